@@ -1,0 +1,1 @@
+// The application library; the root state and the sign-in screen live here.

@@ -1,0 +1,265 @@
+#include "core/api/api_client.h"
+
+#include "core/json/lenient.h"
+#include "core/net/network.h"
+#include "core/net/reply_awaiter.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+
+#include <memory>
+
+namespace taliro {
+
+QString ApiResponseFormatException::message() const
+{
+    return QStringLiteral("服务器接口返回了网页/非 JSON 内容，客户端已拦截。接口：") + m_path +
+           QStringLiteral("，HTTP ") + QString::number(m_statusCode) +
+           QStringLiteral("。请检查后端 API 路由或旧品牌配置。返回片段：") + m_bodyPreview;
+}
+
+QString Utf8DecodeException::message() const
+{
+    return QStringLiteral("服务器返回的内容不是有效的 UTF-8 文本。");
+}
+
+ApiClient::ApiClient(const QString& baseUrl, QObject* parent)
+    : QObject(parent), m_network(net::createNetworkManager(this)), m_baseUrl(normalizeBaseUrl(baseUrl))
+{
+}
+
+ApiClient::~ApiClient() = default;
+
+QString ApiClient::defaultServerUrl()
+{
+    return QStringLiteral(TALIRO_DEFAULT_SERVER_URL);
+}
+
+QString ApiClient::normalizeBaseUrl(const QString& input)
+{
+    QString text = input.trimmed();
+    if (text.isEmpty())
+        return defaultServerUrl();
+    if (!text.startsWith(QLatin1String("http://")) && !text.startsWith(QLatin1String("https://")))
+        text.prepend(QLatin1String("https://"));
+
+    const QUrl url(text, QUrl::TolerantMode);
+    if (url.isValid() && !url.scheme().isEmpty() && !url.host().isEmpty()) {
+        const QString scheme = url.scheme().toLower();
+        const QString host = url.host().toLower();
+        if (host == QLatin1String(TALIRO_LEGACY_SERVER_ADDRESS))
+            return defaultServerUrl();
+        const int schemeDefault = scheme == QLatin1String("http") ? 80 : scheme == QLatin1String("https") ? 443 : -1;
+        const QString portPart =
+            url.port() != -1 && url.port() != schemeDefault ? QStringLiteral(":%1").arg(url.port()) : QString();
+        const QString hostPart = host.contains(u':') ? u'[' + host + u']' : host;
+        const QString defaultHost = QUrl(defaultServerUrl()).host().toLower();
+        if (scheme == QLatin1String("http") && host == defaultHost)
+            return QStringLiteral("https://") + hostPart + portPart;
+        return scheme + QStringLiteral("://") + hostPart + portPart;
+    }
+    if (text.endsWith(u'/'))
+        text.chop(1);
+    return text;
+}
+
+QUrl ApiClient::uri(const QString& path) const
+{
+    return QUrl(m_baseUrl + path, QUrl::TolerantMode);
+}
+
+std::vector<std::pair<QByteArray, QByteArray>> ApiClient::headers() const
+{
+    std::vector<std::pair<QByteArray, QByteArray>> out;
+    out.emplace_back("Content-Type", "application/json; charset=utf-8");
+    if (!m_cookie.isEmpty())
+        out.emplace_back("Cookie", m_cookie.toUtf8());
+    return out;
+}
+
+namespace {
+
+QNetworkRequest buildRequest(const QUrl& url, const std::vector<std::pair<QByteArray, QByteArray>>& headers)
+{
+    QNetworkRequest request(url);
+    net::prepareRequest(request);
+    for (const auto& [name, value] : headers)
+        request.setRawHeader(name, value);
+    return request;
+}
+
+bool isBlank(const QByteArray& bytes)
+{
+    for (const char ch : bytes) {
+        if (ch != ' ' && ch != '\t' && ch != '\n' && ch != '\r' && ch != '\f' && ch != '\v')
+            return false;
+    }
+    return true;
+}
+
+QString entryText(const JsonValue& value)
+{
+    if (const auto* text = value.if_string())
+        return toQString(*text);
+    return QString::fromStdString(textForm(value));
+}
+
+}  // namespace
+
+QCoro::Task<JsonObject> ApiClient::get(QString path)
+{
+    // The request is complete (URL, cookie) before anything is awaited.
+    const QNetworkRequest request = buildRequest(uri(path), headers());
+    QNetworkReply* reply = m_network->get(request);
+    co_return co_await receive(reply, std::move(path));
+}
+
+QCoro::Task<JsonObject> ApiClient::post(QString path, JsonObject body)
+{
+    return send("POST", std::move(path), std::move(body));
+}
+
+QCoro::Task<JsonObject> ApiClient::put(QString path, JsonObject body)
+{
+    return send("PUT", std::move(path), std::move(body));
+}
+
+QCoro::Task<JsonObject> ApiClient::del(QString path)
+{
+    return send("DELETE", std::move(path), JsonObject{});
+}
+
+QCoro::Task<JsonObject> ApiClient::send(QByteArray method, QString path, JsonObject body)
+{
+    const QNetworkRequest request = buildRequest(uri(path), headers());
+    const QByteArray payload = QByteArray::fromStdString(toJsonText(body));
+    QNetworkReply* reply = m_network->sendCustomRequest(request, method, payload);
+    co_return co_await receive(reply, std::move(path));
+}
+
+QCoro::Task<JsonObject> ApiClient::receive(QNetworkReply* reply, QString path)
+{
+    QPointer<ApiClient> self(this);
+    QPointer<QNetworkReply> guard(reply);
+    co_await net::replyFinished(reply);
+    if (!guard || !self)
+        throw NetworkException(QStringLiteral("请求已取消"));
+    const std::unique_ptr<QNetworkReply, net::DeleteLater> owned(reply);
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
+        throw NetworkException(reply->errorString());
+    ApiAnswer answer;
+    answer.status = status.toInt();
+    answer.setCookie = reply->rawHeader("Set-Cookie");
+    answer.body = reply->readAll();
+    co_return decode(answer, path);
+}
+
+JsonObject ApiClient::decode(const ApiAnswer& answer, const QString& path)
+{
+    // 1. The session cookie: the first name=value pair of the first Set-Cookie header.
+    if (!answer.setCookie.isEmpty()) {
+        QByteArray first = answer.setCookie;
+        first.truncate(first.indexOf('\n') < 0 ? first.size() : first.indexOf('\n'));
+        const qsizetype semicolon = first.indexOf(';');
+        const QString pair = QString::fromUtf8(semicolon < 0 ? first : first.left(semicolon)).trimmed();
+        if (!pair.isEmpty())
+            m_cookie = pair;
+    }
+
+    // 2-3. The body: strict UTF-8 JSON; a blank body is an empty object. A body that parses is
+    // valid UTF-8 already (the parser checks every string), so the separate check only runs
+    // when parsing fails.
+    JsonValue value;
+    bool blank = isBlank(answer.body);
+    if (!blank) {
+        const std::string_view bytes(answer.body.constData(), static_cast<size_t>(answer.body.size()));
+        auto parsed = tryParseJson(bytes);
+        if (parsed) {
+            value = std::move(*parsed);
+        } else {
+            if (!isValidUtf8(bytes))
+                throw Utf8DecodeException();
+            const QString text = QString::fromUtf8(answer.body);
+            if (!text.trimmed().isEmpty())
+                throw ApiResponseFormatException(path, answer.status, previewBody(text));
+            blank = true;
+        }
+    }
+    if (blank)
+        value = JsonObject{};
+
+    // 4. Success.
+    if (answer.status >= 200 && answer.status <= 299) {
+        if (auto* object = value.if_object())
+            return std::move(*object);
+        JsonObject wrapped;
+        wrapped["data"] = std::move(value);
+        return wrapped;
+    }
+
+    // 5-6. Unauthorised.
+    if (answer.status == 401) {
+        if (path == QLatin1String("/api/login"))
+            throw ApiRequestException(QStringLiteral("账号或密码不正确，或者服务端登录接口未正确放行。"));
+        m_cookie.clear();
+        if (m_onUnauthorized)
+            m_onUnauthorized();
+    }
+
+    // 7. Any other status.
+    QString message;
+    bool found = false;
+    if (const auto* object = value.if_object()) {
+        const JsonValue& error = field(*object, "error");
+        const JsonValue& fallback = field(*object, "message");
+        if (!error.is_null()) {
+            message = entryText(error);
+            found = true;
+        } else if (!fallback.is_null()) {
+            message = entryText(fallback);
+            found = true;
+        }
+    }
+    if (!found)
+        message = QStringLiteral("请求失败：HTTP ") + QString::number(answer.status);
+    throw ApiRequestException(message);
+}
+
+QString ApiClient::previewBody(const QString& body)
+{
+    const QString collapsed = body.simplified();
+    if (collapsed.isEmpty())
+        return QStringLiteral("空响应");
+    if (collapsed.size() <= 120)
+        return collapsed;
+    return collapsed.left(120) + QStringLiteral("...");
+}
+
+namespace {
+
+QCoro::Task<JsonObject> clientGone()
+{
+    throw NetworkException(QStringLiteral("请求已取消"));
+    co_return JsonObject{};
+}
+
+}  // namespace
+
+PageOperations ApiClient::pageOperations()
+{
+    QPointer<ApiClient> self(this);
+    PageOperations ops;
+    ops.post = [self](QString path, JsonObject body) {
+        return self ? self->post(std::move(path), std::move(body)) : clientGone();
+    };
+    ops.put = [self](QString path, JsonObject body) {
+        return self ? self->put(std::move(path), std::move(body)) : clientGone();
+    };
+    ops.del = [self](QString path) { return self ? self->del(std::move(path)) : clientGone(); };
+    return ops;
+}
+
+}  // namespace taliro

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "core/api/api_exceptions.h"
+#include "core/api/page_operations.h"
+#include "core/json/json.h"
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace taliro {
+
+// One complete HTTP answer as the decoder sees it.
+struct ApiAnswer
+{
+    int status = 0;
+    QByteArray setCookie;  // every Set-Cookie header; Qt joins several with "\n"
+    QByteArray body;
+};
+
+// The one client of the platform REST interface: base URL, session cookie, JSON requests,
+// answers decoded to JSON objects, failures raised as ApiRequestException or
+// ApiResponseFormatException (NetworkException when no HTTP answer came).
+class ApiClient : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ApiClient(const QString& baseUrl = {}, QObject* parent = nullptr);
+    ~ApiClient() override;
+
+    // The canonical origin of a server address typed by a person or read from a file.
+    static QString normalizeBaseUrl(const QString& text);
+    static QString defaultServerUrl();
+
+    QString baseUrl() const { return m_baseUrl; }
+    void setBaseUrl(const QString& baseUrl) { m_baseUrl = baseUrl; }
+    QString cookie() const { return m_cookie; }
+    void setCookie(const QString& cookie) { m_cookie = cookie; }
+    // Called when the server answers 401 to any path but "/api/login".
+    void setOnUnauthorized(std::function<void()> callback) { m_onUnauthorized = std::move(callback); }
+
+    QCoro::Task<JsonObject> get(QString path);
+    QCoro::Task<JsonObject> post(QString path, JsonObject body);
+    QCoro::Task<JsonObject> put(QString path, JsonObject body);
+    QCoro::Task<JsonObject> del(QString path);
+
+    // baseUrl + path, parsed as a URL (the path carries its own query and encoding).
+    QUrl uri(const QString& path) const;
+    std::vector<std::pair<QByteArray, QByteArray>> headers() const;
+
+    // Turns a complete answer into the caller's map or failure; takes the answer's cookie.
+    JsonObject decode(const ApiAnswer& answer, const QString& path);
+
+    // post/put/delete as values bound to this client.
+    PageOperations pageOperations();
+
+    QNetworkAccessManager* network() const { return m_network; }
+
+private:
+    QCoro::Task<JsonObject> send(QByteArray method, QString path, JsonObject body);
+    QCoro::Task<JsonObject> receive(QNetworkReply* reply, QString path);
+    static QString previewBody(const QString& body);
+
+    QNetworkAccessManager* m_network;
+    QString m_baseUrl;
+    QString m_cookie;
+    std::function<void()> m_onUnauthorized;
+};
+
+
+}  // namespace taliro

@@ -1,0 +1,312 @@
+#include "core/json/json.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+namespace taliro {
+
+const JsonValue& jsonNull()
+{
+    static const JsonValue kNull;
+    return kNull;
+}
+
+const JsonValue& field(const JsonObject& object, std::string_view key)
+{
+    const auto it = object.find(key);
+    return it == object.end() ? jsonNull() : it->value();
+}
+
+const JsonObject* objectOrNull(const JsonValue& value)
+{
+    return value.if_object();
+}
+
+const JsonArray* arrayOrNull(const JsonValue& value)
+{
+    return value.if_array();
+}
+
+std::optional<JsonValue> tryParseJson(std::string_view text, std::string* error)
+{
+    boost::json::parse_options options;
+    boost::system::error_code ec;
+    JsonValue value = boost::json::parse(text, ec, {}, options);
+    if (ec) {
+        if (error)
+            *error = ec.message();
+        return std::nullopt;
+    }
+    return value;
+}
+
+bool isValidUtf8(std::string_view bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* end = p + bytes.size();
+    while (p < end) {
+        // Fast path over ASCII, eight bytes at a time.
+        while (end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
+            if (word & 0x8080808080808080ULL)
+                break;
+            p += 8;
+        }
+        if (p >= end)
+            break;
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        int extra;
+        std::uint32_t min;
+        std::uint32_t cp;
+        if ((c & 0xE0) == 0xC0) {
+            extra = 1; min = 0x80; cp = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            extra = 2; min = 0x800; cp = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            extra = 3; min = 0x10000; cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (end - p <= extra)
+            return false;
+        for (int i = 1; i <= extra; ++i) {
+            const unsigned char cc = p[i];
+            if ((cc & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        p += extra + 1;
+    }
+    return true;
+}
+
+std::string realText(double value)
+{
+    if (std::isnan(value))
+        return "NaN";
+    if (std::isinf(value))
+        return value < 0 ? "-Infinity" : "Infinity";
+    if (value == 0)
+        return std::signbit(value) ? "-0.0" : "0.0";
+
+    // Shortest round-trip digits in scientific form: "d.ddde±XX".
+    std::array<char, 64> buffer{};
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                      std::chars_format::scientific);
+    const std::string_view sci(buffer.data(), result.ptr - buffer.data());
+    const bool negative = sci.front() == '-';
+    const std::string_view body = negative ? sci.substr(1) : sci;
+    const auto ePos = body.find('e');
+    std::string digits;
+    for (char ch : body.substr(0, ePos)) {
+        if (ch != '.')
+            digits.push_back(ch);
+    }
+    int exponent = 0;
+    std::from_chars(body.data() + ePos + 1 + (body[ePos + 1] == '+' ? 1 : 0),
+                    body.data() + body.size(), exponent);
+    while (digits.size() > 1 && digits.back() == '0')
+        digits.pop_back();
+
+    std::string out;
+    if (negative)
+        out.push_back('-');
+    if (exponent >= 21 || exponent < -6) {
+        out.push_back(digits[0]);
+        if (digits.size() > 1) {
+            out.push_back('.');
+            out.append(digits, 1);
+        }
+        out.push_back('e');
+        out.push_back(exponent < 0 ? '-' : '+');
+        out += std::to_string(std::abs(exponent));
+        return out;
+    }
+    if (exponent < 0) {
+        out += "0.";
+        out.append(static_cast<size_t>(-exponent - 1), '0');
+        out += digits;
+        return out;
+    }
+    const auto intDigits = static_cast<size_t>(exponent) + 1;
+    if (digits.size() <= intDigits) {
+        out += digits;
+        out.append(intDigits - digits.size(), '0');
+        out += ".0";
+    } else {
+        out.append(digits, 0, intDigits);
+        out.push_back('.');
+        out.append(digits, intDigits);
+    }
+    return out;
+}
+
+namespace {
+
+void appendTextForm(std::string& out, const JsonValue& value)
+{
+    switch (value.kind()) {
+    case boost::json::kind::null:
+        out += "null";
+        break;
+    case boost::json::kind::bool_:
+        out += value.get_bool() ? "true" : "false";
+        break;
+    case boost::json::kind::int64:
+        out += std::to_string(value.get_int64());
+        break;
+    case boost::json::kind::uint64:
+        out += std::to_string(value.get_uint64());
+        break;
+    case boost::json::kind::double_:
+        out += realText(value.get_double());
+        break;
+    case boost::json::kind::string:
+        out.append(value.get_string().data(), value.get_string().size());
+        break;
+    case boost::json::kind::array: {
+        out.push_back('[');
+        bool first = true;
+        for (const auto& element : value.get_array()) {
+            if (!first)
+                out += ", ";
+            first = false;
+            appendTextForm(out, element);
+        }
+        out.push_back(']');
+        break;
+    }
+    case boost::json::kind::object: {
+        out.push_back('{');
+        bool first = true;
+        for (const auto& entry : value.get_object()) {
+            if (!first)
+                out += ", ";
+            first = false;
+            out.append(entry.key().data(), entry.key().size());
+            out += ": ";
+            appendTextForm(out, entry.value());
+        }
+        out.push_back('}');
+        break;
+    }
+    }
+}
+
+void appendEscaped(std::string& out, boost::json::string_view text)
+{
+    out.push_back('"');
+    for (const char ch : text) {
+        switch (ch) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (static_cast<unsigned char>(ch) < 0x20) {
+                char escape[8];
+                std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(ch));
+                out += escape;
+            } else {
+                out.push_back(ch);
+            }
+        }
+    }
+    out.push_back('"');
+}
+
+void appendJson(std::string& out, const JsonValue& value)
+{
+    switch (value.kind()) {
+    case boost::json::kind::null:
+        out += "null";
+        break;
+    case boost::json::kind::bool_:
+        out += value.get_bool() ? "true" : "false";
+        break;
+    case boost::json::kind::int64:
+        out += std::to_string(value.get_int64());
+        break;
+    case boost::json::kind::uint64:
+        out += std::to_string(value.get_uint64());
+        break;
+    case boost::json::kind::double_: {
+        const double real = value.get_double();
+        // JSON has no spelling for these; write null as every JSON writer does.
+        out += std::isfinite(real) ? realText(real) : std::string("null");
+        break;
+    }
+    case boost::json::kind::string:
+        appendEscaped(out, value.get_string());
+        break;
+    case boost::json::kind::array: {
+        out.push_back('[');
+        bool first = true;
+        for (const auto& element : value.get_array()) {
+            if (!first)
+                out.push_back(',');
+            first = false;
+            appendJson(out, element);
+        }
+        out.push_back(']');
+        break;
+    }
+    case boost::json::kind::object: {
+        out.push_back('{');
+        bool first = true;
+        for (const auto& entry : value.get_object()) {
+            if (!first)
+                out.push_back(',');
+            first = false;
+            appendEscaped(out, entry.key());
+            out.push_back(':');
+            appendJson(out, entry.value());
+        }
+        out.push_back('}');
+        break;
+    }
+    }
+}
+
+}  // namespace
+
+std::string textForm(const JsonValue& value)
+{
+    std::string out;
+    appendTextForm(out, value);
+    return out;
+}
+
+std::string toJsonText(const JsonValue& value)
+{
+    std::string out;
+    appendJson(out, value);
+    return out;
+}
+
+QString toQString(boost::json::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+JsonString fromQString(const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    return JsonString(boost::json::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
+}
+
+}  // namespace taliro

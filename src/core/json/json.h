@@ -1,0 +1,62 @@
+#pragma once
+
+// JSON as the client keeps it: Boost.JSON values (object key order and the integer/real
+// distinction survive), one strict parser, one writer and one "text form" of a value.
+
+#include <QString>
+
+#include <boost/json.hpp>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace taliro {
+
+using JsonValue = boost::json::value;
+using JsonObject = boost::json::object;
+using JsonArray = boost::json::array;
+using JsonString = boost::json::string;
+
+// The normalised workspace document, shared by every page and never deep-copied per page.
+// A new document is a new pointer: pages compare pointers to know whether anything changed.
+using WorkspaceDocument = std::shared_ptr<const JsonObject>;
+
+// A static null value, for readers that hand out references.
+const JsonValue& jsonNull();
+
+// The value under `key`, or a null value when the key is missing.
+const JsonValue& field(const JsonObject& object, std::string_view key);
+
+// Non-copying access for read-only hot paths.
+const JsonObject* objectOrNull(const JsonValue& value);
+const JsonArray* arrayOrNull(const JsonValue& value);
+
+// Strict parse of UTF-8 JSON text: invalid UTF-8 or any syntax fault is an error. Returns
+// std::nullopt and fills `error` (when given) on failure.
+std::optional<JsonValue> tryParseJson(std::string_view text, std::string* error = nullptr);
+
+// True when `bytes` is well-formed UTF-8.
+bool isValidUtf8(std::string_view bytes);
+
+// The text form of a value:
+//  - strings as they are, true/false, null as "null";
+//  - integers as digits; reals as the shortest round-trip digits, with ".0" when integral
+//    (2.0 -> "2.0", 1e3 -> "1000.0"), in exponent form below 1e-6 and from 1e21
+//    ("1e-7", "1e+21");
+//  - lists as "[a, b]" and objects as "{k: v}" with the elements in their text form.
+std::string textForm(const JsonValue& value);
+// The text form of a real alone.
+std::string realText(double value);
+
+// JSON text of a value, objects in insertion order, reals in their text form, strings escaped
+// and non-ASCII characters written as UTF-8.
+std::string toJsonText(const JsonValue& value);
+
+// Conversions at the UI edge.
+QString toQString(boost::json::string_view text);
+JsonString fromQString(const QString& text);
+inline JsonValue jsonText(const QString& text) { return JsonValue(fromQString(text)); }
+
+}  // namespace taliro

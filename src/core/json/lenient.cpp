@@ -1,0 +1,307 @@
+#include "core/json/lenient.h"
+
+#include "core/app_exception.h"
+
+#include <QRegularExpression>
+#include <QTimeZone>
+
+#include <cmath>
+#include <limits>
+
+namespace taliro {
+
+QString textValue(const JsonValue& value)
+{
+    if (value.is_null())
+        return {};
+    if (const auto* text = value.if_string())
+        return toQString(*text).trimmed();
+    return QString::fromStdString(textForm(value)).trimmed();
+}
+
+JsonObject asMap(const JsonValue& value)
+{
+    if (const auto* object = value.if_object())
+        return *object;
+    return {};
+}
+
+std::vector<JsonObject> listOfMaps(const JsonValue& value)
+{
+    std::vector<JsonObject> out;
+    if (const auto* array = value.if_array()) {
+        out.reserve(array->size());
+        for (const auto& element : *array)
+            out.push_back(asMap(element));
+    }
+    return out;
+}
+
+namespace {
+
+qint64 saturatingTruncate(double real)
+{
+    if (std::isnan(real))
+        return 0;
+    constexpr double kMax = 9223372036854775807.0;
+    if (real >= kMax)
+        return std::numeric_limits<qint64>::max();
+    if (real <= -kMax)
+        return std::numeric_limits<qint64>::min();
+    return static_cast<qint64>(std::trunc(real));
+}
+
+std::optional<qint64> parseInteger(const QString& text)
+{
+    QStringView digits(text);
+    bool negative = false;
+    if (!digits.isEmpty() && (digits.front() == u'+' || digits.front() == u'-')) {
+        negative = digits.front() == u'-';
+        digits = digits.mid(1);
+    }
+    int base = 10;
+    if (digits.size() > 2 && digits[0] == u'0' && (digits[1] == u'x' || digits[1] == u'X')) {
+        base = 16;
+        digits = digits.mid(2);
+    }
+    if (digits.isEmpty())
+        return std::nullopt;
+    for (const QChar ch : digits) {
+        const bool ok = base == 10 ? (ch >= u'0' && ch <= u'9') : std::isxdigit(ch.unicode()) && ch.unicode() < 128;
+        if (!ok)
+            return std::nullopt;
+    }
+    bool ok = false;
+    const qulonglong magnitude = digits.toULongLong(&ok, base);
+    if (!ok)
+        return std::nullopt;
+    if (negative) {
+        if (magnitude > static_cast<qulonglong>(std::numeric_limits<qint64>::max()) + 1)
+            return std::nullopt;
+        return static_cast<qint64>(0 - magnitude);
+    }
+    if (magnitude > static_cast<qulonglong>(std::numeric_limits<qint64>::max()))
+        return std::nullopt;
+    return static_cast<qint64>(magnitude);
+}
+
+}  // namespace
+
+qint64 intValue(const JsonValue& value)
+{
+    switch (value.kind()) {
+    case boost::json::kind::int64:
+        return value.get_int64();
+    case boost::json::kind::uint64: {
+        const auto v = value.get_uint64();
+        return v > static_cast<std::uint64_t>(std::numeric_limits<qint64>::max())
+                   ? std::numeric_limits<qint64>::max()
+                   : static_cast<qint64>(v);
+    }
+    case boost::json::kind::double_:
+        return saturatingTruncate(value.get_double());
+    default:
+        return parseInteger(textValue(value)).value_or(0);
+    }
+}
+
+// ---- date-time ----
+
+QDateTime AppDateTime::toQDateTime() const
+{
+    const qint64 ms = microsecondsSinceEpoch >= 0 ? microsecondsSinceEpoch / 1000
+                                                  : -((-microsecondsSinceEpoch + 999) / 1000);
+    return isUtc ? QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc())
+                 : QDateTime::fromMSecsSinceEpoch(ms);
+}
+
+namespace {
+
+// Days since 1970-01-01 of a proleptic Gregorian date; months outside 1..12 roll over.
+qint64 daysFromCivil(qint64 year, qint64 month, qint64 day)
+{
+    year += (month - 1 >= 0 ? (month - 1) / 12 : -((12 - month) / 12));
+    month = ((month - 1) % 12 + 12) % 12 + 1;
+    year -= month <= 2;
+    const qint64 era = (year >= 0 ? year : year - 399) / 400;
+    const qint64 yoe = year - era * 400;
+    const qint64 doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const qint64 doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+std::optional<AppDateTime> parseIso(const QString& text)
+{
+    static const QRegularExpression kPattern(QStringLiteral(
+        "^([+-]?\\d{4,6})-?(\\d\\d)-?(\\d\\d)"
+        "(?:[ T](\\d\\d)(?::?(\\d\\d)(?::?(\\d\\d)(?:[.,](\\d+))?)?)?"
+        "( ?[zZ]| ?([-+])(\\d\\d)(?::?(\\d\\d))?)?)?$"));
+    const auto match = kPattern.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const auto number = [&](int group) { return match.captured(group).toLongLong(); };
+    const qint64 year = number(1);
+    if (year < -271821 || year > 275760)
+        return std::nullopt;
+    const qint64 month = number(2);
+    const qint64 day = number(3);
+    const qint64 hour = number(4);
+    const qint64 minute = number(5);
+    const qint64 second = number(6);
+    qint64 micro = 0;
+    const QString fraction = match.captured(7);
+    for (int i = 0; i < 6; ++i)
+        micro = micro * 10 + (i < fraction.size() ? fraction[i].unicode() - u'0' : 0);
+
+    const bool hasZone = !match.captured(8).isEmpty();
+    qint64 offsetMinutes = 0;
+    if (!match.captured(9).isEmpty()) {
+        offsetMinutes = number(10) * 60 + number(11);
+        if (match.captured(9) == QLatin1String("-"))
+            offsetMinutes = -offsetMinutes;
+    }
+
+    const qint64 days = daysFromCivil(year, month, day);
+    const qint64 secondsOfDay = hour * 3600 + minute * 60 + second;
+    AppDateTime out;
+    out.isUtc = hasZone;
+    if (hasZone) {
+        out.microsecondsSinceEpoch =
+            ((days * 86400 + secondsOfDay) - offsetMinutes * 60) * 1000000 + micro;
+        return out;
+    }
+    // Local wall-clock time: let the time zone rules place it.
+    const QDate date = QDate(1970, 1, 1).addDays(days);
+    QDateTime local(date, QTime(0, 0), Qt::LocalTime);
+    local = local.addSecs(secondsOfDay);
+    if (!local.isValid())
+        return std::nullopt;
+    out.microsecondsSinceEpoch = local.toMSecsSinceEpoch() * 1000 + micro;
+    return out;
+}
+
+}  // namespace
+
+std::optional<AppDateTime> parseAppDateTime(const JsonValue& value)
+{
+    const QString text = textValue(value);
+    if (text.isEmpty())
+        return std::nullopt;
+    if (auto parsed = parseIso(text))
+        return parsed;
+    QString withT = text;
+    const auto space = withT.indexOf(u' ');
+    if (space >= 0)
+        withT[space] = u'T';
+    if (auto parsed = parseIso(withT))
+        return parsed;
+    return parseIso(withT + u'Z');
+}
+
+const JsonObject* firstMapWhereOrNull(const std::vector<JsonObject>& list,
+                                      const std::function<bool(const JsonObject&)>& test)
+{
+    for (const auto& map : list) {
+        if (test(map))
+            return &map;
+    }
+    return nullptr;
+}
+
+namespace {
+
+QString rawText(const JsonValue& value)
+{
+    if (const auto* text = value.if_string())
+        return toQString(*text);
+    return QString::fromStdString(textForm(value));
+}
+
+}  // namespace
+
+QString displayName(const JsonObject& user)
+{
+    const JsonValue& name = field(user, "name");
+    if (!name.is_null())
+        return rawText(name);
+    const JsonValue& account = field(user, "account");
+    if (!account.is_null())
+        return rawText(account);
+    return QStringLiteral("用户");
+}
+
+QString roleName(const QString& code)
+{
+    static const QHash<QString, QString> kLabels{
+        {QStringLiteral("platform_admin"), QStringLiteral("平台管理员")},
+        {QStringLiteral("tenant_admin"), QStringLiteral("企业负责人")},
+        {QStringLiteral("admin"), QStringLiteral("企业管理员")},
+        {QStringLiteral("sales"), QStringLiteral("销售")},
+        {QStringLiteral("sales_b"), QStringLiteral("B端销售")},
+        {QStringLiteral("sales_c"), QStringLiteral("C端销售")},
+        {QStringLiteral("teacher"), QStringLiteral("伴学老师")},
+        {QStringLiteral("planner"), QStringLiteral("规划老师")},
+        {QStringLiteral("advisor"), QStringLiteral("班主任")},
+        {QStringLiteral("student"), QStringLiteral("学生")},
+        {QStringLiteral("parent"), QStringLiteral("家长")},
+    };
+    return kLabels.value(code, code);
+}
+
+QStringList splitTags(const QString& text)
+{
+    static const QRegularExpression kSeparators(QStringLiteral("[、,，;\\s]+"));
+    QStringList out;
+    for (const QString& piece : text.split(kSeparators)) {
+        const QString trimmed = piece.trimmed();
+        if (!trimmed.isEmpty())
+            out.push_back(trimmed);
+    }
+    return out;
+}
+
+QString readableApiError(const AppException& error)
+{
+    return friendlyClientError(error.message());
+}
+
+QString readableApiError(const std::exception& error)
+{
+    if (const auto* own = dynamic_cast<const AppException*>(&error))
+        return readableApiError(*own);
+    QString text = QString::fromUtf8(error.what());
+    static const QString kPrefix = QStringLiteral("Exception: ");
+    if (text.startsWith(kPrefix))
+        text = text.mid(kPrefix.size());
+    return friendlyClientError(text);
+}
+
+QString readableApiError(std::exception_ptr error)
+{
+    if (!error)
+        return {};
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return readableApiError(e);
+    } catch (...) {
+        return friendlyClientError(QStringLiteral("未知错误"));
+    }
+}
+
+QString friendlyClientError(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    const QString lower = trimmed.toLower();
+    for (const char* marker : {"input_audio", "audio input is not supported", "audio_url", "file_url"}) {
+        if (lower.contains(QLatin1String(marker))) {
+            return QStringLiteral(
+                "语音转文字不可用：当前模型不支持音频识别，请在Taliro总后台配置专用 ASR 或支持音频输入的豆包模型。");
+        }
+    }
+    if (trimmed.size() > 180)
+        return trimmed.left(180) + QStringLiteral("...");
+    return trimmed;
+}
+
+}  // namespace taliro

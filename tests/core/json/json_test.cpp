@@ -1,0 +1,257 @@
+#include "core/app_exception.h"
+#include "core/json/json.h"
+#include "core/json/lenient.h"
+
+#include <QTest>
+#include <QTimeZone>
+
+using namespace taliro;
+
+namespace {
+
+JsonValue parse(const char* text)
+{
+    auto value = tryParseJson(text);
+    if (!value)
+        qFatal("bad fixture JSON: %s", text);
+    return *value;
+}
+
+class PlainError : public std::exception
+{
+public:
+    explicit PlainError(std::string text) : m_text(std::move(text)) {}
+    const char* what() const noexcept override { return m_text.c_str(); }
+
+private:
+    std::string m_text;
+};
+
+}  // namespace
+
+class JsonTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void textForm_data();
+    void textForm();
+    void writerKeepsOrderAndRealForm();
+    void strictParsing_data();
+    void strictParsing();
+    void fieldOfMissingKeyIsNull();
+
+    void asMapAndListOfMaps();
+    void intValue_data();
+    void intValue();
+    void parseAppDateTime_data();
+    void parseAppDateTime();
+    void splitTags_data();
+    void splitTags();
+    void displayNameAndRoleName();
+    void readableApiError_data();
+    void readableApiError();
+    void firstMapWhereOrNull();
+};
+
+void JsonTest::textForm_data()
+{
+    QTest::addColumn<QString>("json");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("integer") << "3" << "3";
+    QTest::newRow("real") << "2.5" << "2.5";
+    QTest::newRow("integral real") << "2.0" << "2.0";
+    QTest::newRow("exponent integral") << "1e3" << "1000.0";
+    QTest::newRow("small exponent") << "1e-7" << "1e-7";
+    QTest::newRow("1e-6 is still fixed") << "0.000001" << "0.000001";
+    QTest::newRow("large exponent") << "1e21" << "1e+21";
+    QTest::newRow("just below 1e21") << "1e20" << "100000000000000000000.0";
+    QTest::newRow("negative real") << "-0.5" << "-0.5";
+    QTest::newRow("mantissa exponent") << "1.5e-7" << "1.5e-7";
+    QTest::newRow("true") << "true" << "true";
+    QTest::newRow("null") << "null" << "null";
+    QTest::newRow("string") << R"("a b")" << "a b";
+    QTest::newRow("list with null") << R"([1, null, "x", 2.0])" << "[1, null, x, 2.0]";
+    QTest::newRow("object") << R"({"a": 1, "b": [true]})" << "{a: 1, b: [true]}";
+    QTest::newRow("uint64") << "18446744073709551615" << "18446744073709551615";
+}
+
+void JsonTest::textForm()
+{
+    QFETCH(QString, json);
+    QFETCH(QString, expected);
+    QCOMPARE(QString::fromStdString(taliro::textForm(parse(json.toUtf8().constData()))), expected);
+}
+
+void JsonTest::writerKeepsOrderAndRealForm()
+{
+    JsonObject body;
+    body["z"] = 1;
+    body["a"] = 2.0;
+    body["m"] = "引号\"\n";
+    body["list"] = JsonArray{1.5, nullptr, false};
+    QCOMPARE(toJsonText(body), std::string(R"({"z":1,"a":2.0,"m":"引号\"\n","list":[1.5,null,false]})"));
+    // What we write reads back to the same value.
+    QCOMPARE(*tryParseJson(toJsonText(body)), JsonValue(body));
+}
+
+void JsonTest::strictParsing_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("object") << QByteArray(R"({"a":1})") << true;
+    QTest::newRow("invalid utf-8 in string") << QByteArray("{\"a\":\"\xff\"}") << false;
+    QTest::newRow("overlong encoding") << QByteArray("\"\xc0\xaf\"") << false;
+    QTest::newRow("trailing comma") << QByteArray(R"([1,])") << false;
+    QTest::newRow("comment") << QByteArray("[1] // x") << false;
+    QTest::newRow("two values") << QByteArray("1 2") << false;
+}
+
+void JsonTest::strictParsing()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, ok);
+    QCOMPARE(tryParseJson(std::string_view(bytes.constData(), bytes.size())).has_value(), ok);
+}
+
+void JsonTest::fieldOfMissingKeyIsNull()
+{
+    const JsonObject object{{"a", 1}};
+    QVERIFY(field(object, "b").is_null());
+    QCOMPARE(field(object, "a").as_int64(), 1);
+    QCOMPARE(toQString(fromQString(QStringLiteral("中文 ü"))), QStringLiteral("中文 ü"));
+}
+
+void JsonTest::asMapAndListOfMaps()
+{
+    QCOMPARE(asMap(parse(R"({"1":"a"})")), JsonObject({{"1", "a"}}));
+    QVERIFY(asMap(parse("[1]")).empty());
+    QVERIFY(asMap(parse("null")).empty());
+    const auto list = listOfMaps(parse(R"([{"a":1}, 5, null])"));
+    QCOMPARE(list.size(), size_t(3));
+    QCOMPARE(list[0], JsonObject({{"a", 1}}));
+    QVERIFY(list[1].empty() && list[2].empty());
+    QVERIFY(listOfMaps(parse(R"({"a":1})")).empty());
+}
+
+void JsonTest::intValue_data()
+{
+    QTest::addColumn<QString>("json");
+    QTest::addColumn<qint64>("expected");
+    QTest::newRow("text 42") << R"("42")" << qint64(42);
+    QTest::newRow("padded text") << R"("  7 ")" << qint64(7);
+    QTest::newRow("real truncates") << "3.99" << qint64(3);
+    QTest::newRow("negative real") << "-2.9" << qint64(-2);
+    QTest::newRow("fraction text") << R"("3.99")" << qint64(0);
+    QTest::newRow("hex text") << R"("0x1F")" << qint64(31);
+    QTest::newRow("signed text") << R"("-12")" << qint64(-12);
+    QTest::newRow("true") << "true" << qint64(0);
+    QTest::newRow("null") << "null" << qint64(0);
+    QTest::newRow("letters") << R"("abc")" << qint64(0);
+    QTest::newRow("huge real saturates") << "1e300" << std::numeric_limits<qint64>::max();
+    QTest::newRow("huge negative real saturates") << "-1e300" << std::numeric_limits<qint64>::min();
+    QTest::newRow("overflowing text") << R"("99999999999999999999")" << qint64(0);
+}
+
+void JsonTest::intValue()
+{
+    QFETCH(QString, json);
+    QFETCH(qint64, expected);
+    QCOMPARE(taliro::intValue(parse(json.toUtf8().constData())), expected);
+}
+
+void JsonTest::parseAppDateTime_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<bool>("utc");
+    QTest::addColumn<QDateTime>("expected");
+    const QDateTime local(QDate(2024, 5, 1), QTime(8, 30, 15), Qt::LocalTime);
+    QTest::newRow("space, local") << "2024-05-01 08:30:15" << true << false << local;
+    QTest::newRow("T and Z") << "2024-05-01T08:30:15Z" << true << true
+                             << QDateTime(QDate(2024, 5, 1), QTime(8, 30, 15), QTimeZone::utc());
+    QTest::newRow("offset") << "2024-05-01T08:30:15+08:00" << true << true
+                            << QDateTime(QDate(2024, 5, 1), QTime(0, 30, 15), QTimeZone::utc());
+    QTest::newRow("compact") << "20240501T083015" << true << false << local;
+    QTest::newRow("date only") << "2024-05-01" << true << false
+                               << QDateTime(QDate(2024, 5, 1), QTime(0, 0), Qt::LocalTime);
+    QTest::newRow("empty") << "" << false << false << QDateTime();
+    QTest::newRow("word") << "yesterday" << false << false << QDateTime();
+}
+
+void JsonTest::parseAppDateTime()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    QFETCH(bool, utc);
+    QFETCH(QDateTime, expected);
+    const auto parsed = taliro::parseAppDateTime(jsonText(text));
+    QCOMPARE(parsed.has_value(), valid);
+    if (!valid)
+        return;
+    QCOMPARE(parsed->isUtc, utc);
+    QCOMPARE(parsed->toQDateTime().toMSecsSinceEpoch(), expected.toMSecsSinceEpoch());
+}
+
+void JsonTest::splitTags_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("every separator")
+        << QStringLiteral("  甲、乙,丙，丁;戊  ") << QStringList{"甲", "乙", "丙", "丁", "戊"};
+    QTest::newRow("two spaces") << QStringLiteral("a  b") << QStringList{"a", "b"};
+    QTest::newRow("separators only") << QStringLiteral("、 ,;，") << QStringList{};
+    QTest::newRow("duplicates stay") << QStringLiteral("a,a") << QStringList{"a", "a"};
+    QTest::newRow("full-width semicolon is not one") << QStringLiteral("a；b") << QStringList{"a；b"};
+}
+
+void JsonTest::splitTags()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, expected);
+    QCOMPARE(taliro::splitTags(text), expected);
+}
+
+void JsonTest::displayNameAndRoleName()
+{
+    QCOMPARE(displayName(JsonObject{{"account", "u1"}}), QStringLiteral("u1"));
+    QCOMPARE(displayName(JsonObject{}), QStringLiteral("用户"));
+    QCOMPARE(displayName(JsonObject{{"name", ""}, {"account", "u1"}}), QString());
+    QCOMPARE(displayName(JsonObject{{"name", nullptr}, {"account", "u1"}}), QStringLiteral("u1"));
+    QCOMPARE(roleName(QStringLiteral("tenant_admin")), QStringLiteral("企业负责人"));
+    QCOMPARE(roleName(QStringLiteral("advisor")), QStringLiteral("班主任"));
+    QCOMPARE(roleName(QStringLiteral("ghost")), QStringLiteral("ghost"));
+    QCOMPARE(roleName(QString()), QString());
+}
+
+void JsonTest::readableApiError_data()
+{
+    QTest::addColumn<QString>("thrown");
+    QTest::addColumn<bool>("own");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("plain, prefix dropped") << "Exception: broken" << false << "broken";
+    QTest::newRow("own exception") << " 保存失败 " << true << "保存失败";
+    QTest::newRow("long text is cut") << QString(300, u'x') << true << QString(180, u'x') + "...";
+    QTest::newRow("audio hint, any case") << "model rejects AUDIO_URL parts" << false
+        << QStringLiteral("语音转文字不可用：当前模型不支持音频识别，请在Taliro总后台配置专用 ASR 或支持音频输入的豆包模型。");
+}
+
+void JsonTest::readableApiError()
+{
+    QFETCH(QString, thrown);
+    QFETCH(bool, own);
+    QFETCH(QString, expected);
+    std::exception_ptr error = own ? std::make_exception_ptr(TextException(thrown))
+                                   : std::make_exception_ptr(PlainError(thrown.toStdString()));
+    QCOMPARE(taliro::readableApiError(error), expected);
+}
+
+void JsonTest::firstMapWhereOrNull()
+{
+    const std::vector<JsonObject> list{{{"id", 1}}, {{"id", 2}}, {{"id", 2}, {"second", true}}};
+    const auto* hit = taliro::firstMapWhereOrNull(list, [](const JsonObject& m) { return taliro::intValue(field(m, "id")) == 2; });
+    QVERIFY(hit == &list[1]);
+    QVERIFY(!taliro::firstMapWhereOrNull({}, [](const JsonObject&) { return true; }));
+}
+
+QTEST_GUILESS_MAIN(JsonTest)
+#include "json_test.moc"

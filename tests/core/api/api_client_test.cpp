@@ -1,0 +1,318 @@
+#include "core/api/api_client.h"
+#include "core/json/lenient.h"
+#include "fake_platform_server.h"
+#include "wait_for.h"
+
+#include <QCoro/QCoroTask>
+#include <QTest>
+
+using namespace taliro;
+using namespace taliro::testing;
+
+namespace {
+
+// What a call ended with: the map, or the kind and display text of the failure.
+struct Outcome
+{
+    JsonObject value;
+    QString failure;  // "request", "format", "utf8", "network" or empty
+    QString message;
+};
+
+QCoro::Task<JsonObject> call(ApiClient* client, QByteArray method, QString path, JsonObject body)
+{
+    if (method == "GET")
+        co_return co_await client->get(path);
+    if (method == "PUT")
+        co_return co_await client->put(path, body);
+    if (method == "DELETE")
+        co_return co_await client->del(path);
+    co_return co_await client->post(path, body);
+}
+
+Outcome run(ApiClient& client, const QByteArray& method, const QString& path, JsonObject body = {})
+{
+    Outcome outcome;
+    try {
+        outcome.value = waitForTask(call(&client, method, path, std::move(body)));
+    } catch (const ApiRequestException& e) {
+        outcome.failure = QStringLiteral("request");
+        outcome.message = e.message();
+    } catch (const ApiResponseFormatException& e) {
+        outcome.failure = QStringLiteral("format");
+        outcome.message = e.message();
+    } catch (const Utf8DecodeException& e) {
+        outcome.failure = QStringLiteral("utf8");
+        outcome.message = e.message();
+    } catch (const NetworkException& e) {
+        outcome.failure = QStringLiteral("network");
+        outcome.message = e.message();
+    }
+    return outcome;
+}
+
+QString formatMessage(const QString& path, int status, const QString& preview)
+{
+    return ApiResponseFormatException(path, status, preview).message();
+}
+
+}  // namespace
+
+class ApiClientTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void answers_data();
+    void answers();
+    void unauthorizedOffSignIn();
+    void unauthorizedOnSignIn();
+    void cookieCapture_data();
+    void cookieCapture();
+    void requestCarriesHeadersAndBody();
+    void requestUsesValuesAtCallTime();
+    void redirectIsNotFollowed();
+    void transportFailure();
+    void pageOperationsAreBound();
+    void normalizeBaseUrl_data();
+    void normalizeBaseUrl();
+};
+
+void ApiClientTest::answers_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("expected");  // JSON text of the map, or the failure's message
+
+    const QString page = QStringLiteral("<html>\n  <head><title>502 Bad Gateway</title></head>\n<body>\t<center><h1>502 Bad Gateway</h1></center>\n<hr><center>nginx</center> "
+                                        "padding padding padding padding padding padding padding padding</body></html>");
+    const QString collapsed = page.simplified();
+
+    QTest::newRow("204 blank body") << 204 << QByteArray("  \r\n") << "" << "{}";
+    QTest::newRow("500 blank body") << 500 << QByteArray() << "request" << "请求失败：HTTP 500";
+    QTest::newRow("2xx object") << 200 << QByteArray(R"({"b":1,"a":[2.0]})") << "" << R"({"b":1,"a":[2.0]})";
+    QTest::newRow("2xx array") << 200 << QByteArray("[1,2]") << "" << R"({"data":[1,2]})";
+    QTest::newRow("2xx string") << 201 << QByteArray(R"("ok")") << "" << R"({"data":"ok"})";
+    QTest::newRow("2xx null") << 200 << QByteArray("null") << "" << R"({"data":null})";
+    QTest::newRow("502 html page") << 502 << page.toUtf8() << "format"
+                                   << formatMessage("/api/x", 502, collapsed.left(120) + "...");
+    QTest::newRow("200 short non-json") << 200 << QByteArray("OK\n") << "format" << formatMessage("/api/x", 200, "OK");
+    QTest::newRow("400 null error, message") << 400 << QByteArray(R"({"error":null,"message":"名称不能为空"})")
+                                             << "request" << "名称不能为空";
+    QTest::newRow("error is a number") << 409 << QByteArray(R"({"error":7})") << "request" << "7";
+    QTest::newRow("error wins over message") << 400 << QByteArray(R"({"error":"e","message":"m"})") << "request" << "e";
+    QTest::newRow("non-2xx array") << 500 << QByteArray("[1]") << "request" << "请求失败：HTTP 500";
+    QTest::newRow("invalid utf-8") << 200 << QByteArray("{\"a\":\"\xff\xfe\"}") << "utf8"
+                                   << Utf8DecodeException().message();
+    QTest::newRow("invalid utf-8 outside json") << 500 << QByteArray("\xff oops") << "utf8"
+                                                << Utf8DecodeException().message();
+}
+
+void ApiClientTest::answers()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, failure);
+    QFETCH(QString, expected);
+
+    FakePlatformServer server;
+    server.on("GET", "/api/x").reply(status, body);
+    ApiClient client(server.baseUrl());
+    int unauthorized = 0;
+    client.setOnUnauthorized([&] { ++unauthorized; });
+
+    const Outcome outcome = run(client, "GET", "/api/x");
+    QCOMPARE(outcome.failure, failure);
+    if (failure.isEmpty())
+        QCOMPARE(QString::fromStdString(toJsonText(outcome.value)), expected);
+    else
+        QCOMPARE(outcome.message, expected);
+    QCOMPARE(unauthorized, 0);
+}
+
+void ApiClientTest::unauthorizedOffSignIn()
+{
+    FakePlatformServer server;
+    server.on("GET", "/api/session").reply(401);
+    ApiClient client(server.baseUrl());
+    client.setCookie(QStringLiteral("sid=1"));
+    QString cookieSeenByCallback = QStringLiteral("unset");
+    client.setOnUnauthorized([&] { cookieSeenByCallback = client.cookie(); });
+
+    const Outcome outcome = run(client, "GET", "/api/session");
+    QCOMPARE(cookieSeenByCallback, QString());  // cleared before the callback
+    QCOMPARE(client.cookie(), QString());
+    QCOMPARE(outcome.failure, QStringLiteral("request"));
+    QCOMPARE(outcome.message, QStringLiteral("请求失败：HTTP 401"));
+}
+
+void ApiClientTest::unauthorizedOnSignIn()
+{
+    FakePlatformServer server;
+    server.on("POST", "/api/login").reply(401, R"({"error":"bad"})");
+    ApiClient client(server.baseUrl());
+    client.setCookie(QStringLiteral("sid=old"));
+    int unauthorized = 0;
+    client.setOnUnauthorized([&] { ++unauthorized; });
+
+    const Outcome outcome = run(client, "POST", "/api/login", JsonObject{{"account", "a"}});
+    QCOMPARE(outcome.message, QStringLiteral("账号或密码不正确，或者服务端登录接口未正确放行。"));
+    QCOMPARE(unauthorized, 0);
+    QCOMPARE(client.cookie(), QStringLiteral("sid=old"));
+}
+
+void ApiClientTest::cookieCapture_data()
+{
+    QTest::addColumn<QList<QByteArray>>("setCookies");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("pair with attributes") << QList<QByteArray>{"sid=abc; Path=/; HttpOnly"} << 200 << QByteArray("{}") << "sid=abc";
+    QTest::newRow("two headers: the first wins")
+        << QList<QByteArray>{"sid=first; Path=/", "other=second; Path=/"} << 200 << QByteArray("{}") << "sid=first";
+    QTest::newRow("no header keeps the cookie") << QList<QByteArray>{} << 200 << QByteArray("{}") << "sid=old";
+    QTest::newRow("taken on a failure too") << QList<QByteArray>{"sid=new"} << 500 << QByteArray("{}") << "sid=new";
+    QTest::newRow("taken before a format failure") << QList<QByteArray>{"sid=new"} << 200 << QByteArray("<html>") << "sid=new";
+}
+
+void ApiClientTest::cookieCapture()
+{
+    QFETCH(QList<QByteArray>, setCookies);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, expected);
+
+    FakePlatformServer server;
+    auto& route = server.on("POST", "/api/login").reply(status, body);
+    for (const auto& value : setCookies)
+        route.header("Set-Cookie", value);
+    ApiClient client(server.baseUrl());
+    client.setCookie(QStringLiteral("sid=old"));
+    run(client, "POST", "/api/login");
+    QCOMPARE(client.cookie(), expected);
+}
+
+void ApiClientTest::requestCarriesHeadersAndBody()
+{
+    FakePlatformServer server;
+    server.on("PUT", "/api/notifications/n%2F1").replyJson(200, JsonObject{{"ok", true}});
+    server.on("DELETE", "/api/items/1").replyJson(200, JsonObject{});
+    server.on("GET", "/api/bootstrap").replyJson(200, JsonObject{});
+    ApiClient client(server.baseUrl());
+
+    JsonObject body;
+    body["read"] = true;
+    body["note"] = "已读";
+    body["score"] = 2.0;
+    client.setCookie(QStringLiteral("sid=abc"));
+    QVERIFY(run(client, "PUT", "/api/notifications/n%2F1", body).failure.isEmpty());
+    client.setCookie(QString());
+    QVERIFY(run(client, "DELETE", "/api/items/1").failure.isEmpty());
+    QVERIFY(run(client, "GET", "/api/bootstrap?scope=all").failure.isEmpty());
+
+    const auto& log = server.requests();
+    QCOMPARE(log.size(), 3);
+    QCOMPARE(log[0].method, QByteArray("PUT"));
+    QCOMPARE(log[0].rawPath, QStringLiteral("/api/notifications/n%2F1"));
+    QCOMPARE(log[0].body, QByteArray(R"({"read":true,"note":"已读","score":2.0})"));
+    QCOMPARE(log[0].header("Content-Type"), QByteArray("application/json; charset=utf-8"));
+    QCOMPARE(log[0].header("Cookie"), QByteArray("sid=abc"));
+    QCOMPARE(log[1].method, QByteArray("DELETE"));
+    QCOMPARE(log[1].body, QByteArray("{}"));
+    QVERIFY(!log[1].hasHeader("Cookie"));
+    QCOMPARE(log[2].rawPath, QStringLiteral("/api/bootstrap?scope=all"));
+    QCOMPARE(log[2].header("Content-Type"), QByteArray("application/json; charset=utf-8"));
+}
+
+void ApiClientTest::requestUsesValuesAtCallTime()
+{
+    FakePlatformServer first;
+    FakePlatformServer second;
+    first.on("GET", "/api/a").replyJson(200, JsonObject{});
+    second.on("GET", "/api/a").replyJson(200, JsonObject{});
+    ApiClient client(first.baseUrl());
+    client.setCookie(QStringLiteral("sid=1"));
+
+    auto task = client.get(QStringLiteral("/api/a"));
+    // Changing the client after the call started must not change the request in flight.
+    client.setBaseUrl(second.baseUrl());
+    client.setCookie(QStringLiteral("sid=2"));
+    waitForTask(std::move(task));
+
+    QCOMPARE(first.requests().size(), 1);
+    QCOMPARE(first.requests()[0].header("Cookie"), QByteArray("sid=1"));
+    QCOMPARE(second.requests().size(), 0);
+}
+
+void ApiClientTest::redirectIsNotFollowed()
+{
+    FakePlatformServer origin;
+    FakePlatformServer elsewhere;
+    elsewhere.on("GET", "/steal").replyJson(200, JsonObject{{"stolen", true}});
+    origin.on("GET", "/api/session").reply(302).header("Location", (elsewhere.baseUrl() + "/steal").toUtf8());
+    ApiClient client(origin.baseUrl());
+    client.setCookie(QStringLiteral("sid=secret"));
+
+    const Outcome outcome = run(client, "GET", "/api/session");
+    QCOMPARE(outcome.failure, QStringLiteral("request"));
+    QCOMPARE(outcome.message, QStringLiteral("请求失败：HTTP 302"));
+    QCOMPARE(elsewhere.requests().size(), 0);
+}
+
+void ApiClientTest::transportFailure()
+{
+    quint16 closedPort;
+    {
+        FakePlatformServer gone;
+        closedPort = gone.port();
+    }
+    ApiClient client(QStringLiteral("http://127.0.0.1:%1").arg(closedPort));
+    const Outcome outcome = run(client, "GET", "/api/session");
+    QCOMPARE(outcome.failure, QStringLiteral("network"));
+    QVERIFY(!outcome.message.isEmpty());
+}
+
+void ApiClientTest::pageOperationsAreBound()
+{
+    FakePlatformServer server;
+    server.on("POST", "/api/tasks").replyJson(200, JsonObject{{"id", "t1"}});
+    ApiClient client(QStringLiteral("http://127.0.0.1:1"));
+    const PageOperations ops = client.pageOperations();
+    // The operations see the base URL and cookie in force when they are called.
+    client.setBaseUrl(server.baseUrl());
+    client.setCookie(QStringLiteral("sid=9"));
+    JsonObject body{{"title", "x"}};
+    const JsonObject answer = waitForTask(ops.post(QStringLiteral("/api/tasks"), body));
+    QCOMPARE(textValue(field(answer, "id")), QStringLiteral("t1"));
+    QCOMPARE(server.requests().last().header("Cookie"), QByteArray("sid=9"));
+}
+
+void ApiClientTest::normalizeBaseUrl_data()
+{
+    const QString def = ApiClient::defaultServerUrl();
+    const QString defHost = QUrl(def).host();
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("empty") << "" << def;
+    QTest::newRow("spaces") << "   " << def;
+    QTest::newRow("bare host, path, slash, spaces") << "  portal.example.com/app/  " << "https://portal.example.com";
+    QTest::newRow("http with port and path") << "http://10.1.2.3:8080/x/y" << "http://10.1.2.3:8080";
+    QTest::newRow("https explicit 443") << "https://portal.example.com:443/" << "https://portal.example.com";
+    QTest::newRow("http explicit 80") << "http://portal.example.com:80" << "http://portal.example.com";
+    QTest::newRow("http default host upgraded") << "http://" + defHost + "/" << "https://" + defHost;
+    QTest::newRow("legacy address") << "http://" TALIRO_LEGACY_SERVER_ADDRESS ":9000/api" << def;
+    QTest::newRow("legacy address bare") << TALIRO_LEGACY_SERVER_ADDRESS << def;
+    QTest::newRow("upper-case host") << "https://Portal.Example.COM" << "https://portal.example.com";
+    QTest::newRow("user info and query dropped") << "https://u:p@portal.example.com/?a=1#f" << "https://portal.example.com";
+    QTest::newRow("no host") << "https:///" << "https://";
+}
+
+void ApiClientTest::normalizeBaseUrl()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, expected);
+    QCOMPARE(ApiClient::normalizeBaseUrl(input), expected);
+}
+
+QTEST_GUILESS_MAIN(ApiClientTest)
+#include "api_client_test.moc"

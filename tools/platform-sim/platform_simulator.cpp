@@ -148,6 +148,8 @@ PlatformSimulator::PlatformSimulator(DemoWorkspace workspace, quint16 port, QObj
     fallback().respond([this](const RecordedRequest& request) { return respondTo(request); });
     connect(this, &FakePlatformServer::streamOpened, this, &PlatformSimulator::onStreamOpened);
     connect(&m_eventTimer, &QTimer::timeout, this, &PlatformSimulator::publishDemoChange);
+    // Written once up front, so even the first fetch of a large document costs only the transfer.
+    m_bootstrapBytes = QByteArray::fromStdString(toJsonText(m_document));
 }
 
 PlatformSimulator::~PlatformSimulator() = default;
@@ -170,7 +172,7 @@ bool PlatformSimulator::handleRequest(const QHttpServerRequest& request, QTcpSoc
 {
     // The event stream is held open by the fake server; refuse it here without a session.
     if (request.method() == QHttpServerRequest::Method::Get &&
-        request.url().path() == QLatin1String("/api/events")) {
+        request.url().path(QUrl::FullyEncoded) == QLatin1String("/api/events")) {
         QByteArray cookie;
         for (const auto& [name, value] : request.headers()) {
             if (name.compare("Cookie", Qt::CaseInsensitive) == 0)

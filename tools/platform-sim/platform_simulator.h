@@ -1,0 +1,109 @@
+#pragma once
+
+// The local platform simulator: serves a demo workspace over 127.0.0.1 the way the platform
+// server does (sign-in with a session cookie, session, bootstrap document, live event stream,
+// writes, file downloads), on top of the fake server the tests use.
+
+#include "demo_workspace.h"
+#include "fake_platform_server.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QUrlQuery>
+#include <QDateTime>
+
+#include <deque>
+
+namespace taliro::platformsim {
+
+class PlatformSimulator : public testing::FakePlatformServer
+{
+    Q_OBJECT
+public:
+    static constexpr const char* kSessionCookieName = "taliro_sid";
+    // Events kept for streams that resume with Last-Event-ID.
+    static constexpr int kEventHistory = 200;
+    // Entries the timed demo changes add to one list before the oldest of them are dropped.
+    static constexpr int kGeneratedEntriesKept = 20;
+
+    // Listens on 127.0.0.1 (`port` 0 picks a free one); port() is 0 when listening failed.
+    explicit PlatformSimulator(DemoWorkspace workspace, quint16 port = 0, QObject* parent = nullptr);
+    ~PlatformSimulator() override;
+
+    // How often a demo change is made and announced on the event stream; 0 stops it.
+    void setEventInterval(int milliseconds);
+    int eventInterval() const { return m_eventInterval; }
+    // Logs one line per request (method, path, status) on stderr. Bodies and cookies never.
+    void setVerbose(bool verbose) { m_verbose = verbose; }
+
+    const JsonObject& document() const { return m_document; }
+    int sessionCount() const { return static_cast<int>(m_sessions.size()); }
+    int openStreamCount() const;
+    qint64 lastEventId() const { return m_lastEventId; }
+
+    // Sends one "business-update" event to every open stream and keeps it for resuming ones;
+    // returns its id.
+    qint64 publishEvent(const QString& businessType, const QString& eventType, const QString& businessId,
+                        const QStringList& refreshScopes);
+    // The next timed demo change: adds a notification, a task, a group message or an approval
+    // to the document (in turn) and announces it.
+    void publishDemoChange();
+
+protected:
+    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
+
+private:
+    struct OpenStream
+    {
+        QPointer<testing::FakeStream> stream;
+        QString sessionId;
+    };
+    struct SentEvent
+    {
+        qint64 id;
+        QByteArray block;
+    };
+
+    testing::FakeResponse respondTo(const testing::RecordedRequest& request);
+    testing::FakeResponse dispatch(const testing::RecordedRequest& request);
+    testing::FakeResponse login(const testing::RecordedRequest& request);
+    testing::FakeResponse logout(const testing::RecordedRequest& request);
+    testing::FakeResponse bootstrap();
+    testing::FakeResponse download(const QString& path) const;
+    testing::FakeResponse markNotification(const QString& id, const JsonObject& body);
+    testing::FakeResponse channelAction(const QString& runId, const JsonObject& body);
+    testing::FakeResponse storeMessage(const QString& userId, bool group, const JsonObject& body);
+    testing::FakeResponse markConversationRead(const QString& userId, const JsonObject& body);
+    testing::FakeResponse conversations(const QString& userId) const;
+    testing::FakeResponse messages(const QString& userId, const QUrlQuery& query) const;
+    testing::FakeResponse groupContext(const QUrlQuery& query) const;
+
+    void onStreamOpened(testing::FakeStream* stream);
+    QString sessionIdOf(const QByteArray& cookieHeader) const;
+    JsonObject userById(const QString& userId) const;
+    JsonArray conversationMessages(const QString& userId, const QString& kind, const QString& id) const;
+    JsonArray& listIn(const char* key);
+    void keepGenerated(const char* key);
+    void documentChanged() { m_bootstrapBytes.clear(); }
+
+    JsonObject m_document;
+    std::vector<DemoAccount> m_accounts;
+    QHash<QString, DemoFile> m_files;
+    QHash<QString, QString> m_sessions;  // session id -> user id
+    QHash<QString, QDateTime> m_readMarks;  // user id + " " + kind + ":" + id -> when read
+    QByteArray m_bootstrapBytes;         // the document as served, until it changes
+    std::vector<OpenStream> m_streams;
+    std::deque<SentEvent> m_history;
+    qint64 m_lastEventId = 0;
+    qint64 m_generated = 0;
+    int m_demoStep = 0;
+    int m_eventInterval = 0;
+    bool m_verbose = false;
+    QTimer m_eventTimer;
+};
+
+}  // namespace taliro::platformsim

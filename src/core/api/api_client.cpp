@@ -31,9 +31,24 @@ ApiClient::ApiClient(const QString& baseUrl, QObject* parent)
 
 ApiClient::~ApiClient() = default;
 
+namespace {
+
+QString& defaultServerUrlSetting()
+{
+    static QString url = QStringLiteral(TALIRO_DEFAULT_SERVER_URL);
+    return url;
+}
+
+}  // namespace
+
 QString ApiClient::defaultServerUrl()
 {
-    return QStringLiteral(TALIRO_DEFAULT_SERVER_URL);
+    return defaultServerUrlSetting();
+}
+
+void ApiClient::setDefaultServerUrl(const QString& url)
+{
+    defaultServerUrlSetting() = url;
 }
 
 QString ApiClient::normalizeBaseUrl(const QString& input)
@@ -54,8 +69,11 @@ QString ApiClient::normalizeBaseUrl(const QString& input)
         const QString portPart =
             url.port() != -1 && url.port() != schemeDefault ? QStringLiteral(":%1").arg(url.port()) : QString();
         const QString hostPart = host.contains(u':') ? u'[' + host + u']' : host;
-        const QString defaultHost = QUrl(defaultServerUrl()).host().toLower();
-        if (scheme == QLatin1String("http") && host == defaultHost)
+        // Plain http to the default host is upgraded to the default's https (an installation
+        // whose default server is itself plain http, such as a local simulator, keeps http).
+        const QUrl defaultUrl(defaultServerUrl());
+        if (scheme == QLatin1String("http") && host == defaultUrl.host().toLower() &&
+            defaultUrl.scheme() == QLatin1String("https"))
             return QStringLiteral("https://") + hostPart + portPart;
         return scheme + QStringLiteral("://") + hostPart + portPart;
     }

@@ -39,7 +39,10 @@ public:
 
     // The canonical origin of a server address typed by a person or read from a file.
     static QString normalizeBaseUrl(const QString& text);
+    // The installation's default server (a build setting). Tests and the demo may point it
+    // elsewhere for the whole process.
     static QString defaultServerUrl();
+    static void setDefaultServerUrl(const QString& url);
 
     QString baseUrl() const { return m_baseUrl; }
     void setBaseUrl(const QString& baseUrl) { m_baseUrl = baseUrl; }

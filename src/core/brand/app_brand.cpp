@@ -1,7 +1,12 @@
 #include "core/brand/app_brand.h"
 
 #include "core/api/api_client.h"
+#include "core/json/lenient.h"
+#include "core/storage/app_folders.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QTextBoundaryFinder>
 
 namespace taliro {
@@ -15,6 +20,121 @@ AppBrand AppBrand::defaults()
         QStringLiteral("Taliro提供账号、组织、权限与协同能力。"),
         QStringLiteral("塔"),
         ApiClient::defaultServerUrl(),
+    };
+}
+
+namespace {
+
+// A brand file's object, or nothing when the file is missing, unreadable, not JSON or not an
+// object.
+std::optional<JsonObject> readBrandFile(const QString& path)
+{
+    if (path.isEmpty())
+        return std::nullopt;
+    QFile file(path);
+    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    auto value = tryParseJson(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    if (!value || !value->is_object())
+        return std::nullopt;
+    return std::move(value->as_object());
+}
+
+// A present, non-null entry as text (not trimmed), else `fallback`.
+QString entryText(const JsonObject& object, std::string_view key, const QString& fallback)
+{
+    const JsonValue& value = field(object, key);
+    if (value.is_null())
+        return fallback;
+    if (const auto* text = value.if_string())
+        return toQString(*text);
+    return QString::fromStdString(textForm(value));
+}
+
+AppBrand brandFrom(const JsonObject& object)
+{
+    const AppBrand builtIn = AppBrand::defaults();
+    AppBrand brand;
+    brand.appName = entryText(object, "appName", entryText(object, "tenantName", builtIn.appName));
+    brand.badge = entryText(object, "badge", builtIn.badge);
+    brand.subtitle = entryText(object, "subtitle", builtIn.subtitle);
+    brand.poweredText = entryText(object, "poweredText", builtIn.poweredText);
+    brand.logoText = entryText(object, "logoText", builtIn.logoText);
+    brand.serverUrl = entryText(object, "serverUrl", builtIn.serverUrl);
+    return brand;
+}
+
+}  // namespace
+
+AppBrand AppBrand::load()
+{
+    QStringList candidates{rememberedBrandFile(), QDir::current().filePath(QStringLiteral("app_brand.json"))};
+    if (QCoreApplication::instance())
+        candidates << QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("app_brand.json"));
+    for (const QString& path : candidates) {
+        if (const auto object = readBrandFile(path))
+            return brandFrom(*object);
+    }
+    return defaults();
+}
+
+AppBrand AppBrand::fromTenantSettings(const JsonObject& tenantSettings, const QString& baseUrl)
+{
+    QString tenant = textValue(field(tenantSettings, "tenantName"));
+    if (tenant.isEmpty())
+        tenant = QStringLiteral("Taliro");
+    QString title = textValue(field(tenantSettings, "loginTitle"));
+    if (title.isEmpty())
+        title = tenant;
+    QString subtitle = textValue(field(tenantSettings, "loginSubtitle"));
+    if (subtitle.isEmpty())
+        subtitle = defaults().subtitle;
+    return AppBrand{
+        title,
+        title == tenant ? QStringLiteral("登录入口") : tenant,
+        subtitle,
+        QStringLiteral("由Taliro提供账号、组织、权限与协同能力。"),
+        firstGrapheme(tenant),
+        baseUrl,
+    };
+}
+
+QString AppBrand::rememberedBrandFile()
+{
+    const QString folder = storage::userDataFolder();
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(QStringLiteral("remembered_brand.json"));
+}
+
+bool AppBrand::remember(QString* error) const
+{
+    const QString path = rememberedBrandFile();
+    if (path.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("无法创建用户数据目录。");
+        return false;
+    }
+    return storage::writeFileAtomically(path, QByteArray::fromStdString(toJsonText(toJson())), error);
+}
+
+JsonObject AppBrand::toJson() const
+{
+    JsonObject object;
+    object["appName"] = fromQString(appName);
+    object["badge"] = fromQString(badge);
+    object["subtitle"] = fromQString(subtitle);
+    object["poweredText"] = fromQString(poweredText);
+    object["logoText"] = fromQString(logoText);
+    object["serverUrl"] = fromQString(serverUrl);
+    return object;
+}
+
+AppBrand AppBrand::copyWith(const Changes& changes) const
+{
+    return AppBrand{
+        changes.appName.value_or(appName),         changes.badge.value_or(badge),
+        changes.subtitle.value_or(subtitle),       changes.poweredText.value_or(poweredText),
+        changes.logoText.value_or(logoText),       changes.serverUrl.value_or(serverUrl),
     };
 }
 

@@ -52,12 +52,14 @@ class AppModuleResolver
 {
 public:
     AppModuleResolver(JsonObject user, JsonObject workspace);
+    // Shares the document instead of copying it.
+    AppModuleResolver(JsonObject user, WorkspaceDocument workspace);
     // One entry per definition, in table order.
     std::vector<ResolvedAppModule> resolve() const;
 
 private:
     JsonObject m_user;
-    JsonObject m_workspace;
+    WorkspaceDocument m_workspace;
 };
 
 }  // namespace taliro

@@ -1,0 +1,224 @@
+#include "core/contracts/workspace_bootstrap_contract.h"
+
+namespace taliro {
+
+namespace {
+
+// The text form of `key` in `object` when present and not null.
+std::optional<QString> textOf(const JsonObject* object, std::string_view key)
+{
+    if (!object)
+        return std::nullopt;
+    const JsonValue& value = field(*object, key);
+    if (value.is_null())
+        return std::nullopt;
+    if (const auto* text = value.if_string())
+        return toQString(*text);
+    return QString::fromStdString(textForm(value));
+}
+
+bool holdsKey(const JsonObject* object, std::string_view key)
+{
+    return object && object->contains(key);
+}
+
+JsonArray toJsonArray(const QStringList& list)
+{
+    JsonArray array;
+    array.reserve(static_cast<size_t>(list.size()));
+    for (const QString& text : list)
+        array.emplace_back(fromQString(text));
+    return array;
+}
+
+}  // namespace
+
+WorkspaceBootstrapContract WorkspaceBootstrapContract::fromJson(JsonObject map)
+{
+    return WorkspaceBootstrapContract(std::move(map));
+}
+
+JsonObject WorkspaceBootstrapContract::map(const JsonValue& value)
+{
+    if (const auto* object = value.if_object())
+        return *object;
+    return {};
+}
+
+QStringList WorkspaceBootstrapContract::strings(const JsonValue& value)
+{
+    QStringList out;
+    if (const auto* array = value.if_array()) {
+        for (const JsonValue& element : *array) {
+            QString text = element.is_string() ? toQString(element.get_string())
+                                               : QString::fromStdString(textForm(element));
+            if (!text.isEmpty())
+                out << std::move(text);
+        }
+    }
+    return out;
+}
+
+const JsonObject* WorkspaceBootstrapContract::authorizationOrNull() const
+{
+    return objectOrNull(field(m_map, "workspaceAuthorization"));
+}
+
+const JsonObject* WorkspaceBootstrapContract::identityOrNull() const
+{
+    return objectOrNull(field(m_map, "workspaceIdentity"));
+}
+
+JsonObject WorkspaceBootstrapContract::authorization() const
+{
+    return map(field(m_map, "workspaceAuthorization"));
+}
+
+JsonObject WorkspaceBootstrapContract::identity() const
+{
+    return map(field(m_map, "workspaceIdentity"));
+}
+
+QStringList WorkspaceBootstrapContract::availableModules() const
+{
+    const JsonObject* auth = authorizationOrNull();
+    if (auth) {
+        QStringList fromAuth = strings(field(*auth, "moduleIds"));
+        if (!fromAuth.isEmpty() || auth->contains("moduleIds"))
+            return fromAuth;
+    }
+    return strings(field(m_map, "availableModules"));
+}
+
+QStringList WorkspaceBootstrapContract::actionIds() const
+{
+    const JsonObject* auth = authorizationOrNull();
+    return auth ? strings(field(*auth, "actionIds")) : QStringList();
+}
+
+QString WorkspaceBootstrapContract::dataScope() const
+{
+    if (auto text = textOf(authorizationOrNull(), "dataScope"))
+        return *text;
+    if (auto text = textOf(objectOrNull(field(m_map, "roleProfile")), "dataScope"))
+        return *text;
+    return QStringLiteral("assigned");
+}
+
+JsonObject WorkspaceBootstrapContract::resourceScope() const
+{
+    const JsonObject* auth = authorizationOrNull();
+    return auth ? map(field(*auth, "resourceScope")) : JsonObject();
+}
+
+QString WorkspaceBootstrapContract::roleCode() const
+{
+    if (auto text = textOf(identityOrNull(), "roleCode"))
+        return *text;
+    if (auto text = textOf(objectOrNull(field(m_map, "currentUser")), "role"))
+        return *text;
+    return {};
+}
+
+QString WorkspaceBootstrapContract::positionId() const
+{
+    return textOf(identityOrNull(), "positionId").value_or(QString());
+}
+
+QString WorkspaceBootstrapContract::positionFamilyCode() const
+{
+    if (auto text = textOf(identityOrNull(), "positionFamilyCode"))
+        return *text;
+    return roleCode();
+}
+
+QString WorkspaceBootstrapContract::positionName() const
+{
+    return textOf(identityOrNull(), "positionName").value_or(QString());
+}
+
+QStringList WorkspaceBootstrapContract::subjectIds() const
+{
+    const JsonObject* auth = authorizationOrNull();
+    if (auth) {
+        QStringList fromAuth = strings(field(*auth, "subjectIds"));
+        if (!fromAuth.isEmpty() || auth->contains("subjectIds"))
+            return fromAuth;
+    }
+    const JsonObject* user = objectOrNull(field(m_map, "currentUser"));
+    return user ? strings(field(*user, "subjectIds")) : QStringList();
+}
+
+void WorkspaceBootstrapContract::writeCompatibleKeys(JsonObject& target, const WorkspaceBootstrapContract& source)
+{
+    // Everything is read from `source` before `target` changes: they may be the same map.
+    const QStringList modules = source.availableModules();
+    const QStringList actions = source.actionIds();
+    const QString scope = source.dataScope();
+    JsonObject resources = source.resourceScope();
+    const bool userIsMap = [&] {
+        const JsonObject* user = objectOrNull(field(source.m_map, "currentUser"));
+        return user && !user->empty();
+    }();
+    QString role, positionId, familyCode, positionName;
+    QStringList subjects;
+    bool writeSubjects = false;
+    if (userIsMap) {
+        role = source.roleCode();
+        positionId = source.positionId();
+        familyCode = source.positionFamilyCode();
+        positionName = source.positionName();
+        subjects = source.subjectIds();
+        writeSubjects = !subjects.isEmpty() || holdsKey(source.authorizationOrNull(), "subjectIds");
+    }
+
+    const JsonArray permissions = toJsonArray(actions);
+    const JsonString scopeText = fromQString(scope);
+    target["availableModules"] = toJsonArray(modules);
+    target["permissions"] = permissions;
+    target["dataScope"] = scopeText;
+    target["resourceScope"] = resources;
+    if (!userIsMap)
+        return;
+
+    // The user map is replaced as a whole, so it is taken out of the document instead of copied.
+    JsonValue& slot = target["currentUser"];
+    JsonObject user = std::move(slot.as_object());
+    if (!role.isEmpty())
+        user["role"] = fromQString(role);
+    if (!positionId.isEmpty())
+        user["positionId"] = fromQString(positionId);
+    if (!familyCode.isEmpty())
+        user["positionFamilyCode"] = fromQString(familyCode);
+    if (!positionName.isEmpty())
+        user["positionName"] = fromQString(positionName);
+    if (writeSubjects)
+        user["subjectIds"] = toJsonArray(subjects);
+    user["permissionScope"] = scopeText;
+    user["permissions"] = permissions;
+    user["resourceScope"] = std::move(resources);
+    slot = std::move(user);
+}
+
+JsonObject WorkspaceBootstrapContract::toCompatibleMap() const&
+{
+    JsonObject out = m_map;
+    writeCompatibleKeys(out, *this);
+    return out;
+}
+
+JsonObject WorkspaceBootstrapContract::toCompatibleMap() &&
+{
+    writeCompatibleKeys(m_map, *this);
+    return std::move(m_map);
+}
+
+JsonObject normalizeWorkspaceBootstrap(JsonValue document)
+{
+    JsonObject map;
+    if (auto* object = document.if_object())
+        map = std::move(*object);
+    return WorkspaceBootstrapContract::fromJson(std::move(map)).toCompatibleMap();
+}
+
+}  // namespace taliro

@@ -1,0 +1,141 @@
+#include "core/storage/secure_session_store.h"
+
+#include "core/json/json.h"
+#include "core/json/lenient.h"
+#include "core/storage/app_folders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace taliro {
+
+namespace {
+
+// A valid session from the parsed text, or nothing.
+std::optional<StoredSession> sessionFrom(const JsonValue& value)
+{
+    const JsonObject* object = objectOrNull(value);
+    if (!object)
+        return std::nullopt;
+    StoredSession session{textValue(field(*object, "cookie")), textValue(field(*object, "baseUrl"))};
+    if (session.cookie.isEmpty() || session.baseUrl.isEmpty())
+        return std::nullopt;
+    return session;
+}
+
+std::optional<JsonValue> parseUtf8Json(const QByteArray& bytes)
+{
+    const std::string_view text(bytes.constData(), static_cast<size_t>(bytes.size()));
+    return tryParseJson(text);
+}
+
+void removeQuietly(const QString& path)
+{
+    if (!path.isEmpty())
+        QFile::remove(path);
+}
+
+}  // namespace
+
+QString SecureSessionStore::legacyFilePath()
+{
+    const QString folder = storage::userDataFolder();
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(QString::fromLatin1(kLegacyFileName));
+}
+
+QString SecureSessionStore::protectedFilePath()
+{
+    const QString legacy = legacyFilePath();
+    return legacy.isEmpty() ? QString()
+                            : QFileInfo(legacy).dir().filePath(QString::fromLatin1(kProtectedFileName));
+}
+
+QCoro::Task<std::optional<StoredSession>> SecureSessionStore::load(std::shared_ptr<DataProtector> protector)
+{
+    const QString path = protectedFilePath();
+    if (path.isEmpty())
+        co_return std::nullopt;
+    if (QFile::exists(path)) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            co_return std::nullopt;
+        const QByteArray sealed = file.readAll();
+        file.close();
+        QByteArray plain;
+        try {
+            plain = co_await protector->unprotect(sealed);
+        } catch (const std::exception&) {
+            // Another user's file, a changed or locked keyring, damage: sign in again.
+            co_return std::nullopt;
+        }
+        const std::optional<JsonValue> value = parseUtf8Json(plain);
+        if (!value)
+            co_return std::nullopt;
+        if (auto session = sessionFrom(*value))
+            co_return session;
+    }
+    co_return co_await migrateLegacyFile(protector);
+}
+
+QCoro::Task<std::optional<StoredSession>> SecureSessionStore::migrateLegacyFile(std::shared_ptr<DataProtector> protector)
+{
+    const QString path = legacyFilePath();
+    if (path.isEmpty() || !QFile::exists(path))
+        co_return std::nullopt;
+    std::optional<StoredSession> session;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = file.readAll();
+        file.close();
+        if (const auto value = parseUtf8Json(bytes))
+            session = sessionFrom(*value);
+    }
+    if (session) {
+        try {
+            co_await save(session->baseUrl, session->cookie, protector);
+        } catch (const std::exception&) {
+            // The plain copy goes in every case; the user signs in again.
+            session.reset();
+        }
+    }
+    removeQuietly(path);
+    co_return session;
+}
+
+QCoro::Task<void> SecureSessionStore::save(QString baseUrl, QString cookie, std::shared_ptr<DataProtector> protector)
+{
+    if (baseUrl.isEmpty() || cookie.isEmpty())
+        co_return;
+    const QString path = protectedFilePath();
+    if (path.isEmpty())
+        throw SessionStoreException(QStringLiteral("无法创建用户数据目录，登录状态未保存。"));
+    JsonObject object;
+    object["cookie"] = fromQString(cookie);
+    object["baseUrl"] = fromQString(baseUrl);
+    const std::string text = toJsonText(object);
+    const QByteArray sealed = co_await protector->protect(QByteArray::fromStdString(text));
+    QString error;
+    if (!storage::writeFileAtomically(path, sealed, &error))
+        throw SessionStoreException(QStringLiteral("登录状态保存失败：%1").arg(error), path);
+    removeQuietly(legacyFilePath());
+}
+
+QCoro::Task<void> SecureSessionStore::clear()
+{
+    const QString path = protectedFilePath();
+    bool failed = false;
+    if (!path.isEmpty() && QFile::exists(path))
+        failed = !QFile::remove(path);
+    removeQuietly(legacyFilePath());
+    if (failed)
+        throw SessionStoreException(QStringLiteral("无法删除已保存的登录状态。"), path);
+    co_return;
+}
+
+QCoro::Task<void> AppSessionStore::save(QString baseUrl, QString cookie, std::shared_ptr<DataProtector> protector)
+{
+    co_await SecureSessionStore::save(std::move(baseUrl), std::move(cookie), std::move(protector));
+}
+
+}  // namespace taliro

@@ -1,0 +1,29 @@
+#pragma once
+
+// The sealing key in a file readable only by the user: "session.key" (0600) in the folder
+// "TaliroNative" (0700) under the user's config folder. Used where no keyring answers.
+
+#include "platform/sealing_key_store.h"
+
+namespace taliro {
+
+class KeyFileStore final : public SealingKeyStore
+{
+public:
+    // The default path: <XDG config home>/TaliroNative/session.key.
+    KeyFileStore();
+    explicit KeyFileStore(QString path);
+
+    static QString defaultPath();
+    QString path() const { return m_path; }
+
+    char tag() const override { return 'f'; }
+    QString description() const override;
+    QCoro::Task<SealingKeyRead> readKey() override;
+    QCoro::Task<void> writeKey(QByteArray key) override;
+
+private:
+    QString m_path;  // empty: computed at each use, so the config folder in force counts
+};
+
+}  // namespace taliro

@@ -1,0 +1,35 @@
+#pragma once
+
+// DataProtector on libsodium's secretbox (XSalsa20-Poly1305) with a random 32-byte key per user.
+//
+// Sealed layout: the format tag "TSB1", one byte naming the key store that holds the key, the
+// 24-byte nonce, then the secretbox (16-byte MAC + cipher text). Opening asks exactly the store
+// the tag names, so data sealed while the keyring was away is not opened with another key.
+// Sealing uses the first store that answers; a store that refuses (a locked keyring) stops the
+// search: the key never moves to a weaker place behind the user's back.
+
+#include "platform/data_protector.h"
+#include "platform/sealing_key_store.h"
+
+#include <memory>
+#include <vector>
+
+namespace taliro {
+
+class SodiumDataProtector final : public DataProtector
+{
+public:
+    // `stores` in order of preference.
+    explicit SodiumDataProtector(std::vector<std::shared_ptr<SealingKeyStore>> stores);
+
+    QCoro::Task<QByteArray> protect(QByteArray plain) override;
+    QCoro::Task<QByteArray> unprotect(QByteArray sealed) override;
+
+    static constexpr std::string_view kFormatTag = "TSB1";
+    static constexpr int kKeyBytes = 32;
+
+private:
+    std::vector<std::shared_ptr<SealingKeyStore>> m_stores;
+};
+
+}  // namespace taliro

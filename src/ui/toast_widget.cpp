@@ -39,6 +39,13 @@ void Toast::showToast(const QString& text)
     m_timer.start();
 }
 
+void Toast::setBottomInset(int pixels)
+{
+    m_bottomInset = std::max(0, pixels);
+    if (isVisible())
+        place();
+}
+
 bool Toast::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == parentWidget() && event->type() == QEvent::Resize && isVisible())
@@ -58,7 +65,7 @@ void Toast::place()
     setFixedWidth(width);
     const int height = heightForWidth(width);
     setFixedHeight(height > 0 ? height : sizeHint().height());
-    move((host->width() - width) / 2, host->height() - this->height() - kBottomMargin);
+    move((host->width() - width) / 2, host->height() - m_bottomInset - this->height() - kBottomMargin);
 }
 
 }  // namespace taliro::ui

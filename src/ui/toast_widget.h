@@ -24,6 +24,8 @@ public:
     int duration() const { return m_timer.interval(); }
     // Tests shorten it.
     void setDuration(int milliseconds) { m_timer.setInterval(milliseconds); }
+    // Room to leave free at the bottom of the parent (a bottom bar).
+    void setBottomInset(int pixels);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -32,6 +34,7 @@ private:
     void place();
 
     QTimer m_timer;
+    int m_bottomInset = 0;
 };
 
 }  // namespace taliro::ui

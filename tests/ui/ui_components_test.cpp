@@ -6,6 +6,7 @@
 #include "platform/gui/desktop_external_opener.h"
 #include "platform/gui/native_attachment_picker.h"
 #include "ui/external_url.h"
+#include "ui/glyph_icons.h"
 #include "ui/layout/info_row.h"
 #include "ui/layout/layout_grid.h"
 #include "ui/layout/page_pad.h"
@@ -102,6 +103,8 @@ private slots:
     void pickGoesThroughTheInstalledPicker();
 
     void toastShowsForItsDurationThenHides();
+    void glyphsAreDistinctAndFollowTheirState();
+    void moduleIconNamesMapToTheirGlyphs();
 
 private:
     QTemporaryDir m_root;
@@ -431,6 +434,36 @@ void UiComponentsTest::toastShowsForItsDurationThenHides()
     QCOMPARE(toast.text(), QStringLiteral("<b>第二条</b>"));
     QCOMPARE(toast.textFormat(), Qt::PlainText);
     QTRY_VERIFY(!toast.isVisible());
+}
+
+// ---- icons ------------------------------------------------------------------------------------
+
+void UiComponentsTest::glyphsAreDistinctAndFollowTheirState()
+{
+    QList<QImage> seen;
+    for (int g = int(Glyph::chat); g <= int(Glyph::cloudOff); ++g) {
+        const QIcon icon = glyphIcon(Glyph(g), Qt::black, Qt::blue);
+        const QImage off = icon.pixmap(QSize(48, 48), QIcon::Normal, QIcon::Off).toImage();
+        const QImage on = icon.pixmap(QSize(48, 48), QIcon::Normal, QIcon::On).toImage();
+        QVERIFY2(off != QImage(off.size(), off.format()), qPrintable(QString::number(g)));  // something is drawn
+        QVERIFY(on != off);  // the checked state has its own colour
+        for (const QImage& other : std::as_const(seen))
+            QVERIFY2(other != off, qPrintable(QStringLiteral("glyph %1 repeats another").arg(g)));
+        seen.append(off);
+    }
+}
+
+void UiComponentsTest::moduleIconNamesMapToTheirGlyphs()
+{
+    QCOMPARE(glyphForIconName(QStringLiteral("chat_bubble_outline")), Glyph::chat);
+    QCOMPARE(glyphForIconName(QStringLiteral("contacts_outlined")), Glyph::contacts);
+    QCOMPARE(glyphForIconName(QStringLiteral("task_alt_outlined")), Glyph::task);
+    QCOMPARE(glyphForIconName(QStringLiteral("notifications_none")), Glyph::bell);
+    QCOMPARE(glyphForIconName(QStringLiteral("grid_view_outlined")), Glyph::grid);
+    QCOMPARE(glyphForIconName(QStringLiteral("auto_awesome_outlined")), Glyph::sparkle);
+    QCOMPARE(glyphForIconName(QStringLiteral("person_outline")), Glyph::person);
+    QCOMPARE(glyphForIconName(QStringLiteral("people_alt_outlined")), Glyph::people);
+    QCOMPARE(glyphForIconName(QStringLiteral("no_such_icon")), Glyph::apps);
 }
 
 QTEST_MAIN(UiComponentsTest)

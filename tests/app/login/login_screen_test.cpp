@@ -222,6 +222,9 @@ void LoginScreenTest::cardAndButtonSizes()
                                   - card->layout()->contentsMargins().right());
     QVERIFY(child<QWidget>(screen, QStringLiteral("login-centre"))->width() <= 1120);
     // The hero sits left of the card with the 86 gap.
+    auto* appName = child<QLabel>(screen, QStringLiteral("login-app-name"));
+    QCOMPARE(appName->font().pixelSize(), 86);
+    QVERIFY(appName->font().letterSpacing() < 0);  // tight
     QWidget* hero = child<QWidget>(screen, QStringLiteral("login-hero"));
     QCOMPARE(card->geometry().left() - hero->geometry().right() - 1, 86);
 }

@@ -1,0 +1,477 @@
+#include "shell/workspace_shell.h"
+
+#include "core/brand/app_brand.h"
+#include "shell/workspace_shell_controller.h"
+#include "ui/glyph_icons.h"
+#include "ui/toast_widget.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMetaObject>
+#include <QResizeEvent>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace taliro {
+
+namespace {
+
+const QColor kIconColor(0x47, 0x55, 0x69);
+const QColor kSelectedIconColor(0x1D, 0x4E, 0xD8);
+const QColor kOnlineColor(0x16, 0xA3, 0x4A);
+const QColor kOfflineColor(0xEA, 0x58, 0x0C);
+constexpr int kRailWidth = 96;
+constexpr int kNavIconSize = 24;
+
+const char* const kStyle = R"(
+QWidget#workspace-shell { background: #F6F4EF; }
+QFrame#shell-rail { background: #FFFFFF; border: none; border-right: 1px solid #E2E8F0; }
+QLabel#shell-rail-avatar { background: #2563EB; color: #FFFFFF; border-radius: 22px;
+    font-size: 20px; font-weight: 800; }
+QToolButton[navDestination="true"] { border: none; border-radius: 14px; padding: 4px 2px;
+    color: #475569; font-size: 12px; background: transparent; }
+QToolButton[navDestination="true"]:hover { background: #F1F5F9; }
+QToolButton[navDestination="true"]:checked { background: #DBEAFE; color: #1D4ED8; font-weight: 700; }
+QToolButton#shell-logout-button, QToolButton#shell-back-button, QToolButton#shell-sync-button {
+    border: none; border-radius: 18px; padding: 6px; background: transparent; }
+QToolButton#shell-logout-button:hover, QToolButton#shell-back-button:hover,
+QToolButton#shell-sync-button:hover { background: #F1F5F9; }
+QFrame#shell-app-bar { background: #FFFFFF; border: none; border-bottom: 1px solid #E2E8F0; }
+QLabel#shell-title { font-size: 20px; font-weight: 700; color: #0F172A; }
+QLabel#shell-app-name { font-size: 12px; color: #64748B; }
+QLabel#shell-connection-text { font-size: 13px; font-weight: 600; }
+QLabel#shell-user-name { font-size: 14px; font-weight: 700; color: #0F172A; }
+QFrame#shell-bottom-bar { background: #FFFFFF; border: none; border-top: 1px solid #E2E8F0; }
+QStackedWidget#shell-page-stack { background: transparent; }
+)";
+
+QString destinationSuffix(const QString& id)
+{
+    QString suffix = id;
+    suffix.replace(QLatin1Char('.'), QLatin1Char('-'));
+    return suffix;
+}
+
+}  // namespace
+
+QString WorkspaceShell::Entry::id() const
+{
+    return module.definition ? module.definition->id : QString();
+}
+
+bool WorkspaceShell::Entry::primary() const
+{
+    return module.definition && module.definition->primary;
+}
+
+WorkspaceShell::WorkspaceShell(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("workspace-shell"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QString::fromUtf8(kStyle));
+
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    buildRail();
+    outer->addWidget(m_rail);
+
+    auto* column = new QVBoxLayout;
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    buildAppBar();
+    column->addWidget(m_appBar);
+    m_stack = new QStackedWidget(this);
+    m_stack->setObjectName(QStringLiteral("shell-page-stack"));
+    column->addWidget(m_stack, 1);
+    buildBottomBar();
+    column->addWidget(m_bottomBar);
+    outer->addLayout(column, 1);
+
+    m_toast = new ui::Toast(this);
+    applyLayoutMode(width());
+    updateView();
+}
+
+WorkspaceShell::~WorkspaceShell()
+{
+    // The pages outlive the shell: give them back before the stack would delete them.
+    while (m_stack->count() > 0)
+        releasePage(m_stack->widget(0));
+}
+
+ui::ToastHost* WorkspaceShell::toastHost() const
+{
+    return m_toast;
+}
+
+void WorkspaceShell::buildRail()
+{
+    m_rail = new QFrame(this);
+    m_rail->setObjectName(QStringLiteral("shell-rail"));
+    m_rail->setFixedWidth(kRailWidth);
+    auto* layout = new QVBoxLayout(m_rail);
+    layout->setContentsMargins(8, 18, 8, 16);
+    layout->setSpacing(6);
+
+    m_avatar = new QLabel(m_rail);
+    m_avatar->setObjectName(QStringLiteral("shell-rail-avatar"));
+    m_avatar->setFixedSize(44, 44);
+    m_avatar->setAlignment(Qt::AlignCenter);
+    m_avatar->setTextFormat(Qt::PlainText);
+    layout->addWidget(m_avatar, 0, Qt::AlignHCenter);
+    layout->addSpacing(14);
+
+    m_railDestinations = new QVBoxLayout;
+    m_railDestinations->setContentsMargins(0, 0, 0, 0);
+    m_railDestinations->setSpacing(4);
+    layout->addLayout(m_railDestinations);
+    layout->addStretch(1);
+
+    m_logoutButton = new QToolButton(m_rail);
+    m_logoutButton->setObjectName(QStringLiteral("shell-logout-button"));
+    m_logoutButton->setToolTip(QStringLiteral("退出登录"));
+    m_logoutButton->setIcon(ui::glyphIcon(ui::Glyph::logout, kIconColor));
+    m_logoutButton->setIconSize(QSize(kNavIconSize, kNavIconSize));
+    m_logoutButton->setCursor(Qt::PointingHandCursor);
+    connect(m_logoutButton, &QToolButton::clicked, this, [this] {
+        QMetaObject::invokeMethod(this, &WorkspaceShell::logoutRequested, Qt::QueuedConnection);
+    });
+    layout->addWidget(m_logoutButton, 0, Qt::AlignHCenter);
+}
+
+void WorkspaceShell::buildAppBar()
+{
+    m_appBar = new QFrame(this);
+    m_appBar->setObjectName(QStringLiteral("shell-app-bar"));
+    m_appBar->setMinimumHeight(64);
+    auto* layout = new QHBoxLayout(m_appBar);
+    layout->setContentsMargins(12, 8, 0, 8);
+    layout->setSpacing(8);
+
+    m_backButton = new QToolButton(m_appBar);
+    m_backButton->setObjectName(QStringLiteral("shell-back-button"));
+    m_backButton->setToolTip(QStringLiteral("返回"));
+    m_backButton->setIcon(ui::glyphIcon(ui::Glyph::back, kIconColor));
+    m_backButton->setIconSize(QSize(22, 22));
+    m_backButton->setCursor(Qt::PointingHandCursor);
+    connect(m_backButton, &QToolButton::clicked, this, [this] {
+        if (m_controller)
+            m_controller->goBack();
+    });
+    layout->addWidget(m_backButton);
+
+    auto* titles = new QVBoxLayout;
+    titles->setContentsMargins(4, 0, 0, 0);
+    titles->setSpacing(0);
+    m_title = new QLabel(m_appBar);
+    m_title->setObjectName(QStringLiteral("shell-title"));
+    m_title->setTextFormat(Qt::PlainText);
+    m_appNameLine = new QLabel(m_appBar);
+    m_appNameLine->setObjectName(QStringLiteral("shell-app-name"));
+    m_appNameLine->setTextFormat(Qt::PlainText);
+    titles->addStretch(1);
+    titles->addWidget(m_title);
+    titles->addWidget(m_appNameLine);
+    titles->addStretch(1);
+    layout->addLayout(titles);
+    layout->addStretch(1);
+
+    m_connectionIcon = new QLabel(m_appBar);
+    m_connectionIcon->setObjectName(QStringLiteral("shell-connection-icon"));
+    m_connectionIcon->setFixedSize(22, 22);
+    layout->addWidget(m_connectionIcon);
+    m_connectionText = new QLabel(m_appBar);
+    m_connectionText->setObjectName(QStringLiteral("shell-connection-text"));
+    layout->addWidget(m_connectionText);
+    layout->addSpacing(4);
+
+    m_syncButton = new QToolButton(m_appBar);
+    m_syncButton->setObjectName(QStringLiteral("shell-sync-button"));
+    m_syncButton->setToolTip(QStringLiteral("同步服务器数据"));
+    m_syncButton->setIcon(ui::glyphIcon(ui::Glyph::sync, kIconColor));
+    m_syncButton->setIconSize(QSize(22, 22));
+    m_syncButton->setCursor(Qt::PointingHandCursor);
+    connect(m_syncButton, &QToolButton::clicked, this, &WorkspaceShell::refreshRequested);
+    layout->addWidget(m_syncButton);
+
+    m_userNameLabel = new QLabel(m_appBar);
+    m_userNameLabel->setObjectName(QStringLiteral("shell-user-name"));
+    m_userNameLabel->setTextFormat(Qt::PlainText);
+    m_userNameLabel->setAlignment(Qt::AlignVCenter | Qt::AlignRight);
+    m_userNameLabel->setContentsMargins(4, 0, 18, 0);
+    layout->addWidget(m_userNameLabel, 0, Qt::AlignVCenter);
+}
+
+void WorkspaceShell::buildBottomBar()
+{
+    m_bottomBar = new QFrame(this);
+    m_bottomBar->setObjectName(QStringLiteral("shell-bottom-bar"));
+    m_bottomDestinations = new QHBoxLayout(m_bottomBar);
+    m_bottomDestinations->setContentsMargins(8, 6, 8, 6);
+    m_bottomDestinations->setSpacing(4);
+}
+
+void WorkspaceShell::setConfiguration(std::vector<WorkspaceModuleEntry> entries, WorkspaceShellController* controller,
+                                      const QString& appName, const QString& userName, bool online)
+{
+    const bool first = !m_configured;
+    m_configured = true;
+
+    if (controller != m_controller) {
+        if (m_controller)
+            disconnect(m_controller, nullptr, this, nullptr);
+        m_controller = controller;
+        if (m_controller)
+            connect(m_controller, &WorkspaceShellController::changed, this, &WorkspaceShell::updateView);
+    }
+
+    m_entries.clear();
+    for (const WorkspaceModuleEntry& entry : entries) {
+        if (!entry.module.definition || entry.module.state == ModuleAccessState::hidden)
+            continue;
+        m_entries.push_back(Entry{entry.module, entry.page});
+    }
+    m_appName = appName;
+    m_userName = userName;
+    m_online = online;
+
+    syncPages();
+    rebuildNavigation();
+    updateView();
+    if (!first)
+        ensureSelectionVisible();
+}
+
+void WorkspaceShell::syncPages()
+{
+    std::vector<QWidget*> wanted;
+    for (const Entry& entry : m_entries) {
+        QWidget* page = entry.page;
+        if (page && std::find(wanted.begin(), wanted.end(), page) == wanted.end())
+            wanted.push_back(page);
+    }
+    for (int i = m_stack->count() - 1; i >= 0; --i) {
+        QWidget* page = m_stack->widget(i);
+        if (std::find(wanted.begin(), wanted.end(), page) == wanted.end())
+            releasePage(page);
+    }
+    for (int i = 0; i < int(wanted.size()); ++i) {
+        QWidget* page = wanted[std::size_t(i)];
+        const int at = m_stack->indexOf(page);
+        if (at == i)
+            continue;
+        if (at >= 0) {
+            m_stack->removeWidget(page);
+        } else {
+            m_previousParents.insert(page, page->parentWidget());
+            connect(page, &QObject::destroyed, this, [this, page] { m_previousParents.remove(page); });
+        }
+        m_stack->insertWidget(i, page);
+    }
+}
+
+void WorkspaceShell::releasePage(QWidget* page)
+{
+    m_stack->removeWidget(page);
+    disconnect(page, &QObject::destroyed, this, nullptr);
+    const QPointer<QWidget> previous = m_previousParents.take(page);
+    page->hide();
+    page->setParent(previous.data());
+}
+
+QToolButton* WorkspaceShell::makeDestination(const Entry& entry, const QString& objectName, QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(objectName);
+    button->setProperty("navDestination", true);
+    button->setProperty("moduleId", entry.id());
+    button->setCheckable(true);
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    button->setText(entry.module.definition->label);
+    button->setIconSize(QSize(kNavIconSize, kNavIconSize));
+    button->setCursor(Qt::PointingHandCursor);
+    const QString id = entry.id();
+    connect(button, &QToolButton::clicked, this, [this, id] { selectFromNavigation(id); });
+    return button;
+}
+
+void WorkspaceShell::rebuildNavigation()
+{
+    const std::vector<const Entry*> primary = primaryEntries();
+    QStringList keyParts;
+    for (const Entry* entry : primary) {
+        keyParts << entry->id() << entry->module.definition->label << entry->module.definition->iconName
+                 << (entry->locked() ? QStringLiteral("1") : QStringLiteral("0"));
+    }
+    const QString key = keyParts.join(QChar(0x1F));
+    if (key == m_navigationKey)
+        return;
+    m_navigationKey = key;
+
+    // A click on one of these buttons may lead here (the root reconfiguring on a selection), so
+    // they go with the event loop, not at once.
+    for (const auto& [id, button] : std::as_const(m_railButtons)) {
+        button->hide();
+        button->deleteLater();
+    }
+    for (const auto& [id, button] : std::as_const(m_bottomButtons)) {
+        button->hide();
+        button->deleteLater();
+    }
+    m_railButtons.clear();
+    m_bottomButtons.clear();
+
+    for (const Entry* entry : primary) {
+        QToolButton* rail = makeDestination(*entry, QStringLiteral("shell-rail-") + destinationSuffix(entry->id()), m_rail);
+        rail->setFixedSize(kRailWidth - 16, 60);
+        m_railDestinations->addWidget(rail, 0, Qt::AlignHCenter);
+        m_railButtons.append({entry->id(), rail});
+    }
+    for (std::size_t i = 0; i < primary.size() && i < std::size_t(kBottomDestinations); ++i) {
+        const Entry* entry = primary[i];
+        QToolButton* bottom =
+            makeDestination(*entry, QStringLiteral("shell-bottom-") + destinationSuffix(entry->id()), m_bottomBar);
+        bottom->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        bottom->setFixedHeight(58);
+        bottom->setIcon(ui::glyphIcon(ui::glyphForIconName(entry->module.definition->iconName), kIconColor,
+                                      kSelectedIconColor));
+        m_bottomDestinations->addWidget(bottom, 1);
+        m_bottomButtons.append({entry->id(), bottom});
+    }
+}
+
+void WorkspaceShell::updateView()
+{
+    const QString selected = selectedModuleId();
+
+    // The page stack: the selected module's page, else the first visible one.
+    const Entry* shown = visibleEntry(selected);
+    QWidget* page = shown ? shown->page.data() : nullptr;
+    if (!page || m_stack->indexOf(page) < 0)
+        page = m_stack->count() > 0 ? m_stack->widget(0) : nullptr;
+    if (page && m_stack->currentWidget() != page)
+        m_stack->setCurrentWidget(page);
+
+    // Rail: the selected primary module, or none.
+    const std::vector<const Entry*> primary = primaryEntries();
+    for (const auto& [id, button] : std::as_const(m_railButtons)) {
+        const bool checked = id == selected;
+        button->setChecked(checked);
+        const auto found = std::find_if(primary.begin(), primary.end(), [&](const Entry* e) { return e->id() == id; });
+        if (found == primary.end())
+            continue;
+        const Entry* entry = *found;
+        const ui::Glyph glyph = entry->locked() && !checked ? ui::Glyph::lock
+                                                            : ui::glyphForIconName(entry->module.definition->iconName);
+        button->setIcon(ui::glyphIcon(glyph, kIconColor, kSelectedIconColor));
+    }
+    // Bottom bar: the selected one of the five, else the first.
+    int bottomIndex = 0;
+    for (int i = 0; i < m_bottomButtons.size(); ++i) {
+        if (m_bottomButtons.at(i).first == selected)
+            bottomIndex = i;
+    }
+    for (int i = 0; i < m_bottomButtons.size(); ++i)
+        m_bottomButtons.at(i).second->setChecked(i == bottomIndex);
+
+    // Rail head.
+    const QString grapheme = firstGrapheme(m_appName.trimmed());
+    m_avatar->setText(grapheme.isEmpty() ? QStringLiteral("塔") : grapheme);
+    m_avatar->setToolTip(m_appName);
+
+    // App bar.
+    m_backButton->setVisible(m_controller && m_controller->canGoBack());
+    m_title->setText(shown ? shown->module.definition->label : QStringLiteral("消息"));
+    m_appNameLine->setText(m_appName);
+    m_appNameLine->setVisible(m_wide && !m_appName.isEmpty());
+    const QColor connectionColor = m_online ? kOnlineColor : kOfflineColor;
+    m_connectionIcon->setPixmap(
+        ui::glyphIcon(m_online ? ui::Glyph::cloudCheck : ui::Glyph::cloudOff, connectionColor).pixmap(22, 22));
+    m_connectionIcon->setToolTip(m_online ? QStringLiteral("已连接") : QStringLiteral("离线"));
+    m_connectionText->setText(m_online ? QStringLiteral("已连接") : QStringLiteral("离线"));
+    m_connectionText->setStyleSheet(QStringLiteral("color: %1;").arg(connectionColor.name()));
+    m_connectionText->setVisible(m_wide);
+    m_userNameLabel->setText(m_userName);
+
+    // Keep the snack bar clear of the bottom bar.
+    m_toast->setBottomInset(m_wide ? 0 : m_bottomBar->sizeHint().height());
+}
+
+void WorkspaceShell::applyLayoutMode(int width)
+{
+    const bool wide = width >= kWideLayoutWidth;
+    if (wide == m_wide && m_rail->isHidden() == !wide && m_bottomBar->isHidden() == wide)
+        return;
+    m_wide = wide;
+    m_rail->setVisible(wide);
+    m_bottomBar->setVisible(!wide);
+    updateView();
+}
+
+void WorkspaceShell::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    applyLayoutMode(event->size().width());
+}
+
+void WorkspaceShell::selectFromNavigation(const QString& id)
+{
+    const Entry* entry = visibleEntry(id);
+    if (entry && entry->locked())
+        m_toast->showToast(kLockedText);
+    else if (entry && m_controller)
+        m_controller->select(id);
+    // A checkable button toggled itself; show the real selection again.
+    updateView();
+}
+
+void WorkspaceShell::ensureSelectionVisible()
+{
+    if (m_controller && !visibleEntry(m_controller->selectedModuleId()))
+        m_controller->select(WorkspaceShellController::kHomeModuleId, true);
+}
+
+QString WorkspaceShell::selectedModuleId() const
+{
+    return m_controller ? m_controller->selectedModuleId() : WorkspaceShellController::kHomeModuleId;
+}
+
+const WorkspaceShell::Entry* WorkspaceShell::visibleEntry(const QString& id) const
+{
+    for (const Entry& entry : m_entries) {
+        if (entry.id() == id)
+            return &entry;
+    }
+    return nullptr;
+}
+
+std::vector<const WorkspaceShell::Entry*> WorkspaceShell::primaryEntries() const
+{
+    std::vector<const Entry*> primary;
+    for (const Entry& entry : m_entries) {
+        if (entry.primary())
+            primary.push_back(&entry);
+    }
+    return primary;
+}
+
+QWidget* WorkspaceShell::currentPage() const
+{
+    return m_stack->currentWidget();
+}
+
+QStringList WorkspaceShell::visibleModuleIds() const
+{
+    QStringList ids;
+    for (const Entry& entry : m_entries)
+        ids << entry.id();
+    return ids;
+}
+
+}  // namespace taliro

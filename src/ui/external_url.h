@@ -1,0 +1,23 @@
+#pragma once
+
+// Hands a link or a downloaded file to the desktop's default handler through the installed
+// ExternalOpener (the desktop one unless a test installed its own).
+
+#include "platform/external_opener.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace taliro::ui {
+
+// A blank target does nothing. An http/https link or a file in the download folder is handed to
+// the opener; any other target is refused. Throws TextException when the target is refused or
+// nothing could open it; the caller shows it behind its own failure text.
+void openExternalUrl(const QString& target);
+
+// The process-wide opener; installing null restores the desktop one.
+void setExternalOpener(std::shared_ptr<ExternalOpener> opener);
+std::shared_ptr<ExternalOpener> externalOpener();
+
+}  // namespace taliro::ui

@@ -1,0 +1,354 @@
+#include "ui/glyph_icons.h"
+
+#include <QIconEngine>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+#include <algorithm>
+#include <utility>
+
+namespace taliro::ui {
+
+namespace {
+
+// Every glyph is drawn on a 24 x 24 grid with a 1.8 wide outline.
+void drawGlyph(QPainter& p, Glyph glyph, const QColor& color)
+{
+    QPen pen(color, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    const auto dot = [&](QPointF at, qreal r) {
+        p.save();
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        p.drawEllipse(at, r, r);
+        p.restore();
+    };
+    const auto personAt = [&](qreal cx, qreal top, qreal scale) {
+        p.drawEllipse(QPointF(cx, top + 3.2 * scale), 3.2 * scale, 3.2 * scale);
+        QPainterPath body;
+        body.moveTo(cx - 6 * scale, top + 14 * scale);
+        body.cubicTo(cx - 6 * scale, top + 8.5 * scale, cx + 6 * scale, top + 8.5 * scale, cx + 6 * scale, top + 14 * scale);
+        p.drawPath(body);
+    };
+    const auto cloud = [&]() {
+        QPainterPath path;
+        path.moveTo(7, 18);
+        path.cubicTo(3.5, 18, 2.5, 13.5, 6, 12.2);
+        path.cubicTo(6, 7.5, 12.5, 5.5, 14.8, 9.5);
+        path.cubicTo(18.5, 8.5, 21.5, 11.5, 20.5, 14.5);
+        path.cubicTo(20, 16.8, 18.5, 18, 16.5, 18);
+        path.closeSubpath();
+        p.drawPath(path);
+    };
+
+    switch (glyph) {
+    case Glyph::chat: {
+        QPainterPath path;
+        path.addRoundedRect(QRectF(3.5, 4, 17, 12.5), 3.5, 3.5);
+        p.drawPath(path);
+        p.drawLine(QPointF(7.5, 16.5), QPointF(6, 20.5));
+        p.drawLine(QPointF(6, 20.5), QPointF(11, 16.5));
+        break;
+    }
+    case Glyph::contacts:
+        p.drawRoundedRect(QRectF(4, 3.5, 16, 17), 2.5, 2.5);
+        personAt(12, 6.5, 0.75);
+        p.drawLine(QPointF(2.5, 8), QPointF(5.5, 8));
+        p.drawLine(QPointF(2.5, 16), QPointF(5.5, 16));
+        break;
+    case Glyph::task:
+        p.drawEllipse(QPointF(12, 12), 8.5, 8.5);
+        p.drawPolyline(QPolygonF({QPointF(8, 12.3), QPointF(11, 15.2), QPointF(16.3, 9.2)}));
+        break;
+    case Glyph::bell: {
+        QPainterPath path;
+        path.moveTo(5, 17);
+        path.lineTo(6.5, 15);
+        path.lineTo(6.5, 10.5);
+        path.cubicTo(6.5, 3.5, 17.5, 3.5, 17.5, 10.5);
+        path.lineTo(17.5, 15);
+        path.lineTo(19, 17);
+        path.closeSubpath();
+        p.drawPath(path);
+        p.drawArc(QRectF(10, 17.5, 4, 3.5), 180 * 16, 180 * 16);
+        break;
+    }
+    case Glyph::grid:
+        for (qreal x : {4.0, 13.5})
+            for (qreal y : {4.0, 13.5})
+                p.drawRoundedRect(QRectF(x, y, 6.5, 6.5), 1.5, 1.5);
+        break;
+    case Glyph::sparkle: {
+        const auto star = [&](QPointF c, qreal r) {
+            QPainterPath path;
+            path.moveTo(c.x(), c.y() - r);
+            path.quadTo(c.x(), c.y(), c.x() + r, c.y());
+            path.quadTo(c.x(), c.y(), c.x(), c.y() + r);
+            path.quadTo(c.x(), c.y(), c.x() - r, c.y());
+            path.quadTo(c.x(), c.y(), c.x(), c.y() - r);
+            p.drawPath(path);
+        };
+        star(QPointF(10, 13), 7);
+        star(QPointF(18, 5.5), 3);
+        break;
+    }
+    case Glyph::person:
+        personAt(12, 3.5, 1.15);
+        break;
+    case Glyph::people:
+        personAt(9, 5, 0.95);
+        p.drawArc(QRectF(13.5, 5, 5.5, 6), -90 * 16, 180 * 16);
+        p.drawArc(QRectF(14.5, 12.5, 6, 7.5), 0, 90 * 16);
+        p.drawLine(QPointF(20.5, 16.2), QPointF(20.5, 18.3));
+        break;
+    case Glyph::approval:
+        p.drawRoundedRect(QRectF(5, 3.5, 14, 17), 2, 2);
+        p.drawLine(QPointF(8.5, 8), QPointF(15.5, 8));
+        p.drawPolyline(QPolygonF({QPointF(8.5, 14), QPointF(11, 16.5), QPointF(15.5, 11.5)}));
+        break;
+    case Glyph::video:
+        p.drawRoundedRect(QRectF(3, 6.5, 12.5, 11), 2, 2);
+        p.drawPolygon(QPolygonF({QPointF(15.5, 10.5), QPointF(21, 7.5), QPointF(21, 16.5), QPointF(15.5, 13.5)}));
+        break;
+    case Glyph::calendar:
+        p.drawRoundedRect(QRectF(3.5, 5, 17, 15.5), 2, 2);
+        p.drawLine(QPointF(3.5, 9.5), QPointF(20.5, 9.5));
+        p.drawLine(QPointF(8, 3), QPointF(8, 6.5));
+        p.drawLine(QPointF(16, 3), QPointF(16, 6.5));
+        dot(QPointF(8.5, 14), 1.2);
+        dot(QPointF(12, 14), 1.2);
+        break;
+    case Glyph::folder: {
+        QPainterPath path;
+        path.moveTo(3, 7);
+        path.lineTo(3, 18.5);
+        path.lineTo(21, 18.5);
+        path.lineTo(21, 8.5);
+        path.lineTo(11.5, 8.5);
+        path.lineTo(9.5, 5.5);
+        path.lineTo(3, 5.5);
+        path.closeSubpath();
+        p.drawPath(path);
+        break;
+    }
+    case Glyph::campaign:
+        p.drawPolygon(QPolygonF({QPointF(4, 9.5), QPointF(8.5, 9.5), QPointF(16, 5), QPointF(16, 19), QPointF(8.5, 14.5), QPointF(4, 14.5)}));
+        p.drawLine(QPointF(19, 12), QPointF(21.5, 12));
+        p.drawLine(QPointF(18.5, 7.5), QPointF(20.5, 6));
+        p.drawLine(QPointF(18.5, 16.5), QPointF(20.5, 18));
+        break;
+    case Glyph::tree:
+        p.drawRoundedRect(QRectF(9, 3, 6, 5), 1, 1);
+        p.drawRoundedRect(QRectF(3, 16, 6, 5), 1, 1);
+        p.drawRoundedRect(QRectF(15, 16, 6, 5), 1, 1);
+        p.drawPolyline(QPolygonF({QPointF(12, 8), QPointF(12, 12), QPointF(6, 12), QPointF(6, 16)}));
+        p.drawPolyline(QPolygonF({QPointF(12, 12), QPointF(18, 12), QPointF(18, 16)}));
+        break;
+    case Glyph::dashboard:
+        p.drawRoundedRect(QRectF(3.5, 3.5, 7, 9), 1.5, 1.5);
+        p.drawRoundedRect(QRectF(13.5, 3.5, 7, 5), 1.5, 1.5);
+        p.drawRoundedRect(QRectF(3.5, 15.5, 7, 5), 1.5, 1.5);
+        p.drawRoundedRect(QRectF(13.5, 11.5, 7, 9), 1.5, 1.5);
+        break;
+    case Glyph::school:
+        p.drawPolygon(QPolygonF({QPointF(2.5, 9.5), QPointF(12, 5), QPointF(21.5, 9.5), QPointF(12, 14)}));
+        p.drawPolyline(QPolygonF({QPointF(6.5, 11.5), QPointF(6.5, 16.5), QPointF(12, 19), QPointF(17.5, 16.5), QPointF(17.5, 11.5)}));
+        break;
+    case Glyph::flag:
+        p.drawLine(QPointF(5.5, 3), QPointF(5.5, 21));
+        p.drawPolygon(QPolygonF({QPointF(5.5, 4.5), QPointF(18.5, 4.5), QPointF(15.5, 9), QPointF(18.5, 13.5), QPointF(5.5, 13.5)}));
+        break;
+    case Glyph::route:
+        p.drawEllipse(QPointF(6, 18), 2.3, 2.3);
+        p.drawEllipse(QPointF(18, 6), 2.3, 2.3);
+        {
+            QPainterPath path;
+            path.moveTo(8.3, 18);
+            path.lineTo(15, 18);
+            path.cubicTo(19, 18, 19, 12, 15, 12);
+            path.lineTo(9, 12);
+            path.cubicTo(5, 12, 5, 6, 9, 6);
+            path.lineTo(15.7, 6);
+            p.drawPath(path);
+        }
+        break;
+    case Glyph::classroom:
+        p.drawRoundedRect(QRectF(3, 4, 18, 12), 2, 2);
+        p.drawLine(QPointF(8, 20), QPointF(16, 20));
+        p.drawLine(QPointF(12, 16), QPointF(12, 20));
+        p.drawPolygon(QPolygonF({QPointF(10.5, 7.5), QPointF(14.5, 10), QPointF(10.5, 12.5)}));
+        break;
+    case Glyph::progress:
+        p.drawPolyline(QPolygonF({QPointF(3, 17), QPointF(9, 11), QPointF(13, 15), QPointF(20.5, 7.5)}));
+        p.drawPolyline(QPolygonF({QPointF(15, 7.5), QPointF(20.5, 7.5), QPointF(20.5, 13)}));
+        break;
+    case Glyph::warning:
+        p.drawPolygon(QPolygonF({QPointF(12, 3.5), QPointF(21.5, 20), QPointF(2.5, 20)}));
+        p.drawLine(QPointF(12, 9.5), QPointF(12, 14));
+        dot(QPointF(12, 17), 1.2);
+        break;
+    case Glyph::book: {
+        QPainterPath path;
+        path.moveTo(12, 6.5);
+        path.cubicTo(9.5, 4.5, 6, 4.5, 3, 5.5);
+        path.lineTo(3, 19);
+        path.cubicTo(6, 18, 9.5, 18, 12, 20);
+        path.cubicTo(14.5, 18, 18, 18, 21, 19);
+        path.lineTo(21, 5.5);
+        path.cubicTo(18, 4.5, 14.5, 4.5, 12, 6.5);
+        path.lineTo(12, 20);
+        p.drawPath(path);
+        break;
+    }
+    case Glyph::chart:
+        p.drawRoundedRect(QRectF(3.5, 3.5, 17, 17), 2, 2);
+        p.drawLine(QPointF(8, 16.5), QPointF(8, 12));
+        p.drawLine(QPointF(12, 16.5), QPointF(12, 7.5));
+        p.drawLine(QPointF(16, 16.5), QPointF(16, 10));
+        break;
+    case Glyph::money:
+        p.drawRoundedRect(QRectF(2.5, 6, 19, 12), 2, 2);
+        p.drawEllipse(QPointF(12, 12), 3, 3);
+        dot(QPointF(6, 12), 1);
+        dot(QPointF(18, 12), 1);
+        break;
+    case Glyph::bulb: {
+        QPainterPath path;
+        path.moveTo(9.5, 16.5);
+        path.cubicTo(9.5, 13.5, 6, 12.5, 6, 9);
+        path.cubicTo(6, 1.5, 18, 1.5, 18, 9);
+        path.cubicTo(18, 12.5, 14.5, 13.5, 14.5, 16.5);
+        path.closeSubpath();
+        p.drawPath(path);
+        p.drawLine(QPointF(9.5, 19.5), QPointF(14.5, 19.5));
+        break;
+    }
+    case Glyph::apps:
+        for (qreal x : {6.0, 12.0, 18.0})
+            for (qreal y : {6.0, 12.0, 18.0})
+                dot(QPointF(x, y), 1.8);
+        break;
+    case Glyph::lock:
+        p.drawRoundedRect(QRectF(5, 10.5, 14, 10), 2, 2);
+        p.drawArc(QRectF(8, 4, 8, 10), 0, 180 * 16);
+        p.drawLine(QPointF(8, 9), QPointF(8, 10.5));
+        p.drawLine(QPointF(16, 9), QPointF(16, 10.5));
+        dot(QPointF(12, 15.5), 1.4);
+        break;
+    case Glyph::logout:
+        p.drawPolyline(QPolygonF({QPointF(13, 4), QPointF(5, 4), QPointF(5, 20), QPointF(13, 20)}));
+        p.drawLine(QPointF(10, 12), QPointF(20.5, 12));
+        p.drawPolyline(QPolygonF({QPointF(16.5, 8), QPointF(20.5, 12), QPointF(16.5, 16)}));
+        break;
+    case Glyph::back:
+        p.drawLine(QPointF(4.5, 12), QPointF(19.5, 12));
+        p.drawPolyline(QPolygonF({QPointF(11, 5.5), QPointF(4.5, 12), QPointF(11, 18.5)}));
+        break;
+    case Glyph::sync:
+        p.drawArc(QRectF(4.5, 4.5, 15, 15), 30 * 16, 150 * 16);
+        p.drawArc(QRectF(4.5, 4.5, 15, 15), 210 * 16, 150 * 16);
+        p.drawPolyline(QPolygonF({QPointF(18.5, 4.5), QPointF(18.5, 8.6), QPointF(14.5, 8.6)}));
+        p.drawPolyline(QPolygonF({QPointF(5.5, 19.5), QPointF(5.5, 15.4), QPointF(9.5, 15.4)}));
+        break;
+    case Glyph::cloudCheck:
+        cloud();
+        p.drawPolyline(QPolygonF({QPointF(9, 13.2), QPointF(11.3, 15.3), QPointF(15.3, 11)}));
+        break;
+    case Glyph::cloudOff:
+        cloud();
+        p.drawLine(QPointF(3.5, 3.5), QPointF(20.5, 20.5));
+        break;
+    }
+}
+
+class GlyphIconEngine : public QIconEngine
+{
+public:
+    GlyphIconEngine(Glyph glyph, QColor color, QColor selectedColor)
+        : m_glyph(glyph), m_color(std::move(color)), m_selectedColor(std::move(selectedColor))
+    {
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        QColor color = state == QIcon::On ? m_selectedColor : m_color;
+        if (mode == QIcon::Disabled)
+            color = QColor(0x94, 0xA3, 0xB8);
+        const qreal side = std::min(rect.width(), rect.height());
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->translate(rect.x() + (rect.width() - side) / 2.0, rect.y() + (rect.height() - side) / 2.0);
+        painter->scale(side / 24.0, side / 24.0);
+        drawGlyph(*painter, m_glyph, color);
+        painter->restore();
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        QPixmap pixmap(size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+        return pixmap;
+    }
+
+    QIconEngine* clone() const override { return new GlyphIconEngine(m_glyph, m_color, m_selectedColor); }
+
+private:
+    Glyph m_glyph;
+    QColor m_color;
+    QColor m_selectedColor;
+};
+
+}  // namespace
+
+QIcon glyphIcon(Glyph glyph, const QColor& color, const QColor& selectedColor)
+{
+    return QIcon(new GlyphIconEngine(glyph, color, selectedColor));
+}
+
+QIcon glyphIcon(Glyph glyph, const QColor& color)
+{
+    return glyphIcon(glyph, color, color);
+}
+
+Glyph glyphForIconName(const QString& iconName)
+{
+    // Most specific words first: "people" before "person", "cast_for_education" before "cast".
+    static const std::pair<const char*, Glyph> kWords[] = {
+        {"chat", Glyph::chat},          {"forum", Glyph::chat},          {"message", Glyph::chat},
+        {"contact", Glyph::contacts},   {"task", Glyph::task},           {"checklist", Glyph::task},
+        {"notification", Glyph::bell},  {"bell", Glyph::bell},           {"grid", Glyph::grid},
+        {"widgets", Glyph::grid},       {"auto_awesome", Glyph::sparkle}, {"sparkle", Glyph::sparkle},
+        {"people", Glyph::people},      {"group", Glyph::people},        {"supervisor", Glyph::people},
+        {"person", Glyph::person},      {"account_circle", Glyph::person}, {"face", Glyph::person},
+        {"approval", Glyph::approval},  {"fact_check", Glyph::approval}, {"rule", Glyph::approval},
+        {"assignment", Glyph::approval}, {"video", Glyph::video},        {"meeting", Glyph::video},
+        {"calendar", Glyph::calendar},  {"event", Glyph::calendar},      {"schedule", Glyph::calendar},
+        {"today", Glyph::calendar},     {"folder", Glyph::folder},       {"file", Glyph::folder},
+        {"campaign", Glyph::campaign},  {"announcement", Glyph::campaign}, {"account_tree", Glyph::tree},
+        {"tree", Glyph::tree},          {"lan", Glyph::tree},            {"corporate", Glyph::tree},
+        {"dashboard", Glyph::dashboard}, {"space", Glyph::dashboard},    {"cast_for_education", Glyph::bulb},
+        {"school", Glyph::school},      {"badge", Glyph::contacts},        {"flag", Glyph::flag},
+        {"track", Glyph::flag},         {"target", Glyph::flag},         {"shipping", Glyph::route},
+        {"route", Glyph::route},        {"alt_route", Glyph::route},     {"class", Glyph::classroom},
+        {"cast", Glyph::classroom},     {"present", Glyph::classroom},   {"live_tv", Glyph::classroom},
+        {"trending", Glyph::progress},  {"timeline", Glyph::progress},   {"insights", Glyph::progress},
+        {"warning", Glyph::warning},    {"problem", Glyph::warning},     {"shield", Glyph::warning},
+        {"heart", Glyph::warning},      {"library", Glyph::book},        {"book", Glyph::book},
+        {"assessment", Glyph::chart},   {"chart", Glyph::chart},         {"analytics", Glyph::chart},
+        {"summarize", Glyph::chart},    {"payments", Glyph::money},      {"wallet", Glyph::money},
+        {"money", Glyph::money},        {"receipt", Glyph::money},       {"balance", Glyph::money},
+        {"lightbulb", Glyph::bulb},     {"psychology", Glyph::bulb},     {"training", Glyph::bulb},
+    };
+    const QString name = iconName.trimmed().toLower();
+    for (const auto& [word, glyph] : kWords) {
+        if (name.contains(QLatin1String(word)))
+            return glyph;
+    }
+    return Glyph::apps;
+}
+
+}  // namespace taliro::ui

@@ -1,0 +1,27 @@
+#pragma once
+
+// Simple outline icons drawn with QPainter at any size: the module icons (looked up by their
+// Material-style names) and the shell's own controls.
+
+#include <QColor>
+#include <QIcon>
+#include <QString>
+
+namespace taliro::ui {
+
+enum class Glyph {
+    chat, contacts, task, bell, grid, sparkle, person, people, approval, video, calendar, folder,
+    campaign, tree, dashboard, school, flag, route, classroom, progress, warning, book, chart,
+    money, bulb, apps,
+    lock, logout, back, sync, cloudCheck, cloudOff,
+};
+
+// `color` for the normal (off) state, `selectedColor` for the checked (on) state.
+QIcon glyphIcon(Glyph glyph, const QColor& color, const QColor& selectedColor);
+QIcon glyphIcon(Glyph glyph, const QColor& color);
+
+// The glyph for a module's icon name ("chat_bubble_outline", "people_alt_outlined" ...); names
+// it does not know get a generic one.
+Glyph glyphForIconName(const QString& iconName);
+
+}  // namespace taliro::ui

@@ -34,7 +34,7 @@ WorkspaceTextDialog::WorkspaceTextDialog(const QString& title, const QString& te
     m_text->setTextFormat(Qt::PlainText);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_text->setStyleSheet(QStringLiteral("font-size: 14px; color: #334155;"));
+    m_text->setStyleSheet(QStringLiteral("font-size: 14px; color: #334155; background: transparent;"));
     m_text->setMaximumWidth(620);
 
     auto* scroll = new QScrollArea(this);
@@ -42,7 +42,10 @@ WorkspaceTextDialog::WorkspaceTextDialog(const QString& title, const QString& te
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setMaximumWidth(640);
-    scroll->setMinimumWidth(std::min(620, std::max(280, m_text->sizeHint().width() + 20)));
+    scroll->setMinimumWidth(std::min(620, std::max(420, m_text->sizeHint().width() + 20)));
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
+    m_text->setAutoFillBackground(false);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     m_buttons = new QHBoxLayout;

@@ -1,0 +1,13 @@
+#pragma once
+
+// Rows of the contacts page: the users, then the service groups; none tappable.
+
+#include "core/workspace_pages/workspace_row.h"
+
+namespace taliro::workspace_pages {
+
+WorkspaceListContent contactList(const JsonObject& document);
+WorkspaceRow contactUserRow(const JsonObject& user);
+WorkspaceRow contactGroupRow(const JsonObject& group);
+
+}  // namespace taliro::workspace_pages

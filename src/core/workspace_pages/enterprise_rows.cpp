@@ -1,0 +1,160 @@
+#include "core/workspace_pages/enterprise_rows.h"
+
+#include "core/json/lenient.h"
+#include "core/workspace_pages/workspace_reading.h"
+
+#include <QHash>
+
+namespace taliro::workspace_pages {
+
+namespace {
+
+// The text form of a value read as a whole decimal integer with an optional sign; anything
+// else (missing, a fraction such as "2.0", letters) is 0.
+qint64 wholeCount(const JsonValue& value)
+{
+    if (value.is_null())
+        return 0;
+    const QString form = value.is_string() ? toQString(value.get_string()) : QString::fromStdString(textForm(value));
+    bool ok = false;
+    const qint64 number = form.toLongLong(&ok, 10);
+    return ok ? number : 0;
+}
+
+WorkspaceRow customerRow(const JsonObject& customer)
+{
+    WorkspaceRow row;
+    row.icon = RowIcon::people;
+    row.title = text(customer, {"name", "customerName", "displayName", "account"}, QStringLiteral("未命名客户"));
+    row.subtitle = parts(customer, {"companyName", "phone", "statusLabel", "status"});
+    row.entry = &customer;
+    return row;
+}
+
+WorkspaceRow handoffRow(const JsonObject& handoff)
+{
+    const JsonObject& owner = mapOf(field(handoff, "owner"));
+    const JsonObject& inviter = mapOf(field(handoff, "inviter"));
+    WorkspaceRow row;
+    row.icon = RowIcon::tree;
+    row.title = QStringLiteral("邀请交接 · ") + text(handoff, {"studentName"}, QStringLiteral("未命名客户"));
+    row.subtitle = QStringLiteral("归属：") + text(owner, {"name"}, QStringLiteral("待确认")) + QStringLiteral(" · ")
+                 + text(owner, {"positionName"}, QStringLiteral("岗位待确认")) + QStringLiteral("｜邀请：")
+                 + text(inviter, {"name"}, QStringLiteral("历史邀请人")) + QStringLiteral("｜匹配：")
+                 + handoffMatchLabel(handoff) + QStringLiteral("｜财务：") + handoffFinanceLabel(handoff);
+    row.entry = &handoff;
+    return row;
+}
+
+bool isCustomerUser(const JsonObject& user)
+{
+    const QString role = text(user, {"role", "userType"}).toLower();
+    return role == QLatin1String("customer") || role == QLatin1String("client") || role == QLatin1String("guest");
+}
+
+}  // namespace
+
+QString handoffMatchLabel(const JsonObject& handoff)
+{
+    const QString status = valueForm(handoff, {"matchStatus"});
+    if (status == QLatin1String("accepted"))
+        return QStringLiteral("已建立");
+    if (status == QLatin1String("pending") || status.isEmpty())
+        return QStringLiteral("待建立");
+    if (status == QLatin1String("rejected"))
+        return QStringLiteral("已拒绝");
+    return status;
+}
+
+QString handoffFinanceLabel(const JsonObject& handoff)
+{
+    const qint64 pending = wholeCount(field(handoff, "financePendingCount"));
+    const qint64 confirmed = wholeCount(field(handoff, "financeConfirmedCount"));
+    const qint64 orders = wholeCount(field(handoff, "orderCount"));
+    if (pending > 0)
+        return QString::number(pending) + QStringLiteral(" 笔待确认");
+    if (confirmed > 0)
+        return QString::number(confirmed) + u'/' + QString::number(orders) + QStringLiteral(" 笔已确认");
+    if (orders < 1)
+        return QStringLiteral("暂无订单");
+    return QString::number(orders) + QStringLiteral(" 笔处理中");
+}
+
+WorkspaceListContent customerList(const JsonObject& document)
+{
+    const auto handoffs = maps(field(document, "customerInvitationHandoffs"));
+    std::vector<const JsonObject*> customers;
+    for (const auto key : {"customers", "crmCustomers", "customerRecords"}) {
+        const auto list = maps(field(document, key));
+        customers.insert(customers.end(), list.begin(), list.end());
+    }
+    if (customers.empty()) {
+        for (const auto* user : maps(field(document, "users"))) {
+            if (isCustomerUser(*user))
+                customers.push_back(user);
+        }
+    }
+    WorkspaceListContent content;
+    content.title = QStringLiteral("客户");
+    content.subtitle = QString::number(customers.size()) + QStringLiteral(" 位客户 · ") + QString::number(handoffs.size())
+                     + QStringLiteral(" 条邀请交接");
+    content.emptyText = QStringLiteral("暂无客户记录");
+    content.rows.reserve(customers.size() + handoffs.size());
+    for (const auto* customer : customers)
+        content.rows.push_back(customerRow(*customer));
+    for (const auto* handoff : handoffs)
+        content.rows.push_back(handoffRow(*handoff));
+    return content;
+}
+
+WorkspaceListContent approvalList(const JsonObject& document)
+{
+    QHash<QString, QString> templateNames;
+    for (const auto* entry : maps(field(document, "approvalTemplates")))
+        templateNames.insert(valueForm(*entry, {"id"}), text(*entry, {"name", "title"}, QStringLiteral("审批")));
+
+    const auto approvals = maps(field(document, "approvals"));
+    WorkspaceListContent content;
+    content.title = QStringLiteral("审批");
+    content.subtitle = QString::number(approvals.size()) + QStringLiteral(" 条审批记录");
+    content.emptyText = QStringLiteral("暂无审批记录");
+    content.rows.reserve(approvals.size());
+    for (const auto* approval : approvals) {
+        const auto found = templateNames.constFind(valueForm(*approval, {"templateId"}));
+        const QString fallback = found != templateNames.constEnd() ? *found : QStringLiteral("审批申请");
+        WorkspaceRow row;
+        row.icon = RowIcon::approval;
+        row.title = text(*approval, {"title", "name", "scene"}, fallback);
+        row.subtitle = parts(*approval, {"requesterName", "statusLabel", "status", "createdAt"});
+        row.entry = approval;
+        content.rows.push_back(std::move(row));
+    }
+    return content;
+}
+
+WorkspaceListContent scheduleList(const JsonObject& document)
+{
+    WorkspaceListContent content;
+    content.title = QStringLiteral("日程");
+    content.emptyText = QStringLiteral("暂无日程");
+    for (const auto* entry : maps(field(document, "teacherAvailability"))) {
+        WorkspaceRow row;
+        row.icon = RowIcon::calendar;
+        row.title = text(*entry, {"teacherName", "userName", "name"}, QStringLiteral("日程"));
+        row.subtitle = parts(*entry, {"date", "startAt", "endAt", "availableTime", "status"});
+        row.entry = entry;
+        content.rows.push_back(std::move(row));
+    }
+    for (const auto* entry : maps(field(document, "meetingRecords"))) {
+        WorkspaceRow row;
+        row.icon = RowIcon::videoCall;
+        row.title = text(*entry, {"title", "meetingTitle", "roomName"}, QStringLiteral("会议日程"));
+        row.subtitle = parts(*entry, {"startedAt", "endedAt", "status"});
+        row.entry = entry;
+        content.rows.push_back(std::move(row));
+    }
+    content.subtitle = QString::number(content.rows.size()) + QStringLiteral(" 条日程");
+    return content;
+}
+
+}  // namespace taliro::workspace_pages

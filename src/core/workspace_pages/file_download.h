@@ -1,0 +1,25 @@
+#pragma once
+
+// Fetching a workspace file and keeping it on disk.
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <QUrl>
+
+class QNetworkAccessManager;
+
+namespace taliro::workspace_pages {
+
+// GET of `address`. The session cookie goes along only when it is not empty and `address` is
+// on the server of `baseUrl` (same scheme, host and port). Fails (TextException) with
+// "HTTP " + status outside 200..299, "文件内容为空" for an empty body, or the network's error.
+QCoro::Task<QByteArray> downloadWorkspaceFile(QNetworkAccessManager* network, QUrl address, QString baseUrl,
+                                              QString cookie);
+
+// Writes `bytes` as "<microseconds>_<sanitised name>" into the private download folder (0600,
+// never executable) and returns the path. Fails (TextException) when the folder or the file
+// cannot be written.
+QString saveDownloadedFile(const QByteArray& bytes, const QString& name, qint64 microsecondsSinceEpoch);
+
+}  // namespace taliro::workspace_pages

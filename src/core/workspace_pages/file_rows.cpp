@@ -1,0 +1,166 @@
+#include "core/workspace_pages/file_rows.h"
+
+#include "core/json/lenient.h"
+#include "core/workspace_pages/workspace_reading.h"
+
+#include <QHash>
+
+namespace taliro::workspace_pages {
+
+namespace {
+
+QString mergeKey(const JsonObject& entry, std::size_t position)
+{
+    for (const auto key : {"id", "fileStorageName", "name"}) {
+        const JsonValue& value = field(entry, key);
+        if (!value.is_null())
+            return value.is_string() ? toQString(value.get_string()) : QString::fromStdString(textForm(value));
+    }
+    return QString::number(position);
+}
+
+// Like JavaScript's encodeURIComponent: everything but A-Z a-z 0-9 - _ . ! ~ * ' ( ).
+QString encodeComponent(const QString& text)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(text, QByteArrayLiteral("!*'()")));
+}
+
+int defaultPort(const QString& scheme)
+{
+    if (scheme == QLatin1String("https"))
+        return 443;
+    if (scheme == QLatin1String("http"))
+        return 80;
+    return -1;
+}
+
+}  // namespace
+
+std::vector<const JsonObject*> mergedFiles(const JsonObject& document)
+{
+    std::vector<const JsonObject*> merged;
+    QHash<QString, std::size_t> placeOfKey;
+    std::size_t position = 0;
+    for (const auto key : {"enterpriseFiles", "sharedFiles", "files", "resourceLibrary"}) {
+        for (const auto* entry : maps(field(document, key))) {
+            const QString entryKey = mergeKey(*entry, position++);
+            const auto found = placeOfKey.constFind(entryKey);
+            if (found != placeOfKey.constEnd()) {
+                merged[*found] = entry;
+            } else {
+                placeOfKey.insert(entryKey, merged.size());
+                merged.push_back(entry);
+            }
+        }
+    }
+    return merged;
+}
+
+WorkspaceListContent fileList(const JsonObject& document)
+{
+    const auto files = mergedFiles(document);
+    WorkspaceListContent content;
+    content.title = QStringLiteral("文件");
+    content.subtitle = QString::number(files.size()) + QStringLiteral(" 个文件");
+    content.emptyText = QStringLiteral("暂无共享文件");
+    content.rows.reserve(files.size());
+    for (const auto* entry : files) {
+        WorkspaceRow row;
+        row.icon = RowIcon::file;
+        row.title = text(*entry, {"name", "title", "fileOriginalName", "fileName"}, QStringLiteral("未命名文件"));
+        row.subtitle = parts(*entry, {"areaName", "categoryName", "mimeType", "updatedAt", "createdAt"});
+        row.tappable = true;
+        row.entry = entry;
+        content.rows.push_back(std::move(row));
+    }
+    return content;
+}
+
+FileOpenTarget fileOpenTarget(const JsonObject& entry)
+{
+    FileOpenTarget target;
+    target.name = text(entry, {"name", "title", "fileOriginalName", "fileName"}, QStringLiteral("附件"));
+    target.type = text(entry, {"mimeType", "contentType"});
+    target.link = text(entry, {"previewUrl", "downloadUrl", "fileUrl", "url"});
+    if (!target.link.isEmpty())
+        return target;
+    const QString id = textValue(field(entry, "id"));
+    const QString archiveId = textValue(field(entry, "archiveFileId"));
+    const JsonValue& resource = field(entry, "resourceId");
+    const QString resourceId = resource.is_null() ? id : textValue(resource);
+    if (!archiveId.isEmpty())
+        target.link = QStringLiteral("/archive-preview/") + encodeComponent(archiveId);
+    else if (!resourceId.isEmpty())
+        target.link = QStringLiteral("/uploads/") + encodeComponent(resourceId);
+    return target;
+}
+
+QUrl absoluteFileAddress(const QString& link, const QString& baseUrl)
+{
+    QString address;
+    if (link.startsWith(QLatin1String("http://")) || link.startsWith(QLatin1String("https://"))) {
+        address = link;
+    } else {
+        QString base = baseUrl;
+        if (base.endsWith(u'/'))
+            base.chop(1);
+        address = base + (link.startsWith(u'/') ? QString() : QStringLiteral("/")) + link;
+    }
+    QUrl url(address, QUrl::TolerantMode);
+    const QString scheme = url.scheme();
+    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return {};
+    return url;
+}
+
+bool sameOrigin(const QUrl& address, const QString& baseUrl)
+{
+    const QUrl base(baseUrl, QUrl::TolerantMode);
+    if (!address.isValid() || !base.isValid())
+        return false;
+    const QString scheme = address.scheme().toLower();
+    return scheme == base.scheme().toLower() && address.host().toLower() == base.host().toLower()
+        && address.port(defaultPort(scheme)) == base.port(defaultPort(scheme));
+}
+
+bool isPictureFile(const QString& type, const QString& name)
+{
+    if (type.toLower().startsWith(QLatin1String("image/")))
+        return true;
+    const QString lower = name.toLower();
+    for (const auto* suffix : {".jpg", ".jpeg", ".png", ".webp", ".gif", ".bmp"}) {
+        if (lower.endsWith(QLatin1String(suffix)))
+            return true;
+    }
+    return false;
+}
+
+QString sanitizedFileName(const QString& name)
+{
+    static const QString kForbidden = QStringLiteral("<>:\"/\\|?*");
+    QString out = name;
+    for (QChar& ch : out) {
+        if (ch.unicode() < 0x20 || kForbidden.contains(ch))
+            ch = u'_';
+    }
+    out = out.trimmed();
+    return out.isEmpty() ? QStringLiteral("attachment") : out;
+}
+
+bool mayOpenWithDesktop(const QString& fileName)
+{
+    static const QStringList kExtensions{
+        QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("webp"),
+        QStringLiteral("gif"), QStringLiteral("pdf"), QStringLiteral("doc"), QStringLiteral("docx"),
+        QStringLiteral("ppt"), QStringLiteral("pptx"), QStringLiteral("xls"), QStringLiteral("xlsx"),
+        QStringLiteral("csv"), QStringLiteral("txt"), QStringLiteral("zip"), QStringLiteral("mp3"),
+        QStringLiteral("wav"), QStringLiteral("m4a"), QStringLiteral("aac"), QStringLiteral("ogg"),
+        QStringLiteral("webm"), QStringLiteral("mp4"), QStringLiteral("mov"), QStringLiteral("bmp"),
+    };
+    const int dot = fileName.lastIndexOf(u'.');
+    if (dot < 0)
+        return false;
+    return kExtensions.contains(fileName.mid(dot + 1).toLower());
+}
+
+}  // namespace taliro::workspace_pages

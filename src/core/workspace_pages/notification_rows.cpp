@@ -1,0 +1,62 @@
+#include "core/workspace_pages/notification_rows.h"
+
+#include "core/json/lenient.h"
+#include "core/workspace_pages/workspace_reading.h"
+
+namespace taliro::workspace_pages {
+
+WorkspaceRow notificationRow(const JsonObject& entry)
+{
+    WorkspaceRow row;
+    row.icon = RowIcon::bell;
+    row.title = valueForm(entry, {"title", "content"}, QStringLiteral("通知"));
+    row.subtitle = valueForm(entry, {"createdAt", "time"});
+    row.tappable = true;
+    row.entry = &entry;
+    return row;
+}
+
+WorkspaceListContent notificationList(const JsonObject& document)
+{
+    WorkspaceListContent content;
+    content.title = QStringLiteral("通知");
+    content.emptyText = QStringLiteral("暂无数据");
+    const auto architecture = maps(field(document, "architectureNotifications"));
+    const auto plain = maps(field(document, "notifications"));
+    content.rows.reserve(architecture.size() + plain.size());
+    for (const auto* entry : architecture)
+        content.rows.push_back(notificationRow(*entry));
+    for (const auto* entry : plain)
+        content.rows.push_back(notificationRow(*entry));
+    content.subtitle = QString::number(content.rows.size()) + QStringLiteral(" 条通知");
+    return content;
+}
+
+std::optional<QString> notificationReadPath(const JsonObject& entry)
+{
+    const QString id = textValue(field(entry, "id"));
+    if (id.isEmpty())
+        return std::nullopt;
+    if (valueForm(entry, {"kind"}) == QLatin1String("architecture_channel"))
+        return std::nullopt;
+    const JsonValue& read = field(entry, "read");
+    if (read.is_bool() && read.get_bool())
+        return std::nullopt;
+    const auto segment = encodePathSegment(id);
+    if (!segment)
+        return std::nullopt;
+    return QStringLiteral("/api/notifications/") + *segment;
+}
+
+NotificationDialogContent notificationDialogContent(const JsonObject& entry)
+{
+    NotificationDialogContent content;
+    content.title = valueForm(entry, {"title"}, QStringLiteral("通知"));
+    // "content", else "message", else "body": the first present and not null, then trimmed.
+    const QString text = valueForm(entry, {"content", "message", "body"}).trimmed();
+    const QString time = valueForm(entry, {"createdAt", "time"}).trimmed();
+    content.body = joinNonEmpty({text, time}, QStringLiteral("\n\n"));
+    return content;
+}
+
+}  // namespace taliro::workspace_pages

@@ -1,0 +1,65 @@
+#pragma once
+
+// The read-only enterprise lists: customers, approvals and schedule. Each is a frame with a
+// title, a count line and a model/view list of the rows its reader builds from the workspace
+// document (or its empty text).
+//
+// Inputs: setDocument(document) on every refresh; the list keeps its scroll position.
+
+#include "core/json/json.h"
+#include "core/workspace_pages/workspace_row.h"
+
+#include <QWidget>
+
+#include <functional>
+
+namespace taliro::shell {
+class PageFrame;
+class WorkspaceListView;
+}  // namespace taliro::shell
+
+namespace taliro::enterprise {
+
+class EnterpriseListPage : public QWidget
+{
+    Q_OBJECT
+public:
+    using Reader = std::function<workspace_pages::WorkspaceListContent(const JsonObject&)>;
+    EnterpriseListPage(Reader reader, QWidget* parent = nullptr);
+
+    void setDocument(WorkspaceDocument document);
+
+    shell::PageFrame* frame() const { return m_frame; }
+    shell::WorkspaceListView* list() const { return m_list; }
+
+protected:
+    WorkspaceDocument m_document;
+
+private:
+    Reader m_reader;
+    shell::PageFrame* m_frame;
+    shell::WorkspaceListView* m_list;
+};
+
+class CustomersWorkspacePage : public EnterpriseListPage
+{
+    Q_OBJECT
+public:
+    explicit CustomersWorkspacePage(QWidget* parent = nullptr);
+};
+
+class ApprovalsWorkspacePage : public EnterpriseListPage
+{
+    Q_OBJECT
+public:
+    explicit ApprovalsWorkspacePage(QWidget* parent = nullptr);
+};
+
+class ScheduleWorkspacePage : public EnterpriseListPage
+{
+    Q_OBJECT
+public:
+    explicit ScheduleWorkspacePage(QWidget* parent = nullptr);
+};
+
+}  // namespace taliro::enterprise

@@ -1,0 +1,121 @@
+#include "features/enterprise/files_workspace_page.h"
+
+#include "core/app_exception.h"
+#include "core/net/network.h"
+#include "core/workspace_pages/file_download.h"
+#include "core/workspace_pages/file_rows.h"
+#include "features/enterprise/picture_viewer_dialog.h"
+#include "platform/external_opener.h"
+#include "shell/core_workspace_pages/page_frame.h"
+#include "shell/core_workspace_pages/workspace_list_view.h"
+#include "ui/toast.h"
+
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include <chrono>
+
+namespace taliro::enterprise {
+
+using namespace workspace_pages;
+
+namespace {
+
+qint64 nowMicroseconds()
+{
+    using namespace std::chrono;
+    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+FilesWorkspacePage::FilesWorkspacePage(ui::ToastHost* toast, ExternalOpener* opener, QWidget* parent)
+    : QWidget(parent), m_toast(toast), m_opener(opener), m_network(net::createNetworkManager(this)),
+      m_frame(new shell::PageFrame(this)), m_list(new shell::WorkspaceListView)
+{
+    setObjectName(QStringLiteral("files-page"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_frame);
+    m_frame->setBody(m_list);
+    connect(m_list, &shell::WorkspaceListView::rowActivated, this, &FilesWorkspacePage::openRow);
+    setInputs(std::make_shared<const JsonObject>(), {}, {});
+}
+
+void FilesWorkspacePage::setInputs(WorkspaceDocument document, QString baseUrl, QString cookie)
+{
+    m_baseUrl = std::move(baseUrl);
+    m_cookie = std::move(cookie);
+    if (!document)
+        document = std::make_shared<const JsonObject>();
+    if (document == m_document)
+        return;
+    m_document = std::move(document);
+    auto content = fileList(*m_document);
+    m_frame->setTitle(content.title);
+    m_frame->setSubtitle(content.subtitle);
+    m_list->setContent(m_document, std::move(content));
+}
+
+void FilesWorkspacePage::openRow(int row)
+{
+    const auto* shown = m_list->rowAt(row);
+    if (shown && shown->entry)
+        (void)openFile(*shown->entry);
+}
+
+void FilesWorkspacePage::toast(const QString& text)
+{
+    if (m_toast)
+        m_toast->showToast(text);
+}
+
+QCoro::Task<void> FilesWorkspacePage::openFile(JsonObject entry)
+{
+    QPointer<FilesWorkspacePage> self(this);
+    const FileOpenTarget target = fileOpenTarget(entry);
+    if (target.link.isEmpty()) {
+        toast(kNoFileAddressText);
+        co_return;
+    }
+    const QString baseUrl = m_baseUrl;
+    const QString cookie = m_cookie;
+    QString failure;
+    try {
+        const QUrl address = absoluteFileAddress(target.link, baseUrl);
+        if (!address.isValid())
+            throw TextException(QStringLiteral("文件地址无效"));
+        const QByteArray bytes = co_await downloadWorkspaceFile(m_network, address, baseUrl, cookie);
+        // Nothing more once the page is gone: the toast host and the opener went with it.
+        if (!self)
+            co_return;
+        if (isPictureFile(target.type, target.name)) {
+            auto* dialog = new PictureViewerDialog(bytes, this);
+            dialog->open();
+            Q_EMIT pictureOpened(dialog);
+            co_return;
+        }
+        const QString path = saveDownloadedFile(bytes, target.name, nowMicroseconds());
+        if (mayOpenWithDesktop(path)) {
+            if (!m_opener || !m_opener->open(path))
+                throw TextException(QStringLiteral("没有可以打开该文件的应用，文件已保存到 ") + path);
+            Q_EMIT fileSaved(path, true);
+        } else {
+            // Programs, scripts and unknown types are never started from here.
+            toast(QStringLiteral("文件已保存到 ") + path);
+            Q_EMIT fileSaved(path, false);
+        }
+        co_return;
+    } catch (const AppException& error) {
+        failure = error.message();
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    if (!self)
+        co_return;
+    const QString text = kFileOpenFailedPrefix + failure;
+    toast(text);
+    Q_EMIT openFailed(text);
+}
+
+}  // namespace taliro::enterprise

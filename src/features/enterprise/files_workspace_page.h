@@ -1,0 +1,71 @@
+#pragma once
+
+// The "files" page: the workspace's shared files (four lists merged by key). Tapping one
+// downloads it from the platform server (the session cookie goes only to that server); a
+// picture opens in the client's viewer, a document, picture, audio or video file is saved to
+// the private download folder and handed to the desktop, any other file is only saved and its
+// path shown.
+//
+// Inputs: setInputs(document, base URL, cookie) on every refresh; the shell's toast host and
+// the desktop opener at construction.
+
+#include "core/json/json.h"
+
+#include <QCoro/QCoroTask>
+#include <QWidget>
+
+#include <functional>
+
+class QNetworkAccessManager;
+
+namespace taliro {
+class ExternalOpener;
+namespace ui {
+class ToastHost;
+}
+namespace shell {
+class PageFrame;
+class WorkspaceListView;
+}  // namespace shell
+}  // namespace taliro
+
+namespace taliro::enterprise {
+
+class PictureViewerDialog;
+
+class FilesWorkspacePage : public QWidget
+{
+    Q_OBJECT
+public:
+    FilesWorkspacePage(ui::ToastHost* toast, ExternalOpener* opener, QWidget* parent = nullptr);
+
+    void setInputs(WorkspaceDocument document, QString baseUrl, QString cookie);
+
+    shell::PageFrame* frame() const { return m_frame; }
+    shell::WorkspaceListView* list() const { return m_list; }
+    // Downloads and opens the file of `row`.
+    void openRow(int row);
+    // The file's download, save and hand-over as one awaitable step (what a row's tap starts).
+    QCoro::Task<void> openFile(JsonObject entry);
+
+Q_SIGNALS:
+    void pictureOpened(taliro::enterprise::PictureViewerDialog* dialog);
+    // A downloaded file was written to `path`; `handedToDesktop` tells whether it was opened.
+    void fileSaved(const QString& path, bool handedToDesktop);
+    // The attempt ended in a failure toast.
+    void openFailed(const QString& text);
+
+private:
+    void toast(const QString& text);
+
+    ui::ToastHost* m_toast;
+    ExternalOpener* m_opener;
+    QNetworkAccessManager* m_network;
+    WorkspaceDocument m_document;
+    QString m_baseUrl;
+    QString m_cookie;
+    shell::PageFrame* m_frame;
+    shell::WorkspaceListView* m_list;
+};
+
+}  // namespace taliro::enterprise

@@ -1,0 +1,62 @@
+#pragma once
+
+// A downloaded picture on a black background, filling the window but for a margin of 28; drag
+// to pan, wheel to zoom between 0.5x and 6x; a round close button ("关闭") 12 from the top right.
+// Bytes that do not decode show nothing but the close button. Opened with open(); deletes
+// itself when closed.
+
+#include <QDialog>
+#include <QImage>
+
+class QToolButton;
+
+namespace taliro::enterprise {
+
+class PictureView : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr double kMinScale = 0.5;
+    static constexpr double kMaxScale = 6.0;
+
+    explicit PictureView(QImage image, QWidget* parent = nullptr);
+    const QImage& image() const { return m_image; }
+    double scale() const { return m_scale; }
+    // Zooms by `factor` about `anchor` (view coordinates), clamped to 0.5x..6x.
+    void zoomBy(double factor, QPointF anchor);
+    QPointF offset() const { return m_offset; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    double fitScale() const;
+    QImage m_image;
+    double m_scale = 1.0;  // relative to the picture fitted into the view
+    QPointF m_offset;      // pan, in view pixels
+    QPointF m_dragStart;
+    bool m_dragging = false;
+};
+
+class PictureViewerDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    PictureViewerDialog(const QByteArray& bytes, QWidget* parent);
+    PictureView* view() const { return m_view; }
+    QToolButton* closeButton() const { return m_close; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    PictureView* m_view;
+    QToolButton* m_close;
+};
+
+}  // namespace taliro::enterprise

@@ -1,0 +1,207 @@
+#include "shell/core_workspace_pages/module_center_workspace_page.h"
+
+#include "core/brand/app_brand.h"
+#include "shell/core_workspace_pages/page_frame.h"
+#include "shell/core_workspace_pages/row_icon_painter.h"
+#include "ui/toast.h"
+
+#include <QPainter>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace taliro::shell {
+
+using workspace_pages::ModuleTile;
+using workspace_pages::RowIcon;
+
+namespace {
+
+std::optional<RowIcon> glyphFor(const QString& iconName)
+{
+    const auto has = [&](const char* part) { return iconName.contains(QLatin1String(part)); };
+    if (has("people") || has("group"))
+        return RowIcon::people;
+    if (has("approval") || has("fact_check") || has("rule"))
+        return RowIcon::approval;
+    if (has("video"))
+        return RowIcon::videoCall;
+    if (has("calendar") || has("event") || has("schedule"))
+        return RowIcon::calendar;
+    if (has("folder") || has("file") || has("description"))
+        return RowIcon::file;
+    if (has("campaign") || has("notification") || has("announcement"))
+        return RowIcon::bell;
+    if (has("account_tree") || has("lan") || has("hub"))
+        return RowIcon::tree;
+    if (has("task"))
+        return RowIcon::taskDone;
+    return std::nullopt;
+}
+
+}  // namespace
+
+ModuleTileButton::ModuleTileButton(ModuleTile tile, QWidget* parent) : QAbstractButton(parent), m_tile(std::move(tile))
+{
+    setObjectName(QStringLiteral("module-tile-") + m_tile.id);
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(m_tile.label);
+    setText(m_tile.label);
+}
+
+void ModuleTileButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setPen(QPen(QColor(0xE2, 0xE8, 0xF0), 1));
+    painter.setBrush(m_tile.locked ? QColor(0xF1, 0xF5, 0xF9) : (underMouse() ? QColor(0xF8, 0xFA, 0xFF) : QColor(Qt::white)));
+    painter.drawRoundedRect(box, 16, 16);
+
+    const qreal pad = std::clamp(box.height() * 0.14, 10.0, 20.0);
+    const qreal iconSide = std::clamp(box.height() * 0.32, 24.0, 44.0);
+    const QRectF iconBox(box.left() + pad, box.top() + pad, iconSide, iconSide);
+    if (m_tile.locked) {
+        paintLockIcon(painter, iconBox, QColor(0x94, 0xA3, 0xB8));
+    } else if (const auto glyph = glyphFor(m_tile.iconName)) {
+        paintRowIcon(painter, iconBox, *glyph, QColor(0x25, 0x63, 0xEB));
+    } else {
+        QFont glyphFont = font();
+        glyphFont.setPixelSize(int(iconSide * 0.62));
+        glyphFont.setWeight(QFont::Bold);
+        painter.setFont(glyphFont);
+        painter.setPen(QPen(QColor(0x25, 0x63, 0xEB), 1.8));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(iconBox.adjusted(2, 2, -2, -2), 8, 8);
+        painter.drawText(iconBox, Qt::AlignCenter, firstGrapheme(m_tile.label));
+    }
+
+    QFont labelFont = font();
+    labelFont.setPixelSize(16);
+    labelFont.setWeight(QFont::Bold);
+    QFont captionFont = font();
+    captionFont.setPixelSize(12);
+    const QFontMetricsF labelMetrics(labelFont);
+    const QFontMetricsF captionMetrics(captionFont);
+    const qreal width = box.width() - 2 * pad;
+    const qreal captionTop = box.bottom() - pad - captionMetrics.height();
+    const qreal labelTop = captionTop - 4 - labelMetrics.height();
+    painter.setFont(labelFont);
+    painter.setPen(m_tile.locked ? QColor(0x64, 0x74, 0x8B) : QColor(0x0F, 0x17, 0x2A));
+    painter.drawText(QRectF(box.left() + pad, labelTop, width, labelMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     labelMetrics.elidedText(m_tile.label, Qt::ElideRight, width));
+    painter.setFont(captionFont);
+    painter.setPen(QColor(0x94, 0xA3, 0xB8));
+    painter.drawText(QRectF(box.left() + pad, captionTop, width, captionMetrics.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter, captionMetrics.elidedText(m_tile.caption, Qt::ElideRight, width));
+}
+
+void ModuleTileGrid::setTiles(const std::vector<ModuleTileButton*>& tiles)
+{
+    m_tiles = tiles;
+    updateGeometry();
+    place();
+}
+
+int ModuleTileGrid::columns() const
+{
+    return workspace_pages::moduleCentreColumns(width());
+}
+
+int ModuleTileGrid::heightForWidth(int width) const
+{
+    if (m_tiles.empty())
+        return 0;
+    const int columns = workspace_pages::moduleCentreColumns(width);
+    const int rows = int((m_tiles.size() + columns - 1) / columns);
+    const double tileWidth = double(width - 2 * kMargin - (columns - 1) * kGap) / columns;
+    const double tileHeight = std::max(1.0, tileWidth / kAspect);
+    return int(std::ceil(2 * kMargin + rows * tileHeight + (rows - 1) * kGap));
+}
+
+QSize ModuleTileGrid::sizeHint() const
+{
+    return {600, heightForWidth(600)};
+}
+
+void ModuleTileGrid::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const int wanted = heightForWidth(width());
+    if (minimumHeight() != wanted)
+        setMinimumHeight(wanted);
+    place();
+}
+
+void ModuleTileGrid::place()
+{
+    if (m_tiles.empty())
+        return;
+    const int columns = workspace_pages::moduleCentreColumns(width());
+    const double tileWidth = std::max(1.0, double(width() - 2 * kMargin - (columns - 1) * kGap) / columns);
+    const double tileHeight = std::max(1.0, tileWidth / kAspect);
+    for (std::size_t i = 0; i < m_tiles.size(); ++i) {
+        const int column = int(i % columns);
+        const int row = int(i / columns);
+        const double x = kMargin + column * (tileWidth + kGap);
+        const double y = kMargin + row * (tileHeight + kGap);
+        m_tiles[i]->setGeometry(QRectF(x, y, tileWidth, tileHeight).toRect());
+        m_tiles[i]->show();
+    }
+}
+
+ModuleCenterWorkspacePage::ModuleCenterWorkspacePage(ui::ToastHost* toast, QWidget* parent)
+    : QWidget(parent), m_toast(toast), m_frame(new PageFrame(this)), m_grid(new ModuleTileGrid)
+{
+    setObjectName(QStringLiteral("module-center-page"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_frame);
+    m_frame->setTitle(workspace_pages::kModuleCentreTitle);
+    m_frame->setSubtitle(workspace_pages::kModuleCentreSubtitle);
+    m_grid->setObjectName(QStringLiteral("module-grid"));
+    m_grid->setStyleSheet(QStringLiteral("#module-grid { background: transparent; }"));
+    auto* scroll = new QScrollArea;
+    scroll->setWidget(m_grid);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
+    m_frame->setBody(scroll);
+}
+
+void ModuleCenterWorkspacePage::setInputs(const std::vector<ResolvedAppModule>& modules, SelectModuleOp onSelect)
+{
+    m_onSelect = std::move(onSelect);
+    auto tiles = workspace_pages::moduleCentreTiles(modules);
+    if (tiles == m_tiles)
+        return;
+    m_tiles = std::move(tiles);
+    for (auto* button : m_buttons) {
+        button->hide();
+        button->deleteLater();
+    }
+    m_buttons.clear();
+    for (const auto& tile : m_tiles) {
+        auto* button = new ModuleTileButton(tile, m_grid);
+        connect(button, &QAbstractButton::clicked, this, [this, button] { tapped(button->tile()); });
+        m_buttons.push_back(button);
+    }
+    m_grid->setTiles(m_buttons);
+}
+
+void ModuleCenterWorkspacePage::tapped(const ModuleTile& tile)
+{
+    if (tile.locked) {
+        if (m_toast)
+            m_toast->showToast(workspace_pages::kLockedModuleToast);
+        return;
+    }
+    if (m_onSelect)
+        m_onSelect(tile.id, false);
+}
+
+}  // namespace taliro::shell

@@ -1,0 +1,83 @@
+#include "shell/core_workspace_pages/notifications_workspace_page.h"
+
+#include "core/workspace_pages/notification_rows.h"
+#include "shell/core_workspace_pages/page_frame.h"
+#include "shell/core_workspace_pages/workspace_list_view.h"
+#include "shell/core_workspace_pages/workspace_text_dialog.h"
+
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace taliro::shell {
+
+using namespace workspace_pages;
+
+NotificationsWorkspacePage::NotificationsWorkspacePage(QWidget* parent)
+    : QWidget(parent), m_frame(new PageFrame(this)), m_list(new WorkspaceListView)
+{
+    setObjectName(QStringLiteral("notifications-page"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_frame);
+    m_frame->setBody(m_list);
+    connect(m_list, &WorkspaceListView::rowActivated, this, &NotificationsWorkspacePage::openRow);
+    setInputs(std::make_shared<const JsonObject>(), {}, {});
+}
+
+void NotificationsWorkspacePage::setInputs(WorkspaceDocument document, PutOp put, RefreshOp refresh)
+{
+    m_put = std::move(put);
+    m_refresh = std::move(refresh);
+    if (!document)
+        document = std::make_shared<const JsonObject>();
+    if (document == m_document)
+        return;
+    m_document = std::move(document);
+    auto content = notificationList(*m_document);
+    m_frame->setTitle(content.title);
+    m_frame->setSubtitle(content.subtitle);
+    m_list->setContent(m_document, std::move(content));
+}
+
+void NotificationsWorkspacePage::openRow(int row)
+{
+    const auto* shown = m_list->rowAt(row);
+    if (!shown || !shown->entry)
+        return;
+    // The dialog keeps its own copy: a refresh may replace the document meanwhile.
+    (void)openNotification(*shown->entry);
+}
+
+QCoro::Task<void> NotificationsWorkspacePage::openNotification(JsonObject entry)
+{
+    QPointer<NotificationsWorkspacePage> self(this);
+    if (const auto path = notificationReadPath(entry)) {
+        // Marking read is best effort: a failure leaves the list as it was until the next
+        // refresh, and the notification is shown all the same.
+        try {
+            if (m_put) {
+                PutOp put = m_put;
+                RefreshOp refresh = m_refresh;
+                JsonObject body;
+                body["read"] = true;
+                co_await put(*path, body);
+                if (!self)
+                    co_return;
+                if (refresh)
+                    co_await refresh();
+            }
+        } catch (...) {
+        }
+        if (!self)
+            co_return;
+    }
+    const auto content = notificationDialogContent(entry);
+    auto* dialog = new WorkspaceTextDialog(content.title, content.body, this);
+    auto* close = dialog->addFilledButton(QStringLiteral("关闭"));
+    connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
+    dialog->open();
+    Q_EMIT dialogOpened(dialog);
+}
+
+}  // namespace taliro::shell

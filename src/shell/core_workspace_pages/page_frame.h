@@ -1,0 +1,37 @@
+#pragma once
+
+// The frame of every workspace page: a heading with the title (large, heavy) and a grey
+// subtitle, and the body filling the rest, on a light background.
+
+#include <QWidget>
+
+class QLabel;
+class QVBoxLayout;
+
+namespace taliro::shell {
+
+class PageFrame : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit PageFrame(QWidget* parent = nullptr);
+
+    void setTitle(const QString& title);
+    void setSubtitle(const QString& subtitle);
+    QString title() const;
+    QString subtitle() const;
+    // Takes ownership; replaces an earlier body.
+    void setBody(QWidget* body);
+    QWidget* body() const { return m_body; }
+
+private:
+    QLabel* m_title;
+    QLabel* m_subtitle;
+    QVBoxLayout* m_layout;
+    QWidget* m_body = nullptr;
+};
+
+// A centred grey text, for empty lists and placeholder bodies.
+QLabel* makeCentredGreyText(const QString& text, QWidget* parent = nullptr);
+
+}  // namespace taliro::shell

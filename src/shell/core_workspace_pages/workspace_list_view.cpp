@@ -1,0 +1,121 @@
+#include "shell/core_workspace_pages/workspace_list_view.h"
+
+#include "core/workspace_pages/workspace_row_model.h"
+#include "shell/core_workspace_pages/page_frame.h"
+#include "shell/core_workspace_pages/row_icon_painter.h"
+
+#include <QLabel>
+#include <QListView>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStackedLayout>
+
+namespace taliro::shell {
+
+using workspace_pages::RowIcon;
+using workspace_pages::WorkspaceRowModel;
+
+void WorkspaceRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const QString title = index.data(WorkspaceRowModel::TitleRole).toString();
+    const QString subtitle = index.data(WorkspaceRowModel::SubtitleRole).toString();
+    const auto icon = RowIcon(index.data(WorkspaceRowModel::IconRole).toInt());
+    const bool tappable = index.data(WorkspaceRowModel::TappableRole).toBool();
+
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    const QRectF card = QRectF(option.rect).adjusted(kSideMargin, 0, -kSideMargin, -kGap);
+    const bool hovered = tappable && (option.state & QStyle::State_MouseOver);
+    painter->setPen(QPen(QColor(0xE2, 0xE8, 0xF0), 1));
+    painter->setBrush(hovered ? QColor(0xF8, 0xFA, 0xFF) : QColor(Qt::white));
+    painter->drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+
+    const QRectF badge(card.left() + 14, card.center().y() - 20, 40, 40);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(QColor(0xE8, 0xF0, 0xFE));
+    painter->drawEllipse(badge);
+    paintRowIcon(*painter, badge.adjusted(9, 9, -9, -9), icon, QColor(0x25, 0x63, 0xEB));
+
+    const qreal textLeft = badge.right() + 14;
+    const qreal textRight = card.right() - (tappable ? 40 : 16);
+    QFont titleFont = option.font;
+    titleFont.setPixelSize(15);
+    titleFont.setWeight(QFont::Black);
+    QFont subtitleFont = option.font;
+    subtitleFont.setPixelSize(13);
+    const QFontMetricsF titleMetrics(titleFont);
+    const QFontMetricsF subtitleMetrics(subtitleFont);
+    const qreal width = std::max<qreal>(0, textRight - textLeft);
+
+    painter->setPen(QColor(0x0F, 0x17, 0x2A));
+    painter->setFont(titleFont);
+    if (subtitle.isEmpty()) {
+        painter->drawText(QRectF(textLeft, card.top(), width, card.height()), Qt::AlignVCenter | Qt::AlignLeft,
+                          titleMetrics.elidedText(title, Qt::ElideRight, width));
+    } else {
+        const qreal block = titleMetrics.height() + 4 + subtitleMetrics.height();
+        const qreal top = card.center().y() - block / 2;
+        painter->drawText(QRectF(textLeft, top, width, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                          titleMetrics.elidedText(title, Qt::ElideRight, width));
+        painter->setFont(subtitleFont);
+        painter->setPen(QColor(0x64, 0x74, 0x8B));
+        painter->drawText(QRectF(textLeft, top + titleMetrics.height() + 4, width, subtitleMetrics.height()),
+                          Qt::AlignLeft | Qt::AlignVCenter, subtitleMetrics.elidedText(subtitle, Qt::ElideRight, width));
+    }
+
+    if (tappable) {
+        const QPointF c(card.right() - 22, card.center().y());
+        painter->setPen(QPen(QColor(0x94, 0xA3, 0xB8), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawPolyline(QPolygonF({c + QPointF(-3, -6), c + QPointF(3, 0), c + QPointF(-3, 6)}));
+    }
+    painter->restore();
+}
+
+QSize WorkspaceRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
+{
+    return {option.rect.width(), kCardHeight + kGap};
+}
+
+WorkspaceListView::WorkspaceListView(QWidget* parent)
+    : QWidget(parent), m_model(new WorkspaceRowModel(this)), m_list(new QListView(this)),
+      m_empty(makeCentredGreyText(QString(), this)), m_stack(new QStackedLayout(this))
+{
+    m_list->setObjectName(QStringLiteral("workspace-list"));
+    m_list->setModel(m_model);
+    m_list->setItemDelegate(new WorkspaceRowDelegate(m_list));
+    // Every card has the same height, so the view never measures rows it does not show.
+    m_list->setUniformItemSizes(true);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setMouseTracking(true);
+    m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    m_list->viewport()->setAutoFillBackground(false);
+    m_empty->setObjectName(QStringLiteral("workspace-list-empty"));
+    m_stack->addWidget(m_list);
+    m_stack->addWidget(m_empty);
+
+    connect(m_list, &QListView::clicked, this, [this](const QModelIndex& index) {
+        const auto* row = m_model->rowAt(index.row());
+        if (row && row->tappable)
+            Q_EMIT rowActivated(index.row());
+    });
+}
+
+WorkspaceListView::~WorkspaceListView() = default;
+
+void WorkspaceListView::setContent(std::shared_ptr<const void> keepAlive, workspace_pages::WorkspaceListContent content)
+{
+    m_empty->setText(content.emptyText);
+    const bool empty = content.rows.empty();
+    m_model->setRows(std::move(keepAlive), std::move(content.rows));
+    m_stack->setCurrentWidget(empty ? static_cast<QWidget*>(m_empty) : m_list);
+}
+
+const workspace_pages::WorkspaceRow* WorkspaceListView::rowAt(int row) const
+{
+    return m_model->rowAt(row);
+}
+
+}  // namespace taliro::shell

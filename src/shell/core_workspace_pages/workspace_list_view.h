@@ -1,0 +1,64 @@
+#pragma once
+
+// A workspace list: cards (icon badge, bold title, optional grey subtitle, a chevron on tappable
+// rows) in a scrolling model/view list, or a centred grey text when there are no rows. Only
+// the visible rows are ever painted; a new content updates the model in place.
+
+#include "core/workspace_pages/workspace_row.h"
+
+#include <QStyledItemDelegate>
+#include <QWidget>
+
+#include <memory>
+
+class QLabel;
+class QListView;
+class QStackedLayout;
+
+namespace taliro::workspace_pages {
+class WorkspaceRowModel;
+}
+
+namespace taliro::shell {
+
+class WorkspaceRowDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    static constexpr int kCardHeight = 64;
+    static constexpr int kGap = 8;
+    static constexpr int kSideMargin = 24;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};
+
+class WorkspaceListView : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit WorkspaceListView(QWidget* parent = nullptr);
+    ~WorkspaceListView() override;
+
+    // `content.rows` point into `keepAlive`.
+    void setContent(std::shared_ptr<const void> keepAlive, workspace_pages::WorkspaceListContent content);
+
+    workspace_pages::WorkspaceRowModel* model() const { return m_model; }
+    QListView* listView() const { return m_list; }
+    QLabel* emptyLabel() const { return m_empty; }
+    // The row under `row`, or null.
+    const workspace_pages::WorkspaceRow* rowAt(int row) const;
+
+Q_SIGNALS:
+    // A tappable row was clicked.
+    void rowActivated(int row);
+
+private:
+    workspace_pages::WorkspaceRowModel* m_model;
+    QListView* m_list;
+    QLabel* m_empty;
+    QStackedLayout* m_stack;
+};
+
+}  // namespace taliro::shell

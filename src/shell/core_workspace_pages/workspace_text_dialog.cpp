@@ -1,0 +1,91 @@
+#include "shell/core_workspace_pages/workspace_text_dialog.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace taliro::shell {
+
+WorkspaceTextDialog::WorkspaceTextDialog(const QString& title, const QString& text, QWidget* parent)
+    : QDialog(parent)
+{
+    setAttribute(Qt::WA_DeleteOnClose, true);
+    setModal(true);
+    setWindowTitle(title);
+    setObjectName(QStringLiteral("workspace-text-dialog"));
+    setStyleSheet(QStringLiteral(
+        "#workspace-text-dialog { background: white; }"
+        "QPushButton[filled=\"true\"] { background: #2563EB; color: white; border: none; border-radius: 8px;"
+        " padding: 8px 18px; font-weight: 700; }"
+        "QPushButton[filled=\"true\"]:disabled { background: #CBD5E1; color: #F8FAFC; }"
+        "QPushButton[flat=\"true\"] { background: transparent; color: #2563EB; border: none; padding: 8px 14px; }"
+        "QPushButton[flat=\"true\"]:disabled { color: #94A3B8; }"));
+
+    m_title = new QLabel(title, this);
+    m_title->setObjectName(QStringLiteral("dialog-title"));
+    m_title->setWordWrap(true);
+    m_title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800; color: #0F172A;"));
+
+    m_text = new QLabel(text);
+    m_text->setObjectName(QStringLiteral("dialog-text"));
+    m_text->setWordWrap(true);
+    m_text->setTextFormat(Qt::PlainText);
+    m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_text->setStyleSheet(QStringLiteral("font-size: 14px; color: #334155; background: transparent;"));
+    m_text->setMaximumWidth(620);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidget(m_text);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setMaximumWidth(640);
+    scroll->setMinimumWidth(std::min(620, std::max(420, m_text->sizeHint().width() + 20)));
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
+    m_text->setAutoFillBackground(false);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+
+    m_buttons = new QHBoxLayout;
+    m_buttons->addStretch(1);
+    m_buttons->setSpacing(8);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 20, 24, 16);
+    layout->setSpacing(14);
+    layout->addWidget(m_title);
+    layout->addWidget(scroll, 1);
+    layout->addLayout(m_buttons);
+}
+
+QPushButton* WorkspaceTextDialog::addFilledButton(const QString& label)
+{
+    auto* button = new QPushButton(label, this);
+    button->setProperty("filled", true);
+    button->setCursor(Qt::PointingHandCursor);
+    m_buttons->addWidget(button);
+    return button;
+}
+
+QPushButton* WorkspaceTextDialog::addTextButton(const QString& label)
+{
+    auto* button = new QPushButton(label, this);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    m_buttons->addWidget(button);
+    return button;
+}
+
+QString WorkspaceTextDialog::text() const
+{
+    return m_text->text();
+}
+
+QString WorkspaceTextDialog::title() const
+{
+    return m_title->text();
+}
+
+}  // namespace taliro::shell

@@ -1,0 +1,216 @@
+#include "core/json/json.h"
+#include "features/enterprise/files_workspace_page.h"
+#include "features/enterprise/picture_viewer_dialog.h"
+#include "fake_platform_server.h"
+#include "page_fakes.h"
+#include "shell/core_workspace_pages/page_frame.h"
+
+#include <QBuffer>
+#include <QCoro/QCoroTask>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+using namespace taliro;
+using namespace taliro::enterprise;
+using namespace taliro::testing;
+
+namespace {
+
+JsonObject object(const char* text)
+{
+    auto value = tryParseJson(text);
+    if (!value || !value->is_object())
+        qFatal("bad fixture: %s", text);
+    return value->get_object();
+}
+
+QByteArray pngBytes()
+{
+    QImage image(8, 6, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+}  // namespace
+
+class FilesPageTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_runtime;
+    std::unique_ptr<FakePlatformServer> m_server;
+    std::unique_ptr<RecordingToastHost> m_toasts;
+    std::unique_ptr<RecordingOpener> m_opener;
+    std::unique_ptr<FilesWorkspacePage> m_page;
+
+    void open(const char* entry) { QCoro::waitFor(m_page->openFile(object(entry))); }
+    QString downloads() const { return m_runtime.path() + QStringLiteral("/taliro-attachments"); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qRegisterMetaType<PictureViewerDialog*>();
+        QVERIFY(m_runtime.isValid());
+        QFile::setPermissions(m_runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", m_runtime.path().toUtf8());
+    }
+
+    void init()
+    {
+        m_server = std::make_unique<FakePlatformServer>();
+        m_toasts = std::make_unique<RecordingToastHost>();
+        m_opener = std::make_unique<RecordingOpener>();
+        m_page = std::make_unique<FilesWorkspacePage>(m_toasts.get(), m_opener.get());
+        m_page->resize(900, 600);
+        m_page->setInputs(std::make_shared<const JsonObject>(), m_server->baseUrl() + "/", QStringLiteral("sid=abc"));
+    }
+
+    void cleanup()
+    {
+        m_page.reset();
+        m_server.reset();
+    }
+
+    void listTitles()
+    {
+        m_page->setInputs(std::make_shared<const JsonObject>(object(
+                              R"({"files":[{"id":"1","name":"a"}],"sharedFiles":[{"id":"1","name":"b"},{"name":"c"}]})")),
+                          m_server->baseUrl(), {});
+        QCOMPARE(m_page->frame()->title(), QStringLiteral("文件"));
+        QCOMPARE(m_page->frame()->subtitle(), QStringLiteral("2 个文件"));
+    }
+
+    void archiveIdIsEncodedAndCookieGoesToOwnServer()
+    {
+        m_server->on("GET", "/archive-preview/*").reply(200, "hello");
+        open(R"({"name":"a:b?.txt","archiveFileId":"a b"})");
+        QCOMPARE(m_server->requests().size(), 1);
+        const auto request = m_server->requests().first();
+        QCOMPARE(request.rawPath, QStringLiteral("/archive-preview/a%20b"));
+        QCOMPARE(request.header("Cookie"), QByteArray("sid=abc"));
+
+        // Saved as "<µs>_a_b_.txt", owner-only and not executable, then handed to the desktop.
+        QCOMPARE(m_opener->opened.size(), 1);
+        const QFileInfo saved(m_opener->opened.first());
+        QCOMPARE(saved.absolutePath(), downloads());
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d{16,}_a_b_\\.txt$")).match(saved.fileName()).hasMatch(),
+                 qPrintable(saved.fileName()));
+        const auto permissions = saved.permissions();
+        QVERIFY(permissions.testFlag(QFileDevice::ReadOwner) && permissions.testFlag(QFileDevice::WriteOwner));
+        const auto othersOrRun = QFileDevice::ExeOwner | QFileDevice::ExeUser | QFileDevice::ReadGroup
+                               | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                               | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        QCOMPARE(int(permissions & othersOrRun), 0);
+        QCOMPARE(int(QFileInfo(downloads()).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther)), 0);
+        QFile file(saved.filePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("hello"));
+        QVERIFY(m_toasts->toasts.isEmpty());
+    }
+
+    void foreignAbsoluteAddressGetsNoCookie()
+    {
+        FakePlatformServer other;
+        other.on("GET", "/x.pdf").reply(200, "%PDF");
+        m_server->on("GET", "/own.pdf").reply(200, "%PDF");
+        const QByteArray foreign = "{\"name\":\"x.pdf\",\"previewUrl\":\"" + other.baseUrl().toUtf8() + "/x.pdf\"}";
+        open(foreign.constData());
+        QCOMPARE(other.requests().size(), 1);
+        QVERIFY(!other.requests().first().hasHeader("Cookie"));
+        const QByteArray own = "{\"name\":\"own.pdf\",\"downloadUrl\":\"" + m_server->baseUrl().toUtf8() + "/own.pdf\"}";
+        open(own.constData());
+        QCOMPARE(m_server->requests().size(), 1);
+        QCOMPARE(m_server->requests().first().header("Cookie"), QByteArray("sid=abc"));
+        QCOMPARE(m_opener->opened.size(), 2);
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("empty body") << 200 << QByteArray() << QStringLiteral("文件打开失败：文件内容为空");
+        QTest::newRow("not found") << 404 << QByteArray("missing") << QStringLiteral("文件打开失败：HTTP 404");
+        QTest::newRow("redirect is not followed") << 302 << QByteArray("x") << QStringLiteral("文件打开失败：HTTP 302");
+    }
+    void failures()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, toast);
+        m_server->on("GET", "/uploads/7").reply(status, body);
+        open(R"({"id":7,"name":"a.txt"})");
+        QCOMPARE(m_server->requests().size(), 1);
+        QCOMPARE(m_toasts->toasts, QStringList{toast});
+        QVERIFY(m_opener->opened.isEmpty());
+    }
+
+    void noAddress()
+    {
+        open(R"({"id":7,"resourceId":"  ","name":"a.txt"})");
+        QCOMPARE(m_toasts->toasts, QStringList{QStringLiteral("该文件没有可用的服务器地址")});
+        QCOMPARE(m_server->requests().size(), 0);
+    }
+
+    void programIsSavedButNotOpened()
+    {
+        m_server->on("GET", "/uploads/setup").reply(200, "MZ\x90");
+        QSignalSpy saved(m_page.get(), &FilesWorkspacePage::fileSaved);
+        open(R"({"resourceId":"setup","name":"setup.exe"})");
+        QCOMPARE(saved.size(), 1);
+        const QString path = saved[0][0].toString();
+        QCOMPARE(saved[0][1].toBool(), false);
+        QVERIFY(QFile::exists(path));
+        QVERIFY(path.endsWith(QStringLiteral("_setup.exe")));
+        QVERIFY(!(QFileInfo(path).permissions() & (QFileDevice::ExeOwner | QFileDevice::ExeUser)));
+        QVERIFY(m_opener->opened.isEmpty());
+        QCOMPARE(m_toasts->toasts, QStringList{QStringLiteral("文件已保存到 ") + path});
+    }
+
+    void picturesOpenInTheViewer_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("decodes");
+        QTest::newRow("png") << pngBytes() << true;
+        QTest::newRow("undecodable") << QByteArray("not a picture") << false;
+    }
+    void picturesOpenInTheViewer()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, decodes);
+        m_server->on("GET", "/uploads/p1").reply(200, body);
+        m_page->show();
+        QSignalSpy opened(m_page.get(), &FilesWorkspacePage::pictureOpened);
+        open(R"({"id":"p1","name":"PHOTO.PNG"})");
+        QCOMPARE(opened.size(), 1);
+        auto* viewer = opened[0][0].value<PictureViewerDialog*>();
+        QVERIFY(viewer->isVisible());
+        QCOMPARE(!viewer->view()->image().isNull(), decodes);
+        QCOMPARE(viewer->closeButton()->toolTip(), QStringLiteral("关闭"));
+        QVERIFY(m_toasts->toasts.isEmpty());
+        QVERIFY(m_opener->opened.isEmpty());
+        // Zoom stays within 0.5x .. 6x.
+        for (int i = 0; i < 40; ++i)
+            viewer->view()->zoomBy(1.5, {10, 10});
+        QCOMPARE(viewer->view()->scale(), 6.0);
+        for (int i = 0; i < 40; ++i)
+            viewer->view()->zoomBy(0.5, {10, 10});
+        QCOMPARE(viewer->view()->scale(), 0.5);
+        QPointer<PictureViewerDialog> guard(viewer);
+        viewer->closeButton()->click();
+        QTRY_VERIFY(!guard);
+    }
+};
+
+QTEST_MAIN(FilesPageTest)
+#include "files_page_test.moc"

@@ -1,0 +1,126 @@
+// Renders every workspace page from the sample workspace into PNGs, for looking at them:
+//   QT_QPA_PLATFORM=offscreen pages_screenshots <folder> [width height]
+
+#include "core/json/json.h"
+#include "core/modules/app_module.h"
+#include "features/enterprise/enterprise_list_page.h"
+#include "features/enterprise/files_workspace_page.h"
+#include "page_fakes.h"
+#include "shell/core_workspace_pages/capability_workspace_page.h"
+#include "shell/core_workspace_pages/contacts_workspace_page.h"
+#include "shell/core_workspace_pages/module_center_workspace_page.h"
+#include "shell/core_workspace_pages/notifications_workspace_page.h"
+#include "shell/core_workspace_pages/personal_workspace_page.h"
+#include "shell/core_workspace_pages/tasks_workspace_page.h"
+#include "shell/core_workspace_pages/workspace_list_view.h"
+#include "shell/core_workspace_pages/workspace_text_dialog.h"
+#include "ui/theme/theme.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QListView>
+#include <QTest>
+
+using namespace taliro;
+
+namespace {
+
+void shoot(QWidget& page, const QString& folder, const QString& name, QSize size)
+{
+    page.resize(size);
+    page.show();
+    QTest::qWait(30);
+    page.grab().save(QDir(folder).filePath(name + ".png"));
+    page.hide();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    ui::applyTheme(app);
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("pages-screenshots");
+    const QSize size(argc > 3 ? atoi(argv[2]) : 1100, argc > 3 ? atoi(argv[3]) : 760);
+    QDir().mkpath(folder);
+
+    QFile file(QStringLiteral(TALIRO_PAGES_SAMPLE));
+    file.open(QIODevice::ReadOnly);
+    const auto parsed = tryParseJson(file.readAll().toStdString());
+    if (!parsed || !parsed->is_object())
+        qFatal("sample workspace is not a JSON object");
+    const auto document = std::make_shared<const JsonObject>(parsed->get_object());
+
+    testing::RecordingToastHost toasts;
+    testing::RecordingOpener opener;
+
+    shell::NotificationsWorkspacePage notifications;
+    notifications.setInputs(document, {}, {});
+    shoot(notifications, folder, "notifications", size);
+
+    shell::TasksWorkspacePage tasks(&toasts);
+    tasks.setInputs(document, {}, {});
+    shoot(tasks, folder, "tasks", size);
+    tasks.resize(size);
+    tasks.show();
+    tasks.openRow(0);
+    QTest::qWait(30);
+    if (auto* dialog = tasks.findChild<shell::WorkspaceTextDialog*>()) {
+        dialog->grab().save(QDir(folder).filePath("tasks-channel-dialog.png"));
+        dialog->close();
+    }
+    tasks.hide();
+
+    shell::ContactsWorkspacePage contacts;
+    contacts.setDocument(document);
+    shoot(contacts, folder, "contacts", size);
+
+    std::vector<AppModuleDefinition> defs{
+        {.id = "module_center", .label = "模块中心", .category = "core", .core = true},
+        {.id = "customers", .label = "客户", .iconName = "people_alt_outlined", .category = "enterprise"},
+        {.id = "approvals", .label = "审批", .iconName = "approval_outlined", .category = "enterprise"},
+        {.id = "meetings", .label = "会议", .iconName = "video_call_outlined", .category = "enterprise"},
+        {.id = "schedule", .label = "日程", .iconName = "calendar_month_outlined", .category = "enterprise"},
+        {.id = "files", .label = "文件", .iconName = "folder_outlined", .category = "enterprise"},
+        {.id = "announcements", .label = "公告", .iconName = "campaign_outlined", .category = "enterprise"},
+        {.id = "organization", .label = "组织与权限", .iconName = "account_tree_outlined", .category = "enterprise"},
+        {.id = "subject_planning.workbench", .label = "业务工作台", .category = "subject_planning"},
+        {.id = "subject_planning.reports", .label = "周报月报", .category = "subject_planning"},
+    };
+    std::vector<ResolvedAppModule> modules;
+    for (const auto& definition : defs)
+        modules.push_back({&definition, definition.id == "organization" || definition.id == "subject_planning.reports"
+                                            ? ModuleAccessState::locked
+                                            : ModuleAccessState::enabled});
+    shell::ModuleCenterWorkspacePage centre(&toasts);
+    centre.setInputs(modules, {});
+    shoot(centre, folder, "module-center", size);
+    shoot(centre, folder, "module-center-narrow", QSize(700, 760));
+
+    shell::PersonalWorkspacePage personal;
+    personal.setInputs(field(*document, "currentUser").as_object(), QStringLiteral("Taliro 工作台"), {});
+    shoot(personal, folder, "personal", size);
+
+    shell::CapabilityWorkspacePage capability;
+    AppModuleDefinition future{.id = "future", .label = "智能排课", .category = "ai"};
+    capability.setModule({&future, ModuleAccessState::enabled});
+    shoot(capability, folder, "capability", size);
+
+    enterprise::CustomersWorkspacePage customers;
+    customers.setDocument(document);
+    shoot(customers, folder, "customers", size);
+    enterprise::ApprovalsWorkspacePage approvals;
+    approvals.setDocument(document);
+    shoot(approvals, folder, "approvals", size);
+    enterprise::ScheduleWorkspacePage schedule;
+    schedule.setDocument(document);
+    shoot(schedule, folder, "schedule", size);
+    enterprise::ScheduleWorkspacePage emptySchedule;
+    emptySchedule.setDocument(std::make_shared<const JsonObject>());
+    shoot(emptySchedule, folder, "schedule-empty", size);
+    enterprise::FilesWorkspacePage files(&toasts, &opener);
+    files.setInputs(document, QStringLiteral("http://127.0.0.1:9"), {});
+    shoot(files, folder, "files", size);
+    return 0;
+}

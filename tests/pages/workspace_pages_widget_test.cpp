@@ -1,0 +1,240 @@
+#include "core/api/api_client.h"
+#include "core/json/json.h"
+#include "core/workspace_pages/workspace_row_model.h"
+#include "page_fakes.h"
+#include "fake_platform_server.h"
+#include "shell/core_workspace_pages/capability_workspace_page.h"
+#include "shell/core_workspace_pages/module_center_workspace_page.h"
+#include "shell/core_workspace_pages/notifications_workspace_page.h"
+#include "shell/core_workspace_pages/page_frame.h"
+#include "shell/core_workspace_pages/personal_workspace_page.h"
+#include "shell/core_workspace_pages/tasks_workspace_page.h"
+#include "shell/core_workspace_pages/workspace_list_view.h"
+#include "shell/core_workspace_pages/workspace_text_dialog.h"
+
+#include <QApplication>
+#include <QListView>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace taliro;
+using namespace taliro::shell;
+using namespace taliro::testing;
+
+namespace {
+
+WorkspaceDocument document(const char* text)
+{
+    auto value = tryParseJson(text);
+    if (!value || !value->is_object())
+        qFatal("bad fixture: %s", text);
+    return std::make_shared<const JsonObject>(value->get_object());
+}
+
+void clickRow(QListView* view, int row)
+{
+    const QRect rect = view->visualRect(view->model()->index(row, 0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+QCoro::Task<void> countRefresh(int* count)
+{
+    ++*count;
+    co_return;
+}
+
+}  // namespace
+
+class WorkspacePagesWidgetTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { qRegisterMetaType<WorkspaceTextDialog*>(); }
+
+    void clickingUnreadNotificationSendsEncodedPutThenOpensDialog()
+    {
+        FakePlatformServer server;
+        server.on("PUT", "/api/notifications/*").replyJson(200, JsonObject{{"ok", true}});
+        ApiClient client(server.baseUrl());
+        int refreshes = 0;
+        NotificationsWorkspacePage page;
+        page.resize(900, 600);
+        page.setInputs(document(R"({"notifications":[{"id":"a/b?c","title":"审批提醒","content":"请处理","createdAt":"09:00"}]})"),
+                       client.pageOperations().put, [&refreshes] { return countRefresh(&refreshes); });
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QSignalSpy opened(&page, &NotificationsWorkspacePage::dialogOpened);
+
+        clickRow(page.list()->listView(), 0);
+        QTRY_COMPARE(opened.size(), 1);
+        QCOMPARE(server.requests().size(), 1);
+        const auto request = server.requests().last();
+        QCOMPARE(request.rawPath, QStringLiteral("/api/notifications/a%2Fb%3Fc"));
+        QCOMPARE(QString::fromStdString(toJsonText(request.json())), QStringLiteral(R"({"read":true})"));
+        QCOMPARE(refreshes, 1);
+        auto* dialog = opened[0][0].value<WorkspaceTextDialog*>();
+        QCOMPARE(dialog->title(), QStringLiteral("审批提醒"));
+        QCOMPARE(dialog->text(), QStringLiteral("请处理\n\n09:00"));
+        QVERIFY(dialog->isVisible());
+        auto* close = dialog->findChild<QPushButton*>();
+        QCOMPARE(close->text(), QStringLiteral("关闭"));
+        close->click();
+        QTRY_VERIFY(!dialog->isVisible());
+    }
+
+    void readOrFailingNotificationStillOpens()
+    {
+        FakePlatformServer server;
+        server.on("PUT", "/api/notifications/*").replyJson(500, JsonObject{{"error", "boom"}});
+        ApiClient client(server.baseUrl());
+        NotificationsWorkspacePage page;
+        page.resize(900, 600);
+        page.setInputs(document(R"({"notifications":[{"id":"n1","read":true,"title":"已读"},{"id":"n2","title":"失败"}]})"),
+                       client.pageOperations().put, {});
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QSignalSpy opened(&page, &NotificationsWorkspacePage::dialogOpened);
+        clickRow(page.list()->listView(), 0);
+        QTRY_COMPARE(opened.size(), 1);
+        QCOMPARE(server.requests().size(), 0);
+        opened[0][0].value<WorkspaceTextDialog*>()->close();
+        clickRow(page.list()->listView(), 1);
+        QTRY_COMPARE(opened.size(), 2);
+        QCOMPARE(server.requests().size(), 1);
+        QCOMPARE(server.requests().last().rawPath, QStringLiteral("/api/notifications/n2"));
+    }
+
+    void refreshKeepsScrollAndUpdatesInPlace()
+    {
+        JsonArray list;
+        for (int i = 0; i < 200; ++i)
+            list.push_back(JsonObject{{"title", "通知 " + std::to_string(i)}});
+        JsonObject doc{{"notifications", list}};
+        NotificationsWorkspacePage page;
+        page.resize(900, 600);
+        page.setInputs(std::make_shared<const JsonObject>(doc), {}, {});
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        auto* view = page.list()->listView();
+        view->verticalScrollBar()->setValue(3000);
+        const int before = view->verticalScrollBar()->value();
+        QVERIFY(before > 0);
+        QSignalSpy reset(page.list()->model(), &QAbstractItemModel::modelReset);
+        doc["notifications"].as_array()[5] = JsonObject{{"title", "已更新"}};
+        page.setInputs(std::make_shared<const JsonObject>(doc), {}, {});
+        QCOMPARE(view->verticalScrollBar()->value(), before);
+        QCOMPARE(reset.size(), 0);
+        QCOMPARE(page.list()->rowAt(5)->title, QStringLiteral("已更新"));
+        QCOMPARE(page.frame()->subtitle(), QStringLiteral("200 条通知"));
+    }
+
+    void channelTaskActionFailureKeepsDialogOpenWithToast()
+    {
+        FakePlatformServer server;
+        server.on("POST", "/api/architecture-channel-runs/*")
+            .then(FakeResponse::json(409, JsonObject{{"error", "版本已变化，请刷新"}}))
+            .replyJson(200, JsonObject{{"ok", true}});
+        ApiClient client(server.baseUrl());
+        RecordingToastHost toasts;
+        int refreshes = 0;
+        TasksWorkspacePage page(&toasts);
+        page.resize(900, 600);
+        page.setInputs(document("{\"architectureTasks\":[{\"title\":\"交接任务\",\"kind\":\"architecture_channel\",\"runId\":\"r\x23" "1\",\"version\":4,\"allowedActions\":[\"acknowledge\",\"custom_step\"]},{\"title\":\"普通任务\"}]}"),
+                       client.pageOperations().post, [&refreshes] { return countRefresh(&refreshes); });
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QSignalSpy opened(&page, &TasksWorkspacePage::dialogOpened);
+
+        clickRow(page.list()->listView(), 1);  // not a channel task
+        QTest::qWait(0);
+        QCOMPARE(opened.size(), 0);
+        clickRow(page.list()->listView(), 0);
+        QTRY_COMPARE(opened.size(), 1);
+        auto* dialog = opened[0][0].value<WorkspaceTextDialog*>();
+        QStringList labels;
+        for (auto* button : dialog->findChildren<QPushButton*>())
+            labels << button->text();
+        QCOMPARE(labels, (QStringList{"关闭", "接收", "custom_step"}));
+
+        auto* accept = dialog->findChild<QPushButton*>(QStringLiteral("channel-action-acknowledge"));
+        QSignalSpy busy(&page, &TasksWorkspacePage::busyChanged);
+        accept->click();
+        QVERIFY(page.isBusy());
+        QVERIFY(!accept->isEnabled());
+        QTRY_COMPARE(busy.size(), 2);
+        QCOMPARE(toasts.toasts, QStringList{QStringLiteral("版本已变化，请刷新")});
+        QVERIFY(dialog->isVisible());
+        QVERIFY(accept->isEnabled());
+        QCOMPARE(refreshes, 0);
+        const auto failed = server.requests().last();
+        QCOMPARE(failed.rawPath, QStringLiteral("/api/architecture-channel-runs/r%231/actions"));
+        QCOMPARE(QString::fromStdString(toJsonText(failed.json())),
+                 QStringLiteral(R"({"action":"acknowledge","expectedVersion":4})"));
+
+        // The second try succeeds: the dialog closes and the root refreshes.
+        QPointer<WorkspaceTextDialog> guard(dialog);
+        accept->click();
+        QTRY_VERIFY(!guard || !guard->isVisible());
+        QTRY_VERIFY(!page.isBusy());
+        QCOMPARE(refreshes, 1);
+        QCOMPARE(toasts.toasts.size(), 1);
+    }
+
+    void moduleCentreTiles()
+    {
+        std::vector<AppModuleDefinition> defs(3);
+        defs[0] = {.id = "contacts", .label = "通讯录", .category = "core", .core = true};
+        defs[1] = {.id = "customers", .label = "客户", .iconName = "people_alt_outlined", .category = "enterprise"};
+        defs[2] = {.id = "approvals", .label = "审批", .category = "enterprise"};
+        RecordingToastHost toasts;
+        QStringList selected;
+        ModuleCenterWorkspacePage page(&toasts);
+        page.resize(1100, 700);
+        page.setInputs({{&defs[0], ModuleAccessState::enabled}, {&defs[1], ModuleAccessState::enabled},
+                        {&defs[2], ModuleAccessState::locked}},
+                       [&selected](const QString& id, bool replace) {
+                           selected << id + (replace ? "/replace" : "/push");
+                       });
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QCOMPARE(page.frame()->title(), QStringLiteral("模块中心"));
+        QCOMPARE(page.frame()->subtitle(), QStringLiteral("模块由平台授权、企业启用和员工权限共同决定。"));
+        const auto tiles = page.tiles();
+        QCOMPARE(tiles.size(), std::size_t(2));
+        QTest::mouseClick(tiles[1], Qt::LeftButton);
+        QCOMPARE(toasts.toasts, QStringList{QStringLiteral("暂无权限，请联系企业管理员。")});
+        QVERIFY(selected.isEmpty());
+        QTest::mouseClick(tiles[0], Qt::LeftButton);
+        QCOMPARE(selected, QStringList{QStringLiteral("customers/push")});
+        // Tiles are 1.55 times as wide as high.
+        QVERIFY(qAbs(double(tiles[0]->width()) / tiles[0]->height() - 1.55) < 0.05);
+    }
+
+    void personalAndCapability()
+    {
+        int logouts = 0;
+        PersonalWorkspacePage personal;
+        personal.setInputs(JsonObject{{"positionName", "组长"}}, QStringLiteral("Taliro"), [&logouts] { ++logouts; });
+        QCOMPARE(personal.frame()->title(), QStringLiteral("个人中心"));
+        QCOMPARE(personal.frame()->subtitle(), QStringLiteral("Taliro"));
+        QCOMPARE(personal.avatarText(), QStringLiteral("未"));
+        QCOMPARE(personal.nameText(), QStringLiteral("未命名用户"));
+        QCOMPARE(personal.detailsText(), QStringLiteral("组长"));
+        QCOMPARE(personal.logoutButton()->text(), QStringLiteral("退出登录"));
+        personal.logoutButton()->click();
+        QCOMPARE(logouts, 1);
+
+        AppModuleDefinition definition{.id = "future", .label = "新模块", .category = "ai"};
+        CapabilityWorkspacePage capability;
+        capability.setModule({&definition, ModuleAccessState::enabled});
+        QCOMPARE(capability.frame()->title(), QStringLiteral("新模块"));
+        QCOMPARE(capability.frame()->subtitle(), QStringLiteral("AI能力"));
+        QCOMPARE(capability.bodyText(), QStringLiteral("该模块已授权，原生工作台正在加载服务器数据。"));
+    }
+};
+
+QTEST_MAIN(WorkspacePagesWidgetTest)
+#include "workspace_pages_widget_test.moc"

@@ -1,17 +1,43 @@
 #include "core/realtime/event_stream_parser.h"
 
+#include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace taliro {
 
+namespace {
+
+// The number of bytes at the end of `bytes` that may be the start of a character still
+// continued in the next chunk: a lead byte (0xC0 and up) among the last four bytes, followed
+// only by continuation bytes. Holding back a character that is in fact complete is harmless: it
+// cannot end a line, and it is decoded with the next chunk.
+qsizetype unfinishedCharacterLength(QByteArrayView bytes)
+{
+    const qsizetype size = bytes.size();
+    for (qsizetype back = 1; back <= 4 && back <= size; ++back) {
+        const auto byte = static_cast<unsigned char>(bytes[size - back]);
+        if (byte < 0x80)
+            return 0;
+        if (byte >= 0xC0)
+            return back;
+    }
+    return 0;
+}
+
+}  // namespace
+
 EventStreamParser::EventStreamParser(qsizetype maxLineLength, qsizetype maxBlockLength)
-    : m_maxLineLength(maxLineLength), m_maxBlockLength(maxBlockLength), m_decoder(QStringDecoder::Utf8)
+    : m_maxLineLength(maxLineLength),
+      m_maxBlockLength(maxBlockLength),
+      m_decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom)
 {
 }
 
 void EventStreamParser::reset()
 {
-    m_decoder.resetState();
+    m_unfinished.clear();
+    m_atStreamStart = true;
     m_text.clear();
     m_skipLf = false;
     resetBlock();
@@ -30,7 +56,7 @@ const char* EventStreamParser::statusText(Status status)
 
 void EventStreamParser::resetBlock()
 {
-    m_eventType.clear();
+    m_hasEventType = false;
     m_id.clear();
     m_data.clear();
     m_hasData = false;
@@ -41,12 +67,38 @@ EventStreamParser::Status EventStreamParser::feed(QByteArrayView bytes, std::vec
     if (m_status != Status::Ok || bytes.isEmpty())
         return m_status;
 
-    // Decode straight behind the unfinished line; the decoder keeps a split character for the
-    // next chunk.
+    // A character split across chunks is put together here rather than left to the decoder:
+    // Qt 6.4's decoder, left holding part of a character, drops the first byte of the next
+    // chunk when that does not continue it (an invalid stream could lose a line end that way).
+    // So the decoder keeps no state: it only ever sees text cut before a lead byte, where an
+    // unfinished sequence is invalid whatever follows, and gives one U+FFFD per byte of it, as
+    // it does for the stream in one piece.
+    QByteArray joined;
+    QByteArrayView input = bytes;
+    if (!m_unfinished.isEmpty()) {
+        joined.reserve(m_unfinished.size() + bytes.size());
+        joined.append(m_unfinished).append(bytes);
+        input = joined;
+        m_unfinished.clear();
+    }
+    if (const qsizetype tail = unfinishedCharacterLength(input)) {
+        m_unfinished = input.last(tail).toByteArray();
+        input = input.first(input.size() - tail);
+    }
+    if (input.isEmpty())
+        return m_status;
+
+    // Decode straight behind the unfinished line.
     const qsizetype kept = m_text.size();
-    m_text.resize(kept + m_decoder.requiredSpace(bytes.size()));
-    QChar* end = m_decoder.appendToBuffer(m_text.data() + kept, bytes);
+    m_text.resize(kept + m_decoder.requiredSpace(input.size()));
+    QChar* end = m_decoder.appendToBuffer(m_text.data() + kept, input);
     m_text.resize(end - m_text.constData());
+    // A byte order mark is skipped at the start of the stream only.
+    if (m_atStreamStart) {
+        m_atStreamStart = false;
+        if (m_text.startsWith(QChar(0xFEFF)))
+            m_text.remove(0, 1);
+    }
 
     const QStringView text(m_text);
     const qsizetype size = text.size();
@@ -58,12 +110,16 @@ EventStreamParser::Status EventStreamParser::feed(QByteArrayView bytes, std::vec
     }
 
     // Line ends are found with two forward searches; the next CR is remembered so text
-    // without any CR is scanned for it once, not once per line.
+    // without any CR is scanned for it once, not once per line. The unfinished line kept from
+    // earlier chunks holds no line end, so it is not scanned again (a line dripping in byte by
+    // byte costs no more than one arriving at once).
+    const qsizetype scanFrom = kept;
     qsizetype nextCr = -2;  // -2: not searched yet; -1: none left
     while (pos < size) {
+        const qsizetype from = std::max(pos, scanFrom);
         if (nextCr != -1 && nextCr < pos)
-            nextCr = text.indexOf(u'\r', pos);
-        const qsizetype nextLf = text.indexOf(u'\n', pos);
+            nextCr = text.indexOf(u'\r', from);
+        const qsizetype nextLf = text.indexOf(u'\n', from);
         qsizetype lineEnd = nextLf;
         if (nextCr >= 0 && (lineEnd < 0 || nextCr < lineEnd))
             lineEnd = nextCr;
@@ -89,17 +145,24 @@ EventStreamParser::Status EventStreamParser::feed(QByteArrayView bytes, std::vec
     }
 
     if (m_status != Status::Ok) {
+        m_unfinished.clear();
         m_text.clear();
         resetBlock();
         return m_status;
     }
     if (size - pos > m_maxLineLength) {
         m_status = Status::LineTooLong;
+        m_unfinished.clear();
         m_text.clear();
         resetBlock();
         return m_status;
     }
-    m_text.remove(0, pos);
+    // Keep the unfinished line at the front of the same buffer: its capacity is reused by the
+    // next chunk instead of being allocated again.
+    const qsizetype left = size - pos;
+    if (pos > 0 && left > 0)
+        std::memmove(m_text.data(), m_text.constData() + pos, size_t(left) * sizeof(QChar));
+    m_text.resize(left);
     return m_status;
 }
 
@@ -107,7 +170,7 @@ bool EventStreamParser::takeLine(QStringView line, std::vector<EventStreamBlock>
 {
     if (line.isEmpty()) {
         if (m_hasData)
-            blocks.push_back(EventStreamBlock{std::move(m_eventType), std::move(m_id), std::move(m_data)});
+            blocks.push_back(EventStreamBlock{m_hasEventType ? m_eventType : QString(), std::move(m_id), std::move(m_data)});
         resetBlock();
         return true;
     }
@@ -126,12 +189,18 @@ bool EventStreamParser::takeLine(QStringView line, std::vector<EventStreamBlock>
             m_status = Status::BlockTooLong;
             return false;
         }
-        if (m_hasData)
+        if (m_hasData) {
             m_data.append(u'\n');
-        m_data.append(value);
-        m_hasData = true;
+            m_data.append(value);
+        } else {
+            m_data = value.toString();
+            m_hasData = true;
+        }
     } else if (name == u"event") {
-        m_eventType = value.toString();
+        // Streams repeat the same few types: the text is kept and shared, not copied per block.
+        if (m_eventType != value)
+            m_eventType = value.toString();
+        m_hasEventType = true;
     } else if (name == u"id") {
         m_id = value.toString();
     }

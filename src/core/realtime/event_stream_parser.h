@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <QStringDecoder>
@@ -19,8 +20,8 @@ struct EventStreamBlock
 // Turns the bytes of a server-sent event stream, in chunks of any size, into blocks. Needs no
 // network, so the stream reader, the fuzzer and the benchmark share it.
 //
-// - The bytes are UTF-8, decoded with one stateful decoder, so a character may be split across
-//   chunks; invalid sequences become U+FFFD.
+// - The bytes are UTF-8; a character may be split across chunks, and the text is the same
+//   wherever the chunks were cut. Invalid sequences become U+FFFD.
 // - A line ends at LF, CR LF or a lone CR; a CR that ends one chunk and an LF that starts the
 //   next are one line end.
 // - A line starting with ":" is a comment. Otherwise the field name is the text before the
@@ -57,9 +58,12 @@ private:
     qsizetype m_maxLineLength;
     qsizetype m_maxBlockLength;
     QStringDecoder m_decoder;
+    QByteArray m_unfinished;  // the bytes of a character that the next chunk may complete
+    bool m_atStreamStart = true;
     QString m_text;          // decoded text not yet split: the start of an unfinished line
     bool m_skipLf = false;   // the last line ended with a CR; an LF right after it belongs to it
-    QString m_eventType;
+    QString m_eventType;  // the last type seen; it belongs to the open block when m_hasEventType
+    bool m_hasEventType = false;
     QString m_id;
     QString m_data;
     bool m_hasData = false;

@@ -75,8 +75,19 @@ void EventStreamParserTest::anyChunkingGivesTheSameBlocks_data()
                                                   << QStringList{QStringLiteral("||中😀")};
     QTest::newRow("invalid UTF-8 becomes U+FFFD") << QByteArray("data: a\xFF" "b\n\n")
                                                   << QStringList{QStringLiteral("||a\uFFFDb")};
+    // A cut right after a truncated character must not swallow the line end that follows.
+    QTest::newRow("truncated character before a line end") << QByteArray("data: x\xE4\xB8\n\ndata: y\n\n")
+                                                           << QStringList{QStringLiteral("||x\uFFFD\uFFFD"), "||y"};
+    QTest::newRow("truncated four-byte character before text") << QByteArray("data: \xF0\x9F\x98" "a\n\n")
+                                                               << QStringList{QStringLiteral("||\uFFFD\uFFFD\uFFFDa")};
+    QTest::newRow("stray continuation bytes") << QByteArray("data: \x80\xBF\xC3\n\n")
+                                              << QStringList{QStringLiteral("||\uFFFD\uFFFD\uFFFD")};
+    QTest::newRow("unfinished sequences in a row") << QByteArray("data: \x8c\xb6\x9b\xdd\xc5\xf2\xf5\xa0" "a\n\n")
+                                                   << QStringList{"||" + QString(8, QChar(0xFFFD)) + "a"};
     QTest::newRow("byte order mark at start skipped") << QByteArray("\xEF\xBB\xBF" "data: x\n\n")
                                                       << QStringList{"||x"};
+    QTest::newRow("byte order mark later kept") << QByteArray("data: \xEF\xBB\xBFx\n\n")
+                                                << QStringList{QStringLiteral("||\uFEFFx")};
 }
 
 // Every cut into two chunks and a byte-by-byte feed give what one feed gives: characters,

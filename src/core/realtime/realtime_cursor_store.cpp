@@ -1,0 +1,51 @@
+#include "core/realtime/realtime_cursor_store.h"
+
+#include "core/storage/app_folders.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace taliro {
+
+namespace {
+
+// An id is a short text; anything larger is not a cursor this client wrote.
+constexpr qint64 kMaxCursorBytes = 64 * 1024;
+
+}  // namespace
+
+RealtimeCursorFile::RealtimeCursorFile(QString folder) : m_folder(std::move(folder)) {}
+
+QString RealtimeCursorFile::path() const
+{
+    QString folder = m_folder;
+    if (folder.isEmpty())
+        folder = storage::userDataFolder();
+    else if (!storage::ensurePrivateFolder(folder))
+        folder.clear();
+    if (folder.isEmpty())
+        return {};
+    return QDir(folder).filePath(QStringLiteral("realtime.cursor"));
+}
+
+QString RealtimeCursorFile::load()
+{
+    const QString file = path();
+    if (file.isEmpty())
+        return {};
+    QFile input(file);
+    if (!input.open(QIODevice::ReadOnly) || input.size() > kMaxCursorBytes)
+        return {};
+    return QString::fromUtf8(input.read(kMaxCursorBytes)).trimmed();
+}
+
+QCoro::Task<void> RealtimeCursorFile::save(QString id)
+{
+    // A few bytes through a temporary file and a rename: done at once on the calling thread.
+    const QString file = path();
+    if (!file.isEmpty())
+        storage::writeFileAtomically(file, id.toUtf8());
+    co_return;
+}
+
+}  // namespace taliro

@@ -1,17 +1,17 @@
+#include "app/taliro_native_app.h"
+#include "core/brand/app_brand.h"
 #include "ui/theme/theme.h"
 
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Taliro"));
+    app.setOrganizationName(QStringLiteral("Taliro"));
     taliro::ui::applyTheme(app);
 
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Taliro"));
-    window.resize(1280, 800);
+    taliro::TaliroNativeApp window(taliro::AppBrand::load());
     window.show();
     return app.exec();
 }

@@ -1,0 +1,378 @@
+#include "app/app_root.h"
+
+#include "core/contracts/workspace_bootstrap_contract.h"
+#include "core/json/lenient.h"
+#include "core/realtime/realtime_client.h"
+#include "core/realtime/realtime_event.h"
+#include "shell/workspace_shell_controller.h"
+
+namespace taliro {
+
+AppRoot::AppRoot(AppBrand brand, std::shared_ptr<SessionPersistence> sessions, AppRootTimings timings,
+                 QObject* parent)
+    : QObject(parent),
+      m_sessions(std::move(sessions)),
+      m_timings(timings),
+      m_api(new ApiClient(ApiClient::normalizeBaseUrl(brand.serverUrl), this)),
+      m_shellController(new WorkspaceShellController(this)),
+      m_brand(std::move(brand))
+{
+    m_api->setOnUnauthorized([this] { handleUnauthorized(); });
+    m_syncTimer.setInterval(m_timings.resync);
+    connect(&m_syncTimer, &QTimer::timeout, this, &AppRoot::onResyncTick);
+    m_debounceTimer.setSingleShot(true);
+    m_debounceTimer.setInterval(m_timings.debounce);
+    connect(&m_debounceTimer, &QTimer::timeout, this, &AppRoot::onDebounceElapsed);
+}
+
+AppRoot::~AppRoot()
+{
+    m_api->setOnUnauthorized(nullptr);
+    stopRealtime();
+}
+
+QString AppRoot::expiredSessionText()
+{
+    return QStringLiteral("登录状态已失效，请重新登录。");
+}
+
+void AppRoot::start()
+{
+    restoreSession();
+}
+
+void AppRoot::rebuild()
+{
+    if (signedIn())
+        m_modules = AppModuleResolver(*m_user, m_workspace).resolve();
+    else
+        m_modules.clear();
+    Q_EMIT changed();
+}
+
+AppBrand AppRoot::rememberTenantBrand(const JsonObject& bootstrap)
+{
+    AppBrand brand = AppBrand::fromTenantSettings(asMap(field(bootstrap, "tenantSettings")), m_api->baseUrl());
+    QString error;
+    if (!brand.remember(&error))
+        throw TextException(QStringLiteral("品牌信息保存失败：") + error);
+    return brand;
+}
+
+void AppRoot::setWorkspace(JsonObject bootstrap)
+{
+    m_workspace = std::make_shared<const JsonObject>(normalizeWorkspaceBootstrap(JsonValue(std::move(bootstrap))));
+}
+
+// ---- session restore ----
+
+QCoro::Task<void> AppRoot::restoreSession()
+{
+    QPointer<AppRoot> self(this);
+    std::optional<StoredSession> stored;
+    try {
+        stored = co_await m_sessions->load();
+    } catch (...) {
+        stored.reset();
+    }
+    if (!self)
+        co_return;
+
+    if (stored) {
+        bool failed = false;
+        try {
+            m_api->setBaseUrl(ApiClient::normalizeBaseUrl(stored->baseUrl));
+            m_api->setCookie(stored->cookie);
+            JsonObject session = co_await m_api->get(QStringLiteral("/api/session"));
+            if (!self)
+                co_return;
+            JsonObject bootstrap = co_await m_api->get(QStringLiteral("/api/bootstrap"));
+            if (!self)
+                co_return;
+            m_brand = rememberTenantBrand(bootstrap);
+            m_user = asMap(field(session, "user"));
+            setWorkspace(std::move(bootstrap));
+            m_error.reset();
+            startRealtime();
+            rebuild();
+        } catch (...) {
+            failed = true;
+        }
+        if (!self)
+            co_return;
+        if (failed) {
+            m_api->setCookie(QString());
+            co_await clearStoredSession();
+            if (!self)
+                co_return;
+        }
+    }
+    m_restoring = false;
+    rebuild();
+}
+
+// ---- sign-in ----
+
+QCoro::Task<void> AppRoot::login(QString account, QString password)
+{
+    QPointer<AppRoot> self(this);
+    m_busy = true;
+    m_error.reset();
+    rebuild();
+    try {
+        co_await loginWithFallback(account, password);
+    } catch (...) {
+        if (self)
+            m_error = readableApiError(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    m_busy = false;
+    rebuild();
+}
+
+QCoro::Task<void> AppRoot::loginWithFallback(QString account, QString password)
+{
+    QPointer<AppRoot> self(this);
+    const QString defaultUrl = ApiClient::normalizeBaseUrl(ApiClient::defaultServerUrl());
+    bool retryOnDefault = false;
+    try {
+        co_await loginOnce(account, password);
+        co_return;
+    } catch (const ApiResponseFormatException&) {
+        if (!self || m_api->baseUrl() == defaultUrl)
+            throw;
+        retryOnDefault = true;
+    }
+    if (retryOnDefault) {
+        m_api->setBaseUrl(defaultUrl);
+        co_await loginOnce(account, password);
+    }
+}
+
+QCoro::Task<void> AppRoot::loginOnce(QString account, QString password)
+{
+    QPointer<AppRoot> self(this);
+    JsonObject credentials;
+    credentials["account"] = fromQString(account.trimmed());
+    credentials["password"] = fromQString(password);
+    JsonObject answer = co_await m_api->post(QStringLiteral("/api/login"), credentials);
+    if (!self)
+        co_return;
+    JsonObject bootstrap = co_await m_api->get(QStringLiteral("/api/bootstrap"));
+    if (!self)
+        co_return;
+    AppBrand brand = rememberTenantBrand(bootstrap);
+    co_await m_sessions->save(m_api->baseUrl(), m_api->cookie());
+    if (!self)
+        co_return;
+    m_brand = std::move(brand);
+    m_user = asMap(field(answer, "user"));
+    setWorkspace(std::move(bootstrap));
+    rebuild();
+    startRealtime();
+}
+
+// ---- refresh ----
+
+QCoro::Task<void> AppRoot::refresh()
+{
+    if (!m_user)
+        co_return;
+    QPointer<AppRoot> self(this);
+    m_busy = true;
+    m_error.reset();
+    rebuild();
+    try {
+        JsonObject bootstrap = co_await m_api->get(QStringLiteral("/api/bootstrap"));
+        if (!self)
+            co_return;
+        AppBrand brand = rememberTenantBrand(bootstrap);
+        // A sign-out or expiry while the request ran wins over its answer.
+        if (m_user) {
+            m_brand = std::move(brand);
+            setWorkspace(std::move(bootstrap));
+            rebuild();
+        }
+    } catch (...) {
+        if (self) {
+            m_error = readableApiError(std::current_exception());
+            rebuild();
+        }
+    }
+    if (!self)
+        co_return;
+    m_busy = false;
+    rebuild();
+}
+
+// ---- sign-out and expiry ----
+
+QCoro::Task<void> AppRoot::clearStoredSession()
+{
+    try {
+        co_await m_sessions->clear();
+    } catch (...) {
+        // The next start finds the file again and the server refuses it; nothing to show now.
+    }
+}
+
+QCoro::Task<void> AppRoot::sendLogout()
+{
+    try {
+        JsonObject empty;
+        co_await m_api->post(QStringLiteral("/api/logout"), empty);
+    } catch (...) {
+        // Signing out locally does not depend on the server's answer.
+    }
+}
+
+void AppRoot::logout()
+{
+    stopRealtime();
+    if (!m_api->cookie().isEmpty())
+        sendLogout();  // the request is built (with the cookie) before this returns
+    m_api->setCookie(QString());
+    clearStoredSession();
+    m_shellController->reset();
+    m_user.reset();
+    m_workspace.reset();
+    m_error.reset();
+    rebuild();
+}
+
+void AppRoot::handleUnauthorized()
+{
+    stopRealtime();
+    m_api->setCookie(QString());
+    clearStoredSession();
+    if (m_user) {
+        m_user.reset();
+        m_workspace.reset();
+        m_busy = false;
+        m_error = expiredSessionText();
+        rebuild();
+    }
+}
+
+// ---- document callbacks ----
+
+void AppRoot::replaceWorkspace(JsonObject document)
+{
+    if (!m_user)
+        return;
+    m_workspace = std::make_shared<const JsonObject>(std::move(document));
+    rebuild();
+}
+
+void AppRoot::openDelivery(QString planId)
+{
+    m_focusedDeliveryPlanId = std::move(planId);
+    rebuild();
+    m_shellController->select(QStringLiteral("subject_planning.delivery"));
+}
+
+// ---- live events ----
+
+void AppRoot::startRealtime()
+{
+    stopRealtime();
+    QPointer<AppRoot> self(this);
+    QPointer<ApiClient> api(m_api);
+    m_realtime = std::make_unique<RealtimeClient>(
+        [api] { return api ? api->baseUrl() : QString(); },
+        [api] { return api ? api->cookie() : QString(); },
+        [self](const RealtimeEvent& event) {
+            if (self)
+                self->handleRealtimeEvent(event);
+        },
+        [self](bool connected) {
+            if (self && self->m_realtimeConnected != connected) {
+                self->m_realtimeConnected = connected;
+                Q_EMIT self->changed();
+            }
+        },
+        [](const AppException&) {
+            // The client retries by itself; nothing to show.
+        });
+    m_realtime->start();
+    m_syncTimer.start();
+}
+
+void AppRoot::stopRealtime()
+{
+    m_syncTimer.stop();
+    m_debounceTimer.stop();
+    m_pendingScopes.clear();
+    if (m_realtime) {
+        m_realtime->stop();
+        m_realtime.reset();
+    }
+    m_realtimeConnected = false;
+}
+
+void AppRoot::handleRealtimeEvent(const RealtimeEvent& event)
+{
+    if (!m_user)
+        return;
+    if (event.isChatMessageMutation()) {
+        ++m_chatRevision;
+        rebuild();
+        return;
+    }
+    for (const QString& scope : event.refreshScopes())
+        m_pendingScopes.insert(scope);
+    m_debounceTimer.start();
+}
+
+void AppRoot::onDebounceElapsed()
+{
+    QSet<QString> scopes;
+    scopes.swap(m_pendingScopes);
+    synchronizeRealtimeData(std::move(scopes));
+}
+
+void AppRoot::onResyncTick()
+{
+    if (m_user && !m_syncing)
+        synchronizeRealtimeData(QSet<QString>{QStringLiteral("bootstrap")});
+}
+
+QCoro::Task<void> AppRoot::synchronizeRealtimeData(QSet<QString> scopes)
+{
+    if (!m_user)
+        co_return;
+    if (m_syncing) {
+        m_syncAgain = true;
+        m_pendingScopes.unite(scopes);
+        co_return;
+    }
+    QPointer<AppRoot> self(this);
+    m_syncing = true;
+    try {
+        JsonObject bootstrap = co_await m_api->get(QStringLiteral("/api/bootstrap"));
+        if (!self)
+            co_return;
+        if (m_user) {
+            setWorkspace(std::move(bootstrap));
+            m_error.reset();
+            rebuild();
+        }
+    } catch (...) {
+        if (self) {
+            m_error = readableApiError(std::current_exception());
+            rebuild();
+        }
+    }
+    if (!self)
+        co_return;
+    m_syncing = false;
+    if (m_syncAgain) {
+        m_syncAgain = false;
+        QSet<QString> again;
+        again.swap(m_pendingScopes);
+        synchronizeRealtimeData(std::move(again));
+    }
+}
+
+}  // namespace taliro

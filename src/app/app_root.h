@@ -1,0 +1,133 @@
+#pragma once
+
+// The root state of the client: it owns the platform client, the shell's selection, the brand,
+// the signed-in user, the workspace document and the live event stream. It restores the stored
+// session at start, signs in and out, refetches the document on request, on live events and
+// every minute, and reacts to an expired session. It has no widgets: the view renders it and
+// redraws on changed().
+
+#include "core/api/api_client.h"
+#include "core/brand/app_brand.h"
+#include "core/json/json.h"
+#include "core/modules/app_module.h"
+#include "core/storage/secure_session_store.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QTimer>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace taliro {
+
+class RealtimeClient;
+class RealtimeEvent;
+class WorkspaceShellController;
+
+// What the root needs of the protected session store (the real one, or a fake in tests).
+class SessionPersistence
+{
+public:
+    virtual ~SessionPersistence() = default;
+    virtual QCoro::Task<std::optional<StoredSession>> load() = 0;
+    virtual QCoro::Task<void> save(QString baseUrl, QString cookie) = 0;
+    virtual QCoro::Task<void> clear() = 0;
+};
+
+struct AppRootTimings
+{
+    std::chrono::milliseconds resync{60000};
+    std::chrono::milliseconds debounce{250};
+};
+
+class AppRoot : public QObject
+{
+    Q_OBJECT
+public:
+    AppRoot(AppBrand brand, std::shared_ptr<SessionPersistence> sessions, AppRootTimings timings = {},
+            QObject* parent = nullptr);
+    ~AppRoot() override;
+
+    // Starts the session restore (not awaited). Separate from construction so a view can
+    // connect first.
+    void start();
+
+    ApiClient* api() const { return m_api; }
+    WorkspaceShellController* shellController() const { return m_shellController; }
+    const AppBrand& brand() const { return m_brand; }
+    const std::optional<JsonObject>& user() const { return m_user; }
+    WorkspaceDocument workspace() const { return m_workspace; }
+    bool busy() const { return m_busy; }
+    bool restoring() const { return m_restoring; }
+    const std::optional<QString>& error() const { return m_error; }
+    bool signedIn() const { return m_user.has_value() && m_workspace != nullptr; }
+    int chatRevision() const { return m_chatRevision; }
+    const std::optional<QString>& focusedDeliveryPlanId() const { return m_focusedDeliveryPlanId; }
+    bool realtimeConnected() const { return m_realtimeConnected; }
+    bool syncing() const { return m_syncing; }
+    // Every module with its access state, resolved anew on each change while signed in.
+    const std::vector<ResolvedAppModule>& modules() const { return m_modules; }
+
+    QCoro::Task<void> login(QString account, QString password);
+    // Refetches the document; never fails (a failure becomes the error text).
+    QCoro::Task<void> refresh();
+    void logout();
+    // Replaces the document with one a page built (not normalised again).
+    void replaceWorkspace(JsonObject document);
+    // Opens a plan in the delivery view.
+    void openDelivery(QString planId);
+
+    // The live stream's events (public so the view layer and tests can feed it).
+    void handleRealtimeEvent(const RealtimeEvent& event);
+
+    static QString expiredSessionText();
+
+Q_SIGNALS:
+    // Any state the view renders changed.
+    void changed();
+
+private:
+    QCoro::Task<void> restoreSession();
+    QCoro::Task<void> loginWithFallback(QString account, QString password);
+    QCoro::Task<void> loginOnce(QString account, QString password);
+    QCoro::Task<void> synchronizeRealtimeData(QSet<QString> scopes);
+    QCoro::Task<void> clearStoredSession();
+    QCoro::Task<void> sendLogout();
+    void handleUnauthorized();
+    void startRealtime();
+    void stopRealtime();
+    void onDebounceElapsed();
+    void onResyncTick();
+    AppBrand rememberTenantBrand(const JsonObject& bootstrap);
+    void setWorkspace(JsonObject bootstrap);
+    void rebuild();
+
+    std::shared_ptr<SessionPersistence> m_sessions;
+    AppRootTimings m_timings;
+    ApiClient* m_api;
+    WorkspaceShellController* m_shellController;
+    AppBrand m_brand;
+    std::optional<JsonObject> m_user;
+    WorkspaceDocument m_workspace;
+    std::vector<ResolvedAppModule> m_modules;
+    bool m_busy = false;
+    bool m_restoring = true;
+    std::optional<QString> m_error;
+    std::unique_ptr<RealtimeClient> m_realtime;
+    QTimer m_syncTimer;
+    QTimer m_debounceTimer;
+    QSet<QString> m_pendingScopes;
+    bool m_syncing = false;
+    bool m_syncAgain = false;
+    int m_chatRevision = 0;
+    std::optional<QString> m_focusedDeliveryPlanId;
+    bool m_realtimeConnected = false;
+};
+
+}  // namespace taliro

@@ -1,0 +1,123 @@
+#include "app/module_page_switch.h"
+
+#include "app/app_root.h"
+#include "features/enterprise/enterprise_list_page.h"
+#include "features/enterprise/files_workspace_page.h"
+#include "shell/core_workspace_pages/capability_workspace_page.h"
+#include "shell/core_workspace_pages/contacts_workspace_page.h"
+#include "shell/core_workspace_pages/module_center_workspace_page.h"
+#include "shell/core_workspace_pages/notifications_workspace_page.h"
+#include "shell/core_workspace_pages/personal_workspace_page.h"
+#include "shell/core_workspace_pages/tasks_workspace_page.h"
+#include "shell/workspace_shell_controller.h"
+#include "ui/external_url.h"
+
+namespace taliro {
+
+using namespace taliro::shell;
+using namespace taliro::enterprise;
+
+namespace {
+
+QCoro::Task<void> nothingToRefresh()
+{
+    co_return;
+}
+
+RefreshOp refreshOf(QPointer<AppRoot> root)
+{
+    return [root]() { return root ? root->refresh() : nothingToRefresh(); };
+}
+
+}  // namespace
+
+ModulePageSwitch::ModulePageSwitch(AppRoot* root, ui::ToastHost* toast) : m_root(root), m_toast(toast) {}
+
+ModulePageSwitch::~ModulePageSwitch()
+{
+    for (auto& [id, page] : m_pages)
+        delete page.data();
+}
+
+QWidget* ModulePageSwitch::page(const QString& moduleId) const
+{
+    const auto it = m_pages.find(moduleId);
+    return it == m_pages.end() ? nullptr : it->second.data();
+}
+
+std::vector<WorkspaceModuleEntry> ModulePageSwitch::update()
+{
+    std::vector<WorkspaceModuleEntry> entries;
+    if (!m_root || !m_root->signedIn())
+        return entries;
+    for (const ResolvedAppModule& module : m_root->modules()) {
+        if (module.state == ModuleAccessState::hidden)
+            continue;
+        QPointer<QWidget>& page = m_pages[module.definition->id];
+        if (!page)
+            page = create(module.definition->id);
+        feed(module, page);
+        entries.push_back(WorkspaceModuleEntry{module, page});
+    }
+    return entries;
+}
+
+QWidget* ModulePageSwitch::create(const QString& id)
+{
+    if (id == QLatin1String("contacts"))
+        return new ContactsWorkspacePage();
+    if (id == QLatin1String("tasks"))
+        return new TasksWorkspacePage(m_toast);
+    if (id == QLatin1String("notifications"))
+        return new NotificationsWorkspacePage();
+    if (id == QLatin1String("module_center"))
+        return new ModuleCenterWorkspacePage(m_toast);
+    if (id == QLatin1String("personal"))
+        return new PersonalWorkspacePage();
+    if (id == QLatin1String("schedule"))
+        return new ScheduleWorkspacePage();
+    if (id == QLatin1String("customers"))
+        return new CustomersWorkspacePage();
+    if (id == QLatin1String("approvals"))
+        return new ApprovalsWorkspacePage();
+    if (id == QLatin1String("files"))
+        return new FilesWorkspacePage(m_toast, ui::externalOpener().get());
+    // The chat, meetings, AI, canvas and tutoring workspaces describe what they offer until
+    // they are built.
+    return new CapabilityWorkspacePage();
+}
+
+void ModulePageSwitch::feed(const ResolvedAppModule& module, QWidget* page)
+{
+    AppRoot* root = m_root;
+    const WorkspaceDocument document = root->workspace();
+    const PageOperations ops = root->api()->pageOperations();
+
+    if (auto* contacts = qobject_cast<ContactsWorkspacePage*>(page)) {
+        contacts->setDocument(document);
+    } else if (auto* tasks = qobject_cast<TasksWorkspacePage*>(page)) {
+        tasks->setInputs(document, ops.post, refreshOf(root));
+    } else if (auto* notifications = qobject_cast<NotificationsWorkspacePage*>(page)) {
+        notifications->setInputs(document, ops.put, refreshOf(root));
+    } else if (auto* centre = qobject_cast<ModuleCenterWorkspacePage*>(page)) {
+        QPointer<WorkspaceShellController> controller(root->shellController());
+        centre->setInputs(root->modules(), [controller](const QString& moduleId, bool replace) {
+            if (controller)
+                controller->select(moduleId, replace);
+        });
+    } else if (auto* personal = qobject_cast<PersonalWorkspacePage*>(page)) {
+        QPointer<AppRoot> guard(root);
+        personal->setInputs(*root->user(), root->brand().appName, [guard] {
+            if (guard)
+                guard->logout();
+        });
+    } else if (auto* list = qobject_cast<EnterpriseListPage*>(page)) {
+        list->setDocument(document);
+    } else if (auto* files = qobject_cast<FilesWorkspacePage*>(page)) {
+        files->setInputs(document, root->api()->baseUrl(), root->api()->cookie());
+    } else if (auto* capability = qobject_cast<CapabilityWorkspacePage*>(page)) {
+        capability->setModule(module);
+    }
+}
+
+}  // namespace taliro

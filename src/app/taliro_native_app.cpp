@@ -1,0 +1,28 @@
+#include "app/taliro_native_app.h"
+
+#include "app/app_root.h"
+#include "app/app_root_view.h"
+#include "app/secure_session_persistence.h"
+
+namespace taliro {
+
+TaliroNativeApp::TaliroNativeApp(const AppBrand& brand, std::shared_ptr<SessionPersistence> sessions, QWidget* parent)
+    : QMainWindow(parent)
+{
+    setWindowTitle(brand.appName);
+    resize(1280, 800);
+    if (!sessions)
+        sessions = std::make_shared<SecureSessionPersistence>();
+    m_root = new AppRoot(brand, std::move(sessions), {}, this);
+    m_view = new AppRootView(m_root, this);
+    setCentralWidget(m_view);
+    m_root->start();
+}
+
+TaliroNativeApp::~TaliroNativeApp()
+{
+    // The view goes first: its pages must not see the root's last changes while it dies.
+    delete m_view;
+}
+
+}  // namespace taliro

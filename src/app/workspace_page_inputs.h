@@ -1,0 +1,109 @@
+#pragma once
+
+// What the module page switch hands to the pages of the canvas and the tutoring workspaces on
+// every change of the root. Each page takes its inputs through setInputs(...) and updates in
+// place; the values are cheap to copy (the document is shared).
+
+#include "core/api/page_operations.h"
+#include "core/json/json.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace taliro {
+
+class ApiClient;
+
+enum class SubjectPlanningView { workbench, delivery, progress };
+enum class SubjectPlanningOperationsView { supervision, resources };
+enum class SubjectPlanningReportsView { reports, finance };
+
+// "organization"
+struct EnterpriseArchitectureCanvasInputs
+{
+    WorkspaceDocument document;
+    PostOp post;
+    PutOp put;
+    RefreshOp refresh;
+    QString baseUrl;
+    QString cookie;
+};
+
+// "announcements"
+struct AnnouncementsInputs
+{
+    WorkspaceDocument document;
+    PostOp post;
+    PutOp put;
+    DeleteOp del;
+    RefreshOp refresh;
+};
+
+// "subject_planning.classroom": the meeting console is built by the root and shown as the
+// page's first tab.
+struct SubjectPlanningClassroomInputs
+{
+    WorkspaceDocument document;
+    QPointer<QWidget> meetingConsole;
+    PostOp post;
+    PutOp put;
+    RefreshOp refresh;
+};
+
+// "subject_planning.workbench", ".delivery", ".progress"
+struct SubjectPlanningWorkbenchInputs
+{
+    WorkspaceDocument document;
+    SubjectPlanningView view = SubjectPlanningView::workbench;
+    PostOp post;
+    PutOp put;
+    RefreshOp refresh;
+    // The plan the delivery view opens on; selected at start and whenever a new id arrives.
+    std::optional<QString> focusedPlanId;
+    QString baseUrl;
+    QString cookie;
+};
+
+// "subject_planning.supervision", ".resources"
+struct SubjectPlanningOperationsInputs
+{
+    WorkspaceDocument document;
+    SubjectPlanningOperationsView view = SubjectPlanningOperationsView::supervision;
+    PostOp post;
+    PutOp put;
+    DeleteOp del;
+    RefreshOp refresh;
+};
+
+// "subject_planning.reports", ".finance" (read-only)
+struct SubjectPlanningReportsInputs
+{
+    WorkspaceDocument document;
+    SubjectPlanningReportsView view = SubjectPlanningReportsView::reports;
+};
+
+// "subject_planning.students", ".goal_decomposition": the page calls the client itself and hands
+// back a document it built (for example with a new plan put first), which the root keeps as it is
+// until the next refresh.
+struct PlansInputs
+{
+    QPointer<ApiClient> api;
+    WorkspaceDocument document;
+    std::function<void(JsonObject)> onChanged;
+};
+
+// "subject_planning.training"
+struct TrainingInputs
+{
+    WorkspaceDocument document;
+    PostOp post;
+    PutOp put;
+    RefreshOp refresh;
+};
+
+}  // namespace taliro

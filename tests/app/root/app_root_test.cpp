@@ -1,0 +1,371 @@
+#include "app/app_root.h"
+#include "core/json/lenient.h"
+#include "core/realtime/realtime_event.h"
+#include "fake_platform_server.h"
+#include "shell/workspace_shell_controller.h"
+#include "wait_for.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace taliro;
+using namespace taliro::testing;
+
+namespace {
+
+// The session store as the root sees it, in memory.
+class MemorySessions final : public SessionPersistence
+{
+public:
+    std::optional<StoredSession> stored;
+    int clears = 0;
+    int saves = 0;
+
+    QCoro::Task<std::optional<StoredSession>> load() override { co_return stored; }
+    QCoro::Task<void> save(QString baseUrl, QString cookie) override
+    {
+        ++saves;
+        if (!baseUrl.isEmpty() && !cookie.isEmpty())
+            stored = StoredSession{cookie, baseUrl};
+        co_return;
+    }
+    QCoro::Task<void> clear() override
+    {
+        ++clears;
+        stored.reset();
+        co_return;
+    }
+};
+
+JsonObject bootstrapDocument()
+{
+    JsonObject settings{{"tenantName", "星河教育"}};
+    return JsonObject{{"tenantSettings", settings}, {"notifications", JsonArray{}}};
+}
+
+JsonObject userAnswer()
+{
+    return JsonObject{{"user", JsonObject{{"id", "u1"}, {"name", "管理员"}, {"role", "tenant_admin"}}}};
+}
+
+void scriptSignedInServer(FakePlatformServer& server)
+{
+    server.on("POST", "/api/login").replyJson(200, userAnswer()).header("Set-Cookie", "sid=fresh; Path=/; HttpOnly");
+    server.on("GET", "/api/session").replyJson(200, userAnswer());
+    server.on("GET", "/api/bootstrap").replyJson(200, bootstrapDocument());
+    server.on("POST", "/api/logout").replyJson(200, JsonObject{});
+    server.on("GET", "/api/events").stream();
+}
+
+RealtimeEvent businessEvent(const QString& id, const QString& type = QStringLiteral("tasks"))
+{
+    const QByteArray data = QStringLiteral(R"({"eventId":"%1","businessType":"%2"})").arg(id, type).toUtf8();
+    return *RealtimeEvent::tryParse(QString::fromUtf8(data), id);
+}
+
+}  // namespace
+
+class AppRootTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void restore_data();
+    void restore();
+    void signInStoresSessionAndStartsStream();
+    void signInFallsBackOnceToDefaultServer();
+    void signInFailureShowsReadableText();
+    void expiryEndsSessionEverywhere();
+    void refreshAfterExpiryReplacesText();
+    void burstOfEventsCausesOneRefetch();
+    void chatEventRaisesRevisionOnly();
+    void eventDuringResyncRunsAnotherResync();
+    void signOutTwiceSendsOneLogout();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_home;
+    AppRootTimings m_fast{std::chrono::milliseconds(60000), std::chrono::milliseconds(40)};
+
+    std::unique_ptr<AppRoot> makeRoot(const QString& serverUrl, std::shared_ptr<MemorySessions> sessions,
+                                      std::optional<AppRootTimings> timings = std::nullopt)
+    {
+        AppBrand brand = AppBrand::defaults();
+        brand.serverUrl = serverUrl;
+        return std::make_unique<AppRoot>(brand, std::move(sessions), timings.value_or(m_fast));
+    }
+
+    void signIn(AppRoot& root)
+    {
+        waitForTask(root.login(QStringLiteral(" admin "), QStringLiteral("secret ")));
+        QVERIFY2(root.signedIn(), qPrintable(root.error().value_or(QString())));
+    }
+};
+
+void AppRootTest::init()
+{
+    m_home = std::make_unique<QTemporaryDir>();
+    qputenv("APPDATA", m_home->path().toUtf8());
+}
+
+void AppRootTest::cleanup()
+{
+    ApiClient::setDefaultServerUrl(QStringLiteral(TALIRO_DEFAULT_SERVER_URL));
+    m_home.reset();
+}
+
+void AppRootTest::restore_data()
+{
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<int>("sessionStatus");
+    QTest::addColumn<bool>("signedIn");
+    QTest::addColumn<int>("clears");
+    QTest::newRow("nothing stored") << false << 200 << false << 0;
+    QTest::newRow("valid session") << true << 200 << true << 0;
+    QTest::newRow("cookie refused") << true << 401 << false << 2;  // restore failure + expiry
+}
+
+void AppRootTest::restore()
+{
+    QFETCH(bool, stored);
+    QFETCH(int, sessionStatus);
+    QFETCH(bool, signedIn);
+    QFETCH(int, clears);
+
+    FakePlatformServer server;
+    scriptSignedInServer(server);
+    if (sessionStatus != 200)
+        server.on("GET", "/api/session").reply(sessionStatus);
+    auto sessions = std::make_shared<MemorySessions>();
+    if (stored)
+        sessions->stored = StoredSession{QStringLiteral("sid=kept"), server.baseUrl() + "/"};
+
+    auto root = makeRoot(QStringLiteral("https://brand.example"), sessions);
+    QVERIFY(root->restoring());
+    root->start();
+    QTRY_VERIFY(!root->restoring());
+    QCOMPARE(root->signedIn(), signedIn);
+    QCOMPARE(root->error(), std::optional<QString>());  // restore failures are silent
+    QCOMPARE(sessions->clears, clears);
+    if (signedIn) {
+        QCOMPARE(root->api()->baseUrl(), server.baseUrl());
+        QCOMPARE(root->brand().appName, QStringLiteral("星河教育"));
+        QCOMPARE(server.requests()[0].header("Cookie"), QByteArray("sid=kept"));
+        QVERIFY(!root->modules().empty());
+    } else {
+        QCOMPARE(root->api()->cookie(), QString());
+    }
+}
+
+void AppRootTest::signInStoresSessionAndStartsStream()
+{
+    FakePlatformServer server;
+    scriptSignedInServer(server);
+    auto sessions = std::make_shared<MemorySessions>();
+    auto root = makeRoot(server.baseUrl(), sessions);
+    root->start();
+    QTRY_VERIFY(!root->restoring());
+
+    signIn(*root);
+    const auto login = server.requestsTo("POST", "/api/login");
+    QCOMPARE(login.size(), 1);
+    QCOMPARE(login[0].body, QByteArray(R"({"account":"admin","password":"secret "})"));
+    QVERIFY(sessions->stored.has_value());
+    QCOMPARE(sessions->stored->cookie, QStringLiteral("sid=fresh"));
+    QCOMPARE(sessions->stored->baseUrl, server.baseUrl());
+    QCOMPARE(textValue(field(*root->user(), "id")), QStringLiteral("u1"));
+    QVERIFY(!root->busy());
+    // The live stream opens with the session cookie.
+    QTRY_COMPARE(server.streams().size(), 1);
+    QCOMPARE(server.lastStream()->request().header("Cookie"), QByteArray("sid=fresh"));
+}
+
+void AppRootTest::signInFallsBackOnceToDefaultServer()
+{
+    FakePlatformServer wrong;  // an old brand's address that serves a web page
+    wrong.on("POST", "/api/login").reply(200, "<html><body>旧站点</body></html>");
+    FakePlatformServer fallback;
+    scriptSignedInServer(fallback);
+    ApiClient::setDefaultServerUrl(fallback.baseUrl());
+
+    auto sessions = std::make_shared<MemorySessions>();
+    auto root = makeRoot(wrong.baseUrl(), sessions);
+    root->start();
+    QTRY_VERIFY(!root->restoring());
+    signIn(*root);
+    QCOMPARE(wrong.count("POST", "/api/login"), 1);
+    QCOMPARE(fallback.count("POST", "/api/login"), 1);
+    QCOMPARE(root->api()->baseUrl(), fallback.baseUrl());
+    QCOMPARE(sessions->stored->baseUrl, fallback.baseUrl());
+}
+
+void AppRootTest::signInFailureShowsReadableText()
+{
+    FakePlatformServer server;
+    server.on("POST", "/api/login").replyJson(403, JsonObject{{"error", "账号已停用"}});
+    ApiClient::setDefaultServerUrl(server.baseUrl());
+    auto root = makeRoot(server.baseUrl(), std::make_shared<MemorySessions>());
+    root->start();
+    QTRY_VERIFY(!root->restoring());
+    waitForTask(root->login(QStringLiteral("admin"), QStringLiteral("x")));
+    QCOMPARE(root->error(), std::optional<QString>(QStringLiteral("账号已停用")));
+    QVERIFY(!root->busy());
+    QVERIFY(!root->signedIn());
+    QCOMPARE(server.count("POST", "/api/login"), 1);
+}
+
+void AppRootTest::expiryEndsSessionEverywhere()
+{
+    FakePlatformServer server;
+    scriptSignedInServer(server);
+    auto sessions = std::make_shared<MemorySessions>();
+    // A fast periodic resync, to see that expiry stops it.
+    auto root = makeRoot(server.baseUrl(), sessions,
+                         AppRootTimings{std::chrono::milliseconds(20), std::chrono::milliseconds(40)});
+    root->start();
+    QTRY_VERIFY(!root->restoring());
+    signIn(*root);
+    root->shellController()->select(QStringLiteral("tasks"));
+    QTRY_COMPARE(server.streams().size(), 1);
+    const int signedInFetches = server.count("GET", "/api/bootstrap");
+    QTRY_VERIFY(server.count("GET", "/api/bootstrap") > signedInFetches);  // the resync ticks
+
+    // A page's request meets an expired session.
+    server.on("PUT", "/api/notifications/n1").reply(401);
+    bool pageSawFailure = false;
+    try {
+        JsonObject body{{"read", true}};
+        waitForTask(root->api()->put(QStringLiteral("/api/notifications/n1"), body));
+    } catch (const ApiRequestException&) {
+        pageSawFailure = true;
+    }
+    QVERIFY(pageSawFailure);
+    QVERIFY(!root->signedIn());
+    QCOMPARE(root->error(), std::optional<QString>(AppRoot::expiredSessionText()));
+    QVERIFY(!sessions->stored.has_value());
+    QCOMPARE(root->api()->cookie(), QString());
+    QCOMPARE(root->shellController()->selectedModuleId(), QStringLiteral("tasks"));  // kept
+    QTRY_VERIFY(!server.lastStream()->isOpen());  // the live stream stopped
+
+    // The periodic resync stopped too.
+    const int fetches = server.count("GET", "/api/bootstrap");
+    QTest::qWait(100);
+    QCOMPARE(server.count("GET", "/api/bootstrap"), fetches);
+}
+
+void AppRootTest::refreshAfterExpiryReplacesText()
+{
+    FakePlatformServer server;
+    scriptSignedInServer(server);
+    auto root = makeRoot(server.baseUrl(), std::make_shared<MemorySessions>());
+    root->start();
+    QTRY_VERIFY(!root->restoring());
+    signIn(*root);
+
+    server.on("GET", "/api/bootstrap").reply(401);
+    waitForTask(root->refresh());  // never throws
+    QCOMPARE(root->error(), std::optional<QString>(QStringLiteral("请求失败：HTTP 401")));
+    QVERIFY(!root->signedIn());
+    QVERIFY(!root->busy());
+}
+
+void AppRootTest::burstOfEventsCausesOneRefetch()
+{
+    FakePlatformServer server;
+    scriptSignedInServer(server);
+    auto root = makeRoot(server.baseUrl(), std::make_shared<MemorySessions>());
+    root->start();
+    QTRY_VERIFY(!root->restoring());
+    signIn(*root);
+    const int before = server.count("GET", "/api/bootstrap");
+    const WorkspaceDocument document = root->workspace();
+
+    for (int i = 0; i < 5; ++i)
+        root->handleRealtimeEvent(businessEvent(QString::number(i)));
+    QCOMPARE(server.count("GET", "/api/bootstrap"), before);  // nothing before the debounce
+    QTRY_COMPARE(server.count("GET", "/api/bootstrap"), before + 1);
+    QTRY_VERIFY(root->workspace() != document);
+    QTest::qWait(120);  // three debounce intervals: no second fetch follows
+    QCOMPARE(server.count("GET", "/api/bootstrap"), before + 1);
+    QCOMPARE(root->chatRevision(), 0);
+}
+
+void AppRootTest::chatEventRaisesRevisionOnly()
+{
+    FakePlatformServer server;
+    scriptSignedInServer(server);
+    auto root = makeRoot(server.baseUrl(), std::make_shared<MemorySessions>());
+    root->start();
+    QTRY_VERIFY(!root->restoring());
+    signIn(*root);
+    QTRY_COMPARE(server.streams().size(), 1);
+    const int requests = server.requests().size();
+    QSignalSpy changed(root.get(), &AppRoot::changed);
+
+    root->handleRealtimeEvent(businessEvent(QStringLiteral("c1"), QStringLiteral("group-messages")));
+    QCOMPARE(root->chatRevision(), 1);
+    QCOMPARE(changed.size(), 1);
+    QTest::qWait(120);
+    QCOMPARE(server.requests().size(), requests);
+}
+
+void AppRootTest::eventDuringResyncRunsAnotherResync()
+{
+    FakePlatformServer server;
+    scriptSignedInServer(server);
+    auto root = makeRoot(server.baseUrl(), std::make_shared<MemorySessions>());
+    root->start();
+    QTRY_VERIFY(!root->restoring());
+    signIn(*root);
+    const int before = server.count("GET", "/api/bootstrap");
+
+    // Hold the first resync's answer open until a second event has come in.
+    server.on("GET", "/api/bootstrap").stream();
+    root->handleRealtimeEvent(businessEvent(QStringLiteral("e1")));
+    QTRY_COMPARE(server.count("GET", "/api/bootstrap"), before + 1);
+    QVERIFY(root->syncing());
+    root->handleRealtimeEvent(businessEvent(QStringLiteral("e2")));
+    QTest::qWait(150);  // well past the debounce: the second resync waits for the first
+    QCOMPARE(server.count("GET", "/api/bootstrap"), before + 1);
+
+    server.on("GET", "/api/bootstrap").replyJson(200, bootstrapDocument());
+    FakeStream* held = nullptr;
+    for (FakeStream* stream : server.streams()) {
+        if (stream->request().path == QLatin1String("/api/bootstrap"))
+            held = stream;
+    }
+    QVERIFY(held);
+    held->send(QByteArray::fromStdString(toJsonText(bootstrapDocument())));
+    held->close();
+    QTRY_COMPARE(server.count("GET", "/api/bootstrap"), before + 2);
+    QTRY_VERIFY(!root->syncing());
+    QCOMPARE(root->error(), std::optional<QString>());
+}
+
+void AppRootTest::signOutTwiceSendsOneLogout()
+{
+    FakePlatformServer server;
+    scriptSignedInServer(server);
+    auto sessions = std::make_shared<MemorySessions>();
+    auto root = makeRoot(server.baseUrl(), sessions);
+    root->start();
+    QTRY_VERIFY(!root->restoring());
+    signIn(*root);
+    root->shellController()->select(QStringLiteral("tasks"));
+
+    root->logout();
+    root->logout();
+    QTRY_COMPARE(server.count("POST", "/api/logout"), 1);
+    QCOMPARE(server.requestsTo("POST", "/api/logout")[0].header("Cookie"), QByteArray("sid=fresh"));
+    QTest::qWait(50);
+    QCOMPARE(server.count("POST", "/api/logout"), 1);
+    QVERIFY(!root->signedIn());
+    QCOMPARE(root->error(), std::optional<QString>());
+    QCOMPARE(root->shellController()->selectedModuleId(), QStringLiteral("messages"));
+    QVERIFY(!sessions->stored.has_value());
+}
+
+QTEST_MAIN(AppRootTest)
+#include "app_root_test.moc"

@@ -282,10 +282,11 @@ QCoro::Task<RealtimeClient::StreamEnd> RealtimeClient::openStream(quint64 genera
             blocks.clear();
             if (parsed != EventStreamParser::Status::Ok) {
                 reply->abort();
-                const QString what = parsed == EventStreamParser::Status::LineTooLong
-                                         ? QStringLiteral("SSE line longer than %1 characters").arg(m_options.maxLineLength)
-                                         : QStringLiteral("SSE event longer than %1 characters").arg(m_options.maxBlockLength);
-                co_return StreamEnd{false, failure(what, url)};
+                const bool line = parsed == EventStreamParser::Status::LineTooLong;
+                const QString what = line ? QStringLiteral("SSE line longer than %1 characters")
+                                          : QStringLiteral("SSE event longer than %1 characters");
+                const qsizetype limit = line ? m_options.maxLineLength : m_options.maxBlockLength;
+                co_return StreamEnd{false, failure(what.arg(limit), url)};
             }
         }
         if (reply->isFinished())

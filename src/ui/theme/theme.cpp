@@ -12,6 +12,13 @@ QString styleSheet()
     using namespace theme;
     return QStringLiteral(R"(
 QMainWindow, QDialog, QStackedWidget#page { background: %1; color: %8; }
+QScrollBar:vertical { background: transparent; width: 10px; margin: 0; }
+QScrollBar:horizontal { background: transparent; height: 10px; margin: 0; }
+QScrollBar::handle:vertical { background: #CBD5E1; border-radius: 3px; min-height: 32px; margin: 2px; }
+QScrollBar::handle:horizontal { background: #CBD5E1; border-radius: 3px; min-width: 32px; margin: 2px; }
+QScrollBar::handle:hover { background: #94A3B8; }
+QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; background: none; }
+QScrollBar::add-page, QScrollBar::sub-page { background: none; }
 QLineEdit, QTextEdit, QPlainTextEdit, QComboBox, QSpinBox, QDateEdit, QTimeEdit, QDateTimeEdit {
     background: %2; border: 1px solid %3; border-radius: %4px; padding: 6px 10px;
     selection-background-color: %5;

@@ -1,0 +1,201 @@
+// The real client window against the local platform simulator: sign in through the sign-in
+// screen, see the shell with the demo workspace, move between pages, sign out; and a restart
+// that restores the stored session. Screenshots of what a person sees land in
+// TALIRO_SCREENSHOT_DIR (else the test's scratch folder).
+
+#include "app/app_root.h"
+#include "app/app_root_view.h"
+#include "app/login_screen.h"
+#include "app/module_page_switch.h"
+#include "app/taliro_native_app.h"
+#include "core/storage/secure_session_store.h"
+#include "demo_workspace.h"
+#include "platform_simulator.h"
+#include "shell/workspace_shell.h"
+#include "shell/workspace_shell_controller.h"
+#include "ui/theme/theme.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace taliro;
+using namespace taliro::testing;
+using namespace taliro::platformsim;
+
+namespace {
+
+QString screenshotDir()
+{
+    QString dir = qEnvironmentVariable("TALIRO_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        dir = qEnvironmentVariable("TALIRO_TEST_TMP", QDir::tempPath()) + QStringLiteral("/screenshots");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+void saveShot(QWidget* widget, const QString& name)
+{
+    QCoreApplication::processEvents();
+    const QString path = screenshotDir() + u'/' + name + QStringLiteral(".png");
+    QVERIFY2(widget->grab().save(path), qPrintable(path));
+}
+
+}  // namespace
+
+class ClientEndToEndTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void signInBrowseAndSignOut();
+    void restartRestoresTheSession();
+
+private:
+    std::unique_ptr<PlatformSimulator> startSimulator();
+    std::unique_ptr<TaliroNativeApp> openClient(const QString& serverUrl);
+    void signIn(TaliroNativeApp& app, const QString& password);
+
+    std::unique_ptr<QTemporaryDir> m_home;
+};
+
+void ClientEndToEndTest::initTestCase()
+{
+    ui::applyTheme(*qApp);
+}
+
+void ClientEndToEndTest::init()
+{
+    m_home = std::make_unique<QTemporaryDir>();
+    const QString home = m_home->path();
+    qputenv("APPDATA", home.toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home + "/config").toUtf8());
+    qputenv("XDG_CACHE_HOME", (home + "/cache").toUtf8());
+    qputenv("XDG_RUNTIME_DIR", (home + "/runtime").toUtf8());
+    // No session bus: the sealing key goes to the key file in this temporary profile.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/taliro-test-bus");
+}
+
+void ClientEndToEndTest::cleanup()
+{
+    m_home.reset();
+}
+
+std::unique_ptr<PlatformSimulator> ClientEndToEndTest::startSimulator()
+{
+    DemoWorkspaceSources sources;
+    sources.demoDir = QStringLiteral(TALIRO_SIM_DEMO_DIR);
+    DemoWorkspace workspace;
+    QString error;
+    if (!loadDemoWorkspace(sources, &workspace, &error))
+        qFatal("demo workspace: %s", qPrintable(error));
+    auto simulator = std::make_unique<PlatformSimulator>(std::move(workspace));
+    simulator->setEventInterval(0);
+    return simulator;
+}
+
+std::unique_ptr<TaliroNativeApp> ClientEndToEndTest::openClient(const QString& serverUrl)
+{
+    AppBrand brand = AppBrand::defaults();
+    brand.serverUrl = serverUrl;
+    auto app = std::make_unique<TaliroNativeApp>(brand);
+    app->resize(1280, 800);
+    app->show();
+    return app;
+}
+
+void ClientEndToEndTest::signIn(TaliroNativeApp& app, const QString& password)
+{
+    QTRY_VERIFY(!app.root()->restoring());
+    LoginScreen* login = app.view()->loginScreen();
+    QVERIFY(login);
+    auto* account = login->findChild<QLineEdit*>(QStringLiteral("login-account-field"));
+    auto* passwordField = login->findChild<QLineEdit*>(QStringLiteral("login-password-field"));
+    QVERIFY(account && passwordField);
+    QCOMPARE(account->text(), QStringLiteral("admin"));
+    QTest::keyClicks(passwordField, password);
+    QTest::keyClick(passwordField, Qt::Key_Return);
+}
+
+void ClientEndToEndTest::signInBrowseAndSignOut()
+{
+    auto simulator = startSimulator();
+    auto app = openClient(simulator->baseUrl());
+    QTRY_VERIFY(!app->root()->restoring());
+    saveShot(app.get(), QStringLiteral("login_1280x800"));
+
+    // A wrong password keeps the sign-in screen with the server's refusal.
+    signIn(*app, QStringLiteral("wrong"));
+    QTRY_VERIFY(app->root()->error().has_value());
+    QVERIFY(!app->view()->shell());
+    auto* errorText = app->view()->loginScreen()->findChild<QLabel*>(QStringLiteral("login-error-text"));
+    QVERIFY(errorText && errorText->isVisible());
+    QCOMPARE(errorText->text(), QStringLiteral("账号或密码不正确，或者服务端登录接口未正确放行。"));
+
+    // A new screen comes back fresh after sign-out; here it keeps the typed account.
+    auto* passwordField = app->view()->loginScreen()->findChild<QLineEdit*>(QStringLiteral("login-password-field"));
+    passwordField->clear();
+    signIn(*app, QStringLiteral("taliro-demo-2026"));
+    QTRY_VERIFY_WITH_TIMEOUT(app->view()->shell() != nullptr, 10000);
+    WorkspaceShell* shell = app->view()->shell();
+    QTRY_VERIFY(app->root()->realtimeConnected());
+    QVERIFY(shell->isWideLayout());
+    QCOMPARE(shell->findChild<QLabel*>(QStringLiteral("shell-title"))->text(), QStringLiteral("消息"));
+    QCOMPARE(app->windowTitle(), QStringLiteral("Taliro"));
+    saveShot(app.get(), QStringLiteral("shell_1280x800"));
+
+    // Every visible module's page, as a person would open it.
+    WorkspaceShellController* controller = app->root()->shellController();
+    const QStringList ids = shell->visibleModuleIds();
+    QVERIFY(ids.contains(QStringLiteral("notifications")));
+    QVERIFY(ids.contains(QStringLiteral("files")));
+    for (const QString& id : ids) {
+        controller->select(id);
+        QCOMPARE(shell->currentPage(), app->view()->pages()->page(id));
+        saveShot(app.get(), QStringLiteral("page_") + QString(id).replace(u'.', u'_'));
+    }
+    controller->select(QStringLiteral("messages"));
+    app->resize(800, 600);
+    QTRY_VERIFY(!shell->isWideLayout());
+    saveShot(app.get(), QStringLiteral("shell_800x600"));
+    app->resize(1280, 800);
+    QTRY_VERIFY(shell->isWideLayout());
+
+    // The stored session exists while signed in and is gone after sign-out.
+    QVERIFY(QFile::exists(SecureSessionStore::protectedFilePath()));
+    auto* logout = shell->findChild<QAbstractButton*>(QStringLiteral("shell-logout-button"));
+    QVERIFY(logout);
+    logout->click();
+    QTRY_VERIFY(app->view()->loginScreen() != nullptr);
+    QVERIFY(!app->view()->shell());
+    QCOMPARE(controller->selectedModuleId(), QStringLiteral("messages"));
+    QTRY_VERIFY(!QFile::exists(SecureSessionStore::protectedFilePath()));
+    auto* freshPassword = app->view()->loginScreen()->findChild<QLineEdit*>(QStringLiteral("login-password-field"));
+    QCOMPARE(freshPassword->text(), QString());
+    QVERIFY(!app->view()->loginScreen()->findChild<QLabel*>(QStringLiteral("login-error-text"))->isVisible());
+}
+
+void ClientEndToEndTest::restartRestoresTheSession()
+{
+    auto simulator = startSimulator();
+    {
+        auto app = openClient(simulator->baseUrl());
+        signIn(*app, QStringLiteral("taliro-demo-2026"));
+        QTRY_VERIFY_WITH_TIMEOUT(app->view()->shell() != nullptr, 10000);
+    }
+    // The next start finds the sealed session and goes straight to the shell.
+    auto again = openClient(QStringLiteral("https://ignored.example"));
+    QTRY_VERIFY_WITH_TIMEOUT(again->view()->shell() != nullptr, 10000);
+    QCOMPARE(again->root()->api()->baseUrl(), simulator->baseUrl());
+    QVERIFY(!again->root()->error().has_value());
+}
+
+QTEST_MAIN(ClientEndToEndTest)
+#include "client_e2e_test.moc"

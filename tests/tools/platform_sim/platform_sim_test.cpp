@@ -277,7 +277,7 @@ private Q_SLOTS:
         const QByteArray cookie = signIn();
         auto stream = openStream(m_sim->baseUrl(), QStringLiteral("/api/events"), cookie);
         QTRY_COMPARE(m_sim->openStreamCount(), 1);
-        QCOMPARE(stream->reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        QTRY_COMPARE(stream->reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
         QVERIFY(stream->reply->header(QNetworkRequest::ContentTypeHeader).toString().startsWith(
             QLatin1String("text/event-stream")));
 

@@ -139,9 +139,16 @@ EnterpriseArchitecturePlanExecutor::EnterpriseArchitecturePlanExecutor(Enterpris
 EnterpriseArchitectureExecutionPreview EnterpriseArchitecturePlanExecutor::preview(
     const EnterpriseArchitecturePlan& plan, const EnterpriseArchitectureSnapshot& current) const
 {
-    JsonObjectList departments = current.departments;
-    JsonObjectList nodes = current.nodes;
-    JsonObjectList edges = current.edges;
+    const std::size_t planned = plan.operations.size();
+    JsonObjectList departments;
+    JsonObjectList nodes;
+    JsonObjectList edges;
+    departments.reserve(current.departments.size() + planned);
+    nodes.reserve(current.nodes.size() + planned);
+    edges.reserve(current.edges.size() + planned);
+    departments.assign(current.departments.begin(), current.departments.end());
+    nodes.assign(current.nodes.begin(), current.nodes.end());
+    edges.assign(current.edges.begin(), current.edges.end());
     EnterpriseArchitectureExecutionPreview result;
     qint64 i = 0;
     qint64 j = 0;

@@ -29,8 +29,12 @@ QStringList channelIds(const std::vector<EnterpriseChannelDefinition>& channels)
 // The message of the failure a load ends with, or an empty text when it succeeds.
 QString loadFailure(EnterpriseCatalogRepository& repository)
 {
-    const auto outcome = waitSettled(repository.load());
-    return outcome.value ? QString() : outcome.error;
+    try {
+        waitForTask(repository.load());
+    } catch (const AppException& error) {
+        return error.message();
+    }
+    return {};
 }
 
 QByteArray items(const QByteArray& list)
@@ -147,7 +151,7 @@ void EnterpriseCatalogTest::decodeCatalogItemsShapes()
 
 void EnterpriseCatalogTest::loadsTheTestCatalog()
 {
-    const auto catalog = QCoro::waitFor(m_repository->load());
+    const auto catalog = waitForTask(m_repository->load());
     QCOMPARE(m_reader->reads,
              (QStringList{"assets/enterprise_catalog/manifest.json", "assets/enterprise_catalog/role_catalog.json",
                           "assets/enterprise_catalog/channel_catalog.json",
@@ -168,7 +172,7 @@ void EnterpriseCatalogTest::loadsTheTestCatalog()
     QCOMPARE(catalog.industryPacks.values().front().id, QStringLiteral("general_service"));
     // Later loads are served from the cache, which stays whole.
     for (int n = 0; n < 2; ++n)
-        QCOMPARE(QCoro::waitFor(m_repository->load()).roles.size(), std::size_t(6));
+        QCOMPARE(waitForTask(m_repository->load()).roles.size(), std::size_t(6));
     QCOMPARE(m_reader->reads.size(), 5);
     QCOMPARE(m_repository->snapshot().roles.size(), std::size_t(6));
     QCOMPARE(&m_repository->snapshot(), &m_repository->snapshot());
@@ -225,8 +229,8 @@ void EnterpriseCatalogTest::concurrentLoadsShareOneRead()
     QVERIFY(!m_repository->isLoaded());
 
     gate.open();
-    const auto a = QCoro::waitFor(first);
-    const auto b = QCoro::waitFor(second);
+    const auto a = waitForTask(std::move(first));
+    const auto b = waitForTask(std::move(second));
     QCOMPARE(m_reader->reads.size(), 5);
     QCOMPARE(a.roles.size(), std::size_t(6));
     QCOMPARE(b.roles.size(), std::size_t(6));
@@ -244,15 +248,18 @@ void EnterpriseCatalogTest::failedLoadCachesNothingAndRetries()
     auto second = m_repository->load();
     gate.open();
     for (auto* task : {&first, &second}) {
-        const auto outcome = waitSettled(std::move(*task));
-        QVERIFY(!outcome.value);
-        QCOMPARE(outcome.error, QStringLiteral("missing file: assets/enterprise_catalog/manifest.json"));
+        try {
+            waitForTask(std::move(*task));
+            QFAIL("a load without its manifest must fail");
+        } catch (const AppException& error) {
+            QCOMPARE(error.message(), QStringLiteral("missing file: assets/enterprise_catalog/manifest.json"));
+        }
     }
     QCOMPARE(m_reader->reads.size(), 1);
     QVERIFY(!m_repository->isLoaded());
 
     m_reader->files.insert("manifest.json", goodManifest);
-    const auto catalog = QCoro::waitFor(m_repository->load());
+    const auto catalog = waitForTask(m_repository->load());
     QCOMPARE(m_reader->reads.size(), 6);  // the files are read again
     QCOMPARE(catalog.manifest.catalog_version, QStringLiteral("test-1"));
 }
@@ -302,7 +309,7 @@ void EnterpriseCatalogTest::searchRoles()
     QFETCH(int, limit);
     QFETCH(QString, tag);
     QFETCH(QStringList, expected);
-    QCoro::waitFor(m_repository->load());
+    waitForTask(m_repository->load());
     const std::optional<QString> industryTag = tag == "-" ? std::nullopt : std::optional<QString>(tag);
     QCOMPARE(roleIds(m_repository->searchRoles(query, limit, industryTag)), expected);
 }
@@ -335,7 +342,7 @@ void EnterpriseCatalogTest::searchChannels()
     QFETCH(QString, sourcePort);
     QFETCH(QString, targetPort);
     QFETCH(QStringList, expected);
-    QCoro::waitFor(m_repository->load());
+    waitForTask(m_repository->load());
     const auto optional = [](const QString& value) {
         return value == "-" ? std::nullopt : std::optional<QString>(value);
     };
@@ -348,7 +355,7 @@ void EnterpriseCatalogTest::searchChannels()
 void EnterpriseCatalogTest::packagedCatalogIsComplete()
 {
     auto& repository = EnterpriseCatalogRepository::instance();
-    const auto catalog = QCoro::waitFor(repository.load());
+    const auto catalog = waitForTask(repository.load());
     QVERIFY(!catalog.manifest.catalog_version.isEmpty());
     QCOMPARE(catalog.manifest.counts.value("role_count"), qint64(catalog.roles.size()));
     QCOMPARE(catalog.manifest.counts.value("channel_count"), qint64(catalog.channels.size()));

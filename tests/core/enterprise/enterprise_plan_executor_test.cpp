@@ -454,7 +454,7 @@ void EnterprisePlanExecutorTest::commitWritesExpectedVersion()
         sent = body;
         return answer(JsonObject{});
     };
-    const auto stored = QCoro::waitFor(EnterpriseArchitecturePlanExecutor::commit(preview, keep));
+    const auto stored = waitForTask(EnterpriseArchitecturePlanExecutor::commit(preview, keep));
     QStringList keys;
     for (const auto& entry : sent)
         keys.append(toQString(entry.key()));
@@ -465,7 +465,7 @@ void EnterprisePlanExecutorTest::commitWritesExpectedVersion()
 
     const auto reply = parseObject(R"({"version": 8, "departments": [{"id": "server_d"}], "nodes": [], "edges": [],
                                        "auditTrail": []})");
-    const auto fromServer = QCoro::waitFor(EnterpriseArchitecturePlanExecutor::commit(
+    const auto fromServer = waitForTask(EnterpriseArchitecturePlanExecutor::commit(
         preview, [&reply](JsonObject) { return answer(reply); }));
     QCOMPARE(fromServer.version, 8);
     QCOMPARE(text(fromServer.departments[0], "id"), QStringLiteral("server_d"));
@@ -494,9 +494,12 @@ void EnterprisePlanExecutorTest::commitFailure()
         writer = [refusal](JsonObject) { return refuse(refusal); };
     else
         writer = [object = parseObject(reply.toUtf8().constData())](JsonObject) { return answer(object); };
-    const auto outcome = waitSettled(EnterpriseArchitecturePlanExecutor::commit(preview, writer));
-    QVERIFY(!outcome.value);
-    QCOMPARE(outcome.error, message);
+    try {
+        waitForTask(EnterpriseArchitecturePlanExecutor::commit(preview, writer));
+        QFAIL("the commit must fail");
+    } catch (const EnterpriseArchitectureExecutionException& error) {
+        QCOMPARE(error.message(), message);
+    }
     QCOMPARE(jsonText(preview.snapshot.toJson()), before);
 }
 

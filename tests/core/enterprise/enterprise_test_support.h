@@ -5,6 +5,7 @@
 
 #include "core/enterprise_catalog/enterprise_catalog_repository.h"
 #include "core/json/json.h"
+#include "support/wait_for.h"
 
 #include <QDir>
 #include <QFile>
@@ -70,42 +71,13 @@ inline QMap<QString, QByteArray> testCatalogFiles()
     return files;
 }
 
-// The outcome of a task: its value, or the message of the failure it ended with. QCoro 0.8's
-// waitFor never returns when the awaited task throws, so failures are caught inside a coroutine.
-template <typename T>
-struct Settled
-{
-    std::optional<T> value;
-    QString error;
-};
-
-template <typename T>
-QCoro::Task<Settled<T>> settle(QCoro::Task<T> task)
-{
-    Settled<T> outcome;
-    try {
-        outcome.value = co_await task;
-    } catch (const AppException& failure) {
-        outcome.error = failure.message();
-    } catch (const std::exception& failure) {
-        outcome.error = QString::fromUtf8(failure.what());
-    }
-    co_return outcome;
-}
-
-template <typename T>
-Settled<T> waitSettled(QCoro::Task<T> task)
-{
-    return QCoro::waitFor(settle(std::move(task)));
-}
-
 // Loads the test catalog through a repository of its own.
 inline EnterpriseCatalogSnapshot loadTestCatalog()
 {
     auto reader = std::make_shared<FakeCatalogReader>();
     reader->files = testCatalogFiles();
     EnterpriseCatalogRepository repository(reader);
-    return QCoro::waitFor(repository.load());
+    return waitForTask(repository.load());
 }
 
 inline JsonValue parseJson(const char* text)

@@ -167,6 +167,7 @@ struct Timing
 {
     double medianMs = 0;
     double validateMs = 0;  // median of the validation part alone
+    double minMs = 0;
 };
 
 Timing measure(const EnterpriseCatalogSnapshot& catalog, const EnterpriseArchitecturePlan& plan,
@@ -202,7 +203,7 @@ Timing measure(const EnterpriseCatalogSnapshot& catalog, const EnterpriseArchite
     }
     std::sort(samples.begin(), samples.end());
     std::sort(validation.begin(), validation.end());
-    return {samples[samples.size() / 2], validation[validation.size() / 2]};
+    return {samples[samples.size() / 2], validation[validation.size() / 2], samples.front()};
 }
 
 }  // namespace
@@ -238,7 +239,9 @@ int main(int argc, char** argv)
                 smallTiming.validateMs);
     std::printf("validate + preview, 4000 operations: median %.2f ms (validation %.2f ms)\n", largeMs,
                 largeTiming.validateMs);
-    std::printf("ratio 4000/2000: %.2f (target <= 2.3); 2000 operations %s the 20 ms target\n", largeMs / smallMs,
-                smallMs < 20 ? "within" : "over");
+    std::printf("fastest runs: 2000 operations %.2f ms, 4000 operations %.2f ms, ratio %.2f\n", smallTiming.minMs,
+                largeTiming.minMs, largeTiming.minMs / smallTiming.minMs);
+    std::printf("ratio 4000/2000 of the medians: %.2f (target <= 2.3); 2000 operations %s the 20 ms target\n",
+                largeMs / smallMs, smallMs < 20 ? "within" : "over");
     return 0;
 }

@@ -111,6 +111,10 @@ class EnterpriseCatalogMap
 {
 public:
     EnterpriseCatalogMap() : m_data(std::make_shared<const Data>()) {}
+    // Copies share the store; there are no separate moves, so a map is never left empty-handed
+    // (QCoro 0.8 moves from values handed to co_return).
+    EnterpriseCatalogMap(const EnterpriseCatalogMap&) = default;
+    EnterpriseCatalogMap& operator=(const EnterpriseCatalogMap&) = default;
 
     // Builds a map from records in file order. Nothing when an id is empty or repeated; that id
     // is then put into `offendingId`.

@@ -1,0 +1,233 @@
+#include "core/enterprise_catalog/enterprise_channel_instance.h"
+
+#include "core/enterprise_catalog/enterprise_value_readers.h"
+#include "core/json/lenient.h"
+
+namespace taliro {
+
+namespace {
+
+using enterprise::textOr;
+
+QString text(const JsonObject& map, std::string_view key, const QString& fallback = {})
+{
+    return textOr(field(map, key), fallback);
+}
+
+QStringList trimmedTexts(const JsonObject& map, std::string_view key)
+{
+    const JsonValue& value = field(map, key);
+    QStringList out;
+    if (value.is_null())
+        return out;
+    const auto* list = value.if_array();
+    if (!list) {
+        throw EnterpriseFormatException(QStringLiteral("通道字段 ") + QString::fromUtf8(key.data(), key.size()) +
+                                        QStringLiteral(" 必须是列表"));
+    }
+    for (const auto& element : *list) {
+        QString item = enterprise::textForm(element).trimmed();
+        if (!item.isEmpty())
+            out.append(std::move(item));
+    }
+    return out;
+}
+
+bool isTrue(const JsonObject& map, std::string_view key)
+{
+    const auto& value = field(map, key);
+    return value.is_bool() && value.get_bool();
+}
+
+bool notFalse(const JsonObject& map, std::string_view key)
+{
+    const auto& value = field(map, key);
+    return !(value.is_bool() && !value.get_bool());
+}
+
+// A number truncated (held at the 64-bit range), else the text parsed as an integer, else 0.
+qint64 integer(const JsonObject& map, std::string_view key)
+{
+    return intValue(field(map, key));
+}
+
+qint64 slaMinutes(const QString& text)
+{
+    qsizetype start = 0;
+    while (start < text.size() && !(text[start] >= u'0' && text[start] <= u'9'))
+        ++start;
+    if (start == text.size())
+        return 0;
+    qsizetype end = start;
+    while (end < text.size() && text[end] >= u'0' && text[end] <= u'9')
+        ++end;
+    const qint64 n = enterprise::parseDecimalInteger(text.mid(start, end - start)).value_or(0);
+    const QString lower = text.toLower();
+    if (lower.contains(QLatin1String("hour")) || text.contains(QStringLiteral("小时")))
+        return enterprise::saturatingMultiply(n, 60);
+    if (lower.contains(QLatin1String("day")) || text.contains(QStringLiteral("天")))
+        return enterprise::saturatingMultiply(n, 1440);
+    return n;
+}
+
+JsonArray jsonList(const QStringList& values)
+{
+    JsonArray out;
+    out.reserve(static_cast<std::size_t>(values.size()));
+    for (const QString& value : values)
+        out.emplace_back(fromQString(value));
+    return out;
+}
+
+}  // namespace
+
+EnterpriseChannelInstance EnterpriseChannelInstance::fromJson(const JsonObject& map)
+{
+    EnterpriseChannelInstance c;
+    c.id = text(map, "id");
+    c.sourceNodeId = text(map, "sourceNodeId");
+    c.targetNodeId = text(map, "targetNodeId");
+    c.sourcePort = text(map, "sourcePort", QStringLiteral("right"));
+    c.targetPort = text(map, "targetPort", QStringLiteral("left"));
+    c.channelCatalogId = text(map, "channelCatalogId", text(map, "templateCode"));
+    c.catalogVersion = text(map, "catalogVersion");
+    c.categoryId = text(map, "categoryId", text(map, "category"));
+    c.label = text(map, "label", QStringLiteral("业务通道"));
+    c.color = text(map, "color", QStringLiteral("#52DDFF"));
+    c.arrowType = text(map, "arrowType", QStringLiteral("forward"));
+    c.cardinality = text(map, "cardinality", QStringLiteral("one_to_one"));
+    c.routingMode = text(map, "routingMode", QStringLiteral("direct"));
+    c.triggerType = text(map, "triggerType", QStringLiteral("manual"));
+    c.capabilities = trimmedTexts(map, "capabilities");
+    c.payloadTypes = trimmedTexts(map, "payloadTypes");
+    c.forwardAction = text(map, "forwardAction");
+    c.returnAction = text(map, "returnAction");
+    c.flowItems = trimmedTexts(map, "flowItems");
+    c.requiredFields = trimmedTexts(map, "requiredFields");
+    c.permissions = trimmedTexts(map, "permissions");
+    c.riskLevel = text(map, "riskLevel", QStringLiteral("low"));
+    c.requiresResponse = isTrue(map, "requiresResponse");
+    c.acknowledgmentRequired = isTrue(map, "acknowledgmentRequired");
+    c.rejectionAllowed = isTrue(map, "rejectionAllowed");
+    c.reviewRequired = isTrue(map, "reviewRequired");
+    c.responseSlaMinutes = integer(map, "responseSlaMinutes");
+    if (c.responseSlaMinutes < 1)
+        c.responseSlaMinutes = integer(map, "timeoutMinutes");
+    c.completionSlaMinutes = integer(map, "completionSlaMinutes");
+    c.timeoutAction = text(map, "timeoutAction");
+    c.escalationEnabled = isTrue(map, "escalationEnabled");
+    c.escalationRoleIds = trimmedTexts(map, "escalationRoleIds");
+    c.dataMaskingEnabled = isTrue(map, "dataMaskingEnabled");
+    c.tenantIsolated = notFalse(map, "tenantIsolated");
+    c.auditEnabled = notFalse(map, "auditEnabled");
+    c.automationEnabled = isTrue(map, "automationEnabled");
+    c.humanFinalConfirmation = isTrue(map, "humanFinalConfirmation");
+    return c;
+}
+
+EnterpriseChannelInstance EnterpriseChannelInstance::fromDefinition(const DefinitionArguments& a)
+{
+    const EnterpriseChannelDefinition& d = a.definition;
+    EnterpriseChannelInstance c;
+    c.id = a.id;
+    c.sourceNodeId = a.sourceNodeId;
+    c.targetNodeId = a.targetNodeId;
+    c.sourcePort = a.sourcePort;
+    c.targetPort = a.targetPort;
+    c.channelCatalogId = d.id;
+    c.catalogVersion = a.catalogVersion;
+    c.categoryId = d.category_id;
+    c.label = d.display_name;
+    c.color = a.color;
+    c.arrowType = d.default_arrow;
+    c.capabilities = d.capabilities;
+    c.payloadTypes = d.payload_types;
+    c.riskLevel = d.risk_level;
+    c.requiresResponse = d.requires_response;
+    c.acknowledgmentRequired = d.requires_response;
+    c.responseSlaMinutes = slaMinutes(d.default_sla);
+    c.humanFinalConfirmation = d.risk_level == QLatin1String("high");
+    return c;
+}
+
+EnterpriseChannelInstance EnterpriseChannelInstance::copyWith(const EditableFields& f) const
+{
+    EnterpriseChannelInstance c = *this;
+    c.channelCatalogId = f.channelCatalogId;
+    c.catalogVersion = f.catalogVersion;
+    c.categoryId = f.categoryId;
+    c.label = f.label;
+    c.arrowType = f.arrowType;
+    c.cardinality = f.cardinality;
+    c.routingMode = f.routingMode;
+    c.triggerType = f.triggerType;
+    c.capabilities = f.capabilities;
+    c.payloadTypes = f.payloadTypes;
+    c.forwardAction = f.forwardAction;
+    c.returnAction = f.returnAction;
+    c.flowItems = f.flowItems;
+    c.requiredFields = f.requiredFields;
+    c.permissions = f.permissions;
+    c.riskLevel = f.riskLevel;
+    c.requiresResponse = f.requiresResponse;
+    c.acknowledgmentRequired = f.acknowledgmentRequired;
+    c.rejectionAllowed = f.rejectionAllowed;
+    c.reviewRequired = f.reviewRequired;
+    c.responseSlaMinutes = f.responseSlaMinutes;
+    c.completionSlaMinutes = f.completionSlaMinutes;
+    c.timeoutAction = f.timeoutAction;
+    c.escalationEnabled = f.escalationEnabled;
+    c.escalationRoleIds = f.escalationRoleIds;
+    c.dataMaskingEnabled = f.dataMaskingEnabled;
+    c.auditEnabled = f.auditEnabled;
+    c.automationEnabled = f.automationEnabled;
+    c.humanFinalConfirmation = f.humanFinalConfirmation;
+    return c;
+}
+
+JsonObject EnterpriseChannelInstance::toJson() const
+{
+    JsonObject o;
+    o.reserve(38);
+    o["id"] = fromQString(id);
+    o["sourceNodeId"] = fromQString(sourceNodeId);
+    o["targetNodeId"] = fromQString(targetNodeId);
+    o["sourcePort"] = fromQString(sourcePort);
+    o["targetPort"] = fromQString(targetPort);
+    o["channelCatalogId"] = fromQString(channelCatalogId);
+    o["templateCode"] = fromQString(channelCatalogId);
+    o["catalogVersion"] = fromQString(catalogVersion);
+    o["categoryId"] = fromQString(categoryId);
+    o["label"] = fromQString(label);
+    o["color"] = fromQString(color);
+    o["arrowType"] = fromQString(arrowType);
+    o["cardinality"] = fromQString(cardinality);
+    o["routingMode"] = fromQString(routingMode);
+    o["triggerType"] = fromQString(triggerType);
+    o["capabilities"] = jsonList(capabilities);
+    o["payloadTypes"] = jsonList(payloadTypes);
+    o["forwardAction"] = fromQString(forwardAction);
+    o["returnAction"] = fromQString(returnAction);
+    o["flowItems"] = jsonList(flowItems);
+    o["requiredFields"] = jsonList(requiredFields);
+    o["permissions"] = jsonList(permissions);
+    o["riskLevel"] = fromQString(riskLevel);
+    o["requiresResponse"] = requiresResponse;
+    o["acknowledgmentRequired"] = acknowledgmentRequired;
+    o["rejectionAllowed"] = rejectionAllowed;
+    o["reviewRequired"] = reviewRequired;
+    o["responseSlaMinutes"] = responseSlaMinutes;
+    o["completionSlaMinutes"] = completionSlaMinutes;
+    o["timeoutMinutes"] = responseSlaMinutes;
+    o["timeoutAction"] = fromQString(timeoutAction);
+    o["escalationEnabled"] = escalationEnabled;
+    o["escalationRoleIds"] = jsonList(escalationRoleIds);
+    o["dataMaskingEnabled"] = dataMaskingEnabled;
+    o["tenantIsolated"] = tenantIsolated;
+    o["auditEnabled"] = auditEnabled;
+    o["automationEnabled"] = automationEnabled;
+    o["humanFinalConfirmation"] = humanFinalConfirmation;
+    return o;
+}
+
+}  // namespace taliro

@@ -1,0 +1,47 @@
+#pragma once
+
+// Small readers shared by the enterprise engine's records. Each record states which of them it
+// uses: catalog records keep texts as they are, plan and channel records trim them.
+
+#include "core/json/json.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace taliro::enterprise {
+
+// The text form of a value; a null value gives "null".
+inline QString textForm(const JsonValue& value)
+{
+    if (const auto* text = value.if_string())
+        return toQString(*text);
+    return QString::fromStdString(taliro::textForm(value));
+}
+
+// The text form of a value, or `fallback` when it is null (or the key is absent).
+inline QString textOr(const JsonValue& value, const QString& fallback)
+{
+    return value.is_null() ? fallback : textForm(value);
+}
+
+// The text form, trimmed; null gives the empty text.
+inline QString trimmedText(const JsonValue& value)
+{
+    return value.is_null() ? QString() : textForm(value).trimmed();
+}
+
+inline bool isNumber(const JsonValue& value)
+{
+    return value.is_int64() || value.is_uint64() || value.is_double();
+}
+
+// A whole decimal integer with an optional sign and blanks around it; nothing when the text is
+// anything else or does not fit in 64 bits.
+std::optional<qint64> parseDecimalInteger(const QString& text);
+
+// n * factor, held at the ends of the 64-bit range instead of overflowing.
+qint64 saturatingMultiply(qint64 n, qint64 factor);
+
+}  // namespace taliro::enterprise

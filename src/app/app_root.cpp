@@ -6,6 +6,8 @@
 #include "core/realtime/realtime_event.h"
 #include "shell/workspace_shell_controller.h"
 
+#include <algorithm>
+
 namespace taliro {
 
 AppRoot::AppRoot(AppBrand brand, std::shared_ptr<SessionPersistence> sessions, AppRootTimings timings,
@@ -270,6 +272,20 @@ void AppRoot::openDelivery(QString planId)
     m_focusedDeliveryPlanId = std::move(planId);
     rebuild();
     m_shellController->select(QStringLiteral("subject_planning.delivery"));
+}
+
+std::function<void(QString)> AppRoot::deliveryOpener() const
+{
+    const auto delivery = std::find_if(m_modules.begin(), m_modules.end(), [](const ResolvedAppModule& module) {
+        return module.definition->id == QLatin1String("subject_planning.delivery");
+    });
+    if (delivery == m_modules.end() || delivery->state != ModuleAccessState::enabled)
+        return {};
+    QPointer<AppRoot> self(const_cast<AppRoot*>(this));
+    return [self](QString planId) {
+        if (self)
+            self->openDelivery(std::move(planId));
+    };
 }
 
 // ---- live events ----

@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -82,6 +83,9 @@ public:
     void replaceWorkspace(JsonObject document);
     // Opens a plan in the delivery view.
     void openDelivery(QString planId);
+    // What the chat's payment-order cards get to open a plan: empty unless the delivery module
+    // is enabled for this user.
+    std::function<void(QString)> deliveryOpener() const;
 
     // The live stream's events (public so the view layer and tests can feed it).
     void handleRealtimeEvent(const RealtimeEvent& event);

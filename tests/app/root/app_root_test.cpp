@@ -84,6 +84,9 @@ private Q_SLOTS:
     void chatEventRaisesRevisionOnly();
     void eventDuringResyncRunsAnotherResync();
     void signOutTwiceSendsOneLogout();
+    void deliveryOpener_data();
+    void deliveryOpener();
+    void replacedDocumentStaysUntilRefresh();
 
 private:
     std::unique_ptr<QTemporaryDir> m_home;
@@ -365,6 +368,58 @@ void AppRootTest::signOutTwiceSendsOneLogout()
     QCOMPARE(root->error(), std::optional<QString>());
     QCOMPARE(root->shellController()->selectedModuleId(), QStringLiteral("messages"));
     QVERIFY(!sessions->stored.has_value());
+}
+
+void AppRootTest::deliveryOpener_data()
+{
+    QTest::addColumn<QString>("settings");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("delivery enabled") << R"({"tenantName":"T","verticalPacks":["subject_planning"]})" << true;
+    QTest::newRow("delivery locked")
+        << R"({"tenantName":"T","verticalPacks":["subject_planning"],"enabledModules":["crm"]})" << false;
+    QTest::newRow("delivery hidden") << R"({"tenantName":"T"})" << false;
+}
+
+void AppRootTest::deliveryOpener()
+{
+    QFETCH(QString, settings);
+    QFETCH(bool, opens);
+    FakePlatformServer server;
+    scriptSignedInServer(server);
+    JsonObject document = bootstrapDocument();
+    document["tenantSettings"] = *tryParseJson(settings.toStdString());
+    server.on("GET", "/api/bootstrap").replyJson(200, document);
+    auto root = makeRoot(server.baseUrl(), std::make_shared<MemorySessions>());
+    root->start();
+    QTRY_VERIFY(!root->restoring());
+    signIn(*root);
+
+    const auto open = root->deliveryOpener();
+    QCOMPARE(bool(open), opens);
+    if (!opens)
+        return;
+    open(QStringLiteral("plan-7"));
+    QCOMPARE(root->focusedDeliveryPlanId(), std::optional<QString>(QStringLiteral("plan-7")));
+    QCOMPARE(root->shellController()->selectedModuleId(), QStringLiteral("subject_planning.delivery"));
+    root->shellController()->goBack();
+    QCOMPARE(root->shellController()->selectedModuleId(), QStringLiteral("messages"));
+}
+
+void AppRootTest::replacedDocumentStaysUntilRefresh()
+{
+    FakePlatformServer server;
+    scriptSignedInServer(server);
+    auto root = makeRoot(server.baseUrl(), std::make_shared<MemorySessions>());
+    root->start();
+    QTRY_VERIFY(!root->restoring());
+    signIn(*root);
+
+    JsonObject mine = *root->workspace();
+    mine["plans"] = JsonArray{JsonObject{{"id", "trial-1"}}};
+    root->replaceWorkspace(mine);
+    QCOMPARE(*root->workspace(), mine);  // kept as given, not normalised again
+    waitForTask(root->refresh());
+    QVERIFY(field(*root->workspace(), "plans").is_null());  // the server's version
 }
 
 QTEST_MAIN(AppRootTest)

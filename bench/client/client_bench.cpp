@@ -12,6 +12,7 @@
 #include "app/app_root.h"
 #include "app/app_root_view.h"
 #include "app/login_screen.h"
+#include "app/module_page_switch.h"
 #include "app/taliro_native_app.h"
 #include "core/api/api_client.h"
 #include "core/contracts/workspace_bootstrap_contract.h"
@@ -24,6 +25,7 @@
 #include "ui/theme/theme.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -104,6 +106,14 @@ bool runUntil(const std::function<bool()>& done, int timeoutMs = 60000)
     return true;
 }
 
+// CPU time of this process (all its threads: the UI thread and Qt's network thread), in ms.
+double processCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 // Lets the client finish what it queued (deferred deletes, layouts, repaints) before the next
 // measurement, so one phase's tail is not charged to the next.
 void settle(int ms = 150)
@@ -168,7 +178,7 @@ QCoro::Task<void> signInForCookie(QString baseUrl, QString* cookie, QString* err
 
 void printRow(const char* label, double ms, double baselineMs)
 {
-    std::printf("  %-46s %9.1f ms   %6.2fx\n", label, ms, ms / baselineMs);
+    std::printf("  %-50s %8.2f ms   %6.2fx\n", label, ms, ms / baselineMs);
 }
 
 // The real client executable, started with a stored session for the simulator: it restores the
@@ -271,10 +281,11 @@ int main(int argc, char* argv[])
     }
 
     QNetworkAccessManager* network = net::createNetworkManager(&app);
-    std::vector<double> signIn, refresh, baseline, fetchOnly, parseOnly, normalise, pagesUpdate;
+    std::vector<double> signIn, refresh, baseline, fetchOnly, parseOnly, normalise, pagesUpdate, redraw, brandWrite, baselineCpu, refreshCpu;
     std::optional<ResidentMemory> afterSignIn;
     std::size_t documentBytes = 0;
-    for (int round = 0; round < rounds; ++round) {
+    // Round 0 warms up (connections, caches, the first pages made) and is not counted.
+    for (int round = 0; round <= rounds; ++round) {
         // Sign-in: the person's path, password typed and the button pressed, until the shell has
         // been painted.
         QPointer<QWidget> login = view->loginScreen();
@@ -300,20 +311,33 @@ int main(int argc, char* argv[])
             return 1;
         }
         signIn.push_back(monotonicMs() - start);
-        if (round == 0)
+        if (round == 0) {
             afterSignIn = residentMemory();
+            // What the pages made of the document: the rows of their lists.
+            std::printf("client_bench: rows shown after sign-in:");
+            for (const char* id : {"notifications", "tasks", "contacts", "customers", "approvals", "schedule", "files"}) {
+                int rows = 0;
+                if (QWidget* page = view->pages()->page(QString::fromLatin1(id)))
+                    for (QAbstractItemView* list : page->findChildren<QAbstractItemView*>())
+                        rows += list->model() ? list->model()->rowCount() : 0;
+                std::printf(" %s %d", id, rows);
+            }
+            std::printf("\n");
+        }
 
         // The baseline (fetch + parse alone, with the client's session cookie) and one refresh
         // through the root (fetch, parse, normalise, resolve, pages updated), in turn first.
         const auto measureBaseline = [&] {
             FetchResult fetched;
             bool done = false;
+            const double cpu = processCpuMs();
             fetchAndParse(network, QUrl(root->api()->baseUrl() + QStringLiteral("/api/bootstrap")),
                           root->api()->cookie().toUtf8(), &fetched, &done);
             if (!runUntil([&] { return done; }) || !fetched.ok) {
                 std::fprintf(stderr, "client_bench: the baseline request failed\n");
                 return false;
             }
+            baselineCpu.push_back(processCpuMs() - cpu);
             baseline.push_back(fetched.totalMs);
             fetchOnly.push_back(fetched.fetchMs);
             parseOnly.push_back(fetched.totalMs - fetched.fetchMs);
@@ -323,6 +347,7 @@ int main(int argc, char* argv[])
         const auto measureRefresh = [&] {
             const WorkspaceDocument before = root->workspace();
             bool done = false;
+            const double cpu = processCpuMs();
             const double start = monotonicMs();
             flagWhenDone(root->refresh(), &done);
             if (!runUntil([&] { return done; }) || root->workspace() == before || root->error()) {
@@ -330,6 +355,7 @@ int main(int argc, char* argv[])
                 return false;
             }
             refresh.push_back(monotonicMs() - start);
+            refreshCpu.push_back(processCpuMs() - cpu);
             return true;
         };
         settle();
@@ -352,6 +378,15 @@ int main(int argc, char* argv[])
             start = monotonicMs();
             root->replaceWorkspace(std::move(normalised));
             pagesUpdate.push_back(monotonicMs() - start);
+            settle();
+            // A redraw of the same state (the root redraws on each busy change too).
+            start = monotonicMs();
+            Q_EMIT root->changed();
+            redraw.push_back(monotonicMs() - start);
+            // The tenant brand, remembered on every fetch of the document.
+            start = monotonicMs();
+            root->brand().remember();
+            brandWrite.push_back(monotonicMs() - start);
         }
 
         // Sign out for the next round; the sign-in screen comes back.
@@ -367,12 +402,17 @@ int main(int argc, char* argv[])
             return 1;
         }
         settle();
+        if (round == 0) {
+            for (auto* samples : {&signIn, &refresh, &baseline, &fetchOnly, &parseOnly, &normalise, &pagesUpdate, &redraw,
+                                  &brandWrite, &baselineCpu, &refreshCpu})
+                samples->clear();
+        }
     }
 
     const double base = median(baseline);
-    std::printf("client_bench: generated workspace %.2f MB served by the simulator (child process), %d rounds, medians\n",
+    std::printf("client_bench: generated workspace %.2f MB served by the simulator (child process), %d rounds after a warm-up, medians\n",
                 documentBytes / 1048576.0, rounds);
-    std::printf("  %-46s %9s      %s\n", "", "time", "x fetch+parse");
+    std::printf("  %-50s %8s      %s\n", "", "time", "x fetch+parse");
     printRow("baseline: fetch + parse (GET, tryParseJson)", base, base);
     printRow("  fetch alone (GET until the body is read)", median(fetchOnly), base);
     printRow("  parse alone", median(parseOnly), base);
@@ -380,7 +420,13 @@ int main(int argc, char* argv[])
     printRow("refresh (fetch, parse, normalise, resolve, pages)", median(refresh), base);
     printRow("  normalise a parsed document", median(normalise), base);
     printRow("  new document to the root (resolve, pages fed)", median(pagesUpdate), base);
+    printRow("  a redraw of the same state (root changed())", median(redraw), base);
+    printRow("  the tenant brand remembered (file written)", median(brandWrite), base);
     std::printf("  refresh / (fetch + parse) = %.2f (target <= 2.0)\n", median(refresh) / base);
+    const double baseCpu = median(baselineCpu);
+    const double refreshCpuMedian = median(refreshCpu);
+    std::printf("  client CPU time (both threads; the simulator's excluded): fetch + parse %.1f ms, refresh %.1f ms,"
+                " ratio %.2f\n", baseCpu, refreshCpuMedian, refreshCpuMedian / baseCpu);
     if (beforeClient && afterSignIn) {
         std::printf("\nin-process client (this benchmark, after the first sign-in):\n");
         std::printf("  peak resident memory (VmHWM)  %7.1f MB   (the benchmark's own generated text included)\n",

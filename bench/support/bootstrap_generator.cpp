@@ -66,6 +66,7 @@ const char* const kRoles[] = {"teacher", "planner", "admin", "customer", "financ
 const char* const kTaskStatuses[][2] = {{"pending", "待处理"}, {"in_progress", "进行中"}, {"done", "已完成"}, {"review", "待复核"}};
 const char* const kCustomerStatuses[][2] = {{"new", "新线索"}, {"negotiating", "洽谈中"}, {"signed", "已签约"}, {"lost", "已流失"}};
 const char* const kApprovalStatuses[][2] = {{"pending", "待审批"}, {"approved", "已通过"}, {"rejected", "已驳回"}};
+const char* const kSchools[] = {"星辰中学", "育才中学", "实验中学", "外国语学校", "第二中学", "滨江中学"};
 const char* const kSubjects[] = {"数学", "英语", "物理", "化学", "语文", "生物"};
 const char* const kFileKinds[][2] = {{"pdf", "application/pdf"}, {"png", "image/png"}, {"docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document"}, {"xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"}, {"txt", "text/plain"}, {"md", "text/markdown"}};
 
@@ -166,8 +167,8 @@ void customer(std::string& out, int i)
 {
     const auto& status = pick(kCustomerStatuses, i);
     appendf(out,
-            R"({"id":"c-%d","name":"%s家长","companyName":"%s中学 初%d(%d)班","phone":"0571-88%02d****","statusLabel":"%s","status":"%s","ownerName":"%s","createdAt":"2026-11-%02d 10:%02d"})",
-            i + 1, personName(i).c_str(), pick(kSubjects, i), 1 + i % 3, 1 + i % 12, i % 100, status[1], status[0],
+            R"({"id":"c-%d","name":"%s家长","companyName":"%s 初%d(%d)班","phone":"0571-88%02d****","statusLabel":"%s","status":"%s","ownerName":"%s","createdAt":"2026-11-%02d 10:%02d"})",
+            i + 1, personName(i).c_str(), pick(kSchools, i), 1 + i % 3, 1 + i % 12, i % 100, status[1], status[0],
             personName(i + 5).c_str(), 1 + i % 28, i % 60);
 }
 

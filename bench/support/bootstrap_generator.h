@@ -1,12 +1,21 @@
 #pragma once
 
-// A generated bootstrap-like document of about the requested size: users, notifications, tasks,
-// customers, files and service groups with Chinese texts, numbers and nested objects.
+// Generated bootstrap documents of about the requested size, for benchmarks.
 
 #include <string>
 
 namespace taliro::bench {
 
+// A bootstrap-like document: users, notifications, tasks, customers, files and service groups
+// with Chinese texts, numbers and nested objects (no tenant rights; for parser and decoder runs).
 std::string generateBootstrapJson(std::size_t targetBytes);
+
+// A complete workspace document in the shape the platform serves and the platform simulator
+// accepts: tenant settings, authorised modules, workspace rights and identity, the current user
+// ("u-admin", the simulator's demo account), then users, contacts, service groups with group and
+// direct messages, notifications, tasks (plain, channel and plan tasks), plans, customers,
+// invitation handoffs, approvals with templates, teacher availability, meeting records and the
+// four file lists, each list filled in proportion until the document reaches `targetBytes`.
+std::string generateWorkspaceJson(std::size_t targetBytes);
 
 }  // namespace taliro::bench

@@ -1,0 +1,146 @@
+#include "bench_process.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <algorithm>
+#include <ctime>
+#include <vector>
+
+#ifndef TALIRO_SIM_EXECUTABLE
+#error "TALIRO_SIM_EXECUTABLE must name the taliro-platform-sim executable"
+#endif
+
+namespace taliro::bench {
+
+double monotonicMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+ScratchProfile::ScratchProfile()
+{
+    for (const char* sub : {"appdata", "localappdata", "xdg/data", "xdg/config", "xdg/cache", "xdg/runtime"})
+        QDir().mkpath(m_dir.filePath(QString::fromLatin1(sub)));
+    QFile::setPermissions(m_dir.filePath(QStringLiteral("xdg/runtime")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+QProcessEnvironment ScratchProfile::environment() const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("APPDATA"), m_dir.filePath(QStringLiteral("appdata")));
+    env.insert(QStringLiteral("LOCALAPPDATA"), m_dir.filePath(QStringLiteral("localappdata")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), m_dir.filePath(QStringLiteral("xdg/data")));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("xdg/config")));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), m_dir.filePath(QStringLiteral("xdg/cache")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.filePath(QStringLiteral("xdg/runtime")));
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+               QStringLiteral("unix:path=") + m_dir.filePath(QStringLiteral("no-session-bus")));
+    if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return env;
+}
+
+void ScratchProfile::apply() const
+{
+    const QProcessEnvironment env = environment();
+    for (const QString& key : env.keys())
+        qputenv(key.toLocal8Bit().constData(), env.value(key).toLocal8Bit());
+}
+
+SimulatorProcess::~SimulatorProcess()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.terminate();
+        if (!m_process.waitForFinished(3000))
+            m_process.kill();
+        m_process.waitForFinished(3000);
+    }
+}
+
+bool SimulatorProcess::start(const QString& documentFile, bool verbose, QString* error)
+{
+    QStringList arguments{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--document"), documentFile,
+                          QStringLiteral("--event-interval-ms"), QStringLiteral("0")};
+    if (verbose)
+        arguments << QStringLiteral("--verbose");
+    QObject::connect(&m_process, &QProcess::readyReadStandardError, &m_process,
+                     [this] { m_log += m_process.readAllStandardError(); });
+    m_process.start(QStringLiteral(TALIRO_SIM_EXECUTABLE), arguments);
+    if (!m_process.waitForStarted(10000)) {
+        *error = QStringLiteral("cannot start %1: %2").arg(QStringLiteral(TALIRO_SIM_EXECUTABLE), m_process.errorString());
+        return false;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    while (!m_process.canReadLine()) {
+        if (timer.elapsed() > 30000 || !m_process.waitForReadyRead(30000 - static_cast<int>(timer.elapsed()))) {
+            *error = QStringLiteral("the simulator gave no address: ") + QString::fromUtf8(m_log);
+            return false;
+        }
+    }
+    const QByteArray line = m_process.readLine().trimmed();
+    const QByteArray prefix = "listening on ";
+    if (!line.startsWith(prefix)) {
+        *error = QStringLiteral("unexpected first line from the simulator: ") + QString::fromUtf8(line);
+        return false;
+    }
+    m_baseUrl = QString::fromUtf8(line.mid(prefix.size()));
+    return true;
+}
+
+void SimulatorProcess::markLog()
+{
+    m_log += m_process.readAllStandardError();
+    m_logMark = m_log.size();
+}
+
+bool SimulatorProcess::waitForLogged(const QByteArray& needle, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < timeoutMs) {
+        if (m_log.indexOf(needle, m_logMark) >= 0)
+            return true;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        m_log += m_process.readAllStandardError();
+    }
+    return m_log.indexOf(needle, m_logMark) >= 0;
+}
+
+std::optional<ResidentMemory> residentMemory(qint64 pid)
+{
+    QFile file(pid == 0 ? QStringLiteral("/proc/self/status") : QStringLiteral("/proc/%1/status").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    ResidentMemory memory;
+    bool found = false;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const auto valueOf = [&line] { return line.mid(line.indexOf(':') + 1).trimmed().split(' ').value(0).toLong(); };
+        if (line.startsWith("VmHWM:")) {
+            memory.peakKb = valueOf();
+            found = true;
+        } else if (line.startsWith("VmRSS:")) {
+            memory.currentKb = valueOf();
+        }
+    }
+    if (!found)
+        return std::nullopt;
+    return memory;
+}
+
+double median(std::vector<double>& values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+}  // namespace taliro::bench

@@ -1,0 +1,68 @@
+#pragma once
+
+// Shared pieces of the client benchmarks: a scratch profile (data folders, no session bus) that
+// the benchmark and its child processes share, the platform simulator as a child process, the
+// monotonic clock every process reads alike, and the peak resident memory of a process.
+
+#include <QByteArray>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <optional>
+#include <vector>
+
+namespace taliro::bench {
+
+// Milliseconds on CLOCK_MONOTONIC: the same clock in every process on the machine.
+double monotonicMs();
+
+// A throw-away profile: APPDATA, LOCALAPPDATA and the XDG folders under a temporary folder, and a
+// session bus address that leads nowhere, so the sealing key goes to a key file there and the
+// real profile and keyring stay untouched. apply() sets it on this process (before QApplication).
+class ScratchProfile
+{
+public:
+    ScratchProfile();
+    bool isValid() const { return m_dir.isValid(); }
+    QString path() const { return m_dir.path(); }
+    void apply() const;
+    QProcessEnvironment environment() const;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// taliro-platform-sim as a child process serving `documentFile`, with timed demo changes off.
+class SimulatorProcess
+{
+public:
+    ~SimulatorProcess();
+    // Starts it and reads its address; false and `error` when it does not come up.
+    bool start(const QString& documentFile, bool verbose, QString* error);
+    QString baseUrl() const { return m_baseUrl; }
+    // With `verbose`: waits until the simulator has logged a request whose line holds `needle`
+    // (method and path), counting only lines logged after the last call of markLog().
+    bool waitForLogged(const QByteArray& needle, int timeoutMs);
+    void markLog();
+
+private:
+    QProcess m_process;
+    QString m_baseUrl;
+    QByteArray m_log;
+    qsizetype m_logMark = 0;
+};
+
+// VmHWM (peak resident set) and VmRSS of a process in KiB, from /proc/<pid>/status; 0 = self.
+struct ResidentMemory
+{
+    long peakKb = 0;
+    long currentKb = 0;
+};
+std::optional<ResidentMemory> residentMemory(qint64 pid = 0);
+
+// Median of `values` (sorted in place).
+double median(std::vector<double>& values);
+
+}  // namespace taliro::bench

@@ -1,0 +1,439 @@
+// The signed-in client against the platform simulator serving a generated 5 MB workspace:
+// sign-in until the shell is painted, and one refresh (fetch, parse, normalise, resolve, pages
+// updated), each against fetch + parse alone, in one run; then the peak resident memory of the
+// real `taliro` executable signed in with that document.
+//
+// Run: build/bench/client/client_bench [rounds] [megabytes]
+// It sets up its own scratch profile and offscreen platform; nothing of the real profile is used.
+
+#include "bench_process.h"
+#include "bootstrap_generator.h"
+
+#include "app/app_root.h"
+#include "app/app_root_view.h"
+#include "app/login_screen.h"
+#include "app/module_page_switch.h"
+#include "app/taliro_native_app.h"
+#include "core/api/api_client.h"
+#include "core/contracts/workspace_bootstrap_contract.h"
+#include "core/json/json.h"
+#include "core/json/lenient.h"
+#include "core/net/network.h"
+#include "core/net/reply_awaiter.h"
+#include "core/storage/secure_session_store.h"
+#include "shell/workspace_shell.h"
+#include "ui/theme/theme.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+#ifndef TALIRO_CLIENT_EXECUTABLE
+#error "TALIRO_CLIENT_EXECUTABLE must name the taliro executable"
+#endif
+
+using namespace taliro;
+using namespace taliro::bench;
+
+namespace {
+
+const QString kAccount = QStringLiteral("admin");
+const QString kPassword = QStringLiteral("taliro-demo-2026");
+
+// The session kept in memory: the benchmark signs in and out many times.
+class MemorySessions final : public SessionPersistence
+{
+public:
+    QCoro::Task<std::optional<StoredSession>> load() override { co_return std::nullopt; }
+    QCoro::Task<void> save(QString, QString) override { co_return; }
+    QCoro::Task<void> clear() override { co_return; }
+};
+
+// Notes every paint of a widget inside `target` (the target itself included).
+class PaintWatch : public QObject
+{
+public:
+    void watch(QWidget* target)
+    {
+        m_target = target;
+        m_painted = false;
+    }
+    bool painted() const { return m_painted; }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && m_target && object->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(object);
+            if (widget == m_target || m_target->isAncestorOf(widget))
+                m_painted = true;
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_target;
+    bool m_painted = false;
+};
+
+// Runs the event loop until `done()` holds (checked after every batch of events), at most
+// `timeoutMs`; false on time-out.
+bool runUntil(const std::function<bool()>& done, int timeoutMs = 60000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QTimer wake;
+    wake.start(50);  // wakes the wait so the time-out is seen
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+// CPU time of this process (all its threads: the UI thread and Qt's network thread), in ms.
+double processCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// Lets the client finish what it queued (deferred deletes, layouts, repaints) before the next
+// measurement, so one phase's tail is not charged to the next.
+void settle(int ms = 150)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+QCoro::Task<void> flagWhenDone(QCoro::Task<void> task, bool* done)
+{
+    co_await std::move(task);
+    *done = true;
+}
+
+struct FetchResult
+{
+    double fetchMs = 0;  // request sent .. body read
+    double totalMs = 0;  // request sent .. parsed
+    std::size_t bytes = 0;
+    bool ok = false;
+};
+
+// The baseline: the bootstrap request with the session cookie, the body read and parsed, on a
+// manager set up the way the client's is.
+QCoro::Task<void> fetchAndParse(QNetworkAccessManager* network, QUrl url, QByteArray cookie, FetchResult* result,
+                                bool* done)
+{
+    const double start = monotonicMs();
+    QNetworkRequest request(url);
+    request.setRawHeader("Cookie", cookie);
+    request.setRawHeader("Accept", "application/json");
+    net::prepareRequest(request);
+    QNetworkReply* reply = network->get(request);
+    co_await net::replyFinished(reply);
+    const std::unique_ptr<QNetworkReply, net::DeleteLater> owned(reply);
+    const QByteArray body = reply->readAll();
+    result->fetchMs = monotonicMs() - start;
+    const std::optional<JsonValue> value = tryParseJson(std::string_view(body.constData(), static_cast<size_t>(body.size())));
+    result->totalMs = monotonicMs() - start;
+    result->bytes = static_cast<std::size_t>(body.size());
+    result->ok = reply->error() == QNetworkReply::NoError && value && value->is_object();
+    *done = true;
+}
+
+QCoro::Task<void> signInForCookie(QString baseUrl, QString* cookie, QString* error, bool* done)
+{
+    try {
+        ApiClient api(baseUrl);
+        JsonObject credentials;
+        credentials["account"] = fromQString(kAccount);
+        credentials["password"] = fromQString(kPassword);
+        co_await api.post(QStringLiteral("/api/login"), credentials);
+        *cookie = api.cookie();
+        co_await SecureSessionStore::save(baseUrl, api.cookie());
+    } catch (const AppException& failure) {
+        *error = failure.message();
+    }
+    *done = true;
+}
+
+void printRow(const char* label, double ms, double baselineMs)
+{
+    std::printf("  %-50s %8.2f ms   %6.2fx\n", label, ms, ms / baselineMs);
+}
+
+// The real client executable, started with a stored session for the simulator: it restores the
+// session, fetches the document and shows the shell. Its VmHWM is read from /proc once it has
+// opened the event stream (the last step of signing in) and painted.
+int measureRealClient(const ScratchProfile& profile, SimulatorProcess& simulator)
+{
+    QString cookie, error;
+    bool done = false;
+    flagWhenDone(signInForCookie(simulator.baseUrl(), &cookie, &error, &done), &done);
+    if (!runUntil([&] { return done; }) || !error.isEmpty()) {
+        std::fprintf(stderr, "client_bench: cannot store a session for the client: %s\n", qPrintable(error));
+        return 1;
+    }
+    const QString work = profile.path() + QStringLiteral("/client-work");
+    QDir().mkpath(work);
+    {
+        QFile brand(work + QStringLiteral("/app_brand.json"));
+        brand.open(QIODevice::WriteOnly);
+        brand.write(QStringLiteral("{\"tenantName\":\"星河教育科技\",\"serverUrl\":\"%1\"}").arg(simulator.baseUrl()).toUtf8());
+    }
+    QProcess client;
+    client.setProcessEnvironment(profile.environment());
+    client.setWorkingDirectory(work);
+    client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    simulator.markLog();
+    client.start(QStringLiteral(TALIRO_CLIENT_EXECUTABLE), {});
+    if (!client.waitForStarted(10000)) {
+        std::fprintf(stderr, "client_bench: cannot start %s\n", TALIRO_CLIENT_EXECUTABLE);
+        return 1;
+    }
+    const bool signedIn = simulator.waitForLogged("/api/events", 60000);
+    // The shell is laid out and painted right after the event stream is opened; let it settle.
+    std::optional<ResidentMemory> memory;
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 2000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        if (auto now = residentMemory(client.processId()))
+            memory = now;
+    }
+    client.terminate();
+    if (!client.waitForFinished(5000))
+        client.kill();
+    if (!signedIn || !memory) {
+        std::fprintf(stderr, "client_bench: the real client did not sign in with the stored session\n");
+        return 1;
+    }
+    std::printf("\nreal client (%s, restored session, shell shown):\n", TALIRO_CLIENT_EXECUTABLE);
+    std::printf("  peak resident memory (VmHWM)  %7.1f MB   (target < 150 MB)\n", memory->peakKb / 1024.0);
+    std::printf("  resident memory now (VmRSS)   %7.1f MB\n", memory->currentKb / 1024.0);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    ScratchProfile profile;
+    if (!profile.isValid())
+        return 1;
+    profile.apply();
+
+    QApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("Taliro"));
+    app.setOrganizationName(QStringLiteral("Taliro"));
+    ui::applyTheme(app);
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+    const double megabytes = argc > 2 ? std::max(0.1, std::atof(argv[2])) : 5.0;
+
+    const std::string json = generateWorkspaceJson(static_cast<std::size_t>(megabytes * 1024 * 1024));
+    const QString documentFile = profile.path() + QStringLiteral("/workspace.json");
+    {
+        QFile file(documentFile);
+        if (!file.open(QIODevice::WriteOnly) || file.write(json.data(), static_cast<qint64>(json.size())) != static_cast<qint64>(json.size()))
+            return 1;
+    }
+    SimulatorProcess simulator;
+    QString error;
+    if (!simulator.start(documentFile, true, &error)) {
+        std::fprintf(stderr, "client_bench: %s\n", qPrintable(error));
+        return 1;
+    }
+
+    const std::optional<ResidentMemory> beforeClient = residentMemory();
+    AppBrand brand = AppBrand::defaults();
+    brand.serverUrl = simulator.baseUrl();
+    auto window = std::make_unique<TaliroNativeApp>(brand, std::make_shared<MemorySessions>());
+    window->show();
+    AppRoot* root = window->root();
+    AppRootView* view = window->view();
+    PaintWatch paints;
+    app.installEventFilter(&paints);
+
+    const auto loginShown = [&] { return view->loginScreen() && !root->restoring() && paints.painted(); };
+    paints.watch(window.get());
+    if (!runUntil(loginShown)) {
+        std::fprintf(stderr, "client_bench: the sign-in screen did not show\n");
+        return 1;
+    }
+
+    QNetworkAccessManager* network = net::createNetworkManager(&app);
+    std::vector<double> signIn, refresh, baseline, fetchOnly, parseOnly, normalise, pagesUpdate, redraw, brandWrite, baselineCpu, refreshCpu;
+    std::optional<ResidentMemory> afterSignIn;
+    std::size_t documentBytes = 0;
+    // Round 0 warms up (connections, caches, the first pages made) and is not counted.
+    for (int round = 0; round <= rounds; ++round) {
+        // Sign-in: the person's path, password typed and the button pressed, until the shell has
+        // been painted.
+        QPointer<QWidget> login = view->loginScreen();
+        auto* password = login->findChild<QLineEdit*>(QStringLiteral("login-password-field"));
+        auto* submit = login->findChild<QAbstractButton*>(QStringLiteral("login-submit-button"));
+        if (!password || !submit)
+            return 1;
+        password->setText(kPassword);
+        paints.watch(nullptr);
+        double start = monotonicMs();
+        submit->click();
+        const bool shellShown = runUntil([&] {
+            if (WorkspaceShell* shell = view->shell()) {
+                if (!paints.painted())
+                    paints.watch(shell);
+                return paints.painted() && !root->busy();
+            }
+            return false;
+        });
+        if (!shellShown || !root->signedIn()) {
+            std::fprintf(stderr, "client_bench: sign-in did not reach the shell: %s\n",
+                         qPrintable(root->error().value_or(QString())));
+            return 1;
+        }
+        signIn.push_back(monotonicMs() - start);
+        if (round == 0) {
+            afterSignIn = residentMemory();
+            // What the pages made of the document: the rows of their lists.
+            std::printf("client_bench: rows shown after sign-in:");
+            for (const char* id : {"notifications", "tasks", "contacts", "customers", "approvals", "schedule", "files"}) {
+                int rows = 0;
+                if (QWidget* page = view->pages()->page(QString::fromLatin1(id)))
+                    for (QAbstractItemView* list : page->findChildren<QAbstractItemView*>())
+                        rows += list->model() ? list->model()->rowCount() : 0;
+                std::printf(" %s %d", id, rows);
+            }
+            std::printf("\n");
+        }
+
+        // The baseline (fetch + parse alone, with the client's session cookie) and one refresh
+        // through the root (fetch, parse, normalise, resolve, pages updated), in turn first.
+        const auto measureBaseline = [&] {
+            FetchResult fetched;
+            bool done = false;
+            const double cpu = processCpuMs();
+            fetchAndParse(network, QUrl(root->api()->baseUrl() + QStringLiteral("/api/bootstrap")),
+                          root->api()->cookie().toUtf8(), &fetched, &done);
+            if (!runUntil([&] { return done; }) || !fetched.ok) {
+                std::fprintf(stderr, "client_bench: the baseline request failed\n");
+                return false;
+            }
+            baselineCpu.push_back(processCpuMs() - cpu);
+            baseline.push_back(fetched.totalMs);
+            fetchOnly.push_back(fetched.fetchMs);
+            parseOnly.push_back(fetched.totalMs - fetched.fetchMs);
+            documentBytes = fetched.bytes;
+            return true;
+        };
+        const auto measureRefresh = [&] {
+            const WorkspaceDocument before = root->workspace();
+            bool done = false;
+            const double cpu = processCpuMs();
+            const double start = monotonicMs();
+            flagWhenDone(root->refresh(), &done);
+            if (!runUntil([&] { return done; }) || root->workspace() == before || root->error()) {
+                std::fprintf(stderr, "client_bench: the refresh did not bring a new document\n");
+                return false;
+            }
+            refresh.push_back(monotonicMs() - start);
+            refreshCpu.push_back(processCpuMs() - cpu);
+            return true;
+        };
+        settle();
+        if (round % 2 == 0) {
+            if (!measureBaseline() || (settle(), !measureRefresh()))
+                return 1;
+        } else {
+            if (!measureRefresh() || (settle(), !measureBaseline()))
+                return 1;
+        }
+        settle();
+
+        // Where a refresh goes beyond fetch + parse: normalising a parsed document, and a new
+        // document handed to the root (modules resolved, every page fed).
+        {
+            std::optional<JsonValue> parsed = tryParseJson(json);
+            double start = monotonicMs();
+            JsonObject normalised = normalizeWorkspaceBootstrap(std::move(*parsed));
+            normalise.push_back(monotonicMs() - start);
+            start = monotonicMs();
+            root->replaceWorkspace(std::move(normalised));
+            pagesUpdate.push_back(monotonicMs() - start);
+            settle();
+            // A redraw of the same state (the root redraws on each busy change too).
+            start = monotonicMs();
+            Q_EMIT root->changed();
+            redraw.push_back(monotonicMs() - start);
+            // The tenant brand, remembered on every fetch of the document.
+            start = monotonicMs();
+            root->brand().remember();
+            brandWrite.push_back(monotonicMs() - start);
+        }
+
+        // Sign out for the next round; the sign-in screen comes back.
+        settle();
+        root->logout();
+        paints.watch(nullptr);
+        if (!runUntil([&] {
+                if (view->loginScreen() && !paints.painted())
+                    paints.watch(view->loginScreen());
+                return view->loginScreen() && paints.painted();
+            })) {
+            std::fprintf(stderr, "client_bench: the sign-in screen did not come back\n");
+            return 1;
+        }
+        settle();
+        if (round == 0) {
+            for (auto* samples : {&signIn, &refresh, &baseline, &fetchOnly, &parseOnly, &normalise, &pagesUpdate, &redraw,
+                                  &brandWrite, &baselineCpu, &refreshCpu})
+                samples->clear();
+        }
+    }
+
+    const double base = median(baseline);
+    std::printf("client_bench: generated workspace %.2f MB served by the simulator (child process), %d rounds after a warm-up, medians\n",
+                documentBytes / 1048576.0, rounds);
+    std::printf("  %-50s %8s      %s\n", "", "time", "x fetch+parse");
+    printRow("baseline: fetch + parse (GET, tryParseJson)", base, base);
+    printRow("  fetch alone (GET until the body is read)", median(fetchOnly), base);
+    printRow("  parse alone", median(parseOnly), base);
+    printRow("sign-in until the shell is painted", median(signIn), base);
+    printRow("refresh (fetch, parse, normalise, resolve, pages)", median(refresh), base);
+    printRow("  normalise a parsed document", median(normalise), base);
+    printRow("  new document to the root (resolve, pages fed)", median(pagesUpdate), base);
+    printRow("  a redraw of the same state (root changed())", median(redraw), base);
+    printRow("  the tenant brand remembered (file written)", median(brandWrite), base);
+    std::printf("  refresh / (fetch + parse) = %.2f (target <= 2.0)\n", median(refresh) / base);
+    const double baseCpu = median(baselineCpu);
+    const double refreshCpuMedian = median(refreshCpu);
+    std::printf("  client CPU time (both threads; the simulator's excluded): fetch + parse %.1f ms, refresh %.1f ms,"
+                " ratio %.2f\n", baseCpu, refreshCpuMedian, refreshCpuMedian / baseCpu);
+    if (beforeClient && afterSignIn) {
+        std::printf("\nin-process client (this benchmark, after the first sign-in):\n");
+        std::printf("  peak resident memory (VmHWM)  %7.1f MB   (the benchmark's own generated text included)\n",
+                    afterSignIn->peakKb / 1024.0);
+        std::printf("  before the window was made    %7.1f MB\n", beforeClient->peakKb / 1024.0);
+    }
+
+    window.reset();
+    return measureRealClient(profile, simulator);
+}

@@ -260,6 +260,26 @@ void drawGlyph(QPainter& p, Glyph glyph, const QColor& color)
         cloud();
         p.drawLine(QPointF(3.5, 3.5), QPointF(20.5, 20.5));
         break;
+    case Glyph::file: {
+        QPainterPath sheet;
+        sheet.moveTo(6, 3.5);
+        sheet.lineTo(14, 3.5);
+        sheet.lineTo(18.5, 8);
+        sheet.lineTo(18.5, 20.5);
+        sheet.lineTo(6, 20.5);
+        sheet.closeSubpath();
+        p.drawPath(sheet);
+        p.drawPolyline(QPolygonF({QPointF(14, 3.5), QPointF(14, 8), QPointF(18.5, 8)}));
+        p.drawLine(QPointF(9, 13), QPointF(15.5, 13));
+        p.drawLine(QPointF(9, 16.5), QPointF(15.5, 16.5));
+        break;
+    }
+    case Glyph::timerOff:
+        p.drawEllipse(QPointF(12, 13), 7, 7);
+        p.drawLine(QPointF(10, 3.5), QPointF(14, 3.5));
+        p.drawLine(QPointF(12, 13), QPointF(12, 9));
+        p.drawLine(QPointF(4, 4.5), QPointF(20, 21));
+        break;
     }
 }
 
@@ -276,13 +296,7 @@ public:
         QColor color = state == QIcon::On ? m_selectedColor : m_color;
         if (mode == QIcon::Disabled)
             color = QColor(0x94, 0xA3, 0xB8);
-        const qreal side = std::min(rect.width(), rect.height());
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing);
-        painter->translate(rect.x() + (rect.width() - side) / 2.0, rect.y() + (rect.height() - side) / 2.0);
-        painter->scale(side / 24.0, side / 24.0);
-        drawGlyph(*painter, m_glyph, color);
-        painter->restore();
+        paintGlyph(*painter, QRectF(rect), m_glyph, color);
     }
 
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
@@ -303,6 +317,17 @@ private:
 };
 
 }  // namespace
+
+void paintGlyph(QPainter& painter, const QRectF& box, Glyph glyph, const QColor& color)
+{
+    const qreal side = std::min(box.width(), box.height());
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(box.x() + (box.width() - side) / 2.0, box.y() + (box.height() - side) / 2.0);
+    painter.scale(side / 24.0, side / 24.0);
+    drawGlyph(painter, glyph, color);
+    painter.restore();
+}
 
 QIcon glyphIcon(Glyph glyph, const QColor& color, const QColor& selectedColor)
 {

@@ -5,7 +5,10 @@
 
 #include <QColor>
 #include <QIcon>
+#include <QRectF>
 #include <QString>
+
+class QPainter;
 
 namespace taliro::ui {
 
@@ -14,11 +17,15 @@ enum class Glyph {
     campaign, tree, dashboard, school, flag, route, classroom, progress, warning, book, chart,
     money, bulb, apps,
     lock, logout, back, sync, cloudCheck, cloudOff,
+    file, timerOff,
 };
 
 // `color` for the normal (off) state, `selectedColor` for the checked (on) state.
 QIcon glyphIcon(Glyph glyph, const QColor& color, const QColor& selectedColor);
 QIcon glyphIcon(Glyph glyph, const QColor& color);
+
+// Draws `glyph` in `color` into the largest square centred in `box`; the painter's state is kept.
+void paintGlyph(QPainter& painter, const QRectF& box, Glyph glyph, const QColor& color);
 
 // The glyph for a module's icon name ("chat_bubble_outline", "people_alt_outlined" ...); names
 // it does not know get a generic one.

@@ -2,6 +2,7 @@
 #include "features/enterprise/files_workspace_page.h"
 #include "features/enterprise/picture_viewer_dialog.h"
 #include "fake_platform_server.h"
+#include "json_fixture.h"
 #include "page_fakes.h"
 #include "shell/core_workspace_pages/page_frame.h"
 
@@ -21,14 +22,6 @@ using namespace taliro::enterprise;
 using namespace taliro::testing;
 
 namespace {
-
-JsonObject object(const char* text)
-{
-    auto value = tryParseJson(text);
-    if (!value || !value->is_object())
-        qFatal("bad fixture: %s", text);
-    return value->get_object();
-}
 
 QByteArray pngBytes()
 {
@@ -53,7 +46,7 @@ class FilesPageTest : public QObject
     std::unique_ptr<RecordingOpener> m_opener;
     std::unique_ptr<FilesWorkspacePage> m_page;
 
-    void open(const char* entry) { QCoro::waitFor(m_page->openFile(object(entry))); }
+    void open(const char* entry) { QCoro::waitFor(m_page->openFile(fixtureObject(entry))); }
     QString downloads() const { return m_runtime.path() + QStringLiteral("/taliro-attachments"); }
 
 private Q_SLOTS:
@@ -83,7 +76,7 @@ private Q_SLOTS:
 
     void listTitles()
     {
-        m_page->setInputs(std::make_shared<const JsonObject>(object(
+        m_page->setInputs(std::make_shared<const JsonObject>(fixtureObject(
                               R"({"files":[{"id":"1","name":"a"}],"sharedFiles":[{"id":"1","name":"b"},{"name":"c"}]})")),
                           m_server->baseUrl(), {});
         QCOMPARE(m_page->frame()->title(), QStringLiteral("文件"));

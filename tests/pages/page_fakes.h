@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/external_opener.h"
+#include "fake_external_opener.h"
 #include "ui/toast.h"
 
 #include <QStringList>
@@ -12,18 +12,6 @@ class RecordingToastHost : public ui::ToastHost
 public:
     void showToast(const QString& text) override { toasts.append(text); }
     QStringList toasts;
-};
-
-class RecordingOpener : public ExternalOpener
-{
-public:
-    bool open(const QString& target) override
-    {
-        opened.append(target);
-        return answer;
-    }
-    QStringList opened;
-    bool answer = true;
 };
 
 }  // namespace taliro::testing

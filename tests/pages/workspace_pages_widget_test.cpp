@@ -3,6 +3,7 @@
 #include "core/workspace_pages/workspace_row_model.h"
 #include "page_fakes.h"
 #include "fake_platform_server.h"
+#include "json_fixture.h"
 #include "shell/core_workspace_pages/capability_workspace_page.h"
 #include "shell/core_workspace_pages/module_center_workspace_page.h"
 #include "shell/core_workspace_pages/notifications_workspace_page.h"
@@ -27,10 +28,7 @@ namespace {
 
 WorkspaceDocument document(const char* text)
 {
-    auto value = tryParseJson(text);
-    if (!value || !value->is_object())
-        qFatal("bad fixture: %s", text);
-    return std::make_shared<const JsonObject>(value->get_object());
+    return std::make_shared<const JsonObject>(fixtureObject(text));
 }
 
 void clickRow(QListView* view, int row)

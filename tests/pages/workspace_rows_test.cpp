@@ -8,22 +8,16 @@
 #include "core/workspace_pages/task_rows.h"
 #include "core/workspace_pages/workspace_reading.h"
 #include "core/workspace_pages/workspace_row_model.h"
+#include "json_fixture.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
 using namespace taliro;
+using namespace taliro::testing;
 using namespace taliro::workspace_pages;
 
 namespace {
-
-JsonObject object(const char* text)
-{
-    auto value = tryParseJson(text);
-    if (!value || !value->is_object())
-        qFatal("bad fixture: %s", text);
-    return value->get_object();
-}
 
 QStringList titles(const WorkspaceListContent& content)
 {
@@ -63,7 +57,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, user);
         QFETCH(QString, expected);
-        QCOMPARE(displayName(object(user.toUtf8())), expected);
+        QCOMPARE(displayName(fixtureObject(user.toUtf8())), expected);
     }
 
     void channelActionLabels_data()
@@ -87,7 +81,7 @@ private Q_SLOTS:
 
     void mapsSkipsNonObjects()
     {
-        const auto doc = object(R"({"list":[{"a":1},5,null,"x",{"b":2}],"notList":{"a":1}})");
+        const auto doc = fixtureObject(R"({"list":[{"a":1},5,null,"x",{"b":2}],"notList":{"a":1}})");
         QCOMPARE(maps(field(doc, "list")).size(), std::size_t(2));
         QVERIFY(maps(field(doc, "notList")).empty());
         QVERIFY(maps(field(doc, "missing")).empty());
@@ -95,7 +89,7 @@ private Q_SLOTS:
 
     void textAndParts()
     {
-        const auto entry = object(R"({"a":"  ","b":" 甲 ","c":"乙","d":"甲","e":3})");
+        const auto entry = fixtureObject(R"({"a":"  ","b":" 甲 ","c":"乙","d":"甲","e":3})");
         QCOMPARE(text(entry, {"a", "b"}), QStringLiteral("甲"));
         QCOMPARE(text(entry, {"a", "missing"}, QStringLiteral("备选")), QStringLiteral("备选"));
         QCOMPARE(parts(entry, {"a", "b", "c", "d", "e"}), QStringLiteral("甲 · 乙 · 3"));
@@ -121,7 +115,7 @@ private Q_SLOTS:
         QFETCH(QString, entry);
         QFETCH(QString, title);
         QFETCH(QString, subtitle);
-        const auto e = object(entry.toUtf8());
+        const auto e = fixtureObject(entry.toUtf8());
         const auto row = notificationRow(e);
         QCOMPARE(row.title, title);
         QCOMPARE(row.subtitle, subtitle);
@@ -131,13 +125,13 @@ private Q_SLOTS:
 
     void notificationListOrderAndCount()
     {
-        const auto doc = object(
+        const auto doc = fixtureObject(
             R"({"notifications":[{"title":"二"},7,{"title":"三"}],"architectureNotifications":[{"title":"一"}]})");
         const auto content = notificationList(doc);
         QCOMPARE(content.title, QStringLiteral("通知"));
         QCOMPARE(content.subtitle, QStringLiteral("3 条通知"));
         QCOMPARE(titles(content), (QStringList{"一", "二", "三"}));
-        QCOMPARE(notificationList(object("{}")).subtitle, QStringLiteral("0 条通知"));
+        QCOMPARE(notificationList(fixtureObject("{}")).subtitle, QStringLiteral("0 条通知"));
     }
 
     void notificationReadPaths_data()
@@ -162,7 +156,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, entry);
         QFETCH(QString, path);
-        const auto result = notificationReadPath(object(entry.toUtf8()));
+        const auto result = notificationReadPath(fixtureObject(entry.toUtf8()));
         QCOMPARE(result.value_or(QString()), path);
     }
 
@@ -184,7 +178,7 @@ private Q_SLOTS:
         QFETCH(QString, entry);
         QFETCH(QString, title);
         QFETCH(QString, body);
-        const auto content = notificationDialogContent(object(entry.toUtf8()));
+        const auto content = notificationDialogContent(fixtureObject(entry.toUtf8()));
         QCOMPARE(content.title, title);
         QCOMPARE(content.body, body);
     }
@@ -216,7 +210,7 @@ private Q_SLOTS:
         QFETCH(QString, subtitle);
         QFETCH(bool, overdue);
         QFETCH(bool, tappable);
-        const auto e = object(entry.toUtf8());
+        const auto e = fixtureObject(entry.toUtf8());
         const auto row = taskRow(e);
         QCOMPARE(row.title, title);
         QCOMPARE(row.subtitle, subtitle);
@@ -226,14 +220,14 @@ private Q_SLOTS:
 
     void taskListOrderAndSubtitle()
     {
-        const auto doc = object(R"({"planTasks":[{"title":"三"}],"tasks":[{"title":"二","overdue":true}],
+        const auto doc = fixtureObject(R"({"planTasks":[{"title":"三"}],"tasks":[{"title":"二","overdue":true}],
                                    "architectureTasks":[{"title":"一"}]})");
         const auto content = taskList(doc);
         QCOMPARE(content.subtitle, QStringLiteral("3 项任务"));
         QCOMPARE(titles(content), (QStringList{"一", "二", "三"}));
         QCOMPARE(content.rows[1].icon, RowIcon::timerOff);
         QCOMPARE(content.rows[1].subtitle, QStringLiteral("待处理 · 已超过处理时限"));
-        const auto empty = taskList(object("{}"));
+        const auto empty = taskList(fixtureObject("{}"));
         QCOMPARE(empty.subtitle, QStringLiteral("当前没有待办任务"));
         QCOMPARE(empty.emptyText, QStringLiteral("暂无数据"));
     }
@@ -261,7 +255,7 @@ private Q_SLOTS:
         QFETCH(QString, title);
         QFETCH(QString, body);
         QFETCH(QStringList, actions);
-        const auto content = channelTaskDialogContent(object(entry.toUtf8()));
+        const auto content = channelTaskDialogContent(fixtureObject(entry.toUtf8()));
         QCOMPARE(content.title, title);
         QCOMPARE(content.body, body);
         QCOMPARE(content.actions, actions);
@@ -290,7 +284,7 @@ private Q_SLOTS:
         QFETCH(QString, task);
         QFETCH(QString, path);
         QFETCH(QString, body);
-        const auto t = object(task.toUtf8());
+        const auto t = fixtureObject(task.toUtf8());
         QCOMPARE(channelActionPath(t).value_or(QString()), path);
         QCOMPARE(QString::fromStdString(toJsonText(channelActionBody(t, QStringLiteral("review")))), body);
     }
@@ -298,7 +292,7 @@ private Q_SLOTS:
     // ---- contacts ----
     void contactRows()
     {
-        const auto doc = object(R"({"users":[{"name":"张三","departmentName":"教务部","positionName":" ","roleName":"老师"},
+        const auto doc = fixtureObject(R"({"users":[{"name":"张三","departmentName":"教务部","positionName":" ","roleName":"老师"},
                                               {"account":"u2"}, {}],
                                    "serviceGroups":[{"title":"一班服务群"},{"name":""},{}]})");
         const auto content = contactList(doc);
@@ -369,14 +363,14 @@ private Q_SLOTS:
 
     void personalCardTexts()
     {
-        const auto anonymous = personalCard(object("{}"));
+        const auto anonymous = personalCard(fixtureObject("{}"));
         QCOMPARE(anonymous.name, QStringLiteral("未命名用户"));
         QCOMPARE(anonymous.avatar, QStringLiteral("未"));
         QCOMPARE(anonymous.details, QString());
-        const auto named = personalCard(object(R"({"displayName":"👩‍🏫 李老师","departmentName":"教研部","positionName":"组长"})"));
+        const auto named = personalCard(fixtureObject(R"({"displayName":"👩‍🏫 李老师","departmentName":"教研部","positionName":"组长"})"));
         QCOMPARE(named.avatar, QStringLiteral("👩‍🏫"));
         QCOMPARE(named.details, QStringLiteral("教研部 · 组长"));
-        QCOMPARE(personalCard(object(R"({"positionName":"组长"})")).details, QStringLiteral("组长"));
+        QCOMPARE(personalCard(fixtureObject(R"({"positionName":"组长"})")).details, QStringLiteral("组长"));
     }
 
     // ---- customers, approvals, schedule ----
@@ -396,7 +390,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, entry);
         QFETCH(QString, label);
-        QCOMPARE(handoffMatchLabel(object(entry.toUtf8())), label);
+        QCOMPARE(handoffMatchLabel(fixtureObject(entry.toUtf8())), label);
     }
 
     void handoffFinanceLabels_data()
@@ -418,12 +412,12 @@ private Q_SLOTS:
     {
         QFETCH(QString, entry);
         QFETCH(QString, label);
-        QCOMPARE(handoffFinanceLabel(object(entry.toUtf8())), label);
+        QCOMPARE(handoffFinanceLabel(fixtureObject(entry.toUtf8())), label);
     }
 
     void customersFallBackToUsersByRole()
     {
-        const auto doc = object(R"({"users":[{"name":"甲","role":"Customer"},{"name":"乙","role":" ","userType":"guest"},
+        const auto doc = fixtureObject(R"({"users":[{"name":"甲","role":"Customer"},{"name":"乙","role":" ","userType":"guest"},
                                               {"name":"丙","role":"teacher","userType":"guest"},{"name":"丁","userType":"CLIENT"}]})");
         const auto content = customerList(doc);
         QCOMPARE(titles(content), (QStringList{"甲", "乙", "丁"}));
@@ -433,7 +427,7 @@ private Q_SLOTS:
 
     void customersListedBeforeHandoffsWithoutUsers()
     {
-        const auto doc = object(R"({"users":[{"name":"用户","role":"customer"}],
+        const auto doc = fixtureObject(R"({"users":[{"name":"用户","role":"customer"}],
             "crmCustomers":[{"customerName":"乙公司","phone":"139","status":"active","statusLabel":"active"}],
             "customers":[{"name":" ","account":"acc-1","companyName":"甲公司"}],
             "customerRecords":[{}],
@@ -458,7 +452,7 @@ private Q_SLOTS:
 
     void approvalTitleChain()
     {
-        const auto doc = object(R"({"approvalTemplates":[{"id":1,"name":"请假"},{"id":"2","title":"报销"},{"id":1,"name":"调休"},{}],
+        const auto doc = fixtureObject(R"({"approvalTemplates":[{"id":1,"name":"请假"},{"id":"2","title":"报销"},{"id":1,"name":"调休"},{}],
             "approvals":[{"title":"出差申请","requesterName":"张三","statusLabel":"审批中","status":"审批中","createdAt":"2024-05-01"},
                          {"title":" ","templateId":1},
                          {"scene":"采购"},
@@ -472,12 +466,12 @@ private Q_SLOTS:
         // "templateId" finds.
         QCOMPARE(titles(content), (QStringList{"出差申请", "调休", "采购", "报销", "审批申请", "审批"}));
         QCOMPARE(content.rows[0].subtitle, QStringLiteral("张三 · 审批中 · 2024-05-01"));
-        QCOMPARE(approvalList(object("{}")).emptyText, QStringLiteral("暂无审批记录"));
+        QCOMPARE(approvalList(fixtureObject("{}")).emptyText, QStringLiteral("暂无审批记录"));
     }
 
     void scheduleListsAvailabilityFirst()
     {
-        const auto doc = object(R"({"meetingRecords":[{"roomName":"周会","startedAt":"10:00","endedAt":"11:00","status":"ended"}],
+        const auto doc = fixtureObject(R"({"meetingRecords":[{"roomName":"周会","startedAt":"10:00","endedAt":"11:00","status":"ended"}],
             "teacherAvailability":[{"teacherName":"王老师","date":"2024-05-02","startAt":"09:00","endAt":"12:00"},{}]})");
         const auto content = scheduleList(doc);
         QCOMPARE(content.subtitle, QStringLiteral("3 条日程"));
@@ -485,13 +479,13 @@ private Q_SLOTS:
         QCOMPARE(subtitles(content), (QStringList{"2024-05-02 · 09:00 · 12:00", "", "10:00 · 11:00 · ended"}));
         QCOMPARE(content.rows[0].icon, RowIcon::calendar);
         QCOMPARE(content.rows[2].icon, RowIcon::videoCall);
-        QCOMPARE(scheduleList(object("{}")).emptyText, QStringLiteral("暂无日程"));
+        QCOMPARE(scheduleList(fixtureObject("{}")).emptyText, QStringLiteral("暂无日程"));
     }
 
     // ---- files ----
     void filesMergeByKeyInFirstPlace()
     {
-        const auto doc = object(R"({
+        const auto doc = fixtureObject(R"({
             "enterpriseFiles":[{"id":"f1","name":"旧名"},{"name":"手册.pdf"}],
             "sharedFiles":[{"fileStorageName":"s1","title":"共享"}],
             "files":[{"id":"f1","name":"新名","areaName":"教务","categoryName":"制度","mimeType":"application/pdf"},
@@ -504,7 +498,7 @@ private Q_SLOTS:
         QCOMPARE(content.rows[0].subtitle, QStringLiteral("教务 · 制度 · application/pdf"));
         QCOMPARE(content.rows[1].subtitle, QStringLiteral("昨天"));
         QVERIFY(content.rows[0].tappable);
-        QCOMPARE(fileList(object("{}")).emptyText, QStringLiteral("暂无共享文件"));
+        QCOMPARE(fileList(fixtureObject("{}")).emptyText, QStringLiteral("暂无共享文件"));
     }
 
     void fileLinks_data()
@@ -526,7 +520,7 @@ private Q_SLOTS:
         QFETCH(QString, entry);
         QFETCH(QString, name);
         QFETCH(QString, link);
-        const auto target = fileOpenTarget(object(entry.toUtf8()));
+        const auto target = fileOpenTarget(fixtureObject(entry.toUtf8()));
         QCOMPARE(target.name, name);
         QCOMPARE(target.link, link);
     }
@@ -597,7 +591,7 @@ private Q_SLOTS:
     // ---- the list model ----
     void modelUpdatesInPlace()
     {
-        auto first = std::make_shared<const JsonObject>(object(R"({"tasks":[{"title":"a"},{"title":"b"},{"title":"c"}]})"));
+        auto first = std::make_shared<const JsonObject>(fixtureObject(R"({"tasks":[{"title":"a"},{"title":"b"},{"title":"c"}]})"));
         WorkspaceRowModel model;
         model.setRows(first, taskList(*first).rows);
         QCOMPARE(model.rowCount(), 3);
@@ -608,7 +602,7 @@ private Q_SLOTS:
         QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
 
         // One changed row: one dataChanged of that row.
-        auto second = std::make_shared<const JsonObject>(object(R"({"tasks":[{"title":"a"},{"title":"B"},{"title":"c"}]})"));
+        auto second = std::make_shared<const JsonObject>(fixtureObject(R"({"tasks":[{"title":"a"},{"title":"B"},{"title":"c"}]})"));
         model.setRows(second, taskList(*second).rows);
         QCOMPARE(changed.size(), 1);
         QCOMPARE(changed[0][0].toModelIndex().row(), 1);
@@ -620,7 +614,7 @@ private Q_SLOTS:
         // Two appended rows: inserted at the end, nothing else.
         changed.clear();
         auto third = std::make_shared<const JsonObject>(
-            object(R"({"tasks":[{"title":"a"},{"title":"B"},{"title":"c"},{"title":"d"},{"title":"e"}]})"));
+            fixtureObject(R"({"tasks":[{"title":"a"},{"title":"B"},{"title":"c"},{"title":"d"},{"title":"e"}]})"));
         model.setRows(third, taskList(*third).rows);
         QCOMPARE(inserted.size(), 1);
         QCOMPARE(inserted[0][1].toInt(), 3);
@@ -629,7 +623,7 @@ private Q_SLOTS:
 
         // The first row removed.
         auto fourth = std::make_shared<const JsonObject>(
-            object(R"({"tasks":[{"title":"B"},{"title":"c"},{"title":"d"},{"title":"e"}]})"));
+            fixtureObject(R"({"tasks":[{"title":"B"},{"title":"c"},{"title":"d"},{"title":"e"}]})"));
         model.setRows(fourth, taskList(*fourth).rows);
         QCOMPARE(removed.size(), 1);
         QCOMPARE(removed[0][1].toInt(), 0);

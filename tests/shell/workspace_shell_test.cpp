@@ -5,6 +5,8 @@
 #include "shell/workspace_shell_controller.h"
 #include "ui/toast_widget.h"
 
+#include "find_child.h"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -16,6 +18,7 @@
 #include <map>
 
 using namespace taliro;
+using taliro::testing::child;
 
 namespace {
 
@@ -77,15 +80,6 @@ struct Fixture
 
     QLineEdit* page(const QString& id) { return pages.at(id).get(); }
 };
-
-template <typename T>
-T* child(QWidget& parent, const QString& name)
-{
-    T* found = parent.findChild<T*>(name);
-    if (!found)
-        qWarning() << "missing" << name;
-    return found;
-}
 
 QStringList shownButtonTexts(QWidget& shell, const QString& prefix)
 {

@@ -13,6 +13,8 @@
 #include "ui/layout/section_title.h"
 #include "ui/toast_widget.h"
 
+#include "fake_external_opener.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -28,17 +30,7 @@ using namespace taliro::ui;
 
 namespace {
 
-class RecordingOpener : public ExternalOpener
-{
-public:
-    bool open(const QString& target) override
-    {
-        opened.append(target);
-        return answer;
-    }
-    QStringList opened;
-    bool answer = true;
-};
+using testing::RecordingOpener;
 
 class ScriptedPicker : public AttachmentPicker
 {

@@ -7,6 +7,8 @@ namespace taliro {
 
 namespace {
 
+using enterprise::isTrue;
+using enterprise::jsonList;
 using enterprise::trimmedText;
 
 QString text(const JsonObject& map, std::string_view key)
@@ -14,37 +16,9 @@ QString text(const JsonObject& map, std::string_view key)
     return trimmedText(field(map, key));
 }
 
-QString keyName(std::string_view key)
-{
-    return QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
-}
-
-// The trimmed, non-empty text forms of a list's elements; absent or null reads empty.
 QStringList textList(const JsonObject& map, std::string_view key)
 {
-    const JsonValue& value = field(map, key);
-    QStringList out;
-    if (value.is_null())
-        return out;
-    const auto* list = value.if_array();
-    if (!list)
-        throw EnterpriseFormatException(QStringLiteral("ArchitecturePlan 字段 ") + keyName(key) +
-                                        QStringLiteral(" 必须是列表"));
-    for (const auto& element : *list) {
-        QString item = enterprise::textForm(element).trimmed();
-        if (!item.isEmpty())
-            out.append(std::move(item));
-    }
-    return out;
-}
-
-JsonArray jsonList(const QStringList& values)
-{
-    JsonArray out;
-    out.reserve(static_cast<std::size_t>(values.size()));
-    for (const QString& value : values)
-        out.emplace_back(fromQString(value));
-    return out;
+    return enterprise::trimmedTexts(map, key, QStringLiteral("ArchitecturePlan 字段 "));
 }
 
 }  // namespace
@@ -67,8 +41,7 @@ EnterpriseArchitectureOperation EnterpriseArchitectureOperation::fromJson(const 
     else if (!confidence.is_null())
         throw EnterpriseFormatException(QStringLiteral("ArchitecturePlan 字段 confidence 必须是数字"));
     op.depends_on = textList(map, "depends_on");
-    const JsonValue& confirmation = field(map, "requires_confirmation");
-    op.requires_confirmation = confirmation.is_bool() && confirmation.get_bool();
+    op.requires_confirmation = isTrue(map, "requires_confirmation");
     return op;
 }
 

@@ -13,6 +13,8 @@ namespace taliro {
 
 namespace {
 
+using enterprise::jsonList;
+using enterprise::text;
 using enterprise::textForm;
 
 constexpr std::size_t kAuditTrailLimit = 100;
@@ -23,13 +25,6 @@ const char* const kChannelPalette[] = {"#52DDFF", "#7488FF", "#39E6A6", "#FFB347
 [[noreturn]] void fail(const QString& message)
 {
     throw EnterpriseArchitectureExecutionException(message);
-}
-
-// The text form of a parameter; absent or null gives the empty text (never "null").
-QString text(const JsonObject& map, std::string_view key)
-{
-    const JsonValue& value = field(map, key);
-    return value.is_null() ? QString() : textForm(value);
 }
 
 bool isPresent(const JsonObject& map, std::string_view key)
@@ -53,15 +48,6 @@ double number(const JsonObject& map, std::string_view key, double fallback)
     bool ok = false;
     const double parsed = textForm(value).trimmed().toDouble(&ok);
     return ok && std::isfinite(parsed) ? parsed : fallback;
-}
-
-JsonArray jsonList(const QStringList& values)
-{
-    JsonArray out;
-    out.reserve(static_cast<std::size_t>(values.size()));
-    for (const QString& value : values)
-        out.emplace_back(fromQString(value));
-    return out;
 }
 
 // The "id" of a record as text; nothing when it has none.

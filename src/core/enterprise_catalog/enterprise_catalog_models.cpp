@@ -8,12 +8,9 @@ namespace taliro {
 namespace {
 
 using enterprise::textForm;
-using enterprise::textOr;
-
-QString text(const JsonObject& map, std::string_view key, const QString& fallback = {})
-{
-    return textOr(field(map, key), fallback);
-}
+using enterprise::isTrue;
+using enterprise::notFalse;
+using enterprise::text;
 
 // Every element's text form, nothing dropped or trimmed; a value that is not a list reads empty.
 QStringList texts(const JsonObject& map, std::string_view key)
@@ -25,18 +22,6 @@ QStringList texts(const JsonObject& map, std::string_view key)
             out.append(textForm(element));
     }
     return out;
-}
-
-bool isTrue(const JsonObject& map, std::string_view key)
-{
-    const auto& value = field(map, key);
-    return value.is_bool() && value.get_bool();
-}
-
-bool notFalse(const JsonObject& map, std::string_view key)
-{
-    const auto& value = field(map, key);
-    return !(value.is_bool() && !value.get_bool());
 }
 
 bool anyContains(const QStringList& values, const QString& query)

@@ -7,42 +7,14 @@ namespace taliro {
 
 namespace {
 
-using enterprise::textOr;
-
-QString text(const JsonObject& map, std::string_view key, const QString& fallback = {})
-{
-    return textOr(field(map, key), fallback);
-}
+using enterprise::isTrue;
+using enterprise::jsonList;
+using enterprise::notFalse;
+using enterprise::text;
 
 QStringList trimmedTexts(const JsonObject& map, std::string_view key)
 {
-    const JsonValue& value = field(map, key);
-    QStringList out;
-    if (value.is_null())
-        return out;
-    const auto* list = value.if_array();
-    if (!list) {
-        throw EnterpriseFormatException(QStringLiteral("通道字段 ") + QString::fromUtf8(key.data(), key.size()) +
-                                        QStringLiteral(" 必须是列表"));
-    }
-    for (const auto& element : *list) {
-        QString item = enterprise::textForm(element).trimmed();
-        if (!item.isEmpty())
-            out.append(std::move(item));
-    }
-    return out;
-}
-
-bool isTrue(const JsonObject& map, std::string_view key)
-{
-    const auto& value = field(map, key);
-    return value.is_bool() && value.get_bool();
-}
-
-bool notFalse(const JsonObject& map, std::string_view key)
-{
-    const auto& value = field(map, key);
-    return !(value.is_bool() && !value.get_bool());
+    return enterprise::trimmedTexts(map, key, QStringLiteral("通道字段 "));
 }
 
 // A number truncated (held at the 64-bit range), else the text parsed as an integer, else 0.
@@ -68,15 +40,6 @@ qint64 slaMinutes(const QString& text)
     if (lower.contains(QLatin1String("day")) || text.contains(QStringLiteral("天")))
         return enterprise::saturatingMultiply(n, 1440);
     return n;
-}
-
-JsonArray jsonList(const QStringList& values)
-{
-    JsonArray out;
-    out.reserve(static_cast<std::size_t>(values.size()));
-    for (const QString& value : values)
-        out.emplace_back(fromQString(value));
-    return out;
 }
 
 }  // namespace

@@ -1,8 +1,38 @@
 #include "core/enterprise_catalog/enterprise_value_readers.h"
 
+#include "core/enterprise_catalog/enterprise_catalog_models.h"
+
 #include <limits>
 
 namespace taliro::enterprise {
+
+QStringList trimmedTexts(const JsonObject& map, std::string_view key, const QString& owner)
+{
+    const JsonValue& value = field(map, key);
+    QStringList out;
+    if (value.is_null())
+        return out;
+    const auto* list = value.if_array();
+    if (!list) {
+        throw EnterpriseFormatException(owner + QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())) +
+                                        QStringLiteral(" 必须是列表"));
+    }
+    for (const auto& element : *list) {
+        QString item = textForm(element).trimmed();
+        if (!item.isEmpty())
+            out.append(std::move(item));
+    }
+    return out;
+}
+
+JsonArray jsonList(const QStringList& values)
+{
+    JsonArray out;
+    out.reserve(static_cast<std::size_t>(values.size()));
+    for (const QString& value : values)
+        out.emplace_back(fromQString(value));
+    return out;
+}
 
 std::optional<qint64> parseDecimalInteger(const QString& text)
 {

@@ -32,6 +32,33 @@ inline QString trimmedText(const JsonValue& value)
     return value.is_null() ? QString() : textForm(value).trimmed();
 }
 
+// The text form of `map[key]`, or `fallback` when it is null or absent.
+inline QString text(const JsonObject& map, std::string_view key, const QString& fallback = {})
+{
+    return textOr(field(map, key), fallback);
+}
+
+// True only for the boolean true.
+inline bool isTrue(const JsonObject& map, std::string_view key)
+{
+    const JsonValue& value = field(map, key);
+    return value.is_bool() && value.get_bool();
+}
+
+// True unless it is the boolean false (absent reads as true).
+inline bool notFalse(const JsonObject& map, std::string_view key)
+{
+    const JsonValue& value = field(map, key);
+    return !(value.is_bool() && !value.get_bool());
+}
+
+// The trimmed, non-empty text forms of a list's elements; absent or null reads empty. Anything
+// else than a list fails with EnterpriseFormatException: `owner` + key + " 必须是列表".
+QStringList trimmedTexts(const JsonObject& map, std::string_view key, const QString& owner);
+
+// The texts as a JSON list of strings.
+JsonArray jsonList(const QStringList& values);
+
 inline bool isNumber(const JsonValue& value)
 {
     return value.is_int64() || value.is_uint64() || value.is_double();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 namespace taliro {
 
@@ -154,56 +155,6 @@ std::string realText(double value)
 
 namespace {
 
-void appendTextForm(std::string& out, const JsonValue& value)
-{
-    switch (value.kind()) {
-    case boost::json::kind::null:
-        out += "null";
-        break;
-    case boost::json::kind::bool_:
-        out += value.get_bool() ? "true" : "false";
-        break;
-    case boost::json::kind::int64:
-        out += std::to_string(value.get_int64());
-        break;
-    case boost::json::kind::uint64:
-        out += std::to_string(value.get_uint64());
-        break;
-    case boost::json::kind::double_:
-        out += realText(value.get_double());
-        break;
-    case boost::json::kind::string:
-        out.append(value.get_string().data(), value.get_string().size());
-        break;
-    case boost::json::kind::array: {
-        out.push_back('[');
-        bool first = true;
-        for (const auto& element : value.get_array()) {
-            if (!first)
-                out += ", ";
-            first = false;
-            appendTextForm(out, element);
-        }
-        out.push_back(']');
-        break;
-    }
-    case boost::json::kind::object: {
-        out.push_back('{');
-        bool first = true;
-        for (const auto& entry : value.get_object()) {
-            if (!first)
-                out += ", ";
-            first = false;
-            out.append(entry.key().data(), entry.key().size());
-            out += ": ";
-            appendTextForm(out, entry.value());
-        }
-        out.push_back('}');
-        break;
-    }
-    }
-}
-
 void appendEscaped(std::string& out, boost::json::string_view text)
 {
     out.push_back('"');
@@ -229,7 +180,30 @@ void appendEscaped(std::string& out, boost::json::string_view text)
     out.push_back('"');
 }
 
-void appendJson(std::string& out, const JsonValue& value)
+// The text form and our JSON walk a value the same way; they differ only in how texts, reals
+// and separators are spelled.
+struct TextFormStyle
+{
+    static constexpr std::string_view kItemSeparator = ", ";
+    static constexpr std::string_view kKeySeparator = ": ";
+    static void appendText(std::string& out, boost::json::string_view text) { out.append(text.data(), text.size()); }
+    static void appendReal(std::string& out, double real) { out += realText(real); }
+};
+
+struct JsonStyle
+{
+    static constexpr std::string_view kItemSeparator = ",";
+    static constexpr std::string_view kKeySeparator = ":";
+    static void appendText(std::string& out, boost::json::string_view text) { appendEscaped(out, text); }
+    static void appendReal(std::string& out, double real)
+    {
+        // JSON has no spelling for these; write null as every JSON writer does.
+        out += std::isfinite(real) ? realText(real) : std::string("null");
+    }
+};
+
+template <typename Style>
+void appendValue(std::string& out, const JsonValue& value)
 {
     switch (value.kind()) {
     case boost::json::kind::null:
@@ -244,23 +218,20 @@ void appendJson(std::string& out, const JsonValue& value)
     case boost::json::kind::uint64:
         out += std::to_string(value.get_uint64());
         break;
-    case boost::json::kind::double_: {
-        const double real = value.get_double();
-        // JSON has no spelling for these; write null as every JSON writer does.
-        out += std::isfinite(real) ? realText(real) : std::string("null");
+    case boost::json::kind::double_:
+        Style::appendReal(out, value.get_double());
         break;
-    }
     case boost::json::kind::string:
-        appendEscaped(out, value.get_string());
+        Style::appendText(out, value.get_string());
         break;
     case boost::json::kind::array: {
         out.push_back('[');
         bool first = true;
         for (const auto& element : value.get_array()) {
             if (!first)
-                out.push_back(',');
+                out += Style::kItemSeparator;
             first = false;
-            appendJson(out, element);
+            appendValue<Style>(out, element);
         }
         out.push_back(']');
         break;
@@ -270,11 +241,11 @@ void appendJson(std::string& out, const JsonValue& value)
         bool first = true;
         for (const auto& entry : value.get_object()) {
             if (!first)
-                out.push_back(',');
+                out += Style::kItemSeparator;
             first = false;
-            appendEscaped(out, entry.key());
-            out.push_back(':');
-            appendJson(out, entry.value());
+            Style::appendText(out, entry.key());
+            out += Style::kKeySeparator;
+            appendValue<Style>(out, entry.value());
         }
         out.push_back('}');
         break;
@@ -287,14 +258,14 @@ void appendJson(std::string& out, const JsonValue& value)
 std::string textForm(const JsonValue& value)
 {
     std::string out;
-    appendTextForm(out, value);
+    appendValue<TextFormStyle>(out, value);
     return out;
 }
 
 std::string toJsonText(const JsonValue& value)
 {
     std::string out;
-    appendJson(out, value);
+    appendValue<JsonStyle>(out, value);
     return out;
 }
 

@@ -1,5 +1,6 @@
 #include "core/workspace_pages/file_rows.h"
 
+#include "core/attachments/attachment_picker.h"
 #include "core/json/lenient.h"
 #include "core/workspace_pages/workspace_reading.h"
 
@@ -149,14 +150,8 @@ QString sanitizedFileName(const QString& name)
 
 bool mayOpenWithDesktop(const QString& fileName)
 {
-    static const QStringList kExtensions{
-        QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("webp"),
-        QStringLiteral("gif"), QStringLiteral("pdf"), QStringLiteral("doc"), QStringLiteral("docx"),
-        QStringLiteral("ppt"), QStringLiteral("pptx"), QStringLiteral("xls"), QStringLiteral("xlsx"),
-        QStringLiteral("csv"), QStringLiteral("txt"), QStringLiteral("zip"), QStringLiteral("mp3"),
-        QStringLiteral("wav"), QStringLiteral("m4a"), QStringLiteral("aac"), QStringLiteral("ogg"),
-        QStringLiteral("webm"), QStringLiteral("mp4"), QStringLiteral("mov"), QStringLiteral("bmp"),
-    };
+    // What the attachment picker offers, plus bitmaps.
+    static const QStringList kExtensions = defaultAttachmentExtensions() + QStringList{QStringLiteral("bmp")};
     const int dot = fileName.lastIndexOf(u'.');
     if (dot < 0)
         return false;

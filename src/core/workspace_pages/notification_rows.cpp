@@ -37,10 +37,7 @@ std::optional<QString> notificationReadPath(const JsonObject& entry)
     const QString id = textValue(field(entry, "id"));
     if (id.isEmpty())
         return std::nullopt;
-    if (valueForm(entry, {"kind"}) == QLatin1String("architecture_channel"))
-        return std::nullopt;
-    const JsonValue& read = field(entry, "read");
-    if (read.is_bool() && read.get_bool())
+    if (isArchitectureChannelEntry(entry) || isTrue(field(entry, "read")))
         return std::nullopt;
     const auto segment = encodePathSegment(id);
     if (!segment)

@@ -5,18 +5,9 @@
 
 namespace taliro::workspace_pages {
 
-namespace {
-
-bool isTrue(const JsonValue& value)
-{
-    return value.is_bool() && value.get_bool();
-}
-
-}  // namespace
-
 bool isChannelTask(const JsonObject& entry)
 {
-    return valueForm(entry, {"kind"}) == QLatin1String("architecture_channel");
+    return isArchitectureChannelEntry(entry);
 }
 
 WorkspaceRow taskRow(const JsonObject& entry)

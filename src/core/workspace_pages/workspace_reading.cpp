@@ -62,6 +62,16 @@ QString parts(const JsonObject& object, Keys keys)
     return taken.join(QStringLiteral(" · "));
 }
 
+bool isTrue(const JsonValue& value)
+{
+    return value.is_bool() && value.get_bool();
+}
+
+bool isArchitectureChannelEntry(const JsonObject& entry)
+{
+    return valueForm(entry, {"kind"}) == QLatin1String("architecture_channel");
+}
+
 QString joinNonEmpty(const std::vector<QString>& texts, const QString& separator)
 {
     QString out;

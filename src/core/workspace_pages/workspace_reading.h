@@ -37,6 +37,12 @@ QString text(const JsonObject& object, Keys keys, const QString& fallback = {});
 // The trimmed texts of `keys` in order, without empty ones and without repeats, joined by " · ".
 QString parts(const JsonObject& object, Keys keys);
 
+// True only for the boolean true.
+bool isTrue(const JsonValue& value);
+
+// An entry made by a channel of the enterprise architecture ("kind" is "architecture_channel").
+bool isArchitectureChannelEntry(const JsonObject& entry);
+
 // Joins the non-empty texts with `separator`.
 QString joinNonEmpty(const std::vector<QString>& texts, const QString& separator);
 

@@ -2,9 +2,8 @@
 
 #include "core/workspace_pages/enterprise_rows.h"
 #include "shell/core_workspace_pages/page_frame.h"
+#include "shell/core_workspace_pages/workspace_list_page.h"
 #include "shell/core_workspace_pages/workspace_list_view.h"
-
-#include <QVBoxLayout>
 
 namespace taliro::enterprise {
 
@@ -12,24 +11,13 @@ EnterpriseListPage::EnterpriseListPage(Reader reader, QWidget* parent)
     : QWidget(parent), m_reader(std::move(reader)), m_frame(new shell::PageFrame(this)),
       m_list(new shell::WorkspaceListView)
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_frame);
-    m_frame->setBody(m_list);
+    shell::layOutListPage(this, m_frame, m_list);
     setDocument(std::make_shared<const JsonObject>());
 }
 
 void EnterpriseListPage::setDocument(WorkspaceDocument document)
 {
-    if (!document)
-        document = std::make_shared<const JsonObject>();
-    if (document == m_document)
-        return;
-    m_document = std::move(document);
-    auto content = m_reader(*m_document);
-    m_frame->setTitle(content.title);
-    m_frame->setSubtitle(content.subtitle);
-    m_list->setContent(m_document, std::move(content));
+    shell::showListDocument(std::move(document), m_document, m_frame, m_list, m_reader);
 }
 
 CustomersWorkspacePage::CustomersWorkspacePage(QWidget* parent)

@@ -7,11 +7,11 @@
 #include "features/enterprise/picture_viewer_dialog.h"
 #include "platform/external_opener.h"
 #include "shell/core_workspace_pages/page_frame.h"
+#include "shell/core_workspace_pages/workspace_list_page.h"
 #include "shell/core_workspace_pages/workspace_list_view.h"
 #include "ui/toast.h"
 
 #include <QPointer>
-#include <QVBoxLayout>
 
 #include <chrono>
 
@@ -34,10 +34,7 @@ FilesWorkspacePage::FilesWorkspacePage(ui::ToastHost* toast, ExternalOpener* ope
       m_frame(new shell::PageFrame(this)), m_list(new shell::WorkspaceListView)
 {
     setObjectName(QStringLiteral("files-page"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_frame);
-    m_frame->setBody(m_list);
+    shell::layOutListPage(this, m_frame, m_list);
     connect(m_list, &shell::WorkspaceListView::rowActivated, this, &FilesWorkspacePage::openRow);
     setInputs(std::make_shared<const JsonObject>(), {}, {});
 }
@@ -46,15 +43,7 @@ void FilesWorkspacePage::setInputs(WorkspaceDocument document, QString baseUrl, 
 {
     m_baseUrl = std::move(baseUrl);
     m_cookie = std::move(cookie);
-    if (!document)
-        document = std::make_shared<const JsonObject>();
-    if (document == m_document)
-        return;
-    m_document = std::move(document);
-    auto content = fileList(*m_document);
-    m_frame->setTitle(content.title);
-    m_frame->setSubtitle(content.subtitle);
-    m_list->setContent(m_document, std::move(content));
+    shell::showListDocument(std::move(document), m_document, m_frame, m_list, fileList);
 }
 
 void FilesWorkspacePage::openRow(int row)

@@ -2,7 +2,7 @@
 
 #include "core/brand/app_brand.h"
 #include "shell/core_workspace_pages/page_frame.h"
-#include "shell/core_workspace_pages/row_icon_painter.h"
+#include "ui/glyph_icons.h"
 #include "ui/toast.h"
 
 #include <QPainter>
@@ -15,29 +15,29 @@
 namespace taliro::shell {
 
 using workspace_pages::ModuleTile;
-using workspace_pages::RowIcon;
+using ui::Glyph;
 
 namespace {
 
-std::optional<RowIcon> glyphFor(const QString& iconName)
+std::optional<Glyph> glyphFor(const QString& iconName)
 {
     const auto has = [&](const char* part) { return iconName.contains(QLatin1String(part)); };
     if (has("people") || has("group"))
-        return RowIcon::people;
+        return Glyph::people;
     if (has("approval") || has("fact_check") || has("rule"))
-        return RowIcon::approval;
+        return Glyph::approval;
     if (has("video"))
-        return RowIcon::videoCall;
+        return Glyph::video;
     if (has("calendar") || has("event") || has("schedule"))
-        return RowIcon::calendar;
+        return Glyph::calendar;
     if (has("folder") || has("file") || has("description"))
-        return RowIcon::file;
+        return Glyph::file;
     if (has("campaign") || has("notification") || has("announcement"))
-        return RowIcon::bell;
+        return Glyph::bell;
     if (has("account_tree") || has("lan") || has("hub"))
-        return RowIcon::tree;
+        return Glyph::tree;
     if (has("task"))
-        return RowIcon::taskDone;
+        return Glyph::task;
     return std::nullopt;
 }
 
@@ -64,9 +64,9 @@ void ModuleTileButton::paintEvent(QPaintEvent*)
     const qreal iconSide = std::clamp(box.height() * 0.32, 24.0, 44.0);
     const QRectF iconBox(box.left() + pad, box.top() + pad, iconSide, iconSide);
     if (m_tile.locked) {
-        paintLockIcon(painter, iconBox, QColor(0x94, 0xA3, 0xB8));
+        ui::paintGlyph(painter, iconBox, Glyph::lock, QColor(0x94, 0xA3, 0xB8));
     } else if (const auto glyph = glyphFor(m_tile.iconName)) {
-        paintRowIcon(painter, iconBox, *glyph, QColor(0x25, 0x63, 0xEB));
+        ui::paintGlyph(painter, iconBox, *glyph, QColor(0x25, 0x63, 0xEB));
     } else {
         QFont glyphFont = font();
         glyphFont.setPixelSize(int(iconSide * 0.62));

@@ -2,12 +2,12 @@
 
 #include "core/workspace_pages/notification_rows.h"
 #include "shell/core_workspace_pages/page_frame.h"
+#include "shell/core_workspace_pages/workspace_list_page.h"
 #include "shell/core_workspace_pages/workspace_list_view.h"
 #include "shell/core_workspace_pages/workspace_text_dialog.h"
 
 #include <QPointer>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace taliro::shell {
 
@@ -17,10 +17,7 @@ NotificationsWorkspacePage::NotificationsWorkspacePage(QWidget* parent)
     : QWidget(parent), m_frame(new PageFrame(this)), m_list(new WorkspaceListView)
 {
     setObjectName(QStringLiteral("notifications-page"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_frame);
-    m_frame->setBody(m_list);
+    layOutListPage(this, m_frame, m_list);
     connect(m_list, &WorkspaceListView::rowActivated, this, &NotificationsWorkspacePage::openRow);
     setInputs(std::make_shared<const JsonObject>(), {}, {});
 }
@@ -29,15 +26,7 @@ void NotificationsWorkspacePage::setInputs(WorkspaceDocument document, PutOp put
 {
     m_put = std::move(put);
     m_refresh = std::move(refresh);
-    if (!document)
-        document = std::make_shared<const JsonObject>();
-    if (document == m_document)
-        return;
-    m_document = std::move(document);
-    auto content = notificationList(*m_document);
-    m_frame->setTitle(content.title);
-    m_frame->setSubtitle(content.subtitle);
-    m_list->setContent(m_document, std::move(content));
+    showListDocument(std::move(document), m_document, m_frame, m_list, notificationList);
 }
 
 void NotificationsWorkspacePage::openRow(int row)

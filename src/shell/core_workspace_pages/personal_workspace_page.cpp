@@ -2,7 +2,7 @@
 
 #include "core/workspace_pages/module_centre_tiles.h"
 #include "shell/core_workspace_pages/page_frame.h"
-#include "shell/core_workspace_pages/row_icon_painter.h"
+#include "ui/glyph_icons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,7 +20,7 @@ QIcon logoutIcon()
     QPixmap pixmap(40, 40);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
-    paintLogoutIcon(painter, QRectF(0, 0, 40, 40), QColor(0xDC, 0x26, 0x26));
+    ui::paintGlyph(painter, QRectF(0, 0, 40, 40), ui::Glyph::logout, QColor(0xDC, 0x26, 0x26));
     return QIcon(pixmap);
 }
 

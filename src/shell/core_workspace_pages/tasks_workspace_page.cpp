@@ -5,12 +5,12 @@
 #include "core/workspace_pages/task_rows.h"
 #include "core/workspace_pages/workspace_reading.h"
 #include "shell/core_workspace_pages/page_frame.h"
+#include "shell/core_workspace_pages/workspace_list_page.h"
 #include "shell/core_workspace_pages/workspace_list_view.h"
 #include "shell/core_workspace_pages/workspace_text_dialog.h"
 #include "ui/toast.h"
 
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace taliro::shell {
 
@@ -20,10 +20,7 @@ TasksWorkspacePage::TasksWorkspacePage(ui::ToastHost* toast, QWidget* parent)
     : QWidget(parent), m_toast(toast), m_frame(new PageFrame(this)), m_list(new WorkspaceListView)
 {
     setObjectName(QStringLiteral("tasks-page"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_frame);
-    m_frame->setBody(m_list);
+    layOutListPage(this, m_frame, m_list);
     connect(m_list, &WorkspaceListView::rowActivated, this, &TasksWorkspacePage::openRow);
     setInputs(std::make_shared<const JsonObject>(), {}, {});
 }
@@ -32,15 +29,7 @@ void TasksWorkspacePage::setInputs(WorkspaceDocument document, PostOp post, Refr
 {
     m_post = std::move(post);
     m_refresh = std::move(refresh);
-    if (!document)
-        document = std::make_shared<const JsonObject>();
-    if (document == m_document)
-        return;
-    m_document = std::move(document);
-    auto content = taskList(*m_document);
-    m_frame->setTitle(content.title);
-    m_frame->setSubtitle(content.subtitle);
-    m_list->setContent(m_document, std::move(content));
+    showListDocument(std::move(document), m_document, m_frame, m_list, taskList);
 }
 
 void TasksWorkspacePage::openRow(int row)

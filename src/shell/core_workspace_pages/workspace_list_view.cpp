@@ -2,7 +2,7 @@
 
 #include "core/workspace_pages/workspace_row_model.h"
 #include "shell/core_workspace_pages/page_frame.h"
-#include "shell/core_workspace_pages/row_icon_painter.h"
+#include "ui/glyph_icons.h"
 
 #include <QLabel>
 #include <QListView>
@@ -14,6 +14,28 @@ namespace taliro::shell {
 
 using workspace_pages::RowIcon;
 using workspace_pages::WorkspaceRowModel;
+
+namespace {
+
+ui::Glyph glyphFor(RowIcon icon)
+{
+    switch (icon) {
+    case RowIcon::bell: return ui::Glyph::bell;
+    case RowIcon::timerOff: return ui::Glyph::timerOff;
+    case RowIcon::taskDone: return ui::Glyph::task;
+    case RowIcon::person: return ui::Glyph::person;
+    case RowIcon::groups:
+    case RowIcon::people: return ui::Glyph::people;
+    case RowIcon::tree: return ui::Glyph::tree;
+    case RowIcon::approval: return ui::Glyph::approval;
+    case RowIcon::calendar: return ui::Glyph::calendar;
+    case RowIcon::videoCall: return ui::Glyph::video;
+    case RowIcon::file: return ui::Glyph::file;
+    }
+    return ui::Glyph::apps;
+}
+
+}  // namespace
 
 void WorkspaceRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
@@ -34,7 +56,7 @@ void WorkspaceRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     painter->setPen(Qt::NoPen);
     painter->setBrush(QColor(0xE8, 0xF0, 0xFE));
     painter->drawEllipse(badge);
-    paintRowIcon(*painter, badge.adjusted(9, 9, -9, -9), icon, QColor(0x25, 0x63, 0xEB));
+    ui::paintGlyph(*painter, badge.adjusted(9, 9, -9, -9), glyphFor(icon), QColor(0x25, 0x63, 0xEB));
 
     const qreal textLeft = badge.right() + 14;
     const qreal textRight = card.right() - (tappable ? 40 : 16);

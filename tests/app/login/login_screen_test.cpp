@@ -2,6 +2,8 @@
 
 #include "app/login_screen.h"
 
+#include "find_child.h"
+
 #include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
@@ -13,17 +15,9 @@
 #include <QtTest>
 
 using namespace taliro;
+using taliro::testing::child;
 
 namespace {
-
-template <typename T>
-T* child(QWidget& parent, const QString& name)
-{
-    T* found = parent.findChild<T*>(name);
-    if (!found)
-        qWarning() << "missing" << name;
-    return found;
-}
 
 QStringList labelTexts(QWidget& screen)
 {

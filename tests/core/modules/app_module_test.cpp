@@ -1,20 +1,14 @@
 #include "core/contracts/workspace_bootstrap_contract.h"
 #include "core/modules/app_module.h"
+#include "json_fixture.h"
 
 #include <QSet>
 #include <QTest>
 
 using namespace taliro;
+using namespace taliro::testing;
 
 namespace {
-
-JsonObject parseObject(const char* text)
-{
-    auto value = tryParseJson(text);
-    if (!value || !value->is_object())
-        qFatal("bad fixture: %s", text);
-    return std::move(value->as_object());
-}
 
 // "id=state" for every module whose state is not `usual`, sorted by table order.
 QMap<QString, QString> states(const JsonObject& user, const JsonObject& workspace)
@@ -170,7 +164,7 @@ void AppModuleTest::resolve()
     QFETCH(QStringList, expected);
     // The resolver always sees the normalised document, as the root hands it over.
     const JsonObject doc = normalizeWorkspaceBootstrap(*tryParseJson(workspace.toStdString()));
-    const auto got = states(parseObject(user.toUtf8().constData()), doc);
+    const auto got = states(fixtureObject(user.toUtf8().constData()), doc);
     QCOMPARE(got.size(), 25);
     for (const QString& pair : expected) {
         const QString id = pair.section(u'=', 0, 0);
@@ -181,7 +175,7 @@ void AppModuleTest::resolve()
 
 void AppModuleTest::coreAlwaysEnabled()
 {
-    const JsonObject workspace = parseObject(
+    const JsonObject workspace = fixtureObject(
         R"({"platformAuthorizedModules":["nothing"],"availableModules":["nothing"],
             "tenantSettings":{"enabledModules":["nothing"],"hideUnauthorizedModules":true,"showLockedModules":false}})");
     const auto resolved = AppModuleResolver(JsonObject{}, workspace).resolve();
@@ -194,7 +188,7 @@ void AppModuleTest::coreAlwaysEnabled()
 
 void AppModuleTest::sharedDocumentIsNotCopied()
 {
-    auto document = std::make_shared<const JsonObject>(parseObject(R"({"availableModules":["crm"]})"));
+    auto document = std::make_shared<const JsonObject>(fixtureObject(R"({"availableModules":["crm"]})"));
     const auto* before = document.get();
     AppModuleResolver resolver(JsonObject{}, document);
     QCOMPARE(document.use_count(), 2);

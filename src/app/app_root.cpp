@@ -61,6 +61,13 @@ AppBrand AppRoot::rememberTenantBrand(const JsonObject& bootstrap)
     return brand;
 }
 
+bool AppRoot::isCurrentSession(quint64 signIns) const
+{
+    // An answer to a request of an earlier session (signed out, expired, or another account
+    // signed in meanwhile) must not bring that session's data back.
+    return m_user.has_value() && m_signIns == signIns;
+}
+
 void AppRoot::setWorkspace(JsonObject bootstrap)
 {
     m_workspace = std::make_shared<const JsonObject>(normalizeWorkspaceBootstrap(JsonValue(std::move(bootstrap))));
@@ -93,6 +100,7 @@ QCoro::Task<void> AppRoot::restoreSession()
                 co_return;
             m_brand = rememberTenantBrand(bootstrap);
             m_user = asMap(field(session, "user"));
+            ++m_signIns;
             setWorkspace(std::move(bootstrap));
             m_error.reset();
             startRealtime();
@@ -170,6 +178,7 @@ QCoro::Task<void> AppRoot::loginOnce(QString account, QString password)
         co_return;
     m_brand = std::move(brand);
     m_user = asMap(field(answer, "user"));
+    ++m_signIns;
     setWorkspace(std::move(bootstrap));
     rebuild();
     startRealtime();
@@ -182,6 +191,7 @@ QCoro::Task<void> AppRoot::refresh()
     if (!m_user)
         co_return;
     QPointer<AppRoot> self(this);
+    const quint64 signIns = m_signIns;
     m_busy = true;
     m_error.reset();
     rebuild();
@@ -189,15 +199,13 @@ QCoro::Task<void> AppRoot::refresh()
         JsonObject bootstrap = co_await m_api->get(QStringLiteral("/api/bootstrap"));
         if (!self)
             co_return;
-        AppBrand brand = rememberTenantBrand(bootstrap);
-        // A sign-out or expiry while the request ran wins over its answer.
-        if (m_user) {
-            m_brand = std::move(brand);
+        if (isCurrentSession(signIns)) {
+            m_brand = rememberTenantBrand(bootstrap);
             setWorkspace(std::move(bootstrap));
             rebuild();
         }
     } catch (...) {
-        if (self) {
+        if (self && m_signIns == signIns) {
             m_error = readableApiError(std::current_exception());
             rebuild();
         }
@@ -364,18 +372,19 @@ QCoro::Task<void> AppRoot::synchronizeRealtimeData(QSet<QString> scopes)
         co_return;
     }
     QPointer<AppRoot> self(this);
+    const quint64 signIns = m_signIns;
     m_syncing = true;
     try {
         JsonObject bootstrap = co_await m_api->get(QStringLiteral("/api/bootstrap"));
         if (!self)
             co_return;
-        if (m_user) {
+        if (isCurrentSession(signIns)) {
             setWorkspace(std::move(bootstrap));
             m_error.reset();
             rebuild();
         }
     } catch (...) {
-        if (self) {
+        if (self && m_signIns == signIns) {
             m_error = readableApiError(std::current_exception());
             rebuild();
         }

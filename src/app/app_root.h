@@ -72,6 +72,9 @@ public:
     const std::optional<QString>& focusedDeliveryPlanId() const { return m_focusedDeliveryPlanId; }
     bool realtimeConnected() const { return m_realtimeConnected; }
     bool syncing() const { return m_syncing; }
+    // A refetch is waiting for the burst of live events to end / the periodic resync ticks.
+    bool debouncePending() const { return m_debounceTimer.isActive(); }
+    bool resyncScheduled() const { return m_syncTimer.isActive(); }
     // Every module with its access state, resolved anew on each change while signed in.
     const std::vector<ResolvedAppModule>& modules() const { return m_modules; }
 
@@ -110,6 +113,7 @@ private:
     void onResyncTick();
     AppBrand rememberTenantBrand(const JsonObject& bootstrap);
     void setWorkspace(JsonObject bootstrap);
+    bool isCurrentSession(quint64 signIns) const;
     void rebuild();
 
     std::shared_ptr<SessionPersistence> m_sessions;
@@ -132,6 +136,8 @@ private:
     int m_chatRevision = 0;
     std::optional<QString> m_focusedDeliveryPlanId;
     bool m_realtimeConnected = false;
+    // Raised by every sign-in and restore: tells answers of an earlier session apart.
+    quint64 m_signIns = 0;
 };
 
 }  // namespace taliro

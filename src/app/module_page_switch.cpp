@@ -10,7 +10,6 @@
 #include "shell/core_workspace_pages/personal_workspace_page.h"
 #include "shell/core_workspace_pages/tasks_workspace_page.h"
 #include "shell/workspace_shell_controller.h"
-#include "ui/external_url.h"
 
 namespace taliro {
 
@@ -81,7 +80,7 @@ QWidget* ModulePageSwitch::create(const QString& id)
     if (id == QLatin1String("approvals"))
         return new ApprovalsWorkspacePage();
     if (id == QLatin1String("files"))
-        return new FilesWorkspacePage(m_toast, ui::externalOpener().get());
+        return new FilesWorkspacePage(m_toast, nullptr);
     // The chat, meetings, AI, canvas and tutoring workspaces describe what they offer until
     // they are built.
     return new CapabilityWorkspacePage();
@@ -108,8 +107,13 @@ void ModulePageSwitch::feed(const ResolvedAppModule& module, QWidget* page)
     } else if (auto* personal = qobject_cast<PersonalWorkspacePage*>(page)) {
         QPointer<AppRoot> guard(root);
         personal->setInputs(*root->user(), root->brand().appName, [guard] {
-            if (guard)
-                guard->logout();
+            // Signing out destroys this page: leave its click handler first.
+            QMetaObject::invokeMethod(
+                guard, [guard] {
+                    if (guard)
+                        guard->logout();
+                },
+                Qt::QueuedConnection);
         });
     } else if (auto* list = qobject_cast<EnterpriseListPage*>(page)) {
         list->setDocument(document);

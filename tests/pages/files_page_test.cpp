@@ -1,3 +1,4 @@
+#include "wait_for.h"
 #include "core/json/json.h"
 #include "features/enterprise/files_workspace_page.h"
 #include "features/enterprise/picture_viewer_dialog.h"
@@ -46,7 +47,7 @@ class FilesPageTest : public QObject
     std::unique_ptr<RecordingOpener> m_opener;
     std::unique_ptr<FilesWorkspacePage> m_page;
 
-    void open(const char* entry) { QCoro::waitFor(m_page->openFile(fixtureObject(entry))); }
+    void open(const char* entry) { taliro::testing::waitForTask(m_page->openFile(fixtureObject(entry))); }
     QString downloads() const { return m_runtime.path() + QStringLiteral("/taliro-attachments"); }
 
 private Q_SLOTS:

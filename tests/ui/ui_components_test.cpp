@@ -1,5 +1,6 @@
 // Layout components, the external opener, the attachment picker and the toast, offscreen.
 
+#include "wait_for.h"
 #include "core/app_exception.h"
 #include "core/attachments/attachment_picker.h"
 #include "core/storage/app_folders.h"
@@ -399,7 +400,7 @@ void UiComponentsTest::pickGoesThroughTheInstalledPicker()
     NativeAttachmentPicker::install(fake);
     AttachmentPickOptions options;
     options.allowedExtensions = {QStringLiteral("png")};
-    const QList<PickedAttachment> picked = QCoro::waitFor(NativeAttachmentPicker::pick(options));
+    const QList<PickedAttachment> picked = taliro::testing::waitForTask(NativeAttachmentPicker::pick(options));
     QCOMPARE(picked, fake->answer);
     QVERIFY(fake->seen.has_value());
     QCOMPARE(fake->seen->allowedExtensions, QStringList{QStringLiteral("png")});

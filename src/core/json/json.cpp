@@ -35,6 +35,9 @@ const JsonArray* arrayOrNull(const JsonValue& value)
 std::optional<JsonValue> tryParseJson(std::string_view text, std::string* error)
 {
     boost::json::parse_options options;
+    // The parser is not recursive: a deep document costs no stack, and server documents (trees
+    // of departments, plans) may nest well past the default of 32.
+    options.max_depth = 10000;
     boost::system::error_code ec;
     JsonValue value = boost::json::parse(text, ec, {}, options);
     if (ec) {

@@ -170,10 +170,14 @@ std::optional<AppDateTime> parseIso(const QString& text)
             ((days * 86400 + secondsOfDay) - offsetMinutes * 60) * 1000000 + micro;
         return out;
     }
-    // Local wall-clock time: let the time zone rules place it.
-    const QDate date = QDate(1970, 1, 1).addDays(days);
-    QDateTime local(date, QTime(0, 0), Qt::LocalTime);
-    local = local.addSecs(secondsOfDay);
+    // Local wall-clock time: let the time zone rules place it. Fields past their range (hour 24,
+    // second 60, day 32 ...) roll over into the next unit first, so the wall clock is kept also
+    // on days when the clocks change.
+    const qint64 wallDays = days + secondsOfDay / 86400;
+    const qint64 wallSeconds = secondsOfDay % 86400;
+    const QDate date = QDate(1970, 1, 1).addDays(wallDays);
+    const QTime time(int(wallSeconds / 3600), int(wallSeconds / 60 % 60), int(wallSeconds % 60));
+    const QDateTime local(date, time, Qt::LocalTime);
     if (!local.isValid())
         return std::nullopt;
     out.microsecondsSinceEpoch = local.toMSecsSinceEpoch() * 1000 + micro;
@@ -250,7 +254,9 @@ QString roleName(const QString& code)
 
 QStringList splitTags(const QString& text)
 {
-    static const QRegularExpression kSeparators(QStringLiteral("[、,，;\\s]+"));
+    // White space in the Unicode sense: the ideographic space of Chinese input splits too.
+    static const QRegularExpression kSeparators(QStringLiteral("[、,，;\\s]+"),
+                                                QRegularExpression::UseUnicodePropertiesOption);
     QStringList out;
     for (const QString& piece : text.split(kSeparators)) {
         const QString trimmed = piece.trimmed();

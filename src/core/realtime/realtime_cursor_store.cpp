@@ -18,6 +18,8 @@ RealtimeCursorFile::RealtimeCursorFile(QString folder) : m_folder(std::move(fold
 
 QString RealtimeCursorFile::path() const
 {
+    // The user's own 0700 data folder, like the session: a shared temporary folder would let
+    // another account of the machine read or plant the resume id.
     QString folder = m_folder;
     if (folder.isEmpty())
         folder = storage::userDataFolder();

@@ -8,6 +8,7 @@
 #include "platform/external_opener.h"
 #include "shell/core_workspace_pages/page_frame.h"
 #include "shell/core_workspace_pages/workspace_list_page.h"
+#include "ui/external_url.h"
 #include "shell/core_workspace_pages/workspace_list_view.h"
 #include "ui/toast.h"
 
@@ -86,7 +87,11 @@ QCoro::Task<void> FilesWorkspacePage::openFile(JsonObject entry)
         }
         const QString path = saveDownloadedFile(bytes, target.name, nowMicroseconds());
         if (mayOpenWithDesktop(path)) {
-            if (!m_opener || !m_opener->open(path))
+            // Without an opener of its own the page uses the one installed for the process,
+            // looked up now (it may have been replaced since the page was made).
+            const std::shared_ptr<ExternalOpener> installed = m_opener ? nullptr : ui::externalOpener();
+            ExternalOpener* opener = m_opener ? m_opener : installed.get();
+            if (!opener || !opener->open(path))
                 throw TextException(QStringLiteral("没有可以打开该文件的应用，文件已保存到 ") + path);
             Q_EMIT fileSaved(path, true);
         } else {

@@ -37,6 +37,7 @@ class FilesWorkspacePage : public QWidget
 {
     Q_OBJECT
 public:
+    // `opener` null: the process-wide opener (ui::externalOpener()) at the moment a file opens.
     FilesWorkspacePage(ui::ToastHost* toast, ExternalOpener* opener, QWidget* parent = nullptr);
 
     void setInputs(WorkspaceDocument document, QString baseUrl, QString cookie);

@@ -57,6 +57,7 @@ private Q_SLOTS:
     void cleanup();
     void signInBrowseAndSignOut();
     void restartRestoresTheSession();
+    void signOutFromThePersonalPage();
 
 private:
     std::unique_ptr<PlatformSimulator> startSimulator();
@@ -195,6 +196,23 @@ void ClientEndToEndTest::restartRestoresTheSession()
     QTRY_VERIFY_WITH_TIMEOUT(again->view()->shell() != nullptr, 10000);
     QCOMPARE(again->root()->api()->baseUrl(), simulator->baseUrl());
     QVERIFY(!again->root()->error().has_value());
+}
+
+void ClientEndToEndTest::signOutFromThePersonalPage()
+{
+    auto simulator = startSimulator();
+    auto app = openClient(simulator->baseUrl());
+    signIn(*app, QStringLiteral("taliro-demo-2026"));
+    QTRY_VERIFY_WITH_TIMEOUT(app->view()->shell() != nullptr, 10000);
+    app->root()->shellController()->select(QStringLiteral("personal"));
+    QWidget* personal = app->view()->pages()->page(QStringLiteral("personal"));
+    QVERIFY(personal);
+    auto* logout = personal->findChild<QAbstractButton*>(QStringLiteral("personal-logout"));
+    QVERIFY(logout);
+    // The page that holds the button goes away with the shell.
+    logout->click();
+    QTRY_VERIFY(app->view()->loginScreen() != nullptr);
+    QVERIFY(!app->root()->signedIn());
 }
 
 QTEST_MAIN(ClientEndToEndTest)

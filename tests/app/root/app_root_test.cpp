@@ -64,6 +64,17 @@ RealtimeEvent businessEvent(const QString& id, const QString& type = QStringLite
     return *RealtimeEvent::tryParse(QString::fromUtf8(data), id);
 }
 
+// The newest held-open answer to `path`.
+FakeStream* heldStream(const FakePlatformServer& server, const QString& path)
+{
+    FakeStream* found = nullptr;
+    for (FakeStream* stream : server.streams()) {
+        if (stream->request().path == path)
+            found = stream;
+    }
+    return found;
+}
+
 }  // namespace
 
 class AppRootTest : public QObject
@@ -87,6 +98,7 @@ private Q_SLOTS:
     void deliveryOpener_data();
     void deliveryOpener();
     void replacedDocumentStaysUntilRefresh();
+    void lateAnswerOfAnEarlierSessionIsDropped();
 
 private:
     std::unique_ptr<QTemporaryDir> m_home;
@@ -253,9 +265,8 @@ void AppRootTest::expiryEndsSessionEverywhere()
     QTRY_VERIFY(!server.lastStream()->isOpen());  // the live stream stopped
 
     // The periodic resync stopped too.
-    const int fetches = server.count("GET", "/api/bootstrap");
-    QTest::qWait(100);
-    QCOMPARE(server.count("GET", "/api/bootstrap"), fetches);
+    QVERIFY(!root->resyncScheduled());
+    QVERIFY(!root->debouncePending());
 }
 
 void AppRootTest::refreshAfterExpiryReplacesText()
@@ -290,7 +301,9 @@ void AppRootTest::burstOfEventsCausesOneRefetch()
     QCOMPARE(server.count("GET", "/api/bootstrap"), before);  // nothing before the debounce
     QTRY_COMPARE(server.count("GET", "/api/bootstrap"), before + 1);
     QTRY_VERIFY(root->workspace() != document);
-    QTest::qWait(120);  // three debounce intervals: no second fetch follows
+    // Nothing else is waiting: no second fetch can follow.
+    QVERIFY(!root->syncing());
+    QVERIFY(!root->debouncePending());
     QCOMPARE(server.count("GET", "/api/bootstrap"), before + 1);
     QCOMPARE(root->chatRevision(), 0);
 }
@@ -310,7 +323,8 @@ void AppRootTest::chatEventRaisesRevisionOnly()
     root->handleRealtimeEvent(businessEvent(QStringLiteral("c1"), QStringLiteral("group-messages")));
     QCOMPARE(root->chatRevision(), 1);
     QCOMPARE(changed.size(), 1);
-    QTest::qWait(120);
+    QVERIFY(!root->debouncePending());  // no refetch is scheduled
+    QVERIFY(!root->syncing());
     QCOMPARE(server.requests().size(), requests);
 }
 
@@ -330,15 +344,12 @@ void AppRootTest::eventDuringResyncRunsAnotherResync()
     QTRY_COMPARE(server.count("GET", "/api/bootstrap"), before + 1);
     QVERIFY(root->syncing());
     root->handleRealtimeEvent(businessEvent(QStringLiteral("e2")));
-    QTest::qWait(150);  // well past the debounce: the second resync waits for the first
+    QVERIFY(root->debouncePending());
+    QTRY_VERIFY(!root->debouncePending());  // the debounce ran out: the second resync waits
     QCOMPARE(server.count("GET", "/api/bootstrap"), before + 1);
 
     server.on("GET", "/api/bootstrap").replyJson(200, bootstrapDocument());
-    FakeStream* held = nullptr;
-    for (FakeStream* stream : server.streams()) {
-        if (stream->request().path == QLatin1String("/api/bootstrap"))
-            held = stream;
-    }
+    FakeStream* held = heldStream(server, QStringLiteral("/api/bootstrap"));
     QVERIFY(held);
     held->send(QByteArray::fromStdString(toJsonText(bootstrapDocument())));
     held->close();
@@ -420,6 +431,38 @@ void AppRootTest::replacedDocumentStaysUntilRefresh()
     QCOMPARE(*root->workspace(), mine);  // kept as given, not normalised again
     waitForTask(root->refresh());
     QVERIFY(field(*root->workspace(), "plans").is_null());  // the server's version
+}
+
+void AppRootTest::lateAnswerOfAnEarlierSessionIsDropped()
+{
+    FakePlatformServer server;
+    scriptSignedInServer(server);
+    auto root = makeRoot(server.baseUrl(), std::make_shared<MemorySessions>());
+    root->start();
+    QTRY_VERIFY(!root->restoring());
+    signIn(*root);
+
+    // A refresh whose answer is held back while the user signs out and in again.
+    server.on("GET", "/api/bootstrap").stream();
+    auto pending = root->refresh();
+    QTRY_COMPARE(server.requestsTo("GET", "/api/bootstrap").size(), 2);
+    FakeStream* held = heldStream(server, QStringLiteral("/api/bootstrap"));
+    QVERIFY(held);
+    root->logout();
+    JsonObject next = bootstrapDocument();
+    next["tenantSettings"] = JsonObject{{"tenantName", "新租户"}};
+    server.on("GET", "/api/bootstrap").replyJson(200, next);
+    signIn(*root);
+    QCOMPARE(root->brand().appName, QStringLiteral("新租户"));
+
+    JsonObject old = bootstrapDocument();
+    old["tenantSettings"] = JsonObject{{"tenantName", "旧租户"}};
+    held->send(QByteArray::fromStdString(toJsonText(old)));
+    held->close();
+    waitForTask(std::move(pending));
+    QCOMPARE(root->brand().appName, QStringLiteral("新租户"));
+    QCOMPARE(textValue(field(asMap(field(*root->workspace(), "tenantSettings")), "tenantName")),
+             QStringLiteral("新租户"));
 }
 
 QTEST_MAIN(AppRootTest)

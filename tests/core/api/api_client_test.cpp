@@ -88,7 +88,9 @@ void ApiClientTest::answers_data()
                                         "padding padding padding padding padding padding padding padding</body></html>");
     const QString collapsed = page.simplified();
 
-    QTest::newRow("204 blank body") << 204 << QByteArray("  \r\n") << "" << "{}";
+    QTest::newRow("204 no body") << 204 << QByteArray() << "" << "{}";
+    QTest::newRow("200 blank body") << 200 << QByteArray(" \r\n\t") << "" << "{}";
+    QTest::newRow("200 ideographic space only") << 200 << QByteArray("\xe3\x80\x80") << "" << "{}";
     QTest::newRow("500 blank body") << 500 << QByteArray() << "request" << "请求失败：HTTP 500";
     QTest::newRow("2xx object") << 200 << QByteArray(R"({"b":1,"a":[2.0]})") << "" << R"({"b":1,"a":[2.0]})";
     QTest::newRow("2xx array") << 200 << QByteArray("[1,2]") << "" << R"({"data":[1,2]})";

@@ -5,6 +5,8 @@
 #include <QTest>
 #include <QTimeZone>
 
+#include <ctime>
+
 using namespace taliro;
 
 namespace {
@@ -45,6 +47,8 @@ private Q_SLOTS:
     void intValue();
     void parseAppDateTime_data();
     void parseAppDateTime();
+    void localTimeAcrossClockChange_data();
+    void localTimeAcrossClockChange();
     void splitTags_data();
     void splitTags();
     void displayNameAndRoleName();
@@ -104,6 +108,7 @@ void JsonTest::strictParsing_data()
     QTest::newRow("trailing comma") << QByteArray(R"([1,])") << false;
     QTest::newRow("comment") << QByteArray("[1] // x") << false;
     QTest::newRow("two values") << QByteArray("1 2") << false;
+    QTest::newRow("nested 40 deep") << QByteArray(40, '[') + QByteArray(40, ']') << true;
 }
 
 void JsonTest::strictParsing()
@@ -174,6 +179,8 @@ void JsonTest::parseAppDateTime_data()
     QTest::newRow("compact") << "20240501T083015" << true << false << local;
     QTest::newRow("date only") << "2024-05-01" << true << false
                                << QDateTime(QDate(2024, 5, 1), QTime(0, 0), Qt::LocalTime);
+    QTest::newRow("hour 24 rolls over") << "2024-05-01 24:00:00" << true << false
+                                        << QDateTime(QDate(2024, 5, 2), QTime(0, 0), Qt::LocalTime);
     QTest::newRow("empty") << "" << false << false << QDateTime();
     QTest::newRow("word") << "yesterday" << false << false << QDateTime();
 }
@@ -192,6 +199,33 @@ void JsonTest::parseAppDateTime()
     QCOMPARE(parsed->toQDateTime().toMSecsSinceEpoch(), expected.toMSecsSinceEpoch());
 }
 
+// Local times keep their wall-clock reading on the days the clocks change.
+void JsonTest::localTimeAcrossClockChange_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QTime>("wallClock");
+    QTest::newRow("spring forward day") << "2024-03-31 10:00:00" << QTime(10, 0);
+    QTest::newRow("fall back day") << "2024-10-27 10:00:00" << QTime(10, 0);
+}
+
+void JsonTest::localTimeAcrossClockChange()
+{
+    QFETCH(QString, text);
+    QFETCH(QTime, wallClock);
+    const QByteArray saved = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    const auto parsed = taliro::parseAppDateTime(jsonText(text));
+    const QTime seen = parsed ? parsed->toQDateTime().toLocalTime().time() : QTime();
+    if (saved.isEmpty())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", saved);
+    tzset();
+    QVERIFY(parsed.has_value());
+    QCOMPARE(seen, wallClock);
+}
+
 void JsonTest::splitTags_data()
 {
     QTest::addColumn<QString>("text");
@@ -199,6 +233,7 @@ void JsonTest::splitTags_data()
     QTest::newRow("every separator")
         << QStringLiteral("  甲、乙,丙，丁;戊  ") << QStringList{"甲", "乙", "丙", "丁", "戊"};
     QTest::newRow("two spaces") << QStringLiteral("a  b") << QStringList{"a", "b"};
+    QTest::newRow("ideographic and no-break space") << QStringLiteral("甲\u3000乙\u00a0丙") << QStringList{"甲", "乙", "丙"};
     QTest::newRow("separators only") << QStringLiteral("、 ,;，") << QStringList{};
     QTest::newRow("duplicates stay") << QStringLiteral("a,a") << QStringList{"a", "a"};
     QTest::newRow("full-width semicolon is not one") << QStringLiteral("a；b") << QStringList{"a；b"};

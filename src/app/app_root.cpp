@@ -98,13 +98,9 @@ QCoro::Task<void> AppRoot::restoreSession()
             JsonObject bootstrap = co_await m_api->get(QStringLiteral("/api/bootstrap"));
             if (!self)
                 co_return;
-            m_brand = rememberTenantBrand(bootstrap);
-            m_user = asMap(field(session, "user"));
-            ++m_signIns;
-            setWorkspace(std::move(bootstrap));
+            AppBrand brand = rememberTenantBrand(bootstrap);
             m_error.reset();
-            startRealtime();
-            rebuild();
+            beginSession(std::move(brand), asMap(field(session, "user")), std::move(bootstrap));
         } catch (...) {
             failed = true;
         }
@@ -176,8 +172,13 @@ QCoro::Task<void> AppRoot::loginOnce(QString account, QString password)
     co_await m_sessions->save(m_api->baseUrl(), m_api->cookie());
     if (!self)
         co_return;
+    beginSession(std::move(brand), asMap(field(answer, "user")), std::move(bootstrap));
+}
+
+void AppRoot::beginSession(AppBrand brand, JsonObject user, JsonObject bootstrap)
+{
     m_brand = std::move(brand);
-    m_user = asMap(field(answer, "user"));
+    m_user = std::move(user);
     ++m_signIns;
     setWorkspace(std::move(bootstrap));
     rebuild();

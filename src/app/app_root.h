@@ -112,6 +112,8 @@ private:
     void onDebounceElapsed();
     void onResyncTick();
     AppBrand rememberTenantBrand(const JsonObject& bootstrap);
+    // Signed in (by sign-in or restore): brand, user, document, then the live stream.
+    void beginSession(AppBrand brand, JsonObject user, JsonObject bootstrap);
     void setWorkspace(JsonObject bootstrap);
     bool isCurrentSession(quint64 signIns) const;
     void rebuild();

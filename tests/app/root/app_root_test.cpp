@@ -112,6 +112,17 @@ private:
         return std::make_unique<AppRoot>(brand, std::move(sessions), timings.value_or(m_fast));
     }
 
+    // A root signed in to `server` (whose routes scriptSignedInServer set up).
+    std::unique_ptr<AppRoot> signedInRoot(FakePlatformServer& server)
+    {
+        auto root = makeRoot(server.baseUrl(), std::make_shared<MemorySessions>());
+        root->start();
+        if (!QTest::qWaitFor([&] { return !root->restoring(); }))
+            return root;
+        waitForTask(root->login(QStringLiteral(" admin "), QStringLiteral("secret ")));
+        return root;
+    }
+
     void signIn(AppRoot& root)
     {
         waitForTask(root.login(QStringLiteral(" admin "), QStringLiteral("secret ")));
@@ -273,10 +284,8 @@ void AppRootTest::refreshAfterExpiryReplacesText()
 {
     FakePlatformServer server;
     scriptSignedInServer(server);
-    auto root = makeRoot(server.baseUrl(), std::make_shared<MemorySessions>());
-    root->start();
-    QTRY_VERIFY(!root->restoring());
-    signIn(*root);
+    auto root = signedInRoot(server);
+    QVERIFY(root->signedIn());
 
     server.on("GET", "/api/bootstrap").reply(401);
     waitForTask(root->refresh());  // never throws
@@ -289,10 +298,8 @@ void AppRootTest::burstOfEventsCausesOneRefetch()
 {
     FakePlatformServer server;
     scriptSignedInServer(server);
-    auto root = makeRoot(server.baseUrl(), std::make_shared<MemorySessions>());
-    root->start();
-    QTRY_VERIFY(!root->restoring());
-    signIn(*root);
+    auto root = signedInRoot(server);
+    QVERIFY(root->signedIn());
     const int before = server.count("GET", "/api/bootstrap");
     const WorkspaceDocument document = root->workspace();
 
@@ -312,10 +319,8 @@ void AppRootTest::chatEventRaisesRevisionOnly()
 {
     FakePlatformServer server;
     scriptSignedInServer(server);
-    auto root = makeRoot(server.baseUrl(), std::make_shared<MemorySessions>());
-    root->start();
-    QTRY_VERIFY(!root->restoring());
-    signIn(*root);
+    auto root = signedInRoot(server);
+    QVERIFY(root->signedIn());
     QTRY_COMPARE(server.streams().size(), 1);
     const int requests = server.requests().size();
     QSignalSpy changed(root.get(), &AppRoot::changed);
@@ -332,10 +337,8 @@ void AppRootTest::eventDuringResyncRunsAnotherResync()
 {
     FakePlatformServer server;
     scriptSignedInServer(server);
-    auto root = makeRoot(server.baseUrl(), std::make_shared<MemorySessions>());
-    root->start();
-    QTRY_VERIFY(!root->restoring());
-    signIn(*root);
+    auto root = signedInRoot(server);
+    QVERIFY(root->signedIn());
     const int before = server.count("GET", "/api/bootstrap");
 
     // Hold the first resync's answer open until a second event has come in.
@@ -400,10 +403,8 @@ void AppRootTest::deliveryOpener()
     JsonObject document = bootstrapDocument();
     document["tenantSettings"] = *tryParseJson(settings.toStdString());
     server.on("GET", "/api/bootstrap").replyJson(200, document);
-    auto root = makeRoot(server.baseUrl(), std::make_shared<MemorySessions>());
-    root->start();
-    QTRY_VERIFY(!root->restoring());
-    signIn(*root);
+    auto root = signedInRoot(server);
+    QVERIFY(root->signedIn());
 
     const auto open = root->deliveryOpener();
     QCOMPARE(bool(open), opens);
@@ -420,10 +421,8 @@ void AppRootTest::replacedDocumentStaysUntilRefresh()
 {
     FakePlatformServer server;
     scriptSignedInServer(server);
-    auto root = makeRoot(server.baseUrl(), std::make_shared<MemorySessions>());
-    root->start();
-    QTRY_VERIFY(!root->restoring());
-    signIn(*root);
+    auto root = signedInRoot(server);
+    QVERIFY(root->signedIn());
 
     JsonObject mine = *root->workspace();
     mine["plans"] = JsonArray{JsonObject{{"id", "trial-1"}}};
@@ -437,10 +436,8 @@ void AppRootTest::lateAnswerOfAnEarlierSessionIsDropped()
 {
     FakePlatformServer server;
     scriptSignedInServer(server);
-    auto root = makeRoot(server.baseUrl(), std::make_shared<MemorySessions>());
-    root->start();
-    QTRY_VERIFY(!root->restoring());
-    signIn(*root);
+    auto root = signedInRoot(server);
+    QVERIFY(root->signedIn());
 
     // A refresh whose answer is held back while the user signs out and in again.
     server.on("GET", "/api/bootstrap").stream();

@@ -1,13 +1,13 @@
 // Decoding a 5 MB bootstrap answer through the platform client's decode step, against a bare
 // Boost.JSON parse of the same bytes, in one run.
 
+#include "bench_stats.h"
 #include "bootstrap_generator.h"
 #include "core/api/api_client.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
-#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -39,10 +39,8 @@ int main(int argc, char* argv[])
         decoded.push_back(timer.nsecsElapsed() / 1e6);
         sink += object.size();
     }
-    std::sort(bare.begin(), bare.end());
-    std::sort(decoded.begin(), decoded.end());
-    const double bareMedian = bare[rounds / 2];
-    const double decodeMedian = decoded[rounds / 2];
+    const double bareMedian = bench::median(bare);
+    const double decodeMedian = bench::median(decoded);
     std::printf("document: %.1f MB, %d rounds (medians)\n", json.size() / 1048576.0, rounds);
     std::printf("bare parse:   %.2f ms\n", bareMedian);
     std::printf("client decode: %.2f ms\n", decodeMedian);

@@ -134,13 +134,5 @@ std::optional<ResidentMemory> residentMemory(qint64 pid)
     return memory;
 }
 
-double median(std::vector<double>& values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 }  // namespace taliro::bench

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "bench_stats.h"
+
 // Shared pieces of the client benchmarks: a scratch profile (data folders, no session bus) that
 // the benchmark and its child processes share, the platform simulator as a child process, the
 // monotonic clock every process reads alike, and the peak resident memory of a process.
@@ -61,8 +63,5 @@ struct ResidentMemory
     long currentKb = 0;
 };
 std::optional<ResidentMemory> residentMemory(qint64 pid = 0);
-
-// Median of `values` (sorted in place).
-double median(std::vector<double>& values);
 
 }  // namespace taliro::bench

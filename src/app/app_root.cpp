@@ -45,10 +45,13 @@ void AppRoot::start()
 
 void AppRoot::rebuild()
 {
-    if (signedIn())
-        m_modules = AppModuleResolver(*m_user, m_workspace).resolve();
-    else
-        m_modules.clear();
+    // The access states follow the user and the document; both change only together with the
+    // document pointer (a new session brings a new document), so resolve once per document.
+    const WorkspaceDocument current = signedIn() ? m_workspace : nullptr;
+    if (current != m_modulesDocument) {
+        m_modulesDocument = current;
+        m_modules = current ? AppModuleResolver(*m_user, current).resolve() : std::vector<ResolvedAppModule>{};
+    }
     Q_EMIT changed();
 }
 
@@ -283,14 +286,14 @@ void AppRoot::openDelivery(QString planId)
     m_shellController->select(QStringLiteral("subject_planning.delivery"));
 }
 
-std::function<void(QString)> AppRoot::deliveryOpener() const
+std::function<void(QString)> AppRoot::deliveryOpener()
 {
     const auto delivery = std::find_if(m_modules.begin(), m_modules.end(), [](const ResolvedAppModule& module) {
         return module.definition->id == QLatin1String("subject_planning.delivery");
     });
     if (delivery == m_modules.end() || delivery->state != ModuleAccessState::enabled)
         return {};
-    QPointer<AppRoot> self(const_cast<AppRoot*>(this));
+    QPointer<AppRoot> self(this);
     return [self](QString planId) {
         if (self)
             self->openDelivery(std::move(planId));

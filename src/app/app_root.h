@@ -88,7 +88,7 @@ public:
     void openDelivery(QString planId);
     // What the chat's payment-order cards get to open a plan: empty unless the delivery module
     // is enabled for this user.
-    std::function<void(QString)> deliveryOpener() const;
+    std::function<void(QString)> deliveryOpener();
 
     // The live stream's events (public so the view layer and tests can feed it).
     void handleRealtimeEvent(const RealtimeEvent& event);
@@ -126,6 +126,7 @@ private:
     std::optional<JsonObject> m_user;
     WorkspaceDocument m_workspace;
     std::vector<ResolvedAppModule> m_modules;
+    WorkspaceDocument m_modulesDocument;  // the document m_modules were resolved from
     bool m_busy = false;
     bool m_restoring = true;
     std::optional<QString> m_error;

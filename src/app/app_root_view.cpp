@@ -19,7 +19,17 @@ AppRootView::AppRootView(AppRoot* root, QWidget* parent) : QWidget(parent), m_ro
 
 AppRootView::~AppRootView()
 {
-    // Pages live in the shell's stack; the switch must not outlive them with dangling entries.
+    dropShell();
+}
+
+void AppRootView::dropShell()
+{
+    // The shell hands its pages back when it goes; then they go too, so a signed-out root keeps
+    // nothing of the last user's pages.
+    if (m_shell) {
+        m_layout->removeWidget(m_shell);
+        delete m_shell.data();
+    }
     m_pages.reset();
 }
 
@@ -43,13 +53,7 @@ void AppRootView::render()
 
 void AppRootView::showLogin()
 {
-    if (m_shell) {
-        // A signed-out root keeps nothing of the last user's pages.
-        // The shell hands its pages back when it goes; then they go too.
-        m_layout->removeWidget(m_shell);
-        delete m_shell.data();
-        m_pages.reset();
-    }
+    dropShell();
     if (!m_login) {
         // A fresh screen (fresh fields) every time it comes back.
         m_login = new LoginScreen(m_root->brand(), this);

@@ -32,6 +32,7 @@ private:
     void render();
     void showLogin();
     void showShell();
+    void dropShell();
 
     AppRoot* m_root;
     QStackedLayout* m_layout;

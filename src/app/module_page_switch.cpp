@@ -30,7 +30,10 @@ RefreshOp refreshOf(QPointer<AppRoot> root)
 
 }  // namespace
 
-ModulePageSwitch::ModulePageSwitch(AppRoot* root, ui::ToastHost* toast) : m_root(root), m_toast(toast) {}
+ModulePageSwitch::ModulePageSwitch(AppRoot* root, ui::ToastHost* toast)
+    : m_root(root), m_toast(toast), m_ops(root->api()->pageOperations()), m_refresh(refreshOf(root))
+{
+}
 
 ModulePageSwitch::~ModulePageSwitch()
 {
@@ -90,14 +93,13 @@ void ModulePageSwitch::feed(const ResolvedAppModule& module, QWidget* page)
 {
     AppRoot* root = m_root;
     const WorkspaceDocument document = root->workspace();
-    const PageOperations ops = root->api()->pageOperations();
 
     if (auto* contacts = qobject_cast<ContactsWorkspacePage*>(page)) {
         contacts->setDocument(document);
     } else if (auto* tasks = qobject_cast<TasksWorkspacePage*>(page)) {
-        tasks->setInputs(document, ops.post, refreshOf(root));
+        tasks->setInputs(document, m_ops.post, m_refresh);
     } else if (auto* notifications = qobject_cast<NotificationsWorkspacePage*>(page)) {
-        notifications->setInputs(document, ops.put, refreshOf(root));
+        notifications->setInputs(document, m_ops.put, m_refresh);
     } else if (auto* centre = qobject_cast<ModuleCenterWorkspacePage*>(page)) {
         QPointer<WorkspaceShellController> controller(root->shellController());
         centre->setInputs(root->modules(), [controller](const QString& moduleId, bool replace) {

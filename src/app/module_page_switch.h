@@ -5,6 +5,7 @@
 // root. Pages keep their own working state (typed text, selections, scroll positions) because
 // they are never rebuilt.
 
+#include "core/api/page_operations.h"
 #include "shell/workspace_shell.h"
 
 #include <QPointer>
@@ -43,6 +44,9 @@ private:
 
     QPointer<AppRoot> m_root;
     ui::ToastHost* m_toast;
+    // Bound once: they use the client's and the root's state at the moment of each call.
+    PageOperations m_ops;
+    RefreshOp m_refresh;
     std::map<QString, QPointer<QWidget>> m_pages;
 };
 

@@ -237,14 +237,25 @@ QByteArray reasonPhrase(int status)
     }
 }
 
+namespace {
+
+// The status line and the headers, without the blank line that ends them.
+QByteArray responseHead(int status, const HeaderList& headers)
+{
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n";
+    for (const auto& [name, value] : headers)
+        out += name + ": " + value + "\r\n";
+    return out;
+}
+
+}  // namespace
+
 void FakePlatformServer::writeResponse(QTcpSocket* socket, const FakeResponse& response)
 {
-    QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
+    QByteArray out = responseHead(response.status, response.headers);
     bool hasType = false;
-    for (const auto& [name, value] : response.headers) {
-        out += name + ": " + value + "\r\n";
-        hasType = hasType || name.compare("Content-Type", Qt::CaseInsensitive) == 0;
-    }
+    for (const auto& header : response.headers)
+        hasType = hasType || header.first.compare("Content-Type", Qt::CaseInsensitive) == 0;
     if (!hasType && !response.body.isEmpty())
         out += "Content-Type: application/json; charset=utf-8\r\n";
     out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
@@ -284,10 +295,8 @@ bool FakePlatformServer::handleRequest(const QHttpServerRequest& request, QTcpSo
         return true;
     }
     if (route->m_stream) {
-        QByteArray head = "HTTP/1.1 " + QByteArray::number(route->m_response.status) + ' ' +
-                          reasonPhrase(route->m_response.status) + "\r\n";
-        for (const auto& [name, value] : route->m_response.headers)
-            head += name + ": " + value + "\r\n";
+        // No length: the answer runs until the test closes it.
+        QByteArray head = responseHead(route->m_response.status, route->m_response.headers);
         head += "Connection: close\r\n\r\n";
         socket->write(head);
         socket->flush();

@@ -18,11 +18,6 @@ using testing::RecordedRequest;
 
 namespace {
 
-FakeResponse jsonAnswer(int status, const JsonObject& body)
-{
-    return FakeResponse::json(status, body);
-}
-
 FakeResponse errorAnswer(int status, const QString& message)
 {
     return FakeResponse::json(status, JsonObject{{"error", fromQString(message)}});
@@ -85,13 +80,8 @@ JsonObject* findById(JsonValue& list, const QString& id, const char* key = "id")
 
 const JsonObject* findById(const JsonValue& list, const QString& id)
 {
-    if (const JsonArray* array = list.if_array()) {
-        for (const JsonValue& entry : *array) {
-            if (const JsonObject* object = entry.if_object(); object && textValue(field(*object, "id")) == id)
-                return object;
-        }
-    }
-    return nullptr;
+    // The search changes nothing; the mutable overload serves both.
+    return findById(const_cast<JsonValue&>(list), id);
 }
 
 JsonArray textList(const QStringList& texts)
@@ -269,7 +259,7 @@ FakeResponse PlatformSimulator::dispatch(const RecordedRequest& request)
 
     if (method == "GET") {
         if (path == QLatin1String("/api/session"))
-            return jsonAnswer(200, JsonObject{{"user", userById(userId)}});
+            return FakeResponse::json(200, JsonObject{{"user", userById(userId)}});
         if (path == QLatin1String("/api/bootstrap"))
             return bootstrap();
         if (path == QLatin1String("/api/chat/conversations"))
@@ -319,7 +309,7 @@ FakeResponse PlatformSimulator::login(const RecordedRequest& request)
 
     const QString sessionId = newSessionId();
     m_sessions.insert(sessionId, match->userId);
-    FakeResponse response = jsonAnswer(200, JsonObject{{"ok", true}, {"user", userById(match->userId)}});
+    FakeResponse response = FakeResponse::json(200, JsonObject{{"ok", true}, {"user", userById(match->userId)}});
     response.headers.emplace_back("Set-Cookie",
                                   QByteArray(kSessionCookieName) + '=' + sessionId.toLatin1() + "; Path=/; HttpOnly");
     return response;
@@ -367,7 +357,7 @@ FakeResponse PlatformSimulator::markNotification(const QString& id, const JsonOb
     documentChanged();
     publishEvent(QStringLiteral("notifications"), QStringLiteral("notification.read"), id,
                  {QStringLiteral("notifications")});
-    return jsonAnswer(200, JsonObject{{"ok", true}, {"notification", answer}});
+    return FakeResponse::json(200, JsonObject{{"ok", true}, {"notification", answer}});
 }
 
 FakeResponse PlatformSimulator::channelAction(const QString& runId, const JsonObject& body)
@@ -399,7 +389,7 @@ FakeResponse PlatformSimulator::channelAction(const QString& runId, const JsonOb
     const JsonObject answer = *task;
     documentChanged();
     publishEvent(QStringLiteral("tasks"), QStringLiteral("task.updated"), runId, {QStringLiteral("tasks")});
-    return jsonAnswer(200, JsonObject{{"ok", true}, {"task", answer}});
+    return FakeResponse::json(200, JsonObject{{"ok", true}, {"task", answer}});
 }
 
 FakeResponse PlatformSimulator::storeMessage(const QString& userId, bool group, const JsonObject& body)
@@ -439,7 +429,7 @@ FakeResponse PlatformSimulator::storeMessage(const QString& userId, bool group, 
     documentChanged();
     publishEvent(group ? QStringLiteral("group-messages") : QStringLiteral("direct-messages"),
                  QStringLiteral("message.created"), target, {QStringLiteral("chat")});
-    return jsonAnswer(200, message);
+    return FakeResponse::json(200, message);
 }
 
 FakeResponse PlatformSimulator::markConversationRead(const QString& userId, const JsonObject& body)
@@ -517,7 +507,7 @@ FakeResponse PlatformSimulator::conversations(const QString& userId) const
         if (id != userId)
             add(QStringLiteral("direct"), id, displayName(contact), roleName(textValue(field(contact, "role"))), 2);
     }
-    return jsonAnswer(200, JsonObject{{"items", std::move(items)}, {"nextCursor", nullptr}});
+    return FakeResponse::json(200, JsonObject{{"items", std::move(items)}, {"nextCursor", nullptr}});
 }
 
 FakeResponse PlatformSimulator::messages(const QString& userId, const QUrlQuery& query) const
@@ -539,7 +529,7 @@ FakeResponse PlatformSimulator::messages(const QString& userId, const QUrlQuery&
     JsonValue next = nullptr;
     if (cursor + limit < static_cast<qint64>(all.size()))
         next = cursor + limit;
-    return jsonAnswer(200, JsonObject{{"items", std::move(page)}, {"nextCursor", next}});
+    return FakeResponse::json(200, JsonObject{{"items", std::move(page)}, {"nextCursor", next}});
 }
 
 FakeResponse PlatformSimulator::groupContext(const QUrlQuery& query) const
@@ -563,7 +553,7 @@ FakeResponse PlatformSimulator::groupContext(const QUrlQuery& query) const
             if (textValue(field(request, "groupId")) == id)
                 requests.emplace_back(request);
         }
-        return jsonAnswer(200, JsonObject{{"group", *group}, {"members", std::move(members)},
+        return FakeResponse::json(200, JsonObject{{"group", *group}, {"members", std::move(members)},
                                           {"memberRequests", std::move(requests)}});
     }
     if (tab == QLatin1String("student")) {
@@ -573,11 +563,11 @@ FakeResponse PlatformSimulator::groupContext(const QUrlQuery& query) const
             if (!planId.isEmpty() && textValue(field(feedback, "planId")) == planId)
                 feedbacks.emplace_back(feedback);
         }
-        return jsonAnswer(200, JsonObject{{"plan", plan ? JsonValue(*plan) : JsonValue(JsonObject())},
+        return FakeResponse::json(200, JsonObject{{"plan", plan ? JsonValue(*plan) : JsonValue(JsonObject())},
                                           {"feedbacks", std::move(feedbacks)}});
     }
     if (tab == QLatin1String("materials")) {
-        return jsonAnswer(200, JsonObject{{"planId", fromQString(planId)}, {"assignments", JsonArray()},
+        return FakeResponse::json(200, JsonObject{{"planId", fromQString(planId)}, {"assignments", JsonArray()},
                                           {"resources", JsonArray()}, {"archiveFiles", JsonArray()}});
     }
     return errorAnswer(400, QStringLiteral("未知的资料类型"));

@@ -58,7 +58,6 @@ public:
 
     // baseUrl + path, parsed as a URL (the path carries its own query and encoding).
     QUrl uri(const QString& path) const;
-    std::vector<std::pair<QByteArray, QByteArray>> headers() const;
 
     // Turns a complete answer into the caller's map or failure; takes the answer's cookie.
     JsonObject decode(const ApiAnswer& answer, const QString& path);
@@ -66,9 +65,9 @@ public:
     // post/put/delete as values bound to this client.
     PageOperations pageOperations();
 
-    QNetworkAccessManager* network() const { return m_network; }
-
 private:
+    // Content-Type always, Cookie while there is a session.
+    std::vector<std::pair<QByteArray, QByteArray>> headers() const;
     QCoro::Task<JsonObject> send(QByteArray method, QString path, JsonObject body);
     QCoro::Task<JsonObject> receive(QNetworkReply* reply, QString path);
     static QString previewBody(const QString& body);

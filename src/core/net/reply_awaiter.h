@@ -20,6 +20,7 @@ namespace taliro::net {
 class QueuedWakeup
 {
 public:
+    virtual ~QueuedWakeup() = default;
     bool await_ready() const noexcept { return m_ready; }
     void await_suspend(std::coroutine_handle<> handle);
     void await_resume() const noexcept {}
@@ -36,9 +37,6 @@ protected:
     static void wake(const std::shared_ptr<State>& state);
 
     bool m_ready = false;
-
-public:
-    virtual ~QueuedWakeup() = default;
 };
 
 // Resumes once the reply has finished (or is gone).

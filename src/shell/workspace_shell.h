@@ -10,6 +10,7 @@
 // page keeps its typed text, selection and scroll position across refreshes.
 
 #include "core/modules/app_module.h"
+#include "core/workspace_pages/module_centre_tiles.h"
 
 #include <QHash>
 #include <QPointer>
@@ -48,7 +49,7 @@ class WorkspaceShell : public QWidget
 public:
     static constexpr int kWideLayoutWidth = 900;
     static constexpr int kBottomDestinations = 5;
-    static inline const QString kLockedText = QStringLiteral("暂无权限，请联系企业管理员。");
+    static inline const QString kLockedText = workspace_pages::kLockedModuleToast;
 
     explicit WorkspaceShell(QWidget* parent = nullptr);
     ~WorkspaceShell() override;

@@ -6,6 +6,7 @@
 #include <QPixmap>
 
 #include <algorithm>
+#include <initializer_list>
 #include <utility>
 
 namespace taliro::ui {
@@ -31,6 +32,12 @@ void drawGlyph(QPainter& p, Glyph glyph, const QColor& color)
         body.moveTo(cx - 6 * scale, top + 14 * scale);
         body.cubicTo(cx - 6 * scale, top + 8.5 * scale, cx + 6 * scale, top + 8.5 * scale, cx + 6 * scale, top + 14 * scale);
         p.drawPath(body);
+    };
+    const auto closedOutline = [&](std::initializer_list<QPointF> corners) {
+        QPainterPath path;
+        path.addPolygon(QPolygonF(corners));
+        path.closeSubpath();
+        p.drawPath(path);
     };
     const auto cloud = [&]() {
         QPainterPath path;
@@ -120,19 +127,10 @@ void drawGlyph(QPainter& p, Glyph glyph, const QColor& color)
         dot(QPointF(8.5, 14), 1.2);
         dot(QPointF(12, 14), 1.2);
         break;
-    case Glyph::folder: {
-        QPainterPath path;
-        path.moveTo(3, 7);
-        path.lineTo(3, 18.5);
-        path.lineTo(21, 18.5);
-        path.lineTo(21, 8.5);
-        path.lineTo(11.5, 8.5);
-        path.lineTo(9.5, 5.5);
-        path.lineTo(3, 5.5);
-        path.closeSubpath();
-        p.drawPath(path);
+    case Glyph::folder:
+        closedOutline({QPointF(3, 7), QPointF(3, 18.5), QPointF(21, 18.5), QPointF(21, 8.5), QPointF(11.5, 8.5),
+                       QPointF(9.5, 5.5), QPointF(3, 5.5)});
         break;
-    }
     case Glyph::campaign:
         p.drawPolygon(QPolygonF({QPointF(4, 9.5), QPointF(8.5, 9.5), QPointF(16, 5), QPointF(16, 19), QPointF(8.5, 14.5), QPointF(4, 14.5)}));
         p.drawLine(QPointF(19, 12), QPointF(21.5, 12));
@@ -260,20 +258,12 @@ void drawGlyph(QPainter& p, Glyph glyph, const QColor& color)
         cloud();
         p.drawLine(QPointF(3.5, 3.5), QPointF(20.5, 20.5));
         break;
-    case Glyph::file: {
-        QPainterPath sheet;
-        sheet.moveTo(6, 3.5);
-        sheet.lineTo(14, 3.5);
-        sheet.lineTo(18.5, 8);
-        sheet.lineTo(18.5, 20.5);
-        sheet.lineTo(6, 20.5);
-        sheet.closeSubpath();
-        p.drawPath(sheet);
+    case Glyph::file:
+        closedOutline({QPointF(6, 3.5), QPointF(14, 3.5), QPointF(18.5, 8), QPointF(18.5, 20.5), QPointF(6, 20.5)});
         p.drawPolyline(QPolygonF({QPointF(14, 3.5), QPointF(14, 8), QPointF(18.5, 8)}));
         p.drawLine(QPointF(9, 13), QPointF(15.5, 13));
         p.drawLine(QPointF(9, 16.5), QPointF(15.5, 16.5));
         break;
-    }
     case Glyph::timerOff:
         p.drawEllipse(QPointF(12, 13), 7, 7);
         p.drawLine(QPointF(10, 3.5), QPointF(14, 3.5));

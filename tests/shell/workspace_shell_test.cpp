@@ -6,6 +6,7 @@
 #include "ui/toast_widget.h"
 
 #include "find_child.h"
+#include "shell/module_table_fixture.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -14,7 +15,6 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include <deque>
 #include <map>
 
 using namespace taliro;
@@ -22,36 +22,10 @@ using taliro::testing::child;
 
 namespace {
 
-// A small module table of our own: the seven primary modules and two others.
-std::deque<AppModuleDefinition> makeDefinitions()
-{
-    const auto row = [](QString id, QString label, QString icon, bool primary) {
-        AppModuleDefinition definition;
-        definition.id = std::move(id);
-        definition.label = std::move(label);
-        definition.iconName = std::move(icon);
-        definition.category = primary ? QStringLiteral("core") : QStringLiteral("enterprise");
-        definition.core = primary;
-        definition.primary = primary;
-        return definition;
-    };
-    return {
-        row(QStringLiteral("messages"), QStringLiteral("消息"), QStringLiteral("chat_bubble_outline"), true),
-        row(QStringLiteral("contacts"), QStringLiteral("通讯录"), QStringLiteral("contacts_outlined"), true),
-        row(QStringLiteral("tasks"), QStringLiteral("任务"), QStringLiteral("task_alt_outlined"), true),
-        row(QStringLiteral("notifications"), QStringLiteral("通知"), QStringLiteral("notifications_none"), true),
-        row(QStringLiteral("module_center"), QStringLiteral("模块中心"), QStringLiteral("grid_view_outlined"), true),
-        row(QStringLiteral("ai_workspace"), QStringLiteral("NuviAI"), QStringLiteral("auto_awesome_outlined"), true),
-        row(QStringLiteral("personal"), QStringLiteral("个人中心"), QStringLiteral("person_outline"), true),
-        row(QStringLiteral("customers"), QStringLiteral("客户"), QStringLiteral("people_alt_outlined"), false),
-        row(QStringLiteral("approvals"), QStringLiteral("审批"), QStringLiteral("fact_check_outlined"), false),
-    };
-}
-
 // Pages owned by the test (as the root's page switch owns them), one line edit each.
 struct Fixture
 {
-    std::deque<AppModuleDefinition> definitions = makeDefinitions();
+    std::deque<AppModuleDefinition> definitions = testing::shellModuleTable();
     std::map<QString, std::unique_ptr<QLineEdit>> pages;
     WorkspaceShellController controller;
 

@@ -32,14 +32,9 @@ WorkspaceListContent contactList(const JsonObject& document)
     WorkspaceListContent content;
     content.title = QStringLiteral("通讯录");
     content.emptyText = QStringLiteral("暂无数据");
-    const auto users = maps(field(document, "users"));
-    const auto groups = maps(field(document, "serviceGroups"));
-    content.rows.reserve(users.size() + groups.size());
-    for (const auto* user : users)
-        content.rows.push_back(contactUserRow(*user));
-    for (const auto* group : groups)
-        content.rows.push_back(contactGroupRow(*group));
-    content.subtitle = QString::number(users.size()) + QStringLiteral(" 位成员 · ") + QString::number(groups.size())
+    const std::size_t users = appendRows(content.rows, field(document, "users"), contactUserRow);
+    const std::size_t groups = appendRows(content.rows, field(document, "serviceGroups"), contactGroupRow);
+    content.subtitle = QString::number(users) + QStringLiteral(" 位成员 · ") + QString::number(groups)
                      + QStringLiteral(" 个服务群");
     return content;
 }

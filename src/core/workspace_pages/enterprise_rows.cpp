@@ -9,15 +9,12 @@ namespace taliro::workspace_pages {
 
 namespace {
 
-// The text form of a value read as a whole decimal integer with an optional sign; anything
-// else (missing, a fraction such as "2.0", letters) is 0.
-qint64 wholeCount(const JsonValue& value)
+// The text form of `key` read as a whole decimal integer with an optional sign; anything else
+// (missing, a fraction such as "2.0", letters) is 0.
+qint64 wholeCount(const JsonObject& entry, std::string_view key)
 {
-    if (value.is_null())
-        return 0;
-    const QString form = value.is_string() ? toQString(value.get_string()) : QString::fromStdString(textForm(value));
     bool ok = false;
-    const qint64 number = form.toLongLong(&ok, 10);
+    const qint64 number = valueForm(entry, {key}).toLongLong(&ok, 10);
     return ok ? number : 0;
 }
 
@@ -68,9 +65,9 @@ QString handoffMatchLabel(const JsonObject& handoff)
 
 QString handoffFinanceLabel(const JsonObject& handoff)
 {
-    const qint64 pending = wholeCount(field(handoff, "financePendingCount"));
-    const qint64 confirmed = wholeCount(field(handoff, "financeConfirmedCount"));
-    const qint64 orders = wholeCount(field(handoff, "orderCount"));
+    const qint64 pending = wholeCount(handoff, "financePendingCount");
+    const qint64 confirmed = wholeCount(handoff, "financeConfirmedCount");
+    const qint64 orders = wholeCount(handoff, "orderCount");
     if (pending > 0)
         return QString::number(pending) + QStringLiteral(" 笔待确认");
     if (confirmed > 0)

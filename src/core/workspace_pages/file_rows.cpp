@@ -10,16 +10,6 @@ namespace taliro::workspace_pages {
 
 namespace {
 
-QString mergeKey(const JsonObject& entry, std::size_t position)
-{
-    for (const auto key : {"id", "fileStorageName", "name"}) {
-        const JsonValue& value = field(entry, key);
-        if (!value.is_null())
-            return value.is_string() ? toQString(value.get_string()) : QString::fromStdString(textForm(value));
-    }
-    return QString::number(position);
-}
-
 // Like JavaScript's encodeURIComponent: everything but A-Z a-z 0-9 - _ . ! ~ * ' ( ).
 QString encodeComponent(const QString& text)
 {
@@ -44,7 +34,7 @@ std::vector<const JsonObject*> mergedFiles(const JsonObject& document)
     std::size_t position = 0;
     for (const auto key : {"enterpriseFiles", "sharedFiles", "files", "resourceLibrary"}) {
         for (const auto* entry : maps(field(document, key))) {
-            const QString entryKey = mergeKey(*entry, position++);
+            const QString entryKey = valueForm(*entry, {"id", "fileStorageName", "name"}, QString::number(position++));
             const auto found = placeOfKey.constFind(entryKey);
             if (found != placeOfKey.constEnd()) {
                 merged[*found] = entry;

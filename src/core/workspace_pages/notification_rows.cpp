@@ -21,13 +21,8 @@ WorkspaceListContent notificationList(const JsonObject& document)
     WorkspaceListContent content;
     content.title = QStringLiteral("通知");
     content.emptyText = QStringLiteral("暂无数据");
-    const auto architecture = maps(field(document, "architectureNotifications"));
-    const auto plain = maps(field(document, "notifications"));
-    content.rows.reserve(architecture.size() + plain.size());
-    for (const auto* entry : architecture)
-        content.rows.push_back(notificationRow(*entry));
-    for (const auto* entry : plain)
-        content.rows.push_back(notificationRow(*entry));
+    for (const auto key : {"architectureNotifications", "notifications"})
+        appendRows(content.rows, field(document, key), notificationRow);
     content.subtitle = QString::number(content.rows.size()) + QStringLiteral(" 条通知");
     return content;
 }

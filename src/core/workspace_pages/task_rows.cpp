@@ -5,11 +5,6 @@
 
 namespace taliro::workspace_pages {
 
-bool isChannelTask(const JsonObject& entry)
-{
-    return isArchitectureChannelEntry(entry);
-}
-
 WorkspaceRow taskRow(const JsonObject& entry)
 {
     const bool overdue = isTrue(field(entry, "overdue"));
@@ -20,7 +15,7 @@ WorkspaceRow taskRow(const JsonObject& entry)
                                  overdue ? QStringLiteral("已超过处理时限") : QString(),
                                  textValue(field(entry, "summary"))},
                                 QStringLiteral(" · "));
-    row.tappable = isChannelTask(entry);
+    row.tappable = isArchitectureChannelEntry(entry);
     row.entry = &entry;
     return row;
 }
@@ -30,10 +25,8 @@ WorkspaceListContent taskList(const JsonObject& document)
     WorkspaceListContent content;
     content.title = QStringLiteral("任务");
     content.emptyText = QStringLiteral("暂无数据");
-    for (const auto key : {"architectureTasks", "tasks", "planTasks"}) {
-        for (const auto* entry : maps(field(document, key)))
-            content.rows.push_back(taskRow(*entry));
-    }
+    for (const auto key : {"architectureTasks", "tasks", "planTasks"})
+        appendRows(content.rows, field(document, key), taskRow);
     content.subtitle = content.rows.empty() ? QStringLiteral("当前没有待办任务")
                                             : QString::number(content.rows.size()) + QStringLiteral(" 项任务");
     return content;

@@ -14,7 +14,6 @@ namespace taliro::workspace_pages {
 // are tappable.
 WorkspaceListContent taskList(const JsonObject& document);
 WorkspaceRow taskRow(const JsonObject& entry);
-bool isChannelTask(const JsonObject& entry);
 
 struct ChannelTaskDialogContent
 {

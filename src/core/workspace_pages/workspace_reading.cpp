@@ -20,6 +20,16 @@ std::vector<const JsonObject*> maps(const JsonValue& value)
     return out;
 }
 
+std::size_t appendRows(std::vector<WorkspaceRow>& rows, const JsonValue& value,
+                       WorkspaceRow (*makeRow)(const JsonObject&))
+{
+    const auto objects = maps(value);
+    rows.reserve(rows.size() + objects.size());
+    for (const auto* object : objects)
+        rows.push_back(makeRow(*object));
+    return objects.size();
+}
+
 const JsonObject& mapOf(const JsonValue& value)
 {
     static const JsonObject kEmpty;

@@ -9,6 +9,7 @@
 //    fall through.
 
 #include "core/json/json.h"
+#include "core/workspace_pages/workspace_row.h"
 
 #include <QString>
 
@@ -24,6 +25,11 @@ using Keys = std::initializer_list<std::string_view>;
 // The objects of a list, in order; other elements are skipped; anything but a list gives none.
 // The pointers point into `value`.
 std::vector<const JsonObject*> maps(const JsonValue& value);
+
+// Appends the row `makeRow` builds of every object of the list `value` (see maps()); gives how
+// many it appended.
+std::size_t appendRows(std::vector<WorkspaceRow>& rows, const JsonValue& value,
+                       WorkspaceRow (*makeRow)(const JsonObject&));
 
 // The object itself, or an empty object for anything else.
 const JsonObject& mapOf(const JsonValue& value);

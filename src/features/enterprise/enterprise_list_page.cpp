@@ -2,7 +2,6 @@
 
 #include "core/workspace_pages/enterprise_rows.h"
 #include "shell/core_workspace_pages/page_frame.h"
-#include "shell/core_workspace_pages/workspace_list_page.h"
 #include "shell/core_workspace_pages/workspace_list_view.h"
 
 namespace taliro::enterprise {
@@ -11,7 +10,7 @@ EnterpriseListPage::EnterpriseListPage(Reader reader, QWidget* parent)
     : QWidget(parent), m_reader(std::move(reader)), m_frame(new shell::PageFrame(this)),
       m_list(new shell::WorkspaceListView)
 {
-    shell::layOutListPage(this, m_frame, m_list);
+    shell::layOutFramePage(this, m_frame, m_list);
     setDocument(std::make_shared<const JsonObject>());
 }
 

@@ -7,11 +7,9 @@
 // Inputs: setDocument(document) on every refresh; the list keeps its scroll position.
 
 #include "core/json/json.h"
-#include "core/workspace_pages/workspace_row.h"
+#include "shell/core_workspace_pages/workspace_list_page.h"
 
 #include <QWidget>
-
-#include <functional>
 
 namespace taliro::shell {
 class PageFrame;
@@ -24,7 +22,7 @@ class EnterpriseListPage : public QWidget
 {
     Q_OBJECT
 public:
-    using Reader = std::function<workspace_pages::WorkspaceListContent(const JsonObject&)>;
+    using Reader = shell::ListReader;
     EnterpriseListPage(Reader reader, QWidget* parent = nullptr);
 
     void setDocument(WorkspaceDocument document);
@@ -32,10 +30,8 @@ public:
     shell::PageFrame* frame() const { return m_frame; }
     shell::WorkspaceListView* list() const { return m_list; }
 
-protected:
-    WorkspaceDocument m_document;
-
 private:
+    WorkspaceDocument m_document;
     Reader m_reader;
     shell::PageFrame* m_frame;
     shell::WorkspaceListView* m_list;

@@ -8,8 +8,8 @@
 #include "platform/external_opener.h"
 #include "shell/core_workspace_pages/page_frame.h"
 #include "shell/core_workspace_pages/workspace_list_page.h"
-#include "ui/external_url.h"
 #include "shell/core_workspace_pages/workspace_list_view.h"
+#include "ui/external_url.h"
 #include "ui/toast.h"
 
 #include <QPointer>
@@ -35,7 +35,7 @@ FilesWorkspacePage::FilesWorkspacePage(ui::ToastHost* toast, ExternalOpener* ope
       m_frame(new shell::PageFrame(this)), m_list(new shell::WorkspaceListView)
 {
     setObjectName(QStringLiteral("files-page"));
-    shell::layOutListPage(this, m_frame, m_list);
+    shell::layOutFramePage(this, m_frame, m_list);
     connect(m_list, &shell::WorkspaceListView::rowActivated, this, &FilesWorkspacePage::openRow);
     setInputs(std::make_shared<const JsonObject>(), {}, {});
 }

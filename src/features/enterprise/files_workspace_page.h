@@ -14,8 +14,6 @@
 #include <QCoro/QCoroTask>
 #include <QWidget>
 
-#include <functional>
-
 class QNetworkAccessManager;
 
 namespace taliro {

@@ -4,7 +4,6 @@
 #include "shell/core_workspace_pages/page_frame.h"
 
 #include <QLabel>
-#include <QVBoxLayout>
 
 namespace taliro::shell {
 
@@ -13,10 +12,7 @@ CapabilityWorkspacePage::CapabilityWorkspacePage(QWidget* parent)
       m_body(makeCentredGreyText(workspace_pages::kCapabilityBody))
 {
     setObjectName(QStringLiteral("capability-page"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_frame);
-    m_frame->setBody(m_body);
+    layOutFramePage(this, m_frame, m_body);
 }
 
 void CapabilityWorkspacePage::setModule(const ResolvedAppModule& module)

@@ -11,7 +11,7 @@ ContactsWorkspacePage::ContactsWorkspacePage(QWidget* parent)
     : QWidget(parent), m_frame(new PageFrame(this)), m_list(new WorkspaceListView)
 {
     setObjectName(QStringLiteral("contacts-page"));
-    layOutListPage(this, m_frame, m_list);
+    layOutFramePage(this, m_frame, m_list);
     setDocument(std::make_shared<const JsonObject>());
 }
 

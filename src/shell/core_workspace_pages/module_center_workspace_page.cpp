@@ -8,7 +8,6 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollArea>
-#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -105,9 +104,11 @@ void ModuleTileGrid::setTiles(const std::vector<ModuleTileButton*>& tiles)
     place();
 }
 
-int ModuleTileGrid::columns() const
+QSizeF ModuleTileGrid::tileSize(int width)
 {
-    return workspace_pages::moduleCentreColumns(width());
+    const int columns = workspace_pages::moduleCentreColumns(width);
+    const double tileWidth = std::max(1.0, double(width - 2 * kMargin - (columns - 1) * kGap) / columns);
+    return {tileWidth, std::max(1.0, tileWidth / kAspect)};
 }
 
 int ModuleTileGrid::heightForWidth(int width) const
@@ -116,9 +117,7 @@ int ModuleTileGrid::heightForWidth(int width) const
         return 0;
     const int columns = workspace_pages::moduleCentreColumns(width);
     const int rows = int((m_tiles.size() + columns - 1) / columns);
-    const double tileWidth = double(width - 2 * kMargin - (columns - 1) * kGap) / columns;
-    const double tileHeight = std::max(1.0, tileWidth / kAspect);
-    return int(std::ceil(2 * kMargin + rows * tileHeight + (rows - 1) * kGap));
+    return int(std::ceil(2 * kMargin + rows * tileSize(width).height() + (rows - 1) * kGap));
 }
 
 QSize ModuleTileGrid::sizeHint() const
@@ -140,14 +139,13 @@ void ModuleTileGrid::place()
     if (m_tiles.empty())
         return;
     const int columns = workspace_pages::moduleCentreColumns(width());
-    const double tileWidth = std::max(1.0, double(width() - 2 * kMargin - (columns - 1) * kGap) / columns);
-    const double tileHeight = std::max(1.0, tileWidth / kAspect);
+    const QSizeF tile = tileSize(width());
     for (std::size_t i = 0; i < m_tiles.size(); ++i) {
         const int column = int(i % columns);
         const int row = int(i / columns);
-        const double x = kMargin + column * (tileWidth + kGap);
-        const double y = kMargin + row * (tileHeight + kGap);
-        m_tiles[i]->setGeometry(QRectF(x, y, tileWidth, tileHeight).toRect());
+        const double x = kMargin + column * (tile.width() + kGap);
+        const double y = kMargin + row * (tile.height() + kGap);
+        m_tiles[i]->setGeometry(QRectF(QPointF(x, y), tile).toRect());
         m_tiles[i]->show();
     }
 }
@@ -156,21 +154,13 @@ ModuleCenterWorkspacePage::ModuleCenterWorkspacePage(ui::ToastHost* toast, QWidg
     : QWidget(parent), m_toast(toast), m_frame(new PageFrame(this)), m_grid(new ModuleTileGrid)
 {
     setObjectName(QStringLiteral("module-center-page"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_frame);
     m_frame->setTitle(workspace_pages::kModuleCentreTitle);
     m_frame->setSubtitle(workspace_pages::kModuleCentreSubtitle);
     m_grid->setObjectName(QStringLiteral("module-grid"));
     m_grid->setStyleSheet(QStringLiteral("#module-grid { background: transparent; }"));
-    auto* scroll = new QScrollArea;
-    scroll->setWidget(m_grid);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto* scroll = makeTransparentScrollArea(m_grid);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    scroll->viewport()->setAutoFillBackground(false);
-    m_frame->setBody(scroll);
+    layOutFramePage(this, m_frame, scroll);
 }
 
 void ModuleCenterWorkspacePage::setInputs(const std::vector<ResolvedAppModule>& modules, SelectModuleOp onSelect)

@@ -52,7 +52,6 @@ public:
     static constexpr double kAspect = 1.55;
 
     void setTiles(const std::vector<ModuleTileButton*>& tiles);
-    int columns() const;
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
@@ -61,6 +60,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The width and height of one tile at the grid width `width`.
+    static QSizeF tileSize(int width);
     void place();
     std::vector<ModuleTileButton*> m_tiles;
 };

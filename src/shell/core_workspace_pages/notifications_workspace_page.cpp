@@ -17,7 +17,7 @@ NotificationsWorkspacePage::NotificationsWorkspacePage(QWidget* parent)
     : QWidget(parent), m_frame(new PageFrame(this)), m_list(new WorkspaceListView)
 {
     setObjectName(QStringLiteral("notifications-page"));
-    layOutListPage(this, m_frame, m_list);
+    layOutFramePage(this, m_frame, m_list);
     connect(m_list, &WorkspaceListView::rowActivated, this, &NotificationsWorkspacePage::openRow);
     setInputs(std::make_shared<const JsonObject>(), {}, {});
 }

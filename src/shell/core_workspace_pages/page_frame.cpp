@@ -1,6 +1,7 @@
 #include "shell/core_workspace_pages/page_frame.h"
 
 #include <QLabel>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace taliro::shell {
@@ -68,6 +69,25 @@ QLabel* makeCentredGreyText(const QString& text, QWidget* parent)
     label->setWordWrap(true);
     label->setStyleSheet(QStringLiteral("color: #94A3B8; font-size: 14px;"));
     return label;
+}
+
+void layOutFramePage(QWidget* page, PageFrame* frame, QWidget* body)
+{
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(frame);
+    frame->setBody(body);
+}
+
+QScrollArea* makeTransparentScrollArea(QWidget* content, QWidget* parent)
+{
+    auto* scroll = new QScrollArea(parent);
+    scroll->setWidget(content);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
+    return scroll;
 }
 
 }  // namespace taliro::shell

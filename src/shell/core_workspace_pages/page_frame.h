@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class QLabel;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace taliro::shell {
@@ -33,5 +34,12 @@ private:
 
 // A centred grey text, for empty lists and placeholder bodies.
 QLabel* makeCentredGreyText(const QString& text, QWidget* parent = nullptr);
+
+// Fills `page` with `frame` (no margins) and makes `body` the frame's body.
+void layOutFramePage(QWidget* page, PageFrame* frame, QWidget* body);
+
+// A frameless scroll area with a see-through background around `content`, which it resizes
+// to its own size.
+QScrollArea* makeTransparentScrollArea(QWidget* content, QWidget* parent = nullptr);
 
 }  // namespace taliro::shell

@@ -29,9 +29,6 @@ QIcon logoutIcon()
 PersonalWorkspacePage::PersonalWorkspacePage(QWidget* parent) : QWidget(parent), m_frame(new PageFrame(this))
 {
     setObjectName(QStringLiteral("personal-page"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_frame);
 
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("personal-content"));
@@ -87,13 +84,7 @@ PersonalWorkspacePage::PersonalWorkspacePage(QWidget* parent) : QWidget(parent),
     column->addWidget(m_logout, 0, Qt::AlignLeft);
     column->addStretch(1);
 
-    auto* scroll = new QScrollArea;
-    scroll->setWidget(content);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    scroll->viewport()->setAutoFillBackground(false);
-    m_frame->setBody(scroll);
+    layOutFramePage(this, m_frame, makeTransparentScrollArea(content));
     setInputs({}, {}, {});
 }
 

@@ -20,7 +20,7 @@ TasksWorkspacePage::TasksWorkspacePage(ui::ToastHost* toast, QWidget* parent)
     : QWidget(parent), m_toast(toast), m_frame(new PageFrame(this)), m_list(new WorkspaceListView)
 {
     setObjectName(QStringLiteral("tasks-page"));
-    layOutListPage(this, m_frame, m_list);
+    layOutFramePage(this, m_frame, m_list);
     connect(m_list, &WorkspaceListView::rowActivated, this, &TasksWorkspacePage::openRow);
     setInputs(std::make_shared<const JsonObject>(), {}, {});
 }
@@ -39,9 +39,9 @@ void TasksWorkspacePage::openRow(int row)
         openChannelTask(*shown->entry);
 }
 
-void TasksWorkspacePage::openChannelTask(const JsonObject& taskEntry)
+void TasksWorkspacePage::openChannelTask(JsonObject task)
 {
-    const JsonObject task = taskEntry;  // the dialog works on the task as it was when opened
+    // The dialog works on its own copy, the task as it was when opened.
     const auto content = channelTaskDialogContent(task);
     auto* dialog = new WorkspaceTextDialog(content.title, content.body, this);
     QList<QPushButton*> buttons;
@@ -85,8 +85,6 @@ QCoro::Task<void> TasksWorkspacePage::runAction(JsonObject task, QString action,
         const JsonObject body = channelActionBody(task, action);
         co_await post(*path, body);
         sent = true;
-    } catch (const std::exception& error) {
-        failure = readableApiError(error);
     } catch (...) {
         failure = readableApiError(std::current_exception());
     }

@@ -44,7 +44,7 @@ Q_SIGNALS:
     void dialogOpened(taliro::shell::WorkspaceTextDialog* dialog);
 
 private:
-    void openChannelTask(const JsonObject& task);
+    void openChannelTask(JsonObject task);
     QCoro::Task<void> runAction(JsonObject task, QString action, QPointer<WorkspaceTextDialog> dialog);
     void setBusy(bool busy);
 

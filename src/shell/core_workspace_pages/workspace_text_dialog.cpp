@@ -1,5 +1,7 @@
 #include "shell/core_workspace_pages/workspace_text_dialog.h"
 
+#include "shell/core_workspace_pages/page_frame.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -37,14 +39,9 @@ WorkspaceTextDialog::WorkspaceTextDialog(const QString& title, const QString& te
     m_text->setStyleSheet(QStringLiteral("font-size: 14px; color: #334155; background: transparent;"));
     m_text->setMaximumWidth(620);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidget(m_text);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto* scroll = makeTransparentScrollArea(m_text, this);
     scroll->setMaximumWidth(640);
     scroll->setMinimumWidth(std::min(620, std::max(420, m_text->sizeHint().width() + 20)));
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    scroll->viewport()->setAutoFillBackground(false);
     m_text->setAutoFillBackground(false);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 

@@ -3,6 +3,7 @@
 // control outside the window, no single-line text cut off.
 
 #include "app/login_screen.h"
+#include "shell/module_table_fixture.h"
 #include "shell/workspace_shell.h"
 #include "shell/workspace_shell_controller.h"
 #include "ui/glyph_icons.h"
@@ -53,29 +54,6 @@ void checkNothingCutOff(QWidget& window)
     }
 }
 
-std::deque<AppModuleDefinition> sampleDefinitions()
-{
-    const auto row = [](QString id, QString label, QString icon, bool primary) {
-        AppModuleDefinition definition;
-        definition.id = std::move(id);
-        definition.label = std::move(label);
-        definition.iconName = std::move(icon);
-        definition.core = primary;
-        definition.primary = primary;
-        return definition;
-    };
-    return {
-        row(QStringLiteral("messages"), QStringLiteral("消息"), QStringLiteral("chat_bubble_outline"), true),
-        row(QStringLiteral("contacts"), QStringLiteral("通讯录"), QStringLiteral("contacts_outlined"), true),
-        row(QStringLiteral("tasks"), QStringLiteral("任务"), QStringLiteral("task_alt_outlined"), true),
-        row(QStringLiteral("notifications"), QStringLiteral("通知"), QStringLiteral("notifications_none"), true),
-        row(QStringLiteral("module_center"), QStringLiteral("模块中心"), QStringLiteral("grid_view_outlined"), true),
-        row(QStringLiteral("ai_workspace"), QStringLiteral("NuviAI"), QStringLiteral("auto_awesome_outlined"), true),
-        row(QStringLiteral("personal"), QStringLiteral("个人中心"), QStringLiteral("person_outline"), true),
-        row(QStringLiteral("customers"), QStringLiteral("客户"), QStringLiteral("people_alt_outlined"), false),
-    };
-}
-
 }  // namespace
 
 class UiScreenshotsTest : public QObject
@@ -123,7 +101,7 @@ void UiScreenshotsTest::shell_data()
 void UiScreenshotsTest::shell()
 {
     QFETCH(QSize, size);
-    const std::deque<AppModuleDefinition> definitions = sampleDefinitions();
+    const std::deque<AppModuleDefinition> definitions = testing::shellModuleTable();
     WorkspaceShellController controller;
     std::vector<std::unique_ptr<QWidget>> pages;
     std::vector<WorkspaceModuleEntry> entries;

@@ -2,6 +2,7 @@
 
 #include "core/enterprise_catalog/enterprise_catalog_models.h"
 #include "core/enterprise_catalog/enterprise_value_readers.h"
+#include "core/json/lenient.h"
 
 namespace taliro {
 
@@ -9,16 +10,17 @@ namespace {
 
 using enterprise::isTrue;
 using enterprise::jsonList;
-using enterprise::trimmedText;
+
+const QString kOwner = QStringLiteral("ArchitecturePlan 字段 ");
 
 QString text(const JsonObject& map, std::string_view key)
 {
-    return trimmedText(field(map, key));
+    return textValue(field(map, key));
 }
 
 QStringList textList(const JsonObject& map, std::string_view key)
 {
-    return enterprise::trimmedTexts(map, key, QStringLiteral("ArchitecturePlan 字段 "));
+    return enterprise::trimmedTexts(map, key, kOwner);
 }
 
 }  // namespace
@@ -32,14 +34,10 @@ EnterpriseArchitectureOperation EnterpriseArchitectureOperation::fromJson(const 
         op.parameters = *parameters;
     op.rationale = text(map, "rationale");
     const JsonValue& confidence = field(map, "confidence");
-    if (confidence.is_double())
-        op.confidence = confidence.get_double();
-    else if (confidence.is_int64())
-        op.confidence = static_cast<double>(confidence.get_int64());
-    else if (confidence.is_uint64())
-        op.confidence = static_cast<double>(confidence.get_uint64());
+    if (enterprise::isNumber(confidence))
+        op.confidence = confidence.to_number<double>();
     else if (!confidence.is_null())
-        throw EnterpriseFormatException(QStringLiteral("ArchitecturePlan 字段 confidence 必须是数字"));
+        throw EnterpriseFormatException(kOwner + QStringLiteral("confidence 必须是数字"));
     op.depends_on = textList(map, "depends_on");
     op.requires_confirmation = isTrue(map, "requires_confirmation");
     return op;
@@ -69,11 +67,7 @@ EnterpriseArchitecturePlan EnterpriseArchitecturePlan::fromJson(const JsonObject
     plan.summary = text(map, "summary");
     plan.assumptions = textList(map, "assumptions");
     plan.unresolved_questions = textList(map, "unresolved_questions");
-    const JsonValue& operations = field(map, "operations");
-    if (!operations.is_null()) {
-        const auto* list = operations.if_array();
-        if (!list)
-            throw EnterpriseFormatException(QStringLiteral("ArchitecturePlan 字段 operations 必须是列表"));
+    if (const auto* list = enterprise::optionalList(map, "operations", kOwner)) {
         plan.operations.reserve(list->size());
         for (const auto& element : *list) {
             if (const auto* operation = element.if_object())

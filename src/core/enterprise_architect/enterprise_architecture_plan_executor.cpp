@@ -21,15 +21,11 @@ constexpr std::size_t kAuditTrailLimit = 100;
 
 const char* const kDepartmentPalette[] = {"#2563EB", "#7C3AED", "#059669", "#EA580C", "#0891B2"};
 const char* const kChannelPalette[] = {"#52DDFF", "#7488FF", "#39E6A6", "#FFB347", "#FF6B9F", "#B27CFF"};
+const JsonObject kNoAttributes;
 
 [[noreturn]] void fail(const QString& message)
 {
     throw EnterpriseArchitectureExecutionException(message);
-}
-
-bool isPresent(const JsonObject& map, std::string_view key)
-{
-    return !field(map, key).is_null();
 }
 
 // A number as a real, else its text parsed as a real, else the default. Non-finite values are
@@ -39,10 +35,8 @@ double number(const JsonObject& map, std::string_view key, double fallback)
     const JsonValue& value = field(map, key);
     if (value.is_double())
         return std::isfinite(value.get_double()) ? value.get_double() : fallback;
-    if (value.is_int64())
-        return static_cast<double>(value.get_int64());
-    if (value.is_uint64())
-        return static_cast<double>(value.get_uint64());
+    if (enterprise::isNumber(value))
+        return value.to_number<double>();
     if (value.is_null())
         return fallback;
     bool ok = false;
@@ -161,9 +155,8 @@ EnterpriseArchitectureExecutionPreview EnterpriseArchitecturePlanExecutor::previ
         if (operation.action_id == QLatin1String("entity.create")) {
             const QString type = text(p, "entity_type_id");
             const QString temp = text(p, "temp_id");
-            JsonObject attributes;
-            if (const auto* given = field(p, "attributes").if_object())
-                attributes = *given;
+            const auto* given = field(p, "attributes").if_object();
+            const JsonObject& attributes = given ? *given : kNoAttributes;
 
             if (type == QLatin1String("department")) {
                 if (temp.isEmpty())
@@ -178,9 +171,7 @@ EnterpriseArchitectureExecutionPreview EnterpriseArchitecturePlanExecutor::previ
                 record["y"] = number(p, "y", static_cast<double>((i / 3) * 580 + 360));
                 record["width"] = number(attributes, "width", 760);
                 record["height"] = number(attributes, "height", 500);
-                record["color"] = isPresent(attributes, "color")
-                                      ? JsonValue(fromQString(text(attributes, "color")))
-                                      : JsonValue(kDepartmentPalette[i % 5]);
+                record["color"] = fromQString(text(attributes, "color", QLatin1String(kDepartmentPalette[i % 5])));
                 if (!departmentIndex.contains(id))
                     departmentIndex.insert(id, departments.size());
                 departments.push_back(record);
@@ -202,12 +193,9 @@ EnterpriseArchitectureExecutionPreview EnterpriseArchitecturePlanExecutor::previ
                     if (const auto it = departmentIndex.constFind(departmentId); it != departmentIndex.cend())
                         department = &departments[it.value()];
                 }
-                qint64 capacity = 1;
-                if (isPresent(attributes, "capacity"))
-                    capacity = enterprise::parseDecimalInteger(text(attributes, "capacity")).value_or(1);
-                const QString departmentName = department && isPresent(*department, "name")
-                                                   ? text(*department, "name")
-                                                   : role->default_department;
+                const qint64 capacity = enterprise::parseDecimalInteger(text(attributes, "capacity")).value_or(1);
+                const QString departmentName =
+                    department ? text(*department, "name", role->default_department) : role->default_department;
 
                 JsonObject record;
                 record.reserve(14);
@@ -215,8 +203,7 @@ EnterpriseArchitectureExecutionPreview EnterpriseArchitecturePlanExecutor::previ
                 record["title"] = fromQString(text(p, "name"));
                 record["roleCatalogId"] = fromQString(role->id);
                 record["roleFamilyId"] = fromQString(role->family_id);
-                record["level"] = fromQString(isPresent(attributes, "level") ? text(attributes, "level")
-                                                                              : role->default_level);
+                record["level"] = fromQString(text(attributes, "level", role->default_level));
                 record["capacity"] = capacity;
                 record["departmentId"] = fromQString(departmentId);
                 record["departmentName"] = fromQString(departmentName);
@@ -263,11 +250,9 @@ EnterpriseArchitectureExecutionPreview EnterpriseArchitecturePlanExecutor::previ
             record["templateCode"] = fromQString(channel->id);
             record["catalogVersion"] = fromQString(catalogVersion);
             record["triggerType"] = "manual";
-            record["label"] = fromQString(isPresent(p, "display_name") ? text(p, "display_name")
-                                                                       : channel->display_name);
+            record["label"] = fromQString(text(p, "display_name", channel->display_name));
             record["color"] = kChannelPalette[k % 6];
-            record["arrowType"] = fromQString(isPresent(p, "arrow_mode") ? text(p, "arrow_mode")
-                                                                         : channel->default_arrow);
+            record["arrowType"] = fromQString(text(p, "arrow_mode", channel->default_arrow));
             record["capabilities"] = jsonList(channel->capabilities);
             record["payloadTypes"] = jsonList(channel->payload_types);
             record["riskLevel"] = fromQString(channel->risk_level);
@@ -312,13 +297,13 @@ EnterpriseArchitectureExecutionPreview EnterpriseArchitecturePlanExecutor::previ
 QCoro::Task<EnterpriseArchitectureSnapshot> EnterpriseArchitecturePlanExecutor::commit(
     EnterpriseArchitectureExecutionPreview preview, Writer writer)
 {
-    const JsonObject body = preview.snapshot.toJson(preview.baseVersion);
+    JsonObject body = preview.snapshot.toJson(preview.baseVersion);
     std::optional<EnterpriseArchitectureSnapshot> stored;
     QString failure;
     try {
         if (!writer)
             throw TextException(QStringLiteral("没有可用的保存通道"));
-        const JsonObject reply = co_await writer(body);
+        const JsonObject reply = co_await writer(std::move(body));
         stored = reply.empty() ? preview.snapshot : EnterpriseArchitectureSnapshot::fromJson(reply);
     } catch (const AppException& error) {
         failure = error.message();

@@ -1,8 +1,10 @@
 #include "core/enterprise_architect/enterprise_architecture_plan_validator.h"
 
 #include "core/enterprise_catalog/enterprise_value_readers.h"
+#include "core/json/lenient.h"
 
 #include <array>
+#include <functional>
 
 namespace taliro {
 
@@ -38,7 +40,48 @@ bool isPort(const QString& port)
 // A parameter as text: its text form trimmed; absent or null gives the empty text.
 QString parameterText(const JsonObject& parameters, std::string_view name)
 {
-    return enterprise::trimmedText(field(parameters, name));
+    return textValue(field(parameters, name));
+}
+
+using Report = std::function<void(const char* code, QString message)>;
+
+// The parameters of an operation against its action's schema: "required" names, and with
+// "additionalProperties" false, only the "properties" names.
+void validateParameters(const EnterpriseActionDefinition& action, const EnterpriseArchitectureOperation& operation,
+                        const Report& report)
+{
+    const JsonObject& schema = action.parameters_schema;
+    const JsonObject& parameters = operation.parameters;
+
+    const JsonValue& required = field(schema, "required");
+    if (!required.is_null()) {
+        const auto* names = required.if_array();
+        if (!names) {
+            throw EnterpriseFormatException(QStringLiteral("动作 ") + action.id +
+                                            QStringLiteral(" 的参数定义 required 必须是列表"));
+        }
+        QStringList seen;
+        for (const auto& element : *names) {
+            const QString name = enterprise::textForm(element);
+            if (seen.contains(name))
+                continue;
+            seen.append(name);
+            const std::string key = name.toStdString();
+            const JsonValue& value = field(parameters, key);
+            const bool missing = value.is_null() || (value.is_string() && toQString(value.get_string()).trimmed().isEmpty());
+            if (missing)
+                report("parameter.required", QStringLiteral("缺少必填参数：") + name);
+        }
+    }
+
+    const JsonValue& additional = field(schema, "additionalProperties");
+    const auto* properties = field(schema, "properties").if_object();
+    if (additional.is_bool() && !additional.get_bool() && properties) {
+        for (const auto& entry : parameters) {
+            if (!properties->contains(entry.key()))
+                report("parameter.unknown", QStringLiteral("动作参数未登记：") + toQString(entry.key()));
+        }
+    }
 }
 
 }  // namespace
@@ -162,44 +205,6 @@ EnterprisePlanValidationResult EnterpriseArchitecturePlanValidator::validate(
         }
     }
     return result;
-}
-
-void EnterpriseArchitecturePlanValidator::validateParameters(const EnterpriseActionDefinition& action,
-                                                             const EnterpriseArchitectureOperation& operation,
-                                                             const Report& report) const
-{
-    const JsonObject& schema = action.parameters_schema;
-    const JsonObject& parameters = operation.parameters;
-
-    const JsonValue& required = field(schema, "required");
-    if (!required.is_null()) {
-        const auto* names = required.if_array();
-        if (!names) {
-            throw EnterpriseFormatException(QStringLiteral("动作 ") + action.id +
-                                            QStringLiteral(" 的参数定义 required 必须是列表"));
-        }
-        QStringList seen;
-        for (const auto& element : *names) {
-            const QString name = enterprise::textForm(element);
-            if (seen.contains(name))
-                continue;
-            seen.append(name);
-            const std::string key = name.toStdString();
-            const JsonValue& value = field(parameters, key);
-            const bool missing = value.is_null() || (value.is_string() && toQString(value.get_string()).trimmed().isEmpty());
-            if (missing)
-                report("parameter.required", QStringLiteral("缺少必填参数：") + name);
-        }
-    }
-
-    const JsonValue& additional = field(schema, "additionalProperties");
-    const auto* properties = field(schema, "properties").if_object();
-    if (additional.is_bool() && !additional.get_bool() && properties) {
-        for (const auto& entry : parameters) {
-            if (!properties->contains(entry.key()))
-                report("parameter.unknown", QStringLiteral("动作参数未登记：") + toQString(entry.key()));
-        }
-    }
 }
 
 }  // namespace taliro

@@ -9,8 +9,6 @@
 #include <QSet>
 #include <QString>
 
-#include <functional>
-
 namespace taliro {
 
 class EnterpriseArchitecturePlanValidator
@@ -25,10 +23,6 @@ public:
                                             const QSet<QString>& existingIds) const;
 
 private:
-    using Report = std::function<void(const char* code, QString message)>;
-    void validateParameters(const EnterpriseActionDefinition& action,
-                            const EnterpriseArchitectureOperation& operation, const Report& report) const;
-
     EnterpriseCatalogSnapshot m_catalog;
 };
 

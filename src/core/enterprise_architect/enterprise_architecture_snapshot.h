@@ -30,7 +30,4 @@ struct EnterpriseArchitectureSnapshot
     JsonObject toJson(std::optional<qint64> expectedVersion = std::nullopt) const;
 };
 
-// The objects of a list value, copied; anything that is not a list gives an empty list.
-JsonObjectList enterpriseObjectList(const JsonValue& value);
-
 }  // namespace taliro

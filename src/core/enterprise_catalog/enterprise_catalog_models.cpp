@@ -51,8 +51,7 @@ EnterpriseCatalogManifest EnterpriseCatalogManifest::fromJson(const JsonObject& 
     manifest.catalog_version = text(map, "catalog_version");
     for (const auto& entry : map) {
         const std::string_view key = entry.key();
-        if (key.size() >= 6 && key.substr(key.size() - 6) == "_count" &&
-            enterprise::isNumber(entry.value())) {
+        if (key.ends_with("_count") && enterprise::isNumber(entry.value())) {
             manifest.counts.insert(toQString(entry.key()), intValue(entry.value()));
         }
     }
@@ -176,19 +175,7 @@ JsonObject decodeCatalogObject(std::string_view text)
 std::vector<JsonObject> decodeCatalogItems(std::string_view text)
 {
     const JsonObject object = decodeCatalogObject(text);
-    const JsonValue& items = field(object, "items");
-    std::vector<JsonObject> out;
-    if (items.is_null())
-        return out;
-    const auto* list = items.if_array();
-    if (!list)
-        throw EnterpriseFormatException(QStringLiteral("企业架构词典文件的 items 必须是列表"));
-    out.reserve(list->size());
-    for (const auto& element : *list) {
-        if (const auto* item = element.if_object())
-            out.push_back(*item);
-    }
-    return out;
+    return enterprise::objectsOf(enterprise::optionalList(object, "items", QStringLiteral("企业架构词典文件的 ")));
 }
 
 }  // namespace taliro

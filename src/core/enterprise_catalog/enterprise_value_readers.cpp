@@ -6,21 +6,41 @@
 
 namespace taliro::enterprise {
 
-QStringList trimmedTexts(const JsonObject& map, std::string_view key, const QString& owner)
+const JsonArray* optionalList(const JsonObject& map, std::string_view key, const QString& owner)
 {
     const JsonValue& value = field(map, key);
-    QStringList out;
     if (value.is_null())
-        return out;
+        return nullptr;
     const auto* list = value.if_array();
     if (!list) {
         throw EnterpriseFormatException(owner + QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())) +
                                         QStringLiteral(" 必须是列表"));
     }
-    for (const auto& element : *list) {
-        QString item = textForm(element).trimmed();
-        if (!item.isEmpty())
-            out.append(std::move(item));
+    return list;
+}
+
+QStringList trimmedTexts(const JsonObject& map, std::string_view key, const QString& owner)
+{
+    QStringList out;
+    if (const auto* list = optionalList(map, key, owner)) {
+        for (const auto& element : *list) {
+            QString item = textForm(element).trimmed();
+            if (!item.isEmpty())
+                out.append(std::move(item));
+        }
+    }
+    return out;
+}
+
+std::vector<JsonObject> objectsOf(const JsonArray* list)
+{
+    std::vector<JsonObject> out;
+    if (list) {
+        out.reserve(list->size());
+        for (const auto& element : *list) {
+            if (const auto* record = element.if_object())
+                out.push_back(*record);
+        }
     }
     return out;
 }

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 namespace taliro::enterprise {
 
@@ -20,22 +21,12 @@ inline QString textForm(const JsonValue& value)
     return QString::fromStdString(taliro::textForm(value));
 }
 
-// The text form of a value, or `fallback` when it is null (or the key is absent).
-inline QString textOr(const JsonValue& value, const QString& fallback)
-{
-    return value.is_null() ? fallback : textForm(value);
-}
-
-// The text form, trimmed; null gives the empty text.
-inline QString trimmedText(const JsonValue& value)
-{
-    return value.is_null() ? QString() : textForm(value).trimmed();
-}
-
-// The text form of `map[key]`, or `fallback` when it is null or absent.
+// The text form of `map[key]`, or `fallback` when it is null or absent. (Trimmed readers use
+// textValue of core/json/lenient.h.)
 inline QString text(const JsonObject& map, std::string_view key, const QString& fallback = {})
 {
-    return textOr(field(map, key), fallback);
+    const JsonValue& value = field(map, key);
+    return value.is_null() ? fallback : textForm(value);
 }
 
 // True only for the boolean true.
@@ -52,9 +43,15 @@ inline bool notFalse(const JsonObject& map, std::string_view key)
     return !(value.is_bool() && !value.get_bool());
 }
 
-// The trimmed, non-empty text forms of a list's elements; absent or null reads empty. Anything
-// else than a list fails with EnterpriseFormatException: `owner` + key + " 必须是列表".
+// The list at `map[key]`; nullptr when it is absent or null. Anything else than a list fails
+// with EnterpriseFormatException: `owner` + key + " 必须是列表".
+const JsonArray* optionalList(const JsonObject& map, std::string_view key, const QString& owner);
+
+// The trimmed, non-empty text forms of the elements of optionalList(map, key, owner).
 QStringList trimmedTexts(const JsonObject& map, std::string_view key, const QString& owner);
+
+// The objects of a list, copied, other elements skipped; no list gives an empty list.
+std::vector<JsonObject> objectsOf(const JsonArray* list);
 
 // The texts as a JSON list of strings.
 JsonArray jsonList(const QStringList& values);

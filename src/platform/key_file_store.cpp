@@ -10,10 +10,6 @@
 
 namespace taliro {
 
-KeyFileStore::KeyFileStore() = default;
-
-KeyFileStore::KeyFileStore(QString path) : m_path(std::move(path)) {}
-
 QString KeyFileStore::defaultPath()
 {
     const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
@@ -24,12 +20,12 @@ QString KeyFileStore::defaultPath()
 
 QString KeyFileStore::description() const
 {
-    return QStringLiteral("key file %1").arg(m_path.isEmpty() ? defaultPath() : m_path);
+    return QStringLiteral("key file %1").arg(defaultPath());
 }
 
 QCoro::Task<SealingKeyRead> KeyFileStore::readKey()
 {
-    const QString path = m_path.isEmpty() ? defaultPath() : m_path;
+    const QString path = defaultPath();
     SealingKeyRead read;
     if (path.isEmpty()) {
         read.status = SealingKeyRead::Status::unavailable;
@@ -53,11 +49,12 @@ QCoro::Task<SealingKeyRead> KeyFileStore::readKey()
 
 QCoro::Task<void> KeyFileStore::writeKey(QByteArray key)
 {
-    const QString path = m_path.isEmpty() ? defaultPath() : m_path;
+    const QString path = defaultPath();
     if (path.isEmpty())
         throw DataProtectionException(QStringLiteral("没有用户配置目录，无法保存会话密钥。"));
-    if (!storage::ensurePrivateFolder(QFileInfo(path).absolutePath()))
-        throw DataProtectionException(QStringLiteral("无法创建会话密钥目录：%1").arg(QFileInfo(path).absolutePath()));
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!storage::ensurePrivateFolder(folder))
+        throw DataProtectionException(QStringLiteral("无法创建会话密钥目录：%1").arg(folder));
     QString error;
     if (!storage::writeFileAtomically(path, key, &error))
         throw DataProtectionException(QStringLiteral("无法保存会话密钥：%1").arg(error));

@@ -10,20 +10,14 @@ namespace taliro {
 class KeyFileStore final : public SealingKeyStore
 {
 public:
-    // The default path: <XDG config home>/TaliroNative/session.key.
-    KeyFileStore();
-    explicit KeyFileStore(QString path);
-
+    // <XDG config home>/TaliroNative/session.key; computed at each use, so the config folder in
+    // force counts. Empty when there is no config folder.
     static QString defaultPath();
-    QString path() const { return m_path; }
 
     char tag() const override { return 'f'; }
     QString description() const override;
     QCoro::Task<SealingKeyRead> readKey() override;
     QCoro::Task<void> writeKey(QByteArray key) override;
-
-private:
-    QString m_path;  // empty: computed at each use, so the config folder in force counts
 };
 
 }  // namespace taliro

@@ -102,8 +102,7 @@ AppBrand AppBrand::fromTenantSettings(const JsonObject& tenantSettings, const QS
 
 QString AppBrand::rememberedBrandFile()
 {
-    const QString folder = storage::userDataFolder();
-    return folder.isEmpty() ? QString() : QDir(folder).filePath(QStringLiteral("remembered_brand.json"));
+    return storage::userDataFile(QStringLiteral("remembered_brand.json"));
 }
 
 bool AppBrand::remember(QString* error) const

@@ -1,5 +1,7 @@
 #include "core/contracts/workspace_bootstrap_contract.h"
 
+#include "core/json/lenient.h"
+
 namespace taliro {
 
 namespace {
@@ -38,13 +40,6 @@ WorkspaceBootstrapContract WorkspaceBootstrapContract::fromJson(JsonObject map)
     return WorkspaceBootstrapContract(std::move(map));
 }
 
-JsonObject WorkspaceBootstrapContract::map(const JsonValue& value)
-{
-    if (const auto* object = value.if_object())
-        return *object;
-    return {};
-}
-
 QStringList WorkspaceBootstrapContract::strings(const JsonValue& value)
 {
     QStringList out;
@@ -71,22 +66,19 @@ const JsonObject* WorkspaceBootstrapContract::identityOrNull() const
 
 JsonObject WorkspaceBootstrapContract::authorization() const
 {
-    return map(field(m_map, "workspaceAuthorization"));
+    return asMap(field(m_map, "workspaceAuthorization"));
 }
 
 JsonObject WorkspaceBootstrapContract::identity() const
 {
-    return map(field(m_map, "workspaceIdentity"));
+    return asMap(field(m_map, "workspaceIdentity"));
 }
 
 QStringList WorkspaceBootstrapContract::availableModules() const
 {
-    const JsonObject* auth = authorizationOrNull();
-    if (auth) {
-        QStringList fromAuth = strings(field(*auth, "moduleIds"));
-        if (!fromAuth.isEmpty() || auth->contains("moduleIds"))
-            return fromAuth;
-    }
+    // An authorisation that holds the key decides, even with an empty or null list.
+    if (const JsonObject* auth = authorizationOrNull(); holdsKey(auth, "moduleIds"))
+        return strings(field(*auth, "moduleIds"));
     return strings(field(m_map, "availableModules"));
 }
 
@@ -108,7 +100,7 @@ QString WorkspaceBootstrapContract::dataScope() const
 JsonObject WorkspaceBootstrapContract::resourceScope() const
 {
     const JsonObject* auth = authorizationOrNull();
-    return auth ? map(field(*auth, "resourceScope")) : JsonObject();
+    return auth ? asMap(field(*auth, "resourceScope")) : JsonObject();
 }
 
 QString WorkspaceBootstrapContract::roleCode() const
@@ -139,12 +131,8 @@ QString WorkspaceBootstrapContract::positionName() const
 
 QStringList WorkspaceBootstrapContract::subjectIds() const
 {
-    const JsonObject* auth = authorizationOrNull();
-    if (auth) {
-        QStringList fromAuth = strings(field(*auth, "subjectIds"));
-        if (!fromAuth.isEmpty() || auth->contains("subjectIds"))
-            return fromAuth;
-    }
+    if (const JsonObject* auth = authorizationOrNull(); holdsKey(auth, "subjectIds"))
+        return strings(field(*auth, "subjectIds"));
     const JsonObject* user = objectOrNull(field(m_map, "currentUser"));
     return user ? strings(field(*user, "subjectIds")) : QStringList();
 }

@@ -39,8 +39,6 @@ public:
 private:
     explicit WorkspaceBootstrapContract(JsonObject map) : m_map(std::move(map)) {}
 
-    // A map gives a copy of itself, anything else an empty map.
-    static JsonObject map(const JsonValue& value);
     // A list gives the text forms of its elements ("null" for null) without the empty ones;
     // anything else an empty list.
     static QStringList strings(const JsonValue& value);

@@ -2,7 +2,8 @@
 
 #include "core/json/lenient.h"
 
-#include <array>
+#include <QSet>
+
 #include <memory>
 
 namespace taliro {

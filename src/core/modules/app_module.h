@@ -4,7 +4,6 @@
 
 #include "core/json/json.h"
 
-#include <QSet>
 #include <QString>
 #include <QStringList>
 

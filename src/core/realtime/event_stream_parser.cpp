@@ -44,16 +44,6 @@ void EventStreamParser::reset()
     m_status = Status::Ok;
 }
 
-const char* EventStreamParser::statusText(Status status)
-{
-    switch (status) {
-    case Status::Ok: return "ok";
-    case Status::LineTooLong: return "line too long";
-    case Status::BlockTooLong: return "block too long";
-    }
-    return "unknown";
-}
-
 void EventStreamParser::resetBlock()
 {
     m_hasEventType = false;
@@ -144,14 +134,9 @@ EventStreamParser::Status EventStreamParser::feed(QByteArrayView bytes, std::vec
         }
     }
 
-    if (m_status != Status::Ok) {
-        m_unfinished.clear();
-        m_text.clear();
-        resetBlock();
-        return m_status;
-    }
-    if (size - pos > m_maxLineLength) {
+    if (m_status == Status::Ok && size - pos > m_maxLineLength)
         m_status = Status::LineTooLong;
+    if (m_status != Status::Ok) {
         m_unfinished.clear();
         m_text.clear();
         resetBlock();

@@ -49,8 +49,6 @@ public:
     // Forgets everything (decoder state, partial line, open block, failure).
     void reset();
 
-    static const char* statusText(Status status);
-
 private:
     bool takeLine(QStringView line, std::vector<EventStreamBlock>& blocks);
     void resetBlock();

@@ -2,7 +2,6 @@
 
 #include "core/storage/app_folders.h"
 
-#include <QDir>
 #include <QFile>
 
 namespace taliro {
@@ -14,20 +13,11 @@ constexpr qint64 kMaxCursorBytes = 64 * 1024;
 
 }  // namespace
 
-RealtimeCursorFile::RealtimeCursorFile(QString folder) : m_folder(std::move(folder)) {}
-
-QString RealtimeCursorFile::path() const
+QString RealtimeCursorFile::path()
 {
     // The user's own 0700 data folder, like the session: a shared temporary folder would let
     // another account of the machine read or plant the resume id.
-    QString folder = m_folder;
-    if (folder.isEmpty())
-        folder = storage::userDataFolder();
-    else if (!storage::ensurePrivateFolder(folder))
-        folder.clear();
-    if (folder.isEmpty())
-        return {};
-    return QDir(folder).filePath(QStringLiteral("realtime.cursor"));
+    return storage::userDataFile(QStringLiteral("realtime.cursor"));
 }
 
 QString RealtimeCursorFile::load()

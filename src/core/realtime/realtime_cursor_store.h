@@ -17,21 +17,16 @@ public:
     virtual QCoro::Task<void> save(QString id) = 0;
 };
 
-// The cursor file "realtime.cursor" in the per-user data folder (storage::userDataFolder(), or
-// `folder` when given): one event id as plain UTF-8 text, written atomically.
+// The cursor file "realtime.cursor" in the per-user data folder (storage::userDataFolder()):
+// one event id as plain UTF-8 text, written atomically.
 class RealtimeCursorFile final : public RealtimeCursorStore
 {
 public:
-    explicit RealtimeCursorFile(QString folder = {});
-
     // The file's path; empty when the data folder cannot be created.
-    QString path() const;
+    static QString path();
 
     QString load() override;
     QCoro::Task<void> save(QString id) override;
-
-private:
-    QString m_folder;
 };
 
 }  // namespace taliro

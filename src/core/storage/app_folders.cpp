@@ -37,6 +37,12 @@ QString userDataFolder()
     return prepared(QDir(base).filePath(QStringLiteral("TaliroNative")));
 }
 
+QString userDataFile(const QString& name)
+{
+    const QString folder = userDataFolder();
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(name);
+}
+
 QString downloadFolder()
 {
     QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);

@@ -10,6 +10,10 @@ namespace taliro::storage {
 // else the user's XDG data home. Created (0700) when missing; empty when it cannot be created.
 QString userDataFolder();
 
+// The path of the file `name` in userDataFolder() (which it creates); empty when the folder
+// cannot be created.
+QString userDataFile(const QString& name);
+
 // The per-user folder "taliro-attachments" for downloaded files: under the XDG runtime folder,
 // else the user's cache folder. Created 0700 when missing; empty when it cannot be created.
 QString downloadFolder();

@@ -4,9 +4,7 @@
 #include "core/json/lenient.h"
 #include "core/storage/app_folders.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 namespace taliro {
 
@@ -40,15 +38,12 @@ void removeQuietly(const QString& path)
 
 QString SecureSessionStore::legacyFilePath()
 {
-    const QString folder = storage::userDataFolder();
-    return folder.isEmpty() ? QString() : QDir(folder).filePath(QString::fromLatin1(kLegacyFileName));
+    return storage::userDataFile(QString::fromLatin1(kLegacyFileName));
 }
 
 QString SecureSessionStore::protectedFilePath()
 {
-    const QString legacy = legacyFilePath();
-    return legacy.isEmpty() ? QString()
-                            : QFileInfo(legacy).dir().filePath(QString::fromLatin1(kProtectedFileName));
+    return storage::userDataFile(QString::fromLatin1(kProtectedFileName));
 }
 
 QCoro::Task<std::optional<StoredSession>> SecureSessionStore::load(std::shared_ptr<DataProtector> protector)

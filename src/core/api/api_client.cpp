@@ -116,13 +116,6 @@ bool isBlank(const QByteArray& bytes)
     return true;
 }
 
-QString entryText(const JsonValue& value)
-{
-    if (const auto* text = value.if_string())
-        return toQString(*text);
-    return QString::fromStdString(textForm(value));
-}
-
 }  // namespace
 
 QCoro::Task<JsonObject> ApiClient::get(QString path)
@@ -234,10 +227,10 @@ JsonObject ApiClient::decode(const ApiAnswer& answer, const QString& path)
         const JsonValue& error = field(*object, "error");
         const JsonValue& fallback = field(*object, "message");
         if (!error.is_null()) {
-            message = entryText(error);
+            message = textOf(error);
             found = true;
         } else if (!fallback.is_null()) {
-            message = entryText(fallback);
+            message = textOf(fallback);
             found = true;
         }
     }

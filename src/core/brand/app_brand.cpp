@@ -45,11 +45,7 @@ std::optional<JsonObject> readBrandFile(const QString& path)
 QString entryText(const JsonObject& object, std::string_view key, const QString& fallback)
 {
     const JsonValue& value = field(object, key);
-    if (value.is_null())
-        return fallback;
-    if (const auto* text = value.if_string())
-        return toQString(*text);
-    return QString::fromStdString(textForm(value));
+    return value.is_null() ? fallback : textOf(value);
 }
 
 AppBrand brandFrom(const JsonObject& object)

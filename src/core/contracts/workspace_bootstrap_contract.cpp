@@ -14,9 +14,7 @@ std::optional<QString> textOf(const JsonObject* object, std::string_view key)
     const JsonValue& value = field(*object, key);
     if (value.is_null())
         return std::nullopt;
-    if (const auto* text = value.if_string())
-        return toQString(*text);
-    return QString::fromStdString(textForm(value));
+    return taliro::textOf(value);
 }
 
 bool holdsKey(const JsonObject* object, std::string_view key)
@@ -45,8 +43,7 @@ QStringList WorkspaceBootstrapContract::strings(const JsonValue& value)
     QStringList out;
     if (const auto* array = value.if_array()) {
         for (const JsonValue& element : *array) {
-            QString text = element.is_string() ? toQString(element.get_string())
-                                               : QString::fromStdString(textForm(element));
+            QString text = taliro::textOf(element);
             if (!text.isEmpty())
                 out << std::move(text);
         }

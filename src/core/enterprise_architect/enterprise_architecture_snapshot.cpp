@@ -27,7 +27,7 @@ EnterpriseArchitectureSnapshot EnterpriseArchitectureSnapshot::fromJson(const Js
         snapshot.version = intValue(version);
     } else if (!version.is_null()) {
         throw EnterpriseFormatException(QStringLiteral("架构文档的版本号不是数字：") +
-                                        QString::fromStdString(textForm(version)));
+                                        textOf(version));
     }
     snapshot.departments = enterprise::objectsOf(arrayOrNull(field(map, "departments")));
     snapshot.nodes = enterprise::objectsOf(arrayOrNull(field(map, "nodes")));

@@ -272,6 +272,13 @@ std::string toJsonText(const JsonValue& value)
     return out;
 }
 
+QString textOf(const JsonValue& value)
+{
+    if (const auto* text = value.if_string())
+        return toQString(*text);
+    return QString::fromStdString(textForm(value));
+}
+
 QString toQString(boost::json::string_view text)
 {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));

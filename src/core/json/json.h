@@ -47,6 +47,8 @@ bool isValidUtf8(std::string_view bytes);
 //    ("1e-7", "1e+21");
 //  - lists as "[a, b]" and objects as "{k: v}" with the elements in their text form.
 std::string textForm(const JsonValue& value);
+// The text form as a QString, not trimmed (a string value as it is).
+QString textOf(const JsonValue& value);
 // The text form of a real alone.
 std::string realText(double value);
 

@@ -12,11 +12,7 @@ namespace taliro {
 
 QString textValue(const JsonValue& value)
 {
-    if (value.is_null())
-        return {};
-    if (const auto* text = value.if_string())
-        return toQString(*text).trimmed();
-    return QString::fromStdString(textForm(value)).trimmed();
+    return value.is_null() ? QString() : textOf(value).trimmed();
 }
 
 JsonObject asMap(const JsonValue& value)
@@ -212,25 +208,15 @@ const JsonObject* firstMapWhereOrNull(const std::vector<JsonObject>& list,
     return nullptr;
 }
 
-namespace {
-
-QString rawText(const JsonValue& value)
-{
-    if (const auto* text = value.if_string())
-        return toQString(*text);
-    return QString::fromStdString(textForm(value));
-}
-
-}  // namespace
 
 QString displayName(const JsonObject& user)
 {
     const JsonValue& name = field(user, "name");
     if (!name.is_null())
-        return rawText(name);
+        return textOf(name);
     const JsonValue& account = field(user, "account");
     if (!account.is_null())
-        return rawText(account);
+        return textOf(account);
     return QStringLiteral("用户");
 }
 

@@ -112,8 +112,7 @@ TextSet textSet(const JsonValue& value)
         return out;
     if (const auto* array = value.if_array()) {
         for (const JsonValue& element : *array) {
-            QString text = (element.is_string() ? toQString(element.get_string())
-                                                : QString::fromStdString(textForm(element))).trimmed();
+            QString text = textOf(element).trimmed();
             if (!text.isEmpty())
                 out.insert(std::move(text));
         }

@@ -10,13 +10,6 @@ namespace taliro {
 
 namespace {
 
-QString textOf(const JsonValue& value)
-{
-    if (const auto* text = value.if_string())
-        return toQString(*text);
-    return QString::fromStdString(textForm(value));
-}
-
 QStringList refreshScopesOf(const JsonValue& value)
 {
     QStringList scopes;

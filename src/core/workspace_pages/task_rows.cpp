@@ -37,8 +37,7 @@ ChannelTaskDialogContent channelTaskDialogContent(const JsonObject& entry)
     ChannelTaskDialogContent content;
     if (const auto* actions = field(entry, "allowedActions").if_array()) {
         for (const auto& action : *actions) {
-            const QString code = action.is_string() ? toQString(action.get_string())
-                                                    : QString::fromStdString(textForm(action));
+            const QString code = textOf(action);
             if (!code.isEmpty())
                 content.actions.append(code);
         }

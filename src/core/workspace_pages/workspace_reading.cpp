@@ -44,9 +44,7 @@ QString valueForm(const JsonObject& object, Keys keys, const QString& fallback)
         const JsonValue& value = field(object, key);
         if (value.is_null())
             continue;
-        if (const auto* string = value.if_string())
-            return toQString(*string);
-        return QString::fromStdString(textForm(value));
+        return textOf(value);
     }
     return fallback;
 }

@@ -113,9 +113,10 @@ private:
     }
 
     // A root signed in to `server` (whose routes scriptSignedInServer set up).
-    std::unique_ptr<AppRoot> signedInRoot(FakePlatformServer& server)
+    std::unique_ptr<AppRoot> signedInRoot(FakePlatformServer& server,
+                                          std::shared_ptr<MemorySessions> sessions = std::make_shared<MemorySessions>())
     {
-        auto root = makeRoot(server.baseUrl(), std::make_shared<MemorySessions>());
+        auto root = makeRoot(server.baseUrl(), std::move(sessions));
         root->start();
         if (!QTest::qWaitFor([&] { return !root->restoring(); }))
             return root;
@@ -190,11 +191,8 @@ void AppRootTest::signInStoresSessionAndStartsStream()
     FakePlatformServer server;
     scriptSignedInServer(server);
     auto sessions = std::make_shared<MemorySessions>();
-    auto root = makeRoot(server.baseUrl(), sessions);
-    root->start();
-    QTRY_VERIFY(!root->restoring());
-
-    signIn(*root);
+    auto root = signedInRoot(server, sessions);
+    QVERIFY(root->signedIn());
     const auto login = server.requestsTo("POST", "/api/login");
     QCOMPARE(login.size(), 1);
     QCOMPARE(login[0].body, QByteArray(R"({"account":"admin","password":"secret "})"));
@@ -366,10 +364,8 @@ void AppRootTest::signOutTwiceSendsOneLogout()
     FakePlatformServer server;
     scriptSignedInServer(server);
     auto sessions = std::make_shared<MemorySessions>();
-    auto root = makeRoot(server.baseUrl(), sessions);
-    root->start();
-    QTRY_VERIFY(!root->restoring());
-    signIn(*root);
+    auto root = signedInRoot(server, sessions);
+    QVERIFY(root->signedIn());
     root->shellController()->select(QStringLiteral("tasks"));
 
     root->logout();

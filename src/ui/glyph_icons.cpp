@@ -127,6 +127,13 @@ void drawGlyph(QPainter& p, Glyph glyph, const QColor& color)
         dot(QPointF(8.5, 14), 1.2);
         dot(QPointF(12, 14), 1.2);
         break;
+    case Glyph::calendarCheck:
+        p.drawRoundedRect(QRectF(3.5, 5, 17, 15.5), 2, 2);
+        p.drawLine(QPointF(3.5, 9.5), QPointF(20.5, 9.5));
+        p.drawLine(QPointF(8, 3), QPointF(8, 6.5));
+        p.drawLine(QPointF(16, 3), QPointF(16, 6.5));
+        p.drawPolyline(QPolygonF({QPointF(8.5, 14.8), QPointF(11, 17.2), QPointF(15.8, 12.4)}));
+        break;
     case Glyph::folder:
         closedOutline({QPointF(3, 7), QPointF(3, 18.5), QPointF(21, 18.5), QPointF(21, 8.5), QPointF(11.5, 8.5),
                        QPointF(9.5, 5.5), QPointF(3, 5.5)});
@@ -333,6 +340,7 @@ Glyph glyphForIconName(const QString& iconName)
 {
     // Most specific words first: "people" before "person", "cast_for_education" before "cast".
     static const std::pair<const char*, Glyph> kWords[] = {
+        {"account_balance", Glyph::money},  // before "lan", which "balance" holds
         {"chat", Glyph::chat},          {"forum", Glyph::chat},          {"message", Glyph::chat},
         {"contact", Glyph::contacts},   {"task", Glyph::task},           {"checklist", Glyph::task},
         {"notification", Glyph::bell},  {"bell", Glyph::bell},           {"grid", Glyph::grid},
@@ -341,11 +349,12 @@ Glyph glyphForIconName(const QString& iconName)
         {"person", Glyph::person},      {"account_circle", Glyph::person}, {"face", Glyph::person},
         {"approval", Glyph::approval},  {"fact_check", Glyph::approval}, {"rule", Glyph::approval},
         {"assignment", Glyph::approval}, {"video", Glyph::video},        {"meeting", Glyph::video},
+        {"event_available", Glyph::calendarCheck}, {"event_note", Glyph::calendarCheck},
         {"calendar", Glyph::calendar},  {"event", Glyph::calendar},      {"schedule", Glyph::calendar},
         {"today", Glyph::calendar},     {"folder", Glyph::folder},       {"file", Glyph::folder},
         {"campaign", Glyph::campaign},  {"announcement", Glyph::campaign}, {"account_tree", Glyph::tree},
         {"tree", Glyph::tree},          {"lan", Glyph::tree},            {"corporate", Glyph::tree},
-        {"dashboard", Glyph::dashboard}, {"space", Glyph::dashboard},    {"cast_for_education", Glyph::bulb},
+        {"dashboard", Glyph::dashboard}, {"space", Glyph::dashboard},    {"cast_for_education", Glyph::classroom},
         {"school", Glyph::school},      {"badge", Glyph::contacts},        {"flag", Glyph::flag},
         {"track", Glyph::flag},         {"target", Glyph::flag},         {"shipping", Glyph::route},
         {"route", Glyph::route},        {"alt_route", Glyph::route},     {"class", Glyph::classroom},

@@ -13,7 +13,7 @@ class QPainter;
 namespace taliro::ui {
 
 enum class Glyph {
-    chat, contacts, task, bell, grid, sparkle, person, people, approval, video, calendar, folder,
+    chat, contacts, task, bell, grid, sparkle, person, people, approval, video, calendar, calendarCheck, folder,
     campaign, tree, dashboard, school, flag, route, classroom, progress, warning, book, chart,
     money, bulb, apps,
     lock, logout, back, sync, cloudCheck, cloudOff,

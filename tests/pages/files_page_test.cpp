@@ -156,6 +156,35 @@ private Q_SLOTS:
         QCOMPARE(m_server->requests().size(), 0);
     }
 
+    // Documents go to the desktop's default application; programs are only saved.
+    void whichFilesOpen_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("markdown") << "a.md" << true;
+        QTest::newRow("markdown, long suffix in capitals") << "讲义.MARKDOWN" << true;
+        QTest::newRow("plain text") << "a.txt" << true;
+        QTest::newRow("program") << "a.exe" << false;
+        QTest::newRow("script") << "a.sh" << false;
+        QTest::newRow("markdown name hiding a program") << "a.md.exe" << false;
+        QTest::newRow("no suffix") << "md" << false;
+    }
+    void whichFilesOpen()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, opened);
+        m_server->on("GET", "/uploads/f1").reply(200, "# 标题");
+        QSignalSpy saved(m_page.get(), &FilesWorkspacePage::fileSaved);
+        JsonObject entry{{"id", "f1"}, {"name", fromQString(name)}};
+        taliro::testing::waitForTask(m_page->openFile(entry));
+        QCOMPARE(saved.size(), 1);
+        const QString path = saved[0][0].toString();
+        QVERIFY(QFile::exists(path));
+        QCOMPARE(saved[0][1].toBool(), opened);
+        QCOMPARE(m_opener->opened, opened ? QStringList{path} : QStringList{});
+        QCOMPARE(m_toasts->toasts, opened ? QStringList{} : QStringList{QStringLiteral("文件已保存到 ") + path});
+    }
+
     void programIsSavedButNotOpened()
     {
         m_server->on("GET", "/uploads/setup").reply(200, "MZ\x90");

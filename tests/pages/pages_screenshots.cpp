@@ -76,20 +76,9 @@ int main(int argc, char** argv)
     contacts.setDocument(document);
     shoot(contacts, folder, "contacts", size);
 
-    std::vector<AppModuleDefinition> defs{
-        {.id = "module_center", .label = "模块中心", .category = "core", .core = true},
-        {.id = "customers", .label = "客户", .iconName = "people_alt_outlined", .category = "enterprise"},
-        {.id = "approvals", .label = "审批", .iconName = "approval_outlined", .category = "enterprise"},
-        {.id = "meetings", .label = "会议", .iconName = "video_call_outlined", .category = "enterprise"},
-        {.id = "schedule", .label = "日程", .iconName = "calendar_month_outlined", .category = "enterprise"},
-        {.id = "files", .label = "文件", .iconName = "folder_outlined", .category = "enterprise"},
-        {.id = "announcements", .label = "公告", .iconName = "campaign_outlined", .category = "enterprise"},
-        {.id = "organization", .label = "组织与权限", .iconName = "account_tree_outlined", .category = "enterprise"},
-        {.id = "subject_planning.workbench", .label = "业务工作台", .category = "subject_planning"},
-        {.id = "subject_planning.reports", .label = "周报月报", .category = "subject_planning"},
-    };
     std::vector<ResolvedAppModule> modules;
-    for (const auto& definition : defs)
+    // The whole module table; two locked tiles show the lock.
+    for (const auto& definition : appModuleDefinitions())
         modules.push_back({&definition, definition.id == "organization" || definition.id == "subject_planning.reports"
                                             ? ModuleAccessState::locked
                                             : ModuleAccessState::enabled});
@@ -97,6 +86,10 @@ int main(int argc, char** argv)
     centre.setInputs(modules, {});
     shoot(centre, folder, "module-center", size);
     shoot(centre, folder, "module-center-narrow", QSize(700, 760));
+    for (auto& module : modules)
+        module.state = ModuleAccessState::enabled;
+    centre.setInputs(modules, {});
+    shoot(centre, folder, "module-center-all", QSize(1400, 1300));
 
     shell::PersonalWorkspacePage personal;
     personal.setInputs(field(*document, "currentUser").as_object(), QStringLiteral("Taliro 工作台"), {});

@@ -14,7 +14,10 @@
 #include "shell/core_workspace_pages/workspace_text_dialog.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QListView>
+#include <QStyleHints>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -42,6 +45,28 @@ QCoro::Task<void> countRefresh(int* count)
     ++*count;
     co_return;
 }
+
+// A press (and release) as the window system delivers it, on `widget`'s window at `at`.
+void pressOnWindow(QWidget* widget, QPoint at)
+{
+    QWindow* window = widget->window()->windowHandle();
+    const QPoint inWindow = widget->mapTo(widget->window(), at);
+    QTest::mouseClick(window, Qt::LeftButton, {}, inWindow);
+}
+
+// Tests press right after a dialog opens; the second half of a double click does not count.
+class NoDoubleClickWindow
+{
+public:
+    NoDoubleClickWindow() : m_saved(QGuiApplication::styleHints()->mouseDoubleClickInterval())
+    {
+        QGuiApplication::styleHints()->setMouseDoubleClickInterval(0);
+    }
+    ~NoDoubleClickWindow() { QGuiApplication::styleHints()->setMouseDoubleClickInterval(m_saved); }
+
+private:
+    int m_saved;
+};
 
 }  // namespace
 
@@ -103,6 +128,78 @@ private Q_SLOTS:
         QTRY_COMPARE(opened.size(), 2);
         QCOMPARE(server.requests().size(), 1);
         QCOMPARE(server.requests().last().rawPath, QStringLiteral("/api/notifications/n2"));
+    }
+
+    void notificationDialogClosesOnPressOutside()
+    {
+        const NoDoubleClickWindow noDoubleClick;
+        NotificationsWorkspacePage page;
+        page.resize(900, 600);
+        page.setInputs(document(R"({"notifications":[{"id":"n1","read":true,"title":"已读","content":"正文"}]})"), {}, {});
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QSignalSpy opened(&page, &NotificationsWorkspacePage::dialogOpened);
+        clickRow(page.list()->listView(), 0);
+        QTRY_COMPARE(opened.size(), 1);
+        QPointer<WorkspaceTextDialog> dialog = opened[0][0].value<WorkspaceTextDialog*>();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+
+        // A press inside the dialog leaves it open.
+        pressOnWindow(dialog->findChild<QLabel*>(QStringLiteral("dialog-text")), {2, 2});
+        QVERIFY(dialog->isVisible());
+        // A press on the page outside its frame dismisses it and does not reach the list.
+        QSignalSpy rowClicks(page.list()->listView(), &QAbstractItemView::clicked);
+        const QRect row = page.list()->listView()->visualRect(page.list()->listView()->model()->index(0, 0));
+        pressOnWindow(page.list()->listView()->viewport(), row.center());
+        QTRY_VERIFY(!dialog || !dialog->isVisible());
+        QCOMPARE(rowClicks.size(), 0);
+        QCOMPARE(opened.size(), 1);
+
+        // Escape dismisses it too.
+        clickRow(page.list()->listView(), 0);
+        QTRY_COMPARE(opened.size(), 2);
+        QPointer<WorkspaceTextDialog> second = opened[1][0].value<WorkspaceTextDialog*>();
+        QTest::keyClick(second, Qt::Key_Escape);
+        QTRY_VERIFY(!second || !second->isVisible());
+    }
+
+    void channelTaskDialogStaysWhileItsActionRuns()
+    {
+        const NoDoubleClickWindow noDoubleClick;
+        FakePlatformServer server;
+        server.on("POST", "/api/architecture-channel-runs/*").stream(200);
+        ApiClient client(server.baseUrl());
+        RecordingToastHost toasts;
+        TasksWorkspacePage page(&toasts);
+        page.resize(900, 600);
+        page.setInputs(document(R"({"architectureTasks":[{"title":"交接任务","kind":"architecture_channel","runId":"r1","version":1,"allowedActions":["acknowledge"]}]})"),
+                       client.pageOperations().post, {});
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QSignalSpy opened(&page, &TasksWorkspacePage::dialogOpened);
+        clickRow(page.list()->listView(), 0);
+        QTRY_COMPARE(opened.size(), 1);
+        QPointer<WorkspaceTextDialog> dialog = opened[0][0].value<WorkspaceTextDialog*>();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+
+        dialog->findChild<QPushButton*>(QStringLiteral("channel-action-acknowledge"))->click();
+        QVERIFY(page.isBusy());
+        QTRY_VERIFY(server.lastStream());
+        // While the action runs neither a press outside nor Escape closes the dialog.
+        pressOnWindow(page.list()->listView()->viewport(), {5, 5});
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        QVERIFY(dialog && dialog->isVisible());
+
+        // The action fails (an answer that is not JSON): the dialog stays open, and is
+        // dismissible again.
+        server.lastStream()->send("not json");
+        server.lastStream()->close();
+        QTRY_VERIFY(!page.isBusy());
+        QVERIFY(dialog && dialog->isVisible());
+        QCOMPARE(toasts.toasts.size(), 1);
+        pressOnWindow(page.list()->listView()->viewport(), {5, 5});
+        QTRY_VERIFY(!dialog || !dialog->isVisible());
     }
 
     void refreshKeepsScrollAndUpdatesInPlace()
@@ -209,6 +306,30 @@ private Q_SLOTS:
         QCOMPARE(selected, QStringList{QStringLiteral("customers/push")});
         // Tiles are 1.55 times as wide as high.
         QVERIFY(qAbs(double(tiles[0]->width()) / tiles[0]->height() - 1.55) < 0.05);
+    }
+
+    // Every tile of the full module table shows an icon of its own.
+    void moduleCentreTilesHaveDistinctIcons()
+    {
+        std::vector<ResolvedAppModule> modules;
+        for (const auto& definition : appModuleDefinitions())
+            modules.push_back({&definition, ModuleAccessState::enabled});
+        ModuleCenterWorkspacePage page(nullptr);
+        page.resize(1100, 900);
+        page.setInputs(modules, {});
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        const auto tiles = page.tiles();
+        QCOMPARE(tiles.size(), std::size_t(18));
+        QList<QPair<QString, QImage>> icons;
+        for (auto* tile : tiles) {
+            // The icon sits in the upper left corner, above the label.
+            const int side = int(tile->height() * 0.45);
+            const QImage icon = tile->grab(QRect(0, 0, side, side)).toImage();
+            for (const auto& [label, seen] : std::as_const(icons))
+                QVERIFY2(seen != icon, qPrintable(tile->tile().label + QStringLiteral(" has the icon of ") + label));
+            icons.append({tile->tile().label, icon});
+        }
     }
 
     void personalAndCapability()

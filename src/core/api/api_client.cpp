@@ -3,6 +3,7 @@
 #include "core/json/lenient.h"
 #include "core/net/network.h"
 #include "core/net/reply_awaiter.h"
+#include "core/text/text_cut.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -244,9 +245,7 @@ QString ApiClient::previewBody(const QString& body)
     const QString collapsed = body.simplified();
     if (collapsed.isEmpty())
         return QStringLiteral("空响应");
-    if (collapsed.size() <= 120)
-        return collapsed;
-    return collapsed.left(120) + QStringLiteral("...");
+    return cutText(collapsed, 120, u"...");
 }
 
 namespace {

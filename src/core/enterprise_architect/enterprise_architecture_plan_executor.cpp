@@ -1,6 +1,7 @@
 #include "core/enterprise_architect/enterprise_architecture_plan_executor.h"
 
 #include "core/enterprise_catalog/enterprise_value_readers.h"
+#include "core/json/numbers.h"
 
 #include <QHash>
 #include <QSet>
@@ -193,7 +194,7 @@ EnterpriseArchitectureExecutionPreview EnterpriseArchitecturePlanExecutor::previ
                     if (const auto it = departmentIndex.constFind(departmentId); it != departmentIndex.cend())
                         department = &departments[it.value()];
                 }
-                const qint64 capacity = enterprise::parseDecimalInteger(text(attributes, "capacity")).value_or(1);
+                const qint64 capacity = parseWholeNumber(QStringView(text(attributes, "capacity"))).value_or(1);
                 const QString departmentName =
                     department ? text(*department, "name", role->default_department) : role->default_department;
 

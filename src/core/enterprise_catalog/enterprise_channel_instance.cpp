@@ -2,6 +2,7 @@
 
 #include "core/enterprise_catalog/enterprise_value_readers.h"
 #include "core/json/lenient.h"
+#include "core/json/numbers.h"
 
 namespace taliro {
 
@@ -17,10 +18,14 @@ QStringList trimmedTexts(const JsonObject& map, std::string_view key)
     return enterprise::trimmedTexts(map, key, QStringLiteral("通道字段 "));
 }
 
-// A number truncated (held at the 64-bit range), else the text parsed as an integer, else 0.
+// A number truncated (held at the 64-bit range), else the text form parsed as a decimal
+// integer ("0x10", "1e3" and "2.0" are none), else 0.
 qint64 integer(const JsonObject& map, std::string_view key)
 {
-    return intValue(field(map, key));
+    const JsonValue& value = field(map, key);
+    if (enterprise::isNumber(value))
+        return intValue(value);
+    return parseWholeNumber(QStringView(enterprise::textForm(value))).value_or(0);
 }
 
 qint64 slaMinutes(const QString& text)
@@ -33,7 +38,7 @@ qint64 slaMinutes(const QString& text)
     qsizetype end = start;
     while (end < text.size() && text[end] >= u'0' && text[end] <= u'9')
         ++end;
-    const qint64 n = enterprise::parseDecimalInteger(text.mid(start, end - start)).value_or(0);
+    const qint64 n = parseWholeNumber(QStringView(text).mid(start, end - start)).value_or(0);
     const QString lower = text.toLower();
     if (lower.contains(QLatin1String("hour")) || text.contains(QStringLiteral("小时")))
         return enterprise::saturatingMultiply(n, 60);

@@ -54,35 +54,6 @@ JsonArray jsonList(const QStringList& values)
     return out;
 }
 
-std::optional<qint64> parseDecimalInteger(const QString& text)
-{
-    QStringView digits = QStringView(text).trimmed();
-    bool negative = false;
-    if (!digits.isEmpty() && (digits.front() == u'+' || digits.front() == u'-')) {
-        negative = digits.front() == u'-';
-        digits = digits.mid(1);
-    }
-    if (digits.isEmpty())
-        return std::nullopt;
-    // Accumulate as a negative number so that the smallest 64-bit value fits too.
-    qint64 value = 0;
-    constexpr qint64 kMin = std::numeric_limits<qint64>::min();
-    for (const QChar ch : digits) {
-        if (ch < u'0' || ch > u'9')
-            return std::nullopt;
-        const int digit = ch.unicode() - u'0';
-        if (value < (kMin + digit) / 10)
-            return std::nullopt;
-        value = value * 10 - digit;
-    }
-    if (!negative) {
-        if (value == kMin)
-            return std::nullopt;
-        value = -value;
-    }
-    return value;
-}
-
 qint64 saturatingMultiply(qint64 n, qint64 factor)
 {
     qint64 result = 0;

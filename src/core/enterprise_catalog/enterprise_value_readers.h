@@ -61,10 +61,6 @@ inline bool isNumber(const JsonValue& value)
     return value.is_int64() || value.is_uint64() || value.is_double();
 }
 
-// A whole decimal integer with an optional sign and blanks around it; nothing when the text is
-// anything else or does not fit in 64 bits.
-std::optional<qint64> parseDecimalInteger(const QString& text);
-
 // n * factor, held at the ends of the 64-bit range instead of overflowing.
 qint64 saturatingMultiply(qint64 n, qint64 factor);
 

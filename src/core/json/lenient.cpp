@@ -1,10 +1,12 @@
 #include "core/json/lenient.h"
 
 #include "core/app_exception.h"
+#include "core/text/text_cut.h"
 
 #include <QRegularExpression>
 #include <QTimeZone>
 
+#include <cctype>
 #include <cmath>
 #include <limits>
 
@@ -63,7 +65,7 @@ std::optional<qint64> parseInteger(const QString& text)
     if (digits.isEmpty())
         return std::nullopt;
     for (const QChar ch : digits) {
-        const bool ok = base == 10 ? (ch >= u'0' && ch <= u'9') : std::isxdigit(ch.unicode()) && ch.unicode() < 128;
+        const bool ok = base == 10 ? (ch >= u'0' && ch <= u'9') : ch.unicode() < 128 && std::isxdigit(ch.unicode());
         if (!ok)
             return std::nullopt;
     }
@@ -126,13 +128,39 @@ qint64 daysFromCivil(qint64 year, qint64 month, qint64 day)
     return era * 146097 + doe - 719468;
 }
 
-std::optional<AppDateTime> parseIso(const QString& text)
+// The instant of a local wall-clock time, resolved as the C library's mktime does: a time in the
+// hour the clocks repeat in autumn is its first (summer-time) occurrence; a time in the hour they
+// skip in spring keeps the offset in force before the change, so it reads as the same wall-clock
+// time moved forward by the gap (02:30 on the New York change day is 03:30 local).
+std::optional<qint64> localSecondsSinceEpoch(qint64 wallDays, qint64 wallSeconds)
+{
+    const QDate date = QDate(1970, 1, 1).addDays(wallDays);
+    const QTime time(int(wallSeconds / 3600), int(wallSeconds / 60 % 60), int(wallSeconds % 60));
+    const QDateTime local(date, time, Qt::LocalTime);
+    if (local.isValid())
+        return local.toSecsSinceEpoch();
+    // Qt has no reading for a time in the gap. A day before the wall-clock time (taken as if it
+    // were UTC) lies before the change whatever the zone's offset, so its offset is the one in
+    // force before the gap.
+    const qint64 wallAsUtc = wallDays * 86400 + wallSeconds;
+    const QDateTime before = QDateTime::fromSecsSinceEpoch(wallAsUtc - 86400, Qt::LocalTime);
+    if (!before.isValid())
+        return std::nullopt;
+    return wallAsUtc - before.offsetFromUtc();
+}
+
+const QRegularExpression& isoPattern()
 {
     static const QRegularExpression kPattern(QStringLiteral(
         "^([+-]?\\d{4,6})-?(\\d\\d)-?(\\d\\d)"
         "(?:[ T](\\d\\d)(?::?(\\d\\d)(?::?(\\d\\d)(?:[.,](\\d+))?)?)?"
         "( ?[zZ]| ?([-+])(\\d\\d)(?::?(\\d\\d))?)?)?$"));
-    const auto match = kPattern.match(text);
+    return kPattern;
+}
+
+std::optional<AppDateTime> parseIso(const QString& text)
+{
+    const auto match = isoPattern().match(text);
     if (!match.hasMatch())
         return std::nullopt;
     const auto number = [&](int group) { return match.captured(group).toLongLong(); };
@@ -171,12 +199,10 @@ std::optional<AppDateTime> parseIso(const QString& text)
     // on days when the clocks change.
     const qint64 wallDays = days + secondsOfDay / 86400;
     const qint64 wallSeconds = secondsOfDay % 86400;
-    const QDate date = QDate(1970, 1, 1).addDays(wallDays);
-    const QTime time(int(wallSeconds / 3600), int(wallSeconds / 60 % 60), int(wallSeconds % 60));
-    const QDateTime local(date, time, Qt::LocalTime);
-    if (!local.isValid())
+    const auto seconds = localSecondsSinceEpoch(wallDays, wallSeconds);
+    if (!seconds)
         return std::nullopt;
-    out.microsecondsSinceEpoch = local.toMSecsSinceEpoch() * 1000 + micro;
+    out.microsecondsSinceEpoch = *seconds * 1000000 + micro;
     return out;
 }
 
@@ -195,6 +221,9 @@ std::optional<AppDateTime> parseAppDateTime(const JsonValue& value)
         withT[space] = u'T';
     if (auto parsed = parseIso(withT))
         return parsed;
+    // A well-formed text without a zone is a local time and is never read as UTC instead.
+    if (isoPattern().match(withT).hasMatch())
+        return std::nullopt;
     return parseIso(withT + u'Z');
 }
 
@@ -291,9 +320,7 @@ QString friendlyClientError(const QString& text)
                 "语音转文字不可用：当前模型不支持音频识别，请在Taliro总后台配置专用 ASR 或支持音频输入的豆包模型。");
         }
     }
-    if (trimmed.size() > 180)
-        return trimmed.left(180) + QStringLiteral("...");
-    return trimmed;
+    return cutText(trimmed, 180, u"...");
 }
 
 }  // namespace taliro

@@ -66,7 +66,8 @@ QString readableApiError(std::exception_ptr error);
 QString readableApiError(const AppException& error);
 QString readableApiError(const std::exception& error);
 
-// Maps audio-model failures to a hint; cuts texts longer than 180 characters.
+// Maps audio-model failures to a hint; cuts texts longer than 180 characters (code points) to
+// their first 180 and "...".
 QString friendlyClientError(const QString& text);
 
 }  // namespace taliro

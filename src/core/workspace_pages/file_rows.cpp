@@ -140,8 +140,10 @@ QString sanitizedFileName(const QString& name)
 
 bool mayOpenWithDesktop(const QString& fileName)
 {
-    // What the attachment picker offers, plus bitmaps.
-    static const QStringList kExtensions = defaultAttachmentExtensions() + QStringList{QStringLiteral("bmp")};
+    // What the attachment picker offers, plus bitmaps and Markdown (plain text documents).
+    static const QStringList kExtensions = defaultAttachmentExtensions()
+                                           + QStringList{QStringLiteral("bmp"), QStringLiteral("md"),
+                                                         QStringLiteral("markdown")};
     const int dot = fileName.lastIndexOf(u'.');
     if (dot < 0)
         return false;

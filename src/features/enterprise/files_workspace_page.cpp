@@ -9,6 +9,7 @@
 #include "shell/core_workspace_pages/page_frame.h"
 #include "shell/core_workspace_pages/workspace_list_page.h"
 #include "shell/core_workspace_pages/workspace_list_view.h"
+#include "ui/dialog_dismissal.h"
 #include "ui/external_url.h"
 #include "ui/toast.h"
 
@@ -81,7 +82,7 @@ QCoro::Task<void> FilesWorkspacePage::openFile(JsonObject entry)
             co_return;
         if (isPictureFile(target.type, target.name)) {
             auto* dialog = new PictureViewerDialog(bytes, this);
-            dialog->open();
+            ui::openDismissibleDialog(dialog);
             Q_EMIT pictureOpened(dialog);
             co_return;
         }

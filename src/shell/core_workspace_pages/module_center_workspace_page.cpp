@@ -1,6 +1,5 @@
 #include "shell/core_workspace_pages/module_center_workspace_page.h"
 
-#include "core/brand/app_brand.h"
 #include "shell/core_workspace_pages/page_frame.h"
 #include "ui/glyph_icons.h"
 #include "ui/toast.h"
@@ -15,32 +14,6 @@ namespace taliro::shell {
 
 using workspace_pages::ModuleTile;
 using ui::Glyph;
-
-namespace {
-
-std::optional<Glyph> glyphFor(const QString& iconName)
-{
-    const auto has = [&](const char* part) { return iconName.contains(QLatin1String(part)); };
-    if (has("people") || has("group"))
-        return Glyph::people;
-    if (has("approval") || has("fact_check") || has("rule"))
-        return Glyph::approval;
-    if (has("video"))
-        return Glyph::video;
-    if (has("calendar") || has("event") || has("schedule"))
-        return Glyph::calendar;
-    if (has("folder") || has("file") || has("description"))
-        return Glyph::file;
-    if (has("campaign") || has("notification") || has("announcement"))
-        return Glyph::bell;
-    if (has("account_tree") || has("lan") || has("hub"))
-        return Glyph::tree;
-    if (has("task"))
-        return Glyph::task;
-    return std::nullopt;
-}
-
-}  // namespace
 
 ModuleTileButton::ModuleTileButton(ModuleTile tile, QWidget* parent) : QAbstractButton(parent), m_tile(std::move(tile))
 {
@@ -62,20 +35,10 @@ void ModuleTileButton::paintEvent(QPaintEvent*)
     const qreal pad = std::clamp(box.height() * 0.14, 10.0, 20.0);
     const qreal iconSide = std::clamp(box.height() * 0.32, 24.0, 44.0);
     const QRectF iconBox(box.left() + pad, box.top() + pad, iconSide, iconSide);
-    if (m_tile.locked) {
+    if (m_tile.locked)
         ui::paintGlyph(painter, iconBox, Glyph::lock, QColor(0x94, 0xA3, 0xB8));
-    } else if (const auto glyph = glyphFor(m_tile.iconName)) {
-        ui::paintGlyph(painter, iconBox, *glyph, QColor(0x25, 0x63, 0xEB));
-    } else {
-        QFont glyphFont = font();
-        glyphFont.setPixelSize(int(iconSide * 0.62));
-        glyphFont.setWeight(QFont::Bold);
-        painter.setFont(glyphFont);
-        painter.setPen(QPen(QColor(0x25, 0x63, 0xEB), 1.8));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(iconBox.adjusted(2, 2, -2, -2), 8, 8);
-        painter.drawText(iconBox, Qt::AlignCenter, firstGrapheme(m_tile.label));
-    }
+    else
+        ui::paintGlyph(painter, iconBox, ui::glyphForIconName(m_tile.iconName), QColor(0x25, 0x63, 0xEB));
 
     QFont labelFont = font();
     labelFont.setPixelSize(16);

@@ -5,6 +5,7 @@
 #include "shell/core_workspace_pages/workspace_list_page.h"
 #include "shell/core_workspace_pages/workspace_list_view.h"
 #include "shell/core_workspace_pages/workspace_text_dialog.h"
+#include "ui/dialog_dismissal.h"
 
 #include <QPointer>
 #include <QPushButton>
@@ -65,7 +66,7 @@ QCoro::Task<void> NotificationsWorkspacePage::openNotification(JsonObject entry)
     auto* dialog = new WorkspaceTextDialog(content.title, content.body, this);
     auto* close = dialog->addFilledButton(QStringLiteral("关闭"));
     connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
-    dialog->open();
+    ui::openDismissibleDialog(dialog);
     Q_EMIT dialogOpened(dialog);
 }
 

@@ -8,6 +8,7 @@
 #include "shell/core_workspace_pages/workspace_list_page.h"
 #include "shell/core_workspace_pages/workspace_list_view.h"
 #include "shell/core_workspace_pages/workspace_text_dialog.h"
+#include "ui/dialog_dismissal.h"
 #include "ui/toast.h"
 
 #include <QPushButton>
@@ -64,7 +65,9 @@ void TasksWorkspacePage::openChannelTask(JsonObject task)
     };
     follow(m_busy);
     connect(this, &TasksWorkspacePage::busyChanged, dialog, follow);
-    dialog->open();
+    // While an action runs the dialog stays, as its buttons do.
+    const QPointer<TasksWorkspacePage> self(this);
+    ui::openDismissibleDialog(dialog, [self] { return !self || !self->m_busy; });
     Q_EMIT dialogOpened(dialog);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // A modal dialog with a title, a selectable and scrollable text (at most 620 wide) and a row of
-// buttons at the bottom. Opened with open(); deletes itself when closed.
+// buttons at the bottom. Opened with ui::openDismissibleDialog (a press outside or Escape
+// dismisses it); deletes itself when closed.
 
 #include <QDialog>
 

@@ -98,6 +98,9 @@ void ApiClientTest::answers_data()
     QTest::newRow("2xx null") << 200 << QByteArray("null") << "" << R"({"data":null})";
     QTest::newRow("502 html page") << 502 << page.toUtf8() << "format"
                                    << formatMessage("/api/x", 502, collapsed.left(120) + "...");
+    // The preview counts characters: an emoji is one and is never split.
+    QTest::newRow("502 page of emoji") << 502 << QStringLiteral("\U0001F600").repeated(130).toUtf8() << "format"
+                                       << formatMessage("/api/x", 502, QStringLiteral("\U0001F600").repeated(120) + "...");
     QTest::newRow("200 short non-json") << 200 << QByteArray("OK\n") << "format" << formatMessage("/api/x", 200, "OK");
     QTest::newRow("400 null error, message") << 400 << QByteArray(R"({"error":null,"message":"名称不能为空"})")
                                              << "request" << "名称不能为空";

@@ -117,6 +117,14 @@ void EnterpriseChannelInstanceTest::responseSla_data()
     QTest::newRow("real truncated") << R"({"responseSlaMinutes": 12.9, "completionSlaMinutes": 99.99})" << 12LL << 99LL;
     QTest::newRow("text without digits") << R"({"responseSlaMinutes": "半小时"})" << 0LL << 0LL;
     QTest::newRow("flag") << R"({"responseSlaMinutes": true, "completionSlaMinutes": [1]})" << 0LL << 0LL;
+    // Decimal digits only: the text form of anything else reads 0.
+    QTest::newRow("hexadecimal text") << R"({"responseSlaMinutes": "0x10", "completionSlaMinutes": "0x1E"})" << 0LL << 0LL;
+    QTest::newRow("hexadecimal timeout") << R"({"timeoutMinutes": "0x10", "completionSlaMinutes": "-0x1"})" << 0LL << 0LL;
+    QTest::newRow("exponent text") << R"({"responseSlaMinutes": "1e3", "completionSlaMinutes": "1e3"})" << 0LL << 0LL;
+    QTest::newRow("integral real") << R"({"responseSlaMinutes": 2.0, "completionSlaMinutes": 2.0})" << 2LL << 2LL;
+    QTest::newRow("integral real as text") << R"({"responseSlaMinutes": "2.0", "completionSlaMinutes": "2.0"})" << 0LL << 0LL;
+    QTest::newRow("signed text with blanks") << R"({"timeoutMinutes": " +15 ", "completionSlaMinutes": " -3 "})" << 15LL << -3LL;
+    QTest::newRow("full-width digits") << R"({"responseSlaMinutes": "１５"})" << 0LL << 0LL;
     // Reals beyond the 64-bit range hold at its ends instead of overflowing.
     QTest::newRow("huge real") << R"({"responseSlaMinutes": 1e300, "completionSlaMinutes": -1e300})" << kMax << kMin;
     QTest::newRow("just beyond the range") << R"({"responseSlaMinutes": 9223372036854775808.0})" << kMax << 0LL;

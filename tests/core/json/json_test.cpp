@@ -29,6 +29,45 @@ private:
     std::string m_text;
 };
 
+// Sets the process's local time zone for the guard's life.
+class LocalZone
+{
+public:
+    explicit LocalZone(const QByteArray& zone) : m_saved(qgetenv("TZ")), m_had(qEnvironmentVariableIsSet("TZ"))
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~LocalZone()
+    {
+        if (m_had)
+            qputenv("TZ", m_saved);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+    LocalZone(const LocalZone&) = delete;
+    LocalZone& operator=(const LocalZone&) = delete;
+
+private:
+    QByteArray m_saved;
+    bool m_had;
+};
+
+// What the C library makes of a local wall-clock time, letting it decide on summer time.
+qint64 mktimeSeconds(QDate date, QTime time)
+{
+    std::tm fields{};
+    fields.tm_year = date.year() - 1900;
+    fields.tm_mon = date.month() - 1;
+    fields.tm_mday = date.day();
+    fields.tm_hour = time.hour();
+    fields.tm_min = time.minute();
+    fields.tm_sec = time.second();
+    fields.tm_isdst = -1;
+    return static_cast<qint64>(std::mktime(&fields));
+}
+
 }  // namespace
 
 class JsonTest : public QObject
@@ -49,6 +88,8 @@ private Q_SLOTS:
     void parseAppDateTime();
     void localTimeAcrossClockChange_data();
     void localTimeAcrossClockChange();
+    void localTimeInClockChangeHour_data();
+    void localTimeInClockChangeHour();
     void splitTags_data();
     void splitTags();
     void displayNameAndRoleName();
@@ -224,6 +265,75 @@ void JsonTest::localTimeAcrossClockChange()
     tzset();
     QVERIFY(parsed.has_value());
     QCOMPARE(seen, wallClock);
+}
+
+// A local time in the hour the clocks skip or repeat is placed as mktime places it; a text with
+// its own zone is read in that zone.
+void JsonTest::localTimeInClockChangeHour_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expectedUtc");
+    QTest::addColumn<QTime>("localWallClock");
+    QTest::addColumn<bool>("local");
+
+    QTest::newRow("New York, skipped hour") << QByteArray("America/New_York") << "2024-03-10 02:30"
+                                            << "2024-03-10T07:30:00Z" << QTime(3, 30) << true;
+    QTest::newRow("New York, start of the gap") << QByteArray("America/New_York") << "2024-03-10T02:00:00"
+                                                << "2024-03-10T07:00:00Z" << QTime(3, 0) << true;
+    QTest::newRow("New York, repeated hour") << QByteArray("America/New_York") << "2024-11-03 01:30"
+                                             << "2024-11-03T05:30:00Z" << QTime(1, 30) << true;
+    QTest::newRow("New York, own offset in the gap") << QByteArray("America/New_York") << "2024-03-10 02:30-05:00"
+                                                     << "2024-03-10T07:30:00Z" << QTime(3, 30) << false;
+    QTest::newRow("New York, second occurrence by offset")
+        << QByteArray("America/New_York") << "2024-11-03T01:30:00-05:00" << "2024-11-03T06:30:00Z" << QTime(1, 30)
+        << false;
+    QTest::newRow("New York, UTC in the gap") << QByteArray("America/New_York") << "2024-03-10 02:30Z"
+                                              << "2024-03-10T02:30:00Z" << QTime(21, 30) << false;
+
+    QTest::newRow("Berlin, skipped hour") << QByteArray("Europe/Berlin") << "2024-03-31 02:30"
+                                          << "2024-03-31T01:30:00Z" << QTime(3, 30) << true;
+    QTest::newRow("Berlin, repeated hour") << QByteArray("Europe/Berlin") << "2024-10-27 02:30:00"
+                                           << "2024-10-27T00:30:00Z" << QTime(2, 30) << true;
+    QTest::newRow("Berlin, own offset in the repeated hour")
+        << QByteArray("Europe/Berlin") << "2024-10-27T02:30:00+01:00" << "2024-10-27T01:30:00Z" << QTime(2, 30)
+        << false;
+    QTest::newRow("Berlin, own offset in the gap") << QByteArray("Europe/Berlin") << "20240331T0230+0200"
+                                                   << "2024-03-31T00:30:00Z" << QTime(1, 30) << false;
+
+    QTest::newRow("Shanghai, skipped midnight") << QByteArray("Asia/Shanghai") << "1940-06-01 00:00"
+                                                << "1940-05-31T16:00:00Z" << QTime(1, 0) << true;
+    QTest::newRow("Shanghai, date only on the change day") << QByteArray("Asia/Shanghai") << "1940-06-01"
+                                                           << "1940-05-31T16:00:00Z" << QTime(1, 0) << true;
+    QTest::newRow("Shanghai, repeated hour") << QByteArray("Asia/Shanghai") << "1940-10-12 23:30"
+                                             << "1940-10-12T14:30:00Z" << QTime(23, 30) << true;
+    QTest::newRow("Shanghai, own offset") << QByteArray("Asia/Shanghai") << "1940-06-01T00:30+08:00"
+                                          << "1940-05-31T16:30:00Z" << QTime(1, 30) << false;
+}
+
+void JsonTest::localTimeInClockChangeHour()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(QString, text);
+    QFETCH(QString, expectedUtc);
+    QFETCH(QTime, localWallClock);
+    QFETCH(bool, local);
+
+    const LocalZone inZone(zone);
+    const auto parsed = taliro::parseAppDateTime(jsonText(text));
+    QVERIFY(parsed.has_value());
+    QCOMPARE(parsed->isUtc, !local);
+    const QDateTime at = parsed->toQDateTime();
+    QCOMPARE(at.toUTC().toString(Qt::ISODate), expectedUtc);
+    QCOMPARE(at.toLocalTime().time(), localWallClock);
+    if (local) {
+        // The same wall-clock fields handed to mktime ("yyyy-MM-dd" and an optional "HH:mm[:ss]").
+        const QDate date = QDate::fromString(text.left(10), Qt::ISODate);
+        const QString clock = text.mid(11);
+        const QTime time = clock.isEmpty() ? QTime(0, 0) : QTime::fromString(clock, Qt::ISODate);
+        QVERIFY(date.isValid() && time.isValid());
+        QCOMPARE(at.toSecsSinceEpoch(), mktimeSeconds(date, time));
+    }
 }
 
 void JsonTest::splitTags_data()

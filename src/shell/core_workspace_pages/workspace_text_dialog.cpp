@@ -1,6 +1,8 @@
 #include "shell/core_workspace_pages/workspace_text_dialog.h"
 
 #include "shell/core_workspace_pages/page_frame.h"
+#include "ui/accessibility.h"
+#include "ui/theme/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,7 +25,11 @@ WorkspaceTextDialog::WorkspaceTextDialog(const QString& title, const QString& te
         " padding: 8px 18px; font-weight: 700; }"
         "QPushButton[filled=\"true\"]:disabled { background: #CBD5E1; color: #F8FAFC; }"
         "QPushButton[flat=\"true\"] { background: transparent; color: #2563EB; border: none; padding: 8px 14px; }"
-        "QPushButton[flat=\"true\"]:disabled { color: #94A3B8; }"));
+        "QPushButton[flat=\"true\"]:disabled { color: #94A3B8; }")
+        + QStringLiteral("QPushButton[filled=\"true\"]:focus { border: %1px solid %2; }")
+              .arg(ui::theme::kFocusRingWidth)
+              .arg(QLatin1String(ui::theme::kFocusRingOnFilled))
+        + ui::focusOutlineRule(QStringLiteral("QPushButton[flat=\"true\"]")));
 
     m_title = new QLabel(title, this);
     m_title->setObjectName(QStringLiteral("dialog-title"));

@@ -1,7 +1,8 @@
 #pragma once
 
 // A modal dialog with a title, a selectable and scrollable text (at most 620 wide) and a row of
-// buttons at the bottom. Opened with open(); deletes itself when closed.
+// buttons at the bottom. Opened with open(); deletes itself when closed. Its default button (set
+// with QPushButton::setDefault) answers Enter; Escape closes it.
 
 #include <QDialog>
 

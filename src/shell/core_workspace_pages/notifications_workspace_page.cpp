@@ -64,7 +64,7 @@ QCoro::Task<void> NotificationsWorkspacePage::openNotification(JsonObject entry)
     const auto content = notificationDialogContent(entry);
     auto* dialog = new WorkspaceTextDialog(content.title, content.body, this);
     auto* close = dialog->addFilledButton(QStringLiteral("关闭"));
-    close->setDefault(true);
+    dialog->setDefaultButton(close);
     connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
     dialog->open();
     Q_EMIT dialogOpened(dialog);

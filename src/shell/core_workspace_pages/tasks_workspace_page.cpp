@@ -47,7 +47,7 @@ void TasksWorkspacePage::openChannelTask(JsonObject task)
     QList<QPushButton*> buttons;
     auto* close = dialog->addTextButton(QStringLiteral("关闭"));
     // Enter closes: a channel action is never sent by a stray key.
-    close->setDefault(true);
+    dialog->setDefaultButton(close);
     connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
     buttons.append(close);
     for (const auto& action : content.actions) {

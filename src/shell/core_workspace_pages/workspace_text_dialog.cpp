@@ -50,6 +50,8 @@ WorkspaceTextDialog::WorkspaceTextDialog(const QString& title, const QString& te
     scroll->setMinimumWidth(std::min(620, std::max(420, m_text->sizeHint().width() + 20)));
     m_text->setAutoFillBackground(false);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Only the text takes the focus (to select it from the keyboard), not its frame.
+    scroll->setFocusPolicy(Qt::NoFocus);
 
     m_buttons = new QHBoxLayout;
     m_buttons->addStretch(1);
@@ -79,6 +81,12 @@ QPushButton* WorkspaceTextDialog::addTextButton(const QString& label)
     button->setCursor(Qt::PointingHandCursor);
     m_buttons->addWidget(button);
     return button;
+}
+
+void WorkspaceTextDialog::setDefaultButton(QPushButton* button)
+{
+    button->setDefault(true);
+    button->setFocus(Qt::OtherFocusReason);
 }
 
 QString WorkspaceTextDialog::text() const

@@ -1,8 +1,8 @@
 #pragma once
 
 // A modal dialog with a title, a selectable and scrollable text (at most 620 wide) and a row of
-// buttons at the bottom. Opened with open(); deletes itself when closed. Its default button (set
-// with QPushButton::setDefault) answers Enter; Escape closes it.
+// buttons at the bottom. Opened with open(); deletes itself when closed. Its default button holds
+// the focus when it opens and answers Enter; Escape closes it.
 
 #include <QDialog>
 
@@ -21,6 +21,8 @@ public:
     // A filled (primary) or a text (flat) button, appended to the button row.
     QPushButton* addFilledButton(const QString& label);
     QPushButton* addTextButton(const QString& label);
+    // The button Enter presses; it has the focus when the dialog opens.
+    void setDefaultButton(QPushButton* button);
 
     QString text() const;
     QString title() const;

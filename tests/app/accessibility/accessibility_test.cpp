@@ -21,6 +21,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QListView>
@@ -67,6 +68,17 @@ void windowManagerReactivates(QWidget* window)
 {
     window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window));
+}
+
+// With TALIRO_SCREENSHOT_DIR set, what a keyboard user sees at this step (the focus outline).
+void saveFocusShot(QWidget* window, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("TALIRO_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    QCoreApplication::processEvents();
+    QDir().mkpath(dir);
+    QVERIFY(window->grab().save(dir + QStringLiteral("/keyboard_") + name + QStringLiteral(".png")));
 }
 
 QString focusName()
@@ -322,6 +334,7 @@ void AccessibilityTest::signInWithKeys(TaliroNativeApp& app)
 {
     QTRY_VERIFY(!app.root()->restoring());
     QTRY_COMPARE(focusName(), QStringLiteral("login-account-field"));
+    saveFocusShot(&app, QStringLiteral("sign_in"));
     press(Qt::Key_Tab);
     QCOMPARE(focusName(), QStringLiteral("login-password-field"));
     QTest::keyClicks(QApplication::focusWidget(), kPassword);
@@ -347,6 +360,7 @@ void AccessibilityTest::keyboardOnlyFromSignInToANotificationAndBack()
     for (int i = 0; i < 3; ++i)
         press(Qt::Key_Down);
     QCOMPARE(focusName(), QStringLiteral("shell-rail-notifications"));
+    saveFocusShot(app.get(), QStringLiteral("rail"));
     press(Qt::Key_Space);
     QTRY_COMPARE(controller->selectedModuleId(), QStringLiteral("notifications"));
 
@@ -358,6 +372,7 @@ void AccessibilityTest::keyboardOnlyFromSignInToANotificationAndBack()
         press(Qt::Key_Tab);
     QCOMPARE(focusName(), QStringLiteral("workspace-list"));
     QCOMPARE(list->currentIndex().row(), 0);
+    saveFocusShot(app.get(), QStringLiteral("list_row"));
     press(Qt::Key_Return);
     QTRY_VERIFY(qobject_cast<QDialog*>(QApplication::activeModalWidget()));
     auto* dialog = QApplication::activeModalWidget();
@@ -376,6 +391,7 @@ void AccessibilityTest::keyboardOnlyFromSignInToANotificationAndBack()
     dialog = QApplication::activeModalWidget();
     QCOMPARE(dialog->windowTitle(), QStringLiteral("审批待处理：12 月课时费结算"));
     QTRY_VERIFY(dialog->isAncestorOf(QApplication::focusWidget()));
+    saveFocusShot(dialog, QStringLiteral("dialog"));
     press(Qt::Key_Enter);
     QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
     windowManagerReactivates(app.get());
@@ -385,6 +401,7 @@ void AccessibilityTest::keyboardOnlyFromSignInToANotificationAndBack()
     for (int i = 0; i < 20 && focusName() != QLatin1String("shell-back-button"); ++i)
         press(Qt::Key_Tab, Qt::ShiftModifier);
     QCOMPARE(focusName(), QStringLiteral("shell-back-button"));
+    saveFocusShot(app.get(), QStringLiteral("back_button"));
     press(Qt::Key_Space);
     QTRY_COMPARE(controller->selectedModuleId(), QStringLiteral("messages"));
 }

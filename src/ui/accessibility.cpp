@@ -396,13 +396,16 @@ private:
         if (group.isEmpty() || !button->parentWidget())
             return false;
         const auto orientation = Qt::Orientation(button->property(kArrowOrientationProperty).toInt());
+        if (key != Qt::Key_Up && key != Qt::Key_Down && key != Qt::Key_Left && key != Qt::Key_Right)
+            return false;
         int step = 0;
         if (orientation == Qt::Vertical)
             step = key == Qt::Key_Down ? 1 : key == Qt::Key_Up ? -1 : 0;
         else
             step = key == Qt::Key_Right ? 1 : key == Qt::Key_Left ? -1 : 0;
+        // The arrows across the group's direction do nothing (the focus stays in the group).
         if (step == 0)
-            return false;
+            return true;
         QList<QAbstractButton*> members;
         for (QAbstractButton* sibling :
              button->parentWidget()->findChildren<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly)) {
@@ -456,6 +459,11 @@ void markDecorative(QWidget* widget)
 {
     widget->setProperty(kDecorativeProperty, true);
     widget->setFocusPolicy(Qt::NoFocus);
+    // An interface made before (a label announces each text it is given) is dropped, so the
+    // next query makes the decorative one.
+    QAccessibleInterface* made = QAccessible::queryAccessibleInterface(widget);
+    if (made && !dynamic_cast<DecorativeAccessible*>(made))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 
 bool isDecorative(const QWidget* widget)

@@ -11,7 +11,7 @@
 // - A form field carries its label's name:  labelField(label, field)  (the label also becomes the
 //   field's buddy, so a click on it focuses the field).
 // - A decorative glyph (an avatar letter beside the name it repeats, a rule) is not exposed:
-//   markDecorative(widget), before the widget is first shown.
+//   markDecorative(widget).
 // - Painted rows: a list whose rows open is a ui::RowListView (ui/row_list_view.h); a click,
 //   Return/Enter/Space on the current row and the row's accessible "Press" action all open the
 //   row the same way. What a row says is its model's Qt::AccessibleTextRole (else DisplayRole):
@@ -55,12 +55,13 @@ void showStateIcon(QLabel* icon, const QPixmap& pixmap, const QString& meaning);
 // The label names the field for assistive technology and becomes its buddy.
 void labelField(QLabel* label, QWidget* field);
 
-// Decorative: exposed with no name, no children and not showing. Call before the widget is shown.
+// Decorative: exposed with no name, no children and not showing.
 void markDecorative(QWidget* widget);
 bool isDecorative(const QWidget* widget);
 
 // Arrow keys (Up/Down for Qt::Vertical, Left/Right for Qt::Horizontal) move the focus between the
-// sibling buttons of `button` that carry the same `group`, in their on-screen order.
+// visible sibling buttons of `button` that carry the same `group`, in their on-screen order,
+// stopping at both ends; the other two arrows do nothing.
 void setArrowKeyGroup(QAbstractButton* button, const QString& group, Qt::Orientation orientation);
 
 // Style-sheet rule that draws the theme's focus outline on `selectors` (comma-separated) while

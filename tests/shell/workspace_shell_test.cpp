@@ -284,6 +284,15 @@ void WorkspaceShellTest::lockedEntryShowsTheToastAndKeepsTheSelection()
     toast->setDuration(20);
     QTest::mouseClick(locked, Qt::LeftButton);
     QTRY_VERIFY(!toast->isVisible());
+
+    // Assistive technology hears the lock, and its action does what the click did.
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(locked);
+    QCOMPARE(node->text(QAccessible::Name), QStringLiteral("NuviAI"));
+    QCOMPARE(node->text(QAccessible::Description), QStringLiteral("暂无权限"));
+    node->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QTRY_VERIFY(toast->isVisible());
+    QCOMPARE(f.controller.selectedModuleId(), QStringLiteral("tasks"));
+    QVERIFY(!node->state().checked);
 }
 
 void WorkspaceShellTest::hiddenSelectedModuleFallsBackToMessages()

@@ -309,6 +309,9 @@ void AccessibilityTest::destinationActionsSelectLikeAClick()
 
     auto* button = app->findChild<QAbstractButton*>(destination);
     QVERIFY2(button && button->isVisible(), qPrintable(destination));
+    windowManagerReactivates(app);
+    button->setFocus(Qt::TabFocusReason);
+    saveFocusShot(app, QStringLiteral("destination_") + QTest::currentDataTag());
     QAccessibleInterface* node = QAccessible::queryAccessibleInterface(button);
     QVERIFY(node && node->actionInterface());
     QVERIFY2(node->actionInterface()->actionNames().contains(action),

@@ -289,6 +289,7 @@ void WorkspaceShellTest::lockedEntryShowsTheToastAndKeepsTheSelection()
     QAccessibleInterface* node = QAccessible::queryAccessibleInterface(locked);
     QCOMPARE(node->text(QAccessible::Name), QStringLiteral("NuviAI"));
     QCOMPARE(node->text(QAccessible::Description), QStringLiteral("暂无权限"));
+    toast->setDuration(ui::Toast::kDefaultDurationMs);
     node->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     QTRY_VERIFY(toast->isVisible());
     QCOMPARE(f.controller.selectedModuleId(), QStringLiteral("tasks"));

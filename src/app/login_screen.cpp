@@ -1,5 +1,8 @@
 #include "app/login_screen.h"
 
+#include "ui/accessibility.h"
+#include "ui/theme/theme.h"
+
 #include <QCheckBox>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -68,7 +71,11 @@ QString logoGlyph(const QString& logoText)
 LoginScreen::LoginScreen(const AppBrand& brand, QWidget* parent) : QWidget(parent), m_brand(brand)
 {
     setObjectName(QStringLiteral("login-screen"));
-    setStyleSheet(QString::fromUtf8(kStyle));
+    setStyleSheet(QString::fromUtf8(kStyle)
+                  + ui::focusOutlineRule(QStringLiteral("QPushButton#login-forgot-button, QPushButton#login-register-button"))
+                  + QStringLiteral("QPushButton#login-submit-button:focus { border: %1px solid %2; }")
+                        .arg(ui::theme::kFocusRingWidth)
+                        .arg(QLatin1String(ui::theme::kFocusRingOnFilled)));
 
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(40, 32, 40, 28);
@@ -117,6 +124,8 @@ QWidget* LoginScreen::buildBrandRow()
     m_logo = plainLabel({}, QStringLiteral("login-logo"), row);
     m_logo->setFixedSize(48, 48);
     m_logo->setAlignment(Qt::AlignCenter);
+    // The brand's initial: the brand itself is read from the hero.
+    ui::markDecorative(m_logo);
     layout->addWidget(m_logo);
 
     auto* lines = new QVBoxLayout;
@@ -162,6 +171,7 @@ QWidget* LoginScreen::buildHero()
     auto* rule = new QFrame(hero);
     rule->setObjectName(QStringLiteral("login-hero-rule"));
     rule->setFixedSize(420, 1);
+    ui::markDecorative(rule);
     layout->addWidget(rule);
     layout->addSpacing(18);
 
@@ -197,6 +207,7 @@ QWidget* LoginScreen::buildCard()
         field->setProperty("loginField", true);
         field->setPlaceholderText(QStringLiteral("请输入") + label);
         field->setMinimumHeight(44);
+        ui::labelField(caption, field);
         layout->addWidget(field);
         layout->addSpacing(16);
         return field;
@@ -245,6 +256,7 @@ QWidget* LoginScreen::buildCard()
     auto* divider = new QFrame(card);
     divider->setObjectName(QStringLiteral("login-divider"));
     divider->setFixedHeight(1);
+    ui::markDecorative(divider);
     layout->addWidget(divider);
     layout->addSpacing(18);
 

@@ -2,9 +2,11 @@
 
 #include "core/brand/app_brand.h"
 #include "shell/workspace_shell_controller.h"
+#include "ui/accessibility.h"
 #include "ui/glyph_icons.h"
 #include "ui/toast_widget.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -72,7 +74,10 @@ WorkspaceShell::WorkspaceShell(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("workspace-shell"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QString::fromUtf8(kStyle));
+    setStyleSheet(QString::fromUtf8(kStyle)
+                  + ui::focusOutlineRule(QStringLiteral(
+                      "QToolButton[navDestination=\"true\"], QToolButton#shell-logout-button,"
+                      " QToolButton#shell-back-button, QToolButton#shell-sync-button")));
 
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -135,7 +140,7 @@ void WorkspaceShell::buildRail()
 
     m_logoutButton = new QToolButton(m_rail);
     m_logoutButton->setObjectName(QStringLiteral("shell-logout-button"));
-    m_logoutButton->setToolTip(QStringLiteral("退出登录"));
+    ui::nameIconControl(m_logoutButton, QStringLiteral("退出登录"));
     m_logoutButton->setIcon(ui::glyphIcon(ui::Glyph::logout, kIconColor));
     m_logoutButton->setIconSize(QSize(kNavIconSize, kNavIconSize));
     m_logoutButton->setCursor(Qt::PointingHandCursor);
@@ -156,7 +161,7 @@ void WorkspaceShell::buildAppBar()
 
     m_backButton = new QToolButton(m_appBar);
     m_backButton->setObjectName(QStringLiteral("shell-back-button"));
-    m_backButton->setToolTip(QStringLiteral("返回"));
+    ui::nameIconControl(m_backButton, QStringLiteral("返回"));
     m_backButton->setIcon(ui::glyphIcon(ui::Glyph::back, kIconColor));
     m_backButton->setIconSize(QSize(22, 22));
     m_backButton->setCursor(Qt::PointingHandCursor);
@@ -193,7 +198,7 @@ void WorkspaceShell::buildAppBar()
 
     m_syncButton = new QToolButton(m_appBar);
     m_syncButton->setObjectName(QStringLiteral("shell-sync-button"));
-    m_syncButton->setToolTip(QStringLiteral("同步服务器数据"));
+    ui::nameIconControl(m_syncButton, QStringLiteral("同步服务器数据"));
     m_syncButton->setIcon(ui::glyphIcon(ui::Glyph::sync, kIconColor));
     m_syncButton->setIconSize(QSize(22, 22));
     m_syncButton->setCursor(Qt::PointingHandCursor);
@@ -285,7 +290,8 @@ void WorkspaceShell::releasePage(QWidget* page)
     page->setParent(previous.data());
 }
 
-QToolButton* WorkspaceShell::makeDestination(const Entry& entry, const QString& objectName, QWidget* parent)
+QToolButton* WorkspaceShell::makeDestination(const Entry& entry, const QString& objectName, QWidget* parent,
+                                             Qt::Orientation orientation)
 {
     auto* button = new QToolButton(parent);
     button->setObjectName(objectName);
@@ -296,6 +302,7 @@ QToolButton* WorkspaceShell::makeDestination(const Entry& entry, const QString& 
     button->setText(entry.module.definition->label);
     button->setIconSize(QSize(kNavIconSize, kNavIconSize));
     button->setCursor(Qt::PointingHandCursor);
+    ui::setArrowKeyGroup(button, objectName.section(QLatin1Char('-'), 0, 1), orientation);
     const QString id = entry.id();
     connect(button, &QToolButton::clicked, this, [this, id] { selectFromNavigation(id); });
     return button;
@@ -328,7 +335,8 @@ void WorkspaceShell::rebuildNavigation()
     m_bottomButtons.clear();
 
     for (const Entry* entry : primary) {
-        QToolButton* rail = makeDestination(*entry, QStringLiteral("shell-rail-") + destinationSuffix(entry->id()), m_rail);
+        QToolButton* rail = makeDestination(*entry, QStringLiteral("shell-rail-") + destinationSuffix(entry->id()), m_rail,
+                                            Qt::Vertical);
         rail->setFixedSize(kRailWidth - 16, 60);
         m_railDestinations->addWidget(rail, 0, Qt::AlignHCenter);
         m_railButtons.append({entry->id(), rail});
@@ -336,13 +344,27 @@ void WorkspaceShell::rebuildNavigation()
     for (std::size_t i = 0; i < primary.size() && i < std::size_t(kBottomDestinations); ++i) {
         const Entry* entry = primary[i];
         QToolButton* bottom =
-            makeDestination(*entry, QStringLiteral("shell-bottom-") + destinationSuffix(entry->id()), m_bottomBar);
+            makeDestination(*entry, QStringLiteral("shell-bottom-") + destinationSuffix(entry->id()), m_bottomBar,
+                            Qt::Horizontal);
         bottom->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         bottom->setFixedHeight(58);
         bottom->setIcon(ui::glyphIcon(ui::glyphForIconName(entry->module.definition->iconName), kIconColor,
                                       kSelectedIconColor));
         m_bottomDestinations->addWidget(bottom, 1);
         m_bottomButtons.append({entry->id(), bottom});
+    }
+
+    // Tab walks the rail from the top, then sign-out, back and sync, then the page.
+    QWidget* previous = nullptr;
+    for (const auto& [id, button] : std::as_const(m_railButtons)) {
+        if (previous)
+            setTabOrder(previous, button);
+        previous = button;
+    }
+    if (previous) {
+        setTabOrder(previous, m_logoutButton);
+        setTabOrder(m_logoutButton, m_backButton);
+        setTabOrder(m_backButton, m_syncButton);
     }
 }
 
@@ -370,6 +392,8 @@ void WorkspaceShell::updateView()
         const ui::Glyph glyph = entry->locked() && !checked ? ui::Glyph::lock
                                                             : ui::glyphForIconName(entry->module.definition->iconName);
         button->setIcon(ui::glyphIcon(glyph, kIconColor, kSelectedIconColor));
+        // The lock a sighted user sees, in words.
+        button->setAccessibleDescription(entry->locked() ? QStringLiteral("暂无权限") : QString());
     }
     // Bottom bar: the selected one of the five, else the first.
     int bottomIndex = 0;
@@ -384,6 +408,7 @@ void WorkspaceShell::updateView()
     const QString grapheme = firstGrapheme(m_appName.trimmed());
     m_avatar->setText(grapheme.isEmpty() ? QStringLiteral("塔") : grapheme);
     m_avatar->setToolTip(m_appName);
+    m_avatar->setAccessibleName(m_appName);
 
     // App bar.
     m_backButton->setVisible(m_controller && m_controller->canGoBack());
@@ -391,9 +416,10 @@ void WorkspaceShell::updateView()
     m_appNameLine->setText(m_appName);
     m_appNameLine->setVisible(m_wide && !m_appName.isEmpty());
     const QColor connectionColor = m_online ? kOnlineColor : kOfflineColor;
-    m_connectionIcon->setPixmap(
-        ui::glyphIcon(m_online ? ui::Glyph::cloudCheck : ui::Glyph::cloudOff, connectionColor).pixmap(22, 22));
-    m_connectionIcon->setToolTip(m_online ? QStringLiteral("已连接") : QStringLiteral("离线"));
+    ui::showStateIcon(
+        m_connectionIcon,
+        ui::glyphIcon(m_online ? ui::Glyph::cloudCheck : ui::Glyph::cloudOff, connectionColor).pixmap(22, 22),
+        m_online ? QStringLiteral("已连接") : QStringLiteral("离线"));
     m_connectionText->setText(m_online ? QStringLiteral("已连接") : QStringLiteral("离线"));
     m_connectionText->setStyleSheet(QStringLiteral("color: %1;").arg(connectionColor.name()));
     m_connectionText->setVisible(m_wide);
@@ -412,6 +438,33 @@ void WorkspaceShell::applyLayoutMode(int width)
     m_rail->setVisible(wide);
     m_bottomBar->setVisible(!wide);
     updateView();
+}
+
+void WorkspaceShell::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_focusPlaced)
+        return;
+    m_focusPlaced = true;
+    // A keyboard user starts on the selected destination (the sign-in screen that held the focus
+    // goes away with the event loop).
+    QMetaObject::invokeMethod(this, &WorkspaceShell::focusSelectedDestination, Qt::QueuedConnection);
+}
+
+void WorkspaceShell::focusSelectedDestination()
+{
+    const QWidget* focus = QApplication::focusWidget();
+    if (focus && isAncestorOf(focus) && focus->isVisible())
+        return;
+    const auto& buttons = m_wide ? m_railButtons : m_bottomButtons;
+    for (const auto& [id, button] : buttons) {
+        if (button->isChecked() && button->isVisible()) {
+            button->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    if (!buttons.isEmpty())
+        buttons.first().second->setFocus(Qt::OtherFocusReason);
 }
 
 void WorkspaceShell::resizeEvent(QResizeEvent* event)

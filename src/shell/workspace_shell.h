@@ -79,6 +79,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     struct Entry
@@ -103,7 +104,9 @@ private:
     QString selectedModuleId() const;
     const Entry* visibleEntry(const QString& id) const;
     std::vector<const Entry*> primaryEntries() const;
-    QToolButton* makeDestination(const Entry& entry, const QString& objectName, QWidget* parent);
+    QToolButton* makeDestination(const Entry& entry, const QString& objectName, QWidget* parent,
+                                 Qt::Orientation orientation);
+    void focusSelectedDestination();
 
     std::vector<Entry> m_entries;
     QPointer<WorkspaceShellController> m_controller;
@@ -112,6 +115,7 @@ private:
     bool m_online = true;
     bool m_configured = false;
     bool m_wide = false;
+    bool m_focusPlaced = false;
     QString m_navigationKey;  // what the destination buttons were built from
 
     // Pages' parents from before they entered the stack.

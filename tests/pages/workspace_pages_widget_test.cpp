@@ -12,7 +12,9 @@
 #include "shell/core_workspace_pages/tasks_workspace_page.h"
 #include "shell/core_workspace_pages/workspace_list_view.h"
 #include "shell/core_workspace_pages/workspace_text_dialog.h"
+#include "ui/accessibility.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
@@ -75,7 +77,85 @@ class WorkspacePagesWidgetTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { qRegisterMetaType<WorkspaceTextDialog*>(); }
+    void initTestCase()
+    {
+        qRegisterMetaType<WorkspaceTextDialog*>();
+        ui::installAccessibility();
+    }
+
+    // A tappable row opens from the keyboard and through its accessible action exactly as with a
+    // click; a row that is not tappable offers nothing and opens nothing.
+    void rowsOpenFromKeysAndAccessibleAction_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<bool>("opens");
+        for (const char* how : {"Return", "Enter", "Space", "Press"}) {
+            QTest::addRow("%s on a channel task", how) << QString::fromLatin1(how) << 0 << true;
+            QTest::addRow("%s on a plain task", how) << QString::fromLatin1(how) << 1 << false;
+        }
+    }
+
+    void rowsOpenFromKeysAndAccessibleAction()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, row);
+        QFETCH(bool, opens);
+        RecordingToastHost toasts;
+        TasksWorkspacePage page(&toasts);
+        page.resize(900, 600);
+        page.setInputs(document(R"({"tasks":[
+            {"title":"接收方案","kind":"architecture_channel","statusLabel":"待接收","runId":"r1"},
+            {"title":"整理资料","statusLabel":"进行中","overdue":true,"summary":"本周内"}]})"),
+                       {}, {});
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QSignalSpy opened(&page, &TasksWorkspacePage::dialogOpened);
+        ui::RowListView* view = page.list()->listView();
+        const QModelIndex index = view->model()->index(row, 0);
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view);
+        QCOMPARE(list->childCount(), 2);
+        QAccessibleInterface* item = list->child(row);
+        QVERIFY(item && item->actionInterface());
+        QCOMPARE(item->role(), QAccessible::ListItem);
+        QVERIFY(!item->state().invisible);
+        QCOMPARE(item->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()), opens);
+        if (how == QLatin1String("Press")) {
+            item->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        } else {
+            view->setFocus();
+            view->setCurrentIndex(index);
+            const Qt::Key key = how == QLatin1String("Return") ? Qt::Key_Return
+                                : how == QLatin1String("Enter") ? Qt::Key_Enter
+                                                                : Qt::Key_Space;
+            QTest::keyClick(view, key);
+        }
+        QCOMPARE(opened.size(), opens ? 1 : 0);
+        if (opens)
+            opened[0][0].value<WorkspaceTextDialog*>()->close();
+    }
+
+    // A row says what a sighted user reads on its card; a hidden page's rows are not showing.
+    void rowsReadAsTheyLookAndHideWithTheirPage()
+    {
+        TasksWorkspacePage page(nullptr);
+        page.resize(900, 600);
+        page.setInputs(document(R"({"tasks":[{"title":"整理资料","statusLabel":"进行中","overdue":true,"summary":"本周内"},
+            {"title":"无副标题"}]})"),
+                       {}, {});
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(page.list()->listView());
+        QCOMPARE(list->child(0)->text(QAccessible::Name), QStringLiteral("整理资料 · 进行中 · 已超过处理时限 · 本周内"));
+        QCOMPARE(list->child(1)->text(QAccessible::Name), QStringLiteral("无副标题 · 待处理"));
+        QVERIFY(!list->child(0)->rect().isEmpty());
+        // The empty-state text is hidden while rows exist.
+        QVERIFY(QAccessible::queryAccessibleInterface(page.list()->emptyLabel())->state().invisible);
+        page.hide();
+        QVERIFY(list->child(0)->state().invisible);
+        QVERIFY(list->child(0)->rect().isEmpty());
+        QVERIFY(!list->childAt(10, 10));
+    }
 
     void clickingUnreadNotificationSendsEncodedPutThenOpensDialog()
     {

@@ -3,11 +3,13 @@
 
 #include "shell/workspace_shell.h"
 #include "shell/workspace_shell_controller.h"
+#include "ui/accessibility.h"
 #include "ui/toast_widget.h"
 
 #include "find_child.h"
 #include "shell/module_table_fixture.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -90,6 +92,7 @@ class WorkspaceShellTest : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { ui::installAccessibility(); }
     void controllerWalksTheHistory();
     void controllerIgnoresTheCurrentSelection();
     void controllerReplaceKeepsTheHistory();
@@ -107,6 +110,8 @@ private slots:
     void avatarShowsTheFirstCharacter_data();
     void avatarShowsTheFirstCharacter();
     void appBarShowsStateAndSignalsActions();
+    void controlsWithoutTextAreNamed_data();
+    void controlsWithoutTextAreNamed();
     void pagesStayMountedAcrossConfigurations();
     void pagesOutliveTheShell();
     void newControllerIsFollowedAndChecked();
@@ -279,6 +284,16 @@ void WorkspaceShellTest::lockedEntryShowsTheToastAndKeepsTheSelection()
     toast->setDuration(20);
     QTest::mouseClick(locked, Qt::LeftButton);
     QTRY_VERIFY(!toast->isVisible());
+
+    // Assistive technology hears the lock, and its action does what the click did.
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(locked);
+    QCOMPARE(node->text(QAccessible::Name), QStringLiteral("NuviAI"));
+    QCOMPARE(node->text(QAccessible::Description), QStringLiteral("暂无权限"));
+    toast->setDuration(ui::Toast::kDefaultDurationMs);
+    node->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QTRY_VERIFY(toast->isVisible());
+    QCOMPARE(f.controller.selectedModuleId(), QStringLiteral("tasks"));
+    QVERIFY(!node->state().checked);
 }
 
 void WorkspaceShellTest::hiddenSelectedModuleFallsBackToMessages()
@@ -374,6 +389,38 @@ void WorkspaceShellTest::avatarShowsTheFirstCharacter()
     auto* label = child<QLabel>(shell, QStringLiteral("shell-rail-avatar"));
     QCOMPARE(label->text(), avatar);
     QCOMPARE(label->toolTip(), appName);
+}
+
+void WorkspaceShellTest::controlsWithoutTextAreNamed_data()
+{
+    QTest::addColumn<bool>("online");
+    QTest::addColumn<QString>("objectName");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("back") << true << "shell-back-button" << "返回";
+    QTest::newRow("sync") << true << "shell-sync-button" << "同步服务器数据";
+    QTest::newRow("sign-out") << true << "shell-logout-button" << "退出登录";
+    QTest::newRow("avatar") << true << "shell-rail-avatar" << "星河教育";
+    QTest::newRow("connection online") << true << "shell-connection-icon" << "已连接";
+    QTest::newRow("connection offline") << false << "shell-connection-icon" << "离线";
+    QTest::newRow("rail entry keeps its label") << true << "shell-rail-tasks" << "任务";
+}
+
+void WorkspaceShellTest::controlsWithoutTextAreNamed()
+{
+    QFETCH(bool, online);
+    QFETCH(QString, objectName);
+    QFETCH(QString, name);
+    Fixture f;
+    WorkspaceShell shell;
+    f.controller.select(QStringLiteral("contacts"));
+    shell.setConfiguration(f.entries(), &f.controller, QStringLiteral("星河教育"), QStringLiteral("王老师"), true);
+    shell.setConfiguration(f.entries(), &f.controller, QStringLiteral("星河教育"), QStringLiteral("王老师"), online);
+    showAt(shell, 1280, 800);
+    auto* widget = child<QWidget>(shell, objectName);
+    QVERIFY(widget && widget->isVisible());
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(widget);
+    QCOMPARE(node->text(QAccessible::Name), name);
+    QVERIFY(!node->state().invisible);
 }
 
 void WorkspaceShellTest::appBarShowsStateAndSignalsActions()

@@ -60,6 +60,9 @@ QVariant WorkspaceRowModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case TitleRole:
         return row->title;
+    case Qt::AccessibleTextRole:
+        // What a sighted user reads on the card: the title, then the second line.
+        return row->subtitle.isEmpty() ? row->title : row->title + QStringLiteral(" · ") + row->subtitle;
     case SubtitleRole:
         return row->subtitle;
     case IconRole:

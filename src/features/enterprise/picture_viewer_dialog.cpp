@@ -1,5 +1,8 @@
 #include "features/enterprise/picture_viewer_dialog.h"
 
+#include "ui/accessibility.h"
+
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolButton>
@@ -15,6 +18,8 @@ PictureView::PictureView(QImage image, QWidget* parent) : QWidget(parent), m_ima
     setObjectName(QStringLiteral("picture-view"));
     setAttribute(Qt::WA_OpaquePaintEvent, true);
     setCursor(Qt::OpenHandCursor);
+    // Keys: + and - zoom about the centre, the arrow keys pan.
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 double PictureView::fitScale() const
@@ -47,6 +52,39 @@ void PictureView::paintEvent(QPaintEvent*)
     const QSizeF size(m_image.width() * scale, m_image.height() * scale);
     const QPointF centre = QPointF(width(), height()) / 2 + m_offset;
     painter.drawImage(QRectF(centre - QPointF(size.width(), size.height()) / 2, size), m_image);
+}
+
+void PictureView::keyPressEvent(QKeyEvent* event)
+{
+    constexpr double kPanStep = 40;
+    const QPointF centre = QPointF(width(), height()) / 2;
+    switch (event->key()) {
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+        zoomBy(1.2, centre);
+        break;
+    case Qt::Key_Minus:
+        zoomBy(1 / 1.2, centre);
+        break;
+    case Qt::Key_Left:
+        m_offset.rx() += kPanStep;
+        update();
+        break;
+    case Qt::Key_Right:
+        m_offset.rx() -= kPanStep;
+        update();
+        break;
+    case Qt::Key_Up:
+        m_offset.ry() += kPanStep;
+        update();
+        break;
+    case Qt::Key_Down:
+        m_offset.ry() -= kPanStep;
+        update();
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+    }
 }
 
 void PictureView::wheelEvent(QWheelEvent* event)
@@ -88,14 +126,15 @@ PictureViewerDialog::PictureViewerDialog(const QByteArray& bytes, QWidget* paren
     setModal(true);
     setStyleSheet(QStringLiteral("#picture-viewer { background: black; }"));
     m_close->setObjectName(QStringLiteral("picture-viewer-close"));
-    m_close->setToolTip(QStringLiteral("关闭"));
+    ui::nameIconControl(m_close, QStringLiteral("关闭"));
     m_close->setText(QStringLiteral("✕"));
     m_close->setCursor(Qt::PointingHandCursor);
     m_close->setFixedSize(40, 40);
     m_close->setStyleSheet(QStringLiteral(
         "QToolButton { background: white; color: black; border: none; border-radius: 20px; font-size: 18px;"
         " font-weight: 700; }"
-        "QToolButton:hover { background: #E2E8F0; }"));
+        "QToolButton:hover { background: #E2E8F0; }")
+        + ui::focusOutlineRule(QStringLiteral("QToolButton")));
     connect(m_close, &QToolButton::clicked, this, &QDialog::accept);
     if (parent) {
         const QRect area = parent->window()->geometry();

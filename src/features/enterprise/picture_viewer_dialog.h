@@ -1,7 +1,8 @@
 #pragma once
 
 // A downloaded picture on a black background, filling the window but for a margin of 28; drag
-// to pan, wheel to zoom between 0.5x and 6x; a round close button ("关闭") 12 from the top right.
+// to pan, wheel to zoom between 0.5x and 6x (from the keyboard: the arrows pan, + and - zoom); a
+// round close button ("关闭") 12 from the top right; Escape closes too.
 // Bytes that do not decode show nothing but the close button. Opened with open(); deletes
 // itself when closed.
 
@@ -28,6 +29,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

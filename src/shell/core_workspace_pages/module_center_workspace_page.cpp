@@ -1,6 +1,7 @@
 #include "shell/core_workspace_pages/module_center_workspace_page.h"
 
 #include "shell/core_workspace_pages/page_frame.h"
+#include "ui/accessibility.h"
 #include "ui/glyph_icons.h"
 #include "ui/toast.h"
 
@@ -19,8 +20,10 @@ ModuleTileButton::ModuleTileButton(ModuleTile tile, QWidget* parent) : QAbstract
 {
     setObjectName(QStringLiteral("module-tile-") + m_tile.id);
     setCursor(Qt::PointingHandCursor);
-    setAccessibleName(m_tile.label);
     setText(m_tile.label);
+    // Read as seen: a locked tile says so in its name, every tile has its caption as description.
+    setAccessibleName(m_tile.locked ? m_tile.label + QStringLiteral(" · ") + m_tile.caption : m_tile.label);
+    setAccessibleDescription(m_tile.caption);
 }
 
 void ModuleTileButton::paintEvent(QPaintEvent*)
@@ -58,6 +61,8 @@ void ModuleTileButton::paintEvent(QPaintEvent*)
     painter.setPen(QColor(0x94, 0xA3, 0xB8));
     painter.drawText(QRectF(box.left() + pad, captionTop, width, captionMetrics.height()),
                      Qt::AlignLeft | Qt::AlignVCenter, captionMetrics.elidedText(m_tile.caption, Qt::ElideRight, width));
+    if (hasFocus())
+        ui::paintFocusOutline(painter, box, 16);
 }
 
 void ModuleTileGrid::setTiles(const std::vector<ModuleTileButton*>& tiles)

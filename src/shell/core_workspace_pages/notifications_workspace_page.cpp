@@ -65,6 +65,7 @@ QCoro::Task<void> NotificationsWorkspacePage::openNotification(JsonObject entry)
     const auto content = notificationDialogContent(entry);
     auto* dialog = new WorkspaceTextDialog(content.title, content.body, this);
     auto* close = dialog->addFilledButton(QStringLiteral("关闭"));
+    dialog->setDefaultButton(close);
     connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
     ui::openDismissibleDialog(dialog);
     Q_EMIT dialogOpened(dialog);

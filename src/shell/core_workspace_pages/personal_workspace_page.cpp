@@ -2,6 +2,7 @@
 
 #include "core/workspace_pages/module_centre_tiles.h"
 #include "shell/core_workspace_pages/page_frame.h"
+#include "ui/accessibility.h"
 #include "ui/glyph_icons.h"
 
 #include <QHBoxLayout>
@@ -51,6 +52,8 @@ PersonalWorkspacePage::PersonalWorkspacePage(QWidget* parent) : QWidget(parent),
     m_avatar->setAlignment(Qt::AlignCenter);
     m_avatar->setStyleSheet(QStringLiteral(
         "background: #2563EB; color: white; border-radius: 32px; font-size: 26px; font-weight: 800;"));
+    // The initial of the name shown beside it.
+    ui::markDecorative(m_avatar);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(6);
     m_name = new QLabel;
@@ -74,7 +77,8 @@ PersonalWorkspacePage::PersonalWorkspacePage(QWidget* parent) : QWidget(parent),
     m_logout->setStyleSheet(QStringLiteral(
         "QPushButton { background: transparent; color: #DC2626; border: 1px solid #FCA5A5; border-radius: 10px;"
         " padding: 10px 18px; font-size: 14px; font-weight: 700; }"
-        "QPushButton:hover { background: #FEF2F2; }"));
+        "QPushButton:hover { background: #FEF2F2; }")
+        + ui::focusOutlineRule(QStringLiteral("QPushButton")));
     connect(m_logout, &QPushButton::clicked, this, [this] {
         if (m_onLogout)
             m_onLogout();

@@ -47,6 +47,8 @@ void TasksWorkspacePage::openChannelTask(JsonObject task)
     auto* dialog = new WorkspaceTextDialog(content.title, content.body, this);
     QList<QPushButton*> buttons;
     auto* close = dialog->addTextButton(QStringLiteral("关闭"));
+    // Enter closes: a channel action is never sent by a stray key.
+    dialog->setDefaultButton(close);
     connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
     buttons.append(close);
     for (const auto& action : content.actions) {

@@ -2,7 +2,9 @@
 
 #include "core/workspace_pages/workspace_row_model.h"
 #include "shell/core_workspace_pages/page_frame.h"
+#include "ui/accessibility.h"
 #include "ui/glyph_icons.h"
+#include "ui/row_list_view.h"
 
 #include <QLabel>
 #include <QListView>
@@ -51,6 +53,8 @@ void WorkspaceRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     painter->setPen(QPen(QColor(0xE2, 0xE8, 0xF0), 1));
     painter->setBrush(hovered ? QColor(0xF8, 0xFA, 0xFF) : QColor(Qt::white));
     painter->drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+    if (option.state & QStyle::State_HasFocus)
+        ui::paintFocusOutline(*painter, card, 14);
 
     const QRectF badge(card.left() + 14, card.center().y() - 20, 40, 40);
     painter->setPen(Qt::NoPen);
@@ -100,7 +104,7 @@ QSize WorkspaceRowDelegate::sizeHint(const QStyleOptionViewItem& option, const Q
 }
 
 WorkspaceListView::WorkspaceListView(QWidget* parent)
-    : QWidget(parent), m_model(new WorkspaceRowModel(this)), m_list(new QListView(this)),
+    : QWidget(parent), m_model(new WorkspaceRowModel(this)), m_list(new ui::RowListView(this)),
       m_empty(makeCentredGreyText(QString(), this)), m_stack(new QStackedLayout(this))
 {
     m_list->setObjectName(QStringLiteral("workspace-list"));
@@ -118,7 +122,9 @@ WorkspaceListView::WorkspaceListView(QWidget* parent)
     m_stack->addWidget(m_list);
     m_stack->addWidget(m_empty);
 
-    connect(m_list, &QListView::clicked, this, [this](const QModelIndex& index) {
+    // A click, Return/Enter/Space and the row's accessible action open tappable rows alike.
+    m_list->setOpenableRole(WorkspaceRowModel::TappableRole);
+    connect(m_list, &ui::RowListView::rowOpened, this, [this](const QModelIndex& index) {
         const auto* row = m_model->rowAt(index.row());
         if (row && row->tappable)
             Q_EMIT rowActivated(index.row());

@@ -2,9 +2,12 @@
 
 // A workspace list: cards (icon badge, bold title, optional grey subtitle, a chevron on tappable
 // rows) in a scrolling model/view list, or a centred grey text when there are no rows. Only
-// the visible rows are ever painted; a new content updates the model in place.
+// the visible rows are ever painted; a new content updates the model in place. Tappable rows open
+// with a click, Return/Enter/Space or their accessible action; each row reads as its title and
+// second line.
 
 #include "core/workspace_pages/workspace_row.h"
+#include "ui/row_list_view.h"
 
 #include <QStyledItemDelegate>
 #include <QWidget>
@@ -45,18 +48,18 @@ public:
     void setContent(std::shared_ptr<const void> keepAlive, workspace_pages::WorkspaceListContent content);
 
     workspace_pages::WorkspaceRowModel* model() const { return m_model; }
-    QListView* listView() const { return m_list; }
+    ui::RowListView* listView() const { return m_list; }
     QLabel* emptyLabel() const { return m_empty; }
     // The row under `row`, or null.
     const workspace_pages::WorkspaceRow* rowAt(int row) const;
 
 Q_SIGNALS:
-    // A tappable row was clicked.
+    // A tappable row was opened: clicked, or Return/Enter/Space on it, or its accessible action.
     void rowActivated(int row);
 
 private:
     workspace_pages::WorkspaceRowModel* m_model;
-    QListView* m_list;
+    ui::RowListView* m_list;
     QLabel* m_empty;
     QStackedLayout* m_stack;
 };

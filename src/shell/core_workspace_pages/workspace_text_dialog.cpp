@@ -1,6 +1,8 @@
 #include "shell/core_workspace_pages/workspace_text_dialog.h"
 
 #include "shell/core_workspace_pages/page_frame.h"
+#include "ui/accessibility.h"
+#include "ui/theme/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,7 +25,11 @@ WorkspaceTextDialog::WorkspaceTextDialog(const QString& title, const QString& te
         " padding: 8px 18px; font-weight: 700; }"
         "QPushButton[filled=\"true\"]:disabled { background: #CBD5E1; color: #F8FAFC; }"
         "QPushButton[flat=\"true\"] { background: transparent; color: #2563EB; border: none; padding: 8px 14px; }"
-        "QPushButton[flat=\"true\"]:disabled { color: #94A3B8; }"));
+        "QPushButton[flat=\"true\"]:disabled { color: #94A3B8; }")
+        + QStringLiteral("QPushButton[filled=\"true\"]:focus { border: %1px solid %2; }")
+              .arg(ui::theme::kFocusRingWidth)
+              .arg(QLatin1String(ui::theme::kFocusRingOnFilled))
+        + ui::focusOutlineRule(QStringLiteral("QPushButton[flat=\"true\"]")));
 
     m_title = new QLabel(title, this);
     m_title->setObjectName(QStringLiteral("dialog-title"));
@@ -44,6 +50,8 @@ WorkspaceTextDialog::WorkspaceTextDialog(const QString& title, const QString& te
     scroll->setMinimumWidth(std::min(620, std::max(420, m_text->sizeHint().width() + 20)));
     m_text->setAutoFillBackground(false);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Only the text takes the focus (to select it from the keyboard), not its frame.
+    scroll->setFocusPolicy(Qt::NoFocus);
 
     m_buttons = new QHBoxLayout;
     m_buttons->addStretch(1);
@@ -73,6 +81,12 @@ QPushButton* WorkspaceTextDialog::addTextButton(const QString& label)
     button->setCursor(Qt::PointingHandCursor);
     m_buttons->addWidget(button);
     return button;
+}
+
+void WorkspaceTextDialog::setDefaultButton(QPushButton* button)
+{
+    button->setDefault(true);
+    button->setFocus(Qt::OtherFocusReason);
 }
 
 QString WorkspaceTextDialog::text() const

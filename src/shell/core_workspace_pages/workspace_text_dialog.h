@@ -2,7 +2,8 @@
 
 // A modal dialog with a title, a selectable and scrollable text (at most 620 wide) and a row of
 // buttons at the bottom. Opened with ui::openDismissibleDialog (a press outside or Escape
-// dismisses it); deletes itself when closed.
+// dismisses it); deletes itself when closed. Its default button holds the focus when it opens
+// and answers Enter.
 
 #include <QDialog>
 
@@ -21,6 +22,8 @@ public:
     // A filled (primary) or a text (flat) button, appended to the button row.
     QPushButton* addFilledButton(const QString& label);
     QPushButton* addTextButton(const QString& label);
+    // The button Enter presses; it has the focus when the dialog opens.
+    void setDefaultButton(QPushButton* button);
 
     QString text() const;
     QString title() const;

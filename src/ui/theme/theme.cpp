@@ -1,5 +1,7 @@
 #include "ui/theme/theme.h"
 
+#include "ui/accessibility.h"
+
 #include <QApplication>
 #include <QFont>
 #include <QPalette>
@@ -30,7 +32,9 @@ QDateEdit:focus, QTimeEdit:focus, QDateTimeEdit:focus {
 QFrame[%7="true"] { background: white; border: 1px solid %3; border-radius: %9px; }
 QPushButton { background: %5; color: white; border: none; border-radius: %4px; padding: 8px 16px; }
 QPushButton:disabled { background: %3; color: %10; }
+QPushButton:focus { border: %11px solid %12; }
 QPushButton[flat="true"] { background: transparent; color: %5; }
+QPushButton[flat="true"]:focus { border: %11px solid %5; }
 QLabel { background: transparent; }
 )")
         .arg(QLatin1String(kPageBackground), QLatin1String(kFieldFill), QLatin1String(kOutline))
@@ -39,7 +43,9 @@ QLabel { background: transparent; }
         .arg(kFocusOutlineWidth)
         .arg(QLatin1String(kCardProperty), QLatin1String(kText))
         .arg(kCardRadius)
-        .arg(QLatin1String(kMutedText));
+        .arg(QLatin1String(kMutedText))
+        .arg(kFocusRingWidth)
+        .arg(QLatin1String(kFocusRingOnFilled));
 }
 
 void applyTheme(QApplication& app)
@@ -68,6 +74,7 @@ void applyTheme(QApplication& app)
                       QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("sans-serif")});
     app.setFont(font);
     app.setStyleSheet(styleSheet());
+    installAccessibility();
 }
 
 }  // namespace taliro::ui

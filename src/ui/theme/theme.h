@@ -20,6 +20,10 @@ inline constexpr char kMutedText[] = "#64748B";
 inline constexpr int kFieldRadius = 12;
 inline constexpr int kCardRadius = 18;
 inline constexpr double kFocusOutlineWidth = 1.2;
+// The outline of a focused button or painted control (2 wide, in the seed colour; dark on a
+// filled button).
+inline constexpr int kFocusRingWidth = 2;
+inline constexpr char kFocusRingOnFilled[] = "#0F172A";
 inline constexpr int kCardOutlineWidth = 1;
 // Set this dynamic property to true on a QFrame to draw it as a card.
 inline constexpr char kCardProperty[] = "card";
@@ -30,7 +34,8 @@ inline QColor color(const char* hex) { return QColor(QString::fromLatin1(hex)); 
 // The application's stylesheet.
 QString styleSheet();
 
-// Installs the palette, the stylesheet and the font (Microsoft YaHei with CJK fallbacks).
+// Installs the palette, the stylesheet, the font (Microsoft YaHei with CJK fallbacks) and the
+// accessibility rules (ui/accessibility.h).
 void applyTheme(QApplication& app);
 
 }  // namespace taliro::ui

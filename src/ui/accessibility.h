@@ -1,0 +1,74 @@
+#pragma once
+
+// How every control of the client speaks to assistive technology (screen readers, and automation
+// tools over AT-SPI) and works from the keyboard. Every page follows these rules:
+//
+// - A control with visible text keeps that text as its name: nothing to do.
+// - A control without visible text (an icon button, a glyph such as "✕") is named with the text a
+//   sighted user is told about it, its tooltip or label:  nameIconControl(button, "同步服务器数据").
+// - An icon that means something (the connection state) names its meaning and changes the name
+//   with it:  showStateIcon(label, pixmap, "已连接").
+// - A form field carries its label's name:  labelField(label, field)  (the label also becomes the
+//   field's buddy, so a click on it focuses the field).
+// - A decorative glyph (an avatar letter beside the name it repeats, a rule) is not exposed:
+//   markDecorative(widget).
+// - Painted rows: a list whose rows open is a ui::RowListView (ui/row_list_view.h); a click,
+//   Return/Enter/Space on the current row and the row's accessible "Press" action all open the
+//   row the same way. What a row says is its model's Qt::AccessibleTextRole (else DisplayRole):
+//   the title and, where it helps, the second line, joined by " · ". Rows of a hidden view are not
+//   showing.
+// - Buttons: their accessible "Press" action (and "Toggle" of a checkable button: rail entries,
+//   tabs) clicks them, so a page that listens to clicked() serves assistive technology exactly
+//   as a mouse. Space triggers a focused button; Return/Enter does too (outside dialogs as well).
+// - Keyboard: Tab/Shift+Tab reach every control. A row or column of destinations moves with the
+//   arrow keys: setArrowKeyGroup(button, "group", Qt::Vertical) on each of them. A dialog's
+//   default button answers Enter and Escape closes it (QDialog opened with open()).
+// - Focus is visible: a style sheet that takes a control's border away adds
+//   focusOutlineRule("QToolButton#my-button") to the same style sheet; a painted control draws
+//   paintFocusOutline() while it has focus.
+//
+// installAccessibility() installs what is behind these rules once per process; applyTheme()
+// calls it, so the application and every test that applies the theme have it.
+
+#include <QColor>
+#include <QRectF>
+#include <QString>
+
+class QAbstractButton;
+class QLabel;
+class QPainter;
+class QPixmap;
+class QWidget;
+
+namespace taliro::ui {
+
+// Installs the accessible interfaces (buttons, row lists, decorative widgets) and the key
+// handling (Return/Enter on buttons, arrow-key groups). Idempotent.
+void installAccessibility();
+
+// A control without visible text: `text` becomes its tooltip and its accessible name.
+void nameIconControl(QWidget* control, const QString& text);
+
+// An icon with a meaning: shows `pixmap` and names it `meaning` (tooltip and accessible name).
+void showStateIcon(QLabel* icon, const QPixmap& pixmap, const QString& meaning);
+
+// The label names the field for assistive technology and becomes its buddy.
+void labelField(QLabel* label, QWidget* field);
+
+// Decorative: exposed with no name, no children and not showing.
+void markDecorative(QWidget* widget);
+bool isDecorative(const QWidget* widget);
+
+// Arrow keys (Up/Down for Qt::Vertical, Left/Right for Qt::Horizontal) move the focus between the
+// visible sibling buttons of `button` that carry the same `group`, in their on-screen order,
+// stopping at both ends; the other two arrows do nothing.
+void setArrowKeyGroup(QAbstractButton* button, const QString& group, Qt::Orientation orientation);
+
+// Style-sheet rule that draws the theme's focus outline on `selectors` (comma-separated) while
+// they have focus; add it after the rules that set their border.
+QString focusOutlineRule(const QString& selectors);
+
+// Draws the theme's focus outline as a rounded rectangle inside `box`.
+void paintFocusOutline(QPainter& painter, const QRectF& box, qreal radius);
+
+}  // namespace taliro::ui

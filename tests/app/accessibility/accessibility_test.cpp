@@ -1,0 +1,413 @@
+// What assistive technology (AT-SPI, a screen reader, an automation tool) and a keyboard user
+// meet in the real client against the local platform simulator:
+// - the accessibility tree of the signed-in shell with every page and dialog, as a table (a new
+//   page or dialog joins with one row of pageTree_data);
+// - the rail's and the bottom bar's accessible actions, which select like a click;
+// - the way from the sign-in screen to a notification's dialog and back, with keys only.
+
+#include "accessibility_walker.h"
+#include "app/app_root.h"
+#include "app/app_root_view.h"
+#include "app/login_screen.h"
+#include "app/module_page_switch.h"
+#include "app/taliro_native_app.h"
+#include "core/storage/secure_session_store.h"
+#include "demo_workspace.h"
+#include "platform_simulator.h"
+#include "shell/workspace_shell.h"
+#include "shell/workspace_shell_controller.h"
+#include "ui/theme/theme.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListView>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace taliro;
+using namespace taliro::testing;
+using namespace taliro::platformsim;
+
+namespace {
+
+const QString kPassword = QStringLiteral("taliro-demo-2026");
+
+std::unique_ptr<PlatformSimulator> startSimulator()
+{
+    DemoWorkspaceSources sources;
+    sources.demoDir = QStringLiteral(TALIRO_SIM_DEMO_DIR);
+    DemoWorkspace workspace;
+    QString error;
+    if (!loadDemoWorkspace(sources, &workspace, &error))
+        qFatal("demo workspace: %s", qPrintable(error));
+    auto simulator = std::make_unique<PlatformSimulator>(std::move(workspace));
+    simulator->setEventInterval(0);
+    return simulator;
+}
+
+QString describe(const QStringList& lines)
+{
+    return lines.join(QStringLiteral("\n    "));
+}
+
+// The key goes where a keyboard's would: to the focused widget.
+void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWidget* focus = QApplication::focusWidget();
+    QVERIFY2(focus, "nothing has the keyboard focus");
+    QTest::keyClick(focus, Qt::Key(key), modifiers);
+}
+
+// A closed dialog gives the activation back to the main window on a desktop (the window manager
+// does it); the offscreen platform does not, so the test does.
+void windowManagerReactivates(QWidget* window)
+{
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+}
+
+// With TALIRO_SCREENSHOT_DIR set, what a keyboard user sees at this step (the focus outline).
+void saveFocusShot(QWidget* window, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("TALIRO_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    QCoreApplication::processEvents();
+    QDir().mkpath(dir);
+    QVERIFY(window->grab().save(dir + QStringLiteral("/keyboard_") + name + QStringLiteral(".png")));
+}
+
+QString focusName()
+{
+    QWidget* focus = QApplication::focusWidget();
+    return focus ? focus->objectName() : QStringLiteral("(none)");
+}
+
+}  // namespace
+
+class AccessibilityTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void signInScreenNamesItsFields();
+    void pageTree_data();
+    void pageTree();
+    void destinationActionsSelectLikeAClick_data();
+    void destinationActionsSelectLikeAClick();
+    void keyboardOnlyFromSignInToANotificationAndBack();
+
+private:
+    std::unique_ptr<TaliroNativeApp> openClient();
+    void signInWithKeys(TaliroNativeApp& app);
+    // The one signed-in client the table rows share.
+    TaliroNativeApp* signedInClient();
+
+    std::unique_ptr<QTemporaryDir> m_home;
+    std::unique_ptr<PlatformSimulator> m_simulator;
+    std::unique_ptr<TaliroNativeApp> m_shared;
+};
+
+void AccessibilityTest::initTestCase()
+{
+    ui::applyTheme(*qApp);
+    m_home = std::make_unique<QTemporaryDir>();
+    const QString home = m_home->path();
+    qputenv("APPDATA", home.toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home + "/config").toUtf8());
+    qputenv("XDG_CACHE_HOME", (home + "/cache").toUtf8());
+    qputenv("XDG_RUNTIME_DIR", (home + "/runtime").toUtf8());
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/taliro-test-bus");
+    m_simulator = startSimulator();
+}
+
+void AccessibilityTest::cleanupTestCase()
+{
+    m_shared.reset();
+    m_simulator.reset();
+    m_home.reset();
+}
+
+std::unique_ptr<TaliroNativeApp> AccessibilityTest::openClient()
+{
+    // Each client starts signed out.
+    QFile::remove(SecureSessionStore::protectedFilePath());
+    AppBrand brand = AppBrand::defaults();
+    brand.serverUrl = m_simulator->baseUrl();
+    auto app = std::make_unique<TaliroNativeApp>(brand);
+    app->resize(1280, 800);
+    app->show();
+    app->activateWindow();
+    (void)QTest::qWaitForWindowActive(app.get());
+    return app;
+}
+
+TaliroNativeApp* AccessibilityTest::signedInClient()
+{
+    if (!m_shared) {
+        m_shared = openClient();
+        if (!QTest::qWaitFor([&] { return !m_shared->root()->restoring(); }))
+            return nullptr;
+        m_shared->root()->login(QStringLiteral("admin"), kPassword);
+        if (!QTest::qWaitFor([&] { return m_shared->view()->shell() != nullptr; }, 10000))
+            return nullptr;
+    }
+    return m_shared.get();
+}
+
+void AccessibilityTest::signInScreenNamesItsFields()
+{
+    auto app = openClient();
+    QTRY_VERIFY(!app->root()->restoring());
+    const auto nodes = accessibleTree(app.get());
+    QVERIFY2(unnamedControls(nodes).isEmpty(), qPrintable(describe(unnamedControls(nodes))));
+    QVERIFY2(showingWhileHidden(nodes).isEmpty(), qPrintable(describe(showingWhileHidden(nodes))));
+    for (const QString& field : {QStringLiteral("账号"), QStringLiteral("密码")})
+        QVERIFY2(findShowing(nodes, field, QAccessible::EditableText), qPrintable(field));
+    for (const QString& button : {QStringLiteral("登录"), QStringLiteral("忘记密码"), QStringLiteral("注册账号")})
+        QVERIFY2(findShowing(nodes, button, QAccessible::PushButton), qPrintable(button));
+    QVERIFY(findShowing(nodes, QStringLiteral("记住登录状态"), QAccessible::CheckBox));
+    // The brand's initial in the dark square is decoration: nothing showing reads "T".
+    auto* logo = app->findChild<QWidget*>(QStringLiteral("login-logo"));
+    QVERIFY(logo && logo->isVisible());
+    QAccessibleInterface* logoNode = QAccessible::queryAccessibleInterface(logo);
+    QVERIFY(logoNode->state().invisible);
+    QCOMPARE(logoNode->text(QAccessible::Name), QString());
+}
+
+void AccessibilityTest::pageTree_data()
+{
+    // moduleId: the page shown; openRow: a text of the row whose accessible action opens the
+    // dialog to walk (empty: walk the window); names: what must be exposed as showing there;
+    // emptyText: the page's empty-state text, which must not show beside rows.
+    QTest::addColumn<QString>("moduleId");
+    QTest::addColumn<QString>("openRow");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QString>("emptyText");
+
+    QTest::newRow("shell / messages") << "messages" << "" << QStringList{} << "";
+    QTest::newRow("notifications") << "notifications" << ""
+                                   << QStringList{"通知", "审批待处理：12 月课时费结算 · 2026-12-15 10:06"}
+                                   << "暂无数据";
+    QTest::newRow("tasks") << "tasks" << ""
+                           << QStringList{"任务", "复核试听反馈：王雨桐 · 待复核 · 已超过处理时限 · "
+                                                   "试听课反馈已提交，请班主任复核后推送给家长。"}
+                           << "暂无数据";
+    QTest::newRow("contacts") << "contacts" << "" << QStringList{"通讯录"} << "暂无数据";
+    QTest::newRow("module centre") << "module_center" << "" << QStringList{"模块中心", "客户", "文件", "财务核算 · 暂无权限"} << "";
+    QTest::newRow("personal") << "personal" << "" << QStringList{"个人中心"} << "";
+    QTest::newRow("files") << "files" << "" << QStringList{"文件"} << "暂无共享文件";
+    QTest::newRow("customers") << "customers" << "" << QStringList{"客户"} << "暂无客户记录";
+    QTest::newRow("approvals") << "approvals" << "" << QStringList{"审批"} << "暂无审批记录";
+    QTest::newRow("schedule") << "schedule" << "" << QStringList{"日程"} << "暂无日程";
+    QTest::newRow("notification dialog") << "notifications" << "新客户线索分配"
+                                         << QStringList{"新客户线索分配", "关闭"} << "";
+    QTest::newRow("channel-task dialog") << "tasks" << "接收交付方案" << QStringList{"关闭"} << "";
+    QTest::newRow("picture viewer") << "files" << ".png" << QStringList{"关闭"} << "";
+}
+
+void AccessibilityTest::pageTree()
+{
+    QFETCH(QString, moduleId);
+    QFETCH(QString, openRow);
+    QFETCH(QStringList, names);
+    QFETCH(QString, emptyText);
+
+    TaliroNativeApp* app = signedInClient();
+    QVERIFY(app);
+    WorkspaceShell* shell = app->view()->shell();
+    WorkspaceShellController* controller = app->root()->shellController();
+    controller->reset();
+    controller->select(moduleId);
+    QWidget* page = app->view()->pages()->page(moduleId);
+    QVERIFY2(page, qPrintable(moduleId + QStringLiteral(" has no page")));
+    QTRY_COMPARE(shell->currentPage(), page);
+    QTest::qWait(0);
+
+    QWidget* window = app;
+    if (openRow.isEmpty()) {
+        // The shell's own controls, named on every page.
+        names << QStringLiteral("同步服务器数据") << QStringLiteral("退出登录") << QStringLiteral("已连接")
+              << QStringLiteral("消息") << QStringLiteral("通讯录") << QStringLiteral("任务") << QStringLiteral("通知")
+              << QStringLiteral("模块中心") << QStringLiteral("个人中心") << app->root()->brand().appName;
+        if (moduleId != QLatin1String("messages"))
+            names << QStringLiteral("返回");
+    } else {
+        const auto nodes = accessibleTree(app);
+        const AccessibleNode* row = findAccessible(nodes, [&](const AccessibleNode& node) {
+            return node.role == QAccessible::ListItem && node.showing() && node.name.contains(openRow);
+        });
+        QVERIFY2(row, qPrintable(openRow + QStringLiteral(" is no showing row: ") + showingNames(nodes).join(" | ")));
+        QVERIFY(doAccessibleAction(*row, QAccessibleActionInterface::pressAction()));
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeModalWidget() != nullptr, 10000);
+        window = QApplication::activeModalWidget();
+    }
+
+    const auto nodes = accessibleTree(window);
+    QVERIFY2(nodes.size() > 1, "nothing exposed");
+    QVERIFY2(unnamedControls(nodes).isEmpty(), qPrintable(describe(unnamedControls(nodes))));
+    QVERIFY2(showingWhileHidden(nodes).isEmpty(), qPrintable(describe(showingWhileHidden(nodes))));
+    for (const QString& name : std::as_const(names)) {
+        QVERIFY2(findShowing(nodes, name),
+                 qPrintable(name + QStringLiteral(" is not showing; showing: ") + showingNames(nodes).join(" | ")));
+    }
+    if (!emptyText.isEmpty())
+        QVERIFY2(!findShowing(nodes, emptyText), qPrintable(emptyText + QStringLiteral(" shows beside the rows")));
+    if (window == app) {
+        // Rows are exposed only by the page shown.
+        for (const AccessibleNode& node : nodes) {
+            if (node.role != QAccessible::ListItem || !node.showing())
+                continue;
+            const auto* list = qobject_cast<QWidget*>(node.object);
+            QVERIFY2(list && page->isAncestorOf(list), qPrintable(node.path + QStringLiteral(" shows off its page")));
+        }
+    } else {
+        auto* dialog = qobject_cast<QDialog*>(window);
+        QVERIFY(dialog);
+        dialog->reject();
+        QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+    }
+}
+
+void AccessibilityTest::destinationActionsSelectLikeAClick_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("destination");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("selected");
+    QTest::newRow("rail press") << 1280 << "shell-rail-notifications" << QAccessibleActionInterface::pressAction()
+                                << "notifications";
+    QTest::newRow("rail toggle") << 1280 << "shell-rail-tasks" << QAccessibleActionInterface::toggleAction() << "tasks";
+    QTest::newRow("bottom toggle") << 800 << "shell-bottom-contacts" << QAccessibleActionInterface::toggleAction()
+                                   << "contacts";
+    QTest::newRow("module tile press") << 1280 << "module-tile-customers" << QAccessibleActionInterface::pressAction()
+                                       << "customers";
+}
+
+void AccessibilityTest::destinationActionsSelectLikeAClick()
+{
+    QFETCH(int, width);
+    QFETCH(QString, destination);
+    QFETCH(QString, action);
+    QFETCH(QString, selected);
+
+    TaliroNativeApp* app = signedInClient();
+    QVERIFY(app);
+    WorkspaceShellController* controller = app->root()->shellController();
+    controller->reset();
+    if (destination.startsWith(QLatin1String("module-tile-")))
+        controller->select(QStringLiteral("module_center"));
+    app->resize(width, 800);
+    QTRY_COMPARE(app->view()->shell()->isWideLayout(), width >= WorkspaceShell::kWideLayoutWidth);
+    QTest::qWait(0);
+
+    auto* button = app->findChild<QAbstractButton*>(destination);
+    QVERIFY2(button && button->isVisible(), qPrintable(destination));
+    windowManagerReactivates(app);
+    button->setFocus(Qt::TabFocusReason);
+    saveFocusShot(app, QStringLiteral("destination_") + QTest::currentDataTag());
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(button);
+    QVERIFY(node && node->actionInterface());
+    QVERIFY2(node->actionInterface()->actionNames().contains(action),
+             qPrintable(node->actionInterface()->actionNames().join(u',')));
+    node->actionInterface()->doAction(action);
+    QTRY_COMPARE(controller->selectedModuleId(), selected);
+
+    // The selected destination reports itself checked, the others not.
+    if (!destination.startsWith(QLatin1String("module-tile-"))) {
+        const QString prefix = destination.section(u'-', 0, 1) + u'-';
+        for (QAbstractButton* entry : app->findChildren<QAbstractButton*>()) {
+            if (!entry->objectName().startsWith(prefix) || !entry->isVisible())
+                continue;
+            const QAccessible::State state = QAccessible::queryAccessibleInterface(entry)->state();
+            QVERIFY(state.checkable);
+            QCOMPARE(bool(state.checked), entry->objectName() == destination);
+        }
+    }
+    app->resize(1280, 800);
+}
+
+void AccessibilityTest::signInWithKeys(TaliroNativeApp& app)
+{
+    QTRY_VERIFY(!app.root()->restoring());
+    QTRY_COMPARE(focusName(), QStringLiteral("login-account-field"));
+    saveFocusShot(&app, QStringLiteral("sign_in"));
+    press(Qt::Key_Tab);
+    QCOMPARE(focusName(), QStringLiteral("login-password-field"));
+    QTest::keyClicks(QApplication::focusWidget(), kPassword);
+    press(Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(app.view()->shell() != nullptr, 10000);
+}
+
+void AccessibilityTest::keyboardOnlyFromSignInToANotificationAndBack()
+{
+    m_shared.reset();
+    auto app = openClient();
+    signInWithKeys(*app);
+    WorkspaceShellController* controller = app->root()->shellController();
+    QCOMPARE(controller->selectedModuleId(), QStringLiteral("messages"));
+
+    // The rail: the focus starts on the selected entry and moves with the arrow keys.
+    QTRY_COMPARE(focusName(), QStringLiteral("shell-rail-messages"));
+    press(Qt::Key_Down);
+    QCOMPARE(focusName(), QStringLiteral("shell-rail-contacts"));
+    press(Qt::Key_Up);
+    press(Qt::Key_Up);  // the top stays the top
+    QCOMPARE(focusName(), QStringLiteral("shell-rail-messages"));
+    for (int i = 0; i < 3; ++i)
+        press(Qt::Key_Down);
+    QCOMPARE(focusName(), QStringLiteral("shell-rail-notifications"));
+    saveFocusShot(app.get(), QStringLiteral("rail"));
+    press(Qt::Key_Space);
+    QTRY_COMPARE(controller->selectedModuleId(), QStringLiteral("notifications"));
+
+    // Tab reaches the list; Return opens the current (first) notification.
+    auto* page = app->view()->pages()->page(QStringLiteral("notifications"));
+    auto* list = page->findChild<QListView*>(QStringLiteral("workspace-list"));
+    QVERIFY(list);
+    for (int i = 0; i < 20 && QApplication::focusWidget() != list; ++i)
+        press(Qt::Key_Tab);
+    QCOMPARE(focusName(), QStringLiteral("workspace-list"));
+    QCOMPARE(list->currentIndex().row(), 0);
+    saveFocusShot(app.get(), QStringLiteral("list_row"));
+    press(Qt::Key_Return);
+    QTRY_VERIFY(qobject_cast<QDialog*>(QApplication::activeModalWidget()));
+    auto* dialog = QApplication::activeModalWidget();
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("岗位通道：课程交付方案待接收"));
+    QTRY_VERIFY(dialog->isAncestorOf(QApplication::focusWidget()));
+    // Escape closes it and the focus is back on the list.
+    press(Qt::Key_Escape);
+    QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+    windowManagerReactivates(app.get());
+    QTRY_COMPARE(QApplication::focusWidget(), list);
+
+    // The next one with Space; Enter answers its default button "关闭".
+    press(Qt::Key_Down);
+    press(Qt::Key_Space);
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QDialog*>(QApplication::activeModalWidget()), 10000);
+    dialog = QApplication::activeModalWidget();
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("审批待处理：12 月课时费结算"));
+    QTRY_VERIFY(dialog->isAncestorOf(QApplication::focusWidget()));
+    saveFocusShot(dialog, QStringLiteral("dialog"));
+    press(Qt::Key_Enter);
+    QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+    windowManagerReactivates(app.get());
+    QTRY_COMPARE(QApplication::focusWidget(), list);
+
+    // Shift+Tab back to the app bar's back arrow; Space returns to the messages.
+    for (int i = 0; i < 20 && focusName() != QLatin1String("shell-back-button"); ++i)
+        press(Qt::Key_Tab, Qt::ShiftModifier);
+    QCOMPARE(focusName(), QStringLiteral("shell-back-button"));
+    saveFocusShot(app.get(), QStringLiteral("back_button"));
+    press(Qt::Key_Space);
+    QTRY_COMPARE(controller->selectedModuleId(), QStringLiteral("messages"));
+}
+
+QTEST_MAIN(AccessibilityTest)
+#include "accessibility_test.moc"

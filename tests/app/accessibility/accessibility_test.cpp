@@ -34,6 +34,19 @@ using namespace taliro::platformsim;
 
 namespace {
 
+// The dialog a page has open (dialogs keep their own modality, so Qt's active modal widget is
+// not the way to find them), or null.
+QDialog* openDialog()
+{
+    if (auto* active = qobject_cast<QDialog*>(QApplication::activeWindow()); active && active->isVisible())
+        return active;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
+}
+
 const QString kPassword = QStringLiteral("taliro-demo-2026");
 
 std::unique_ptr<PlatformSimulator> startSimulator()
@@ -245,8 +258,8 @@ void AccessibilityTest::pageTree()
         });
         QVERIFY2(row, qPrintable(openRow + QStringLiteral(" is no showing row: ") + showingNames(nodes).join(" | ")));
         QVERIFY(doAccessibleAction(*row, QAccessibleActionInterface::pressAction()));
-        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeModalWidget() != nullptr, 10000);
-        window = QApplication::activeModalWidget();
+        QTRY_VERIFY_WITH_TIMEOUT(openDialog() != nullptr, 10000);
+        window = openDialog();
     }
 
     const auto nodes = accessibleTree(window);
@@ -271,7 +284,7 @@ void AccessibilityTest::pageTree()
         auto* dialog = qobject_cast<QDialog*>(window);
         QVERIFY(dialog);
         dialog->reject();
-        QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+        QTRY_VERIFY(openDialog() == nullptr);
     }
 }
 
@@ -377,26 +390,26 @@ void AccessibilityTest::keyboardOnlyFromSignInToANotificationAndBack()
     QCOMPARE(list->currentIndex().row(), 0);
     saveFocusShot(app.get(), QStringLiteral("list_row"));
     press(Qt::Key_Return);
-    QTRY_VERIFY(qobject_cast<QDialog*>(QApplication::activeModalWidget()));
-    auto* dialog = QApplication::activeModalWidget();
+    QTRY_VERIFY(openDialog());
+    auto* dialog = openDialog();
     QCOMPARE(dialog->windowTitle(), QStringLiteral("岗位通道：课程交付方案待接收"));
     QTRY_VERIFY(dialog->isAncestorOf(QApplication::focusWidget()));
     // Escape closes it and the focus is back on the list.
     press(Qt::Key_Escape);
-    QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+    QTRY_VERIFY(openDialog() == nullptr);
     windowManagerReactivates(app.get());
     QTRY_COMPARE(QApplication::focusWidget(), list);
 
     // The next one with Space; Enter answers its default button "关闭".
     press(Qt::Key_Down);
     press(Qt::Key_Space);
-    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QDialog*>(QApplication::activeModalWidget()), 10000);
-    dialog = QApplication::activeModalWidget();
+    QTRY_VERIFY_WITH_TIMEOUT(openDialog(), 10000);
+    dialog = openDialog();
     QCOMPARE(dialog->windowTitle(), QStringLiteral("审批待处理：12 月课时费结算"));
     QTRY_VERIFY(dialog->isAncestorOf(QApplication::focusWidget()));
     saveFocusShot(dialog, QStringLiteral("dialog"));
     press(Qt::Key_Enter);
-    QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+    QTRY_VERIFY(openDialog() == nullptr);
     windowManagerReactivates(app.get());
     QTRY_COMPARE(QApplication::focusWidget(), list);
 

@@ -86,7 +86,8 @@ void KeyFileFallbackTest::replacedOrMissingKeyFileMeansSignInAgain()
     const QByteArray before = sealed.readAll();
     sealed.close();
 
-    waitForTask(KeyFileStore().writeKey(QByteArray(SodiumDataProtector::kKeyBytes, 'z')));
+    QCOMPARE(int(waitForTask(KeyFileStore().writeKey(QByteArray(SodiumDataProtector::kKeyBytes, 'z'))).status),
+             int(SealingKeyWrite::Status::stored));
     QVERIFY(!waitForTask(SecureSessionStore::load()));
     QVERIFY(QFile::remove(keyFile()));
     QVERIFY(!waitForTask(SecureSessionStore::load()));

@@ -40,7 +40,6 @@ void FirstRunKeyringTest::initTestCase()
     m_dir = std::make_unique<QTemporaryDir>(scratch + QStringLiteral("/appdata-XXXXXX"));
     QVERIFY(m_dir->isValid());
     qputenv("APPDATA", m_dir->path().toUtf8());
-    QVERIFY(qEnvironmentVariable("DISPLAY").isEmpty());
 }
 
 void FirstRunKeyringTest::signInKeepsTheKeyInTheKeyFileAndRestores()

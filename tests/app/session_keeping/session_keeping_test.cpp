@@ -182,6 +182,15 @@ void SessionKeepingTest::signIn()
     QCOMPARE(toast->isVisible(), !remembered);
     if (!remembered)
         QCOMPARE(toast->text(), QStringLiteral("登录状态未能保存，下次启动需要重新登录。"));
+    if (store == u"AccessDeniedByUser") {
+        // What the user sees: the workspace, with the one notice at the bottom.
+        QString dir = qEnvironmentVariable("TALIRO_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            dir = qEnvironmentVariable("TALIRO_TEST_TMP", QDir::tempPath()) + QStringLiteral("/screenshots");
+        QDir().mkpath(dir);
+        QCoreApplication::processEvents();
+        QVERIFY(view.grab().save(dir + QStringLiteral("/session_not_remembered.png")));
+    }
 }
 
 void SessionKeepingTest::secondSignInReusesTheKeyFile()

@@ -24,8 +24,10 @@ export TALIRO_KEYRING_SCRATCH="$scratch" TALIRO_KEYRING_MODE="$mode"
 status=0
 if [ "$mode" = bare ]; then
   # The bus hands its environment to what it activates: without a display the keyring's
-  # prompter cannot show, as on a remote desktop or in a container.
-  env -u DISPLAY -u WAYLAND_DISPLAY dbus-run-session -- "$@" || status=$?
+  # prompter cannot show, as on a remote desktop or in a container. The test itself keeps the
+  # display it was given (xvfb-run), if any.
+  env -u DISPLAY -u WAYLAND_DISPLAY dbus-run-session -- \
+    env ${DISPLAY:+DISPLAY="$DISPLAY"} "$@" || status=$?
   exit $status
 fi
 dbus-run-session -- sh -c '

@@ -7,6 +7,7 @@
 #include "app/app_root.h"
 #include "app/app_root_view.h"
 #include "app/secure_session_persistence.h"
+#include "core/brand/app_brand.h"
 #include "core/storage/secure_session_store.h"
 #include "fake_key_store.h"
 #include "fake_platform_server.h"
@@ -80,7 +81,7 @@ void SessionKeepingTest::signIn_data()
 {
     QTest::addColumn<QString>("read");    // the keyring's read: found, missing, locked, late
     QTest::addColumn<QString>("store");   // the keyring's store: a QtKeychain code, or late
-    QTest::addColumn<bool>("folderTaken");  // "session.dpapi" cannot be written
+    QTest::addColumn<bool>("folderTaken");  // the data folder takes no brand or session file
     QTest::addColumn<QString>("keyHolder");  // keyring, key file or none
     QTest::addColumn<QString>("storeByte");  // fifth byte of "session.dpapi"; "-": no file
     QTest::addColumn<bool>("remembered");
@@ -134,8 +135,11 @@ void SessionKeepingTest::signIn()
     auto protector = std::make_shared<SodiumDataProtector>(std::vector<std::shared_ptr<SealingKeyStore>>{keyring, keyFile});
     auto sessions = std::make_shared<SecureSessionPersistence>(protector);
     const QString sessionFile = SecureSessionStore::protectedFilePath();
-    if (folderTaken)
+    if (folderTaken) {
+        // Folders where the brand and session files would go: neither can be written.
         QVERIFY(QDir().mkpath(sessionFile + QStringLiteral("/taken")));
+        QVERIFY(QDir().mkpath(AppBrand::rememberedBrandFile() + QStringLiteral("/taken")));
+    }
 
     FakePlatformServer server;
     scriptServer(server);

@@ -6,6 +6,8 @@
 #include "core/realtime/realtime_event.h"
 #include "shell/workspace_shell_controller.h"
 
+#include <QDebug>
+
 #include <algorithm>
 
 namespace taliro {
@@ -36,6 +38,11 @@ AppRoot::~AppRoot()
 QString AppRoot::expiredSessionText()
 {
     return QStringLiteral("登录状态已失效，请重新登录。");
+}
+
+QString AppRoot::sessionNotRememberedText()
+{
+    return QStringLiteral("登录状态未能保存，下次启动需要重新登录。");
 }
 
 void AppRoot::start()
@@ -171,11 +178,26 @@ QCoro::Task<void> AppRoot::loginOnce(QString account, QString password)
     JsonObject bootstrap = co_await m_api->get(QStringLiteral("/api/bootstrap"));
     if (!self)
         co_return;
-    AppBrand brand = rememberTenantBrand(bootstrap);
-    co_await m_sessions->save(m_api->baseUrl(), m_api->cookie());
+    // Entering the workspace never depends on remembering it: a brand or session that cannot be
+    // written (a keyring that refuses, an unwritable data folder) only means signing in again
+    // next time, which the shell says once.
+    AppBrand brand = AppBrand::fromTenantSettings(asMap(field(bootstrap, "tenantSettings")), m_api->baseUrl());
+    QString brandError;
+    if (!brand.remember(&brandError))
+        qWarning().noquote() << "tenant brand not remembered:" << brandError;
+    bool remembered = true;
+    try {
+        co_await m_sessions->save(m_api->baseUrl(), m_api->cookie());
+    } catch (...) {
+        remembered = false;
+        if (self)
+            qWarning().noquote() << "session not remembered:" << readableApiError(std::current_exception());
+    }
     if (!self)
         co_return;
     beginSession(std::move(brand), asMap(field(answer, "user")), std::move(bootstrap));
+    if (!remembered)
+        Q_EMIT sessionNotRemembered();
 }
 
 void AppRoot::beginSession(AppBrand brand, JsonObject user, JsonObject bootstrap)

@@ -94,10 +94,14 @@ public:
     void handleRealtimeEvent(const RealtimeEvent& event);
 
     static QString expiredSessionText();
+    static QString sessionNotRememberedText();
 
 Q_SIGNALS:
     // Any state the view renders changed.
     void changed();
+    // Signed in, but the session could not be stored: the next start asks to sign in again.
+    // Sent once per sign-in, after the shell is shown.
+    void sessionNotRemembered();
 
 private:
     QCoro::Task<void> restoreSession();

@@ -5,6 +5,7 @@
 #include "app/module_page_switch.h"
 #include "core/json/lenient.h"
 #include "shell/workspace_shell.h"
+#include "ui/toast.h"
 
 #include <QStackedLayout>
 
@@ -14,6 +15,10 @@ AppRootView::AppRootView(AppRoot* root, QWidget* parent) : QWidget(parent), m_ro
 {
     m_layout->setContentsMargins(0, 0, 0, 0);
     connect(m_root, &AppRoot::changed, this, &AppRootView::render);
+    connect(m_root, &AppRoot::sessionNotRemembered, this, [this] {
+        if (m_shell)
+            m_shell->toastHost()->showToast(AppRoot::sessionNotRememberedText());
+    });
     render();
 }
 

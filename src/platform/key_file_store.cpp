@@ -1,7 +1,6 @@
 #include "platform/key_file_store.h"
 
 #include "core/storage/app_folders.h"
-#include "platform/data_protector.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,23 +41,35 @@ QCoro::Task<SealingKeyRead> KeyFileStore::readKey()
         read.detail = file.errorString();
         co_return read;
     }
+    // A key is a few dozen bytes; a bigger file is not ours and is not read whole. Its length
+    // is checked by the protector, which treats a wrong one as no key.
     read.status = SealingKeyRead::Status::found;
-    read.key = file.readAll();
+    read.key = file.read(kMaximumReadBytes);
     co_return read;
 }
 
-QCoro::Task<void> KeyFileStore::writeKey(QByteArray key)
+QCoro::Task<SealingKeyWrite> KeyFileStore::writeKey(QByteArray key)
 {
+    SealingKeyWrite write;
     const QString path = defaultPath();
-    if (path.isEmpty())
-        throw DataProtectionException(QStringLiteral("没有用户配置目录，无法保存会话密钥。"));
+    if (path.isEmpty()) {
+        write.detail = QStringLiteral("没有用户配置目录");
+        co_return write;
+    }
     const QString folder = QFileInfo(path).absolutePath();
-    if (!storage::ensurePrivateFolder(folder))
-        throw DataProtectionException(QStringLiteral("无法创建会话密钥目录：%1").arg(folder));
+    if (!storage::ensurePrivateFolder(folder)) {
+        write.detail = QStringLiteral("无法创建目录 %1").arg(folder);
+        co_return write;
+    }
+    // Through a temporary file and a rename: two clients writing at once leave one whole key
+    // (the last one), never a mix.
     QString error;
-    if (!storage::writeFileAtomically(path, key, &error))
-        throw DataProtectionException(QStringLiteral("无法保存会话密钥：%1").arg(error));
-    co_return;
+    if (!storage::writeFileAtomically(path, key, &error)) {
+        write.detail = error;
+        co_return write;
+    }
+    write.status = SealingKeyWrite::Status::stored;
+    co_return write;
 }
 
 }  // namespace taliro

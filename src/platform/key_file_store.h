@@ -17,7 +17,10 @@ public:
     char tag() const override { return 'f'; }
     QString description() const override;
     QCoro::Task<SealingKeyRead> readKey() override;
-    QCoro::Task<void> writeKey(QByteArray key) override;
+    QCoro::Task<SealingKeyWrite> writeKey(QByteArray key) override;
+
+private:
+    static constexpr qint64 kMaximumReadBytes = 4096;
 };
 
 }  // namespace taliro

@@ -11,13 +11,26 @@ namespace taliro {
 struct SealingKeyRead
 {
     enum class Status {
-        found,        // `key` holds the stored key
+        found,        // `key` holds the stored key (its length is not checked here)
         missing,      // the store answers but holds no key
         unavailable,  // no such store on this machine (no keyring service, no session bus)
-        refused,      // the store exists but will not hand out the key (locked, access denied)
+        refused,      // the store exists but will not hand out the key (locked, access denied,
+                      // no answer in time)
     };
     Status status = Status::unavailable;
     QByteArray key;
+    QString detail;  // why, for unavailable and refused
+};
+
+struct SealingKeyWrite
+{
+    enum class Status {
+        stored,       // the store keeps the key now
+        unavailable,  // the store cannot keep a key (no keyring collection, no prompter, service
+                      // gone, no answer in time, any other failure): another store may
+        refused,      // the user declined (a dismissed keyring prompt, access denied)
+    };
+    Status status = Status::unavailable;
     QString detail;  // why, for unavailable and refused
 };
 
@@ -30,8 +43,8 @@ public:
     // A short human name for logs ("Secret Service keyring", "key file ...").
     virtual QString description() const = 0;
     virtual QCoro::Task<SealingKeyRead> readKey() = 0;
-    // Stores `key`, replacing any earlier one; fails with DataProtectionException.
-    virtual QCoro::Task<void> writeKey(QByteArray key) = 0;
+    // Stores `key`, replacing any earlier one. Never fails: the outcome says what happened.
+    virtual QCoro::Task<SealingKeyWrite> writeKey(QByteArray key) = 0;
 };
 
 }  // namespace taliro

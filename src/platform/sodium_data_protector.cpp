@@ -45,35 +45,51 @@ QCoro::Task<QByteArray> SodiumDataProtector::protect(QByteArray plain)
     ensureSodium();
     QByteArray key;
     SealingKeyStore* chosen = nullptr;
-    QStringList reasons;
+    QStringList reasons;  // why the stores before the chosen one were passed over
     for (const auto& store : m_stores) {
         const SealingKeyRead read = co_await store->readKey();
         if (read.status == SealingKeyRead::Status::unavailable) {
-            reasons << store->description() + QStringLiteral("：") + read.detail;
+            reasons << store->description() + QStringLiteral(": ") + read.detail;
             continue;
         }
         if (read.status == SealingKeyRead::Status::refused) {
+            // The key may be right there behind the lock: never seal with another one.
             throw DataProtectionException(QStringLiteral("无法读取会话密钥（%1）：%2")
                                               .arg(store->description(), read.detail));
         }
         if (validKey(read)) {
             key = read.key;
-        } else {
-            // No key yet (or an unusable one): a fresh random key replaces it.
-            key = randomKey();
-            co_await store->writeKey(key);
+            chosen = store.get();
+            break;
         }
-        chosen = store.get();
-        break;
+        // No key yet (or an unusable one): a fresh random key replaces it.
+        const QByteArray fresh = randomKey();
+        const SealingKeyWrite write = co_await store->writeKey(fresh);
+        if (write.status == SealingKeyWrite::Status::stored) {
+            key = fresh;
+            chosen = store.get();
+            break;
+        }
+        if (write.status == SealingKeyWrite::Status::refused) {
+            throw DataProtectionException(QStringLiteral("会话密钥未能保存（%1）：%2")
+                                              .arg(store->description(), write.detail));
+        }
+        // This store cannot keep a key now; nothing of it was used, so the next one may.
+        reasons << store->description() + QStringLiteral(" cannot store a key: ") + write.detail;
     }
     if (!chosen) {
         throw DataProtectionException(QStringLiteral("没有可用的会话密钥存储：%1")
-                                          .arg(reasons.join(QStringLiteral("；"))));
+                                          .arg(reasons.join(QStringLiteral("; "))));
     }
-    static SealingKeyStore* logged = nullptr;
-    if (logged != chosen) {
-        logged = chosen;
-        qCInfo(lcSealing).noquote() << "session key kept in" << chosen->description();
+    // Said once, and again only when the store or the reason changes.
+    static QString logged;
+    const QString line = reasons.isEmpty()
+                             ? QStringLiteral("session key kept in %1").arg(chosen->description())
+                             : QStringLiteral("session key kept in %1 (%2)")
+                                   .arg(chosen->description(), reasons.join(QStringLiteral("; ")));
+    if (logged != line) {
+        logged = line;
+        qCInfo(lcSealing).noquote() << line;
     }
 
     QByteArray sealed;

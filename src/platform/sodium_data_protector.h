@@ -5,8 +5,11 @@
 // Sealed layout: the format tag "TSB1", one byte naming the key store that holds the key, the
 // 24-byte nonce, then the secretbox (16-byte MAC + cipher text). Opening asks exactly the store
 // the tag names, so data sealed while the keyring was away is not opened with another key.
-// Sealing uses the first store that answers; a store that refuses (a locked keyring) stops the
-// search: the key never moves to a weaker place behind the user's back.
+// Sealing uses the first store that holds a key or can take a new one: a keyring that cannot
+// store (no collection, no prompter, no answer in time) hands over to the key file. A store that
+// refuses to read (a locked keyring) or whose user declines the store stops the search: a key
+// that lives in the keyring never moves to a weaker place behind the user's back. The log
+// category "taliro.sealing" says which store keeps the key and why (never the key).
 
 #include "platform/data_protector.h"
 #include "platform/sealing_key_store.h"

@@ -24,6 +24,9 @@ private Q_SLOTS:
     void keyringIsUnavailable();
     void sessionSealedWithTheKeyFile();
     void replacedOrMissingKeyFileMeansSignInAgain();
+    void keyFileOfTheWrongSizeIsNoKey_data();
+    void keyFileOfTheWrongSizeIsNoKey();
+    void twoClientsAtOnceLastKeyWins();
 
 private:
     QTemporaryDir m_dir;
@@ -86,7 +89,8 @@ void KeyFileFallbackTest::replacedOrMissingKeyFileMeansSignInAgain()
     const QByteArray before = sealed.readAll();
     sealed.close();
 
-    waitForTask(KeyFileStore().writeKey(QByteArray(SodiumDataProtector::kKeyBytes, 'z')));
+    QCOMPARE(int(waitForTask(KeyFileStore().writeKey(QByteArray(SodiumDataProtector::kKeyBytes, 'z'))).status),
+             int(SealingKeyWrite::Status::stored));
     QVERIFY(!waitForTask(SecureSessionStore::load()));
     QVERIFY(QFile::remove(keyFile()));
     QVERIFY(!waitForTask(SecureSessionStore::load()));
@@ -96,6 +100,61 @@ void KeyFileFallbackTest::replacedOrMissingKeyFileMeansSignInAgain()
 
     waitForTask(SecureSessionStore::save(QStringLiteral("https://a.example"), QStringLiteral("sid=2")));
     QCOMPARE(waitForTask(SecureSessionStore::load())->cookie, QStringLiteral("sid=2"));
+}
+
+void KeyFileFallbackTest::keyFileOfTheWrongSizeIsNoKey_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::newRow("empty") << 0;
+    QTest::newRow("one byte short") << SodiumDataProtector::kKeyBytes - 1;
+    QTest::newRow("one byte long") << SodiumDataProtector::kKeyBytes + 1;
+    QTest::newRow("far too big") << (1 << 20);
+}
+
+void KeyFileFallbackTest::keyFileOfTheWrongSizeIsNoKey()
+{
+    QFETCH(int, size);
+    waitForTask(SecureSessionStore::save(QStringLiteral("https://a.example"), QStringLiteral("sid=1")));
+    QFile key(keyFile());
+    QVERIFY(key.open(QIODevice::ReadOnly));
+    const QByteArray goodKey = key.readAll();
+    key.close();
+    // The right key followed by more, or cut short: neither opens the old session.
+    QByteArray bad = goodKey.left(size);
+    while (bad.size() < size)
+        bad.append('x');
+    QVERIFY(key.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    key.write(bad);
+    key.close();
+    QVERIFY(!waitForTask(SecureSessionStore::load()));
+
+    // The next save makes a new key of the right size.
+    waitForTask(SecureSessionStore::save(QStringLiteral("https://a.example"), QStringLiteral("sid=2")));
+    QCOMPARE(QFileInfo(keyFile()).size(), qint64(SodiumDataProtector::kKeyBytes));
+    QCOMPARE(waitForTask(SecureSessionStore::load())->cookie, QStringLiteral("sid=2"));
+}
+
+void KeyFileFallbackTest::twoClientsAtOnceLastKeyWins()
+{
+    // Two clients of this user both find no key and each makes its own; the second write
+    // replaces the first whole.
+    QFile::remove(keyFile());
+    waitForTask(SecureSessionStore::save(QStringLiteral("https://a.example"), QStringLiteral("sid=first")));
+    QFile sealed(sessionFile());
+    QVERIFY(sealed.open(QIODevice::ReadOnly));
+    const QByteArray firstSealed = sealed.readAll();
+    sealed.close();
+    QFile::remove(keyFile());
+    waitForTask(SecureSessionStore::save(QStringLiteral("https://a.example"), QStringLiteral("sid=second")));
+    QCOMPARE(waitForTask(SecureSessionStore::load())->cookie, QStringLiteral("sid=second"));
+    QCOMPARE(QDir(QFileInfo(keyFile()).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("session.key")});  // no temporary file left behind
+
+    // The first client's session, sealed under the key that lost, reads as nothing.
+    QVERIFY(sealed.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    sealed.write(firstSealed);
+    sealed.close();
+    QVERIFY(!waitForTask(SecureSessionStore::load()));
 }
 
 QTEST_GUILESS_MAIN(KeyFileFallbackTest)

@@ -77,7 +77,8 @@ void SecretServiceKeyStoreTest::changedOrGoneKeyMeansSignInAgain()
     waitForTask(SecureSessionStore::save(QStringLiteral("https://a.example"), QStringLiteral("sid=1")));
     const QByteArray before = sessionBytes();
 
-    waitForTask(m_store.writeKey(QByteArray(SodiumDataProtector::kKeyBytes, 'z')));
+    QCOMPARE(int(waitForTask(m_store.writeKey(QByteArray(SodiumDataProtector::kKeyBytes, 'z'))).status),
+             int(SealingKeyWrite::Status::stored));
     QVERIFY(!waitForTask(SecureSessionStore::load()));
     QCOMPARE(sessionBytes(), before);
 

@@ -311,6 +311,8 @@ void SecureSessionStoreTest::changedOrGoneKeyringMeansSignInAgain_data()
     QTest::newRow("key replaced") << "replaced";
     QTest::newRow("key gone") << "gone";
     QTest::newRow("key cut short") << "short";
+    QTest::newRow("keyring hands out an empty key") << "empty";
+    QTest::newRow("keyring hands out a longer key") << "long";
     QTest::newRow("keyring service gone") << "unavailable";
 }
 
@@ -327,6 +329,10 @@ void SecureSessionStoreTest::changedOrGoneKeyringMeansSignInAgain()
         me.keyring->key.clear();
     } else if (change == u"short") {
         me.keyring->key.chop(1);
+    } else if (change == u"empty") {
+        me.keyring->key.clear();
+    } else if (change == u"long") {
+        me.keyring->key.append('A');
     } else {
         me.keyring->status = Status::unavailable;
     }

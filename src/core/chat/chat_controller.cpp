@@ -357,11 +357,16 @@ QCoro::Task<void> ChatController::runMessageLoad(QString kind, QString id, bool 
     }
     if (!self || generation != m_generation)
         co_return;
+    ConversationMessageStore::Change change;
     if (reply) {
-        const auto found = m_messagePages.constFind(key);
-        std::vector<JsonObject> merged = mergeWorkspaceMessages(
-            found == m_messagePages.cend() ? std::vector<JsonObject>() : *found, listOfMaps(field(*reply, "items")));
-        m_messagePages.insert(key, std::move(merged));
+        std::shared_ptr<ConversationMessageStore>& store = m_messagePages[key];
+        if (!store) {
+            store = std::make_shared<ConversationMessageStore>();
+            change.reset = true;
+        }
+        const ConversationMessageStore::Change merged = store->merge(listOfMaps(field(*reply, "items")));
+        if (!change.reset)
+            change = merged;
         const std::optional<qint64> next = chatInteger(field(*reply, "nextCursor"));
         // The first page sets the cursor and older pages move it on; a reload of the newest
         // page never moves it back.
@@ -371,7 +376,7 @@ QCoro::Task<void> ChatController::runMessageLoad(QString kind, QString id, bool 
     m_loadingMessageKeys.remove(key);
     if (key == currentConversationKey()) {
         Q_EMIT messageLoadingChanged();
-        refreshVisibleMessages();
+        refreshVisibleMessages(false, &change);
     }
     if (m_messageReloadKeys.remove(key))
         loadConversationMessages(kind, id);
@@ -399,7 +404,7 @@ std::optional<std::optional<qint64>> ChatController::messageCursor(const QString
 const std::vector<JsonObject>* ChatController::loadedMessages(const QString& key) const
 {
     const auto found = m_messagePages.constFind(key);
-    return found == m_messagePages.cend() ? nullptr : &*found;
+    return found == m_messagePages.cend() ? nullptr : &(*found)->messages();
 }
 
 void ChatController::setPendingMessages(std::vector<JsonObject> messages)
@@ -439,7 +444,8 @@ std::vector<JsonObject> ChatController::computeVisibleMessages() const
             pending.push_back(message);
     }
     if (const auto page = m_messagePages.constFind(key); page != m_messagePages.cend()) {
-        std::vector<JsonObject> merged = pending.empty() ? *page : mergeWorkspaceMessages(*page, pending);
+        const std::vector<JsonObject>& loaded = (*page)->messages();
+        std::vector<JsonObject> merged = pending.empty() ? loaded : mergeWorkspaceMessages(loaded, pending);
         if (!clear)
             return merged;
         for (JsonObject& message : merged) {
@@ -470,55 +476,123 @@ std::vector<JsonObject> ChatController::computeVisibleMessages() const
     return out;
 }
 
-void ChatController::refreshVisibleMessages(bool reset)
+bool ChatController::hasPendingFor(const QString& kind, const QString& id) const
 {
-    std::vector<JsonObject> next = computeVisibleMessages();
+    return std::any_of(m_pending.begin(), m_pending.end(),
+                       [&](const JsonObject& message) { return belongsTo(message, kind, id); });
+}
+
+void ChatController::refreshVisibleMessages(bool reset, const ConversationMessageStore::Change* change)
+{
     const QString key = currentConversationKey();
-    std::vector<JsonObject> previous = std::move(m_visible);
-    m_visible = std::move(next);
     const bool sameConversation = key == m_visibleKey;
     m_visibleKey = key;
-    const auto sameId = [](const JsonObject& a, const JsonObject& b) { return messageKey(a) == messageKey(b); };
-    const std::size_t oldSize = previous.size();
-    const std::size_t newSize = m_visible.size();
-    if (!reset && sameConversation) {
-        // Rows added above or below the old ones, the old ones in their order.
-        std::size_t offset = 0;
-        bool matched = false;
-        if (newSize >= oldSize) {
-            const std::size_t added = newSize - oldSize;
-            if (std::equal(previous.begin(), previous.end(), m_visible.begin() + std::ptrdiff_t(added), sameId))
-                offset = added, matched = true;
-            else if (std::equal(previous.begin(), previous.end(), m_visible.begin(), sameId))
-                offset = 0, matched = true;
+    const bool wasStore = m_visible != &m_visibleOwned;
+    std::shared_ptr<ConversationMessageStore> store;
+    if (m_selectedId) {
+        if (const auto found = m_messagePages.constFind(key); found != m_messagePages.cend())
+            store = *found;
+    }
+    const bool showStore = store && locallyClearedAt(key).isEmpty() &&
+                           !hasPendingFor(m_selectedKind, m_selectedId.value_or(QString()));
+    if (showStore) {
+        const std::vector<JsonObject>& next = store->messages();
+        if (reset || !sameConversation) {
+            m_visible = &next;
+            m_visibleOwned.clear();
+            Q_EMIT messagesReset();
+        } else if (wasStore && m_visible == &next) {
+            // The store changed in place (or not at all): it says how.
+            if (change)
+                emitChange(*change, next.size());
+        } else if (!wasStore) {
+            m_visible = &next;
+            const std::vector<JsonObject> previous = std::move(m_visibleOwned);
+            m_visibleOwned.clear();
+            emitDifference(previous, next);
+        } else {
+            m_visible = &next;
+            Q_EMIT messagesReset();
         }
-        if (matched) {
-            const std::size_t added = newSize - oldSize;
-            int first = -1;
-            int last = -1;
-            for (std::size_t i = 0; i < oldSize; ++i) {
-                if (previous[i] != m_visible[i + offset]) {
-                    if (first < 0)
-                        first = int(i + offset);
-                    last = int(i + offset);
-                }
-            }
-            if (added > 0) {
-                if (offset > 0)
-                    Q_EMIT messagesInsertedAtTop(int(added));
-                else
-                    Q_EMIT messagesInsertedAtEnd(int(added));
-            }
-            if (first >= 0)
-                Q_EMIT messagesChanged(first, last);
-            if (isChatAtLatest())
-                markCurrentConversationRead();
+    } else {
+        std::vector<JsonObject> next = computeVisibleMessages();
+        // A store shown until now that has just changed no longer holds the old rows.
+        const bool previousKnown = !(wasStore && change && !change->empty());
+        if (reset || !sameConversation || !previousKnown) {
+            m_visibleOwned = std::move(next);
+            m_visible = &m_visibleOwned;
+            Q_EMIT messagesReset();
+        } else if (wasStore) {
+            const std::vector<JsonObject>& previous = *m_visible;
+            m_visibleOwned = std::move(next);
+            m_visible = &m_visibleOwned;
+            emitDifference(previous, m_visibleOwned);
+        } else {
+            const std::vector<JsonObject> previous = std::move(m_visibleOwned);
+            m_visibleOwned = std::move(next);
+            m_visible = &m_visibleOwned;
+            emitDifference(previous, m_visibleOwned);
+        }
+    }
+    if (isChatAtLatest())
+        markCurrentConversationRead();
+}
+
+void ChatController::emitChange(const ConversationMessageStore::Change& change, std::size_t size)
+{
+    if (change.reset) {
+        Q_EMIT messagesReset();
+        return;
+    }
+    if (change.insertedCount > 0) {
+        if (std::size_t(change.insertedFirst + change.insertedCount) == size) {
+            Q_EMIT messagesInsertedAtEnd(change.insertedCount);
+        } else if (change.insertedFirst == 0) {
+            Q_EMIT messagesInsertedAtTop(change.insertedCount);
+        } else {
+            Q_EMIT messagesReset();
             return;
         }
     }
-    Q_EMIT messagesReset();
-    if (isChatAtLatest())
-        markCurrentConversationRead();
+    if (!change.replacedRows.empty())
+        Q_EMIT messagesChanged(change.replacedRows.front(), change.replacedRows.back());
+}
+
+void ChatController::emitDifference(const std::vector<JsonObject>& previous, const std::vector<JsonObject>& next)
+{
+    // Rows added above or below the old ones, the old ones in their order; else a reset.
+    const auto sameId = [](const JsonObject& a, const JsonObject& b) { return messageKey(a) == messageKey(b); };
+    const std::size_t oldSize = previous.size();
+    const std::size_t newSize = next.size();
+    if (newSize < oldSize) {
+        Q_EMIT messagesReset();
+        return;
+    }
+    const std::size_t added = newSize - oldSize;
+    std::size_t offset = 0;
+    if (std::equal(previous.begin(), previous.end(), next.begin() + std::ptrdiff_t(added), sameId) && added > 0)
+        offset = added;
+    else if (!std::equal(previous.begin(), previous.end(), next.begin(), sameId)) {
+        Q_EMIT messagesReset();
+        return;
+    }
+    int first = -1;
+    int last = -1;
+    for (std::size_t i = 0; i < oldSize; ++i) {
+        if (previous[i] != next[i + offset]) {
+            if (first < 0)
+                first = int(i + offset);
+            last = int(i + offset);
+        }
+    }
+    if (added > 0) {
+        if (offset > 0)
+            Q_EMIT messagesInsertedAtTop(int(added));
+        else
+            Q_EMIT messagesInsertedAtEnd(int(added));
+    }
+    if (first >= 0)
+        Q_EMIT messagesChanged(first, last);
 }
 
 // ---- group contexts ----

@@ -8,6 +8,7 @@
 
 #include "core/chat/chat_local_state.h"
 #include "core/chat/chat_workspace_inputs.h"
+#include "core/chat/conversation_message_store.h"
 #include "core/chat/workspace_conversation.h"
 
 #include <QCoro/QCoroTask>
@@ -17,6 +18,7 @@
 #include <QString>
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -79,7 +81,7 @@ public:
     void loadOlderMessages();
     // Visible messages of the selection: its loaded page merged with its pending messages, else
     // the 120 newest bootstrap messages and pending ones; messages hidden by the clear mark left out.
-    const std::vector<JsonObject>& messages() const { return m_visible; }
+    const std::vector<JsonObject>& messages() const { return *m_visible; }
     bool isLoadingMessages() const;  // of the selection
     bool hasOlderMessages() const;   // of the selection
     // The stored cursor of a conversation: nothing when no page arrived, an empty optional
@@ -158,8 +160,13 @@ private:
     void afterChange();
     void select(const QString& kind, const QString& id, ChatSection section);
     void setBanner(bool shown);
-    void refreshVisibleMessages(bool reset = false);
+    // Brings messages() up to date and tells the view what changed; `change` is what a page
+    // merge did to the selection's store.
+    void refreshVisibleMessages(bool reset = false, const ConversationMessageStore::Change* change = nullptr);
     std::vector<JsonObject> computeVisibleMessages() const;
+    bool hasPendingFor(const QString& kind, const QString& id) const;
+    void emitDifference(const std::vector<JsonObject>& previous, const std::vector<JsonObject>& next);
+    void emitChange(const ConversationMessageStore::Change& change, std::size_t size);
     bool belongsTo(const JsonObject& message, const QString& kind, const QString& id) const;
     void scheduleSave();
     void flushSave();
@@ -190,13 +197,16 @@ private:
     WorkspaceConversationDirectory m_directory;
     bool m_directoryLoading = false;
     bool m_directoryReloadRequested = false;
-    QHash<QString, std::vector<JsonObject>> m_messagePages;
+    // Held by pointer: messages() may show a store's list without copying it.
+    QHash<QString, std::shared_ptr<ConversationMessageStore>> m_messagePages;
     QHash<QString, std::optional<qint64>> m_messageCursors;
     QSet<QString> m_loadingMessageKeys;
     QSet<QString> m_messageReloadKeys;
     std::array<ContextSlot, 3> m_contexts;
 
-    std::vector<JsonObject> m_visible;
+    // messages(): the selection's store itself when nothing is laid over it, else m_visibleOwned.
+    std::vector<JsonObject> m_visibleOwned;
+    const std::vector<JsonObject>* m_visible = &m_visibleOwned;
     QString m_visibleKey;
 };
 

@@ -1,5 +1,6 @@
 #include "core/attachments/file_types.h"
 #include "core/app_exception.h"
+#include "core/chat/conversation_message_store.h"
 #include "core/chat/workspace_conversation.h"
 #include "core/net/query_encoding.h"
 #include "json_fixture.h"
@@ -73,6 +74,8 @@ private Q_SLOTS:
     void encodesQueryComponents();
     void writesReadMarkTexts_data();
     void writesReadMarkTexts();
+    void storeMergesPagesInPlace();
+    void storeAgreesWithTheMerge();
 };
 
 void WorkspaceConversationTest::readsDirectoryEntries_data()
@@ -317,6 +320,63 @@ void WorkspaceConversationTest::writesReadMarkTexts()
     QCOMPARE(formatAppDateTime(*time), expected);
     // What is written reads back as the same instant.
     QCOMPARE(parseAppDateTime(jsonText(formatAppDateTime(*time))), time);
+}
+
+void WorkspaceConversationTest::storeMergesPagesInPlace()
+{
+    ConversationMessageStore store;
+    auto change = store.merge(messagesOf(R"([{"id":"m3","createdAt":"2024-05-01T03:00:00Z"},
+                                             {"id":"m4","createdAt":"2024-05-01T04:00:00Z"}])"));
+    QCOMPARE(change.insertedFirst, 0);
+    QCOMPARE(change.insertedCount, 2);
+    // An older page lands on top, a newer one at the end, an edited copy in its place.
+    change = store.merge(messagesOf(R"([{"id":"m2","createdAt":"2024-05-01T02:00:00Z"},
+                                        {"id":"m1","createdAt":"2024-05-01T01:00:00Z"}])"));
+    QCOMPARE(change.insertedFirst, 0);
+    QCOMPARE(change.insertedCount, 2);
+    QVERIFY(!change.reset);
+    change = store.merge(messagesOf(R"([{"id":"m5","createdAt":"2024-05-01T05:00:00Z"},
+                                        {"id":" m3 ","text":"edited","createdAt":"2024-05-01T03:00:00Z"},
+                                        {"id":"m4","createdAt":"2024-05-01T04:00:00Z"}])"));
+    QCOMPARE(change.insertedFirst, 4);
+    QCOMPARE(change.insertedCount, 1);
+    QCOMPARE(change.replacedRows, std::vector<int>{2});
+    QCOMPARE(idsOf(store.messages()), (QStringList{"m1=", "m2=", "m3=edited", "m4=", "m5="}));
+    // Interleaved rows and unreadable times go through the whole merge.
+    QVERIFY(store.merge(messagesOf(R"([{"id":"m25","createdAt":"2024-05-01T02:30:00Z"}])")).reset);
+    // An unchanged copy changes nothing.
+    QVERIFY(store.merge(messagesOf(R"([{"id":"m5","createdAt":"2024-05-01T05:00:00Z"}])")).empty());
+    QVERIFY(store.merge(messagesOf(R"([{"id":"mx","createdAt":"later"}])")).reset);
+    QCOMPARE(store.size(), std::size_t(7));
+    QCOMPARE(idsOf(store.messages()).last(), QStringLiteral("mx="));
+}
+
+void WorkspaceConversationTest::storeAgreesWithTheMerge()
+{
+    // 300 messages with distinct times, delivered as a newest page, older pages, a reload of the
+    // newest page with edits and new messages, and a page that overlaps everything.
+    std::vector<JsonObject> all;
+    for (int i = 0; i < 300; ++i) {
+        all.push_back(JsonObject{{"id", fromQString(QStringLiteral("m%1").arg(i))},
+                                 {"text", fromQString(QStringLiteral("t%1").arg(i))},
+                                 {"createdAt", fromQString(QDateTime(QDate(2024, 5, 1), QTime(0, 0), Qt::UTC)
+                                                               .addSecs(qint64(i) * 97 % 300 * 60 + i)
+                                                               .toString(Qt::ISODateWithMs))}});
+    }
+    std::vector<std::vector<JsonObject>> pages;
+    for (int start = 0; start < 300; start += 40)
+        pages.emplace_back(all.begin() + start, all.begin() + std::min(300, start + 40));
+    pages.push_back({all[5], all[100], all[299]});
+    pages.back()[1]["text"] = "edited";
+    pages.push_back({all.begin() + 20, all.begin() + 200});
+    ConversationMessageStore store;
+    std::vector<JsonObject> merged;
+    for (const auto& page : pages) {
+        store.merge(page);
+        merged = mergeWorkspaceMessages(merged, page);
+        QCOMPARE(idsOf(store.messages()), idsOf(merged));
+    }
+    QCOMPARE(store.size(), std::size_t(300));
 }
 
 int runWorkspaceConversationTest(int argc, char** argv)

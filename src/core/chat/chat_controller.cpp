@@ -401,7 +401,7 @@ std::optional<std::optional<qint64>> ChatController::messageCursor(const QString
     return *found;
 }
 
-const std::vector<JsonObject>* ChatController::loadedMessages(const QString& key) const
+const MessageList* ChatController::loadedMessages(const QString& key) const
 {
     const auto found = m_messagePages.constFind(key);
     return found == m_messagePages.cend() ? nullptr : &(*found)->messages();
@@ -444,8 +444,9 @@ std::vector<JsonObject> ChatController::computeVisibleMessages() const
             pending.push_back(message);
     }
     if (const auto page = m_messagePages.constFind(key); page != m_messagePages.cend()) {
-        const std::vector<JsonObject>& loaded = (*page)->messages();
-        std::vector<JsonObject> merged = pending.empty() ? loaded : mergeWorkspaceMessages(loaded, pending);
+        const MessageList& stored = (*page)->messages();
+        std::vector<JsonObject> loaded(stored.begin(), stored.end());
+        std::vector<JsonObject> merged = pending.empty() ? std::move(loaded) : mergeWorkspaceMessages(loaded, pending);
         if (!clear)
             return merged;
         for (JsonObject& message : merged) {
@@ -496,7 +497,7 @@ void ChatController::refreshVisibleMessages(bool reset, const ConversationMessag
     const bool showStore = store && locallyClearedAt(key).isEmpty() &&
                            !hasPendingFor(m_selectedKind, m_selectedId.value_or(QString()));
     if (showStore) {
-        const std::vector<JsonObject>& next = store->messages();
+        const MessageList& next = store->messages();
         if (reset || !sameConversation) {
             m_visible = &next;
             m_visibleOwned.clear();
@@ -507,7 +508,7 @@ void ChatController::refreshVisibleMessages(bool reset, const ConversationMessag
                 emitChange(*change, next.size());
         } else if (!wasStore) {
             m_visible = &next;
-            const std::vector<JsonObject> previous = std::move(m_visibleOwned);
+            const MessageList previous = std::move(m_visibleOwned);
             m_visibleOwned.clear();
             emitDifference(previous, next);
         } else {
@@ -515,7 +516,8 @@ void ChatController::refreshVisibleMessages(bool reset, const ConversationMessag
             Q_EMIT messagesReset();
         }
     } else {
-        std::vector<JsonObject> next = computeVisibleMessages();
+        std::vector<JsonObject> computed = computeVisibleMessages();
+        MessageList next(std::make_move_iterator(computed.begin()), std::make_move_iterator(computed.end()));
         // A store shown until now that has just changed no longer holds the old rows.
         const bool previousKnown = !(wasStore && change && !change->empty());
         if (reset || !sameConversation || !previousKnown) {
@@ -523,12 +525,12 @@ void ChatController::refreshVisibleMessages(bool reset, const ConversationMessag
             m_visible = &m_visibleOwned;
             Q_EMIT messagesReset();
         } else if (wasStore) {
-            const std::vector<JsonObject>& previous = *m_visible;
+            const MessageList& previous = *m_visible;
             m_visibleOwned = std::move(next);
             m_visible = &m_visibleOwned;
             emitDifference(previous, m_visibleOwned);
         } else {
-            const std::vector<JsonObject> previous = std::move(m_visibleOwned);
+            const MessageList previous = std::move(m_visibleOwned);
             m_visibleOwned = std::move(next);
             m_visible = &m_visibleOwned;
             emitDifference(previous, m_visibleOwned);
@@ -558,7 +560,7 @@ void ChatController::emitChange(const ConversationMessageStore::Change& change, 
         Q_EMIT messagesChanged(change.replacedRows.front(), change.replacedRows.back());
 }
 
-void ChatController::emitDifference(const std::vector<JsonObject>& previous, const std::vector<JsonObject>& next)
+void ChatController::emitDifference(const MessageList& previous, const MessageList& next)
 {
     // Rows added above or below the old ones, the old ones in their order; else a reset.
     const auto sameId = [](const JsonObject& a, const JsonObject& b) { return messageKey(a) == messageKey(b); };

@@ -81,13 +81,13 @@ public:
     void loadOlderMessages();
     // Visible messages of the selection: its loaded page merged with its pending messages, else
     // the 120 newest bootstrap messages and pending ones; messages hidden by the clear mark left out.
-    const std::vector<JsonObject>& messages() const { return *m_visible; }
+    const MessageList& messages() const { return *m_visible; }
     bool isLoadingMessages() const;  // of the selection
     bool hasOlderMessages() const;   // of the selection
     // The stored cursor of a conversation: nothing when no page arrived, an empty optional
     // inside when the server said there is no older page.
     std::optional<std::optional<qint64>> messageCursor(const QString& key) const;
-    const std::vector<JsonObject>* loadedMessages(const QString& key) const;
+    const MessageList* loadedMessages(const QString& key) const;
 
     // Optimistic local messages of every conversation (filled and emptied by sending).
     const std::vector<JsonObject>& pendingMessages() const { return m_pending; }
@@ -165,7 +165,7 @@ private:
     void refreshVisibleMessages(bool reset = false, const ConversationMessageStore::Change* change = nullptr);
     std::vector<JsonObject> computeVisibleMessages() const;
     bool hasPendingFor(const QString& kind, const QString& id) const;
-    void emitDifference(const std::vector<JsonObject>& previous, const std::vector<JsonObject>& next);
+    void emitDifference(const MessageList& previous, const MessageList& next);
     void emitChange(const ConversationMessageStore::Change& change, std::size_t size);
     bool belongsTo(const JsonObject& message, const QString& kind, const QString& id) const;
     void scheduleSave();
@@ -205,8 +205,8 @@ private:
     std::array<ContextSlot, 3> m_contexts;
 
     // messages(): the selection's store itself when nothing is laid over it, else m_visibleOwned.
-    std::vector<JsonObject> m_visibleOwned;
-    const std::vector<JsonObject>* m_visible = &m_visibleOwned;
+    MessageList m_visibleOwned;
+    const MessageList* m_visible = &m_visibleOwned;
     QString m_visibleKey;
 };
 

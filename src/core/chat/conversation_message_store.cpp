@@ -95,7 +95,9 @@ ConversationMessageStore::Change ConversationMessageStore::merge(const std::vect
         }
     }
     if (!timed) {
-        m_messages = mergeWorkspaceMessages(m_messages, page);
+        const std::vector<JsonObject> merged =
+            mergeWorkspaceMessages(std::vector<JsonObject>(m_messages.begin(), m_messages.end()), page);
+        m_messages.assign(merged.begin(), merged.end());
         rebuildIndex();
         change.reset = true;
         return change;
@@ -162,10 +164,8 @@ ConversationMessageStore::Change ConversationMessageStore::merge(const std::vect
             }
         } else {
             // Interleaved: one merge of the two sorted runs (the stored copy first on equal times).
-            std::vector<JsonObject> merged;
-            std::vector<qint64> mergedTimes;
-            merged.reserve(m_messages.size() + copies.size());
-            mergedTimes.reserve(m_messages.size() + copies.size());
+            MessageList merged;
+            std::deque<qint64> mergedTimes;
             for (std::size_t i = 0; i < m_keyless; ++i) {
                 merged.push_back(std::move(m_messages[i]));
                 mergedTimes.push_back(0);

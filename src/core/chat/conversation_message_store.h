@@ -10,10 +10,15 @@
 #include <QHash>
 #include <QString>
 
+#include <deque>
 #include <optional>
 #include <vector>
 
 namespace taliro {
+
+// Messages in the order they are shown; a double-ended queue so that a page lands at either end
+// without moving the rest.
+using MessageList = std::deque<JsonObject>;
 
 class ConversationMessageStore
 {
@@ -35,16 +40,16 @@ public:
     // in place, anything else through a full merge (reported as a reset).
     Change merge(const std::vector<JsonObject>& page);
 
-    const std::vector<JsonObject>& messages() const { return m_messages; }
+    const MessageList& messages() const { return m_messages; }
     std::size_t size() const { return m_messages.size(); }
 
 private:
     void rebuildIndex();
     std::optional<std::size_t> indexOf(const QString& key, qint64 micros) const;
 
-    std::vector<JsonObject> m_messages;  // [0, m_keyless) without id, then by time
+    MessageList m_messages;  // [0, m_keyless) without id, then by time
     std::size_t m_keyless = 0;
-    std::vector<qint64> m_times;         // creation time of each keyed message, parallel to m_messages
+    std::deque<qint64> m_times;          // creation time of each keyed message, parallel to m_messages
     QHash<QString, qint64> m_index;      // id -> creation time
     bool m_allTimed = true;              // every keyed message has a readable time
 };

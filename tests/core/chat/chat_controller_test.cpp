@@ -36,7 +36,8 @@ QString cursorOf(const RecordedRequest& request)
     return QUrlQuery(QUrl(QStringLiteral("http://x") + request.rawPath).query()).queryItemValue(QStringLiteral("cursor"));
 }
 
-QStringList idsOf(const std::vector<JsonObject>& messages)
+template<typename List>
+QStringList idsOf(const List& messages)
 {
     QStringList out;
     for (const JsonObject& message : messages)

@@ -28,7 +28,8 @@ std::vector<JsonObject> messagesOf(const char* text)
     return listOfMaps(parsed(text));
 }
 
-QStringList idsOf(const std::vector<JsonObject>& messages)
+template<typename List>
+QStringList idsOf(const List& messages)
 {
     QStringList out;
     for (const JsonObject& message : messages)

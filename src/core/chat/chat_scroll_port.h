@@ -24,8 +24,8 @@ public:
     virtual void animateToEnd(std::chrono::milliseconds duration) = 0;
     // Jumps to offset 0 at once.
     virtual void jumpToTop() = 0;
-    // Animates to the offset `offset` (clamped to the list), ease-out cubic, in `duration`.
-    virtual void animateToOffset(double offset, std::chrono::milliseconds duration) = 0;
+    // Brings row `row` of the message list into view (ease-out cubic) in `duration`.
+    virtual void bringRowIntoView(int row, std::chrono::milliseconds duration) = 0;
 };
 
 }  // namespace taliro

@@ -2,6 +2,7 @@
 #include "wait_for.h"
 
 #include <QSignalSpy>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTemporaryFile>
 #include <QUrlQuery>
@@ -60,6 +61,7 @@ private Q_SLOTS:
     void init();
     void firstSelectionLoadsPageAndContexts();
     void firstSelectionWithoutGroupsTakesFirstContact();
+    void selectionFollowsTheDocument();
     void encodesIdsOnTheWire();
     void loadsRunOnceMoreWhenAskedDuringALoad();
     void olderPagesFollowTheCursor();
@@ -123,6 +125,32 @@ void ChatControllerTest::firstSelectionWithoutGroupsTakesFirstContact()
     QCOMPARE(f.rawPaths("GET", QStringLiteral("/api/chat/messages")),
              QStringList{"/api/chat/messages?kind=direct&conversationId=u2&limit=40&cursor=0"});
     QCOMPARE(f.server.count("GET", QStringLiteral("/api/chat/context")), 0);
+}
+
+void ChatControllerTest::selectionFollowsTheDocument()
+{
+    ChatFixture f(kThreeGroups);
+    f.start();
+    f.chat->selectContact(QStringLiteral("u3"));
+    f.chat->selectSection(ChatSection::groups);
+    QCOMPARE(f.chat->section(), ChatSection::groups);
+    QCOMPARE(f.chat->currentConversationKey(), QStringLiteral("direct:u3"));
+    // A new document that still holds the contact keeps it; the user's own entry is no contact.
+    f.setDocument(R"({"serviceGroups":[{"id":"g2"}],"contactUsers":[{"id":"u3"},{"id":"u1"}]})");
+    QCOMPARE(f.chat->currentConversationKey(), QStringLiteral("direct:u3"));
+    QCOMPARE(f.chat->contacts().size(), std::size_t(1));
+    // Gone: the first group takes its place.
+    f.setDocument(R"({"serviceGroups":[{"id":"g2"}],"contactUsers":[{"id":"u1"}]})");
+    QCOMPARE(f.chat->currentConversationKey(), QStringLiteral("group:g2"));
+    // Nothing left: no selection, no messages.
+    QSignalSpy selection(f.chat.get(), &ChatController::selectionChanged);
+    f.setDocument(R"({"serviceGroups":[],"contactUsers":[{"id":"u1"}],
+                      "groupMessages":[{"id":"x","groupId":"","createdAt":"2024-05-01T00:00:00Z"}]})");
+    QVERIFY(!f.chat->selectedId());
+    QCOMPARE(selection.count(), 1);
+    QVERIFY(f.chat->messages().empty());
+    QCOMPARE(f.chat->currentConversationKey(), QStringLiteral("group:"));
+    settle(f);
 }
 
 void ChatControllerTest::encodesIdsOnTheWire()
@@ -469,6 +497,7 @@ void ChatControllerTest::coalescesSaves()
 void ChatControllerTest::replacesACorruptFile()
 {
     writeStateFile(QStringLiteral("chat_state_u1.json"), "{\"pinnedConversations\":[\"\xff\"");
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("chat state file is not UTF-8 JSON")));
     ChatFixture f(kThreeGroups);
     QSignalSpy saved(f.chat.get(), &ChatController::localStateSaved);
     f.start();

@@ -2,6 +2,7 @@
 #include "core/chat/chat_local_state.h"
 #include "core/storage/app_folders.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace taliro;
@@ -90,6 +91,8 @@ void ChatLocalStateTest::ignoresUnreadableFiles()
     QFETCH(QByteArray, bytes);
     const QString name = QStringLiteral("chat_state_bad.json");
     writeStateFile(name, bytes);
+    // Logged, not shown.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^the chat state file .*ignored")));
     const auto state = loadChatLocalState(stateFilePath(name));
     QCOMPARE(state.pinned.size(), 0);
     QVERIFY(state.locallyReadAt.empty());

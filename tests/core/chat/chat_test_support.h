@@ -28,7 +28,7 @@ public:
     double distanceToEnd() const override { return distance; }
     void animateToEnd(std::chrono::milliseconds) override { ++animationsToEnd; }
     void jumpToTop() override { ++jumpsToTop; }
-    void animateToOffset(double, std::chrono::milliseconds) override {}
+    void bringRowIntoView(int, std::chrono::milliseconds) override {}
 };
 
 struct ChatFixture

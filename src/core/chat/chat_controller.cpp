@@ -211,10 +211,11 @@ void ChatController::ensureSelection()
         }
         return;
     }
-    if (group)
-        select(kGroup, *group, ChatSection::groups);
-    else
-        select(kDirect, *contact, ChatSection::friends);
+    const QString& kind = group ? kGroup : kDirect;
+    const QString& id = group ? *group : *contact;
+    if (m_selectedId == id && m_selectedKind == kind)
+        return;  // an entry without a readable id: already chosen
+    select(kind, id, group ? ChatSection::groups : ChatSection::friends);
     // The first page and the contexts load once the current turn of the event loop is done.
     QTimer::singleShot(0, this, [this] {
         if (!m_selectedId || m_selectedId->isEmpty())

@@ -181,9 +181,11 @@ bool oneMarkCostsOneRequestAndOneWrite(int conversations)
     QElapsedTimer timer;
     timer.start();
     chat.setInputs(inputs);
-    QTest::qWaitFor([&] { return saved.count() >= 1 && server.count("POST", QStringLiteral("/api/chat/read")) >= 1; },
+    const bool settled = QTest::qWaitFor([&] { return saved.count() >= 1 && server.count("POST", QStringLiteral("/api/chat/read")) >= 1; },
                     10000);
     const double took = double(timer.nsecsElapsed()) / 1e6;
+    if (!settled)
+        std::printf("the mark did not settle within 10 s\n");
     QTest::qWait(200);
     const int posts = server.count("POST", QStringLiteral("/api/chat/read"));
     std::printf("one mark in %d conversations: %d request(s), %d write(s), %.1f ms to both\n", conversations, posts,

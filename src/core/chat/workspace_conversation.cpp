@@ -58,11 +58,6 @@ struct TextMessage
     std::size_t index;
 };
 
-QString createdAtText(const JsonObject& message)
-{
-    return textValue(field(message, messagekey::kCreatedAt));
-}
-
 }  // namespace
 
 QString conversationKey(const QString& kind, const QString& id)

@@ -1,7 +1,10 @@
 #include "demo_workspace.h"
 
+#include "chat_demo_data.h"
+
 #include "core/json/lenient.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 
@@ -48,6 +51,8 @@ bool loadDemoWorkspace(const DemoWorkspaceSources& sources, DemoWorkspace* works
         sources.documentFile.isEmpty() ? dir.filePath(QStringLiteral("bootstrap.json")) : sources.documentFile;
     if (!readJsonObject(documentPath, &workspace->document, error))
         return false;
+    if (sources.documentFile.isEmpty())
+        addChatDemoData(workspace->document, QDateTime::currentDateTime());
 
     JsonObject accounts;
     if (!readJsonObject(dir.filePath(QStringLiteral("accounts.json")), &accounts, error))

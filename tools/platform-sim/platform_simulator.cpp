@@ -263,7 +263,7 @@ FakeResponse PlatformSimulator::dispatch(const RecordedRequest& request)
         if (path == QLatin1String("/api/bootstrap"))
             return bootstrap();
         if (path == QLatin1String("/api/chat/conversations"))
-            return conversations(userId);
+            return conversations(userId, query);
         if (path == QLatin1String("/api/chat/messages"))
             return messages(userId, query);
         if (path == QLatin1String("/api/chat/context"))
@@ -467,7 +467,7 @@ JsonArray PlatformSimulator::conversationMessages(const QString& userId, const Q
     return out;
 }
 
-FakeResponse PlatformSimulator::conversations(const QString& userId) const
+FakeResponse PlatformSimulator::conversations(const QString& userId, const QUrlQuery& query) const
 {
     JsonArray items;
     auto add = [&](const QString& kind, const QString& id, const QString& title, const QString& subtitle,
@@ -507,7 +507,22 @@ FakeResponse PlatformSimulator::conversations(const QString& userId) const
         if (id != userId)
             add(QStringLiteral("direct"), id, displayName(contact), roleName(textValue(field(contact, "role"))), 2);
     }
-    return FakeResponse::json(200, JsonObject{{"items", std::move(items)}, {"nextCursor", nullptr}});
+    // One page: `limit` entries (100 when missing) from the index `cursor`.
+    bool ok = false;
+    qint64 limit = query.queryItemValue(QStringLiteral("limit")).toLongLong(&ok);
+    if (!ok || limit <= 0)
+        limit = 100;
+    limit = std::min<qint64>(limit, 500);
+    qint64 cursor = query.queryItemValue(QStringLiteral("cursor")).toLongLong(&ok);
+    if (!ok || cursor < 0)
+        cursor = 0;
+    JsonArray page;
+    for (qint64 i = cursor; i < static_cast<qint64>(items.size()) && i < cursor + limit; ++i)
+        page.push_back(items[static_cast<size_t>(i)]);
+    JsonValue next = nullptr;
+    if (cursor + limit < static_cast<qint64>(items.size()))
+        next = cursor + limit;
+    return FakeResponse::json(200, JsonObject{{"items", std::move(page)}, {"nextCursor", next}});
 }
 
 FakeResponse PlatformSimulator::messages(const QString& userId, const QUrlQuery& query) const

@@ -78,7 +78,7 @@ private:
     testing::FakeResponse channelAction(const QString& runId, const JsonObject& body);
     testing::FakeResponse storeMessage(const QString& userId, bool group, const JsonObject& body);
     testing::FakeResponse markConversationRead(const QString& userId, const JsonObject& body);
-    testing::FakeResponse conversations(const QString& userId) const;
+    testing::FakeResponse conversations(const QString& userId, const QUrlQuery& query) const;
     testing::FakeResponse messages(const QString& userId, const QUrlQuery& query) const;
     testing::FakeResponse groupContext(const QUrlQuery& query) const;
 

@@ -227,6 +227,67 @@ std::optional<AppDateTime> parseAppDateTime(const JsonValue& value)
     return parseIso(withT + u'Z');
 }
 
+namespace {
+
+struct CivilDate
+{
+    qint64 year;
+    int month;
+    int day;
+};
+
+// The proleptic Gregorian date of a day count since 1970-01-01.
+CivilDate civilFromDays(qint64 days)
+{
+    days += 719468;
+    const qint64 era = (days >= 0 ? days : days - 146096) / 146097;
+    const qint64 doe = days - era * 146097;
+    const qint64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const qint64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const qint64 mp = (5 * doy + 2) / 153;
+    const int day = int(doy - (153 * mp + 2) / 5 + 1);
+    const int month = int(mp < 10 ? mp + 3 : mp - 9);
+    return {yoe + era * 400 + (month <= 2), month, day};
+}
+
+qint64 floorDiv(qint64 a, qint64 b)
+{
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
+
+}  // namespace
+
+QString formatAppDateTime(const AppDateTime& time)
+{
+    qint64 micros = time.microsecondsSinceEpoch;
+    if (!time.isUtc) {
+        // The local wall clock of that instant: shift by the zone's offset at that time.
+        const qint64 ms = floorDiv(micros, 1000);
+        const QDateTime local = QDateTime::fromMSecsSinceEpoch(ms);
+        micros += qint64(local.offsetFromUtc()) * 1000000;
+    }
+    const qint64 days = floorDiv(micros, qint64(86400) * 1000000);
+    const qint64 microOfDay = micros - days * qint64(86400) * 1000000;
+    const CivilDate date = civilFromDays(days);
+    const qint64 seconds = microOfDay / 1000000;
+    const qint64 micro = microOfDay % 1000000;
+    QString year;
+    if (date.year >= 0 && date.year <= 9999)
+        year = QStringLiteral("%1").arg(date.year, 4, 10, QLatin1Char('0'));
+    else
+        year = (date.year < 0 ? QStringLiteral("-") : QStringLiteral("+")) +
+               QStringLiteral("%1").arg(date.year < 0 ? -date.year : date.year, 6, 10, QLatin1Char('0'));
+    const auto two = [](qint64 v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
+    QString out = year + u'-' + two(date.month) + u'-' + two(date.day) + u'T' + two(seconds / 3600) + u':' +
+                  two(seconds / 60 % 60) + u':' + two(seconds % 60) + u'.' +
+                  QStringLiteral("%1").arg(micro / 1000, 3, 10, QLatin1Char('0'));
+    if (micro % 1000 != 0)
+        out += QStringLiteral("%1").arg(micro % 1000, 3, 10, QLatin1Char('0'));
+    if (time.isUtc)
+        out += u'Z';
+    return out;
+}
+
 const JsonObject* firstMapWhereOrNull(const std::vector<JsonObject>& list,
                                       const std::function<bool(const JsonObject&)>& test)
 {

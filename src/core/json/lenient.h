@@ -48,6 +48,12 @@ struct AppDateTime
 // "20240501T0830+0800" ...); nothing for an empty or unreadable text.
 std::optional<AppDateTime> parseAppDateTime(const JsonValue& value);
 
+// The ISO 8601 text of a point in time: year-month-day "T" hours:minutes:seconds with
+// milliseconds, microseconds only when not zero; a UTC time in UTC with a final "Z"
+// ("2024-05-01T10:00:00.000Z"), a local time as the local wall clock without a zone.
+// Years outside 0..9999 take a sign and six digits.
+QString formatAppDateTime(const AppDateTime& time);
+
 // The first map for which `test` holds, or null. The pointer points into `list`.
 const JsonObject* firstMapWhereOrNull(const std::vector<JsonObject>& list,
                                       const std::function<bool(const JsonObject&)>& test);

@@ -1,0 +1,862 @@
+#include "core/chat/chat_controller.h"
+
+#include "core/api/api_client.h"
+#include "core/chat/chat_scroll_port.h"
+#include "core/contracts/workspace_bootstrap_contract.h"
+#include "core/net/query_encoding.h"
+#include "core/storage/app_folders.h"
+
+#include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace taliro {
+
+namespace {
+
+const QString kGroup = QStringLiteral("group");
+const QString kDirect = QStringLiteral("direct");
+
+const JsonObject& emptyDocument()
+{
+    static const JsonObject kEmpty;
+    return kEmpty;
+}
+
+QCoro::Task<JsonObject> fetchDirectoryPage(QPointer<ApiClient> api, qint64 cursor)
+{
+    if (!api)
+        throw TextException(QStringLiteral("no server client"));
+    co_return co_await api->get(QStringLiteral("/api/chat/conversations?limit=%1&cursor=%2")
+                                    .arg(ChatController::kDirectoryPageSize)
+                                    .arg(cursor));
+}
+
+const char* tabName(ChatContextTab tab)
+{
+    switch (tab) {
+    case ChatContextTab::members:
+        return "members";
+    case ChatContextTab::student:
+        return "student";
+    case ChatContextTab::materials:
+        return "materials";
+    }
+    return "members";
+}
+
+JsonObject normalizeContext(ChatContextTab tab, const JsonValue& reply)
+{
+    switch (tab) {
+    case ChatContextTab::members:
+        return normalizeWorkspaceMemberContext(reply);
+    case ChatContextTab::student:
+        return normalizeWorkspaceStudentContext(reply);
+    case ChatContextTab::materials:
+        return normalizeWorkspaceMaterialsContext(reply);
+    }
+    return {};
+}
+
+// Whether an entry of `list` has the trimmed "id" `id`.
+bool listHoldsId(const JsonValue& list, const QString& id)
+{
+    if (const JsonArray* array = list.if_array()) {
+        for (const JsonValue& entry : *array) {
+            if (const JsonObject* map = entry.if_object(); map && textValue(field(*map, "id")) == id)
+                return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+ChatController::ChatController(QObject* parent) : QObject(parent) {}
+
+ChatController::~ChatController()
+{
+    flushSave();
+}
+
+const JsonObject& ChatController::document() const
+{
+    return m_inputs.workspace ? *m_inputs.workspace : emptyDocument();
+}
+
+QString ChatController::currentUserId() const
+{
+    return textValue(field(m_inputs.user, "id"));
+}
+
+void ChatController::setInputs(ChatWorkspaceInputs inputs)
+{
+    const WorkspaceDocument oldDocument = m_inputs.workspace;
+    const int oldRevision = m_inputs.revision;
+    m_inputs = std::move(inputs);
+    const bool newUser = !m_started || currentUserId() != m_stateUserId;
+    if (newUser) {
+        startForUser();
+    } else if (m_inputs.workspace != oldDocument || m_inputs.revision != oldRevision) {
+        loadConversationDirectory();
+        if (m_selectedId && !m_selectedId->isEmpty()) {
+            loadConversationMessages(m_selectedKind, *m_selectedId);
+            if (m_selectedKind == kGroup)
+                loadGroupContexts(*m_selectedId);
+        }
+    }
+    afterChange();
+}
+
+void ChatController::startForUser()
+{
+    if (m_started) {
+        // The previous user's last change lands in that user's file before anything else.
+        flushSave();
+        resetConversationState();
+    }
+    m_started = true;
+    m_stateUserId = currentUserId();
+    // Read at once (the file is small), so no selection or save can run on an empty state first.
+    m_statePath = storage::userDataFile(chatStateFileName(m_stateUserId));
+    m_local = loadChatLocalState(m_statePath);
+    Q_EMIT sidebarChanged();
+    loadConversationDirectory();
+}
+
+void ChatController::resetConversationState()
+{
+    ++m_generation;
+    m_section = ChatSection::groups;
+    m_selectedKind = kGroup;
+    m_selectedId.reset();
+    m_showNewMessageBanner = false;
+    m_local = ChatLocalState();
+    m_saveScheduled = false;
+    m_pending.clear();
+    m_directory.clear();
+    m_directoryLoading = false;
+    m_directoryReloadRequested = false;
+    m_messagePages.clear();
+    m_messageCursors.clear();
+    m_loadingMessageKeys.clear();
+    m_messageReloadKeys.clear();
+    for (ContextSlot& contexts : m_contexts)
+        contexts = ContextSlot();
+    Q_EMIT selectionChanged();
+    refreshVisibleMessages(true);
+}
+
+void ChatController::afterChange()
+{
+    ensureSelection();
+    refreshVisibleMessages();
+}
+
+// ---- selection ----
+
+QString ChatController::currentConversationKey() const
+{
+    return conversationKey(m_selectedKind, m_selectedId.value_or(QString()));
+}
+
+std::vector<JsonObject> ChatController::groups() const
+{
+    return listOfMaps(field(document(), "serviceGroups"));
+}
+
+std::vector<JsonObject> ChatController::contacts() const
+{
+    std::vector<JsonObject> out = listOfMaps(field(document(), "contactUsers"));
+    const QString me = currentUserId();
+    out.erase(std::remove_if(out.begin(), out.end(),
+                             [&](const JsonObject& contact) { return textValue(field(contact, "id")) == me; }),
+              out.end());
+    return out;
+}
+
+void ChatController::ensureSelection()
+{
+    const JsonValue& groupList = field(document(), "serviceGroups");
+    const JsonValue& contactList = field(document(), "contactUsers");
+    const QString me = currentUserId();
+    if (m_selectedId) {
+        const bool exists = m_selectedKind == kGroup ? listHoldsId(groupList, *m_selectedId)
+                                                     : *m_selectedId != me && listHoldsId(contactList, *m_selectedId);
+        if (exists)
+            return;
+    }
+    std::optional<QString> group;
+    if (const JsonArray* array = groupList.if_array(); array && !array->empty())
+        group = textValue(field(asMap(array->front()), "id"));
+    std::optional<QString> contact;
+    if (!group) {
+        if (const JsonArray* array = contactList.if_array()) {
+            for (const JsonValue& entry : *array) {
+                const QString id = textValue(field(asMap(entry), "id"));
+                if (id != me) {
+                    contact = id;
+                    break;
+                }
+            }
+        }
+    }
+    if (!group && !contact) {
+        // Nothing left to show: a vanished conversation is not kept selected.
+        if (m_selectedId) {
+            m_selectedId.reset();
+            Q_EMIT selectionChanged();
+            refreshVisibleMessages(true);
+        }
+        return;
+    }
+    const QString& kind = group ? kGroup : kDirect;
+    const QString& id = group ? *group : *contact;
+    if (m_selectedId == id && m_selectedKind == kind)
+        return;  // an entry without a readable id: already chosen
+    select(kind, id, group ? ChatSection::groups : ChatSection::friends);
+    // The first page and the contexts load once the current turn of the event loop is done.
+    QTimer::singleShot(0, this, [this] {
+        if (!m_selectedId || m_selectedId->isEmpty())
+            return;
+        loadConversationMessages(m_selectedKind, *m_selectedId);
+        if (m_selectedKind == kGroup)
+            loadGroupContexts(*m_selectedId);
+    });
+}
+
+void ChatController::select(const QString& kind, const QString& id, ChatSection section)
+{
+    m_selectedKind = kind;
+    m_selectedId = id;
+    const bool sectionChanged = m_section != section;
+    m_section = section;
+    Q_EMIT selectionChanged();
+    if (sectionChanged)
+        Q_EMIT sidebarChanged();
+    refreshVisibleMessages(true);
+}
+
+void ChatController::selectGroup(QString id)
+{
+    select(kGroup, id, ChatSection::groups);
+    setBanner(false);
+    if (m_scroll && m_scroll->isAttached())
+        m_scroll->jumpToTop();
+    markConversationRead(kGroup, id);
+    loadConversationMessages(kGroup, id);
+    loadGroupContexts(id);
+    afterChange();
+}
+
+void ChatController::selectContact(QString id)
+{
+    select(kDirect, id, ChatSection::friends);
+    setBanner(false);
+    if (m_scroll && m_scroll->isAttached())
+        m_scroll->jumpToTop();
+    markConversationRead(kDirect, id);
+    loadConversationMessages(kDirect, id);
+    afterChange();
+}
+
+void ChatController::selectSection(ChatSection section)
+{
+    if (m_section == section)
+        return;
+    m_section = section;
+    Q_EMIT sidebarChanged();
+}
+
+// ---- directory ----
+
+void ChatController::loadConversationDirectory()
+{
+    if (m_directoryLoading) {
+        m_directoryReloadRequested = true;
+        return;
+    }
+    if (!m_inputs.api)
+        return;
+    m_directoryLoading = true;
+    runDirectoryLoad(m_generation);
+}
+
+QCoro::Task<void> ChatController::runDirectoryLoad(quint64 generation)
+{
+    QPointer<ChatController> self(this);
+    const QPointer<ApiClient> api = m_inputs.api;
+    std::optional<WorkspaceConversationDirectory> loaded;
+    try {
+        ConversationPageFetch fetch = [api](qint64 cursor) { return fetchDirectoryPage(api, cursor); };
+        loaded = co_await loadWorkspaceConversationDirectory(std::move(fetch));
+    } catch (...) {
+        // Silent: the previous directory stays.
+    }
+    if (!self || generation != m_generation)
+        co_return;
+    if (loaded) {
+        m_directory = std::move(*loaded);
+        Q_EMIT sidebarChanged();
+    }
+    m_directoryLoading = false;
+    if (m_directoryReloadRequested) {
+        m_directoryReloadRequested = false;
+        loadConversationDirectory();
+    }
+}
+
+// ---- messages ----
+
+void ChatController::loadConversationMessages(QString kind, QString id, bool older)
+{
+    if (id.isEmpty())
+        return;
+    const QString key = conversationKey(kind, id);
+    if (m_loadingMessageKeys.contains(key)) {
+        if (!older)
+            m_messageReloadKeys.insert(key);
+        return;
+    }
+    qint64 cursor = 0;
+    if (older) {
+        const auto found = m_messageCursors.constFind(key);
+        if (found == m_messageCursors.cend() || !found->has_value())
+            return;
+        cursor = **found;
+    }
+    if (!m_inputs.api)
+        return;
+    m_loadingMessageKeys.insert(key);
+    if (key == currentConversationKey())
+        Q_EMIT messageLoadingChanged();
+    runMessageLoad(kind, id, older, cursor, m_generation);
+}
+
+void ChatController::loadOlderMessages()
+{
+    if (m_selectedId && !m_selectedId->isEmpty())
+        loadConversationMessages(m_selectedKind, *m_selectedId, true);
+}
+
+QCoro::Task<void> ChatController::runMessageLoad(QString kind, QString id, bool older, qint64 cursor,
+                                                  quint64 generation)
+{
+    QPointer<ChatController> self(this);
+    const QPointer<ApiClient> api = m_inputs.api;
+    const QString key = conversationKey(kind, id);
+    const QString path = QStringLiteral("/api/chat/messages?kind=") + encodeQueryComponent(kind) +
+                         QStringLiteral("&conversationId=") + encodeQueryComponent(id) +
+                         QStringLiteral("&limit=%1&cursor=%2").arg(kMessagePageSize).arg(cursor);
+    std::optional<JsonObject> reply;
+    try {
+        if (api)
+            reply = co_await api->get(path);
+    } catch (...) {
+        // Silent: nothing is stored or shown.
+    }
+    if (!self || generation != m_generation)
+        co_return;
+    ConversationMessageStore::Change change;
+    if (reply) {
+        std::shared_ptr<ConversationMessageStore>& store = m_messagePages[key];
+        if (!store) {
+            store = std::make_shared<ConversationMessageStore>();
+            change.reset = true;
+        }
+        const ConversationMessageStore::Change merged = store->merge(listOfMaps(field(*reply, "items")));
+        if (!change.reset)
+            change = merged;
+        const std::optional<qint64> next = chatInteger(field(*reply, "nextCursor"));
+        // The first page sets the cursor and older pages move it on; a reload of the newest
+        // page never moves it back.
+        if (older || !m_messageCursors.contains(key))
+            m_messageCursors.insert(key, next);
+    }
+    m_loadingMessageKeys.remove(key);
+    if (key == currentConversationKey()) {
+        Q_EMIT messageLoadingChanged();
+        refreshVisibleMessages(false, &change);
+    }
+    if (m_messageReloadKeys.remove(key))
+        loadConversationMessages(kind, id);
+}
+
+bool ChatController::isLoadingMessages() const
+{
+    return m_loadingMessageKeys.contains(currentConversationKey());
+}
+
+bool ChatController::hasOlderMessages() const
+{
+    const auto found = m_messageCursors.constFind(currentConversationKey());
+    return found != m_messageCursors.cend() && found->has_value();
+}
+
+std::optional<std::optional<qint64>> ChatController::messageCursor(const QString& key) const
+{
+    const auto found = m_messageCursors.constFind(key);
+    if (found == m_messageCursors.cend())
+        return std::nullopt;
+    return *found;
+}
+
+const MessageList* ChatController::loadedMessages(const QString& key) const
+{
+    const auto found = m_messagePages.constFind(key);
+    return found == m_messagePages.cend() ? nullptr : &(*found)->messages();
+}
+
+void ChatController::setPendingMessages(std::vector<JsonObject> messages)
+{
+    m_pending = std::move(messages);
+    refreshVisibleMessages();
+}
+
+bool ChatController::belongsTo(const JsonObject& message, const QString& kind, const QString& id) const
+{
+    if (kind == kGroup)
+        return textValue(field(message, messagekey::kGroupId)) == id;
+    const QString me = currentUserId();
+    const QString from = textValue(field(message, messagekey::kFromUserId));
+    const QString to = textValue(field(message, messagekey::kToUserId));
+    return (from == me && to == id) || (from == id && to == me);
+}
+
+std::vector<JsonObject> ChatController::computeVisibleMessages() const
+{
+    std::vector<JsonObject> out;
+    if (!m_selectedId)
+        return out;
+    const QString& kind = m_selectedKind;
+    const QString& id = *m_selectedId;
+    const QString key = currentConversationKey();
+    const auto clear = parseAppDateTime(JsonValue(fromQString(locallyClearedAt(key))));
+    const auto shown = [&](const JsonObject& message) {
+        if (!clear)
+            return true;
+        const auto created = parseAppDateTime(field(message, messagekey::kCreatedAt));
+        return !created || created->microsecondsSinceEpoch > clear->microsecondsSinceEpoch;
+    };
+    std::vector<JsonObject> pending;
+    for (const JsonObject& message : m_pending) {
+        if (belongsTo(message, kind, id))
+            pending.push_back(message);
+    }
+    if (const auto page = m_messagePages.constFind(key); page != m_messagePages.cend()) {
+        const MessageList& stored = (*page)->messages();
+        std::vector<JsonObject> loaded(stored.begin(), stored.end());
+        std::vector<JsonObject> merged = pending.empty() ? std::move(loaded) : mergeWorkspaceMessages(loaded, pending);
+        if (!clear)
+            return merged;
+        for (JsonObject& message : merged) {
+            if (shown(message))
+                out.push_back(std::move(message));
+        }
+        return out;
+    }
+    const JsonValue& list = field(document(), kind == kGroup ? "groupMessages" : "directMessages");
+    if (const JsonArray* array = list.if_array()) {
+        for (const JsonValue& entry : *array) {
+            const JsonObject* message = entry.if_object();
+            if (!message) {
+                // A non-map entry reads as an empty map, which belongs to no conversation.
+                continue;
+            }
+            if (belongsTo(*message, kind, id) && shown(*message))
+                out.push_back(*message);
+        }
+    }
+    for (JsonObject& message : pending) {
+        if (shown(message))
+            out.push_back(std::move(message));
+    }
+    sortMessagesByCreatedAt(out);
+    if (out.size() > std::size_t(kRecentMessageLimit))
+        out.erase(out.begin(), out.end() - kRecentMessageLimit);
+    return out;
+}
+
+bool ChatController::hasPendingFor(const QString& kind, const QString& id) const
+{
+    return std::any_of(m_pending.begin(), m_pending.end(),
+                       [&](const JsonObject& message) { return belongsTo(message, kind, id); });
+}
+
+void ChatController::refreshVisibleMessages(bool reset, const ConversationMessageStore::Change* change)
+{
+    const QString key = currentConversationKey();
+    const bool sameConversation = key == m_visibleKey;
+    m_visibleKey = key;
+    const bool wasStore = m_visible != &m_visibleOwned;
+    std::shared_ptr<ConversationMessageStore> store;
+    if (m_selectedId) {
+        if (const auto found = m_messagePages.constFind(key); found != m_messagePages.cend())
+            store = *found;
+    }
+    const bool showStore = store && locallyClearedAt(key).isEmpty() &&
+                           !hasPendingFor(m_selectedKind, m_selectedId.value_or(QString()));
+    if (showStore) {
+        const MessageList& next = store->messages();
+        if (reset || !sameConversation) {
+            m_visible = &next;
+            m_visibleOwned.clear();
+            Q_EMIT messagesReset();
+        } else if (wasStore && m_visible == &next) {
+            // The store changed in place (or not at all): it says how.
+            if (change)
+                emitChange(*change, next.size());
+        } else if (!wasStore) {
+            m_visible = &next;
+            const MessageList previous = std::move(m_visibleOwned);
+            m_visibleOwned.clear();
+            emitDifference(previous, next);
+        } else {
+            m_visible = &next;
+            Q_EMIT messagesReset();
+        }
+    } else {
+        std::vector<JsonObject> computed = computeVisibleMessages();
+        MessageList next(std::make_move_iterator(computed.begin()), std::make_move_iterator(computed.end()));
+        // A store shown until now that has just changed no longer holds the old rows.
+        const bool previousKnown = !(wasStore && change && !change->empty());
+        if (reset || !sameConversation || !previousKnown) {
+            m_visibleOwned = std::move(next);
+            m_visible = &m_visibleOwned;
+            Q_EMIT messagesReset();
+        } else if (wasStore) {
+            const MessageList& previous = *m_visible;
+            m_visibleOwned = std::move(next);
+            m_visible = &m_visibleOwned;
+            emitDifference(previous, m_visibleOwned);
+        } else {
+            const MessageList previous = std::move(m_visibleOwned);
+            m_visibleOwned = std::move(next);
+            m_visible = &m_visibleOwned;
+            emitDifference(previous, m_visibleOwned);
+        }
+    }
+    if (isChatAtLatest())
+        markCurrentConversationRead();
+}
+
+void ChatController::emitChange(const ConversationMessageStore::Change& change, std::size_t size)
+{
+    if (change.reset) {
+        Q_EMIT messagesReset();
+        return;
+    }
+    if (change.insertedCount > 0) {
+        if (std::size_t(change.insertedFirst + change.insertedCount) == size) {
+            Q_EMIT messagesInsertedAtEnd(change.insertedCount);
+        } else if (change.insertedFirst == 0) {
+            Q_EMIT messagesInsertedAtTop(change.insertedCount);
+        } else {
+            Q_EMIT messagesReset();
+            return;
+        }
+    }
+    if (!change.replacedRows.empty())
+        Q_EMIT messagesChanged(change.replacedRows.front(), change.replacedRows.back());
+}
+
+void ChatController::emitDifference(const MessageList& previous, const MessageList& next)
+{
+    // Rows added above or below the old ones, the old ones in their order; else a reset.
+    const auto sameId = [](const JsonObject& a, const JsonObject& b) { return messageKey(a) == messageKey(b); };
+    const std::size_t oldSize = previous.size();
+    const std::size_t newSize = next.size();
+    if (newSize < oldSize) {
+        Q_EMIT messagesReset();
+        return;
+    }
+    const std::size_t added = newSize - oldSize;
+    std::size_t offset = 0;
+    if (std::equal(previous.begin(), previous.end(), next.begin() + std::ptrdiff_t(added), sameId) && added > 0)
+        offset = added;
+    else if (!std::equal(previous.begin(), previous.end(), next.begin(), sameId)) {
+        Q_EMIT messagesReset();
+        return;
+    }
+    int first = -1;
+    int last = -1;
+    for (std::size_t i = 0; i < oldSize; ++i) {
+        if (previous[i] != next[i + offset]) {
+            if (first < 0)
+                first = int(i + offset);
+            last = int(i + offset);
+        }
+    }
+    if (added > 0) {
+        if (offset > 0)
+            Q_EMIT messagesInsertedAtTop(int(added));
+        else
+            Q_EMIT messagesInsertedAtEnd(int(added));
+    }
+    if (first >= 0)
+        Q_EMIT messagesChanged(first, last);
+}
+
+// ---- group contexts ----
+
+void ChatController::loadGroupContexts(const QString& groupId)
+{
+    loadGroupContext(ChatContextTab::members, groupId);
+    loadGroupContext(ChatContextTab::student, groupId);
+    loadGroupContext(ChatContextTab::materials, groupId);
+}
+
+void ChatController::loadGroupContext(ChatContextTab tab, QString groupId)
+{
+    if (groupId.isEmpty())
+        return;
+    ContextSlot& contexts = slot(tab);
+    if (contexts.loading.contains(groupId)) {
+        contexts.reloads.insert(groupId);
+        return;
+    }
+    if (!m_inputs.api)
+        return;
+    contexts.loading.insert(groupId);
+    runContextLoad(tab, groupId, m_generation);
+}
+
+QCoro::Task<void> ChatController::runContextLoad(ChatContextTab tab, QString groupId, quint64 generation)
+{
+    QPointer<ChatController> self(this);
+    const QPointer<ApiClient> api = m_inputs.api;
+    const QString path = QStringLiteral("/api/chat/context?kind=group&conversationId=") +
+                         encodeQueryComponent(groupId) + QStringLiteral("&tab=") + QLatin1String(tabName(tab));
+    std::optional<JsonObject> reply;
+    try {
+        if (api)
+            reply = co_await api->get(path);
+    } catch (...) {
+        // Silent: the previous context stays.
+    }
+    if (!self || generation != m_generation)
+        co_return;
+    ContextSlot& contexts = slot(tab);
+    if (reply) {
+        contexts.contexts.insert(groupId, normalizeContext(tab, JsonValue(std::move(*reply))));
+        Q_EMIT groupContextChanged(tab, groupId);
+    }
+    contexts.loading.remove(groupId);
+    if (contexts.reloads.remove(groupId))
+        loadGroupContext(tab, groupId);
+}
+
+const JsonObject* ChatController::groupContext(ChatContextTab tab, const QString& groupId) const
+{
+    const auto& contexts = m_contexts[std::size_t(tab)].contexts;
+    const auto found = contexts.constFind(groupId);
+    return found == contexts.cend() ? nullptr : &*found;
+}
+
+// ---- pins, mutes and marks ----
+
+void ChatController::setPinned(const QString& key, bool pinned)
+{
+    if (pinned ? m_local.pinned.insert(key) : m_local.pinned.remove(key)) {
+        Q_EMIT sidebarChanged();
+        scheduleSave();
+    }
+}
+
+void ChatController::setMuted(const QString& key, bool muted)
+{
+    if (muted ? m_local.muted.insert(key) : m_local.muted.remove(key)) {
+        Q_EMIT sidebarChanged();
+        scheduleSave();
+    }
+}
+
+QString ChatController::locallyClearedAt(const QString& key) const
+{
+    return textValue(field(m_local.locallyClearedAt, key.toStdString()));
+}
+
+QString ChatController::locallyReadAt(const QString& key) const
+{
+    return textValue(field(m_local.locallyReadAt, key.toStdString()));
+}
+
+void ChatController::setLocallyClearedAt(const QString& key, const QString& isoTime)
+{
+    m_local.locallyClearedAt[fromQString(key)] = fromQString(isoTime);
+    scheduleSave();
+    if (key == currentConversationKey())
+        refreshVisibleMessages(true);
+}
+
+QString ChatController::latestMessageCreatedAt(const QString& kind, const QString& id) const
+{
+    std::optional<AppDateTime> latest;
+    const auto consider = [&](const JsonObject& message) {
+        if (!belongsTo(message, kind, id))
+            return;
+        const auto created = parseAppDateTime(field(message, messagekey::kCreatedAt));
+        if (created && created->microsecondsSinceEpoch > 0 &&
+            (!latest || created->microsecondsSinceEpoch > latest->microsecondsSinceEpoch))
+            latest = created;
+    };
+    const JsonValue& list = field(document(), kind == kGroup ? "groupMessages" : "directMessages");
+    if (const JsonArray* array = list.if_array()) {
+        for (const JsonValue& entry : *array) {
+            if (const JsonObject* message = entry.if_object())
+                consider(*message);
+        }
+    }
+    for (const JsonObject& message : m_pending)
+        consider(message);
+    return latest ? formatAppDateTime(*latest) : QString();
+}
+
+void ChatController::markConversationRead(QString kind, QString id)
+{
+    if (id.isEmpty())
+        return;
+    const QString key = conversationKey(kind, id);
+    const auto entry = m_directory.find(key);
+    QString mark = latestMessageCreatedAt(kind, id);
+    if (mark.isEmpty() && entry != m_directory.end() && entry->updatedAt())
+        mark = formatAppDateTime(*entry->updatedAt());
+    if (mark.isEmpty())
+        return;
+    const auto stored = parseAppDateTime(JsonValue(fromQString(locallyReadAt(key))));
+    const auto markTime = parseAppDateTime(JsonValue(fromQString(mark)));
+    if (!markTime || (stored && markTime->microsecondsSinceEpoch <= stored->microsecondsSinceEpoch))
+        return;
+    m_local.locallyReadAt[fromQString(key)] = fromQString(mark);
+    if (entry != m_directory.end() && entry->unreadCount() != 0)
+        *entry = entry->copyWith();
+    Q_EMIT sidebarChanged();
+    scheduleSave();
+    persistConversationRead(kind, id);
+}
+
+void ChatController::markCurrentConversationRead()
+{
+    if (m_selectedId)
+        markConversationRead(m_selectedKind, *m_selectedId);
+}
+
+QCoro::Task<void> ChatController::persistConversationRead(QString kind, QString id)
+{
+    const QPointer<ApiClient> api = m_inputs.api;
+    if (!api)
+        co_return;
+    JsonObject body;
+    body["kind"] = fromQString(kind);
+    body["conversationId"] = fromQString(id);
+    try {
+        co_await api->post(QStringLiteral("/api/chat/read"), body);
+    } catch (...) {
+        // The local mark stands; the server hears of the next one.
+    }
+}
+
+void ChatController::scheduleSave()
+{
+    if (m_saveScheduled)
+        return;
+    m_saveScheduled = true;
+    // Changes of one turn of the event loop give one write; writes are whole files, one at a time.
+    QMetaObject::invokeMethod(this, &ChatController::flushSave, Qt::QueuedConnection);
+}
+
+void ChatController::flushSave()
+{
+    if (!m_saveScheduled)
+        return;
+    m_saveScheduled = false;
+    const bool ok = saveChatLocalState(m_statePath, m_local);
+    Q_EMIT localStateSaved(ok);
+}
+
+// ---- reload and scrolling ----
+
+QString ChatController::latestMessageSignature(const JsonObject& document) const
+{
+    if (!m_selectedId)
+        return {};
+    const JsonValue& list = field(document, m_selectedKind == kGroup ? "groupMessages" : "directMessages");
+    const JsonObject* best = nullptr;
+    if (const JsonArray* array = list.if_array()) {
+        for (const JsonValue& entry : *array) {
+            const JsonObject* message = entry.if_object();
+            if (!message || !belongsTo(*message, m_selectedKind, *m_selectedId))
+                continue;
+            if (!best || compareMessagesByCreatedAt(*message, *best) > 0)
+                best = message;
+        }
+    }
+    if (!best)
+        return {};
+    return textValue(field(*best, messagekey::kId)) + u':' + textValue(field(*best, messagekey::kCreatedAt));
+}
+
+QCoro::Task<void> ChatController::reload(bool silent)
+{
+    QPointer<ChatController> self(this);
+    const QPointer<ApiClient> api = m_inputs.api;
+    const QString before = latestMessageSignature(document());
+    const bool atEnd = isChatAtLatest();
+    try {
+        if (!api)
+            throw TextException(QStringLiteral("no server client"));
+        JsonObject reply = co_await api->get(QStringLiteral("/api/bootstrap"));
+        if (!self)
+            co_return;
+        JsonObject fresh = normalizeWorkspaceBootstrap(JsonValue(std::move(reply)));
+        const QString after = latestMessageSignature(fresh);
+        const auto onChanged = m_inputs.onWorkspaceChanged;
+        if (onChanged)
+            onChanged(std::move(fresh));
+        if (!self)
+            co_return;
+        if (!after.isEmpty() && after != before) {
+            if (atEnd)
+                QTimer::singleShot(0, this, &ChatController::jumpToLatest);
+            else
+                setBanner(true);
+        }
+    } catch (...) {
+        if (!silent)
+            throw;
+    }
+}
+
+bool ChatController::isChatAtLatest() const
+{
+    if (!m_scroll || !m_scroll->isAttached())
+        return true;
+    return m_scroll->distanceToEnd() <= ChatScrollPort::kAtEndTolerance;
+}
+
+void ChatController::setBanner(bool shown)
+{
+    if (m_showNewMessageBanner == shown)
+        return;
+    m_showNewMessageBanner = shown;
+    Q_EMIT bannerChanged(shown);
+}
+
+void ChatController::handleChatScroll()
+{
+    if (!isChatAtLatest())
+        return;
+    setBanner(false);
+    markCurrentConversationRead();
+}
+
+void ChatController::jumpToLatest()
+{
+    setBanner(false);
+    markCurrentConversationRead();
+    if (m_scroll && m_scroll->isAttached())
+        m_scroll->animateToEnd(ChatScrollPort::kScrollAnimation);
+}
+
+}  // namespace taliro

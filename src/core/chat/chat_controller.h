@@ -1,0 +1,213 @@
+#pragma once
+
+// The chat's state and logic without widgets: the selection, the conversation directory, the
+// loaded message pages with their cursors, pending local messages, pins, mutes, read and clear
+// marks (kept in the local state file), the group contexts and the reload with its
+// jump-or-banner rule. The chat page renders it and forwards input; every change is announced
+// by a signal of its own so a view redraws only what changed.
+
+#include "core/chat/chat_local_state.h"
+#include "core/chat/chat_workspace_inputs.h"
+#include "core/chat/conversation_message_store.h"
+#include "core/chat/workspace_conversation.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace taliro {
+
+class ChatScrollPort;
+
+enum class ChatSection { friends, groups };
+
+enum class ChatContextTab { members, student, materials };
+
+class ChatController : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kMessagePageSize = 40;
+    static constexpr int kDirectoryPageSize = 100;
+    // Messages shown from the bootstrap document while no page of the conversation is loaded.
+    static constexpr int kRecentMessageLimit = 120;
+
+    explicit ChatController(QObject* parent = nullptr);
+    // Writes a save still pending; loads still running end without touching anything.
+    ~ChatController() override;
+
+    // The message list; not owned. Without one the list counts as "at the latest message".
+    void setScrollPort(ChatScrollPort* port) { m_scroll = port; }
+
+    // The first call starts the chat (local state file of the user, directory load); later calls
+    // reload directory, newest page and contexts when the document or the revision changed.
+    // Inputs with another user start over with that user's state file.
+    void setInputs(ChatWorkspaceInputs inputs);
+    const ChatWorkspaceInputs& inputs() const { return m_inputs; }
+    QString currentUserId() const;
+
+    // ---- selection ----
+    ChatSection section() const { return m_section; }
+    const QString& selectedKind() const { return m_selectedKind; }
+    const std::optional<QString>& selectedId() const { return m_selectedId; }
+    // kind + ":" + id; the id part is empty while nothing is selected.
+    QString currentConversationKey() const;
+    void selectGroup(QString id);
+    void selectContact(QString id);
+    void selectSection(ChatSection section);
+    // Keeps the selection valid: an existing conversation stays; else the first group, else the
+    // first contact (loaded after the current turn of the event loop); else none.
+    void ensureSelection();
+
+    // The bootstrap "serviceGroups" as maps, and "contactUsers" without the current user.
+    std::vector<JsonObject> groups() const;
+    std::vector<JsonObject> contacts() const;
+
+    // ---- directory ----
+    const WorkspaceConversationDirectory& directory() const { return m_directory; }
+    void loadConversationDirectory();
+    bool isDirectoryLoading() const { return m_directoryLoading; }
+
+    // ---- messages ----
+    void loadConversationMessages(QString kind, QString id, bool older = false);
+    // The next older page of the selection (nothing while no id is selected).
+    void loadOlderMessages();
+    // Visible messages of the selection: its loaded page merged with its pending messages, else
+    // the 120 newest bootstrap messages and pending ones; messages hidden by the clear mark left out.
+    const MessageList& messages() const { return *m_visible; }
+    bool isLoadingMessages() const;  // of the selection
+    bool hasOlderMessages() const;   // of the selection
+    // The stored cursor of a conversation: nothing when no page arrived, an empty optional
+    // inside when the server said there is no older page.
+    std::optional<std::optional<qint64>> messageCursor(const QString& key) const;
+    const MessageList* loadedMessages(const QString& key) const;
+
+    // Optimistic local messages of every conversation (filled and emptied by sending).
+    const std::vector<JsonObject>& pendingMessages() const { return m_pending; }
+    void setPendingMessages(std::vector<JsonObject> messages);
+
+    // ---- group contexts (normalised, by group id) ----
+    void loadGroupContext(ChatContextTab tab, QString groupId);
+    void loadGroupContexts(const QString& groupId);
+    const JsonObject* groupContext(ChatContextTab tab, const QString& groupId) const;
+
+    // ---- pins, mutes, clear and read marks ----
+    bool isPinned(const QString& key) const { return m_local.pinned.contains(key); }
+    bool isMuted(const QString& key) const { return m_local.muted.contains(key); }
+    const OrderedKeySet& pinnedKeys() const { return m_local.pinned; }
+    const OrderedKeySet& mutedKeys() const { return m_local.muted; }
+    void setPinned(const QString& key, bool pinned);
+    void setMuted(const QString& key, bool muted);
+    QString locallyClearedAt(const QString& key) const;
+    QString locallyReadAt(const QString& key) const;
+    // Hides the conversation's messages created at or before `isoTime`.
+    void setLocallyClearedAt(const QString& key, const QString& isoTime);
+    // Advances the read mark to the newest bootstrap or pending message (else the directory's
+    // time); zeroes the directory count, saves and tells the server, only when the mark moves on.
+    void markConversationRead(QString kind, QString id);
+    void markCurrentConversationRead();
+    QString latestMessageCreatedAt(const QString& kind, const QString& id) const;
+    // Path of the local state file of the current user; empty when the data folder is unusable.
+    QString localConversationStateFile() const { return m_statePath; }
+
+    // ---- reload and scrolling ----
+    // Fetches the bootstrap document, hands it to the root and jumps to the latest message (at
+    // the end of the list) or shows the new-message banner. Failures reach the caller unless silent.
+    QCoro::Task<void> reload(bool silent = false);
+    QString latestMessageSignature(const JsonObject& document) const;
+    bool showNewMessageBanner() const { return m_showNewMessageBanner; }
+    bool isChatAtLatest() const;
+    // The list's scroll listener.
+    void handleChatScroll();
+    void jumpToLatest();
+
+Q_SIGNALS:
+    // The directory, pins, mutes, marks or the section changed (sidebar lists and badges).
+    void sidebarChanged();
+    // Another conversation is selected (header, tools pane; the list is reset too).
+    void selectionChanged();
+    // The visible message list: rows added before the first / after the last, rows replaced
+    // (first..last), or anything else.
+    void messagesInsertedAtTop(int count);
+    void messagesInsertedAtEnd(int count);
+    void messagesChanged(int first, int last);
+    void messagesReset();
+    // The loading or has-older flag of the selection.
+    void messageLoadingChanged();
+    void bannerChanged(bool shown);
+    void groupContextChanged(taliro::ChatContextTab tab, const QString& groupId);
+    // One write of the local state file finished (successfully or not).
+    void localStateSaved(bool ok);
+
+private:
+    struct ContextSlot
+    {
+        QHash<QString, JsonObject> contexts;
+        QSet<QString> loading;
+        QSet<QString> reloads;
+    };
+
+    const JsonObject& document() const;
+    void startForUser();
+    void resetConversationState();
+    void afterChange();
+    void select(const QString& kind, const QString& id, ChatSection section);
+    void setBanner(bool shown);
+    // Brings messages() up to date and tells the view what changed; `change` is what a page
+    // merge did to the selection's store.
+    void refreshVisibleMessages(bool reset = false, const ConversationMessageStore::Change* change = nullptr);
+    std::vector<JsonObject> computeVisibleMessages() const;
+    bool hasPendingFor(const QString& kind, const QString& id) const;
+    void emitDifference(const MessageList& previous, const MessageList& next);
+    void emitChange(const ConversationMessageStore::Change& change, std::size_t size);
+    bool belongsTo(const JsonObject& message, const QString& kind, const QString& id) const;
+    void scheduleSave();
+    void flushSave();
+    ContextSlot& slot(ChatContextTab tab) { return m_contexts[std::size_t(tab)]; }
+
+    QCoro::Task<void> runDirectoryLoad(quint64 generation);
+    QCoro::Task<void> runMessageLoad(QString kind, QString id, bool older, qint64 cursor, quint64 generation);
+    QCoro::Task<void> runContextLoad(ChatContextTab tab, QString groupId, quint64 generation);
+    QCoro::Task<void> persistConversationRead(QString kind, QString id);
+
+    ChatWorkspaceInputs m_inputs;
+    bool m_started = false;
+    QString m_stateUserId;
+    QString m_statePath;
+    ChatScrollPort* m_scroll = nullptr;
+    // Bumped when the state starts over for another user; loads of an earlier one drop their results.
+    quint64 m_generation = 0;
+
+    ChatSection m_section = ChatSection::groups;
+    QString m_selectedKind = QStringLiteral("group");
+    std::optional<QString> m_selectedId;
+    bool m_showNewMessageBanner = false;
+
+    ChatLocalState m_local;
+    bool m_saveScheduled = false;
+
+    std::vector<JsonObject> m_pending;
+    WorkspaceConversationDirectory m_directory;
+    bool m_directoryLoading = false;
+    bool m_directoryReloadRequested = false;
+    // Held by pointer: messages() may show a store's list without copying it.
+    QHash<QString, std::shared_ptr<ConversationMessageStore>> m_messagePages;
+    QHash<QString, std::optional<qint64>> m_messageCursors;
+    QSet<QString> m_loadingMessageKeys;
+    QSet<QString> m_messageReloadKeys;
+    std::array<ContextSlot, 3> m_contexts;
+
+    // messages(): the selection's store itself when nothing is laid over it, else m_visibleOwned.
+    MessageList m_visibleOwned;
+    const MessageList* m_visible = &m_visibleOwned;
+    QString m_visibleKey;
+};
+
+}  // namespace taliro

@@ -1,0 +1,36 @@
+#pragma once
+
+// What the root hands the chat on every change: the client, the brand, the signed-in user, the
+// workspace document and the root's callbacks. Cheap to copy (the document is shared).
+
+#include "core/api/page_operations.h"
+#include "core/brand/app_brand.h"
+#include "core/json/json.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace taliro {
+
+class ApiClient;
+
+struct ChatWorkspaceInputs
+{
+    QPointer<ApiClient> api;
+    AppBrand brand;
+    JsonObject user;               // "id", "tenantId", "role", "name", "account", "favorites"
+    WorkspaceDocument workspace;   // the normalised bootstrap document
+    bool loading = false;          // a refresh of the root is under way
+    std::optional<QString> error;  // the root's last refresh error
+    int revision = 0;              // raised by the root on live chat-message events
+    RefreshOp refresh;
+    // Hands a new bootstrap document to the root, which keeps it and passes it to every page.
+    std::function<void(JsonObject)> onWorkspaceChanged;
+    // Opens the delivery view of a plan; empty while that view is not available to the user.
+    std::function<void(QString)> onOpenDelivery;
+};
+
+}  // namespace taliro

@@ -1,0 +1,118 @@
+#pragma once
+
+// A small fixture for the chat controller: a fake platform server with the chat routes, a
+// client against it, inputs built from a document text and a scriptable message list.
+
+#include "core/api/api_client.h"
+#include "core/chat/chat_controller.h"
+#include "core/chat/chat_scroll_port.h"
+#include "fake_platform_server.h"
+#include "json_fixture.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <memory>
+
+namespace taliro::testing {
+
+class FakeScrollPort : public ChatScrollPort
+{
+public:
+    bool attached = false;
+    double distance = 0;
+    int animationsToEnd = 0;
+    int jumpsToTop = 0;
+
+    bool isAttached() const override { return attached; }
+    double distanceToEnd() const override { return distance; }
+    void animateToEnd(std::chrono::milliseconds) override { ++animationsToEnd; }
+    void jumpToTop() override { ++jumpsToTop; }
+    void bringRowIntoView(int, std::chrono::milliseconds) override {}
+};
+
+struct ChatFixture
+{
+    FakePlatformServer server;
+    std::unique_ptr<ApiClient> api;
+    std::unique_ptr<ChatController> chat;
+    FakeScrollPort scroll;
+    WorkspaceDocument document;
+    JsonObject user;
+    int revision = 0;
+    std::vector<JsonObject> handedOn;  // documents given to onWorkspaceChanged
+
+    explicit ChatFixture(const char* documentText, const QString& userId = QStringLiteral("u1"))
+    {
+        api = std::make_unique<ApiClient>(server.baseUrl());
+        document = std::make_shared<const JsonObject>(fixtureObject(documentText));
+        user = JsonObject{{"id", fromQString(userId)}, {"role", "teacher"}};
+        server.on("GET", QStringLiteral("/api/chat/conversations"))
+            .replyJson(200, fixtureObject(R"({"items":[],"nextCursor":null})"));
+        server.on("GET", QStringLiteral("/api/chat/messages"))
+            .replyJson(200, fixtureObject(R"({"items":[],"nextCursor":null})"));
+        server.on("GET", QStringLiteral("/api/chat/context")).replyJson(200, JsonObject());
+        server.on("POST", QStringLiteral("/api/chat/read")).replyJson(200, fixtureObject(R"({"ok":true})"));
+        server.on("GET", QStringLiteral("/api/bootstrap")).replyJson(200, *document);
+        chat = std::make_unique<ChatController>();
+        chat->setScrollPort(&scroll);
+    }
+
+    ChatWorkspaceInputs inputs()
+    {
+        ChatWorkspaceInputs in;
+        in.api = api.get();
+        in.user = user;
+        in.workspace = document;
+        in.revision = revision;
+        in.onWorkspaceChanged = [this](JsonObject next) { handedOn.push_back(std::move(next)); };
+        return in;
+    }
+
+    void start() { chat->setInputs(inputs()); }
+    void setDocument(const char* text)
+    {
+        document = std::make_shared<const JsonObject>(fixtureObject(text));
+        chat->setInputs(inputs());
+    }
+    void bumpRevision()
+    {
+        ++revision;
+        chat->setInputs(inputs());
+    }
+
+    QStringList rawPaths(const QByteArray& method, const QString& path) const
+    {
+        QStringList out;
+        for (const RecordedRequest& request : server.requestsTo(method, path))
+            out << request.rawPath;
+        return out;
+    }
+};
+
+inline QString stateFilePath(const QString& name)
+{
+    return QDir(qEnvironmentVariable("APPDATA")).filePath(QStringLiteral("TaliroNative/") + name);
+}
+
+inline QByteArray readStateFile(const QString& name)
+{
+    QFile file(stateFilePath(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+inline void writeStateFile(const QString& name, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(stateFilePath(name)).absolutePath());
+    QFile file(stateFilePath(name));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        qFatal("cannot write the state file fixture");
+    file.write(bytes);
+}
+
+inline void removeStateFile(const QString& name)
+{
+    QFile::remove(stateFilePath(name));
+}
+
+}  // namespace taliro::testing

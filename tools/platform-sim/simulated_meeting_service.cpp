@@ -57,7 +57,7 @@ SimulatedMeetingService::SimulatedMeetingService(JsonObject& document, Hooks hoo
     for (const JsonObject& record : listOfMaps(field(m_document, "meetingRecords"))) {
         const QString entryId = textValue(field(record, "meetingEntryId"));
         if (entryId.isEmpty() || textValue(field(record, "type")) == QLatin1String("cloud_recording") ||
-            m_entries.contains(entryId))
+            entryById(entryId))
             continue;
         Entry entry;
         entry.id = entryId;
@@ -69,7 +69,7 @@ SimulatedMeetingService::SimulatedMeetingService(JsonObject& document, Hooks hoo
             entry.conversationKey = textValue(field(record, "conversationKind")) + u':' + conversation;
         const QString status = textValue(field(record, "status"));
         entry.ended = status == QLatin1String("ended") || status == QLatin1String("已结束");
-        m_entries.insert(entryId, entry);
+        m_entries.push_back(entry);
     }
 }
 
@@ -128,7 +128,8 @@ FakeResponse SimulatedMeetingService::token(const JsonObject& body, const JsonOb
             created.planId = planId;
             created.conversationKey = conversationKey;
             created.starterId = userId;
-            entry = &*m_entries.insert(created.id, created);
+            m_entries.push_back(created);
+            entry = &m_entries.back();
             JsonObject record;
             record["id"] = fromQString(created.recordId);
             record["type"] = "meeting";
@@ -145,12 +146,11 @@ FakeResponse SimulatedMeetingService::token(const JsonObject& body, const JsonOb
         }
     } else {
         const QString entryId = textValue(field(body, "meetingEntryId"));
-        const auto found = m_entries.find(entryId);
-        if (found == m_entries.end())
+        entry = entryById(entryId);
+        if (!entry)
             return errorAnswer(404, QStringLiteral("会议入口不存在"));
-        if (found->ended)
+        if (entry->ended)
             return errorAnswer(409, QStringLiteral("会议已结束，请重新发起会议"));
-        entry = &*found;
     }
 
     const QString sessionId = QStringLiteral("ms-%1").arg(++m_counter, 4, 10, QLatin1Char('0'));
@@ -185,8 +185,8 @@ FakeResponse SimulatedMeetingService::updateSession(const QString& sessionId, co
     for (const auto& part : body)
         session->fields[part.key()] = part.value();
 
-    const auto entry = m_entries.find(session->entryId);
-    if (status.isEmpty() || entry == m_entries.end())
+    Entry* entry = entryById(session->entryId);
+    if (status.isEmpty() || !entry)
         return FakeResponse::json(200, JsonObject{{"ok", true}});
 
     QString recordStatus = QStringLiteral("active");
@@ -257,7 +257,7 @@ FakeResponse SimulatedMeetingService::stopRecording(const JsonObject& body)
 FakeResponse SimulatedMeetingService::share(const JsonObject& body, const JsonObject& user)
 {
     const QString entryId = textValue(field(body, "meetingEntryId"));
-    if (!m_entries.contains(entryId))
+    if (!entryById(entryId))
         return errorAnswer(404, QStringLiteral("会议入口不存在"));
     const JsonArray* targets = arrayOrNull(field(body, "targetGroupIds"));
     if (!targets || targets->empty())
@@ -306,6 +306,15 @@ void SimulatedMeetingService::putFirst(const QString& id, JsonObject record, con
     list.insert(list.begin(), std::move(record));
     if (m_hooks.announce)
         m_hooks.announce(eventType, id);
+}
+
+SimulatedMeetingService::Entry* SimulatedMeetingService::entryById(const QString& id)
+{
+    for (Entry& entry : m_entries) {
+        if (entry.id == id)
+            return &entry;
+    }
+    return nullptr;
 }
 
 qint64 SimulatedMeetingService::nextRoom()

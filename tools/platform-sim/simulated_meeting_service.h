@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace taliro::platformsim {
 
@@ -67,10 +68,12 @@ private:
     void putFirst(const QString& id, JsonObject record, const QString& eventType);
     JsonObject* recordById(const QString& id);
     qint64 nextRoom();
+    Entry* entryById(const QString& id);
 
     JsonObject& m_document;
     Hooks m_hooks;
-    QHash<QString, Entry> m_entries;
+    // Oldest learnt first: the demo's records newest first, then the meetings made here.
+    std::vector<Entry> m_entries;
     QHash<QString, Session> m_sessions;
     qint64 m_room = kFirstRoom;
     qint64 m_counter = 0;

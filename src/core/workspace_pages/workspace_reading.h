@@ -14,7 +14,6 @@
 #include <QString>
 
 #include <initializer_list>
-#include <optional>
 #include <string_view>
 #include <vector>
 

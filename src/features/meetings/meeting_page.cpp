@@ -83,9 +83,12 @@ public:
         m_icon->setFixedSize(24, 24);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
+        // Server texts: plain, and wrapped so a long one cannot widen the page.
         m_title->setTextFormat(Qt::PlainText);
+        m_title->setWordWrap(true);
         m_title->setStyleSheet(QStringLiteral("font-weight: 700;"));
         m_subtitle->setTextFormat(Qt::PlainText);
+        m_subtitle->setWordWrap(true);
         m_subtitle->setStyleSheet(QStringLiteral("color: #64748B; font-size: 12px;"));
         texts->addWidget(m_title);
         texts->addWidget(m_subtitle);

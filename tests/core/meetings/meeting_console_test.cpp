@@ -130,6 +130,10 @@ void MeetingConsoleTest::actions_data()
         << kPlansAndGroups << "" << "" << " me-8801 " << Action::join << 200 << token
         << R"(POST /api/trtc/token {"roomType":"meeting","startNew":false,"meetingEntryId":"me-8801","conversationKind":"group","conversationId":"g-1"})"
         << "已加入现有会议入口 me-8801，房间 8801。" << 1 << true << false;
+    QTest::newRow("join with a blank entry id from code")
+        << kPlansAndGroups << "" << "" << "   " << Action::join << 200 << token << ""
+        << "Invalid argument (meetingEntryId): Joining a meeting requires an existing meeting entry.: \"   \"" << 0
+        << false << false;
     QTest::newRow("publish")
         << kPlansAndGroups << held << "" << "" << Action::publish << 200 << QByteArray("{}")
         << R"(POST /api/group-messages {"groupId":"g-1","kind":"meeting","meetingRoomId":8801,"meetingEntryId":"me-8801","meetingId":"ms-1","meetingScopeKey":"plan-1","text":"发起了视频会议 · 房间 8801"})"

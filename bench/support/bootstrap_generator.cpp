@@ -159,8 +159,10 @@ void planTask(std::string& out, int i)
 
 void plan(std::string& out, int i)
 {
-    appendf(out, R"({"id":"plan-%d","title":"%s · %s提升规划","studentName":"%s","studentId":"u-%d","status":"active","statusLabel":"执行中"})",
-            3000 + i, personName(i * 7).c_str(), pick(kSubjects, i), personName(i * 7).c_str(), 2000 + i);
+    static const char* const kGrades[] = {"初二", "初三", "高一", "高二", "高三"};
+    appendf(out, R"({"id":"plan-%d","title":"%s · %s提升规划","studentName":"%s","studentId":"u-%d","grade":"%s","status":"active","statusLabel":"执行中"})",
+            3000 + i, personName(i * 7).c_str(), pick(kSubjects, i), personName(i * 7).c_str(), 2000 + i,
+            kGrades[i % 5]);
 }
 
 void customer(std::string& out, int i)
@@ -204,9 +206,16 @@ void availability(std::string& out, int i)
 
 void meetingRecord(std::string& out, int i)
 {
+    if (i % 3 == 2) {
+        appendf(out,
+                R"({"id":"rec-%d","type":"cloud_recording","title":"%s伴学课录制","roomId":%d,"status":"stopped","startedByName":"%s","startedAt":"2026-12-%02d 19:01","taskId":"rec-%d","planId":"plan-%d"})",
+                i + 1, pick(kSubjects, i), 100200 + i - 1, personName(i).c_str(), 1 + i % 28, i + 1, 3000 + i % 10);
+        return;
+    }
     appendf(out,
-            R"({"id":"mr-%d","title":"12 月第%d次%s教研例会","roomName":"教研室 %c","startedAt":"2026-12-%02d 16:00","endedAt":"2026-12-%02d 17:30","status":"已结束","meetingEntryId":"me-%d","roomId":"%d"})",
-            i + 1, 1 + i % 8, pick(kSubjects, i), 'A' + i % 4, 1 + i % 28, 1 + i % 28, i + 1, 100200 + i);
+            R"({"id":"mr-%d","type":"meeting","title":"12 月第%d次%s教研例会","roomName":"教研室 %c","startedAt":"2026-12-%02d 16:00","endedAt":"2026-12-%02d 17:30","status":"%s","startedByName":"%s","meetingEntryId":"me-%d","meetingId":"ms-%d","roomId":%d})",
+            i + 1, 1 + i % 8, pick(kSubjects, i), 'A' + i % 4, 1 + i % 28, 1 + i % 28, i % 5 ? "ended" : "active",
+            personName(i).c_str(), i + 1, i + 1, 100200 + i);
 }
 
 void fileEntry(std::string& out, int i, const char* idPrefix, const char* area, bool original)
@@ -298,6 +307,30 @@ std::string generateWorkspaceJson(std::size_t targetBytes)
         out += ']';
     }
     out += '}';
+    return out;
+}
+
+std::string generateMeetingWorkspaceJson(int records, int plans, int groups)
+{
+    std::string out = R"({"currentUser":{"id":"u-admin","name":"林晓","role":"tenant_admin"},"plans":[)";
+    for (int i = 0; i < plans; ++i) {
+        if (i)
+            out += ',';
+        plan(out, i);
+    }
+    out += R"(],"serviceGroups":[)";
+    for (int i = 0; i < groups; ++i) {
+        if (i)
+            out += ',';
+        serviceGroup(out, i);
+    }
+    out += R"(],"meetingRecords":[)";
+    for (int i = 0; i < records; ++i) {
+        if (i)
+            out += ',';
+        meetingRecord(out, i);
+    }
+    out += "]}";
     return out;
 }
 

@@ -18,4 +18,8 @@ std::string generateBootstrapJson(std::size_t targetBytes);
 // four file lists, each list filled in proportion until the document reaches `targetBytes`.
 std::string generateWorkspaceJson(std::size_t targetBytes);
 
+// What the meeting console reads: `plans` student plans (with grades), `groups` service groups
+// and `records` meeting and recording records (every third a recording), newest first.
+std::string generateMeetingWorkspaceJson(int records, int plans, int groups);
+
 }  // namespace taliro::bench

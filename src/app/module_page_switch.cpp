@@ -3,6 +3,7 @@
 #include "app/app_root.h"
 #include "features/enterprise/enterprise_list_page.h"
 #include "features/enterprise/files_workspace_page.h"
+#include "features/meetings/meeting_page.h"
 #include "shell/core_workspace_pages/capability_workspace_page.h"
 #include "shell/core_workspace_pages/contacts_workspace_page.h"
 #include "shell/core_workspace_pages/module_center_workspace_page.h"
@@ -15,6 +16,7 @@ namespace taliro {
 
 using namespace taliro::shell;
 using namespace taliro::enterprise;
+using namespace taliro::meetings;
 
 namespace {
 
@@ -84,6 +86,12 @@ QWidget* ModulePageSwitch::create(const QString& id)
         return new ApprovalsWorkspacePage();
     if (id == QLatin1String("files"))
         return new FilesWorkspacePage(m_toast, nullptr);
+    if (id == QLatin1String("meetings"))
+        return new MeetingPage();
+    // The classroom's own console (its own state), shown as the module's page until the
+    // classroom page holds it in its first tab.
+    if (id == QLatin1String("subject_planning.classroom"))
+        return new MeetingPage();
     // The chat, meetings, AI, canvas and tutoring workspaces describe what they offer until
     // they are built.
     return new CapabilityWorkspacePage();
@@ -121,6 +129,8 @@ void ModulePageSwitch::feed(const ResolvedAppModule& module, QWidget* page)
         list->setDocument(document);
     } else if (auto* files = qobject_cast<FilesWorkspacePage*>(page)) {
         files->setInputs(document, root->api()->baseUrl(), root->api()->cookie());
+    } else if (auto* meetings = qobject_cast<MeetingPage*>(page)) {
+        meetings->setInputs(root->api(), document, m_refresh);
     } else if (auto* capability = qobject_cast<CapabilityWorkspacePage*>(page)) {
         capability->setModule(module);
     }

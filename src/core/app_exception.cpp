@@ -12,4 +12,9 @@ const char* AppException::what() const noexcept
     return m_what.c_str();
 }
 
+QString InvalidArgumentError::message() const
+{
+    return QStringLiteral("Invalid argument (%1): %2: \"%3\"").arg(m_name, m_reason, m_value);
+}
+
 }  // namespace taliro

@@ -30,4 +30,37 @@ private:
     QString m_message;
 };
 
+// An action was asked for in a state that does not allow it. Its text is "Bad state: " and the
+// reason.
+class StateError : public AppException
+{
+public:
+    explicit StateError(QString reason) : m_reason(std::move(reason)) {}
+    QString reason() const { return m_reason; }
+    QString message() const override { return QStringLiteral("Bad state: ") + m_reason; }
+
+private:
+    QString m_reason;
+};
+
+// A caller passed a value a function cannot work with: the argument's name, why, and the value.
+class InvalidArgumentError : public AppException
+{
+public:
+    InvalidArgumentError(QString name, QString reason, QString value)
+        : m_name(std::move(name)), m_reason(std::move(reason)), m_value(std::move(value))
+    {
+    }
+    QString name() const { return m_name; }
+    QString reason() const { return m_reason; }
+    QString value() const { return m_value; }
+    // "Invalid argument (name): reason: \"value\""
+    QString message() const override;
+
+private:
+    QString m_name;
+    QString m_reason;
+    QString m_value;
+};
+
 }  // namespace taliro

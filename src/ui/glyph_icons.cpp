@@ -66,6 +66,7 @@ void drawGlyph(QPainter& p, Glyph glyph, const QColor& color)
         p.drawLine(QPointF(2.5, 16), QPointF(5.5, 16));
         break;
     case Glyph::task:
+    case Glyph::checkCircle:
         p.drawEllipse(QPointF(12, 12), 8.5, 8.5);
         p.drawPolyline(QPolygonF({QPointF(8, 12.3), QPointF(11, 15.2), QPointF(16.3, 9.2)}));
         break;
@@ -276,6 +277,23 @@ void drawGlyph(QPainter& p, Glyph glyph, const QColor& color)
         p.drawLine(QPointF(10, 3.5), QPointF(14, 3.5));
         p.drawLine(QPointF(12, 13), QPointF(12, 9));
         p.drawLine(QPointF(4, 4.5), QPointF(20, 21));
+        break;
+    case Glyph::login:
+        p.drawPolyline(QPolygonF({QPointF(11, 4), QPointF(19, 4), QPointF(19, 20), QPointF(11, 20)}));
+        p.drawLine(QPointF(3.5, 12), QPointF(14, 12));
+        p.drawPolyline(QPolygonF({QPointF(10, 8), QPointF(14, 12), QPointF(10, 16)}));
+        break;
+    case Glyph::record:
+        p.drawEllipse(QPointF(12, 12), 8.5, 8.5);
+        dot(QPointF(12, 12), 4.2);
+        break;
+    case Glyph::stop:
+        p.drawRoundedRect(QRectF(6, 6, 12, 12), 1.5, 1.5);
+        break;
+    case Glyph::videoFile:
+        closedOutline({QPointF(6, 3.5), QPointF(14, 3.5), QPointF(18.5, 8), QPointF(18.5, 20.5), QPointF(6, 20.5)});
+        p.drawPolyline(QPolygonF({QPointF(14, 3.5), QPointF(14, 8), QPointF(18.5, 8)}));
+        p.drawPolygon(QPolygonF({QPointF(10, 11.5), QPointF(15, 14.25), QPointF(10, 17)}));
         break;
     }
 }

@@ -18,6 +18,8 @@ enum class Glyph {
     money, bulb, apps,
     lock, logout, back, sync, cloudCheck, cloudOff,
     file, timerOff,
+    // Meetings
+    login, record, stop, videoFile, checkCircle,
 };
 
 // `color` for the normal (off) state, `selectedColor` for the checked (on) state.

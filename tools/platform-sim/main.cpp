@@ -39,7 +39,10 @@ int main(int argc, char* argv[])
                                             QStringLiteral("MS"), QStringLiteral("20000"));
     const QCommandLineOption verboseOption(QStringLiteral("verbose"),
                                            QStringLiteral("Log every request (method, path, status) on stderr."));
-    parser.addOptions({portOption, demoDirOption, documentOption, passwordFileOption, intervalOption, verboseOption});
+    const QCommandLineOption recordingNotReadyOption(
+        QStringLiteral("recording-not-ready"), QStringLiteral("Answer as a server without cloud recording configured."));
+    parser.addOptions({portOption, demoDirOption, documentOption, passwordFileOption, intervalOption, verboseOption,
+                       recordingNotReadyOption});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -71,6 +74,7 @@ int main(int argc, char* argv[])
     }
     simulator.setVerbose(parser.isSet(verboseOption));
     simulator.setEventInterval(interval);
+    simulator.setRecordingReady(!parser.isSet(recordingNotReadyOption));
 
     std::printf("listening on %s\n", simulator.baseUrl().toUtf8().constData());
     std::fflush(stdout);

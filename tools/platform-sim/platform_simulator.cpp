@@ -138,6 +138,14 @@ PlatformSimulator::PlatformSimulator(DemoWorkspace workspace, quint16 port, QObj
     fallback().respond([this](const RecordedRequest& request) { return respondTo(request); });
     connect(this, &FakePlatformServer::streamOpened, this, &PlatformSimulator::onStreamOpened);
     connect(&m_eventTimer, &QTimer::timeout, this, &PlatformSimulator::publishDemoChange);
+    m_meetings = std::make_unique<SimulatedMeetingService>(
+        m_document,
+        SimulatedMeetingService::Hooks{
+            [this](const QString& eventType, const QString& businessId) {
+                documentChanged();
+                publishEvent(QStringLiteral("meetings"), eventType, businessId, {QStringLiteral("meetings")});
+            },
+            [this](const QString& userId, const JsonObject& card) { return storeMessage(userId, true, card); }});
     // Written once up front, so even the first fetch of a large document costs only the transfer.
     m_bootstrapBytes = QByteArray::fromStdString(toJsonText(m_document));
 }
@@ -271,6 +279,8 @@ FakeResponse PlatformSimulator::dispatch(const RecordedRequest& request)
         return errorAnswer(404, QStringLiteral("接口不存在：") + path);
     }
 
+    if (auto answer = m_meetings->handle(request, userById(userId)))
+        return *answer;
     static const QString kNotifications = QStringLiteral("/api/notifications/");
     if (method == "PUT" && path.startsWith(kNotifications) && path.size() > kNotifications.size())
         return markNotification(path.mid(kNotifications.size()), body);

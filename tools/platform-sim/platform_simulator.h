@@ -6,6 +6,7 @@
 
 #include "demo_workspace.h"
 #include "fake_platform_server.h"
+#include "simulated_meeting_service.h"
 
 #include <QHash>
 #include <QPointer>
@@ -17,6 +18,7 @@
 #include <QDateTime>
 
 #include <deque>
+#include <memory>
 
 namespace taliro::platformsim {
 
@@ -39,6 +41,8 @@ public:
     int eventInterval() const { return m_eventInterval; }
     // Logs one line per request (method, path, status) on stderr. Bodies and cookies never.
     void setVerbose(bool verbose) { m_verbose = verbose; }
+    // Whether cloud recording is configured on the meeting service (it is unless told otherwise).
+    void setRecordingReady(bool ready) { m_meetings->setRecordingReady(ready); }
 
     const JsonObject& document() const { return m_document; }
     int sessionCount() const { return static_cast<int>(m_sessions.size()); }
@@ -104,6 +108,7 @@ private:
     int m_eventInterval = 0;
     bool m_verbose = false;
     QTimer m_eventTimer;
+    std::unique_ptr<SimulatedMeetingService> m_meetings;
 };
 
 }  // namespace taliro::platformsim

@@ -8,8 +8,11 @@
 #include "app/login_screen.h"
 #include "app/module_page_switch.h"
 #include "app/taliro_native_app.h"
+#include "core/json/lenient.h"
+#include "core/meetings/meeting_console_controller.h"
 #include "core/storage/secure_session_store.h"
 #include "demo_workspace.h"
+#include "features/meetings/meeting_page.h"
 #include "platform_simulator.h"
 #include "shell/workspace_shell.h"
 #include "shell/workspace_shell_controller.h"
@@ -21,6 +24,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -58,6 +62,7 @@ private Q_SLOTS:
     void signInBrowseAndSignOut();
     void restartRestoresTheSession();
     void signOutFromThePersonalPage();
+    void meetingConsoleAgainstTheSimulator();
 
 private:
     std::unique_ptr<PlatformSimulator> startSimulator();
@@ -213,6 +218,65 @@ void ClientEndToEndTest::signOutFromThePersonalPage()
     logout->click();
     QTRY_VERIFY(app->view()->loginScreen() != nullptr);
     QVERIFY(!app->root()->signedIn());
+}
+
+void ClientEndToEndTest::meetingConsoleAgainstTheSimulator()
+{
+    auto simulator = startSimulator();
+    auto app = openClient(simulator->baseUrl());
+    signIn(*app, QStringLiteral("taliro-demo-2026"));
+    QTRY_VERIFY_WITH_TIMEOUT(app->view()->shell() != nullptr, 10000);
+    app->root()->shellController()->select(QStringLiteral("meetings"));
+    auto* page = qobject_cast<meetings::MeetingPage*>(app->view()->pages()->page(QStringLiteral("meetings")));
+    QVERIFY(page);
+    QCOMPARE(app->view()->shell()->currentPage(), page);
+    saveShot(app.get(), QStringLiteral("meetings_1_first"));
+
+    // A new meeting for the first plan in the first group: the plan's open meeting.
+    auto* create = page->findChild<QAbstractButton*>(QStringLiteral("meeting-create-button"));
+    auto* status = page->findChild<QLabel*>(QStringLiteral("meeting-status"));
+    QVERIFY(create && status);
+    create->click();
+    QTRY_VERIFY(!page->controller()->isBusy() && page->controller()->meeting());
+    QVERIFY2(status->text().startsWith(QStringLiteral("已取得 TRTC 入会凭证，房间 ")), qPrintable(status->text()));
+    saveShot(app.get(), QStringLiteral("meetings_2_created"));
+
+    // Recording: the new record comes first after the refresh.
+    page->findChild<QAbstractButton*>(QStringLiteral("meeting-start-recording-button"))->click();
+    QTRY_VERIFY(!page->controller()->isBusy() && page->controller()->recording());
+    QVERIFY2(status->text().startsWith(QStringLiteral("云端录制已启动，TaskId：rec-")), qPrintable(status->text()));
+    const auto rows = page->controller()->recordRows();
+    QVERIFY(!rows.empty() && rows.front().recording);
+    QCOMPARE(rows.front().trailing, textValue(field(*page->controller()->recording(), "taskId")));
+    saveShot(app.get(), QStringLiteral("meetings_3_recording_1280x800"));
+    auto* scroll = page->findChild<QScrollArea*>();
+    QVERIFY(scroll && scroll->widget());
+    saveShot(scroll->widget(), QStringLiteral("meetings_3_recording_whole_page"));
+    app->resize(800, 600);
+    QTRY_VERIFY(!app->view()->shell()->isWideLayout());
+    saveShot(app.get(), QStringLiteral("meetings_3_recording_800x600"));
+    app->resize(1280, 800);
+    QTRY_VERIFY(app->view()->shell()->isWideLayout());
+
+    // Publish, stop and leave work against the simulator too.
+    page->findChild<QAbstractButton*>(QStringLiteral("meeting-publish-button"))->click();
+    QTRY_VERIFY(!page->controller()->isBusy());
+    QVERIFY2(status->text().startsWith(QStringLiteral("已发布会议卡片到服务群。")), qPrintable(status->text()));
+    page->findChild<QAbstractButton*>(QStringLiteral("meeting-stop-recording-button"))->click();
+    QTRY_VERIFY(!page->controller()->isBusy());
+    QCOMPARE(status->text(), QStringLiteral("云端录制已停止，状态：stopped。"));
+    page->findChild<QAbstractButton*>(QStringLiteral("meeting-leave-button"))->click();
+    QTRY_VERIFY(!page->controller()->isBusy());
+    QCOMPARE(status->text(), QStringLiteral("已离开会议并更新后台会议记录。"));
+    QVERIFY(!page->controller()->meeting());
+
+    // The classroom has a console of its own.
+    app->root()->shellController()->select(QStringLiteral("subject_planning.classroom"));
+    auto* classroom =
+        qobject_cast<meetings::MeetingPage*>(app->view()->pages()->page(QStringLiteral("subject_planning.classroom")));
+    QVERIFY(classroom && classroom != page);
+    QCOMPARE(classroom->controller()->statusText(), MeetingConsoleController::initialStatus());
+    saveShot(app.get(), QStringLiteral("meetings_4_classroom"));
 }
 
 QTEST_MAIN(ClientEndToEndTest)

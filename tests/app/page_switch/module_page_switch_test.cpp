@@ -6,6 +6,8 @@
 #include "core/workspace_pages/workspace_row_model.h"
 #include "features/enterprise/enterprise_list_page.h"
 #include "features/enterprise/files_workspace_page.h"
+#include "core/meetings/meeting_console_controller.h"
+#include "features/meetings/meeting_page.h"
 #include "fake_platform_server.h"
 #include "shell/core_workspace_pages/capability_workspace_page.h"
 #include "shell/core_workspace_pages/contacts_workspace_page.h"
@@ -17,6 +19,8 @@
 #include "ui/toast.h"
 #include "wait_for.h"
 
+#include <QLineEdit>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -44,7 +48,9 @@ JsonObject documentWithUsers(int users)
     JsonArray list;
     for (int i = 0; i < users; ++i)
         list.push_back(JsonObject{{"id", "u" + std::to_string(i)}, {"name", "成员" + std::to_string(i)}});
-    return JsonObject{{"tenantSettings", JsonObject{{"tenantName", "T"}}}, {"users", list}};
+    // The tutoring pack is switched on, so the classroom module is shown.
+    return JsonObject{{"tenantSettings", JsonObject{{"tenantName", "T"}, {"verticalPacks", JsonArray{"subject_planning"}}}},
+                      {"users", list}};
 }
 
 template<typename Page>
@@ -64,6 +70,7 @@ private Q_SLOTS:
     void pageOfEachModule_data();
     void pageOfEachModule();
     void pagesStayAndTakeTheNewDocument();
+    void meetingConsolesKeepTheirState();
 
 private:
     std::unique_ptr<QTemporaryDir> m_home;
@@ -110,6 +117,8 @@ void ModulePageSwitchTest::pageOfEachModule_data()
     QTest::newRow("approvals") << "approvals" << "list";
     QTest::newRow("schedule") << "schedule" << "list";
     QTest::newRow("files") << "files" << "files";
+    QTest::newRow("meetings") << "meetings" << "meeting";
+    QTest::newRow("classroom (its own console)") << "subject_planning.classroom" << "meeting";
     QTest::newRow("messages (not built yet)") << "messages" << "capability";
     QTest::newRow("organization (not built yet)") << "organization" << "capability";
 }
@@ -130,6 +139,7 @@ void ModulePageSwitchTest::pageOfEachModule()
                        : page == "personal"      ? is<shell::PersonalWorkspacePage>(made)
                        : page == "list"          ? is<enterprise::EnterpriseListPage>(made)
                        : page == "files"         ? is<enterprise::FilesWorkspacePage>(made)
+                       : page == "meeting"       ? is<meetings::MeetingPage>(made)
                                                  : is<shell::CapabilityWorkspacePage>(made);
     QVERIFY(right);
     // Every entry pairs a visible module with the page made for it, in table order.
@@ -152,6 +162,44 @@ void ModulePageSwitchTest::pagesStayAndTakeTheNewDocument()
     pages.update();
     QCOMPARE(pages.page(QStringLiteral("contacts")), contacts);  // the same page, fed anew
     QCOMPARE(contacts->list()->model()->rowCount(), 5);
+}
+
+void ModulePageSwitchTest::meetingConsolesKeepTheirState()
+{
+    ModulePageSwitch pages(m_root.get(), &m_toasts);
+    pages.update();
+    auto* console = qobject_cast<meetings::MeetingPage*>(pages.page(QStringLiteral("meetings")));
+    auto* classroom = qobject_cast<meetings::MeetingPage*>(pages.page(QStringLiteral("subject_planning.classroom")));
+    QVERIFY(console && classroom);
+    QVERIFY(console != classroom);
+    QCOMPARE(console->controller()->document(), m_root->workspace());
+
+    QStackedWidget stack;
+    stack.addWidget(console);
+    stack.addWidget(classroom);
+    stack.show();
+    auto* field = console->findChild<QLineEdit*>(QStringLiteral("meeting-entry-field"));
+    QVERIFY(field);
+    QTest::keyClicks(field, QStringLiteral("me-42"));
+
+    // A refresh feeds both consoles the new document; the typed id stays, the other console
+    // has its own empty field.
+    m_server->on("GET", "/api/bootstrap").replyJson(200, documentWithUsers(3));
+    waitForTask(m_root->refresh());
+    pages.update();
+    QCOMPARE(pages.page(QStringLiteral("meetings")), console);
+    QCOMPARE(console->controller()->document(), m_root->workspace());
+    QCOMPARE(classroom->controller()->document(), m_root->workspace());
+    stack.setCurrentWidget(classroom);
+    stack.setCurrentWidget(console);
+    QCOMPARE(field->text(), QStringLiteral("me-42"));
+    QCOMPARE(console->controller()->entryIdText(), QStringLiteral("me-42"));
+    QCOMPARE(classroom->controller()->entryIdText(), QString());
+    // The stack gives the pages back before the switch deletes them.
+    stack.removeWidget(console);
+    stack.removeWidget(classroom);
+    console->setParent(nullptr);
+    classroom->setParent(nullptr);
 }
 
 QTEST_MAIN(ModulePageSwitchTest)

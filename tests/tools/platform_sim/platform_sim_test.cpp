@@ -547,6 +547,93 @@ private Q_SLOTS:
         QVERIFY(process.readAllStandardOutput().isEmpty());
         QVERIFY(process.readAllStandardError().contains("doc.json"));
     }
+
+    void meetingService()
+    {
+        const QByteArray cookie = signIn();
+        const auto post = [&](const char* path, const char* body) {
+            return call("POST", QString::fromLatin1(path), body, cookie);
+        };
+        const auto firstRecord = [&] {
+            const JsonObject document = call("GET", QStringLiteral("/api/bootstrap"), {}, cookie).json();
+            return field(document, "meetingRecords").as_array().front().as_object();
+        };
+
+        // A new meeting: an integer room from 8801, a new entry, a record first, an event.
+        qint64 events = m_sim->lastEventId();
+        const Answer created = post("/api/trtc/token",
+                                    R"({"roomType":"meeting","startNew":true,"conversationKind":"group","conversationId":"g-1003","planId":"plan-3003"})");
+        QCOMPARE(created.status, 200);
+        const JsonObject meeting = created.json();
+        QCOMPARE(field(meeting, "roomId"), JsonValue(8801));
+        QCOMPARE(textValue(field(meeting, "meetingEntryId")), QStringLiteral("me-8801"));
+        QVERIFY(textValue(field(meeting, "meetingId")).startsWith(QLatin1String("ms-")));
+        QVERIFY(field(meeting, "sdkAppId").is_int64());
+        QVERIFY(!textValue(field(meeting, "userSig")).isEmpty());
+        QCOMPARE(field(meeting, "canEnd"), JsonValue(true));
+        QCOMPARE(field(meeting, "recordingReady"), JsonValue(true));
+        QCOMPARE(textValue(field(meeting, "planId")), QStringLiteral("plan-3003"));
+        QCOMPARE(textValue(field(firstRecord(), "meetingEntryId")), QStringLiteral("me-8801"));
+        QCOMPARE(textValue(field(firstRecord(), "status")), QStringLiteral("active"));
+        QCOMPARE(m_sim->lastEventId(), events + 1);
+
+        // The same plan again: the same room, a new session.
+        const JsonObject again = post("/api/trtc/token",
+                                      R"({"roomType":"meeting","startNew":true,"conversationKind":"plan","conversationId":"plan-3003","planId":"plan-3003"})")
+                                     .json();
+        QCOMPARE(field(again, "roomId"), JsonValue(8801));
+        QVERIFY(field(again, "meetingId") != field(meeting, "meetingId"));
+
+        // Joining by entry id; unknown and ended entries are refused with the service's texts.
+        const Answer joined = post("/api/trtc/token", R"({"roomType":"meeting","startNew":false,"meetingEntryId":"me-8801"})");
+        QCOMPARE(field(joined.json(), "roomId"), JsonValue(8801));
+        const Answer unknown = post("/api/trtc/token", R"({"roomType":"meeting","startNew":false,"meetingEntryId":"me-0"})");
+        QCOMPARE(unknown.status, 404);
+        QCOMPARE(textValue(field(unknown.json(), "error")), QStringLiteral("会议入口不存在"));
+        const Answer ended = post("/api/trtc/token", R"({"roomType":"meeting","startNew":false,"meetingEntryId":"me-1"})");
+        QCOMPARE(ended.status, 409);
+        QCOMPARE(textValue(field(ended.json(), "error")), QStringLiteral("会议已结束，请重新发起会议"));
+
+        // Session updates: the id is one decoded segment; unknown ids are 404.
+        const QString session = textValue(field(meeting, "meetingId"));
+        QCOMPARE(call("PUT", QStringLiteral("/api/trtc/session/") + session, R"({"microphone":true})", cookie).status, 200);
+        QCOMPARE(call("PUT", QStringLiteral("/api/trtc/session/ms%2F1"), R"({"status":"left"})", cookie).status, 404);
+        QCOMPARE(call("PUT", QStringLiteral("/api/trtc/session/none"), R"({"status":"left"})", cookie).status, 404);
+
+        // Recording: a task and a record first; stopping marks it stopped.
+        events = m_sim->lastEventId();
+        const Answer started = post("/api/trtc/recording/start", R"({"planId":"plan-3003","roomId":8801})");
+        QCOMPARE(started.status, 200);
+        const QString taskId = textValue(field(started.json(), "taskId"));
+        QVERIFY(taskId.startsWith(QLatin1String("rec-")));
+        QCOMPARE(textValue(field(firstRecord(), "type")), QStringLiteral("cloud_recording"));
+        QCOMPARE(textValue(field(firstRecord(), "taskId")), taskId);
+        const QByteArray stopBody = "{\"planId\":\"plan-3003\",\"roomId\":8801,\"taskId\":\"" + taskId.toUtf8() + "\"}";
+        const Answer stopped = call("POST", QStringLiteral("/api/trtc/recording/stop"), stopBody, cookie);
+        QCOMPARE(textValue(field(stopped.json(), "status")), QStringLiteral("stopped"));
+        QCOMPARE(textValue(field(firstRecord(), "status")), QStringLiteral("stopped"));
+        QCOMPARE(m_sim->lastEventId(), events + 2);
+
+        // Sharing puts a card into each target group.
+        const Answer shared = post("/api/group-meeting-share",
+                                   R"({"sourceGroupId":"g-1003","targetGroupIds":["g-1001","g-1002"],"roomId":"8801","meetingEntryId":"me-8801"})");
+        QCOMPARE(field(shared.json(), "shared"), JsonValue(2));
+        const auto& messages = field(m_sim->document(), "groupMessages").as_array();
+        QCOMPARE(textValue(field(messages.at(0).as_object(), "kind")), QStringLiteral("meeting"));
+        QCOMPARE(textValue(field(messages.at(0).as_object(), "meetingEntryId")), QStringLiteral("me-8801"));
+
+        // Ending closes the entry for everyone.
+        QCOMPARE(call("PUT", QStringLiteral("/api/trtc/session/") + session, R"({"status":"ended"})", cookie).status, 200);
+        QCOMPARE(textValue(field(firstRecord(), "status")), QStringLiteral("ended"));
+        QCOMPARE(post("/api/trtc/token", R"({"roomType":"meeting","startNew":false,"meetingEntryId":"me-8801"})").status,
+                 409);
+
+        m_sim->setRecordingReady(false);
+        const JsonObject notReady =
+            post("/api/trtc/token", R"({"roomType":"meeting","startNew":true,"conversationKind":"plan","conversationId":"plan-3002","planId":"plan-3002"})")
+                .json();
+        QCOMPARE(field(notReady, "recordingReady"), JsonValue(false));
+    }
 };
 
 QTEST_GUILESS_MAIN(PlatformSimTest)

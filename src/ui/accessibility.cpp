@@ -155,10 +155,10 @@ public:
 class RowItemAccessible : public QAccessibleInterface, public QAccessibleActionInterface
 {
 public:
-    RowItemAccessible(RowListView* view, const QModelIndex& index) : m_view(view), m_index(index) {}
+    RowItemAccessible(QListView* view, const QModelIndex& index) : m_view(view), m_index(index) {}
 
     const QPersistentModelIndex& index() const { return m_index; }
-    RowListView* view() const { return m_view; }
+    QListView* view() const { return m_view; }
 
     bool isValid() const override { return m_view && m_index.isValid(); }
     QObject* object() const override { return nullptr; }
@@ -232,7 +232,7 @@ public:
         if (!isValid())
             return {};
         QStringList names;
-        if (m_view->canOpen(m_index))
+        if (auto* rows = qobject_cast<RowListView*>(m_view.data()); rows && rows->canOpen(m_index))
             names << pressAction();
         names << setFocusAction();
         return names;
@@ -243,7 +243,8 @@ public:
         if (!isValid() || !m_view->isVisible())
             return;
         if (action == pressAction()) {
-            m_view->openRow(m_index);
+            if (auto* rows = qobject_cast<RowListView*>(m_view.data()))
+                rows->openRow(m_index);
         } else if (action == setFocusAction()) {
             m_view->setFocus(Qt::OtherFocusReason);
             m_view->setCurrentIndex(m_index);
@@ -252,21 +253,22 @@ public:
 
     QStringList keyBindingsForAction(const QString& action) const override
     {
-        if (action == pressAction())
+        if (action == pressAction() && qobject_cast<RowListView*>(m_view.data()))
             return {QKeySequence(Qt::Key_Return).toString(QKeySequence::NativeText)};
         return {};
     }
 
 private:
-    QPointer<RowListView> m_view;
+    QPointer<QListView> m_view;
     QPersistentModelIndex m_index;
 };
 
-// The list of a RowListView: its children are its rows (column 0 of the root).
+// A list view (a RowListView, or the drop-down list of a combo box): its children are its rows
+// (column 0 of the root), which show only while the list itself shows.
 class RowListAccessible : public QAccessibleWidget
 {
 public:
-    explicit RowListAccessible(RowListView* view) : QAccessibleWidget(view, QAccessible::List) {}
+    explicit RowListAccessible(QListView* view) : QAccessibleWidget(view, QAccessible::List) {}
 
     ~RowListAccessible() override
     {
@@ -276,13 +278,13 @@ public:
 
     int childCount() const override
     {
-        const RowListView* v = view();
+        const QListView* v = view();
         return v->model() ? v->model()->rowCount(v->rootIndex()) : 0;
     }
 
     QAccessibleInterface* child(int row) const override
     {
-        RowListView* v = view();
+        QListView* v = view();
         if (!v->model() || row < 0 || row >= childCount())
             return nullptr;
         const QModelIndex index = v->model()->index(row, v->modelColumn(), v->rootIndex());
@@ -311,7 +313,7 @@ public:
 
     QAccessibleInterface* childAt(int x, int y) const override
     {
-        RowListView* v = view();
+        QListView* v = view();
         if (!v->isVisible())
             return nullptr;
         const QModelIndex index = v->indexAt(v->viewport()->mapFromGlobal(QPoint(x, y)));
@@ -320,14 +322,14 @@ public:
 
     QAccessibleInterface* focusChild() const override
     {
-        RowListView* v = view();
+        QListView* v = view();
         if (!v->hasFocus() || !v->currentIndex().isValid())
             return nullptr;
         return child(v->currentIndex().row());
     }
 
 private:
-    RowListView* view() const { return static_cast<RowListView*>(widget()); }
+    QListView* view() const { return static_cast<QListView*>(widget()); }
     mutable QHash<int, QAccessible::Id> m_items;
 };
 
@@ -340,6 +342,10 @@ QAccessibleInterface* accessibleFactory(const QString&, QObject* object)
         return new DecorativeAccessible(widget);
     if (auto* rows = qobject_cast<RowListView*>(widget))
         return new RowListAccessible(rows);
+    // A combo box's drop-down list lives in its own hidden window: Qt's own interface reports its
+    // rows as showing wherever the combo box is, even on a page that is not shown.
+    if (auto* list = qobject_cast<QListView*>(widget); list && widget->inherits("QComboBoxListView"))
+        return new RowListAccessible(list);
     if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
         if (!qobject_cast<QCheckBox*>(button) && !qobject_cast<QRadioButton*>(button))
             return new ButtonAccessible(button);

@@ -111,11 +111,4 @@ QString channelActionLabel(const QString& code)
     return kLabels.value(code, code);
 }
 
-std::optional<QString> encodePathSegment(const QString& text)
-{
-    if (text.isEmpty() || text == QLatin1String(".") || text == QLatin1String(".."))
-        return std::nullopt;
-    return QString::fromLatin1(QUrl::toPercentEncoding(text));
-}
-
 }  // namespace taliro::workspace_pages

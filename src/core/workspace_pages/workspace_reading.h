@@ -8,6 +8,7 @@
 //  - text(): the first key whose trimmed text is not empty gives that trimmed text; blank values
 //    fall through.
 
+#include "core/api/path_segment.h"
 #include "core/json/json.h"
 #include "core/workspace_pages/workspace_row.h"
 
@@ -58,10 +59,5 @@ QString displayName(const JsonObject& user);
 
 // The button label of a channel action code; unknown codes come back unchanged.
 QString channelActionLabel(const QString& code);
-
-// `text` percent-encoded as exactly one path segment ("/", "?", "#", "%" and the rest encoded).
-// Nothing for an empty text and for "." and "..", which no encoding keeps from being read as
-// a relative step of the path.
-std::optional<QString> encodePathSegment(const QString& text);
 
 }  // namespace taliro::workspace_pages

@@ -82,7 +82,9 @@ bool FakeKestrovaGateway::answerDirectly(const RecordedRequest& request, QTcpSoc
         writeResponse(socket, detail(400, "gateway requests carry no cookie"));
         return true;
     }
-    if (request.header("Authorization") != "Bearer " + m_token.toUtf8()) {
+    const QByteArray authorization = request.header("Authorization");
+    const QString bearer = authorization.startsWith("Bearer ") ? QString::fromUtf8(authorization.mid(7)) : QString();
+    if (bearer.isEmpty() || (bearer != m_token && !m_accepted.contains(bearer))) {
         writeResponse(socket, detail(401, "登录凭证无效或已过期"));
         return true;
     }

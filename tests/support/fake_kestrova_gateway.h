@@ -13,6 +13,7 @@
 #include "fake_platform_server.h"
 
 #include <QDateTime>
+#include <QSet>
 
 #include <optional>
 
@@ -39,6 +40,8 @@ public:
 
     QString token() const { return m_token; }
     void setToken(const QString& token) { m_token = token; }
+    // Another token the gateway takes (one handed out elsewhere, by the platform's exchange).
+    void acceptToken(const QString& token) { m_accepted.insert(token); }
     // The expiry the exchange answers (none by default).
     void setExpiresAt(std::optional<QDateTime> expiresAt) { m_expiresAt = std::move(expiresAt); }
     // The gateway the exchange names (this server by default; empty: none named).
@@ -80,6 +83,7 @@ private:
     std::vector<ReplyChunk> madeUpReply(const JsonObject& request, JsonObject* answer) const;
 
     QString m_token = QStringLiteral("gw-token-1");
+    QSet<QString> m_accepted;
     std::optional<QDateTime> m_expiresAt;
     std::optional<QString> m_exchangeGateway;
     bool m_rejectCookies = true;

@@ -1,5 +1,7 @@
 #include "core/ai/ai_reply_stream_reader.h"
 
+#include <algorithm>
+
 namespace taliro {
 
 namespace {
@@ -48,31 +50,62 @@ QString AiReplyStreamReader::toolLabel(const JsonObject& object)
     return text(*name, QStringLiteral("工具任务"));
 }
 
+namespace {
+
+// The kind of an event object, as bytes. Kinds are short ASCII words: a string kind is trimmed
+// as bytes; anything else (a number, a kind padded with other white space) goes through the
+// text form.
+std::string kindOf(const JsonValue& value)
+{
+    if (const auto* string = value.if_string()) {
+        std::string_view bytes(string->data(), string->size());
+        while (!bytes.empty() && isBlank(bytes.front()))
+            bytes.remove_prefix(1);
+        while (!bytes.empty() && isBlank(bytes.back()))
+            bytes.remove_suffix(1);
+        if (std::all_of(bytes.begin(), bytes.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; }))
+            return std::string(bytes);
+    }
+    return text(value).toStdString();
+}
+
+// The trimmed text of a value; strings are decoded straight from their bytes.
+QString textOfValue(const JsonValue& value, const QString& fallback = {})
+{
+    if (const auto* string = value.if_string()) {
+        QString out = QString::fromUtf8(string->data(), qsizetype(string->size())).trimmed();
+        return out.isEmpty() ? fallback : out;
+    }
+    return text(value, fallback);
+}
+
+}  // namespace
+
 std::optional<AiStreamEvent> AiReplyStreamReader::eventOf(JsonObject object)
 {
-    const QString kind = text(firstPresent(object, {"event", "type"}));
+    const std::string kind = kindOf(firstPresent(object, {"event", "type"}));
     AiStreamEvent event;
-    if (kind == QLatin1String("route")) {
+    if (kind == "route") {
         event.type = AiStreamEventType::route;
         event.text = text(field(object, "model"));
-    } else if (kind == QLatin1String("content") || kind == QLatin1String("assistant_delta")) {
+    } else if (kind == "content" || kind == "assistant_delta") {
         event.type = AiStreamEventType::content;
-        event.text = text(firstPresent(object, {"delta", "content"}));
-    } else if (kind == QLatin1String("tool_started") || kind == QLatin1String("tool_call")) {
+        event.text = textOfValue(firstPresent(object, {"delta", "content"}));
+    } else if (kind == "tool_started" || kind == "tool_call") {
         event.type = AiStreamEventType::toolStarted;
         event.text = toolLabel(object);
-    } else if (kind == QLatin1String("tool_finished") || kind == QLatin1String("tool_result")) {
+    } else if (kind == "tool_finished" || kind == "tool_result") {
         event.type = AiStreamEventType::toolFinished;
         event.text = toolLabel(object);
-    } else if (kind == QLatin1String("task_status")) {
+    } else if (kind == "task_status") {
         event.type = AiStreamEventType::taskStatus;
         event.text = text(firstPresent(object, {"status", "message"}));
-    } else if (kind == QLatin1String("usage")) {
+    } else if (kind == "usage") {
         event.type = AiStreamEventType::usage;
-    } else if (kind == QLatin1String("error")) {
+    } else if (kind == "error") {
         event.type = AiStreamEventType::error;
         event.text = text(field(object, "message"), QStringLiteral("生成失败"));
-    } else if (kind == QLatin1String("done")) {
+    } else if (kind == "done") {
         return AiStreamEvent{AiStreamEventType::done, {}, {}};
     } else {
         return std::nullopt;

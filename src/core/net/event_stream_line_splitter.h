@@ -1,12 +1,10 @@
 #pragma once
 
-#include "core/json/json.h"
-
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QUtf8StringView>
 
 #include <cstring>
-#include <string_view>
 
 namespace taliro {
 
@@ -57,8 +55,7 @@ private:
     template <typename OnLine>
     bool take(QByteArrayView line, OnLine& onLine)
     {
-        if (m_utf8 == Utf8::Strict &&
-            !isValidUtf8(std::string_view(line.data(), static_cast<size_t>(line.size())))) {
+        if (m_utf8 == Utf8::Strict && !QUtf8StringView(line.data(), line.size()).isValidUtf8()) {
             fail(Status::InvalidUtf8);
             return false;
         }

@@ -7,7 +7,7 @@ namespace taliro {
 EventStreamParser::EventStreamParser(qsizetype maxLineLength, qsizetype maxBlockLength)
     : m_maxBlockLength(maxBlockLength),
       m_lines(maxLineLength, EventStreamLineSplitter::Utf8::Unchecked),
-      m_decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless)
+      m_decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom)
 {
 }
 
@@ -39,12 +39,7 @@ EventStreamParser::Status EventStreamParser::feed(QByteArrayView bytes, std::vec
             if (line.startsWith("\xEF\xBB\xBF"))
                 line = line.sliced(3);
         }
-        // Each line is whole, so a stateless decoder gives one U+FFFD per invalid byte, as it
-        // would for the stream in one piece; the buffer is reused from line to line.
-        m_line.resize(m_decoder.requiredSpace(line.size()));
-        QChar* end = m_decoder.appendToBuffer(m_line.data(), line);
-        m_line.resize(end - m_line.constData());
-        return takeLine(QStringView(m_line), blocks);
+        return takeLine(line, blocks);
     });
     if (split == EventStreamLineSplitter::Status::LineTooLong)
         m_status = Status::LineTooLong;
@@ -55,7 +50,21 @@ EventStreamParser::Status EventStreamParser::feed(QByteArrayView bytes, std::vec
     return m_status;
 }
 
-bool EventStreamParser::takeLine(QStringView line, std::vector<EventStreamBlock>& blocks)
+void EventStreamParser::decodeInto(QString& text, QByteArrayView bytes)
+{
+    // Lines are whole, so a stateless decoder gives one U+FFFD per invalid byte, as it would for
+    // the stream in one piece. Field names and separators are ASCII, so only values are decoded.
+    if (QtPrivate::isAscii(QLatin1StringView(bytes.data(), bytes.size()))) {
+        text.append(QLatin1StringView(bytes.data(), bytes.size()));
+        return;
+    }
+    const qsizetype kept = text.size();
+    text.resize(kept + m_decoder.requiredSpace(bytes.size()));
+    QChar* end = m_decoder.appendToBuffer(text.data() + kept, bytes);
+    text.resize(end - text.constData());
+}
+
+bool EventStreamParser::takeLine(QByteArrayView line, std::vector<EventStreamBlock>& blocks)
 {
     if (line.isEmpty()) {
         if (m_hasData)
@@ -63,35 +72,39 @@ bool EventStreamParser::takeLine(QStringView line, std::vector<EventStreamBlock>
         resetBlock();
         return true;
     }
-    if (line[0] == u':')
+    if (line[0] == ':')
         return true;
 
-    const qsizetype colon = line.indexOf(u':');
-    const QStringView name = colon < 0 ? line : line.first(colon);
-    QStringView value = colon < 0 ? QStringView() : line.sliced(colon + 1);
-    if (!value.isEmpty() && value[0] == u' ')
+    const qsizetype colon = line.indexOf(':');
+    const QByteArrayView name = colon < 0 ? line : line.first(colon);
+    QByteArrayView value = colon < 0 ? QByteArrayView() : line.sliced(colon + 1);
+    if (!value.isEmpty() && value[0] == ' ')
         value = value.sliced(1);
 
-    if (name == u"data") {
-        const qsizetype grown = m_data.size() + (m_hasData ? 1 : 0) + value.size();
-        if (grown > m_maxBlockLength) {
+    if (name == "data") {
+        const qsizetype before = m_data.size();
+        if (m_hasData)
+            m_data.append(u'\n');
+        decodeInto(m_data, value);
+        if (m_data.size() > m_maxBlockLength) {
+            m_data.truncate(before);
             m_status = Status::BlockTooLong;
             return false;
         }
-        if (m_hasData) {
-            m_data.append(u'\n');
-            m_data.append(value);
-        } else {
-            m_data = value.toString();
-            m_hasData = true;
+        m_hasData = true;
+    } else if (name == "event") {
+        // Streams repeat the same few types: the text is kept and shared, not decoded per block.
+        if (m_eventTypeBytes != value || m_eventType.isNull()) {
+            m_eventTypeBytes = value.toByteArray();
+            m_eventType = QString();
+            decodeInto(m_eventType, value);
+            if (m_eventType.isNull())
+                m_eventType = QLatin1String("");
         }
-    } else if (name == u"event") {
-        // Streams repeat the same few types: the text is kept and shared, not copied per block.
-        if (m_eventType != value)
-            m_eventType = value.toString();
         m_hasEventType = true;
-    } else if (name == u"id") {
-        m_id = value.toString();
+    } else if (name == "id") {
+        m_id.clear();
+        decodeInto(m_id, value);
     }
     return true;
 }

@@ -51,13 +51,15 @@ public:
     void reset();
 
 private:
-    bool takeLine(QStringView line, std::vector<EventStreamBlock>& blocks);
+    bool takeLine(QByteArrayView line, std::vector<EventStreamBlock>& blocks);
+    // Appends the decoded `bytes` to `text`.
+    void decodeInto(QString& text, QByteArrayView bytes);
     void resetBlock();
 
     qsizetype m_maxBlockLength;
     EventStreamLineSplitter m_lines;
     QStringDecoder m_decoder;
-    QString m_line;  // the decoded line, its buffer reused from line to line
+    QByteArray m_eventTypeBytes;  // the bytes m_eventType was decoded from
     bool m_atStreamStart = true;
     QString m_eventType;  // the last type seen; it belongs to the open block when m_hasEventType
     bool m_hasEventType = false;

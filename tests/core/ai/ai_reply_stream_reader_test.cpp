@@ -91,6 +91,10 @@ private Q_SLOTS:
         QTest::newRow("invalid UTF-8")
             << QByteArray("data: {\"event\":\"content\",\"delta\":\"a\"}\ndata: {\"event\":\"content\",\"delta\":\"\xC3\x28\"}\n")
             << QStringList{"content a"} << int(S::InvalidUtf8) << kBig;
+        QTest::newRow("surrogate") << QByteArray("data: {\"event\":\"content\",\"delta\":\"\xED\xA0\x80\"}\n")
+                                   << QStringList{} << int(S::InvalidUtf8) << kBig;
+        QTest::newRow("overlong slash in a skipped line") << QByteArray(": \xC0\xAF\ndata: {}\n") << QStringList{}
+                                                          << int(S::InvalidUtf8) << kBig;
         QTest::newRow("cut character at the end") << QByteArray("data: {}\n\xE4\xBD") << QStringList{}
                                                   << int(S::InvalidUtf8) << kBig;
     }

@@ -69,8 +69,9 @@ int effectivePort(const QUrl& url)
     return url.port(url.scheme().toLower() == QLatin1String("https") ? 443 : 80);
 }
 
-// scheme://host[:port], the port only when it is not the scheme's own.
-QString originOf(const QUrl& url)
+}  // namespace
+
+QString KestrovaAiService::originOf(const QUrl& url)
 {
     const QString scheme = url.scheme().toLower();
     const QString host = url.host().contains(u':') ? u'[' + url.host() + u']' : url.host();
@@ -78,6 +79,8 @@ QString originOf(const QUrl& url)
     const QString port = url.port() != -1 && url.port() != defaultPort ? u':' + QString::number(url.port()) : QString();
     return scheme + QStringLiteral("://") + host + port;
 }
+
+namespace {
 
 QByteArray bodyBytes(const JsonObject& body)
 {

@@ -94,6 +94,8 @@ public:
     // Trimmed, one trailing "/" removed.
     static QString normalizeBaseUrl(const QString& text);
     static bool isLoopback(const QString& host);
+    // scheme://host[:port] of a URL, the port only when it is not the scheme's own.
+    static QString originOf(const QUrl& url);
     // The failure of a non-2xx answer: its message ?? detail ?? error, else the generic text.
     static KestrovaConnectionException requestFailure(int status, const QString& body);
     // A gateway answer decoded: no answer, bad UTF-8, non-2xx and non-JSON bodies fail.

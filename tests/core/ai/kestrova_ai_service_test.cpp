@@ -237,6 +237,37 @@ private Q_SLOTS:
         QCOMPARE(plain->gatewayBaseUrl(), m_platform->baseUrl());
     }
 
+    void origins_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("origin");
+        QTest::newRow("port kept") << "http://127.0.0.1:8080/api/x" << "http://127.0.0.1:8080";
+        QTest::newRow("default port dropped") << "https://platform.example:443/api/x" << "https://platform.example";
+        QTest::newRow("http default") << "HTTP://Platform.Example:80/x" << "http://platform.example";
+        QTest::newRow("IPv6 with port") << "http://[::1]:9000/api/x" << "http://[::1]:9000";
+        QTest::newRow("IPv6 without port") << "https://[fe80::1]/x" << "https://[fe80::1]";
+    }
+    void origins()
+    {
+        QFETCH(QString, url);
+        QTEST(KestrovaAiService::originOf(QUrl(url)), "origin");
+    }
+
+    void loopbackHosts_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<bool>("loopback");
+        for (const char* host : {"localhost", "LOCALHOST", "127.0.0.1", "::1", "[::1]"})
+            QTest::newRow(host) << QString::fromLatin1(host) << true;
+        for (const char* host : {"127.0.0.2", "localhost.example", "0.0.0.0", ""})
+            QTest::newRow(host) << QString::fromLatin1(host) << false;
+    }
+    void loopbackHosts()
+    {
+        QFETCH(QString, host);
+        QTEST(KestrovaAiService::isLoopback(host), "loopback");
+    }
+
     void answeredGatewayMustBeAWebAddress_data()
     {
         QTest::addColumn<QByteArray>("answer");

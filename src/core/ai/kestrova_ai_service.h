@@ -43,8 +43,9 @@ struct KestrovaTimings
     std::function<QDateTime()> now;
 };
 
-// Held by std::shared_ptr: a running call or reply stream keeps its service alive. One instance
-// serves one user of it; instances share nothing but the process-wide bridge start.
+// Held by std::shared_ptr (sendMessage needs it): a running call or reply stream keeps its
+// service alive. One instance serves one user of it; instances share nothing but the
+// process-wide bridge start. Nothing logs the cookie or the token.
 class KestrovaAiService final : public AiService, public std::enable_shared_from_this<KestrovaAiService>
 {
 public:

@@ -279,6 +279,8 @@ bool FakePlatformServer::handleRequest(const QHttpServerRequest& request, QTcpSo
     recorded.body = request.body();
     m_requests.push_back(recorded);
     Q_EMIT requestReceived(recorded);
+    if (answerDirectly(recorded, socket))
+        return true;
 
     FakeRoute* route = routeFor(recorded.method, recorded.path);
     if (!route)
@@ -307,6 +309,11 @@ bool FakePlatformServer::handleRequest(const QHttpServerRequest& request, QTcpSo
     }
     writeResponse(socket, route->m_response);
     return true;
+}
+
+bool FakePlatformServer::answerDirectly(const RecordedRequest&, QTcpSocket*)
+{
+    return false;
 }
 
 void FakePlatformServer::missingHandler(const QHttpServerRequest&, QTcpSocket* socket)

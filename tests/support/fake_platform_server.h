@@ -144,10 +144,14 @@ Q_SIGNALS:
 protected:
     bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
     void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
+    // A subclass may answer a recorded request itself, before the scripts (an answer written
+    // piece by piece, say); it returns true when it did.
+    virtual bool answerDirectly(const RecordedRequest& request, QTcpSocket* socket);
+    // Writes a whole answer with its length and closes the connection.
+    static void writeResponse(QTcpSocket* socket, const FakeResponse& response);
 
 private:
     FakeRoute* routeFor(const QByteArray& method, const QString& path);
-    static void writeResponse(QTcpSocket* socket, const FakeResponse& response);
 
     quint16 m_port = 0;
     std::vector<std::pair<std::pair<QByteArray, QString>, std::unique_ptr<FakeRoute>>> m_routes;

@@ -134,6 +134,7 @@ PlatformSimulator::PlatformSimulator(DemoWorkspace workspace, quint16 port, QObj
       m_accounts(std::move(workspace.accounts)),
       m_files(std::move(workspace.files))
 {
+    addAiGateway();
     on("GET", QStringLiteral("/api/events")).stream();
     fallback().respond([this](const RecordedRequest& request) { return respondTo(request); });
     connect(this, &FakePlatformServer::streamOpened, this, &PlatformSimulator::onStreamOpened);
@@ -151,6 +152,24 @@ PlatformSimulator::PlatformSimulator(DemoWorkspace workspace, quint16 port, QObj
 }
 
 PlatformSimulator::~PlatformSimulator() = default;
+
+// ---- The agent platform ----
+
+void PlatformSimulator::addAiGateway()
+{
+    m_aiGateway = std::make_unique<DemoAiGateway>();
+    // The AI workspace exchanges its session at the platform for a gateway token.
+    if (!m_document.contains("kestrovaIntegration"))
+        m_document["kestrovaIntegration"] = JsonObject{{"tokenExchangePath", kAiTokenExchangePath}};
+}
+
+FakeResponse PlatformSimulator::aiTokenExchange()
+{
+    return FakeResponse::json(
+        200, JsonObject{{"accessToken", fromQString(m_aiGateway->issueToken())},
+                        {"expiresAt", fromQString(QDateTime::currentDateTimeUtc().addSecs(3600).toString(Qt::ISODate))},
+                        {"gatewayBaseUrl", fromQString(m_aiGateway->baseUrl())}});
+}
 
 void PlatformSimulator::setEventInterval(int milliseconds)
 {
@@ -296,6 +315,8 @@ FakeResponse PlatformSimulator::dispatch(const RecordedRequest& request)
         return storeMessage(userId, false, body);
     if (method == "POST" && path == QLatin1String("/api/chat/read"))
         return markConversationRead(userId, body);
+    if (method == "POST" && path == QLatin1String(kAiTokenExchangePath))
+        return aiTokenExchange();
     if (method == "POST" || method == "PUT" || method == "DELETE" || method == "PATCH")
         return okAnswer();
     return errorAnswer(405, QStringLiteral("不支持的请求方法"));

@@ -4,6 +4,7 @@
 // server does (sign-in with a session cookie, session, bootstrap document, live event stream,
 // writes, file downloads), on top of the fake server the tests use.
 
+#include "demo_ai_gateway.h"
 #include "demo_workspace.h"
 #include "fake_platform_server.h"
 #include "simulated_meeting_service.h"
@@ -31,6 +32,7 @@ public:
     static constexpr int kEventHistory = 200;
     // Entries the timed demo changes add to one list before the oldest of them are dropped.
     static constexpr int kGeneratedEntriesKept = 20;
+    static constexpr const char* kAiTokenExchangePath = "/api/integrations/kestrova/token-exchange";
 
     // Listens on 127.0.0.1 (`port` 0 picks a free one); port() is 0 when listening failed.
     explicit PlatformSimulator(DemoWorkspace workspace, quint16 port = 0, QObject* parent = nullptr);
@@ -48,6 +50,8 @@ public:
     int sessionCount() const { return static_cast<int>(m_sessions.size()); }
     int openStreamCount() const;
     qint64 lastEventId() const { return m_lastEventId; }
+    // The agent platform's gateway, on a listener of its own.
+    DemoAiGateway& aiGateway() { return *m_aiGateway; }
 
     // Sends one "business-update" event to every open stream and keeps it for resuming ones;
     // returns its id.
@@ -85,6 +89,8 @@ private:
     testing::FakeResponse conversations(const QString& userId, const QUrlQuery& query) const;
     testing::FakeResponse messages(const QString& userId, const QUrlQuery& query) const;
     testing::FakeResponse groupContext(const QUrlQuery& query) const;
+    void addAiGateway();
+    testing::FakeResponse aiTokenExchange();
 
     void onStreamOpened(testing::FakeStream* stream);
     QString sessionIdOf(const QByteArray& cookieHeader) const;
@@ -109,6 +115,7 @@ private:
     bool m_verbose = false;
     QTimer m_eventTimer;
     std::unique_ptr<SimulatedMeetingService> m_meetings;
+    std::unique_ptr<DemoAiGateway> m_aiGateway;
 };
 
 }  // namespace taliro::platformsim

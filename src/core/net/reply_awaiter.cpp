@@ -61,4 +61,24 @@ void ReplyReadable::connectSignals(const std::shared_ptr<State>& state)
         QObject::connect(reply, &QObject::destroyed, [state] { wake(state); }));
 }
 
+ReplyResponded::ReplyResponded(QNetworkReply* reply) : m_reply(reply)
+{
+    m_ready = !reply || reply->isFinished() || reply->bytesAvailable() > 0 ||
+              reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+}
+
+void ReplyResponded::connectSignals(const std::shared_ptr<State>& state)
+{
+    QNetworkReply* reply = m_reply.data();
+    if (!reply) {
+        wake(state);
+        return;
+    }
+    state->connections.push_back(
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, [state] { wake(state); }));
+    state->connections.push_back(QObject::connect(reply, &QIODevice::readyRead, [state] { wake(state); }));
+    state->connections.push_back(QObject::connect(reply, &QNetworkReply::finished, [state] { wake(state); }));
+    state->connections.push_back(QObject::connect(reply, &QObject::destroyed, [state] { wake(state); }));
+}
+
 }  // namespace taliro::net

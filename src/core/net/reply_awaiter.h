@@ -61,8 +61,22 @@ private:
     QPointer<QNetworkReply> m_reply;
 };
 
+// Resumes once the answer's status line is in, bytes are readable, the reply has finished or is
+// gone. A streamed answer may send its headers long before its first byte, so waiting for
+// bytes alone would report the answer late.
+class ReplyResponded final : public QueuedWakeup
+{
+public:
+    explicit ReplyResponded(QNetworkReply* reply);
+
+private:
+    void connectSignals(const std::shared_ptr<State>& state) override;
+    QPointer<QNetworkReply> m_reply;
+};
+
 inline ReplyFinished replyFinished(QNetworkReply* reply) { return ReplyFinished(reply); }
 inline ReplyReadable replyReadable(QNetworkReply* reply) { return ReplyReadable(reply); }
+inline ReplyResponded replyResponded(QNetworkReply* reply) { return ReplyResponded(reply); }
 
 // Releases a reply through deleteLater(), never inside its own signal.
 struct DeleteLater

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/net/event_stream_line_splitter.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -20,17 +22,16 @@ struct EventStreamBlock
 // Turns the bytes of a server-sent event stream, in chunks of any size, into blocks. Needs no
 // network, so the stream reader, the fuzzer and the benchmark share it.
 //
-// - The bytes are UTF-8; a character may be split across chunks, and the text is the same
-//   wherever the chunks were cut. Invalid sequences become U+FFFD.
-// - A line ends at LF, CR LF or a lone CR; a CR that ends one chunk and an LF that starts the
-//   next are one line end.
+// - Lines are cut by the shared EventStreamLineSplitter: a line ends at LF, CR LF or a lone CR,
+//   wherever the chunks were cut. Each line's UTF-8 is decoded on its own; invalid sequences
+//   become U+FFFD. A byte order mark is skipped at the start of the stream only.
 // - A line starting with ":" is a comment. Otherwise the field name is the text before the
 //   first ":" (the whole line when there is none) and the value the text after it, one leading
 //   space removed. "event", "id" and "data" are kept, other fields ignored.
 // - An empty line ends a block. Blocks without data lines are not reported. The state is reset
 //   after every block; a block still open when the bytes stop is never reported.
-// - Memory is bounded: a line longer than `maxLineLength` characters (UTF-16 code units, the
-//   line end not counted), or a block whose data text is longer than `maxBlockLength`, fails the
+// - Memory is bounded: a line longer than `maxLineLength` bytes (the line end not counted),
+//   or a block whose data text is longer than `maxBlockLength`, fails the
 //   parser; it then reports nothing more until reset().
 class EventStreamParser
 {
@@ -50,16 +51,16 @@ public:
     void reset();
 
 private:
-    bool takeLine(QStringView line, std::vector<EventStreamBlock>& blocks);
+    bool takeLine(QByteArrayView line, std::vector<EventStreamBlock>& blocks);
+    // Appends the decoded `bytes` to `text`.
+    void decodeInto(QString& text, QByteArrayView bytes);
     void resetBlock();
 
-    qsizetype m_maxLineLength;
     qsizetype m_maxBlockLength;
+    EventStreamLineSplitter m_lines;
     QStringDecoder m_decoder;
-    QByteArray m_unfinished;  // the bytes of a character that the next chunk may complete
+    QByteArray m_eventTypeBytes;  // the bytes m_eventType was decoded from
     bool m_atStreamStart = true;
-    QString m_text;          // decoded text not yet split: the start of an unfinished line
-    bool m_skipLf = false;   // the last line ended with a CR; an LF right after it belongs to it
     QString m_eventType;  // the last type seen; it belongs to the open block when m_hasEventType
     bool m_hasEventType = false;
     QString m_id;

@@ -45,37 +45,6 @@ QCoro::Task<void> pauseOnEventLoop(std::chrono::milliseconds delay)
     co_await TimerPause(delay);
 }
 
-// Resumes (queued, like the shared reply awaiters) once the answer's status line is in, bytes
-// are readable, the reply has finished or is gone. An event stream may send its headers long
-// before its first byte, so waiting for bytes alone would report the connection late.
-class ResponseStarted final : public net::QueuedWakeup
-{
-public:
-    explicit ResponseStarted(QNetworkReply* reply) : m_reply(reply)
-    {
-        m_ready = !reply || reply->isFinished() || reply->bytesAvailable() > 0 ||
-                  reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-    }
-
-private:
-    void connectSignals(const std::shared_ptr<State>& state) override
-    {
-        QNetworkReply* reply = m_reply.data();
-        if (!reply) {
-            wake(state);
-            return;
-        }
-        state->connections.push_back(
-            QObject::connect(reply, &QNetworkReply::metaDataChanged, [state] { wake(state); }));
-        state->connections.push_back(QObject::connect(reply, &QIODevice::readyRead, [state] { wake(state); }));
-        state->connections.push_back(
-            QObject::connect(reply, &QNetworkReply::finished, [state] { wake(state); }));
-        state->connections.push_back(QObject::connect(reply, &QObject::destroyed, [state] { wake(state); }));
-    }
-
-    QPointer<QNetworkReply> m_reply;
-};
-
 // Releases the stream's reply when the reading coroutine ends, whichever way it ends. The
 // reply may already be gone with its manager.
 class ReplyRelease
@@ -241,7 +210,7 @@ QCoro::Task<RealtimeClient::StreamEnd> RealtimeClient::openStream(quint64 genera
     // 1. The status line.
     int status = 0;
     for (;;) {
-        co_await ResponseStarted(reply);
+        co_await net::replyResponded(reply);
         if (!self || !guard || !isCurrent(generation))
             co_return StreamEnd{true, nullptr};
         const QVariant code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);

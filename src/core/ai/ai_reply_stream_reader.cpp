@@ -1,0 +1,172 @@
+#include "core/ai/ai_reply_stream_reader.h"
+
+#include <algorithm>
+
+namespace taliro {
+
+namespace {
+
+using namespace ai_json;
+
+bool isBlank(char ch)
+{
+    return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\f' || ch == '\v';
+}
+
+QByteArrayView trimmed(QByteArrayView bytes)
+{
+    qsizetype from = 0;
+    qsizetype to = bytes.size();
+    while (from < to && isBlank(bytes[from]))
+        ++from;
+    while (to > from && isBlank(bytes[to - 1]))
+        --to;
+    return bytes.sliced(from, to - from);
+}
+
+JsonObject objectOf(const JsonValue& value)
+{
+    if (const JsonObject* object = value.if_object())
+        return *object;
+    return {};
+}
+
+}  // namespace
+
+AiReplyStreamReader::AiReplyStreamReader(qsizetype maxLineLength)
+    : m_lines(maxLineLength, EventStreamLineSplitter::Utf8::Strict)
+{
+}
+
+QString AiReplyStreamReader::toolLabel(const JsonObject& object)
+{
+    const JsonObject call = objectOf(firstPresent(object, {"tool", "toolCall", "tool_call"}));
+    const JsonObject function = objectOf(field(call, "function"));
+    const JsonValue* name = &field(object, "name");
+    if (name->is_null())
+        name = &field(function, "name");
+    if (name->is_null())
+        name = &field(call, "name");
+    return text(*name, QStringLiteral("工具任务"));
+}
+
+namespace {
+
+// The kind of an event object, as bytes. Kinds are short ASCII words: a string kind is trimmed
+// as bytes; anything else (a number, a kind padded with other white space) goes through the
+// text form.
+std::string kindOf(const JsonValue& value)
+{
+    if (const auto* string = value.if_string()) {
+        std::string_view bytes(string->data(), string->size());
+        while (!bytes.empty() && isBlank(bytes.front()))
+            bytes.remove_prefix(1);
+        while (!bytes.empty() && isBlank(bytes.back()))
+            bytes.remove_suffix(1);
+        if (std::all_of(bytes.begin(), bytes.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; }))
+            return std::string(bytes);
+    }
+    return text(value).toStdString();
+}
+
+// The trimmed text of a value; strings are decoded straight from their bytes.
+QString textOfValue(const JsonValue& value, const QString& fallback = {})
+{
+    if (const auto* string = value.if_string()) {
+        QString out = QString::fromUtf8(string->data(), qsizetype(string->size())).trimmed();
+        return out.isEmpty() ? fallback : out;
+    }
+    return text(value, fallback);
+}
+
+}  // namespace
+
+std::optional<AiStreamEvent> AiReplyStreamReader::eventOf(JsonObject object)
+{
+    const std::string kind = kindOf(firstPresent(object, {"event", "type"}));
+    AiStreamEvent event;
+    if (kind == "route") {
+        event.type = AiStreamEventType::route;
+        event.text = text(field(object, "model"));
+    } else if (kind == "content" || kind == "assistant_delta") {
+        event.type = AiStreamEventType::content;
+        event.text = textOfValue(firstPresent(object, {"delta", "content"}));
+    } else if (kind == "tool_started" || kind == "tool_call") {
+        event.type = AiStreamEventType::toolStarted;
+        event.text = toolLabel(object);
+    } else if (kind == "tool_finished" || kind == "tool_result") {
+        event.type = AiStreamEventType::toolFinished;
+        event.text = toolLabel(object);
+    } else if (kind == "task_status") {
+        event.type = AiStreamEventType::taskStatus;
+        event.text = text(firstPresent(object, {"status", "message"}));
+    } else if (kind == "usage") {
+        event.type = AiStreamEventType::usage;
+    } else if (kind == "error") {
+        event.type = AiStreamEventType::error;
+        event.text = text(field(object, "message"), QStringLiteral("生成失败"));
+    } else if (kind == "done") {
+        return AiStreamEvent{AiStreamEventType::done, {}, {}};
+    } else {
+        return std::nullopt;
+    }
+    event.data = std::move(object);
+    return event;
+}
+
+bool AiReplyStreamReader::takeLine(QByteArrayView line, std::vector<AiStreamEvent>& events)
+{
+    line = trimmed(line);
+    if (!line.startsWith("data:"))
+        return true;
+    const QByteArrayView payload = trimmed(line.sliced(5));
+    if (payload.isEmpty())
+        return true;
+    if (payload == "[DONE]") {
+        events.push_back(AiStreamEvent{AiStreamEventType::done, {}, {}});
+        m_status = Status::Done;
+        return false;
+    }
+    // Parsed straight from the bytes; only objects carry events.
+    auto parsed = tryParseJson(std::string_view(payload.data(), static_cast<size_t>(payload.size())));
+    if (!parsed || !parsed->is_object())
+        return true;
+    auto event = eventOf(std::move(parsed->get_object()));
+    if (!event)
+        return true;
+    const bool done = event->type == AiStreamEventType::done;
+    events.push_back(std::move(*event));
+    if (done) {
+        m_status = Status::Done;
+        return false;
+    }
+    return true;
+}
+
+void AiReplyStreamReader::takeSplit(EventStreamLineSplitter::Status split)
+{
+    if (m_status != Status::Reading)
+        return;
+    if (split == EventStreamLineSplitter::Status::LineTooLong)
+        m_status = Status::LineTooLong;
+    else if (split == EventStreamLineSplitter::Status::InvalidUtf8)
+        m_status = Status::InvalidUtf8;
+}
+
+AiReplyStreamReader::Status AiReplyStreamReader::feed(QByteArrayView bytes, std::vector<AiStreamEvent>& events)
+{
+    if (m_status != Status::Reading)
+        return m_status;
+    takeSplit(m_lines.feed(bytes, [&](QByteArrayView line) { return takeLine(line, events); }));
+    return m_status;
+}
+
+AiReplyStreamReader::Status AiReplyStreamReader::finish(std::vector<AiStreamEvent>& events)
+{
+    if (m_status != Status::Reading)
+        return m_status;
+    takeSplit(m_lines.finish([&](QByteArrayView line) { return takeLine(line, events); }));
+    return m_status;
+}
+
+}  // namespace taliro

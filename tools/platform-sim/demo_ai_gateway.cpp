@@ -1,0 +1,164 @@
+#include "demo_ai_gateway.h"
+
+#include <QDateTime>
+#include <QRandomGenerator>
+
+namespace taliro::platformsim {
+
+namespace {
+
+using testing::FakeKestrovaGateway;
+using testing::replyEventLine;
+
+QString isoAgo(qint64 minutes)
+{
+    return QDateTime::currentDateTimeUtc().addSecs(-60 * minutes).toString(Qt::ISODate);
+}
+
+JsonObject message(const char* id, const char* role, const QString& content, qint64 minutesAgo)
+{
+    return JsonObject{{"id", id}, {"role", role}, {"content", fromQString(content)}, {"createdAt", fromQString(isoAgo(minutesAgo))},
+                      {"agentId", "agent-general"}, {"modelId", "nuvi-pro"}};
+}
+
+JsonObject demoConversation(const char* id, const char* title, const char* agentId, qint64 minutesAgo, bool pinned,
+                        bool archived, JsonArray messages)
+{
+    return JsonObject{{"id", id},           {"title", title},     {"agentId", agentId},
+                      {"modelId", "nuvi-pro"}, {"updatedAt", fromQString(isoAgo(minutesAgo))},
+                      {"pinned", pinned},   {"archived", archived}, {"messages", std::move(messages)}};
+}
+
+JsonObject agent(const char* id, const char* name, const char* description, const char* category,
+                 std::initializer_list<const char*> capabilities)
+{
+    JsonArray list;
+    for (const char* capability : capabilities)
+        list.push_back(capability);
+    return JsonObject{{"id", id}, {"name", name}, {"description", description}, {"category", category},
+                      {"capabilities", std::move(list)}};
+}
+
+// Cuts a text into about `pieces` deltas. Reply texts are trimmed by the client, so a cut is
+// made only between two characters that are not white space: no delta begins or ends with one.
+QStringList deltas(const QString& text, int pieces)
+{
+    QStringList out;
+    const qsizetype step = std::max<qsizetype>(1, text.size() / pieces);
+    qsizetype from = 0;
+    qsizetype at = step;
+    while (at < text.size()) {
+        while (at < text.size() && (text[at - 1].isSpace() || text[at].isSpace()))
+            ++at;
+        if (at >= text.size())
+            break;
+        out.push_back(text.mid(from, at - from));
+        from = at;
+        at += step;
+    }
+    out.push_back(text.mid(from));
+    return out;
+}
+
+QString replyText(const QString& question)
+{
+    return QStringLiteral("关于“") + question.left(40) + QStringLiteral("”，我整理了以下要点：\n\n"
+        "1. 先明确目标与衡量指标，避免方向偏差；\n"
+        "2. 按周拆分任务，并为每项任务指定负责人；\n"
+        "3. 每周复盘一次进度，及时调整资源。\n\n"
+        "如需自动统计进度，可以参考下面的脚本：\n\n"
+        "```python\n"
+        "def progress(tasks):\n"
+        "    done = sum(1 for t in tasks if t[\"status\"] == \"done\")\n"
+        "    return round(done / max(len(tasks), 1) * 100, 1)\n"
+        "```\n\n"
+        "运行后即可得到完成百分比。如需进一步细化，请告诉我具体的部门和时间范围。");
+}
+
+std::vector<FakeKestrovaGateway::ReplyChunk> demoReply(const JsonObject& request, JsonObject* answer)
+{
+    const QString question = textOf(field(request, "content")).trimmed();
+    const QString text = replyText(question);
+    (*answer)["content"] = fromQString(text);
+    const bool tools = field(request, "toolsEnabled").is_bool() && field(request, "toolsEnabled").get_bool();
+    const QString model = textOf(field(request, "modelId")).trimmed();
+
+    std::vector<FakeKestrovaGateway::ReplyChunk> chunks;
+    chunks.push_back({0, replyEventLine(JsonObject{{"event", "route"}, {"model", model.isEmpty() ? "nuvi-pro" : fromQString(model)}})});
+    chunks.push_back({60, replyEventLine(JsonObject{{"event", "task_status"}, {"status", "正在理解问题"}})});
+    if (tools) {
+        chunks.push_back({80, replyEventLine(JsonObject{{"event", "tool_started"}, {"tool", JsonObject{{"name", "knowledge_base"}}}})});
+        chunks.push_back({200, replyEventLine(JsonObject{{"event", "tool_finished"}, {"tool", JsonObject{{"name", "knowledge_base"}}}})});
+    }
+    chunks.push_back({40, replyEventLine(JsonObject{{"event", "task_status"}, {"status", "正在生成回答"}})});
+    const QStringList pieces = deltas(text, 45);
+    for (const QString& piece : pieces)
+        chunks.push_back({24, replyEventLine(JsonObject{{"event", "content"}, {"delta", fromQString(piece)}})});
+    chunks.push_back({30, replyEventLine(JsonObject{{"event", "usage"}, {"creditsUsed", 12}})});
+    chunks.push_back({0, replyEventLine(JsonObject{{"event", "done"}})});
+    return chunks;
+}
+
+}  // namespace
+
+DemoAiGateway::DemoAiGateway(QObject* parent) : FakeKestrovaGateway(0, parent)
+{
+    setToken(QString());
+    workspace() = JsonObject{
+        {"agents", JsonArray{agent("agent-general", "NuviAI 通用助手", "回答日常工作问题，起草文档与邮件。", "通用", {"问答", "写作", "总结"}),
+                             agent("agent-code", "代码助手", "解释、审查和改进代码，生成脚本。", "研发", {"代码", "调试"}),
+                             agent("agent-data", "数据分析师", "整理表格数据，给出图表与结论。", "分析", {"数据", "图表", "报表"}),
+                             agent("agent-org", "组织架构顾问", "根据业务目标设计部门、岗位与协作渠道。", "管理", {"组织", "流程"})}},
+        {"models", JsonArray{JsonObject{{"id", "nuvi-pro"}, {"name", "Nuvi Pro"}},
+                             JsonObject{{"id", "nuvi-fast"}, {"name", "Nuvi Fast"}},
+                             JsonObject{{"id", "nuvi-vision"}, {"name", "Nuvi Vision"}}}},
+        {"tools", JsonArray{"web_search", "knowledge_base", "code_runner", "file_reader", "chart_maker", "calendar",
+                            "translator", JsonObject{{"id", "org_planner"}, {"name", "org_planner"}}}},
+        {"scopes", JsonArray{"chat", "tools", "files"}},
+        {"wallet", JsonObject{{"remaining", 12800}}},
+        {"policy", JsonObject{{"conversationAuditNotice", "根据企业合规要求，会话内容将被保存并可能被审计。"}}}};
+
+    conversations() = JsonArray{
+        demoConversation("conv-org", "组织架构调整建议", "agent-org", 30, true, false,
+                     JsonArray{message("m-101", "user", QStringLiteral("销售部人数增加到 40 人，应该怎么分组？"), 34),
+                               message("m-102", "assistant", QStringLiteral("建议按区域分为华东、华南、华北三个小组，每组设组长一名，并由销售运营统一支持。"), 33)}),
+        demoConversation("conv-sales", "季度销售数据分析", "agent-data", 90, false, false,
+                     JsonArray{message("m-201", "user", QStringLiteral("帮我总结第三季度的销售额变化。"), 95),
+                               message("m-202", "assistant", QStringLiteral("第三季度销售额环比增长 12.4%，其中 9 月贡献最大；华南区增长最快。"), 94),
+                               message("m-203", "user", QStringLiteral("哪些产品拖了后腿？"), 92),
+                               message("m-204", "assistant", QStringLiteral("入门套餐的续费率下降了 6 个百分点，建议排查售后服务与价格策略。"), 91)}),
+        demoConversation("conv-onboard", "新员工入职流程梳理", "agent-general", 60 * 5, false, false,
+                     JsonArray{message("m-301", "user", QStringLiteral("列出新员工第一周要完成的事项。"), 60 * 5 + 3),
+                               message("m-302", "assistant", QStringLiteral("第一周：签署合同、开通账号、参加入职培训、认识导师、完成岗位学习计划。"), 60 * 5 + 2)}),
+        demoConversation("conv-script", "Python 脚本优化", "agent-code", 60 * 26, false, false,
+                     JsonArray{message("m-401", "user", QStringLiteral("这段循环很慢，怎么优化？"), 60 * 26 + 5),
+                               message("m-402", "assistant", QStringLiteral("可以改用字典做索引，把嵌套循环从 O(n²) 降到 O(n)。"), 60 * 26 + 4)}),
+        demoConversation("conv-callback", "客户回访话术", "agent-general", 60 * 50, false, false,
+                     JsonArray{message("m-501", "user", QStringLiteral("写一段客户满意度回访的开场白。"), 60 * 50 + 2),
+                               message("m-502", "assistant", QStringLiteral("您好，我是客户成功部的小李，想占用您两分钟，了解您最近使用我们服务的感受。"), 60 * 50 + 1)}),
+        demoConversation("conv-training", "年度培训计划草案", "agent-general", 60 * 24 * 9, false, true,
+                     JsonArray{message("m-601", "user", QStringLiteral("起草明年的培训计划框架。"), 60 * 24 * 9 + 3),
+                               message("m-602", "assistant", QStringLiteral("框架分为通用能力、专业技能、管理提升三条线，按季度安排。"), 60 * 24 * 9 + 2)})};
+
+    setReplyMaker(demoReply);
+}
+
+QString DemoAiGateway::issueToken()
+{
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    QByteArray bytes(reinterpret_cast<const char*>(words), sizeof(words));
+    const QString token = QStringLiteral("demo-") + QString::fromLatin1(bytes.toHex());
+    acceptToken(token);
+    return token;
+}
+
+bool DemoAiGateway::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket)
+{
+    const bool handled = FakeKestrovaGateway::handleRequest(request, socket);
+    // A simulator runs for hours: keep no request log.
+    clearRequests();
+    return handled;
+}
+
+}  // namespace taliro::platformsim

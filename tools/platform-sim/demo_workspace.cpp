@@ -1,6 +1,7 @@
 #include "demo_workspace.h"
 
 #include "core/json/lenient.h"
+#include "subject_planning_demo.h"
 
 #include <QDir>
 #include <QFile>
@@ -119,6 +120,9 @@ bool loadDemoWorkspace(const DemoWorkspaceSources& sources, DemoWorkspace* works
             workspace->files.insert(path, file);
         }
     }
+    const QString tutoring = dir.filePath(QStringLiteral("subject_planning.json"));
+    if (sources.documentFile.isEmpty() && QFile::exists(tutoring) && !mergeSubjectPlanningDemo(tutoring, workspace, error))
+        return false;
     return true;
 }
 

@@ -9,10 +9,36 @@ namespace taliro {
 
 namespace subject_planning {
 
+namespace {
+
+// True when the UTF-8 text may start or end with white space (ASCII, or one of the few multi-byte
+// spaces such as U+00A0, U+2003 or U+3000, whose lead bytes are C2, E1, E2 and E3), so it must be
+// trimmed as a QString. Chinese characters lead with E4 to E9 and need no trimming.
+bool mayNeedTrimming(boost::json::string_view text)
+{
+    const auto spaceLead = [](unsigned char byte) { return byte == 0xC2 || (byte >= 0xE1 && byte <= 0xE3); };
+    const auto first = static_cast<unsigned char>(text.front());
+    if (first <= 0x20 || spaceLead(first))
+        return true;
+    std::size_t lead = text.size() - 1;
+    while (lead > 0 && (static_cast<unsigned char>(text[lead]) & 0xC0) == 0x80)
+        --lead;
+    const auto last = static_cast<unsigned char>(text[lead]);
+    return last <= 0x20 || spaceLead(last);
+}
+
+}  // namespace
+
 QString text(const JsonValue& value, const QString& fallback)
 {
     if (value.is_null())
         return fallback;
+    if (const auto* string = value.if_string()) {
+        if (string->empty())
+            return fallback;
+        if (!mayNeedTrimming(*string))
+            return toQString(*string);
+    }
     const QString trimmed = textOf(value).trimmed();
     return trimmed.isEmpty() ? fallback : trimmed;
 }
@@ -181,9 +207,13 @@ SubjectPlanningPlan SubjectPlanningPlan::fromJson(const JsonObject& map)
     plan.status = text(field(map, "status"), QStringLiteral("进行中"));
     plan.profileStatus = text(field(map, "profileStatus"), QStringLiteral("trial"));
     plan.subjectId = text(field(map, "subjectId"));
-    for (const JsonObject* order : maps(field(subject_planning::map(field(map, "payment")), "orders")))
+    const auto orders = maps(field(subject_planning::map(field(map, "payment")), "orders"));
+    plan.paymentOrders.reserve(orders.size());
+    for (const JsonObject* order : orders)
         plan.paymentOrders.push_back(SubjectPaymentOrder::fromJson(*order));
-    for (const JsonObject* lesson : maps(field(map, "upcomingLessons")))
+    const auto lessons = maps(field(map, "upcomingLessons"));
+    plan.upcomingLessons.reserve(lessons.size());
+    for (const JsonObject* lesson : lessons)
         plan.upcomingLessons.push_back(SubjectLesson::fromJson(*lesson));
     plan.assignments = maps(field(map, "assignments"));
     plan.path = maps(field(map, "path"));

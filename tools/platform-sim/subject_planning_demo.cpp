@@ -239,6 +239,9 @@ bool mergeSubjectPlanningDemo(const QString& path, DemoWorkspace* workspace, QSt
                 slot["teacherId"] = field(*object, "id");
         }
     }
+    // The document names the signed-in user; the demo signs in as the current user alone.
+    if (!document.contains("user") && document.contains("currentUser"))
+        document["user"] = document.at("currentUser");
     // The workspace is authorised for exactly the tenant's enabled modules.
     objectIn(document, "workspaceAuthorization")["moduleIds"] = field(objectIn(document, "tenantSettings"), "enabledModules");
 

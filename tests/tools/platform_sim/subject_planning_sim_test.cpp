@@ -81,6 +81,11 @@ void SubjectPlanningSimTest::demoDataHasWhatTheViewsRead()
     }
     for (const char* status : {"finance_pending", "dispatcher_pending", "scheduled", "finance_confirmed", "completed"})
         QVERIFY2(statuses.contains(QLatin1String(status)), status);
+
+    // The served document names the signed-in user.
+    const JsonObject served = waitForTask(m_api->get(QStringLiteral("/api/bootstrap")));
+    QCOMPARE(textValue(served.at("user").at("id")), QStringLiteral("u-admin"));
+    QCOMPARE(served.at("plans"), document.at("plans"));
 }
 
 void SubjectPlanningSimTest::batchFinanceScheduleRoundTrip()

@@ -3,6 +3,8 @@
 #include "core/json/numbers.h"
 
 #include <initializer_list>
+#include <string>
+#include <unordered_set>
 #include <string_view>
 
 namespace taliro {
@@ -126,12 +128,12 @@ bool containsAny(const QStringList& values, std::initializer_list<QLatin1String>
     return false;
 }
 
-bool isTeacher(const JsonObject& user, const QSet<QString>& knownTeacherIds)
+bool isTeacher(const JsonObject& user, const std::unordered_set<std::string>& knownTeacherIds)
 {
     const JsonValue& canTeach = field(user, "canTeach");
     if (canTeach.is_bool() && canTeach.get_bool())
         return true;
-    if (knownTeacherIds.contains(text(field(user, "id"))))
+    if (knownTeacherIds.contains(text(field(user, "id")).toStdString()))
         return true;
     const JsonValue& permissions = field(user, "permissions");
     const QStringList codes = strings(permissions.is_null() ? field(user, "permissionCodes") : permissions);
@@ -169,6 +171,26 @@ SubjectLesson SubjectLesson::fromJson(const JsonObject& map)
     return lesson;
 }
 
+bool SubjectLesson::isClosed(const JsonObject& map)
+{
+    for (const std::string_view key : {"status", "roomStatus", "attendanceStatus"}) {
+        const JsonValue& value = field(map, key);
+        if (value.is_null())
+            continue;
+        // Only a text can hold the words; trimming never changes whether it does.
+        const auto* status = value.if_string();
+        if (!status)
+            return false;
+        const std::string_view bytes(status->data(), status->size());
+        for (const std::string_view word : {"已完成", "已结束", "已上课", "已消课"}) {
+            if (bytes.find(word) != std::string_view::npos)
+                return true;
+        }
+        return false;
+    }
+    return false;
+}
+
 bool SubjectLesson::isClosed() const
 {
     for (const char16_t* word : {u"已完成", u"已结束", u"已上课", u"已消课"}) {
@@ -190,6 +212,16 @@ SubjectPaymentOrder SubjectPaymentOrder::fromJson(const JsonObject& map)
     return order;
 }
 
+bool SubjectPaymentOrder::isScheduled(const JsonObject& map)
+{
+    const auto* status = field(map, "status").if_string();
+    if (!status || status->empty())
+        return false;
+    if (!mayNeedTrimming(*status))
+        return *status == "scheduled";
+    return text(field(map, "status")) == QLatin1String("scheduled");
+}
+
 QString SubjectPaymentOrder::amountText() const
 {
     return textOf(amount);
@@ -207,19 +239,31 @@ SubjectPlanningPlan SubjectPlanningPlan::fromJson(const JsonObject& map)
     plan.status = text(field(map, "status"), QStringLiteral("进行中"));
     plan.profileStatus = text(field(map, "profileStatus"), QStringLiteral("trial"));
     plan.subjectId = text(field(map, "subjectId"));
-    const auto orders = maps(field(subject_planning::map(field(map, "payment")), "orders"));
-    plan.paymentOrders.reserve(orders.size());
-    for (const JsonObject* order : orders)
-        plan.paymentOrders.push_back(SubjectPaymentOrder::fromJson(*order));
-    const auto lessons = maps(field(map, "upcomingLessons"));
-    plan.upcomingLessons.reserve(lessons.size());
-    for (const JsonObject* lesson : lessons)
-        plan.upcomingLessons.push_back(SubjectLesson::fromJson(*lesson));
+    plan.orderMaps = maps(field(subject_planning::map(field(map, "payment")), "orders"));
+    plan.lessonMaps = maps(field(map, "upcomingLessons"));
     plan.assignments = maps(field(map, "assignments"));
     plan.path = maps(field(map, "path"));
     plan.serviceMetrics = &subject_planning::map(field(map, "serviceMetrics"));
     plan.archiveFiles = maps(field(map, "archiveFiles"));
     return plan;
+}
+
+std::vector<SubjectPaymentOrder> SubjectPlanningPlan::paymentOrders() const
+{
+    std::vector<SubjectPaymentOrder> orders;
+    orders.reserve(orderMaps.size());
+    for (const JsonObject* order : orderMaps)
+        orders.push_back(SubjectPaymentOrder::fromJson(*order));
+    return orders;
+}
+
+std::vector<SubjectLesson> SubjectPlanningPlan::upcomingLessons() const
+{
+    std::vector<SubjectLesson> lessons;
+    lessons.reserve(lessonMaps.size());
+    for (const JsonObject* lesson : lessonMaps)
+        lessons.push_back(SubjectLesson::fromJson(*lesson));
+    return lessons;
 }
 
 SubjectPlanningSnapshot SubjectPlanningSnapshot::fromBootstrap(WorkspaceDocument document)
@@ -234,17 +278,18 @@ SubjectPlanningSnapshot SubjectPlanningSnapshot::fromBootstrap(WorkspaceDocument
     snapshot.m_plans.reserve(planMaps.size());
     for (const JsonObject* plan : planMaps) {
         snapshot.m_plans.push_back(SubjectPlanningPlan::fromJson(*plan));
-        for (const SubjectLesson& lesson : snapshot.m_plans.back().upcomingLessons)
-            snapshot.m_pendingLessons += lesson.isClosed() ? 0 : 1;
-        for (const SubjectPaymentOrder& order : snapshot.m_plans.back().paymentOrders)
-            snapshot.m_pendingPayments += order.isScheduled() ? 0 : 1;
+        for (const JsonObject* lesson : snapshot.m_plans.back().lessonMaps)
+            snapshot.m_pendingLessons += SubjectLesson::isClosed(*lesson) ? 0 : 1;
+        for (const JsonObject* order : snapshot.m_plans.back().orderMaps)
+            snapshot.m_pendingPayments += SubjectPaymentOrder::isScheduled(*order) ? 0 : 1;
     }
     snapshot.m_subjects = maps(field(bootstrap, "subjects"));
 
-    QSet<QString> teacherIds;
+    // Ids as UTF-8: the lessons' ids are mostly taken straight from the document's texts.
+    std::unordered_set<std::string> teacherIds;
     const auto addId = [&teacherIds](const QString& id) {
         if (!id.isEmpty())
-            teacherIds.insert(id);
+            teacherIds.insert(id.toStdString());
     };
     for (const JsonObject* slot : maps(field(bootstrap, "teacherAvailability"))) {
         const JsonValue& teacherId = field(*slot, "teacherId");
@@ -255,8 +300,14 @@ SubjectPlanningSnapshot SubjectPlanningSnapshot::fromBootstrap(WorkspaceDocument
             addId(id);
     }
     for (const SubjectPlanningPlan& plan : snapshot.m_plans) {
-        for (const SubjectLesson& lesson : plan.upcomingLessons)
-            addId(lesson.teacherId);
+        for (const JsonObject* lesson : plan.lessonMaps) {
+            const JsonValue& teacherId = field(*lesson, "teacherId");
+            const auto* id = teacherId.if_string();
+            if (id && !id->empty() && !mayNeedTrimming(*id))
+                teacherIds.emplace(id->data(), id->size());
+            else
+                addId(text(teacherId));
+        }
     }
     for (const SubjectPlanningPlan& plan : snapshot.m_plans)
         addId(text(field(*plan.raw, "teacherId")));

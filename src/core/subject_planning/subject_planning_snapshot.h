@@ -8,7 +8,6 @@
 
 #include "core/json/json.h"
 
-#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -31,6 +30,8 @@ struct SubjectLesson
     static SubjectLesson fromJson(const JsonObject& map);
     // The status says the lesson has taken place ("已完成", "已结束", "已上课", "已消课" anywhere).
     bool isClosed() const;
+    // The same for a lesson map, without reading it into a record.
+    static bool isClosed(const JsonObject& map);
 };
 
 // One entry of a plan's "payment"."orders".
@@ -46,6 +47,7 @@ struct SubjectPaymentOrder
 
     static SubjectPaymentOrder fromJson(const JsonObject& map);
     bool isScheduled() const { return status == QLatin1String("scheduled"); }
+    static bool isScheduled(const JsonObject& map);
     // The amount's text form ("880", "880.0", "99.5").
     QString amountText() const;
 };
@@ -60,8 +62,10 @@ struct SubjectPlanningPlan
     QString status;         // "进行中"
     QString profileStatus;  // "trial"
     QString subjectId;
-    std::vector<SubjectPaymentOrder> paymentOrders;
-    std::vector<SubjectLesson> upcomingLessons;
+    // The maps of "payment"."orders" and of "upcomingLessons"; read as records on demand (only
+    // the plan on screen needs them as texts).
+    std::vector<const JsonObject*> orderMaps;
+    std::vector<const JsonObject*> lessonMaps;
     std::vector<const JsonObject*> assignments;
     std::vector<const JsonObject*> path;  // stages: "name", "goal", "progress"
     const JsonObject* serviceMetrics = nullptr;  // never null
@@ -69,6 +73,8 @@ struct SubjectPlanningPlan
 
     static SubjectPlanningPlan fromJson(const JsonObject& map);
     bool isFormal() const { return profileStatus == QLatin1String("formal"); }
+    std::vector<SubjectPaymentOrder> paymentOrders() const;
+    std::vector<SubjectLesson> upcomingLessons() const;
 };
 
 class SubjectPlanningSnapshot

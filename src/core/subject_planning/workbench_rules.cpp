@@ -98,8 +98,8 @@ QString studentLine(const SubjectPlanningPlan& plan)
 
 QString planCardSubtitle(const SubjectPlanningPlan& plan)
 {
-    return studentLine(plan) + u'\n' + QString::number(plan.upcomingLessons.size()) + QStringLiteral(" 节课 · ") +
-           QString::number(plan.paymentOrders.size()) + QStringLiteral(" 笔收费");
+    return studentLine(plan) + u'\n' + QString::number(plan.lessonMaps.size()) + QStringLiteral(" 节课 · ") +
+           QString::number(plan.orderMaps.size()) + QStringLiteral(" 笔收费");
 }
 
 QString avatarText(const QString& studentName)
@@ -111,9 +111,9 @@ QString avatarText(const QString& studentName)
 
 QString nextLessonText(const SubjectPlanningPlan& plan)
 {
-    for (const SubjectLesson& lesson : plan.upcomingLessons) {
-        if (!lesson.isClosed())
-            return lesson.startsAt;
+    for (const JsonObject* lesson : plan.lessonMaps) {
+        if (!SubjectLesson::isClosed(*lesson))
+            return SubjectLesson::fromJson(*lesson).startsAt;
     }
     return QStringLiteral("待安排");
 }

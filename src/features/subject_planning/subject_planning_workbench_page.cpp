@@ -489,7 +489,7 @@ QStringList SubjectPlanningWorkbenchPage::metricTexts() const
 void SubjectPlanningWorkbenchPage::renderWorkbench(const SubjectPlanningPlan& plan)
 {
     const SubjectPlanningSnapshot& snapshot = m_controller->snapshot();
-    const qsizetype values[] = {qsizetype(plan.paymentOrders.size()), qsizetype(plan.upcomingLessons.size()),
+    const qsizetype values[] = {qsizetype(plan.orderMaps.size()), qsizetype(plan.lessonMaps.size()),
                                 qsizetype(plan.assignments.size()),   snapshot.feedbackCount(plan.id),
                                 qsizetype(plan.archiveFiles.size()),  snapshot.riskCount(plan.id)};
     for (size_t i = 0; i < m_metrics.size(); ++i)
@@ -549,7 +549,7 @@ void SubjectPlanningWorkbenchPage::renderDelivery(const SubjectPlanningPlan& pla
     m_batchButton->setEnabled(!busy);
 
     std::vector<LineRow> orders;
-    for (const SubjectPaymentOrder& order : plan.paymentOrders) {
+    for (const SubjectPaymentOrder& order : plan.paymentOrders()) {
         LineRow row;
         row.leading = LineLeading::receipt;
         row.title = orderTitle(order);
@@ -577,7 +577,7 @@ void SubjectPlanningWorkbenchPage::renderDelivery(const SubjectPlanningPlan& pla
 
     const bool canSchedule = snapshot.isModuleEnabled(QStringLiteral("schedule"));
     std::vector<LineRow> lessons;
-    for (const SubjectLesson& lesson : plan.upcomingLessons) {
+    for (const SubjectLesson& lesson : plan.upcomingLessons()) {
         LineRow row;
         row.card = true;
         row.title = lessonTitle(lesson);
@@ -706,9 +706,9 @@ void SubjectPlanningWorkbenchPage::openPaymentBatch()
 void SubjectPlanningWorkbenchPage::openOrderAction(int orderRow)
 {
     const SubjectPlanningPlan* plan = m_controller->selectedPlan();
-    if (!plan || m_controller->isBusy() || orderRow < 0 || orderRow >= int(plan->paymentOrders.size()))
+    if (!plan || m_controller->isBusy() || orderRow < 0 || orderRow >= int(plan->orderMaps.size()))
         return;
-    const SubjectPaymentOrder& order = plan->paymentOrders[size_t(orderRow)];
+    const SubjectPaymentOrder order = SubjectPaymentOrder::fromJson(*plan->orderMaps[size_t(orderRow)]);
     const QString planId = plan->id;
     const QString orderId = order.id;
     const QString subjectName = order.subjectName;
@@ -758,10 +758,10 @@ void SubjectPlanningWorkbenchPage::openOrderAction(int orderRow)
 void SubjectPlanningWorkbenchPage::openLessonSchedule(int lessonRow)
 {
     const SubjectPlanningPlan* plan = m_controller->selectedPlan();
-    if (!plan || m_controller->isBusy() || lessonRow < 0 || lessonRow >= int(plan->upcomingLessons.size()) ||
+    if (!plan || m_controller->isBusy() || lessonRow < 0 || lessonRow >= int(plan->lessonMaps.size()) ||
         !m_controller->snapshot().isModuleEnabled(QStringLiteral("schedule")))
         return;
-    const SubjectLesson lesson = plan->upcomingLessons[size_t(lessonRow)];
+    const SubjectLesson lesson = SubjectLesson::fromJson(*plan->lessonMaps[size_t(lessonRow)]);
     const QString planId = plan->id;
     auto* dialog = new LessonScheduleDialog(lesson, m_controller->snapshot().teachers(), [this] { return now(); }, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);

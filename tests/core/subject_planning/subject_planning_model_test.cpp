@@ -148,8 +148,8 @@ void SubjectPlanningModelTest::closedLessonsAndPendingCounts()
          "payment":{"orders":[{"status":"dispatcher_pending"}]}}]})");
     QCOMPARE(snapshot.pendingLessons(), 2);
     QCOMPARE(snapshot.pendingPayments(), 4);
-    QVERIFY(snapshot.plans()[0].paymentOrders[0].isScheduled());
-    QVERIFY(!snapshot.plans()[0].paymentOrders[1].isScheduled());
+    QVERIFY(snapshot.plans()[0].paymentOrders()[0].isScheduled());
+    QVERIFY(!snapshot.plans()[0].paymentOrders()[1].isScheduled());
 
     const auto empty = snapshotOf("{}");
     QVERIFY(empty.plans().empty());
@@ -220,8 +220,8 @@ void SubjectPlanningModelTest::oddDocuments()
     QCOMPARE(snapshot.plans().size(), size_t(2));
     const SubjectPlanningPlan& plan = snapshot.plans().front();
     QCOMPARE(plan.id, QStringLiteral("42"));
-    QVERIFY(plan.paymentOrders.empty());
-    QVERIFY(plan.upcomingLessons.empty());
+    QVERIFY(plan.paymentOrders().empty());
+    QVERIFY(plan.upcomingLessons().empty());
     QVERIFY(plan.serviceMetrics && plan.serviceMetrics->empty());
     QCOMPARE(plan.path.size(), size_t(1));  // the empty stage stays, the number does not
     QCOMPARE(snapshot.subjects().size(), size_t(1));

@@ -255,7 +255,7 @@ void WorkbenchControllerTest::bodiesInWireOrder()
 
     const auto snapshot = SubjectPlanningSnapshot::fromBootstrap(documentOf(kDocument));
     const SubjectPlanningPlan& plan = snapshot.plans().front();
-    QCOMPARE(QString::fromStdString(toJsonText(lessonScheduleBody(plan, plan.upcomingLessons.front(), "t9", " 2025-03-08T10:30 ", true))),
+    QCOMPARE(QString::fromStdString(toJsonText(lessonScheduleBody(plan, plan.upcomingLessons().front(), "t9", " 2025-03-08T10:30 ", true))),
              QStringLiteral(R"({"scheduleAction":true,"teacherId":"t9","scheduleLessonId":"L1","scheduleSubjectId":"math",)"
                             R"("removePreviousTeacherFromGroup":true,)"
                             R"("scheduleInfo":{"weekday":"周六","fixedClassTime":"2025-03-08T10:30","room":"A"}})"));
@@ -299,7 +299,7 @@ void WorkbenchControllerTest::writesRefreshThenNotify()
     QCOMPARE(notices.takeFirst().at(0).toString(), QStringLiteral("数学已排课，老师将通过实时通知收到安排"));
 
     m_recorder.calls.clear();
-    const SubjectLesson lesson = m_controller->snapshot().plans().front().upcomingLessons.front();
+    const SubjectLesson lesson = m_controller->snapshot().plans().front().upcomingLessons().front();
     waitForTask(m_controller->rescheduleLesson("plan-1", lesson, "t9", "周六 09:00", false));
     QVERIFY(m_recorder.calls.value(0).startsWith("PUT /api/plans/plan-1 {\"scheduleAction\":true"));
     QCOMPARE(notices.takeFirst().at(0).toString(), QStringLiteral("排课已保存，相关端将通过实时事件同步"));
@@ -324,7 +324,7 @@ void WorkbenchControllerTest::failuresKeepOrdersAndClearBusy()
     QCOMPARE(m_controller->snapshot().document(), document);
 
     m_recorder.failWith = [] { throw ApiResponseFormatException(QStringLiteral("/api/plans/plan-1"), 500, "<html>"); };
-    const SubjectLesson lesson = m_controller->snapshot().plans().front().upcomingLessons.front();
+    const SubjectLesson lesson = m_controller->snapshot().plans().front().upcomingLessons().front();
     waitForTask(m_controller->rescheduleLesson("plan-1", lesson, "t9", "x", false));
     QVERIFY(notices.takeFirst().at(0).toString().startsWith(QStringLiteral("保存失败：服务器接口返回了网页/非 JSON 内容")));
     QVERIFY(!m_controller->isBusy());

@@ -140,7 +140,7 @@ int PlanListModel::rowCount(const QModelIndex& parent) const
 
 const SubjectPlanningPlan* PlanListModel::planAt(int row) const
 {
-    if (!m_snapshot || row < 0 || row >= m_rows)
+    if (!m_snapshot || row < 0 || row >= m_rows || row >= int(m_snapshot->plans().size()))
         return nullptr;
     return &m_snapshot->plans()[size_t(row)];
 }

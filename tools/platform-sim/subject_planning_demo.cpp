@@ -197,6 +197,13 @@ FakeResponse rescheduleLesson(JsonObject& document, JsonObject& plan, const Json
     return FakeResponse::json(200, JsonObject{{"ok", true}, {"plan", plan}});
 }
 
+const JsonObject& objectOrEmpty(const JsonValue& value)
+{
+    static const JsonObject kEmpty;
+    const JsonObject* object = objectOrNull(value);
+    return object ? *object : kEmpty;
+}
+
 }  // namespace
 
 bool mergeSubjectPlanningDemo(const QString& path, DemoWorkspace* workspace, QString* error)
@@ -217,6 +224,8 @@ bool mergeSubjectPlanningDemo(const QString& path, DemoWorkspace* workspace, QSt
 
     JsonArray& plans = arrayIn(document, "plans");
     for (JsonValue& entry : arrayIn(demo, "plans")) {
+        if (!entry.is_object())
+            continue;
         JsonObject& plan = entry.as_object();
         if (JsonObject* existing = findIn(plans, "id", textValue(field(plan, "id")))) {
             for (auto& item : plan)
@@ -232,6 +241,8 @@ bool mergeSubjectPlanningDemo(const QString& path, DemoWorkspace* workspace, QSt
 
     // Availability slots name their teacher by id, as the server's do.
     for (JsonValue& entry : arrayIn(document, "teacherAvailability")) {
+        if (!entry.is_object())
+            continue;
         JsonObject& slot = entry.as_object();
         const QString name = textValue(field(slot, "teacherName"));
         for (const JsonValue& user : arrayIn(document, "users")) {
@@ -246,7 +257,7 @@ bool mergeSubjectPlanningDemo(const QString& path, DemoWorkspace* workspace, QSt
     objectIn(document, "workspaceAuthorization")["moduleIds"] = field(objectIn(document, "tenantSettings"), "enabledModules");
 
     for (const auto& item : objectIn(demo, "files")) {
-        const JsonObject& spec = item.value().as_object();
+        const JsonObject& spec = objectOrEmpty(item.value());
         const auto decoded = QByteArray::fromBase64Encoding(textValue(field(spec, "base64")).toLatin1(),
                                                             QByteArray::AbortOnBase64DecodingErrors);
         if (!decoded) {

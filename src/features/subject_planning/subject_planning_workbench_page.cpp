@@ -96,6 +96,19 @@ WrapGrid::WrapGrid(int childWidth, QWidget* parent) : QWidget(parent), m_childWi
     grid->setHorizontalSpacing(kGap);
     grid->setVerticalSpacing(kGap);
     grid->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // The width follows the parent; the rows follow the width.
+    grid->setSizeConstraint(QLayout::SetNoConstraint);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+}
+
+QSize WrapGrid::minimumSizeHint() const
+{
+    return QSize(m_childWidth, m_children.empty() ? 0 : layout()->minimumSize().height());
+}
+
+QSize WrapGrid::sizeHint() const
+{
+    return minimumSizeHint();
 }
 
 void WrapGrid::addChild(QWidget* child)
@@ -132,6 +145,7 @@ void WrapGrid::relayout(bool force)
         grid->removeWidget(child);
     for (size_t i = 0; i < m_children.size(); ++i)
         grid->addWidget(m_children[i], int(i) / columns, int(i) % columns);
+    updateGeometry();
 }
 
 // ---- the page ----

@@ -166,6 +166,9 @@ public:
     void addChild(QWidget* child);
     void clear();
     const std::vector<QWidget*>& items() const { return m_children; }
+    // As narrow as one child; as tall as the rows the current width makes.
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -84,6 +84,8 @@ int main(int argc, char** argv)
         save(&page, folder, QString::fromLatin1(name));
         if (view != SubjectPlanningView::delivery)
             continue;
+        page.resize(860, 600);
+        save(&page, folder, QString::fromLatin1(name) + QStringLiteral("_narrow"));
 
         QDialog* opened = nullptr;
         QObject::connect(&page, &SubjectPlanningWorkbenchPage::dialogOpened, [&](QDialog* dialog) { opened = dialog; });

@@ -8,6 +8,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QTimer>
 
 #include <memory>
 
@@ -36,6 +37,11 @@ QCoro::Task<QByteArray> fetchServerImage(QNetworkAccessManager* network, QUrl ad
         request.setRawHeader("Cookie", cookie.toUtf8());
     std::unique_ptr<QNetworkReply, DeleteLater> owned(network->get(request));
     QPointer<QNetworkReply> reply = owned.get();
+    // A picture that does not arrive in time is given up.
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, reply, &QNetworkReply::abort);
+    deadline.start(kServerImageTimeoutMs);
     QByteArray bytes;
     bool tooLarge = false;
     while (reply && !reply->isFinished()) {

@@ -257,14 +257,14 @@ bool mergeSubjectPlanningDemo(const QString& path, DemoWorkspace* workspace, QSt
     objectIn(document, "workspaceAuthorization")["moduleIds"] = field(objectIn(document, "tenantSettings"), "enabledModules");
 
     for (const auto& item : objectIn(demo, "files")) {
-        const JsonObject& spec = objectOrEmpty(item.value());
-        const auto decoded = QByteArray::fromBase64Encoding(textValue(field(spec, "base64")).toLatin1(),
+        const JsonObject& content = objectOrEmpty(item.value());
+        const auto decoded = QByteArray::fromBase64Encoding(textValue(field(content, "base64")).toLatin1(),
                                                             QByteArray::AbortOnBase64DecodingErrors);
         if (!decoded) {
             *error = QStringLiteral("%1: bad Base64 in %2").arg(path, toQString(item.key()));
             return false;
         }
-        workspace->files.insert(toQString(item.key()), DemoFile{textValue(field(spec, "contentType")).toUtf8(), *decoded});
+        workspace->files.insert(toQString(item.key()), DemoFile{textValue(field(content, "contentType")).toUtf8(), *decoded});
     }
     return true;
 }

@@ -68,6 +68,7 @@ private slots:
     void scheduleValidation_data();
     void scheduleValidation();
     void bodiesInWireOrder();
+    void paymentMethodsAndTexts();
     void paymentMime_data();
     void paymentMime();
     void writesRefreshThenNotify();
@@ -259,6 +260,34 @@ void WorkbenchControllerTest::bodiesInWireOrder()
              QStringLiteral(R"({"scheduleAction":true,"teacherId":"t9","scheduleLessonId":"L1","scheduleSubjectId":"math",)"
                             R"("removePreviousTeacherFromGroup":true,)"
                             R"("scheduleInfo":{"weekday":"周六","fixedClassTime":"2025-03-08T10:30","room":"A"}})"));
+}
+
+void WorkbenchControllerTest::paymentMethodsAndTexts()
+{
+    const JsonObject document = fixtureObject(R"({"paymentMethods":[{"id":"a","active":false},
+        {"id":"b","active":"false"},{},3,{"id":1,"imagePath":"/q.png","name":null}]})");
+    QCOMPARE(paymentMethods(document).size(), size_t(3));  // objects that are not empty
+    const auto active = activePaymentMethods(document);
+    QCOMPARE(active.size(), size_t(2));                     // only the boolean false hides one
+    const PaymentMethodCard card = paymentMethodCard(*active[1]);
+    QCOMPARE(card.name, QStringLiteral("企业收款码"));
+    QCOMPARE(card.instructions, QStringLiteral("付款后请上传凭证"));
+    QCOMPARE(card.imagePath, QStringLiteral("/q.png"));
+
+    QCOMPARE(userName(fixtureObject(R"({"name":"  ","displayName":"李欣然"})")), QStringLiteral("李欣然"));
+    QCOMPARE(userName(fixtureObject(R"({"account":7})")), QStringLiteral("7"));
+    QCOMPARE(userName(fixtureObject(R"({})")), QStringLiteral("未命名老师"));
+    QCOMPARE(orderStatusLabel("finance_confirmed"), QStringLiteral("finance_confirmed"));
+    QCOMPARE(orderAction("finance_confirmed"), OrderAction::none);
+    QCOMPARE(avatarText(QStringLiteral("👩‍🎓小美")), QStringLiteral("👩‍🎓"));
+
+    const auto snapshot = SubjectPlanningSnapshot::fromBootstrap(documentOf(R"({"plans":[{"nextAction":""},{},
+        {"serviceMetrics":{"lessonCompleted":15.0,"lessonTotal":"99999999999999999999","homeworkTotal":" 8 "}}]})"));
+    QCOMPARE(nextActionText(snapshot.plans()[0]), QString());
+    QCOMPARE(nextActionText(snapshot.plans()[1]), QStringLiteral("待处理"));
+    QCOMPARE(serviceMetric(snapshot.plans()[2], "lessonCompleted"), 0);
+    QCOMPARE(serviceMetric(snapshot.plans()[2], "lessonTotal"), 0);
+    QCOMPARE(serviceMetric(snapshot.plans()[2], "homeworkTotal"), 8);
 }
 
 void WorkbenchControllerTest::paymentMime_data()

@@ -21,6 +21,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -69,6 +70,26 @@ QPixmap coverPicture(const QPixmap& source, int size)
     const QPixmap scaled = source.scaled(size, size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
     painter.drawPixmap((size - scaled.width()) / 2, (size - scaled.height()) / 2, scaled);
     return out;
+}
+
+// `text` in at most two lines of `width`, the second one elided when more would follow.
+QString twoLines(const QString& text, const QFont& font, int width)
+{
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    QStringList lines;
+    while (lines.size() < 2) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (lines.size() == 1 && line.textStart() + line.textLength() < text.size())
+            lines.append(QFontMetrics(font).elidedText(text.mid(line.textStart()), Qt::ElideRight, width));
+        else
+            lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
+    }
+    layout.endLayout();
+    return lines.join(u'\n');
 }
 
 // A 72 by 72 box with a glyph: the QR placeholder or the broken-image sign.
@@ -635,10 +656,12 @@ void SubjectPlanningWorkbenchPage::renderPaymentMethods()
         const auto addText = [&](const QString& text, const QString& style) {
             auto* label = new QLabel(card);
             label->setStyleSheet(style + QStringLiteral(" border: none;"));
-            label->setWordWrap(true);
-            const int lineHeight = label->fontMetrics().lineSpacing();
-            label->setMaximumHeight(2 * lineHeight + 2);
-            label->setText(text);
+            QFont font = label->font();
+            if (style.contains(QLatin1String("12px")))
+                font.setPixelSize(12);
+            if (style.contains(QLatin1String("700")))
+                font.setBold(true);
+            label->setText(twoLines(text, font, kMethodCardWidth - kQrSize - 3 * 12 - 2));
             label->setToolTip(text);
             texts->addWidget(label);
         };

@@ -4,6 +4,7 @@
 #include "features/enterprise/enterprise_list_page.h"
 #include "features/enterprise/files_workspace_page.h"
 #include "features/meetings/meeting_page.h"
+#include "features/subject_planning/subject_planning_workbench_page.h"
 #include "shell/core_workspace_pages/capability_workspace_page.h"
 #include "shell/core_workspace_pages/contacts_workspace_page.h"
 #include "shell/core_workspace_pages/module_center_workspace_page.h"
@@ -23,6 +24,17 @@ namespace {
 QCoro::Task<void> nothingToRefresh()
 {
     co_return;
+}
+
+std::optional<SubjectPlanningView> workbenchView(const QString& moduleId)
+{
+    if (moduleId == QLatin1String("subject_planning.workbench"))
+        return SubjectPlanningView::workbench;
+    if (moduleId == QLatin1String("subject_planning.delivery"))
+        return SubjectPlanningView::delivery;
+    if (moduleId == QLatin1String("subject_planning.progress"))
+        return SubjectPlanningView::progress;
+    return std::nullopt;
 }
 
 RefreshOp refreshOf(QPointer<AppRoot> root)
@@ -92,6 +104,8 @@ QWidget* ModulePageSwitch::create(const QString& id)
     // classroom page holds it in its first tab.
     if (id == QLatin1String("subject_planning.classroom"))
         return new MeetingPage();
+    if (const auto view = workbenchView(id))
+        return new subject_planning::SubjectPlanningWorkbenchPage(*view, m_toast);
     // The chat, meetings, AI, canvas and tutoring workspaces describe what they offer until
     // they are built.
     return new CapabilityWorkspacePage();
@@ -131,6 +145,12 @@ void ModulePageSwitch::feed(const ResolvedAppModule& module, QWidget* page)
         files->setInputs(document, root->api()->baseUrl(), root->api()->cookie());
     } else if (auto* meetings = qobject_cast<MeetingPage*>(page)) {
         meetings->setInputs(root->api(), document, m_refresh);
+    } else if (auto* workbench = qobject_cast<subject_planning::SubjectPlanningWorkbenchPage*>(page)) {
+        const SubjectPlanningView view = workbench->controller()->view();
+        workbench->setInputs(SubjectPlanningWorkbenchInputs{
+            document, view, m_ops.post, m_ops.put, m_refresh,
+            view == SubjectPlanningView::delivery ? root->focusedDeliveryPlanId() : std::optional<QString>(),
+            root->api()->baseUrl(), root->api()->cookie()});
     } else if (auto* capability = qobject_cast<CapabilityWorkspacePage*>(page)) {
         capability->setModule(module);
     }

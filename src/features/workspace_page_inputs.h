@@ -6,6 +6,7 @@
 
 #include "core/api/page_operations.h"
 #include "core/json/json.h"
+#include "core/subject_planning/subject_planning_view.h"
 
 #include <QPointer>
 #include <QString>
@@ -18,10 +19,6 @@ class QWidget;
 namespace taliro {
 
 class ApiClient;
-
-enum class SubjectPlanningView { workbench, delivery, progress };
-enum class SubjectPlanningOperationsView { supervision, resources };
-enum class SubjectPlanningReportsView { reports, finance };
 
 // "organization"
 struct EnterpriseArchitectureCanvasInputs

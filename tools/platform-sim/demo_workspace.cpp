@@ -3,6 +3,7 @@
 #include "chat_demo_data.h"
 
 #include "core/json/lenient.h"
+#include "subject_planning_demo.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -124,6 +125,9 @@ bool loadDemoWorkspace(const DemoWorkspaceSources& sources, DemoWorkspace* works
             workspace->files.insert(path, file);
         }
     }
+    const QString tutoring = dir.filePath(QStringLiteral("subject_planning.json"));
+    if (sources.documentFile.isEmpty() && QFile::exists(tutoring) && !mergeSubjectPlanningDemo(tutoring, workspace, error))
+        return false;
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "platform_simulator.h"
 
+#include "subject_planning_demo.h"
+
 #include "core/json/lenient.h"
 
 #include <QHttpServerRequest>
@@ -283,6 +285,17 @@ FakeResponse PlatformSimulator::dispatch(const RecordedRequest& request)
 
     if (file)
         return method == "GET" ? download(path) : errorAnswer(405, QStringLiteral("文件只能下载"));
+
+    // The subject-planning workbench's writes route on the encoded path themselves.
+    std::optional<SubjectPlanningChange> tutoringChange;
+    if (auto answer = subjectPlanningWrite(m_document, m_files, request, &tutoringChange)) {
+        if (tutoringChange) {
+            documentChanged();
+            publishEvent(tutoringChange->businessType, tutoringChange->eventType, tutoringChange->businessId,
+                         {QStringLiteral("plans")});
+        }
+        return *answer;
+    }
 
     if (method == "GET") {
         if (path == QLatin1String("/api/session"))

@@ -8,6 +8,7 @@
 #include "features/enterprise/files_workspace_page.h"
 #include "core/meetings/meeting_console_controller.h"
 #include "features/meetings/meeting_page.h"
+#include "features/subject_planning/subject_planning_workbench_page.h"
 #include "fake_platform_server.h"
 #include "shell/core_workspace_pages/capability_workspace_page.h"
 #include "shell/core_workspace_pages/contacts_workspace_page.h"
@@ -71,6 +72,7 @@ private Q_SLOTS:
     void pageOfEachModule();
     void pagesStayAndTakeTheNewDocument();
     void meetingConsolesKeepTheirState();
+    void deliveryPageOpensOnTheFocusedPlan();
 
 private:
     std::unique_ptr<QTemporaryDir> m_home;
@@ -200,6 +202,28 @@ void ModulePageSwitchTest::meetingConsolesKeepTheirState()
     stack.removeWidget(classroom);
     console->setParent(nullptr);
     classroom->setParent(nullptr);
+}
+
+void ModulePageSwitchTest::deliveryPageOpensOnTheFocusedPlan()
+{
+    JsonObject document = documentWithUsers(1);
+    document["tenantSettings"] = JsonObject{{"tenantName", "T"}, {"verticalPacks", JsonArray{"subject_planning"}}};
+    document["plans"] = JsonArray{JsonObject{{"id", "plan-3001"}}, JsonObject{{"id", "plan-3002"}}};
+    m_server->on("GET", "/api/bootstrap").replyJson(200, document);
+    waitForTask(m_root->refresh());
+    ModulePageSwitch pages(m_root.get(), &m_toasts);
+    pages.update();
+    m_root->openDelivery(QStringLiteral("plan-3002"));
+    pages.update();
+    using subject_planning::SubjectPlanningWorkbenchPage;
+    auto* delivery = qobject_cast<SubjectPlanningWorkbenchPage*>(pages.page(QStringLiteral("subject_planning.delivery")));
+    auto* workbench = qobject_cast<SubjectPlanningWorkbenchPage*>(pages.page(QStringLiteral("subject_planning.workbench")));
+    auto* progress = qobject_cast<SubjectPlanningWorkbenchPage*>(pages.page(QStringLiteral("subject_planning.progress")));
+    QVERIFY(delivery && workbench && progress);
+    QCOMPARE(delivery->controller()->view(), SubjectPlanningView::delivery);
+    QCOMPARE(progress->controller()->view(), SubjectPlanningView::progress);
+    QCOMPARE(*delivery->controller()->selectedPlanId(), QStringLiteral("plan-3002"));
+    QCOMPARE(*workbench->controller()->selectedPlanId(), QStringLiteral("plan-3001"));
 }
 
 QTEST_MAIN(ModulePageSwitchTest)

@@ -1,0 +1,13 @@
+#pragma once
+
+// Generated workspace documents with many student plans, for the subject-planning benchmarks.
+
+#include <string>
+
+namespace taliro::bench {
+
+// "plans" with `plans` entries in total holding `lessons` upcoming lessons and `orders` payment
+// orders between them (spread evenly), plus subjects, teachers, feedbacks and risk items.
+std::string generateSubjectPlanningJson(int plans, int lessons, int orders);
+
+}  // namespace taliro::bench

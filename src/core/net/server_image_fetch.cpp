@@ -1,0 +1,78 @@
+#include "core/net/server_image_fetch.h"
+
+#include "core/app_exception.h"
+#include "core/net/network.h"
+#include "core/net/reply_awaiter.h"
+#include "core/workspace_pages/file_rows.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
+
+namespace taliro::net {
+
+QUrl serverImageAddress(const QString& baseUrl, const QString& imagePath)
+{
+    if (baseUrl.isEmpty() || imagePath.isEmpty())
+        return {};
+    const QUrl address(baseUrl + imagePath, QUrl::StrictMode);
+    const QString scheme = address.scheme().toLower();
+    if (!address.isValid() || address.host().isEmpty() ||
+        (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return {};
+    return address;
+}
+
+QCoro::Task<QByteArray> fetchServerImage(QNetworkAccessManager* network, QUrl address, QString baseUrl,
+                                         QString cookie)
+{
+    if (!network || !address.isValid())
+        throw TextException(QStringLiteral("图片地址无效"));
+    QNetworkRequest request(address);
+    prepareRequest(request);
+    if (!cookie.isEmpty() && workspace_pages::sameOrigin(address, baseUrl))
+        request.setRawHeader("Cookie", cookie.toUtf8());
+    std::unique_ptr<QNetworkReply, DeleteLater> owned(network->get(request));
+    QPointer<QNetworkReply> reply = owned.get();
+    // A picture that does not arrive in time is given up.
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, reply, &QNetworkReply::abort);
+    deadline.start(kServerImageTimeoutMs);
+    QByteArray bytes;
+    bool tooLarge = false;
+    while (reply && !reply->isFinished()) {
+        co_await replyReadable(reply);
+        if (!reply)
+            break;
+        bytes.append(reply->readAll());
+        if (bytes.size() > kMaxServerImageBytes) {
+            tooLarge = true;
+            reply->abort();
+            break;
+        }
+    }
+    if (!reply) {
+        owned.release();  // gone with its manager
+        throw TextException(QStringLiteral("图片加载已取消"));
+    }
+    if (tooLarge)
+        throw TextException(QStringLiteral("图片过大"));
+    bytes.append(reply->readAll());
+    if (bytes.size() > kMaxServerImageBytes)
+        throw TextException(QStringLiteral("图片过大"));
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
+        throw TextException(reply->errorString());
+    const int code = status.toInt();
+    if (code < 200 || code > 299)
+        throw TextException(QStringLiteral("HTTP ") + QString::number(code));
+    if (bytes.isEmpty())
+        throw TextException(QStringLiteral("图片内容为空"));
+    co_return bytes;
+}
+
+}  // namespace taliro::net

@@ -1,0 +1,198 @@
+#include "core/subject_planning/workbench_controller.h"
+
+#include "core/app_exception.h"
+#include "core/attachments/upload_file_reader.h"
+
+#include <QPointer>
+
+#include <chrono>
+
+namespace taliro::subject_planning {
+
+QString failureText(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const AppException& failure) {
+        return failure.message();
+    } catch (const std::exception& failure) {
+        return QString::fromUtf8(failure.what());
+    } catch (...) {
+        return QStringLiteral("未知错误");
+    }
+}
+
+WorkbenchController::WorkbenchController(SubjectPlanningView view, QObject* parent)
+    : QObject(parent), m_view(view), m_snapshot(SubjectPlanningSnapshot::fromBootstrap(nullptr))
+{
+}
+
+void WorkbenchController::setInputs(WorkspaceDocument document, PostOp post, PutOp put, RefreshOp refresh,
+                                    std::optional<QString> focusedPlanId)
+{
+    m_post = std::move(post);
+    m_put = std::move(put);
+    m_refresh = std::move(refresh);
+
+    const std::optional<QString> previousSelection = m_selectedPlanId;
+    if (!m_started) {
+        m_started = true;
+        m_selectedPlanId = focusedPlanId;
+    } else if (focusedPlanId && focusedPlanId != m_lastFocusedPlanId) {
+        m_selectedPlanId = focusedPlanId;
+    }
+    m_lastFocusedPlanId = std::move(focusedPlanId);
+
+    const bool newDocument = !document || document != m_snapshot.document();
+    if (newDocument) {
+        m_snapshot = SubjectPlanningSnapshot::fromBootstrap(std::move(document));
+    }
+    ensureSelection();
+    if (newDocument)
+        Q_EMIT snapshotChanged();
+    if (m_selectedPlanId != previousSelection)
+        Q_EMIT selectionChanged();
+}
+
+const SubjectPlanningPlan* WorkbenchController::selectedPlan() const
+{
+    return m_selectedPlanId ? m_snapshot.planById(*m_selectedPlanId) : nullptr;
+}
+
+void WorkbenchController::select(const QString& planId)
+{
+    if (m_selectedPlanId == planId)
+        return;
+    m_selectedPlanId = planId;
+    Q_EMIT selectionChanged();
+}
+
+void WorkbenchController::ensureSelection()
+{
+    if (!m_selectedPlanId && !m_snapshot.plans().empty())
+        m_selectedPlanId = m_snapshot.plans().front().id;
+}
+
+qint64 WorkbenchController::nowMicroseconds() const
+{
+    if (m_clock)
+        return m_clock();
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+void WorkbenchController::setBusy(bool busy)
+{
+    if (m_busy == busy)
+        return;
+    m_busy = busy;
+    Q_EMIT busyChanged(busy);
+}
+
+QCoro::Task<void> WorkbenchController::run(QString path, JsonObject body, bool usePut, QString success,
+                                           QString failurePrefix)
+{
+    QPointer<WorkbenchController> self(this);
+    setBusy(true);
+    const auto send = usePut ? m_put : m_post;
+    const RefreshOp refresh = m_refresh;
+    std::optional<QString> failure;
+    try {
+        if (!send)
+            throw TextException(QStringLiteral("当前无法提交"));
+        co_await send(path, body);
+    } catch (...) {
+        failure = failureText(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    if (!failure) {
+        try {
+            if (refresh)
+                co_await refresh();
+        } catch (...) {
+            // The root reports its own refresh failures.
+        }
+        if (!self)
+            co_return;
+        Q_EMIT notice(success);
+    } else {
+        Q_EMIT notice(failurePrefix + *failure);
+    }
+    setBusy(false);
+}
+
+QCoro::Task<void> WorkbenchController::submitPaymentBatch(QString planId, PaymentBatchPayload payload)
+{
+    const QString prefix = QStringLiteral("提交失败：");
+    const auto path = paymentOrdersPath(planId);
+    if (!path) {
+        Q_EMIT notice(prefix + kMissingPlanIdText);
+        co_return;
+    }
+    if (m_busy)
+        co_return;
+    QString fileDataUrl;
+    try {
+        const QByteArray bytes = readUploadFile(UploadSource{payload.proofName, payload.proofPath});
+        fileDataUrl = dataUrl(paymentMime(payload.proofName), bytes);
+    } catch (...) {
+        Q_EMIT notice(prefix + failureText(std::current_exception()));
+        co_return;
+    }
+    const JsonObject body = paymentBatchBody(payload, fileDataUrl);
+    const QString success = QStringLiteral("已一次提交 ") + QString::number(payload.subjects.size()) +
+                            QStringLiteral(" 个学科，等待财务确认");
+    co_await run(*path, body, false, success, prefix);
+}
+
+QCoro::Task<void> WorkbenchController::confirmFinance(QString planId, QString orderId)
+{
+    const QString prefix = QStringLiteral("确认失败：");
+    const auto path = paymentOrdersPath(planId);
+    if (!path) {
+        Q_EMIT notice(prefix + kMissingPlanIdText);
+        co_return;
+    }
+    if (m_busy)
+        co_return;
+    const JsonObject body = financeBody(orderId);
+    co_await run(*path, body, false, QStringLiteral("财务已确认，订单已转给大管家排课"), prefix);
+}
+
+QCoro::Task<void> WorkbenchController::scheduleOrder(QString planId, QString orderId, QString subjectName,
+                                                     OrderSchedulePayload payload)
+{
+    const QString prefix = QStringLiteral("排课失败：");
+    const auto path = paymentOrdersPath(planId);
+    if (!path) {
+        Q_EMIT notice(prefix + kMissingPlanIdText);
+        co_return;
+    }
+    if (m_busy)
+        co_return;
+    const JsonObject body = orderScheduleBody(orderId, payload);
+    co_await run(*path, body, false, subjectName + QStringLiteral("已排课，老师将通过实时通知收到安排"), prefix);
+}
+
+QCoro::Task<void> WorkbenchController::rescheduleLesson(QString planId, SubjectLesson lesson, QString teacherId,
+                                                        QString time, bool removePreviousTeacher)
+{
+    if (teacherId.isEmpty() || time.trimmed().isEmpty()) {
+        Q_EMIT notice(QStringLiteral("请选择老师和上课时间"));
+        co_return;
+    }
+    const QString prefix = QStringLiteral("保存失败：");
+    const auto path = planPath(planId);
+    const SubjectPlanningPlan* plan = m_snapshot.planById(planId);
+    if (!path || !plan) {
+        Q_EMIT notice(prefix + kMissingPlanIdText);
+        co_return;
+    }
+    if (m_busy)
+        co_return;
+    const JsonObject body = lessonScheduleBody(*plan, lesson, teacherId, time, removePreviousTeacher);
+    co_await run(*path, body, true, QStringLiteral("排课已保存，相关端将通过实时事件同步"), prefix);
+}
+
+}  // namespace taliro::subject_planning

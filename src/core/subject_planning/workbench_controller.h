@@ -1,0 +1,86 @@
+#pragma once
+
+// The state of one workbench page (workbench, delivery or progress view) without widgets: the
+// snapshot of the current document, the selected plan, the busy flag and the writes (payment
+// batch, finance confirmation, order scheduling, lesson rescheduling). Each write runs the same
+// way: busy is set, the request is sent, the root's refresh is awaited, a notice is raised, busy
+// is cleared.
+
+#include "core/api/page_operations.h"
+#include "core/subject_planning/subject_planning_snapshot.h"
+#include "core/subject_planning/subject_planning_view.h"
+#include "core/subject_planning/workbench_rules.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace taliro::subject_planning {
+
+class WorkbenchController : public QObject
+{
+    Q_OBJECT
+public:
+    using Clock = std::function<qint64()>;  // microseconds since the epoch
+
+    explicit WorkbenchController(SubjectPlanningView view, QObject* parent = nullptr);
+
+    // New inputs from the root. The focused id is taken at the first call, later only when it is
+    // set and differs from the previous one.
+    void setInputs(WorkspaceDocument document, PostOp post, PutOp put, RefreshOp refresh,
+                   std::optional<QString> focusedPlanId);
+    void setClock(Clock clock) { m_clock = std::move(clock); }
+
+    SubjectPlanningView view() const { return m_view; }
+    const SubjectPlanningSnapshot& snapshot() const { return m_snapshot; }
+    const std::optional<QString>& selectedPlanId() const { return m_selectedPlanId; }
+    // The plan shown on the right, or null (no plans, or the selected id is gone).
+    const SubjectPlanningPlan* selectedPlan() const;
+    void select(const QString& planId);
+    bool isBusy() const { return m_busy; }
+
+    // The writes. Each one needs a plan with a usable id; otherwise only the notice
+    // (prefix + "学生档案缺少有效编号") is raised and nothing is sent.
+    QCoro::Task<void> submitPaymentBatch(QString planId, PaymentBatchPayload payload);
+    QCoro::Task<void> confirmFinance(QString planId, QString orderId);
+    QCoro::Task<void> scheduleOrder(QString planId, QString orderId, QString subjectName,
+                                    OrderSchedulePayload payload);
+    // Sends nothing and raises "请选择老师和上课时间" when the teacher or the time is blank.
+    QCoro::Task<void> rescheduleLesson(QString planId, SubjectLesson lesson, QString teacherId, QString time,
+                                       bool removePreviousTeacher);
+
+    qint64 nowMicroseconds() const;
+
+Q_SIGNALS:
+    // A new document was read (the snapshot changed).
+    void snapshotChanged();
+    void selectionChanged();
+    void busyChanged(bool busy);
+    // A message for the snack bar.
+    void notice(const QString& text);
+
+private:
+    void ensureSelection();
+    void setBusy(bool busy);
+    // Sends `body` through put (when `usePut`) or post, then refreshes.
+    QCoro::Task<void> run(QString path, JsonObject body, bool usePut, QString success, QString failurePrefix);
+
+    SubjectPlanningView m_view;
+    SubjectPlanningSnapshot m_snapshot;
+    PostOp m_post;
+    PutOp m_put;
+    RefreshOp m_refresh;
+    Clock m_clock;
+    std::optional<QString> m_selectedPlanId;
+    std::optional<QString> m_lastFocusedPlanId;
+    bool m_started = false;
+    bool m_busy = false;
+};
+
+// The display text of a caught failure: the message of the client's own failures, else what().
+QString failureText(std::exception_ptr error);
+
+}  // namespace taliro::subject_planning

@@ -1,0 +1,441 @@
+#include "features/subject_planning/workbench_lists.h"
+
+#include "core/subject_planning/workbench_rules.h"
+#include "ui/glyph_icons.h"
+#include "ui/theme/theme.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+
+namespace taliro::subject_planning {
+
+namespace {
+
+constexpr int kPadding = 12;
+constexpr int kLeadingSize = 34;
+constexpr int kActionHeight = 32;
+constexpr int kCardGap = 8;
+
+QFont boldFont(const QFont& base, int pixelSize = 0)
+{
+    QFont font = base;
+    font.setBold(true);
+    if (pixelSize > 0)
+        font.setPixelSize(pixelSize);
+    return font;
+}
+
+// `text` broken into at most `lines` lines of `width`, the last one elided.
+void drawWrapped(QPainter* painter, const QRect& box, const QString& text, int lines)
+{
+    const QFontMetrics metrics(painter->font());
+    QTextLayout layout(text, painter->font());
+    layout.beginLayout();
+    int y = box.top();
+    int drawn = 0;
+    while (drawn < lines) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(box.width());
+        const QString piece = text.mid(line.textStart(), line.textLength());
+        ++drawn;
+        const bool last = drawn == lines && line.textStart() + line.textLength() < text.size();
+        const QString shown =
+            last ? metrics.elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, box.width())
+                 : piece.trimmed();
+        painter->drawText(QRect(box.left(), y, box.width(), metrics.height()), Qt::AlignLeft | Qt::AlignVCenter, shown);
+        y += metrics.height();
+    }
+    layout.endLayout();
+}
+
+void paintAction(QPainter* painter, const QRect& rect, const LineRow& row)
+{
+    if (rect.isEmpty())
+        return;
+    const QColor primary = ui::theme::color(ui::theme::kSeed);
+    const QColor muted = ui::theme::color(ui::theme::kMutedText);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5);
+    const qreal radius = row.action == LineAction::chip ? 8 : box.height() / 2;
+    QColor text = primary;
+    switch (row.action) {
+    case LineAction::outlined:
+        painter->setPen(QPen(row.actionEnabled ? primary : QColor(0xCBD5E1), 1));
+        painter->setBrush(Qt::white);
+        text = row.actionEnabled ? primary : muted;
+        break;
+    case LineAction::tonal:
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(row.actionEnabled ? QColor(0xDBEAFE) : QColor(0xE2E8F0));
+        text = row.actionEnabled ? QColor(0x1E3A8A) : muted;
+        break;
+    case LineAction::filled:
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(row.actionEnabled ? primary : QColor(0xCBD5E1));
+        text = Qt::white;
+        break;
+    case LineAction::chip:
+        painter->setPen(QPen(QColor(0xCBD5E1), 1));
+        painter->setBrush(QColor(0xF1F5F9));
+        text = QColor(0x334155);
+        break;
+    case LineAction::none:
+        break;
+    }
+    painter->drawRoundedRect(box, radius, radius);
+    painter->setPen(text);
+    painter->setFont(boldFont(painter->font()));
+    painter->drawText(rect, Qt::AlignCenter, row.actionText);
+    painter->restore();
+}
+
+}  // namespace
+
+// ---- plan cards ----
+
+void PlanListModel::setPlans(const SubjectPlanningSnapshot* snapshot, const std::optional<QString>& selectedId)
+{
+    const int rows = snapshot ? int(snapshot->plans().size()) : 0;
+    m_selected = selectedId;
+    if (rows < m_rows) {
+        beginRemoveRows({}, rows, m_rows - 1);
+        m_snapshot = snapshot;
+        m_rows = rows;
+        endRemoveRows();
+    } else if (rows > m_rows) {
+        beginInsertRows({}, m_rows, rows - 1);
+        m_snapshot = snapshot;
+        const int old = m_rows;
+        m_rows = rows;
+        endInsertRows();
+        if (old > 0)
+            Q_EMIT dataChanged(index(0), index(old - 1));
+        return;
+    }
+    m_snapshot = snapshot;
+    if (m_rows > 0)
+        Q_EMIT dataChanged(index(0), index(m_rows - 1));
+}
+
+void PlanListModel::setSelected(const std::optional<QString>& selectedId)
+{
+    if (m_selected == selectedId)
+        return;
+    m_selected = selectedId;
+    if (m_rows > 0)
+        Q_EMIT dataChanged(index(0), index(m_rows - 1), {SelectedRole});
+}
+
+int PlanListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_rows;
+}
+
+const SubjectPlanningPlan* PlanListModel::planAt(int row) const
+{
+    if (!m_snapshot || row < 0 || row >= m_rows || row >= int(m_snapshot->plans().size()))
+        return nullptr;
+    return &m_snapshot->plans()[size_t(row)];
+}
+
+QVariant PlanListModel::data(const QModelIndex& index, int role) const
+{
+    ++m_dataCalls;
+    const SubjectPlanningPlan* plan = planAt(index.row());
+    if (!plan)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        return plan->studentName;
+    case SubtitleRole:
+        return planCardSubtitle(*plan);
+    case Qt::AccessibleTextRole:
+        return plan->studentName + u'，' + planCardSubtitle(*plan).replace(u'\n', u'，');
+    case SelectedRole:
+        return m_selected && *m_selected == plan->id;
+    default:
+        return {};
+    }
+}
+
+void PlanCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QRectF card = QRectF(option.rect).adjusted(8.5, 4.5, -8.5, -4.5);
+    const bool selected = index.data(PlanListModel::SelectedRole).toBool();
+    painter->setPen(QPen(selected ? QColor(0xBFDBFE) : ui::theme::color(ui::theme::kOutline), 1));
+    painter->setBrush(selected ? QColor::fromRgba(kSelectedBackground) : QColor(Qt::white));
+    painter->drawRoundedRect(card, 12, 12);
+    if (option.state & QStyle::State_HasFocus) {
+        painter->setPen(QPen(ui::theme::color(ui::theme::kSeed), 1.5));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(card.adjusted(1, 1, -1, -1), 11, 11);
+    }
+    const QRect inner = card.toRect().adjusted(14, 10, -14, -10);
+    painter->setFont(boldFont(option.font, 15));
+    painter->setPen(ui::theme::color(ui::theme::kText));
+    const QFontMetrics titleMetrics(painter->font());
+    painter->drawText(QRect(inner.left(), inner.top(), inner.width(), titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                      titleMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, inner.width()));
+    QFont small = option.font;
+    small.setPixelSize(12);
+    painter->setFont(small);
+    painter->setPen(ui::theme::color(ui::theme::kMutedText));
+    const QFontMetrics metrics(small);
+    int y = inner.top() + titleMetrics.height() + 4;
+    for (const QString& line : index.data(PlanListModel::SubtitleRole).toString().split(u'\n')) {
+        painter->drawText(QRect(inner.left(), y, inner.width(), metrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                          metrics.elidedText(line, Qt::ElideRight, inner.width()));
+        y += metrics.height() + 2;
+    }
+    painter->restore();
+}
+
+QSize PlanCardDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
+{
+    return QSize(option.rect.width(), kHeight);
+}
+
+// ---- painted lines ----
+
+void LineListModel::setRows(std::vector<LineRow> rows)
+{
+    const int oldCount = int(m_rows.size());
+    const int newCount = int(rows.size());
+    const int common = std::min(oldCount, newCount);
+    int firstChanged = -1;
+    int lastChanged = -1;
+    for (int i = 0; i < common; ++i) {
+        if (!(m_rows[size_t(i)] == rows[size_t(i)])) {
+            m_rows[size_t(i)] = rows[size_t(i)];
+            if (firstChanged < 0)
+                firstChanged = i;
+            lastChanged = i;
+        }
+    }
+    if (firstChanged >= 0)
+        Q_EMIT dataChanged(index(firstChanged), index(lastChanged));
+    if (newCount > oldCount) {
+        beginInsertRows({}, oldCount, newCount - 1);
+        m_rows.insert(m_rows.end(), std::make_move_iterator(rows.begin() + oldCount),
+                      std::make_move_iterator(rows.end()));
+        endInsertRows();
+    } else if (newCount < oldCount) {
+        beginRemoveRows({}, newCount, oldCount - 1);
+        m_rows.resize(size_t(newCount));
+        endRemoveRows();
+    }
+}
+
+int LineListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant LineListModel::data(const QModelIndex& index, int role) const
+{
+    if (index.row() < 0 || index.row() >= int(m_rows.size()))
+        return {};
+    const LineRow& row = m_rows[size_t(index.row())];
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole: {
+        QStringList parts{row.title};
+        for (const QString& part : {row.subtitle, row.trailing, row.actionText}) {
+            if (!part.isEmpty())
+                parts.append(part);
+        }
+        return parts.join(u'，');
+    }
+    case RowRole:
+        return QVariant::fromValue(static_cast<const void*>(&row));
+    default:
+        return {};
+    }
+}
+
+int LineDelegate::rowHeight(const LineRow& row)
+{
+    const int lines = std::max(1, row.subtitle.isEmpty() ? 0 : row.subtitleLines);
+    const int body = 22 + lines * 18;
+    return std::max(body, kActionHeight) + 2 * kPadding + (row.card ? kCardGap : 0);
+}
+
+QRect LineDelegate::actionRect(const QRect& rect, const LineRow& row)
+{
+    if (row.action == LineAction::none)
+        return {};
+    QFont font = QApplication::font();
+    font.setBold(true);
+    const int width = QFontMetrics(font).horizontalAdvance(row.actionText) + 32;
+    const QRect body = row.card ? rect.adjusted(0, 0, 0, -kCardGap) : rect;
+    return QRect(body.right() - kPadding - width + 1, body.center().y() - kActionHeight / 2, width, kActionHeight);
+}
+
+void LineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const auto* row = static_cast<const LineRow*>(index.data(LineListModel::RowRole).value<const void*>());
+    if (!row)
+        return;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    QRect body = row->card ? option.rect.adjusted(0, 0, 0, -kCardGap) : option.rect;
+    if (row->card) {
+        painter->setPen(QPen(ui::theme::color(ui::theme::kOutline), 1));
+        painter->setBrush(QColor(0xF8FAFC));
+        painter->drawRoundedRect(QRectF(body).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    } else if (index.row() > 0) {
+        painter->setPen(QPen(QColor(0xF1F5F9), 1));
+        painter->drawLine(body.topLeft() + QPoint(kPadding, 0), body.topRight() - QPoint(kPadding, 0));
+    }
+    if (option.state & QStyle::State_HasFocus) {
+        painter->setPen(QPen(ui::theme::color(ui::theme::kSeed), 1.2));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(QRectF(body).adjusted(1, 1, -1, -1), 10, 10);
+    }
+    int left = body.left() + kPadding;
+    const QRect leadingBox(left, body.top() + kPadding, kLeadingSize, kLeadingSize);
+    if (row->leading == LineLeading::receipt) {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(QColor(0xEFF6FF));
+        painter->drawEllipse(leadingBox);
+        ui::paintGlyph(*painter, QRectF(leadingBox).adjusted(8, 8, -8, -8), ui::Glyph::money,
+                       ui::theme::color(ui::theme::kSeed));
+        left += kLeadingSize + 12;
+    } else if (row->leading == LineLeading::badge) {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(QColor(0xDBEAFE));
+        painter->drawEllipse(leadingBox);
+        painter->setPen(QColor(0x1E3A8A));
+        painter->setFont(boldFont(option.font));
+        painter->drawText(leadingBox, Qt::AlignCenter, row->badge);
+        left += kLeadingSize + 12;
+    }
+    const QRect action = actionRect(option.rect, *row);
+    int right = action.isEmpty() ? body.right() - kPadding : action.left() - 12;
+    if (!row->trailing.isEmpty()) {
+        painter->setFont(boldFont(option.font));
+        const int width = QFontMetrics(painter->font()).horizontalAdvance(row->trailing);
+        painter->setPen(ui::theme::color(ui::theme::kText));
+        painter->drawText(QRect(right - width, body.top(), width, body.height()), Qt::AlignRight | Qt::AlignVCenter,
+                          row->trailing);
+        right -= width + 12;
+    }
+    const int width = std::max(40, right - left);
+    painter->setFont(boldFont(option.font, 14));
+    painter->setPen(ui::theme::color(ui::theme::kText));
+    const QFontMetrics titleMetrics(painter->font());
+    painter->drawText(QRect(left, body.top() + kPadding, width, 22), Qt::AlignLeft | Qt::AlignVCenter,
+                      titleMetrics.elidedText(row->title, Qt::ElideRight, width));
+    if (!row->subtitle.isEmpty()) {
+        QFont small = option.font;
+        small.setPixelSize(12);
+        painter->setFont(small);
+        painter->setPen(ui::theme::color(ui::theme::kMutedText));
+        drawWrapped(painter, QRect(left, body.top() + kPadding + 22, width, row->subtitleLines * 18), row->subtitle,
+                    row->subtitleLines);
+    }
+    paintAction(painter, action, *row);
+    painter->restore();
+}
+
+QSize LineDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const auto* row = static_cast<const LineRow*>(index.data(LineListModel::RowRole).value<const void*>());
+    return QSize(option.rect.width(), row ? rowHeight(*row) : 48);
+}
+
+LineListView::LineListView(QWidget* parent) : QListView(parent), m_model(new LineListModel(this))
+{
+    setModel(m_model);
+    setItemDelegate(new LineDelegate(this));
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFrameShape(QFrame::NoFrame);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setMouseTracking(true);
+    setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &LineListView::fitHeight);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &LineListView::fitHeight);
+    connect(m_model, &QAbstractItemModel::dataChanged, this, &LineListView::fitHeight);
+    fitHeight();
+}
+
+void LineListView::setRows(std::vector<LineRow> rows)
+{
+    m_model->setRows(std::move(rows));
+    fitHeight();
+}
+
+void LineListView::fitHeight()
+{
+    int height = 0;
+    for (const LineRow& row : m_model->rows())
+        height += LineDelegate::rowHeight(row);
+    setFixedHeight(std::max(height, 1));
+    doItemsLayout();
+}
+
+QRect LineListView::actionRectOf(int row) const
+{
+    if (row < 0 || row >= int(m_model->rows().size()))
+        return {};
+    return LineDelegate::actionRect(visualRect(m_model->index(row)), m_model->rows()[size_t(row)]);
+}
+
+void LineListView::mouseReleaseEvent(QMouseEvent* event)
+{
+    QListView::mouseReleaseEvent(event);
+    if (event->button() != Qt::LeftButton)
+        return;
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (!index.isValid())
+        return;
+    const LineRow& row = m_model->rows()[size_t(index.row())];
+    const bool actionable = row.action != LineAction::none && row.action != LineAction::chip && row.actionEnabled;
+    if (actionable && actionRectOf(index.row()).contains(event->position().toPoint()))
+        Q_EMIT actionTriggered(index.row());
+}
+
+void LineListView::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && currentIndex().isValid()) {
+        const LineRow& row = m_model->rows()[size_t(currentIndex().row())];
+        if (row.action != LineAction::none && row.action != LineAction::chip && row.actionEnabled)
+            Q_EMIT actionTriggered(currentIndex().row());
+        event->accept();
+        return;
+    }
+    QListView::keyPressEvent(event);
+}
+
+void ChoiceListView::mouseReleaseEvent(QMouseEvent* event)
+{
+    QListView::mouseReleaseEvent(event);
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && index.isValid())
+        Q_EMIT rowChosen(index.row());
+}
+
+void ChoiceListView::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && currentIndex().isValid()) {
+        Q_EMIT rowChosen(currentIndex().row());
+        event->accept();
+        return;
+    }
+    QListView::keyPressEvent(event);
+}
+
+}  // namespace taliro::subject_planning

@@ -1,0 +1,117 @@
+// Renders the three workbench views and the three form dialogs from the demo workspace, served by
+// the platform simulator in-process (so the payment QR pictures load with the session cookie):
+//   QT_QPA_PLATFORM=offscreen subject_planning_screenshots <folder>
+
+#include "core/api/api_client.h"
+#include "core/contracts/workspace_bootstrap_contract.h"
+#include "features/subject_planning/order_schedule_dialog.h"
+#include "features/subject_planning/payment_batch_dialog.h"
+#include "features/subject_planning/subject_planning_workbench_page.h"
+#include "platform_simulator.h"
+#include "ui/theme/theme.h"
+#include "ui/toast.h"
+#include "wait_for.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QLineEdit>
+#include <QTest>
+
+using namespace taliro;
+using namespace taliro::subject_planning;
+
+namespace {
+
+class NoToasts : public ui::ToastHost
+{
+public:
+    void showToast(const QString& text) override { qInfo("toast: %s", qPrintable(text)); }
+};
+
+void save(QWidget* widget, const QString& folder, const QString& name)
+{
+    QTest::qWait(400);
+    widget->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    ui::applyTheme(app);
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("subject-planning-screenshots");
+    QDir().mkpath(folder);
+
+    platformsim::DemoWorkspace workspace;
+    QString error;
+    if (!platformsim::loadDemoWorkspace({QStringLiteral(TALIRO_SIM_DEMO_DIR), {}, {}}, &workspace, &error))
+        qFatal("%s", qPrintable(error));
+    const platformsim::DemoAccount account = workspace.accounts.front();
+    platformsim::PlatformSimulator simulator(std::move(workspace));
+    ApiClient api(simulator.baseUrl());
+    JsonObject login{{"account", fromQString(account.account)}, {"password", fromQString(account.password)}};
+    testing::waitForTask(api.post(QStringLiteral("/api/login"), login));
+    const JsonObject raw = testing::waitForTask(api.get(QStringLiteral("/api/bootstrap")));
+    const auto document = std::make_shared<const JsonObject>(normalizeWorkspaceBootstrap(raw));
+
+    NoToasts toasts;
+    const auto inputs = [&](SubjectPlanningView view, std::optional<QString> focused) {
+        ApiClient* client = &api;
+        return SubjectPlanningWorkbenchInputs{document,
+                                              view,
+                                              [client](QString path, JsonObject body) { return client->post(path, body); },
+                                              [client](QString path, JsonObject body) { return client->put(path, body); },
+                                              {},
+                                              std::move(focused),
+                                              simulator.baseUrl(),
+                                              api.cookie()};
+    };
+    const QSize size(1280, 820);
+    const std::pair<SubjectPlanningView, const char*> views[] = {
+        {SubjectPlanningView::workbench, "page_subject_planning_workbench"},
+        {SubjectPlanningView::delivery, "page_subject_planning_delivery"},
+        {SubjectPlanningView::progress, "page_subject_planning_progress"},
+    };
+    for (const auto& [view, name] : views) {
+        SubjectPlanningWorkbenchPage page(view, &toasts);
+        page.resize(size);
+        page.setInputs(inputs(view, view == SubjectPlanningView::delivery ? std::optional<QString>("plan-3002")
+                                                                          : std::nullopt));
+        page.show();
+        save(&page, folder, QString::fromLatin1(name));
+        if (view != SubjectPlanningView::delivery)
+            continue;
+        page.resize(860, 600);
+        save(&page, folder, QString::fromLatin1(name) + QStringLiteral("_narrow"));
+
+        QDialog* opened = nullptr;
+        QObject::connect(&page, &SubjectPlanningWorkbenchPage::dialogOpened, [&](QDialog* dialog) { opened = dialog; });
+        page.openPaymentBatch();
+        if (auto* batch = qobject_cast<PaymentBatchDialog*>(opened)) {
+            batch->addRow();
+            batch->subjectBox(0)->setCurrentIndex(2);
+            batch->lessonCountEdit(0)->setText(QStringLiteral("30"));
+            batch->amountEdit(0)->setText(QStringLiteral("9000"));
+            batch->setProof(QStringLiteral("/tmp/收款截图.png"), QStringLiteral("收款截图.png"));
+            batch->submit();  // the second row has no subject: the first check's message
+            save(batch, folder, QStringLiteral("dialog_subject_planning_payment_batch"));
+            batch->reject();
+        }
+        page.openOrderAction(0);
+        if (auto* schedule = qobject_cast<OrderScheduleDialog*>(opened)) {
+            schedule->teacherBox()->setCurrentIndex(2);
+            schedule->timeField()->setText(QStringLiteral("2026-12-20T10:00"));
+            save(schedule, folder, QStringLiteral("dialog_subject_planning_order_schedule"));
+            schedule->reject();
+        }
+        page.openLessonSchedule(1);
+        if (opened) {
+            save(opened, folder, QStringLiteral("dialog_subject_planning_lesson_schedule"));
+            opened->reject();
+        }
+    }
+    return 0;
+}

@@ -263,7 +263,7 @@ private:
     QPersistentModelIndex m_index;
 };
 
-// A list view (a RowListView, or the drop-down list of a combo box): its children are its rows
+// A list view (a RowListView, any other list, the drop-down list of a combo box): its children are its rows
 // (column 0 of the root), which show only while the list itself shows.
 class RowListAccessible : public QAccessibleWidget
 {
@@ -340,11 +340,9 @@ QAccessibleInterface* accessibleFactory(const QString&, QObject* object)
         return nullptr;
     if (isDecorative(widget))
         return new DecorativeAccessible(widget);
-    if (auto* rows = qobject_cast<RowListView*>(widget))
-        return new RowListAccessible(rows);
-    // A combo box's drop-down list lives in its own hidden window: Qt's own interface reports its
-    // rows as showing wherever the combo box is, even on a page that is not shown.
-    if (auto* list = qobject_cast<QListView*>(widget); list && widget->inherits("QComboBoxListView"))
+    // Every list view, a combo box's drop-down list included: Qt's own interface reports a row
+    // as showing wherever it lies, even on a page that is not shown or in a closed drop-down.
+    if (auto* list = qobject_cast<QListView*>(widget))
         return new RowListAccessible(list);
     if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
         if (!qobject_cast<QCheckBox*>(button) && !qobject_cast<QRadioButton*>(button))

@@ -1,7 +1,7 @@
 #include "core/subject_planning/workbench_rules.h"
 
 #include "core/json/numbers.h"
-#include "core/workspace_pages/workspace_reading.h"
+#include "core/api/path_segment.h"
 
 #include <QSet>
 #include <QTextBoundaryFinder>
@@ -63,7 +63,7 @@ bool looksWhole(QStringView text)
 
 std::optional<QString> segmentPath(const char* prefix, const QString& id)
 {
-    const auto segment = workspace_pages::encodePathSegment(id);
+    const auto segment = encodePathSegment(id);
     if (!segment)
         return std::nullopt;
     return QLatin1String(prefix) + *segment;

@@ -1,5 +1,6 @@
 #include "core/workspace_pages/notification_rows.h"
 
+#include "core/api/path_segment.h"
 #include "core/json/lenient.h"
 #include "core/workspace_pages/workspace_reading.h"
 

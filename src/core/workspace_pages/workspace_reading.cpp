@@ -3,7 +3,6 @@
 #include "core/json/lenient.h"
 
 #include <QSet>
-#include <QUrl>
 
 namespace taliro::workspace_pages {
 
@@ -109,13 +108,6 @@ QString channelActionLabel(const QString& code)
         {QStringLiteral("escalate"), QStringLiteral("升级处理")},
     };
     return kLabels.value(code, code);
-}
-
-std::optional<QString> encodePathSegment(const QString& text)
-{
-    if (text.isEmpty() || text == QLatin1String(".") || text == QLatin1String(".."))
-        return std::nullopt;
-    return QString::fromLatin1(QUrl::toPercentEncoding(text));
 }
 
 }  // namespace taliro::workspace_pages

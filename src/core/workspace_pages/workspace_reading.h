@@ -14,7 +14,6 @@
 #include <QString>
 
 #include <initializer_list>
-#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -58,10 +57,5 @@ QString displayName(const JsonObject& user);
 
 // The button label of a channel action code; unknown codes come back unchanged.
 QString channelActionLabel(const QString& code);
-
-// `text` percent-encoded as exactly one path segment ("/", "?", "#", "%" and the rest encoded).
-// Nothing for an empty text and for "." and "..", which no encoding keeps from being read as
-// a relative step of the path.
-std::optional<QString> encodePathSegment(const QString& text);
 
 }  // namespace taliro::workspace_pages

@@ -1,0 +1,16 @@
+#pragma once
+
+// One path segment of a request built from a value the server or the user gave.
+
+#include <QString>
+
+#include <optional>
+
+namespace taliro {
+
+// `text` percent-encoded as exactly one path segment ("/", "?", "#", "%" and the rest encoded).
+// Nothing for an empty text and for "." and "..", which no encoding keeps from being read as
+// a relative step of the path.
+std::optional<QString> encodePathSegment(const QString& text);
+
+}  // namespace taliro

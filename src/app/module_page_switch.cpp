@@ -1,6 +1,7 @@
 #include "app/module_page_switch.h"
 
 #include "app/app_root.h"
+#include "features/enterprise/enterprise_architecture_canvas_page.h"
 #include "features/enterprise/enterprise_list_page.h"
 #include "features/enterprise/files_workspace_page.h"
 #include "shell/core_workspace_pages/capability_workspace_page.h"
@@ -84,7 +85,9 @@ QWidget* ModulePageSwitch::create(const QString& id)
         return new ApprovalsWorkspacePage();
     if (id == QLatin1String("files"))
         return new FilesWorkspacePage(m_toast, nullptr);
-    // The chat, meetings, AI, canvas and tutoring workspaces describe what they offer until
+    if (id == QLatin1String("organization"))
+        return new EnterpriseArchitectureCanvasPage(m_toast);
+    // The chat, meetings, AI and tutoring workspaces describe what they offer until
     // they are built.
     return new CapabilityWorkspacePage();
 }
@@ -121,6 +124,9 @@ void ModulePageSwitch::feed(const ResolvedAppModule& module, QWidget* page)
         list->setDocument(document);
     } else if (auto* files = qobject_cast<FilesWorkspacePage*>(page)) {
         files->setInputs(document, root->api()->baseUrl(), root->api()->cookie());
+    } else if (auto* canvas = qobject_cast<EnterpriseArchitectureCanvasPage*>(page)) {
+        canvas->setInputs(EnterpriseArchitectureCanvasInputs{document, m_ops.post, m_ops.put, m_refresh,
+                                                             root->api()->baseUrl(), root->api()->cookie()});
     } else if (auto* capability = qobject_cast<CapabilityWorkspacePage*>(page)) {
         capability->setModule(module);
     }

@@ -4,6 +4,7 @@
 #include "app/app_root.h"
 #include "app/module_page_switch.h"
 #include "core/workspace_pages/workspace_row_model.h"
+#include "features/enterprise/enterprise_architecture_canvas_page.h"
 #include "features/enterprise/enterprise_list_page.h"
 #include "features/enterprise/files_workspace_page.h"
 #include "fake_platform_server.h"
@@ -111,7 +112,7 @@ void ModulePageSwitchTest::pageOfEachModule_data()
     QTest::newRow("schedule") << "schedule" << "list";
     QTest::newRow("files") << "files" << "files";
     QTest::newRow("messages (not built yet)") << "messages" << "capability";
-    QTest::newRow("organization (not built yet)") << "organization" << "capability";
+    QTest::newRow("organization") << "organization" << "canvas";
 }
 
 void ModulePageSwitchTest::pageOfEachModule()
@@ -130,6 +131,7 @@ void ModulePageSwitchTest::pageOfEachModule()
                        : page == "personal"      ? is<shell::PersonalWorkspacePage>(made)
                        : page == "list"          ? is<enterprise::EnterpriseListPage>(made)
                        : page == "files"         ? is<enterprise::FilesWorkspacePage>(made)
+                       : page == "canvas"        ? is<enterprise::EnterpriseArchitectureCanvasPage>(made)
                                                  : is<shell::CapabilityWorkspacePage>(made);
     QVERIFY(right);
     // Every entry pairs a visible module with the page made for it, in table order.

@@ -44,7 +44,7 @@ struct Channel
 };
 
 const std::array<Department, 7> kDepartments{{
-    {"dept-gm", "总经办", 1460, 80, 1080, 330, "#7C3AED"},
+    {"dept-gm", "总经办", 120, 80, 1180, 330, "#7C3AED"},
     {"dept-market", "市场招生部", 120, 540, 1180, 520, "#2563EB"},
     {"dept-teaching", "教学中心", 1420, 540, 1480, 700, "#059669"},
     {"dept-academic", "教务部", 3020, 540, 880, 520, "#0891B2"},

@@ -22,6 +22,7 @@ ArchitectureVersionDialog::ArchitectureVersionDialog(std::vector<ArchitectureVer
     auto* layout = new QVBoxLayout(this);
     auto* title = new QLabel(QStringLiteral("企业架构版本"), this);
     title->setObjectName(QStringLiteral("architectureDialogTitle"));
+    title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700;"));
     layout->addWidget(title);
     QWidget* content = nullptr;
     if (entries.empty()) {
@@ -32,7 +33,8 @@ ArchitectureVersionDialog::ArchitectureVersionDialog(std::vector<ArchitectureVer
     } else {
         m_list = new QListWidget(this);
         m_list->setObjectName(QStringLiteral("architecture-version-list"));
-        m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+        m_list->setSelectionMode(QAbstractItemView::NoSelection);
+        m_list->setStyleSheet(QStringLiteral("QListWidget::item { border-bottom: 1px solid #E2E8F0; }"));
         m_list->setSpacing(0);
         for (const ArchitectureVersionEntry& entry : entries) {
             auto* row = new QWidget(m_list);

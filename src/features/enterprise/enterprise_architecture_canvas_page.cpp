@@ -503,6 +503,7 @@ void EnterpriseArchitectureCanvasPage::ask(const CanvasQuestion& question, std::
     auto* title = new QLabel(question.title, dialog);
     title->setTextFormat(Qt::PlainText);
     title->setObjectName(QStringLiteral("architectureDialogTitle"));
+    title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700;"));
     auto* text = new QLabel(question.text, dialog);
     text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);

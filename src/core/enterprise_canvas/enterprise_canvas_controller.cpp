@@ -134,6 +134,7 @@ void EnterpriseCanvasController::loadArchitecture()
     m_auditTrail = mapsOf(field(architecture, "auditTrail"));
     m_channelRuns = mapsOf(field(root, "architectureChannelRuns"));
     m_version = versionOf(field(architecture, "version")).value_or(1);
+    m_nodeIndexValid = false;
 }
 
 QCoro::Task<void> EnterpriseCanvasController::loadCatalog()
@@ -163,13 +164,23 @@ QSizeF EnterpriseCanvasController::worldSize() const
     return canvas::worldSize(m_departments, m_ghostDepartments, m_nodes, m_ghostNodes);
 }
 
+void EnterpriseCanvasController::indexNodes() const
+{
+    m_nodeIndex.clear();
+    m_nodeIndex.reserve(static_cast<qsizetype>(m_nodes.size()));
+    for (std::size_t i = 0; i < m_nodes.size(); ++i) {
+        QString id = idOf(m_nodes[i]);
+        if (!m_nodeIndex.contains(id))
+            m_nodeIndex.insert(std::move(id), static_cast<int>(i));
+    }
+    m_nodeIndexValid = true;
+}
+
 int EnterpriseCanvasController::nodeIndex(const QString& id) const
 {
-    for (std::size_t i = 0; i < m_nodes.size(); ++i) {
-        if (idOf(m_nodes[i]) == id)
-            return static_cast<int>(i);
-    }
-    return -1;
+    if (!m_nodeIndexValid)
+        indexNodes();
+    return m_nodeIndex.value(id, -1);
 }
 
 void EnterpriseCanvasController::notify(const QString& text) const
@@ -506,6 +517,7 @@ QCoro::Task<void> EnterpriseCanvasController::saveAfterClear()
         co_return;
     m_departments.clear();
     m_nodes.clear();
+    m_nodeIndexValid = false;
     m_edges.clear();
     m_selectedNodeId.reset();
     m_pendingPort.reset();
@@ -550,6 +562,7 @@ QCoro::Task<void> EnterpriseCanvasController::rollback(ArchitectureVersionEntry 
         m_version = snapshot.version;
         m_departments = std::move(snapshot.departments);
         m_nodes = std::move(snapshot.nodes);
+        m_nodeIndexValid = false;
         m_edges = std::move(snapshot.edges);
         m_auditTrail = std::move(snapshot.auditTrail);
         m_dirty = false;

@@ -17,6 +17,7 @@
 #include "core/json/json.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QMetaType>
 #include <QObject>
 #include <QPointF>
@@ -191,7 +192,12 @@ private:
     void setSaving(bool saving);
     void notify(const QString& text) const;
 
+    void indexNodes() const;
+
     CanvasServices m_services;
+    // First record of each position id; rebuilt when the lists are replaced.
+    mutable QHash<QString, int> m_nodeIndex;
+    mutable bool m_nodeIndexValid = false;
     WorkspaceDocument m_document;
     bool m_loaded = false;
 

@@ -254,7 +254,9 @@ void ArchitectureCanvasScene::onNodeChanged(int index)
         return;
     const JsonObject& node = m_controller->nodes()[static_cast<std::size_t>(index)];
     updateWorld();
+    bool departmentChanged = true;
     if (PositionCardItem* item = card(index)) {
+        departmentChanged = textOf(item->record(), "departmentId") != textOf(node, "departmentId");
         CardLook look;
         look.departmentName = departmentNameOf(node);
         const std::optional<QString>& selected = m_controller->selectedNodeId();
@@ -267,6 +269,8 @@ void ArchitectureCanvasScene::onNodeChanged(int index)
     for (const QString& key : m_badgesOfNode.value(idOf(node)))
         placeBadge(key);
     // Member counts follow a card that changed its department.
+    if (!departmentChanged)
+        return;
     QHash<QString, int> members;
     for (const JsonObject& n : m_controller->nodes())
         members[textOf(n, "departmentId")] += 1;

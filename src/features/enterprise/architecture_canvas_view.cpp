@@ -31,6 +31,9 @@ ArchitectureCanvasView::ArchitectureCanvasView(EnterpriseCanvasController* contr
     setBackgroundBrush(QColor::fromRgba(kCanvasColor));
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
+    // drawBackground covers every exposed pixel: no second fill of the viewport per frame.
+    viewport()->setAutoFillBackground(false);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void ArchitectureCanvasView::applyTransform()

@@ -92,6 +92,65 @@ void drawChip(QPainter* painter, QPointF at, const QString& text, double* width)
     *width = w;
 }
 
+// The curve of channel `index` of a bundle: the cubic itself, or the wave around it.
+QPainterPath wholePath(const CubicCurve& curve, int index, int n, const BundleStyle& style, bool thin)
+{
+    QPainterPath path(curve.p0);
+    if (style.amplitude == 0 || thin) {
+        path.cubicTo(curve.c1, curve.c2, curve.p3);
+        return path;
+    }
+    for (int j = 1; j <= 64; ++j) {
+        const double t = j / 64.0;
+        path.lineTo(curve.point(t) + waveOffset(curve, t, index, n, style.amplitude));
+    }
+    return path;
+}
+
+// Only the pieces of the curve whose hull meets `area`: 32 sub-cubics (exact pieces of the
+// same curve), or the wave's segments.
+QPainterPath visibleRun(const CubicCurve& curve, const QRectF& area, int index, int n, const BundleStyle& style,
+                        bool thin)
+{
+    QPainterPath path;
+    bool open = false;
+    if (style.amplitude == 0 || thin) {
+        constexpr int kPieces = 32;
+        for (int k = 0; k < kPieces; ++k) {
+            const double a = k / double(kPieces), b = (k + 1) / double(kPieces);
+            const QPointF pa = curve.point(a), pb = curve.point(b);
+            const QPointF ca = pa + curve.derivative(a) * ((b - a) / 3);
+            const QPointF cb = pb - curve.derivative(b) * ((b - a) / 3);
+            const QRectF hull = CubicCurve{pa, ca, cb, pb}.bounds();
+            if (!hull.intersects(area) && !area.contains(hull.topLeft())) {
+                open = false;
+                continue;
+            }
+            if (!open)
+                path.moveTo(pa);
+            path.cubicTo(ca, cb, pb);
+            open = true;
+        }
+        return path;
+    }
+    QPointF previous = curve.p0;
+    for (int j = 1; j <= 64; ++j) {
+        const double t = j / 64.0;
+        const QPointF point = curve.point(t) + waveOffset(curve, t, index, n, style.amplitude);
+        const QRectF segment = QRectF(previous, point).normalized().adjusted(-1, -1, 1, 1);
+        if (segment.intersects(area)) {
+            if (!open)
+                path.moveTo(previous);
+            path.lineTo(point);
+            open = true;
+        } else {
+            open = false;
+        }
+        previous = point;
+    }
+    return path;
+}
+
 qint64 cellKey(int cx, int cy)
 {
     return (static_cast<qint64>(cx) << 32) ^ static_cast<quint32>(cy);
@@ -596,6 +655,11 @@ void BundleBadgeItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* o
 {
     const double lod = levelOfDetail(painter, option);
     const QRectF box(0.5, 0.5, kBadgeWidth - 1, kBadgeHeight - 1);
+    if (lod < 0.3) {
+        // A few device pixels: a plain block.
+        painter->fillRect(box, m_selected ? QColor(0x17, 0x3D, 0x5B) : QColor(0x05, 0x0F, 0x1B, 242));
+        return;
+    }
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(m_selected ? QPen(QColor(0x52, 0xDD, 0xFF), 1.4) : QPen(QColor(255, 255, 255, 38), 1));
     painter->setBrush(m_selected ? QColor(0x17, 0x3D, 0x5B) : QColor(0x05, 0x0F, 0x1B, 242));
@@ -744,7 +808,8 @@ void ChannelLayerItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* 
 {
     const QRectF exposed = option->exposedRect;
     const double lod = levelOfDetail(painter, option);
-    painter->setRenderHint(QPainter::Antialiasing);
+    // Far out the curves are hairlines: no smoothing.
+    painter->setRenderHint(QPainter::Antialiasing, lod >= 0.4);
     ++m_stamp;
     const int x0 = static_cast<int>(std::floor(exposed.left() / kCellSize));
     const int x1 = static_cast<int>(std::floor(exposed.right() / kCellSize));
@@ -781,19 +846,18 @@ void ChannelLayerItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* 
         const bool thin = style.width * lod < 2;
         const QPointF d = bundle.curve.p3 - bundle.curve.c2;
         const double angle = std::atan2(d.y(), d.x());
+        // A long bundle is stroked only along the part that crosses the exposed area.
+        const double pad = style.amplitude + style.width + 2;
+        const QRectF clipped = exposed.adjusted(-pad, -pad, pad, pad);
+        const bool whole = clipped.contains(bundle.box);
         for (int i = 0; i < n; ++i) {
             const Channel& channel = bundle.channels[static_cast<std::size_t>(i)];
             QColor color = QColor::fromRgba(channel.color);
             color.setAlphaF(channel.ghost ? 0.46f : 1.0f);
-            QPainterPath path(bundle.curve.p0);
-            if (style.amplitude == 0 || thin) {
-                path.cubicTo(bundle.curve.c1, bundle.curve.c2, bundle.curve.p3);
-            } else {
-                for (int j = 1; j <= 64; ++j) {
-                    const double t = j / 64.0;
-                    path.lineTo(bundle.curve.point(t) + waveOffset(bundle.curve, t, i, n, style.amplitude));
-                }
-            }
+            const QPainterPath path = whole ? wholePath(bundle.curve, i, n, style, thin)
+                                            : visibleRun(bundle.curve, clipped, i, n, style, thin);
+            if (path.isEmpty())
+                continue;
             painter->setBrush(Qt::NoBrush);
             if (thin) {
                 QPen pen(color, 0);

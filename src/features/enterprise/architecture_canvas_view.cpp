@@ -3,6 +3,7 @@
 #include "core/enterprise_canvas/enterprise_canvas_controller.h"
 #include "features/enterprise/architecture_canvas_scene.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -131,6 +132,17 @@ void ArchitectureCanvasView::mouseReleaseEvent(QMouseEvent* event)
         return;
     }
     QGraphicsView::mouseReleaseEvent(event);
+}
+
+void ArchitectureCanvasView::keyPressEvent(QKeyEvent* event)
+{
+    // Escape drops the first port of a connection, as the hint's close control does.
+    if (event->key() == Qt::Key_Escape && m_controller && m_controller->pendingPort()) {
+        m_controller->clearPendingPort();
+        event->accept();
+        return;
+    }
+    QGraphicsView::keyPressEvent(event);
 }
 
 void ArchitectureCanvasView::wheelEvent(QWheelEvent* event)

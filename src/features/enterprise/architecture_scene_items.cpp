@@ -20,6 +20,7 @@ namespace {
 
 constexpr double kPortTouch = 28;
 constexpr double kCellSize = 512;
+constexpr qint64 kMaxCells = 256;
 
 QColor argb(quint32 value, double opacity = 1.0)
 {
@@ -709,6 +710,7 @@ void ChannelLayerItem::setChannels(const Records& nodes, const Records& edges, Q
     m_bundles.clear();
     m_bundlesOfNode.clear();
     m_grid.clear();
+    m_large.clear();
     for (const ChannelBundle& group : groupBundles(edges)) {
         const JsonObject& first = edges[static_cast<std::size_t>(group.edges.front())];
         Bundle bundle;
@@ -764,6 +766,11 @@ void ChannelLayerItem::index(int at)
     const int x1 = static_cast<int>(std::floor(bundle.box.right() / kCellSize));
     const int y0 = static_cast<int>(std::floor(bundle.box.top() / kCellSize));
     const int y1 = static_cast<int>(std::floor(bundle.box.bottom() / kCellSize));
+    // A curve across a large part of the scene is checked on every paint instead.
+    if (static_cast<qint64>(x1 - x0 + 1) * (y1 - y0 + 1) > kMaxCells) {
+        m_large.push_back(at);
+        return;
+    }
     for (int x = x0; x <= x1; ++x) {
         for (int y = y0; y <= y1; ++y) {
             const qint64 key = cellKey(x, y);
@@ -781,6 +788,7 @@ void ChannelLayerItem::unindex(int at)
             it->erase(std::remove(it->begin(), it->end(), at), it->end());
     }
     m_bundles[static_cast<std::size_t>(at)].cells.clear();
+    m_large.erase(std::remove(m_large.begin(), m_large.end(), at), m_large.end());
 }
 
 void ChannelLayerItem::nodeMoved(const JsonObject& node)
@@ -837,6 +845,7 @@ void ChannelLayerItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* 
             }
         }
     }
+    collect(m_large);
     // Later bundles are painted over earlier ones.
     std::sort(visible.begin(), visible.end());
     for (const int at : visible) {

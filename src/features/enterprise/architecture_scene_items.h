@@ -213,6 +213,7 @@ private:
     std::vector<Bundle> m_bundles;
     QHash<QString, std::vector<int>> m_bundlesOfNode;
     QHash<qint64, std::vector<int>> m_grid;
+    std::vector<int> m_large;  // bundles too large for the grid
     QRectF m_bounds;
     mutable std::vector<quint32> m_stamps;
     mutable quint32 m_stamp = 0;

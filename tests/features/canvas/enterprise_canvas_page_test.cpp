@@ -81,6 +81,8 @@ private Q_SLOTS:
     void topBarStates();
     void portTapShowsTheHint();
     void itemsCarryTheirKeys();
+    void departmentControls();
+    void farOffCoordinatesStayDrawable();
     void treeView();
     void versionDialog();
     void endToEndSaveConflictRollback();
@@ -248,6 +250,45 @@ void EnterpriseCanvasPageTest::itemsCarryTheirKeys()
     QTest::mouseClick(f.viewport(), Qt::LeftButton, {}, badge);
     QCOMPARE(f.page.controller()->selectedEdgeId().value_or(QString()), QString("e2"));
     QVERIFY(!f.page.controller()->selectedNodeId());
+}
+
+void EnterpriseCanvasPageTest::departmentControls()
+{
+    PageFixture f;
+    ArchitectureCanvasScene* scene = f.page.canvasScene();
+    // Resize: a mostly horizontal drag of 100 px at zoom 1 widens by 100 and keeps the ratio 3:2.
+    const QPoint handle = f.viewportPoint(scene->resizeHandle(0)->sceneBoundingRect().center());
+    QTest::mousePress(f.viewport(), Qt::LeftButton, {}, handle);
+    QVERIFY(!f.page.controller()->panningEnabled());
+    QTest::mouseMove(f.viewport(), handle + QPoint(100, 10));
+    QTest::mouseRelease(f.viewport(), Qt::LeftButton, {}, handle + QPoint(100, 10));
+    QVERIFY(f.page.controller()->panningEnabled());
+    QCOMPARE(departmentRect(f.page.controller()->departments()[0]), QRectF(100, 100, 1000, 1000 / 1.5));
+    QCOMPARE(scene->department(0)->boundingRect().size(), QSizeF(1000, 1000 / 1.5));
+    QCOMPARE(f.page.controller()->transform(), ViewTransform{});
+    // Auto-fit shrinks the area around its three members.
+    QTest::mouseClick(f.viewport(), Qt::LeftButton, {}, f.viewportPoint(scene->fitButton(0)->sceneBoundingRect().center()));
+    QCOMPARE(departmentRect(f.page.controller()->departments()[0]), QRectF(152, 128, 742, 502));
+    QCOMPARE(scene->fitButton(0)->objectName(), QString("architecture-department-fit-d1"));
+    QCOMPARE(scene->fitButton(0)->toolTip(), QString("一键适配部门内岗位"));
+    QVERIFY(f.page.controller()->isDirty());
+}
+
+void EnterpriseCanvasPageTest::farOffCoordinatesStayDrawable()
+{
+    PageFixture f(R"({"enterpriseArchitecture": {"nodes": [{"id": "far", "x": 1e12, "y": -1e12}, {"id": "near", "x": 10, "y": "oops"}],
+                      "edges": [{"id": "e", "sourceNodeId": "near", "targetNodeId": "far"}]}})");
+    ArchitectureCanvasScene* scene = f.page.canvasScene();
+    QCOMPARE(scene->card(0)->pos(), QPointF(1e7, -1e7));
+    QCOMPARE(scene->card(1)->pos(), QPointF(10, 0));
+    QCOMPARE(scene->world().width(), 1e7 + 246 + 1200);
+    // The record keeps its value until it is moved.
+    QCOMPARE(numberOf(field(f.page.controller()->nodes()[0], "x")), 1e12);
+    f.page.fitView();
+    QTRY_VERIFY(f.page.controller()->transform().scale == 0.06);
+    f.page.grab();
+    f.page.controller()->setTransform(ViewTransform{100, -1e9 + 500, 1e9});
+    f.page.grab();
 }
 
 void EnterpriseCanvasPageTest::treeView()

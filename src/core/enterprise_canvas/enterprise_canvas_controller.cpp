@@ -159,6 +159,28 @@ QCoro::Task<void> EnterpriseCanvasController::loadCatalog()
     }
 }
 
+QCoro::Task<bool> EnterpriseCanvasController::ensureCatalog()
+{
+    if (m_catalog)
+        co_return true;
+    QPointer<EnterpriseCanvasController> self(this);
+    co_await loadCatalog();
+    if (!self)
+        co_return false;
+    if (m_catalog)
+        co_return true;
+    notify(QStringLiteral("工业级岗位与通道词典加载失败：") + m_catalogError);
+    co_return false;
+}
+
+void EnterpriseCanvasController::setPreview(Records departments, Records nodes, Records edges)
+{
+    m_ghostDepartments = std::move(departments);
+    m_ghostNodes = std::move(nodes);
+    m_ghostEdges = std::move(edges);
+    emit recordsReset();
+}
+
 QSizeF EnterpriseCanvasController::worldSize() const
 {
     return canvas::worldSize(m_departments, m_ghostDepartments, m_nodes, m_ghostNodes);

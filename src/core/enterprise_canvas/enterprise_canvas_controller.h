@@ -123,6 +123,12 @@ public:
     bool canClear() const { return !m_nodes.empty() || !m_departments.empty(); }
     QString industryPackId() const { return m_industryPackId; }
     const std::optional<EnterpriseCatalogSnapshot>& catalog() const { return m_catalog; }
+    // True when the catalog is loaded (loading it again when it is not); false with the notice
+    // "工业级岗位与通道词典加载失败：" and the failure otherwise. Editing flows call it first.
+    QCoro::Task<bool> ensureCatalog();
+
+    // The preview records of an AI draft (marked "ghost"); shown, never saved.
+    void setPreview(canvas::Records departments, canvas::Records nodes, canvas::Records edges);
 
     QSizeF worldSize() const;
     int nodeIndex(const QString& id) const;  // first record with that id, -1 for none

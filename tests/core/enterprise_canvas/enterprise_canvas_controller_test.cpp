@@ -117,6 +117,12 @@ Q_SIGNALS:
     void released();
 };
 
+QCoro::Task<EnterpriseCatalogSnapshot> failingCatalog()
+{
+    throw TextException(QStringLiteral("词典文件缺失"));
+    co_return EnterpriseCatalogSnapshot{};
+}
+
 struct Fixture
 {
     FakeBackend backend;
@@ -158,6 +164,7 @@ private Q_SLOTS:
     void rollbackIgnoredWhileSaving();
     void versions();
     void packChoice();
+    void catalogFailureIsShownOnDemand();
     void settle_data();
     void settle();
     void settleAfterReloadWritesNothing();
@@ -456,6 +463,27 @@ void EnterpriseCanvasControllerTest::packChoice()
     Fixture other(R"({"tenantSettings": {"tenantType": "bakery"}})");
     QTRY_VERIFY(other.controller.catalog().has_value());
     QCOMPARE(other.controller.industryPackId(), QString("general_service"));
+}
+
+void EnterpriseCanvasControllerTest::catalogFailureIsShownOnDemand()
+{
+    FakeBackend backend;
+    CanvasServices services = backend.services();
+    int loads = 0;
+    services.loadCatalog = [&loads, &backend]() {
+        ++loads;
+        return loads < 3 ? failingCatalog() : backend.catalog();
+    };
+    EnterpriseCanvasController controller(services);
+    controller.setDocument(documentOf(kDocument));
+    // The failed load at start shows nothing; asking retries once and then says why.
+    QVERIFY(backend.notices.isEmpty());
+    QVERIFY(!waitForTask(controller.ensureCatalog()));
+    QCOMPARE(backend.notices, QStringList{"工业级岗位与通道词典加载失败：词典文件缺失"});
+    QVERIFY(waitForTask(controller.ensureCatalog()));
+    QCOMPARE(loads, 3);
+    QVERIFY(waitForTask(controller.ensureCatalog()));
+    QCOMPARE(loads, 3);
 }
 
 void EnterpriseCanvasControllerTest::settle_data()

@@ -83,6 +83,7 @@ private Q_SLOTS:
     void itemsCarryTheirKeys();
     void departmentControls();
     void farOffCoordinatesStayDrawable();
+    void previewLayer();
     void treeView();
     void versionDialog();
     void endToEndSaveConflictRollback();
@@ -289,6 +290,28 @@ void EnterpriseCanvasPageTest::farOffCoordinatesStayDrawable()
     f.page.grab();
     f.page.controller()->setTransform(ViewTransform{100, -1e9 + 500, 1e9});
     f.page.grab();
+}
+
+void EnterpriseCanvasPageTest::previewLayer()
+{
+    PageFixture f(R"({})");
+    QVERIFY(f.page.findChild<QFrame*>("architectureEmptyHint")->isVisible());
+    JsonObject ghost{{"id", "g1"}, {"title", "AI 建议岗位"}, {"x", 100}, {"y", 100}, {"ghost", true}};
+    f.page.controller()->setPreview({}, {ghost}, {});
+    // A document with only a preview shows no hint; the counter counts the working copy only.
+    QVERIFY(!f.page.findChild<QFrame*>("architectureEmptyHint")->isVisible());
+    QCOMPARE(f.page.counter()->text(), QString("0 个岗位 · 0 条通道"));
+    QCOMPARE(f.page.canvasScene()->cardCount(), 0);
+    QList<PositionCardItem*> ghosts;
+    for (QGraphicsItem* item : f.page.canvasScene()->items()) {
+        if (auto* card = dynamic_cast<PositionCardItem*>(item))
+            ghosts.push_back(card);
+    }
+    QCOMPARE(ghosts.size(), 1);
+    QCOMPARE(ghosts[0]->zValue(), layer::kGhostCards);
+    QCOMPARE(ghosts[0]->acceptedMouseButtons(), Qt::NoButton);
+    // The preview is never saved.
+    QVERIFY(!f.page.controller()->isDirty());
 }
 
 void EnterpriseCanvasPageTest::treeView()

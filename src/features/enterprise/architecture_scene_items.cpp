@@ -29,14 +29,25 @@ QColor argb(quint32 value, double opacity = 1.0)
     return c;
 }
 
-QFont uiFont(double pixelSize, int weight = QFont::Normal)
+QFont makeFont(int pixelSize, int weight)
 {
     QFont font(QStringLiteral("Microsoft YaHei"));
     font.setFamilies({QStringLiteral("Microsoft YaHei"), QStringLiteral("Noto Sans CJK SC"),
                       QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("sans-serif")});
-    font.setPixelSize(static_cast<int>(pixelSize));
+    font.setPixelSize(pixelSize);
     font.setWeight(static_cast<QFont::Weight>(weight));
     return font;
+}
+
+// The few fonts the items use, made once.
+const QFont& uiFont(int pixelSize, int weight = QFont::Normal)
+{
+    static QHash<int, QFont> fonts;
+    const int key = pixelSize * 1000 + weight;
+    auto it = fonts.find(key);
+    if (it == fonts.end())
+        it = fonts.insert(key, makeFont(pixelSize, weight));
+    return it.value();
 }
 
 double levelOfDetail(const QPainter* painter, const QStyleOptionGraphicsItem* option)

@@ -1,6 +1,6 @@
 #pragma once
 
-// One path segment of a request built from a value the server or the user gave.
+// Ids that go into a request path as one segment.
 
 #include <QString>
 

@@ -8,6 +8,7 @@
 //  - text(): the first key whose trimmed text is not empty gives that trimmed text; blank values
 //    fall through.
 
+#include "core/api/path_segment.h"
 #include "core/json/json.h"
 #include "core/workspace_pages/workspace_row.h"
 

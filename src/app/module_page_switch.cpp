@@ -1,6 +1,7 @@
 #include "app/module_page_switch.h"
 
 #include "app/app_root.h"
+#include "features/enterprise/enterprise_architecture_canvas_page.h"
 #include "features/enterprise/enterprise_list_page.h"
 #include "features/enterprise/files_workspace_page.h"
 #include "features/meetings/meeting_page.h"
@@ -106,7 +107,9 @@ QWidget* ModulePageSwitch::create(const QString& id)
         return new MeetingPage();
     if (const auto view = workbenchView(id))
         return new subject_planning::SubjectPlanningWorkbenchPage(*view, m_toast);
-    // The chat, meetings, AI, canvas and tutoring workspaces describe what they offer until
+    if (id == QLatin1String("organization"))
+        return new EnterpriseArchitectureCanvasPage(m_toast);
+    // The chat, AI and remaining tutoring workspaces describe what they offer until
     // they are built.
     return new CapabilityWorkspacePage();
 }
@@ -151,6 +154,9 @@ void ModulePageSwitch::feed(const ResolvedAppModule& module, QWidget* page)
             document, view, m_ops.post, m_ops.put, m_refresh,
             view == SubjectPlanningView::delivery ? root->focusedDeliveryPlanId() : std::optional<QString>(),
             root->api()->baseUrl(), root->api()->cookie()});
+    } else if (auto* canvas = qobject_cast<EnterpriseArchitectureCanvasPage*>(page)) {
+        canvas->setInputs(EnterpriseArchitectureCanvasInputs{document, m_ops.post, m_ops.put, m_refresh,
+                                                             root->api()->baseUrl(), root->api()->cookie()});
     } else if (auto* capability = qobject_cast<CapabilityWorkspacePage*>(page)) {
         capability->setModule(module);
     }

@@ -1,6 +1,7 @@
 #include "platform_simulator.h"
 
 #include "subject_planning_demo.h"
+#include "demo_architecture.h"
 
 #include "core/json/lenient.h"
 
@@ -149,6 +150,21 @@ PlatformSimulator::PlatformSimulator(DemoWorkspace workspace, quint16 port, QObj
                 publishEvent(QStringLiteral("meetings"), eventType, businessId, {QStringLiteral("meetings")});
             },
             [this](const QString& userId, const JsonObject& card) { return storeMessage(userId, true, card); }});
+    addDemoArchitecture(m_document);
+    // The listed versions: the current one is the document itself; older ones hold fewer
+    // channels, as the tenant built them up.
+    const JsonObject current = asMap(field(m_document, "enterpriseArchitecture"));
+    const qint64 currentVersion = intValue(field(current, "version"));
+    for (const JsonObject& entry : listOfMaps(field(m_document, "architectureVersions"))) {
+        JsonObject kept = current;
+        const qint64 version = intValue(field(entry, "version"));
+        kept["version"] = version;
+        if (JsonArray* edges = kept["edges"].if_array()) {
+            const auto drop = std::min<std::size_t>(edges->size(), static_cast<std::size_t>(std::max<qint64>(0, currentVersion - version) * 8));
+            edges->erase(edges->end() - static_cast<std::ptrdiff_t>(drop), edges->end());
+        }
+        m_architectureVersions.insert(textValue(field(entry, "id")), std::move(kept));
+    }
     // Written once up front, so even the first fetch of a large document costs only the transfer.
     m_bootstrapBytes = QByteArray::fromStdString(toJsonText(m_document));
 }
@@ -313,6 +329,14 @@ FakeResponse PlatformSimulator::dispatch(const RecordedRequest& request)
 
     if (auto answer = m_meetings->handle(request, userById(userId)))
         return *answer;
+    if (method == "PUT" && path == QLatin1String("/api/architecture"))
+        return saveArchitecture(body);
+    // The version id is one segment of the raw path: split first, then decode.
+    if (const QStringList segments = request.path.split(u'/');
+        method == "POST" && segments.size() == 5 && segments[1] == QLatin1String("api") &&
+        segments[2] == QLatin1String("architecture-versions") && segments[4] == QLatin1String("rollback"))
+        return rollbackArchitecture(QUrl::fromPercentEncoding(segments[3].toUtf8()), body);
+
     static const QString kNotifications = QStringLiteral("/api/notifications/");
     if (method == "PUT" && path.startsWith(kNotifications) && path.size() > kNotifications.size())
         return markNotification(path.mid(kNotifications.size()), body);
@@ -630,6 +654,61 @@ FakeResponse PlatformSimulator::groupContext(const QUrlQuery& query) const
                                           {"resources", JsonArray()}, {"archiveFiles", JsonArray()}});
     }
     return errorAnswer(400, QStringLiteral("未知的资料类型"));
+}
+
+void PlatformSimulator::keepArchitectureVersion(const QString& summary)
+{
+    const JsonObject stored = asMap(field(m_document, "enterpriseArchitecture"));
+    const qint64 version = intValue(field(stored, "version"));
+    const QString id = QStringLiteral("sim-arch-v%1-%2").arg(version).arg(++m_generated);
+    m_architectureVersions.insert(id, stored);
+    JsonArray& versions = listIn("architectureVersions");
+    versions.insert(versions.begin(), JsonObject{{"id", fromQString(id)},
+                                                 {"version", version},
+                                                 {"summary", fromQString(summary)},
+                                                 {"createdAt", fromQString(displayNow())}});
+    documentChanged();
+    publishEvent(QStringLiteral("architecture"), QStringLiteral("architecture.updated"), id,
+                 {QStringLiteral("organization")});
+}
+
+FakeResponse PlatformSimulator::saveArchitecture(const JsonObject& body)
+{
+    const JsonObject stored = asMap(field(m_document, "enterpriseArchitecture"));
+    const qint64 version = stored.contains("version") ? intValue(field(stored, "version")) : 1;
+    const JsonValue& expected = field(body, "expectedVersion");
+    if (!expected.is_number() || intValue(expected) != version)
+        return errorAnswer(409, QStringLiteral("企业架构已被其他人更新（当前版本 %1），请刷新后再保存").arg(version));
+    for (const char* key : {"departments", "nodes", "edges", "auditTrail"}) {
+        if (!field(body, key).is_array())
+            return errorAnswer(400, QStringLiteral("架构文档缺少列表：") + QString::fromLatin1(key));
+    }
+    JsonObject next{{"version", version + 1},
+                    {"departments", field(body, "departments")},
+                    {"nodes", field(body, "nodes")},
+                    {"edges", field(body, "edges")},
+                    {"auditTrail", field(body, "auditTrail")}};
+    m_document["enterpriseArchitecture"] = next;
+    keepArchitectureVersion(QStringLiteral("保存企业架构"));
+    return FakeResponse::json(200, JsonObject{{"version", version + 1}, {"auditTrail", next["auditTrail"]}});
+}
+
+FakeResponse PlatformSimulator::rollbackArchitecture(const QString& versionId, const JsonObject& body)
+{
+    const JsonObject stored = asMap(field(m_document, "enterpriseArchitecture"));
+    const qint64 version = stored.contains("version") ? intValue(field(stored, "version")) : 1;
+    const JsonValue& expected = field(body, "expectedVersion");
+    if (!expected.is_number() || intValue(expected) != version)
+        return errorAnswer(409, QStringLiteral("企业架构已被其他人更新（当前版本 %1），请刷新后再回滚").arg(version));
+    const auto kept = m_architectureVersions.constFind(versionId);
+    if (kept == m_architectureVersions.cend())
+        return errorAnswer(404, QStringLiteral("架构版本不存在"));
+    JsonObject next = kept.value();
+    const qint64 from = intValue(field(next, "version"));
+    next["version"] = version + 1;
+    m_document["enterpriseArchitecture"] = next;
+    keepArchitectureVersion(QStringLiteral("回滚到版本 %1").arg(from));
+    return FakeResponse::json(200, next);
 }
 
 void PlatformSimulator::onStreamOpened(FakeStream* stream)

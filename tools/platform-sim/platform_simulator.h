@@ -91,6 +91,10 @@ private:
     testing::FakeResponse groupContext(const QUrlQuery& query) const;
     void addAiGateway();
     testing::FakeResponse aiTokenExchange();
+    // The enterprise architecture: saves with an expected version, rollback to a kept version.
+    testing::FakeResponse saveArchitecture(const JsonObject& body);
+    testing::FakeResponse rollbackArchitecture(const QString& versionId, const JsonObject& body);
+    void keepArchitectureVersion(const QString& summary);
 
     void onStreamOpened(testing::FakeStream* stream);
     QString sessionIdOf(const QByteArray& cookieHeader) const;
@@ -104,6 +108,7 @@ private:
     std::vector<DemoAccount> m_accounts;
     QHash<QString, DemoFile> m_files;
     QHash<QString, QString> m_sessions;  // session id -> user id
+    QHash<QString, JsonObject> m_architectureVersions;  // version entry id -> stored document
     QHash<QString, QDateTime> m_readMarks;  // user id + " " + kind + ":" + id -> when read
     QByteArray m_bootstrapBytes;         // the document as served, until it changes
     std::vector<OpenStream> m_streams;

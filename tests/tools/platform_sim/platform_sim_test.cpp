@@ -11,6 +11,7 @@
 #include <QNetworkReply>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -380,6 +381,83 @@ private Q_SLOTS:
         const Answer answer = call(method, path, R"({"kind":"group","conversationId":"g-1001"})", cookie);
         QCOMPARE(answer.status, 200);
         QCOMPARE(field(answer.json(), "ok"), JsonValue(true));
+    }
+
+    // ---- enterprise architecture -------------------------------------------------------------
+
+    void demoArchitectureIsRealistic()
+    {
+        const JsonObject& document = m_sim->document();
+        const JsonObject architecture = asMap(field(document, "enterpriseArchitecture"));
+        const auto departments = listOfMaps(field(architecture, "departments"));
+        const auto nodes = listOfMaps(field(architecture, "nodes"));
+        const auto edges = listOfMaps(field(architecture, "edges"));
+        QVERIFY(departments.size() >= 6 && departments.size() <= 8);
+        QVERIFY(nodes.size() >= 20 && nodes.size() <= 40);
+        QVERIFY(edges.size() >= 40 && edges.size() <= 80);
+        QCOMPARE(listOfMaps(field(document, "architectureVersions")).size(), std::size_t(4));
+        QCOMPARE(listOfMaps(field(document, "architectureChannelRuns")).size(), std::size_t(10));
+        QCOMPARE(textValue(field(asMap(field(document, "tenantSettings")), "tenantType")), QString("k12_tutoring"));
+        QCOMPARE(textValue(field(asMap(field(document, "tenantSettings")), "ownerUserId")), QString("u-admin"));
+        // Every channel joins two existing positions; several categories appear.
+        QSet<QString> ids, categories;
+        for (const JsonObject& node : nodes)
+            ids.insert(textValue(field(node, "id")));
+        for (const JsonObject& edge : edges) {
+            QVERIFY(ids.contains(textValue(field(edge, "sourceNodeId"))));
+            QVERIFY(ids.contains(textValue(field(edge, "targetNodeId"))));
+            categories.insert(textValue(field(edge, "category")));
+        }
+        QVERIFY(categories.size() >= 5);
+    }
+
+    void architectureSaveChecksTheExpectedVersion()
+    {
+        const QByteArray cookie = signIn();
+        const qint64 before = m_sim->lastEventId();
+        const QByteArray stale = R"({"expectedVersion":3,"departments":[],"nodes":[],"edges":[],"auditTrail":[]})";
+        const Answer refused = call("PUT", QStringLiteral("/api/architecture"), stale, cookie);
+        QCOMPARE(refused.status, 409);
+        QCOMPARE(textValue(field(refused.json(), "error")), QString("企业架构已被其他人更新（当前版本 4），请刷新后再保存"));
+        QCOMPARE(m_sim->lastEventId(), before);
+
+        const QByteArray body = R"({"expectedVersion":4,"departments":[{"id":"d"}],"nodes":[],"edges":[],"auditTrail":[{"id":"a"}]})";
+        const Answer saved = call("PUT", QStringLiteral("/api/architecture"), body, cookie);
+        QCOMPARE(saved.status, 200);
+        QCOMPARE(QString::fromUtf8(saved.body), QString(R"({"version":5,"auditTrail":[{"id":"a"}]})"));
+        const JsonObject document = call("GET", QStringLiteral("/api/bootstrap"), {}, cookie).json();
+        const JsonObject architecture = asMap(field(document, "enterpriseArchitecture"));
+        QCOMPARE(intValue(field(architecture, "version")), qint64(5));
+        QCOMPARE(listOfMaps(field(architecture, "departments")).size(), std::size_t(1));
+        const auto versions = listOfMaps(field(document, "architectureVersions"));
+        QCOMPARE(versions.size(), std::size_t(5));
+        QCOMPARE(intValue(field(versions.front(), "version")), qint64(5));
+        // Announced on the event stream.
+        QCOMPARE(m_sim->lastEventId(), before + 1);
+        // The same body again is now stale.
+        QCOMPARE(call("PUT", QStringLiteral("/api/architecture"), body, cookie).status, 409);
+    }
+
+    void architectureRollback()
+    {
+        const QByteArray cookie = signIn();
+        const std::size_t edgesBefore =
+            listOfMaps(field(asMap(field(m_sim->document(), "enterpriseArchitecture")), "edges")).size();
+        QCOMPARE(call("POST", QStringLiteral("/api/architecture-versions/arch-v2/rollback"), R"({"expectedVersion":1})",
+                      cookie).status, 409);
+        // The id is one segment of the raw path: an encoded "/" is part of it.
+        QCOMPARE(call("POST", QStringLiteral("/api/architecture-versions/arch%2Fv2/rollback"), R"({"expectedVersion":4})",
+                      cookie).status, 404);
+        const Answer answer = call("POST", QStringLiteral("/api/architecture-versions/arch-v2/rollback"),
+                                   R"({"expectedVersion":4})", cookie);
+        QCOMPARE(answer.status, 200);
+        const JsonObject document = answer.json();
+        QCOMPARE(intValue(field(document, "version")), qint64(5));
+        // Version 2 was kept with two versions' worth of channels less than today's.
+        QCOMPARE(listOfMaps(field(document, "edges")).size() + 16, edgesBefore);
+        const auto versions = listOfMaps(field(m_sim->document(), "architectureVersions"));
+        QCOMPARE(textValue(field(versions.front(), "summary")), QString("回滚到版本 2"));
+        QCOMPARE(intValue(field(asMap(field(m_sim->document(), "enterpriseArchitecture")), "version")), qint64(5));
     }
 
     void markingANotificationReadShowsInTheDocument()

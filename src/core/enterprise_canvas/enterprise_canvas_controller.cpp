@@ -1,0 +1,615 @@
+#include "core/enterprise_canvas/enterprise_canvas_controller.h"
+
+#include "core/api/path_segment.h"
+#include "core/app_exception.h"
+#include "core/enterprise_architect/enterprise_architecture_snapshot.h"
+#include "core/enterprise_catalog/enterprise_catalog_repository.h"
+#include "core/json/lenient.h"
+
+#include <QPointer>
+
+#include <exception>
+
+namespace taliro {
+
+using namespace canvas;
+
+namespace {
+
+JsonArray arrayOf(const Records& records)
+{
+    JsonArray out;
+    out.reserve(records.size());
+    for (const JsonObject& record : records)
+        out.emplace_back(record);
+    return out;
+}
+
+QString failureText(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const AppException& e) {
+        return e.message();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("未知错误");
+    }
+}
+
+QCoro::Task<EnterpriseCatalogSnapshot> loadPackagedCatalog()
+{
+    co_return co_await EnterpriseCatalogRepository::instance().load();
+}
+
+}  // namespace
+
+SaveReply readSaveReply(const JsonObject& reply)
+{
+    SaveReply out;
+    out.version = versionOf(field(reply, "version"));
+    const JsonValue& trail = field(reply, "auditTrail");
+    if (!trail.is_null())
+        out.auditTrail = mapsOf(trail);
+    return out;
+}
+
+JsonObject saveBody(qint64 version, const Records& departments, const Records& nodes, const Records& edges,
+                    const Records& auditTrail)
+{
+    JsonObject body;
+    body.reserve(5);
+    body["expectedVersion"] = version;
+    body["departments"] = arrayOf(departments);
+    body["nodes"] = arrayOf(nodes);
+    body["edges"] = arrayOf(edges);
+    body["auditTrail"] = arrayOf(auditTrail);
+    return body;
+}
+
+std::optional<QString> rollbackPath(const QString& id)
+{
+    const auto segment = encodePathSegment(id.trimmed());
+    if (!segment)
+        return std::nullopt;
+    return QStringLiteral("/api/architecture-versions/") + *segment + QStringLiteral("/rollback");
+}
+
+std::vector<ArchitectureVersionEntry> versionEntries(const JsonObject& document)
+{
+    std::vector<ArchitectureVersionEntry> out;
+    for (JsonObject& record : mapsOf(field(document, "architectureVersions"))) {
+        ArchitectureVersionEntry entry;
+        entry.id = canvas::textOf(record, "id").trimmed();
+        entry.version = versionOf(field(record, "version")).value_or(0);
+        entry.summary = record.contains("summary") ? canvas::textOf(record, "summary") : canvas::textOf(record, "reason");
+        entry.createdAt = canvas::textOf(record, "createdAt");
+        entry.record = std::move(record);
+        out.push_back(std::move(entry));
+    }
+    return out;
+}
+
+EnterpriseCanvasController::EnterpriseCanvasController(CanvasServices services, QObject* parent)
+    : QObject(parent), m_services(std::move(services))
+{
+    if (!m_services.loadCatalog)
+        m_services.loadCatalog = loadPackagedCatalog;
+}
+
+EnterpriseCanvasController::~EnterpriseCanvasController() = default;
+
+void EnterpriseCanvasController::setOperations(PostOp post, PutOp put, RefreshOp refresh)
+{
+    m_services.post = std::move(post);
+    m_services.put = std::move(put);
+    m_services.refresh = std::move(refresh);
+}
+
+void EnterpriseCanvasController::setDocument(WorkspaceDocument document)
+{
+    if (document == m_document && m_loaded)
+        return;
+    m_document = std::move(document);
+    const bool first = !m_loaded;
+    m_loaded = true;
+    if (!m_dirty) {
+        loadArchitecture();
+        emit recordsReset();
+        emit statusChanged();
+    }
+    if (first)
+        loadCatalog();
+}
+
+void EnterpriseCanvasController::loadArchitecture()
+{
+    static const JsonObject kEmpty;
+    const JsonObject& root = m_document ? *m_document : kEmpty;
+    const JsonObject& architecture = mapOf(field(root, "enterpriseArchitecture"));
+    m_departments = mapsOf(field(architecture, "departments"));
+    m_nodes = mapsOf(field(architecture, "nodes"));
+    m_edges = mapsOf(field(architecture, "edges"));
+    m_auditTrail = mapsOf(field(architecture, "auditTrail"));
+    m_channelRuns = mapsOf(field(root, "architectureChannelRuns"));
+    m_version = versionOf(field(architecture, "version")).value_or(1);
+    m_nodeIndexValid = false;
+}
+
+QCoro::Task<void> EnterpriseCanvasController::loadCatalog()
+{
+    QPointer<EnterpriseCanvasController> self(this);
+    const CatalogLoader loader = m_services.loadCatalog;
+    try {
+        EnterpriseCatalogSnapshot catalog = co_await loader();
+        if (!self)
+            co_return;
+        QStringList packs;
+        for (const EnterpriseIndustryPack& pack : catalog.industryPacks.values())
+            packs.push_back(pack.id);
+        const JsonObject& settings =
+            mapOf(m_document ? field(*m_document, "tenantSettings") : jsonNull());
+        m_industryPackId = chooseIndustryPack(packs, canvas::textOf(settings, "tenantType"), m_industryPackId);
+        m_catalog = std::move(catalog);
+        m_catalogError.clear();
+    } catch (...) {
+        if (self)
+            m_catalogError = failureText(std::current_exception());
+    }
+}
+
+QCoro::Task<bool> EnterpriseCanvasController::ensureCatalog()
+{
+    if (m_catalog)
+        co_return true;
+    QPointer<EnterpriseCanvasController> self(this);
+    co_await loadCatalog();
+    if (!self)
+        co_return false;
+    if (m_catalog)
+        co_return true;
+    notify(QStringLiteral("工业级岗位与通道词典加载失败：") + m_catalogError);
+    co_return false;
+}
+
+void EnterpriseCanvasController::setPreview(Records departments, Records nodes, Records edges)
+{
+    m_ghostDepartments = std::move(departments);
+    m_ghostNodes = std::move(nodes);
+    m_ghostEdges = std::move(edges);
+    emit recordsReset();
+}
+
+QSizeF EnterpriseCanvasController::worldSize() const
+{
+    return canvas::worldSize(m_departments, m_ghostDepartments, m_nodes, m_ghostNodes);
+}
+
+void EnterpriseCanvasController::indexNodes() const
+{
+    m_nodeIndex.clear();
+    m_nodeIndex.reserve(static_cast<qsizetype>(m_nodes.size()));
+    for (std::size_t i = 0; i < m_nodes.size(); ++i) {
+        QString id = idOf(m_nodes[i]);
+        if (!m_nodeIndex.contains(id))
+            m_nodeIndex.insert(std::move(id), static_cast<int>(i));
+    }
+    m_nodeIndexValid = true;
+}
+
+int EnterpriseCanvasController::nodeIndex(const QString& id) const
+{
+    if (!m_nodeIndexValid)
+        indexNodes();
+    return m_nodeIndex.value(id, -1);
+}
+
+void EnterpriseCanvasController::notify(const QString& text) const
+{
+    if (m_services.notify)
+        m_services.notify(text);
+}
+
+void EnterpriseCanvasController::markEdited()
+{
+    ++m_revision;
+    if (!m_dirty) {
+        m_dirty = true;
+        emit statusChanged();
+    }
+}
+
+void EnterpriseCanvasController::setSaving(bool saving)
+{
+    m_saving = saving;
+    emit statusChanged();
+}
+
+// ---- selection and ports -------------------------------------------------------------------
+
+void EnterpriseCanvasController::selectNode(const QString& id)
+{
+    if (m_selectedNodeId == id && !m_selectedEdgeId)
+        return;
+    m_selectedNodeId = id;
+    m_selectedEdgeId.reset();
+    emit selectionChanged();
+}
+
+void EnterpriseCanvasController::selectEdge(const QString& id)
+{
+    if (m_selectedEdgeId == id && !m_selectedNodeId)
+        return;
+    m_selectedEdgeId = id;
+    m_selectedNodeId.reset();
+    emit selectionChanged();
+}
+
+void EnterpriseCanvasController::tapPort(const QString& nodeId, const QString& port)
+{
+    if (!m_pendingPort) {
+        m_pendingPort = PortSelection{nodeId, port};
+        selectNode(nodeId);
+        emit pendingPortChanged();
+        return;
+    }
+    const PortSelection source = *m_pendingPort;
+    m_pendingPort.reset();
+    emit pendingPortChanged();
+    if (source.nodeId == nodeId) {
+        notify(QStringLiteral("连接不能指向同一个岗位"));
+        return;
+    }
+    emit connectionRequested(source, PortSelection{nodeId, port});
+}
+
+void EnterpriseCanvasController::clearPendingPort()
+{
+    if (!m_pendingPort)
+        return;
+    m_pendingPort.reset();
+    emit pendingPortChanged();
+}
+
+// ---- view ----------------------------------------------------------------------------------
+
+void EnterpriseCanvasController::setTreeMode(bool tree)
+{
+    if (m_treeMode != tree) {
+        m_treeMode = tree;
+        emit treeModeChanged();
+    }
+    clearPendingPort();
+    setTransform(ViewTransform{});
+}
+
+void EnterpriseCanvasController::setTransform(const ViewTransform& transform)
+{
+    if (!(transform.scale > 0) || !std::isfinite(transform.scale) || !std::isfinite(transform.dx) ||
+        !std::isfinite(transform.dy))
+        return;
+    if (transform == m_transform)
+        return;
+    m_transform = transform;
+    emit transformChanged();
+}
+
+void EnterpriseCanvasController::zoom(double factor)
+{
+    setTransform(zoomed(m_transform, factor));
+}
+
+void EnterpriseCanvasController::zoomAt(double factor, QPointF anchor)
+{
+    setTransform(m_treeMode ? zoomedAt(m_transform, factor, anchor, kTreeMinZoom, kTreeMaxZoom)
+                            : zoomedAt(m_transform, factor, anchor, kCanvasMinZoom, kCanvasMaxZoom));
+}
+
+void EnterpriseCanvasController::panBy(QPointF delta, QSizeF viewport, QSizeF world)
+{
+    if (!panningEnabled())
+        return;
+    setTransform(panned(m_transform, delta, viewport, world, m_treeMode ? kTreeMargin : kCanvasMargin));
+}
+
+Records EnterpriseCanvasController::fitRecords() const
+{
+    if (m_treeMode)
+        return buildTreeScene(m_nodes, m_edges).nodes;
+    Records records = m_departments;
+    records.insert(records.end(), m_nodes.begin(), m_nodes.end());
+    return records;
+}
+
+// ---- card drag -----------------------------------------------------------------------------
+
+void EnterpriseCanvasController::beginDrag(int index, int pointerId)
+{
+    if (m_dragPointer || index < 0 || index >= static_cast<int>(m_nodes.size()))
+        return;
+    const JsonObject& node = m_nodes[static_cast<std::size_t>(index)];
+    m_dragPointer = pointerId;
+    m_draggingNodeId = idOf(node);
+    m_dragStartPosition = QPointF(numberOf(field(node, "x")), numberOf(field(node, "y")));
+    m_dragStartDepartmentId = canvas::textOf(node, "departmentId");
+}
+
+void EnterpriseCanvasController::dragBy(QPointF delta)
+{
+    if (!m_draggingNodeId)
+        return;
+    const int index = nodeIndex(*m_draggingNodeId);
+    if (index < 0)
+        return;
+    JsonObject& node = m_nodes[static_cast<std::size_t>(index)];
+    const QPointF moved = clampCardPosition(
+        QPointF(drawnCoordinate(numberOf(field(node, "x"))) + delta.x(),
+                drawnCoordinate(numberOf(field(node, "y"))) + delta.y()),
+        worldSize());
+    node["x"] = moved.x();
+    node["y"] = moved.y();
+    selectNode(*m_draggingNodeId);
+    markEdited();
+    emit nodeChanged(index);
+}
+
+void EnterpriseCanvasController::endDrag()
+{
+    if (m_draggingNodeId)
+        settle(*m_draggingNodeId);
+}
+
+void EnterpriseCanvasController::cancelDrag()
+{
+    clearDragState();
+}
+
+void EnterpriseCanvasController::clearDragState()
+{
+    m_dragPointer.reset();
+    m_draggingNodeId.reset();
+    m_dragStartPosition = {};
+    m_dragStartDepartmentId.clear();
+}
+
+void EnterpriseCanvasController::settle(QString nodeId)
+{
+    const int index = nodeIndex(nodeId);
+    if (index < 0) {
+        clearDragState();
+        return;
+    }
+    const JsonObject& node = m_nodes[static_cast<std::size_t>(index)];
+    const QPointF centre = nodePosition(node) + QPointF(kCardWidth / 2, kCardHeight / 2);
+    const int target = departmentAt(m_departments, centre);
+    const QString targetId = target < 0 ? QString() : idOf(m_departments[static_cast<std::size_t>(target)]);
+    if (targetId == m_dragStartDepartmentId) {
+        clearDragState();
+        return;
+    }
+    const JsonObject* previous = nullptr;
+    for (const JsonObject& department : m_departments) {
+        if (idOf(department) == m_dragStartDepartmentId) {
+            previous = &department;
+            break;
+        }
+    }
+    const QString question = settleQuestion(
+        node, previous, target < 0 ? nullptr : &m_departments[static_cast<std::size_t>(target)]);
+    const QPointF start = m_dragStartPosition;
+    QPointer<EnterpriseCanvasController> self(this);
+    auto answer = [self, nodeId, targetId, start](bool yes) {
+        if (!self)
+            return;
+        EnterpriseCanvasController& c = *self;
+        // A reload may have replaced the records while the question was open.
+        const int at = c.nodeIndex(nodeId);
+        if (at >= 0) {
+            JsonObject& moved = c.m_nodes[static_cast<std::size_t>(at)];
+            if (yes) {
+                int departmentIndex = -1;
+                for (std::size_t i = 0; i < c.m_departments.size(); ++i) {
+                    if (!targetId.isEmpty() && idOf(c.m_departments[i]) == targetId) {
+                        departmentIndex = static_cast<int>(i);
+                        break;
+                    }
+                }
+                moved["departmentId"] = fromQString(departmentIndex < 0 ? QString() : targetId);
+                moved["departmentName"] =
+                    departmentIndex < 0
+                        ? JsonValue("总部")
+                        : JsonValue(fromQString(
+                              canvas::textOf(c.m_departments[static_cast<std::size_t>(departmentIndex)], "name")));
+                if (departmentIndex >= 0) {
+                    fitDepartmentToMembers(c.m_departments[static_cast<std::size_t>(departmentIndex)], c.m_nodes,
+                                           false);
+                    emit c.departmentChanged(departmentIndex);
+                }
+                c.markEdited();
+            } else {
+                moved["x"] = start.x();
+                moved["y"] = start.y();
+            }
+            emit c.nodeChanged(at);
+        }
+        c.clearDragState();
+    };
+    if (!m_services.ask) {
+        answer(false);
+        return;
+    }
+    m_services.ask(CanvasQuestion{QStringLiteral("确认岗位归属"), question, QStringLiteral("取消"), QStringLiteral("确认")},
+                   std::move(answer));
+}
+
+// ---- departments ---------------------------------------------------------------------------
+
+void EnterpriseCanvasController::beginResize(int index)
+{
+    if (index < 0 || index >= static_cast<int>(m_departments.size()))
+        return;
+    const QRectF r = departmentRect(m_departments[static_cast<std::size_t>(index)]);
+    m_resizeAspectRatio = r.width() / r.height();
+    m_resizingDepartment = true;
+}
+
+void EnterpriseCanvasController::resizeBy(int index, QPointF delta)
+{
+    if (!m_resizingDepartment || index < 0 || index >= static_cast<int>(m_departments.size()))
+        return;
+    resizeDepartment(m_departments[static_cast<std::size_t>(index)], delta.x(), delta.y(), m_resizeAspectRatio);
+    markEdited();
+    emit departmentChanged(index);
+}
+
+void EnterpriseCanvasController::endResize()
+{
+    m_resizingDepartment = false;
+}
+
+void EnterpriseCanvasController::fitDepartment(int index)
+{
+    if (index < 0 || index >= static_cast<int>(m_departments.size()))
+        return;
+    fitDepartmentToMembers(m_departments[static_cast<std::size_t>(index)], m_nodes, true);
+    markEdited();
+    emit departmentChanged(index);
+}
+
+// ---- save, clear, rollback -----------------------------------------------------------------
+
+QCoro::Task<void> EnterpriseCanvasController::save()
+{
+    // One write at a time: a second PUT would carry the same expected version.
+    if (m_saving || !m_services.put)
+        co_return;
+    QPointer<EnterpriseCanvasController> self(this);
+    setSaving(true);
+    const PutOp put = m_services.put;
+    const RefreshOp refresh = m_services.refresh;
+    const quint64 revision = m_revision;
+    const JsonObject body = saveBody(m_version, m_departments, m_nodes, m_edges, m_auditTrail);
+    const QString path = QStringLiteral("/api/architecture");
+    std::exception_ptr failure;
+    try {
+        const JsonObject reply = co_await put(path, body);
+        if (!self)
+            co_return;
+        const SaveReply read = readSaveReply(reply);
+        m_version = read.version.value_or(m_version + 1);
+        if (read.auditTrail)
+            m_auditTrail = *read.auditTrail;
+        // Edits made while the request ran stay unsaved, so the refresh does not replace them.
+        m_dirty = m_revision != revision;
+        emit statusChanged();
+        if (refresh)
+            co_await refresh();
+        if (!self)
+            co_return;
+        notify(QStringLiteral("企业架构已保存"));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure)
+        notify(QStringLiteral("保存失败：") + failureText(failure));
+    setSaving(false);
+}
+
+void EnterpriseCanvasController::confirmClear()
+{
+    if (m_saving || !m_services.ask)
+        return;
+    QPointer<EnterpriseCanvasController> self(this);
+    m_services.ask(CanvasQuestion{QStringLiteral("清空独立架构画布？"),
+                                  QStringLiteral("只清空当前企业的架构设计，不会删除员工、客户、课程、聊天或旧业务数据。"),
+                                  QStringLiteral("取消"), QStringLiteral("确认清空")},
+                   [self](bool yes) {
+                       if (self && yes)
+                           self->saveAfterClear();
+                   });
+}
+
+QCoro::Task<void> EnterpriseCanvasController::saveAfterClear()
+{
+    // A save may have started while the question was open: it would carry the same version.
+    if (m_saving)
+        co_return;
+    m_departments.clear();
+    m_nodes.clear();
+    m_nodeIndexValid = false;
+    m_edges.clear();
+    m_selectedNodeId.reset();
+    m_pendingPort.reset();
+    markEdited();
+    emit recordsReset();
+    emit selectionChanged();
+    emit pendingPortChanged();
+    co_await save();
+}
+
+QCoro::Task<void> EnterpriseCanvasController::rollback(ArchitectureVersionEntry entry)
+{
+    const QString id = entry.id.trimmed();
+    if (id.isEmpty() || m_saving)
+        co_return;
+    const auto path = rollbackPath(id);
+    if (!path) {
+        notify(QStringLiteral("版本回滚失败：版本编号无效"));
+        co_return;
+    }
+    if (!m_services.post)
+        co_return;
+    QPointer<EnterpriseCanvasController> self(this);
+    setSaving(true);
+    const PostOp post = m_services.post;
+    const RefreshOp refresh = m_services.refresh;
+    JsonObject body;
+    body["expectedVersion"] = m_version;
+    std::exception_ptr failure;
+    try {
+        JsonObject reply = co_await post(*path, body);
+        if (!self)
+            co_return;
+        // A version written as digits counts as that number; any other kind as absent.
+        if (JsonValue* version = reply.if_contains("version")) {
+            if (const auto number = versionOf(*version))
+                *version = *number;
+            else
+                reply.erase("version");
+        }
+        EnterpriseArchitectureSnapshot snapshot = EnterpriseArchitectureSnapshot::fromJson(reply);
+        m_version = snapshot.version;
+        m_departments = std::move(snapshot.departments);
+        m_nodes = std::move(snapshot.nodes);
+        m_nodeIndexValid = false;
+        m_edges = std::move(snapshot.edges);
+        m_auditTrail = std::move(snapshot.auditTrail);
+        m_dirty = false;
+        ++m_revision;
+        emit recordsReset();
+        emit statusChanged();
+        const qint64 version = m_version;
+        if (refresh)
+            co_await refresh();
+        if (!self)
+            co_return;
+        notify(QStringLiteral("已生成回滚版本 ") + QString::number(version));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure)
+        notify(QStringLiteral("版本回滚失败：") + failureText(failure));
+    setSaving(false);
+}
+
+std::vector<ArchitectureVersionEntry> EnterpriseCanvasController::versions() const
+{
+    return m_document ? versionEntries(*m_document) : std::vector<ArchitectureVersionEntry>{};
+}
+
+}  // namespace taliro

@@ -1,0 +1,51 @@
+#pragma once
+
+// The pan-and-zoom view of one canvas scene. It shows exactly the controller's transform (scale
+// and translation): the scale and the fraction of a pixel of the translation are the view's
+// matrix, the whole pixels are its scroll position over a scene rectangle grown to cover the
+// view (scroll bars hidden), so panning by whole pixels scrolls and repaints only the exposed
+// strip. The grid is drawn in the background over the exposed area only.
+
+#include "core/enterprise_canvas/canvas_geometry.h"
+
+#include <QGraphicsView>
+#include <QPointer>
+
+namespace taliro {
+class EnterpriseCanvasController;
+}
+
+namespace taliro::enterprise {
+
+class ArchitectureCanvasScene;
+
+class ArchitectureCanvasView : public QGraphicsView
+{
+    Q_OBJECT
+public:
+    ArchitectureCanvasView(EnterpriseCanvasController* controller, ArchitectureCanvasScene* scene,
+                           QWidget* parent = nullptr);
+
+    ArchitectureCanvasScene* canvasScene() const { return m_scene; }
+    // Applies the controller's transform to the view.
+    void applyTransform();
+
+protected:
+    void drawBackground(QPainter* painter, const QRectF& rect) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QPointer<EnterpriseCanvasController> m_controller;
+    ArchitectureCanvasScene* m_scene;
+    QRectF m_coverRect;
+    double m_coverScale = 0;
+    bool m_panning = false;
+    QPointF m_lastPanPos;
+};
+
+}  // namespace taliro::enterprise

@@ -1,0 +1,91 @@
+#include "features/enterprise/architecture_version_dialog.h"
+
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace taliro::enterprise {
+
+ArchitectureVersionDialog::ArchitectureVersionDialog(std::vector<ArchitectureVersionEntry> entries,
+                                                     qint64 currentVersion,
+                                                     std::function<void(ArchitectureVersionEntry)> rollback,
+                                                     QWidget* parent)
+    : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("企业架构版本"));
+    setObjectName(QStringLiteral("architecture-version-dialog"));
+    auto* layout = new QVBoxLayout(this);
+    auto* title = new QLabel(QStringLiteral("企业架构版本"), this);
+    title->setObjectName(QStringLiteral("architectureDialogTitle"));
+    title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700;"));
+    layout->addWidget(title);
+    QWidget* content = nullptr;
+    if (entries.empty()) {
+        auto* empty = new QLabel(QStringLiteral("保存或确认草案后会生成可回滚版本"), this);
+        empty->setAlignment(Qt::AlignCenter);
+        empty->setTextFormat(Qt::PlainText);
+        content = empty;
+    } else {
+        m_list = new QListWidget(this);
+        m_list->setObjectName(QStringLiteral("architecture-version-list"));
+        m_list->setSelectionMode(QAbstractItemView::NoSelection);
+        m_list->setStyleSheet(QStringLiteral("QListWidget::item { border-bottom: 1px solid #E2E8F0; }"));
+        m_list->setSpacing(0);
+        for (const ArchitectureVersionEntry& entry : entries) {
+            auto* row = new QWidget(m_list);
+            row->setObjectName(QStringLiteral("architectureVersionRow"));
+            auto* rowLayout = new QHBoxLayout(row);
+            rowLayout->setContentsMargins(16, 10, 16, 10);
+            auto* texts = new QVBoxLayout();
+            texts->setSpacing(4);
+            const bool current = entry.version == currentVersion;
+            const QString heading = QStringLiteral("版本 ") + QString::number(entry.version) +
+                                    (current ? QStringLiteral("（当前）") : QString());
+            auto* headingLabel = new QLabel(heading, row);
+            headingLabel->setTextFormat(Qt::PlainText);
+            headingLabel->setObjectName(QStringLiteral("architectureVersionTitle"));
+            auto* sub = new QLabel(entry.summary + u'\n' + entry.createdAt, row);
+            sub->setTextFormat(Qt::PlainText);
+            sub->setObjectName(QStringLiteral("architectureVersionSubtitle"));
+            texts->addWidget(headingLabel);
+            texts->addWidget(sub);
+            rowLayout->addLayout(texts, 1);
+            const QString accessible = heading + u' ' + entry.summary + u' ' + entry.createdAt;
+            if (!current) {
+                auto* button = new QPushButton(QStringLiteral("回滚"), row);
+                button->setObjectName(QStringLiteral("architecture-rollback-") + entry.id);
+                button->setProperty("filled", true);
+                button->setAccessibleName(QStringLiteral("回滚到") + heading);
+                QPointer<ArchitectureVersionDialog> self(this);
+                connect(button, &QPushButton::clicked, this, [self, entry, rollback] {
+                    if (!self)
+                        return;
+                    self->accept();
+                    // After the dialog has closed.
+                    QTimer::singleShot(0, [rollback, entry] { rollback(entry); });
+                });
+                rowLayout->addWidget(button);
+            }
+            auto* item = new QListWidgetItem(m_list);
+            item->setData(Qt::AccessibleTextRole, accessible);
+            item->setData(Qt::DisplayRole, QString());
+            item->setSizeHint(row->sizeHint().expandedTo(QSize(0, 72)));
+            m_list->setItemWidget(item, row);
+        }
+        content = m_list;
+    }
+    content->setMinimumSize(620, 430);
+    layout->addWidget(content, 1);
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* close = buttons->addButton(QStringLiteral("关闭"), QDialogButtonBox::RejectRole);
+    close->setObjectName(QStringLiteral("architecture-version-close"));
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+}
+
+}  // namespace taliro::enterprise

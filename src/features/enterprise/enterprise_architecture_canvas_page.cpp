@@ -1,0 +1,543 @@
+#include "features/enterprise/enterprise_architecture_canvas_page.h"
+
+#include "core/enterprise_canvas/enterprise_canvas_controller.h"
+#include "features/enterprise/architecture_canvas_scene.h"
+#include "features/enterprise/architecture_canvas_view.h"
+#include "features/enterprise/architecture_version_dialog.h"
+#include "ui/glyph_icons.h"
+#include "ui/toast.h"
+
+#include <QButtonGroup>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace taliro::enterprise {
+
+using namespace canvas;
+
+namespace {
+
+const char* kStyle = R"(
+#architectureCanvasPage { background: #071321; }
+#architectureTopBar { background: #0A1828; border-bottom: 1px solid #163047; }
+#architectureTopBar QLabel#architectureTitle { color: #F1F6FB; font-size: 17px; font-weight: 800; }
+#architectureTopBar QLabel#architectureSubtitle { color: #8FA6BD; font-size: 12px; }
+#architectureSegments { background: #0E2133; border: 1px solid #1E3A55; border-radius: 12px; }
+#architectureSegments QToolButton { color: #8FA6BD; background: transparent; border: none; border-radius: 9px;
+  padding: 6px 14px; font-size: 13px; font-weight: 600; }
+#architectureSegments QToolButton:checked { color: #071321; background: #52DDFF; }
+#architectureSegments QToolButton:focus { outline: none; border: 1px solid #9BEAFF; }
+#architectureTopBar QPushButton { color: #D6E4F0; background: #10263B; border: 1px solid #1E3A55; border-radius: 10px;
+  padding: 7px 14px; font-size: 13px; font-weight: 600; }
+#architectureTopBar QPushButton:hover { background: #15314B; }
+#architectureTopBar QPushButton:focus { border: 1px solid #52DDFF; }
+#architectureTopBar QPushButton:disabled { color: #4D6479; background: #0C1D2E; border-color: #142B40; }
+#architectureTopBar QPushButton#architecture-save-button { color: white; background: #2563EB; border: 1px solid #3B82F6; }
+#architectureTopBar QPushButton#architecture-save-button:disabled { color: #7F93A8; background: #12304F; border-color: #17385A; }
+#architecturePendingHint { background: #173D5B; border: 1px solid #52DDFF; border-radius: 14px; }
+#architecturePendingHint QLabel { color: #CFF6FF; font-size: 12px; font-weight: 600; }
+#architecturePendingHint QToolButton { color: #CFF6FF; background: transparent; border: none; font-size: 14px; }
+#architectureToolPanel, #architectureInspector { background: #0A1828; border: none; }
+#architectureToolPanel { border-right: 1px solid #163047; }
+#architectureInspector { border-left: 1px solid #163047; }
+#architectureToolbar { background: rgba(8, 22, 37, 235); border: 1px solid #1E3A55; border-radius: 14px; }
+#architectureToolbar QToolButton { background: transparent; border: none; border-radius: 8px; padding: 4px; }
+#architectureToolbar QToolButton:hover { background: #15314B; }
+#architectureToolbar QToolButton:focus { border: 1px solid #52DDFF; }
+#architectureToolbar QLabel { color: #B8CCDE; font-size: 12px; }
+#architectureToolbarSeparator { background: #1E3A55; }
+#architectureEmptyHint { background: transparent; }
+#architectureEmptyHint QLabel#architectureEmptyTitle { color: #E6EEF6; font-size: 20px; font-weight: 800; }
+#architectureEmptyHint QLabel#architectureEmptyText { color: #8FA6BD; font-size: 13px; }
+#architectureTreeNote { color: #B8CCDE; background: rgba(8, 22, 37, 235); border: 1px solid #1E3A55;
+  border-radius: 12px; padding: 8px 12px; font-size: 12px; }
+)";
+
+enum class ToolIcon { zoomIn, zoomOut, fit, save, logo };
+
+QIcon toolIcon(ToolIcon kind, const QColor& color, int angle = 0)
+{
+    QPixmap pixmap(QSize(40, 40));
+    pixmap.setDevicePixelRatio(2);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPen pen(color, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(pen);
+    const QRectF box(3, 3, 14, 14);
+    switch (kind) {
+    case ToolIcon::zoomIn:
+    case ToolIcon::zoomOut:
+        p.drawEllipse(QRectF(3, 3, 11, 11));
+        p.drawLine(QPointF(12.5, 12.5), QPointF(17, 17));
+        p.drawLine(QPointF(5.8, 8.5), QPointF(11.2, 8.5));
+        if (kind == ToolIcon::zoomIn)
+            p.drawLine(QPointF(8.5, 5.8), QPointF(8.5, 11.2));
+        break;
+    case ToolIcon::fit:
+        p.drawPolyline(QPolygonF{{3, 7}, {3, 3}, {7, 3}});
+        p.drawPolyline(QPolygonF{{13, 3}, {17, 3}, {17, 7}});
+        p.drawPolyline(QPolygonF{{17, 13}, {17, 17}, {13, 17}});
+        p.drawPolyline(QPolygonF{{7, 17}, {3, 17}, {3, 13}});
+        p.drawRect(QRectF(7, 7, 6, 6));
+        break;
+    case ToolIcon::save:
+        if (angle < 0) {
+            p.drawPolyline(QPolygonF{{5, 10.5}, {8.5, 14}, {15, 6.5}});
+        } else {
+            pen.setWidthF(2);
+            p.setPen(pen);
+            p.drawArc(box, -angle * 16, 270 * 16);
+        }
+        break;
+    case ToolIcon::logo:
+        break;
+    }
+    return QIcon(pixmap);
+}
+
+QPixmap logoTile()
+{
+    QPixmap pixmap(QSize(84, 84));
+    pixmap.setDevicePixelRatio(2);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient fill(0, 0, 42, 42);
+    fill.setColorAt(0, QColor(0x52, 0xDD, 0xFF));
+    fill.setColorAt(1, QColor(0x25, 0x63, 0xEB));
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawRoundedRect(QRectF(0, 0, 42, 42), 13, 13);
+    // Three linked nodes.
+    p.setPen(QPen(QColor(255, 255, 255, 230), 2));
+    p.drawLine(QPointF(21, 12), QPointF(12, 29));
+    p.drawLine(QPointF(21, 12), QPointF(30, 29));
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawEllipse(QPointF(21, 12), 4.5, 4.5);
+    p.drawEllipse(QPointF(12, 29), 4.5, 4.5);
+    p.drawEllipse(QPointF(30, 29), 4.5, 4.5);
+    return pixmap;
+}
+
+QToolButton* toolButton(QWidget* parent, const QString& tip, const QIcon& icon, const char* name)
+{
+    auto* button = new QToolButton(parent);
+    button->setIcon(icon);
+    button->setIconSize(QSize(20, 20));
+    button->setToolTip(tip);
+    button->setAccessibleName(tip);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::StrongFocus);
+    return button;
+}
+
+// The canvas area: the two views fill it; the toolbar, the empty hint and the tree note float.
+class CanvasArea : public QWidget
+{
+public:
+    explicit CanvasArea(std::function<void()> layout, QWidget* parent) : QWidget(parent), m_layout(std::move(layout)) {}
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        m_layout();
+    }
+
+private:
+    std::function<void()> m_layout;
+};
+
+}  // namespace
+
+EnterpriseArchitectureCanvasPage::EnterpriseArchitectureCanvasPage(ui::ToastHost* toast, QWidget* parent)
+    : QWidget(parent), m_toast(toast)
+{
+    setObjectName(QStringLiteral("architectureCanvasPage"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QString::fromLatin1(kStyle));
+
+    CanvasServices services;
+    QPointer<EnterpriseArchitectureCanvasPage> self(this);
+    services.ask = [self](CanvasQuestion question, std::function<void(bool)> answer) {
+        if (self)
+            self->ask(question, std::move(answer));
+    };
+    services.notify = [self](const QString& text) {
+        if (self)
+            self->showNotice(text);
+    };
+    m_controller = new EnterpriseCanvasController(std::move(services), this);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* bar = new QFrame(this);
+    bar->setObjectName(QStringLiteral("architectureTopBar"));
+    bar->setFixedHeight(72);
+    buildTopBar(bar);
+    column->addWidget(bar);
+
+    auto* row = new QHBoxLayout();
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    auto* tools = new QFrame(this);
+    tools->setObjectName(QStringLiteral("architectureToolPanel"));
+    tools->setFixedWidth(250);
+    row->addWidget(tools);
+
+    m_canvasArea = new CanvasArea([this] { layoutOverlays(); }, this);
+    m_canvasArea->setObjectName(QStringLiteral("architecture-canvas-area"));
+    m_canvasScene = new ArchitectureCanvasScene(m_controller, ArchitectureCanvasScene::Kind::canvas, this);
+    m_treeScene = new ArchitectureCanvasScene(m_controller, ArchitectureCanvasScene::Kind::tree, this);
+    m_canvasView = new ArchitectureCanvasView(m_controller, m_canvasScene, m_canvasArea);
+    m_canvasView->setObjectName(QStringLiteral("architecture-free-canvas"));
+    m_canvasView->setAccessibleName(QStringLiteral("自由画布"));
+    m_treeView = new ArchitectureCanvasView(m_controller, m_treeScene, m_canvasArea);
+    m_treeView->setObjectName(QStringLiteral("architecture-tree-view"));
+    m_treeView->setAccessibleName(QStringLiteral("架构树"));
+    m_treeView->hide();
+
+    m_toolbar = new QFrame(m_canvasArea);
+    m_toolbar->setObjectName(QStringLiteral("architectureToolbar"));
+    auto* toolbarLayout = new QHBoxLayout(m_toolbar);
+    toolbarLayout->setContentsMargins(8, 6, 14, 6);
+    toolbarLayout->setSpacing(4);
+    const QColor iconColor(0xB8, 0xCC, 0xDE);
+    m_zoomIn = toolButton(m_toolbar, QStringLiteral("放大"), toolIcon(ToolIcon::zoomIn, iconColor), "architecture-zoom-in");
+    m_zoomOut = toolButton(m_toolbar, QStringLiteral("缩小"), toolIcon(ToolIcon::zoomOut, iconColor), "architecture-zoom-out");
+    m_fit = toolButton(m_toolbar, QStringLiteral("适应画布"), toolIcon(ToolIcon::fit, iconColor), "architecture-fit");
+    toolbarLayout->addWidget(m_zoomIn);
+    toolbarLayout->addWidget(m_zoomOut);
+    toolbarLayout->addWidget(m_fit);
+    auto* separator = new QFrame(m_toolbar);
+    separator->setObjectName(QStringLiteral("architectureToolbarSeparator"));
+    separator->setFixedSize(1, 20);
+    toolbarLayout->addSpacing(4);
+    toolbarLayout->addWidget(separator);
+    toolbarLayout->addSpacing(6);
+    m_counter = new QLabel(m_toolbar);
+    m_counter->setObjectName(QStringLiteral("architecture-counter"));
+    toolbarLayout->addWidget(m_counter);
+    connect(m_zoomIn, &QToolButton::clicked, m_controller, [this] { m_controller->zoom(1.18); });
+    connect(m_zoomOut, &QToolButton::clicked, m_controller, [this] { m_controller->zoom(0.84); });
+    connect(m_fit, &QToolButton::clicked, this, &EnterpriseArchitectureCanvasPage::fitView);
+
+    m_emptyHint = new QFrame(m_canvasArea);
+    m_emptyHint->setObjectName(QStringLiteral("architectureEmptyHint"));
+    m_emptyHint->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* hintLayout = new QVBoxLayout(m_emptyHint);
+    auto* hintTitle = new QLabel(QStringLiteral("从总部开始搭建企业"), m_emptyHint);
+    hintTitle->setObjectName(QStringLiteral("architectureEmptyTitle"));
+    hintTitle->setAlignment(Qt::AlignCenter);
+    auto* hintText = new QLabel(QStringLiteral("创建岗位，再从四个端口连接真实的管理和业务通道"), m_emptyHint);
+    hintText->setObjectName(QStringLiteral("architectureEmptyText"));
+    hintText->setAlignment(Qt::AlignCenter);
+    hintLayout->addWidget(hintTitle);
+    hintLayout->addWidget(hintText);
+
+    m_treeNote = new QLabel(QStringLiteral("架构树由当前画布实时生成，不产生第二份数据"), m_canvasArea);
+    m_treeNote->setObjectName(QStringLiteral("architectureTreeNote"));
+    m_treeNote->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_treeNote->hide();
+    row->addWidget(m_canvasArea, 1);
+
+    auto* inspector = new QFrame(this);
+    inspector->setObjectName(QStringLiteral("architectureInspector"));
+    inspector->setFixedWidth(320);
+    row->addWidget(inspector);
+    column->addLayout(row, 1);
+
+    m_spinner = new QTimer(this);
+    m_spinner->setInterval(80);
+    connect(m_spinner, &QTimer::timeout, this, &EnterpriseArchitectureCanvasPage::updateSpinner);
+
+    connect(m_controller, &EnterpriseCanvasController::recordsReset, this, &EnterpriseArchitectureCanvasPage::onRecordsReset);
+    connect(m_controller, &EnterpriseCanvasController::statusChanged, this, &EnterpriseArchitectureCanvasPage::onStatusChanged);
+    connect(m_controller, &EnterpriseCanvasController::treeModeChanged, this,
+            &EnterpriseArchitectureCanvasPage::onTreeModeChanged);
+    connect(m_controller, &EnterpriseCanvasController::transformChanged, this,
+            &EnterpriseArchitectureCanvasPage::onTransformChanged);
+    connect(m_controller, &EnterpriseCanvasController::pendingPortChanged, this,
+            [this] { m_pendingHint->setVisible(m_controller->pendingPort().has_value()); });
+    connect(m_controller, &EnterpriseCanvasController::nodeChanged, this, [this] {
+        if (m_controller->treeMode())
+            m_treeScene->rebuild();
+    });
+    onRecordsReset();
+    onStatusChanged();
+}
+
+EnterpriseArchitectureCanvasPage::~EnterpriseArchitectureCanvasPage() = default;
+
+void EnterpriseArchitectureCanvasPage::buildTopBar(QWidget* bar)
+{
+    auto* layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(18, 0, 18, 0);
+    layout->setSpacing(10);
+    auto* logo = new QLabel(bar);
+    logo->setPixmap(logoTile());
+    logo->setFixedSize(42, 42);
+    layout->addWidget(logo);
+    auto* titles = new QVBoxLayout();
+    titles->setSpacing(2);
+    auto* title = new QLabel(QStringLiteral("AI 企业架构师画布"), bar);
+    title->setObjectName(QStringLiteral("architectureTitle"));
+    auto* subtitle = new QLabel(QStringLiteral("独立设计部门、岗位、管理关系与业务通道"), bar);
+    subtitle->setObjectName(QStringLiteral("architectureSubtitle"));
+    titles->addStretch();
+    titles->addWidget(title);
+    titles->addWidget(subtitle);
+    titles->addStretch();
+    layout->addLayout(titles);
+    layout->addSpacing(12);
+
+    auto* segments = new QFrame(bar);
+    segments->setObjectName(QStringLiteral("architectureSegments"));
+    auto* segmentLayout = new QHBoxLayout(segments);
+    segmentLayout->setContentsMargins(3, 3, 3, 3);
+    segmentLayout->setSpacing(2);
+    auto* group = new QButtonGroup(segments);
+    group->setExclusive(true);
+    m_canvasSegment = new QToolButton(segments);
+    m_canvasSegment->setText(QStringLiteral("自由画布"));
+    m_canvasSegment->setObjectName(QStringLiteral("architecture-view-canvas"));
+    m_treeSegment = new QToolButton(segments);
+    m_treeSegment->setText(QStringLiteral("架构树"));
+    m_treeSegment->setObjectName(QStringLiteral("architecture-view-tree"));
+    for (QToolButton* segment : {m_canvasSegment, m_treeSegment}) {
+        segment->setCheckable(true);
+        segment->setFocusPolicy(Qt::StrongFocus);
+        segment->setCursor(Qt::PointingHandCursor);
+        group->addButton(segment);
+        segmentLayout->addWidget(segment);
+    }
+    m_canvasSegment->setChecked(true);
+    connect(m_canvasSegment, &QToolButton::clicked, m_controller, [this] { m_controller->setTreeMode(false); });
+    connect(m_treeSegment, &QToolButton::clicked, m_controller, [this] { m_controller->setTreeMode(true); });
+    segments->setFixedHeight(40);
+    layout->addWidget(segments, 0, Qt::AlignVCenter);
+    layout->addStretch(1);
+
+    m_pendingHint = new QFrame(bar);
+    m_pendingHint->setObjectName(QStringLiteral("architecturePendingHint"));
+    auto* hintLayout = new QHBoxLayout(m_pendingHint);
+    hintLayout->setContentsMargins(12, 4, 6, 4);
+    hintLayout->setSpacing(4);
+    hintLayout->addWidget(new QLabel(QStringLiteral("请选择目标岗位端口"), m_pendingHint));
+    auto* closeHint = new QToolButton(m_pendingHint);
+    closeHint->setText(QStringLiteral("✕"));
+    closeHint->setObjectName(QStringLiteral("architecture-pending-port-close"));
+    closeHint->setAccessibleName(QStringLiteral("取消选择端口"));
+    closeHint->setToolTip(QStringLiteral("取消选择端口"));
+    connect(closeHint, &QToolButton::clicked, m_controller, [this] { m_controller->clearPendingPort(); });
+    hintLayout->addWidget(closeHint);
+    m_pendingHint->hide();
+    m_pendingHint->setFixedHeight(32);
+    layout->addWidget(m_pendingHint, 0, Qt::AlignVCenter);
+
+    m_versionButton = new QPushButton(QStringLiteral("版本"), bar);
+    m_versionButton->setObjectName(QStringLiteral("architecture-version-history"));
+    connect(m_versionButton, &QPushButton::clicked, this, &EnterpriseArchitectureCanvasPage::showVersionHistory);
+    layout->addWidget(m_versionButton);
+    m_clearButton = new QPushButton(QStringLiteral("清空画布"), bar);
+    m_clearButton->setObjectName(QStringLiteral("architecture-clear-button"));
+    connect(m_clearButton, &QPushButton::clicked, m_controller, [this] { m_controller->confirmClear(); });
+    layout->addWidget(m_clearButton);
+    m_saveButton = new QPushButton(QStringLiteral("已保存"), bar);
+    m_saveButton->setObjectName(QStringLiteral("architecture-save-button"));
+    m_saveButton->setIconSize(QSize(20, 20));
+    connect(m_saveButton, &QPushButton::clicked, m_controller, [this] { m_controller->save(); });
+    layout->addWidget(m_saveButton);
+}
+
+void EnterpriseArchitectureCanvasPage::setInputs(const EnterpriseArchitectureCanvasInputs& inputs)
+{
+    m_controller->setOperations(inputs.post, inputs.put, inputs.refresh);
+    m_controller->setDocument(inputs.document);
+}
+
+ArchitectureCanvasView* EnterpriseArchitectureCanvasPage::activeView() const
+{
+    return m_controller->treeMode() ? m_treeView : m_canvasView;
+}
+
+QAbstractButton* EnterpriseArchitectureCanvasPage::canvasSegment() const
+{
+    return m_canvasSegment;
+}
+
+QAbstractButton* EnterpriseArchitectureCanvasPage::treeSegment() const
+{
+    return m_treeSegment;
+}
+
+void EnterpriseArchitectureCanvasPage::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layoutOverlays();
+}
+
+void EnterpriseArchitectureCanvasPage::layoutOverlays()
+{
+    const QRect area = m_canvasArea->rect();
+    m_canvasView->setGeometry(area);
+    m_treeView->setGeometry(area);
+    m_toolbar->adjustSize();
+    m_toolbar->move(16, 16);
+    m_toolbar->raise();
+    m_emptyHint->adjustSize();
+    m_emptyHint->move((area.width() - m_emptyHint->width()) / 2, (area.height() - m_emptyHint->height()) / 2);
+    m_emptyHint->raise();
+    m_treeNote->adjustSize();
+    m_treeNote->move(area.width() - m_treeNote->width() - 18, 16);
+    m_treeNote->raise();
+}
+
+void EnterpriseArchitectureCanvasPage::onRecordsReset()
+{
+    m_canvasScene->rebuild();
+    if (m_controller->treeMode())
+        m_treeScene->rebuild();
+    const bool empty = m_controller->nodes().empty() && m_controller->departments().empty() &&
+                       m_controller->ghostNodes().empty() && m_controller->ghostDepartments().empty();
+    m_emptyHint->setVisible(empty && !m_controller->treeMode());
+    updateCounter();
+    onStatusChanged();
+    layoutOverlays();
+}
+
+void EnterpriseArchitectureCanvasPage::updateCounter()
+{
+    m_counter->setText(QString::number(m_controller->nodes().size()) + QStringLiteral(" 个岗位 · ") +
+                       QString::number(m_controller->edges().size()) + QStringLiteral(" 条通道"));
+    m_toolbar->adjustSize();
+}
+
+void EnterpriseArchitectureCanvasPage::onStatusChanged()
+{
+    const bool dirty = m_controller->isDirty();
+    const bool saving = m_controller->isSaving();
+    m_saveButton->setText(dirty ? QStringLiteral("保存架构") : QStringLiteral("已保存"));
+    m_saveButton->setEnabled(dirty && !saving);
+    m_saveButton->setAccessibleDescription(saving ? QStringLiteral("正在保存") : QString());
+    // Clearing saves at once: not while another write runs.
+    m_clearButton->setEnabled(m_controller->canClear() && !saving);
+    if (saving && !m_spinner->isActive())
+        m_spinner->start();
+    else if (!saving)
+        m_spinner->stop();
+    updateSpinner();
+}
+
+void EnterpriseArchitectureCanvasPage::updateSpinner()
+{
+    const bool saving = m_controller->isSaving();
+    m_spinnerAngle = (m_spinnerAngle + 30) % 360;
+    m_saveButton->setIcon(toolIcon(ToolIcon::save, QColor(0xE6, 0xF0, 0xFA), saving ? m_spinnerAngle : -1));
+}
+
+void EnterpriseArchitectureCanvasPage::onTreeModeChanged()
+{
+    const bool tree = m_controller->treeMode();
+    m_canvasSegment->setChecked(!tree);
+    m_treeSegment->setChecked(tree);
+    if (tree)
+        m_treeScene->rebuild();
+    m_canvasView->setVisible(!tree);
+    m_treeView->setVisible(tree);
+    m_treeNote->setVisible(tree);
+    onRecordsReset();
+    activeView()->applyTransform();
+}
+
+void EnterpriseArchitectureCanvasPage::onTransformChanged()
+{
+    activeView()->applyTransform();
+}
+
+void EnterpriseArchitectureCanvasPage::fitView()
+{
+    if (const auto bounds = recordsBounds(m_controller->fitRecords()))
+        focusSceneRect(*bounds);
+}
+
+void EnterpriseArchitectureCanvasPage::focusSceneRect(const QRectF& rect)
+{
+    QPointer<EnterpriseArchitectureCanvasPage> self(this);
+    // After the next frame, when the canvas area has its laid-out size.
+    QTimer::singleShot(0, this, [self, rect] {
+        if (!self)
+            return;
+        const QSize size = self->activeView()->viewport()->size();
+        if (const auto transform = fitTransform(rect, QSizeF(size)))
+            self->m_controller->setTransform(*transform);
+    });
+}
+
+void EnterpriseArchitectureCanvasPage::showNotice(const QString& text)
+{
+    if (m_toast)
+        m_toast->showToast(text);
+}
+
+void EnterpriseArchitectureCanvasPage::ask(const CanvasQuestion& question, std::function<void(bool)> answer)
+{
+    auto* dialog = new QDialog(this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setObjectName(QStringLiteral("architecture-question"));
+    dialog->setWindowTitle(question.title);
+    auto* layout = new QVBoxLayout(dialog);
+    auto* title = new QLabel(question.title, dialog);
+    title->setTextFormat(Qt::PlainText);
+    title->setObjectName(QStringLiteral("architectureDialogTitle"));
+    title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700;"));
+    auto* text = new QLabel(question.text, dialog);
+    text->setTextFormat(Qt::PlainText);
+    text->setWordWrap(true);
+    text->setMinimumWidth(360);
+    layout->addWidget(title);
+    layout->addWidget(text);
+    auto* buttons = new QDialogButtonBox(dialog);
+    QPushButton* no = buttons->addButton(question.noText, QDialogButtonBox::RejectRole);
+    QPushButton* yes = buttons->addButton(question.yesText, QDialogButtonBox::AcceptRole);
+    no->setObjectName(QStringLiteral("architecture-question-no"));
+    yes->setObjectName(QStringLiteral("architecture-question-yes"));
+    yes->setDefault(true);
+    connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    connect(dialog, &QDialog::finished, this, [answer](int result) { answer(result == QDialog::Accepted); });
+    m_question = dialog;
+    dialog->open();
+    emit questionOpened(dialog);
+}
+
+void EnterpriseArchitectureCanvasPage::showVersionHistory()
+{
+    QPointer<EnterpriseCanvasController> controller(m_controller);
+    auto* dialog = new ArchitectureVersionDialog(
+        m_controller->versions(), m_controller->version(),
+        [controller](ArchitectureVersionEntry entry) {
+            if (controller)
+                controller->rollback(std::move(entry));
+        },
+        this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    m_versionDialog = dialog;
+    dialog->open();
+}
+
+}  // namespace taliro::enterprise

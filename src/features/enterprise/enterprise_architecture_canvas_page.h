@@ -1,0 +1,121 @@
+#pragma once
+
+// The page of module "organization": the tenant's enterprise architecture on a pan-and-zoom free
+// canvas or as a tree derived from its management channels, with the top bar (view switch,
+// version history with rollback, the pending-port hint, clearing, saving with the expected
+// version). The state lives in EnterpriseCanvasController; the page renders it and forwards
+// input. The side columns hold the tool panel, the inspector and the AI architect.
+//
+// Inputs: setInputs(EnterpriseArchitectureCanvasInputs) on every change of the root; the
+// shell's toast host at construction. Pan, zoom and selection survive refreshes.
+
+#include "features/workspace_page_inputs.h"
+
+#include "features/enterprise/architecture_version_dialog.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QWidget>
+
+class QAbstractButton;
+
+class QFrame;
+class QLabel;
+class QPushButton;
+class QTimer;
+class QToolButton;
+
+namespace taliro {
+class EnterpriseCanvasController;
+struct CanvasQuestion;
+}
+
+namespace taliro::ui {
+class ToastHost;
+}
+
+namespace taliro::enterprise {
+
+class ArchitectureCanvasScene;
+class ArchitectureCanvasView;
+class ArchitectureVersionDialog;
+
+class EnterpriseArchitectureCanvasPage : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit EnterpriseArchitectureCanvasPage(ui::ToastHost* toast, QWidget* parent = nullptr);
+    ~EnterpriseArchitectureCanvasPage() override;
+
+    void setInputs(const EnterpriseArchitectureCanvasInputs& inputs);
+
+    EnterpriseCanvasController* controller() const { return m_controller; }
+    ArchitectureCanvasView* canvasView() const { return m_canvasView; }
+    ArchitectureCanvasView* treeView() const { return m_treeView; }
+    ArchitectureCanvasScene* canvasScene() const { return m_canvasScene; }
+    ArchitectureCanvasScene* treeScene() const { return m_treeScene; }
+    ArchitectureCanvasView* activeView() const;
+    QPushButton* saveButton() const { return m_saveButton; }
+    QPushButton* clearButton() const { return m_clearButton; }
+    QPushButton* versionButton() const { return m_versionButton; }
+    QAbstractButton* canvasSegment() const;
+    QAbstractButton* treeSegment() const;
+    QFrame* pendingHint() const { return m_pendingHint; }
+    QLabel* counter() const { return m_counter; }
+    QToolButton* zoomInButton() const { return m_zoomIn; }
+    QToolButton* zoomOutButton() const { return m_zoomOut; }
+    QToolButton* fitButton() const { return m_fit; }
+    // The question or version dialog shown now, or null.
+    QDialog* openQuestion() const { return m_question; }
+    ArchitectureVersionDialog* versionDialog() const { return m_versionDialog; }
+
+    // Fits the active view to the records the fit button frames, after the next frame.
+    void fitView();
+    void showVersionHistory();
+
+Q_SIGNALS:
+    void questionOpened(QDialog* dialog);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void buildTopBar(QWidget* bar);
+    void ask(const CanvasQuestion& question, std::function<void(bool)> answer);
+    void showNotice(const QString& text);
+    void focusSceneRect(const QRectF& rect);
+    void layoutOverlays();
+    void onRecordsReset();
+    void onStatusChanged();
+    void onTreeModeChanged();
+    void onTransformChanged();
+    void updateCounter();
+    void updateSpinner();
+
+    ui::ToastHost* m_toast;
+    EnterpriseCanvasController* m_controller;
+    QWidget* m_canvasArea = nullptr;
+    ArchitectureCanvasScene* m_canvasScene = nullptr;
+    ArchitectureCanvasScene* m_treeScene = nullptr;
+    ArchitectureCanvasView* m_canvasView = nullptr;
+    ArchitectureCanvasView* m_treeView = nullptr;
+    QFrame* m_toolbar = nullptr;
+    QToolButton* m_zoomIn = nullptr;
+    QToolButton* m_zoomOut = nullptr;
+    QToolButton* m_fit = nullptr;
+    QLabel* m_counter = nullptr;
+    QFrame* m_emptyHint = nullptr;
+    QLabel* m_treeNote = nullptr;
+    QToolButton* m_canvasSegment = nullptr;
+    QToolButton* m_treeSegment = nullptr;
+    QPushButton* m_versionButton = nullptr;
+    QFrame* m_pendingHint = nullptr;
+    QPushButton* m_clearButton = nullptr;
+    QPushButton* m_saveButton = nullptr;
+    QTimer* m_spinner = nullptr;
+    int m_spinnerAngle = 0;
+    QPointer<QDialog> m_question;
+    QPointer<ArchitectureVersionDialog> m_versionDialog;
+};
+
+}  // namespace taliro::enterprise

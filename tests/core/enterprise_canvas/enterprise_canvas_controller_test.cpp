@@ -1,0 +1,659 @@
+// The canvas controller over fake operations and a fake asker: loading and the reload rule,
+// the save body and reply, conflicts, clearing, rollback paths and replies, edits during a
+// save, settling a dropped card, ports; and one save -> refresh -> reload over the real client.
+
+#include "core/api/api_client.h"
+#include "core/api/api_exceptions.h"
+#include "core/enterprise_canvas/enterprise_canvas_controller.h"
+#include "core/json/lenient.h"
+
+#include "fake_platform_server.h"
+#include "wait_for.h"
+
+#include <QCoro/QCoroSignal>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <deque>
+#include <variant>
+
+using namespace taliro;
+using namespace taliro::canvas;
+using taliro::testing::waitForTask;
+
+namespace {
+
+WorkspaceDocument documentOf(const char* json)
+{
+    return std::make_shared<const JsonObject>(tryParseJson(json)->as_object());
+}
+
+const char* kDocument = R"({
+  "tenantSettings": {"tenantType": "k12_tutoring"},
+  "enterpriseArchitecture": {
+    "version": 3,
+    "departments": [{"id": "d1", "name": "市场招生部", "x": 0, "y": 0, "width": 800, "height": 500},
+                    {"id": "d2", "name": "教学中心", "x": 1000, "y": 0, "width": 800, "height": 500}],
+    "nodes": [{"id": "n1", "title": "课程顾问", "departmentId": "d1", "departmentName": "市场招生部", "x": 100, "y": 100},
+              {"id": "n2", "title": "教学总监", "departmentId": "d2", "x": 1100, "y": 100}],
+    "edges": [{"id": "e1", "sourceNodeId": "n1", "targetNodeId": "n2", "category": "management"}],
+    "auditTrail": [{"id": "a1", "type": "ai_plan_applied"}]
+  },
+  "architectureChannelRuns": [{"id": "run-1"}],
+  "architectureVersions": [{"id": "v3", "version": 3, "summary": "当前"}, {"id": "v/2", "version": 2, "reason": "调整"}]
+})";
+
+using Reply = std::variant<JsonObject, QString>;  // a JSON answer or a refusal with that text
+
+class FakeBackend : public QObject
+{
+    Q_OBJECT
+public:
+    struct Call
+    {
+        QString method;
+        QString path;
+        JsonObject body;
+    };
+    std::vector<Call> calls;
+    std::deque<Reply> replies;
+    bool hold = false;
+    int refreshes = 0;
+    // What the next refresh hands the controller (the root's new document).
+    WorkspaceDocument nextDocument;
+    QPointer<EnterpriseCanvasController> controller;
+
+    std::optional<CanvasQuestion> question;
+    std::function<void(bool)> answer;
+    QStringList notices;
+
+    QCoro::Task<JsonObject> reply(QString method, QString path, JsonObject body)
+    {
+        calls.push_back({method, path, body});
+        if (hold)
+            co_await qCoro(this, &FakeBackend::released);
+        Reply next = replies.empty() ? Reply(JsonObject{}) : replies.front();
+        if (!replies.empty())
+            replies.pop_front();
+        if (const QString* error = std::get_if<QString>(&next))
+            throw ApiRequestException(*error);
+        co_return std::get<JsonObject>(next);
+    }
+
+    QCoro::Task<void> refresh()
+    {
+        ++refreshes;
+        if (controller && nextDocument)
+            controller->setDocument(nextDocument);
+        co_return;
+    }
+
+    CanvasServices services()
+    {
+        CanvasServices s;
+        s.put = [this](QString path, JsonObject body) { return reply("PUT", path, body); };
+        s.post = [this](QString path, JsonObject body) { return reply("POST", path, body); };
+        s.refresh = [this]() { return refresh(); };
+        s.ask = [this](CanvasQuestion q, std::function<void(bool)> a) {
+            question = q;
+            answer = std::move(a);
+        };
+        s.notify = [this](const QString& text) { notices.push_back(text); };
+        s.loadCatalog = [this]() { return catalog(); };
+        return s;
+    }
+
+    QCoro::Task<EnterpriseCatalogSnapshot> catalog()
+    {
+        EnterpriseCatalogSnapshot snapshot;
+        std::vector<EnterpriseIndustryPack> packs{{"general_service", "通用服务"}, {"k12_tutoring", "K12"}};
+        snapshot.industryPacks = *EnterpriseCatalogMap<EnterpriseIndustryPack>::build(packs, nullptr);
+        co_return snapshot;
+    }
+
+    void release() { emit released(); }
+
+Q_SIGNALS:
+    void released();
+};
+
+QCoro::Task<EnterpriseCatalogSnapshot> failingCatalog()
+{
+    throw TextException(QStringLiteral("词典文件缺失"));
+    co_return EnterpriseCatalogSnapshot{};
+}
+
+struct Fixture
+{
+    FakeBackend backend;
+    EnterpriseCanvasController controller{backend.services()};
+    explicit Fixture(const char* document = kDocument)
+    {
+        backend.controller = &controller;
+        controller.setDocument(documentOf(document));
+    }
+};
+
+QString idsOf(const Records& records)
+{
+    QStringList ids;
+    for (const JsonObject& r : records)
+        ids.push_back(idOf(r));
+    return ids.join(u',');
+}
+
+}  // namespace
+
+class EnterpriseCanvasControllerTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void load_data();
+    void load();
+    void reloadRule();
+    void saveBodyIsExact();
+    void saveReply_data();
+    void saveReply();
+    void conflictKeepsEverything();
+    void editDuringSaveSurvives();
+    void clear();
+    void clearDisabledWhileSaving();
+    void rollbackPaths_data();
+    void rollbackPaths();
+    void rollbackEmptyReplyThenRefresh();
+    void rollbackIgnoredWhileSaving();
+    void versions();
+    void packChoice();
+    void catalogFailureIsShownOnDemand();
+    void settle_data();
+    void settle();
+    void settleAfterReloadWritesNothing();
+    void dragMovesByScreenDelta();
+    void ports();
+    void treeModeResetsView();
+    void endToEnd();
+};
+
+void EnterpriseCanvasControllerTest::load_data()
+{
+    QTest::addColumn<QString>("document");
+    QTest::addColumn<qint64>("version");
+    QTest::addColumn<QString>("nodes");
+    QTest::addColumn<int>("runs");
+    QTest::newRow("no architecture") << R"({})" << qint64(1) << "" << 0;
+    QTest::newRow("wrong kind") << R"({"enterpriseArchitecture": [1], "architectureChannelRuns": {}})" << qint64(1) << ""
+                                << 0;
+    QTest::newRow("version as digits") << R"({"enterpriseArchitecture": {"version": "12"}})" << qint64(12) << "" << 0;
+    QTest::newRow("version of another kind") << R"({"enterpriseArchitecture": {"version": true}})" << qint64(1) << ""
+                                             << 0;
+    QTest::newRow("real truncated, non-objects skipped")
+        << R"({"enterpriseArchitecture": {"version": 4.7, "nodes": [1, {"id": "a"}, "b", {"id": "a"}]},
+               "architectureChannelRuns": [{"id": "r"}, 2]})"
+        << qint64(4) << "a,a" << 1;
+}
+
+void EnterpriseCanvasControllerTest::load()
+{
+    QFETCH(QString, document);
+    Fixture f(document.toUtf8().constData());
+    QTEST(f.controller.version(), "version");
+    QTEST(idsOf(f.controller.nodes()), "nodes");
+    QTEST(int(f.controller.channelRuns().size()), "runs");
+    QVERIFY(!f.controller.isDirty());
+}
+
+void EnterpriseCanvasControllerTest::reloadRule()
+{
+    Fixture f;
+    QSignalSpy resets(&f.controller, &EnterpriseCanvasController::recordsReset);
+    // The same pointer reloads nothing.
+    f.controller.setDocument(f.controller.document());
+    QCOMPARE(resets.count(), 0);
+    // A new pointer while clean replaces the copy.
+    f.controller.setDocument(documentOf(R"({"enterpriseArchitecture": {"version": 9, "nodes": [{"id": "x"}]}})"));
+    QCOMPARE(f.controller.version(), qint64(9));
+    QCOMPARE(idsOf(f.controller.nodes()), QString("x"));
+    // While dirty every new document is ignored for the copy, its version and the runs.
+    f.controller.beginDrag(0);
+    f.controller.dragBy(QPointF(10, 0));
+    f.controller.cancelDrag();
+    QVERIFY(f.controller.isDirty());
+    f.controller.setDocument(documentOf(kDocument));
+    QCOMPARE(f.controller.version(), qint64(9));
+    QCOMPARE(idsOf(f.controller.nodes()), QString("x"));
+    QVERIFY(f.controller.channelRuns().empty());
+    // The version list follows the newest document all the same.
+    QCOMPARE(f.controller.versions().size(), std::size_t(2));
+}
+
+void EnterpriseCanvasControllerTest::saveBodyIsExact()
+{
+    Fixture f(R"({"enterpriseArchitecture": {"version": 2, "departments": [{"id": "d", "name": "总经办"}],
+                  "nodes": [{"id": "n", "x": 1.5}], "edges": [{"id": "e"}], "auditTrail": []},
+                  "architectureChannelRuns": [{"id": "run"}]})");
+    waitForTask(f.controller.save());
+    QCOMPARE(f.backend.calls.size(), std::size_t(1));
+    QCOMPARE(f.backend.calls[0].method, QString("PUT"));
+    QCOMPARE(f.backend.calls[0].path, QString("/api/architecture"));
+    QCOMPARE(QString::fromStdString(toJsonText(f.backend.calls[0].body)),
+             QString(R"({"expectedVersion":2,"departments":[{"id":"d","name":"总经办"}],"nodes":[{"id":"n","x":1.5}],)"
+                     R"("edges":[{"id":"e"}],"auditTrail":[]})"));
+}
+
+void EnterpriseCanvasControllerTest::saveReply_data()
+{
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<qint64>("version");
+    QTest::addColumn<QString>("trail");
+    QTest::newRow("version and trail") << R"({"version": 8, "auditTrail": [{"id": "s1"}, 3]})" << qint64(8) << "s1";
+    QTest::newRow("empty reply") << R"({})" << qint64(4) << "a1";
+    QTest::newRow("null trail keeps the page's") << R"({"version": 5, "auditTrail": null})" << qint64(5) << "a1";
+    QTest::newRow("version as digits") << R"({"version": "7"})" << qint64(7) << "a1";
+    QTest::newRow("version of another kind is absent") << R"({"version": "seven"})" << qint64(4) << "a1";
+}
+
+void EnterpriseCanvasControllerTest::saveReply()
+{
+    QFETCH(QString, reply);
+    Fixture f;
+    f.backend.replies.push_back(tryParseJson(reply.toStdString())->as_object());
+    f.controller.beginDrag(0);
+    f.controller.dragBy(QPointF(5, 5));
+    f.controller.cancelDrag();
+    waitForTask(f.controller.save());
+    QTEST(f.controller.version(), "version");
+    QTEST(idsOf(f.controller.auditTrail()), "trail");
+    QVERIFY(!f.controller.isDirty());
+    QVERIFY(!f.controller.isSaving());
+    QCOMPARE(f.backend.refreshes, 1);
+    QCOMPARE(f.backend.notices, QStringList{"企业架构已保存"});
+}
+
+void EnterpriseCanvasControllerTest::conflictKeepsEverything()
+{
+    Fixture f;
+    f.controller.beginDrag(0);
+    f.controller.dragBy(QPointF(50, 0));
+    f.controller.cancelDrag();
+    f.backend.replies.push_back(QStringLiteral("架构已被其他人更新，请刷新后再保存"));
+    waitForTask(f.controller.save());
+    QCOMPARE(f.backend.notices, QStringList{"保存失败：架构已被其他人更新，请刷新后再保存"});
+    QVERIFY(f.controller.isDirty());
+    QVERIFY(!f.controller.isSaving());
+    QCOMPARE(f.controller.version(), qint64(3));
+    QCOMPARE(numberOf(field(f.controller.nodes()[0], "x")), 150.0);
+    QCOMPARE(f.backend.refreshes, 0);
+}
+
+void EnterpriseCanvasControllerTest::editDuringSaveSurvives()
+{
+    Fixture f;
+    f.controller.beginDrag(0);
+    f.controller.dragBy(QPointF(10, 0));
+    f.controller.cancelDrag();
+    f.backend.hold = true;
+    f.backend.replies.push_back(tryParseJson(R"({"version": 4, "auditTrail": [{"id": "s"}]})")->as_object());
+    f.backend.nextDocument = documentOf(R"({"enterpriseArchitecture": {"version": 4, "nodes": []}})");
+    auto saving = f.controller.save();
+    QVERIFY(f.controller.isSaving());
+    // An edit while the request runs.
+    f.controller.beginDrag(1);
+    f.controller.dragBy(QPointF(0, 30));
+    f.controller.cancelDrag();
+    f.backend.hold = false;
+    f.backend.release();
+    waitForTask(std::move(saving));
+    QCOMPARE(f.controller.version(), qint64(4));
+    QCOMPARE(idsOf(f.controller.auditTrail()), QString("s"));
+    QVERIFY(f.controller.isDirty());
+    // The refreshed document did not replace the edits.
+    QCOMPARE(idsOf(f.controller.nodes()), QString("n1,n2"));
+    QCOMPARE(numberOf(field(f.controller.nodes()[1], "y")), 130.0);
+    // The next save carries both edits and the new version.
+    waitForTask(f.controller.save());
+    QCOMPARE(intValue(field(f.backend.calls.back().body, "expectedVersion")), qint64(4));
+}
+
+void EnterpriseCanvasControllerTest::clear()
+{
+    Fixture f;
+    QVERIFY(f.controller.canClear());
+    f.controller.selectNode("n1");
+    // Cancelling changes nothing.
+    f.controller.confirmClear();
+    QCOMPARE(f.backend.question->title, QString("清空独立架构画布？"));
+    QCOMPARE(f.backend.question->yesText, QString("确认清空"));
+    f.backend.answer(false);
+    QCOMPARE(f.controller.nodes().size(), std::size_t(2));
+    QVERIFY(f.backend.calls.empty());
+    // Yes empties the copy and saves; a failed save leaves the empty copy unsaved.
+    f.backend.replies.push_back(QStringLiteral("保存被拒绝"));
+    f.controller.confirmClear();
+    f.backend.answer(true);
+    QTRY_VERIFY(!f.controller.isSaving());
+    QCOMPARE(f.backend.calls.size(), std::size_t(1));
+    QCOMPARE(QString::fromStdString(toJsonText(field(f.backend.calls[0].body, "nodes"))), QString("[]"));
+    QVERIFY(f.controller.nodes().empty() && f.controller.departments().empty() && f.controller.edges().empty());
+    QCOMPARE(idsOf(f.controller.auditTrail()), QString("a1"));
+    QVERIFY(f.controller.isDirty());
+    QVERIFY(!f.controller.selectedNodeId());
+    QCOMPARE(f.backend.notices, QStringList{"保存失败：保存被拒绝"});
+    // Channels alone do not allow clearing.
+    Fixture channelsOnly(R"({"enterpriseArchitecture": {"edges": [{"id": "e"}]}})");
+    QVERIFY(!channelsOnly.controller.canClear());
+}
+
+void EnterpriseCanvasControllerTest::clearDisabledWhileSaving()
+{
+    Fixture f;
+    f.backend.hold = true;
+    auto saving = f.controller.save();
+    // A clear confirmed while the save runs sends no second PUT with the same version.
+    f.controller.confirmClear();
+    QVERIFY(!f.backend.question);
+    f.backend.hold = false;
+    f.backend.release();
+    waitForTask(std::move(saving));
+    QCOMPARE(f.backend.calls.size(), std::size_t(1));
+    // A question opened before the save started does nothing once answered during it.
+    f.controller.confirmClear();
+    f.backend.hold = true;
+    auto second = f.controller.save();
+    f.backend.answer(true);
+    f.backend.hold = false;
+    f.backend.release();
+    waitForTask(std::move(second));
+    QCOMPARE(f.backend.calls.size(), std::size_t(2));
+    QCOMPARE(f.controller.nodes().size(), std::size_t(2));
+}
+
+void EnterpriseCanvasControllerTest::rollbackPaths_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("path");  // empty: nothing sent
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("encoded as one segment") << "v/1?x#y" << "/api/architecture-versions/v%2F1%3Fx%23y/rollback"
+                                            << "已生成回滚版本 1";
+    QTest::newRow("trimmed") << " v1 " << "/api/architecture-versions/v1/rollback" << "已生成回滚版本 1";
+    QTest::newRow("empty") << "" << "" << "";
+    QTest::newRow("blank") << "   " << "" << "";
+    QTest::newRow("dot dot") << ".." << "" << "版本回滚失败：版本编号无效";
+    QTest::newRow("dot") << "." << "" << "版本回滚失败：版本编号无效";
+}
+
+void EnterpriseCanvasControllerTest::rollbackPaths()
+{
+    QFETCH(QString, id);
+    QFETCH(QString, path);
+    QFETCH(QString, notice);
+    Fixture f;
+    ArchitectureVersionEntry entry;
+    entry.id = id;
+    waitForTask(f.controller.rollback(entry));
+    if (path.isEmpty()) {
+        QVERIFY(f.backend.calls.empty());
+    } else {
+        QCOMPARE(f.backend.calls.size(), std::size_t(1));
+        QCOMPARE(f.backend.calls[0].method, QString("POST"));
+        QCOMPARE(f.backend.calls[0].path, path);
+        QCOMPARE(QString::fromStdString(toJsonText(f.backend.calls[0].body)), QString(R"({"expectedVersion":3})"));
+    }
+    QCOMPARE(f.backend.notices.join(u'|'), notice);
+}
+
+void EnterpriseCanvasControllerTest::rollbackEmptyReplyThenRefresh()
+{
+    Fixture f;
+    // Unsaved edits are discarded by a rollback.
+    f.controller.beginDrag(0);
+    f.controller.dragBy(QPointF(10, 10));
+    f.controller.cancelDrag();
+    ArchitectureVersionEntry entry;
+    entry.id = "v2";
+    // The reply {} reads as version 1 with empty lists; the refresh then brings the stored one.
+    f.backend.nextDocument = documentOf(R"({"enterpriseArchitecture": {"version": 5, "nodes": [{"id": "r"}]}})");
+    QSignalSpy resets(&f.controller, &EnterpriseCanvasController::recordsReset);
+    waitForTask(f.controller.rollback(entry));
+    QCOMPARE(resets.count(), 2);
+    QCOMPARE(f.controller.version(), qint64(5));
+    QCOMPARE(idsOf(f.controller.nodes()), QString("r"));
+    QVERIFY(!f.controller.isDirty());
+    QCOMPARE(f.backend.notices, QStringList{"已生成回滚版本 1"});
+
+    // A refused rollback changes nothing.
+    Fixture refused;
+    refused.backend.replies.push_back(QStringLiteral("版本已变化"));
+    waitForTask(refused.controller.rollback(entry));
+    QCOMPARE(refused.backend.notices, QStringList{"版本回滚失败：版本已变化"});
+    QCOMPARE(refused.controller.version(), qint64(3));
+    QCOMPARE(idsOf(refused.controller.nodes()), QString("n1,n2"));
+    QVERIFY(!refused.controller.isSaving());
+}
+
+void EnterpriseCanvasControllerTest::rollbackIgnoredWhileSaving()
+{
+    Fixture f;
+    f.backend.hold = true;
+    auto saving = f.controller.save();
+    ArchitectureVersionEntry entry;
+    entry.id = "v2";
+    waitForTask(f.controller.rollback(entry));
+    QCOMPARE(f.backend.calls.size(), std::size_t(1));
+    f.backend.hold = false;
+    f.backend.release();
+    waitForTask(std::move(saving));
+}
+
+void EnterpriseCanvasControllerTest::versions()
+{
+    Fixture f;
+    const auto entries = f.controller.versions();
+    QCOMPARE(entries.size(), std::size_t(2));
+    QCOMPARE(entries[0].version, qint64(3));
+    QCOMPARE(entries[0].summary, QString("当前"));
+    QCOMPARE(entries[1].id, QString("v/2"));
+    QCOMPARE(entries[1].summary, QString("调整"));
+}
+
+void EnterpriseCanvasControllerTest::packChoice()
+{
+    Fixture f;
+    QTRY_VERIFY(f.controller.catalog().has_value());
+    QCOMPARE(f.controller.industryPackId(), QString("k12_tutoring"));
+    Fixture other(R"({"tenantSettings": {"tenantType": "bakery"}})");
+    QTRY_VERIFY(other.controller.catalog().has_value());
+    QCOMPARE(other.controller.industryPackId(), QString("general_service"));
+}
+
+void EnterpriseCanvasControllerTest::catalogFailureIsShownOnDemand()
+{
+    FakeBackend backend;
+    CanvasServices services = backend.services();
+    int loads = 0;
+    services.loadCatalog = [&loads, &backend]() {
+        ++loads;
+        return loads < 3 ? failingCatalog() : backend.catalog();
+    };
+    EnterpriseCanvasController controller(services);
+    controller.setDocument(documentOf(kDocument));
+    // The failed load at start shows nothing; asking retries once and then says why.
+    QVERIFY(backend.notices.isEmpty());
+    QVERIFY(!waitForTask(controller.ensureCatalog()));
+    QCOMPARE(backend.notices, QStringList{"工业级岗位与通道词典加载失败：词典文件缺失"});
+    QVERIFY(waitForTask(controller.ensureCatalog()));
+    QCOMPARE(loads, 3);
+    QVERIFY(waitForTask(controller.ensureCatalog()));
+    QCOMPARE(loads, 3);
+}
+
+void EnterpriseCanvasControllerTest::settle_data()
+{
+    QTest::addColumn<QPointF>("delta");
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<QString>("question");  // empty: none asked
+    QTest::addColumn<QString>("department");
+    QTest::addColumn<QPointF>("place");
+    // n1 (in d1 at 0,0 800x500) starts at (100, 100).
+    QTest::newRow("inside own department asks nothing") << QPointF(50, 50) << true << "" << "d1" << QPointF(150, 150);
+    QTest::newRow("into another, yes") << QPointF(1000, 0) << true
+                                       << "是否将“课程顾问”岗位从“市场招生部”调整到“教学中心”部门？" << "d2"
+                                       << QPointF(1100, 100);
+    QTest::newRow("into another, no restores") << QPointF(1000, 0) << false
+                                               << "是否将“课程顾问”岗位从“市场招生部”调整到“教学中心”部门？" << "d1"
+                                               << QPointF(100, 100);
+    QTest::newRow("out of all, yes") << QPointF(0, 2000) << true << "是否将“课程顾问”岗位移出“市场招生部”部门？" << ""
+                                     << QPointF(100, 2100);
+}
+
+void EnterpriseCanvasControllerTest::settle()
+{
+    QFETCH(QPointF, delta);
+    QFETCH(bool, yes);
+    QFETCH(QString, question);
+    QFETCH(QString, department);
+    Fixture f;
+    f.controller.beginDrag(0);
+    f.controller.dragBy(delta);
+    QVERIFY(!f.controller.panningEnabled());
+    f.controller.endDrag();
+    if (question.isEmpty()) {
+        QVERIFY(!f.backend.question);
+    } else {
+        QCOMPARE(f.backend.question->title, QString("确认岗位归属"));
+        QCOMPARE(f.backend.question->text, question);
+        // The drag stays set while the question is open: no panning, no second drag.
+        QVERIFY(!f.controller.panningEnabled());
+        f.backend.answer(yes);
+    }
+    QVERIFY(f.controller.panningEnabled());
+    const JsonObject& n = f.controller.nodes()[0];
+    QCOMPARE(textOf(n, "departmentId"), department);
+    QTEST(QPointF(numberOf(field(n, "x")), numberOf(field(n, "y"))), "place");
+    if (yes && department.isEmpty())
+        QCOMPARE(textOf(n, "departmentName"), QString("总部"));
+    if (yes && department == "d2") {
+        QCOMPARE(textOf(n, "departmentName"), QString("教学中心"));
+        // The target only grows; here it already holds the card.
+        QCOMPARE(departmentRect(f.controller.departments()[1]), QRectF(1000, 20, 800, 480));
+    }
+}
+
+void EnterpriseCanvasControllerTest::settleAfterReloadWritesNothing()
+{
+    // A click without movement marks nothing unsaved, so a reload may replace the records while
+    // the question is open.
+    Fixture f(R"({"enterpriseArchitecture": {"departments": [{"id": "d", "name": "教学中心", "x": 0, "y": 0}],
+                  "nodes": [{"id": "n", "title": "助教", "x": 10, "y": 10}]}})");
+    f.controller.beginDrag(0);
+    f.controller.endDrag();
+    QVERIFY(f.backend.question);
+    QCOMPARE(f.backend.question->text, QString("是否将“助教”岗位加入“教学中心”部门？"));
+    f.controller.setDocument(documentOf(R"({"enterpriseArchitecture": {"nodes": [{"id": "other"}]}})"));
+    f.backend.answer(true);
+    QCOMPARE(idsOf(f.controller.nodes()), QString("other"));
+    QVERIFY(!f.controller.isDirty());
+    QVERIFY(f.controller.panningEnabled());
+}
+
+void EnterpriseCanvasControllerTest::dragMovesByScreenDelta()
+{
+    Fixture f;
+    f.controller.setTransform(ViewTransform{2, 0, 0});
+    f.controller.beginDrag(1);
+    f.controller.dragBy(QPointF(50, 0));
+    QCOMPARE(numberOf(field(f.controller.nodes()[1], "x")), 1150.0);
+    QCOMPARE(*f.controller.selectedNodeId(), QString("n2"));
+    // The scene's edge stops the card 20 units inside it.
+    f.controller.dragBy(QPointF(-1e6, -1e6));
+    QCOMPARE(numberOf(field(f.controller.nodes()[1], "x")), 20.0);
+    QCOMPARE(numberOf(field(f.controller.nodes()[1], "y")), 20.0);
+    f.controller.dragBy(QPointF(1e6, 0));
+    QCOMPARE(numberOf(field(f.controller.nodes()[1], "x")), 12000.0 - 246 - 20);
+    f.controller.cancelDrag();
+    // The scene grew with the card: the next drag goes further.
+    f.controller.beginDrag(1);
+    f.controller.dragBy(QPointF(1e6, 0));
+    QVERIFY(numberOf(field(f.controller.nodes()[1], "x")) > 12000.0 - 246 - 20);
+}
+
+void EnterpriseCanvasControllerTest::ports()
+{
+    Fixture f;
+    QSignalSpy connections(&f.controller, &EnterpriseCanvasController::connectionRequested);
+    f.controller.tapPort("n1", "right");
+    QCOMPARE(*f.controller.pendingPort(), (PortSelection{"n1", "right"}));
+    QCOMPARE(*f.controller.selectedNodeId(), QString("n1"));
+    // The same position (the pending port itself included) drops it with a notice.
+    f.controller.tapPort("n1", "right");
+    QVERIFY(!f.controller.pendingPort());
+    QCOMPARE(f.backend.notices, QStringList{"连接不能指向同一个岗位"});
+    // Another position hands both ends over and drops the pending port.
+    f.controller.tapPort("n1", "bottom");
+    f.controller.tapPort("n2", "top");
+    QCOMPARE(connections.count(), 1);
+    QCOMPARE(connections[0][0].value<PortSelection>(), (PortSelection{"n1", "bottom"}));
+    QCOMPARE(connections[0][1].value<PortSelection>(), (PortSelection{"n2", "top"}));
+    QVERIFY(!f.controller.pendingPort());
+}
+
+void EnterpriseCanvasControllerTest::treeModeResetsView()
+{
+    Fixture f;
+    f.controller.setTransform(ViewTransform{0.5, 10, 20});
+    f.controller.tapPort("n1", "left");
+    f.controller.setTreeMode(true);
+    QCOMPARE(f.controller.transform(), ViewTransform{});
+    QVERIFY(!f.controller.pendingPort());
+    // The fit records of the tree view are the laid-out positions.
+    QCOMPARE(idsOf(f.controller.fitRecords()), QString("n1,n2"));
+    QCOMPARE(numberOf(field(f.controller.fitRecords()[1], "y")), 345.0);
+    f.controller.zoomAt(100, QPointF());
+    QCOMPARE(f.controller.transform().scale, 2.0);
+}
+
+void EnterpriseCanvasControllerTest::endToEnd()
+{
+    testing::FakePlatformServer server;
+    ApiClient client(server.baseUrl());
+    const PageOperations ops = client.pageOperations();
+    server.on("PUT", "/api/architecture").replyJson(200, *tryParseJson(R"({"version": 4, "auditTrail": []})"));
+    server.on("GET", "/api/bootstrap")
+        .replyJson(200, *tryParseJson(R"({"enterpriseArchitecture": {"version": 4, "nodes": [{"id": "saved"}]}})"));
+
+    FakeBackend backend;
+    CanvasServices services = backend.services();
+    services.put = ops.put;
+    EnterpriseCanvasController controller(services);
+    backend.controller = &controller;
+    controller.setDocument(documentOf(kDocument));
+    controller.beginDrag(0);
+    controller.dragBy(QPointF(1, 1));
+    controller.cancelDrag();
+    // The root's refresh fetches the bootstrap through the same client.
+    backend.nextDocument = nullptr;
+    waitForTask(controller.save());
+    QCOMPARE(server.count("PUT", "/api/architecture"), 1);
+    const JsonObject sent = server.requestsTo("PUT", "/api/architecture").first().json();
+    QCOMPARE(intValue(field(sent, "expectedVersion")), qint64(3));
+    QCOMPARE(controller.version(), qint64(4));
+    QVERIFY(!controller.isDirty());
+    const JsonObject bootstrap = waitForTask(client.get("/api/bootstrap"));
+    controller.setDocument(std::make_shared<const JsonObject>(bootstrap));
+    QCOMPARE(idsOf(controller.nodes()), QString("saved"));
+
+    // A stale save: the server's refusal text reaches the notice.
+    server.on("PUT", "/api/architecture").replyJson(409, *tryParseJson(R"({"error": "架构版本已变化，请刷新后重试"})"));
+    controller.beginDrag(0);
+    controller.dragBy(QPointF(1, 1));
+    controller.cancelDrag();
+    waitForTask(controller.save());
+    QCOMPARE(backend.notices.last(), QString("保存失败：架构版本已变化，请刷新后重试"));
+    QVERIFY(controller.isDirty());
+    // A page answer that is not JSON.
+    server.on("PUT", "/api/architecture").reply(502, "<html>bad gateway</html>");
+    waitForTask(controller.save());
+    QVERIFY(backend.notices.last().startsWith("保存失败：服务器接口返回了网页/非 JSON 内容"));
+}
+
+QTEST_GUILESS_MAIN(EnterpriseCanvasControllerTest)
+#include "enterprise_canvas_controller_test.moc"

@@ -1,0 +1,65 @@
+#pragma once
+
+// The canvas page against the platform simulator's demo workspace, signed in as the demo
+// administrator through the real client. The refresh refetches the bootstrap and feeds the page,
+// as the root does.
+
+#include "core/api/api_client.h"
+#include "features/enterprise/enterprise_architecture_canvas_page.h"
+#include "platform_simulator.h"
+#include "ui/toast.h"
+#include "wait_for.h"
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+
+namespace taliro::testing {
+
+class CanvasToasts : public ui::ToastHost
+{
+public:
+    void showToast(const QString& text) override { toasts.append(text); }
+    QStringList toasts;
+};
+
+class CanvasDemoSession : public QObject
+{
+public:
+    CanvasDemoSession()
+    {
+        platformsim::DemoWorkspace workspace;
+        QString error;
+        platformsim::loadDemoWorkspace({QStringLiteral(TALIRO_SIM_DEMO_DIR), {}, {}}, &workspace, &error);
+        sim = std::make_unique<platformsim::PlatformSimulator>(std::move(workspace));
+        api = std::make_unique<ApiClient>(sim->baseUrl());
+        JsonObject login{{"account", "admin"}, {"password", "taliro-demo-2026"}};
+        waitForTask(api->post(QStringLiteral("/api/login"), login));
+        ops = api->pageOperations();
+        page = std::make_unique<enterprise::EnterpriseArchitectureCanvasPage>(&toasts);
+        waitForTask(refresh());
+    }
+
+    QCoro::Task<void> refresh()
+    {
+        JsonObject document = co_await api->get(QStringLiteral("/api/bootstrap"));
+        ++refreshes;
+        EnterpriseArchitectureCanvasInputs inputs;
+        inputs.document = std::make_shared<const JsonObject>(std::move(document));
+        inputs.post = ops.post;
+        inputs.put = ops.put;
+        inputs.refresh = [this]() { return refresh(); };
+        inputs.baseUrl = api->baseUrl();
+        inputs.cookie = api->cookie();
+        page->setInputs(inputs);
+    }
+
+    std::unique_ptr<platformsim::PlatformSimulator> sim;
+    std::unique_ptr<ApiClient> api;
+    PageOperations ops;
+    CanvasToasts toasts;
+    std::unique_ptr<enterprise::EnterpriseArchitectureCanvasPage> page;
+    int refreshes = 0;
+};
+
+}  // namespace taliro::testing

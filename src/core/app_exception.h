@@ -63,4 +63,8 @@ private:
     QString m_value;
 };
 
+// The display text of a caught failure as it is: message() of the client's own failures, what()
+// of any other exception, `unknown` for anything else.
+QString failureText(std::exception_ptr error, const QString& unknown = QStringLiteral("未知错误"));
+
 }  // namespace taliro

@@ -25,19 +25,6 @@ JsonArray arrayOf(const Records& records)
     return out;
 }
 
-QString failureText(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const AppException& e) {
-        return e.message();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("未知错误");
-    }
-}
-
 QCoro::Task<EnterpriseCatalogSnapshot> loadPackagedCatalog()
 {
     co_return co_await EnterpriseCatalogRepository::instance().load();

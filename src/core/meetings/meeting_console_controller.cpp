@@ -31,21 +31,6 @@ JsonValue textOrNull(const std::optional<QString>& text)
     return text ? jsonText(*text) : JsonValue(nullptr);
 }
 
-// The display text of any failure, as it is: our own failures give their message, anything
-// else what it says of itself.
-QString failureText(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const AppException& failure) {
-        return failure.message();
-    } catch (const std::exception& failure) {
-        return QString::fromUtf8(failure.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
-
 std::vector<MeetingConsoleController::Item> itemsOf(const JsonValue& list, std::string_view labelKey,
                                                     const QString& fallbackLabel, std::string_view suffixKey)
 {
@@ -219,7 +204,7 @@ QCoro::Task<void> MeetingConsoleController::run(Action action)
     if (!self)
         co_return;
     if (failure)
-        m_statusText = failureText(failure);
+        m_statusText = failureText(failure, QStringLiteral("Unknown error"));
     m_busy = false;
     Q_EMIT changed();
 }

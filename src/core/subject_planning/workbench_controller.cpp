@@ -9,19 +9,6 @@
 
 namespace taliro::subject_planning {
 
-QString failureText(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const AppException& failure) {
-        return failure.message();
-    } catch (const std::exception& failure) {
-        return QString::fromUtf8(failure.what());
-    } catch (...) {
-        return QStringLiteral("未知错误");
-    }
-}
-
 WorkbenchController::WorkbenchController(SubjectPlanningView view, QObject* parent)
     : QObject(parent), m_view(view), m_snapshot(SubjectPlanningSnapshot::fromBootstrap(nullptr))
 {

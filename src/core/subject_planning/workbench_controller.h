@@ -80,7 +80,4 @@ private:
     bool m_busy = false;
 };
 
-// The display text of a caught failure: the message of the client's own failures, else what().
-QString failureText(std::exception_ptr error);
-
 }  // namespace taliro::subject_planning

@@ -381,7 +381,7 @@ void NativeTrtcMeetingPage::resizeEvent(QResizeEvent* event)
     const int columns = width() > 1180 ? 3 : 2;
     if (columns != m_columns) {
         m_columns = columns;
-        m_tileOrder.clear();  // forces a re-layout
+        m_relayout = true;
     }
     renderTiles();
 }
@@ -482,7 +482,8 @@ void NativeTrtcMeetingPage::renderTiles()
     const int viewportWidth = m_scroll->viewport()->width();
     const int tileWidth = std::max(120, (viewportWidth - 36 - 14 * (m_columns - 1)) / m_columns);
     const int tileHeight = int(tileWidth / 1.6);
-    if (order != m_tileOrder) {
+    if (m_relayout || order != m_tileOrder) {
+        m_relayout = false;
         m_tileOrder = order;
         while (m_gridLayout->count() > 0)
             m_gridLayout->takeAt(0);  // items only; the tiles stay

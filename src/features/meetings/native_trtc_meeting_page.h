@@ -41,6 +41,8 @@ public:
     int gridColumns() const { return m_columns; }
     MeetingTile* tileFor(const QString& userId) const { return m_tiles.value(userId); }
     bool isClosed() const { return m_closed; }
+    // Closes the page with false (the host goes away, the session ended).
+    void dismiss() { close(false); }
 
 Q_SIGNALS:
     void closed(bool leftOrEnded);
@@ -85,6 +87,7 @@ private:
     QHash<QString, MeetingTile*> m_tiles;
     MeetingTile* m_localTile = nullptr;
     QStringList m_tileOrder;
+    bool m_relayout = true;
 
     QPushButton* m_mic = nullptr;
     QPushButton* m_camera = nullptr;

@@ -23,11 +23,22 @@ class RoomResult : public QObject
 public:
     explicit RoomResult(meetings::NativeTrtcMeetingPage* room)
     {
-        connect(room, &meetings::NativeTrtcMeetingPage::closed, this, &RoomResult::done, Qt::QueuedConnection);
-        connect(room, &QObject::destroyed, this, [this] { Q_EMIT done(false); }, Qt::QueuedConnection);
+        connect(room, &meetings::NativeTrtcMeetingPage::closed, this, &RoomResult::finish, Qt::QueuedConnection);
+        connect(room, &QObject::destroyed, this, [this] { finish(false); }, Qt::QueuedConnection);
     }
 Q_SIGNALS:
     void done(bool result);
+
+private:
+    // The waiting caller is resumed once, whichever comes first.
+    void finish(bool result)
+    {
+        if (m_finished)
+            return;
+        m_finished = true;
+        Q_EMIT done(result);
+    }
+    bool m_finished = false;
 };
 
 }  // namespace

@@ -91,11 +91,21 @@ class DialogAnswer : public QObject
 public:
     explicit DialogAnswer(QDialog* dialog)
     {
-        connect(dialog, &QDialog::finished, this, &DialogAnswer::answered, Qt::QueuedConnection);
-        connect(dialog, &QObject::destroyed, this, [this] { Q_EMIT answered(0); });
+        connect(dialog, &QDialog::finished, this, &DialogAnswer::answerOnce, Qt::QueuedConnection);
+        connect(dialog, &QObject::destroyed, this, [this] { answerOnce(0); }, Qt::QueuedConnection);
     }
 Q_SIGNALS:
     void answered(int result);
+
+private:
+    void answerOnce(int result)
+    {
+        if (m_answered)
+            return;
+        m_answered = true;
+        Q_EMIT answered(result);
+    }
+    bool m_answered = false;
 };
 
 QCoro::Task<int> awaitDialog(QDialog* dialog)

@@ -11,7 +11,10 @@
 #include "platform/gui/trtc_video_view.h"
 #include "wait_for.h"
 
+#include <QCheckBox>
+#include <QDialog>
 #include <QDir>
+#include <QScrollArea>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -64,6 +67,7 @@ private Q_SLOTS:
     void localEngineEntry_data();
     void localEngineEntry();
     void localEnginePlaceholder();
+    void shareDialogSendsTickOrder();
     void screenshots();
 
 private:
@@ -194,8 +198,8 @@ void MeetingRoomPageTest::tilesAreKept()
     QTRY_VERIFY(m_page->tileFor("u2"));
     MeetingTile* tile = m_page->tileFor("u2");
     const int viewId = tile->view()->viewId();
-    QTRY_VERIFY(m_provider->log().contains(QStringLiteral("startLocalPreview front=true %1").arg(viewId - 1)) ||
-                m_provider->log().join('\n').contains("startLocalPreview"));
+    QTRY_VERIFY(m_provider->log().contains(QStringLiteral("startLocalPreview front=true %1")
+                                               .arg(m_page->findChild<TrtcVideoView*>()->viewId())));
     for (int i = 0; i < 20; ++i)
         cloud->emitVideoAvailable("u2", i % 2 == 0);
     QTRY_VERIFY(m_provider->log().count("stopRemoteView u2 big") >= 10);
@@ -262,6 +266,45 @@ void MeetingRoomPageTest::localEnginePlaceholder()
     QCOMPARE(sources->first().kind, TrtcScreenSourceKind::screen);
 }
 
+void MeetingRoomPageTest::shareDialogSendsTickOrder()
+{
+    m_server->on("POST", "/api/group-meeting-share").reply(200, "{}");
+    MeetingRoomInputs inputs;
+    inputs.api = m_api.get();
+    inputs.credentials = fixtureObject(kCredentials);
+    inputs.conversationKind = "group";
+    inputs.conversationId = "g1";
+    inputs.groups = {fixtureObject(R"({"id":"g1"})"), fixtureObject(R"({"id":"gA","name":"A 群","memberIds":"x"})"),
+                     fixtureObject(R"({"id":"gB","name":"","memberIds":["a","b"]})")};
+    m_page = std::make_unique<NativeTrtcMeetingPage>(std::move(inputs), m_provider.get(), nullptr, &m_placer,
+                                                     &m_clipboard);
+    m_page->resize(1280, 800);
+    m_page->show();
+    QTRY_VERIFY(!m_page->controller()->busy());
+    button("meeting-share")->click();
+    QDialog* dialog = nullptr;
+    QTRY_VERIFY((dialog = m_page->findChild<QDialog*>("meeting-share-dialog")) && dialog->isVisible());
+    const QList<QCheckBox*> boxes = dialog->findChildren<QCheckBox*>();
+    QCOMPARE(boxes.size(), 2);
+    QCOMPARE(boxes[0]->text(), "A 群\n0 人");
+    QCOMPARE(boxes[1]->text(), "服务群\n2 人");
+    QPushButton* share = nullptr;
+    for (QPushButton* b : dialog->findChildren<QPushButton*>())
+        if (b->text() == "分享")
+            share = b;
+    QVERIFY(share && !share->isEnabled());
+    boxes[1]->click();
+    boxes[0]->click();
+    boxes[0]->click();
+    QVERIFY(share->isEnabled());
+    boxes[0]->click();
+    share->click();
+    QTRY_COMPARE(m_server->count("POST", "/api/group-meeting-share"), 1);
+    QCOMPARE(m_server->requestsTo("POST", "/api/group-meeting-share")[0].body,
+             QByteArray(R"({"sourceGroupId":"g1","targetGroupIds":["gB","gA"],"roomId":"8801","meetingEntryId":"E1"})"));
+    QTRY_COMPARE(m_page->controller()->statusText(), "会议已分享至 2 个服务群");
+}
+
 void MeetingRoomPageTest::screenshots()
 {
     const QString folder = qEnvironmentVariable("TALIRO_SCREENSHOTS");
@@ -274,7 +317,9 @@ void MeetingRoomPageTest::screenshots()
     inputs.credentials = fixtureObject(kCredentials);
     inputs.conversationKind = "group";
     inputs.conversationId = "g1";
-    inputs.groups = {fixtureObject(R"({"id":"g1"})"), fixtureObject(R"({"id":"g2","name":"二群"})")};
+    inputs.groups = {fixtureObject(R"({"id":"g1"})"),
+                     fixtureObject(R"({"id":"g2","name":"张子涵 · 高三正式专属群","memberIds":["a","b","c"]})"),
+                     fixtureObject(R"({"id":"g3","name":"陈可欣 · 体验课服务群","memberIds":["a","b"]})")};
     NativeTrtcMeetingPage page(std::move(inputs), &provider, nullptr, &m_placer, &m_clipboard);
     page.resize(1280, 800);
     page.show();
@@ -296,6 +341,35 @@ void MeetingRoomPageTest::screenshots()
     page.resize(900, 600);
     QTest::qWait(50);
     QVERIFY(page.grab().save(folder + "/meeting-room-900.png"));
+    page.resize(1280, 800);
+
+    // The compact share card, at the compact window's size.
+    page.findChild<QPushButton*>("meeting-screen")->click();
+    QDialog* picker = nullptr;
+    QTRY_VERIFY((picker = page.findChild<QDialog*>("meeting-source-picker")) && picker->isVisible());
+    QTest::qWait(30);
+    QVERIFY(picker->grab().save(folder + "/meeting-picker.png"));
+    picker->findChild<QScrollArea*>()->widget()->findChild<QPushButton*>()->click();
+    QTRY_VERIFY(page.controller()->compactView());
+    page.resize(420, 270);
+    QTest::qWait(50);
+    QVERIFY(page.grab().save(folder + "/meeting-compact.png"));
+    page.findChild<QToolButton*>("meeting-expand")->click();
+    page.resize(1280, 800);
+    QVERIFY(!page.controller()->compactView());
+
+    page.findChild<QPushButton*>("meeting-share")->click();
+    QDialog* share = nullptr;
+    QTRY_VERIFY((share = page.findChild<QDialog*>("meeting-share-dialog")) && share->isVisible());
+    QTest::qWait(30);
+    QVERIFY(share->grab().save(folder + "/meeting-share.png"));
+    share->reject();
+    page.findChild<QPushButton*>("meeting-end")->click();
+    QDialog* end = nullptr;
+    QTRY_VERIFY((end = page.findChild<QDialog*>("meeting-end-dialog")) && end->isVisible());
+    QTest::qWait(30);
+    QVERIFY(end->grab().save(folder + "/meeting-end.png"));
+    end->reject();
 }
 
 QTEST_MAIN(MeetingRoomPageTest)

@@ -582,6 +582,7 @@ QCoro::Task<std::optional<TrtcScreenSource>> NativeTrtcMeetingPage::pickScreenSo
     auto* content = new QWidget();
     auto* grid = new QGridLayout(content);
     grid->setSpacing(12);
+    grid->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     auto chosen = std::make_shared<int>(-1);
     for (int i = 0; i < sources.size(); ++i) {
         const TrtcScreenSource& source = sources[i];

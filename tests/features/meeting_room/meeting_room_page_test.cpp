@@ -8,6 +8,7 @@
 #include "fake_trtc_cloud.h"
 #include "json_fixture.h"
 #include "platform/gui/local_trtc_cloud.h"
+#include "platform/gui/qt_window_placer.h"
 #include "platform/gui/trtc_video_view.h"
 #include "wait_for.h"
 
@@ -68,6 +69,7 @@ private Q_SLOTS:
     void localEngineEntry();
     void localEnginePlaceholder();
     void shareDialogSendsTickOrder();
+    void windowPlacerMovesTheRoomWindow();
     void screenshots();
 
 private:
@@ -303,6 +305,27 @@ void MeetingRoomPageTest::shareDialogSendsTickOrder()
     QCOMPARE(m_server->requestsTo("POST", "/api/group-meeting-share")[0].body,
              QByteArray(R"({"sourceGroupId":"g1","targetGroupIds":["gB","gA"],"roomId":"8801","meetingEntryId":"E1"})"));
     QTRY_COMPARE(m_page->controller()->statusText(), "会议已分享至 2 个服务群");
+}
+
+void MeetingRoomPageTest::windowPlacerMovesTheRoomWindow()
+{
+    QWidget window;
+    window.setMinimumSize(900, 600);
+    auto* inner = new QWidget(&window);
+    window.setGeometry(100, 80, 1280, 800);
+    QtWindowPlacer placer(inner);
+    QVERIFY(!placer.windowPresent());
+    window.show();
+    QVERIFY(placer.windowPresent());
+    QCOMPARE(placer.windowBounds(), std::optional<QRect>(QRect(100, 80, 1280, 800)));
+    const QRect compact = compactWindowBounds(placer.screenArea());
+    placer.place(compact, true);
+    QVERIFY(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QCOMPARE(window.geometry().size(), QSize(420, 270));
+    placer.place(restoredWindowBounds(QRect(100, 80, 1280, 800)), false);
+    QVERIFY(!window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QCOMPARE(window.minimumSize(), QSize(900, 600));
+    QCOMPARE(window.geometry().size(), QSize(1280, 800));
 }
 
 void MeetingRoomPageTest::screenshots()

@@ -4,12 +4,44 @@
 #include "app/login_screen.h"
 #include "app/module_page_switch.h"
 #include "core/json/lenient.h"
+#include "features/meetings/native_trtc_meeting_page.h"
+#include "platform/gui/local_trtc_cloud.h"
 #include "shell/workspace_shell.h"
 #include "ui/toast.h"
 
+#include <QCoro/QCoroSignal>
 #include <QStackedLayout>
 
 namespace taliro {
+
+namespace {
+
+// The room's result; a room destroyed without one gives false.
+class RoomResult : public QObject
+{
+    Q_OBJECT
+public:
+    explicit RoomResult(meetings::NativeTrtcMeetingPage* room)
+    {
+        connect(room, &meetings::NativeTrtcMeetingPage::closed, this, &RoomResult::finish, Qt::QueuedConnection);
+        connect(room, &QObject::destroyed, this, [this] { finish(false); }, Qt::QueuedConnection);
+    }
+Q_SIGNALS:
+    void done(bool result);
+
+private:
+    // The waiting caller is resumed once, whichever comes first.
+    void finish(bool result)
+    {
+        if (m_finished)
+            return;
+        m_finished = true;
+        Q_EMIT done(result);
+    }
+    bool m_finished = false;
+};
+
+}  // namespace
 
 AppRootView::AppRootView(AppRoot* root, QWidget* parent) : QWidget(parent), m_root(root), m_layout(new QStackedLayout(this))
 {
@@ -24,7 +56,52 @@ AppRootView::AppRootView(AppRoot* root, QWidget* parent) : QWidget(parent), m_ro
 
 AppRootView::~AppRootView()
 {
+    closeRoom();
     dropShell();
+}
+
+bool AppRootView::roomOpen() const
+{
+    return !m_room.isNull();
+}
+
+meetings::NativeTrtcMeetingPage* AppRootView::room() const
+{
+    return m_room;
+}
+
+QCoro::Task<bool> AppRootView::openRoom(MeetingRoomInputs inputs)
+{
+    if (m_room || !m_root->signedIn())
+        co_return false;
+    QPointer<AppRootView> self(this);
+    auto* room = new meetings::NativeTrtcMeetingPage(
+        std::move(inputs), m_trtcProvider ? m_trtcProvider : &defaultTrtcCloudProvider(), this);
+    m_room = room;
+    m_layout->addWidget(room);
+    m_layout->setCurrentWidget(room);
+    auto* result = new RoomResult(room);
+    const bool leftOrEnded = co_await qCoro(result, &RoomResult::done);
+    result->deleteLater();
+    if (self && m_room == room)
+        closeRoom();
+    co_return leftOrEnded;
+}
+
+void AppRootView::closeRoom()
+{
+    if (!m_room)
+        return;
+    meetings::NativeTrtcMeetingPage* room = m_room;
+    m_room = nullptr;
+    room->dismiss();
+    m_layout->removeWidget(room);
+    room->hide();
+    room->deleteLater();
+    if (m_shell)
+        m_layout->setCurrentWidget(m_shell);
+    else if (m_login)
+        m_layout->setCurrentWidget(m_login);
 }
 
 void AppRootView::dropShell()
@@ -58,6 +135,7 @@ void AppRootView::render()
 
 void AppRootView::showLogin()
 {
+    closeRoom();
     dropShell();
     if (!m_login) {
         // A fresh screen (fresh fields) every time it comes back.
@@ -93,13 +171,16 @@ void AppRootView::showShell()
             if (root)
                 root->logout();
         });
-        m_pages = std::make_unique<ModulePageSwitch>(m_root, m_shell->toastHost());
+        m_pages = std::make_unique<ModulePageSwitch>(m_root, m_shell->toastHost(), this);
         m_layout->addWidget(m_shell);
     }
     std::vector<WorkspaceModuleEntry> entries = m_pages->update();
     m_shell->setConfiguration(std::move(entries), m_root->shellController(), m_root->brand().appName,
                               displayName(*m_root->user()), !m_root->error().has_value());
-    m_layout->setCurrentWidget(m_shell);
+    if (!m_room)
+        m_layout->setCurrentWidget(m_shell);
 }
 
 }  // namespace taliro
+
+#include "app_root_view.moc"

@@ -3,6 +3,8 @@
 // Shows the root: the sign-in screen while nobody is signed in, else the workspace shell with a
 // page for every visible module. It redraws from the root's state on every change.
 
+#include "features/meetings/meeting_room_host.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -15,9 +17,13 @@ namespace taliro {
 class AppRoot;
 class LoginScreen;
 class ModulePageSwitch;
+class TrtcCloudProvider;
 class WorkspaceShell;
+namespace meetings {
+class NativeTrtcMeetingPage;
+}
 
-class AppRootView : public QWidget
+class AppRootView : public QWidget, public meetings::MeetingRoomHost
 {
     Q_OBJECT
 public:
@@ -28,17 +34,27 @@ public:
     WorkspaceShell* shell() const;
     ModulePageSwitch* pages() const { return m_pages.get(); }
 
+    // The meeting room, shown over the shell in this window.
+    bool roomOpen() const override;
+    QCoro::Task<bool> openRoom(MeetingRoomInputs inputs) override;
+    meetings::NativeTrtcMeetingPage* room() const;
+    // The engine rooms use (the local one unless a test sets another).
+    void setTrtcCloudProvider(TrtcCloudProvider* provider) { m_trtcProvider = provider; }
+
 private:
     void render();
     void showLogin();
     void showShell();
     void dropShell();
+    void closeRoom();
 
     AppRoot* m_root;
     QStackedLayout* m_layout;
     QPointer<LoginScreen> m_login;
     QPointer<WorkspaceShell> m_shell;
     std::unique_ptr<ModulePageSwitch> m_pages;
+    QPointer<meetings::NativeTrtcMeetingPage> m_room;
+    TrtcCloudProvider* m_trtcProvider = nullptr;
 };
 
 }  // namespace taliro

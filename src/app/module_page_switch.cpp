@@ -45,8 +45,8 @@ RefreshOp refreshOf(QPointer<AppRoot> root)
 
 }  // namespace
 
-ModulePageSwitch::ModulePageSwitch(AppRoot* root, ui::ToastHost* toast)
-    : m_root(root), m_toast(toast), m_ops(root->api()->pageOperations()), m_refresh(refreshOf(root))
+ModulePageSwitch::ModulePageSwitch(AppRoot* root, ui::ToastHost* toast, meetings::MeetingRoomHost* rooms)
+    : m_root(root), m_toast(toast), m_rooms(rooms), m_ops(root->api()->pageOperations()), m_refresh(refreshOf(root))
 {
 }
 

@@ -22,11 +22,15 @@ class AppRoot;
 namespace ui {
 class ToastHost;
 }
+namespace meetings {
+class MeetingRoomHost;
+}
 
 class ModulePageSwitch
 {
 public:
-    ModulePageSwitch(AppRoot* root, ui::ToastHost* toast);
+    // `rooms` opens the meeting room for the pages that start or join meetings.
+    ModulePageSwitch(AppRoot* root, ui::ToastHost* toast, meetings::MeetingRoomHost* rooms = nullptr);
     ~ModulePageSwitch();
     ModulePageSwitch(const ModulePageSwitch&) = delete;
     ModulePageSwitch& operator=(const ModulePageSwitch&) = delete;
@@ -38,12 +42,15 @@ public:
     // The page made for `moduleId`, or null.
     QWidget* page(const QString& moduleId) const;
 
+    meetings::MeetingRoomHost* roomHost() const { return m_rooms; }
+
 private:
     QWidget* create(const QString& moduleId);
     void feed(const ResolvedAppModule& module, QWidget* page);
 
     QPointer<AppRoot> m_root;
     ui::ToastHost* m_toast;
+    meetings::MeetingRoomHost* m_rooms = nullptr;
     // Bound once: they use the client's and the root's state at the moment of each call.
     PageOperations m_ops;
     RefreshOp m_refresh;

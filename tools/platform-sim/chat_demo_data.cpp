@@ -155,6 +155,7 @@ void addChatDemoData(JsonObject& document, const QDateTime& now)
                                        {"type", spec.type},
                                        {"planId", spec.planId},
                                        {"memberUserIds", members},
+                                       {"memberIds", members},
                                        {"memberCount", members.size()}});
     }
 

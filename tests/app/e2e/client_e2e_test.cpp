@@ -13,6 +13,9 @@
 #include "core/storage/secure_session_store.h"
 #include "demo_workspace.h"
 #include "features/meetings/meeting_page.h"
+#include "features/meetings/native_trtc_meeting_page.h"
+#include "platform/gui/trtc_video_view.h"
+#include "wait_for.h"
 #include "platform_simulator.h"
 #include "shell/workspace_shell.h"
 #include "shell/workspace_shell_controller.h"
@@ -63,6 +66,7 @@ private Q_SLOTS:
     void restartRestoresTheSession();
     void signOutFromThePersonalPage();
     void meetingConsoleAgainstTheSimulator();
+    void meetingRoomThroughTheHost();
 
 private:
     std::unique_ptr<PlatformSimulator> startSimulator();
@@ -277,6 +281,50 @@ void ClientEndToEndTest::meetingConsoleAgainstTheSimulator()
     QVERIFY(classroom && classroom != page);
     QCOMPARE(classroom->controller()->statusText(), MeetingConsoleController::initialStatus());
     saveShot(app.get(), QStringLiteral("meetings_4_classroom"));
+}
+
+void ClientEndToEndTest::meetingRoomThroughTheHost()
+{
+    auto simulator = startSimulator();
+    auto app = openClient(simulator->baseUrl());
+    signIn(*app, QStringLiteral("taliro-demo-2026"));
+    QTRY_VERIFY_WITH_TIMEOUT(app->view()->shell() != nullptr, 10000);
+    app->root()->shellController()->select(QStringLiteral("meetings"));
+    auto* console = qobject_cast<meetings::MeetingPage*>(app->view()->pages()->page(QStringLiteral("meetings")));
+    QVERIFY(console);
+    // Credentials from the simulator, as the chat obtains them.
+    waitForTask(console->controller()->createMeeting());
+    QVERIFY(console->controller()->meeting());
+    meetings::MeetingRoomHost* host = app->view()->pages()->roomHost();
+    QCOMPARE(host, static_cast<meetings::MeetingRoomHost*>(app->view()));
+
+    MeetingRoomInputs inputs;
+    inputs.api = app->root()->api();
+    inputs.credentials = *console->controller()->meeting();
+    inputs.conversationKind = QStringLiteral("group");
+    auto opened = host->openRoom(inputs);
+    QVERIFY(host->roomOpen());
+    auto* room = app->view()->room();
+    QVERIFY(room && room->isVisible());
+    QTRY_VERIFY(room->controller()->joined());
+    QVERIFY2(room->controller()->statusText().startsWith(QStringLiteral("已进入房间 ")),
+             qPrintable(room->controller()->statusText()));
+    // The local tile shows the placeholder: offscreen there is no camera.
+    QTRY_COMPARE(room->findChild<TrtcVideoView*>()->placeholder(), QStringLiteral("未检测到摄像头"));
+    QVERIFY(!waitForTask(host->openRoom(inputs)));  // one room at a time
+    saveShot(app.get(), QStringLiteral("meeting_room_1_entered"));
+
+    room->findChild<QAbstractButton*>(QStringLiteral("meeting-leave"))->click();
+    QVERIFY(waitForTask(std::move(opened)));
+    QVERIFY(!host->roomOpen());
+    QCOMPARE(app->view()->shell()->currentPage(), console);
+
+    // Signing out closes an open room with false.
+    auto again = host->openRoom(inputs);
+    QVERIFY(host->roomOpen());
+    app->root()->logout();
+    QVERIFY(!waitForTask(std::move(again)));
+    QVERIFY(!host->roomOpen());
 }
 
 QTEST_MAIN(ClientEndToEndTest)

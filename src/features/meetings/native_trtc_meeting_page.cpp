@@ -1,0 +1,699 @@
+#include "features/meetings/native_trtc_meeting_page.h"
+
+#include "core/json/lenient.h"
+#include "platform/gui/qt_window_placer.h"
+#include "platform/gui/trtc_video_view.h"
+#include "ui/accessibility.h"
+#include "ui/dialog_dismissal.h"
+#include "ui/glyph_icons.h"
+#include "ui/layout/centered_flow_row.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCoro/QCoroSignal>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace taliro::meetings {
+
+namespace {
+
+const QColor kBlue(0x25, 0x63, 0xeb);
+const QColor kRed(0xdc, 0x26, 0x26);
+const QColor kLightBlue(0x93, 0xc5, 0xfd);
+const QColor kLightRed(0xfc, 0xa5, 0xa5);
+const QColor kLightGrey(0xcb, 0xd5, 0xe1);
+
+class SystemClipboard : public ClipboardSink
+{
+public:
+    void setText(const QString& text) override
+    {
+        if (QClipboard* clipboard = QGuiApplication::clipboard())
+            clipboard->setText(text);
+    }
+};
+
+QString pillStyle(const QColor& color)
+{
+    return QStringLiteral("QLabel{color:%1;font-weight:bold;border-radius:13px;padding:3px 12px;"
+                          "background:rgba(%2,%3,%4,36);border:1px solid rgba(%2,%3,%4,89);}")
+        .arg(color.name())
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue());
+}
+
+QLabel* makePill(QWidget* parent, const QColor& color)
+{
+    auto* pill = new QLabel(parent);
+    pill->setTextFormat(Qt::PlainText);
+    pill->setStyleSheet(pillStyle(color));
+    pill->setFixedHeight(26);
+    return pill;
+}
+
+void styleControl(QPushButton* button, ui::Glyph glyph, const QString& label, bool active, bool danger, bool enabled)
+{
+    const QString background = danger ? kRed.name() : active ? kBlue.name() : QStringLiteral("#334155");
+    button->setStyleSheet(QStringLiteral("QPushButton{color:white;border:none;border-radius:10px;padding:0 14px;"
+                                         "background:%1;}QPushButton:disabled{background:#1f2937;color:#9ca3af;}"
+                                         "QPushButton:focus{outline:none;border:2px solid #bfdbfe;}")
+                              .arg(background));
+    button->setIcon(ui::glyphIcon(glyph, Qt::white));
+    button->setIconSize(QSize(18, 18));
+    button->setText(label);
+    button->setEnabled(enabled);
+}
+
+QString elided(const QLabel* label, const QString& text, int width)
+{
+    return label->fontMetrics().elidedText(text, Qt::ElideRight, std::max(width, 20));
+}
+
+// Waits for a dialog's answer; a dialog destroyed without one answers 0.
+class DialogAnswer : public QObject
+{
+    Q_OBJECT
+public:
+    explicit DialogAnswer(QDialog* dialog)
+    {
+        connect(dialog, &QDialog::finished, this, &DialogAnswer::answerOnce, Qt::QueuedConnection);
+        connect(dialog, &QObject::destroyed, this, [this] { answerOnce(0); }, Qt::QueuedConnection);
+    }
+Q_SIGNALS:
+    void answered(int result);
+
+private:
+    void answerOnce(int result)
+    {
+        if (m_answered)
+            return;
+        m_answered = true;
+        Q_EMIT answered(result);
+    }
+    bool m_answered = false;
+};
+
+QCoro::Task<int> awaitDialog(QDialog* dialog)
+{
+    // On the heap and released later: the wait resumes inside the signal's emission.
+    auto* answer = new DialogAnswer(dialog);
+    ui::openDismissibleDialog(dialog);
+    const int result = co_await qCoro(answer, &DialogAnswer::answered);
+    answer->deleteLater();
+    co_return result;
+}
+
+QDialog* makeDialog(QWidget* parent, const QString& title, const QString& name)
+{
+    auto* dialog = new QDialog(parent);
+    dialog->setObjectName(name);
+    dialog->setWindowTitle(title);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(dialog);
+    auto* heading = new QLabel(title, dialog);
+    heading->setStyleSheet("font-size:16px;font-weight:bold;");
+    layout->addWidget(heading);
+    return dialog;
+}
+
+}  // namespace
+
+// Tile ------------------------------------------------------------------------------------------
+
+MeetingTile::MeetingTile(bool isLocal, QWidget* parent) : QWidget(parent), m_isLocal(isLocal)
+{
+    setAttribute(Qt::WA_StyledBackground);
+    m_view = new TrtcVideoView(this);
+    m_bar = new QWidget(this);
+    auto* row = new QHBoxLayout(m_bar);
+    row->setContentsMargins(10, 4, 10, 4);
+    row->setSpacing(6);
+    m_name = new QLabel(m_bar);
+    m_name->setTextFormat(Qt::PlainText);
+    m_name->setStyleSheet("color:white;font-weight:bold;");
+    m_share = new QLabel(m_bar);
+    m_mic = new QLabel(m_bar);
+    m_cam = new QLabel(m_bar);
+    row->addWidget(m_name, 1);
+    row->addWidget(m_share);
+    row->addWidget(m_mic);
+    row->addWidget(m_cam);
+    m_bar->setObjectName("meeting-tile-bar");
+    m_bar->setAttribute(Qt::WA_StyledBackground);
+    m_bar->setStyleSheet("#meeting-tile-bar{background:rgba(0,0,0,110);border-radius:8px;}"
+                         "QLabel{background:transparent;}");
+}
+
+QString MeetingTile::nameText() const
+{
+    return m_name->accessibleName();
+}
+
+void MeetingTile::setUser(const TrtcRemoteUserState& user)
+{
+    const QString name = m_isLocal ? QStringLiteral("我") : user.displayName;
+    m_name->setAccessibleName(name);
+    m_name->setText(elided(m_name, name, m_bar->width() - 90));
+    m_share->setVisible(user.subStreamAvailable);
+    if (user.subStreamAvailable)
+        ui::showStateIcon(m_share, ui::glyphIcon(ui::Glyph::apps, kLightBlue).pixmap(16, 16), "共享屏幕中");
+    ui::showStateIcon(m_mic, ui::glyphIcon(user.audioMuted ? ui::Glyph::timerOff : ui::Glyph::bell,
+                                           user.audioMuted ? kLightRed : Qt::white).pixmap(16, 16),
+                      user.audioMuted ? "麦克风已关闭" : "麦克风已开启");
+    ui::showStateIcon(m_cam, ui::glyphIcon(ui::Glyph::video, user.videoMuted ? kLightRed : Qt::white).pixmap(16, 16),
+                      user.videoMuted ? "摄像头已关闭" : "摄像头已开启");
+    setAccessibleName(name);
+}
+
+void MeetingTile::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_view->setGeometry(rect());
+    m_bar->setGeometry(10, height() - 10 - 30, width() - 20, 30);
+    m_bar->raise();
+    m_name->setText(elided(m_name, m_name->accessibleName(), m_bar->width() - 90));
+}
+
+void MeetingTile::paintEvent(QPaintEvent*)
+{
+    // Rounded corners over the black surface.
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath outside;
+    outside.addRect(rect());
+    QPainterPath inside;
+    inside.addRoundedRect(rect(), 12, 12);
+    painter.fillPath(outside - inside, QColor(0x0f, 0x17, 0x2a));
+}
+
+// Page ------------------------------------------------------------------------------------------
+
+NativeTrtcMeetingPage::NativeTrtcMeetingPage(MeetingRoomInputs inputs, TrtcCloudProvider* provider, QWidget* parent,
+                                             WindowPlacer* placer, ClipboardSink* clipboard)
+    : QWidget(parent)
+{
+    setObjectName("meeting-room-page");
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet("#meeting-room-page{background:#0f172a;}");
+    if (!placer) {
+        m_ownPlacer = std::make_unique<QtWindowPlacer>(this);
+        placer = m_ownPlacer.get();
+    }
+    if (!clipboard) {
+        m_ownClipboard = std::make_unique<SystemClipboard>();
+        clipboard = m_ownClipboard.get();
+    }
+    m_controller = std::make_unique<NativeTrtcMeetingController>(std::move(inputs), provider, placer, clipboard);
+    m_controller->setDialogs(this);
+
+    m_stack = new QStackedLayout(this);
+    m_roomView = new QWidget(this);
+    m_compactView = new QWidget(this);
+    buildRoomView(m_roomView);
+    buildCompactView(m_compactView);
+    m_stack->addWidget(m_roomView);
+    m_stack->addWidget(m_compactView);
+
+    connect(m_controller.get(), &NativeTrtcMeetingController::changed, this, &NativeTrtcMeetingPage::render);
+    render();
+    m_controller->join();
+}
+
+NativeTrtcMeetingPage::~NativeTrtcMeetingPage()
+{
+    disconnect(m_controller.get(), nullptr, this, nullptr);
+    m_controller->setDialogs(nullptr);
+    m_controller->dispose();
+}
+
+void NativeTrtcMeetingPage::buildRoomView(QWidget* view)
+{
+    auto* column = new QVBoxLayout(view);
+    column->setContentsMargins(0, 0, 0, 14);
+    column->setSpacing(0);
+
+    auto* header = new QWidget(view);
+    header->setFixedHeight(66);
+    auto* headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(12, 8, 18, 8);
+    m_back = new QToolButton(header);
+    m_back->setObjectName("meeting-room-back");
+    m_back->setIcon(ui::glyphIcon(ui::Glyph::back, Qt::white));
+    m_back->setAutoRaise(true);
+    ui::nameIconControl(m_back, "返回聊天");
+    connect(m_back, &QToolButton::clicked, this, [this] { close(false); });
+    auto* titles = new QVBoxLayout();
+    titles->setSpacing(2);
+    m_title = new QLabel(header);
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setStyleSheet("color:white;font-size:17px;font-weight:bold;");
+    m_status = new QLabel(header);
+    m_status->setObjectName("meeting-room-status");
+    m_status->setTextFormat(Qt::PlainText);
+    titles->addWidget(m_title);
+    titles->addWidget(m_status);
+    m_recordingPill = makePill(header, kLightRed);
+    m_recordingPill->setText("● 录制中");
+    m_recordingPill->setAccessibleName("录制中");
+    m_countPill = makePill(header, kLightBlue);
+    m_countPill->setObjectName("meeting-room-count");
+    headerRow->addWidget(m_back);
+    headerRow->addLayout(titles, 1);
+    headerRow->addWidget(m_recordingPill);
+    headerRow->addWidget(m_countPill);
+    column->addWidget(header);
+
+    m_scroll = new QScrollArea(view);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setStyleSheet("QScrollArea{background:transparent;}");
+    m_grid = new QWidget();
+    m_grid->setStyleSheet("background:transparent;");
+    m_gridLayout = new QGridLayout(m_grid);
+    m_gridLayout->setContentsMargins(18, 18, 18, 18);
+    m_gridLayout->setSpacing(14);
+    m_gridLayout->setAlignment(Qt::AlignTop);
+    m_scroll->setWidget(m_grid);
+    column->addWidget(m_scroll, 1);
+
+    auto* bar = new QWidget(view);
+    auto* flow = new ui::CenteredFlowRow(12, 10, bar);
+    flow->setContentsMargins(18, 4, 18, 0);
+    m_mic = addControl(flow, "meeting-mic");
+    m_camera = addControl(flow, "meeting-camera");
+    m_screen = addControl(flow, "meeting-screen");
+    m_record = addControl(flow, "meeting-record");
+    m_invite = addControl(flow, "meeting-invite");
+    m_copy = addControl(flow, "meeting-copy");
+    m_share = addControl(flow, "meeting-share");
+    m_end = addControl(flow, "meeting-end");
+    m_leave = addControl(flow, "meeting-leave");
+    column->addWidget(bar);
+
+    connect(m_mic, &QPushButton::clicked, this, [this] { m_controller->toggleMic(); });
+    connect(m_camera, &QPushButton::clicked, this, [this] { m_controller->toggleCamera(); });
+    connect(m_screen, &QPushButton::clicked, this, [this] { m_controller->toggleScreen(); });
+    connect(m_record, &QPushButton::clicked, this, [this] { m_controller->toggleRecording(); });
+    connect(m_invite, &QPushButton::clicked, this, [this] { m_controller->inviteMember(); });
+    connect(m_copy, &QPushButton::clicked, this, [this] { m_controller->copyInvite(); });
+    connect(m_share, &QPushButton::clicked, this, [this] { m_controller->shareToGroups(); });
+    connect(m_end, &QPushButton::clicked, this, [this] { endAndClose(); });
+    connect(m_leave, &QPushButton::clicked, this, [this] { leaveAndClose(); });
+}
+
+void NativeTrtcMeetingPage::buildCompactView(QWidget* view)
+{
+    auto* outer = new QVBoxLayout(view);
+    outer->setContentsMargins(18, 18, 18, 18);
+    auto* card = new QWidget(view);
+    card->setObjectName("meeting-compact-card");
+    card->setAttribute(Qt::WA_StyledBackground);
+    card->setStyleSheet("#meeting-compact-card{background:#111827;border-radius:16px;}");
+    card->setMaximumWidth(380);
+    outer->addWidget(card, 0, Qt::AlignTop | Qt::AlignRight);
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(14, 12, 14, 12);
+    column->setSpacing(8);
+    auto* top = new QHBoxLayout();
+    auto* icon = new QLabel(card);
+    icon->setPixmap(ui::glyphIcon(ui::Glyph::apps, kLightBlue).pixmap(18, 18));
+    ui::markDecorative(icon);
+    m_compactTitle = new QLabel(card);
+    m_compactTitle->setTextFormat(Qt::PlainText);
+    m_compactTitle->setStyleSheet("color:white;font-weight:bold;");
+    m_expand = new QToolButton(card);
+    m_expand->setObjectName("meeting-expand");
+    m_expand->setIcon(ui::glyphIcon(ui::Glyph::grid, Qt::white));
+    m_expand->setAutoRaise(true);
+    ui::nameIconControl(m_expand, "展开会议");
+    connect(m_expand, &QToolButton::clicked, this, [this] { m_controller->expandMeeting(); });
+    top->addWidget(icon);
+    top->addWidget(m_compactTitle, 1);
+    top->addWidget(m_expand);
+    column->addLayout(top);
+    m_compactStatus = new QLabel(card);
+    m_compactStatus->setTextFormat(Qt::PlainText);
+    m_compactStatus->setWordWrap(true);
+    m_compactStatus->setMaximumHeight(m_compactStatus->fontMetrics().lineSpacing() * 2 + 2);
+    column->addWidget(m_compactStatus);
+    auto* pills = new QHBoxLayout();
+    m_compactCount = makePill(card, kLightBlue);
+    m_compactRecording = makePill(card, kLightRed);
+    m_compactRecording->setText("● 录制中");
+    m_compactRecording->setAccessibleName("录制中");
+    pills->addWidget(m_compactCount);
+    pills->addWidget(m_compactRecording);
+    pills->addStretch(1);
+    column->addLayout(pills);
+    auto* flow = new ui::CenteredFlowRow(8, 8);
+    column->addLayout(flow);
+    m_compactMic = addControl(flow, "meeting-compact-mic");
+    m_compactCamera = addControl(flow, "meeting-compact-camera");
+    m_compactStop = addControl(flow, "meeting-compact-stop");
+    m_compactEnd = addControl(flow, "meeting-compact-end");
+    m_compactLeave = addControl(flow, "meeting-compact-leave");
+    connect(m_compactMic, &QPushButton::clicked, this, [this] { m_controller->toggleMic(); });
+    connect(m_compactCamera, &QPushButton::clicked, this, [this] { m_controller->toggleCamera(); });
+    connect(m_compactStop, &QPushButton::clicked, this, [this] { m_controller->toggleScreen(); });
+    connect(m_compactEnd, &QPushButton::clicked, this, [this] { endAndClose(); });
+    connect(m_compactLeave, &QPushButton::clicked, this, [this] { leaveAndClose(); });
+    outer->addStretch(1);
+}
+
+QPushButton* NativeTrtcMeetingPage::addControl(QLayout* row, const QString& name)
+{
+    auto* button = new QPushButton(row->parentWidget() ? row->parentWidget() : this);
+    button->setObjectName(name);
+    button->setMinimumSize(104, 44);
+    button->setCursor(Qt::PointingHandCursor);
+    row->addWidget(button);
+    return button;
+}
+
+void NativeTrtcMeetingPage::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const int columns = width() > 1180 ? 3 : 2;
+    if (columns != m_columns) {
+        m_columns = columns;
+        m_relayout = true;
+    }
+    renderTiles();
+}
+
+void NativeTrtcMeetingPage::render()
+{
+    if (m_closed)
+        return;
+    NativeTrtcMeetingController& c = *m_controller;
+    const QString roomId = c.roomId();
+    const int count = c.remoteUserCount() + 1;
+    m_stack->setCurrentWidget(c.compactView() ? m_compactView : m_roomView);
+
+    const QString title = QStringLiteral("TRTC 视频会议 · 房间 ") + roomId;
+    m_title->setAccessibleName(title);
+    m_title->setText(elided(m_title, title, m_title->width() > 40 ? m_title->width() : 600));
+    m_status->setText(c.statusText());
+    m_status->setStyleSheet(QStringLiteral("color:%1;").arg((c.statusIsError() ? kLightRed : kLightBlue).name()));
+    m_recordingPill->setVisible(!c.recordingTaskId().isEmpty());
+    m_countPill->setText(QStringLiteral("%1 人").arg(count));
+
+    m_compactTitle->setText(QStringLiteral("共享中 · 房间 ") + roomId);
+    m_compactStatus->setText(c.statusText());
+    m_compactStatus->setStyleSheet(QStringLiteral("color:%1;").arg((c.statusIsError() ? kLightRed : kLightGrey).name()));
+    m_compactCount->setText(QStringLiteral("%1 人").arg(count));
+    m_compactRecording->setVisible(!c.recordingTaskId().isEmpty());
+
+    renderControls();
+    renderTiles();
+}
+
+void NativeTrtcMeetingPage::renderControls()
+{
+    NativeTrtcMeetingController& c = *m_controller;
+    const bool idle = !c.busy();
+    const bool recording = !c.recordingTaskId().isEmpty();
+    for (QPushButton* mic : {m_mic, m_compactMic})
+        styleControl(mic, ui::Glyph::bell, c.micMuted() ? "开麦" : "静音", !c.micMuted(), false, idle);
+    for (QPushButton* camera : {m_camera, m_compactCamera})
+        styleControl(camera, ui::Glyph::video, c.cameraOff() ? "开视频" : "关视频", !c.cameraOff(), false, idle);
+    styleControl(m_screen, ui::Glyph::apps, c.screenSharing() ? "停共享" : "共享屏幕", c.screenSharing(), false, idle);
+    styleControl(m_record, ui::Glyph::record, recording ? "停录制" : "录制", recording, false, c.canRecord() && idle);
+    styleControl(m_invite, ui::Glyph::person, "邀请成员", false, false, idle);
+    styleControl(m_copy, ui::Glyph::file, "复制邀请", false, false, true);
+    styleControl(m_share, ui::Glyph::campaign, "分享至群", false, false, idle);
+    m_share->setVisible(c.canShareToGroups());
+    for (QPushButton* end : {m_end, m_compactEnd}) {
+        styleControl(end, ui::Glyph::logout, "结束会议", false, true, idle);
+        end->setVisible(c.canEndMeeting());
+    }
+    for (QPushButton* leave : {m_leave, m_compactLeave})
+        styleControl(leave, ui::Glyph::back, "离开", false, true, idle);
+    styleControl(m_compactStop, ui::Glyph::stop, "停共享", true, false, idle);
+}
+
+void NativeTrtcMeetingPage::renderTiles()
+{
+    if (!m_controller || m_closed)
+        return;
+    NativeTrtcMeetingController& c = *m_controller;
+    TrtcRemoteUserState local;
+    local.userId = c.localUserId();
+    local.videoMuted = c.cameraOff();
+    local.audioMuted = c.micMuted();
+    QList<TrtcRemoteUserState> users = c.remoteUsers();
+
+    if (!m_localTile) {
+        m_localTile = new MeetingTile(true, m_grid);
+        connect(m_localTile->view(), &TrtcVideoView::viewCreated, this,
+                [this](int id) { m_controller->setLocalViewId(id); });
+    }
+    m_localTile->setUser(local);
+
+    QStringList order;
+    QSet<QString> present;
+    for (const TrtcRemoteUserState& user : users) {
+        order << user.userId;
+        present.insert(user.userId);
+        MeetingTile* tile = m_tiles.value(user.userId);
+        if (!tile) {
+            tile = new MeetingTile(false, m_grid);
+            const QString userId = user.userId;
+            connect(tile->view(), &TrtcVideoView::viewCreated, this,
+                    [this, userId](int id) { m_controller->setRemoteViewId(userId, id); });
+            m_tiles.insert(user.userId, tile);
+        }
+        tile->setUser(user);
+    }
+    for (auto it = m_tiles.begin(); it != m_tiles.end();) {
+        if (!present.contains(it.key())) {
+            it.value()->deleteLater();
+            it = m_tiles.erase(it);
+        } else {
+            ++it;
+        }
+    }
+
+    const int viewportWidth = m_scroll->viewport()->width();
+    const int tileWidth = std::max(120, (viewportWidth - 36 - 14 * (m_columns - 1)) / m_columns);
+    const int tileHeight = int(tileWidth / 1.6);
+    if (m_relayout || order != m_tileOrder) {
+        m_relayout = false;
+        m_tileOrder = order;
+        while (m_gridLayout->count() > 0)
+            m_gridLayout->takeAt(0);  // items only; the tiles stay
+        QList<MeetingTile*> tiles{m_localTile};
+        for (const QString& id : order)
+            tiles << m_tiles.value(id);
+        for (int i = 0; i < tiles.size(); ++i) {
+            m_gridLayout->addWidget(tiles[i], i / m_columns, i % m_columns);
+            tiles[i]->show();
+        }
+        for (int col = 0; col < 3; ++col)
+            m_gridLayout->setColumnStretch(col, col < m_columns ? 1 : 0);
+    }
+    m_localTile->setFixedHeight(tileHeight);
+    for (MeetingTile* tile : std::as_const(m_tiles))
+        tile->setFixedHeight(tileHeight);
+}
+
+void NativeTrtcMeetingPage::close(bool result)
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    Q_EMIT closed(result);
+}
+
+QCoro::Task<void> NativeTrtcMeetingPage::leaveAndClose()
+{
+    QPointer<NativeTrtcMeetingPage> self(this);
+    if (m_controller->busy())
+        co_return;
+    co_await m_controller->leave();
+    if (self)
+        self->close(true);
+}
+
+QCoro::Task<void> NativeTrtcMeetingPage::endAndClose()
+{
+    QPointer<NativeTrtcMeetingPage> self(this);
+    const bool ended = co_await m_controller->endMeeting();
+    if (self && ended)
+        self->close(true);
+}
+
+// Dialogs ---------------------------------------------------------------------------------------
+
+QCoro::Task<bool> NativeTrtcMeetingPage::confirmEndMeeting()
+{
+    QDialog* dialog = makeDialog(this, "结束会议", "meeting-end-dialog");
+    auto* text = new QLabel("结束后所有成员将不能再通过这张会议卡片加入，需要重新发起新会议。", dialog);
+    text->setWordWrap(true);
+    dialog->layout()->addWidget(text);
+    auto* buttons = new QDialogButtonBox(dialog);
+    buttons->addButton("取消", QDialogButtonBox::RejectRole);
+    buttons->addButton("结束会议", QDialogButtonBox::AcceptRole);
+    connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    dialog->layout()->addWidget(buttons);
+    const int result = co_await awaitDialog(dialog);
+    co_return result == QDialog::Accepted;
+}
+
+QCoro::Task<bool> NativeTrtcMeetingPage::confirmScreenCaptureFallback()
+{
+    QDialog* dialog = makeDialog(this, "未枚举到共享窗口", "meeting-fallback-dialog");
+    auto* text = new QLabel("当前 TRTC SDK 没有返回可选窗口。可以继续尝试启动系统屏幕共享；如果仍无画面，请确认系统屏幕录制权限或重新打开会议。",
+                            dialog);
+    text->setWordWrap(true);
+    dialog->layout()->addWidget(text);
+    auto* buttons = new QDialogButtonBox(dialog);
+    buttons->addButton("取消", QDialogButtonBox::RejectRole);
+    buttons->addButton("继续共享", QDialogButtonBox::AcceptRole);
+    connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    dialog->layout()->addWidget(buttons);
+    const int result = co_await awaitDialog(dialog);
+    co_return result == QDialog::Accepted;
+}
+
+QCoro::Task<std::optional<TrtcScreenSource>> NativeTrtcMeetingPage::pickScreenSource(QList<TrtcScreenSource> sources)
+{
+    QDialog* dialog = makeDialog(this, "选择共享内容", "meeting-source-picker");
+    auto* area = new QScrollArea(dialog);
+    area->setWidgetResizable(true);
+    area->setFixedSize(680, 520);
+    auto* content = new QWidget();
+    auto* grid = new QGridLayout(content);
+    grid->setSpacing(12);
+    grid->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    auto chosen = std::make_shared<int>(-1);
+    for (int i = 0; i < sources.size(); ++i) {
+        const TrtcScreenSource& source = sources[i];
+        const bool screen = source.kind == TrtcScreenSourceKind::screen;
+        const QString title = screenSourceTitle(source);
+        const QString subtitle = screenSourceSubtitle(source);
+        auto* tile = new QPushButton(content);
+        tile->setFixedSize(320, 168);
+        tile->setAccessibleName(title + "，" + (screen ? "电脑屏幕" : "应用窗口") + "，" + subtitle);
+        auto* layout = new QVBoxLayout(tile);
+        auto* badge = new QLabel(screen ? "电脑屏幕" : "应用窗口", tile);
+        badge->setStyleSheet(screen ? "background:#dbeafe;color:#1d4ed8;padding:4px 8px;border-radius:6px;"
+                                    : "background:#dcfce7;color:#15803d;padding:4px 8px;border-radius:6px;");
+        auto* name = new QLabel(tile);
+        name->setTextFormat(Qt::PlainText);
+        name->setWordWrap(true);
+        name->setText(title);
+        name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 2);
+        auto* size = new QLabel(subtitle, tile);
+        size->setTextFormat(Qt::PlainText);
+        size->setStyleSheet("color:#64748b;");
+        for (QLabel* label : {badge, name, size})
+            label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        layout->addWidget(badge, 0, Qt::AlignLeft);
+        layout->addWidget(name);
+        layout->addStretch(1);
+        layout->addWidget(size);
+        grid->addWidget(tile, i / 2, i % 2);
+        connect(tile, &QPushButton::clicked, dialog, [dialog, chosen, i] {
+            *chosen = i;
+            dialog->accept();
+        });
+    }
+    area->setWidget(content);
+    dialog->layout()->addWidget(area);
+    auto* buttons = new QDialogButtonBox(dialog);
+    buttons->addButton("取消", QDialogButtonBox::RejectRole);
+    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    dialog->layout()->addWidget(buttons);
+    const int result = co_await awaitDialog(dialog);
+    if (result != QDialog::Accepted || *chosen < 0 || *chosen >= sources.size())
+        co_return std::nullopt;
+    co_return sources[*chosen];
+}
+
+QCoro::Task<std::optional<JsonObject>> NativeTrtcMeetingPage::pickContact(std::vector<JsonObject> contacts)
+{
+    QDialog* dialog = makeDialog(this, "邀请好友入会", "meeting-invite-dialog");
+    auto* list = new QListWidget(dialog);
+    list->setFixedSize(420, 480);
+    for (const JsonObject& contact : contacts) {
+        auto* item = new QListWidgetItem(ui::glyphIcon(ui::Glyph::person, QColor("#475569")),
+                                         displayName(contact) + "\n" + roleName(textValue(field(contact, "role"))));
+        list->addItem(item);
+    }
+    list->setStyleSheet("QListWidget::item{padding:8px;border-bottom:1px solid #e5e7eb;}");
+    auto chosen = std::make_shared<int>(-1);
+    auto pick = [dialog, list, chosen] {
+        *chosen = list->currentRow();
+        dialog->accept();
+    };
+    connect(list, &QListWidget::itemClicked, dialog, pick);
+    connect(list, &QListWidget::itemActivated, dialog, pick);
+    dialog->layout()->addWidget(list);
+    auto* buttons = new QDialogButtonBox(dialog);
+    buttons->addButton("取消", QDialogButtonBox::RejectRole);
+    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    dialog->layout()->addWidget(buttons);
+    const int result = co_await awaitDialog(dialog);
+    if (result != QDialog::Accepted || *chosen < 0 || *chosen >= int(contacts.size()))
+        co_return std::nullopt;
+    co_return contacts[size_t(*chosen)];
+}
+
+QCoro::Task<std::optional<QStringList>> NativeTrtcMeetingPage::pickGroups(std::vector<JsonObject> groups)
+{
+    QDialog* dialog = makeDialog(this, "分享会议到其他服务群", "meeting-share-dialog");
+    auto* area = new QScrollArea(dialog);
+    area->setWidgetResizable(true);
+    area->setFixedSize(460, 480);
+    auto* content = new QWidget();
+    auto* rows = new QVBoxLayout(content);
+    auto ticked = std::make_shared<QStringList>();
+    auto* buttons = new QDialogButtonBox(dialog);
+    buttons->addButton("取消", QDialogButtonBox::RejectRole);
+    QPushButton* share = buttons->addButton("分享", QDialogButtonBox::AcceptRole);
+    share->setEnabled(false);
+    for (const JsonObject& group : groups) {
+        const QString id = textValue(field(group, "id"));
+        auto* box = new QCheckBox(shareGroupTitle(group) + "\n" + shareGroupSubtitle(group), content);
+        connect(box, &QCheckBox::toggled, dialog, [ticked, id, share](bool on) {
+            ticked->removeAll(id);
+            if (on)
+                ticked->append(id);
+            share->setEnabled(!ticked->isEmpty());
+        });
+        rows->addWidget(box);
+    }
+    rows->addStretch(1);
+    area->setWidget(content);
+    dialog->layout()->addWidget(area);
+    connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    dialog->layout()->addWidget(buttons);
+    const int result = co_await awaitDialog(dialog);
+    if (result != QDialog::Accepted)
+        co_return std::nullopt;
+    QStringList picked = *ticked;
+    co_return picked;
+}
+
+}  // namespace taliro::meetings
+
+#include "native_trtc_meeting_page.moc"

@@ -1,0 +1,96 @@
+#include "platform/gui/trtc_video_view.h"
+
+#include <QHash>
+#include <QMetaObject>
+#include <QPainter>
+
+namespace taliro {
+
+namespace {
+
+int g_nextViewId = 1;
+
+QHash<int, TrtcVideoView*>& registry()
+{
+    static QHash<int, TrtcVideoView*> views;
+    return views;
+}
+
+}  // namespace
+
+TrtcVideoView::TrtcVideoView(QWidget* parent) : QWidget(parent), m_viewId(g_nextViewId++)
+{
+    registry().insert(m_viewId, this);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMinimumSize(64, 40);
+}
+
+TrtcVideoView::~TrtcVideoView()
+{
+    registry().remove(m_viewId);
+}
+
+TrtcVideoView* TrtcVideoView::find(int viewId)
+{
+    return registry().value(viewId, nullptr);
+}
+
+void TrtcVideoView::setFrame(const QImage& frame)
+{
+    m_frame = frame;
+    m_placeholder.clear();
+    update();
+}
+
+void TrtcVideoView::setPlaceholder(const QString& text)
+{
+    m_frame = QImage();
+    m_placeholder = text;
+    update();
+}
+
+void TrtcVideoView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_announced)
+        return;
+    m_announced = true;
+    QPointer<TrtcVideoView> self(this);
+    QMetaObject::invokeMethod(
+        this, [self] { if (self) Q_EMIT self->viewCreated(self->m_viewId); }, Qt::QueuedConnection);
+}
+
+void TrtcVideoView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(0x0b, 0x0f, 0x17));
+    if (!m_frame.isNull()) {
+        const QSize scaled = m_frame.size().scaled(size(), Qt::KeepAspectRatio);
+        const QRect target(QPoint((width() - scaled.width()) / 2, (height() - scaled.height()) / 2), scaled);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(target, m_frame);
+        return;
+    }
+    if (m_placeholder.isEmpty())
+        return;
+    painter.setRenderHint(QPainter::Antialiasing);
+    const int d = qMin(56, qMin(width(), height()) / 3);
+    const QRect circle(width() / 2 - d / 2, height() / 2 - d / 2 - 14, d, d);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(255, 255, 255, 24));
+    painter.drawEllipse(circle);
+    // A small camera outline inside the circle.
+    painter.setPen(QPen(QColor(0x9c, 0xa3, 0xaf), 2));
+    painter.setBrush(Qt::NoBrush);
+    const QRect body(circle.center().x() - d / 4, circle.center().y() - d / 7, d / 3, d * 2 / 7);
+    painter.drawRoundedRect(body, 3, 3);
+    painter.drawLine(body.right() + 2, body.center().y() - 3, body.right() + d / 8, body.top() + 1);
+    painter.drawLine(body.right() + 2, body.center().y() + 3, body.right() + d / 8, body.bottom() - 1);
+    painter.setPen(QColor(0xc9, 0xd1, 0xdc));
+    QFont font = painter.font();
+    font.setPixelSize(13);
+    painter.setFont(font);
+    painter.drawText(QRect(0, circle.bottom() + 8, width(), 22), Qt::AlignHCenter | Qt::AlignTop, m_placeholder);
+}
+
+}  // namespace taliro

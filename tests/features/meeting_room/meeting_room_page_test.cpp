@@ -1,0 +1,399 @@
+// The meeting room page offscreen (columns, controls while busy, what is absent, closing once,
+// tiles kept across notifications) and the local media engine (queued entry, refusals, the
+// camera placeholder).
+
+#include "core/api/api_client.h"
+#include "features/meetings/native_trtc_meeting_page.h"
+#include "fake_platform_server.h"
+#include "fake_trtc_cloud.h"
+#include "json_fixture.h"
+#include "platform/gui/local_trtc_cloud.h"
+#include "platform/gui/qt_window_placer.h"
+#include "platform/gui/trtc_video_view.h"
+#include "wait_for.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QDir>
+#include <QScrollArea>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+using namespace taliro;
+using namespace taliro::meetings;
+using namespace taliro::testing;
+
+namespace {
+
+const char kCredentials[] =
+    R"({"sdkAppId":1400000001,"userId":"u1","userSig":"s","roomId":8801,"meetingId":"ms-1",)"
+    R"("meetingEntryId":"E1","canEnd":true,"recordingReady":true})";
+
+class NullClipboard : public ClipboardSink
+{
+public:
+    QString text;
+    void setText(const QString& value) override { text = value; }
+};
+
+struct Listened : TrtcCloudListener
+{
+    QStringList heard;
+    void onError(int code, const QString& message) override { heard << QStringLiteral("error %1 %2").arg(code).arg(message); }
+    void onEnterRoom(qint64 result) override { heard << (result > 0 ? "enter ok" : QStringLiteral("enter %1").arg(result)); }
+    void onExitRoom(int reason) override { heard << QStringLiteral("exit %1").arg(reason); }
+    void onRemoteUserEnterRoom(const QString&) override {}
+    void onRemoteUserLeaveRoom(const QString&, int) override {}
+    void onUserVideoAvailable(const QString&, bool) override {}
+    void onUserSubStreamAvailable(const QString&, bool) override {}
+    void onUserAudioAvailable(const QString&, bool) override {}
+};
+
+}  // namespace
+
+class MeetingRoomPageTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void columnsFollowWidth();
+    void busyLeavesOnlyCopy();
+    void absentControlsAndCount();
+    void backClosesWithFalseOnce();
+    void tilesAreKept();
+    void localEngineEntry_data();
+    void localEngineEntry();
+    void localEnginePlaceholder();
+    void shareDialogSendsTickOrder();
+    void windowPlacerMovesTheRoomWindow();
+    void screenshots();
+
+private:
+    NativeTrtcMeetingPage* makePage(const QString& credentials, const QString& kind = "group");
+    QPushButton* button(const QString& name) const;
+
+    std::unique_ptr<FakePlatformServer> m_server;
+    std::unique_ptr<ApiClient> m_api;
+    std::unique_ptr<FakeTrtcCloudProvider> m_provider;
+    FakeWindowPlacer m_placer;
+    NullClipboard m_clipboard;
+    std::unique_ptr<NativeTrtcMeetingPage> m_page;
+};
+
+void MeetingRoomPageTest::init()
+{
+    m_server = std::make_unique<FakePlatformServer>();
+    m_server->on("PUT", "/api/trtc/session/*").reply(200, "{}");
+    m_api = std::make_unique<ApiClient>(m_server->baseUrl());
+    m_provider = std::make_unique<FakeTrtcCloudProvider>();
+}
+
+void MeetingRoomPageTest::cleanup()
+{
+    m_page.reset();
+    m_api.reset();
+    m_server.reset();
+    m_provider.reset();
+}
+
+NativeTrtcMeetingPage* MeetingRoomPageTest::makePage(const QString& credentials, const QString& kind)
+{
+    MeetingRoomInputs inputs;
+    inputs.api = m_api.get();
+    inputs.credentials = fixtureObject(credentials.toUtf8().constData());
+    inputs.conversationKind = kind;
+    inputs.conversationId = "g1";
+    inputs.groups = {fixtureObject(R"({"id":"g1"})"), fixtureObject(R"({"id":"g2","name":"二群","memberIds":["a"]})")};
+    m_page.reset();
+    m_page = std::make_unique<NativeTrtcMeetingPage>(std::move(inputs), m_provider.get(), nullptr, &m_placer,
+                                                     &m_clipboard);
+    m_page->resize(1280, 800);
+    m_page->show();
+    return m_page.get();
+}
+
+QPushButton* MeetingRoomPageTest::button(const QString& name) const
+{
+    return m_page->findChild<QPushButton*>(name);
+}
+
+void MeetingRoomPageTest::columnsFollowWidth()
+{
+    makePage(kCredentials);
+    m_page->resize(1181, 700);
+    QTRY_COMPARE(m_page->gridColumns(), 3);
+    m_page->resize(1180, 700);
+    QTRY_COMPARE(m_page->gridColumns(), 2);
+}
+
+void MeetingRoomPageTest::busyLeavesOnlyCopy()
+{
+    m_provider->hold();
+    makePage(kCredentials);
+    QVERIFY(m_page->controller()->busy());
+    const QStringList names = {"meeting-mic", "meeting-camera", "meeting-screen", "meeting-record",
+                               "meeting-invite", "meeting-share", "meeting-end", "meeting-leave"};
+    for (const QString& name : names)
+        QVERIFY2(!button(name)->isEnabled(), qPrintable(name));
+    QVERIFY(button("meeting-copy")->isEnabled());
+    button("meeting-copy")->click();
+    QCOMPARE(m_clipboard.text, "Taliro视频会议\n会议入口：E1\n房间：8801");
+    m_provider->release();
+    QTRY_VERIFY(!m_page->controller()->busy());
+    for (const QString& name : names)
+        QVERIFY2(button(name)->isEnabled(), qPrintable(name));
+}
+
+void MeetingRoomPageTest::absentControlsAndCount()
+{
+    makePage(R"({"roomId":8801,"userId":"u1","meetingEntryId":"E1"})", "direct");
+    QTRY_VERIFY(!m_page->controller()->busy());
+    QVERIFY(button("meeting-end")->isHidden());
+    QVERIFY(button("meeting-compact-end")->isHidden());
+    QVERIFY(button("meeting-share")->isHidden());
+    QVERIFY(!button("meeting-record")->isEnabled());
+    QCOMPARE(m_page->findChild<QLabel*>("meeting-room-count")->text(), "1 人");
+    makePage(kCredentials);
+    QVERIFY(!button("meeting-end")->isHidden());
+    QVERIFY(!button("meeting-share")->isHidden());
+    QCOMPARE(button("meeting-mic")->text(), "静音");
+    QCOMPARE(button("meeting-camera")->text(), "关视频");
+}
+
+void MeetingRoomPageTest::backClosesWithFalseOnce()
+{
+    makePage(kCredentials);
+    QTRY_VERIFY(!m_page->controller()->busy());
+    QTRY_COMPARE(m_server->requests().size(), 1);  // the joining microphone update
+    m_server->clearRequests();
+    QSignalSpy closed(m_page.get(), &NativeTrtcMeetingPage::closed);
+    auto* back = m_page->findChild<QToolButton*>("meeting-room-back");
+    QCOMPARE(back->accessibleName(), "返回聊天");
+    back->click();
+    back->click();
+    QCOMPARE(closed.size(), 1);
+    QCOMPARE(closed[0][0].toBool(), false);
+    m_page.reset();  // disposal exits the room without a session update
+    QTest::qWait(20);
+    QCOMPARE(m_server->requests().size(), 0);
+    QVERIFY(m_provider->log().contains("destroySharedInstance"));
+
+    // Leave closes with true.
+    makePage(kCredentials);
+    QTRY_VERIFY(!m_page->controller()->busy());
+    QSignalSpy left(m_page.get(), &NativeTrtcMeetingPage::closed);
+    button("meeting-leave")->click();
+    QTRY_COMPARE(left.size(), 1);
+    QCOMPARE(left[0][0].toBool(), true);
+}
+
+void MeetingRoomPageTest::tilesAreKept()
+{
+    makePage(kCredentials);
+    QTRY_VERIFY(!m_page->controller()->busy());
+    FakeTrtcCloud* cloud = m_provider->cloud();
+    cloud->emitRemoteUserEnter("u2");
+    QTRY_VERIFY(m_page->tileFor("u2"));
+    MeetingTile* tile = m_page->tileFor("u2");
+    const int viewId = tile->view()->viewId();
+    QTRY_VERIFY(m_provider->log().contains(QStringLiteral("startLocalPreview front=true %1")
+                                               .arg(m_page->findChild<TrtcVideoView*>()->viewId())));
+    for (int i = 0; i < 20; ++i)
+        cloud->emitVideoAvailable("u2", i % 2 == 0);
+    QTRY_VERIFY(m_provider->log().count("stopRemoteView u2 big") >= 10);
+    QCOMPARE(m_page->tileFor("u2"), tile);
+    QCOMPARE(tile->view()->viewId(), viewId);
+    QCOMPARE(m_page->findChild<QLabel*>("meeting-room-count")->text(), "2 人");
+    QCOMPARE(tile->nameText(), "u2");
+}
+
+void MeetingRoomPageTest::localEngineEntry_data()
+{
+    QTest::addColumn<qint64>("appId");
+    QTest::addColumn<qint64>("roomId");
+    QTest::addColumn<QString>("userId");
+    QTest::addColumn<QString>("userSig");
+    QTest::addColumn<QString>("heard");
+    QTest::newRow("valid") << qint64(1400000001) << qint64(8801) << "u1" << "sig" << "enter ok";
+    QTest::newRow("largest room") << qint64(1) << qint64(4294967295LL) << "u1" << "sig" << "enter ok";
+    QTest::newRow("room 0") << qint64(1) << qint64(0) << "u1" << "sig" << "enter -1";
+    QTest::newRow("room too large") << qint64(1) << qint64(4294967296LL) << "u1" << "sig" << "enter -1";
+    QTest::newRow("no app id") << qint64(0) << qint64(8801) << "u1" << "sig" << "enter -1";
+    QTest::newRow("no user") << qint64(1) << qint64(8801) << "" << "sig" << "enter -1";
+    QTest::newRow("no signature") << qint64(1) << qint64(8801) << "u1" << "" << "enter -1";
+}
+
+void MeetingRoomPageTest::localEngineEntry()
+{
+    QFETCH(qint64, appId);
+    QFETCH(qint64, roomId);
+    QFETCH(QString, userId);
+    QFETCH(QString, userSig);
+    QFETCH(QString, heard);
+    LocalTrtcCloud cloud;
+    Listened listener;
+    cloud.registerListener(&listener);
+    TrtcParams params;
+    params.sdkAppId = appId;
+    params.roomId = roomId;
+    params.userId = userId;
+    params.userSig = userSig;
+    cloud.enterRoom(params, TrtcAppScene::videoCall);
+    QVERIFY(listener.heard.isEmpty());  // never inside the call
+    QTRY_COMPARE(listener.heard, QStringList({heard}));
+    cloud.exitRoom();
+    cloud.unRegisterListener(&listener);  // the queued exit is dropped
+    QTest::qWait(10);
+    QCOMPARE(listener.heard.size(), 1);
+}
+
+void MeetingRoomPageTest::localEnginePlaceholder()
+{
+    LocalTrtcCloud cloud;
+    TrtcVideoView view;
+    view.resize(320, 200);
+    view.show();
+    cloud.startLocalPreview(true, view.viewId());
+    // Offscreen there is no camera.
+    QCOMPARE(view.placeholder(), "未检测到摄像头");
+    cloud.muteLocalVideo(TrtcVideoStreamType::big, true);
+    QCOMPARE(view.placeholder(), "摄像头已关闭");
+    QVERIFY(!view.hasFrame());
+    const auto sources = waitForTask(cloud.getScreenCaptureSources(QSize(220, 140), QSize(32, 32)));
+    QVERIFY(sources && !sources->isEmpty());
+    QCOMPARE(sources->first().kind, TrtcScreenSourceKind::screen);
+}
+
+void MeetingRoomPageTest::shareDialogSendsTickOrder()
+{
+    m_server->on("POST", "/api/group-meeting-share").reply(200, "{}");
+    MeetingRoomInputs inputs;
+    inputs.api = m_api.get();
+    inputs.credentials = fixtureObject(kCredentials);
+    inputs.conversationKind = "group";
+    inputs.conversationId = "g1";
+    inputs.groups = {fixtureObject(R"({"id":"g1"})"), fixtureObject(R"({"id":"gA","name":"A 群","memberIds":"x"})"),
+                     fixtureObject(R"({"id":"gB","name":"","memberIds":["a","b"]})")};
+    m_page = std::make_unique<NativeTrtcMeetingPage>(std::move(inputs), m_provider.get(), nullptr, &m_placer,
+                                                     &m_clipboard);
+    m_page->resize(1280, 800);
+    m_page->show();
+    QTRY_VERIFY(!m_page->controller()->busy());
+    button("meeting-share")->click();
+    QDialog* dialog = nullptr;
+    QTRY_VERIFY((dialog = m_page->findChild<QDialog*>("meeting-share-dialog")) && dialog->isVisible());
+    const QList<QCheckBox*> boxes = dialog->findChildren<QCheckBox*>();
+    QCOMPARE(boxes.size(), 2);
+    QCOMPARE(boxes[0]->text(), "A 群\n0 人");
+    QCOMPARE(boxes[1]->text(), "服务群\n2 人");
+    QPushButton* share = nullptr;
+    for (QPushButton* b : dialog->findChildren<QPushButton*>())
+        if (b->text() == "分享")
+            share = b;
+    QVERIFY(share && !share->isEnabled());
+    boxes[1]->click();
+    boxes[0]->click();
+    boxes[0]->click();
+    QVERIFY(share->isEnabled());
+    boxes[0]->click();
+    share->click();
+    QTRY_COMPARE(m_server->count("POST", "/api/group-meeting-share"), 1);
+    QCOMPARE(m_server->requestsTo("POST", "/api/group-meeting-share")[0].body,
+             QByteArray(R"({"sourceGroupId":"g1","targetGroupIds":["gB","gA"],"roomId":"8801","meetingEntryId":"E1"})"));
+    QTRY_COMPARE(m_page->controller()->statusText(), "会议已分享至 2 个服务群");
+}
+
+void MeetingRoomPageTest::windowPlacerMovesTheRoomWindow()
+{
+    QWidget window;
+    window.setMinimumSize(900, 600);
+    auto* inner = new QWidget(&window);
+    window.setGeometry(100, 80, 1280, 800);
+    QtWindowPlacer placer(inner);
+    QVERIFY(!placer.windowPresent());
+    window.show();
+    QVERIFY(placer.windowPresent());
+    QCOMPARE(placer.windowBounds(), std::optional<QRect>(QRect(100, 80, 1280, 800)));
+    const QRect compact = compactWindowBounds(placer.screenArea());
+    placer.place(compact, true);
+    QVERIFY(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QCOMPARE(window.geometry().size(), QSize(420, 270));
+    placer.place(restoredWindowBounds(QRect(100, 80, 1280, 800)), false);
+    QVERIFY(!window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QCOMPARE(window.minimumSize(), QSize(900, 600));
+    QCOMPARE(window.geometry().size(), QSize(1280, 800));
+}
+
+void MeetingRoomPageTest::screenshots()
+{
+    const QString folder = qEnvironmentVariable("TALIRO_SCREENSHOTS");
+    if (folder.isEmpty())
+        QSKIP("set TALIRO_SCREENSHOTS to a folder to write the room's screenshots");
+    QDir().mkpath(folder);
+    LocalTrtcCloudProvider provider;
+    MeetingRoomInputs inputs;
+    inputs.api = m_api.get();
+    inputs.credentials = fixtureObject(kCredentials);
+    inputs.conversationKind = "group";
+    inputs.conversationId = "g1";
+    inputs.groups = {fixtureObject(R"({"id":"g1"})"),
+                     fixtureObject(R"({"id":"g2","name":"张子涵 · 高三正式专属群","memberIds":["a","b","c"]})"),
+                     fixtureObject(R"({"id":"g3","name":"陈可欣 · 体验课服务群","memberIds":["a","b"]})")};
+    NativeTrtcMeetingPage page(std::move(inputs), &provider, nullptr, &m_placer, &m_clipboard);
+    page.resize(1280, 800);
+    page.show();
+    QTRY_VERIFY(page.controller()->joined());
+    auto* cloud = qobject_cast<LocalTrtcCloud*>(waitForTask(provider.sharedInstance()));
+    const QStringList people = {"王老师", "张子涵", "李同学", "陈家长"};
+    for (int i = 0; i < people.size(); ++i) {
+        const QString id = people[i];
+        const bool on = i % 2 == 0;
+        cloud->dispatcher().post([id, on](TrtcCloudListener& l) {
+            l.onRemoteUserEnterRoom(id);
+            l.onUserAudioAvailable(id, on);
+            l.onUserVideoAvailable(id, !on);
+        });
+    }
+    QTRY_COMPARE(page.controller()->remoteUserCount(), 4);
+    QTest::qWait(50);
+    QVERIFY(page.grab().save(folder + "/meeting-room-1280.png"));
+    page.resize(900, 600);
+    QTest::qWait(50);
+    QVERIFY(page.grab().save(folder + "/meeting-room-900.png"));
+    page.resize(1280, 800);
+
+    // The compact share card, at the compact window's size.
+    page.findChild<QPushButton*>("meeting-screen")->click();
+    QDialog* picker = nullptr;
+    QTRY_VERIFY((picker = page.findChild<QDialog*>("meeting-source-picker")) && picker->isVisible());
+    QTest::qWait(30);
+    QVERIFY(picker->grab().save(folder + "/meeting-picker.png"));
+    picker->findChild<QScrollArea*>()->widget()->findChild<QPushButton*>()->click();
+    QTRY_VERIFY(page.controller()->compactView());
+    page.resize(420, 270);
+    QTest::qWait(50);
+    QVERIFY(page.grab().save(folder + "/meeting-compact.png"));
+    page.findChild<QToolButton*>("meeting-expand")->click();
+    page.resize(1280, 800);
+    QVERIFY(!page.controller()->compactView());
+
+    page.findChild<QPushButton*>("meeting-share")->click();
+    QDialog* share = nullptr;
+    QTRY_VERIFY((share = page.findChild<QDialog*>("meeting-share-dialog")) && share->isVisible());
+    QTest::qWait(30);
+    QVERIFY(share->grab().save(folder + "/meeting-share.png"));
+    share->reject();
+    page.findChild<QPushButton*>("meeting-end")->click();
+    QDialog* end = nullptr;
+    QTRY_VERIFY((end = page.findChild<QDialog*>("meeting-end-dialog")) && end->isVisible());
+    QTest::qWait(30);
+    QVERIFY(end->grab().save(folder + "/meeting-end.png"));
+    end->reject();
+}
+
+QTEST_MAIN(MeetingRoomPageTest)
+#include "meeting_room_page_test.moc"

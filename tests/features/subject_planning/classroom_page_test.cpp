@@ -27,6 +27,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QTimer>
+#include <QCoro/QCoroTimer>
 
 using namespace taliro;
 using namespace taliro::subject_planning;
@@ -74,6 +76,7 @@ private slots:
     void consoleSurvivesTabsAndRefreshes();
     void cardsAndRoles();
     void publishDialog();
+    void actionsWaitWhileBusy();
     void studentSubmitsTeacherReviewsAndSendsFeedback();
 
 private:
@@ -364,6 +367,57 @@ void ClassroomPageTest::studentSubmitsTeacherReviewsAndSendsFeedback()
         records += textValue(field(*record, "lessonId")) == QLatin1String("lesson-2");
     QCOMPARE(records, 1);
     m_page = nullptr;
+}
+
+namespace {
+
+QCoro::Task<JsonObject> answerAfterATurn(int* calls)
+{
+    ++*calls;
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(0);
+    co_await timer;
+    co_return JsonObject();
+}
+
+}  // namespace
+
+void ClassroomPageTest::actionsWaitWhileBusy()
+{
+    Session admin = signIn(QStringLiteral("admin"));
+    SubjectPlanningClassroomPage page(&m_toasts);
+    int calls = 0;
+    int* counter = &calls;
+    SubjectPlanningClassroomInputs held = inputs(admin, new QWidget);
+    held.put = [counter](QString, JsonObject) { return answerAfterATurn(counter); };
+    page.setInputs(held);
+    page.controller()->setTab(1);
+    page.show();
+    QSignalSpy opened(&page, &SubjectPlanningClassroomPage::dialogOpened);
+
+    auto running = page.controller()->reviewAssignment(QStringLiteral("plan-3001"), QStringLiteral("as-1"),
+                                                       QStringLiteral("很好"));
+    QVERIFY(page.controller()->isBusy());
+    QVERIFY(!page.publishButton()->isEnabled());
+    QVERIFY(!page.assignmentList()->cardModel()->isEnabled());
+    // Neither the buttons nor a second write start anything; the switcher and the list stay usable.
+    page.openCardAction(1, 0, CardAction::review);
+    page.publishButton()->click();
+    QCOMPARE(opened.count(), 0);
+    testing::waitForTask(page.controller()->reviewAssignment(QStringLiteral("plan-3001"), QStringLiteral("as-1"),
+                                                             QStringLiteral("again")));
+    page.tabButton(2)->click();
+    QCOMPARE(page.controller()->tab(), 2);
+    page.controller()->select(QStringLiteral("plan-3002"));
+    QCOMPARE(page.feedbackTitle()->text(), QStringLiteral("李明轩的课后反馈"));
+
+    testing::waitForTask(std::move(running));
+    QCOMPARE(calls, 1);
+    QVERIFY(!page.controller()->isBusy());
+    QVERIFY(page.publishButton()->isEnabled());
+    QVERIFY(page.assignmentList()->cardModel()->isEnabled());
+    QCOMPARE(m_toasts.texts, QStringList{"批改已保存"});
 }
 
 QTEST_MAIN(ClassroomPageTest)

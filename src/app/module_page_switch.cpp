@@ -5,6 +5,7 @@
 #include "features/enterprise/enterprise_list_page.h"
 #include "features/enterprise/files_workspace_page.h"
 #include "features/meetings/meeting_page.h"
+#include "features/subject_planning/subject_planning_classroom_page.h"
 #include "features/subject_planning/subject_planning_workbench_page.h"
 #include "shell/core_workspace_pages/capability_workspace_page.h"
 #include "shell/core_workspace_pages/contacts_workspace_page.h"
@@ -101,10 +102,8 @@ QWidget* ModulePageSwitch::create(const QString& id)
         return new FilesWorkspacePage(m_toast, nullptr);
     if (id == QLatin1String("meetings"))
         return new MeetingPage();
-    // The classroom's own console (its own state), shown as the module's page until the
-    // classroom page holds it in its first tab.
     if (id == QLatin1String("subject_planning.classroom"))
-        return new MeetingPage();
+        return new subject_planning::SubjectPlanningClassroomPage(m_toast);
     if (const auto view = workbenchView(id))
         return new subject_planning::SubjectPlanningWorkbenchPage(*view, m_toast);
     if (id == QLatin1String("organization"))
@@ -148,6 +147,14 @@ void ModulePageSwitch::feed(const ResolvedAppModule& module, QWidget* page)
         files->setInputs(document, root->api()->baseUrl(), root->api()->cookie());
     } else if (auto* meetings = qobject_cast<MeetingPage*>(page)) {
         meetings->setInputs(root->api(), document, m_refresh);
+    } else if (auto* classroom = qobject_cast<subject_planning::SubjectPlanningClassroomPage*>(page)) {
+        // The classroom's own console (its own state), built once and held in its first tab.
+        QPointer<QWidget> console = classroom->meetingConsole();
+        if (!console)
+            console = new MeetingPage();
+        if (auto* meetings = qobject_cast<MeetingPage*>(console.data()))
+            meetings->setInputs(root->api(), document, m_refresh);
+        classroom->setInputs(SubjectPlanningClassroomInputs{document, console, m_ops.post, m_ops.put, m_refresh});
     } else if (auto* workbench = qobject_cast<subject_planning::SubjectPlanningWorkbenchPage*>(page)) {
         const SubjectPlanningView view = workbench->controller()->view();
         workbench->setInputs(SubjectPlanningWorkbenchInputs{

@@ -1,5 +1,6 @@
 #include "platform_simulator.h"
 
+#include "classroom_demo.h"
 #include "subject_planning_demo.h"
 #include "demo_architecture.h"
 
@@ -312,12 +313,21 @@ FakeResponse PlatformSimulator::dispatch(const RecordedRequest& request)
         }
         return *answer;
     }
+    // The classroom's assignments and lesson feedback.
+    if (auto answer = classroomWrite(m_document, m_files, request, &tutoringChange)) {
+        if (tutoringChange) {
+            documentChanged();
+            publishEvent(tutoringChange->businessType, tutoringChange->eventType, tutoringChange->businessId,
+                         {QStringLiteral("plans"), QStringLiteral("lessonFeedbacks")});
+        }
+        return *answer;
+    }
 
     if (method == "GET") {
         if (path == QLatin1String("/api/session"))
             return FakeResponse::json(200, JsonObject{{"user", userById(userId)}});
         if (path == QLatin1String("/api/bootstrap"))
-            return bootstrap();
+            return bootstrap(userId);
         if (path == QLatin1String("/api/chat/conversations"))
             return conversations(userId, query);
         if (path == QLatin1String("/api/chat/messages"))
@@ -397,8 +407,16 @@ FakeResponse PlatformSimulator::logout(const RecordedRequest& request)
     return okAnswer();
 }
 
-FakeResponse PlatformSimulator::bootstrap()
+FakeResponse PlatformSimulator::bootstrap(const QString& userId)
 {
+    // Another demo account (a teacher, a student) sees the same workspace as itself.
+    const JsonObject owner = asMap(field(m_document, "user"));
+    if (!userId.isEmpty() && findById(field(m_document, "users"), userId) && textValue(field(owner, "id")) != userId) {
+        JsonObject document = m_document;
+        document["user"] = userById(userId);
+        return FakeResponse{200, {{"Content-Type", "application/json; charset=utf-8"}},
+                            QByteArray::fromStdString(toJsonText(document))};
+    }
     if (m_bootstrapBytes.isEmpty())
         m_bootstrapBytes = QByteArray::fromStdString(toJsonText(m_document));
     return FakeResponse{200, {{"Content-Type", "application/json; charset=utf-8"}}, m_bootstrapBytes};

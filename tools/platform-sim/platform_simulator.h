@@ -80,7 +80,8 @@ private:
     testing::FakeResponse dispatch(const testing::RecordedRequest& request);
     testing::FakeResponse login(const testing::RecordedRequest& request);
     testing::FakeResponse logout(const testing::RecordedRequest& request);
-    testing::FakeResponse bootstrap();
+    // The shared document, with "user" naming the signed-in account.
+    testing::FakeResponse bootstrap(const QString& userId);
     testing::FakeResponse download(const QString& path) const;
     testing::FakeResponse markNotification(const QString& id, const JsonObject& body);
     testing::FakeResponse channelAction(const QString& runId, const JsonObject& body);

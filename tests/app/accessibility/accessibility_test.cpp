@@ -223,6 +223,8 @@ void AccessibilityTest::pageTree_data()
     QTest::newRow("delivery") << "subject_planning.delivery" << "" << QStringList{"学生列表"} << "";
     QTest::newRow("progress") << "subject_planning.progress" << "" << QStringList{"学生列表"} << "";
     QTest::newRow("architecture canvas") << "organization" << "" << QStringList{"清空画布", "版本"} << "";
+    QTest::newRow("classroom") << "subject_planning.classroom" << ""
+                               << QStringList{"课堂会议", "作业", "课后反馈", "视频会议"} << "";
     QTest::newRow("meetings") << "meetings" << ""
                               << QStringList{"视频会议", "学生/课堂档案", "已有会议入口 ID（仅加入时填写）", "发布到服务群", "新建会议"}
                               << "暂无会议记录。";

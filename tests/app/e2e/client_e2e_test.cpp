@@ -16,6 +16,7 @@
 #include "features/meetings/native_trtc_meeting_page.h"
 #include "platform/gui/trtc_video_view.h"
 #include "wait_for.h"
+#include "features/subject_planning/subject_planning_classroom_page.h"
 #include "platform_simulator.h"
 #include "shell/workspace_shell.h"
 #include "shell/workspace_shell_controller.h"
@@ -276,8 +277,10 @@ void ClientEndToEndTest::meetingConsoleAgainstTheSimulator()
 
     // The classroom has a console of its own.
     app->root()->shellController()->select(QStringLiteral("subject_planning.classroom"));
-    auto* classroom =
-        qobject_cast<meetings::MeetingPage*>(app->view()->pages()->page(QStringLiteral("subject_planning.classroom")));
+    auto* classroomPage = qobject_cast<subject_planning::SubjectPlanningClassroomPage*>(
+        app->view()->pages()->page(QStringLiteral("subject_planning.classroom")));
+    QVERIFY(classroomPage);
+    auto* classroom = qobject_cast<meetings::MeetingPage*>(classroomPage->meetingConsole());
     QVERIFY(classroom && classroom != page);
     QCOMPARE(classroom->controller()->statusText(), MeetingConsoleController::initialStatus());
     saveShot(app.get(), QStringLiteral("meetings_4_classroom"));

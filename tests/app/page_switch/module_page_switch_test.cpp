@@ -9,6 +9,7 @@
 #include "features/enterprise/files_workspace_page.h"
 #include "core/meetings/meeting_console_controller.h"
 #include "features/meetings/meeting_page.h"
+#include "features/subject_planning/subject_planning_classroom_page.h"
 #include "features/subject_planning/subject_planning_workbench_page.h"
 #include "fake_platform_server.h"
 #include "shell/core_workspace_pages/capability_workspace_page.h"
@@ -121,7 +122,7 @@ void ModulePageSwitchTest::pageOfEachModule_data()
     QTest::newRow("schedule") << "schedule" << "list";
     QTest::newRow("files") << "files" << "files";
     QTest::newRow("meetings") << "meetings" << "meeting";
-    QTest::newRow("classroom (its own console)") << "subject_planning.classroom" << "meeting";
+    QTest::newRow("classroom") << "subject_planning.classroom" << "classroom";
     QTest::newRow("messages (not built yet)") << "messages" << "capability";
     QTest::newRow("organization") << "organization" << "canvas";
 }
@@ -144,6 +145,7 @@ void ModulePageSwitchTest::pageOfEachModule()
                        : page == "files"         ? is<enterprise::FilesWorkspacePage>(made)
                        : page == "meeting"       ? is<meetings::MeetingPage>(made)
                        : page == "canvas"        ? is<enterprise::EnterpriseArchitectureCanvasPage>(made)
+                       : page == "classroom"     ? is<subject_planning::SubjectPlanningClassroomPage>(made)
                                                  : is<shell::CapabilityWorkspacePage>(made);
     QVERIFY(right);
     // Every entry pairs a visible module with the page made for it, in table order.
@@ -173,14 +175,18 @@ void ModulePageSwitchTest::meetingConsolesKeepTheirState()
     ModulePageSwitch pages(m_root.get(), &m_toasts);
     pages.update();
     auto* console = qobject_cast<meetings::MeetingPage*>(pages.page(QStringLiteral("meetings")));
-    auto* classroom = qobject_cast<meetings::MeetingPage*>(pages.page(QStringLiteral("subject_planning.classroom")));
+    auto* classroomPage =
+        qobject_cast<subject_planning::SubjectPlanningClassroomPage*>(pages.page(QStringLiteral("subject_planning.classroom")));
+    QVERIFY(classroomPage);
+    // The classroom holds a console of its own in its first tab.
+    auto* classroom = qobject_cast<meetings::MeetingPage*>(classroomPage->meetingConsole());
     QVERIFY(console && classroom);
     QVERIFY(console != classroom);
     QCOMPARE(console->controller()->document(), m_root->workspace());
 
     QStackedWidget stack;
     stack.addWidget(console);
-    stack.addWidget(classroom);
+    stack.addWidget(classroomPage);
     stack.show();
     auto* field = console->findChild<QLineEdit*>(QStringLiteral("meeting-entry-field"));
     QVERIFY(field);
@@ -193,17 +199,18 @@ void ModulePageSwitchTest::meetingConsolesKeepTheirState()
     pages.update();
     QCOMPARE(pages.page(QStringLiteral("meetings")), console);
     QCOMPARE(console->controller()->document(), m_root->workspace());
+    QCOMPARE(classroomPage->meetingConsole(), classroom);  // never rebuilt
     QCOMPARE(classroom->controller()->document(), m_root->workspace());
-    stack.setCurrentWidget(classroom);
+    stack.setCurrentWidget(classroomPage);
     stack.setCurrentWidget(console);
     QCOMPARE(field->text(), QStringLiteral("me-42"));
     QCOMPARE(console->controller()->entryIdText(), QStringLiteral("me-42"));
     QCOMPARE(classroom->controller()->entryIdText(), QString());
     // The stack gives the pages back before the switch deletes them.
     stack.removeWidget(console);
-    stack.removeWidget(classroom);
+    stack.removeWidget(classroomPage);
     console->setParent(nullptr);
-    classroom->setParent(nullptr);
+    classroomPage->setParent(nullptr);
 }
 
 void ModulePageSwitchTest::deliveryPageOpensOnTheFocusedPlan()

@@ -1,0 +1,182 @@
+#include "core/plans/plans_controller.h"
+
+#include "core/json/lenient.h"
+
+#include <QPointer>
+
+namespace taliro::plans {
+
+namespace {
+
+const JsonObject& emptyObject()
+{
+    static const JsonObject empty;
+    return empty;
+}
+
+}  // namespace
+
+JsonObject withPlans(const JsonObject& document, JsonArray plans)
+{
+    JsonObject copy = document;
+    copy["plans"] = std::move(plans);
+    return copy;
+}
+
+PlansController::PlansController(QObject* parent) : QObject(parent) {}
+
+void PlansController::setInputs(WorkspaceDocument document, PostOp post, ChangedFunction onChanged)
+{
+    m_post = std::move(post);
+    m_onChanged = std::move(onChanged);
+    if (document == m_document && document)
+        return;
+    m_document = std::move(document);
+    readPlans();
+    Q_EMIT plansChanged();
+    filter();
+}
+
+void PlansController::readPlans()
+{
+    m_plans.clear();
+    m_haystacks.clear();
+    if (!m_document)
+        return;
+    if (const JsonArray* list = arrayOrNull(field(*m_document, "plans"))) {
+        m_plans.reserve(list->size());
+        m_haystacks.reserve(list->size());
+        for (const JsonValue& entry : *list) {
+            const JsonObject* plan = objectOrNull(entry);
+            if (!plan)
+                plan = &emptyObject();
+            m_plans.push_back(plan);
+            m_haystacks.push_back((textValue(field(*plan, "studentName")) + textValue(field(*plan, "grade")) +
+                                   textValue(field(*plan, "status")))
+                                      .toLower());
+        }
+    }
+}
+
+void PlansController::setSearch(const QString& text)
+{
+    const QString query = text.trimmed().toLower();
+    if (query == m_query)
+        return;
+    m_query = query;
+    filter();
+}
+
+void PlansController::filter()
+{
+    std::vector<int> shown;
+    shown.reserve(m_plans.size());
+    for (int i = 0; i < int(m_plans.size()); ++i) {
+        if (m_query.isEmpty() || m_haystacks[size_t(i)].contains(m_query))
+            shown.push_back(i);
+    }
+    m_shown = std::move(shown);
+    Q_EMIT shownChanged();
+    ensureSelection();
+}
+
+void PlansController::ensureSelection()
+{
+    if (m_selectedPlanId || m_shown.empty())
+        return;
+    m_selectedPlanId = textValue(field(*m_plans[size_t(m_shown.front())], "id"));
+    Q_EMIT selectionChanged();
+}
+
+const JsonObject* PlansController::selectedPlan() const
+{
+    if (!m_selectedPlanId)
+        return nullptr;
+    for (const JsonObject* plan : m_plans) {
+        if (textValue(field(*plan, "id")) == *m_selectedPlanId)
+            return plan;
+    }
+    return nullptr;
+}
+
+void PlansController::select(const QString& planId)
+{
+    if (m_selectedPlanId == planId)
+        return;
+    m_selectedPlanId = planId;
+    Q_EMIT selectionChanged();
+}
+
+void PlansController::setBusy(bool busy)
+{
+    if (m_busy == busy)
+        return;
+    m_busy = busy;
+    Q_EMIT busyChanged(busy);
+}
+
+QCoro::Task<void> PlansController::createTrialPlan()
+{
+    if (m_busy)
+        co_return;
+    QPointer<PlansController> self(this);
+    setBusy(true);
+    const PostOp post = m_post;
+    JsonObject body;
+    body["profileStatus"] = "trial";
+    body["isTrialOnly"] = true;
+    std::optional<JsonObject> reply;
+    QString failure;
+    try {
+        if (!post)
+            throw std::runtime_error("当前无法提交");
+        reply = co_await post(QStringLiteral("/api/plans"), body);
+    } catch (...) {
+        failure = readableApiError(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    const QString id = reply ? textValue(field(*reply, "id")).trimmed() : QString();
+    if (reply && id.isEmpty())
+        failure = QStringLiteral("服务器没有返回新的学生档案");
+    if (!failure.isEmpty()) {
+        Q_EMIT notice(failure);
+        setBusy(false);
+        co_return;
+    }
+    // The document held now: a refresh that landed during the wait is kept.
+    JsonArray plans;
+    plans.push_back(*reply);
+    if (m_document) {
+        for (const JsonObject& plan : listOfMaps(field(*m_document, "plans")))
+            plans.push_back(plan);
+    }
+    JsonObject next = withPlans(m_document ? *m_document : JsonObject(), std::move(plans));
+    m_selectedPlanId = id;
+    if (m_onChanged)
+        m_onChanged(std::move(next));
+    Q_EMIT selectionChanged();
+    setBusy(false);
+}
+
+void PlansController::applySavedPlan(const JsonObject& reply)
+{
+    if (!m_document)
+        return;
+    const QString id = textValue(field(reply, "id"));
+    JsonArray plans;
+    bool matched = false;
+    for (const JsonObject& plan : listOfMaps(field(*m_document, "plans"))) {
+        if (textValue(field(plan, "id")) == id) {
+            plans.push_back(reply);
+            matched = true;
+        } else {
+            plans.push_back(plan);
+        }
+    }
+    if (!matched || !m_onChanged)
+        return;
+    m_onChanged(withPlans(*m_document, std::move(plans)));
+}
+
+}  // namespace taliro::plans

@@ -1,0 +1,80 @@
+#pragma once
+
+// The state of the online classroom without widgets: the shown tab, the plan of the assignment
+// and feedback tabs, the busy flag that serialises the writes, what the user may do and the cards
+// of the shown plan. Every write runs one way: busy is set, files are read and encoded, the
+// request is sent, the root's refresh is awaited, a notice is raised, busy is cleared.
+
+#include "core/api/page_operations.h"
+#include "core/subject_planning/classroom_rules.h"
+#include "core/subject_planning/subject_planning_snapshot.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+
+namespace taliro::subject_planning {
+
+class ClassroomController : public QObject
+{
+    Q_OBJECT
+public:
+    enum Tab { meetingTab = 0, assignmentsTab = 1, feedbackTab = 2 };
+
+    explicit ClassroomController(QObject* parent = nullptr);
+
+    // New inputs from the root; tab, selection and busy are kept.
+    void setInputs(WorkspaceDocument document, PostOp post, PutOp put, RefreshOp refresh);
+
+    const SubjectPlanningSnapshot& snapshot() const { return m_snapshot; }
+    const ClassroomDecisions& decisions() const { return m_decisions; }
+    int tab() const { return m_tab; }
+    void setTab(int tab);
+    const QString& selectedPlanId() const { return m_selectedPlanId; }
+    void select(const QString& planId);
+    // The plan of tabs 1 and 2, or null (no plans, or the selected plan is gone).
+    const SubjectPlanningPlan* shownPlan() const;
+    bool isBusy() const { return m_busy; }
+
+    // The cards of the shown plan (none without one).
+    const std::vector<ClassroomCard>& assignmentCards() const { return m_assignmentCards; }
+    const std::vector<ClassroomCard>& lessonCards() const { return m_lessonCards; }
+    std::vector<LibraryResource> resources() const;
+    // The shown plan's assignment or feedback record behind a card (null when gone).
+    const JsonObject* assignment(const QString& assignmentId) const;
+    const JsonObject* feedbackRecord(const QString& lessonId) const;
+
+    // The writes. None starts while another runs.
+    QCoro::Task<void> publishAssignment(QString planId, AssignmentPayload payload);
+    QCoro::Task<void> submitAssignment(QString planId, QString assignmentId, SubmissionPayload payload);
+    // An empty text sends nothing.
+    QCoro::Task<void> reviewAssignment(QString planId, QString assignmentId, QString text);
+    QCoro::Task<void> saveFeedback(QString planId, QString lessonId, QHash<QString, QString> fields);
+    QCoro::Task<void> sendFeedback(QString recordId, QString aiDraft);
+
+Q_SIGNALS:
+    void snapshotChanged();
+    void tabChanged(int tab);
+    void selectionChanged();
+    void busyChanged(bool busy);
+    void notice(const QString& text);
+
+private:
+    void rebuildCards();
+    void setBusy(bool busy);
+    // Reads `files` within the upload limits; nothing when one fails (the notice is raised).
+    std::optional<JsonArray> encodeFiles(const QList<PickedAttachment>& files, const QString& prefix);
+    QCoro::Task<void> run(QString path, JsonObject body, bool usePut, QString success, QString failurePrefix);
+
+    SubjectPlanningSnapshot m_snapshot;
+    ClassroomDecisions m_decisions;
+    PostOp m_post;
+    PutOp m_put;
+    RefreshOp m_refresh;
+    int m_tab = meetingTab;
+    QString m_selectedPlanId;
+    bool m_busy = false;
+    std::vector<ClassroomCard> m_assignmentCards;
+    std::vector<ClassroomCard> m_lessonCards;
+};
+
+}  // namespace taliro::subject_planning

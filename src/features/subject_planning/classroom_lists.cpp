@@ -1,0 +1,411 @@
+#include "features/subject_planning/classroom_lists.h"
+
+#include "features/subject_planning/workbench_lists.h"
+#include "ui/glyph_icons.h"
+#include "ui/theme/theme.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace taliro::subject_planning {
+
+namespace {
+
+constexpr int kGap = 10;      // between cards
+constexpr int kPadding = 16;  // inside a card
+constexpr int kTitleHeight = 24;
+constexpr int kLineHeight = 20;
+constexpr int kChipHeight = 24;
+constexpr int kButtonHeight = 32;
+constexpr int kFooterHeight = 30;
+
+int buttonWidth(const QString& text)
+{
+    QFont font;
+    font.setPixelSize(13);
+    return QFontMetrics(font).horizontalAdvance(text) + 32;
+}
+
+bool sameCard(const ClassroomCard& a, const ClassroomCard& b)
+{
+    return a == b;
+}
+
+}  // namespace
+
+void ClassroomPlanModel::setPlans(const std::vector<SubjectPlanningPlan>& plans, const QString& selectedId)
+{
+    std::vector<Row> rows;
+    rows.reserve(plans.size());
+    for (const SubjectPlanningPlan& plan : plans)
+        rows.push_back({plan.id, plan.studentName, plan.grade + QStringLiteral(" · ") + plan.status});
+    const int old = int(m_rows.size());
+    const int now = int(rows.size());
+    const QString previousSelected = m_selected;
+    m_selected = selectedId;
+    for (int i = 0; i < std::min(old, now); ++i) {
+        Row& row = m_rows[size_t(i)];
+        const bool selectionMoved = (row.id == previousSelected) != (rows[size_t(i)].id == selectedId);
+        if (!(row == rows[size_t(i)]) || selectionMoved) {
+            row = std::move(rows[size_t(i)]);
+            Q_EMIT dataChanged(index(i), index(i));
+        }
+    }
+    if (now > old) {
+        beginInsertRows({}, old, now - 1);
+        for (int i = old; i < now; ++i)
+            m_rows.push_back(std::move(rows[size_t(i)]));
+        endInsertRows();
+    } else if (now < old) {
+        beginRemoveRows({}, now, old - 1);
+        m_rows.resize(size_t(now));
+        endRemoveRows();
+    }
+}
+
+QString ClassroomPlanModel::planIdAt(int row) const
+{
+    return row >= 0 && row < rowCount() ? m_rows[size_t(row)].id : QString();
+}
+
+int ClassroomPlanModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant ClassroomPlanModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const Row& row = m_rows[size_t(index.row())];
+    switch (role) {
+    case Qt::DisplayRole:
+        return row.title;
+    case PlanListModel::SubtitleRole:
+        return row.subtitle;
+    case PlanListModel::SelectedRole:
+        return row.id == m_selected;
+    case Qt::AccessibleTextRole:
+        return row.title + u'，' + row.subtitle + (row.id == m_selected ? QStringLiteral("，已选中") : QString());
+    default:
+        return {};
+    }
+}
+
+void ClassroomCardModel::setCards(const std::vector<ClassroomCard>& cards)
+{
+    const int old = int(m_cards.size());
+    const int now = int(cards.size());
+    const int common = std::min(old, now);
+    int firstChanged = -1;
+    int lastChanged = -1;
+    for (int i = 0; i < common; ++i) {
+        if (!sameCard(m_cards[size_t(i)], cards[size_t(i)])) {
+            m_cards[size_t(i)] = cards[size_t(i)];
+            if (firstChanged < 0)
+                firstChanged = i;
+            lastChanged = i;
+        }
+    }
+    if (firstChanged >= 0)
+        Q_EMIT dataChanged(index(firstChanged), index(lastChanged));
+    if (now > old) {
+        beginInsertRows({}, old, now - 1);
+        m_cards.insert(m_cards.end(), cards.begin() + old, cards.end());
+        endInsertRows();
+    } else if (now < old) {
+        beginRemoveRows({}, now, old - 1);
+        m_cards.resize(size_t(now));
+        endRemoveRows();
+    }
+    if (m_focusedRow >= now)
+        m_focusedRow = -1;
+}
+
+void ClassroomCardModel::setEnabled(bool enabled)
+{
+    if (m_enabled == enabled)
+        return;
+    m_enabled = enabled;
+    if (!m_cards.empty())
+        Q_EMIT dataChanged(index(0), index(int(m_cards.size()) - 1), {EnabledRole});
+}
+
+void ClassroomCardModel::setFocusedButton(int row, int button)
+{
+    const int previous = m_focusedRow;
+    m_focusedRow = row;
+    m_focusedButton = button;
+    if (previous >= 0 && previous < rowCount())
+        Q_EMIT dataChanged(index(previous), index(previous), {FocusedButtonRole});
+    if (row >= 0 && row < rowCount())
+        Q_EMIT dataChanged(index(row), index(row), {FocusedButtonRole});
+}
+
+int ClassroomCardModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_cards.size());
+}
+
+QVariant ClassroomCardModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const ClassroomCard& card = m_cards[size_t(index.row())];
+    switch (role) {
+    case Qt::DisplayRole:
+        return card.title;
+    case Qt::AccessibleTextRole: {
+        QStringList parts{card.title, card.chip};
+        parts += card.lines;
+        parts += card.attachmentChips;
+        if (!card.footer.isEmpty())
+            parts << card.footer;
+        for (const CardButton& button : card.buttons)
+            parts << button.text;
+        return parts.join(QStringLiteral("，"));
+    }
+    case FocusedButtonRole:
+        return index.row() == m_focusedRow ? m_focusedButton : -1;
+    case EnabledRole:
+        return m_enabled;
+    default:
+        return {};
+    }
+}
+
+int ClassroomCardDelegate::cardHeight(const ClassroomCard& card)
+{
+    int height = kPadding + kTitleHeight + 6 + int(card.lines.size()) * kLineHeight;
+    if (!card.attachmentChips.isEmpty())
+        height += 6 + kChipHeight;
+    if (!card.footer.isEmpty())
+        height += kFooterHeight;
+    if (!card.buttons.empty())
+        height += 10 + kButtonHeight;
+    return height + kPadding + kGap;
+}
+
+std::vector<QRect> ClassroomCardDelegate::buttonRects(const QRect& rect, const ClassroomCard& card)
+{
+    std::vector<QRect> rects;
+    const int top = rect.top() + cardHeight(card) - kGap - kPadding - kButtonHeight;
+    int x = rect.left() + kPadding;
+    for (const CardButton& button : card.buttons) {
+        const int width = buttonWidth(button.text);
+        rects.emplace_back(x, top, width, kButtonHeight);
+        x += width + 8;
+    }
+    return rects;
+}
+
+void ClassroomCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const auto* model = qobject_cast<const ClassroomCardModel*>(index.model());
+    if (!model)
+        return;
+    const ClassroomCard& card = model->cards()[size_t(index.row())];
+    const bool enabled = index.data(ClassroomCardModel::EnabledRole).toBool();
+    const int focusedButton = index.data(ClassroomCardModel::FocusedButtonRole).toInt();
+    const QColor primary = ui::theme::color(ui::theme::kSeed);
+    const QColor muted = ui::theme::color(ui::theme::kMutedText);
+
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(option.rect.adjusted(0, 0, 0, -kGap)).adjusted(0.5, 0.5, -0.5, -0.5);
+    const bool focused = option.state & QStyle::State_HasFocus;
+    painter->setPen(QPen(focused ? primary : ui::theme::color(ui::theme::kOutline), focused ? 1.5 : 1));
+    painter->setBrush(Qt::white);
+    painter->drawRoundedRect(box, 14, 14);
+
+    const QRect inner = option.rect.adjusted(kPadding, kPadding, -kPadding, -kGap - kPadding);
+    QFont base = option.font;
+    base.setPixelSize(13);
+    QFont title = base;
+    title.setPixelSize(15);
+    title.setBold(true);
+
+    // The status chip at the right of the title.
+    painter->setFont(base);
+    const QFontMetrics metrics(base);
+    const int chipWidth = metrics.horizontalAdvance(card.chip) + 20;
+    const QRect chip(inner.right() - chipWidth, inner.top(), chipWidth, kTitleHeight);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(card.chipDone ? QColor(0xDCFCE7) : QColor(0xFEF3C7));
+    painter->drawRoundedRect(chip, 12, 12);
+    painter->setPen(card.chipDone ? QColor(0x166534) : QColor(0x92400E));
+    painter->drawText(chip, Qt::AlignCenter, card.chip);
+
+    painter->setFont(title);
+    painter->setPen(ui::theme::color(ui::theme::kText));
+    const QRect titleRect(inner.left(), inner.top(), inner.width() - chipWidth - 12, kTitleHeight);
+    painter->drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
+                      QFontMetrics(title).elidedText(card.title, Qt::ElideRight, titleRect.width()));
+
+    int y = inner.top() + kTitleHeight + 6;
+    painter->setFont(base);
+    for (const QString& line : card.lines) {
+        painter->setPen(muted);
+        painter->drawText(QRect(inner.left(), y, inner.width(), kLineHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                          metrics.elidedText(line, Qt::ElideRight, inner.width()));
+        y += kLineHeight;
+    }
+    if (!card.attachmentChips.isEmpty()) {
+        y += 6;
+        int x = inner.left();
+        for (const QString& name : card.attachmentChips) {
+            const int width = std::min(metrics.horizontalAdvance(name) + 40, inner.right() - x);
+            if (width < 60)
+                break;
+            const QRect chipRect(x, y, width, kChipHeight);
+            painter->setPen(QPen(ui::theme::color(ui::theme::kOutline), 1));
+            painter->setBrush(QColor(0xF8FAFC));
+            painter->drawRoundedRect(chipRect, 8, 8);
+            ui::paintGlyph(*painter, QRectF(x + 8, y + 4, 16, 16), ui::Glyph::file, muted);
+            painter->setPen(ui::theme::color(ui::theme::kText));
+            painter->drawText(QRect(x + 28, y, width - 36, kChipHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                              metrics.elidedText(name, Qt::ElideRight, width - 36));
+            x += width + 8;
+        }
+        y += kChipHeight;
+    }
+    if (!card.footer.isEmpty()) {
+        painter->setPen(QPen(ui::theme::color(ui::theme::kOutline), 1));
+        painter->drawLine(inner.left(), y + 6, inner.right(), y + 6);
+        painter->setPen(ui::theme::color(ui::theme::kText));
+        painter->drawText(QRect(inner.left(), y + 10, inner.width(), kLineHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                          metrics.elidedText(card.footer, Qt::ElideRight, inner.width()));
+    }
+
+    const auto rects = buttonRects(option.rect, card);
+    for (size_t i = 0; i < rects.size(); ++i) {
+        const QRectF button = QRectF(rects[i]).adjusted(0.5, 0.5, -0.5, -0.5);
+        const bool primaryButton = i == 0;
+        if (primaryButton) {
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(enabled ? QColor(0xDBEAFE) : QColor(0xE2E8F0));
+        } else {
+            painter->setPen(QPen(enabled ? primary : QColor(0xCBD5E1), 1));
+            painter->setBrush(Qt::white);
+        }
+        painter->drawRoundedRect(button, button.height() / 2, button.height() / 2);
+        if (focused && focusedButton == int(i)) {
+            painter->setPen(QPen(primary, 2));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRoundedRect(button.adjusted(-2, -2, 2, 2), button.height() / 2 + 2, button.height() / 2 + 2);
+        }
+        painter->setPen(enabled ? (primaryButton ? QColor(0x1E3A8A) : primary) : muted);
+        painter->drawText(rects[i], Qt::AlignCenter, card.buttons[i].text);
+    }
+    painter->restore();
+}
+
+QSize ClassroomCardDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const auto* model = qobject_cast<const ClassroomCardModel*>(index.model());
+    if (!model || index.row() >= model->rowCount())
+        return {};
+    return {option.rect.width(), cardHeight(model->cards()[size_t(index.row())])};
+}
+
+ClassroomCardView::ClassroomCardView(QWidget* parent) : QListView(parent), m_model(new ClassroomCardModel(this))
+{
+    setModel(m_model);
+    setItemDelegate(new ClassroomCardDelegate(this));
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFrameShape(QFrame::NoFrame);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setUniformItemSizes(false);
+    setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &ClassroomCardView::fitHeight);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &ClassroomCardView::fitHeight);
+    connect(m_model, &QAbstractItemModel::dataChanged, this, &ClassroomCardView::fitHeight);
+    fitHeight();
+}
+
+void ClassroomCardView::setCards(const std::vector<ClassroomCard>& cards)
+{
+    m_model->setCards(cards);
+    fitHeight();
+}
+
+void ClassroomCardView::setActionsEnabled(bool enabled)
+{
+    m_model->setEnabled(enabled);
+}
+
+void ClassroomCardView::fitHeight()
+{
+    int height = 0;
+    for (const ClassroomCard& card : m_model->cards())
+        height += ClassroomCardDelegate::cardHeight(card);
+    setFixedHeight(std::max(height, 1));
+    doItemsLayout();
+}
+
+QRect ClassroomCardView::buttonRectOf(int row, int button) const
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return {};
+    const auto rects = ClassroomCardDelegate::buttonRects(visualRect(m_model->index(row)), m_model->cards()[size_t(row)]);
+    return button >= 0 && button < int(rects.size()) ? rects[size_t(button)] : QRect();
+}
+
+void ClassroomCardView::trigger(int row, int button)
+{
+    if (!m_model->isEnabled() || row < 0 || row >= m_model->rowCount())
+        return;
+    const auto& buttons = m_model->cards()[size_t(row)].buttons;
+    if (button >= 0 && button < int(buttons.size()))
+        Q_EMIT actionTriggered(row, buttons[size_t(button)].action);
+}
+
+void ClassroomCardView::mouseReleaseEvent(QMouseEvent* event)
+{
+    QListView::mouseReleaseEvent(event);
+    if (event->button() != Qt::LeftButton)
+        return;
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (!index.isValid())
+        return;
+    const auto& buttons = m_model->cards()[size_t(index.row())].buttons;
+    for (int i = 0; i < int(buttons.size()); ++i) {
+        if (buttonRectOf(index.row(), i).contains(event->position().toPoint())) {
+            m_model->setFocusedButton(index.row(), i);
+            trigger(index.row(), i);
+            return;
+        }
+    }
+}
+
+void ClassroomCardView::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    const QModelIndex current = currentIndex();
+    if (current.isValid()) {
+        const int count = int(m_model->cards()[size_t(current.row())].buttons.size());
+        const int focused = m_model->focusedRow() == current.row() ? m_model->focusedButton() : 0;
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+            trigger(current.row(), focused);
+            event->accept();
+            return;
+        }
+        if ((key == Qt::Key_Left || key == Qt::Key_Right) && count > 1) {
+            m_model->setFocusedButton(current.row(), (focused + (key == Qt::Key_Right ? 1 : count - 1)) % count);
+            event->accept();
+            return;
+        }
+    }
+    QListView::keyPressEvent(event);
+}
+
+void ClassroomCardView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QListView::currentChanged(current, previous);
+    m_model->setFocusedButton(current.isValid() ? current.row() : -1, 0);
+}
+
+}  // namespace taliro::subject_planning

@@ -1,0 +1,105 @@
+#pragma once
+
+// The painted cards of the classroom's assignment and feedback tabs: a title with a status chip,
+// grey lines, attachment chips, a footer under a divider and up to two action buttons. A refresh
+// updates the model in place. A click on an enabled button triggers it; from the keyboard the
+// current card's buttons are chosen with Left/Right and pressed with Return/Enter/Space.
+
+#include "core/subject_planning/classroom_rules.h"
+
+#include <QAbstractListModel>
+#include <QListView>
+#include <QStyledItemDelegate>
+
+namespace taliro::subject_planning {
+
+// The plan cards of the classroom: the student name over grade + " · " + status, painted by
+// PlanCardDelegate (same roles as PlanListModel).
+class ClassroomPlanModel : public QAbstractListModel
+{
+    Q_OBJECT
+public:
+    using QAbstractListModel::QAbstractListModel;
+    void setPlans(const std::vector<SubjectPlanningPlan>& plans, const QString& selectedId);
+    QString planIdAt(int row) const;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+    struct Row
+    {
+        QString id;
+        QString title;
+        QString subtitle;
+        friend bool operator==(const Row&, const Row&) = default;
+    };
+    std::vector<Row> m_rows;
+    QString m_selected;
+};
+
+class ClassroomCardModel : public QAbstractListModel
+{
+    Q_OBJECT
+public:
+    enum Role { FocusedButtonRole = Qt::UserRole + 1, EnabledRole };
+    using QAbstractListModel::QAbstractListModel;
+
+    void setCards(const std::vector<ClassroomCard>& cards);
+    const std::vector<ClassroomCard>& cards() const { return m_cards; }
+    // Buttons are painted disabled and do nothing while a write runs.
+    void setEnabled(bool enabled);
+    bool isEnabled() const { return m_enabled; }
+    void setFocusedButton(int row, int button);
+    int focusedRow() const { return m_focusedRow; }
+    int focusedButton() const { return m_focusedButton; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+    std::vector<ClassroomCard> m_cards;
+    bool m_enabled = true;
+    int m_focusedRow = -1;
+    int m_focusedButton = 0;
+};
+
+class ClassroomCardDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    static int cardHeight(const ClassroomCard& card);
+    // Where each button of `card` sits inside `rect`.
+    static std::vector<QRect> buttonRects(const QRect& rect, const ClassroomCard& card);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};
+
+class ClassroomCardView : public QListView
+{
+    Q_OBJECT
+public:
+    explicit ClassroomCardView(QWidget* parent = nullptr);
+    ClassroomCardModel* cardModel() const { return m_model; }
+    void setCards(const std::vector<ClassroomCard>& cards);
+    void setActionsEnabled(bool enabled);
+    // Button `button` of card `row` in view coordinates.
+    QRect buttonRectOf(int row, int button) const;
+
+Q_SIGNALS:
+    void actionTriggered(int row, taliro::subject_planning::CardAction action);
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
+private:
+    void fitHeight();
+    void trigger(int row, int button);
+    ClassroomCardModel* m_model;
+};
+
+}  // namespace taliro::subject_planning

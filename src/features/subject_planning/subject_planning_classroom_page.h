@@ -1,0 +1,98 @@
+#pragma once
+
+// The page of "subject_planning.classroom": the meeting console, the assignments and the
+// after-lesson feedback of one student's plan under one switcher. The console is built by the
+// root and handed over in the inputs; the page places it in its first tab and never rebuilds it.
+// One long-lived page; setInputs(...) updates it in place, keeping the tab, the selected plan and
+// the scroll positions. The state and the writes live in ClassroomController.
+
+#include "core/subject_planning/classroom_controller.h"
+#include "features/subject_planning/workbench_form_parts.h"
+#include "features/workspace_page_inputs.h"
+
+#include <QWidget>
+
+class QButtonGroup;
+class QDialog;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace taliro::ui {
+class ToastHost;
+}
+
+namespace taliro::subject_planning {
+
+class ChoiceListView;
+class ClassroomCardView;
+class ClassroomPlanModel;
+
+class SubjectPlanningClassroomPage : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int kPlanListWidth = 280;
+
+    explicit SubjectPlanningClassroomPage(ui::ToastHost* toast, QWidget* parent = nullptr);
+
+    void setInputs(SubjectPlanningClassroomInputs inputs);
+    // "Now" for the due date picker (tests fix it).
+    void setClock(NowFunction now) { m_now = std::move(now); }
+
+    ClassroomController* controller() const { return m_controller; }
+    QWidget* meetingConsole() const { return m_console; }
+    QStackedWidget* tabs() const { return m_tabs; }
+    QPushButton* tabButton(int tab) const;
+    ChoiceListView* planList() const { return m_planList; }
+    ClassroomPlanModel* planModel() const { return m_planModel; }
+    ClassroomCardView* assignmentList() const { return m_assignmentList; }
+    ClassroomCardView* lessonList() const { return m_lessonList; }
+    QScrollArea* assignmentArea() const { return m_assignmentArea; }
+    QScrollArea* feedbackArea() const { return m_feedbackArea; }
+    QPushButton* publishButton() const { return m_publish; }
+    QLabel* assignmentTitle() const { return m_assignmentTitle; }
+    QLabel* feedbackTitle() const { return m_feedbackTitle; }
+
+    // What the buttons start.
+    void openPublish();
+    void openCardAction(int tab, int row, CardAction action);
+
+Q_SIGNALS:
+    void dialogOpened(QDialog* dialog);
+
+private:
+    QWidget* buildSurface();
+    QScrollArea* buildContent(QLabel** title, QLabel** empty, ClassroomCardView** list, const QString& emptyText,
+                              QVBoxLayout** layout);
+    void render();
+    void renderBusy();
+    void showDialog(QDialog* dialog);
+    QDateTime now() const;
+
+    ui::ToastHost* m_toast;
+    ClassroomController* m_controller;
+    NowFunction m_now;
+    QPointer<QWidget> m_console;
+
+    QButtonGroup* m_switcher = nullptr;
+    QStackedWidget* m_tabs = nullptr;
+    QVBoxLayout* m_consoleLayout = nullptr;
+    QStackedWidget* m_surface = nullptr;  // "暂无可访问的学生课程", or the plans and the content
+    ChoiceListView* m_planList = nullptr;
+    ClassroomPlanModel* m_planModel = nullptr;
+    QStackedWidget* m_content = nullptr;  // nothing shown, assignments, feedback
+    QScrollArea* m_assignmentArea = nullptr;
+    QScrollArea* m_feedbackArea = nullptr;
+    QLabel* m_assignmentTitle = nullptr;
+    QLabel* m_assignmentEmpty = nullptr;
+    QPushButton* m_publish = nullptr;
+    ClassroomCardView* m_assignmentList = nullptr;
+    QLabel* m_feedbackTitle = nullptr;
+    QLabel* m_feedbackEmpty = nullptr;
+    ClassroomCardView* m_lessonList = nullptr;
+};
+
+}  // namespace taliro::subject_planning

@@ -1,0 +1,424 @@
+// The classroom page offscreen: the console handed over by the root stays the same widget across
+// tabs and refreshes; cards, role-gated buttons and dialogs; and the whole round against the
+// platform simulator: a student submits, the teacher reviews and sends a lesson's feedback.
+
+#include "core/api/api_client.h"
+#include "core/attachments/attachment_picker.h"
+#include "core/contracts/workspace_bootstrap_contract.h"
+#include "fake_date_time_picker.h"
+#include "features/subject_planning/classroom_dialogs.h"
+#include "features/subject_planning/classroom_lists.h"
+#include "features/subject_planning/subject_planning_classroom_page.h"
+#include "features/subject_planning/workbench_lists.h"
+#include "core/json/lenient.h"
+#include <QLabel>
+#include "platform/gui/native_attachment_picker.h"
+#include "platform_simulator.h"
+#include "ui/toast.h"
+#include "wait_for.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QTimer>
+#include <QCoro/QCoroTimer>
+
+using namespace taliro;
+using namespace taliro::subject_planning;
+
+Q_DECLARE_METATYPE(QDialog*)
+
+namespace {
+
+class RecordingToasts : public ui::ToastHost
+{
+public:
+    void showToast(const QString& text) override { texts.append(text); }
+    QStringList texts;
+};
+
+class ListPicker : public AttachmentPicker
+{
+public:
+    QCoro::Task<QList<PickedAttachment>> pickFiles(AttachmentPickOptions options) override
+    {
+        titles.append(options.dialogTitle);
+        co_return files;
+    }
+    QList<PickedAttachment> files;
+    QStringList titles;
+};
+
+// A signed-in client of the simulator and the document it fetched.
+struct Session
+{
+    std::unique_ptr<ApiClient> api;
+    WorkspaceDocument document;
+};
+
+}  // namespace
+
+class ClassroomPageTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void consoleSurvivesTabsAndRefreshes();
+    void cardsAndRoles();
+    void publishDialog();
+    void actionsWaitWhileBusy();
+    void studentSubmitsTeacherReviewsAndSendsFeedback();
+
+private:
+    Session signIn(const QString& account);
+    SubjectPlanningClassroomInputs inputs(Session& session, QWidget* console);
+    QCoro::Task<void> refresh(Session* session);
+
+    std::unique_ptr<platformsim::PlatformSimulator> m_simulator;
+    std::vector<platformsim::DemoAccount> m_accounts;
+    RecordingToasts m_toasts;
+    std::shared_ptr<testing::FakeDateTimePicker> m_dates;
+    std::shared_ptr<ListPicker> m_files;
+    SubjectPlanningClassroomPage* m_page = nullptr;
+    Session* m_session = nullptr;
+    int m_refreshes = 0;
+};
+
+void ClassroomPageTest::initTestCase()
+{
+    qRegisterMetaType<QDialog*>();
+}
+
+void ClassroomPageTest::init()
+{
+    platformsim::DemoWorkspace workspace;
+    QString error;
+    QVERIFY2(platformsim::loadDemoWorkspace({QStringLiteral(TALIRO_SIM_DEMO_DIR), {}, {}}, &workspace, &error),
+             qPrintable(error));
+    m_accounts = workspace.accounts;
+    m_simulator = std::make_unique<platformsim::PlatformSimulator>(std::move(workspace));
+    m_toasts.texts.clear();
+    m_refreshes = 0;
+    m_dates = std::make_shared<testing::FakeDateTimePicker>();
+    ui::DateTimePicker::install(m_dates);
+    m_files = std::make_shared<ListPicker>();
+    NativeAttachmentPicker::install(m_files);
+}
+
+void ClassroomPageTest::cleanup()
+{
+    ui::DateTimePicker::install(nullptr);
+    NativeAttachmentPicker::install(nullptr);
+    m_simulator.reset();
+}
+
+Session ClassroomPageTest::signIn(const QString& account)
+{
+    Session session{std::make_unique<ApiClient>(m_simulator->baseUrl()), nullptr};
+    for (const auto& entry : m_accounts) {
+        if (entry.account == account) {
+            JsonObject login{{"account", fromQString(entry.account)}, {"password", fromQString(entry.password)}};
+            testing::waitForTask(session.api->post(QStringLiteral("/api/login"), login));
+        }
+    }
+    const JsonObject raw = testing::waitForTask(session.api->get(QStringLiteral("/api/bootstrap")));
+    session.document = std::make_shared<const JsonObject>(normalizeWorkspaceBootstrap(raw));
+    return session;
+}
+
+QCoro::Task<void> ClassroomPageTest::refresh(Session* session)
+{
+    ++m_refreshes;
+    const JsonObject raw = co_await session->api->get(QStringLiteral("/api/bootstrap"));
+    session->document = std::make_shared<const JsonObject>(normalizeWorkspaceBootstrap(raw));
+    // The root hands every page the new document.
+    if (m_page && m_session == session)
+        m_page->setInputs(inputs(*session, m_page->meetingConsole()));
+}
+
+SubjectPlanningClassroomInputs ClassroomPageTest::inputs(Session& session, QWidget* console)
+{
+    ApiClient* client = session.api.get();
+    Session* which = &session;
+    return SubjectPlanningClassroomInputs{
+        session.document, console, [client](QString path, JsonObject body) { return client->post(path, body); },
+        [client](QString path, JsonObject body) { return client->put(path, body); },
+        [this, which] { return refresh(which); }};
+}
+
+void ClassroomPageTest::consoleSurvivesTabsAndRefreshes()
+{
+    Session admin = signIn(QStringLiteral("admin"));
+    SubjectPlanningClassroomPage page(&m_toasts);
+    auto* console = new QLineEdit;  // stands in for the meeting console, with state of its own
+    console->setText(QStringLiteral("会议入口 123"));
+    page.setInputs(inputs(admin, console));
+    page.resize(1200, 800);
+    page.show();
+    QCOMPARE(page.meetingConsole(), console);
+    QCOMPARE(page.tabs()->currentIndex(), 0);
+    QVERIFY(console->isVisible());
+
+    page.tabButton(1)->click();
+    QCOMPARE(page.controller()->tab(), 1);
+    QVERIFY(!console->isVisible());
+    page.tabButton(2)->click();
+    QPointer<QLineEdit> alive(console);
+    // A refresh hands the same console again; and a document without plans.
+    page.setInputs(inputs(admin, console));
+    auto empty = std::make_shared<const JsonObject>();
+    page.setInputs(SubjectPlanningClassroomInputs{empty, console, {}, {}, {}});
+    QCOMPARE(page.controller()->tab(), 2);
+    page.tabButton(0)->click();
+    QVERIFY(alive);
+    QCOMPARE(page.meetingConsole(), console);
+    QCOMPARE(console->parentWidget()->parentWidget(), page.tabs());
+    QCOMPARE(console->text(), QStringLiteral("会议入口 123"));
+    QVERIFY(console->isVisible());
+}
+
+void ClassroomPageTest::cardsAndRoles()
+{
+    Session admin = signIn(QStringLiteral("admin"));
+    SubjectPlanningClassroomPage page(&m_toasts);
+    page.setInputs(inputs(admin, new QWidget));
+    page.controller()->setTab(1);
+    // The first plan is selected; the admin publishes and reviews but submits nothing.
+    QCOMPARE(page.assignmentTitle()->text(), QStringLiteral("张子涵的作业"));
+    QVERIFY(!page.publishButton()->isHidden());
+    const auto& cards = page.assignmentList()->cardModel()->cards();
+    QCOMPARE(cards.size(), size_t(3));
+    QCOMPARE(cards[0].buttons.size(), size_t(1));
+    QCOMPARE(cards[0].buttons[0].text, QStringLiteral("批改作业"));
+    QVERIFY(cards[1].buttons.empty());  // already reviewed
+    QVERIFY(page.assignmentList()->cardModel()->index(0).data(Qt::AccessibleTextRole).toString().contains(
+        QStringLiteral("导数压轴题讲义.pdf")));
+
+    // Choosing another plan from the keyboard updates both tabs.
+    page.planList()->setCurrentIndex(page.planModel()->index(2));
+    QTest::keyClick(page.planList(), Qt::Key_Return);
+    QCOMPARE(page.controller()->selectedPlanId(), QStringLiteral("plan-3003"));
+    QCOMPARE(page.feedbackTitle()->text(), QStringLiteral("王雨桐的课后反馈"));
+    QVERIFY(page.planModel()->index(2).data(PlanListModel::SelectedRole).toBool());
+
+    // A student sees only submit buttons, on every assignment.
+    Session student = signIn(QStringLiteral("zhangzihan"));
+    SubjectPlanningClassroomPage studentPage(&m_toasts);
+    studentPage.setInputs(inputs(student, new QWidget));
+    QVERIFY(studentPage.publishButton()->isHidden());
+    for (const ClassroomCard& card : studentPage.assignmentList()->cardModel()->cards()) {
+        QCOMPARE(card.buttons.size(), size_t(1));
+        QCOMPARE(card.buttons[0].action, CardAction::submit);
+    }
+    QCOMPARE(studentPage.assignmentList()->cardModel()->cards()[0].buttons[0].text, QStringLiteral("补充提交"));
+}
+
+void ClassroomPageTest::publishDialog()
+{
+    Session admin = signIn(QStringLiteral("admin"));
+    m_session = &admin;
+    SubjectPlanningClassroomPage page(&m_toasts);
+    m_page = &page;
+    page.setClock([] { return QDateTime(QDate(2025, 3, 1), QTime(9, 0)); });
+    page.setInputs(inputs(admin, new QWidget));
+    page.controller()->setTab(1);
+    page.show();
+    QSignalSpy opened(&page, &SubjectPlanningClassroomPage::dialogOpened);
+    page.publishButton()->click();
+    auto* dialog = qobject_cast<AssignmentDialog*>(opened.takeFirst().at(0).value<QDialog*>());
+    QVERIFY(dialog);
+    QCOMPARE(dialog->width(), AssignmentDialog::kWidth);
+
+    dialog->submitButton()->click();
+    QCOMPARE(dialog->errorLabel()->text(), QStringLiteral("请填写作业名称"));
+    dialog->titleEdit()->setText(QStringLiteral("  函数单调性练习 "));
+    dialog->submitButton()->click();
+    QCOMPARE(dialog->errorLabel()->text(), QStringLiteral("请选择截止时间"));
+    m_dates->answer = std::nullopt;  // cancelled: unchanged
+    dialog->dueButton()->click();
+    QVERIFY(dialog->dueEdit()->text().isEmpty());
+    m_dates->answer = QDateTime(QDate(2025, 3, 7), QTime(20, 0));
+    dialog->dueButton()->click();
+    QCOMPARE(dialog->dueEdit()->text(), QStringLiteral("2025-03-07 20:00"));
+    const ui::DateTimePickOptions& options = m_dates->picks.back();
+    QCOMPARE(options.firstDate, QDate(2025, 3, 1));
+    QCOMPARE(options.lastDate, QDate(2025, 3, 1).addDays(730));
+    QCOMPARE(options.timeStepOpensAt, std::optional<QTime>(QTime(20, 0)));
+
+    QTemporaryDir dir;
+    QFile file(dir.filePath("Report.PDF"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("%PDF");
+    file.close();
+    m_files->files = {PickedAttachment{"Report.PDF", file.fileName(), 4}, PickedAttachment{"b.pdf", file.fileName(), 4}};
+    dialog->attachments()->pickButton()->click();
+    QTRY_COMPARE(dialog->attachments()->files().size(), 2);
+    QCOMPARE(m_files->titles, QStringList{"选择作业附件"});
+    dialog->attachments()->removeButtons().at(1)->click();
+    QCOMPARE(dialog->attachments()->files().size(), 1);
+
+    // Library resources: ticked order kept; an entry without id cannot be ticked.
+    const auto& boxes = dialog->resourceBoxes();
+    QVERIFY(boxes.size() >= 2);
+    boxes[1]->setChecked(true);
+    boxes[0]->setChecked(true);
+    dialog->submitButton()->click();
+    QTRY_COMPARE(m_toasts.texts, QStringList{"作业已发布，共 1 个本地附件"});
+    QCOMPARE(m_refreshes, 1);
+    const auto& cards = page.assignmentList()->cardModel()->cards();
+    QCOMPARE(cards.back().title, QStringLiteral("函数单调性练习"));
+    QCOMPARE(cards.back().attachmentChips, QStringList{"Report.PDF"});
+    QCOMPARE(cards.back().chip, QStringLiteral("待提交"));
+    QCOMPARE(cards.back().lines.first(), QStringLiteral("截止：2025-03-07 20:00"));
+    m_page = nullptr;
+}
+
+void ClassroomPageTest::studentSubmitsTeacherReviewsAndSendsFeedback()
+{
+    // The student adds a text to "物理受力分析专项" (the third card).
+    Session student = signIn(QStringLiteral("zhangzihan"));
+    m_session = &student;
+    {
+        SubjectPlanningClassroomPage page(&m_toasts);
+        m_page = &page;
+        page.setInputs(inputs(student, new QWidget));
+        page.controller()->setTab(1);
+        page.show();
+        QSignalSpy opened(&page, &SubjectPlanningClassroomPage::dialogOpened);
+        page.openCardAction(1, 2, CardAction::submit);
+        auto* dialog = qobject_cast<SubmissionDialog*>(opened.takeFirst().at(0).value<QDialog*>());
+        QVERIFY(dialog);
+        dialog->submitButton()->click();
+        QCOMPARE(dialog->errorLabel()->text(), QStringLiteral("请填写说明或至少选择一个文件"));
+        dialog->textEdit()->setPlainText(QStringLiteral(" 受力图已画完 "));
+        dialog->submitButton()->click();
+        QTRY_COMPARE(m_toasts.texts, QStringList{"作业已提交，共 0 个附件"});
+        QCOMPARE(page.assignmentList()->cardModel()->cards()[2].chip, QStringLiteral("已提交"));
+        m_page = nullptr;
+    }
+
+    // The teacher reviews it, then saves and sends a lesson's feedback.
+    Session teacher = signIn(QStringLiteral("sunhaoran"));
+    m_session = &teacher;
+    m_toasts.texts.clear();
+    SubjectPlanningClassroomPage page(&m_toasts);
+    m_page = &page;
+    page.setInputs(inputs(teacher, new QWidget));
+    page.controller()->setTab(1);
+    page.show();
+    QSignalSpy opened(&page, &SubjectPlanningClassroomPage::dialogOpened);
+    QCOMPARE(page.assignmentList()->cardModel()->cards()[2].buttons.size(), size_t(1));
+    page.openCardAction(1, 2, CardAction::review);
+    auto* review = qobject_cast<ReviewDialog*>(opened.takeFirst().at(0).value<QDialog*>());
+    QVERIFY(review);
+    QCOMPARE(review->windowTitle(), QStringLiteral("批改物理受力分析专项"));
+    review->textEdit()->setPlainText(QStringLiteral("受力图规范，第 3 题摩擦力方向画反了。"));
+    review->submitButton()->click();
+    QTRY_COMPARE(m_toasts.texts, QStringList{"批改已保存"});
+    const ClassroomCard reviewed = page.assignmentList()->cardModel()->cards()[2];
+    QCOMPARE(reviewed.chip, QStringLiteral("已批改"));
+    QVERIFY(reviewed.buttons.empty());
+    QCOMPARE(reviewed.footer, QStringLiteral("老师批改：受力图规范，第 3 题摩擦力方向画反了。"));
+
+    // lesson-2 has no feedback yet: the dialog starts empty and saves all seven keys.
+    page.controller()->setTab(2);
+    QCOMPARE(page.lessonList()->cardModel()->cards()[1].buttons[0].text, QStringLiteral("填写课后反馈"));
+    page.openCardAction(2, 1, CardAction::editFeedback);
+    auto* feedback = qobject_cast<FeedbackDialog*>(opened.takeFirst().at(0).value<QDialog*>());
+    QVERIFY(feedback);
+    QCOMPARE(feedback->windowTitle(), QStringLiteral("填写课后反馈"));
+    feedback->fieldEdit(4)->setPlainText(QStringLiteral("会用导数判断单调区间"));
+    feedback->submitButton()->click();
+    QTRY_COMPARE(m_toasts.texts.size(), 2);
+    QCOMPARE(m_toasts.texts.last(), QStringLiteral("反馈草稿已保存到成长档案"));
+    const JsonObject* saved = page.controller()->feedbackRecord(QStringLiteral("lesson-2"));
+    QVERIFY(saved);
+    QCOMPARE(textValue(field(*saved, "gains")), QStringLiteral("会用导数判断单调区间"));
+    QVERIFY(field(*saved, "encouragement").is_string());
+    ClassroomCard lesson = page.lessonList()->cardModel()->cards()[1];
+    QCOMPARE(lesson.chip, QStringLiteral("待填写/待发送"));
+    QCOMPARE(lesson.lines.last(), QStringLiteral("本次收获：会用导数判断单调区间"));
+    QCOMPARE(lesson.buttons.size(), size_t(2));
+
+    // Sending from the keyboard: Right moves to the send button, Return presses it.
+    page.lessonList()->setFocus();
+    page.lessonList()->setCurrentIndex(page.lessonList()->cardModel()->index(1));
+    QTest::keyClick(page.lessonList(), Qt::Key_Right);
+    QTest::keyClick(page.lessonList(), Qt::Key_Return);
+    QTRY_COMPARE(m_toasts.texts.size(), 3);
+    QCOMPARE(m_toasts.texts.last(), QStringLiteral("课后反馈已发送到服务群"));
+    lesson = page.lessonList()->cardModel()->cards()[1];
+    QCOMPARE(lesson.chip, QStringLiteral("已发送"));
+    QCOMPARE(lesson.buttons.size(), size_t(1));
+    QCOMPARE(lesson.buttons[0].text, QStringLiteral("查看/修改课后反馈"));
+    // Saving again updates the one record of that lesson.
+    int records = 0;
+    for (const JsonObject* record : page.controller()->snapshot().lessonFeedbacks())
+        records += textValue(field(*record, "lessonId")) == QLatin1String("lesson-2");
+    QCOMPARE(records, 1);
+    m_page = nullptr;
+}
+
+namespace {
+
+QCoro::Task<JsonObject> answerAfterATurn(int* calls)
+{
+    ++*calls;
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(0);
+    co_await timer;
+    co_return JsonObject();
+}
+
+}  // namespace
+
+void ClassroomPageTest::actionsWaitWhileBusy()
+{
+    Session admin = signIn(QStringLiteral("admin"));
+    SubjectPlanningClassroomPage page(&m_toasts);
+    int calls = 0;
+    int* counter = &calls;
+    SubjectPlanningClassroomInputs held = inputs(admin, new QWidget);
+    held.put = [counter](QString, JsonObject) { return answerAfterATurn(counter); };
+    page.setInputs(held);
+    page.controller()->setTab(1);
+    page.show();
+    QSignalSpy opened(&page, &SubjectPlanningClassroomPage::dialogOpened);
+
+    auto running = page.controller()->reviewAssignment(QStringLiteral("plan-3001"), QStringLiteral("as-1"),
+                                                       QStringLiteral("很好"));
+    QVERIFY(page.controller()->isBusy());
+    QVERIFY(!page.publishButton()->isEnabled());
+    QVERIFY(!page.assignmentList()->cardModel()->isEnabled());
+    // Neither the buttons nor a second write start anything; the switcher and the list stay usable.
+    page.openCardAction(1, 0, CardAction::review);
+    page.publishButton()->click();
+    QCOMPARE(opened.count(), 0);
+    testing::waitForTask(page.controller()->reviewAssignment(QStringLiteral("plan-3001"), QStringLiteral("as-1"),
+                                                             QStringLiteral("again")));
+    page.tabButton(2)->click();
+    QCOMPARE(page.controller()->tab(), 2);
+    page.controller()->select(QStringLiteral("plan-3002"));
+    QCOMPARE(page.feedbackTitle()->text(), QStringLiteral("李明轩的课后反馈"));
+
+    testing::waitForTask(std::move(running));
+    QCOMPARE(calls, 1);
+    QVERIFY(!page.controller()->isBusy());
+    QVERIFY(page.publishButton()->isEnabled());
+    QVERIFY(page.assignmentList()->cardModel()->isEnabled());
+    QCOMPARE(m_toasts.texts, QStringList{"批改已保存"});
+}
+
+QTEST_MAIN(ClassroomPageTest)
+#include "classroom_page_test.moc"

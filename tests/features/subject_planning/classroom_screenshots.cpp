@@ -1,0 +1,116 @@
+// Renders the classroom's three tabs and its four dialogs from the demo workspace served by the
+// platform simulator in-process, as the admin and as a student:
+//   QT_QPA_PLATFORM=offscreen classroom_screenshots <folder>
+
+#include "core/api/api_client.h"
+#include "core/contracts/workspace_bootstrap_contract.h"
+#include "features/meetings/meeting_page.h"
+#include "features/subject_planning/classroom_dialogs.h"
+#include "features/subject_planning/classroom_lists.h"
+#include "features/subject_planning/subject_planning_classroom_page.h"
+#include "platform_simulator.h"
+#include "ui/theme/theme.h"
+#include "ui/toast.h"
+#include "wait_for.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace taliro;
+using namespace taliro::subject_planning;
+
+namespace {
+
+class NoToasts : public ui::ToastHost
+{
+public:
+    void showToast(const QString& text) override { qInfo("toast: %s", qPrintable(text)); }
+};
+
+void save(QWidget* widget, const QString& folder, const QString& name)
+{
+    QTest::qWait(300);
+    widget->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    ui::applyTheme(app);
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("classroom-screenshots");
+    QDir().mkpath(folder);
+
+    platformsim::DemoWorkspace workspace;
+    QString error;
+    if (!platformsim::loadDemoWorkspace({QStringLiteral(TALIRO_SIM_DEMO_DIR), {}, {}}, &workspace, &error))
+        qFatal("%s", qPrintable(error));
+    const auto accounts = workspace.accounts;
+    platformsim::PlatformSimulator simulator(std::move(workspace));
+    NoToasts toasts;
+
+    for (const auto& account : accounts) {
+        if (account.account != QLatin1String("admin") && account.account != QLatin1String("zhangzihan"))
+            continue;
+        ApiClient api(simulator.baseUrl());
+        JsonObject login{{"account", fromQString(account.account)}, {"password", fromQString(account.password)}};
+        testing::waitForTask(api.post(QStringLiteral("/api/login"), login));
+        const JsonObject raw = testing::waitForTask(api.get(QStringLiteral("/api/bootstrap")));
+        const auto document = std::make_shared<const JsonObject>(normalizeWorkspaceBootstrap(raw));
+        ApiClient* client = &api;
+        auto* console = new meetings::MeetingPage;
+        console->setInputs(client, document, {});
+        SubjectPlanningClassroomPage page(&toasts);
+        page.setInputs(SubjectPlanningClassroomInputs{
+            document, console, [client](QString path, JsonObject body) { return client->post(path, body); },
+            [client](QString path, JsonObject body) { return client->put(path, body); }, {}});
+        page.resize(1280, 820);
+        page.show();
+        const QString suffix = account.account == QLatin1String("admin") ? QString() : QStringLiteral("_student");
+        if (suffix.isEmpty())
+            save(&page, folder, QStringLiteral("page_subject_planning_classroom_meeting"));
+        page.controller()->setTab(1);
+        save(&page, folder, QStringLiteral("page_subject_planning_classroom_assignments") + suffix);
+        page.controller()->setTab(2);
+        save(&page, folder, QStringLiteral("page_subject_planning_classroom_feedback") + suffix);
+        if (!suffix.isEmpty())
+            continue;
+
+        QDialog* opened = nullptr;
+        QObject::connect(&page, &SubjectPlanningClassroomPage::dialogOpened, [&](QDialog* dialog) { opened = dialog; });
+        page.controller()->setTab(1);
+        page.openPublish();
+        if (auto* dialog = qobject_cast<AssignmentDialog*>(opened)) {
+            dialog->titleEdit()->setText(QStringLiteral("函数单调性练习"));
+            dialog->attachments()->append({PickedAttachment{"讲义.pdf", "/tmp/讲义.pdf", 10},
+                                           PickedAttachment{"例题.png", "/tmp/例题.png", 10}});
+            dialog->submit();  // no due date yet: the error line
+            save(dialog, folder, QStringLiteral("dialog_classroom_publish"));
+            dialog->reject();
+        }
+        page.openCardAction(1, 0, CardAction::review);
+        if (opened) {
+            save(opened, folder, QStringLiteral("dialog_classroom_review"));
+            opened->reject();
+        }
+        auto* submission = new SubmissionDialog(&page);
+        submission->setAttribute(Qt::WA_DeleteOnClose);
+        submission->show();
+        submission->attachments()->append({PickedAttachment{"作业照片.jpg", "/tmp/a.jpg", 10}});
+        save(submission, folder, QStringLiteral("dialog_classroom_submit"));
+        submission->reject();
+        page.controller()->setTab(2);
+        page.openCardAction(2, 0, CardAction::editFeedback);
+        if (opened) {
+            save(opened, folder, QStringLiteral("dialog_classroom_feedback"));
+            opened->reject();
+        }
+    }
+    return 0;
+}

@@ -90,7 +90,8 @@ QSize AnnouncementCardDelegate::sizeHint(const QStyleOptionViewItem& option, con
     const auto* model = qobject_cast<const AnnouncementListModel*>(index.model());
     const ManagementCard* card = model ? model->cardAt(index.row()) : nullptr;
     const bool described = card && !card->description.isEmpty();
-    return {option.rect.width(), (described ? 118 : 76) + kGap};
+    Q_UNUSED(option);
+    return {1, (described ? 118 : 76) + kGap};  // the list gives each row its full width
 }
 
 void AnnouncementCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,

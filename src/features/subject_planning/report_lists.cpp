@@ -127,7 +127,8 @@ QSize ReportCardDelegate::sizeHint(const QStyleOptionViewItem& option, const QMo
     const auto* model = qobject_cast<const ReportListModel*>(index.model());
     const ReportListRow* row = model ? model->rowAt(index.row()) : nullptr;
     const bool tall = row && (!row->detail.isEmpty() || row->progress);
-    return {option.rect.width(), (tall ? 96 : 74) + kGap};
+    Q_UNUSED(option);
+    return {1, (tall ? 96 : 74) + kGap};  // the list gives each row its full width
 }
 
 void ReportCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const

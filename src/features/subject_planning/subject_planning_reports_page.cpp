@@ -96,6 +96,7 @@ SubjectPlanningReportsPage::SubjectPlanningReportsPage(SubjectPlanningReportsVie
     m_list->setItemDelegate(new ReportCardDelegate(m_list));
     m_list->setUniformItemSizes(true);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -110,7 +110,7 @@ QSize TrainingCardDelegate::sizeHint(const QStyleOptionViewItem& option, const Q
     const int width = m_view ? m_view->viewport()->width() : option.rect.width();
     const int perLine = tilesPerLine(width);
     const int lines = (5 + perLine - 1) / perLine;
-    return {width, kPadding + kHeaderHeight + lines * kTileHeight + (lines - 1) * kTileSpacing + kPadding + kGap};
+    return {1, kPadding + kHeaderHeight + lines * kTileHeight + (lines - 1) * kTileSpacing + kPadding + kGap};
 }
 
 void TrainingCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const

@@ -221,6 +221,19 @@ bool mergeTutoringRecordsDemo(const QString& path, DemoWorkspace* workspace, QSt
     JsonObject& document = workspace->document;
     for (const char* key : {"teacherReports", "trainingRecords", "globalAnnouncements"})
         document[key] = demo[key];
+    // Hand-overs name the plan whose customer they took over (the finance report shows the owner).
+    for (JsonValue& entry : arrayIn(document, "customerInvitationHandoffs")) {
+        auto* handoff = entry.if_object();
+        if (!handoff || !textValue(field(*handoff, "planId")).isEmpty())
+            continue;
+        for (const JsonValue& plan : arrayIn(document, "plans")) {
+            const auto* object = plan.if_object();
+            if (object && textValue(field(*object, "studentName")) == textValue(field(*handoff, "studentName"))) {
+                (*handoff)["planId"] = field(*object, "id");
+                break;
+            }
+        }
+    }
     for (const char* module : {"finance", "teacher-training"}) {
         enable(objectIn(document, "tenantSettings"), "enabledModules", module);
         enable(objectIn(document, "workspaceAuthorization"), "moduleIds", module);

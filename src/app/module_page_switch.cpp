@@ -1,12 +1,15 @@
 #include "app/module_page_switch.h"
 
 #include "app/app_root.h"
+#include "features/announcements/announcements_workspace_page.h"
 #include "features/enterprise/enterprise_architecture_canvas_page.h"
 #include "features/enterprise/enterprise_list_page.h"
 #include "features/enterprise/files_workspace_page.h"
 #include "features/meetings/meeting_page.h"
 #include "features/subject_planning/subject_planning_classroom_page.h"
+#include "features/subject_planning/subject_planning_reports_page.h"
 #include "features/subject_planning/subject_planning_workbench_page.h"
+#include "features/training/training_workspace_page.h"
 #include "shell/core_workspace_pages/capability_workspace_page.h"
 #include "shell/core_workspace_pages/contacts_workspace_page.h"
 #include "shell/core_workspace_pages/module_center_workspace_page.h"
@@ -36,6 +39,15 @@ std::optional<SubjectPlanningView> workbenchView(const QString& moduleId)
         return SubjectPlanningView::delivery;
     if (moduleId == QLatin1String("subject_planning.progress"))
         return SubjectPlanningView::progress;
+    return std::nullopt;
+}
+
+std::optional<SubjectPlanningReportsView> reportsView(const QString& moduleId)
+{
+    if (moduleId == QLatin1String("subject_planning.reports"))
+        return SubjectPlanningReportsView::reports;
+    if (moduleId == QLatin1String("subject_planning.finance"))
+        return SubjectPlanningReportsView::finance;
     return std::nullopt;
 }
 
@@ -108,7 +120,13 @@ QWidget* ModulePageSwitch::create(const QString& id)
         return new subject_planning::SubjectPlanningWorkbenchPage(*view, m_toast);
     if (id == QLatin1String("organization"))
         return new EnterpriseArchitectureCanvasPage(m_toast);
-    // The chat, AI and remaining tutoring workspaces describe what they offer until
+    if (const auto view = reportsView(id))
+        return new subject_planning::SubjectPlanningReportsPage(*view);
+    if (id == QLatin1String("announcements"))
+        return new announcements::AnnouncementsWorkspacePage(m_toast);
+    if (id == QLatin1String("subject_planning.training"))
+        return new training::TrainingWorkspacePage(m_toast);
+    // The chat, AI and student-plans workspaces describe what they offer until
     // they are built.
     return new CapabilityWorkspacePage();
 }
@@ -164,6 +182,12 @@ void ModulePageSwitch::feed(const ResolvedAppModule& module, QWidget* page)
     } else if (auto* canvas = qobject_cast<EnterpriseArchitectureCanvasPage*>(page)) {
         canvas->setInputs(EnterpriseArchitectureCanvasInputs{document, m_ops.post, m_ops.put, m_refresh,
                                                              root->api()->baseUrl(), root->api()->cookie()});
+    } else if (auto* reports = qobject_cast<subject_planning::SubjectPlanningReportsPage*>(page)) {
+        reports->setInputs(SubjectPlanningReportsInputs{document, reports->view()});
+    } else if (auto* training = qobject_cast<training::TrainingWorkspacePage*>(page)) {
+        training->setInputs(TrainingInputs{document, m_ops.post, m_ops.put, m_refresh});
+    } else if (auto* announcementsPage = qobject_cast<announcements::AnnouncementsWorkspacePage*>(page)) {
+        announcementsPage->setInputs(AnnouncementsInputs{document, m_ops.post, m_ops.put, m_ops.del, m_refresh});
     } else if (auto* capability = qobject_cast<CapabilityWorkspacePage*>(page)) {
         capability->setModule(module);
     }

@@ -4,6 +4,7 @@
 
 #include "core/json/lenient.h"
 #include "subject_planning_demo.h"
+#include "tutoring_records_demo.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -127,6 +128,9 @@ bool loadDemoWorkspace(const DemoWorkspaceSources& sources, DemoWorkspace* works
     }
     const QString tutoring = dir.filePath(QStringLiteral("subject_planning.json"));
     if (sources.documentFile.isEmpty() && QFile::exists(tutoring) && !mergeSubjectPlanningDemo(tutoring, workspace, error))
+        return false;
+    const QString records = dir.filePath(QStringLiteral("tutoring_records.json"));
+    if (sources.documentFile.isEmpty() && QFile::exists(records) && !mergeTutoringRecordsDemo(records, workspace, error))
         return false;
     return true;
 }

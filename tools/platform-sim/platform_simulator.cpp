@@ -3,6 +3,7 @@
 #include "classroom_demo.h"
 #include "subject_planning_demo.h"
 #include "demo_architecture.h"
+#include "tutoring_records_demo.h"
 
 #include "core/json/lenient.h"
 
@@ -319,6 +320,16 @@ FakeResponse PlatformSimulator::dispatch(const RecordedRequest& request)
             documentChanged();
             publishEvent(tutoringChange->businessType, tutoringChange->eventType, tutoringChange->businessId,
                          {QStringLiteral("plans"), QStringLiteral("lessonFeedbacks")});
+        }
+        return *answer;
+    }
+    // The training and announcements pages' writes, likewise.
+    std::optional<TutoringRecordChange> recordChange;
+    if (auto answer = tutoringRecordsWrite(m_document, request, &recordChange)) {
+        if (recordChange) {
+            documentChanged();
+            publishEvent(recordChange->businessType, recordChange->eventType, recordChange->businessId,
+                         {recordChange->scope});
         }
         return *answer;
     }

@@ -213,7 +213,7 @@ void AccessibilityTest::pageTree_data()
                                                    "试听课反馈已提交，请班主任复核后推送给家长。"}
                            << "暂无数据";
     QTest::newRow("contacts") << "contacts" << "" << QStringList{"通讯录"} << "暂无数据";
-    QTest::newRow("module centre") << "module_center" << "" << QStringList{"模块中心", "客户", "文件", "财务核算 · 暂无权限"} << "";
+    QTest::newRow("module centre") << "module_center" << "" << QStringList{"模块中心", "客户", "文件", "财务核算", "教研培训"} << "";
     QTest::newRow("personal") << "personal" << "" << QStringList{"个人中心"} << "";
     QTest::newRow("files") << "files" << "" << QStringList{"文件"} << "暂无共享文件";
     QTest::newRow("customers") << "customers" << "" << QStringList{"客户"} << "暂无客户记录";
@@ -225,6 +225,14 @@ void AccessibilityTest::pageTree_data()
     QTest::newRow("architecture canvas") << "organization" << "" << QStringList{"清空画布", "版本"} << "";
     QTest::newRow("classroom") << "subject_planning.classroom" << ""
                                << QStringList{"课堂会议", "作业", "课后反馈", "视频会议"} << "";
+    QTest::newRow("finance") << "subject_planning.finance" << "" << QStringList{"财务核算", "订单", "订单金额"}
+                             << "暂无成交或续费订单";
+    QTest::newRow("teacher reports") << "subject_planning.reports" << "" << QStringList{"教师周报月报", "教师", "有效率"}
+                                     << "暂无教师上课记录";
+    QTest::newRow("training") << "subject_planning.training" << "" << QStringList{"教研培训考核", "开始培训", "培训记录"}
+                              << "暂无培训记录";
+    QTest::newRow("announcements") << "announcements" << ""
+                                   << QStringList{"公告与喜报", "新建喜报", "已发布喜报", "管理记录"} << "暂无喜报记录";
     QTest::newRow("meetings") << "meetings" << ""
                               << QStringList{"视频会议", "学生/课堂档案", "已有会议入口 ID（仅加入时填写）", "发布到服务群", "新建会议"}
                               << "暂无会议记录。";

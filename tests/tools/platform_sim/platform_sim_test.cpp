@@ -212,7 +212,7 @@ private Q_SLOTS:
         QTest::newRow("events") << QByteArray("GET") << QStringLiteral("/api/events");
         QTest::newRow("chat directory") << QByteArray("GET") << QStringLiteral("/api/chat/conversations?cursor=0");
         QTest::newRow("mark read") << QByteArray("PUT") << QStringLiteral("/api/notifications/n-7001");
-        QTest::newRow("any write") << QByteArray("POST") << QStringLiteral("/api/announcements");
+        QTest::newRow("any write") << QByteArray("POST") << QStringLiteral("/api/customers");
         QTest::newRow("delete") << QByteArray("DELETE") << QStringLiteral("/api/files/file-1001");
         QTest::newRow("download") << QByteArray("GET") << QStringLiteral("/uploads/file-1001");
     }
@@ -368,7 +368,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("method");
         QTest::addColumn<QString>("path");
-        QTest::newRow("post") << QByteArray("POST") << QStringLiteral("/api/announcements");
+        QTest::newRow("post") << QByteArray("POST") << QStringLiteral("/api/customers");
         QTest::newRow("put") << QByteArray("PUT") << QStringLiteral("/api/customers/c-1");
         QTest::newRow("delete") << QByteArray("DELETE") << QStringLiteral("/api/files/file-1001");
         QTest::newRow("chat read") << QByteArray("POST") << QStringLiteral("/api/chat/read");

@@ -1,0 +1,76 @@
+#pragma once
+
+// The state and the writes of the announcements page: the view of the current document, the
+// carousel's index and its periodic turn, the busy flag, the celebration after a publish, and
+// the five writes, each followed by the root's refresh. Widget-free; the timers are injectable.
+
+#include "core/announcements/announcement_rules.h"
+#include "core/announcements/page_timer.h"
+#include "core/api/page_operations.h"
+
+#include <QObject>
+
+namespace taliro::announcements {
+
+class AnnouncementsController : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kCarouselInterval = 5000;
+    static constexpr int kCelebration = 1300;
+
+    explicit AnnouncementsController(PageTimerFactory timers = {}, QObject* parent = nullptr);
+    ~AnnouncementsController() override;
+
+    void setInputs(WorkspaceDocument document, PostOp post, PutOp put, DeleteOp del, RefreshOp refresh);
+    const AnnouncementsView& view() const { return m_view; }
+    bool busy() const { return m_busy; }
+    bool celebrating() const { return m_celebrating; }
+    int carouselIndex() const { return m_index; }
+    // Whether the carousel is on screen; the timer's turn does nothing while it is not.
+    void setCarouselShown(bool shown) { m_shown = shown; }
+    // The user turned the carousel to `index`.
+    void setCarouselIndex(int index) { m_index = index; }
+    // One turn of the carousel timer.
+    void tick();
+    // Stops both timers (the page is going away).
+    void stop();
+
+    PageTimer* carouselTimer() const { return m_carouselTimer; }
+    PageTimer* celebrationTimer() const { return m_celebrationTimer; }
+
+    QCoro::Task<void> create(JsonObject body);
+    QCoro::Task<void> update(QString id, JsonObject body);
+    // "publish" or "retract".
+    QCoro::Task<void> changeStatus(QString id, QString action);
+    QCoro::Task<void> remove(QString id);
+
+Q_SIGNALS:
+    void changed();
+    void busyChanged(bool busy);
+    void celebratingChanged(bool celebrating);
+    // The timer turned the carousel: animate to `index`.
+    void carouselMoved(int index);
+    void notice(const QString& text);
+
+private:
+    enum class Method { post, put, del };
+    QCoro::Task<void> run(Method method, QString path, JsonObject body, QString success, bool celebrate);
+    void setBusy(bool busy);
+    void setCelebrating(bool celebrating);
+
+    WorkspaceDocument m_document;
+    AnnouncementsView m_view;
+    PostOp m_post;
+    PutOp m_put;
+    DeleteOp m_del;
+    RefreshOp m_refresh;
+    PageTimer* m_carouselTimer;
+    PageTimer* m_celebrationTimer;
+    int m_index = 0;
+    bool m_shown = false;
+    bool m_busy = false;
+    bool m_celebrating = false;
+};
+
+}  // namespace taliro::announcements

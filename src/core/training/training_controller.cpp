@@ -1,0 +1,84 @@
+#include "core/training/training_controller.h"
+
+#include "core/app_exception.h"
+
+#include <QPointer>
+
+namespace taliro::training {
+
+TrainingController::TrainingController(QObject* parent) : QObject(parent) {}
+
+void TrainingController::setInputs(WorkspaceDocument document, PostOp post, PutOp put, RefreshOp refresh)
+{
+    m_post = std::move(post);
+    m_put = std::move(put);
+    m_refresh = std::move(refresh);
+    if (document && document == m_document)
+        return;
+    m_document = std::move(document);
+    static const JsonObject kEmpty;
+    m_view = trainingView(m_document ? *m_document : kEmpty);
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> TrainingController::create(QString userId, QString subjectId)
+{
+    const JsonObject body = createBody(userId, subjectId);
+    co_await run(QStringLiteral("/api/training-records"), body, false, QStringLiteral("培训记录已创建"));
+}
+
+QCoro::Task<void> TrainingController::update(QString recordId, std::vector<std::pair<QString, QString>> values,
+                                             qint64 hours)
+{
+    const auto path = recordPath(recordId);
+    if (!path) {
+        Q_EMIT notice(QString::fromUtf16(kMissingIdText));
+        co_return;
+    }
+    const JsonObject body = updateBody(values, hours);
+    co_await run(*path, body, true, QStringLiteral("培训记录已更新"));
+}
+
+QCoro::Task<void> TrainingController::run(QString path, JsonObject body, bool usePut, QString success)
+{
+    if (m_busy)
+        co_return;
+    QPointer<TrainingController> self(this);
+    setBusy(true);
+    const auto send = usePut ? m_put : m_post;
+    const RefreshOp refresh = m_refresh;
+    std::optional<QString> failure;
+    try {
+        if (!send)
+            throw TextException(QStringLiteral("当前无法提交"));
+        co_await send(path, body);
+    } catch (...) {
+        failure = failureText(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    if (!failure) {
+        try {
+            if (refresh)
+                co_await refresh();
+        } catch (...) {
+            // The root reports its own refresh failures.
+        }
+        if (!self)
+            co_return;
+        Q_EMIT notice(success);
+    } else {
+        Q_EMIT notice(*failure);
+    }
+    setBusy(false);
+}
+
+void TrainingController::setBusy(bool busy)
+{
+    if (m_busy == busy)
+        return;
+    m_busy = busy;
+    Q_EMIT busyChanged(busy);
+}
+
+}  // namespace taliro::training

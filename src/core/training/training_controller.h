@@ -1,0 +1,48 @@
+#pragma once
+
+// The state and the writes of the training page: the view of the current document, the busy
+// flag, and the two writes (start a training, update its results), each followed by the
+// root's refresh. Widget-free.
+
+#include "core/api/page_operations.h"
+#include "core/training/training_records.h"
+
+#include <QObject>
+
+namespace taliro::training {
+
+class TrainingController : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TrainingController(QObject* parent = nullptr);
+
+    void setInputs(WorkspaceDocument document, PostOp post, PutOp put, RefreshOp refresh);
+    const TrainingView& view() const { return m_view; }
+    WorkspaceDocument document() const { return m_document; }
+    bool busy() const { return m_busy; }
+
+    // POST "/api/training-records" with the user and the subject ("" for none).
+    QCoro::Task<void> create(QString userId, QString subjectId);
+    // PUT the record's results; `values` are the six dialog values in order.
+    QCoro::Task<void> update(QString recordId, std::vector<std::pair<QString, QString>> values, qint64 hours);
+
+Q_SIGNALS:
+    void changed();
+    void busyChanged(bool busy);
+    // A success or failure text for the snack bar.
+    void notice(const QString& text);
+
+private:
+    QCoro::Task<void> run(QString path, JsonObject body, bool usePut, QString success);
+    void setBusy(bool busy);
+
+    WorkspaceDocument m_document;
+    TrainingView m_view;
+    PostOp m_post;
+    PutOp m_put;
+    RefreshOp m_refresh;
+    bool m_busy = false;
+};
+
+}  // namespace taliro::training

@@ -1,0 +1,167 @@
+#include "features/announcements/announcement_list.h"
+
+#include "ui/accessibility.h"
+#include "ui/theme/theme.h"
+
+#include <QPainter>
+
+namespace taliro::announcements {
+
+namespace {
+
+constexpr int kGap = 10;
+constexpr int kPadding = 16;
+
+QFont sized(QFont font, int pixels, int weight = QFont::Normal)
+{
+    font.setPixelSize(pixels);
+    font.setWeight(QFont::Weight(weight));
+    return font;
+}
+
+}  // namespace
+
+void AnnouncementListModel::setCards(std::vector<ManagementCard> cards)
+{
+    const int oldCount = int(m_cards.size());
+    const int newCount = int(cards.size());
+    if (newCount < oldCount) {
+        beginRemoveRows({}, newCount, oldCount - 1);
+        m_cards.resize(newCount);
+        endRemoveRows();
+    }
+    int first = -1;
+    int last = -1;
+    for (int i = 0; i < std::min(oldCount, newCount); ++i) {
+        if (m_cards[i] == cards[i])
+            continue;
+        m_cards[i] = std::move(cards[i]);
+        if (first < 0)
+            first = i;
+        last = i;
+    }
+    if (first >= 0)
+        Q_EMIT dataChanged(index(first), index(last));
+    if (newCount > oldCount) {
+        beginInsertRows({}, oldCount, newCount - 1);
+        for (int i = oldCount; i < newCount; ++i)
+            m_cards.push_back(std::move(cards[i]));
+        endInsertRows();
+    }
+}
+
+const ManagementCard* AnnouncementListModel::cardAt(int row) const
+{
+    return row >= 0 && row < int(m_cards.size()) ? &m_cards[row] : nullptr;
+}
+
+int AnnouncementListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_cards.size());
+}
+
+QVariant AnnouncementListModel::data(const QModelIndex& index, int role) const
+{
+    ++m_dataCalls;
+    const ManagementCard* card = cardAt(index.row());
+    if (!card)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        return card->title;
+    case Qt::AccessibleTextRole: {
+        QStringList parts{card->title, card->statusLabel, card->details};
+        if (!card->description.isEmpty())
+            parts << card->description;
+        parts << QStringLiteral("喜报操作");
+        return parts.join(QStringLiteral("，"));
+    }
+    case Qt::ToolTipRole:
+        return QStringLiteral("喜报操作");
+    case KeyRole:
+        return QStringLiteral("announcement-actions-") + card->id;
+    default:
+        return {};
+    }
+}
+
+QSize AnnouncementCardDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const auto* model = qobject_cast<const AnnouncementListModel*>(index.model());
+    const ManagementCard* card = model ? model->cardAt(index.row()) : nullptr;
+    const bool described = card && !card->description.isEmpty();
+    Q_UNUSED(option);
+    return {1, (described ? 118 : 76) + kGap};  // the list gives each row its full width
+}
+
+void AnnouncementCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                     const QModelIndex& index) const
+{
+    const auto* model = qobject_cast<const AnnouncementListModel*>(index.model());
+    const ManagementCard* card = model ? model->cardAt(index.row()) : nullptr;
+    if (!card)
+        return;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QRectF frame = QRectF(option.rect).adjusted(0.5, 0.5, -0.5, -0.5 - kGap);
+    painter->setPen(QPen(ui::theme::color(ui::theme::kOutline), 1));
+    painter->setBrush(Qt::white);
+    painter->drawRoundedRect(frame, 14, 14);
+    if (option.state & QStyle::State_HasFocus)
+        ui::paintFocusOutline(*painter, frame, 14);
+
+    const QRect inner = frame.toRect().adjusted(kPadding, 14, -kPadding, -14);
+    const QColor ink = ui::theme::color(ui::theme::kText);
+    const QColor muted = ui::theme::color(ui::theme::kMutedText);
+    const QFont bold = sized(option.font, 15, QFont::ExtraBold);
+    const QFont plain = sized(option.font, 13);
+    const QFontMetrics plainMetrics(plain);
+
+    // The menu's "⋯" at the right.
+    const QRect menu(inner.right() - 28, inner.top(), 28, 28);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(muted);
+    for (int i = -1; i <= 1; ++i)
+        painter->drawEllipse(QPointF(menu.center().x() + i * 6, menu.center().y()), 2, 2);
+
+    painter->setFont(bold);
+    const QFontMetrics boldMetrics(bold);
+    const int available = menu.left() - inner.left() - 12;
+    const int chipWidth = plainMetrics.horizontalAdvance(card->statusLabel) + 18;
+    const QString title = boldMetrics.elidedText(card->title, Qt::ElideRight, available - chipWidth - 10);
+    painter->setPen(ink);
+    painter->drawText(QRect(inner.left(), inner.top(), available, 28), Qt::AlignLeft | Qt::AlignVCenter, title);
+    const QRect chip(inner.left() + boldMetrics.horizontalAdvance(title) + 10, inner.top() + 3, chipWidth, 22);
+    const bool published = card->status == QLatin1String("published");
+    const bool retracted = card->status == QLatin1String("retracted");
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(published ? QColor(0xDCFCE7) : retracted ? QColor(0xF1F5F9) : QColor(0xFEF3C7));
+    painter->drawRoundedRect(chip, 11, 11);
+    painter->setPen(published ? QColor(0x166534) : retracted ? QColor(0x475569) : QColor(0x92400E));
+    painter->setFont(plain);
+    painter->drawText(chip, Qt::AlignCenter, card->statusLabel);
+
+    painter->setPen(muted);
+    painter->drawText(QRect(inner.left(), inner.top() + 30, available, 20), Qt::AlignLeft | Qt::AlignVCenter,
+                      plainMetrics.elidedText(card->details, Qt::ElideRight, available));
+    if (!card->description.isEmpty()) {
+        painter->setPen(ink);
+        const QRect box(inner.left(), inner.top() + 52, available, 40);
+        QString first = card->description;
+        int fit = 0;
+        while (fit < first.size() && plainMetrics.horizontalAdvance(first.left(fit + 1)) <= available)
+            ++fit;
+        QString second;
+        if (fit < first.size()) {
+            second = plainMetrics.elidedText(first.mid(fit), Qt::ElideRight, available);
+            first = first.left(fit);
+        }
+        painter->drawText(QRect(box.left(), box.top(), box.width(), 20), Qt::AlignLeft | Qt::AlignVCenter, first);
+        if (!second.isEmpty())
+            painter->drawText(QRect(box.left(), box.top() + 20, box.width(), 20), Qt::AlignLeft | Qt::AlignVCenter,
+                              second);
+    }
+    painter->restore();
+}
+
+}  // namespace taliro::announcements

@@ -1,0 +1,42 @@
+#pragma once
+
+// The management list of the announcements page: one painted card per announcement of every
+// status. Opening a row (click, Return, Enter, Space) opens its action menu. Rows carry the
+// menu's key ("announcement-actions-" + id).
+
+#include "core/announcements/announcement_rules.h"
+
+#include <QAbstractListModel>
+#include <QStyledItemDelegate>
+
+namespace taliro::announcements {
+
+class AnnouncementListModel : public QAbstractListModel
+{
+    Q_OBJECT
+public:
+    enum Role { KeyRole = Qt::UserRole + 1 };
+    using QAbstractListModel::QAbstractListModel;
+
+    void setCards(std::vector<ManagementCard> cards);
+    const ManagementCard* cardAt(int row) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    qint64 dataCalls() const { return m_dataCalls; }
+
+private:
+    std::vector<ManagementCard> m_cards;
+    mutable qint64 m_dataCalls = 0;
+};
+
+class AnnouncementCardDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};
+
+}  // namespace taliro::announcements

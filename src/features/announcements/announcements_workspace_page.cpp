@@ -1,0 +1,297 @@
+#include "features/announcements/announcements_workspace_page.h"
+
+#include "features/announcements/announcement_carousel.h"
+#include "features/announcements/announcement_dialog.h"
+#include "features/announcements/announcement_list.h"
+#include "ui/button_kind.h"
+#include "ui/dialog_dismissal.h"
+#include "ui/glyph_icons.h"
+#include "ui/row_list_view.h"
+#include "ui/theme/theme.h"
+#include "core/json/lenient.h"
+#include "ui/toast.h"
+
+#include <QFrame>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace taliro::announcements {
+
+namespace {
+
+QLabel* emptyNote(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setAlignment(Qt::AlignCenter);
+    label->setMinimumHeight(72);
+    label->setObjectName(QStringLiteral("announcement-empty"));
+    label->setStyleSheet(QStringLiteral("QLabel#announcement-empty { background: white; border: 1px solid %1; "
+                                        "border-radius: 14px; color: %2; }")
+                             .arg(QLatin1String(ui::theme::kOutline), QLatin1String(ui::theme::kMutedText)));
+    return label;
+}
+
+}  // namespace
+
+AnnouncementsWorkspacePage::AnnouncementsWorkspacePage(ui::ToastHost* toast, PageTimerFactory timers, QWidget* parent)
+    : QWidget(parent), m_toast(toast), m_controller(new AnnouncementsController(std::move(timers), this)),
+      m_now([] { return QDateTime::currentDateTime(); })
+{
+    setObjectName(QStringLiteral("announcements-workspace"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* header = new QWidget(this);
+    auto* headerLayout = new QHBoxLayout(header);
+    headerLayout->setContentsMargins(20, 18, 20, 14);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    auto* title = new QLabel(QStringLiteral("公告与喜报"), header);
+    title->setStyleSheet(QStringLiteral("font-size: 25px; font-weight: 900;"));
+    auto* subtitle = new QLabel(QStringLiteral("已发布内容面向正常用户展示；草稿和撤回内容仅管理人员可见。"), header);
+    subtitle->setWordWrap(true);
+    subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(ui::theme::kMutedText)));
+    texts->addWidget(title);
+    texts->addWidget(subtitle);
+    headerLayout->addLayout(texts, 1);
+    m_createButton = new QPushButton(QStringLiteral("新建喜报"), header);
+    m_createButton->setObjectName(QStringLiteral("announcement-create-button"));
+    m_createButton->setIcon(ui::glyphIcon(ui::Glyph::campaign, Qt::white));
+    ui::setButtonKind(m_createButton, ui::ButtonKind::filled);
+    headerLayout->addWidget(m_createButton, 0, Qt::AlignVCenter);
+    layout->addWidget(header);
+    auto* divider = new QFrame(this);
+    divider->setFixedHeight(1);
+    divider->setStyleSheet(QStringLiteral("background: %1;").arg(QLatin1String(ui::theme::kOutline)));
+    layout->addWidget(divider);
+
+    auto* content = new QWidget(this);
+    auto* contentLayout = new QVBoxLayout(content);
+    contentLayout->setContentsMargins(20, 18, 20, 0);
+    contentLayout->setSpacing(16);
+    m_carouselStack = new QStackedWidget(content);
+    m_carousel = new AnnouncementCarousel(m_carouselStack);
+    m_carouselEmpty = emptyNote(QStringLiteral("暂无已发布喜报"), m_carouselStack);
+    m_carouselStack->addWidget(m_carousel);
+    m_carouselStack->addWidget(m_carouselEmpty);
+    m_carouselStack->setFixedHeight(AnnouncementCarousel::kHeight);
+    contentLayout->addWidget(m_carouselStack);
+
+    m_management = new QWidget(content);
+    auto* managementLayout = new QVBoxLayout(m_management);
+    managementLayout->setContentsMargins(0, 0, 0, 0);
+    managementLayout->setSpacing(10);
+    auto* row = new QHBoxLayout;
+    auto* managementTitle = new QLabel(QStringLiteral("管理记录"), m_management);
+    managementTitle->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));
+    m_count = new QLabel(m_management);
+    m_count->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(ui::theme::kMutedText)));
+    row->addWidget(managementTitle);
+    row->addStretch(1);
+    row->addWidget(m_count);
+    managementLayout->addLayout(row);
+    m_listStack = new QStackedWidget(m_management);
+    m_model = new AnnouncementListModel(this);
+    m_list = new ui::RowListView(m_listStack);
+    m_list->setObjectName(QStringLiteral("announcement-list"));
+    m_list->setAccessibleName(QStringLiteral("管理记录"));
+    m_list->setModel(m_model);
+    m_list->setItemDelegate(new AnnouncementCardDelegate(m_list));
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    m_listEmpty = emptyNote(QStringLiteral("暂无喜报记录"), m_listStack);
+    auto* emptyHolder = new QWidget(m_listStack);
+    auto* emptyLayout = new QVBoxLayout(emptyHolder);
+    emptyLayout->setContentsMargins(0, 0, 0, 0);
+    emptyLayout->addWidget(m_listEmpty);
+    emptyLayout->addStretch(1);
+    m_listStack->addWidget(m_list);
+    m_listStack->addWidget(emptyHolder);
+    managementLayout->addWidget(m_listStack, 1);
+    contentLayout->addWidget(m_management, 1);
+    contentLayout->addStretch(0);
+    layout->addWidget(content, 1);
+
+    m_overlay = new QLabel(QStringLiteral("🎆  🏆  🎉"), this);
+    m_overlay->setObjectName(QStringLiteral("announcement-celebration"));
+    m_overlay->setAlignment(Qt::AlignCenter);
+    m_overlay->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_overlay->setStyleSheet(QStringLiteral("font-size: 64px; background: transparent;"));
+    m_overlayEffect = new QGraphicsOpacityEffect(m_overlay);
+    m_overlayEffect->setOpacity(0);
+    m_overlay->setGraphicsEffect(m_overlayEffect);
+    m_overlayFade = new QPropertyAnimation(m_overlayEffect, "opacity", this);
+    m_overlayFade->setDuration(kOverlayFade);
+    m_overlay->hide();
+
+    connect(m_createButton, &QPushButton::clicked, this, [this] { openEditor(-1); });
+    connect(m_list, &ui::RowListView::rowOpened, this, [this](const QModelIndex& index) { openActions(index.row()); });
+    connect(m_carousel, &AnnouncementCarousel::pageChosen, m_controller, &AnnouncementsController::setCarouselIndex);
+    connect(m_controller, &AnnouncementsController::carouselMoved, this,
+            [this](int index) { m_carousel->showPage(index, true); });
+    connect(m_controller, &AnnouncementsController::changed, this, &AnnouncementsWorkspacePage::render);
+    connect(m_controller, &AnnouncementsController::busyChanged, this, &AnnouncementsWorkspacePage::render);
+    connect(m_controller, &AnnouncementsController::celebratingChanged, this,
+            &AnnouncementsWorkspacePage::showCelebration);
+    connect(m_controller, &AnnouncementsController::notice, this, [this](const QString& text) {
+        if (m_toast)
+            m_toast->showToast(text);
+    });
+    connect(m_overlayFade, &QPropertyAnimation::finished, this, [this] {
+        if (!m_controller->celebrating())
+            m_overlay->hide();
+    });
+    render();
+}
+
+AnnouncementsWorkspacePage::~AnnouncementsWorkspacePage()
+{
+    m_controller->stop();
+}
+
+void AnnouncementsWorkspacePage::setInputs(AnnouncementsInputs inputs)
+{
+    m_controller->setInputs(std::move(inputs.document), std::move(inputs.post), std::move(inputs.put),
+                            std::move(inputs.del), std::move(inputs.refresh));
+}
+
+void AnnouncementsWorkspacePage::render()
+{
+    const AnnouncementsView& view = m_controller->view();
+    m_createButton->setVisible(view.canCreate());
+    m_createButton->setEnabled(!m_controller->busy());
+    m_carousel->setCards(view.published);
+    m_carouselStack->setCurrentIndex(view.published.empty() ? 1 : 0);
+    if (!view.published.empty() && m_carousel->page() >= int(view.published.size()))
+        m_carousel->showPage(int(view.published.size()) - 1, false);
+    m_controller->setCarouselShown(isVisible() && !view.published.empty());
+    m_management->setVisible(view.canManage);
+    m_count->setText(QString::number(view.cards.size()) + QStringLiteral(" 条"));
+    m_model->setCards(view.cards);
+    m_listStack->setCurrentIndex(view.cards.empty() ? 1 : 0);
+}
+
+void AnnouncementsWorkspacePage::showCelebration(bool celebrating)
+{
+    m_overlay->setGeometry(rect());
+    m_overlay->raise();
+    m_overlay->show();
+    m_overlayFade->stop();
+    m_overlayFade->setStartValue(m_overlayEffect->opacity());
+    m_overlayFade->setEndValue(celebrating ? 1.0 : 0.0);
+    m_overlayFade->start();
+}
+
+double AnnouncementsWorkspacePage::overlayOpacity() const
+{
+    return m_overlay->isVisible() ? m_overlayEffect->opacity() : 0.0;
+}
+
+void AnnouncementsWorkspacePage::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_overlay->setGeometry(rect());
+}
+
+void AnnouncementsWorkspacePage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_controller->setCarouselShown(!m_controller->view().published.empty());
+}
+
+void AnnouncementsWorkspacePage::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    m_controller->setCarouselShown(false);
+}
+
+QMenu* AnnouncementsWorkspacePage::openActions(int row)
+{
+    const ManagementCard* card = m_model->cardAt(row);
+    if (!card)
+        return nullptr;
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setObjectName(QStringLiteral("announcement-actions-") + card->id);
+    menu->setAccessibleName(QStringLiteral("喜报操作"));
+    for (AnnouncementAction action : card->actions) {
+        QAction* item = menu->addAction(actionText(action));
+        item->setData(actionValue(action));
+        connect(item, &QAction::triggered, this, [this, row, action] { runAction(row, action); });
+    }
+    const QRect rect = m_list->visualRect(m_model->index(row));
+    menu->popup(m_list->viewport()->mapToGlobal(QPoint(rect.right() - 40, rect.top() + 30)));
+    return menu;
+}
+
+void AnnouncementsWorkspacePage::runAction(int row, AnnouncementAction action)
+{
+    const AnnouncementsView& view = m_controller->view();
+    if (row < 0 || row >= int(view.cards.size()))
+        return;
+    const QString id = view.cards[row].id;
+    QPointer<AnnouncementsController> controller(m_controller);
+    switch (action) {
+    case AnnouncementAction::edit:
+        openEditor(row);
+        return;
+    case AnnouncementAction::publish:
+    case AnnouncementAction::retract:
+        m_controller->changeStatus(id, actionValue(action));
+        return;
+    case AnnouncementAction::remove: {
+        const QString title = textValue(field(view.announcements[row], "title"));
+        auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("删除喜报"),
+                                    QStringLiteral("确认删除“") + title + QStringLiteral("”？"), QMessageBox::NoButton, this);
+        box->setObjectName(QStringLiteral("announcement-delete-confirm"));
+        box->addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+        QPushButton* yes = box->addButton(QStringLiteral("确认删除"), QMessageBox::AcceptRole);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        connect(box, &QMessageBox::finished, this, [box, yes, controller, id] {
+            if (controller && box->clickedButton() == yes)
+                controller->remove(id);
+        });
+        ui::openDismissibleDialog(box);
+        Q_EMIT dialogOpened(box);
+        return;
+    }
+    }
+}
+
+void AnnouncementsWorkspacePage::openEditor(int row)
+{
+    const AnnouncementsView& view = m_controller->view();
+    if (view.subjects.empty() || row >= int(view.cards.size()))
+        return;
+    if (row < 0 && (!view.canCreate() || m_controller->busy()))
+        return;
+    const JsonObject* announcement = row >= 0 ? &view.announcements[row] : nullptr;
+    const QString id = row >= 0 ? view.cards[row].id : QString();
+    auto* dialog = new AnnouncementDialog(view.subjects, announcement, m_now, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<AnnouncementsController> controller(m_controller);
+    const bool creating = row < 0;
+    connect(dialog, &QDialog::accepted, this, [dialog, controller, creating, id] {
+        if (!controller)
+            return;
+        if (creating)
+            controller->create(dialog->body());
+        else
+            controller->update(id, dialog->body());
+    });
+    ui::openDismissibleDialog(dialog);
+    Q_EMIT dialogOpened(dialog);
+}
+
+}  // namespace taliro::announcements

@@ -1,0 +1,220 @@
+#include "features/subject_planning/report_lists.h"
+
+#include "ui/accessibility.h"
+#include "ui/glyph_icons.h"
+#include "ui/theme/theme.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace taliro::subject_planning {
+
+namespace {
+
+constexpr int kBadgeSize = 40;
+constexpr int kPadding = 16;
+
+QFont sized(QFont font, int pixels, int weight = QFont::Normal)
+{
+    font.setPixelSize(pixels);
+    font.setWeight(QFont::Weight(weight));
+    return font;
+}
+
+}  // namespace
+
+std::vector<ReportListRow> reportRows(const std::vector<FinanceOrderRow>& orders)
+{
+    std::vector<ReportListRow> rows;
+    rows.reserve(orders.size());
+    for (const FinanceOrderRow& order : orders) {
+        ReportListRow row;
+        row.key = order.key;
+        row.title = order.title;
+        row.subtitle = order.subtitle;
+        row.trailingTop = order.amount;
+        row.trailingBottom = order.statusLabel;
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::vector<ReportListRow> reportRows(const std::vector<TeacherReportRow>& teachers)
+{
+    std::vector<ReportListRow> rows;
+    rows.reserve(teachers.size());
+    int index = 0;
+    for (const TeacherReportRow& teacher : teachers) {
+        ReportListRow row;
+        row.key = QStringLiteral("teacher-report-%1").arg(index++);
+        row.badge = teacher.initial;
+        row.title = teacher.name;
+        row.subtitle = teacher.counts;
+        row.detail = teacher.period;
+        row.trailingTop = teacher.rate;
+        row.progress = teacher.progress;
+        row.warning = teacher.unsent;
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+void ReportListModel::setRows(std::vector<ReportListRow> rows)
+{
+    const int oldCount = int(m_rows.size());
+    const int newCount = int(rows.size());
+    const int common = std::min(oldCount, newCount);
+    if (newCount < oldCount) {
+        beginRemoveRows({}, newCount, oldCount - 1);
+        m_rows.resize(newCount);
+        endRemoveRows();
+    }
+    int firstChanged = -1;
+    int lastChanged = -1;
+    for (int i = 0; i < common; ++i) {
+        if (m_rows[i] == rows[i])
+            continue;
+        m_rows[i] = std::move(rows[i]);
+        if (firstChanged < 0)
+            firstChanged = i;
+        lastChanged = i;
+    }
+    if (firstChanged >= 0)
+        Q_EMIT dataChanged(index(firstChanged), index(lastChanged));
+    if (newCount > oldCount) {
+        beginInsertRows({}, oldCount, newCount - 1);
+        for (int i = oldCount; i < newCount; ++i)
+            m_rows.push_back(std::move(rows[i]));
+        endInsertRows();
+    }
+}
+
+const ReportListRow* ReportListModel::rowAt(int row) const
+{
+    return row >= 0 && row < int(m_rows.size()) ? &m_rows[row] : nullptr;
+}
+
+int ReportListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant ReportListModel::data(const QModelIndex& index, int role) const
+{
+    ++m_dataCalls;
+    const ReportListRow* row = rowAt(index.row());
+    if (!row)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        return row->title;
+    case Qt::AccessibleTextRole: {
+        QStringList parts{row->title, row->subtitle};
+        for (const QString* extra : {&row->detail, &row->trailingTop, &row->trailingBottom, &row->warning})
+            if (!extra->isEmpty())
+                parts << *extra;
+        return parts.join(QStringLiteral("，"));
+    }
+    case KeyRole:
+        return row->key;
+    default:
+        return {};
+    }
+}
+
+QSize ReportCardDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const auto* model = qobject_cast<const ReportListModel*>(index.model());
+    const ReportListRow* row = model ? model->rowAt(index.row()) : nullptr;
+    const bool tall = row && (!row->detail.isEmpty() || row->progress);
+    Q_UNUSED(option);
+    return {1, (tall ? 96 : 74) + kGap};  // the list gives each row its full width
+}
+
+void ReportCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const auto* model = qobject_cast<const ReportListModel*>(index.model());
+    const ReportListRow* row = model ? model->rowAt(index.row()) : nullptr;
+    if (!row)
+        return;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QRectF card = QRectF(option.rect).adjusted(0.5, 0.5, -0.5, -0.5 - kGap);
+    painter->setPen(QPen(ui::theme::color(ui::theme::kOutline), 1));
+    painter->setBrush(Qt::white);
+    painter->drawRoundedRect(card, 14, 14);
+    if (option.state & QStyle::State_HasFocus)
+        ui::paintFocusOutline(*painter, card, 14);
+
+    const QRect inner = card.toRect().adjusted(kPadding, 0, -kPadding, 0);
+    const QRect badge(inner.left(), inner.top() + (inner.height() - kBadgeSize) / 2, kBadgeSize, kBadgeSize);
+    painter->setPen(Qt::NoPen);
+    if (row->badge.isEmpty()) {
+        painter->setBrush(QColor(0xEFF6FF));
+        painter->drawEllipse(badge);
+        ui::paintGlyph(*painter, QRectF(badge).adjusted(10, 10, -10, -10), ui::Glyph::money,
+                       ui::theme::color(ui::theme::kSeed));
+    } else {
+        painter->setBrush(QColor(0xDBEAFE));
+        painter->drawEllipse(badge);
+        painter->setPen(QColor(0x1E3A8A));
+        painter->setFont(sized(option.font, 16, QFont::Bold));
+        painter->drawText(badge, Qt::AlignCenter, row->badge);
+    }
+
+    const int trailingWidth = row->progress ? kTrailingWidth : 140;
+    const QRect trailing(inner.right() - trailingWidth, inner.top() + 14, trailingWidth, inner.height() - 28);
+    const QRect text(badge.right() + 14, inner.top() + 14, trailing.left() - badge.right() - 26, inner.height() - 28);
+
+    const QColor ink = ui::theme::color(ui::theme::kText);
+    const QColor muted = ui::theme::color(ui::theme::kMutedText);
+    const QFont bold = sized(option.font, 15, QFont::Bold);
+    const QFont plain = sized(option.font, 13);
+    const int lineHeight = 22;
+    int y = text.top();
+    painter->setFont(bold);
+    painter->setPen(ink);
+    painter->drawText(QRect(text.left(), y, text.width(), lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                      QFontMetrics(bold).elidedText(row->title, Qt::ElideRight, text.width()));
+    y += lineHeight;
+    painter->setFont(plain);
+    painter->setPen(row->detail.isEmpty() ? muted : ink);
+    painter->drawText(QRect(text.left(), y, text.width(), lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                      QFontMetrics(plain).elidedText(row->subtitle, Qt::ElideRight, text.width()));
+    y += lineHeight;
+    if (!row->detail.isEmpty()) {
+        painter->setPen(muted);
+        painter->drawText(QRect(text.left(), y, text.width(), lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                          QFontMetrics(plain).elidedText(row->detail, Qt::ElideRight, text.width()));
+    }
+
+    y = trailing.top();
+    painter->setFont(row->progress ? plain : bold);
+    painter->setPen(ink);
+    painter->drawText(QRect(trailing.left(), y, trailing.width(), lineHeight), Qt::AlignRight | Qt::AlignVCenter,
+                      row->trailingTop);
+    y += lineHeight;
+    if (row->progress) {
+        const QRectF track(trailing.left(), y + 6, trailing.width(), 6);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(QColor(0xE2E8F0));
+        painter->drawRoundedRect(track, 3, 3);
+        painter->setBrush(ui::theme::color(ui::theme::kSeed));
+        painter->drawRoundedRect(QRectF(track.left(), track.top(), track.width() * *row->progress, track.height()), 3, 3);
+        y += lineHeight;
+        if (!row->warning.isEmpty()) {
+            painter->setFont(plain);
+            painter->setPen(QColor(0xEA580C));
+            painter->drawText(QRect(trailing.left(), y, trailing.width(), lineHeight),
+                              Qt::AlignRight | Qt::AlignVCenter, row->warning);
+        }
+    } else {
+        painter->setFont(plain);
+        painter->setPen(muted);
+        painter->drawText(QRect(trailing.left(), y, trailing.width(), lineHeight), Qt::AlignRight | Qt::AlignVCenter,
+                          row->trailingBottom);
+    }
+    painter->restore();
+}
+
+}  // namespace taliro::subject_planning

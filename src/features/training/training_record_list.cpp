@@ -1,0 +1,190 @@
+#include "features/training/training_record_list.h"
+
+#include "ui/accessibility.h"
+#include "ui/glyph_icons.h"
+#include "ui/theme/theme.h"
+
+#include <QListView>
+#include <QPainter>
+
+namespace taliro::training {
+
+namespace {
+
+constexpr int kPadding = 16;
+constexpr int kGap = 10;
+constexpr int kTileSpacing = 8;
+constexpr int kHeaderHeight = 50;
+
+QFont sized(QFont font, int pixels, int weight = QFont::Normal)
+{
+    font.setPixelSize(pixels);
+    font.setWeight(QFont::Weight(weight));
+    return font;
+}
+
+}  // namespace
+
+void TrainingRecordModel::setCards(std::vector<TrainingCard> cards, bool editable)
+{
+    const bool editableChanged = editable != m_editable;
+    m_editable = editable;
+    const int oldCount = int(m_cards.size());
+    const int newCount = int(cards.size());
+    if (newCount < oldCount) {
+        beginRemoveRows({}, newCount, oldCount - 1);
+        m_cards.resize(newCount);
+        endRemoveRows();
+    }
+    int first = -1;
+    int last = -1;
+    for (int i = 0; i < std::min(oldCount, newCount); ++i) {
+        if (!editableChanged && m_cards[i] == cards[i])
+            continue;
+        m_cards[i] = std::move(cards[i]);
+        if (first < 0)
+            first = i;
+        last = i;
+    }
+    if (first >= 0)
+        Q_EMIT dataChanged(index(first), index(last));
+    if (newCount > oldCount) {
+        beginInsertRows({}, oldCount, newCount - 1);
+        for (int i = oldCount; i < newCount; ++i)
+            m_cards.push_back(std::move(cards[i]));
+        endInsertRows();
+    }
+}
+
+const TrainingCard* TrainingRecordModel::cardAt(int row) const
+{
+    return row >= 0 && row < int(m_cards.size()) ? &m_cards[row] : nullptr;
+}
+
+int TrainingRecordModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_cards.size());
+}
+
+QVariant TrainingRecordModel::data(const QModelIndex& index, int role) const
+{
+    ++m_dataCalls;
+    const TrainingCard* card = cardAt(index.row());
+    if (!card)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        return card->teacherName;
+    case Qt::AccessibleTextRole: {
+        QStringList parts{card->teacherName, card->subtitle, card->status};
+        for (const TrainingTile& tile : card->tiles)
+            parts << tile.label + QLatin1Char(' ') + tile.value;
+        if (m_editable)
+            parts << QStringLiteral("编辑培训记录");
+        return parts.join(QStringLiteral("，"));
+    }
+    case Qt::ToolTipRole:
+        return m_editable ? QStringLiteral("编辑培训记录") : QVariant();
+    case KeyRole:
+        return QStringLiteral("training-record-") + card->id;
+    case EditKeyRole:
+        return QStringLiteral("training-edit-") + card->id;
+    case EditableRole:
+        return m_editable;
+    default:
+        return {};
+    }
+}
+
+TrainingCardDelegate::TrainingCardDelegate(QListView* view) : QStyledItemDelegate(view), m_view(view) {}
+
+int TrainingCardDelegate::tilesPerLine(int width) const
+{
+    const int inner = width - 2 * kPadding;
+    return std::max(1, (inner + kTileSpacing) / (kTileWidth + kTileSpacing));
+}
+
+QSize TrainingCardDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    Q_UNUSED(index);
+    const int width = m_view ? m_view->viewport()->width() : option.rect.width();
+    const int perLine = tilesPerLine(width);
+    const int lines = (5 + perLine - 1) / perLine;
+    return {1, kPadding + kHeaderHeight + lines * kTileHeight + (lines - 1) * kTileSpacing + kPadding + kGap};
+}
+
+void TrainingCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const auto* model = qobject_cast<const TrainingRecordModel*>(index.model());
+    const TrainingCard* card = model ? model->cardAt(index.row()) : nullptr;
+    if (!card)
+        return;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QRectF frame = QRectF(option.rect).adjusted(0.5, 0.5, -0.5, -0.5 - kGap);
+    painter->setPen(QPen(ui::theme::color(ui::theme::kOutline), 1));
+    painter->setBrush(Qt::white);
+    painter->drawRoundedRect(frame, 16, 16);
+    if (option.state & QStyle::State_HasFocus)
+        ui::paintFocusOutline(*painter, frame, 16);
+
+    const QRect inner = frame.toRect().adjusted(kPadding, kPadding, -kPadding, -kPadding);
+    const QFont bold = sized(option.font, 16, QFont::Bold);
+    const QFont plain = sized(option.font, 13);
+    const QColor ink = ui::theme::color(ui::theme::kText);
+    const QColor muted = ui::theme::color(ui::theme::kMutedText);
+
+    int right = inner.right();
+    if (model->editable()) {
+        const QRect pencil(right - 32, inner.top() + 4, 32, 32);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(QColor(0xEFF6FF));
+        painter->drawEllipse(pencil);
+        ui::paintGlyph(*painter, QRectF(pencil).adjusted(8, 8, -8, -8), ui::Glyph::approval,
+                       ui::theme::color(ui::theme::kSeed));
+        right = pencil.left() - 10;
+    }
+    const QFontMetrics plainMetrics(plain);
+    const int chipWidth = plainMetrics.horizontalAdvance(card->status) + 20;
+    const QRect chip(right - chipWidth, inner.top() + 8, chipWidth, 24);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(QColor(0xDBEAFE));
+    painter->drawRoundedRect(chip, 12, 12);
+    painter->setPen(QColor(0x1E3A8A));
+    painter->setFont(plain);
+    painter->drawText(chip, Qt::AlignCenter, card->status);
+
+    const int textWidth = chip.left() - inner.left() - 12;
+    painter->setPen(ink);
+    painter->setFont(bold);
+    painter->drawText(QRect(inner.left(), inner.top(), textWidth, 24), Qt::AlignLeft | Qt::AlignVCenter,
+                      QFontMetrics(bold).elidedText(card->teacherName, Qt::ElideRight, textWidth));
+    painter->setPen(muted);
+    painter->setFont(plain);
+    painter->drawText(QRect(inner.left(), inner.top() + 24, textWidth, 22), Qt::AlignLeft | Qt::AlignVCenter,
+                      plainMetrics.elidedText(card->subtitle, Qt::ElideRight, textWidth));
+
+    const int perLine = tilesPerLine(option.rect.width());
+    for (int i = 0; i < int(card->tiles.size()); ++i) {
+        const TrainingTile& tile = card->tiles[i];
+        const int column = i % perLine;
+        const int line = i / perLine;
+        const QRect box(inner.left() + column * (kTileWidth + kTileSpacing),
+                        inner.top() + kHeaderHeight + line * (kTileHeight + kTileSpacing), kTileWidth, kTileHeight);
+        QColor fill = QColor::fromRgba(tile.passed ? kPassColour : kOtherColour);
+        fill.setAlphaF(0.09);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(fill);
+        painter->drawRoundedRect(box, 10, 10);
+        painter->setPen(muted);
+        painter->setFont(sized(option.font, 12));
+        painter->drawText(box.adjusted(10, 6, -10, -kTileHeight / 2), Qt::AlignLeft | Qt::AlignVCenter, tile.label);
+        painter->setPen(ink);
+        painter->setFont(sized(option.font, 14, QFont::Bold));
+        painter->drawText(box.adjusted(10, kTileHeight / 2 - 2, -10, -6), Qt::AlignLeft | Qt::AlignVCenter,
+                          QFontMetrics(painter->font()).elidedText(tile.value, Qt::ElideRight, kTileWidth - 20));
+    }
+    painter->restore();
+}
+
+}  // namespace taliro::training

@@ -1,0 +1,56 @@
+#pragma once
+
+// The record cards of the training page: model/view, painted; a refresh updates the rows in
+// place. Each row carries the card's key ("training-record-" + id) and its edit key
+// ("training-edit-" + id).
+
+#include "core/training/training_records.h"
+
+#include <QAbstractListModel>
+#include <QStyledItemDelegate>
+
+class QListView;
+
+namespace taliro::training {
+
+class TrainingRecordModel : public QAbstractListModel
+{
+    Q_OBJECT
+public:
+    enum Role { KeyRole = Qt::UserRole + 1, EditKeyRole, EditableRole };
+    using QAbstractListModel::QAbstractListModel;
+
+    void setCards(std::vector<TrainingCard> cards, bool editable);
+    const TrainingCard* cardAt(int row) const;
+    bool editable() const { return m_editable; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    qint64 dataCalls() const { return m_dataCalls; }
+
+private:
+    std::vector<TrainingCard> m_cards;
+    bool m_editable = false;
+    mutable qint64 m_dataCalls = 0;
+};
+
+class TrainingCardDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    static constexpr int kTileWidth = 125;
+    static constexpr int kTileHeight = 52;
+    static constexpr QRgb kPassColour = 0xFF16A34A;
+    static constexpr QRgb kOtherColour = 0xFFEA580C;
+
+    explicit TrainingCardDelegate(QListView* view);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    int tilesPerLine(int width) const;
+    QListView* m_view;
+};
+
+}  // namespace taliro::training

@@ -1,0 +1,133 @@
+#include "features/training/training_workspace_page.h"
+
+#include "features/training/training_dialogs.h"
+#include "features/training/training_record_list.h"
+#include "ui/button_kind.h"
+#include "ui/dialog_dismissal.h"
+#include "ui/glyph_icons.h"
+#include "ui/row_list_view.h"
+#include "ui/theme/theme.h"
+#include "ui/toast.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace taliro::training {
+
+TrainingWorkspacePage::TrainingWorkspacePage(ui::ToastHost* toast, QWidget* parent)
+    : QWidget(parent), m_toast(toast), m_controller(new TrainingController(this))
+{
+    setObjectName(QStringLiteral("training-workspace"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* header = new QWidget(this);
+    auto* headerLayout = new QHBoxLayout(header);
+    headerLayout->setContentsMargins(20, 18, 20, 14);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    auto* title = new QLabel(QStringLiteral("教研培训考核"), header);
+    title->setStyleSheet(QStringLiteral("font-size: 25px; font-weight: 900;"));
+    auto* subtitle = new QLabel(QStringLiteral("三天培训、笔试、试讲和入职状态使用服务器同一份记录。"), header);
+    subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(ui::theme::kMutedText)));
+    texts->addWidget(title);
+    texts->addWidget(subtitle);
+    headerLayout->addLayout(texts, 1);
+    m_createButton = new QPushButton(QStringLiteral("开始培训"), header);
+    m_createButton->setObjectName(QStringLiteral("training-create-button"));
+    m_createButton->setIcon(ui::glyphIcon(ui::Glyph::person, Qt::white));
+    ui::setButtonKind(m_createButton, ui::ButtonKind::filled);
+    headerLayout->addWidget(m_createButton, 0, Qt::AlignVCenter);
+    layout->addWidget(header);
+
+    auto* divider = new QFrame(this);
+    divider->setFixedHeight(1);
+    divider->setStyleSheet(QStringLiteral("background: %1;").arg(QLatin1String(ui::theme::kOutline)));
+    layout->addWidget(divider);
+
+    m_body = new QStackedWidget(this);
+    m_model = new TrainingRecordModel(this);
+    m_list = new ui::RowListView(m_body);
+    m_list->setObjectName(QStringLiteral("training-record-list"));
+    m_list->setAccessibleName(QStringLiteral("培训记录"));
+    m_list->setModel(m_model);
+    m_list->setItemDelegate(new TrainingCardDelegate(m_list));
+    m_list->setOpenableRole(TrainingRecordModel::EditableRole);
+    m_list->setUniformItemSizes(true);
+    m_list->setResizeMode(QListView::Adjust);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; padding: 20px; }"));
+    m_empty = new QLabel(QStringLiteral("暂无培训记录"), m_body);
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_body->addWidget(m_list);
+    m_body->addWidget(m_empty);
+    layout->addWidget(m_body, 1);
+
+    connect(m_createButton, &QPushButton::clicked, this, &TrainingWorkspacePage::openCreate);
+    connect(m_list, &ui::RowListView::rowOpened, this, [this](const QModelIndex& index) { openEdit(index.row()); });
+    connect(m_controller, &TrainingController::changed, this, &TrainingWorkspacePage::render);
+    connect(m_controller, &TrainingController::busyChanged, this, &TrainingWorkspacePage::render);
+    connect(m_controller, &TrainingController::notice, this, [this](const QString& text) {
+        if (m_toast)
+            m_toast->showToast(text);
+    });
+    render();
+}
+
+void TrainingWorkspacePage::setInputs(TrainingInputs inputs)
+{
+    m_controller->setInputs(std::move(inputs.document), std::move(inputs.post), std::move(inputs.put),
+                            std::move(inputs.refresh));
+}
+
+void TrainingWorkspacePage::render()
+{
+    const TrainingView& view = m_controller->view();
+    m_createButton->setVisible(view.canCreate);
+    m_createButton->setEnabled(!m_controller->busy());
+    m_model->setCards(view.cards, view.canManage && !m_controller->busy());
+    m_body->setCurrentIndex(view.cards.empty() ? 1 : 0);
+}
+
+void TrainingWorkspacePage::openCreate()
+{
+    const TrainingView& view = m_controller->view();
+    if (!view.canCreate || m_controller->busy())
+        return;
+    auto* dialog = new TrainingCreateDialog(view.users, view.subjects, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<TrainingController> controller(m_controller);
+    connect(dialog, &QDialog::accepted, this, [dialog, controller] {
+        if (controller)
+            controller->create(dialog->userId(), dialog->subjectId());
+    });
+    ui::openDismissibleDialog(dialog);
+    Q_EMIT dialogOpened(dialog);
+}
+
+void TrainingWorkspacePage::openEdit(int row)
+{
+    const TrainingView& view = m_controller->view();
+    if (!view.canManage || m_controller->busy() || row < 0 || row >= int(view.records.size()))
+        return;
+    auto* dialog = new TrainingEditDialog(view.records[row], this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    const QString id = view.cards[row].id;
+    QPointer<TrainingController> controller(m_controller);
+    connect(dialog, &QDialog::accepted, this, [dialog, controller, id] {
+        if (controller)
+            controller->update(id, dialog->values(), dialog->hours());
+    });
+    ui::openDismissibleDialog(dialog);
+    Q_EMIT dialogOpened(dialog);
+}
+
+}  // namespace taliro::training

@@ -1,0 +1,59 @@
+#pragma once
+
+// The page of "subject_planning.training": each new teacher's induction record (three training
+// days, a written exam, a demonstration lesson, a status and the accumulated hours). Managers
+// start a training and edit the results; everyone sees the cards. setInputs(...) updates the
+// list in place; the writes live in TrainingController.
+
+#include "core/training/training_controller.h"
+#include "features/workspace_page_inputs.h"
+
+#include <QWidget>
+
+class QDialog;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+
+namespace taliro::ui {
+class RowListView;
+class ToastHost;
+}  // namespace taliro::ui
+
+namespace taliro::training {
+
+class TrainingRecordModel;
+
+class TrainingWorkspacePage : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TrainingWorkspacePage(ui::ToastHost* toast, QWidget* parent = nullptr);
+
+    void setInputs(TrainingInputs inputs);
+
+    TrainingController* controller() const { return m_controller; }
+    QPushButton* createButton() const { return m_createButton; }
+    ui::RowListView* list() const { return m_list; }
+    TrainingRecordModel* model() const { return m_model; }
+    QLabel* emptyLabel() const { return m_empty; }
+
+    void openCreate();
+    void openEdit(int row);
+
+Q_SIGNALS:
+    void dialogOpened(QDialog* dialog);
+
+private:
+    void render();
+
+    ui::ToastHost* m_toast;
+    TrainingController* m_controller;
+    QPushButton* m_createButton = nullptr;
+    QStackedWidget* m_body = nullptr;
+    ui::RowListView* m_list = nullptr;
+    TrainingRecordModel* m_model = nullptr;
+    QLabel* m_empty = nullptr;
+};
+
+}  // namespace taliro::training

@@ -1,0 +1,425 @@
+#include "core/announcements/announcement_rules.h"
+#include "core/api/api_client.h"
+#include "core/json/lenient.h"
+#include "features/announcements/announcement_carousel.h"
+#include "features/announcements/announcement_dialog.h"
+#include "features/announcements/announcement_list.h"
+#include "features/announcements/announcements_workspace_page.h"
+#include "ui/row_list_view.h"
+#include "ui/toast.h"
+
+#include "fake_date_time_picker.h"
+#include "fake_platform_server.h"
+#include "json_fixture.h"
+#include "wait_for.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QVariantAnimation>
+
+using namespace taliro;
+using namespace taliro::announcements;
+using taliro::testing::FakeDateTimePicker;
+using taliro::testing::FakePlatformServer;
+using taliro::testing::fixtureObject;
+
+namespace {
+
+class Toasts : public ui::ToastHost
+{
+public:
+    void showToast(const QString& text) override { texts << text; }
+    QStringList texts;
+};
+
+class FakeTimer : public PageTimer
+{
+public:
+    using PageTimer::PageTimer;
+    void start(int milliseconds) override
+    {
+        active = true;
+        interval = milliseconds;
+        ++starts;
+    }
+    void stop() override { active = false; }
+    bool isActive() const override { return active; }
+    void fire() { Q_EMIT fired(); }
+    bool active = false;
+    int interval = 0;
+    int starts = 0;
+};
+
+WorkspaceDocument document(const QString& role, const QString& announcements,
+                           const QString& subjects = R"([{"id":"math","name":"数学"},{"id":"hist","name":"历史","status":"paused"}])")
+{
+    const QByteArray text = QStringLiteral(R"({"user":{"role":"%1"},"subjects":%2,"globalAnnouncements":%3})")
+                                .arg(role, subjects, announcements)
+                                .toUtf8();
+    return std::make_shared<const JsonObject>(fixtureObject(text.constData()));
+}
+
+const QString kThreePublished = QStringLiteral(R"([{"id":"a","status":"published","title":"甲"},
+    {"id":"b","status":"published","title":"乙"},{"id":"d","status":"draft","title":"丁"},
+    {"id":"c","status":"published","title":"丙"}])");
+
+QStringList menuTexts(QMenu* menu)
+{
+    QStringList texts;
+    for (QAction* action : menu->actions())
+        texts << action->text();
+    return texts;
+}
+
+}  // namespace
+
+class AnnouncementsPageTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void carouselTicks();
+    void statusMenusAndCards_data();
+    void statusMenusAndCards();
+    void managers_data();
+    void managers();
+    void noSubjectsNoCreateAndEditDoesNothing();
+    void dialogChecksAndSends_data();
+    void dialogChecksAndSends();
+    void storedDateKeepsItsCalendarDayAndIsClamped();
+    void publishCelebratesAndRestartsTheOverlay();
+    void refreshAndTicksReuseCards();
+    void deleteAsksFirstAndUnusableIdsSendNothing();
+
+private:
+    void makePage(const QString& role, const QString& announcements);
+    FakeTimer* timer(bool periodic) const { return periodic ? m_carouselTimer : m_celebrationTimer; }
+
+    std::unique_ptr<FakePlatformServer> m_server;
+    std::unique_ptr<ApiClient> m_api;
+    std::unique_ptr<AnnouncementsWorkspacePage> m_page;
+    std::shared_ptr<FakeDateTimePicker> m_picker;
+    FakeTimer* m_carouselTimer = nullptr;
+    FakeTimer* m_celebrationTimer = nullptr;
+    Toasts m_toasts;
+    int m_refreshes = 0;
+};
+
+void AnnouncementsPageTest::init()
+{
+    m_server = std::make_unique<FakePlatformServer>();
+    for (const QByteArray method : {"POST", "PUT", "DELETE"})
+        m_server->on(method, QStringLiteral("/api/announcements*")).replyJson(200, JsonObject{{"ok", true}});
+    m_api = std::make_unique<ApiClient>(m_server->baseUrl());
+    m_picker = std::make_shared<FakeDateTimePicker>();
+    ui::DateTimePicker::install(m_picker);
+    m_toasts.texts.clear();
+    m_refreshes = 0;
+}
+
+void AnnouncementsPageTest::cleanup()
+{
+    m_page.reset();
+    ui::DateTimePicker::install(nullptr);
+}
+
+void AnnouncementsPageTest::makePage(const QString& role, const QString& announcements)
+{
+    m_page = std::make_unique<AnnouncementsWorkspacePage>(&m_toasts, [this](bool periodic, QObject* parent) {
+        auto* made = new FakeTimer(parent);
+        (periodic ? m_carouselTimer : m_celebrationTimer) = made;
+        return made;
+    });
+    m_page->setClock([] { return QDateTime(QDate(2026, 12, 16), QTime(9, 0)); });
+    m_page->resize(1000, 800);
+    m_page->show();
+    const PageOperations ops = m_api->pageOperations();
+    m_page->setInputs(AnnouncementsInputs{document(role, announcements), ops.post, ops.put, ops.del,
+                                          [this]() -> QCoro::Task<void> {
+                                              ++m_refreshes;
+                                              co_return;
+                                          }});
+}
+
+void AnnouncementsPageTest::carouselTicks()
+{
+    QCOMPARE(nextCarouselIndex(0, 3), 1);
+    QCOMPARE(nextCarouselIndex(2, 3), 0);
+    QCOMPARE(nextCarouselIndex(0, 1), 0);
+    QCOMPARE(nextCarouselIndex(5, 3), 0);  // the list shrank since the last turn
+
+    makePage(QStringLiteral("teacher"), kThreePublished);
+    QVERIFY(timer(true)->active);
+    QCOMPARE(timer(true)->interval, 5000);
+    QCOMPARE(m_page->carousel()->count(), 3);
+    QList<int> pages;
+    for (int i = 0; i < 4; ++i) {
+        timer(true)->fire();
+        pages << m_page->carousel()->page();
+    }
+    QCOMPARE(pages, (QList<int>{1, 2, 0, 1}));
+    QCOMPARE(m_page->carousel()->animation()->duration(), 450);
+    QCOMPARE(m_page->carousel()->animation()->easingCurve().type(), QEasingCurve::OutCubic);
+
+    // A swipe to the last page: the next turn goes to the first.
+    QTest::keyClick(m_page->carousel(), Qt::Key_Right);
+    QCOMPARE(m_page->controller()->carouselIndex(), 2);
+    timer(true)->fire();
+    QCOMPARE(m_page->carousel()->page(), 0);
+
+    // While hidden the carousel does not turn; one published announcement never moves.
+    m_page->hide();
+    timer(true)->fire();
+    QCOMPARE(m_page->carousel()->page(), 0);
+    m_page->show();
+    m_page->setInputs(AnnouncementsInputs{document(QStringLiteral("teacher"), R"([{"id":"x","title":"一"}])"), {}, {}, {}, {}});
+    timer(true)->fire();
+    timer(true)->fire();
+    QCOMPARE(m_page->controller()->carouselIndex(), 0);
+    QCOMPARE(m_page->carousel()->count(), 1);
+
+    m_page->setInputs(AnnouncementsInputs{document(QStringLiteral("teacher"), "[]"), {}, {}, {}, {}});
+    QVERIFY(m_page->carouselEmpty()->isVisible());
+    QCOMPARE(m_page->carouselEmpty()->text(), QStringLiteral("暂无已发布喜报"));
+
+    m_page->controller()->stop();
+    QVERIFY(!timer(true)->active);
+}
+
+void AnnouncementsPageTest::statusMenusAndCards_data()
+{
+    QTest::addColumn<QString>("announcement");
+    QTest::addColumn<bool>("inCarousel");
+    QTest::addColumn<QString>("chip");
+    QTest::addColumn<QStringList>("menu");
+    QTest::addColumn<QString>("details");
+    QTest::newRow("no status") << R"({"id":"n","title":"无状态"})" << true << "草稿" << QStringList{"编辑", "发布", "删除"}
+                               << "未指定学科 · 未填写成绩对比 · 未设置日期";
+    QTest::newRow("published") << R"({"id":"p","status":"published","subjectName":"数学","originalScore":80,"newScore":92.5,"improvement":12.5,"date":"2024-03-05"})"
+                               << true << "已发布" << QStringList{"编辑", "撤回", "删除"} << "数学 · 80 → 92.5（提高 12.5） · 2024-03-05";
+    QTest::newRow("retracted") << R"({"id":"r","status":"retracted","originalScore":"80","newScore":"90"})" << false
+                               << "已撤回" << QStringList{"编辑", "发布", "删除"} << "未指定学科 · 80 → 90（提高 -） · 未设置日期";
+    QTest::newRow("one score") << R"({"id":"o","status":"draft","originalScore":80})" << false << "草稿"
+                               << QStringList{"编辑", "发布", "删除"} << "未指定学科 · 未填写成绩对比 · 未设置日期";
+}
+
+void AnnouncementsPageTest::statusMenusAndCards()
+{
+    QFETCH(QString, announcement);
+    QFETCH(bool, inCarousel);
+    QFETCH(QString, chip);
+    QFETCH(QStringList, menu);
+    QFETCH(QString, details);
+    makePage(QStringLiteral("admin"), "[" + announcement + "]");
+    QCOMPARE(m_page->carousel()->count(), inCarousel ? 1 : 0);
+    const ManagementCard* card = m_page->model()->cardAt(0);
+    QVERIFY(card);
+    QCOMPARE(card->statusLabel, chip);
+    QCOMPARE(card->details, details);
+    QCOMPARE(m_page->countLabel()->text(), QStringLiteral("1 条"));
+    QMenu* actions = m_page->openActions(0);
+    QVERIFY(actions);
+    QCOMPARE(actions->objectName(), QStringLiteral("announcement-actions-") + card->id);
+    QCOMPARE(menuTexts(actions), menu);
+    actions->close();
+}
+
+void AnnouncementsPageTest::managers_data()
+{
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<bool>("manages");
+    QTest::newRow("backend_dispatcher") << "backend_dispatcher" << true;
+    QTest::newRow("tenant_admin") << "tenant_admin" << true;
+    QTest::newRow("teacher") << "teacher" << false;
+    QTest::newRow("hr") << "hr" << false;
+}
+
+void AnnouncementsPageTest::managers()
+{
+    QFETCH(QString, role);
+    QFETCH(bool, manages);
+    makePage(role, kThreePublished);
+    QCOMPARE(m_page->createButton()->isVisible(), manages);
+    QCOMPARE(m_page->managementSection()->isVisible(), manages);
+    QVERIFY(m_page->carousel()->isVisible());
+}
+
+void AnnouncementsPageTest::noSubjectsNoCreateAndEditDoesNothing()
+{
+    makePage(QStringLiteral("admin"), kThreePublished);
+    m_page->setInputs(AnnouncementsInputs{
+        document(QStringLiteral("admin"), kThreePublished, R"([{"id":"hist","name":"历史","status":"paused"}])"), {}, {}, {}, {}});
+    QVERIFY(!m_page->createButton()->isVisible());
+    QVERIFY(m_page->managementSection()->isVisible());
+    m_page->runAction(0, AnnouncementAction::edit);
+    QVERIFY(m_page->findChildren<AnnouncementDialog*>().isEmpty());
+}
+
+void AnnouncementsPageTest::dialogChecksAndSends_data()
+{
+    QTest::addColumn<QString>("student");
+    QTest::addColumn<QString>("original");
+    QTest::addColumn<QString>("score");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("body");
+    const QString scoreError = QStringLiteral("成绩必须是数字；未知成绩请留空，不能按 0 自动生成");
+    QTest::newRow("blanks trimmed") << " 张三 " << " 85 " << "85.5" << ""
+                                    << R"({"studentName":"张三","subjectId":"math","originalScore":"85","newScore":"85.5","description":"进步明显","date":"2024-03-05","status":"draft"})";
+    QTest::newRow("both empty") << "张三" << "" << "" << ""
+                                << R"({"studentName":"张三","subjectId":"math","originalScore":"","newScore":"","description":"进步明显","date":"2024-03-05","status":"draft"})";
+    QTest::newRow("unit") << "张三" << "85分" << "" << scoreError << "";
+    QTest::newRow("inf") << "张三" << "80" << "inf" << scoreError << "";
+    QTest::newRow("NaN") << "张三" << "NaN" << "90" << scoreError << "";
+    QTest::newRow("name first") << "   " << "85分" << "" << "请填写学生姓名" << "";
+}
+
+void AnnouncementsPageTest::dialogChecksAndSends()
+{
+    QFETCH(QString, student);
+    QFETCH(QString, original);
+    QFETCH(QString, score);
+    QFETCH(QString, error);
+    QFETCH(QString, body);
+    makePage(QStringLiteral("admin"), "[]");
+    m_page->createButton()->click();
+    auto* dialog = m_page->findChild<AnnouncementDialog*>();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("新建喜报"));
+    QCOMPARE(dialog->subjectBox()->count(), 1);  // the paused subject is not offered
+    m_picker->answer = QDateTime(QDate(2024, 3, 5), QTime(0, 0));
+    dialog->dateButton()->click();
+    QCOMPARE(dialog->dateButton()->text(), QStringLiteral("2024-03-05"));
+    QCOMPARE(m_picker->picks.back().firstDate, QDate(2020, 1, 1));
+    QCOMPARE(m_picker->picks.back().lastDate, QDate(2026, 12, 16).addDays(3650));
+    QVERIFY(!m_picker->picks.back().timeStepOpensAt);
+    dialog->studentField()->setText(student);
+    dialog->originalField()->setText(original);
+    dialog->newScoreField()->setText(score);
+    dialog->descriptionField()->setPlainText(QStringLiteral(" 进步明显 "));
+    dialog->findChild<QPushButton*>(QStringLiteral("announcement-save-draft"))->click();
+    if (!error.isEmpty()) {
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->errorLabel()->text(), error);
+        QTest::qWait(30);
+        QVERIFY(m_server->requests().isEmpty());
+        return;
+    }
+    QTRY_COMPARE(m_toasts.texts, QStringList{QStringLiteral("喜报草稿已保存")});
+    const auto posts = m_server->requestsTo("POST", QStringLiteral("/api/announcements"));
+    QCOMPARE(posts.size(), 1);
+    QCOMPARE(QString::fromUtf8(posts[0].body), body);
+}
+
+void AnnouncementsPageTest::storedDateKeepsItsCalendarDayAndIsClamped()
+{
+    QCOMPARE(storedDate(JsonValue("2024-03-05T23:30:00-08:00")), QDate(2024, 3, 5));
+    QCOMPARE(storedDate(JsonValue("2024-03-05")), QDate(2024, 3, 5));
+    QVERIFY(!storedDate(JsonValue("05/03/2024")));
+    QVERIFY(!storedDate(JsonValue("2024-02-30")));
+
+    makePage(QStringLiteral("admin"), R"([{"id":"e","status":"published","studentName":"李","subjectId":"hist","date":"2019-06-01","originalScore":70,"newScore":88}])");
+    m_page->runAction(0, AnnouncementAction::edit);
+    auto* dialog = m_page->findChild<AnnouncementDialog*>();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("编辑喜报"));
+    QCOMPARE(dialog->date(), QDate(2020, 1, 1));
+    QCOMPARE(dialog->subjectBox()->currentData().toString(), QStringLiteral("math"));  // paused subject: the first
+    QCOMPARE(dialog->originalField()->text(), QStringLiteral("70"));
+    m_picker->answer.reset();
+    dialog->dateButton()->click();
+    QCOMPARE(m_picker->picks.back().initialDate, QDate(2020, 1, 1));
+    QCOMPARE(dialog->date(), QDate(2020, 1, 1));  // cancelling keeps the date
+    dialog->findChild<QPushButton*>(QStringLiteral("announcement-save-draft"))->click();
+    QTRY_COMPARE(m_toasts.texts, QStringList{QStringLiteral("喜报已更新")});
+    const auto puts = m_server->requestsTo("PUT", QStringLiteral("/api/announcements/e"));
+    QCOMPARE(puts.size(), 1);
+    QCOMPARE(textValue(field(puts[0].json(), "status")), QStringLiteral("published"));  // sent back unchanged
+}
+
+void AnnouncementsPageTest::publishCelebratesAndRestartsTheOverlay()
+{
+    makePage(QStringLiteral("admin"), R"([{"id":"a/1","status":"draft"},{"id":"b","status":"draft"}])");
+    QCOMPARE(m_page->overlayOpacity(), 0.0);
+    QVERIFY(m_page->overlay()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    m_page->runAction(0, AnnouncementAction::publish);
+    QTRY_COMPARE(m_toasts.texts, QStringList{QStringLiteral("喜报已发布")});
+    QVERIFY(m_page->controller()->celebrating());
+    QVERIFY(timer(false)->active);
+    QCOMPARE(timer(false)->interval, 1300);
+    QCOMPARE(m_server->requestsTo("PUT", QStringLiteral("/api/announcements/a%2F1")).size(), 1);
+    QCOMPARE(QString::fromUtf8(m_server->requests().back().body), QStringLiteral(R"({"action":"publish"})"));
+    QTRY_COMPARE(m_page->overlayOpacity(), 1.0);
+
+    m_page->runAction(1, AnnouncementAction::publish);
+    QTRY_COMPARE(m_toasts.texts.size(), 2);
+    QCOMPARE(timer(false)->starts, 2);  // the second publish restarted the 1300 ms
+    QVERIFY(m_page->controller()->celebrating());
+    timer(false)->fire();
+    QVERIFY(!m_page->controller()->celebrating());
+    QTRY_VERIFY(!m_page->overlay()->isVisible());
+
+    // Retracting does not celebrate; a failure shows its own text and starts nothing.
+    m_server->on("PUT", QStringLiteral("/api/announcements/b")).replyJson(409, JsonObject{{"error", "只有已发布的喜报可以撤回"}});
+    m_page->runAction(1, AnnouncementAction::retract);
+    QTRY_COMPARE(m_toasts.texts.size(), 3);
+    QCOMPARE(m_toasts.texts.last(), QStringLiteral("只有已发布的喜报可以撤回"));
+    QCOMPARE(timer(false)->starts, 2);
+    QCOMPARE(m_refreshes, 2);
+}
+
+void AnnouncementsPageTest::refreshAndTicksReuseCards()
+{
+    makePage(QStringLiteral("admin"), kThreePublished);
+    const qint64 made = m_page->carousel()->widgetsCreated();
+    QCOMPARE(made, 3);
+    const auto before = m_page->carousel()->cardWidgets();
+    timer(true)->fire();
+    timer(true)->fire();
+    m_page->setInputs(AnnouncementsInputs{document(QStringLiteral("admin"), kThreePublished), {}, {}, {}, {}});
+    QCOMPARE(m_page->carousel()->widgetsCreated(), made);
+    QCOMPARE(m_page->carousel()->cardWidgets(), before);
+    const QString changed = QString(kThreePublished).replace(QStringLiteral("\"乙\""), QStringLiteral("\"乙改\""));
+    m_page->setInputs(AnnouncementsInputs{document(QStringLiteral("admin"), changed), {}, {}, {}, {}});
+    QCOMPARE(m_page->carousel()->widgetsCreated(), made);
+    QCOMPARE(m_page->carousel()->cardWidgets()[1]->card().title, QStringLiteral("🏆 🎆 乙改 🎉"));
+    QCOMPARE(m_page->carousel()->page(), 2);  // the index survives a refresh
+}
+
+void AnnouncementsPageTest::deleteAsksFirstAndUnusableIdsSendNothing()
+{
+    makePage(QStringLiteral("admin"), R"([{"id":"k","title":"要删的"},{"id":"..","title":"坏编号"}])");
+    QMessageBox* box = nullptr;
+    connect(m_page.get(), &AnnouncementsWorkspacePage::dialogOpened, this,
+            [&box](QDialog* dialog) { box = qobject_cast<QMessageBox*>(dialog); });
+    m_page->runAction(0, AnnouncementAction::remove);
+    QVERIFY(box);
+    QCOMPARE(box->text(), QStringLiteral("确认删除“要删的”？"));
+    for (QAbstractButton* button : box->buttons())
+        if (button->text() == QStringLiteral("取消"))
+            button->click();
+    QTest::qWait(30);
+    QVERIFY(m_server->requests().isEmpty());
+    box = nullptr;
+    m_page->runAction(0, AnnouncementAction::remove);
+    QVERIFY(box);
+    for (QAbstractButton* button : box->buttons())
+        if (button->text() == QStringLiteral("确认删除"))
+            button->click();
+    QTRY_COMPARE(m_toasts.texts, QStringList{QStringLiteral("喜报已删除")});
+    QCOMPARE(m_server->requestsTo("DELETE", QStringLiteral("/api/announcements/k")).size(), 1);
+
+    m_page->runAction(1, AnnouncementAction::publish);
+    QTRY_COMPARE(m_toasts.texts.size(), 2);
+    QCOMPARE(m_toasts.texts.last(), QStringLiteral("记录缺少有效编号"));
+    QCOMPARE(m_server->requests().size(), 1);
+}
+
+QTEST_MAIN(AnnouncementsPageTest)
+#include "announcements_page_test.moc"

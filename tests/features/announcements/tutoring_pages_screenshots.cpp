@@ -1,0 +1,110 @@
+// Renders the finance and teacher reports, the training page and the announcements page (with
+// the celebration overlay) and their dialogs from the demo workspace, served by the platform
+// simulator in-process:
+//   QT_QPA_PLATFORM=offscreen tutoring_pages_screenshots <folder>
+
+#include "core/api/api_client.h"
+#include "core/contracts/workspace_bootstrap_contract.h"
+#include "features/announcements/announcements_workspace_page.h"
+#include "features/subject_planning/subject_planning_reports_page.h"
+#include "features/training/training_workspace_page.h"
+#include "platform_simulator.h"
+#include "ui/theme/theme.h"
+#include "ui/toast.h"
+#include "wait_for.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QTest>
+
+using namespace taliro;
+
+namespace {
+
+class NoToasts : public ui::ToastHost
+{
+public:
+    void showToast(const QString& text) override { qInfo("toast: %s", qPrintable(text)); }
+};
+
+void save(QWidget* widget, const QString& folder, const QString& name)
+{
+    QTest::qWait(400);
+    widget->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    ui::applyTheme(app);
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("tutoring-screenshots");
+    QDir().mkpath(folder);
+
+    platformsim::DemoWorkspace workspace;
+    QString error;
+    if (!platformsim::loadDemoWorkspace({QStringLiteral(TALIRO_SIM_DEMO_DIR), {}, {}}, &workspace, &error))
+        qFatal("%s", qPrintable(error));
+    const platformsim::DemoAccount account = workspace.accounts.front();
+    platformsim::PlatformSimulator simulator(std::move(workspace));
+    ApiClient api(simulator.baseUrl());
+    JsonObject login{{"account", fromQString(account.account)}, {"password", fromQString(account.password)}};
+    testing::waitForTask(api.post(QStringLiteral("/api/login"), login));
+    const JsonObject raw = testing::waitForTask(api.get(QStringLiteral("/api/bootstrap")));
+    const auto document = std::make_shared<const JsonObject>(normalizeWorkspaceBootstrap(raw));
+    const PageOperations ops = api.pageOperations();
+    NoToasts toasts;
+
+    for (const auto view : {SubjectPlanningReportsView::finance, SubjectPlanningReportsView::reports}) {
+        subject_planning::SubjectPlanningReportsPage page(view);
+        page.resize(1180, 760);
+        page.show();
+        page.setInputs({document, view});
+        save(&page, folder,
+             view == SubjectPlanningReportsView::finance ? QStringLiteral("page_subject_planning_finance")
+                                                         : QStringLiteral("page_subject_planning_reports"));
+    }
+
+    {
+        training::TrainingWorkspacePage page(&toasts);
+        page.resize(1180, 760);
+        page.show();
+        page.setInputs({document, ops.post, ops.put, {}});
+        save(&page, folder, QStringLiteral("page_subject_planning_training"));
+        QDialog* dialog = nullptr;
+        QObject::connect(&page, &training::TrainingWorkspacePage::dialogOpened, [&dialog](QDialog* d) { dialog = d; });
+        page.openCreate();
+        if (dialog) {
+            save(dialog, folder, QStringLiteral("dialog_training_create"));
+            dialog->reject();
+        }
+        page.openEdit(0);
+        if (dialog) {
+            save(dialog, folder, QStringLiteral("dialog_training_edit"));
+            dialog->reject();
+        }
+    }
+
+    {
+        announcements::AnnouncementsWorkspacePage page(&toasts);
+        page.resize(1180, 820);
+        page.show();
+        page.setInputs({document, ops.post, ops.put, ops.del, {}});
+        save(&page, folder, QStringLiteral("page_announcements"));
+        QDialog* dialog = nullptr;
+        QObject::connect(&page, &announcements::AnnouncementsWorkspacePage::dialogOpened,
+                         [&dialog](QDialog* d) { dialog = d; });
+        page.openEditor(0);
+        if (dialog) {
+            save(dialog, folder, QStringLiteral("dialog_announcement_edit"));
+            dialog->reject();
+        }
+        // A publish plays the overlay.
+        page.runAction(3, announcements::AnnouncementAction::publish);
+        QTest::qWaitFor([&page] { return page.overlayOpacity() >= 1.0; }, 3000);
+        save(&page, folder, QStringLiteral("page_announcements_overlay"));
+    }
+    return 0;
+}

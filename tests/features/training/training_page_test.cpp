@@ -1,0 +1,235 @@
+#include "core/api/api_client.h"
+#include "features/training/training_dialogs.h"
+#include "features/training/training_record_list.h"
+#include "features/training/training_workspace_page.h"
+#include "ui/row_list_view.h"
+#include "ui/toast.h"
+
+#include "fake_platform_server.h"
+#include "json_fixture.h"
+#include "wait_for.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace taliro;
+using namespace taliro::training;
+using taliro::testing::FakePlatformServer;
+using taliro::testing::FakeResponse;
+using taliro::testing::fixtureObject;
+
+namespace {
+
+class Toasts : public ui::ToastHost
+{
+public:
+    void showToast(const QString& text) override { texts << text; }
+    QStringList texts;
+};
+
+WorkspaceDocument documentWithRole(const QString& role, const char* users = R"([{"id":"u1","name":"周敏"},{"id":"u2","name":"李想"}])")
+{
+    const QByteArray text = QStringLiteral(R"({"user":{"role":"%1"},"users":%2,
+        "subjects":[{"id":"math","name":"数学"}],
+        "trainingRecords":[
+            {"id":"r/1","userId":"u2","intendedSubjectId":"math","stage":"试讲","status":"待考核",
+             "day1":"通过","day2":"补训中","day3":"需补训","writtenExam":"通过","demoLesson":"不通过","teachingHours":"12.7"},
+            {"id":"r2","userId":"ghost","teachingHours":12.9},
+            {"id":".","userId":"u1"}]})")
+                                .arg(role, QString::fromUtf8(users))
+                                .toUtf8();
+    return std::make_shared<const JsonObject>(fixtureObject(text.constData()));
+}
+
+template<typename T>
+T* lastDialog(QWidget* page)
+{
+    const auto dialogs = page->findChildren<T*>();
+    return dialogs.isEmpty() ? nullptr : dialogs.last();
+}
+
+}  // namespace
+
+class TrainingPageTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cardsReadRecordsWithFallbacks();
+    void managers_data();
+    void managers();
+    void editSendsStoredValuesBackAndEncodesTheId();
+    void hoursMustBeAWholeNumber_data();
+    void hoursMustBeAWholeNumber();
+    void createSendsEmptySubjectAndFailuresHaveNoPrefix();
+    void unusableIdSendsNothing();
+
+private:
+    void setUpPage(const QString& role);
+
+    std::unique_ptr<FakePlatformServer> m_server;
+    std::unique_ptr<ApiClient> m_api;
+    std::unique_ptr<TrainingWorkspacePage> m_page;
+    Toasts m_toasts;
+    int m_refreshes = 0;
+};
+
+void TrainingPageTest::init()
+{
+    m_page.reset();
+    m_server = std::make_unique<FakePlatformServer>();
+    m_server->on("POST", QStringLiteral("/api/training-records")).replyJson(200, JsonObject{{"ok", true}});
+    m_server->on("PUT", QStringLiteral("/api/training-records/*")).replyJson(200, JsonObject{{"ok", true}});
+    m_api = std::make_unique<ApiClient>(m_server->baseUrl());
+    m_toasts.texts.clear();
+    m_refreshes = 0;
+}
+
+void TrainingPageTest::setUpPage(const QString& role)
+{
+    m_page = std::make_unique<TrainingWorkspacePage>(&m_toasts);
+    m_page->resize(900, 700);
+    m_page->show();
+    const PageOperations ops = m_api->pageOperations();
+    m_page->setInputs(TrainingInputs{documentWithRole(role), ops.post, ops.put, [this]() -> QCoro::Task<void> {
+                                         ++m_refreshes;
+                                         co_return;
+                                     }});
+}
+
+void TrainingPageTest::cardsReadRecordsWithFallbacks()
+{
+    const TrainingView view = trainingView(*documentWithRole(QStringLiteral("hr")));
+    QCOMPARE(view.cards.size(), size_t(3));
+    const TrainingCard& first = view.cards[0];
+    QCOMPARE(first.teacherName, QStringLiteral("李想"));
+    QCOMPARE(first.subtitle, QStringLiteral("数学 · 试讲 · 累计 12 课时"));
+    QCOMPARE(first.status, QStringLiteral("待考核"));
+    QStringList tiles;
+    for (const TrainingTile& tile : first.tiles)
+        tiles << tile.label + QLatin1Char('=') + tile.value + (tile.passed ? QStringLiteral("+") : QStringLiteral("-"));
+    QCOMPARE(tiles, (QStringList{"第1天=通过+", "第2天=补训中-", "第3天=需补训-", "笔试=通过+", "试讲=不通过-"}));
+    const TrainingCard& second = view.cards[1];
+    QCOMPARE(second.teacherName, QStringLiteral("未关联老师"));
+    QCOMPARE(second.subtitle, QStringLiteral("待定学科 · 人事报备 · 累计 12 课时"));
+    QCOMPARE(second.status, QStringLiteral("培训中"));
+    QCOMPARE(second.tiles[0].value, QStringLiteral("待确认"));
+    QCOMPARE(second.tiles[3].value, QStringLiteral("待考核"));
+    QCOMPARE(view.subjects.front().label, QStringLiteral("待定学科"));
+    QVERIFY(view.subjects.front().value.isEmpty());
+}
+
+void TrainingPageTest::managers_data()
+{
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<QString>("users");
+    QTest::addColumn<bool>("create");
+    QTest::addColumn<bool>("edit");
+    QTest::newRow("hr") << "hr" << R"([{"id":"u1"}])" << true << true;
+    QTest::newRow("leader") << "leader" << R"([{"id":"u1"}])" << true << true;
+    QTest::newRow("teacher") << "teacher" << R"([{"id":"u1"}])" << false << false;
+    QTest::newRow("manager without users") << "admin" << "[]" << false << true;
+    QTest::newRow("case matters") << "Admin" << R"([{"id":"u1"}])" << false << false;
+}
+
+void TrainingPageTest::managers()
+{
+    QFETCH(QString, role);
+    QFETCH(QString, users);
+    QFETCH(bool, create);
+    QFETCH(bool, edit);
+    TrainingWorkspacePage page(&m_toasts);
+    page.show();
+    const QByteArray usersText = users.toUtf8();
+    page.setInputs(TrainingInputs{documentWithRole(role, usersText.constData()), {}, {}, {}});
+    QCOMPARE(page.createButton()->isVisible(), create);
+    QCOMPARE(page.list()->canOpen(page.model()->index(0)), edit);
+    page.list()->openRow(page.model()->index(0));
+    QCOMPARE(lastDialog<TrainingEditDialog>(&page) != nullptr, edit);
+}
+
+void TrainingPageTest::editSendsStoredValuesBackAndEncodesTheId()
+{
+    setUpPage(QStringLiteral("research"));
+    m_page->list()->openRow(m_page->model()->index(0));
+    auto* dialog = lastDialog<TrainingEditDialog>(m_page.get());
+    QVERIFY(dialog);
+    QCOMPARE(dialog->choice(1)->currentText(), QStringLiteral("补训中"));  // kept although not offered
+    QCOMPARE(dialog->hoursField()->text(), QStringLiteral("12"));
+    dialog->choice(5)->setCurrentIndex(dialog->choice(5)->findData(QStringLiteral("已入职")));
+    dialog->hoursField()->setText(QStringLiteral(" 40 "));
+    dialog->findChild<QPushButton*>(QStringLiteral("training-edit-submit"))->click();
+    QTRY_COMPARE(m_toasts.texts, QStringList{QStringLiteral("培训记录已更新")});
+    QCOMPARE(m_refreshes, 1);
+    const auto puts = m_server->requestsTo("PUT", QStringLiteral("/api/training-records/r%2F1"));
+    QCOMPARE(puts.size(), 1);
+    QCOMPARE(QString::fromUtf8(puts[0].body),
+             QStringLiteral(R"({"day1":"通过","day2":"补训中","day3":"需补训","writtenExam":"通过","demoLesson":"不通过","status":"已入职","teachingHours":40})"));
+}
+
+void TrainingPageTest::hoursMustBeAWholeNumber_data()
+{
+    QTest::addColumn<QString>("hours");
+    QTest::newRow("letters") << "abc";
+    QTest::newRow("decimal") << "12.5";
+    QTest::newRow("beyond 64 bits") << "9223372036854775808";
+    QTest::newRow("empty") << "";
+}
+
+void TrainingPageTest::hoursMustBeAWholeNumber()
+{
+    QFETCH(QString, hours);
+    setUpPage(QStringLiteral("admin"));
+    m_page->list()->openRow(m_page->model()->index(1));
+    auto* dialog = lastDialog<TrainingEditDialog>(m_page.get());
+    QVERIFY(dialog);
+    dialog->hoursField()->setText(hours);
+    dialog->findChild<QPushButton*>(QStringLiteral("training-edit-submit"))->click();
+    QVERIFY(dialog->isVisible());
+    QVERIFY(dialog->errorLabel()->isVisible());
+    QCOMPARE(dialog->errorLabel()->text(), QStringLiteral("累计课时请填写整数"));
+    QTest::qWait(50);
+    QVERIFY(m_server->requests().isEmpty());
+    QVERIFY(m_toasts.texts.isEmpty());
+}
+
+void TrainingPageTest::createSendsEmptySubjectAndFailuresHaveNoPrefix()
+{
+    m_server->on("POST", QStringLiteral("/api/training-records"))
+        .then(FakeResponse::json(200, JsonObject{{"ok", true}}))
+        .replyJson(400, JsonObject{{"error", "该老师已有培训记录"}});
+    setUpPage(QStringLiteral("tenant_admin"));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        m_page->createButton()->click();
+        auto* dialog = lastDialog<TrainingCreateDialog>(m_page.get());
+        QVERIFY(dialog);
+        QCOMPARE(dialog->userBox()->currentText(), QStringLiteral("周敏"));
+        QCOMPARE(dialog->subjectBox()->currentText(), QStringLiteral("待定学科"));
+        dialog->findChild<QPushButton*>(QStringLiteral("training-create-submit"))->click();
+        QTRY_COMPARE(m_toasts.texts.size(), attempt + 1);
+        QTRY_VERIFY(m_page->createButton()->isEnabled());
+    }
+    QCOMPARE(m_toasts.texts, (QStringList{"培训记录已创建", "该老师已有培训记录"}));
+    QCOMPARE(m_refreshes, 1);
+    const auto posts = m_server->requestsTo("POST", QStringLiteral("/api/training-records"));
+    QCOMPARE(posts.size(), 2);
+    QCOMPARE(QString::fromUtf8(posts[0].body), QStringLiteral(R"({"userId":"u1","intendedSubjectId":""})"));
+}
+
+void TrainingPageTest::unusableIdSendsNothing()
+{
+    setUpPage(QStringLiteral("admin"));
+    m_page->list()->openRow(m_page->model()->index(2));
+    auto* dialog = lastDialog<TrainingEditDialog>(m_page.get());
+    QVERIFY(dialog);
+    dialog->findChild<QPushButton*>(QStringLiteral("training-edit-submit"))->click();
+    QTRY_COMPARE(m_toasts.texts, QStringList{QStringLiteral("记录缺少有效编号")});
+    QVERIFY(m_server->requests().isEmpty());
+}
+
+QTEST_MAIN(TrainingPageTest)
+#include "training_page_test.moc"

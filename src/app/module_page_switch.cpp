@@ -1,6 +1,7 @@
 #include "app/module_page_switch.h"
 
 #include "app/app_root.h"
+#include "features/chat/chat_workspace_page.h"
 #include "features/enterprise/enterprise_list_page.h"
 #include "features/enterprise/files_workspace_page.h"
 #include "features/meetings/meeting_page.h"
@@ -104,6 +105,8 @@ QWidget* ModulePageSwitch::create(const QString& id)
     // classroom page holds it in its first tab.
     if (id == QLatin1String("subject_planning.classroom"))
         return new MeetingPage();
+    if (id == QLatin1String("messages"))
+        return new chat::ChatWorkspacePage(m_toast);
     if (const auto view = workbenchView(id))
         return new subject_planning::SubjectPlanningWorkbenchPage(*view, m_toast);
     // The chat, meetings, AI, canvas and tutoring workspaces describe what they offer until
@@ -151,6 +154,22 @@ void ModulePageSwitch::feed(const ResolvedAppModule& module, QWidget* page)
             document, view, m_ops.post, m_ops.put, m_refresh,
             view == SubjectPlanningView::delivery ? root->focusedDeliveryPlanId() : std::optional<QString>(),
             root->api()->baseUrl(), root->api()->cookie()});
+    } else if (auto* chatPage = qobject_cast<chat::ChatWorkspacePage*>(page)) {
+        QPointer<AppRoot> guard(root);
+        ChatWorkspaceInputs inputs;
+        inputs.api = root->api();
+        inputs.brand = root->brand();
+        inputs.user = root->user().value_or(JsonObject());
+        inputs.workspace = document;
+        inputs.loading = root->busy() || root->syncing();
+        inputs.error = root->error();
+        inputs.revision = root->chatRevision();
+        inputs.refresh = m_refresh;
+        inputs.onWorkspaceChanged = [guard](JsonObject next) {
+            if (guard)
+                guard->replaceWorkspace(std::move(next));
+        };
+        chatPage->setInputs(std::move(inputs));
     } else if (auto* capability = qobject_cast<CapabilityWorkspacePage*>(page)) {
         capability->setModule(module);
     }

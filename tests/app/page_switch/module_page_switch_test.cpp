@@ -4,6 +4,7 @@
 #include "app/app_root.h"
 #include "app/module_page_switch.h"
 #include "core/workspace_pages/workspace_row_model.h"
+#include "features/chat/chat_workspace_page.h"
 #include "features/enterprise/enterprise_list_page.h"
 #include "features/enterprise/files_workspace_page.h"
 #include "core/meetings/meeting_console_controller.h"
@@ -121,7 +122,7 @@ void ModulePageSwitchTest::pageOfEachModule_data()
     QTest::newRow("files") << "files" << "files";
     QTest::newRow("meetings") << "meetings" << "meeting";
     QTest::newRow("classroom (its own console)") << "subject_planning.classroom" << "meeting";
-    QTest::newRow("messages (not built yet)") << "messages" << "capability";
+    QTest::newRow("messages") << "messages" << "chat";
     QTest::newRow("organization (not built yet)") << "organization" << "capability";
 }
 
@@ -142,6 +143,7 @@ void ModulePageSwitchTest::pageOfEachModule()
                        : page == "list"          ? is<enterprise::EnterpriseListPage>(made)
                        : page == "files"         ? is<enterprise::FilesWorkspacePage>(made)
                        : page == "meeting"       ? is<meetings::MeetingPage>(made)
+                       : page == "chat"          ? is<chat::ChatWorkspacePage>(made)
                                                  : is<shell::CapabilityWorkspacePage>(made);
     QVERIFY(right);
     // Every entry pairs a visible module with the page made for it, in table order.

@@ -38,7 +38,7 @@ QVariant ChatMessageModel::data(const QModelIndex& index, int role) const
         return {};
     ++dataCalls;
     if (isOlderRow(index.row())) {
-        return m_chat->isLoadingMessages() ? QStringLiteral("正在加载") : QStringLiteral("查看更早消息");
+        return m_chat->isLoadingMessages() ? QStringLiteral("加载中…") : QStringLiteral("查看更早消息");
     }
     const JsonObject* m = message(index.row());
     if (!m)

@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTextBlock>
@@ -95,20 +96,28 @@ ChatWorkspacePage::ChatWorkspacePage(ui::ToastHost* toast, QWidget* parent)
     : QWidget(parent), m_toast(toast), m_chat(new ChatController(this))
 {
     setObjectName(QStringLiteral("chat-workspace-page"));
-    auto* row = new QHBoxLayout(this);
+    // Three panes at every width: below the width they need, the page scrolls sideways instead
+    // of squeezing the conversation column under its controls.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroller = new QScrollArea();
+    scroller->setObjectName(QStringLiteral("chat-page-scroller"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(scroller);
+    auto* panes = new QWidget();
+    panes->setMinimumWidth(kSidebarWidth + kMinColumnWidth + kToolsPaneWidth);
+    scroller->setWidget(panes);
+    auto* row = new QHBoxLayout(panes);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    // Three panes at every width: the page never forces the window wider; a narrow window
-    // narrows the conversation column.
-    row->setSizeConstraint(QLayout::SetNoConstraint);
-    setMinimumSize(0, 0);
 
     QWidget* sidebar = buildSidebar();
     row->addWidget(sidebar);
 
     auto* column = new QWidget();
     column->setObjectName(QStringLiteral("chat-column"));
-    column->setMinimumWidth(0);
     column->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* columnLayout = new QVBoxLayout(column);
     columnLayout->setContentsMargins(0, 0, 0, 0);

@@ -38,6 +38,7 @@ class ChatWorkspacePage : public QWidget
 public:
     static constexpr int kSidebarWidth = 382;
     static constexpr int kToolsPaneWidth = 330;
+    static constexpr int kMinColumnWidth = 440;
     static constexpr int kHeaderHeight = 92;
     static constexpr int kSearchPanelMaxHeight = 260;
 

@@ -285,7 +285,7 @@ void MessageBubbleDelegate::paint(QPainter* p, const QStyleOptionViewItem& optio
         const QString label = index.data(Qt::DisplayRole).toString();
         p->setFont(pixelFont(option.font, 13, true));
         p->setPen(kBlue);
-        p->drawText(option.rect, Qt::AlignCenter, label == QLatin1String("正在加载") ? QStringLiteral("加载中…") : label);
+        p->drawText(option.rect, Qt::AlignCenter, label);
         if (option.state & QStyle::State_HasFocus)
             ui::paintFocusOutline(*p, QRectF(option.rect).adjusted(option.rect.width() / 2.0 - 70, 6,
                                                                    -option.rect.width() / 2.0 + 70, -6), 10);

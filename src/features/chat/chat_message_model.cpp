@@ -34,6 +34,14 @@ int ChatMessageModel::rowCount(const QModelIndex& parent) const
 
 QVariant ChatMessageModel::data(const QModelIndex& index, int role) const
 {
+    if (role == Qt::ToolTipRole) {
+        // The failed marker's tooltip: the server's error, escaped (tooltips render rich text).
+        const JsonObject* m = message(index.row());
+        if (!m || textValue(field(*m, messagekey::kLocalStatus)) != QLatin1String("failed"))
+            return {};
+        const QString error = textValue(field(*m, messagekey::kLocalError));
+        return (error.isEmpty() ? QStringLiteral("发送失败，点击重试") : error).toHtmlEscaped();
+    }
     if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)
         return {};
     ++dataCalls;

@@ -90,6 +90,7 @@ void ChatPageTest::composerKeysAndFailedMarker()
     const QModelIndex index = model->index(row);
     view->scrollTo(index);
     QCoreApplication::processEvents();
+    QCOMPARE(index.data(Qt::ToolTipRole).toString(), QStringLiteral("&lt;b&gt;x&lt;/b&gt;"));
     const QRect rect = view->visualRect(index);
     QVERIFY(rect.isValid());
     // The marker sits right-aligned in the state line of the row.

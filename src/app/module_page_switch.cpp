@@ -3,6 +3,7 @@
 #include "app/app_root.h"
 #include "features/announcements/announcements_workspace_page.h"
 #include "features/enterprise/enterprise_architecture_canvas_page.h"
+#include "features/chat/chat_workspace_page.h"
 #include "features/enterprise/enterprise_list_page.h"
 #include "features/enterprise/files_workspace_page.h"
 #include "features/meetings/meeting_page.h"
@@ -116,6 +117,8 @@ QWidget* ModulePageSwitch::create(const QString& id)
         return new MeetingPage();
     if (id == QLatin1String("subject_planning.classroom"))
         return new subject_planning::SubjectPlanningClassroomPage(m_toast);
+    if (id == QLatin1String("messages"))
+        return new chat::ChatWorkspacePage(m_toast);
     if (const auto view = workbenchView(id))
         return new subject_planning::SubjectPlanningWorkbenchPage(*view, m_toast);
     if (id == QLatin1String("organization"))
@@ -188,6 +191,22 @@ void ModulePageSwitch::feed(const ResolvedAppModule& module, QWidget* page)
         training->setInputs(TrainingInputs{document, m_ops.post, m_ops.put, m_refresh});
     } else if (auto* announcementsPage = qobject_cast<announcements::AnnouncementsWorkspacePage*>(page)) {
         announcementsPage->setInputs(AnnouncementsInputs{document, m_ops.post, m_ops.put, m_ops.del, m_refresh});
+    } else if (auto* chatPage = qobject_cast<chat::ChatWorkspacePage*>(page)) {
+        QPointer<AppRoot> guard(root);
+        ChatWorkspaceInputs inputs;
+        inputs.api = root->api();
+        inputs.brand = root->brand();
+        inputs.user = root->user().value_or(JsonObject());
+        inputs.workspace = document;
+        inputs.loading = root->busy() || root->syncing();
+        inputs.error = root->error();
+        inputs.revision = root->chatRevision();
+        inputs.refresh = m_refresh;
+        inputs.onWorkspaceChanged = [guard](JsonObject next) {
+            if (guard)
+                guard->replaceWorkspace(std::move(next));
+        };
+        chatPage->setInputs(std::move(inputs));
     } else if (auto* capability = qobject_cast<CapabilityWorkspacePage*>(page)) {
         capability->setModule(module);
     }

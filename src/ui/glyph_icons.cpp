@@ -6,6 +6,7 @@
 #include <QPixmap>
 
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
 #include <utility>
 
@@ -294,6 +295,58 @@ void drawGlyph(QPainter& p, Glyph glyph, const QColor& color)
         closedOutline({QPointF(6, 3.5), QPointF(14, 3.5), QPointF(18.5, 8), QPointF(18.5, 20.5), QPointF(6, 20.5)});
         p.drawPolyline(QPolygonF({QPointF(14, 3.5), QPointF(14, 8), QPointF(18.5, 8)}));
         p.drawPolygon(QPolygonF({QPointF(10, 11.5), QPointF(15, 14.25), QPointF(10, 17)}));
+        break;
+    case Glyph::search:
+        p.drawEllipse(QPointF(10.5, 10.5), 6, 6);
+        p.drawLine(QPointF(15, 15), QPointF(20, 20));
+        break;
+    case Glyph::more:
+        dot(QPointF(5.5, 12), 1.7);
+        dot(QPointF(12, 12), 1.7);
+        dot(QPointF(18.5, 12), 1.7);
+        break;
+    case Glyph::close:
+        p.drawLine(QPointF(6, 6), QPointF(18, 18));
+        p.drawLine(QPointF(18, 6), QPointF(6, 18));
+        break;
+    case Glyph::plus:
+        p.drawLine(QPointF(12, 5), QPointF(12, 19));
+        p.drawLine(QPointF(5, 12), QPointF(19, 12));
+        break;
+    case Glyph::microphone:
+        p.drawRoundedRect(QRectF(9, 3.5, 6, 11), 3, 3);
+        p.drawArc(QRectF(5.5, 6.5, 13, 11.5), 180 * 16, 180 * 16);
+        p.drawLine(QPointF(12, 18), QPointF(12, 21));
+        break;
+    case Glyph::star: {
+        QPolygonF star;
+        for (int i = 0; i < 10; ++i) {
+            const qreal r = i % 2 == 0 ? 8.5 : 3.8;
+            const qreal a = -M_PI / 2 + i * M_PI / 5;
+            star << QPointF(12 + r * std::cos(a), 12.5 + r * std::sin(a));
+        }
+        p.drawPolygon(star);
+        break;
+    }
+    case Glyph::pin:
+        p.drawPolygon(QPolygonF({QPointF(9, 4), QPointF(15, 4), QPointF(14, 10), QPointF(17, 14), QPointF(7, 14),
+                                 QPointF(10, 10)}));
+        p.drawLine(QPointF(12, 14), QPointF(12, 20.5));
+        break;
+    case Glyph::bellOff:
+        p.drawPolyline(QPolygonF({QPointF(6, 17), QPointF(6, 11), QPointF(8, 6.5), QPointF(12, 5), QPointF(16, 6.5),
+                                  QPointF(18, 11), QPointF(18, 17), QPointF(5, 17)}));
+        p.drawLine(QPointF(10.5, 20), QPointF(13.5, 20));
+        p.drawLine(QPointF(4, 4), QPointF(20, 20));
+        break;
+    case Glyph::forward:
+        p.drawPolyline(QPolygonF({QPointF(13, 5.5), QPointF(19.5, 12), QPointF(13, 18.5)}));
+        p.drawPolyline(QPolygonF({QPointF(19.5, 12), QPointF(9, 12), QPointF(5, 15), QPointF(4.5, 19.5)}));
+        break;
+    case Glyph::errorCircle:
+        p.drawEllipse(QPointF(12, 12), 8.5, 8.5);
+        p.drawLine(QPointF(12, 7.5), QPointF(12, 13));
+        dot(QPointF(12, 16.3), 1.2);
         break;
     }
 }

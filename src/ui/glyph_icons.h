@@ -20,6 +20,8 @@ enum class Glyph {
     file, timerOff,
     // Meetings
     login, record, stop, videoFile, checkCircle,
+    // Chat
+    search, more, close, plus, microphone, star, pin, bellOff, forward, errorCircle,
 };
 
 // `color` for the normal (off) state, `selectedColor` for the checked (on) state.

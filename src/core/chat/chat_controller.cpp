@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 
 namespace taliro {
 
@@ -232,6 +233,7 @@ void ChatController::select(const QString& kind, const QString& id, ChatSection 
     m_selectedId = id;
     const bool sectionChanged = m_section != section;
     m_section = section;
+    resetChatSearchForSelection();
     Q_EMIT selectionChanged();
     if (sectionChanged)
         Q_EMIT sidebarChanged();
@@ -857,6 +859,288 @@ void ChatController::jumpToLatest()
     markCurrentConversationRead();
     if (m_scroll && m_scroll->isAttached())
         m_scroll->animateToEnd(ChatScrollPort::kScrollAnimation);
+}
+
+// ---- derived lists ----
+
+std::vector<JsonObject> ChatController::people() const
+{
+    return chatPeople(document());
+}
+
+ChatConversationFacts ChatController::conversationFacts() const
+{
+    return ChatConversationFacts{document(), m_directory, m_local.locallyReadAt, currentUserId()};
+}
+
+std::vector<JsonObject> ChatController::filteredGroups(const QString& conversationSearch, const QString& listFilter) const
+{
+    return filterChatGroups(groups(), chatSidebarQuery(conversationSearch, listFilter), listMarks());
+}
+
+std::vector<JsonObject> ChatController::filteredContacts(const QString& conversationSearch,
+                                                         const QString& listFilter) const
+{
+    return filterChatContacts(contacts(), chatSidebarQuery(conversationSearch, listFilter), listMarks());
+}
+
+QString ChatController::latestText(const QString& kind, const QString& id) const
+{
+    return chatLatestText(conversationFacts(), kind, id);
+}
+
+qint64 ChatController::unreadCount(const QString& kind, const QString& id) const
+{
+    return chatUnreadCount(conversationFacts(), kind, id);
+}
+
+std::optional<JsonObject> ChatController::selectedGroup() const
+{
+    if (m_selectedKind != kGroup || !m_selectedId)
+        return std::nullopt;
+    for (JsonObject& group : groups()) {
+        if (textValue(field(group, "id")) == *m_selectedId)
+            return std::move(group);
+    }
+    return std::nullopt;
+}
+
+std::optional<JsonObject> ChatController::selectedContact() const
+{
+    if (m_selectedKind != kDirect || !m_selectedId)
+        return std::nullopt;
+    for (JsonObject& contact : contacts()) {
+        if (textValue(field(contact, "id")) == *m_selectedId)
+            return std::move(contact);
+    }
+    return std::nullopt;
+}
+
+JsonObject ChatController::groupWithMemberContext(const JsonObject& group) const
+{
+    return chatGroupWithMemberContext(group,
+                                      groupContext(ChatContextTab::members, textValue(field(group, "id"))));
+}
+
+std::vector<JsonObject> ChatController::members(const JsonObject& group, const QString& query) const
+{
+    return chatGroupMembers(group, people(), groupContext(ChatContextTab::members, textValue(field(group, "id"))),
+                            query);
+}
+
+// ---- in-chat search ----
+
+void ChatController::openChatSearch()
+{
+    if (m_chatSearchOpen)
+        return;
+    m_chatSearchOpen = true;
+    Q_EMIT chatSearchChanged();
+}
+
+void ChatController::closeChatSearch()
+{
+    const bool changed = m_chatSearchOpen || !m_chatSearchText.isEmpty() || m_focusedMessageId;
+    const std::optional<QString> focused = m_focusedMessageId;
+    m_chatSearchOpen = false;
+    m_chatSearchText.clear();
+    m_focusedMessageId.reset();
+    if (focused)
+        Q_EMIT messagesChanged(0, int(messages().size()) - 1);
+    if (changed)
+        Q_EMIT chatSearchChanged();
+}
+
+void ChatController::resetChatSearchForSelection()
+{
+    closeChatSearch();
+    if (m_scroll && m_scroll->isAttached())
+        m_scroll->jumpToTop();
+}
+
+void ChatController::setChatSearchText(const QString& text)
+{
+    if (m_chatSearchText == text)
+        return;
+    m_chatSearchText = text;
+    Q_EMIT chatSearchChanged();
+}
+
+std::vector<JsonObject> ChatController::chatSearchResults() const
+{
+    return taliro::chatSearchResults(messages(), m_chatSearchText, people());
+}
+
+void ChatController::focusMessage(const JsonObject& message)
+{
+    const QString id = textValue(field(message, messagekey::kId));
+    int row = -1;
+    const MessageList& list = messages();
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (textValue(field(list[i], messagekey::kId)) == id) {
+            row = int(i);
+            break;
+        }
+    }
+    m_focusedMessageId = id;
+    Q_EMIT chatSearchChanged();
+    if (!list.empty())
+        Q_EMIT messagesChanged(0, int(list.size()) - 1);
+    // The row is brought into view at its real position and height, not at row x a fixed height.
+    if (row >= 0 && m_scroll && m_scroll->isAttached())
+        m_scroll->bringRowIntoView(row, ChatScrollPort::kScrollAnimation);
+}
+
+// ---- sending ----
+
+void ChatController::setStatusText(const QString& text)
+{
+    if (m_statusText == text)
+        return;
+    m_statusText = text;
+    Q_EMIT sendingChanged();
+}
+
+void ChatController::setSending(bool sending)
+{
+    if (m_sending == sending)
+        return;
+    m_sending = sending;
+    Q_EMIT sendingChanged();
+}
+
+qint64 ChatController::nextLocalMicros()
+{
+    using namespace std::chrono;
+    const qint64 now = m_clock ? m_clock()
+                               : duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+    m_lastLocalMicros = std::max(now, m_lastLocalMicros + 1);
+    return m_lastLocalMicros;
+}
+
+bool ChatController::sendText(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty() || !m_selectedId)
+        return false;
+    const QString kind = m_selectedKind;
+    const QString id = *m_selectedId;
+    JsonObject local = chatLocalTextMessage(m_inputs.user, kind, id, trimmed, nextLocalMicros());
+    const QString localId = textValue(field(local, messagekey::kId));
+    m_statusText.clear();
+    m_sending = true;
+    m_pending.push_back(std::move(local));
+    Q_EMIT sendingChanged();
+    refreshVisibleMessages();
+    runTextSend(localId, kind, id, trimmed);
+    return true;
+}
+
+void ChatController::retryLocalTextMessage(const JsonObject& message)
+{
+    const QString localId = textValue(field(message, messagekey::kId));
+    const QString kind = textValue(field(message, messagekey::kLocalKind));
+    const QString id = textValue(field(message, messagekey::kLocalConversationId));
+    const QString text = textValue(field(message, messagekey::kLocalText));
+    if (localId.isEmpty() || kind.isEmpty() || id.isEmpty() || text.isEmpty())
+        return;
+    m_statusText.clear();
+    m_sending = true;
+    replacePending(localId, [](JsonObject& entry) {
+        entry[messagekey::kLocalStatus] = "sending";
+        entry[messagekey::kLocalError] = "";
+    });
+    Q_EMIT sendingChanged();
+    runTextSend(localId, kind, id, text);
+}
+
+void ChatController::replacePending(const QString& localId, const std::function<void(JsonObject&)>& change)
+{
+    for (JsonObject& entry : m_pending) {
+        if (textValue(field(entry, messagekey::kId)) == localId)
+            change(entry);
+    }
+    refreshVisibleMessages();
+}
+
+QCoro::Task<void> ChatController::runTextSend(QString localId, QString kind, QString id, QString text)
+{
+    QPointer<ChatController> self(this);
+    const QPointer<ApiClient> api = m_inputs.api;
+    JsonObject body;
+    QString path;
+    if (kind == kGroup) {
+        path = QStringLiteral("/api/group-messages");
+        body["groupId"] = jsonText(id);
+    } else {
+        path = QStringLiteral("/api/direct-messages");
+        body["toUserId"] = jsonText(id);
+    }
+    body["text"] = jsonText(text);
+    std::optional<JsonObject> stored;
+    QString error;
+    try {
+        if (!api)
+            throw TextException(QStringLiteral("no server client"));
+        stored = co_await api->post(path, body);
+    } catch (...) {
+        error = readableApiError(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    if (!stored) {
+        m_sending = false;
+        m_statusText = QStringLiteral("消息发送失败，点击红色感叹号重试");
+        replacePending(localId, [&error](JsonObject& entry) {
+            entry[messagekey::kLocalStatus] = "failed";
+            entry[messagekey::kLocalError] = jsonText(error);
+        });
+        Q_EMIT sendingChanged();
+        co_return;
+    }
+    std::erase_if(m_pending, [&](const JsonObject& entry) { return textValue(field(entry, messagekey::kId)) == localId; });
+    m_sending = false;
+    Q_EMIT sendingChanged();
+    refreshVisibleMessages();
+    mergeImmediateMessageFor(kind, *stored);
+    if (!self)
+        co_return;
+    co_await reload(true);
+}
+
+void ChatController::mergeImmediateMessageFor(const QString& kind, const JsonObject& stored)
+{
+    const bool group = kind == kGroup;
+    const char* listKey = group ? "groupMessages" : "directMessages";
+    JsonObject copy = document();
+    std::vector<JsonObject> list = listOfMaps(field(copy, listKey));
+    const QString storedId = textValue(field(stored, messagekey::kId));
+    if (!storedId.isEmpty()
+        && std::none_of(list.begin(), list.end(),
+                        [&](const JsonObject& entry) { return textValue(field(entry, messagekey::kId)) == storedId; }))
+        list.insert(list.begin(), stored);
+    JsonArray array;
+    array.reserve(list.size());
+    for (JsonObject& entry : list)
+        array.emplace_back(std::move(entry));
+    copy[listKey] = std::move(array);
+
+    QString conversation;
+    if (group) {
+        conversation = textValue(field(stored, messagekey::kGroupId));
+    } else {
+        const QString from = textValue(field(stored, messagekey::kFromUserId));
+        conversation = from == currentUserId() ? textValue(field(stored, messagekey::kToUserId)) : from;
+    }
+    const QString key = conversationKey(kind, conversation);
+    if (const auto page = m_messagePages.constFind(key); page != m_messagePages.cend()) {
+        const ConversationMessageStore::Change change = (*page)->merge({stored});
+        if (key == currentConversationKey())
+            refreshVisibleMessages(false, &change);
+    }
+    const auto onChanged = m_inputs.onWorkspaceChanged;
+    if (onChanged)
+        onChanged(std::move(copy));
 }
 
 }  // namespace taliro

@@ -6,6 +6,7 @@
 // jump-or-banner rule. The chat page renders it and forwards input; every change is announced
 // by a signal of its own so a view redraws only what changed.
 
+#include "core/chat/chat_derived.h"
 #include "core/chat/chat_local_state.h"
 #include "core/chat/chat_workspace_inputs.h"
 #include "core/chat/conversation_message_store.h"
@@ -18,6 +19,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -117,6 +119,51 @@ public:
     // Path of the local state file of the current user; empty when the data folder is unusable.
     QString localConversationStateFile() const { return m_statePath; }
 
+    // ---- derived lists ----
+    // The bootstrap "users" followed by "contactUsers".
+    std::vector<JsonObject> people() const;
+    ChatListMarks listMarks() const { return ChatListMarks{m_directory, m_local.pinned}; }
+    ChatConversationFacts conversationFacts() const;
+    // The sidebar lists for the joined query of both sidebar fields.
+    std::vector<JsonObject> filteredGroups(const QString& conversationSearch, const QString& listFilter) const;
+    std::vector<JsonObject> filteredContacts(const QString& conversationSearch, const QString& listFilter) const;
+    QString latestText(const QString& kind, const QString& id) const;
+    qint64 unreadCount(const QString& kind, const QString& id) const;
+    // With kind "group" / "direct": the selected entry, or nothing.
+    std::optional<JsonObject> selectedGroup() const;
+    std::optional<JsonObject> selectedContact() const;
+    // The group overlaid with its member context, and its members for `query`.
+    JsonObject groupWithMemberContext(const JsonObject& group) const;
+    std::vector<JsonObject> members(const JsonObject& group, const QString& query = QString()) const;
+
+    // ---- in-chat search ----
+    bool isChatSearchOpen() const { return m_chatSearchOpen; }
+    const QString& chatSearchText() const { return m_chatSearchText; }
+    const std::optional<QString>& focusedMessageId() const { return m_focusedMessageId; }
+    void openChatSearch();
+    // Clears the query and the highlighted message too.
+    void closeChatSearch();
+    void setChatSearchText(const QString& text);
+    std::vector<JsonObject> chatSearchResults() const;
+    // Highlights the message and brings its row into view when it is among the visible messages.
+    void focusMessage(const JsonObject& message);
+
+    // ---- sending ----
+    bool isSending() const { return m_sending; }
+    const QString& statusText() const { return m_statusText; }
+    void setStatusText(const QString& text);
+    // Microseconds since the epoch for local message ids; tests fix it. Ids stay strictly
+    // increasing whatever the clock says.
+    void setClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
+    // Sends the trimmed text to the selection as a pending local message; false (nothing done)
+    // for a blank text or without a selection, so the composer keeps its text.
+    bool sendText(const QString& text);
+    // Sends a failed local message again, to its own conversation.
+    void retryLocalTextMessage(const JsonObject& message);
+    // Shows a stored message at once: in the bootstrap copy handed to the root and in the
+    // loaded page of its conversation.
+    void mergeImmediateMessageFor(const QString& kind, const JsonObject& stored);
+
     // ---- reload and scrolling ----
     // Fetches the bootstrap document, hands it to the root and jumps to the latest message (at
     // the end of the list) or shows the new-message banner. Failures reach the caller unless silent.
@@ -143,6 +190,10 @@ Q_SIGNALS:
     void messageLoadingChanged();
     void bannerChanged(bool shown);
     void groupContextChanged(taliro::ChatContextTab tab, const QString& groupId);
+    // The search panel opened or closed, its query or the highlighted message changed.
+    void chatSearchChanged();
+    // The sending flag or the status line changed.
+    void sendingChanged();
     // One write of the local state file finished (successfully or not).
     void localStateSaved(bool ok);
 
@@ -176,6 +227,11 @@ private:
     QCoro::Task<void> runMessageLoad(QString kind, QString id, bool older, qint64 cursor, quint64 generation);
     QCoro::Task<void> runContextLoad(ChatContextTab tab, QString groupId, quint64 generation);
     QCoro::Task<void> persistConversationRead(QString kind, QString id);
+    QCoro::Task<void> runTextSend(QString localId, QString kind, QString id, QString text);
+    void resetChatSearchForSelection();
+    void replacePending(const QString& localId, const std::function<void(JsonObject&)>& change);
+    void setSending(bool sending);
+    qint64 nextLocalMicros();
 
     ChatWorkspaceInputs m_inputs;
     bool m_started = false;
@@ -189,6 +245,13 @@ private:
     QString m_selectedKind = QStringLiteral("group");
     std::optional<QString> m_selectedId;
     bool m_showNewMessageBanner = false;
+    bool m_chatSearchOpen = false;
+    QString m_chatSearchText;
+    std::optional<QString> m_focusedMessageId;
+    bool m_sending = false;
+    QString m_statusText;
+    std::function<qint64()> m_clock;
+    qint64 m_lastLocalMicros = 0;
 
     ChatLocalState m_local;
     bool m_saveScheduled = false;

@@ -68,6 +68,7 @@ private Q_SLOTS:
     void signOutFromThePersonalPage();
     void meetingConsoleAgainstTheSimulator();
     void meetingRoomThroughTheHost();
+    void chatAgainstTheSimulator();
 
 private:
     std::unique_ptr<PlatformSimulator> startSimulator();
@@ -330,5 +331,58 @@ void ClientEndToEndTest::meetingRoomThroughTheHost()
     QVERIFY(!host->roomOpen());
 }
 
+void ClientEndToEndTest::chatAgainstTheSimulator()
+{
+    auto simulator = startSimulator();
+    auto app = openClient(simulator->baseUrl());
+    signIn(*app, QStringLiteral("taliro-demo-2026"));
+    QTRY_VERIFY_WITH_TIMEOUT(app->view()->shell() != nullptr, 10000);
+    app->root()->shellController()->select(QStringLiteral("messages"));
+    auto* page = qobject_cast<chat::ChatWorkspacePage*>(app->view()->pages()->page(QStringLiteral("messages")));
+    QVERIFY(page);
+    QCOMPARE(app->view()->shell()->currentPage(), page);
+    ChatController* chat = page->controller();
+    QTRY_VERIFY(chat->selectedId() && !chat->isLoadingMessages() && !chat->isDirectoryLoading());
+    QVERIFY(!chat->messages().empty());
+    QTest::qWait(50);
+    saveShot(app.get(), QStringLiteral("chat_1_groups_1280x800"));
+
+    // A text typed and sent with Enter arrives as a stored message.
+    auto* composer = page->findChild<QPlainTextEdit*>(QStringLiteral("chat-composer-field"));
+    QVERIFY(composer);
+    composer->setFocus();
+    composer->insertPlainText(QStringLiteral("老师好，今天的作业已经完成"));
+    QTest::keyClick(composer, Qt::Key_Return, Qt::ShiftModifier);
+    QVERIFY(composer->toPlainText().contains(u'\n'));
+    QTest::keyClick(composer, Qt::Key_Return);
+    QCOMPARE(composer->toPlainText(), QString());
+    QTRY_VERIFY(!chat->isSending() && chat->pendingMessages().empty());
+    QTRY_VERIFY(textValue(field(chat->messages().back(), "text")).startsWith(QStringLiteral("老师好")));
+    QVERIFY(chat->statusText().isEmpty());
+    saveShot(app.get(), QStringLiteral("chat_2_sent"));
+
+    // The in-chat search finds the sent text.
+    page->findChild<QAbstractButton*>(QStringLiteral("chat-search-button"))->click();
+    auto* search = page->findChild<QLineEdit*>(QStringLiteral("chat-search-field"));
+    QVERIFY(search && search->isVisible());
+    search->setText(QStringLiteral("作业"));
+    QTRY_VERIFY(!chat->chatSearchResults().empty());
+    saveShot(app.get(), QStringLiteral("chat_3_search"));
+
+    // The contacts tab.
+    page->findChild<QAbstractButton*>(QStringLiteral("chat-tab-friends"))->click();
+    QCOMPARE(chat->section(), ChatSection::friends);
+    saveShot(app.get(), QStringLiteral("chat_4_contacts"));
+    app->resize(1600, 900);
+    saveShot(app.get(), QStringLiteral("chat_5_1600x900"));
+    app->resize(800, 600);
+    QTRY_VERIFY(!app->view()->shell()->isWideLayout());
+    saveShot(app.get(), QStringLiteral("chat_6_800x600"));
+    app->resize(1280, 800);
+}
+
 QTEST_MAIN(ClientEndToEndTest)
+#include <QPlainTextEdit>
+#include "features/chat/chat_workspace_page.h"
+#include "core/chat/chat_controller.h"
 #include "client_e2e_test.moc"

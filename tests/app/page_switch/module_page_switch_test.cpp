@@ -5,6 +5,7 @@
 #include "app/module_page_switch.h"
 #include "core/workspace_pages/workspace_row_model.h"
 #include "features/enterprise/enterprise_architecture_canvas_page.h"
+#include "features/chat/chat_workspace_page.h"
 #include "features/enterprise/enterprise_list_page.h"
 #include "features/enterprise/files_workspace_page.h"
 #include "core/meetings/meeting_console_controller.h"
@@ -123,7 +124,7 @@ void ModulePageSwitchTest::pageOfEachModule_data()
     QTest::newRow("files") << "files" << "files";
     QTest::newRow("meetings") << "meetings" << "meeting";
     QTest::newRow("classroom") << "subject_planning.classroom" << "classroom";
-    QTest::newRow("messages (not built yet)") << "messages" << "capability";
+    QTest::newRow("messages") << "messages" << "chat";
     QTest::newRow("organization") << "organization" << "canvas";
 }
 
@@ -146,6 +147,7 @@ void ModulePageSwitchTest::pageOfEachModule()
                        : page == "meeting"       ? is<meetings::MeetingPage>(made)
                        : page == "canvas"        ? is<enterprise::EnterpriseArchitectureCanvasPage>(made)
                        : page == "classroom"     ? is<subject_planning::SubjectPlanningClassroomPage>(made)
+                       : page == "chat"          ? is<chat::ChatWorkspacePage>(made)
                                                  : is<shell::CapabilityWorkspacePage>(made);
     QVERIFY(right);
     // Every entry pairs a visible module with the page made for it, in table order.

@@ -5,6 +5,8 @@ int runWorkspaceConversationTest(int argc, char** argv);
 int runChatLocalStateTest(int argc, char** argv);
 int runChatControllerTest(int argc, char** argv);
 int runChatSimulatorTest(int argc, char** argv);
+int runChatDerivedTest(int argc, char** argv);
+int runChatSendingTest(int argc, char** argv);
 
 int main(int argc, char** argv)
 {
@@ -20,5 +22,7 @@ int main(int argc, char** argv)
     failures += runChatLocalStateTest(argc, argv);
     failures += runChatControllerTest(argc, argv);
     failures += runChatSimulatorTest(argc, argv);
+    failures += runChatDerivedTest(argc, argv);
+    failures += runChatSendingTest(argc, argv);
     return failures == 0 ? 0 : 1;
 }

@@ -1,0 +1,49 @@
+#pragma once
+
+// The selected conversation's message list as rows: the older-messages row (while there is an
+// older page or a load runs) and then one row per visible message of the chat controller. It
+// follows the controller's change signals: rows are inserted at either end or replaced, never
+// reset unless the controller says so.
+
+#include "core/json/json.h"
+
+#include <QAbstractListModel>
+
+namespace taliro {
+class ChatController;
+}
+
+namespace taliro::chat {
+
+class ChatMessageModel : public QAbstractListModel
+{
+    Q_OBJECT
+public:
+    explicit ChatMessageModel(ChatController* chat, QObject* parent = nullptr);
+
+    bool hasOlderRow() const { return m_olderRow; }
+    bool isOlderRow(int row) const { return m_olderRow && row == 0; }
+    // The message of a row, or null for the older-messages row and rows out of range.
+    const JsonObject* message(int row) const;
+    // Row of a message index of the controller's list.
+    int rowOfMessage(int messageIndex) const { return messageIndex + (m_olderRow ? 1 : 0); }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+    // data() calls since the last reset of the counter (the list must read only rows in view).
+    mutable int dataCalls = 0;
+
+private:
+    void syncOlderRow();
+    void onReset();
+    void onInsertedAtTop(int count);
+    void onInsertedAtEnd(int count);
+    void onChanged(int first, int last);
+
+    ChatController* m_chat;
+    bool m_olderRow = false;
+    int m_count = 0;
+};
+
+}  // namespace taliro::chat

@@ -1,0 +1,646 @@
+#include "features/chat/chat_workspace_page.h"
+
+#include "core/brand/app_brand.h"
+#include "core/chat/chat_controller.h"
+#include "core/chat/chat_derived.h"
+#include "core/json/lenient.h"
+#include "features/chat/chat_message_model.h"
+#include "features/chat/chat_message_view.h"
+#include "features/chat/conversation_list_model.h"
+#include "features/chat/conversation_tile_delegate.h"
+#include "features/chat/message_bubble_delegate.h"
+#include "ui/accessibility.h"
+#include "ui/button_kind.h"
+#include "ui/glyph_icons.h"
+#include "ui/row_list_view.h"
+#include "ui/toast.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStandardItemModel>
+#include <QTextBlock>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace taliro::chat {
+
+namespace {
+
+const char kBlue[] = "#2563EB";
+const char kMuted[] = "#64748B";
+const char kBorder[] = "#E2E8F0";
+
+QLabel* plainLabel(const QString& text = QString(), QWidget* parent = nullptr)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QLineEdit* searchField(const QString& hint, int height)
+{
+    auto* field = new QLineEdit();
+    field->setPlaceholderText(hint);
+    field->setAccessibleName(hint);
+    field->setFixedHeight(height);
+    field->addAction(ui::glyphIcon(ui::Glyph::search, QColor(kMuted)), QLineEdit::LeadingPosition);
+    // The leading search icon is decoration.
+    for (QToolButton* icon : field->findChildren<QToolButton*>()) {
+        icon->setFocusPolicy(Qt::NoFocus);
+        ui::markDecorative(icon);
+    }
+    return field;
+}
+
+QToolButton* iconButton(ui::Glyph glyph, const QString& tooltip, const char* objectName)
+{
+    auto* button = new QToolButton();
+    button->setObjectName(QString::fromLatin1(objectName));
+    button->setIcon(ui::glyphIcon(glyph, QColor(0x33, 0x41, 0x55)));
+    button->setIconSize(QSize(20, 20));
+    button->setFixedSize(40, 40);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::StrongFocus);
+    ui::nameIconControl(button, tooltip);
+    return button;
+}
+
+QLabel* badge(const QString& text, const char* fg, const char* bg)
+{
+    QLabel* label = plainLabel(text);
+    label->setStyleSheet(QStringLiteral("QLabel{color:%1;background:%2;border-radius:8px;padding:2px 8px;"
+                                        "font-size:12px;font-weight:bold;}")
+                             .arg(QLatin1String(fg), QLatin1String(bg)));
+    return label;
+}
+
+QFrame* hline()
+{
+    auto* line = new QFrame();
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("background:%1;").arg(QLatin1String(kBorder)));
+    ui::markDecorative(line);
+    return line;
+}
+
+}  // namespace
+
+ChatWorkspacePage::ChatWorkspacePage(ui::ToastHost* toast, QWidget* parent)
+    : QWidget(parent), m_toast(toast), m_chat(new ChatController(this))
+{
+    setObjectName(QStringLiteral("chat-workspace-page"));
+    // Three panes at every width: below the width they need, the page scrolls sideways instead
+    // of squeezing the conversation column under its controls.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroller = new QScrollArea();
+    scroller->setObjectName(QStringLiteral("chat-page-scroller"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(scroller);
+    auto* panes = new QWidget();
+    panes->setMinimumWidth(kSidebarWidth + kMinColumnWidth + kToolsPaneWidth);
+    scroller->setWidget(panes);
+    auto* row = new QHBoxLayout(panes);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    QWidget* sidebar = buildSidebar();
+    row->addWidget(sidebar);
+
+    auto* column = new QWidget();
+    column->setObjectName(QStringLiteral("chat-column"));
+    column->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto* columnLayout = new QVBoxLayout(column);
+    columnLayout->setContentsMargins(0, 0, 0, 0);
+    columnLayout->setSpacing(0);
+    columnLayout->addWidget(buildHeader());
+    columnLayout->addWidget(buildSearchPanel());
+
+    m_messageModel = new ChatMessageModel(m_chat, this);
+    m_bubbles = new MessageBubbleDelegate(this);
+    m_messages = new ChatMessageView();
+    m_messages->setObjectName(QStringLiteral("chat-message-list"));
+    m_messages->setStyleSheet(QStringLiteral("QListView{background:#F8FAFC;}"));
+    m_messages->setMessageModel(m_messageModel, m_bubbles);
+    m_chat->setScrollPort(m_messages);
+    m_emptyMessages = plainLabel(QStringLiteral("还没有消息，发一句开始沟通。"));
+    m_emptyMessages->setAlignment(Qt::AlignCenter);
+    m_emptyMessages->setStyleSheet(QStringLiteral("color:%1;background:#F8FAFC;").arg(QLatin1String(kMuted)));
+    columnLayout->addWidget(m_messages, 1);
+    columnLayout->addWidget(m_emptyMessages, 1);
+
+    m_banner = new QWidget();
+    m_banner->setObjectName(QStringLiteral("chat-new-message-banner"));
+    m_banner->setStyleSheet(QStringLiteral("background:white;"));
+    auto* bannerRow = new QHBoxLayout(m_banner);
+    bannerRow->setContentsMargins(0, 6, 0, 6);
+    auto* bannerButton = new QPushButton(QStringLiteral("↓ 有新消息，点击查看最新"));
+    bannerButton->setAccessibleName(QStringLiteral("有新消息，点击查看最新"));
+    bannerButton->setStyleSheet(QStringLiteral("QPushButton{color:%1;font-weight:bold;background:#EFF6FF;border:none;"
+                                               "border-radius:14px;padding:6px 16px;}")
+                                    .arg(QLatin1String(kBlue)));
+    bannerRow->addStretch();
+    bannerRow->addWidget(bannerButton);
+    bannerRow->addStretch();
+    m_banner->hide();
+    connect(bannerButton, &QPushButton::clicked, m_chat, &ChatController::jumpToLatest);
+    columnLayout->addWidget(m_banner);
+    columnLayout->addWidget(buildComposer());
+    row->addWidget(column, 1);
+
+    // The group tools pane.
+    auto* tools = new QFrame();
+    tools->setObjectName(QStringLiteral("chat-tools-pane"));
+    tools->setFixedWidth(kToolsPaneWidth);
+    tools->setStyleSheet(QStringLiteral("QFrame#chat-tools-pane{background:white;border-left:1px solid %1;}")
+                             .arg(QLatin1String(kBorder)));
+    row->addWidget(tools);
+
+    connect(m_chat, &ChatController::sidebarChanged, this, &ChatWorkspacePage::rebuildSidebar);
+    connect(m_chat, &ChatController::selectionChanged, this, [this] {
+        rebuildSidebar();
+        rebuildHeader();
+        rebuildSearch();
+    });
+    connect(m_chat, &ChatController::groupContextChanged, this, [this] { rebuildHeader(); });
+    connect(m_chat, &ChatController::chatSearchChanged, this, [this] {
+        rebuildSearch();
+        refreshDelegateContext();
+        m_messages->viewport()->update();
+    });
+    connect(m_chat, &ChatController::sendingChanged, this, &ChatWorkspacePage::rebuildComposer);
+    connect(m_chat, &ChatController::bannerChanged, m_banner, &QWidget::setVisible);
+    const auto updateEmpty = [this] {
+        const bool empty = m_chat->messages().empty();
+        m_messages->setVisible(!empty);
+        m_emptyMessages->setVisible(empty);
+        m_emptyMessages->setText(empty && m_chat->isLoadingMessages() ? QStringLiteral("加载中…")
+                                                                      : QStringLiteral("还没有消息，发一句开始沟通。"));
+    };
+    connect(m_messageModel, &QAbstractItemModel::modelReset, this, updateEmpty);
+    connect(m_messageModel, &QAbstractItemModel::rowsInserted, this, updateEmpty);
+    connect(m_chat, &ChatController::messageLoadingChanged, this, updateEmpty);
+    connect(m_messages->verticalScrollBar(), &QScrollBar::valueChanged, m_chat, &ChatController::handleChatScroll);
+    connect(m_messages, &ChatMessageView::olderRequested, m_chat, &ChatController::loadOlderMessages);
+    connect(m_messages, &ChatMessageView::retryRequested, this, [this](int row) {
+        if (const JsonObject* message = m_messageModel->message(row))
+            m_chat->retryLocalTextMessage(*message);
+    });
+    updateEmpty();
+    rebuildSidebar();
+    rebuildHeader();
+    rebuildSearch();
+    rebuildComposer();
+}
+
+ChatWorkspacePage::~ChatWorkspacePage()
+{
+    m_chat->setScrollPort(nullptr);
+}
+
+void ChatWorkspacePage::setInputs(ChatWorkspaceInputs inputs)
+{
+    const QString logo = firstGrapheme(inputs.brand.logoText);
+    m_brandMark->setText(logo.isEmpty() ? QStringLiteral("塔") : logo);
+    m_chat->setInputs(std::move(inputs));
+    refreshDelegateContext();
+    rebuildSidebar();
+    rebuildHeader();
+    rebuildSearch();
+    rebuildComposer();
+    m_messages->viewport()->update();
+}
+
+void ChatWorkspacePage::refreshDelegateContext()
+{
+    m_bubbles->setContext(m_chat->inputs().user, m_chat->people(), m_chat->focusedMessageId().value_or(QString()));
+}
+
+// ---- sidebar ----
+
+QWidget* ChatWorkspacePage::buildSidebar()
+{
+    auto* sidebar = new QFrame();
+    sidebar->setObjectName(QStringLiteral("chat-sidebar"));
+    sidebar->setFixedWidth(kSidebarWidth);
+    sidebar->setStyleSheet(QStringLiteral("QFrame#chat-sidebar{background:white;border-right:1px solid %1;}")
+                               .arg(QLatin1String(kBorder)));
+    auto* layout = new QVBoxLayout(sidebar);
+    layout->setContentsMargins(0, 16, 1, 0);
+    layout->setSpacing(0);
+
+    auto* brandRow = new QHBoxLayout();
+    brandRow->setContentsMargins(16, 0, 16, 12);
+    brandRow->setSpacing(12);
+    m_brandMark = plainLabel(QStringLiteral("塔"));
+    m_brandMark->setObjectName(QStringLiteral("chat-brand-mark"));
+    m_brandMark->setFixedSize(40, 40);
+    m_brandMark->setAlignment(Qt::AlignCenter);
+    m_brandMark->setStyleSheet(
+        QStringLiteral("background:%1;color:white;border-radius:20px;font-size:17px;font-weight:bold;").arg(QLatin1String(kBlue)));
+    ui::markDecorative(m_brandMark);
+    m_conversationSearch = searchField(QStringLiteral("搜索会话"), 44);
+    m_conversationSearch->setObjectName(QStringLiteral("chat-conversation-search"));
+    brandRow->addWidget(m_brandMark);
+    brandRow->addWidget(m_conversationSearch, 1);
+    layout->addLayout(brandRow);
+
+    auto* tabs = new QHBoxLayout();
+    tabs->setContentsMargins(0, 0, 0, 0);
+    tabs->setSpacing(0);
+    const auto tab = [](const QString& text, const char* name) {
+        auto* button = new QPushButton(text);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setCheckable(true);
+        button->setFixedHeight(50);
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        button->setStyleSheet(QStringLiteral(
+            "QPushButton{border:none;border-bottom:2px solid transparent;background:transparent;color:#64748B;font-size:15px;}"
+            "QPushButton:checked{color:#2563EB;font-weight:bold;border-bottom:2px solid #2563EB;}"
+            "QPushButton:focus{background:#F1F5F9;}"));
+        ui::setArrowKeyGroup(button, QStringLiteral("chat-tabs"), Qt::Horizontal);
+        return button;
+    };
+    m_friendsTab = tab(QStringLiteral("单聊"), "chat-tab-friends");
+    m_groupsTab = tab(QStringLiteral("群聊"), "chat-tab-groups");
+    tabs->addWidget(m_friendsTab);
+    tabs->addWidget(m_groupsTab);
+    layout->addLayout(tabs);
+    layout->addWidget(hline());
+    connect(m_friendsTab, &QPushButton::clicked, this, [this] {
+        m_chat->selectSection(ChatSection::friends);
+        rebuildSidebar();
+    });
+    connect(m_groupsTab, &QPushButton::clicked, this, [this] {
+        m_chat->selectSection(ChatSection::groups);
+        rebuildSidebar();
+    });
+
+    auto* filterBox = new QVBoxLayout();
+    filterBox->setContentsMargins(16, 12, 16, 8);
+    m_listFilter = searchField(QStringLiteral("搜索群聊"), 42);
+    m_listFilter->setObjectName(QStringLiteral("chat-list-filter"));
+    filterBox->addWidget(m_listFilter);
+    layout->addLayout(filterBox);
+
+    m_conversations = new ConversationListModel(this);
+    m_conversationList = new ui::RowListView();
+    m_conversationList->setObjectName(QStringLiteral("chat-conversation-list"));
+    m_conversationList->setAccessibleName(QStringLiteral("会话列表"));
+    m_conversationList->setModel(m_conversations);
+    m_conversationList->setItemDelegate(new ConversationTileDelegate(m_conversationList));
+    m_conversationList->setFrameShape(QFrame::NoFrame);
+    m_conversationList->setUniformItemSizes(true);
+    m_conversationList->setMouseTracking(true);
+    m_conversationList->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_conversationList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_conversationList->setStyleSheet(QStringLiteral("QListView{background:white;}"));
+    layout->addWidget(m_conversationList, 1);
+    m_emptyList = plainLabel();
+    m_emptyList->setAlignment(Qt::AlignCenter);
+    m_emptyList->setStyleSheet(QStringLiteral("color:%1;").arg(QLatin1String(kMuted)));
+    layout->addWidget(m_emptyList, 1);
+    connect(m_conversationList, &ui::RowListView::rowOpened, this, [this](const QModelIndex& index) {
+        const ConversationTile* tile = m_conversations->tile(index.row());
+        if (!tile)
+            return;
+        const QString id = tile->id;
+        if (tile->kind == QLatin1String(chatkind::kGroup))
+            m_chat->selectGroup(id);
+        else
+            m_chat->selectContact(id);
+    });
+    connect(m_conversationSearch, &QLineEdit::textChanged, this, &ChatWorkspacePage::rebuildSidebar);
+    connect(m_listFilter, &QLineEdit::textChanged, this, &ChatWorkspacePage::rebuildSidebar);
+    return sidebar;
+}
+
+void ChatWorkspacePage::rebuildSidebar()
+{
+    const bool groups = m_chat->section() == ChatSection::groups;
+    m_groupsTab->setChecked(groups);
+    m_friendsTab->setChecked(!groups);
+    const QString hint = groups ? QStringLiteral("搜索群聊") : QStringLiteral("搜索联系人");
+    m_listFilter->setPlaceholderText(hint);
+    m_listFilter->setAccessibleName(hint);
+    const QString kind = QString::fromLatin1(groups ? chatkind::kGroup : chatkind::kDirect);
+    const std::vector<JsonObject> entries = groups
+                                                ? m_chat->filteredGroups(m_conversationSearch->text(), m_listFilter->text())
+                                                : m_chat->filteredContacts(m_conversationSearch->text(), m_listFilter->text());
+    std::vector<ConversationTile> tiles;
+    tiles.reserve(entries.size());
+    const ChatConversationFacts facts = m_chat->conversationFacts();
+    for (const JsonObject& entry : entries) {
+        ConversationTile tile;
+        tile.kind = kind;
+        tile.id = textValue(field(entry, "id"));
+        tile.title = groups ? textValue(field(entry, "name")) : displayName(entry);
+        tile.tag = groups ? chatGroupType(entry) : roleName(textValue(field(entry, "role")));
+        tile.latest = chatLatestText(facts, kind, tile.id);
+        tile.unread = chatUnreadCount(facts, kind, tile.id);
+        tile.pinned = m_chat->isPinned(conversationKey(kind, tile.id));
+        tile.selected = m_chat->selectedKind() == kind && m_chat->selectedId() == tile.id;
+        tiles.push_back(std::move(tile));
+    }
+    const bool empty = tiles.empty();
+    m_conversations->setTiles(std::move(tiles));
+    m_conversationList->setVisible(!empty);
+    m_emptyList->setVisible(empty);
+    m_emptyList->setText(groups ? QStringLiteral("暂无群聊") : QStringLiteral("暂无联系人"));
+}
+
+// ---- header ----
+
+QWidget* ChatWorkspacePage::buildHeader()
+{
+    auto* header = new QFrame();
+    header->setObjectName(QStringLiteral("chat-header"));
+    header->setFixedHeight(kHeaderHeight);
+    header->setStyleSheet(QStringLiteral("QFrame#chat-header{background:white;border-bottom:1px solid %1;}")
+                              .arg(QLatin1String(kBorder)));
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(24, 12, 16, 12);
+    row->setSpacing(8);
+    header->installEventFilter(this);
+    m_header = header;
+    auto* texts = new QVBoxLayout();
+    texts->setSpacing(6);
+    auto* titleLine = new QHBoxLayout();
+    titleLine->setSpacing(8);
+    m_title = plainLabel();
+    m_title->setObjectName(QStringLiteral("chat-header-title"));
+    QFont titleFont = m_title->font();
+    titleFont.setPixelSize(20);
+    titleFont.setBold(true);
+    m_title->setFont(titleFont);
+    m_title->setStyleSheet(QStringLiteral("color:#0F172A;"));
+    m_title->setMinimumWidth(0);
+    m_groupChip = badge(QStringLiteral("群聊"), "#15803D", "#DCFCE7");
+    m_pinnedBadge = badge(QStringLiteral("📌 置顶"), "#2563EB", "#DBEAFE");
+    m_pinnedBadge->setAccessibleName(QStringLiteral("置顶"));
+    m_mutedBadge = badge(QStringLiteral("🔕 免打扰"), "#475569", "#E2E8F0");
+    m_mutedBadge->setAccessibleName(QStringLiteral("免打扰"));
+    titleLine->addWidget(m_title);
+    titleLine->addWidget(m_groupChip);
+    titleLine->addWidget(m_pinnedBadge);
+    titleLine->addWidget(m_mutedBadge);
+    titleLine->addStretch();
+    texts->addLayout(titleLine);
+    m_subtitle = plainLabel();
+    m_subtitle->setObjectName(QStringLiteral("chat-header-subtitle"));
+    m_subtitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    texts->addWidget(m_subtitle);
+    row->addLayout(texts, 1);
+
+    m_searchButton = iconButton(ui::Glyph::search, QStringLiteral("搜索聊天记录"), "chat-search-button");
+    m_meetingButton = iconButton(ui::Glyph::video, QStringLiteral("发起 TRTC 视频会议"), "chat-meeting-button");
+    m_refreshButton = iconButton(ui::Glyph::sync, QStringLiteral("刷新"), "chat-refresh-button");
+    m_moreButton = iconButton(ui::Glyph::more, QStringLiteral("更多"), "chat-more-button");
+    // Meetings from the chat and the conversation menu are not part of this client yet.
+    m_meetingButton->setEnabled(false);
+    m_moreButton->setEnabled(false);
+    for (QToolButton* button : {m_searchButton, m_meetingButton, m_refreshButton, m_moreButton})
+        row->addWidget(button);
+    connect(m_searchButton, &QToolButton::clicked, this, [this] {
+        m_chat->openChatSearch();
+        m_searchField->setFocus();
+    });
+    connect(m_refreshButton, &QToolButton::clicked, this, [this] {
+        if (const RefreshOp refresh = m_chat->inputs().refresh)
+            refresh();
+    });
+    return header;
+}
+
+void ChatWorkspacePage::rebuildHeader()
+{
+    const std::optional<JsonObject> group = m_chat->selectedGroup();
+    const std::optional<JsonObject> contact = group ? std::nullopt : m_chat->selectedContact();
+    std::optional<JsonObject> overlaid;
+    std::size_t memberCount = 0;
+    if (group) {
+        overlaid = m_chat->groupWithMemberContext(*group);
+        memberCount = m_chat->members(*overlaid).size();
+    }
+    m_fullTitle = chatHeaderTitle(overlaid ? &*overlaid : nullptr, contact ? &*contact : nullptr);
+    m_title->setToolTip(m_fullTitle.toHtmlEscaped());
+    m_title->setAccessibleName(m_fullTitle);
+    m_groupChip->setVisible(bool(group));
+    const QString key = m_chat->currentConversationKey();
+    m_pinnedBadge->setVisible(m_chat->isPinned(key));
+    m_mutedBadge->setVisible(m_chat->isMuted(key));
+    elideHeaderTitle();
+    const auto& error = m_chat->inputs().error;
+    if (error) {
+        m_subtitle->setText(*error);
+        m_subtitle->setStyleSheet(QStringLiteral("font-size:13px;color:#DC2626;"));
+    } else {
+        m_subtitle->setText(chatHeaderSubtitle(overlaid ? &*overlaid : nullptr, contact ? &*contact : nullptr, memberCount));
+        m_subtitle->setStyleSheet(QStringLiteral("font-size:13px;color:%1;").arg(QLatin1String(kMuted)));
+    }
+    m_refreshButton->setEnabled(!m_chat->inputs().loading);
+}
+
+void ChatWorkspacePage::elideHeaderTitle()
+{
+    // The room left of the four buttons, less the chips shown beside the title.
+    int room = m_header->width() - 24 - 16 - 4 * (40 + 8) - 8;
+    for (QLabel* chip : {m_groupChip, m_pinnedBadge, m_mutedBadge}) {
+        if (!chip->isHidden())
+            room -= chip->sizeHint().width() + 8;
+    }
+    const QFontMetrics metrics(m_title->font());
+    m_title->setText(metrics.elidedText(m_fullTitle, Qt::ElideRight, std::max(0, room)));
+}
+
+// ---- in-chat search ----
+
+QWidget* ChatWorkspacePage::buildSearchPanel()
+{
+    m_searchPanel = new QFrame();
+    m_searchPanel->setObjectName(QStringLiteral("chat-search-panel"));
+    m_searchPanel->setMaximumHeight(kSearchPanelMaxHeight);
+    m_searchPanel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    m_searchPanel->setStyleSheet(QStringLiteral("QFrame#chat-search-panel{background:white;border-bottom:1px solid %1;}")
+                                     .arg(QLatin1String(kBorder)));
+    auto* layout = new QVBoxLayout(m_searchPanel);
+    layout->setContentsMargins(16, 10, 16, 10);
+    layout->setSpacing(6);
+    auto* row = new QHBoxLayout();
+    m_searchField = searchField(QStringLiteral("搜索当前会话记录、附件、会议、发送人"), 44);
+    m_searchField->setObjectName(QStringLiteral("chat-search-field"));
+    auto* close = iconButton(ui::Glyph::close, QStringLiteral("关闭搜索"), "chat-search-close");
+    row->addWidget(m_searchField, 1);
+    row->addWidget(close);
+    layout->addLayout(row);
+    m_searchSummary = plainLabel();
+    m_searchSummary->setStyleSheet(QStringLiteral("font-size:12px;color:%1;").arg(QLatin1String(kMuted)));
+    layout->addWidget(m_searchSummary);
+    m_searchModel = new QStandardItemModel(this);
+    m_searchResults = new ui::RowListView();
+    m_searchResults->setObjectName(QStringLiteral("chat-search-results"));
+    m_searchResults->setAccessibleName(QStringLiteral("搜索结果"));
+    m_searchResults->setModel(m_searchModel);
+    m_searchResults->setFrameShape(QFrame::NoFrame);
+    m_searchResults->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_searchResults->setTextElideMode(Qt::ElideRight);
+    m_searchResults->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    layout->addWidget(m_searchResults);
+    connect(close, &QToolButton::clicked, m_chat, &ChatController::closeChatSearch);
+    connect(m_searchField, &QLineEdit::textChanged, m_chat, &ChatController::setChatSearchText);
+    connect(m_searchResults, &ui::RowListView::rowOpened, this, [this](const QModelIndex& index) {
+        if (index.row() >= 0 && std::size_t(index.row()) < m_searchHits.size()) {
+            const JsonObject hit = m_searchHits[std::size_t(index.row())];
+            m_chat->focusMessage(hit);
+        }
+    });
+    m_searchField->installEventFilter(this);
+    return m_searchPanel;
+}
+
+void ChatWorkspacePage::rebuildSearch()
+{
+    const bool open = m_chat->isChatSearchOpen();
+    m_searchPanel->setVisible(open);
+    if (m_searchField->text() != m_chat->chatSearchText())
+        m_searchField->setText(m_chat->chatSearchText());
+    const bool query = !m_chat->chatSearchText().trimmed().isEmpty();
+    m_searchHits = query ? m_chat->chatSearchResults() : std::vector<JsonObject>();
+    m_searchSummary->setVisible(open && query);
+    m_searchSummary->setText(chatSearchSummary(m_searchHits.size()));
+    m_searchModel->clear();
+    const std::vector<JsonObject> people = m_chat->people();
+    for (const JsonObject& hit : m_searchHits) {
+        const QString name = chatSearchSenderName(hit, people);
+        const QString sender = name.isEmpty() ? QStringLiteral("未知发送人") : name;
+        QString line = sender + QStringLiteral("  ") + chatSearchPreview(hit).left(200).replace(u'\n', u' ');
+        const QString at = textValue(field(hit, messagekey::kAt));
+        if (!at.isEmpty())
+            line += QStringLiteral("  ") + at;
+        auto* item = new QStandardItem(line);
+        item->setEditable(false);
+        item->setToolTip(line.toHtmlEscaped());
+        m_searchModel->appendRow(item);
+    }
+    const bool showRows = open && !m_searchHits.empty();
+    m_searchResults->setVisible(showRows);
+    if (showRows)
+        m_searchResults->setFixedHeight(std::min<int>(kSearchPanelMaxHeight - 90, int(m_searchHits.size()) * 30 + 4));
+}
+
+// ---- composer ----
+
+QWidget* ChatWorkspacePage::buildComposer()
+{
+    auto* composer = new QFrame();
+    composer->setObjectName(QStringLiteral("chat-composer"));
+    composer->setStyleSheet(QStringLiteral("QFrame#chat-composer{background:white;border-top:1px solid %1;}")
+                                .arg(QLatin1String(kBorder)));
+    auto* layout = new QVBoxLayout(composer);
+    layout->setContentsMargins(16, 10, 16, 14);
+    layout->setSpacing(8);
+    m_status = plainLabel();
+    m_status->setObjectName(QStringLiteral("chat-status-line"));
+    m_status->setWordWrap(true);
+    m_status->setStyleSheet(QStringLiteral("color:%1;font-size:12px;").arg(QLatin1String(kMuted)));
+    layout->addWidget(m_status);
+    auto* row = new QHBoxLayout();
+    row->setSpacing(12);
+    m_attach = new QPushButton();
+    m_attach->setObjectName(QStringLiteral("chat-attach-button"));
+    m_attach->setIcon(ui::glyphIcon(ui::Glyph::plus, QColor(kBlue)));
+    m_attach->setFixedSize(50, 50);
+    ui::setButtonKind(m_attach, ui::ButtonKind::outlined);
+    ui::nameIconControl(m_attach, QStringLiteral("发送文件"));
+    m_composer = new QPlainTextEdit();
+    m_composer->setObjectName(QStringLiteral("chat-composer-field"));
+    m_composer->setPlaceholderText(QStringLiteral("输入消息..."));
+    m_composer->setAccessibleName(QStringLiteral("输入消息"));
+    m_composer->setTabChangesFocus(true);
+    m_composer->installEventFilter(this);
+    m_microphone = new QPushButton();
+    m_microphone->setObjectName(QStringLiteral("chat-microphone-button"));
+    m_microphone->setIcon(ui::glyphIcon(ui::Glyph::microphone, QColor(kBlue)));
+    m_microphone->setFixedSize(50, 50);
+    ui::setButtonKind(m_microphone, ui::ButtonKind::outlined);
+    ui::nameIconControl(m_microphone, QStringLiteral("语音消息"));
+    m_send = new QPushButton(QStringLiteral("发送"));
+    m_send->setObjectName(QStringLiteral("chat-send-button"));
+    m_send->setFixedSize(96, 50);
+    ui::setButtonKind(m_send, ui::ButtonKind::filled);
+    row->addWidget(m_attach, 0, Qt::AlignBottom);
+    row->addWidget(m_composer, 1);
+    row->addWidget(m_microphone, 0, Qt::AlignBottom);
+    row->addWidget(m_send, 0, Qt::AlignBottom);
+    layout->addLayout(row);
+    connect(m_send, &QPushButton::clicked, this, &ChatWorkspacePage::sendComposerText);
+    connect(m_composer, &QPlainTextEdit::textChanged, this, &ChatWorkspacePage::fitComposerHeight);
+    fitComposerHeight();
+    return composer;
+}
+
+void ChatWorkspacePage::fitComposerHeight()
+{
+    const QFontMetrics metrics(m_composer->font());
+    int lines = 0;
+    for (QTextBlock block = m_composer->document()->begin(); block.isValid() && lines < 4; block = block.next())
+        lines += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
+    lines = std::clamp(lines, 1, 4);
+    const int height = std::max(50, lines * metrics.lineSpacing() + 22);
+    if (m_composer->height() != height)
+        m_composer->setFixedHeight(height);
+}
+
+void ChatWorkspacePage::rebuildComposer()
+{
+    // Files and voice messages are sent by later parts of the client; until then both stay off.
+    const ComposerEnablement enabled = composerEnablement(ComposerState{m_chat->isSending(), false, false, false});
+    m_attach->setEnabled(false);
+    m_microphone->setEnabled(false);
+    m_send->setEnabled(enabled.primary);
+    m_send->setText(m_chat->isSending() ? QStringLiteral("发送中") : QStringLiteral("发送"));
+    const QString status = m_chat->statusText();
+    m_status->setVisible(!status.isEmpty());
+    // Two lines at most.
+    const QString friendly = friendlyClientError(status);
+    const QFontMetrics metrics(m_status->font());
+    const int room = std::max(100, m_status->width() > 0 ? m_status->width() * 2 - 40 : 1200);
+    m_status->setText(metrics.elidedText(friendly, Qt::ElideRight, room));
+}
+
+void ChatWorkspacePage::sendComposerText()
+{
+    if (m_chat->sendText(m_composer->toPlainText()))
+        m_composer->clear();
+}
+
+bool ChatWorkspacePage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_header && event->type() == QEvent::Resize)
+        elideHeaderTitle();
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (watched == m_composer && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            && !(key->modifiers() & Qt::ShiftModifier)) {
+            // Enter sends (also while another send runs); Shift+Enter breaks the line.
+            sendComposerText();
+            return true;
+        }
+        if (watched == m_searchField && key->key() == Qt::Key_Escape) {
+            m_chat->closeChatSearch();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace taliro::chat

@@ -1,0 +1,111 @@
+#pragma once
+
+// The "messages" page: the conversation sidebar, the conversation column (header, in-chat
+// search panel, message list, new-message banner, composer) and the group tools pane, over one
+// ChatController. Inputs arrive on every root change through setInputs(); typed text, the
+// selection and the scroll position survive them.
+
+#include "core/chat/chat_workspace_inputs.h"
+
+#include <QWidget>
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QStandardItemModel;
+class QToolButton;
+
+namespace taliro {
+class ChatController;
+namespace ui {
+class RowListView;
+class ToastHost;
+}  // namespace ui
+}  // namespace taliro
+
+namespace taliro::chat {
+
+class ChatMessageModel;
+class ChatMessageView;
+class ConversationListModel;
+class MessageBubbleDelegate;
+
+class ChatWorkspacePage : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int kSidebarWidth = 382;
+    static constexpr int kToolsPaneWidth = 330;
+    static constexpr int kMinColumnWidth = 440;
+    static constexpr int kHeaderHeight = 92;
+    static constexpr int kSearchPanelMaxHeight = 260;
+
+    explicit ChatWorkspacePage(ui::ToastHost* toast, QWidget* parent = nullptr);
+    ~ChatWorkspacePage() override;
+
+    void setInputs(ChatWorkspaceInputs inputs);
+    ChatController* controller() const { return m_chat; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* buildSidebar();
+    QWidget* buildHeader();
+    QWidget* buildSearchPanel();
+    QWidget* buildComposer();
+    void rebuildSidebar();
+    void rebuildHeader();
+    void rebuildSearch();
+    void rebuildComposer();
+    void refreshDelegateContext();
+    void sendComposerText();
+    void fitComposerHeight();
+    void elideHeaderTitle();
+
+    ui::ToastHost* m_toast;
+    ChatController* m_chat;
+    ChatMessageModel* m_messageModel = nullptr;
+    MessageBubbleDelegate* m_bubbles = nullptr;
+    ConversationListModel* m_conversations = nullptr;
+
+    QLabel* m_brandMark = nullptr;
+    QLineEdit* m_conversationSearch = nullptr;
+    QPushButton* m_friendsTab = nullptr;
+    QPushButton* m_groupsTab = nullptr;
+    QLineEdit* m_listFilter = nullptr;
+    ui::RowListView* m_conversationList = nullptr;
+    QLabel* m_emptyList = nullptr;
+
+    QWidget* m_header = nullptr;
+    QString m_fullTitle;
+    QLabel* m_title = nullptr;
+    QLabel* m_groupChip = nullptr;
+    QLabel* m_pinnedBadge = nullptr;
+    QLabel* m_mutedBadge = nullptr;
+    QLabel* m_subtitle = nullptr;
+    QToolButton* m_searchButton = nullptr;
+    QToolButton* m_meetingButton = nullptr;
+    QToolButton* m_refreshButton = nullptr;
+    QToolButton* m_moreButton = nullptr;
+
+    QFrame* m_searchPanel = nullptr;
+    QLineEdit* m_searchField = nullptr;
+    QLabel* m_searchSummary = nullptr;
+    ui::RowListView* m_searchResults = nullptr;
+    QStandardItemModel* m_searchModel = nullptr;
+    std::vector<JsonObject> m_searchHits;
+
+    ChatMessageView* m_messages = nullptr;
+    QLabel* m_emptyMessages = nullptr;
+    QWidget* m_banner = nullptr;
+    QLabel* m_status = nullptr;
+    QPushButton* m_attach = nullptr;
+    QPlainTextEdit* m_composer = nullptr;
+    QPushButton* m_microphone = nullptr;
+    QPushButton* m_send = nullptr;
+};
+
+}  // namespace taliro::chat

@@ -1,0 +1,363 @@
+#include "features/chat/message_bubble_delegate.h"
+
+#include "core/brand/app_brand.h"
+#include "core/chat/workspace_conversation.h"
+#include "core/json/lenient.h"
+#include "features/chat/chat_message_model.h"
+#include "ui/accessibility.h"
+#include "ui/glyph_icons.h"
+
+#include <QPainter>
+#include <QTextLayout>
+
+#include <cmath>
+
+namespace taliro::chat {
+
+namespace {
+
+const QColor kBlue(0x25, 0x63, 0xEB);
+const QColor kMineFill(0xEF, 0xF6, 0xFF);
+const QColor kMineBorder(0xBF, 0xDB, 0xFE);
+const QColor kOtherBorder(0xE2, 0xE8, 0xF0);
+const QColor kAmber(0xD9, 0x77, 0x06);
+const QColor kAmberFill(0xFF, 0xFB, 0xEB);
+const QColor kText(0x0F, 0x17, 0x2A);
+const QColor kMuted(0x64, 0x74, 0x8B);
+const QColor kRed(0xDC, 0x26, 0x26);
+
+constexpr int kSideMargin = 20;
+constexpr int kRowGap = 10;
+constexpr int kPadding = 12;
+constexpr int kBlockGap = 8;
+constexpr qreal kLineHeight = 1.55;
+constexpr int kChipHeight = 30;
+// Text longer than this is shown cut (the whole text stays in the message).
+constexpr int kMaxShownCharacters = 20000;
+
+QString text(const JsonObject& m, const char* key)
+{
+    return textValue(field(m, key));
+}
+
+QFont pixelFont(const QFont& base, int px, bool bold = false)
+{
+    QFont f = base;
+    f.setPixelSize(px);
+    f.setBold(bold);
+    return f;
+}
+
+QString shownText(const QString& value)
+{
+    return value.size() > kMaxShownCharacters ? value.left(kMaxShownCharacters) + QStringLiteral("…") : value;
+}
+
+// Lays out wrapped text at `width`; returns its height. With a painter, draws it at `origin`.
+qreal wrappedText(const QString& value, const QFont& font, qreal width, QPainter* painter = nullptr,
+                  QPointF origin = QPointF(), const QRectF& clip = QRectF())
+{
+    QTextLayout layout(shownText(value), font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    const QFontMetricsF metrics(font);
+    const qreal step = std::ceil(font.pixelSize() * kLineHeight);
+    qreal y = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, y + (step - metrics.height()) / 2.0));
+        y += step;
+    }
+    layout.endLayout();
+    if (painter) {
+        if (clip.isValid()) {
+            // Only the lines inside the visible part are drawn.
+            for (int i = 0; i < layout.lineCount(); ++i) {
+                const QTextLine line = layout.lineAt(i);
+                const qreal top = origin.y() + line.y();
+                if (top + step < clip.top() || top > clip.bottom())
+                    continue;
+                line.draw(painter, origin);
+            }
+        } else {
+            layout.draw(painter, origin);
+        }
+    }
+    return y;
+}
+
+}  // namespace
+
+void MessageBubbleDelegate::setContext(JsonObject user, std::vector<JsonObject> people, QString focusedId)
+{
+    if (field(user, "favorites") != field(m_user, "favorites"))
+        m_heights.clear();
+    m_user = std::move(user);
+    m_people = std::move(people);
+    m_focusedId = std::move(focusedId);
+}
+
+QString MessageBubbleDelegate::cacheKey(const JsonObject& m) const
+{
+    return text(m, messagekey::kId) + u'|' + text(m, messagekey::kLocalStatus) + u'|'
+           + QString::number(text(m, messagekey::kText).size()) + u'|'
+           + QString::number(text(m, messagekey::kTranscription).size()) + u'|'
+           + QString::number(isChatMessageFavorited(m_user, m)) + u'|' + text(m, messagekey::kBy);
+}
+
+qreal MessageBubbleDelegate::contentHeight(const JsonObject& m, const MessageContentPlan& plan, qreal width) const
+{
+    const QFont base = pixelFont(QFont(), 14);
+    qreal h = 0;
+    int blocks = 0;
+    const auto add = [&](qreal value) {
+        h += value + (blocks++ > 0 ? kBlockGap : 0);
+    };
+    if (plan.favorite)
+        add(18);
+    if (plan.meeting)
+        add(kChipHeight);
+    if (plan.payment)
+        add(kChipHeight);
+    if (plan.voiceChip)
+        add(kChipHeight);
+    if (plan.transcript)
+        add(wrappedText(text(m, messagekey::kTranscription), base, width - 36) + 16);
+    if (plan.fileChip)
+        add(kChipHeight);
+    if (plan.text)
+        add(wrappedText(text(m, messagekey::kText), base, width));
+    return std::max<qreal>(h, 20);
+}
+
+MessageBubbleDelegate::Layout MessageBubbleDelegate::layout(const JsonObject& m, int width) const
+{
+    Layout l;
+    const QString senderId = text(m, messagekey::kUserId).isEmpty() ? text(m, messagekey::kFromUserId)
+                                                                      : text(m, messagekey::kUserId);
+    l.mine = !senderId.isEmpty() && senderId == text(m_user, "id");
+    const JsonObject* person = chatPersonById(m_people, senderId);
+    if (l.mine)
+        l.sender = displayName(m_user);
+    else if (!text(m, messagekey::kBy).isEmpty())
+        l.sender = text(m, messagekey::kBy);
+    else
+        l.sender = displayName(person ? *person : JsonObject());
+    QString role = roleName(text(m, messagekey::kRole));
+    if (role.isEmpty() && person)
+        role = roleName(text(*person, "role"));
+    if (!role.isEmpty())
+        l.sender += QStringLiteral(" · ") + role;
+    l.plan = messageContentPlan(m_user, m);
+
+    const int column = std::max(120, width - 2 * kSideMargin - kAvatarSize - kRowGap - 40);
+    const int bubbleWidthMax = std::min(kBubbleMaxWidth, column);
+    const qreal inner = bubbleWidthMax - 2 * kPadding;
+    const qreal contentH = contentHeight(m, l.plan, inner);
+    // Narrow texts get a narrow bubble.
+    qreal bubbleWidth = bubbleWidthMax;
+    if (l.plan.text && !l.plan.meeting && !l.plan.fileChip && !l.plan.voiceChip && !l.plan.payment && !l.plan.transcript) {
+        const QFontMetricsF metrics(pixelFont(QFont(), 14));
+        const QString body = text(m, messagekey::kText);
+        if (body.size() < 200 && !body.contains(u'\n'))
+            bubbleWidth = std::min<qreal>(bubbleWidthMax, std::ceil(metrics.horizontalAdvance(body)) + 2 * kPadding + 2);
+        if (l.plan.favorite)
+            bubbleWidth = std::max<qreal>(bubbleWidth, 90);
+    }
+    const qreal top = 10;
+    const qreal columnX = l.mine ? width - kSideMargin - kAvatarSize - kRowGap - bubbleWidth : kSideMargin + kAvatarSize + kRowGap;
+    l.avatar = QRectF(l.mine ? width - kSideMargin - kAvatarSize : kSideMargin, top, kAvatarSize, kAvatarSize);
+    l.senderLine = QRectF(l.mine ? columnX + bubbleWidth - 400 : columnX, top, 400, 18);
+    l.bubble = QRectF(columnX, top + 22, bubbleWidth, contentH + 2 * kPadding);
+    qreal y = l.bubble.bottom() + 4;
+    if (!text(m, messagekey::kAt).isEmpty()) {
+        l.time = QRectF(l.mine ? columnX + bubbleWidth - 300 : columnX, y, 300, 16);
+        y += 18;
+    }
+    if (l.mine && !text(m, messagekey::kLocalStatus).isEmpty()) {
+        l.state = QRectF(columnX + bubbleWidth - 200, y, 200, 20);
+        y += 22;
+    }
+    l.height = int(std::ceil(std::max(y, l.avatar.bottom()) + 10));
+    return l;
+}
+
+QSize MessageBubbleDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const auto* model = qobject_cast<const ChatMessageModel*>(index.model());
+    const int width = option.rect.width() > 0 ? option.rect.width() : 600;
+    if (!model || model->isOlderRow(index.row()))
+        return QSize(width, kOlderRowHeight);
+    const JsonObject* m = model->message(index.row());
+    if (!m)
+        return QSize(width, 0);
+    const QString key = cacheKey(*m);
+    QHash<int, int>& byWidth = m_heights[key];
+    if (const auto found = byWidth.constFind(width); found != byWidth.cend())
+        return QSize(width, *found);
+    ++m_measured;
+    const int height = layout(*m, width).height;
+    byWidth.insert(width, height);
+    return QSize(width, height);
+}
+
+QRect MessageBubbleDelegate::failedMarkerRect(const QRect& rowRect, const QModelIndex& index) const
+{
+    const auto* model = qobject_cast<const ChatMessageModel*>(index.model());
+    const JsonObject* m = model ? model->message(index.row()) : nullptr;
+    if (!m || text(*m, messagekey::kLocalStatus) != QLatin1String("failed"))
+        return {};
+    const Layout l = layout(*m, rowRect.width());
+    return l.state.translated(rowRect.topLeft()).toAlignedRect();
+}
+
+void MessageBubbleDelegate::paintContent(QPainter* p, const JsonObject& m, const MessageContentPlan& plan,
+                                         const QRectF& box) const
+{
+    const QFont base = pixelFont(QFont(), 14);
+    const QFont small = pixelFont(QFont(), 12, true);
+    qreal y = box.top();
+    int blocks = 0;
+    const auto next = [&](qreal h) {
+        if (blocks++ > 0)
+            y += kBlockGap;
+        const QRectF r(box.left(), y, box.width(), h);
+        y += h;
+        return r;
+    };
+    const auto chip = [&](ui::Glyph glyph, const QString& label) {
+        const QRectF r = next(kChipHeight);
+        p->setPen(QPen(kOtherBorder, 1));
+        p->setBrush(QColor(0xF8, 0xFA, 0xFC));
+        p->drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        ui::paintGlyph(*p, QRectF(r.left() + 8, r.top() + 7, 16, 16), glyph, kBlue);
+        p->setFont(pixelFont(QFont(), 13));
+        p->setPen(kText);
+        const QRectF textBox = r.adjusted(30, 0, -8, 0);
+        p->drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter,
+                    QFontMetrics(p->font()).elidedText(label, Qt::ElideRight, int(textBox.width())));
+    };
+    if (plan.favorite) {
+        const QRectF r = next(18);
+        ui::paintGlyph(*p, QRectF(r.left(), r.top() + 1, 15, 15), ui::Glyph::star, kAmber);
+        p->setFont(small);
+        p->setPen(kAmber);
+        p->drawText(r.adjusted(20, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("已收藏"));
+    }
+    if (plan.meeting)
+        chip(ui::Glyph::video, QStringLiteral("TRTC 视频会议 · 房间 ") + text(m, messagekey::kMeetingRoomId));
+    if (plan.payment)
+        chip(ui::Glyph::money, QStringLiteral("课程收费 · ") + text(m, messagekey::kText));
+    if (plan.voiceChip)
+        chip(ui::Glyph::microphone, QStringLiteral("语音消息 ") + voiceDurationLabel(m));
+    if (plan.transcript) {
+        const QString transcript = text(m, messagekey::kTranscription);
+        const qreal h = wrappedText(transcript, base, box.width() - 36) + 16;
+        const QRectF r = next(h);
+        p->setPen(Qt::NoPen);
+        p->setBrush(kAmberFill);
+        p->drawRoundedRect(r, 8, 8);
+        ui::paintGlyph(*p, QRectF(r.left() + 8, r.top() + 9, 16, 16), ui::Glyph::file, kAmber);
+        p->setPen(kText);
+        wrappedText(transcript, base, box.width() - 36, p, QPointF(r.left() + 28, r.top() + 8), p->clipBoundingRect());
+    }
+    if (plan.fileChip)
+        chip(ui::Glyph::file, text(m, messagekey::kFileOriginalName));
+    if (plan.text) {
+        const QString body = text(m, messagekey::kText);
+        const QRectF r(box.left(), y + (blocks > 0 ? kBlockGap : 0), box.width(), box.bottom() - y);
+        p->setPen(kText);
+        wrappedText(body, base, box.width(), p, r.topLeft(), p->clipBoundingRect());
+    }
+}
+
+void MessageBubbleDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const auto* model = qobject_cast<const ChatMessageModel*>(index.model());
+    if (!model)
+        return;
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    p->setClipRect(option.rect);
+    if (model->isOlderRow(index.row())) {
+        const QString label = index.data(Qt::DisplayRole).toString();
+        p->setFont(pixelFont(option.font, 13, true));
+        p->setPen(kBlue);
+        p->drawText(option.rect, Qt::AlignCenter, label);
+        if (option.state & QStyle::State_HasFocus)
+            ui::paintFocusOutline(*p, QRectF(option.rect).adjusted(option.rect.width() / 2.0 - 70, 6,
+                                                                   -option.rect.width() / 2.0 + 70, -6), 10);
+        p->restore();
+        return;
+    }
+    const JsonObject* m = model->message(index.row());
+    if (!m) {
+        p->restore();
+        return;
+    }
+    const Layout l = layout(*m, option.rect.width());
+    p->translate(option.rect.topLeft());
+    const QRectF visible = QRectF(option.rect).translated(-option.rect.topLeft());
+    p->setClipRect(visible);
+
+    // Avatar.
+    p->setPen(Qt::NoPen);
+    p->setBrush(QColor(0xDB, 0xEA, 0xFE));
+    p->drawEllipse(l.avatar);
+    p->setFont(pixelFont(option.font, 16, true));
+    p->setPen(kBlue);
+    const QString name = l.mine ? displayName(m_user) : l.sender.section(QStringLiteral(" · "), 0, 0);
+    const QString letter = firstGrapheme(name);
+    p->drawText(l.avatar, Qt::AlignCenter, letter.isEmpty() ? QStringLiteral("塔") : letter);
+
+    // Sender line.
+    p->setFont(pixelFont(option.font, 12));
+    p->setPen(kMuted);
+    p->drawText(l.senderLine, (l.mine ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
+                QFontMetrics(p->font()).elidedText(l.sender, Qt::ElideRight, int(l.senderLine.width())));
+
+    // Bubble.
+    const bool highlighted = !m_focusedId.isEmpty() && text(*m, messagekey::kId) == m_focusedId;
+    if (highlighted) {
+        p->setPen(Qt::NoPen);
+        p->setBrush(QColor(0xF5, 0x9E, 0x0B, 40));
+        p->drawRoundedRect(l.bubble.adjusted(-4, -4, 4, 4), 18, 18);
+    }
+    p->setPen(QPen(highlighted ? QColor(0xF5, 0x9E, 0x0B) : (l.mine ? kMineBorder : kOtherBorder), highlighted ? 2 : 1));
+    p->setBrush(l.mine ? kMineFill : QColor(Qt::white));
+    p->drawRoundedRect(l.bubble.adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+    paintContent(p, *m, l.plan, l.bubble.adjusted(kPadding, kPadding, -kPadding, -kPadding));
+
+    // Time and local state.
+    if (l.time.isValid()) {
+        p->setFont(pixelFont(option.font, 11));
+        p->setPen(kMuted);
+        p->drawText(l.time, (l.mine ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter, text(*m, messagekey::kAt));
+    }
+    const QString status = text(*m, messagekey::kLocalStatus);
+    if (l.state.isValid()) {
+        if (status == QLatin1String("failed")) {
+            p->setFont(pixelFont(option.font, 12, true));
+            const QString label = QStringLiteral("发送失败，点击重试");
+            const qreal w = QFontMetricsF(p->font()).horizontalAdvance(label);
+            ui::paintGlyph(*p, QRectF(l.state.right() - w - 20, l.state.top() + 2, 16, 16), ui::Glyph::errorCircle, kRed);
+            p->setPen(kRed);
+            p->drawText(l.state, Qt::AlignRight | Qt::AlignVCenter, label);
+        } else if (status == QLatin1String("sending")) {
+            p->setFont(pixelFont(option.font, 12));
+            const QString label = QStringLiteral("发送中");
+            const qreal w = QFontMetricsF(p->font()).horizontalAdvance(label);
+            p->setPen(QPen(kMuted, 1.6));
+            p->setBrush(Qt::NoBrush);
+            p->drawArc(QRectF(l.state.right() - w - 19, l.state.top() + 3, 14, 14), 90 * 16, 270 * 16);
+            p->drawText(l.state, Qt::AlignRight | Qt::AlignVCenter, label);
+        }
+    }
+    if (option.state & QStyle::State_HasFocus)
+        ui::paintFocusOutline(*p, l.bubble.adjusted(-3, -3, 3, 3), 16);
+    p->restore();
+}
+
+}  // namespace taliro::chat

@@ -1,0 +1,67 @@
+#pragma once
+
+// Paints one row of the message list: the avatar, the sender line, the bubble (at most 520
+// wide) with its content blocks, the time and the local send state; and the older-messages row.
+// Row heights are kept per message (by id and by what changes its height: text, transcript,
+// favourite mark, send state) and width, so a row is measured once.
+
+#include "core/chat/chat_derived.h"
+#include "core/json/json.h"
+
+#include <QHash>
+#include <QRect>
+#include <QStyledItemDelegate>
+
+#include <vector>
+
+namespace taliro::chat {
+
+class MessageBubbleDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    static constexpr int kBubbleMaxWidth = 520;
+    static constexpr int kAvatarSize = 44;
+    static constexpr int kOlderRowHeight = 44;
+
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    // What the rows read besides the message: the current user, the people and the highlighted id.
+    void setContext(JsonObject user, std::vector<JsonObject> people, QString focusedId);
+    const QString& focusedId() const { return m_focusedId; }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+    // Where the failed marker of a row lies (empty when the row has none).
+    QRect failedMarkerRect(const QRect& rowRect, const QModelIndex& index) const;
+
+    int measuredRows() const { return m_measured; }
+
+private:
+    struct Layout
+    {
+        bool mine = false;
+        QString sender;
+        QRectF avatar;
+        QRectF senderLine;
+        QRectF bubble;
+        QRectF time;
+        QRectF state;
+        int height = 0;
+        MessageContentPlan plan;
+    };
+    Layout layout(const JsonObject& message, int width) const;
+    qreal contentHeight(const JsonObject& message, const MessageContentPlan& plan, qreal width) const;
+    void paintContent(QPainter* painter, const JsonObject& message, const MessageContentPlan& plan,
+                      const QRectF& box) const;
+    QString cacheKey(const JsonObject& message) const;
+
+    JsonObject m_user;
+    std::vector<JsonObject> m_people;
+    QString m_focusedId;
+    mutable QHash<QString, QHash<int, int>> m_heights;
+    mutable int m_measured = 0;
+};
+
+}  // namespace taliro::chat

@@ -1,6 +1,7 @@
 #include "app/module_page_switch.h"
 
 #include "app/app_root.h"
+#include "features/ai/ai_workspace_page.h"
 #include "features/enterprise/enterprise_list_page.h"
 #include "features/enterprise/files_workspace_page.h"
 #include "features/meetings/meeting_page.h"
@@ -104,6 +105,8 @@ QWidget* ModulePageSwitch::create(const QString& id)
     // classroom page holds it in its first tab.
     if (id == QLatin1String("subject_planning.classroom"))
         return new MeetingPage();
+    if (id == QLatin1String("ai_workspace"))
+        return new ai::AiWorkspacePage(m_toast);
     if (const auto view = workbenchView(id))
         return new subject_planning::SubjectPlanningWorkbenchPage(*view, m_toast);
     // The chat, meetings, AI, canvas and tutoring workspaces describe what they offer until
@@ -143,6 +146,8 @@ void ModulePageSwitch::feed(const ResolvedAppModule& module, QWidget* page)
         list->setDocument(document);
     } else if (auto* files = qobject_cast<FilesWorkspacePage*>(page)) {
         files->setInputs(document, root->api()->baseUrl(), root->api()->cookie());
+    } else if (auto* assistant = qobject_cast<ai::AiWorkspacePage*>(page)) {
+        assistant->setInputs(document, root->api()->baseUrl(), root->api()->cookie());
     } else if (auto* meetings = qobject_cast<MeetingPage*>(page)) {
         meetings->setInputs(root->api(), document, m_refresh);
     } else if (auto* workbench = qobject_cast<subject_planning::SubjectPlanningWorkbenchPage*>(page)) {

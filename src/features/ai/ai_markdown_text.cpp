@@ -11,9 +11,18 @@ namespace {
 
 const QString kFence = QStringLiteral("```");
 
+// Code is trimmed; plain text loses only the line breaks that stand against a fence.
 QString shown(bool code, const QString& raw)
 {
-    return code ? raw.trimmed() : raw;
+    if (code)
+        return raw.trimmed();
+    qsizetype begin = 0;
+    qsizetype end = raw.size();
+    while (begin < end && (raw[begin] == u'\n' || raw[begin] == u'\r'))
+        ++begin;
+    while (end > begin && (raw[end - 1] == u'\n' || raw[end - 1] == u'\r'))
+        --end;
+    return raw.mid(begin, end - begin);
 }
 
 }  // namespace

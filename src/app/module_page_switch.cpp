@@ -4,6 +4,7 @@
 #include "features/announcements/announcements_workspace_page.h"
 #include "features/enterprise/enterprise_architecture_canvas_page.h"
 #include "features/chat/chat_workspace_page.h"
+#include "features/ai/ai_workspace_page.h"
 #include "features/enterprise/enterprise_list_page.h"
 #include "features/enterprise/files_workspace_page.h"
 #include "features/meetings/meeting_page.h"
@@ -119,6 +120,8 @@ QWidget* ModulePageSwitch::create(const QString& id)
         return new subject_planning::SubjectPlanningClassroomPage(m_toast);
     if (id == QLatin1String("messages"))
         return new chat::ChatWorkspacePage(m_toast);
+    if (id == QLatin1String("ai_workspace"))
+        return new ai::AiWorkspacePage(m_toast);
     if (const auto view = workbenchView(id))
         return new subject_planning::SubjectPlanningWorkbenchPage(*view, m_toast);
     if (id == QLatin1String("organization"))
@@ -166,6 +169,8 @@ void ModulePageSwitch::feed(const ResolvedAppModule& module, QWidget* page)
         list->setDocument(document);
     } else if (auto* files = qobject_cast<FilesWorkspacePage*>(page)) {
         files->setInputs(document, root->api()->baseUrl(), root->api()->cookie());
+    } else if (auto* assistant = qobject_cast<ai::AiWorkspacePage*>(page)) {
+        assistant->setInputs(document, root->api()->baseUrl(), root->api()->cookie());
     } else if (auto* meetings = qobject_cast<MeetingPage*>(page)) {
         meetings->setInputs(root->api(), document, m_refresh);
     } else if (auto* classroom = qobject_cast<subject_planning::SubjectPlanningClassroomPage*>(page)) {

@@ -14,28 +14,37 @@ QCoro::Task<AiWorkspaceSnapshot> FakeAiService::connect()
 {
     calls.push_back(QStringLiteral("connect"));
     takeFailure();
-    co_return snapshot;
+    // co_return of a member would move it away (QCoro 0.8): answer a copy.
+    AiWorkspaceSnapshot answer = snapshot;
+    co_return answer;
 }
 
 QCoro::Task<AiConversation> FakeAiService::createConversation(QString agentId, QString modelId, QString title)
 {
     calls.push_back(QStringLiteral("create %1 %2 %3").arg(agentId, modelId, title));
     takeFailure();
-    co_return conversation;
+    AiConversation answer = conversation;
+    co_return answer;
 }
 
 QCoro::Task<AiConversation> FakeAiService::getConversation(QString conversationId)
 {
     calls.push_back(QStringLiteral("get ") + conversationId);
     takeFailure();
-    co_return conversation;
+    if (const auto it = loaded.find(conversationId); it != loaded.end()) {
+        AiConversation answer = it->second;
+        co_return answer;
+    }
+    AiConversation answer = conversation;
+    co_return answer;
 }
 
 QCoro::Task<AiConversation> FakeAiService::renameConversation(QString conversationId, QString title)
 {
     calls.push_back(QStringLiteral("rename %1 %2").arg(conversationId, title));
     takeFailure();
-    co_return conversation;
+    AiConversation answer = conversation;
+    co_return answer;
 }
 
 QCoro::Task<AiConversation> FakeAiService::updateConversationState(QString conversationId, std::optional<bool> pinned,
@@ -46,7 +55,8 @@ QCoro::Task<AiConversation> FakeAiService::updateConversationState(QString conve
     };
     calls.push_back(QStringLiteral("state %1 %2 %3").arg(conversationId, form(pinned), form(archived)));
     takeFailure();
-    co_return conversation;
+    AiConversation answer = conversation;
+    co_return answer;
 }
 
 QCoro::Task<void> FakeAiService::deleteConversation(QString conversationId)
@@ -64,7 +74,8 @@ QCoro::Task<std::vector<AiAttachment>> FakeAiService::uploadFiles(QString conver
         names.push_back(file.name);
     calls.push_back(QStringLiteral("upload %1 %2").arg(conversationId, names.join(u',')));
     takeFailure();
-    co_return attachments;
+    std::vector<AiAttachment> answer = attachments;
+    co_return answer;
 }
 
 std::unique_ptr<AiReplyStream> FakeAiService::sendMessage(QString agentId, QString content, QString conversationId,

@@ -17,6 +17,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -57,6 +58,8 @@ public:
     // What the calls answer.
     AiWorkspaceSnapshot snapshot;
     AiConversation conversation;  // create, get, rename and state changes answer this
+    // get answers these by id before falling back to `conversation`.
+    std::map<QString, AiConversation> loaded;
     std::vector<AiAttachment> attachments;
     // When set, the next call fails with this message (and the text is cleared).
     QString failNext;

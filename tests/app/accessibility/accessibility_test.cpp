@@ -240,6 +240,7 @@ void AccessibilityTest::pageTree_data()
     QTest::newRow("meetings") << "meetings" << ""
                               << QStringList{"视频会议", "学生/课堂档案", "已有会议入口 ID（仅加入时填写）", "发布到服务群", "新建会议"}
                               << "暂无会议记录。";
+    QTest::newRow("ai workspace") << "ai_workspace" << "" << QStringList{} << "";
     QTest::newRow("notification dialog") << "notifications" << "新客户线索分配"
                                          << QStringList{"新客户线索分配", "关闭"} << "";
     QTest::newRow("channel-task dialog") << "tasks" << "接收交付方案" << QStringList{"关闭"} << "";

@@ -3,6 +3,7 @@
 int runAiRecordsTest(int argc, char** argv);
 int runAiReplyStreamReaderTest(int argc, char** argv);
 int runKestrovaAiServiceTest(int argc, char** argv);
+int runAiAssistantControllerTest(int argc, char** argv);
 
 int main(int argc, char** argv)
 {
@@ -11,5 +12,6 @@ int main(int argc, char** argv)
     failures += runAiRecordsTest(argc, argv);
     failures += runAiReplyStreamReaderTest(argc, argv);
     failures += runKestrovaAiServiceTest(argc, argv);
+    failures += runAiAssistantControllerTest(argc, argv);
     return failures == 0 ? 0 : 1;
 }

@@ -1,0 +1,52 @@
+#pragma once
+
+// The sidebar's rows: the conversations of the controller that the current view and search
+// show, in the controller's order. A change of one entry touches only its row.
+
+#include <QAbstractListModel>
+#include <QPointer>
+
+#include <vector>
+
+namespace taliro {
+class AiAssistantController;
+}
+
+namespace taliro::ai {
+
+class AiConversationListModel : public QAbstractListModel
+{
+    Q_OBJECT
+public:
+    enum Role {
+        IdRole = Qt::UserRole + 1,
+        // "ai-conversation-" + id: the row's stable key.
+        KeyRole,
+        PinnedRole,
+        SelectedRole,
+        // The time label under the title.
+        TimeRole,
+    };
+
+    explicit AiConversationListModel(QObject* parent = nullptr);
+
+    void setController(const AiAssistantController* controller);
+    // The list, the view or the search changed.
+    void refilter();
+    // One entry changed in place.
+    void conversationChanged(const QString& conversationId);
+    void selectionChanged();
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    // The row with that stable key, or an invalid index.
+    QModelIndex indexOfKey(const QString& key) const;
+
+private:
+    QPointer<const AiAssistantController> m_controller;
+    // Places in the controller's list.
+    std::vector<int> m_rows;
+    QString m_selectedId;
+};
+
+}  // namespace taliro::ai

@@ -1,0 +1,156 @@
+#include "features/ai/ai_markdown_text.h"
+
+#include <QFont>
+#include <QLabel>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace taliro::ai {
+
+namespace {
+
+const QString kFence = QStringLiteral("```");
+
+// Code is trimmed; plain text loses only the line breaks that stand against a fence.
+QString shown(bool code, const QString& raw)
+{
+    if (code)
+        return raw.trimmed();
+    qsizetype begin = 0;
+    qsizetype end = raw.size();
+    while (begin < end && (raw[begin] == u'\n' || raw[begin] == u'\r'))
+        ++begin;
+    while (end > begin && (raw[end - 1] == u'\n' || raw[end - 1] == u'\r'))
+        --end;
+    return raw.mid(begin, end - begin);
+}
+
+}  // namespace
+
+std::vector<AiMarkdownText::Segment> AiMarkdownText::split(const QString& text)
+{
+    std::vector<Segment> segments;
+    int place = 0;
+    qsizetype start = 0;
+    while (true) {
+        const qsizetype fence = text.indexOf(kFence, start);
+        const qsizetype end = fence < 0 ? text.size() : fence;
+        const bool code = place % 2 == 1;
+        const QString raw = text.mid(start, end - start);
+        if (!shown(code, raw).isEmpty())
+            segments.push_back(Segment{code, shown(code, raw)});
+        if (fence < 0)
+            break;
+        start = fence + kFence.size();
+        ++place;
+    }
+    return segments;
+}
+
+AiMarkdownText::AiMarkdownText(QWidget* parent) : QWidget(parent), m_layout(new QVBoxLayout(this)), m_frame(new QTimer(this))
+{
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(8);
+    m_frame->setSingleShot(true);
+    m_frame->setInterval(16);
+    connect(m_frame, &QTimer::timeout, this, &AiMarkdownText::flush);
+}
+
+void AiMarkdownText::setText(const QString& text)
+{
+    m_frame->stop();
+    m_pending.clear();
+    for (const Piece& piece : m_pieces)
+        delete piece.label;
+    m_pieces.clear();
+    m_text = text;
+    m_tailStart = 0;
+    m_tailPlace = 0;
+    renderFromTail();
+}
+
+void AiMarkdownText::appendText(const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    m_pending += text;
+    if (!m_frame->isActive())
+        m_frame->start();
+}
+
+void AiMarkdownText::flush()
+{
+    m_frame->stop();
+    if (m_pending.isEmpty())
+        return;
+    m_text += m_pending;
+    m_pending.clear();
+    renderFromTail();
+}
+
+std::vector<QLabel*> AiMarkdownText::segmentLabels() const
+{
+    std::vector<QLabel*> labels;
+    for (const Piece& piece : m_pieces)
+        labels.push_back(piece.label);
+    return labels;
+}
+
+QLabel* AiMarkdownText::makeLabel(bool code)
+{
+    auto* label = new QLabel(this);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    if (code) {
+        QFont font(QStringLiteral("Consolas"));
+        font.setStyleHint(QFont::Monospace);
+        font.setFamilies({QStringLiteral("Consolas"), QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Noto Sans Mono CJK SC")});
+        label->setFont(font);
+        label->setObjectName(QStringLiteral("ai-code-block"));
+        label->setStyleSheet(QStringLiteral("QLabel { background:#1f2430; color:#ffffff; border-radius:8px; padding:10px 12px; }"));
+    } else {
+        label->setStyleSheet(QStringLiteral("QLabel { color:#1f2430; background:transparent; }"));
+    }
+    return label;
+}
+
+// Splits again from the start of the last raw segment: the pieces before it are final.
+void AiMarkdownText::renderFromTail()
+{
+    QLabel* reusable = nullptr;
+    if (!m_pieces.empty() && m_pieces.back().place == m_tailPlace) {
+        reusable = m_pieces.back().label;
+        m_pieces.pop_back();
+    }
+    int place = m_tailPlace;
+    qsizetype start = m_tailStart;
+    while (true) {
+        const qsizetype fence = m_text.indexOf(kFence, start);
+        const qsizetype end = fence < 0 ? m_text.size() : fence;
+        const bool code = place % 2 == 1;
+        const QString text = shown(code, m_text.mid(start, end - start));
+        if (!text.isEmpty()) {
+            QLabel* label = nullptr;
+            if (reusable && place == m_tailPlace) {
+                label = std::exchange(reusable, nullptr);
+            } else {
+                label = makeLabel(code);
+                m_layout->addWidget(label);
+            }
+            if (label->text() != text)
+                label->setText(text);
+            m_pieces.push_back(Piece{place, label});
+        }
+        if (fence < 0)
+            break;
+        start = fence + kFence.size();
+        ++place;
+    }
+    delete reusable;
+    m_tailStart = start;
+    m_tailPlace = place;
+}
+
+}  // namespace taliro::ai

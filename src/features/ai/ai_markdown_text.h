@@ -1,0 +1,62 @@
+#pragma once
+
+// One message text split at its "```" fences: plain segments as selectable text, code segments
+// trimmed in a monospace font on a dark rounded block. Streamed text is appended in batches of
+// one frame; only the last segment is laid out again.
+
+#include <QString>
+#include <QWidget>
+
+#include <vector>
+
+class QLabel;
+class QTimer;
+class QVBoxLayout;
+
+namespace taliro::ai {
+
+class AiMarkdownText : public QWidget
+{
+    Q_OBJECT
+public:
+    struct Segment
+    {
+        bool code = false;
+        QString text;
+        friend bool operator==(const Segment&, const Segment&) = default;
+    };
+    // The non-empty segments; a segment's kind follows its place between the fences.
+    static std::vector<Segment> split(const QString& text);
+
+    explicit AiMarkdownText(QWidget* parent = nullptr);
+
+    void setText(const QString& text);
+    // Shown with the next frame, together with whatever else arrives until then.
+    void appendText(const QString& text);
+    // The whole text, including what is still waiting for the next frame.
+    QString text() const { return m_text + m_pending; }
+    // Shows what is waiting now.
+    void flush();
+    // The labels of the segments, in order (for tests).
+    std::vector<QLabel*> segmentLabels() const;
+
+private:
+    struct Piece
+    {
+        int place;
+        QLabel* label;
+    };
+    void renderFromTail();
+    QLabel* makeLabel(bool code);
+
+    QVBoxLayout* m_layout;
+    QTimer* m_frame;
+    QString m_text;
+    QString m_pending;
+    // Where the last raw segment begins in m_text, and its place among the fences.
+    qsizetype m_tailStart = 0;
+    int m_tailPlace = 0;
+    std::vector<Piece> m_pieces;
+};
+
+}  // namespace taliro::ai

@@ -1,0 +1,177 @@
+#include "features/ai/ai_message_bubble.h"
+
+#include "features/ai/ai_markdown_text.h"
+#include "ui/accessibility.h"
+#include "ui/glyph_icons.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace taliro::ai {
+
+namespace {
+
+constexpr int kBubbleWidth = 760;
+
+QLabel* plain(const QString& text)
+{
+    auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+}  // namespace
+
+AiMessageBubble::AiMessageBubble(const QString& messageId, bool fromUser, QWidget* parent)
+    : QWidget(parent), m_id(messageId), m_user(fromUser)
+{
+    setObjectName(QStringLiteral("ai-message-") + messageId);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    m_box = new QFrame();
+    m_box->setObjectName(QStringLiteral("bubble"));
+    m_box->setMaximumWidth(kBubbleWidth);
+    m_box->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    m_box->setStyleSheet(fromUser ? QStringLiteral("#bubble { background:#eaf2ff; border:1px solid #b8d0fb; border-radius:12px; }")
+                                  : QStringLiteral("#bubble { background:#f5f6f8; border:1px solid #e1e4ea; border-radius:12px; }"));
+    if (fromUser)
+        row->addStretch(1);
+    row->addWidget(m_box, 4);
+    if (!fromUser)
+        row->addStretch(1);
+
+    auto* layout = new QVBoxLayout(m_box);
+    layout->setContentsMargins(14, 10, 14, 10);
+    layout->setSpacing(6);
+    m_author = plain(QString());
+    m_author->setStyleSheet(QStringLiteral("color:#5b6474; font-size:12px; font-weight:600;"));
+    layout->addWidget(m_author);
+    m_attachments = new QWidget();
+    m_attachmentLayout = new QVBoxLayout(m_attachments);
+    m_attachmentLayout->setContentsMargins(0, 0, 0, 0);
+    m_attachmentLayout->setSpacing(4);
+    m_attachments->hide();
+    layout->addWidget(m_attachments);
+    m_text = new AiMarkdownText();
+    layout->addWidget(m_text);
+    m_progress = new QProgressBar();
+    m_progress->setRange(0, 0);
+    m_progress->setTextVisible(false);
+    m_progress->setFixedSize(64, 4);
+    m_progress->setAccessibleName(QStringLiteral("正在回复"));
+    m_progress->hide();
+    layout->addWidget(m_progress);
+    m_tools = new QWidget();
+    m_toolLayout = new QVBoxLayout(m_tools);
+    m_toolLayout->setContentsMargins(0, 0, 0, 0);
+    m_toolLayout->setSpacing(2);
+    m_tools->hide();
+    layout->addWidget(m_tools);
+
+    m_actions = new QWidget();
+    auto* actions = new QHBoxLayout(m_actions);
+    actions->setContentsMargins(0, 0, 0, 0);
+    actions->addStretch();
+    m_copy = new QToolButton();
+    m_copy->setObjectName(QStringLiteral("ai-copy-message-") + messageId);
+    m_copy->setIcon(ui::glyphIcon(ui::Glyph::file, QColor("#5b6474")));
+    m_copy->setToolTip(QStringLiteral("复制"));
+    m_copy->setAutoRaise(true);
+    ui::nameIconControl(m_copy, QStringLiteral("复制"));
+    connect(m_copy, &QToolButton::clicked, this, [this] { emit copyRequested(m_id); });
+    actions->addWidget(m_copy);
+    if (fromUser) {
+        m_edit = new QToolButton();
+        m_edit->setObjectName(QStringLiteral("ai-edit-message-") + messageId);
+        m_edit->setText(QStringLiteral("✎"));
+        m_edit->setToolTip(QStringLiteral("编辑并重新发送"));
+        m_edit->setAutoRaise(true);
+        ui::nameIconControl(m_edit, QStringLiteral("编辑并重新发送"));
+        connect(m_edit, &QToolButton::clicked, this, [this] { emit editRequested(m_id); });
+        actions->addWidget(m_edit);
+    } else {
+        m_retry = new QPushButton(QStringLiteral("↻ 重试"));
+        m_retry->setObjectName(QStringLiteral("ai-retry-button"));
+        m_retry->setFlat(true);
+        connect(m_retry, &QPushButton::clicked, this, &AiMessageBubble::retryRequested);
+        actions->addWidget(m_retry);
+    }
+    layout->addWidget(m_actions);
+    updateControls();
+}
+
+void AiMessageBubble::setMessage(const AiMessage& message, const QString& author)
+{
+    m_author->setText(author);
+    if (message.attachments != m_shownAttachments) {
+        m_shownAttachments = message.attachments;
+        while (QLayoutItem* item = m_attachmentLayout->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        for (const AiAttachment& attachment : message.attachments) {
+            auto* chip = plain(QStringLiteral("▤ ") + attachment.name);
+            chip->setStyleSheet(QStringLiteral("background:#ffffff; border:1px solid #dfe3ea; border-radius:8px; padding:3px 8px;"));
+            m_attachmentLayout->addWidget(chip, 0, Qt::AlignLeft);
+        }
+        m_attachments->setVisible(!message.attachments.empty());
+    }
+    const QString current = m_text->text();
+    if (message.content != current) {
+        if (!current.isEmpty() && message.content.startsWith(current))
+            m_text->appendText(message.content.mid(current.size()));
+        else
+            m_text->setText(message.content);
+    }
+    m_hasContent = !message.content.isEmpty();
+    setToolStates(message.toolStates);
+    updateControls();
+}
+
+void AiMessageBubble::appendText(const QString& text)
+{
+    m_text->appendText(text);
+    if (!m_hasContent && !text.isEmpty()) {
+        m_hasContent = true;
+        updateControls();
+    }
+}
+
+void AiMessageBubble::setToolStates(const QStringList& states)
+{
+    if (states == m_toolStates)
+        return;
+    m_toolStates = states;
+    while (QLayoutItem* item = m_toolLayout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (const QString& state : states) {
+        auto* line = plain(QStringLiteral("⚙ ") + state);
+        line->setStyleSheet(QStringLiteral("color:#6b7280; font-size:12px;"));
+        m_toolLayout->addWidget(line);
+    }
+    m_tools->setVisible(!states.isEmpty());
+}
+
+void AiMessageBubble::setSending(bool sending)
+{
+    if (m_sending == sending)
+        return;
+    m_sending = sending;
+    updateControls();
+}
+
+void AiMessageBubble::updateControls()
+{
+    m_progress->setVisible(!m_user && !m_hasContent && m_sending);
+    m_text->setVisible(m_hasContent);
+    const bool actions = !m_sending && m_hasContent;
+    m_actions->setVisible(actions);
+}
+
+}  // namespace taliro::ai

@@ -1,0 +1,1025 @@
+#include "features/ai/ai_workspace_page.h"
+
+#include "core/ai/kestrova_ai_service.h"
+#include "features/ai/ai_conversation_list_model.h"
+#include "features/ai/ai_message_bubble.h"
+#include "platform/gui/native_attachment_picker.h"
+#include "ui/accessibility.h"
+#include "ui/button_kind.h"
+#include "ui/dialog_dismissal.h"
+#include "ui/glyph_icons.h"
+#include "ui/row_list_view.h"
+#include "ui/toast.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDialog>
+#include <QEasingCurve>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <QToolButton>
+#include <QVariantAnimation>
+#include <QVBoxLayout>
+
+namespace taliro::ai {
+
+namespace {
+
+constexpr int kHeaderHeight = 68;
+constexpr int kSidebarWidth = 272;
+constexpr int kAgentPanelWidth = 286;
+constexpr int kAgentPanelFromWidth = 1180;
+constexpr int kTopBarHeight = 54;
+constexpr int kShownTools = 12;
+
+const QStringList& managementScopes()
+{
+    static const QStringList scopes{QStringLiteral("ai_usage_view"), QStringLiteral("ai_agent_manage"),
+                                    QStringLiteral("ai_credit_manage"), QStringLiteral("ai_conversation_audit")};
+    return scopes;
+}
+
+QLabel* plainLabel(const QString& text, QWidget* parent = nullptr)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QToolButton* iconButton(const QString& objectName, const QString& symbol, const QString& tooltip)
+{
+    auto* button = new QToolButton();
+    button->setObjectName(objectName);
+    button->setText(symbol);
+    button->setIconSize(QSize(18, 18));
+    button->setToolTip(tooltip);
+    button->setAutoRaise(true);
+    button->setFixedSize(34, 34);
+    ui::nameIconControl(button, tooltip);
+    return button;
+}
+
+QFrame* divider(Qt::Orientation orientation)
+{
+    auto* line = new QFrame();
+    line->setFrameShape(orientation == Qt::Vertical ? QFrame::VLine : QFrame::HLine);
+    line->setStyleSheet(QStringLiteral("color:#e3e6ec;"));
+    ui::markDecorative(line);
+    return line;
+}
+
+QProgressBar* spinner()
+{
+    auto* bar = new QProgressBar();
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setFixedSize(120, 6);
+    bar->setAccessibleName(QStringLiteral("加载中"));
+    return bar;
+}
+
+std::shared_ptr<AiService> kestrovaService(WorkspaceDocument document, QString baseUrl, QString cookie)
+{
+    return std::make_shared<KestrovaAiService>(std::move(document), std::move(baseUrl), std::move(cookie));
+}
+
+// Sidebar rows: glyph, title on one line, time label under it; the selected row in light blue.
+class ConversationDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {kSidebarWidth - 24, 58}; }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(option.rect).adjusted(4, 3, -4, -3);
+        const bool selected = index.data(AiConversationListModel::SelectedRole).toBool();
+        if (selected || (option.state & QStyle::State_MouseOver)) {
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(selected ? QColor("#e6f0ff") : QColor("#f1f3f7"));
+            painter->drawRoundedRect(box, 8, 8);
+        }
+        if (option.state & QStyle::State_HasFocus)
+            ui::paintFocusOutline(*painter, box, 8);
+        const bool pinned = index.data(AiConversationListModel::PinnedRole).toBool();
+        const QColor ink = selected ? QColor("#1d5bd8") : QColor("#5b6474");
+        ui::paintGlyph(*painter, QRectF(box.left() + 10, box.top() + 11, 16, 16),
+                       pinned ? ui::Glyph::flag : ui::Glyph::chat, ink);
+        QFont titleFont = option.font;
+        titleFont.setWeight(selected ? QFont::DemiBold : QFont::Normal);
+        painter->setFont(titleFont);
+        painter->setPen(QColor("#1f2430"));
+        const QRectF titleBox(box.left() + 36, box.top() + 7, box.width() - 44, 20);
+        const QString title = QFontMetrics(titleFont).elidedText(index.data(Qt::DisplayRole).toString(),
+                                                                 Qt::ElideRight, int(titleBox.width()));
+        painter->drawText(titleBox, Qt::AlignLeft | Qt::AlignVCenter, title);
+        QFont small = option.font;
+        small.setPointSizeF(option.font.pointSizeF() * 0.85);
+        painter->setFont(small);
+        painter->setPen(QColor("#8a93a3"));
+        painter->drawText(QRectF(box.left() + 36, box.top() + 28, box.width() - 44, 18), Qt::AlignLeft | Qt::AlignVCenter,
+                          index.data(AiConversationListModel::TimeRole).toString());
+        painter->restore();
+    }
+};
+
+}  // namespace
+
+QString relativeTime(const QDateTime& time, const QDateTime& now)
+{
+    const qint64 seconds = time.secsTo(now);
+    if (seconds < 60)
+        return QStringLiteral("刚刚");
+    if (seconds < 3600)
+        return QString::number(seconds / 60) + QStringLiteral(" 分钟前");
+    if (seconds < 86400)
+        return QString::number(seconds / 3600) + QStringLiteral(" 小时前");
+    const QDate date = time.date();
+    return QStringLiteral("%1月%2日").arg(date.month()).arg(date.day());
+}
+
+AiWorkspacePage::AiWorkspacePage(ui::ToastHost* toast, AiServiceFactory factory,
+                                 std::shared_ptr<AttachmentPicker> picker, QWidget* parent)
+    : QWidget(parent), m_toast(toast), m_factory(factory ? std::move(factory) : AiServiceFactory(kestrovaService)),
+      m_picker(std::move(picker))
+{
+    setObjectName(QStringLiteral("ai-workspace-page"));
+    setStyleSheet(QStringLiteral(
+        "#ai-workspace-page { background:#f5f6f8; }"
+        "#ai-header, #ai-sidebar, #ai-chat-area, #ai-agent-panel-body { background:#ffffff; }"
+        "#ai-banner { background:#fdecec; border:1px solid #f5c2c2; border-radius:8px; }"
+        "#ai-composer { border:1px solid #d7dce5; border-radius:10px; padding:6px; background:#ffffff; }"
+        "QLabel[chip=\"true\"] { background:#eef1f6; border-radius:12px; padding:4px 10px; color:#3b4556; }"
+        "#ai-stop-button { background:#1f2430; color:#ffffff; border-radius:8px; padding:6px 14px; }"
+        "QPushButton[agentCard=\"true\"] { text-align:left; border:1px solid #e3e6ec; border-radius:10px;"
+        " padding:10px; background:#ffffff; }"
+        "QPushButton[agentCard=\"true\"]:checked { background:#e6f0ff; border-color:#9dbdf5; }"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    // The shell decides the window's width (its narrow layout included); a narrow page clips.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
+    setMinimumSize(1, 1);
+    m_stack = new QStackedWidget(this);
+    layout->addWidget(m_stack);
+
+    // 0: loading
+    auto* loading = new QWidget();
+    auto* loadingLayout = new QVBoxLayout(loading);
+    loadingLayout->addStretch();
+    loadingLayout->addWidget(spinner(), 0, Qt::AlignCenter);
+    loadingLayout->addStretch();
+    m_stack->addWidget(loading);
+
+    // 1: connection card
+    auto* failed = new QWidget();
+    auto* failedLayout = new QVBoxLayout(failed);
+    auto* card = new QFrame();
+    card->setObjectName(QStringLiteral("ai-connection-card"));
+    card->setMaximumWidth(460);
+    card->setStyleSheet(QStringLiteral("#ai-connection-card { background:#ffffff; border:1px solid #e3e6ec; border-radius:14px; }"));
+    auto* cardLayout = new QVBoxLayout(card);
+    cardLayout->setContentsMargins(32, 28, 32, 28);
+    cardLayout->setSpacing(12);
+    auto* sparkle = new QLabel();
+    sparkle->setPixmap(ui::glyphIcon(ui::Glyph::sparkle, QColor("#2f6fed")).pixmap(40, 40));
+    ui::markDecorative(sparkle);
+    cardLayout->addWidget(sparkle, 0, Qt::AlignCenter);
+    auto* heading = plainLabel(QStringLiteral("NuviAI暂未连接"));
+    heading->setStyleSheet(QStringLiteral("font-size:18px; font-weight:600;"));
+    cardLayout->addWidget(heading, 0, Qt::AlignCenter);
+    m_connectionMessage = plainLabel(QString());
+    m_connectionMessage->setWordWrap(true);
+    m_connectionMessage->setAlignment(Qt::AlignCenter);
+    m_connectionMessage->setStyleSheet(QStringLiteral("color:#6b7280;"));
+    cardLayout->addWidget(m_connectionMessage);
+    auto* reconnect = new QPushButton(ui::glyphIcon(ui::Glyph::sync, Qt::white), QStringLiteral("重新连接"));
+    reconnect->setObjectName(QStringLiteral("ai-connect-retry"));
+    ui::setButtonKind(reconnect, ui::ButtonKind::filled);
+    connect(reconnect, &QPushButton::clicked, this, [this] {
+        if (m_controller)
+            m_controller->connectService();
+    });
+    cardLayout->addWidget(reconnect, 0, Qt::AlignCenter);
+    failedLayout->addStretch();
+    failedLayout->addWidget(card, 0, Qt::AlignCenter);
+    failedLayout->addStretch();
+    m_stack->addWidget(failed);
+
+    // 2: the page
+    m_mainView = new QWidget();
+    buildMainView(m_mainView);
+    m_stack->addWidget(m_mainView);
+    m_stack->setCurrentIndex(0);
+
+    m_scrollAnimation = new QVariantAnimation(this);
+    m_scrollAnimation->setDuration(220);
+    m_scrollAnimation->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_scrollAnimation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { m_messageList->verticalScrollBar()->setValue(value.toInt()); });
+}
+
+AiWorkspacePage::~AiWorkspacePage() = default;
+
+void AiWorkspacePage::setInputs(WorkspaceDocument document, QString baseUrl, QString cookie)
+{
+    m_document = document;
+    std::shared_ptr<AiService> service = m_factory(std::move(document), std::move(baseUrl), std::move(cookie));
+    if (m_controller) {
+        m_controller->setService(std::move(service));
+        return;
+    }
+    std::shared_ptr<AttachmentPicker> picker = m_picker ? m_picker : NativeAttachmentPicker::installed();
+    m_controller = std::make_unique<AiAssistantController>(std::move(service), std::move(picker));
+    AiAssistantController* c = m_controller.get();
+    m_model->setController(c);
+    connect(c, &AiAssistantController::stateChanged, this, [this] {
+        showPageState();
+        updateHeader();
+        updateControls();
+        updateAgentPanel();
+    });
+    connect(c, &AiAssistantController::errorChanged, this, [this] {
+        showPageState();
+        m_bannerText->setText(m_controller->error());
+        m_banner->setVisible(!m_controller->error().isEmpty());
+    });
+    connect(c, &AiAssistantController::conversationsChanged, this, [this] {
+        m_model->refilter();
+        m_emptyList->setVisible(m_model->rowCount() == 0);
+        m_list->setVisible(m_model->rowCount() != 0);
+        m_listHeading->setText(m_controller->showArchived() ? QStringLiteral("已归档会话") : QStringLiteral("最近会话"));
+    });
+    connect(c, &AiAssistantController::conversationChanged, m_model, &AiConversationListModel::conversationChanged);
+    connect(c, &AiAssistantController::selectionChanged, this, [this] {
+        m_model->selectionChanged();
+        syncMessages();
+        updateControls();
+    });
+    connect(c, &AiAssistantController::messageAppended, this, [this](const QString& id, const QString& text) {
+        const auto it = m_bubbles.find(id);
+        if (it != m_bubbles.end())
+            it->second->appendText(text);
+    });
+    connect(c, &AiAssistantController::messageChanged, this, [this](const QString& id) {
+        const auto it = m_bubbles.find(id);
+        if (it == m_bubbles.end() || !m_controller->selected())
+            return;
+        for (const AiMessage& message : m_controller->selected()->messages) {
+            if (message.id == id)
+                it->second->setToolStates(message.toolStates);
+        }
+    });
+    connect(c, &AiAssistantController::pendingAttachmentsChanged, this, &AiWorkspacePage::updatePendingAttachments);
+    connect(c, &AiAssistantController::composerCleared, this, [this] { m_composer->clear(); });
+    connect(c, &AiAssistantController::scrollToBottomRequested, this, &AiWorkspacePage::scrollToBottomSoon);
+    showPageState();
+    c->connectService();
+}
+
+bool AiWorkspacePage::agentPanelShown() const
+{
+    return !m_agentPanel->isHidden();
+}
+
+void AiWorkspacePage::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const bool wide = event->size().width() >= kAgentPanelFromWidth;
+    m_agentPanel->setVisible(wide);
+    m_divider->setVisible(wide);
+}
+
+// ---- building ---------------------------------------------------------------------------------
+
+void AiWorkspacePage::buildMainView(QWidget* main)
+{
+    auto* layout = new QVBoxLayout(main);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(buildHeader());
+
+    auto* bannerBox = new QFrame();
+    bannerBox->setObjectName(QStringLiteral("ai-banner"));
+    auto* bannerLayout = new QHBoxLayout(bannerBox);
+    bannerLayout->setContentsMargins(14, 8, 8, 8);
+    m_bannerText = plainLabel(QString());
+    m_bannerText->setWordWrap(true);
+    m_bannerText->setStyleSheet(QStringLiteral("color:#b42318;"));
+    bannerLayout->addWidget(m_bannerText, 1);
+    auto* close = new QPushButton(QStringLiteral("关闭"));
+    close->setObjectName(QStringLiteral("ai-banner-close"));
+    ui::setButtonKind(close, ui::ButtonKind::outlined);
+    connect(close, &QPushButton::clicked, this, [this] { m_controller->clearError(); });
+    bannerLayout->addWidget(close);
+    m_banner = new QWidget();
+    auto* bannerPadLayout = new QVBoxLayout(m_banner);
+    bannerPadLayout->setContentsMargins(16, 8, 16, 0);
+    bannerPadLayout->addWidget(bannerBox);
+    layout->addWidget(m_banner);
+    m_banner->hide();
+
+    auto* body = new QHBoxLayout();
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(0);
+    body->addWidget(buildSidebar());
+    body->addWidget(divider(Qt::Vertical));
+    body->addWidget(buildChat(), 1);
+    m_divider = divider(Qt::Vertical);
+    body->addWidget(m_divider);
+    body->addWidget(buildAgentPanel());
+    layout->addLayout(body, 1);
+}
+
+QWidget* AiWorkspacePage::buildHeader()
+{
+    auto* header = new QWidget();
+    header->setObjectName(QStringLiteral("ai-header"));
+    header->setAttribute(Qt::WA_StyledBackground);
+    header->setFixedHeight(kHeaderHeight);
+    auto* layout = new QHBoxLayout(header);
+    layout->setContentsMargins(20, 0, 20, 0);
+    layout->setSpacing(12);
+    auto* logo = new QLabel();
+    logo->setFixedSize(38, 38);
+    logo->setAlignment(Qt::AlignCenter);
+    logo->setStyleSheet(QStringLiteral("background:#1f2430; border-radius:10px;"));
+    logo->setPixmap(ui::glyphIcon(ui::Glyph::sparkle, Qt::white).pixmap(22, 22));
+    ui::markDecorative(logo);
+    layout->addWidget(logo);
+    auto* titles = new QVBoxLayout();
+    titles->setSpacing(0);
+    auto* title = plainLabel(QStringLiteral("NuviAI"));
+    title->setStyleSheet(QStringLiteral("font-size:17px; font-weight:700; color:#1f2430;"));
+    auto* subtitle = plainLabel(QStringLiteral("桌面智能工作台"));
+    subtitle->setStyleSheet(QStringLiteral("color:#8a93a3; font-size:12px;"));
+    titles->addWidget(title);
+    titles->addWidget(subtitle);
+    layout->addLayout(titles);
+    layout->addStretch();
+
+    m_managementButton = new QPushButton(QStringLiteral("AI管理"));
+    m_managementButton->setObjectName(QStringLiteral("ai-management-button"));
+    ui::setButtonKind(m_managementButton, ui::ButtonKind::outlined);
+    connect(m_managementButton, &QPushButton::clicked, this, &AiWorkspacePage::openManagementDialog);
+    layout->addWidget(m_managementButton);
+
+    auto* agentLabel = plainLabel(QStringLiteral("智能体"));
+    agentLabel->setStyleSheet(QStringLiteral("color:#5b6474;"));
+    layout->addWidget(agentLabel);
+    m_agentSelector = new QComboBox();
+    m_agentSelector->setObjectName(QStringLiteral("ai-agent-selector"));
+    m_agentSelector->setFixedWidth(210);
+    ui::labelField(agentLabel, m_agentSelector);
+    connect(m_agentSelector, &QComboBox::activated, this, [this](int index) {
+        m_controller->chooseAgent(m_agentSelector->itemData(index).toString());
+        updateAgentPanel();
+    });
+    layout->addWidget(m_agentSelector);
+
+    m_routeChip = plainLabel(QStringLiteral("⇢ 模型自动选择"));
+    m_routeChip->setObjectName(QStringLiteral("ai-auto-model"));
+    m_routeChip->setProperty("chip", true);
+    layout->addWidget(m_routeChip, 0, Qt::AlignVCenter);
+    m_creditsChip = plainLabel(QStringLiteral("⚡ 0"));
+    m_creditsChip->setObjectName(QStringLiteral("ai-credits"));
+    m_creditsChip->setProperty("chip", true);
+    m_creditsChip->setToolTip(QStringLiteral("企业剩余AI算力"));
+    m_creditsChip->setAccessibleDescription(QStringLiteral("企业剩余AI算力"));
+    layout->addWidget(m_creditsChip, 0, Qt::AlignVCenter);
+    return header;
+}
+
+QWidget* AiWorkspacePage::buildSidebar()
+{
+    auto* sidebar = new QWidget();
+    sidebar->setObjectName(QStringLiteral("ai-sidebar"));
+    sidebar->setAttribute(Qt::WA_StyledBackground);
+    sidebar->setFixedWidth(kSidebarWidth);
+    auto* layout = new QVBoxLayout(sidebar);
+    layout->setContentsMargins(12, 14, 12, 12);
+    layout->setSpacing(10);
+    m_newButton = new QPushButton(QStringLiteral("＋ 新建会话"));
+    m_newButton->setObjectName(QStringLiteral("ai-new-conversation"));
+    ui::setButtonKind(m_newButton, ui::ButtonKind::filled);
+    connect(m_newButton, &QPushButton::clicked, this, [this] { m_controller->newConversation(); });
+    layout->addWidget(m_newButton);
+    m_search = new QLineEdit();
+    m_search->setObjectName(QStringLiteral("ai-conversation-search"));
+    m_search->setPlaceholderText(QStringLiteral("搜索会话"));
+    m_search->setAccessibleName(QStringLiteral("搜索会话"));
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (m_controller)
+            m_controller->setSearchText(text);
+    });
+    m_search->setMinimumHeight(34);
+    layout->addWidget(m_search);
+    auto* row = new QHBoxLayout();
+    m_listHeading = plainLabel(QStringLiteral("最近会话"));
+    m_listHeading->setStyleSheet(QStringLiteral("color:#5b6474; font-weight:600;"));
+    row->addWidget(m_listHeading, 1);
+    m_archiveViewButton = iconButton(QStringLiteral("ai-show-archived"), QString(), QStringLiteral("查看归档"));
+    m_archiveViewButton->setIcon(ui::glyphIcon(ui::Glyph::folder, QColor("#5b6474")));
+    connect(m_archiveViewButton, &QToolButton::clicked, this, [this] {
+        m_controller->toggleArchivedView();
+        const bool archived = m_controller->showArchived();
+        const QString tip = archived ? QStringLiteral("返回最近会话") : QStringLiteral("查看归档");
+        m_archiveViewButton->setIcon(ui::glyphIcon(archived ? ui::Glyph::chat : ui::Glyph::folder, QColor("#5b6474")));
+        m_archiveViewButton->setToolTip(tip);
+        ui::nameIconControl(m_archiveViewButton, tip);
+    });
+    row->addWidget(m_archiveViewButton);
+    layout->addLayout(row);
+
+    m_model = new AiConversationListModel(this);
+    m_list = new ui::RowListView();
+    m_list->setObjectName(QStringLiteral("ai-conversation-list"));
+    m_list->setAccessibleName(QStringLiteral("会话"));
+    m_list->setModel(m_model);
+    m_list->setItemDelegate(new ConversationDelegate(m_list));
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setUniformItemSizes(true);
+    m_list->setMouseTracking(true);
+    connect(m_list, &ui::RowListView::rowOpened, this, [this](const QModelIndex& index) {
+        m_controller->selectConversation(index.data(AiConversationListModel::IdRole).toString());
+    });
+    layout->addWidget(m_list, 1);
+    m_emptyList = plainLabel(QStringLiteral("暂无会话"));
+    m_emptyList->setAlignment(Qt::AlignCenter);
+    m_emptyList->setStyleSheet(QStringLiteral("color:#9aa2b1;"));
+    layout->addWidget(m_emptyList, 1);
+    m_emptyList->hide();
+    return sidebar;
+}
+
+QWidget* AiWorkspacePage::buildChat()
+{
+    auto* chat = new QWidget();
+    chat->setObjectName(QStringLiteral("ai-chat-area"));
+    chat->setAttribute(Qt::WA_StyledBackground);
+    auto* layout = new QVBoxLayout(chat);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* topBar = new QWidget();
+    topBar->setFixedHeight(kTopBarHeight);
+    auto* top = new QHBoxLayout(topBar);
+    top->setContentsMargins(20, 0, 14, 0);
+    m_chatTitle = plainLabel(QStringLiteral("新会话"));
+    m_chatTitle->setStyleSheet(QStringLiteral("font-size:16px; font-weight:600; color:#1f2430;"));
+    top->addWidget(m_chatTitle, 1);
+    m_pinButton = iconButton(QStringLiteral("ai-pin-button"), QString(), QStringLiteral("置顶"));
+    m_pinButton->setIcon(ui::glyphIcon(ui::Glyph::flag, QColor("#5b6474")));
+    m_archiveButton = iconButton(QStringLiteral("ai-archive-button"), QString(), QStringLiteral("归档"));
+    m_archiveButton->setIcon(ui::glyphIcon(ui::Glyph::folder, QColor("#5b6474")));
+    m_renameButton = iconButton(QStringLiteral("ai-rename-button"), QStringLiteral("✎"), QStringLiteral("重命名"));
+    m_deleteButton = iconButton(QStringLiteral("ai-delete-button"), QStringLiteral("✕"), QStringLiteral("删除"));
+    connect(m_pinButton, &QToolButton::clicked, this, [this] { m_controller->togglePin(); });
+    connect(m_archiveButton, &QToolButton::clicked, this, [this] { m_controller->toggleArchive(); });
+    connect(m_renameButton, &QToolButton::clicked, this, &AiWorkspacePage::openRenameDialog);
+    connect(m_deleteButton, &QToolButton::clicked, this, &AiWorkspacePage::openDeleteDialog);
+    for (QToolButton* button : {m_pinButton, m_archiveButton, m_renameButton, m_deleteButton})
+        top->addWidget(button);
+    layout->addWidget(topBar);
+    layout->addWidget(divider(Qt::Horizontal));
+
+    m_messageStack = new QStackedWidget();
+    auto* empty = new QWidget();
+    auto* emptyLayout = new QVBoxLayout(empty);
+    emptyLayout->addStretch();
+    auto* block = new QWidget();
+    block->setMaximumWidth(520);
+    auto* blockLayout = new QVBoxLayout(block);
+    blockLayout->setSpacing(10);
+    auto* big = new QLabel();
+    big->setPixmap(ui::glyphIcon(ui::Glyph::sparkle, QColor("#2f6fed")).pixmap(56, 56));
+    ui::markDecorative(big);
+    blockLayout->addWidget(big, 0, Qt::AlignCenter);
+    auto* prompt = plainLabel(QStringLiteral("今天想一起完成什么？"));
+    prompt->setStyleSheet(QStringLiteral("font-size:22px; font-weight:600; color:#1f2430;"));
+    blockLayout->addWidget(prompt, 0, Qt::AlignCenter);
+    auto* line = plainLabel(QStringLiteral("可以处理文档、调用企业智能体，也可以执行获准的电脑任务。"));
+    line->setWordWrap(true);
+    line->setAlignment(Qt::AlignCenter);
+    line->setStyleSheet(QStringLiteral("color:#6b7280;"));
+    blockLayout->addWidget(line);
+    emptyLayout->addWidget(block, 0, Qt::AlignCenter);
+    emptyLayout->addStretch();
+    m_messageStack->addWidget(empty);
+
+    m_messageList = new QScrollArea();
+    m_messageList->setObjectName(QStringLiteral("ai-message-list"));
+    m_messageList->setAccessibleName(QStringLiteral("消息"));
+    m_messageList->setWidgetResizable(true);
+    m_messageList->setFrameShape(QFrame::NoFrame);
+    auto* column = new QWidget();
+    m_messageColumn = new QVBoxLayout(column);
+    m_messageColumn->setContentsMargins(24, 18, 24, 18);
+    m_messageColumn->setSpacing(14);
+    m_messageColumn->addStretch();
+    m_messageList->setWidget(column);
+    m_messageStack->addWidget(m_messageList);
+    layout->addWidget(m_messageStack, 1);
+
+    // Composer
+    auto* composer = new QWidget();
+    auto* composerLayout = new QVBoxLayout(composer);
+    composerLayout->setContentsMargins(20, 8, 20, 14);
+    composerLayout->setSpacing(6);
+    m_pendingRow = new QWidget();
+    m_pendingLayout = new QHBoxLayout(m_pendingRow);
+    m_pendingLayout->setContentsMargins(0, 0, 0, 0);
+    m_pendingLayout->addStretch();
+    m_pendingRow->hide();
+    composerLayout->addWidget(m_pendingRow);
+    auto* inputRow = new QHBoxLayout();
+    inputRow->setSpacing(8);
+    m_attachButton = iconButton(QStringLiteral("ai-attach-button"), QString(), QStringLiteral("添加文件"));
+    m_attachButton->setIcon(ui::glyphIcon(ui::Glyph::file, QColor("#5b6474")));
+    connect(m_attachButton, &QToolButton::clicked, this, [this] { m_controller->pickFiles(); });
+    inputRow->addWidget(m_attachButton, 0, Qt::AlignBottom);
+    m_composer = new QPlainTextEdit();
+    m_composer->setObjectName(QStringLiteral("ai-composer"));
+    m_composer->setPlaceholderText(QStringLiteral("输入消息，Enter 换行，点击发送开始"));
+    m_composer->setAccessibleName(QStringLiteral("输入消息"));
+    m_composer->setTabChangesFocus(true);
+    m_composer->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    connect(m_composer, &QPlainTextEdit::textChanged, this, [this] {
+        if (m_controller)
+            m_controller->setComposerText(m_composer->toPlainText());
+        updateComposerHeight();
+        updateControls();
+    });
+    inputRow->addWidget(m_composer, 1);
+    m_sendButton = new QPushButton(QStringLiteral("↑ 发送"));
+    m_sendButton->setObjectName(QStringLiteral("ai-send-button"));
+    ui::setButtonKind(m_sendButton, ui::ButtonKind::filled);
+    connect(m_sendButton, &QPushButton::clicked, this, [this] { m_controller->send(); });
+    inputRow->addWidget(m_sendButton, 0, Qt::AlignBottom);
+    m_stopButton = new QPushButton(QStringLiteral("■ 停止"));
+    m_stopButton->setObjectName(QStringLiteral("ai-stop-button"));
+    connect(m_stopButton, &QPushButton::clicked, this, [this] { m_controller->stop(); });
+    inputRow->addWidget(m_stopButton, 0, Qt::AlignBottom);
+    m_stopButton->hide();
+    composerLayout->addLayout(inputRow);
+    m_auditNotice = plainLabel(QString());
+    m_auditNotice->setWordWrap(true);
+    m_auditNotice->setStyleSheet(QStringLiteral("color:#8a93a3; font-size:11px;"));
+    m_auditNotice->hide();
+    composerLayout->addWidget(m_auditNotice);
+    layout->addWidget(composer);
+    updateComposerHeight();
+    return chat;
+}
+
+QWidget* AiWorkspacePage::buildAgentPanel()
+{
+    m_agentPanel = new QScrollArea();
+    m_agentPanel->setObjectName(QStringLiteral("ai-agent-panel"));
+    m_agentPanel->setFixedWidth(kAgentPanelWidth);
+    m_agentPanel->setWidgetResizable(true);
+    m_agentPanel->setFrameShape(QFrame::NoFrame);
+    auto* body = new QWidget();
+    body->setObjectName(QStringLiteral("ai-agent-panel-body"));
+    body->setAttribute(Qt::WA_StyledBackground);
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setSpacing(10);
+    auto* heading = plainLabel(QStringLiteral("智能体"));
+    heading->setStyleSheet(QStringLiteral("font-weight:700; color:#1f2430;"));
+    layout->addWidget(heading);
+    m_agentCards = new QVBoxLayout();
+    m_agentCards->setSpacing(8);
+    layout->addLayout(m_agentCards);
+    m_chosenAgent = plainLabel(QString());
+    m_chosenAgent->setStyleSheet(QStringLiteral("font-weight:700;"));
+    layout->addWidget(m_chosenAgent);
+    m_capabilities = plainLabel(QString());
+    m_capabilities->setWordWrap(true);
+    m_capabilities->setStyleSheet(QStringLiteral("color:#3b4556;"));
+    layout->addWidget(m_capabilities);
+    layout->addWidget(divider(Qt::Horizontal));
+    auto* tools = plainLabel(QStringLiteral("可用工具"));
+    tools->setStyleSheet(QStringLiteral("font-weight:700; color:#1f2430;"));
+    layout->addWidget(tools);
+    m_toolsToggle = new QCheckBox(QStringLiteral("允许工具调用"));
+    m_toolsToggle->setObjectName(QStringLiteral("ai-tools-toggle"));
+    connect(m_toolsToggle, &QCheckBox::toggled, this, [this](bool on) {
+        if (m_controller)
+            m_controller->setToolsEnabled(on);
+    });
+    layout->addWidget(m_toolsToggle);
+    auto* grant = plainLabel(QStringLiteral("仅使用企业和本人获授的工具"));
+    grant->setStyleSheet(QStringLiteral("color:#8a93a3; font-size:12px;"));
+    layout->addWidget(grant);
+    m_routeReason = plainLabel(QString());
+    m_routeReason->setWordWrap(true);
+    m_routeReason->setStyleSheet(QStringLiteral("color:#8a93a3; font-size:12px;"));
+    layout->addWidget(m_routeReason);
+    m_toolList = new QVBoxLayout();
+    m_toolList->setSpacing(4);
+    layout->addLayout(m_toolList);
+    layout->addStretch();
+    m_agentPanel->setWidget(body);
+    m_agentPanel->hide();
+    return m_agentPanel;
+}
+
+// ---- updating ---------------------------------------------------------------------------------
+
+void AiWorkspacePage::showPageState()
+{
+    if (!m_controller || m_controller->loading()) {
+        m_stack->setCurrentIndex(0);
+        return;
+    }
+    if (!m_controller->error().isEmpty() && m_controller->agents().empty() && m_controller->models().empty()) {
+        m_connectionMessage->setText(m_controller->error());
+        m_stack->setCurrentIndex(1);
+        return;
+    }
+    m_stack->setCurrentIndex(2);
+    m_bannerText->setText(m_controller->error());
+    m_banner->setVisible(!m_controller->error().isEmpty());
+}
+
+void AiWorkspacePage::updateHeader()
+{
+    const AiAssistantController* c = m_controller.get();
+    bool manage = false;
+    for (const QString& scope : managementScopes())
+        manage = manage || c->scopes().contains(scope);
+    m_managementButton->setVisible(manage);
+
+    m_agentSelector->blockSignals(true);
+    if (m_agentSelector->count() != int(c->agents().size())) {
+        m_agentSelector->clear();
+        for (const AiAgent& agent : c->agents())
+            m_agentSelector->addItem(agent.name, agent.id);
+    }
+    m_agentSelector->setCurrentIndex(m_agentSelector->findData(c->agentId()));
+    m_agentSelector->blockSignals(false);
+    m_agentSelector->setEnabled(!c->sending());
+
+    m_routeChip->setText(QStringLiteral("⇢ ")
+                         + (c->routedModel().isEmpty() ? QStringLiteral("模型自动选择") : c->routedModel()));
+    m_creditsChip->setText(QStringLiteral("⚡ ") + QString::number(c->credits()));
+    m_creditsChip->setAccessibleName(QStringLiteral("企业剩余AI算力 ") + QString::number(c->credits()));
+    m_auditNotice->setText(c->auditNotice());
+    m_auditNotice->setVisible(!c->auditNotice().isEmpty());
+}
+
+void AiWorkspacePage::updateControls()
+{
+    if (!m_controller)
+        return;
+    const AiAssistantController* c = m_controller.get();
+    const bool sending = c->sending();
+    const auto& selected = c->selected();
+    const bool actOnSelected = selected.has_value() && !sending;
+    m_newButton->setEnabled(!sending);
+    for (QToolButton* button : {m_pinButton, m_archiveButton, m_renameButton, m_deleteButton})
+        button->setEnabled(actOnSelected);
+    m_chatTitle->setText(selected ? selected->title : QStringLiteral("新会话"));
+    const bool pinned = selected && selected->pinned;
+    const bool archived = selected && selected->archived;
+    const QString pinTip = pinned ? QStringLiteral("取消置顶") : QStringLiteral("置顶");
+    m_pinButton->setToolTip(pinTip);
+    ui::nameIconControl(m_pinButton, pinTip);
+    const QString archiveTip = archived ? QStringLiteral("取消归档") : QStringLiteral("归档");
+    m_archiveButton->setToolTip(archiveTip);
+    ui::nameIconControl(m_archiveButton, archiveTip);
+
+    m_attachButton->setEnabled(!c->uploading() && !sending);
+    m_attachButton->setText(c->uploading() ? QStringLiteral("…") : QString());
+    m_attachButton->setToolButtonStyle(c->uploading() ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
+    m_composer->setEnabled(!sending);
+    m_sendButton->setVisible(!sending);
+    m_stopButton->setVisible(sending);
+    m_sendButton->setEnabled(!m_composer->toPlainText().trimmed().isEmpty() || !c->pendingAttachments().empty());
+    for (int i = 0; i < m_pendingLayout->count(); ++i) {
+        if (QWidget* chip = m_pendingLayout->itemAt(i)->widget())
+            chip->setEnabled(!sending);
+    }
+    for (auto& [id, bubble] : m_bubbles)
+        bubble->setSending(sending);
+}
+
+void AiWorkspacePage::updateAgentPanel()
+{
+    const AiAssistantController* c = m_controller.get();
+    while (QLayoutItem* item = m_agentCards->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    if (c->agents().empty())
+        m_agentCards->addWidget(plainLabel(QStringLiteral("暂无可用智能体")));
+    for (const AiAgent& agent : c->agents()) {
+        const QString description = agent.description.isEmpty() ? QStringLiteral("企业智能体") : agent.description;
+        auto* card = new QPushButton();
+        card->setObjectName(QStringLiteral("ai-agent-") + agent.id);
+        card->setProperty("agentCard", true);
+        card->setCheckable(true);
+        card->setChecked(agent.id == c->agentId());
+        card->setEnabled(!c->sending());
+        card->setAccessibleName(agent.name);
+        card->setAccessibleDescription(description);
+        auto* cardLayout = new QVBoxLayout(card);
+        cardLayout->setContentsMargins(10, 8, 10, 8);
+        auto* name = plainLabel(agent.name);
+        name->setStyleSheet(QStringLiteral("font-weight:600; background:transparent;"));
+        auto* text = plainLabel(description);
+        text->setWordWrap(true);
+        text->setMaximumHeight(text->fontMetrics().lineSpacing() * 2 + 2);
+        text->setStyleSheet(QStringLiteral("color:#6b7280; font-size:12px; background:transparent;"));
+        for (QLabel* label : {name, text})
+            label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        cardLayout->addWidget(name);
+        cardLayout->addWidget(text);
+        card->setMinimumHeight(64);
+        const QString id = agent.id;
+        connect(card, &QPushButton::clicked, this, [this, id] {
+            m_controller->chooseAgent(id);
+            updateAgentPanel();
+            updateHeader();
+        });
+        m_agentCards->addWidget(card);
+    }
+    const AiAgent* chosen = c->agentById(c->agentId());
+    m_chosenAgent->setText(chosen ? chosen->name : QString());
+    m_chosenAgent->setVisible(chosen != nullptr);
+    m_capabilities->setText(chosen ? chosen->capabilities.join(QStringLiteral(" · ")) : QString());
+    m_capabilities->setVisible(chosen && !chosen->capabilities.isEmpty());
+    m_toolsToggle->blockSignals(true);
+    m_toolsToggle->setChecked(c->toolsEnabled());
+    m_toolsToggle->blockSignals(false);
+    m_toolsToggle->setEnabled(!c->sending() && !c->tools().isEmpty());
+    m_routeReason->setText(QStringLiteral("本次路由：") + c->routeReason());
+    m_routeReason->setVisible(!c->routeReason().isEmpty());
+    while (QLayoutItem* item = m_toolList->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    if (c->tools().isEmpty())
+        m_toolList->addWidget(plainLabel(QStringLiteral("当前智能体未开放工具")));
+    for (qsizetype i = 0; i < std::min<qsizetype>(kShownTools, c->tools().size()); ++i) {
+        auto* tool = plainLabel(QStringLiteral("✓ ") + c->tools().at(i));
+        tool->setObjectName(QStringLiteral("ai-tool"));
+        tool->setStyleSheet(QStringLiteral("color:#1f7a3a;"));
+        m_toolList->addWidget(tool);
+    }
+}
+
+void AiWorkspacePage::updatePendingAttachments()
+{
+    while (m_pendingLayout->count() > 1) {
+        QLayoutItem* item = m_pendingLayout->takeAt(0);
+        delete item->widget();
+        delete item;
+    }
+    const auto& pending = m_controller->pendingAttachments();
+    int place = 0;
+    for (const AiAttachment& attachment : pending) {
+        auto* chip = new QToolButton();
+        chip->setObjectName(QStringLiteral("ai-pending-attachment-") + attachment.id);
+        chip->setText(attachment.name + QStringLiteral("  ✕"));
+        chip->setToolTip(QStringLiteral("移除"));
+        chip->setAccessibleName(QStringLiteral("移除 ") + attachment.name);
+        const QString id = attachment.id;
+        connect(chip, &QToolButton::clicked, this, [this, id] { m_controller->removePendingAttachment(id); });
+        m_pendingLayout->insertWidget(place++, chip);
+    }
+    m_pendingRow->setVisible(!pending.empty());
+    updateControls();
+}
+
+void AiWorkspacePage::syncMessages()
+{
+    const auto& selected = m_controller->selected();
+    const bool any = selected && !selected->messages.empty();
+    m_messageStack->setCurrentIndex(any ? 1 : 0);
+    std::map<QString, AiMessageBubble*> kept;
+    if (selected) {
+        int place = 0;
+        for (const AiMessage& message : selected->messages) {
+            AiMessageBubble* bubble = nullptr;
+            if (const auto it = m_bubbles.find(message.id); it != m_bubbles.end()) {
+                bubble = it->second;
+                m_bubbles.erase(it);
+            } else {
+                bubble = new AiMessageBubble(message.id, message.isUser());
+                connect(bubble, &AiMessageBubble::copyRequested, this, &AiWorkspacePage::copyMessage);
+                connect(bubble, &AiMessageBubble::editRequested, this, &AiWorkspacePage::openEditDialog);
+                connect(bubble, &AiMessageBubble::retryRequested, this, [this] { m_controller->retry(); });
+            }
+            const AiAgent* agent = m_controller->agentById(message.agentId.isEmpty() ? m_controller->agentId()
+                                                                                    : message.agentId);
+            bubble->setMessage(message, message.isUser() ? QStringLiteral("我")
+                                                         : (agent ? agent->name : QStringLiteral("NuviAI")));
+            bubble->setSending(m_controller->sending());
+            if (m_messageColumn->indexOf(bubble) != place)
+                m_messageColumn->insertWidget(place, bubble);
+            ++place;
+            kept.emplace(message.id, bubble);
+        }
+    }
+    for (auto& [id, bubble] : m_bubbles)
+        bubble->deleteLater();
+    m_bubbles = std::move(kept);
+}
+
+void AiWorkspacePage::updateComposerHeight()
+{
+    const int lines = std::clamp(int(m_composer->document()->lineCount()), 1, 6);
+    const int line = m_composer->fontMetrics().lineSpacing();
+    m_composer->setFixedHeight(lines * line + 26);
+    m_composer->setVerticalScrollBarPolicy(m_composer->document()->lineCount() > 6 ? Qt::ScrollBarAsNeeded
+                                                                                    : Qt::ScrollBarAlwaysOff);
+}
+
+void AiWorkspacePage::scrollToBottomSoon()
+{
+    if (m_scrollQueued)
+        return;
+    m_scrollQueued = true;
+    // After the next frame, once the new text is laid out; one animation, retargeted.
+    QTimer::singleShot(16, this, [this] {
+        m_scrollQueued = false;
+        if (!m_messageList->isVisible())
+            return;
+        QScrollBar* bar = m_messageList->verticalScrollBar();
+        if (bar->value() == bar->maximum())
+            return;
+        m_scrollAnimation->stop();
+        m_scrollAnimation->setStartValue(bar->value());
+        m_scrollAnimation->setEndValue(bar->maximum());
+        m_scrollAnimation->start();
+    });
+}
+
+// ---- dialogs ----------------------------------------------------------------------------------
+
+namespace {
+
+QDialog* dialogFrame(QWidget* parent, const QString& title, QVBoxLayout** body)
+{
+    auto* dialog = new QDialog(parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(title);
+    dialog->setMinimumWidth(420);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(24, 20, 24, 18);
+    layout->setSpacing(12);
+    auto* heading = plainLabel(title);
+    heading->setStyleSheet(QStringLiteral("font-size:17px; font-weight:600;"));
+    layout->addWidget(heading);
+    *body = layout;
+    return dialog;
+}
+
+QHBoxLayout* dialogButtons(QVBoxLayout* layout, QDialog* dialog, QPushButton* confirm)
+{
+    auto* row = new QHBoxLayout();
+    row->addStretch();
+    auto* cancel = new QPushButton(QStringLiteral("取消"));
+    ui::setButtonKind(cancel, ui::ButtonKind::outlined);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    row->addWidget(cancel);
+    row->addWidget(confirm);
+    layout->addLayout(row);
+    return row;
+}
+
+}  // namespace
+
+void AiWorkspacePage::openRenameDialog()
+{
+    if (!m_controller->selected())
+        return;
+    QVBoxLayout* layout = nullptr;
+    QDialog* dialog = dialogFrame(this, QStringLiteral("重命名会话"), &layout);
+    auto* input = new QLineEdit(m_controller->selected()->title);
+    input->setObjectName(QStringLiteral("ai-rename-input"));
+    input->setAccessibleName(QStringLiteral("会话名称"));
+    layout->addWidget(input);
+    auto* save = new QPushButton(QStringLiteral("保存"));
+    save->setObjectName(QStringLiteral("ai-rename-submit"));
+    ui::setButtonKind(save, ui::ButtonKind::filled);
+    dialogButtons(layout, dialog, save);
+    QPointer<AiAssistantController> controller(m_controller.get());
+    const auto submit = [dialog, input, controller] {
+        const QString title = input->text().trimmed();
+        dialog->accept();
+        if (controller)
+            controller->rename(title);
+    };
+    connect(save, &QPushButton::clicked, dialog, submit);
+    connect(input, &QLineEdit::returnPressed, dialog, submit);
+    ui::openDismissibleDialog(dialog);
+    input->setFocus();
+    input->selectAll();
+}
+
+void AiWorkspacePage::openDeleteDialog()
+{
+    if (!m_controller->selected())
+        return;
+    QVBoxLayout* layout = nullptr;
+    QDialog* dialog = dialogFrame(this, QStringLiteral("删除会话？"), &layout);
+    auto* text = plainLabel(QStringLiteral("“") + m_controller->selected()->title + QStringLiteral("”将从会话历史中删除。"));
+    text->setWordWrap(true);
+    layout->addWidget(text);
+    auto* confirm = new QPushButton(QStringLiteral("删除"));
+    confirm->setObjectName(QStringLiteral("ai-delete-confirm"));
+    confirm->setStyleSheet(QStringLiteral("QPushButton { background:#d92d20; color:white; border-radius:8px;"
+                                          " padding:6px 16px; } QPushButton:focus { outline:2px solid #1f2430; }"));
+    dialogButtons(layout, dialog, confirm);
+    QPointer<AiAssistantController> controller(m_controller.get());
+    connect(confirm, &QPushButton::clicked, dialog, [dialog, controller] {
+        dialog->accept();
+        if (controller)
+            controller->deleteSelected();
+    });
+    ui::openDismissibleDialog(dialog);
+}
+
+void AiWorkspacePage::openEditDialog(const QString& messageId)
+{
+    if (!m_controller->mayEditMessage(messageId))
+        return;
+    QString content;
+    for (const AiMessage& message : m_controller->selected()->messages) {
+        if (message.id == messageId)
+            content = message.content;
+    }
+    QVBoxLayout* layout = nullptr;
+    QDialog* dialog = dialogFrame(this, QStringLiteral("编辑并重新发送"), &layout);
+    dialog->setMinimumWidth(520);
+    auto* input = new QPlainTextEdit(content);
+    input->setObjectName(QStringLiteral("ai-edit-message-input"));
+    input->setAccessibleName(QStringLiteral("消息内容"));
+    input->setTabChangesFocus(true);
+    const int line = input->fontMetrics().lineSpacing();
+    input->setMinimumHeight(3 * line + 16);
+    input->setMaximumHeight(10 * line + 16);
+    layout->addWidget(input);
+    auto* send = new QPushButton(QStringLiteral("发送"));
+    send->setObjectName(QStringLiteral("ai-edit-message-submit"));
+    ui::setButtonKind(send, ui::ButtonKind::filled);
+    dialogButtons(layout, dialog, send);
+    QPointer<AiAssistantController> controller(m_controller.get());
+    connect(send, &QPushButton::clicked, dialog, [dialog, input, controller, messageId] {
+        const QString text = input->toPlainText().trimmed();
+        dialog->accept();
+        if (controller && !text.isEmpty())
+            controller->editAndResend(messageId, text);
+    });
+    ui::openDismissibleDialog(dialog);
+    input->setFocus();
+}
+
+void AiWorkspacePage::openManagementDialog()
+{
+    auto* dialog = new QDialog(this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setObjectName(QStringLiteral("ai-management-dialog"));
+    dialog->setWindowTitle(QStringLiteral("AI管理"));
+    auto* layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(32, 32, 32, 32);
+    auto* box = new QFrame();
+    box->setObjectName(QStringLiteral("ai-management-box"));
+    box->setFixedSize(1080, 720);
+    box->setStyleSheet(QStringLiteral("#ai-management-box { background:#ffffff; border-radius:14px; }"));
+    layout->addWidget(box);
+    ui::openDismissibleDialog(dialog);
+}
+
+void AiWorkspacePage::copyMessage(const QString& messageId)
+{
+    if (!m_controller->selected())
+        return;
+    for (const AiMessage& message : m_controller->selected()->messages) {
+        if (message.id != messageId)
+            continue;
+        QApplication::clipboard()->setText(message.content);
+        if (m_toast)
+            m_toast->showToast(QStringLiteral("已复制"));
+        return;
+    }
+}
+
+}  // namespace taliro::ai

@@ -1,0 +1,145 @@
+#pragma once
+
+// The page of the "ai_workspace" module: the assistant with its conversation sidebar, the chat
+// with streamed replies and the agent panel. A long-lived page: every feed hands it a new
+// service of the document, base URL and cookie; the state lives in AiAssistantController.
+
+#include "core/ai/ai_assistant_controller.h"
+#include "core/json/json.h"
+
+#include <QDateTime>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+class QComboBox;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
+class QHBoxLayout;
+class QVariantAnimation;
+
+namespace taliro::ui {
+class ToastHost;
+class RowListView;
+}
+
+namespace taliro::ai {
+
+class AiConversationListModel;
+class AiMessageBubble;
+
+using AiServiceFactory =
+    std::function<std::shared_ptr<AiService>(WorkspaceDocument document, QString baseUrl, QString cookie)>;
+
+// The time label of a conversation: "刚刚", "N 分钟前", "N 小时前", else "M月D日".
+QString relativeTime(const QDateTime& time, const QDateTime& now);
+
+class AiWorkspacePage : public QWidget
+{
+    Q_OBJECT
+public:
+    // Without a factory the page talks to the agent platform (KestrovaAiService).
+    explicit AiWorkspacePage(ui::ToastHost* toast, AiServiceFactory factory = {},
+                             std::shared_ptr<AttachmentPicker> picker = {}, QWidget* parent = nullptr);
+    ~AiWorkspacePage() override;
+
+    // The first call connects; later calls only hand the next action a new service.
+    void setInputs(WorkspaceDocument document, QString baseUrl, QString cookie);
+
+    AiAssistantController* controller() const { return m_controller.get(); }
+    // Whether the agent panel is part of the layout (the page is wide enough).
+    bool agentPanelShown() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void buildMainView(QWidget* main);
+    QWidget* buildHeader();
+    QWidget* buildSidebar();
+    QWidget* buildChat();
+    QWidget* buildAgentPanel();
+
+    void showPageState();
+    void updateHeader();
+    void updateControls();
+    void updateAgentPanel();
+    void updatePendingAttachments();
+    void syncMessages();
+    void updateComposerHeight();
+    void scrollToBottomSoon();
+
+    void openRenameDialog();
+    void openDeleteDialog();
+    void openEditDialog(const QString& messageId);
+    void openManagementDialog();
+    void copyMessage(const QString& messageId);
+
+    ui::ToastHost* m_toast;
+    AiServiceFactory m_factory;
+    std::shared_ptr<AttachmentPicker> m_picker;
+    std::unique_ptr<AiAssistantController> m_controller;
+    WorkspaceDocument m_document;
+
+    QStackedWidget* m_stack = nullptr;
+    QWidget* m_mainView = nullptr;
+    QLabel* m_connectionMessage = nullptr;
+
+    // Header
+    QPushButton* m_managementButton = nullptr;
+    QComboBox* m_agentSelector = nullptr;
+    QLabel* m_routeChip = nullptr;
+    QLabel* m_creditsChip = nullptr;
+    // Banner
+    QWidget* m_banner = nullptr;
+    QLabel* m_bannerText = nullptr;
+    // Sidebar
+    QPushButton* m_newButton = nullptr;
+    QLineEdit* m_search = nullptr;
+    QLabel* m_listHeading = nullptr;
+    QToolButton* m_archiveViewButton = nullptr;
+    AiConversationListModel* m_model = nullptr;
+    ui::RowListView* m_list = nullptr;
+    QLabel* m_emptyList = nullptr;
+    // Chat
+    QLabel* m_chatTitle = nullptr;
+    QToolButton* m_pinButton = nullptr;
+    QToolButton* m_archiveButton = nullptr;
+    QToolButton* m_renameButton = nullptr;
+    QToolButton* m_deleteButton = nullptr;
+    QStackedWidget* m_messageStack = nullptr;
+    QScrollArea* m_messageList = nullptr;
+    QVBoxLayout* m_messageColumn = nullptr;
+    std::map<QString, AiMessageBubble*> m_bubbles;
+    QVariantAnimation* m_scrollAnimation = nullptr;
+    bool m_scrollQueued = false;
+    // Composer
+    QWidget* m_pendingRow = nullptr;
+    QHBoxLayout* m_pendingLayout = nullptr;
+    QToolButton* m_attachButton = nullptr;
+    QPlainTextEdit* m_composer = nullptr;
+    QPushButton* m_sendButton = nullptr;
+    QPushButton* m_stopButton = nullptr;
+    QLabel* m_auditNotice = nullptr;
+    // Agent panel
+    QWidget* m_divider = nullptr;
+    QScrollArea* m_agentPanel = nullptr;
+    QVBoxLayout* m_agentCards = nullptr;
+    QLabel* m_chosenAgent = nullptr;
+    QLabel* m_capabilities = nullptr;
+    QCheckBox* m_toolsToggle = nullptr;
+    QLabel* m_routeReason = nullptr;
+    QVBoxLayout* m_toolList = nullptr;
+};
+
+}  // namespace taliro::ai

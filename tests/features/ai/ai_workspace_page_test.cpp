@@ -1,0 +1,263 @@
+#include "features/ai/ai_markdown_text.h"
+#include "features/ai/ai_message_bubble.h"
+#include "features/ai/ai_workspace_page.h"
+
+#include "fake_ai_service.h"
+#include "wait_for.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QWidget>
+
+using namespace taliro;
+using namespace taliro::ai;
+using taliro::testing::FakeAiService;
+
+namespace {
+
+AiMessage message(QString id, QString role, QString content)
+{
+    AiMessage m;
+    m.id = std::move(id);
+    m.role = std::move(role);
+    m.content = std::move(content);
+    m.createdAt = QDateTime::currentDateTime();
+    return m;
+}
+
+// A page over a fake service with agents, 15 tools and one conversation holding code.
+struct PageFixture
+{
+    std::shared_ptr<FakeAiService> service = std::make_shared<FakeAiService>();
+    std::unique_ptr<AiWorkspacePage> page;
+
+    explicit PageFixture(QStringList scopes = {"tools", "ai_credit_manage"}, int width = 1280)
+    {
+        AiAgent writer{"agent-1", "写作助手", "起草周报、会议纪要和通知", "office", {"文档", "总结"}};
+        AiAgent coder{"agent-2", "代码助手", "", "dev", {}};
+        service->snapshot.agents = {writer, coder};
+        service->snapshot.models = {AiModel{"auto"}};
+        for (int i = 1; i <= 15; ++i)
+            service->snapshot.tools << QStringLiteral("工具%1").arg(i);
+        service->snapshot.scopes = scopes;
+        service->snapshot.remainingCredits = 1280;
+        service->snapshot.conversationAuditNotice = QStringLiteral("企业管理员可审计会话内容");
+        AiConversation c;
+        c.id = "c1";
+        c.title = "季度报告总结";
+        c.updatedAt = QDateTime::currentDateTime().addSecs(-300);
+        c.agentId = "agent-1";
+        c.messages = {message("u1", "user", "帮我写一段排序代码"),
+                      message("a1", "assistant", "好的，下面是示例：\n```python\nprint(sorted([3, 1, 2]))\n```\n完成。")};
+        AiConversation other;
+        other.id = "c2";
+        other.title = "<img src=x>会议纪要";
+        other.updatedAt = QDateTime::currentDateTime().addDays(-2);
+        service->snapshot.conversations = {c, other};
+        service->conversation = c;
+        page = std::make_unique<AiWorkspacePage>(
+            nullptr, [this](WorkspaceDocument, QString, QString) { return std::shared_ptr<AiService>(service); });
+        page->resize(width, 800);
+        page->setInputs(std::make_shared<const JsonObject>(), "http://127.0.0.1", "");
+        page->show();
+        QTest::qWait(50);
+    }
+
+    template<typename T = QWidget>
+    T* find(const QString& name) const { return page->findChild<T*>(name); }
+};
+
+void savePicture(QWidget* widget, const QString& name)
+{
+    const QString folder = qEnvironmentVariable("TALIRO_TEST_TMP", QDir::tempPath());
+    QDir().mkpath(folder);
+    QVERIFY(widget->grab().save(folder + QLatin1Char('/') + name));
+}
+
+}  // namespace
+
+class AiWorkspacePageTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void agentPanelFromWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("1179") << 1179 << false;
+        QTest::newRow("1180") << 1180 << true;
+    }
+    void agentPanelFromWidth()
+    {
+        QFETCH(int, width);
+        PageFixture f({"tools"}, width);
+        QTEST(f.page->agentPanelShown(), "shown");
+    }
+
+    void managementButton_data()
+    {
+        QTest::addColumn<QStringList>("scopes");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("credit manager") << QStringList{"ai_credit_manage"} << true;
+        QTest::newRow("none of the four") << QStringList{"tools"} << false;
+    }
+    void managementButton()
+    {
+        QFETCH(QStringList, scopes);
+        PageFixture f(scopes);
+        QTEST(f.find("ai-management-button")->isVisible(), "shown");
+    }
+
+    void connectionCardAfterAFailedConnect()
+    {
+        auto service = std::make_shared<FakeAiService>();
+        service->failNext = QStringLiteral("NuviAI 网关暂不可用");
+        AiWorkspacePage page(nullptr, [service](WorkspaceDocument, QString, QString) { return service; });
+        page.resize(1280, 800);
+        page.setInputs(std::make_shared<const JsonObject>(), "", "");
+        page.show();
+        QVERIFY(page.findChild<QWidget*>("ai-connect-retry")->isVisible());
+        QVERIFY(!page.findChild<QWidget*>("ai-composer")->isVisible());
+        savePicture(&page, "ai-connection-card.png");
+    }
+
+    void controlsWhileSending_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("new") << "ai-new-conversation" << false;
+        QTest::newRow("pin") << "ai-pin-button" << false;
+        QTest::newRow("archive") << "ai-archive-button" << false;
+        QTest::newRow("rename") << "ai-rename-button" << false;
+        QTest::newRow("delete") << "ai-delete-button" << false;
+        QTest::newRow("attach") << "ai-attach-button" << false;
+        QTest::newRow("composer") << "ai-composer" << false;
+        QTest::newRow("agent selector") << "ai-agent-selector" << false;
+        QTest::newRow("tools") << "ai-tools-toggle" << false;
+        QTest::newRow("agent card") << "ai-agent-agent-2" << false;
+        QTest::newRow("search") << "ai-conversation-search" << true;
+        QTest::newRow("archive view") << "ai-show-archived" << true;
+        QTest::newRow("stop") << "ai-stop-button" << true;
+    }
+    void controlsWhileSending()
+    {
+        QFETCH(QString, name);
+        PageFixture f;
+        f.find<QPlainTextEdit>("ai-composer")->setPlainText(QStringLiteral("再写一个"));
+        QTest::mouseClick(f.find<QAbstractButton>("ai-send-button"), Qt::LeftButton);
+        QVERIFY(f.page->controller()->sending());
+        QVERIFY(!f.find("ai-send-button")->isVisible());
+        QWidget* control = f.find(name);
+        QVERIFY2(control, qPrintable(name));
+        QTEST(control->isEnabled(), "enabled");
+    }
+
+    void streamedReplyOnScreen()
+    {
+        PageFixture f;
+        QWidget* earlier = f.find("ai-message-a1");
+        QVERIFY(earlier);
+        const auto earlierLabels = earlier->findChild<AiMarkdownText*>()->segmentLabels();
+        QStringList before;
+        for (QLabel* label : earlierLabels)
+            before << label->text();
+        QVERIFY(f.find("ai-retry-button")->isVisible());
+        f.find<QPlainTextEdit>("ai-composer")->setPlainText(QStringLiteral("再写一个"));
+        QTest::mouseClick(f.find<QAbstractButton>("ai-send-button"), Qt::LeftButton);
+        QTest::qWait(40);
+        // The empty reply shows its progress, and no copy or retry controls.
+        QVERIFY(!f.find("ai-retry-button")->isVisible());
+        auto* stream = f.service->lastStream();
+        stream->feed({AiStreamEventType::toolStarted, "知识库检索", {}});
+        stream->feed({AiStreamEventType::content, "第一段说明，", {}});
+        stream->feed({AiStreamEventType::content, "接着是代码：\n```js\nconsole.log(1)", {}});
+        QTest::qWait(60);
+        savePicture(f.page.get(), "ai-streaming.png");
+        QStringList after;
+        for (QLabel* label : earlierLabels)
+            after << label->text();
+        QCOMPARE(after, before);
+        const QString id = f.page->controller()->selected()->messages.back().id;
+        auto* text = f.find("ai-message-" + id)->findChild<AiMarkdownText*>();
+        QCOMPARE(text->segmentLabels().size(), size_t(2));
+        QCOMPARE(text->segmentLabels().at(1)->text(), QStringLiteral("js\nconsole.log(1)"));
+        stream->feed({AiStreamEventType::content, "\n```\n结束", {}});
+        stream->feed({AiStreamEventType::toolFinished, "知识库检索", {}});
+        f.service->conversation = f.page->controller()->selected().value();
+        stream->end();
+        QTest::qWait(60);
+        QVERIFY(f.find("ai-send-button")->isVisible());
+        savePicture(f.page.get(), "ai-finished.png");
+    }
+
+    void toolsListTwelve()
+    {
+        PageFixture f;
+        QCOMPARE(f.page->findChildren<QLabel*>("ai-tool").size(), 12);
+    }
+
+    void hostileTextShownLiterally()
+    {
+        AiMessageBubble bubble("m1", false);
+        bubble.setMessage(message("m1", "assistant", "<img src=x><b>粗</b>"), "<i>NuviAI</i>");
+        QLabel* label = bubble.textView()->segmentLabels().at(0);
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+        QCOMPARE(label->text(), QStringLiteral("<img src=x><b>粗</b>"));
+    }
+
+    void relativeTimes_data()
+    {
+        QTest::addColumn<int>("secondsAgo");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("59 s") << 59 << "刚刚";
+        QTest::newRow("30 s ahead") << -30 << "刚刚";
+        QTest::newRow("5 min 30 s") << 330 << "5 分钟前";
+        QTest::newRow("61 min") << 61 * 60 << "1 小时前";
+        QTest::newRow("25 h") << 25 * 3600 << "3月4日";
+    }
+    void relativeTimes()
+    {
+        QFETCH(int, secondsAgo);
+        const QDateTime now(QDate(2026, 3, 5), QTime(12, 0));
+        QTEST(relativeTime(now.addSecs(-secondsAgo), now), "label");
+    }
+
+    void fences_data()
+    {
+        using S = AiMarkdownText::Segment;
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<std::vector<S>>("segments");
+        QTest::newRow("plain") << "你好" << std::vector<S>{{false, "你好"}};
+        QTest::newRow("one opening fence") << "看：```cpp\nint a;\n" << std::vector<S>{{false, "看："}, {true, "cpp\nint a;"}};
+        QTest::newRow("empty segments keep places") << "``````后文```代码```"
+                                                    << std::vector<S>{{false, "后文"}, {true, "代码"}};
+        QTest::newRow("closed block") << "a```\n x \n```b" << std::vector<S>{{false, "a"}, {true, "x"}, {false, "b"}};
+    }
+    void fences()
+    {
+        QFETCH(QString, text);
+        QTEST(AiMarkdownText::split(text), "segments");
+        // Streaming the same text piece by piece ends in the same segments.
+        AiMarkdownText view;
+        for (const QChar ch : text) {
+            view.appendText(QString(ch));
+            view.flush();
+        }
+        QStringList shown;
+        for (QLabel* label : view.segmentLabels())
+            shown << label->text();
+        QStringList expected;
+        for (const auto& segment : AiMarkdownText::split(text))
+            expected << segment.text;
+        QCOMPARE(shown, expected);
+    }
+};
+
+Q_DECLARE_METATYPE(std::vector<taliro::ai::AiMarkdownText::Segment>)
+
+QTEST_MAIN(AiWorkspacePageTest)
+#include "ai_workspace_page_test.moc"

@@ -8,10 +8,12 @@
 #include "app/login_screen.h"
 #include "app/module_page_switch.h"
 #include "app/taliro_native_app.h"
+#include "core/chat/chat_controller.h"
 #include "core/json/lenient.h"
 #include "core/meetings/meeting_console_controller.h"
 #include "core/storage/secure_session_store.h"
 #include "demo_workspace.h"
+#include "features/chat/chat_workspace_page.h"
 #include "features/meetings/meeting_page.h"
 #include "features/meetings/native_trtc_meeting_page.h"
 #include "platform/gui/trtc_video_view.h"
@@ -28,6 +30,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
@@ -382,7 +385,4 @@ void ClientEndToEndTest::chatAgainstTheSimulator()
 }
 
 QTEST_MAIN(ClientEndToEndTest)
-#include <QPlainTextEdit>
-#include "features/chat/chat_workspace_page.h"
-#include "core/chat/chat_controller.h"
 #include "client_e2e_test.moc"

@@ -5,6 +5,7 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
 
@@ -71,6 +72,13 @@ void ArchitectureCanvasView::resizeEvent(QResizeEvent* event)
     QGraphicsView::resizeEvent(event);
     m_coverScale = 0;
     applyTransform();
+}
+
+void ArchitectureCanvasView::paintEvent(QPaintEvent* event)
+{
+    m_paintedRegion = event->region();
+    QGraphicsView::paintEvent(event);
+    m_paintedRegion = QRegion();
 }
 
 void ArchitectureCanvasView::drawBackground(QPainter* painter, const QRectF& rect)

@@ -116,10 +116,10 @@ double buildTime(int departments, int channels, int repetitions)
     return bench::median(times);
 }
 
-// Centres the view on the generated document's middle at `scale`.
-void centre(Canvas& canvas, double scale)
+// Centres the view on scene point `at` (by default the large document's middle) at `scale`.
+void centre(Canvas& canvas, double scale, QPointF at = QPointF(9000, 5000))
 {
-    canvas.controller.setTransform(ViewTransform{scale, 500 - 9000 * scale, 350 - 5000 * scale});
+    canvas.controller.setTransform(ViewTransform{scale, 500 - at.x() * scale, 350 - at.y() * scale});
     settle();
 }
 
@@ -137,9 +137,9 @@ double panStep(Canvas& canvas, double scale, int repetitions)
     return bench::median(times);
 }
 
-double fullRepaint(Canvas& canvas, double scale, int repetitions)
+double fullRepaint(Canvas& canvas, double scale, int repetitions, QPointF at = QPointF(9000, 5000))
 {
-    centre(canvas, scale);
+    centre(canvas, scale, at);
     std::vector<double> times;
     for (int r = 0; r < repetitions; ++r) {
         QElapsedTimer timer;
@@ -187,8 +187,12 @@ int main(int argc, char** argv)
 
     Canvas small(generate(10, 500, 7));
     small.show();
-    const double smallRepaint = fullRepaint(small, 1.0, repetitions);
-    const double largeRepaint = fullRepaint(large, 1.0, repetitions);
+    // The small document is one row of departments: both are compared over its middle, where
+    // each shows the same departments and positions (the large one adds the channels that
+    // cross from other rows).
+    const QPointF firstRow(9000, 550);
+    const double smallRepaint = fullRepaint(small, 1.0, repetitions, firstRow);
+    const double largeRepaint = fullRepaint(large, 1.0, repetitions, firstRow);
     std::printf("zoom 1 full repaint: 200/500 %.2f ms, 2,000/5,000 %.2f ms (%.2fx)\n", smallRepaint, largeRepaint,
                 largeRepaint / smallRepaint);
     const double smallDrag = dragStep(small, repetitions);

@@ -5,6 +5,7 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
 
@@ -73,6 +74,13 @@ void ArchitectureCanvasView::resizeEvent(QResizeEvent* event)
     applyTransform();
 }
 
+void ArchitectureCanvasView::paintEvent(QPaintEvent* event)
+{
+    m_paintedRegion = event->region();
+    QGraphicsView::paintEvent(event);
+    m_paintedRegion = QRegion();
+}
+
 void ArchitectureCanvasView::drawBackground(QPainter* painter, const QRectF& rect)
 {
     painter->fillRect(rect, QColor::fromRgba(kCanvasColor));
@@ -84,8 +92,17 @@ void ArchitectureCanvasView::drawBackground(QPainter* painter, const QRectF& rec
     // At most one line per 6 device pixels.
     const double step = 28.0 * std::max(1.0, std::ceil(6.0 / (28.0 * s)));
     // Hairlines thinner than a device pixel are drawn as one pixel with the coverage as alpha.
-    QColor color = QColor::fromRgba(kGridColor);
-    color.setAlphaF(static_cast<float>(std::clamp(0.55 * s, 0.25, 1.0)));
+    // The lines lie on the plain canvas fill just painted, so the blend is done here once: an
+    // opaque pen lets the raster engine write the pixels directly, where a translucent one sends
+    // every tall line through its thread pool in slices of 64 pixels.
+    const double coverage = std::clamp(0.55 * s, 0.25, 1.0);
+    const QColor grid = QColor::fromRgba(kGridColor);
+    const QColor canvas = QColor::fromRgba(kCanvasColor);
+    const auto mix = [coverage](int line, int ground) {
+        return static_cast<int>(std::lround(line * coverage + ground * (1 - coverage)));
+    };
+    const QColor color(mix(grid.red(), canvas.red()), mix(grid.green(), canvas.green()),
+                       mix(grid.blue(), canvas.blue()));
     QPen pen(color, 0);
     pen.setCosmetic(true);
     painter->save();

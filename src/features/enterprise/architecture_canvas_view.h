@@ -29,8 +29,13 @@ public:
     ArchitectureCanvasScene* canvasScene() const { return m_scene; }
     // Applies the controller's transform to the view.
     void applyTransform();
+    // While a frame is painted: the parts of the viewport it repaints (viewport coordinates).
+    // A diagonal pan exposes two strips whose bounding rectangle is the whole view; large items
+    // use this to draw only into the strips.
+    const QRegion& paintedRegion() const { return m_paintedRegion; }
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void drawBackground(QPainter* painter, const QRectF& rect) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -46,6 +51,7 @@ private:
     double m_coverScale = 0;
     bool m_panning = false;
     QPointF m_lastPanPos;
+    QRegion m_paintedRegion;
 };
 
 }  // namespace taliro::enterprise

@@ -1,6 +1,7 @@
 #include "features/enterprise/architecture_scene_items.h"
 
 #include "core/enterprise_canvas/enterprise_canvas_controller.h"
+#include "features/enterprise/architecture_canvas_view.h"
 
 #include <QGraphicsScene>
 #include <QGraphicsSceneHoverEvent>
@@ -10,7 +11,9 @@
 #include <QStyleOptionGraphicsItem>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <span>
 
 namespace taliro::enterprise {
 
@@ -119,10 +122,15 @@ QPainterPath wholePath(const CubicCurve& curve, int index, int n, const BundleSt
     return path;
 }
 
-// Only the pieces of the curve whose hull meets `area`: 32 sub-cubics (exact pieces of the
-// same curve), or the wave's segments.
-QPainterPath visibleRun(const CubicCurve& curve, const QRectF& area, int index, int n, const BundleStyle& style,
-                        bool thin)
+bool meetsAny(const QRectF& box, const std::span<const QRectF> areas)
+{
+    return std::any_of(areas.begin(), areas.end(), [&](const QRectF& area) { return box.intersects(area); });
+}
+
+// Only the pieces of the curve whose hull meets one of `areas`: 32 sub-cubics (exact pieces of
+// the same curve), or the wave's segments.
+QPainterPath visibleRun(const CubicCurve& curve, const std::span<const QRectF> areas, int index, int n,
+                        const BundleStyle& style, bool thin)
 {
     QPainterPath path;
     bool open = false;
@@ -134,7 +142,10 @@ QPainterPath visibleRun(const CubicCurve& curve, const QRectF& area, int index, 
             const QPointF ca = pa + curve.derivative(a) * ((b - a) / 3);
             const QPointF cb = pb - curve.derivative(b) * ((b - a) / 3);
             const QRectF hull = CubicCurve{pa, ca, cb, pb}.bounds();
-            if (!hull.intersects(area) && !area.contains(hull.topLeft())) {
+            const bool meets = std::any_of(areas.begin(), areas.end(), [&](const QRectF& area) {
+                return hull.intersects(area) || area.contains(hull.topLeft());
+            });
+            if (!meets) {
                 open = false;
                 continue;
             }
@@ -150,7 +161,7 @@ QPainterPath visibleRun(const CubicCurve& curve, const QRectF& area, int index, 
         const double t = j / 64.0;
         const QPointF point = curve.point(t) + waveOffset(curve, t, index, n, style.amplitude);
         const QRectF segment = QRectF(previous, point).normalized().adjusted(-1, -1, 1, 1);
-        if (segment.intersects(area)) {
+        if (meetsAny(segment, areas)) {
             if (!open)
                 path.moveTo(previous);
             path.lineTo(point);
@@ -823,40 +834,56 @@ QRectF ChannelLayerItem::boundingRect() const
     return m_bounds;
 }
 
-void ChannelLayerItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*)
+void ChannelLayerItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget)
 {
     const QRectF exposed = option->exposedRect;
     const double lod = levelOfDetail(painter, option);
     // Far out the curves are hairlines: no smoothing.
     painter->setRenderHint(QPainter::Antialiasing, lod >= 0.4);
-    ++m_stamp;
-    const int x0 = static_cast<int>(std::floor(exposed.left() / kCellSize));
-    const int x1 = static_cast<int>(std::floor(exposed.right() / kCellSize));
-    const int y0 = static_cast<int>(std::floor(exposed.top() / kCellSize));
-    const int y1 = static_cast<int>(std::floor(exposed.bottom() / kCellSize));
-    std::vector<int> visible;
-    const auto collect = [&](const std::vector<int>& list) {
-        for (const int at : list) {
-            if (m_stamps[static_cast<std::size_t>(at)] != m_stamp &&
-                m_bundles[static_cast<std::size_t>(at)].box.intersects(exposed)) {
-                m_stamps[static_cast<std::size_t>(at)] = m_stamp;
-                visible.push_back(at);
-            }
-        }
-    };
-    if (static_cast<qint64>(x1 - x0 + 1) * (y1 - y0 + 1) > m_grid.size()) {
-        for (auto it = m_grid.cbegin(); it != m_grid.cend(); ++it)
-            collect(it.value());
-    } else {
-        for (int x = x0; x <= x1; ++x) {
-            for (int y = y0; y <= y1; ++y) {
-                const auto it = m_grid.constFind(cellKey(x, y));
-                if (it != m_grid.cend())
-                    collect(it.value());
-            }
+    // The exposed rectangle bounds all the parts of the frame; a pan exposes an L of two strips
+    // whose bounds are the whole view. Channels are looked up and stroked per part.
+    QVarLengthArray<QRectF, 8> areas;
+    const auto* view = widget ? qobject_cast<const ArchitectureCanvasView*>(widget->parentWidget()) : nullptr;
+    if (view && view->paintedRegion().rectCount() > 1 && view->paintedRegion().rectCount() <= 8) {
+        const QTransform toItem = painter->worldTransform().inverted();
+        for (const QRect& part : view->paintedRegion()) {
+            const QRectF area = toItem.mapRect(QRectF(part)) & exposed;
+            if (!area.isEmpty())
+                areas.append(area);
         }
     }
-    collect(m_large);
+    if (areas.isEmpty())
+        areas.append(exposed);
+    ++m_stamp;
+    std::vector<int> visible;
+    for (const QRectF& area : areas) {
+        const auto collect = [&](const std::vector<int>& list) {
+            for (const int at : list) {
+                if (m_stamps[static_cast<std::size_t>(at)] != m_stamp &&
+                    m_bundles[static_cast<std::size_t>(at)].box.intersects(area)) {
+                    m_stamps[static_cast<std::size_t>(at)] = m_stamp;
+                    visible.push_back(at);
+                }
+            }
+        };
+        const int x0 = static_cast<int>(std::floor(area.left() / kCellSize));
+        const int x1 = static_cast<int>(std::floor(area.right() / kCellSize));
+        const int y0 = static_cast<int>(std::floor(area.top() / kCellSize));
+        const int y1 = static_cast<int>(std::floor(area.bottom() / kCellSize));
+        if (static_cast<qint64>(x1 - x0 + 1) * (y1 - y0 + 1) > m_grid.size()) {
+            for (auto it = m_grid.cbegin(); it != m_grid.cend(); ++it)
+                collect(it.value());
+        } else {
+            for (int x = x0; x <= x1; ++x) {
+                for (int y = y0; y <= y1; ++y) {
+                    const auto it = m_grid.constFind(cellKey(x, y));
+                    if (it != m_grid.cend())
+                        collect(it.value());
+                }
+            }
+        }
+        collect(m_large);
+    }
     // Later bundles are painted over earlier ones.
     std::sort(visible.begin(), visible.end());
     for (const int at : visible) {
@@ -866,16 +893,20 @@ void ChannelLayerItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* 
         const bool thin = style.width * lod < 2;
         const QPointF d = bundle.curve.p3 - bundle.curve.c2;
         const double angle = std::atan2(d.y(), d.x());
-        // A long bundle is stroked only along the part that crosses the exposed area.
+        // A long bundle is stroked only along the parts that cross the exposed areas.
         const double pad = style.amplitude + style.width + 2;
-        const QRectF clipped = exposed.adjusted(-pad, -pad, pad, pad);
-        const bool whole = clipped.contains(bundle.box);
+        QVarLengthArray<QRectF, 8> clipped;
+        bool whole = false;
+        for (const QRectF& area : areas) {
+            clipped.append(area.adjusted(-pad, -pad, pad, pad));
+            whole = whole || clipped.back().contains(bundle.box);
+        }
         for (int i = 0; i < n; ++i) {
             const Channel& channel = bundle.channels[static_cast<std::size_t>(i)];
             QColor color = QColor::fromRgba(channel.color);
             color.setAlphaF(channel.ghost ? 0.46f : 1.0f);
             const QPainterPath path = whole ? wholePath(bundle.curve, i, n, style, thin)
-                                            : visibleRun(bundle.curve, clipped, i, n, style, thin);
+                                            : visibleRun(bundle.curve, std::span<const QRectF>(clipped.constData(), static_cast<std::size_t>(clipped.size())), i, n, style, thin);
             if (path.isEmpty())
                 continue;
             painter->setBrush(Qt::NoBrush);

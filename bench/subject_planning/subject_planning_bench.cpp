@@ -74,7 +74,8 @@ int main(int argc, char** argv)
     inputs.document = std::make_shared<const JsonObject>(tryParseJson(text)->as_object());
     page.setInputs(inputs);
     page.show();
-    QTest::qWaitForWindowExposed(&page);
+    if (!QTest::qWaitForWindowExposed(&page))
+        qWarning("the page was not exposed; the paint figures are meaningless");
     page.grab();
     const qint64 before = page.planModel()->dataCalls();
     std::vector<double> refreshes;

@@ -1,6 +1,7 @@
 #include "core/subject_planning/subject_planning_reports.h"
 
 #include "core/json/lenient.h"
+#include "core/json/record_readers.h"
 #include "core/json/numbers.h"
 
 #include <QHash>
@@ -14,40 +15,16 @@ namespace taliro::subject_planning {
 
 namespace {
 
+using records::map;
+using records::maps;
+using records::text;
+
 constexpr qint64 kMax = std::numeric_limits<qint64>::max();
 constexpr qint64 kMin = std::numeric_limits<qint64>::min();
 
 bool absent(const JsonValue& value)
 {
     return value.is_null();
-}
-
-QString text(const JsonValue& value, const QString& fallback = {})
-{
-    const QString result = textValue(value);
-    return result.isEmpty() ? fallback : result;
-}
-
-// Only the objects of a list that have at least one key; anything else reads as empty.
-std::vector<const JsonObject*> maps(const JsonValue& value)
-{
-    std::vector<const JsonObject*> result;
-    if (const JsonArray* list = arrayOrNull(value)) {
-        result.reserve(list->size());
-        for (const JsonValue& entry : *list) {
-            const JsonObject* object = objectOrNull(entry);
-            if (object && !object->empty())
-                result.push_back(object);
-        }
-    }
-    return result;
-}
-
-const JsonObject& map(const JsonValue& value)
-{
-    static const JsonObject empty;
-    const JsonObject* object = objectOrNull(value);
-    return object ? *object : empty;
 }
 
 qint64 saturatingAdd(qint64 a, qint64 b)

@@ -2,6 +2,7 @@
 
 #include "core/api/path_segment.h"
 #include "core/json/lenient.h"
+#include "core/json/record_readers.h"
 #include "core/json/numbers.h"
 #include "core/subject_planning/subject_planning_reports.h"
 
@@ -11,31 +12,9 @@ namespace taliro::training {
 
 namespace {
 
-QString text(const JsonValue& value, const QString& fallback = {})
-{
-    const QString result = textValue(value);
-    return result.isEmpty() ? fallback : result;
-}
-
-std::vector<const JsonObject*> maps(const JsonValue& value)
-{
-    std::vector<const JsonObject*> result;
-    if (const JsonArray* list = arrayOrNull(value)) {
-        for (const JsonValue& entry : *list) {
-            const JsonObject* object = objectOrNull(entry);
-            if (object && !object->empty())
-                result.push_back(object);
-        }
-    }
-    return result;
-}
-
-const JsonObject& map(const JsonValue& value)
-{
-    static const JsonObject empty;
-    const JsonObject* object = objectOrNull(value);
-    return object ? *object : empty;
-}
+using records::map;
+using records::maps;
+using records::text;
 
 }  // namespace
 

@@ -272,9 +272,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no token") << QByteArray("{\"gatewayBaseUrl\":\"http:/\/127.0.0.1:1\"}") << "NuviAI登录凭证签发失败。";
+        QTest::newRow("no token") << QByteArray("{\"gatewayBaseUrl\":\"http:/" "/127.0.0.1:1\"}") << "NuviAI登录凭证签发失败。";
         QTest::newRow("blank token") << QByteArray(R"({"accessToken":"  "})") << "NuviAI登录凭证签发失败。";
-        QTest::newRow("file gateway") << QByteArray("{\"accessToken\":\"t\",\"gatewayBaseUrl\":\"file:/\/\/etc\"}") << "NuviAI登录凭证签发失败。";
+        QTest::newRow("file gateway") << QByteArray("{\"accessToken\":\"t\",\"gatewayBaseUrl\":\"file:/" "/" "/etc\"}") << "NuviAI登录凭证签发失败。";
         QTest::newRow("not JSON") << QByteArray("<html>") << "NuviAI返回了无法识别的数据（/api/integrations/kestrova/token-exchange）。";
     }
     void answeredGatewayMustBeAWebAddress()

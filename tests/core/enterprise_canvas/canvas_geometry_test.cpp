@@ -6,6 +6,8 @@
 #include <QSet>
 #include <QTest>
 
+#include <limits>
+
 #include <cmath>
 
 using namespace taliro;
@@ -93,7 +95,7 @@ void CanvasGeometryTest::numbers()
     QFETCH(QString, json);
     QFETCH(double, expected);
     const auto value = tryParseJson(json.toStdString());
-    const JsonValue v = value ? *value : JsonValue(1e400);
+    const JsonValue v = value ? *value : JsonValue(std::numeric_limits<double>::infinity());
     QCOMPARE(numberOf(v, -1), expected);
 }
 

@@ -23,41 +23,7 @@ QFont sized(QFont font, int pixels, int weight = QFont::Normal)
 
 void AnnouncementListModel::setCards(std::vector<ManagementCard> cards)
 {
-    const int oldCount = int(m_cards.size());
-    const int newCount = int(cards.size());
-    if (newCount < oldCount) {
-        beginRemoveRows({}, newCount, oldCount - 1);
-        m_cards.resize(newCount);
-        endRemoveRows();
-    }
-    int first = -1;
-    int last = -1;
-    for (int i = 0; i < std::min(oldCount, newCount); ++i) {
-        if (m_cards[i] == cards[i])
-            continue;
-        m_cards[i] = std::move(cards[i]);
-        if (first < 0)
-            first = i;
-        last = i;
-    }
-    if (first >= 0)
-        Q_EMIT dataChanged(index(first), index(last));
-    if (newCount > oldCount) {
-        beginInsertRows({}, oldCount, newCount - 1);
-        for (int i = oldCount; i < newCount; ++i)
-            m_cards.push_back(std::move(cards[i]));
-        endInsertRows();
-    }
-}
-
-const ManagementCard* AnnouncementListModel::cardAt(int row) const
-{
-    return row >= 0 && row < int(m_cards.size()) ? &m_cards[row] : nullptr;
-}
-
-int AnnouncementListModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(m_cards.size());
+    replaceRows(std::move(cards));
 }
 
 QVariant AnnouncementListModel::data(const QModelIndex& index, int role) const

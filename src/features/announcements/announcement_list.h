@@ -6,27 +6,27 @@
 
 #include "core/announcements/announcement_rules.h"
 
+#include "ui/row_vector_model.h"
+
 #include <QAbstractListModel>
 #include <QStyledItemDelegate>
 
 namespace taliro::announcements {
 
-class AnnouncementListModel : public QAbstractListModel
+class AnnouncementListModel : public ui::RowVectorModel<ManagementCard>
 {
     Q_OBJECT
 public:
     enum Role { KeyRole = Qt::UserRole + 1 };
-    using QAbstractListModel::QAbstractListModel;
+    using ui::RowVectorModel<ManagementCard>::RowVectorModel;
 
     void setCards(std::vector<ManagementCard> cards);
-    const ManagementCard* cardAt(int row) const;
+    const ManagementCard* cardAt(int row) const { return rowAt(row); }
 
-    int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     qint64 dataCalls() const { return m_dataCalls; }
 
 private:
-    std::vector<ManagementCard> m_cards;
     mutable qint64 m_dataCalls = 0;
 };
 

@@ -61,42 +61,7 @@ std::vector<ReportListRow> reportRows(const std::vector<TeacherReportRow>& teach
 
 void ReportListModel::setRows(std::vector<ReportListRow> rows)
 {
-    const int oldCount = int(m_rows.size());
-    const int newCount = int(rows.size());
-    const int common = std::min(oldCount, newCount);
-    if (newCount < oldCount) {
-        beginRemoveRows({}, newCount, oldCount - 1);
-        m_rows.resize(newCount);
-        endRemoveRows();
-    }
-    int firstChanged = -1;
-    int lastChanged = -1;
-    for (int i = 0; i < common; ++i) {
-        if (m_rows[i] == rows[i])
-            continue;
-        m_rows[i] = std::move(rows[i]);
-        if (firstChanged < 0)
-            firstChanged = i;
-        lastChanged = i;
-    }
-    if (firstChanged >= 0)
-        Q_EMIT dataChanged(index(firstChanged), index(lastChanged));
-    if (newCount > oldCount) {
-        beginInsertRows({}, oldCount, newCount - 1);
-        for (int i = oldCount; i < newCount; ++i)
-            m_rows.push_back(std::move(rows[i]));
-        endInsertRows();
-    }
-}
-
-const ReportListRow* ReportListModel::rowAt(int row) const
-{
-    return row >= 0 && row < int(m_rows.size()) ? &m_rows[row] : nullptr;
-}
-
-int ReportListModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(m_rows.size());
+    replaceRows(std::move(rows));
 }
 
 QVariant ReportListModel::data(const QModelIndex& index, int role) const

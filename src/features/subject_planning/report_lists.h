@@ -5,6 +5,8 @@
 
 #include "core/subject_planning/subject_planning_reports.h"
 
+#include "ui/row_vector_model.h"
+
 #include <QAbstractListModel>
 #include <QStyledItemDelegate>
 
@@ -31,24 +33,21 @@ struct ReportListRow
 std::vector<ReportListRow> reportRows(const std::vector<FinanceOrderRow>& orders);
 std::vector<ReportListRow> reportRows(const std::vector<TeacherReportRow>& teachers);
 
-class ReportListModel : public QAbstractListModel
+class ReportListModel : public ui::RowVectorModel<ReportListRow>
 {
     Q_OBJECT
 public:
     enum Role { KeyRole = Qt::UserRole + 1, RowRole };
-    using QAbstractListModel::QAbstractListModel;
+    using ui::RowVectorModel<ReportListRow>::RowVectorModel;
 
     // Replaces the rows in place: changed rows are reported as changed, extra rows inserted or
     // removed at the end, so views keep their scroll position and current row.
     void setRows(std::vector<ReportListRow> rows);
-    const ReportListRow* rowAt(int row) const;
 
-    int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     qint64 dataCalls() const { return m_dataCalls; }
 
 private:
-    std::vector<ReportListRow> m_rows;
     mutable qint64 m_dataCalls = 0;
 };
 

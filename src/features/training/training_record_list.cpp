@@ -29,41 +29,8 @@ void TrainingRecordModel::setCards(std::vector<TrainingCard> cards, bool editabl
 {
     const bool editableChanged = editable != m_editable;
     m_editable = editable;
-    const int oldCount = int(m_cards.size());
-    const int newCount = int(cards.size());
-    if (newCount < oldCount) {
-        beginRemoveRows({}, newCount, oldCount - 1);
-        m_cards.resize(newCount);
-        endRemoveRows();
-    }
-    int first = -1;
-    int last = -1;
-    for (int i = 0; i < std::min(oldCount, newCount); ++i) {
-        if (!editableChanged && m_cards[i] == cards[i])
-            continue;
-        m_cards[i] = std::move(cards[i]);
-        if (first < 0)
-            first = i;
-        last = i;
-    }
-    if (first >= 0)
-        Q_EMIT dataChanged(index(first), index(last));
-    if (newCount > oldCount) {
-        beginInsertRows({}, oldCount, newCount - 1);
-        for (int i = oldCount; i < newCount; ++i)
-            m_cards.push_back(std::move(cards[i]));
-        endInsertRows();
-    }
-}
-
-const TrainingCard* TrainingRecordModel::cardAt(int row) const
-{
-    return row >= 0 && row < int(m_cards.size()) ? &m_cards[row] : nullptr;
-}
-
-int TrainingRecordModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(m_cards.size());
+    // Every card shows whether it can be edited.
+    replaceRows(std::move(cards), editableChanged);
 }
 
 QVariant TrainingRecordModel::data(const QModelIndex& index, int role) const

@@ -6,6 +6,8 @@
 
 #include "core/training/training_records.h"
 
+#include "ui/row_vector_model.h"
+
 #include <QAbstractListModel>
 #include <QStyledItemDelegate>
 
@@ -13,23 +15,21 @@ class QListView;
 
 namespace taliro::training {
 
-class TrainingRecordModel : public QAbstractListModel
+class TrainingRecordModel : public ui::RowVectorModel<TrainingCard>
 {
     Q_OBJECT
 public:
     enum Role { KeyRole = Qt::UserRole + 1, EditKeyRole, EditableRole };
-    using QAbstractListModel::QAbstractListModel;
+    using ui::RowVectorModel<TrainingCard>::RowVectorModel;
 
     void setCards(std::vector<TrainingCard> cards, bool editable);
-    const TrainingCard* cardAt(int row) const;
+    const TrainingCard* cardAt(int row) const { return rowAt(row); }
     bool editable() const { return m_editable; }
 
-    int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     qint64 dataCalls() const { return m_dataCalls; }
 
 private:
-    std::vector<TrainingCard> m_cards;
     bool m_editable = false;
     mutable qint64 m_dataCalls = 0;
 };

@@ -1,5 +1,6 @@
 #include "core/announcements/announcements_controller.h"
 
+#include "core/api/page_write.h"
 #include "core/app_exception.h"
 
 #include <QPointer>
@@ -97,34 +98,17 @@ QCoro::Task<void> AnnouncementsController::run(Method method, QString path, Json
 {
     QPointer<AnnouncementsController> self(this);
     setBusy(true);
-    const PostOp post = m_post;
-    const PutOp put = m_put;
-    const DeleteOp del = m_del;
-    const RefreshOp refresh = m_refresh;
-    std::optional<QString> failure;
-    try {
-        if (method == Method::post && post)
-            co_await post(path, body);
-        else if (method == Method::put && put)
-            co_await put(path, body);
-        else if (method == Method::del && del)
-            co_await del(path);
-        else
-            throw TextException(QStringLiteral("当前无法提交"));
-    } catch (...) {
-        failure = failureText(std::current_exception());
-    }
+    PageWrite write;
+    if (method == Method::post && m_post)
+        write = [post = m_post, path, body]() { return post(path, body); };
+    else if (method == Method::put && m_put)
+        write = [put = m_put, path, body]() { return put(path, body); };
+    else if (method == Method::del && m_del)
+        write = [del = m_del, path]() { return del(path); };
+    const std::optional<QString> failure = co_await writeThenRefresh(QPointer<QObject>(self.data()), write, m_refresh);
     if (!self)
         co_return;
     if (!failure) {
-        try {
-            if (refresh)
-                co_await refresh();
-        } catch (...) {
-            // The root reports its own refresh failures.
-        }
-        if (!self)
-            co_return;
         if (celebrate) {
             setCelebrating(true);
             m_celebrationTimer->stop();

@@ -1,5 +1,6 @@
 #include "core/subject_planning/workbench_controller.h"
 
+#include "core/api/page_write.h"
 #include "core/app_exception.h"
 #include "core/attachments/upload_file_reader.h"
 
@@ -81,31 +82,13 @@ QCoro::Task<void> WorkbenchController::run(QString path, JsonObject body, bool u
 {
     QPointer<WorkbenchController> self(this);
     setBusy(true);
-    const auto send = usePut ? m_put : m_post;
-    const RefreshOp refresh = m_refresh;
-    std::optional<QString> failure;
-    try {
-        if (!send)
-            throw TextException(QStringLiteral("当前无法提交"));
-        co_await send(path, body);
-    } catch (...) {
-        failure = failureText(std::current_exception());
-    }
+    PageWrite write;
+    if (const auto send = usePut ? m_put : m_post)
+        write = [send, path, body]() { return send(path, body); };
+    const std::optional<QString> failure = co_await writeThenRefresh(QPointer<QObject>(self.data()), write, m_refresh);
     if (!self)
         co_return;
-    if (!failure) {
-        try {
-            if (refresh)
-                co_await refresh();
-        } catch (...) {
-            // The root reports its own refresh failures.
-        }
-        if (!self)
-            co_return;
-        Q_EMIT notice(success);
-    } else {
-        Q_EMIT notice(failurePrefix + *failure);
-    }
+    Q_EMIT notice(failure ? failurePrefix + *failure : success);
     setBusy(false);
 }
 

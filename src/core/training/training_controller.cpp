@@ -1,5 +1,6 @@
 #include "core/training/training_controller.h"
 
+#include "core/api/page_write.h"
 #include "core/app_exception.h"
 
 #include <QPointer>
@@ -45,31 +46,13 @@ QCoro::Task<void> TrainingController::run(QString path, JsonObject body, bool us
         co_return;
     QPointer<TrainingController> self(this);
     setBusy(true);
-    const auto send = usePut ? m_put : m_post;
-    const RefreshOp refresh = m_refresh;
-    std::optional<QString> failure;
-    try {
-        if (!send)
-            throw TextException(QStringLiteral("当前无法提交"));
-        co_await send(path, body);
-    } catch (...) {
-        failure = failureText(std::current_exception());
-    }
+    PageWrite write;
+    if (const auto send = usePut ? m_put : m_post)
+        write = [send, path, body]() { return send(path, body); };
+    const std::optional<QString> failure = co_await writeThenRefresh(QPointer<QObject>(self.data()), write, m_refresh);
     if (!self)
         co_return;
-    if (!failure) {
-        try {
-            if (refresh)
-                co_await refresh();
-        } catch (...) {
-            // The root reports its own refresh failures.
-        }
-        if (!self)
-            co_return;
-        Q_EMIT notice(success);
-    } else {
-        Q_EMIT notice(*failure);
-    }
+    Q_EMIT notice(failure ? *failure : success);
     setBusy(false);
 }
 

@@ -3,6 +3,7 @@
 #include "features/announcements/announcement_carousel.h"
 #include "features/announcements/announcement_dialog.h"
 #include "features/announcements/announcement_list.h"
+#include "ui/layout/page_header.h"
 #include "ui/button_kind.h"
 #include "ui/dialog_dismissal.h"
 #include "ui/glyph_icons.h"
@@ -50,29 +51,12 @@ AnnouncementsWorkspacePage::AnnouncementsWorkspacePage(ui::ToastHost* toast, Pag
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    auto* header = new QWidget(this);
-    auto* headerLayout = new QHBoxLayout(header);
-    headerLayout->setContentsMargins(20, 18, 20, 14);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(4);
-    auto* title = new QLabel(QStringLiteral("公告与喜报"), header);
-    title->setStyleSheet(QStringLiteral("font-size: 25px; font-weight: 900;"));
-    auto* subtitle = new QLabel(QStringLiteral("已发布内容面向正常用户展示；草稿和撤回内容仅管理人员可见。"), header);
-    subtitle->setWordWrap(true);
-    subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(ui::theme::kMutedText)));
-    texts->addWidget(title);
-    texts->addWidget(subtitle);
-    headerLayout->addLayout(texts, 1);
-    m_createButton = new QPushButton(QStringLiteral("新建喜报"), header);
+    m_createButton = new QPushButton(QStringLiteral("新建喜报"), this);
     m_createButton->setObjectName(QStringLiteral("announcement-create-button"));
     m_createButton->setIcon(ui::glyphIcon(ui::Glyph::campaign, Qt::white));
     ui::setButtonKind(m_createButton, ui::ButtonKind::filled);
-    headerLayout->addWidget(m_createButton, 0, Qt::AlignVCenter);
-    layout->addWidget(header);
-    auto* divider = new QFrame(this);
-    divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background: %1;").arg(QLatin1String(ui::theme::kOutline)));
-    layout->addWidget(divider);
+    ui::addPageHeader(layout, QStringLiteral("公告与喜报"),
+                      QStringLiteral("已发布内容面向正常用户展示；草稿和撤回内容仅管理人员可见。"), m_createButton);
 
     auto* content = new QWidget(this);
     auto* contentLayout = new QVBoxLayout(content);

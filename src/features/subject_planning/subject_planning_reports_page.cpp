@@ -2,6 +2,7 @@
 
 #include "core/subject_planning/subject_planning_reports.h"
 #include "features/subject_planning/report_lists.h"
+#include "ui/layout/page_header.h"
 #include "ui/layout/flow_row.h"
 #include "ui/row_list_view.h"
 #include "ui/theme/theme.h"
@@ -35,25 +36,9 @@ SubjectPlanningReportsPage::SubjectPlanningReportsPage(SubjectPlanningReportsVie
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    auto* header = new QWidget(this);
-    auto* headerLayout = new QVBoxLayout(header);
-    headerLayout->setContentsMargins(20, 18, 20, 14);
-    headerLayout->setSpacing(4);
-    m_title = new QLabel(finance ? QStringLiteral("财务核算") : QStringLiteral("教师周报月报"), header);
-    m_title->setStyleSheet(QStringLiteral("font-size: 25px; font-weight: 900;"));
-    auto* subtitle = new QLabel(finance ? QStringLiteral("每笔成交、续费和学科订单按服务器订单 ID 独立展示。")
-                                        : QStringLiteral("按服务器中的真实课后反馈和课程记录自动汇总。"),
-                                header);
-    subtitle->setWordWrap(true);
-    subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(ui::theme::kMutedText)));
-    headerLayout->addWidget(m_title);
-    headerLayout->addWidget(subtitle);
-    layout->addWidget(header);
-
-    auto* divider = new QFrame(this);
-    divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background: %1;").arg(QLatin1String(ui::theme::kOutline)));
-    layout->addWidget(divider);
+    m_title = ui::addPageHeader(layout, finance ? QStringLiteral("财务核算") : QStringLiteral("教师周报月报"),
+                                finance ? QStringLiteral("每笔成交、续费和学科订单按服务器订单 ID 独立展示。")
+                                        : QStringLiteral("按服务器中的真实课后反馈和课程记录自动汇总。"));
 
     auto* content = new QWidget(this);
     auto* contentLayout = new QVBoxLayout(content);

@@ -2,6 +2,7 @@
 
 #include "features/training/training_dialogs.h"
 #include "features/training/training_record_list.h"
+#include "ui/layout/page_header.h"
 #include "ui/button_kind.h"
 #include "ui/dialog_dismissal.h"
 #include "ui/glyph_icons.h"
@@ -27,29 +28,12 @@ TrainingWorkspacePage::TrainingWorkspacePage(ui::ToastHost* toast, QWidget* pare
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    auto* header = new QWidget(this);
-    auto* headerLayout = new QHBoxLayout(header);
-    headerLayout->setContentsMargins(20, 18, 20, 14);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(4);
-    auto* title = new QLabel(QStringLiteral("教研培训考核"), header);
-    title->setStyleSheet(QStringLiteral("font-size: 25px; font-weight: 900;"));
-    auto* subtitle = new QLabel(QStringLiteral("三天培训、笔试、试讲和入职状态使用服务器同一份记录。"), header);
-    subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(ui::theme::kMutedText)));
-    texts->addWidget(title);
-    texts->addWidget(subtitle);
-    headerLayout->addLayout(texts, 1);
-    m_createButton = new QPushButton(QStringLiteral("开始培训"), header);
+    m_createButton = new QPushButton(QStringLiteral("开始培训"), this);
     m_createButton->setObjectName(QStringLiteral("training-create-button"));
     m_createButton->setIcon(ui::glyphIcon(ui::Glyph::person, Qt::white));
     ui::setButtonKind(m_createButton, ui::ButtonKind::filled);
-    headerLayout->addWidget(m_createButton, 0, Qt::AlignVCenter);
-    layout->addWidget(header);
-
-    auto* divider = new QFrame(this);
-    divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background: %1;").arg(QLatin1String(ui::theme::kOutline)));
-    layout->addWidget(divider);
+    ui::addPageHeader(layout, QStringLiteral("教研培训考核"),
+                      QStringLiteral("三天培训、笔试、试讲和入职状态使用服务器同一份记录。"), m_createButton);
 
     m_body = new QStackedWidget(this);
     m_model = new TrainingRecordModel(this);

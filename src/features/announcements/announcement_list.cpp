@@ -12,13 +12,6 @@ namespace {
 constexpr int kGap = 10;
 constexpr int kPadding = 16;
 
-QFont sized(QFont font, int pixels, int weight = QFont::Normal)
-{
-    font.setPixelSize(pixels);
-    font.setWeight(QFont::Weight(weight));
-    return font;
-}
-
 }  // namespace
 
 void AnnouncementListModel::setCards(std::vector<ManagementCard> cards)
@@ -79,8 +72,8 @@ void AnnouncementCardDelegate::paint(QPainter* painter, const QStyleOptionViewIt
     const QRect inner = frame.toRect().adjusted(kPadding, 14, -kPadding, -14);
     const QColor ink = ui::theme::color(ui::theme::kText);
     const QColor muted = ui::theme::color(ui::theme::kMutedText);
-    const QFont bold = sized(option.font, 15, QFont::ExtraBold);
-    const QFont plain = sized(option.font, 13);
+    const QFont bold = ui::theme::pixelFont(option.font, 15, QFont::ExtraBold);
+    const QFont plain = ui::theme::pixelFont(option.font, 13);
     const QFontMetrics plainMetrics(plain);
 
     // The menu's "⋯" at the right.

@@ -14,13 +14,6 @@ namespace {
 constexpr int kBadgeSize = 40;
 constexpr int kPadding = 16;
 
-QFont sized(QFont font, int pixels, int weight = QFont::Normal)
-{
-    font.setPixelSize(pixels);
-    font.setWeight(QFont::Weight(weight));
-    return font;
-}
-
 }  // namespace
 
 std::vector<ReportListRow> reportRows(const std::vector<FinanceOrderRow>& orders)
@@ -123,7 +116,7 @@ void ReportCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         painter->setBrush(QColor(0xDBEAFE));
         painter->drawEllipse(badge);
         painter->setPen(QColor(0x1E3A8A));
-        painter->setFont(sized(option.font, 16, QFont::Bold));
+        painter->setFont(ui::theme::pixelFont(option.font, 16, QFont::Bold));
         painter->drawText(badge, Qt::AlignCenter, row->badge);
     }
 
@@ -133,8 +126,8 @@ void ReportCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 
     const QColor ink = ui::theme::color(ui::theme::kText);
     const QColor muted = ui::theme::color(ui::theme::kMutedText);
-    const QFont bold = sized(option.font, 15, QFont::Bold);
-    const QFont plain = sized(option.font, 13);
+    const QFont bold = ui::theme::pixelFont(option.font, 15, QFont::Bold);
+    const QFont plain = ui::theme::pixelFont(option.font, 13);
     const int lineHeight = 22;
     int y = text.top();
     painter->setFont(bold);

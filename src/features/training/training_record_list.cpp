@@ -16,13 +16,6 @@ constexpr int kGap = 10;
 constexpr int kTileSpacing = 8;
 constexpr int kHeaderHeight = 50;
 
-QFont sized(QFont font, int pixels, int weight = QFont::Normal)
-{
-    font.setPixelSize(pixels);
-    font.setWeight(QFont::Weight(weight));
-    return font;
-}
-
 }  // namespace
 
 void TrainingRecordModel::setCards(std::vector<TrainingCard> cards, bool editable)
@@ -96,8 +89,8 @@ void TrainingCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
         ui::paintFocusOutline(*painter, frame, 16);
 
     const QRect inner = frame.toRect().adjusted(kPadding, kPadding, -kPadding, -kPadding);
-    const QFont bold = sized(option.font, 16, QFont::Bold);
-    const QFont plain = sized(option.font, 13);
+    const QFont bold = ui::theme::pixelFont(option.font, 16, QFont::Bold);
+    const QFont plain = ui::theme::pixelFont(option.font, 13);
     const QColor ink = ui::theme::color(ui::theme::kText);
     const QColor muted = ui::theme::color(ui::theme::kMutedText);
 
@@ -144,10 +137,10 @@ void TrainingCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
         painter->setBrush(fill);
         painter->drawRoundedRect(box, 10, 10);
         painter->setPen(muted);
-        painter->setFont(sized(option.font, 12));
+        painter->setFont(ui::theme::pixelFont(option.font, 12));
         painter->drawText(box.adjusted(10, 6, -10, -kTileHeight / 2), Qt::AlignLeft | Qt::AlignVCenter, tile.label);
         painter->setPen(ink);
-        painter->setFont(sized(option.font, 14, QFont::Bold));
+        painter->setFont(ui::theme::pixelFont(option.font, 14, QFont::Bold));
         painter->drawText(box.adjusted(10, kTileHeight / 2 - 2, -10, -6), Qt::AlignLeft | Qt::AlignVCenter,
                           QFontMetrics(painter->font()).elidedText(tile.value, Qt::ElideRight, kTileWidth - 20));
     }

@@ -3,6 +3,7 @@
 // The application's look: one stylesheet, a palette from the seed colour, and the font family.
 
 #include <QColor>
+#include <QFont>
 #include <QString>
 
 class QApplication;
@@ -29,6 +30,14 @@ inline constexpr int kCardOutlineWidth = 1;
 inline constexpr char kCardProperty[] = "card";
 
 inline QColor color(const char* hex) { return QColor(QString::fromLatin1(hex)); }
+
+// `font` at a pixel size and weight, for text a delegate paints.
+inline QFont pixelFont(QFont font, int pixels, int weight = QFont::Normal)
+{
+    font.setPixelSize(pixels);
+    font.setWeight(QFont::Weight(weight));
+    return font;
+}
 }  // namespace theme
 
 // The application's stylesheet.

@@ -103,7 +103,8 @@ int main(int argc, char** argv)
         }
         // A publish plays the overlay.
         page.runAction(3, announcements::AnnouncementAction::publish);
-        QTest::qWaitFor([&page] { return page.overlayOpacity() >= 1.0; }, 3000);
+        if (!QTest::qWaitFor([&page] { return page.overlayOpacity() >= 1.0; }, 3000))
+            qWarning("the overlay did not fade in within 3 s; the picture shows it part-way");
         save(&page, folder, QStringLiteral("page_announcements_overlay"));
     }
     return 0;

@@ -4,6 +4,15 @@
 
 namespace taliro::bench {
 
+namespace {
+
+std::string two(int n)
+{
+    return (n < 10 ? "0" : "") + std::to_string(n);
+}
+
+}  // namespace
+
 std::string generateSubjectPlanningJson(int plans, int lessons, int orders)
 {
     static const char* const kSubjects[] = {"数学", "英语", "物理", "化学", "语文", "生物", "历史", "地理", "政治"};
@@ -40,7 +49,9 @@ std::string generateSubjectPlanningJson(int plans, int lessons, int orders)
         for (int o = orderFrom; o < orderTo; ++o) {
             out += (o > orderFrom ? "," : "");
             out += R"({"id":"po-)" + std::to_string(o) + R"(","subjectName":")" + kSubjects[o % 9] +
-                   R"(","lessonCount":20,"amount":)" + (o % 2 ? "5600" : "5600.5") + R"(,"status":")" +
+                   R"(","lessonCount":20,"amount":)" + (o % 2 ? "5600" : "5600.5") +
+                   R"(,"createdAt":"2026-)" + two(1 + o % 12) + "-" + two(1 + o % 28) + "T" + two(o % 24) + ":" +
+                   two(o % 60) + R"(:00","status":")" +
                    (o % 3 ? "scheduled" : "finance_pending") + R"(","paymentMethodName":"微信企业收款码"})";
         }
         out += "]}}";
@@ -52,6 +63,36 @@ std::string generateSubjectPlanningJson(int plans, int lessons, int orders)
                R"(","subjectName":"数学","lessonNo":3,"content":"课堂表现良好"})";
     }
     out += R"(],"riskItems":[]})";
+    return out;
+}
+
+std::string generateTutoringRecordsJson(int plans, int lessons, int orders, int trainingRecords, int announcements)
+{
+    static const char* const kStages[] = {"笔试", "试讲", "跟课", "独立授课"};
+    static const char* const kStates[] = {"通过", "待考核", "未通过", "补训中", ""};
+    std::string out = generateSubjectPlanningJson(plans, lessons, orders);
+    out.pop_back();  // the closing brace
+    out += R"(,"user":{"id":"t-0","name":"老师0","role":"admin"},"trainingRecords":[)";
+    for (int i = 0; i < trainingRecords; ++i) {
+        const std::string n = std::to_string(i);
+        out += (i ? "," : "");
+        out += R"({"id":"tr-)" + n + R"(","userId":"t-)" + std::to_string(i % 200) + R"(","intendedSubjectId":"sub-)" +
+               std::to_string(i % 9) + R"(","stage":")" + kStages[i % 4] + R"(","writtenExam":")" + kStates[i % 5] +
+               R"(","demoLesson":")" + kStates[(i + 1) % 5] + R"(","status":")" + kStates[(i + 2) % 5] +
+               R"(","teachingHours":)" + std::to_string(i % 120) + "}";
+    }
+    out += R"(],"globalAnnouncements":[)";
+    static const char* const kStatus[] = {"published", "draft", "retracted", "published"};
+    for (int i = 0; i < announcements; ++i) {
+        const std::string n = std::to_string(i);
+        out += (i ? "," : "");
+        out += R"({"id":"an-)" + n + R"(","status":")" + kStatus[i % 4] + R"(","studentName":"学生)" + n +
+               R"(","subjectId":"sub-)" + std::to_string(i % 9) + R"(","subjectName":"数学","originalScore":)" +
+               std::to_string(60 + i % 30) + R"(,"newScore":)" + std::to_string(90 + i % 10) +
+               R"(,"title":"成绩提升喜报","description":"经过一学期的努力，成绩显著提升","date":"2026-)" +
+               two(1 + i % 12) + "-" + two(1 + i % 28) + R"("})";
+    }
+    out += "]}";
     return out;
 }
 

@@ -313,6 +313,43 @@ void drawGlyph(QPainter& p, Glyph glyph, const QColor& color)
         p.drawLine(QPointF(12, 5), QPointF(12, 19));
         p.drawLine(QPointF(5, 12), QPointF(19, 12));
         break;
+    case Glyph::screenShare:
+        p.drawRoundedRect(QRectF(3, 4.5, 18, 12.5), 1.8, 1.8);
+        p.drawLine(QPointF(8.5, 20.5), QPointF(15.5, 20.5));
+        p.drawLine(QPointF(12, 17), QPointF(12, 20.5));
+        p.drawLine(QPointF(12, 14), QPointF(12, 8));
+        p.drawPolyline(QPolygonF({QPointF(9, 10.8), QPointF(12, 7.8), QPointF(15, 10.8)}));
+        break;
+    case Glyph::copy:
+        p.drawRoundedRect(QRectF(8.5, 8, 11.5, 13), 1.8, 1.8);
+        p.drawPolyline(QPolygonF({QPointF(15.5, 8), QPointF(15.5, 4.8), QPointF(14, 3.3), QPointF(5.5, 3.3),
+                                  QPointF(4, 4.8), QPointF(4, 15.2), QPointF(5.5, 16.7), QPointF(8.5, 16.7)}));
+        break;
+    case Glyph::callEnd: {
+        // A handset lying on its back: the receiver put down.
+        QPainterPath path;
+        path.moveTo(3, 14.5);
+        path.cubicTo(7.5, 9, 16.5, 9, 21, 14.5);
+        path.lineTo(19, 17);
+        path.lineTo(15.8, 15.6);
+        path.lineTo(15.6, 12.8);
+        path.cubicTo(13.2, 12, 10.8, 12, 8.4, 12.8);
+        path.lineTo(8.2, 15.6);
+        path.lineTo(5, 17);
+        path.closeSubpath();
+        p.drawPath(path);
+        break;
+    }
+    case Glyph::microphoneOff:
+        p.drawRoundedRect(QRectF(9, 3.5, 6, 11), 3, 3);
+        p.drawArc(QRectF(5.5, 6.5, 13, 11.5), 180 * 16, 180 * 16);
+        p.drawLine(QPointF(12, 18), QPointF(12, 21));
+        p.drawLine(QPointF(4.5, 4), QPointF(19.5, 20));
+        break;
+    case Glyph::pencil:
+        closedOutline({QPointF(15.5, 4.5), QPointF(19.5, 8.5), QPointF(8.5, 19.5), QPointF(4, 20), QPointF(4.5, 15.5)});
+        p.drawLine(QPointF(13, 7), QPointF(17, 11));
+        break;
     case Glyph::microphone:
         p.drawRoundedRect(QRectF(9, 3.5, 6, 11), 3, 3);
         p.drawArc(QRectF(5.5, 6.5, 13, 11.5), 180 * 16, 180 * 16);

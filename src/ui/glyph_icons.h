@@ -19,7 +19,9 @@ enum class Glyph {
     lock, logout, back, sync, cloudCheck, cloudOff,
     file, timerOff,
     // Meetings
-    login, record, stop, videoFile, checkCircle,
+    login, record, stop, videoFile, checkCircle, screenShare, copy, callEnd, microphoneOff,
+    // Editing
+    pencil,
     // Chat
     search, more, close, plus, microphone, star, pin, bellOff, forward, errorCircle,
 };

@@ -7,6 +7,7 @@
 #include <QAbstractListModel>
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace taliro::ui {
@@ -52,8 +53,12 @@ protected:
             Q_EMIT dataChanged(index(first), index(last));
         if (newCount > oldCount) {
             beginInsertRows({}, oldCount, newCount - 1);
-            for (int i = oldCount; i < newCount; ++i)
-                m_rows.push_back(std::move(rows[i]));
+            if (oldCount == 0) {
+                m_rows = std::move(rows);
+            } else {
+                m_rows.reserve(newCount);
+                std::move(rows.begin() + oldCount, rows.end(), std::back_inserter(m_rows));
+            }
             endInsertRows();
         }
     }

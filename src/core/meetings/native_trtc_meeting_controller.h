@@ -47,6 +47,8 @@ struct TrtcRemoteUserState
     bool videoMuted = true;
     bool audioMuted = true;
     bool subStreamAvailable = false;
+
+    friend bool operator==(const TrtcRemoteUserState&, const TrtcRemoteUserState&) = default;
 };
 
 // The room page's dialogs. Once the page is gone the controller holds none and asks nothing.

@@ -147,31 +147,58 @@ QString lessonRate(qint64 valid, qint64 lessons)
     return QString::number(percent) + QLatin1Char('%');
 }
 
-std::vector<JsonObject> paymentOrders(const JsonObject& document)
+namespace {
+
+// An order of a plan, read in place: the report walks tens of thousands of them, so nothing is
+// copied out of the document.
+struct OrderRef
 {
-    struct Keyed
-    {
-        QString createdAt;
-        JsonObject order;
-    };
-    std::vector<Keyed> keyed;
-    for (const JsonObject* plan : maps(field(document, "plans"))) {
-        const JsonValue planId = jsonText(textValue(field(*plan, "id")));
-        const JsonValue studentName = jsonText(textValue(field(*plan, "studentName")));
-        for (const JsonObject* order : maps(field(map(field(*plan, "payment")), "orders"))) {
-            Keyed entry{text(field(*order, "createdAt")), *order};
-            entry.order["_planId"] = planId;
-            entry.order["_studentName"] = studentName;
-            keyed.push_back(std::move(entry));
-        }
+    QString createdAt;
+    const JsonObject* order;
+    const JsonValue* planId;       // the plan's id as text
+    const JsonValue* studentName;  // the plan's student name as text
+};
+
+struct PlanKeys
+{
+    JsonValue planId;
+    JsonValue studentName;
+};
+
+// The orders of all plans sorted by the "createdAt" text, greatest first (stable; orders without
+// a time come last). `keys` holds what the entries point to.
+std::vector<OrderRef> sortedOrders(const JsonObject& document, std::vector<PlanKeys>& keys)
+{
+    const auto plans = maps(field(document, "plans"));
+    keys.clear();
+    keys.reserve(plans.size());  // the entries point into it: never reallocated
+    std::vector<OrderRef> refs;
+    for (const JsonObject* plan : plans) {
+        keys.push_back({jsonText(textValue(field(*plan, "id"))), jsonText(textValue(field(*plan, "studentName")))});
+        const PlanKeys& planKeys = keys.back();
+        for (const JsonObject* order : maps(field(map(field(*plan, "payment")), "orders")))
+            refs.push_back({text(field(*order, "createdAt")), order, &planKeys.planId, &planKeys.studentName});
     }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    std::stable_sort(refs.begin(), refs.end(), [](const OrderRef& a, const OrderRef& b) {
         return QString::compare(a.createdAt, b.createdAt, Qt::CaseSensitive) > 0;
     });
+    return refs;
+}
+
+}  // namespace
+
+std::vector<JsonObject> paymentOrders(const JsonObject& document)
+{
+    std::vector<PlanKeys> keys;
+    const std::vector<OrderRef> refs = sortedOrders(document, keys);
     std::vector<JsonObject> result;
-    result.reserve(keyed.size());
-    for (Keyed& entry : keyed)
-        result.push_back(std::move(entry.order));
+    result.reserve(refs.size());
+    for (const OrderRef& ref : refs) {
+        JsonObject order = *ref.order;
+        order["_planId"] = *ref.planId;
+        order["_studentName"] = *ref.studentName;
+        result.push_back(std::move(order));
+    }
     return result;
 }
 
@@ -182,13 +209,15 @@ FinanceReport financeReport(const JsonObject& document)
         handoffs.insert(textValue(field(*record, "planId")), record);  // a later record wins
 
     FinanceReport report;
-    const std::vector<JsonObject> orders = paymentOrders(document);
+    std::vector<PlanKeys> keys;
+    const std::vector<OrderRef> orders = sortedOrders(document, keys);
     report.orders.reserve(orders.size());
     qint64 total = 0;
     qint64 confirmedTotal = 0;
     qint64 confirmed = 0;
     qint64 pending = 0;
-    for (const JsonObject& order : orders) {
+    for (const OrderRef& ref : orders) {
+        const JsonObject& order = *ref.order;
         const QString status = text(field(order, "status"));
         const qint64 cents = amountCents(field(order, "amount"));
         total = saturatingAdd(total, cents);
@@ -203,13 +232,16 @@ FinanceReport financeReport(const JsonObject& document)
         FinanceOrderRow row;
         const QString id = text(field(order, "id"));
         row.key = QStringLiteral("finance-order-") + id;
-        const QString subject =
-            text(field(order, "subjectName"), text(field(order, "subjectId"), QStringLiteral("未指定学科")));
-        row.title = text(field(order, "_studentName"), QStringLiteral("未命名学生")) + QStringLiteral(" · ") + subject;
+        QString subject = text(field(order, "subjectName"));
+        if (subject.isEmpty())
+            subject = text(field(order, "subjectId"), QStringLiteral("未指定学科"));
+        row.title = text(*ref.studentName, QStringLiteral("未命名学生")) + QStringLiteral(" · ") + subject;
         const JsonValue& lessons = absent(field(order, "lessonCount")) ? field(order, "hours") : field(order, "lessonCount");
-        row.subtitle = text(field(order, "courseType"), text(field(order, "type"), QStringLiteral("课程")))
-                       + QStringLiteral(" · ") + count(reportInteger(lessons)) + QStringLiteral(" 课时 · 订单 ") + id;
-        const auto handoff = handoffs.constFind(text(field(order, "_planId")));
+        QString course = text(field(order, "courseType"));
+        if (course.isEmpty())
+            course = text(field(order, "type"), QStringLiteral("课程"));
+        row.subtitle = course + QStringLiteral(" · ") + count(reportInteger(lessons)) + QStringLiteral(" 课时 · 订单 ") + id;
+        const auto handoff = handoffs.constFind(text(*ref.planId));
         if (handoff != handoffs.constEnd()) {
             const JsonObject& owner = map(field(**handoff, "owner"));
             row.subtitle += QStringLiteral(" · 客户归属 ") + text(field(owner, "name"), QStringLiteral("待确认"))

@@ -68,7 +68,14 @@ QLabel* makePill(QWidget* parent, const QColor& color)
 
 void styleControl(QPushButton* button, ui::Glyph glyph, const QString& label, bool active, bool danger, bool enabled)
 {
+    // Every notification of the room restyles the controls; a style sheet is re-parsed and the
+    // button re-polished on each set, so only what changed is applied.
     const QString background = danger ? kRed.name() : active ? kBlue.name() : QStringLiteral("#334155");
+    const QString key = QStringLiteral("%1|%2|%3").arg(int(glyph)).arg(background, label);
+    button->setEnabled(enabled);
+    if (button->property("taliroControlStyle").toString() == key)
+        return;
+    button->setProperty("taliroControlStyle", key);
     button->setStyleSheet(QStringLiteral("QPushButton{color:white;border:none;border-radius:10px;padding:0 14px;"
                                          "background:%1;}QPushButton:disabled{background:#1f2937;color:#9ca3af;}"
                                          "QPushButton:focus{outline:none;border:2px solid #bfdbfe;}")
@@ -76,7 +83,6 @@ void styleControl(QPushButton* button, ui::Glyph glyph, const QString& label, bo
     button->setIcon(ui::glyphIcon(glyph, Qt::white));
     button->setIconSize(QSize(18, 18));
     button->setText(label);
-    button->setEnabled(enabled);
 }
 
 QString elided(const QLabel* label, const QString& text, int width)
@@ -166,13 +172,18 @@ QString MeetingTile::nameText() const
 
 void MeetingTile::setUser(const TrtcRemoteUserState& user)
 {
+    // The room re-renders every tile on each notification; only the one whose state changed
+    // has anything to redo.
+    if (m_user && *m_user == user)
+        return;
+    m_user = user;
     const QString name = m_isLocal ? QStringLiteral("我") : user.displayName;
     m_name->setAccessibleName(name);
     m_name->setText(elided(m_name, name, m_bar->width() - 90));
     m_share->setVisible(user.subStreamAvailable);
     if (user.subStreamAvailable)
-        ui::showStateIcon(m_share, ui::glyphIcon(ui::Glyph::apps, kLightBlue).pixmap(16, 16), "共享屏幕中");
-    ui::showStateIcon(m_mic, ui::glyphIcon(user.audioMuted ? ui::Glyph::timerOff : ui::Glyph::bell,
+        ui::showStateIcon(m_share, ui::glyphIcon(ui::Glyph::screenShare, kLightBlue).pixmap(16, 16), "共享屏幕中");
+    ui::showStateIcon(m_mic, ui::glyphIcon(user.audioMuted ? ui::Glyph::microphoneOff : ui::Glyph::microphone,
                                            user.audioMuted ? kLightRed : Qt::white).pixmap(16, 16),
                       user.audioMuted ? "麦克风已关闭" : "麦克风已开启");
     ui::showStateIcon(m_cam, ui::glyphIcon(ui::Glyph::video, user.videoMuted ? kLightRed : Qt::white).pixmap(16, 16),
@@ -331,7 +342,7 @@ void NativeTrtcMeetingPage::buildCompactView(QWidget* view)
     column->setSpacing(8);
     auto* top = new QHBoxLayout();
     auto* icon = new QLabel(card);
-    icon->setPixmap(ui::glyphIcon(ui::Glyph::apps, kLightBlue).pixmap(18, 18));
+    icon->setPixmap(ui::glyphIcon(ui::Glyph::screenShare, kLightBlue).pixmap(18, 18));
     ui::markDecorative(icon);
     m_compactTitle = new QLabel(card);
     m_compactTitle->setTextFormat(Qt::PlainText);
@@ -429,17 +440,18 @@ void NativeTrtcMeetingPage::renderControls()
     const bool idle = !c.busy();
     const bool recording = !c.recordingTaskId().isEmpty();
     for (QPushButton* mic : {m_mic, m_compactMic})
-        styleControl(mic, ui::Glyph::bell, c.micMuted() ? "开麦" : "静音", !c.micMuted(), false, idle);
+        styleControl(mic, c.micMuted() ? ui::Glyph::microphoneOff : ui::Glyph::microphone,
+                     c.micMuted() ? "开麦" : "静音", !c.micMuted(), false, idle);
     for (QPushButton* camera : {m_camera, m_compactCamera})
         styleControl(camera, ui::Glyph::video, c.cameraOff() ? "开视频" : "关视频", !c.cameraOff(), false, idle);
-    styleControl(m_screen, ui::Glyph::apps, c.screenSharing() ? "停共享" : "共享屏幕", c.screenSharing(), false, idle);
+    styleControl(m_screen, ui::Glyph::screenShare, c.screenSharing() ? "停共享" : "共享屏幕", c.screenSharing(), false, idle);
     styleControl(m_record, ui::Glyph::record, recording ? "停录制" : "录制", recording, false, c.canRecord() && idle);
     styleControl(m_invite, ui::Glyph::person, "邀请成员", false, false, idle);
-    styleControl(m_copy, ui::Glyph::file, "复制邀请", false, false, true);
+    styleControl(m_copy, ui::Glyph::copy, "复制邀请", false, false, true);
     styleControl(m_share, ui::Glyph::campaign, "分享至群", false, false, idle);
     m_share->setVisible(c.canShareToGroups());
     for (QPushButton* end : {m_end, m_compactEnd}) {
-        styleControl(end, ui::Glyph::logout, "结束会议", false, true, idle);
+        styleControl(end, ui::Glyph::callEnd, "结束会议", false, true, idle);
         end->setVisible(c.canEndMeeting());
     }
     for (QPushButton* leave : {m_leave, m_compactLeave})
@@ -465,6 +477,7 @@ void NativeTrtcMeetingPage::renderTiles()
     }
     m_localTile->setUser(local);
 
+    bool created = false;
     QStringList order;
     QSet<QString> present;
     for (const TrtcRemoteUserState& user : users) {
@@ -477,6 +490,7 @@ void NativeTrtcMeetingPage::renderTiles()
             connect(tile->view(), &TrtcVideoView::viewCreated, this,
                     [this, userId](int id) { m_controller->setRemoteViewId(userId, id); });
             m_tiles.insert(user.userId, tile);
+            created = true;
         }
         tile->setUser(user);
     }
@@ -507,9 +521,12 @@ void NativeTrtcMeetingPage::renderTiles()
         for (int col = 0; col < 3; ++col)
             m_gridLayout->setColumnStretch(col, col < m_columns ? 1 : 0);
     }
-    m_localTile->setFixedHeight(tileHeight);
-    for (MeetingTile* tile : std::as_const(m_tiles))
-        tile->setFixedHeight(tileHeight);
+    if (tileHeight != m_tileHeight || created) {
+        m_tileHeight = tileHeight;
+        m_localTile->setFixedHeight(tileHeight);
+        for (MeetingTile* tile : std::as_const(m_tiles))
+            tile->setFixedHeight(tileHeight);
+    }
 }
 
 void NativeTrtcMeetingPage::close(bool result)

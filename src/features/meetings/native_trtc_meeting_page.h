@@ -10,6 +10,8 @@
 #include <QHash>
 #include <QWidget>
 
+#include <optional>
+
 #include <memory>
 
 class QGridLayout;
@@ -72,6 +74,7 @@ private:
     std::unique_ptr<NativeTrtcMeetingController> m_controller;
     bool m_closed = false;
     int m_columns = 2;
+    int m_tileHeight = -1;  // the height last given to the tiles
 
     QStackedLayout* m_stack = nullptr;
     QWidget* m_roomView = nullptr;
@@ -127,6 +130,7 @@ protected:
 
 private:
     bool m_isLocal;
+    std::optional<TrtcRemoteUserState> m_user;
     TrtcVideoView* m_view;
     QWidget* m_bar;
     QLabel* m_name;

@@ -1,6 +1,7 @@
 #include "platform/gui/local_trtc_cloud.h"
 
 #include "platform/gui/trtc_video_view.h"
+#include "platform/gui/x11_window_list.h"
 
 #include <QCamera>
 #include <QElapsedTimer>
@@ -156,6 +157,7 @@ QCoro::Task<std::optional<QList<TrtcScreenSource>>> LocalTrtcCloud::getScreenCap
                                         int(geometry.width() * screens[i]->devicePixelRatio()),
                                         int(geometry.height() * screens[i]->devicePixelRatio())});
     }
+    sources.append(x11ClientWindows());
     co_return sources;
 }
 

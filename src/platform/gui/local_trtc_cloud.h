@@ -2,8 +2,8 @@
 
 // The media engine of the Linux client. No vendor engine is available here, so room entry is
 // answered locally (valid credentials enter, others are refused), the local camera is previewed
-// through QtMultimedia when one exists (else a drawn placeholder), screens are offered as
-// capture sources, and no remote media is carried.
+// through QtMultimedia when one exists (else a drawn placeholder), screens and, under X11, other
+// applications' windows are offered as capture sources, and no remote media is carried.
 
 #include "platform/trtc_cloud.h"
 

@@ -340,6 +340,9 @@ void MeetingRoomPageTest::screenshots()
     inputs.credentials = fixtureObject(kCredentials);
     inputs.conversationKind = "group";
     inputs.conversationId = "g1";
+    inputs.contacts = {fixtureObject(R"({"id":"t1","name":"王老师","role":"teacher"})"),
+                       fixtureObject(R"({"id":"p1","name":"陈家长","role":"parent"})"),
+                       fixtureObject(R"({"id":"s1","name":"李同学","role":"student"})")};
     inputs.groups = {fixtureObject(R"({"id":"g1"})"),
                      fixtureObject(R"({"id":"g2","name":"张子涵 · 高三正式专属群","memberIds":["a","b","c"]})"),
                      fixtureObject(R"({"id":"g3","name":"陈可欣 · 体验课服务群","memberIds":["a","b"]})")};
@@ -387,6 +390,12 @@ void MeetingRoomPageTest::screenshots()
     QTest::qWait(30);
     QVERIFY(share->grab().save(folder + "/meeting-share.png"));
     share->reject();
+    page.findChild<QPushButton*>("meeting-invite")->click();
+    QDialog* invite = nullptr;
+    QTRY_VERIFY((invite = page.findChild<QDialog*>("meeting-invite-dialog")) && invite->isVisible());
+    QTest::qWait(30);
+    QVERIFY(invite->grab().save(folder + "/meeting-invite.png"));
+    invite->reject();
     page.findChild<QPushButton*>("meeting-end")->click();
     QDialog* end = nullptr;
     QTRY_VERIFY((end = page.findChild<QDialog*>("meeting-end-dialog")) && end->isVisible());

@@ -6,6 +6,7 @@
 
 #include <QLocale>
 #include <QPointer>
+#include <QRegularExpression>
 
 namespace taliro::plans {
 
@@ -33,7 +34,11 @@ void PlanEditorController::applyServerPlan(const JsonObject& plan)
 
 QString PlanEditorController::syncedText(const QTime& time)
 {
-    return QStringLiteral("已同步 ") + QLocale::system().toString(time, QLocale::ShortFormat);
+    // The system's short time of day, hours and minutes only (some locales' short form has seconds).
+    const QLocale locale = QLocale::system();
+    QString format = locale.timeFormat(QLocale::ShortFormat);
+    format.remove(QRegularExpression(QStringLiteral("[:.]?s+")));
+    return QStringLiteral("已同步 ") + locale.toString(time, format.trimmed());
 }
 
 void PlanEditorController::setSaving(bool saving)

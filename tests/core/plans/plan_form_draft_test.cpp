@@ -280,7 +280,7 @@ void PlanFormDraftTest::editorSaves()
     put.reply = fixtureObject(R"({"id":"a/b","studentName":"新名"})");
     PlanEditorController editor(fixtureObject(R"({"id":"a/b","studentName":"旧名"})"), JsonObject());
     editor.setPut(put.op());
-    editor.setClock([] { return QTime(9, 5); });
+    editor.setClock([] { return QTime(9, 5, 47); });
     QStringList notices;
     connect(&editor, &PlanEditorController::notice, this, [&](const QString& text) { notices << text; });
     std::vector<JsonObject> saved;
@@ -293,7 +293,8 @@ void PlanFormDraftTest::editorSaves()
     QCOMPARE(saved.size(), size_t(1));
     QCOMPARE(jsonOf(saved[0]), QStringLiteral(R"({"id":"a/b","studentName":"新名"})"));
     QCOMPARE(syncTexts[0][0].toString(), QStringLiteral("保存中..."));
-    QCOMPARE(editor.syncText(), PlanEditorController::syncedText(QTime(9, 5)));
+    QCOMPARE(editor.syncText(), PlanEditorController::syncedText(QTime(9, 5, 47)));
+    QVERIFY2(!editor.syncText().contains(QStringLiteral("47")), qPrintable(editor.syncText()));
     QVERIFY(editor.syncText().startsWith(QStringLiteral("已同步 ")));
     QVERIFY(!editor.syncFailed());
     QCOMPARE(notices, QStringList{QStringLiteral("已保存到服务器")});

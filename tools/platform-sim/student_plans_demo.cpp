@@ -151,8 +151,8 @@ FakeResponse saveForm(JsonObject& plan, const JsonObject& body)
         plan["gradeBand"] = fromQString(band);
     // A formal student is in service; a trial one stays in the trial.
     const bool formal = textValue(field(body, "profileStatus")) == QLatin1String("formal");
-    if (textValue(field(plan, "status")).isEmpty() || textValue(field(plan, "status")) == QLatin1String("体验课中") ||
-        textValue(field(plan, "status")) == QLatin1String("服务中"))
+    const QString status = textValue(field(plan, "status"));
+    if (status.isEmpty() || status == QStringLiteral("体验课中") || status == QStringLiteral("服务中"))
         plan["status"] = formal ? "服务中" : "体验课中";
     plan["updatedAt"] = fromQString(nowText());
     metricsOf(plan)["profileCompletionRate"] = completionRate(plan);

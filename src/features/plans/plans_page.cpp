@@ -132,6 +132,11 @@ void PlansPage::setInputs(PlansInputs inputs)
     m_controller->setInputs(std::move(inputs.document), std::move(post), std::move(inputs.onChanged));
 }
 
+PlanEditor* PlansPage::editor() const
+{
+    return m_editor;
+}
+
 void PlansPage::createTrialPlan()
 {
     m_controller->createTrialPlan();

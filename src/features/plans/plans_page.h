@@ -45,7 +45,7 @@ public:
     void setArchiveCardFactory(ArchiveCardFactory factory) { m_archiveCardFactory = std::move(factory); }
 
     PlansController* controller() const { return m_controller; }
-    PlanEditor* editor() const { return m_editor; }
+    PlanEditor* editor() const;
     QPushButton* createButton() const { return m_createButton; }
     QLineEdit* searchField() const { return m_search; }
     ui::RowListView* list() const { return m_list; }

@@ -160,7 +160,6 @@ QWidget* PlanEditor::buildBasicCard(QWidget* parent)
     trialBox->setStyleSheet(QStringLiteral("QLabel { font-weight: 800; color: %1; background: #F8FAFC; border: 1px solid %2;"
                                            " border-radius: 12px; padding: 8px 12px; }")
                                 .arg(QLatin1String(ui::theme::kSeed), QLatin1String(ui::theme::kOutline)));
-    trialBox->setFocusPolicy(Qt::TabFocus);
     m_trialSubjectsCell = labelledField(QStringLiteral("体验课科目"), trialBox, gridHost);
     grid->addWidget(m_trialSubjectsCell);
     m_subject = new QComboBox(gridHost);

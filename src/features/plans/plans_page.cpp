@@ -71,8 +71,9 @@ PlansPage::PlansPage(ui::ToastHost* toast, QWidget* parent)
     m_search->setPlaceholderText(QStringLiteral("搜索学生、年级、状态"));
     m_search->setAccessibleName(QStringLiteral("搜索学生、年级、状态"));
     m_search->setClearButtonEnabled(true);
-    m_search->addAction(ui::glyphIcon(ui::Glyph::search, ui::theme::color(ui::theme::kMutedText)),
-                        QLineEdit::LeadingPosition);
+    QAction* searchIcon = m_search->addAction(ui::glyphIcon(ui::Glyph::search, ui::theme::color(ui::theme::kMutedText)),
+                                              QLineEdit::LeadingPosition);
+    searchIcon->setText(QStringLiteral("搜索"));
     column->addWidget(m_search);
 
     m_model = new StudentPlanListModel(m_controller, this);
@@ -125,7 +126,6 @@ PlansPage::PlansPage(ui::ToastHost* toast, QWidget* parent)
 void PlansPage::setInputs(PlansInputs inputs)
 {
     m_api = inputs.api;
-    m_document = inputs.document;
     PostOp post;
     if (m_api)
         post = m_api->pageOperations().post;

@@ -61,7 +61,6 @@ private:
     ui::ToastHost* m_toast;
     PlansController* m_controller;
     QPointer<ApiClient> m_api;
-    WorkspaceDocument m_document;
     ArchiveCardFactory m_archiveCardFactory;
     QPushButton* m_createButton = nullptr;
     QLineEdit* m_search = nullptr;

@@ -70,7 +70,6 @@ PlansPage::PlansPage(ui::ToastHost* toast, QWidget* parent)
     m_search->setObjectName(QStringLiteral("plans-search"));
     m_search->setPlaceholderText(QStringLiteral("搜索学生、年级、状态"));
     m_search->setAccessibleName(QStringLiteral("搜索学生、年级、状态"));
-    m_search->setClearButtonEnabled(true);
     QAction* searchIcon = m_search->addAction(ui::glyphIcon(ui::Glyph::search, ui::theme::color(ui::theme::kMutedText)),
                                               QLineEdit::LeadingPosition);
     searchIcon->setText(QStringLiteral("搜索"));

@@ -8,6 +8,7 @@
 #include "features/enterprise/enterprise_list_page.h"
 #include "features/enterprise/files_workspace_page.h"
 #include "features/meetings/meeting_page.h"
+#include "features/plans/plans_page.h"
 #include "features/subject_planning/subject_planning_classroom_page.h"
 #include "features/subject_planning/subject_planning_reports_page.h"
 #include "features/subject_planning/subject_planning_workbench_page.h"
@@ -132,6 +133,8 @@ QWidget* ModulePageSwitch::create(const QString& id)
         return new announcements::AnnouncementsWorkspacePage(m_toast);
     if (id == QLatin1String("subject_planning.training"))
         return new training::TrainingWorkspacePage(m_toast);
+    if (id == QLatin1String("subject_planning.students") || id == QLatin1String("subject_planning.goal_decomposition"))
+        return new plans::PlansPage(m_toast);
     // The chat, AI and student-plans workspaces describe what they offer until
     // they are built.
     return new CapabilityWorkspacePage();
@@ -212,6 +215,13 @@ void ModulePageSwitch::feed(const ResolvedAppModule& module, QWidget* page)
                 guard->replaceWorkspace(std::move(next));
         };
         chatPage->setInputs(std::move(inputs));
+    } else if (auto* plansPage = qobject_cast<plans::PlansPage*>(page)) {
+        // The page hands back a document it built (a new or saved plan in it); no refetch.
+        QPointer<AppRoot> guard(root);
+        plansPage->setInputs(PlansInputs{root->api(), document, [guard](JsonObject next) {
+                                             if (guard)
+                                                 guard->replaceWorkspace(std::move(next));
+                                         }});
     } else if (auto* capability = qobject_cast<CapabilityWorkspacePage*>(page)) {
         capability->setModule(module);
     }

@@ -3,6 +3,7 @@
 #include "classroom_demo.h"
 #include "subject_planning_demo.h"
 #include "demo_architecture.h"
+#include "student_plans_demo.h"
 #include "tutoring_records_demo.h"
 
 #include "core/json/lenient.h"
@@ -153,6 +154,7 @@ PlatformSimulator::PlatformSimulator(DemoWorkspace workspace, quint16 port, QObj
             },
             [this](const QString& userId, const JsonObject& card) { return storeMessage(userId, true, card); }});
     addDemoArchitecture(m_document);
+    addStudentPlanProfiles(m_document);
     // The listed versions: the current one is the document itself; older ones hold fewer
     // channels, as the tenant built them up.
     const JsonObject current = asMap(field(m_document, "enterpriseArchitecture"));
@@ -320,6 +322,17 @@ FakeResponse PlatformSimulator::dispatch(const RecordedRequest& request)
             documentChanged();
             publishEvent(tutoringChange->businessType, tutoringChange->eventType, tutoringChange->businessId,
                          {QStringLiteral("plans"), QStringLiteral("lessonFeedbacks")});
+            if (tutoringChange->eventType == QLatin1String("lesson_feedback.sent"))
+                postFeedbackToGroup(userId, tutoringChange->businessId);
+        }
+        return *answer;
+    }
+    // The student plans page: a new trial plan, a saved form.
+    if (auto answer = studentPlansWrite(m_document, request, &tutoringChange)) {
+        if (tutoringChange) {
+            documentChanged();
+            publishEvent(tutoringChange->businessType, tutoringChange->eventType, tutoringChange->businessId,
+                         {QStringLiteral("plans")});
         }
         return *answer;
     }
@@ -527,6 +540,27 @@ FakeResponse PlatformSimulator::storeMessage(const QString& userId, bool group, 
     publishEvent(group ? QStringLiteral("group-messages") : QStringLiteral("direct-messages"),
                  QStringLiteral("message.created"), target, {QStringLiteral("chat")});
     return FakeResponse::json(200, message);
+}
+
+void PlatformSimulator::postFeedbackToGroup(const QString& userId, const QString& recordId)
+{
+    const JsonObject* record = findById(field(m_document, "lessonFeedbacks"), recordId);
+    if (!record)
+        return;
+    const QString planId = textValue(field(*record, "planId"));
+    const QString draft = textValue(field(*record, "aiDraft"));
+    if (planId.isEmpty() || draft.isEmpty())
+        return;
+    for (const JsonObject& group : listOfMaps(field(m_document, "serviceGroups"))) {
+        if (textValue(field(group, "planId")) != planId)
+            continue;
+        JsonObject message;
+        message["groupId"] = field(group, "id");
+        message["kind"] = "message";
+        message["text"] = fromQString(draft);
+        storeMessage(userId, true, message);
+        return;
+    }
 }
 
 FakeResponse PlatformSimulator::markConversationRead(const QString& userId, const JsonObject& body)

@@ -86,6 +86,8 @@ private:
     testing::FakeResponse markNotification(const QString& id, const JsonObject& body);
     testing::FakeResponse channelAction(const QString& runId, const JsonObject& body);
     testing::FakeResponse storeMessage(const QString& userId, bool group, const JsonObject& body);
+    // A sent lesson feedback's draft, posted into the service group of its plan.
+    void postFeedbackToGroup(const QString& userId, const QString& recordId);
     testing::FakeResponse markConversationRead(const QString& userId, const JsonObject& body);
     testing::FakeResponse conversations(const QString& userId, const QUrlQuery& query) const;
     testing::FakeResponse messages(const QString& userId, const QUrlQuery& query) const;

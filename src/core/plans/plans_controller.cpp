@@ -1,5 +1,6 @@
 #include "core/plans/plans_controller.h"
 
+#include "core/app_exception.h"
 #include "core/json/lenient.h"
 
 #include <QPointer>
@@ -132,7 +133,7 @@ QCoro::Task<void> PlansController::createTrialPlan()
             throw std::runtime_error("当前无法提交");
         reply = co_await post(QStringLiteral("/api/plans"), body);
     } catch (...) {
-        failure = readableApiError(std::current_exception());
+        failure = failureText(std::current_exception());
     }
     if (!self)
         co_return;

@@ -233,6 +233,10 @@ void AccessibilityTest::pageTree_data()
                              << "暂无成交或续费订单";
     QTest::newRow("teacher reports") << "subject_planning.reports" << "" << QStringList{"教师周报月报", "教师", "有效率"}
                                      << "暂无教师上课记录";
+    QTest::newRow("student plans") << "subject_planning.students" << ""
+                                   << QStringList{"学生规划", "新建体验课档案", "搜索学生、年级、状态", "学生档案",
+                                                  "保存到服务器", "学生姓名", "删除阶段"}
+                                   << "暂无学生档案";
     QTest::newRow("training") << "subject_planning.training" << "" << QStringList{"教研培训考核", "开始培训", "培训记录"}
                               << "暂无培训记录";
     QTest::newRow("announcements") << "announcements" << ""

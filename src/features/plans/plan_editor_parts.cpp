@@ -1,0 +1,202 @@
+#include "features/plans/plan_editor_parts.h"
+
+#include "core/json/lenient.h"
+#include "ui/accessibility.h"
+#include "ui/glyph_icons.h"
+#include "ui/layout/section_title.h"
+#include "ui/theme/theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QEvent>
+#include <QLineEdit>
+#include <QTextBlock>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace taliro::plans {
+
+LinesEdit::LinesEdit(int minLines, int maxLines, QWidget* parent)
+    : QPlainTextEdit(parent), m_minLines(minLines), m_maxLines(maxLines)
+{
+    setTabChangesFocus(true);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(document(), &QTextDocument::contentsChanged, this, &LinesEdit::fit);
+    fit();
+}
+
+void LinesEdit::fit()
+{
+    const int lineHeight = fontMetrics().lineSpacing();
+    int lines = 0;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
+        lines += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
+    lines = std::clamp(lines, m_minLines, m_maxLines);
+    // What the frame, the theme's padding and the border take around the text.
+    const int chrome = viewport()->height() > 0 ? height() - viewport()->height() : 2 * frameWidth();
+    setFixedHeight(lines * lineHeight + int(document()->documentMargin() * 2) + chrome + 2);
+}
+
+void LinesEdit::changeEvent(QEvent* event)
+{
+    QPlainTextEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        fit();
+}
+
+void LinesEdit::resizeEvent(QResizeEvent* event)
+{
+    QPlainTextEdit::resizeEvent(event);
+    fit();
+}
+
+StudentScoreEditor::StudentScoreEditor(StudentScoreDraft* row, QWidget* parent) : QWidget(parent)
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    auto* name = new QLabel(row->subjectName, this);
+    name->setFixedWidth(58);
+    name->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    layout->addWidget(name);
+    const QString labels[3] = {QStringLiteral("起始分/区间"), QStringLiteral("当前分"), QStringLiteral("目标分")};
+    QString* texts[3] = {&row->startRange, &row->currentScore, &row->targetScore};
+    for (int i = 0; i < 3; ++i) {
+        auto* edit = new QLineEdit(*texts[i], this);
+        edit->setCursorPosition(0);
+        edit->setPlaceholderText(labels[i]);
+        edit->setAccessibleName(row->subjectName + u' ' + labels[i]);
+        QString* text = texts[i];
+        connect(edit, &QLineEdit::textChanged, this, [text](const QString& value) { *text = value; });
+        layout->addWidget(edit, 1);
+        m_fields[i] = edit;
+    }
+}
+
+TargetRowEditor::TargetRowEditor(TargetRowDraft* row, std::function<void()> onRemove, QWidget* parent)
+    : QWidget(parent)
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    const QString labels[4] = {QStringLiteral("阶段"), QStringLiteral("目标"), QStringLiteral("负责人"),
+                               QStringLiteral("检查节点")};
+    QString* texts[4] = {&row->stage, &row->target, &row->owner, &row->checkpoint};
+    const int stretch[4] = {2, 4, 2, 2};
+    for (int i = 0; i < 4; ++i) {
+        auto* edit = new QLineEdit(*texts[i], this);
+        edit->setCursorPosition(0);
+        edit->setPlaceholderText(labels[i]);
+        edit->setToolTip(labels[i]);
+        edit->setAccessibleName(labels[i]);
+        QString* text = texts[i];
+        connect(edit, &QLineEdit::textChanged, this, [text](const QString& value) { *text = value; });
+        layout->addWidget(edit, stretch[i]);
+        m_fields[i] = edit;
+    }
+    auto* progress = new QLabel(QString::number(row->progress) + u'%', this);
+    progress->setFixedWidth(96);
+    progress->setAlignment(Qt::AlignCenter);
+    progress->setAccessibleName(QStringLiteral("系统进度 ") + progress->text());
+    progress->setToolTip(QStringLiteral("系统进度"));
+    progress->setStyleSheet(QStringLiteral("QLabel { font-weight: 800; color: %1; background: #F8FAFC;"
+                                           " border: 1px solid %2; border-radius: 12px; padding: 8px 0; }")
+                                .arg(QLatin1String(ui::theme::kSeed), QLatin1String(ui::theme::kOutline)));
+    layout->addWidget(progress);
+    m_remove = new QToolButton(this);
+    m_remove->setIcon(ui::glyphIcon(ui::Glyph::close, ui::theme::color(ui::theme::kMutedText)));
+    m_remove->setAutoRaise(true);
+    ui::nameIconControl(m_remove, QStringLiteral("删除阶段"));
+    connect(m_remove, &QToolButton::clicked, this, [onRemove = std::move(onRemove)] {
+        if (onRemove)
+            onRemove();
+    });
+    layout->addWidget(m_remove);
+}
+
+void TargetRowEditor::setRemovable(bool removable)
+{
+    m_remove->setEnabled(removable);
+}
+
+AutomaticMetricsPanel::AutomaticMetricsPanel(QWidget* parent) : QWidget(parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 8, 0, 8);
+    layout->setSpacing(10);
+    auto* head = new QHBoxLayout();
+    auto* title = new QLabel(QStringLiteral("系统自动进度"), this);
+    title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 800;"));
+    head->addWidget(title);
+    head->addWidget(chipLabel(QStringLiteral("不可手填"), this));
+    head->addStretch(1);
+    layout->addLayout(head);
+    auto* tiles = new QHBoxLayout();
+    tiles->setSpacing(12);
+    const std::pair<const char*, const char*> kTiles[3] = {
+        {"档案完整度", "按已录入信息计算"}, {"上课完成", "按课堂状态计算"}, {"作业完成", "按提交/批改计算"}};
+    for (int i = 0; i < 3; ++i) {
+        auto* tile = new QFrame(this);
+        tile->setObjectName(QStringLiteral("metricTile"));
+        tile->setStyleSheet(QStringLiteral("QFrame#metricTile { background: #EFF6FF; border-radius: 12px; }"));
+        auto* column = new QVBoxLayout(tile);
+        column->setContentsMargins(14, 12, 14, 12);
+        column->setSpacing(4);
+        auto* label = new QLabel(QString::fromUtf8(kTiles[i].first), tile);
+        label->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(ui::theme::kMutedText)));
+        m_values[i] = new QLabel(tile);
+        m_values[i]->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 800;"));
+        auto* caption = new QLabel(QString::fromUtf8(kTiles[i].second), tile);
+        caption->setStyleSheet(QStringLiteral("font-size: 11px; color: %1;").arg(QLatin1String(ui::theme::kMutedText)));
+        column->addWidget(label);
+        column->addWidget(m_values[i]);
+        column->addWidget(caption);
+        tiles->addWidget(tile, 1);
+    }
+    layout->addLayout(tiles);
+    setMetrics(JsonObject());
+}
+
+void AutomaticMetricsPanel::setMetrics(const JsonObject& metrics)
+{
+    // An absent metric shows 0; a present one as the server sent it.
+    const auto metric = [&](const char* key) {
+        const JsonValue& value = field(metrics, key);
+        return value.is_null() ? QStringLiteral("0") : textValue(value);
+    };
+    const QString texts[3] = {metric("profileCompletionRate") + u'%',
+                              metric("lessonCompleted") + u'/' + metric("lessonTotal"),
+                              metric("homeworkCompleted") + u'/' + metric("homeworkTotal")};
+    for (int i = 0; i < 3; ++i)
+        m_values[i]->setText(texts[i]);
+}
+
+QStringList AutomaticMetricsPanel::values() const
+{
+    return {m_values[0]->text(), m_values[1]->text(), m_values[2]->text()};
+}
+
+QLabel* chipLabel(const QString& text, QWidget* parent, const char* background, const char* foreground)
+{
+    auto* chip = new QLabel(text, parent);
+    chip->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 10px; padding: 3px 10px;"
+                                       " font-size: 12px; font-weight: 600; }")
+                            .arg(QLatin1String(background), QLatin1String(foreground)));
+    chip->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    return chip;
+}
+
+QFrame* sectionCard(const QString& title, QWidget* parent)
+{
+    auto* card = new QFrame(parent);
+    card->setProperty(ui::theme::kCardProperty, true);
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(18, 18, 18, 18);
+    layout->setSpacing(12);
+    auto* heading = new ui::SectionTitle(title, card);
+    heading->setContentsMargins(0, 0, 0, 2);
+    layout->addWidget(heading);
+    return card;
+}
+
+}  // namespace taliro::plans

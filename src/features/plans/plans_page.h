@@ -1,0 +1,74 @@
+#pragma once
+
+// The page of "subject_planning.students" and "subject_planning.goal_decomposition": the plans
+// of the workspace in a searchable list at the left, the button that creates a trial plan, and
+// the editor of the selected plan. The page waits for no refresh after a write: the plan the
+// server returns goes into a copy of the document, which the root adopts as it is
+// (PlansInputs::onChanged). setInputs(...) updates the list in place; the editor is made anew
+// only when another plan is selected.
+
+#include "features/workspace_page_inputs.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+
+namespace taliro::ui {
+class RowListView;
+class ToastHost;
+}  // namespace taliro::ui
+
+namespace taliro::plans {
+
+class PlanEditor;
+class PlansController;
+class StudentPlanListModel;
+
+class PlansPage : public QWidget
+{
+    Q_OBJECT
+public:
+    // Makes the second card of each new editor (the plan archive).
+    using ArchiveCardFactory = std::function<QWidget*(PlanEditor* editor)>;
+
+    static constexpr int kListWidth = 310;
+
+    explicit PlansPage(ui::ToastHost* toast, QWidget* parent = nullptr);
+
+    void setInputs(PlansInputs inputs);
+    void setArchiveCardFactory(ArchiveCardFactory factory) { m_archiveCardFactory = std::move(factory); }
+
+    PlansController* controller() const { return m_controller; }
+    PlanEditor* editor() const;
+    QPushButton* createButton() const { return m_createButton; }
+    QLineEdit* searchField() const { return m_search; }
+    ui::RowListView* list() const { return m_list; }
+    StudentPlanListModel* model() const { return m_model; }
+    QLabel* emptyLabel() const { return m_empty; }
+
+    void createTrialPlan();
+
+private:
+    void syncEditor();
+    void refreshBusy();
+
+    ui::ToastHost* m_toast;
+    PlansController* m_controller;
+    QPointer<ApiClient> m_api;
+    ArchiveCardFactory m_archiveCardFactory;
+    QPushButton* m_createButton = nullptr;
+    QLineEdit* m_search = nullptr;
+    ui::RowListView* m_list = nullptr;
+    StudentPlanListModel* m_model = nullptr;
+    QStackedWidget* m_editorArea = nullptr;
+    QLabel* m_empty = nullptr;
+    QPointer<PlanEditor> m_editor;
+};
+
+}  // namespace taliro::plans

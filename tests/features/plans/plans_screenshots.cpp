@@ -1,0 +1,100 @@
+// Renders the student plans page from the demo workspace served by the platform simulator
+// in-process: the page with the first plan, the editor scrolled to the scores and to the target
+// rows, a trial plan, the search, and a failed save:
+//   QT_QPA_PLATFORM=offscreen plans_screenshots <folder>
+
+#include "core/api/api_client.h"
+#include "core/contracts/workspace_bootstrap_contract.h"
+#include "core/plans/plans_controller.h"
+#include "features/plans/plan_editor.h"
+#include "features/plans/plans_page.h"
+#include "platform_simulator.h"
+#include "ui/theme/theme.h"
+#include "ui/toast.h"
+#include "wait_for.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+using namespace taliro;
+using namespace taliro::plans;
+
+namespace {
+
+class NoToasts : public ui::ToastHost
+{
+public:
+    void showToast(const QString& text) override { qInfo("toast: %s", qPrintable(text)); }
+};
+
+void save(QWidget* widget, const QString& folder, const QString& name)
+{
+    QTest::qWait(300);
+    widget->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+}
+
+void scrollTo(PlanEditor* editor, QWidget* target)
+{
+    QScrollArea* area = editor->scrollArea();
+    area->verticalScrollBar()->setValue(target->mapTo(area->widget(), QPoint(0, 0)).y() - 12);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    ui::applyTheme(app);
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("plans-screenshots");
+    QDir().mkpath(folder);
+
+    platformsim::DemoWorkspace workspace;
+    QString error;
+    if (!platformsim::loadDemoWorkspace({QStringLiteral(TALIRO_SIM_DEMO_DIR), {}, {}}, &workspace, &error))
+        qFatal("%s", qPrintable(error));
+    const auto account = workspace.accounts.front();
+    platformsim::PlatformSimulator simulator(std::move(workspace));
+    NoToasts toasts;
+    ApiClient api(simulator.baseUrl());
+    JsonObject login{{"account", fromQString(account.account)}, {"password", fromQString(account.password)}};
+    testing::waitForTask(api.post(QStringLiteral("/api/login"), login));
+    const JsonObject raw = testing::waitForTask(api.get(QStringLiteral("/api/bootstrap")));
+
+    PlansPage page(&toasts);
+    std::function<void(WorkspaceDocument)> feed = [&](WorkspaceDocument document) {
+        page.setInputs(PlansInputs{&api, document, [&](JsonObject next) {
+                                       feed(std::make_shared<const JsonObject>(std::move(next)));
+                                   }});
+    };
+    feed(std::make_shared<const JsonObject>(normalizeWorkspaceBootstrap(raw)));
+    page.resize(1280, 860);
+    page.show();
+    save(&page, folder, QStringLiteral("page_subject_planning_students"));
+    PlanEditor* editor = page.editor();
+    scrollTo(editor, editor->scoresHeading());
+    save(&page, folder, QStringLiteral("page_subject_planning_students_scores"));
+    scrollTo(editor, editor->targetsHeading());
+    save(&page, folder, QStringLiteral("page_subject_planning_students_targets"));
+
+    editor->scrollArea()->verticalScrollBar()->setValue(0);
+    editor->saveButton()->click();
+    QTest::qWait(300);
+    save(&page, folder, QStringLiteral("page_subject_planning_students_saved"));
+
+    page.createButton()->click();
+    QTest::qWait(300);
+    save(&page, folder, QStringLiteral("page_subject_planning_students_trial"));
+
+    page.searchField()->setText(QStringLiteral("高二"));
+    page.controller()->select(QStringLiteral("plan-3002"));
+    save(&page, folder, QStringLiteral("page_subject_planning_students_search"));
+
+    page.resize(900, 760);
+    save(&page, folder, QStringLiteral("page_subject_planning_students_narrow"));
+    return 0;
+}

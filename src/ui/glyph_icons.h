@@ -22,6 +22,8 @@ enum class Glyph {
     login, record, stop, videoFile, checkCircle,
     // Chat
     search, more, close, plus, microphone, star, pin, bellOff, forward, errorCircle,
+    // Files and records
+    upload, edit, trash, attach, label,
 };
 
 // `color` for the normal (off) state, `selectedColor` for the checked (on) state.

@@ -40,6 +40,17 @@ std::string generateDocument(int scale)
     }
     library += "]";
     text.insert(text.rfind('}'), library);
+    // One supervision alert per resource, on the plans in turn.
+    std::string risks = "\"riskItems\":[";
+    for (int i = 0; i < count; ++i) {
+        if (i)
+            risks += ',';
+        risks += "{\"id\":\"risk-" + std::to_string(i) + "\",\"planId\":\"plan-" + std::to_string(i % (10000 * scale)) +
+                 "\",\"level\":\"" + (i % 3 ? "中" : "高") + "\",\"type\":\"作业预警\",\"reason\":\"作业未提交\"}";
+    }
+    risks += "]";
+    const std::string empty = "\"riskItems\":[]";
+    text.replace(text.find(empty), empty.size(), risks);
     return text;
 }
 

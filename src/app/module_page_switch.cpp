@@ -10,6 +10,7 @@
 #include "features/meetings/meeting_page.h"
 #include "features/plans/plans_page.h"
 #include "features/subject_planning/subject_planning_classroom_page.h"
+#include "features/subject_planning/subject_planning_operations_page.h"
 #include "features/subject_planning/subject_planning_reports_page.h"
 #include "features/subject_planning/subject_planning_workbench_page.h"
 #include "features/training/training_workspace_page.h"
@@ -42,6 +43,15 @@ std::optional<SubjectPlanningView> workbenchView(const QString& moduleId)
         return SubjectPlanningView::delivery;
     if (moduleId == QLatin1String("subject_planning.progress"))
         return SubjectPlanningView::progress;
+    return std::nullopt;
+}
+
+std::optional<SubjectPlanningOperationsView> operationsView(const QString& moduleId)
+{
+    if (moduleId == QLatin1String("subject_planning.supervision"))
+        return SubjectPlanningOperationsView::supervision;
+    if (moduleId == QLatin1String("subject_planning.resources"))
+        return SubjectPlanningOperationsView::resources;
     return std::nullopt;
 }
 
@@ -131,6 +141,8 @@ QWidget* ModulePageSwitch::create(const QString& id)
         return new subject_planning::SubjectPlanningReportsPage(*view);
     if (id == QLatin1String("announcements"))
         return new announcements::AnnouncementsWorkspacePage(m_toast);
+    if (const auto view = operationsView(id))
+        return new subject_planning::SubjectPlanningOperationsPage(*view, m_toast);
     if (id == QLatin1String("subject_planning.training"))
         return new training::TrainingWorkspacePage(m_toast);
     if (id == QLatin1String("subject_planning.students") || id == QLatin1String("subject_planning.goal_decomposition"))
@@ -195,6 +207,9 @@ void ModulePageSwitch::feed(const ResolvedAppModule& module, QWidget* page)
                                                              root->api()->baseUrl(), root->api()->cookie()});
     } else if (auto* reports = qobject_cast<subject_planning::SubjectPlanningReportsPage*>(page)) {
         reports->setInputs(SubjectPlanningReportsInputs{document, reports->view()});
+    } else if (auto* operations = qobject_cast<subject_planning::SubjectPlanningOperationsPage*>(page)) {
+        operations->setInputs(SubjectPlanningOperationsInputs{document, operations->view(), m_ops.post, m_ops.put,
+                                                              m_ops.del, m_refresh});
     } else if (auto* training = qobject_cast<training::TrainingWorkspacePage*>(page)) {
         training->setInputs(TrainingInputs{document, m_ops.post, m_ops.put, m_refresh});
     } else if (auto* announcementsPage = qobject_cast<announcements::AnnouncementsWorkspacePage*>(page)) {

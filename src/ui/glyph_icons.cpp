@@ -346,10 +346,6 @@ void drawGlyph(QPainter& p, Glyph glyph, const QColor& color)
         p.drawLine(QPointF(12, 18), QPointF(12, 21));
         p.drawLine(QPointF(4.5, 4), QPointF(19.5, 20));
         break;
-    case Glyph::pencil:
-        closedOutline({QPointF(15.5, 4.5), QPointF(19.5, 8.5), QPointF(8.5, 19.5), QPointF(4, 20), QPointF(4.5, 15.5)});
-        p.drawLine(QPointF(13, 7), QPointF(17, 11));
-        break;
     case Glyph::microphone:
         p.drawRoundedRect(QRectF(9, 3.5, 6, 11), 3, 3);
         p.drawArc(QRectF(5.5, 6.5, 13, 11.5), 180 * 16, 180 * 16);
@@ -384,6 +380,39 @@ void drawGlyph(QPainter& p, Glyph glyph, const QColor& color)
         p.drawEllipse(QPointF(12, 12), 8.5, 8.5);
         p.drawLine(QPointF(12, 7.5), QPointF(12, 13));
         dot(QPointF(12, 16.3), 1.2);
+        break;
+    case Glyph::upload:
+        p.drawLine(QPointF(12, 4), QPointF(12, 15.5));
+        p.drawPolyline(QPolygonF({QPointF(7.5, 8.5), QPointF(12, 4), QPointF(16.5, 8.5)}));
+        p.drawPolyline(QPolygonF({QPointF(4.5, 15), QPointF(4.5, 19.5), QPointF(19.5, 19.5), QPointF(19.5, 15)}));
+        break;
+    case Glyph::edit:
+        closedOutline({QPointF(15.5, 4.5), QPointF(19.5, 8.5), QPointF(9, 19), QPointF(4.5, 19.5), QPointF(5, 15)});
+        p.drawLine(QPointF(13, 7), QPointF(17, 11));
+        break;
+    case Glyph::trash:
+        p.drawLine(QPointF(4.5, 6.5), QPointF(19.5, 6.5));
+        p.drawPolyline(QPolygonF({QPointF(9.5, 6.5), QPointF(9.5, 4), QPointF(14.5, 4), QPointF(14.5, 6.5)}));
+        p.drawPolyline(QPolygonF({QPointF(6.5, 6.5), QPointF(7.5, 20), QPointF(16.5, 20), QPointF(17.5, 6.5)}));
+        p.drawLine(QPointF(10.3, 10), QPointF(10.3, 16.5));
+        p.drawLine(QPointF(13.7, 10), QPointF(13.7, 16.5));
+        break;
+    case Glyph::attach: {
+        QPainterPath clip;
+        clip.moveTo(16, 7.5);
+        clip.lineTo(16, 16);
+        clip.arcTo(QRectF(8, 12, 8, 8), 0, -180);
+        clip.lineTo(8, 6.5);
+        clip.arcTo(QRectF(8, 3, 5.5, 5.5), 180, -180);
+        clip.lineTo(13.5, 15.5);
+        clip.arcTo(QRectF(10.5, 14, 3, 3), 0, -180);
+        clip.lineTo(10.5, 8);
+        p.drawPath(clip);
+        break;
+    }
+    case Glyph::label:
+        closedOutline({QPointF(4, 6), QPointF(15, 6), QPointF(20.5, 12), QPointF(15, 18), QPointF(4, 18)});
+        dot(QPointF(8, 12), 1.2);
         break;
     }
 }

@@ -20,10 +20,10 @@ enum class Glyph {
     file, timerOff,
     // Meetings
     login, record, stop, videoFile, checkCircle, screenShare, copy, callEnd, microphoneOff,
-    // Editing
-    pencil,
     // Chat
     search, more, close, plus, microphone, star, pin, bellOff, forward, errorCircle,
+    // Files and records
+    upload, edit, trash, attach, label,
 };
 
 // `color` for the normal (off) state, `selectedColor` for the checked (on) state.

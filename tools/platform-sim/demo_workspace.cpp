@@ -4,6 +4,7 @@
 
 #include "core/json/lenient.h"
 #include "subject_planning_demo.h"
+#include "resource_library_demo.h"
 #include "tutoring_records_demo.h"
 
 #include <QDateTime>
@@ -131,6 +132,9 @@ bool loadDemoWorkspace(const DemoWorkspaceSources& sources, DemoWorkspace* works
         return false;
     const QString records = dir.filePath(QStringLiteral("tutoring_records.json"));
     if (sources.documentFile.isEmpty() && QFile::exists(records) && !mergeTutoringRecordsDemo(records, workspace, error))
+        return false;
+    const QString library = dir.filePath(QStringLiteral("resource_library.json"));
+    if (sources.documentFile.isEmpty() && QFile::exists(library) && !mergeResourceLibraryDemo(library, workspace, error))
         return false;
     return true;
 }

@@ -4,6 +4,7 @@
 #include "subject_planning_demo.h"
 #include "demo_architecture.h"
 #include "student_plans_demo.h"
+#include "resource_library_demo.h"
 #include "tutoring_records_demo.h"
 
 #include "core/json/lenient.h"
@@ -343,6 +344,18 @@ FakeResponse PlatformSimulator::dispatch(const RecordedRequest& request)
             documentChanged();
             publishEvent(recordChange->businessType, recordChange->eventType, recordChange->businessId,
                          {recordChange->scope});
+        }
+        return *answer;
+    }
+
+    // The resource library's and the plan archive's writes.
+    std::optional<ResourceLibraryChange> libraryChange;
+    if (auto answer = resourceLibraryWrite(m_document, m_files, request,
+                                           textValue(field(userById(userId), "name")), &libraryChange)) {
+        if (libraryChange) {
+            documentChanged();
+            publishEvent(libraryChange->businessType, libraryChange->eventType, libraryChange->businessId,
+                         {libraryChange->scope});
         }
         return *answer;
     }

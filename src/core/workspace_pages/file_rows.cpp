@@ -2,6 +2,7 @@
 
 #include "core/attachments/attachment_picker.h"
 #include "core/json/lenient.h"
+#include "core/net/uri_component.h"
 #include "core/workspace_pages/workspace_reading.h"
 
 #include <QHash>
@@ -9,12 +10,6 @@
 namespace taliro::workspace_pages {
 
 namespace {
-
-// Like JavaScript's encodeURIComponent: everything but A-Z a-z 0-9 - _ . ! ~ * ' ( ).
-QString encodeComponent(const QString& text)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(text, QByteArrayLiteral("!*'()")));
-}
 
 int defaultPort(const QString& scheme)
 {
@@ -80,9 +75,9 @@ FileOpenTarget fileOpenTarget(const JsonObject& entry)
     const JsonValue& resource = field(entry, "resourceId");
     const QString resourceId = resource.is_null() ? id : textValue(resource);
     if (!archiveId.isEmpty())
-        target.link = QStringLiteral("/archive-preview/") + encodeComponent(archiveId);
+        target.link = QStringLiteral("/archive-preview/") + encodeUriComponent(archiveId);
     else if (!resourceId.isEmpty())
-        target.link = QStringLiteral("/uploads/") + encodeComponent(resourceId);
+        target.link = QStringLiteral("/uploads/") + encodeUriComponent(resourceId);
     return target;
 }
 

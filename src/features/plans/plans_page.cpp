@@ -1,8 +1,10 @@
 #include "features/plans/plans_page.h"
 
 #include "core/api/api_client.h"
+#include "core/app_exception.h"
 #include "core/json/lenient.h"
 #include "core/plans/plans_controller.h"
+#include "features/plans/plan_archive_card.h"
 #include "features/plans/plan_editor.h"
 #include "features/plans/student_plan_list.h"
 #include "ui/accessibility.h"
@@ -26,6 +28,38 @@ namespace taliro::plans {
 
 namespace {
 
+QCoro::Task<JsonObject> postThrough(QPointer<ApiClient> api, QString path, JsonObject body)
+{
+    if (!api)
+        throw TextException(QStringLiteral("没有服务器连接"));
+    const PostOp post = api->pageOperations().post;
+    co_return co_await post(std::move(path), std::move(body));
+}
+
+// The editor's archive card: fed with the plan the editor holds (again whenever the server hands
+// a new one), uploading through the editor's client, its replies going where the editor's own
+// saves go.
+QWidget* archiveCardFor(PlanEditor* editor, ui::ToastHost* toast)
+{
+    auto* card = new PlanArchiveCard(toast);
+    editor->setProfileChips(card->selectionChips());
+    const auto feed = [card, editor] {
+        PlanEditorController* controller = editor->controller();
+        const bool trial = controller->draft().profileStatus() != QLatin1String("formal");
+        QPointer<ApiClient> api = editor->api();
+        PostOp post = [api](QString path, JsonObject body) { return postThrough(api, std::move(path), std::move(body)); };
+        QPointer<PlanEditorController> target(controller);
+        card->setInputs(PlanArchiveInputs{controller->plan(), trial ? QString() : controller->draft().subjectId(),
+                                          std::move(post), [target](JsonObject plan) {
+                                              if (target)
+                                                  target->applyServerPlan(plan);
+                                          }});
+    };
+    feed();
+    QObject::connect(editor->controller(), &PlanEditorController::planChanged, card, feed);
+    return card;
+}
+
 // A 16 by 16 progress ring with a stroke of 2 (three quarters drawn).
 QIcon progressRing()
 {
@@ -45,6 +79,7 @@ PlansPage::PlansPage(ui::ToastHost* toast, QWidget* parent)
     : QWidget(parent), m_toast(toast), m_controller(new PlansController(this))
 {
     setObjectName(QStringLiteral("plans-page"));
+    m_archiveCardFactory = [toast](PlanEditor* editor) { return archiveCardFor(editor, toast); };
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);

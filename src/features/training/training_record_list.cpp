@@ -100,7 +100,7 @@ void TrainingCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
         painter->setPen(Qt::NoPen);
         painter->setBrush(QColor(0xEFF6FF));
         painter->drawEllipse(pencil);
-        ui::paintGlyph(*painter, QRectF(pencil).adjusted(8, 8, -8, -8), ui::Glyph::pencil,
+        ui::paintGlyph(*painter, QRectF(pencil).adjusted(8, 8, -8, -8), ui::Glyph::edit,
                        ui::theme::color(ui::theme::kSeed));
         right = pencil.left() - 10;
     }

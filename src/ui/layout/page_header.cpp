@@ -10,7 +10,7 @@
 
 namespace taliro::ui {
 
-QLabel* addPageHeader(QVBoxLayout* layout, const QString& title, const QString& subtitle, QPushButton* action)
+QLabel* addPageHeader(QVBoxLayout* layout, const QString& title, const QString& subtitle, QWidget* action)
 {
     QWidget* page = layout->parentWidget();
     auto* header = new QWidget(page);

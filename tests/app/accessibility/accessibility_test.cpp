@@ -239,6 +239,12 @@ void AccessibilityTest::pageTree_data()
                                    << "暂无学生档案";
     QTest::newRow("training") << "subject_planning.training" << "" << QStringList{"教研培训考核", "开始培训", "培训记录"}
                               << "暂无培训记录";
+    QTest::newRow("resources") << "subject_planning.resources" << ""
+                               << QStringList{"资料库", "管理分类", "批量上传", "搜索资料名称、分类或说明", "学科"}
+                               << "没有匹配的资料";
+    QTest::newRow("supervision") << "subject_planning.supervision" << ""
+                                 << QStringList{"督学预警", "全部预警", "高优先级", "关联学生"}
+                                 << "当前没有需要督学介入的事项";
     QTest::newRow("announcements") << "announcements" << ""
                                    << QStringList{"公告与喜报", "新建喜报", "已发布喜报", "管理记录"} << "暂无喜报记录";
     QTest::newRow("meetings") << "meetings" << ""

@@ -1,0 +1,289 @@
+#include "core/plans/plan_archive_controller.h"
+
+#include "core/api/path_segment.h"
+#include "core/app_exception.h"
+#include "core/attachments/file_types.h"
+#include "core/attachments/upload_file_reader.h"
+#include "core/json/lenient.h"
+
+#include <QFileInfo>
+#include <QPointer>
+
+namespace taliro::plans {
+
+namespace {
+
+// The first of `keys` that is present and not null, as text; `fallback` when there is none.
+QString firstPresent(const JsonObject& map, std::initializer_list<const char*> keys, const QString& fallback)
+{
+    for (const char* key : keys) {
+        const JsonValue& value = field(map, key);
+        if (!value.is_null())
+            return textValue(value);
+    }
+    return fallback;
+}
+
+}  // namespace
+
+std::vector<ArchiveTile> archiveTiles(const JsonObject& plan)
+{
+    std::vector<ArchiveTile> tiles;
+    for (const JsonObject& file : listOfMaps(field(plan, "archiveFiles"))) {
+        tiles.push_back({firstPresent(file, {"name", "fileOriginalName"}, QStringLiteral("学生资料")),
+                         firstPresent(file, {"type"}, QStringLiteral("资料")) + QStringLiteral(" · ")
+                             + firstPresent(file, {"source", "uploadedByName"}, QStringLiteral("系统"))});
+    }
+    return tiles;
+}
+
+JsonObject archiveUploadBody(const QString& name, const QString& type, const QString& source,
+                             const QString& subjectId, const QString& fileName, const QString& fileDataUrl)
+{
+    JsonObject body;
+    body["name"] = jsonText(name);
+    body["type"] = jsonText(type);
+    body["source"] = jsonText(source);
+    body["subjectId"] = jsonText(subjectId);
+    body["fileOriginalName"] = jsonText(fileName);
+    body["fileDataUrl"] = jsonText(fileDataUrl);
+    return body;
+}
+
+QString cleanedArchivePath(const QString& text)
+{
+    QString cleaned = text.trimmed();
+    cleaned.remove(u'"');
+    return cleaned;
+}
+
+const QStringList& PlanArchiveController::archiveTypes()
+{
+    static const QStringList types{QStringLiteral("试卷图片"), QStringLiteral("错题本"),   QStringLiteral("PDF文档"),
+                                   QStringLiteral("Word文档"), QStringLiteral("PPT课件"), QStringLiteral("诊断档案"),
+                                   QStringLiteral("其他资料")};
+    return types;
+}
+
+QString PlanArchiveController::initialStatus()
+{
+    return QStringLiteral("复制文件路径到这里即可上传；开发者模式打开后会升级为点按钮选文件。");
+}
+
+PlanArchiveController::PlanArchiveController(QObject* parent) : QObject(parent)
+{
+    reset();
+}
+
+void PlanArchiveController::reset()
+{
+    m_path.clear();
+    m_name.clear();
+    m_source.clear();
+    m_selected.clear();
+    m_type = archiveTypes().first();
+    m_status = initialStatus();
+    m_namesEachFile = false;
+}
+
+QString PlanArchiveController::planId() const
+{
+    return textValue(field(m_plan, "id"));
+}
+
+void PlanArchiveController::setInputs(JsonObject plan, QString subjectId, PostOp post, SavedFunction onSaved)
+{
+    const bool another = textValue(field(plan, "id")) != planId();
+    m_plan = std::move(plan);
+    m_subjectId = std::move(subjectId);
+    m_post = std::move(post);
+    m_onSaved = std::move(onSaved);
+    if (another) {
+        ++m_generation;
+        reset();
+        setUploading(false);
+        Q_EMIT fieldsChanged();
+    }
+    readTiles();
+}
+
+void PlanArchiveController::readTiles()
+{
+    std::vector<ArchiveTile> tiles = archiveTiles(m_plan);
+    if (tiles == m_tiles)
+        return;
+    m_tiles = std::move(tiles);
+    Q_EMIT tilesChanged();
+}
+
+void PlanArchiveController::previewPath(const QString& text)
+{
+    m_path = text;
+    const QString cleaned = cleanedArchivePath(text);
+    if (cleaned.isEmpty()) {
+        m_status = initialStatus();
+    } else {
+        const QString name = pathFileName(cleaned);
+        if (m_name.trimmed().isEmpty() && name.contains(u'.'))
+            m_name = name;
+        const QFileInfo info(cleaned);
+        if (info.isFile()) {
+            m_status = QStringLiteral("已识别：") + name + QStringLiteral(" · ") + formatBytes(info.size())
+                       + QStringLiteral(" · ") + mimeTypeForFile(name);
+        } else {
+            m_status = QStringLiteral("待上传：") + name + QStringLiteral("（当前路径暂未找到文件，请确认路径完整）");
+        }
+    }
+    Q_EMIT fieldsChanged();
+}
+
+void PlanArchiveController::setName(const QString& text)
+{
+    m_name = text;
+}
+
+void PlanArchiveController::setSource(const QString& text)
+{
+    m_source = text;
+}
+
+void PlanArchiveController::setType(const QString& type)
+{
+    if (!archiveTypes().contains(type) || type == m_type)
+        return;
+    m_type = type;
+    Q_EMIT fieldsChanged();
+}
+
+QCoro::Task<void> PlanArchiveController::selectFiles(std::shared_ptr<AttachmentPicker> picker)
+{
+    if (m_uploading || !picker)
+        co_return;
+    QPointer<PlanArchiveController> self(this);
+    const quint64 generation = m_generation;
+    QList<PickedAttachment> files;
+    const AttachmentPickOptions options;  // several files, "选择文件", the default filter
+    try {
+        files = co_await picker->pickFiles(options);
+    } catch (...) {
+        if (self)
+            Q_EMIT notice(QStringLiteral("选择文件失败：") + readableApiError(std::current_exception()));
+        co_return;
+    }
+    if (!self || files.isEmpty() || generation != m_generation)
+        co_return;
+    m_selected.clear();
+    qint64 total = 0;
+    for (const PickedAttachment& file : files) {
+        m_selected.append(file.path);
+        total += file.size;
+    }
+    m_path = files.first().path;
+    if (m_name.trimmed().isEmpty())
+        m_name = files.first().name;
+    m_namesEachFile = false;
+    m_status = QStringLiteral("已选择 ") + QString::number(files.size()) + QStringLiteral(" 个文件 · ")
+               + formatBytes(total);
+    Q_EMIT fieldsChanged();
+}
+
+void PlanArchiveController::removeSelected(const QString& path)
+{
+    if (m_uploading || !m_selected.removeOne(path))
+        return;
+    m_path = m_selected.value(0);
+    Q_EMIT fieldsChanged();
+}
+
+QCoro::Task<void> PlanArchiveController::upload()
+{
+    if (m_uploading)
+        co_return;
+    const bool fromSelection = !m_selected.isEmpty();
+    QStringList list = m_selected;
+    if (!fromSelection) {
+        const QString typed = cleanedArchivePath(m_path);
+        if (!typed.isEmpty())
+            list.append(typed);
+    }
+    if (list.isEmpty()) {
+        Q_EMIT notice(QStringLiteral("请先选择文件"));
+        co_return;
+    }
+    const auto segment = encodePathSegment(planId());
+    if (!segment) {
+        Q_EMIT notice(QStringLiteral("记录缺少有效编号"));
+        co_return;
+    }
+    if (list.size() > 1)
+        m_namesEachFile = true;
+    const QString typedName = m_name.trimmed();
+    const bool useTypedName = list.size() == 1 && !m_namesEachFile && !typedName.isEmpty();
+    const QString source = m_source.trimmed().isEmpty() ? QStringLiteral("原生客户端上传") : m_source.trimmed();
+    const QString type = m_type;
+    const QString subjectId = m_subjectId;
+    const QString requestPath = QStringLiteral("/api/plan-archive-files/") + *segment;
+    const PostOp post = m_post;
+    const quint64 generation = m_generation;
+    QPointer<PlanArchiveController> self(this);
+    setUploading(true);
+    try {
+        if (!post)
+            throw TextException(QStringLiteral("当前无法提交"));
+        for (const QString& path : list) {
+            // Each file is checked at its turn: the ones before it stay archived.
+            if (!QFileInfo::exists(path))
+                throw TextException(QStringLiteral("Exception: 文件不存在：") + path);
+            const QString fileName = pathFileName(path);
+            const QByteArray bytes = readUploadFile(UploadSource{fileName, path});
+            const JsonObject body = archiveUploadBody(useTypedName ? typedName : fileName, type, source, subjectId,
+                                                      fileName, dataUrl(mimeTypeForFile(fileName), bytes));
+            const JsonObject reply = co_await post(requestPath, body);
+            if (!self)
+                co_return;
+            if (m_onSaved)
+                m_onSaved(reply);
+            if (!self || generation != m_generation)
+                co_return;
+            // Archived: a retry must not send it again.
+            m_selected.removeOne(path);
+            if (!fromSelection)
+                m_path.clear();
+            else if (cleanedArchivePath(m_path) == path)
+                m_path = m_selected.value(0);
+            if (textValue(field(reply, "id")) == planId() && field(reply, "archiveFiles").is_array()) {
+                m_plan = reply;
+                readTiles();
+            }
+            Q_EMIT fieldsChanged();
+        }
+    } catch (...) {
+        if (!self)
+            co_return;
+        if (generation == m_generation) {
+            Q_EMIT notice(failureText(std::current_exception()));
+            setUploading(false);
+        }
+        co_return;
+    }
+    if (!self || generation != m_generation)
+        co_return;
+    m_selected.clear();
+    m_path.clear();
+    m_name.clear();
+    m_source.clear();
+    m_namesEachFile = false;
+    Q_EMIT fieldsChanged();
+    Q_EMIT notice(QStringLiteral("资料已上传并归档到学生档案"));
+    setUploading(false);
+}
+
+void PlanArchiveController::setUploading(bool uploading)
+{
+    if (m_uploading == uploading)
+        return;
+    m_uploading = uploading;
+    Q_EMIT uploadingChanged(uploading);
+}
+
+}  // namespace taliro::plans

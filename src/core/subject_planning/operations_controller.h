@@ -1,0 +1,98 @@
+#pragma once
+
+// The state of the resource library and supervision page without widgets: the view of the
+// current document (resources with their cards, categories, subjects, the alert counts and
+// cards), the search and subject filter that survive refreshes, the busy flag, and the writes
+// of the library (batch upload, edit, delete; add, rename and delete a category), each followed
+// by the root's refresh. Failures are shown as their own text, without a prefix.
+
+#include "core/api/page_operations.h"
+#include "core/attachments/picked_attachment.h"
+#include "core/subject_planning/operations_rules.h"
+#include "core/subject_planning/subject_planning_snapshot.h"
+#include "core/subject_planning/subject_planning_view.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QObject>
+
+namespace taliro::subject_planning {
+
+class OperationsController : public QObject
+{
+    Q_OBJECT
+public:
+    explicit OperationsController(SubjectPlanningOperationsView view, QObject* parent = nullptr);
+
+    // New inputs from the root; search, filter and busy are kept.
+    void setInputs(WorkspaceDocument document, PostOp post, PutOp put, DeleteOp del, RefreshOp refresh);
+
+    SubjectPlanningOperationsView view() const { return m_view; }
+    const SubjectPlanningSnapshot& snapshot() const { return m_snapshot; }
+    bool canManage() const { return m_canManage; }
+    bool busy() const { return m_busy; }
+
+    // The resources view.
+    const QString& search() const { return m_search; }
+    void setSearch(const QString& text);
+    const QString& subjectFilter() const { return m_subjectFilter; }
+    void setSubjectFilter(const QString& subjectId);
+    const std::vector<SubjectChoice>& subjects() const { return m_subjects; }
+    const QStringList& categories() const { return m_categories; }
+    // The listed cards, in the order of the library.
+    const std::vector<ResourceRow>& listedRows() const { return m_listedRows; }
+    // The stored resource behind listed card `row` (null past the end).
+    const JsonObject* listedResource(int row) const;
+
+    // The supervision view.
+    const SupervisionCounts& counts() const { return m_counts; }
+    const std::vector<AlertCard>& alerts() const { return m_alerts; }
+
+    // False, with the notice "请先在企业后台建立学科", when there is no subject to upload into.
+    bool mayUpload();
+    // Reads every file (the upload limits), then sends one POST "/api/resources" with all of
+    // them; nothing is sent when one cannot be read.
+    QCoro::Task<void> uploadResources(QList<PickedAttachment> files, ResourceBatchPayload payload);
+    QCoro::Task<void> editResource(QString id, ResourceEditPayload payload);
+    QCoro::Task<void> deleteResource(QString id);
+    QCoro::Task<void> addCategory(QString name);
+    // Nothing is sent when the name is unchanged.
+    QCoro::Task<void> renameCategory(QString oldName, QString name);
+    QCoro::Task<void> deleteCategory(QString name);
+
+Q_SIGNALS:
+    void documentChanged();
+    void listChanged();
+    void busyChanged(bool busy);
+    // A success or failure text for the snack bar.
+    void notice(const QString& text);
+
+private:
+    enum class Method { post, put, del };
+    // Sets busy (nothing when a write runs already), then send().
+    QCoro::Task<void> run(Method method, QString path, JsonObject body, QString success);
+    // Sends the write, awaits the refresh, raises the notice and clears busy.
+    QCoro::Task<void> send(Method method, QString path, JsonObject body, QString success);
+    void refilter();
+    void setBusy(bool busy);
+
+    SubjectPlanningOperationsView m_view;
+    SubjectPlanningSnapshot m_snapshot;
+    PostOp m_post;
+    PutOp m_put;
+    DeleteOp m_del;
+    RefreshOp m_refresh;
+    bool m_canManage = false;
+    bool m_busy = false;
+    QString m_search;
+    QString m_subjectFilter;
+    std::vector<SubjectChoice> m_subjects;
+    QStringList m_categories;
+    std::vector<ResourceEntry> m_entries;
+    std::vector<int> m_listed;
+    std::vector<ResourceRow> m_listedRows;
+    SupervisionCounts m_counts;
+    std::vector<AlertCard> m_alerts;
+};
+
+}  // namespace taliro::subject_planning

@@ -1,0 +1,241 @@
+// The archive card offscreen, hosted the way the plan editor hosts it (the card, and the chips in
+// the editor's other card), against the platform simulator: choosing files, the chips, the upload
+// state of the buttons, and the replies going back into the plan through onSaved.
+
+#include "core/api/api_client.h"
+#include "core/contracts/workspace_bootstrap_contract.h"
+#include "core/json/lenient.h"
+#include "features/plans/plan_archive_card.h"
+#include "platform/gui/native_attachment_picker.h"
+#include "platform_simulator.h"
+#include "ui/theme/theme.h"
+#include "ui/toast.h"
+#include "wait_for.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace taliro;
+using namespace taliro::plans;
+
+namespace {
+
+class RecordingToasts : public ui::ToastHost
+{
+public:
+    void showToast(const QString& text) override { texts.append(text); }
+    QStringList texts;
+};
+
+class ListPicker : public AttachmentPicker
+{
+public:
+    QCoro::Task<QList<PickedAttachment>> pickFiles(AttachmentPickOptions) override
+    {
+        const QList<PickedAttachment> chosen = files;  // co_return of a member moves from it
+        co_return chosen;
+    }
+    QList<PickedAttachment> files;
+};
+
+}  // namespace
+
+class PlanArchiveCardTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void uploadsThroughTheSimulator();
+    void typedPathPreviewAndEditableFields();
+
+private:
+    JsonObject plan(const QString& id) const;
+    PickedAttachment file(const QString& name, const QByteArray& bytes);
+    void feed(PlanArchiveCard& card, JsonObject shown);
+
+    std::unique_ptr<platformsim::PlatformSimulator> m_simulator;
+    std::unique_ptr<ApiClient> m_api;
+    WorkspaceDocument m_document;
+    std::shared_ptr<ListPicker> m_picker;
+    RecordingToasts m_toasts;
+    QTemporaryDir m_dir;
+    int m_saved = 0;
+};
+
+void PlanArchiveCardTest::init()
+{
+    platformsim::DemoWorkspace workspace;
+    QString error;
+    QVERIFY2(platformsim::loadDemoWorkspace({QStringLiteral(TALIRO_SIM_DEMO_DIR), {}, {}}, &workspace, &error),
+             qPrintable(error));
+    QString password;
+    for (const auto& account : workspace.accounts)
+        if (account.account == QLatin1String("admin"))
+            password = account.password;
+    m_simulator = std::make_unique<platformsim::PlatformSimulator>(std::move(workspace));
+    m_api = std::make_unique<ApiClient>(m_simulator->baseUrl());
+    JsonObject login{{"account", "admin"}, {"password", fromQString(password)}};
+    testing::waitForTask(m_api->post(QStringLiteral("/api/login"), login));
+    const JsonObject raw = testing::waitForTask(m_api->get(QStringLiteral("/api/bootstrap")));
+    m_document = std::make_shared<const JsonObject>(normalizeWorkspaceBootstrap(raw));
+    m_picker = std::make_shared<ListPicker>();
+    m_toasts.texts.clear();
+    m_saved = 0;
+}
+
+void PlanArchiveCardTest::cleanup()
+{
+    m_simulator.reset();
+}
+
+JsonObject PlanArchiveCardTest::plan(const QString& id) const
+{
+    for (const JsonObject& entry : listOfMaps(field(*m_document, "plans")))
+        if (textValue(field(entry, "id")) == id)
+            return entry;
+    return {};
+}
+
+PickedAttachment PlanArchiveCardTest::file(const QString& name, const QByteArray& bytes)
+{
+    QFile out(m_dir.filePath(name));
+    out.open(QIODevice::WriteOnly);
+    out.write(bytes);
+    return PickedAttachment{name, m_dir.filePath(name), bytes.size()};
+}
+
+// What the plan editor does: the plan it shows, its subject, the client's post, and an onSaved
+// that puts the reply in and hands the card the new plan.
+void PlanArchiveCardTest::feed(PlanArchiveCard& card, JsonObject shown)
+{
+    ApiClient* api = m_api.get();
+    QPointer<PlanArchiveCard> guard(&card);
+    const QString subject = textValue(field(shown, "subjectId"));
+    card.setInputs(PlanArchiveInputs{shown, subject, [api](QString path, JsonObject body) { return api->post(path, body); },
+                                     [this, guard](JsonObject reply) {
+                                         ++m_saved;
+                                         if (guard)
+                                             feed(*guard, reply);
+                                     }});
+}
+
+void PlanArchiveCardTest::uploadsThroughTheSimulator()
+{
+    PlanArchiveCard card(&m_toasts, m_picker);
+    QWidget editorCard;  // stands in for the editor's card "学生资料与目标分解"
+    auto* column = new QVBoxLayout(&editorCard);
+    column->addWidget(card.selectionChips());
+    feed(card, plan(QStringLiteral("plan-3001")));
+    card.resize(900, 600);
+    card.show();
+    editorCard.show();
+    QCOMPARE(card.countChip()->text(), QStringLiteral("3 个资料"));
+    QCOMPARE(card.tileView()->model()->rowCount(), 3);
+    QCOMPARE(card.tileView()->model()->index(1, 0).data(Qt::AccessibleTextRole).toString(),
+             QStringLiteral("一模成绩单.png · 试卷图片 · 林晓"));
+
+    m_picker->files = {file(QStringLiteral("周测.png"), QByteArray("\x89PNG", 4)), file(QStringLiteral("笔记.txt"), "abc")};
+    card.chooseButton()->click();
+    QTRY_COMPARE(card.controller()->selectedPaths().size(), 2);
+    QCOMPARE(card.pathField()->text(), m_picker->files[0].path);
+    QCOMPARE(card.nameField()->text(), QStringLiteral("周测.png"));
+    QCOMPARE(card.statusLabel()->text(), QStringLiteral("已选择 2 个文件 · 7 B"));
+    const auto chips = card.selectionChips()->findChildren<QToolButton*>(QStringLiteral("plan-archive-chip-delete"));
+    QCOMPARE(chips.size(), 2);
+    QCOMPARE(chips[1]->accessibleName(), QStringLiteral("移除 笔记.txt"));
+    card.typeBox()->setCurrentIndex(1);
+    emit card.typeBox()->activated(1);
+    QCOMPARE(card.controller()->type(), QStringLiteral("错题本"));
+
+    card.uploadButton()->click();
+    // While the files go up: both buttons, the attach icon and the chips' marks are disabled; the
+    // fields stay editable.
+    QCOMPARE(card.uploadButton()->text(), QStringLiteral("上传中..."));
+    QVERIFY(!card.uploadButton()->isEnabled());
+    QVERIFY(!card.chooseButton()->isEnabled());
+    QVERIFY(!card.attachButton()->isEnabled());
+    for (QToolButton* mark : card.selectionChips()->findChildren<QToolButton*>(QStringLiteral("plan-archive-chip-delete")))
+        QVERIFY(!mark->isEnabled());
+    QVERIFY(card.nameField()->isEnabled() && card.pathField()->isEnabled());
+    QTRY_COMPARE(m_toasts.texts, QStringList{"资料已上传并归档到学生档案"});
+    QCOMPARE(m_saved, 2);
+    QCOMPARE(card.countChip()->text(), QStringLiteral("5 个资料"));
+    QCOMPARE(card.uploadButton()->text(), QStringLiteral("上传并归档到学生资料"));
+    QVERIFY(card.uploadButton()->isEnabled());
+    QVERIFY(card.selectionChips()->findChildren<QToolButton*>(QStringLiteral("plan-archive-chip-delete")).isEmpty());
+    QVERIFY(card.nameField()->text().isEmpty());
+
+    // The simulator kept both records on the plan, each with its own name and the chosen type.
+    const JsonObject raw = testing::waitForTask(m_api->get(QStringLiteral("/api/bootstrap")));
+    JsonObject stored;
+    for (const JsonObject& entry : listOfMaps(field(raw, "plans")))
+        if (textValue(field(entry, "id")) == QLatin1String("plan-3001"))
+            stored = entry;
+    const auto records = listOfMaps(field(stored, "archiveFiles"));
+    QCOMPARE(records.size(), size_t(5));
+    QCOMPARE(textValue(field(records[3], "name")), QStringLiteral("周测.png"));
+    QCOMPARE(textValue(field(records[4], "name")), QStringLiteral("笔记.txt"));
+    QCOMPARE(textValue(field(records[4], "type")), QStringLiteral("错题本"));
+    QCOMPARE(textValue(field(records[4], "source")), QStringLiteral("原生客户端上传"));
+}
+
+void PlanArchiveCardTest::typedPathPreviewAndEditableFields()
+{
+    PlanArchiveCard card(&m_toasts, m_picker);
+    feed(card, plan(QStringLiteral("plan-3003")));
+    card.show();
+    QCOMPARE(card.emptyLabel()->text(), QStringLiteral("当前还没有归档资料。"));
+    QVERIFY(card.emptyLabel()->isVisible());
+    QCOMPARE(card.countChip()->text(), QStringLiteral("0 个资料"));
+    QCOMPARE(card.attachButton()->accessibleName(), QStringLiteral("选择文件"));
+
+    // Nothing chosen: the button says so and sends nothing.
+    card.uploadButton()->click();
+    QCOMPARE(m_toasts.texts, QStringList{"请先选择文件"});
+
+    const PickedAttachment pdf = file(QStringLiteral("diagnosis.pdf"), "%PDF");
+    // Pasted with its quotes, as copied from a file manager.
+    QApplication::clipboard()->setText(QStringLiteral("\"") + pdf.path + QStringLiteral("\""));
+    card.pathField()->setFocus();
+    QTest::keyClick(card.pathField(), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(card.nameField()->text(), QStringLiteral("diagnosis.pdf"));
+    QCOMPARE(card.statusLabel()->text(), QStringLiteral("已识别：diagnosis.pdf · 4 B · application/pdf"));
+    card.nameField()->clear();
+    // Typed (an input method's commit arrives as one edit).
+    card.nameField()->setText(QStringLiteral("入学诊断"));
+    emit card.nameField()->textEdited(card.nameField()->text());
+    card.uploadButton()->click();
+    QTRY_COMPARE(m_toasts.texts.size(), 2);
+    QCOMPARE(m_toasts.texts.last(), QStringLiteral("资料已上传并归档到学生档案"));
+    QCOMPARE(card.countChip()->text(), QStringLiteral("1 个资料"));
+    QCOMPARE(card.tileView()->model()->index(0, 0).data().toString(), QStringLiteral("入学诊断"));
+    QVERIFY(card.pathField()->text().isEmpty());
+    // The status line stays as it was after an upload.
+    QCOMPARE(card.statusLabel()->text(), QStringLiteral("已识别：diagnosis.pdf · 4 B · application/pdf"));
+
+    // A path typed to a missing file: the exact text.
+    QTest::keyClicks(card.pathField(), m_dir.filePath(QStringLiteral("gone.docx")));
+    card.uploadButton()->click();
+    QTRY_COMPARE(m_toasts.texts.size(), 3);
+    QCOMPARE(m_toasts.texts.last(), QStringLiteral("Exception: 文件不存在：") + m_dir.filePath(QStringLiteral("gone.docx")));
+}
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    ui::applyTheme(app);
+    PlanArchiveCardTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "plan_archive_card_test.moc"

@@ -211,6 +211,10 @@ void ModulePageSwitch::feed(const ResolvedAppModule& module, QWidget* page)
             if (guard)
                 guard->replaceWorkspace(std::move(next));
         };
+        inputs.onFavoritesChanged = [guard](JsonArray favorites) {
+            if (guard)
+                guard->replaceUserFavorites(std::move(favorites));
+        };
         chatPage->setInputs(std::move(inputs));
     } else if (auto* capability = qobject_cast<CapabilityWorkspacePage*>(page)) {
         capability->setModule(module);

@@ -344,6 +344,10 @@ ChatMessageView::Anchor ChatMessageView::anchor() const
     Anchor a;
     const qint64 value = verticalScrollBar()->value();
     a.row = rowAtContentY(value);
+    // The older-messages row is no anchor: the first message below it keeps its place, so an
+    // older page lands above it.
+    if (a.row == 0 && m_model && m_model->isOlderRow(0) && rowCount() > 1)
+        a.row = 1;
     if (a.row >= 0)
         a.offset = value - rowTop(a.row);
     return a;
@@ -362,6 +366,7 @@ void ChatMessageView::restore(const Anchor& kept, bool atEnd)
         setScrollValue(verticalScrollBar()->maximum());
     else if (kept.row >= 0 && kept.row < rowCount())
         setScrollValue(rowTop(kept.row) + std::min<qint64>(kept.offset, rowHeight(kept.row) - 1));
+
 }
 
 void ChatMessageView::updateScrollRange()

@@ -400,7 +400,9 @@ void ClientEndToEndTest::chatAgainstTheSimulator()
     QTest::qWait(300);
     saveShot(app.get(), QStringLiteral("chat_7_reply_arrived"));
 
-    // "查看更早消息" loads an older page above what is shown.
+    // "查看更早消息" in the long-running group loads an older page above what is shown.
+    chat->selectGroup(QStringLiteral("g-2001"));
+    QTRY_VERIFY(!chat->isLoadingMessages() && chat->messages().size() >= 40);
     auto* list = page->findChild<chat::ChatMessageView*>(QStringLiteral("chat-message-list"));
     auto* rows = list->model();
     list->jumpToTop();

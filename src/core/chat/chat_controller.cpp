@@ -969,9 +969,9 @@ void ChatController::setChatSearchText(const QString& text)
     Q_EMIT chatSearchChanged();
 }
 
-std::vector<JsonObject> ChatController::chatSearchResults() const
+std::vector<int> ChatController::chatSearchHitIndices() const
 {
-    std::vector<JsonObject> out;
+    std::vector<int> out;
     const QString needle = m_chatSearchText.trimmed().toLower();
     if (needle.isEmpty())
         return out;
@@ -988,8 +988,17 @@ std::vector<JsonObject> ChatController::chatSearchResults() const
     }
     for (std::size_t i = 0; i < list.size(); ++i) {
         if (m_haystacks[i].contains(needle))
-            out.push_back(list[i]);
+            out.push_back(int(i));
     }
+    return out;
+}
+
+std::vector<JsonObject> ChatController::chatSearchResults() const
+{
+    std::vector<JsonObject> out;
+    const MessageList& list = messages();
+    for (const int i : chatSearchHitIndices())
+        out.push_back(list[std::size_t(i)]);
     return out;
 }
 

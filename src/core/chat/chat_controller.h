@@ -149,6 +149,8 @@ public:
     void closeChatSearch();
     void setChatSearchText(const QString& text);
     std::vector<JsonObject> chatSearchResults() const;
+    // Indexes into messages() of the same results, without copying the messages.
+    std::vector<int> chatSearchHitIndices() const;
     // Highlights the message and brings its row into view when it is among the visible messages.
     void focusMessage(const JsonObject& message);
 

@@ -301,6 +301,12 @@ void AppRoot::replaceWorkspace(JsonObject document)
     rebuild();
 }
 
+void AppRoot::replaceUserFavorites(JsonArray favorites)
+{
+    if (m_user)
+        (*m_user)["favorites"] = std::move(favorites);
+}
+
 void AppRoot::openDelivery(QString planId)
 {
     m_focusedDeliveryPlanId = std::move(planId);

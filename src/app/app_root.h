@@ -84,6 +84,8 @@ public:
     void logout();
     // Replaces the document with one a page built (not normalised again).
     void replaceWorkspace(JsonObject document);
+    // Replaces "favorites" of the signed-in user map; no rebuild (the chat hands a new document next).
+    void replaceUserFavorites(JsonArray favorites);
     // Opens a plan in the delivery view.
     void openDelivery(QString planId);
     // What the chat's payment-order cards get to open a plan: empty unless the delivery module

@@ -229,6 +229,10 @@ void ModulePageSwitch::feed(const ResolvedAppModule& module, QWidget* page)
             if (guard)
                 guard->replaceWorkspace(std::move(next));
         };
+        inputs.onFavoritesChanged = [guard](JsonArray favorites) {
+            if (guard)
+                guard->replaceUserFavorites(std::move(favorites));
+        };
         chatPage->setInputs(std::move(inputs));
     } else if (auto* plansPage = qobject_cast<plans::PlansPage*>(page)) {
         // The page hands back a document it built (a new or saved plan in it); no refetch.

@@ -124,6 +124,28 @@ void sortNewestFirst(JsonArray& list)
     });
 }
 
+// A colleague who has left (direct messages to them are refused) and a voice message waiting to
+// be transcribed.
+void addDepartedContactAndVoice(JsonObject& document, const QString& me, const QDateTime& now)
+{
+    arrayIn(document, "contactUsers")
+        .emplace_back(JsonObject{{"id", "u-1090"},
+                                 {"name", "周明（已离职）"},
+                                 {"account", "zhouming"},
+                                 {"role", "teacher"},
+                                 {"status", "departed"}});
+    JsonArray& directMessages = arrayIn(document, "directMessages");
+    directMessages.emplace_back(directMessage(QStringLiteral("dm-7901"), {"u-1090", "周明（已离职）", "teacher"}, me,
+                                              QStringLiteral("交接文档已经发给教务，后续请联系吴老师。"),
+                                              now.addDays(-12)));
+    JsonObject voice = directMessage(QStringLiteral("dm-7902"), {"u-3001", "张建国", "parent"}, me,
+                                     QStringLiteral("语音 8秒"), now.addSecs(-170 * 60));
+    voice["kind"] = "voice";
+    voice["fileOriginalName"] = "voice-8s.wav";
+    voice["fileMimeType"] = "audio/wav";
+    directMessages.emplace_back(std::move(voice));
+}
+
 }  // namespace
 
 void addChatDemoData(JsonObject& document, const QDateTime& now)
@@ -243,6 +265,7 @@ void addChatDemoData(JsonObject& document, const QDateTime& now)
     reply["fromName"] = field(self, "name");
     reply["role"] = field(self, "role");
     directMessages.emplace_back(std::move(reply));
+    addDepartedContactAndVoice(document, me, now);
     sortNewestFirst(directMessages);
 }
 

@@ -393,10 +393,19 @@ FakeResponse PlatformSimulator::dispatch(const RecordedRequest& request)
         if (!runId.isEmpty() && !runId.contains(u'/'))
             return channelAction(runId, body);
     }
-    if (method == "POST" && path == QLatin1String("/api/group-messages"))
-        return storeMessage(userId, true, body);
-    if (method == "POST" && path == QLatin1String("/api/direct-messages"))
-        return storeMessage(userId, false, body);
+    if (method == "POST" && (path == QLatin1String("/api/group-messages") || path == QLatin1String("/api/direct-messages"))) {
+        const bool group = path == QLatin1String("/api/group-messages");
+        if (!group) {
+            if (auto refused = refuseDepartedContact(body))
+                return *refused;
+        }
+        FakeResponse stored = storeMessage(userId, group, body);
+        if (stored.status == 200)
+            scheduleChatReply(userId, group, textValue(field(body, group ? "groupId" : "toUserId")));
+        return stored;
+    }
+    if (method == "POST" && path == QLatin1String("/api/chat-message-actions"))
+        return chatMessageAction(userId, body);
     if (method == "POST" && path == QLatin1String("/api/chat/read"))
         return markConversationRead(userId, body);
     if (method == "POST" && path == QLatin1String(kAiTokenExchangePath))

@@ -20,6 +20,7 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
 
 namespace taliro::platformsim {
 
@@ -57,6 +58,9 @@ public:
     // returns its id.
     qint64 publishEvent(const QString& businessType, const QString& eventType, const QString& businessId,
                         const QStringList& refreshScopes);
+    // The scripted chat replies come after a random delay in this range (2-4 s unless told).
+    void setChatReplyDelay(int minimumMs, int maximumMs);
+
     // The next timed demo change: adds a notification, a task, a group message or an approval
     // to the document (in turn) and announces it.
     void publishDemoChange();
@@ -93,6 +97,11 @@ private:
     testing::FakeResponse messages(const QString& userId, const QUrlQuery& query) const;
     testing::FakeResponse groupContext(const QUrlQuery& query) const;
     void addAiGateway();
+    // The live chat: the departed contact, scripted replies, message actions.
+    std::optional<testing::FakeResponse> refuseDepartedContact(const JsonObject& body) const;
+    void scheduleChatReply(const QString& userId, bool group, const QString& target);
+    void postChatReply(const QString& userId, bool group, const QString& target);
+    testing::FakeResponse chatMessageAction(const QString& userId, const JsonObject& body);
     testing::FakeResponse aiTokenExchange();
     // The enterprise architecture: saves with an expected version, rollback to a kept version.
     testing::FakeResponse saveArchitecture(const JsonObject& body);
@@ -120,6 +129,8 @@ private:
     qint64 m_generated = 0;
     int m_demoStep = 0;
     int m_eventInterval = 0;
+    int m_chatReplyMinMs = 2000;
+    int m_chatReplyMaxMs = 4000;
     bool m_verbose = false;
     QTimer m_eventTimer;
     std::unique_ptr<SimulatedMeetingService> m_meetings;

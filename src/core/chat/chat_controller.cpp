@@ -96,6 +96,8 @@ void ChatController::setInputs(ChatWorkspaceInputs inputs)
     const WorkspaceDocument oldDocument = m_inputs.workspace;
     const int oldRevision = m_inputs.revision;
     m_inputs = std::move(inputs);
+    if (m_inputs.workspace != oldDocument)
+        m_haystacksValid = false;
     const bool newUser = !m_started || currentUserId() != m_stateUserId;
     if (newUser) {
         startForUser();
@@ -488,6 +490,7 @@ bool ChatController::hasPendingFor(const QString& kind, const QString& id) const
 
 void ChatController::refreshVisibleMessages(bool reset, const ConversationMessageStore::Change* change)
 {
+    m_haystacksValid = false;
     const QString key = currentConversationKey();
     const bool sameConversation = key == m_visibleKey;
     m_visibleKey = key;
@@ -966,9 +969,37 @@ void ChatController::setChatSearchText(const QString& text)
     Q_EMIT chatSearchChanged();
 }
 
+std::vector<int> ChatController::chatSearchHitIndices() const
+{
+    std::vector<int> out;
+    const QString needle = m_chatSearchText.trimmed().toLower();
+    if (needle.isEmpty())
+        return out;
+    // The haystacks are built once per change of the visible messages or the document, not per
+    // keystroke.
+    const MessageList& list = messages();
+    if (!m_haystacksValid || m_haystacks.size() != list.size()) {
+        const std::vector<JsonObject> everyone = people();
+        m_haystacks.clear();
+        m_haystacks.reserve(list.size());
+        for (const JsonObject& message : list)
+            m_haystacks.push_back(chatSearchHaystack(message, everyone));
+        m_haystacksValid = true;
+    }
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (m_haystacks[i].contains(needle))
+            out.push_back(int(i));
+    }
+    return out;
+}
+
 std::vector<JsonObject> ChatController::chatSearchResults() const
 {
-    return taliro::chatSearchResults(messages(), m_chatSearchText, people());
+    std::vector<JsonObject> out;
+    const MessageList& list = messages();
+    for (const int i : chatSearchHitIndices())
+        out.push_back(list[std::size_t(i)]);
+    return out;
 }
 
 void ChatController::focusMessage(const JsonObject& message)

@@ -26,9 +26,13 @@
 
 namespace taliro {
 
+class ChatDialogPort;
 class ChatScrollPort;
 
 enum class ChatSection { friends, groups };
+
+// The entries of a stored message's action menu.
+enum class ChatMessageAction { favorite, transcribe, forward };
 
 enum class ChatContextTab { members, student, materials };
 
@@ -145,6 +149,8 @@ public:
     void closeChatSearch();
     void setChatSearchText(const QString& text);
     std::vector<JsonObject> chatSearchResults() const;
+    // Indexes into messages() of the same results, without copying the messages.
+    std::vector<int> chatSearchHitIndices() const;
     // Highlights the message and brings its row into view when it is among the visible messages.
     void focusMessage(const JsonObject& message);
 
@@ -163,6 +169,25 @@ public:
     // Shows a stored message at once: in the bootstrap copy handed to the root and in the
     // loaded page of its conversation.
     void mergeImmediateMessageFor(const QString& kind, const JsonObject& stored);
+
+    // ---- message actions ----
+    // The dialogs (the forward target); not owned. Without one a forward does nothing.
+    void setDialogPort(ChatDialogPort* port) { m_dialogs = port; }
+    // Where snack bars go; the sink gets the friendly text and shows at most three lines of it.
+    void setSnackSink(std::function<void(const QString&)> sink) { m_snack = std::move(sink); }
+    void snack(const QString& text);
+    // Favourite or speech-to-text under the sending flag, or the forward dialog and request.
+    void handleMessageAction(const JsonObject& message, ChatMessageAction action);
+    // Runs `action` with the sending flag set and the status line cleared; a failure goes to the
+    // status line and a snack bar. The flag is cleared in every outcome.
+    QCoro::Task<void> runSending(std::function<QCoro::Task<void>()> action);
+    // Every group, then every contact.
+    std::vector<ChatForwardTarget> forwardTargets() const;
+
+    // ---- group context lookups (the loaded context first, else the document) ----
+    std::vector<JsonObject> groupMemberRequests(const JsonObject& group) const;
+    std::optional<JsonObject> planForGroup(const JsonObject& group) const;
+    std::vector<JsonObject> feedbacksForPlan(const JsonObject* plan) const;
 
     // ---- reload and scrolling ----
     // Fetches the bootstrap document, hands it to the root and jumps to the latest message (at
@@ -232,6 +257,10 @@ private:
     void replacePending(const QString& localId, const std::function<void(JsonObject&)>& change);
     void setSending(bool sending);
     qint64 nextLocalMicros();
+    QCoro::Task<void> postMessageAction(JsonObject body, bool favorite);
+    QCoro::Task<void> postForward(JsonObject body);
+    void forwardMessage(const JsonObject& message, const QString& sourceKind);
+    void adoptFavorites(const JsonArray& favorites);
 
     ChatWorkspaceInputs m_inputs;
     bool m_started = false;
@@ -251,6 +280,8 @@ private:
     bool m_sending = false;
     QString m_statusText;
     std::function<qint64()> m_clock;
+    ChatDialogPort* m_dialogs = nullptr;
+    std::function<void(const QString&)> m_snack;
     qint64 m_lastLocalMicros = 0;
 
     ChatLocalState m_local;
@@ -268,6 +299,9 @@ private:
     std::array<ContextSlot, 3> m_contexts;
 
     // messages(): the selection's store itself when nothing is laid over it, else m_visibleOwned.
+    // Lower-cased search haystacks of messages(), index by index, while valid.
+    mutable std::vector<QString> m_haystacks;
+    mutable bool m_haystacksValid = false;
     MessageList m_visibleOwned;
     const MessageList* m_visible = &m_visibleOwned;
     QString m_visibleKey;

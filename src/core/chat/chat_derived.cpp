@@ -463,4 +463,88 @@ ComposerEnablement composerEnablement(const ComposerState& state)
     return out;
 }
 
+// ---- message actions ----
+
+std::vector<ChatForwardTarget> chatForwardTargets(const std::vector<JsonObject>& groups,
+                                                  const std::vector<JsonObject>& contacts)
+{
+    std::vector<ChatForwardTarget> out;
+    out.reserve(groups.size() + contacts.size());
+    for (const JsonObject& group : groups) {
+        const QString id = text(group, "id");
+        if (!id.isEmpty())
+            out.push_back({QString::fromLatin1(chatkind::kGroup), id, text(group, "name"), chatGroupType(group)});
+    }
+    for (const JsonObject& contact : contacts) {
+        const QString id = text(contact, "id");
+        if (!id.isEmpty())
+            out.push_back({QString::fromLatin1(chatkind::kDirect), id, displayName(contact), roleName(text(contact, "role"))});
+    }
+    return out;
+}
+
+JsonArray chatFavoritesOfReply(const JsonObject& reply)
+{
+    JsonArray out;
+    if (const JsonArray* list = arrayOrNull(field(reply, "favorites"))) {
+        out.reserve(list->size());
+        for (const JsonValue& entry : *list)
+            out.emplace_back(fromQString(textValue(entry)));
+    }
+    return out;
+}
+
+// ---- group context lookups ----
+
+std::vector<JsonObject> chatGroupMemberRequests(const JsonObject& group, const JsonObject& document,
+                                                const JsonObject* memberContext)
+{
+    if (memberContext)
+        return listOfMaps(field(*memberContext, "memberRequests"));
+    const QString id = text(group, "id");
+    std::vector<JsonObject> out;
+    for (JsonObject& request : listOfMaps(field(document, "groupMemberRequests"))) {
+        if (text(request, "groupId") == id)
+            out.push_back(std::move(request));
+    }
+    return out;
+}
+
+std::optional<JsonObject> chatPlanForGroup(const JsonObject& group, const JsonObject& document,
+                                           const JsonObject* studentContext)
+{
+    if (studentContext) {
+        JsonObject plan = asMap(field(*studentContext, "plan"));
+        if (plan.empty())
+            return std::nullopt;
+        return plan;
+    }
+    const QString planId = text(group, "planId");
+    if (planId.isEmpty())
+        return std::nullopt;
+    for (JsonObject& plan : listOfMaps(field(document, "plans"))) {
+        if (text(plan, "id") == planId)
+            return std::move(plan);
+    }
+    return std::nullopt;
+}
+
+std::vector<JsonObject> chatFeedbacksForPlan(const JsonObject* plan, const JsonObject& document,
+                                             const std::vector<const JsonObject*>& studentContexts)
+{
+    const QString planId = plan ? text(*plan, "id") : QString();
+    if (planId.isEmpty())
+        return {};
+    for (const JsonObject* context : studentContexts) {
+        if (context && textValue(field(asMap(field(*context, "plan")), "id")) == planId)
+            return listOfMaps(field(*context, "feedbacks"));
+    }
+    std::vector<JsonObject> out;
+    for (JsonObject& feedback : listOfMaps(field(document, "lessonFeedbacks"))) {
+        if (text(feedback, "planId") == planId)
+            out.push_back(std::move(feedback));
+    }
+    return out;
+}
+
 }  // namespace taliro

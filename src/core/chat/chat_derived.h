@@ -5,12 +5,14 @@
 // members in role order, the rights of the current user, the in-chat search, the header texts,
 // the previews of a message and the optimistic local text message. Pure functions.
 
+#include "core/chat/chat_dialog_port.h"
 #include "core/chat/chat_local_state.h"
 #include "core/chat/workspace_conversation.h"
 #include "core/json/json.h"
 
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace taliro {
@@ -93,6 +95,27 @@ QString chatSearchSummary(std::size_t count);
 // The header's title and subtitle of the selection (group or contact may be null).
 QString chatHeaderTitle(const JsonObject* group, const JsonObject* contact);
 QString chatHeaderSubtitle(const JsonObject* group, const JsonObject* contact, std::size_t memberCount);
+
+// The forward targets: every group ("kind" "group", its name and type label), then every contact
+// ("direct", the display name and role label); entries without id left out.
+std::vector<ChatForwardTarget> chatForwardTargets(const std::vector<JsonObject>& groups,
+                                                  const std::vector<JsonObject>& contacts);
+// The favourites of an action reply: its "favorites" when that is a list (each entry as text),
+// else none.
+JsonArray chatFavoritesOfReply(const JsonObject& reply);
+
+// The group contexts the lookups below prefer over the document (null while not loaded).
+// The member context's "memberRequests", else the document's "groupMemberRequests" of the group.
+std::vector<JsonObject> chatGroupMemberRequests(const JsonObject& group, const JsonObject& document,
+                                                const JsonObject* memberContext);
+// With a student context: its non-empty "plan", else none. Without: the document's plan whose
+// "id" is the group's "planId".
+std::optional<JsonObject> chatPlanForGroup(const JsonObject& group, const JsonObject& document,
+                                           const JsonObject* studentContext);
+// The "feedbacks" of the first loaded student context whose plan has the plan's id, else the
+// document's "lessonFeedbacks" of that plan; none without a plan id.
+std::vector<JsonObject> chatFeedbacksForPlan(const JsonObject* plan, const JsonObject& document,
+                                             const std::vector<const JsonObject*>& studentContexts);
 
 // "chat:" + ("group" with a "groupId", else "direct") + ":" + id is among the user's favourites.
 bool isChatMessageFavorited(const JsonObject& user, const JsonObject& message);

@@ -29,6 +29,8 @@ struct ChatWorkspaceInputs
     RefreshOp refresh;
     // Hands a new bootstrap document to the root, which keeps it and passes it to every page.
     std::function<void(JsonObject)> onWorkspaceChanged;
+    // Replaces "favorites" in the root's user map (the document change that follows rebuilds).
+    std::function<void(JsonArray)> onFavoritesChanged;
     // Opens the delivery view of a plan; empty while that view is not available to the user.
     std::function<void(QString)> onOpenDelivery;
 };

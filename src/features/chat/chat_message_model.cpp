@@ -27,6 +27,11 @@ const JsonObject* ChatMessageModel::message(int row) const
     return &list[std::size_t(i)];
 }
 
+bool ChatMessageModel::isOlderRowLoading() const
+{
+    return m_olderRow && m_chat->isLoadingMessages();
+}
+
 int ChatMessageModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : m_count + (m_olderRow ? 1 : 0);

@@ -23,6 +23,8 @@ public:
 
     bool hasOlderRow() const { return m_olderRow; }
     bool isOlderRow(int row) const { return m_olderRow && row == 0; }
+    // The older-messages row shows a spinner: a load of the conversation runs.
+    bool isOlderRowLoading() const;
     // The message of a row, or null for the older-messages row and rows out of range.
     const JsonObject* message(int row) const;
     // Row of a message index of the controller's list.

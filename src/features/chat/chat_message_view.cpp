@@ -3,31 +3,180 @@
 #include "features/chat/chat_message_model.h"
 #include "features/chat/message_bubble_delegate.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QContextMenuEvent>
+#include <QHash>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QScrollBar>
 #include <QTimer>
+#include <QToolTip>
+
+#include <algorithm>
+#include <limits>
 
 namespace taliro::chat {
 
-ChatMessageView::ChatMessageView(QWidget* parent) : QListView(parent)
+namespace {
+
+constexpr int kBlock = 128;
+constexpr int kLongPressMs = 500;
+const QColor kBackground(0xF8, 0xFA, 0xFC);
+
+}  // namespace
+
+// ---- accessibility: the list and its rows ----
+
+class ChatMessageRowAccessible : public QAccessibleInterface, public QAccessibleActionInterface
 {
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+public:
+    ChatMessageRowAccessible(ChatMessageView* view, int row) : m_view(view), m_row(row) {}
+
+    bool isValid() const override { return m_view && m_view->m_model && m_row >= 0 && m_row < m_view->rowCount(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return m_view ? m_view->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_view.data()); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text t) const override
+    {
+        if (!isValid() || t != QAccessible::Name)
+            return {};
+        return m_view->m_model->index(m_row).data(Qt::AccessibleTextRole).toString();
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override
+    {
+        if (!isValid())
+            return {};
+        const QRect r = m_view->visualRect(m_view->m_model->index(m_row));
+        return QRect(m_view->viewport()->mapToGlobal(r.topLeft()), r.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        if (!isValid() || !m_view->isVisible()) {
+            s.invisible = true;
+            return s;
+        }
+        s.focusable = true;
+        s.focused = m_view->hasFocus() && m_view->m_current == m_row;
+        s.offscreen = !m_view->viewport()->rect().intersects(m_view->visualRect(m_view->m_model->index(m_row)));
+        return s;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    }
+    QStringList actionNames() const override { return {pressAction(), showMenuAction()}; }
+    void doAction(const QString& name) override
+    {
+        if (!isValid())
+            return;
+        if (name == pressAction())
+            m_view->activateRow(m_row, QPoint(-1, -1));
+        else if (name == showMenuAction() && m_view->m_model->message(m_row))
+            Q_EMIT m_view->actionsRequested(m_row, rect().center());
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    QPointer<ChatMessageView> m_view;
+    int m_row;
+};
+
+class ChatMessageListAccessible : public QAccessibleWidget
+{
+public:
+    explicit ChatMessageListAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::List) {}
+    ~ChatMessageListAccessible() override { clearRows(); }
+
+    ChatMessageView* view() const { return static_cast<ChatMessageView*>(widget()); }
+
+    int childCount() const override { return view()->m_model ? view()->rowCount() : 0; }
+    QAccessibleInterface* child(int index) const override
+    {
+        if (index < 0 || index >= childCount())
+            return nullptr;
+        if (const auto found = m_rows.constFind(index); found != m_rows.cend())
+            return QAccessible::accessibleInterface(*found);
+        auto* row = new ChatMessageRowAccessible(view(), index);
+        m_rows.insert(index, QAccessible::registerAccessibleInterface(row));
+        return row;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it) {
+            if (QAccessible::accessibleInterface(it.value()) == child)
+                return it.key();
+        }
+        return -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        const QPoint local = view()->viewport()->mapFromGlobal(QPoint(x, y));
+        const QModelIndex index = view()->indexAt(local);
+        return index.isValid() ? child(index.row()) : nullptr;
+    }
+    void clearRows()
+    {
+        for (const QAccessible::Id id : std::as_const(m_rows))
+            QAccessible::deleteAccessibleInterface(id);
+        m_rows.clear();
+    }
+
+private:
+    mutable QHash<int, QAccessible::Id> m_rows;
+};
+
+namespace {
+
+QAccessibleInterface* accessibleFactory(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("taliro::chat::ChatMessageView") && object && object->isWidgetType())
+        return new ChatMessageListAccessible(static_cast<QWidget*>(object));
+    return nullptr;
+}
+
+}  // namespace
+
+// ---- the view ----
+
+ChatMessageView::ChatMessageView(QWidget* parent) : QAbstractScrollArea(parent)
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(accessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setUniformItemSizes(false);
-    setResizeMode(QListView::Adjust);
     setFrameShape(QFrame::NoFrame);
-    setMouseTracking(true);
-    verticalScrollBar()->setSingleStep(40);
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setMouseTracking(true);
+    viewport()->setAutoFillBackground(false);
+    verticalScrollBar()->setSingleStep(kWheelStep);
     setAccessibleName(QStringLiteral("聊天记录"));
     m_animation = new QPropertyAnimation(verticalScrollBar(), "value", this);
     m_animation->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_animation, &QPropertyAnimation::finished, this, [this] {
+        // Rows measured on the way may have moved the target: finish exactly.
+        if (m_animatingToEnd)
+            setScrollValue(verticalScrollBar()->maximum());
+        else if (m_animatedRow >= 0)
+            ensureRowVisible(m_animatedRow);
+        m_animatingToEnd = false;
+        m_animatedRow = -1;
+    });
     m_pressTimer = new QTimer(this);
     m_pressTimer->setSingleShot(true);
-    m_pressTimer->setInterval(500);
+    m_pressTimer->setInterval(kLongPressMs);
     connect(m_pressTimer, &QTimer::timeout, this, [this] {
         const QModelIndex index = indexAt(m_pressPos);
         if (index.isValid() && m_model && m_model->message(index.row()))
@@ -35,23 +184,322 @@ ChatMessageView::ChatMessageView(QWidget* parent) : QListView(parent)
     });
 }
 
+ChatMessageView::~ChatMessageView() = default;
+
 void ChatMessageView::setMessageModel(ChatMessageModel* model, MessageBubbleDelegate* delegate)
 {
     m_model = model;
     m_delegate = delegate;
-    setModel(model);
-    setItemDelegate(delegate);
-    connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this, [this](const QModelIndex&, int start, int) {
-        m_wasAtEnd = distanceToEnd() <= ChatScrollPort::kAtEndTolerance;
-        m_anchor = QPersistentModelIndex();
-        // Rows added above what is shown: remember the first shown row and its offset.
-        const QModelIndex top = indexAt(QPoint(4, 1));
-        if (top.isValid() && start <= top.row()) {
-            m_anchor = top;
-            m_anchorOffset = visualRect(top).top();
-        }
+    connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this,
+            [this](const QModelIndex&, int first, int last) { onAboutToInsert(first, last); });
+    connect(model, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) { onInserted(first, last); });
+    connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this](const QModelIndex&, int, int) {
+        m_insertAnchor = anchor();
+        m_insertAtEnd = distanceToEnd() <= 1;
     });
+    connect(model, &QAbstractItemModel::rowsRemoved, this,
+            [this](const QModelIndex&, int first, int last) { onRemoved(first, last); });
+    connect(model, &QAbstractItemModel::dataChanged, this, &ChatMessageView::onChanged);
+    connect(model, &QAbstractItemModel::modelReset, this, &ChatMessageView::onReset);
+    connect(delegate, &MessageBubbleDelegate::heightsInvalidated, this, [this] {
+        const Anchor kept = anchor();
+        const bool atEnd = distanceToEnd() <= 1;
+        std::fill(m_heights.begin(), m_heights.end(), 0);
+        m_measuredCount = 0;
+        m_sumsDirty = true;
+        restore(kept, atEnd);
+        settle();
+        viewport()->update();
+    });
+    onReset();
 }
+
+// ---- geometry ----
+
+int ChatMessageView::rowHeight(int row) const
+{
+    const int h = m_heights[std::size_t(row)];
+    return h > 0 ? h : kEstimatedRowHeight;
+}
+
+void ChatMessageView::rebuildSums() const
+{
+    const std::size_t blocks = (m_heights.size() + kBlock - 1) / kBlock;
+    m_blockSums.assign(blocks, 0);
+    for (std::size_t i = 0; i < m_heights.size(); ++i) {
+        const int h = m_heights[i];
+        m_blockSums[i / kBlock] += h > 0 ? h : kEstimatedRowHeight;
+    }
+    m_sumsDirty = false;
+}
+
+qint64 ChatMessageView::rowTop(int row) const
+{
+    if (m_sumsDirty)
+        rebuildSums();
+    row = std::clamp(row, 0, rowCount());
+    const int block = row / kBlock;
+    qint64 y = 0;
+    for (int b = 0; b < block; ++b)
+        y += m_blockSums[std::size_t(b)];
+    for (int r = block * kBlock; r < row; ++r)
+        y += rowHeight(r);
+    return y;
+}
+
+qint64 ChatMessageView::contentHeight() const
+{
+    if (m_sumsDirty)
+        rebuildSums();
+    qint64 total = 0;
+    for (const qint64 sum : m_blockSums)
+        total += sum;
+    return total;
+}
+
+int ChatMessageView::rowAtContentY(qint64 y) const
+{
+    const int count = rowCount();
+    if (count == 0)
+        return -1;
+    if (m_sumsDirty)
+        rebuildSums();
+    if (y < 0)
+        return 0;
+    qint64 top = 0;
+    std::size_t block = 0;
+    while (block < m_blockSums.size() && top + m_blockSums[block] <= y) {
+        top += m_blockSums[block];
+        ++block;
+    }
+    if (block >= m_blockSums.size())
+        return count - 1;
+    for (int r = int(block) * kBlock; r < count; ++r) {
+        const int h = rowHeight(r);
+        if (y < top + h)
+            return r;
+        top += h;
+    }
+    return count - 1;
+}
+
+void ChatMessageView::setRowHeight(int row, int height)
+{
+    int& slot = m_heights[std::size_t(row)];
+    if (slot == height)
+        return;
+    if (slot == 0 && height > 0)
+        ++m_measuredCount;
+    else if (slot > 0 && height == 0)
+        --m_measuredCount;
+    const int before = slot > 0 ? slot : kEstimatedRowHeight;
+    slot = height;
+    if (!m_sumsDirty)
+        m_blockSums[std::size_t(row / kBlock)] += (height > 0 ? height : kEstimatedRowHeight) - before;
+}
+
+QStyleOptionViewItem ChatMessageView::optionFor(int row, const QRect& rect) const
+{
+    QStyleOptionViewItem option;
+    option.initFrom(viewport());
+    option.font = font();
+    option.fontMetrics = fontMetrics();
+    option.rect = rect;
+    option.state = QStyle::State_Enabled;
+    if (row == m_current && hasFocus())
+        option.state |= QStyle::State_HasFocus;
+    option.features = QStyleOptionViewItem::WrapText;
+    return option;
+}
+
+int ChatMessageView::measure(int row) const
+{
+    const QStyleOptionViewItem option = optionFor(row, QRect(0, 0, std::max(1, viewport()->width()), 0));
+    return std::max(1, m_delegate->sizeHint(option, m_model->index(row)).height());
+}
+
+QRect ChatMessageView::visualRect(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.model() != m_model || index.row() >= rowCount())
+        return {};
+    const qint64 top = rowTop(index.row()) - verticalScrollBar()->value();
+    return QRect(0, int(top), viewport()->width(), rowHeight(index.row()));
+}
+
+QModelIndex ChatMessageView::indexAt(const QPoint& point) const
+{
+    if (!m_model || rowCount() == 0 || point.x() < 0 || point.x() >= viewport()->width())
+        return {};
+    const qint64 y = qint64(point.y()) + verticalScrollBar()->value();
+    if (y < 0 || y >= contentHeight())
+        return {};
+    return m_model->index(rowAtContentY(y));
+}
+
+// ---- keeping what is shown in place ----
+
+ChatMessageView::Anchor ChatMessageView::anchor() const
+{
+    Anchor a;
+    const qint64 value = verticalScrollBar()->value();
+    a.row = rowAtContentY(value);
+    // The older-messages row is no anchor: the first message below it keeps its place, so an
+    // older page lands above it.
+    if (a.row == 0 && m_model && m_model->isOlderRow(0) && rowCount() > 1)
+        a.row = 1;
+    if (a.row >= 0)
+        a.offset = value - rowTop(a.row);
+    return a;
+}
+
+void ChatMessageView::setScrollValue(qint64 value)
+{
+    QScrollBar* bar = verticalScrollBar();
+    bar->setValue(int(std::clamp<qint64>(value, bar->minimum(), bar->maximum())));
+}
+
+void ChatMessageView::restore(const Anchor& kept, bool atEnd)
+{
+    updateScrollRange();
+    if (atEnd)
+        setScrollValue(verticalScrollBar()->maximum());
+    else if (kept.row >= 0 && kept.row < rowCount())
+        setScrollValue(rowTop(kept.row) + std::min<qint64>(kept.offset, rowHeight(kept.row) - 1));
+
+}
+
+void ChatMessageView::updateScrollRange()
+{
+    QScrollBar* bar = verticalScrollBar();
+    const qint64 max = std::max<qint64>(0, contentHeight() - viewport()->height());
+    const bool wasSettling = m_settling;
+    m_settling = true;
+    bar->setRange(0, int(std::min<qint64>(max, std::numeric_limits<int>::max())));
+    bar->setPageStep(viewport()->height());
+    m_settling = wasSettling;
+}
+
+void ChatMessageView::settleRange(qint64 top, qint64 bottom)
+{
+    int row = rowAtContentY(std::max<qint64>(0, top));
+    if (row < 0)
+        return;
+    qint64 y = rowTop(row);
+    for (; row < rowCount() && y <= bottom; ++row) {
+        if (m_heights[std::size_t(row)] == 0)
+            setRowHeight(row, measure(row));
+        y += rowHeight(row);
+    }
+}
+
+void ChatMessageView::settle()
+{
+    if (m_settling || !m_model || !m_delegate || rowCount() == 0)
+        return;
+    m_settling = true;
+    const int h = std::max(1, viewport()->height());
+    for (int pass = 0; pass < 4; ++pass) {
+        const int measuredBefore = m_measuredCount;
+        const bool atEnd = distanceToEnd() <= 1;
+        const Anchor kept = anchor();
+        const qint64 value = verticalScrollBar()->value();
+        settleRange(value - h, value + 2 * qint64(h));
+        restore(kept, atEnd);
+        if (m_measuredCount == measuredBefore)
+            break;
+    }
+    m_settling = false;
+}
+
+// ---- model changes ----
+
+void ChatMessageView::invalidateAccessibleRows()
+{
+    if (!QAccessible::isActive())
+        return;
+    if (auto* iface = dynamic_cast<ChatMessageListAccessible*>(QAccessible::queryAccessibleInterface(this)))
+        iface->clearRows();
+}
+
+void ChatMessageView::onAboutToInsert(int, int)
+{
+    m_insertAnchor = anchor();
+    m_insertAtEnd = distanceToEnd() <= ChatScrollPort::kAtEndTolerance && rowCount() > 0;
+}
+
+void ChatMessageView::onInserted(int first, int last)
+{
+    const int count = last - first + 1;
+    m_heights.insert(m_heights.begin() + first, std::size_t(count), 0);
+    m_sumsDirty = true;
+    if (m_current >= first)
+        m_current += count;
+    Anchor kept = m_insertAnchor;
+    bool above = false;
+    if (kept.row >= first) {
+        kept.row += count;
+        above = true;
+    }
+    invalidateAccessibleRows();
+    // Rows above what is shown keep it in place; rows after a list at its end follow it there.
+    restore(kept, !above && m_insertAtEnd);
+    settle();
+    viewport()->update();
+}
+
+void ChatMessageView::onRemoved(int first, int last)
+{
+    const int count = last - first + 1;
+    m_heights.erase(m_heights.begin() + first, m_heights.begin() + last + 1);
+    m_measuredCount = int(std::count_if(m_heights.begin(), m_heights.end(), [](int h) { return h > 0; }));
+    m_sumsDirty = true;
+    if (m_current > last)
+        m_current -= count;
+    else if (m_current >= first)
+        m_current = -1;
+    Anchor kept = m_insertAnchor;
+    if (kept.row > last) {
+        kept.row -= count;
+    } else if (kept.row >= first) {
+        kept.row = std::min(first, rowCount() - 1);
+        kept.offset = 0;
+    }
+    invalidateAccessibleRows();
+    restore(kept, m_insertAtEnd);
+    settle();
+    viewport()->update();
+}
+
+void ChatMessageView::onChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight)
+{
+    if (!topLeft.isValid() || !bottomRight.isValid())
+        return;
+    const Anchor kept = anchor();
+    const bool atEnd = distanceToEnd() <= 1;
+    const int last = std::min(bottomRight.row(), rowCount() - 1);
+    for (int row = std::max(0, topLeft.row()); row <= last; ++row)
+        setRowHeight(row, 0);
+    restore(kept, atEnd);
+    settle();
+    viewport()->update();
+}
+
+void ChatMessageView::onReset()
+{
+    m_animation->stop();
+    m_heights.assign(std::size_t(m_model ? m_model->rowCount() : 0), 0);
+    m_measuredCount = 0;
+    m_sumsDirty = true;
+    m_current = -1;
+    invalidateAccessibleRows();
+    updateScrollRange();
+    setScrollValue(0);
+    settle();
+    viewport()->update();
+}
+
+// ---- scrolling ----
 
 bool ChatMessageView::isAttached() const
 {
@@ -64,13 +512,22 @@ double ChatMessageView::distanceToEnd() const
     return double(bar->maximum() - bar->value());
 }
 
+void ChatMessageView::scrollContentsBy(int, int)
+{
+    if (!m_settling)
+        settle();
+    viewport()->update();
+}
+
 void ChatMessageView::animateTo(int value, std::chrono::milliseconds duration)
 {
     m_animation->stop();
     QScrollBar* bar = verticalScrollBar();
     value = std::clamp(value, bar->minimum(), bar->maximum());
-    if (value == bar->value())
+    if (value == bar->value()) {
+        Q_EMIT m_animation->finished();
         return;
+    }
     m_animation->setDuration(int(duration.count()));
     m_animation->setStartValue(bar->value());
     m_animation->setEndValue(value);
@@ -79,87 +536,205 @@ void ChatMessageView::animateTo(int value, std::chrono::milliseconds duration)
 
 void ChatMessageView::animateToEnd(std::chrono::milliseconds duration)
 {
-    executeDelayedItemsLayout();
+    // Measure the last screen first, so the end is where it will stay.
+    settleRange(contentHeight() - 2 * qint64(viewport()->height()), contentHeight());
+    updateScrollRange();
+    m_animatedRow = -1;
+    m_animatingToEnd = true;
     animateTo(verticalScrollBar()->maximum(), duration);
 }
 
 void ChatMessageView::jumpToTop()
 {
     m_animation->stop();
-    verticalScrollBar()->setValue(0);
+    setScrollValue(0);
 }
 
-void ChatMessageView::bringRowIntoView(int row, std::chrono::milliseconds duration)
+void ChatMessageView::scrollToBottom()
+{
+    m_animation->stop();
+    settleRange(contentHeight() - 2 * qint64(viewport()->height()), contentHeight());
+    updateScrollRange();
+    setScrollValue(verticalScrollBar()->maximum());
+}
+
+void ChatMessageView::ensureRowVisible(int row)
+{
+    if (!m_model || row < 0 || row >= rowCount())
+        return;
+    const int h = viewport()->height();
+    // Measure the row and a screen around it, so the target is where it will stay.
+    const qint64 top = rowTop(row);
+    settleRange(top - h, top + 2 * qint64(h));
+    updateScrollRange();
+    const qint64 rowTopY = rowTop(row);
+    const qint64 value = verticalScrollBar()->value();
+    const int height = rowHeight(row);
+    if (height >= h || rowTopY < value)
+        setScrollValue(rowTopY - 8);
+    else if (rowTopY + height > value + h)
+        setScrollValue(rowTopY + height - h + 8);
+}
+
+void ChatMessageView::scrollTo(const QModelIndex& index)
+{
+    if (index.isValid())
+        ensureRowVisible(index.row());
+}
+
+void ChatMessageView::bringRowIntoView(int messageIndex, std::chrono::milliseconds duration)
 {
     if (!m_model)
         return;
-    executeDelayedItemsLayout();
-    const QModelIndex index = m_model->index(m_model->rowOfMessage(row));
-    const QRect rect = visualRect(index);
-    const int value = verticalScrollBar()->value();
-    const int height = viewport()->height();
-    int target = value;
-    if (rect.height() >= height || rect.top() < 0)
-        target = value + rect.top() - 8;
-    else if (rect.bottom() > height)
-        target = value + rect.bottom() - height + 8;
-    animateTo(target, duration);
-}
-
-void ChatMessageView::rowsInserted(const QModelIndex& parent, int start, int end)
-{
-    QListView::rowsInserted(parent, start, end);
-    if (m_anchor.isValid()) {
-        executeDelayedItemsLayout();
-        const int shift = visualRect(m_anchor).top() - m_anchorOffset;
-        verticalScrollBar()->setValue(verticalScrollBar()->value() + shift);
-        m_anchor = QPersistentModelIndex();
-    } else if (m_wasAtEnd && start > 0) {
-        executeDelayedItemsLayout();
-        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
-    }
+    const int row = m_model->rowOfMessage(messageIndex);
+    if (row < 0 || row >= rowCount())
+        return;
+    const int h = viewport()->height();
+    const qint64 top = rowTop(row);
+    settleRange(top - h, top + 2 * qint64(h));
+    updateScrollRange();
+    const qint64 rowTopY = rowTop(row);
+    const qint64 value = verticalScrollBar()->value();
+    const int height = rowHeight(row);
+    qint64 target = value;
+    if (height >= h || rowTopY < value)
+        target = rowTopY - 8;
+    else if (rowTopY + height > value + h)
+        target = rowTopY + height - h + 8;
+    m_animatingToEnd = false;
+    m_animatedRow = row;
+    animateTo(int(std::clamp<qint64>(target, 0, verticalScrollBar()->maximum())), duration);
 }
 
 void ChatMessageView::resizeEvent(QResizeEvent* event)
 {
+    const Anchor kept = anchor();
     const bool atEnd = distanceToEnd() <= 1 && verticalScrollBar()->maximum() > 0;
-    QListView::resizeEvent(event);
-    if (atEnd) {
-        executeDelayedItemsLayout();
-        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    QAbstractScrollArea::resizeEvent(event);
+    if (viewport()->width() != m_width) {
+        // Heights depend on the width: measure again (the delegate keeps earlier widths).
+        m_width = viewport()->width();
+        std::fill(m_heights.begin(), m_heights.end(), 0);
+        m_measuredCount = 0;
+        m_sumsDirty = true;
+    }
+    restore(kept, atEnd);
+    settle();
+}
+
+// ---- painting ----
+
+void ChatMessageView::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(viewport());
+    const QRect area = event->rect();
+    painter.fillRect(area, kBackground);
+    if (!m_model || !m_delegate || rowCount() == 0)
+        return;
+    const qint64 value = verticalScrollBar()->value();
+    int row = rowAtContentY(value + area.top());
+    if (row < 0)
+        return;
+    qint64 y = rowTop(row) - value;
+    const int width = viewport()->width();
+    for (; row < rowCount() && y <= area.bottom(); ++row) {
+        if (m_heights[std::size_t(row)] == 0)
+            setRowHeight(row, measure(row));
+        const int h = rowHeight(row);
+        const QRect rect(0, int(y), width, h);
+        if (rect.intersects(area))
+            m_delegate->paint(&painter, optionFor(row, rect), m_model->index(row));
+        y += h;
     }
 }
 
-void ChatMessageView::activateRow(const QModelIndex& index, const QPoint& pos)
+bool ChatMessageView::viewportEvent(QEvent* event)
 {
-    if (!index.isValid() || !m_model)
+    if (event->type() == QEvent::ToolTip && m_model) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QModelIndex index = indexAt(help->pos());
+        const QString tip = index.isValid() ? index.data(Qt::ToolTipRole).toString() : QString();
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), tip, viewport(), visualRect(index));
+        return true;
+    }
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+// ---- input ----
+
+QModelIndex ChatMessageView::currentIndex() const
+{
+    return m_model && m_current >= 0 && m_current < rowCount() ? m_model->index(m_current) : QModelIndex();
+}
+
+void ChatMessageView::setCurrentIndex(const QModelIndex& index)
+{
+    const int row = index.isValid() ? index.row() : -1;
+    if (row == m_current)
         return;
-    if (m_model->isOlderRow(index.row())) {
+    m_current = row;
+    viewport()->update();
+    if (row >= 0 && QAccessible::isActive()) {
+        if (auto* list = QAccessible::queryAccessibleInterface(this)) {
+            if (QAccessibleInterface* child = list->child(row)) {
+                QAccessibleEvent focus(child, QAccessible::Focus);
+                QAccessible::updateAccessibility(&focus);
+            }
+        }
+    }
+}
+
+void ChatMessageView::activateRow(int row, const QPoint& pos)
+{
+    if (!m_model || row < 0 || row >= rowCount())
+        return;
+    if (m_model->isOlderRow(row)) {
         Q_EMIT olderRequested();
         return;
     }
-    if (m_delegate && m_delegate->failedMarkerRect(visualRect(index), index).contains(pos))
-        Q_EMIT retryRequested(index.row());
+    const QModelIndex index = m_model->index(row);
+    const QRect marker = m_delegate ? m_delegate->failedMarkerRect(visualRect(index), index) : QRect();
+    // A position outside the view (keyboard, assistive technology) acts on the row's marker.
+    if (!marker.isEmpty() && (pos.x() < 0 || marker.contains(pos)))
+        Q_EMIT retryRequested(row);
 }
 
 void ChatMessageView::mousePressEvent(QMouseEvent* event)
 {
-    QListView::mousePressEvent(event);
+    setFocus(Qt::MouseFocusReason);
+    const QPoint pos = event->position().toPoint();
+    const QModelIndex index = indexAt(pos);
+    if (index.isValid())
+        setCurrentIndex(index);
     if (event->button() == Qt::LeftButton) {
-        m_pressPos = event->position().toPoint();
+        m_pressPos = pos;
         m_pressTimer->start();
     }
+    event->accept();
+}
+
+void ChatMessageView::mouseMoveEvent(QMouseEvent* event)
+{
+    // A press that moves away is no long press.
+    if (m_pressTimer->isActive() && (event->position().toPoint() - m_pressPos).manhattanLength() > 12)
+        m_pressTimer->stop();
+    QAbstractScrollArea::mouseMoveEvent(event);
 }
 
 void ChatMessageView::mouseReleaseEvent(QMouseEvent* event)
 {
-    const bool longPress = !m_pressTimer->isActive();
+    const bool pressing = m_pressTimer->isActive();
     m_pressTimer->stop();
-    QListView::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && !longPress) {
+    if (event->button() == Qt::LeftButton && pressing) {
         const QPoint pos = event->position().toPoint();
-        activateRow(indexAt(pos), pos);
+        const QModelIndex index = indexAt(pos);
+        if (index.isValid())
+            activateRow(index.row(), pos);
     }
+    event->accept();
 }
 
 void ChatMessageView::contextMenuEvent(QContextMenuEvent* event)
@@ -171,26 +746,69 @@ void ChatMessageView::contextMenuEvent(QContextMenuEvent* event)
 
 void ChatMessageView::keyPressEvent(QKeyEvent* event)
 {
-    const QModelIndex index = currentIndex();
-    if (index.isValid() && m_model
-        && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)) {
-        if (m_model->isOlderRow(index.row())) {
-            Q_EMIT olderRequested();
-            return;
-        }
-        if (m_delegate) {
-            const QRect marker = m_delegate->failedMarkerRect(visualRect(index), index);
-            if (!marker.isEmpty()) {
-                Q_EMIT retryRequested(index.row());
-                return;
-            }
-        }
-    }
-    if (index.isValid() && m_model && m_model->message(index.row()) && event->key() == Qt::Key_Menu) {
-        Q_EMIT actionsRequested(index.row(), viewport()->mapToGlobal(visualRect(index).center()));
+    if (!m_model || rowCount() == 0) {
+        QAbstractScrollArea::keyPressEvent(event);
         return;
     }
-    QListView::keyPressEvent(event);
+    const int row = m_current;
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+        const int next = row < 0 ? (event->key() == Qt::Key_Up ? rowCount() - 1 : 0)
+                                 : std::clamp(row + (event->key() == Qt::Key_Up ? -1 : 1), 0, rowCount() - 1);
+        setCurrentIndex(m_model->index(next));
+        ensureRowVisible(next);
+        return;
+    }
+    case Qt::Key_Home:
+        setCurrentIndex(m_model->index(0));
+        jumpToTop();
+        return;
+    case Qt::Key_End:
+        setCurrentIndex(m_model->index(rowCount() - 1));
+        scrollToBottom();
+        return;
+    case Qt::Key_PageUp:
+        verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepSub);
+        return;
+    case Qt::Key_PageDown:
+        verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (row >= 0) {
+            activateRow(row, QPoint(-1, -1));
+            return;
+        }
+        break;
+    case Qt::Key_Menu:
+        if (row >= 0 && m_model->message(row)) {
+            Q_EMIT actionsRequested(row, viewport()->mapToGlobal(visualRect(m_model->index(row)).center()));
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QAbstractScrollArea::keyPressEvent(event);
+}
+
+void ChatMessageView::focusInEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    if (m_current < 0 && m_model && rowCount() > 0) {
+        // The first row in view becomes current.
+        const QModelIndex first = indexAt(QPoint(4, 1));
+        m_current = first.isValid() ? first.row() : 0;
+    }
+    viewport()->update();
+}
+
+void ChatMessageView::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
 }
 
 }  // namespace taliro::chat

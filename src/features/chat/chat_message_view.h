@@ -1,30 +1,58 @@
 #pragma once
 
 // The message list: rows of the chat message model painted by the bubble delegate, scrolled by
-// pixel. It is the chat controller's scroll port: an older page lands above without moving what
-// is shown, a list at its end stays there when rows arrive, and rows are brought into view with
-// an eased animation. A click on the older-messages row or on a failed marker acts.
+// pixel, over a scroll area of its own. Only the rows near the viewport are measured (through
+// the delegate, which caches heights per message and width); every other row counts with an
+// estimated height until it comes near, so a conversation of any length opens and scrolls at the
+// cost of what is shown. Whenever rows are measured, inserted or resized, the first visible row
+// keeps its place on screen: an older page lands above without moving what is shown, and a list
+// at its end stays there when rows arrive.
+//
+// It is the chat controller's scroll port (rows are brought into view with an eased animation).
+// A click on the older-messages row or on a failed marker acts; a right click, the menu key or
+// a 500 ms press asks for a stored message's actions. Rows are exposed to assistive technology
+// with the model's Qt::AccessibleTextRole.
 
 #include "core/chat/chat_scroll_port.h"
 
-#include <QListView>
-#include <QPersistentModelIndex>
-#include <QPointer>
+#include <QAbstractScrollArea>
+#include <QModelIndex>
+#include <QStyleOptionViewItem>
+
+#include <vector>
 
 class QPropertyAnimation;
+class QTimer;
 
 namespace taliro::chat {
 
 class ChatMessageModel;
 class MessageBubbleDelegate;
 
-class ChatMessageView : public QListView, public ChatScrollPort
+class ChatMessageView : public QAbstractScrollArea, public ChatScrollPort
 {
     Q_OBJECT
 public:
+    // The height a row counts with until it is measured.
+    static constexpr int kEstimatedRowHeight = 96;
+    static constexpr int kWheelStep = 40;
+
     explicit ChatMessageView(QWidget* parent = nullptr);
+    ~ChatMessageView() override;
 
     void setMessageModel(ChatMessageModel* model, MessageBubbleDelegate* delegate);
+    ChatMessageModel* model() const { return m_model; }
+
+    // Row geometry in viewport coordinates (rows not measured yet count with the estimate).
+    QRect visualRect(const QModelIndex& index) const;
+    QModelIndex indexAt(const QPoint& point) const;
+    // Scrolls the least needed to show the row (its top when it is taller than the view).
+    void scrollTo(const QModelIndex& index);
+    void scrollToBottom();
+    QModelIndex currentIndex() const;
+    void setCurrentIndex(const QModelIndex& index);
+    // Rows whose height the view took from the delegate since the last model reset.
+    int measuredRowCount() const { return m_measuredCount; }
 
     bool isAttached() const override;
     double distanceToEnd() const override;
@@ -39,25 +67,74 @@ Q_SIGNALS:
     void actionsRequested(int row, QPoint globalPos);
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    bool viewportEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
-    void rowsInserted(const QModelIndex& parent, int start, int end) override;
-    void resizeEvent(QResizeEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    friend class ChatMessageListAccessible;
+    friend class ChatMessageRowAccessible;
+
+    struct Anchor
+    {
+        int row = -1;
+        qint64 offset = 0;  // scroll value minus the row's top
+    };
+
+    int rowCount() const { return int(m_heights.size()); }
+    int rowHeight(int row) const;
+    qint64 rowTop(int row) const;
+    // The row at content position y (clamped to the rows).
+    int rowAtContentY(qint64 y) const;
+    qint64 contentHeight() const;
+    void rebuildSums() const;
+    void setRowHeight(int row, int height);
+    int measure(int row) const;
+    QStyleOptionViewItem optionFor(int row, const QRect& rect) const;
+
+    Anchor anchor() const;
+    void restore(const Anchor& anchor, bool atEnd);
+    // Measures the rows within a viewport's height around what is shown; keeps the anchor.
+    void settle();
+    void settleRange(qint64 top, qint64 bottom);
+    void updateScrollRange();
+    void setScrollValue(qint64 value);
     void animateTo(int value, std::chrono::milliseconds duration);
-    void activateRow(const QModelIndex& index, const QPoint& pos);
+    void activateRow(int row, const QPoint& pos);
+    void ensureRowVisible(int row);
+    void invalidateAccessibleRows();
+
+    void onAboutToInsert(int first, int last);
+    void onInserted(int first, int last);
+    void onRemoved(int first, int last);
+    void onChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight);
+    void onReset();
 
     ChatMessageModel* m_model = nullptr;
     MessageBubbleDelegate* m_delegate = nullptr;
+    // Height per row; 0 while the row is not measured (it counts with the estimate).
+    std::vector<int> m_heights;
+    // Sums of the heights per block of kBlock rows, rebuilt after rows come or go.
+    mutable std::vector<qint64> m_blockSums;
+    mutable bool m_sumsDirty = true;
+    int m_measuredCount = 0;
+    int m_width = 0;
+    bool m_settling = false;
+    Anchor m_insertAnchor;
+    bool m_insertAtEnd = false;
+    int m_current = -1;
     QPropertyAnimation* m_animation = nullptr;
-    // Kept between "about to insert" and "inserted".
-    QPersistentModelIndex m_anchor;
-    int m_anchorOffset = 0;
-    bool m_wasAtEnd = false;
-    class QTimer* m_pressTimer = nullptr;
+    int m_animatedRow = -1;  // the row brought into view, checked when the animation ends
+    bool m_animatingToEnd = false;
+    QTimer* m_pressTimer = nullptr;
     QPoint m_pressPos;
 };
 

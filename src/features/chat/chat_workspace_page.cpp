@@ -8,11 +8,15 @@
 #include "features/chat/chat_message_view.h"
 #include "features/chat/conversation_list_model.h"
 #include "features/chat/conversation_tile_delegate.h"
+#include "features/chat/forward_target_dialog.h"
 #include "features/chat/message_bubble_delegate.h"
 #include "ui/accessibility.h"
 #include "ui/button_kind.h"
+#include "ui/button_spinner.h"
+#include "ui/dialog_dismissal.h"
 #include "ui/glyph_icons.h"
 #include "ui/row_list_view.h"
+#include "ui/wrapped_lines.h"
 #include "ui/toast.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -20,12 +24,15 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTextBlock>
+#include <QTextLayout>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -129,7 +136,6 @@ ChatWorkspacePage::ChatWorkspacePage(ui::ToastHost* toast, QWidget* parent)
     m_bubbles = new MessageBubbleDelegate(this);
     m_messages = new ChatMessageView();
     m_messages->setObjectName(QStringLiteral("chat-message-list"));
-    m_messages->setStyleSheet(QStringLiteral("QListView{background:#F8FAFC;}"));
     m_messages->setMessageModel(m_messageModel, m_bubbles);
     m_chat->setScrollPort(m_messages);
     m_emptyMessages = plainLabel(QStringLiteral("还没有消息，发一句开始沟通。"));
@@ -189,11 +195,31 @@ ChatWorkspacePage::ChatWorkspacePage(ui::ToastHost* toast, QWidget* parent)
     connect(m_messageModel, &QAbstractItemModel::modelReset, this, updateEmpty);
     connect(m_messageModel, &QAbstractItemModel::rowsInserted, this, updateEmpty);
     connect(m_chat, &ChatController::messageLoadingChanged, this, updateEmpty);
+    // The older-messages row's spinner turns while a load of the conversation runs.
+    m_olderSpinnerTimer = new QTimer(this);
+    m_olderSpinnerTimer->setInterval(80);
+    connect(m_olderSpinnerTimer, &QTimer::timeout, this, [this] {
+        if (!m_messageModel->isOlderRowLoading()) {
+            m_olderSpinnerTimer->stop();
+            return;
+        }
+        m_messages->viewport()->update(m_messages->visualRect(m_messageModel->index(0)));
+    });
+    connect(m_chat, &ChatController::messageLoadingChanged, this, [this] {
+        if (m_messageModel->isOlderRowLoading())
+            m_olderSpinnerTimer->start();
+    });
     connect(m_messages->verticalScrollBar(), &QScrollBar::valueChanged, m_chat, &ChatController::handleChatScroll);
     connect(m_messages, &ChatMessageView::olderRequested, m_chat, &ChatController::loadOlderMessages);
     connect(m_messages, &ChatMessageView::retryRequested, this, [this](int row) {
         if (const JsonObject* message = m_messageModel->message(row))
             m_chat->retryLocalTextMessage(*message);
+    });
+    connect(m_messages, &ChatMessageView::actionsRequested, this, &ChatWorkspacePage::openMessageActions);
+    m_chat->setDialogPort(this);
+    m_chat->setSnackSink([this](const QString& text) {
+        if (m_toast)
+            m_toast->showToast(snackText(text, font()));
     });
     updateEmpty();
     rebuildSidebar();
@@ -205,6 +231,59 @@ ChatWorkspacePage::ChatWorkspacePage(ui::ToastHost* toast, QWidget* parent)
 ChatWorkspacePage::~ChatWorkspacePage()
 {
     m_chat->setScrollPort(nullptr);
+    m_chat->setDialogPort(nullptr);
+    m_chat->setSnackSink({});
+}
+
+// ---- message actions ----
+
+QMenu* ChatWorkspacePage::openMessageActions(int row, QPoint globalPos)
+{
+    const JsonObject* found = m_messageModel->message(row);
+    if (!found || !textValue(field(*found, messagekey::kLocalStatus)).isEmpty())
+        return nullptr;
+    const JsonObject message = *found;
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setObjectName(QStringLiteral("chat-message-actions"));
+    menu->setAccessibleName(QStringLiteral("消息操作"));
+    menu->setStyleSheet(QStringLiteral("QMenu::item{min-height:48px;padding:0 24px 0 12px;font-size:14px;}"
+                                       "QMenu::item:selected{background:#EFF6FF;color:#0F172A;}"
+                                       "QMenu{background:white;border:1px solid #E2E8F0;border-radius:8px;}"));
+    const bool favorited = isChatMessageFavorited(m_chat->inputs().user, message);
+    const auto add = [&](ui::Glyph glyph, const QColor& color, const QString& label, ChatMessageAction action) {
+        QAction* item = menu->addAction(ui::glyphIcon(glyph, color), label);
+        connect(item, &QAction::triggered, this, [this, message, action] { m_chat->handleMessageAction(message, action); });
+    };
+    add(ui::Glyph::star, favorited ? QColor(0xD9, 0x77, 0x06) : QColor(0x47, 0x55, 0x69),
+        favorited ? QStringLiteral("取消收藏") : QStringLiteral("收藏"), ChatMessageAction::favorite);
+    if (isVoiceMessage(message))
+        add(ui::Glyph::file, QColor(kBlue), QStringLiteral("语音转文字"), ChatMessageAction::transcribe);
+    else
+        add(ui::Glyph::forward, QColor(kBlue), QStringLiteral("转发"), ChatMessageAction::forward);
+    menu->popup(globalPos);
+    return menu;
+}
+
+void ChatWorkspacePage::pickForwardTarget(JsonObject message, std::vector<ChatForwardTarget> targets,
+                                          std::function<void(std::optional<ChatForwardTarget>)> done)
+{
+    auto* dialog = new ForwardTargetDialog(chatMessagePreview(message), std::move(targets), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::finished, this, [dialog, done = std::move(done)](int) {
+        if (done)
+            done(dialog->chosen());
+    });
+    ui::openDismissibleDialog(dialog);
+}
+
+QString ChatWorkspacePage::snackText(const QString& text, const QFont& base)
+{
+    // The shell's snack bar: 14 px text, at most 560 wide with 20 px padding each side.
+    QFont font = base;
+    font.setPixelSize(14);
+    constexpr int kWidth = 560 - 40;
+    return ui::firstWrappedLines(text, font, kWidth, 3);
 }
 
 void ChatWorkspacePage::setInputs(ChatWorkspaceInputs inputs)
@@ -405,8 +484,9 @@ QWidget* ChatWorkspacePage::buildHeader()
     m_meetingButton = iconButton(ui::Glyph::video, QStringLiteral("发起 TRTC 视频会议"), "chat-meeting-button");
     m_refreshButton = iconButton(ui::Glyph::sync, QStringLiteral("刷新"), "chat-refresh-button");
     m_moreButton = iconButton(ui::Glyph::more, QStringLiteral("更多"), "chat-more-button");
-    // Meetings from the chat and the conversation menu are not part of this client yet.
-    m_meetingButton->setEnabled(false);
+    // While the root refreshes, the meeting button shows a spinner and stays enabled. The
+    // conversation menu is not part of this client yet.
+    m_meetingSpinner = new ui::ButtonSpinner(m_meetingButton, 18, QColor(kBlue));
     m_moreButton->setEnabled(false);
     for (QToolButton* button : {m_searchButton, m_meetingButton, m_refreshButton, m_moreButton})
         row->addWidget(button);
@@ -448,6 +528,7 @@ void ChatWorkspacePage::rebuildHeader()
         m_subtitle->setStyleSheet(QStringLiteral("font-size:13px;color:%1;").arg(QLatin1String(kMuted)));
     }
     m_refreshButton->setEnabled(!m_chat->inputs().loading);
+    m_meetingSpinner->setRunning(m_chat->inputs().loading);
 }
 
 void ChatWorkspacePage::elideHeaderTitle()
@@ -577,6 +658,8 @@ QWidget* ChatWorkspacePage::buildComposer()
     m_send->setObjectName(QStringLiteral("chat-send-button"));
     m_send->setFixedSize(96, 50);
     ui::setButtonKind(m_send, ui::ButtonKind::filled);
+    m_send->setAccessibleName(QStringLiteral("发送"));
+    m_sendSpinner = new ui::ButtonSpinner(m_send, 18, Qt::white);
     row->addWidget(m_attach, 0, Qt::AlignBottom);
     row->addWidget(m_composer, 1);
     row->addWidget(m_microphone, 0, Qt::AlignBottom);
@@ -607,7 +690,7 @@ void ChatWorkspacePage::rebuildComposer()
     m_attach->setEnabled(false);
     m_microphone->setEnabled(false);
     m_send->setEnabled(enabled.primary);
-    m_send->setText(m_chat->isSending() ? QStringLiteral("发送中") : QStringLiteral("发送"));
+    m_sendSpinner->setRunning(m_chat->isSending());
     const QString status = m_chat->statusText();
     m_status->setVisible(!status.isEmpty());
     // Two lines at most.

@@ -5,6 +5,7 @@
 // ChatController. Inputs arrive on every root change through setInputs(); typed text, the
 // selection and the scroll position survive them.
 
+#include "core/chat/chat_dialog_port.h"
 #include "core/chat/chat_workspace_inputs.h"
 
 #include <QWidget>
@@ -12,14 +13,17 @@
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QStandardItemModel;
+class QTimer;
 class QToolButton;
 
 namespace taliro {
 class ChatController;
 namespace ui {
+class ButtonSpinner;
 class RowListView;
 class ToastHost;
 }  // namespace ui
@@ -32,7 +36,7 @@ class ChatMessageView;
 class ConversationListModel;
 class MessageBubbleDelegate;
 
-class ChatWorkspacePage : public QWidget
+class ChatWorkspacePage : public QWidget, public ChatDialogPort
 {
     Q_OBJECT
 public:
@@ -47,6 +51,14 @@ public:
 
     void setInputs(ChatWorkspaceInputs inputs);
     ChatController* controller() const { return m_chat; }
+
+    // The action menu of the stored message in row `row` of the message list, opened at `globalPos`
+    // (null for other rows: pending and failed messages have none).
+    QMenu* openMessageActions(int row, QPoint globalPos);
+    void pickForwardTarget(JsonObject message, std::vector<ChatForwardTarget> targets,
+                           std::function<void(std::optional<ChatForwardTarget>)> done) override;
+    // A snack bar's text: the first three lines at the shell's snack width, the third cut with "…".
+    static QString snackText(const QString& text, const QFont& font);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -90,6 +102,7 @@ private:
     QToolButton* m_meetingButton = nullptr;
     QToolButton* m_refreshButton = nullptr;
     QToolButton* m_moreButton = nullptr;
+    ui::ButtonSpinner* m_meetingSpinner = nullptr;
 
     QFrame* m_searchPanel = nullptr;
     QLineEdit* m_searchField = nullptr;
@@ -106,6 +119,8 @@ private:
     QPlainTextEdit* m_composer = nullptr;
     QPushButton* m_microphone = nullptr;
     QPushButton* m_send = nullptr;
+    ui::ButtonSpinner* m_sendSpinner = nullptr;
+    QTimer* m_olderSpinnerTimer = nullptr;
 };
 
 }  // namespace taliro::chat

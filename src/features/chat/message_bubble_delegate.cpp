@@ -9,6 +9,7 @@
 
 #include <QPainter>
 #include <QTextLayout>
+#include <QTime>
 
 #include <cmath>
 
@@ -92,11 +93,15 @@ qreal wrappedText(const QString& value, const QFont& font, qreal width, QPainter
 
 void MessageBubbleDelegate::setContext(JsonObject user, std::vector<JsonObject> people, QString focusedId)
 {
-    if (field(user, "favorites") != field(m_user, "favorites"))
+    const bool invalidate = field(user, "favorites") != field(m_user, "favorites")
+                            || textValue(field(user, "id")) != textValue(field(m_user, "id"));
+    if (invalidate)
         m_heights.clear();
     m_user = std::move(user);
     m_people = std::move(people);
     m_focusedId = std::move(focusedId);
+    if (invalidate)
+        Q_EMIT heightsInvalidated();
 }
 
 QString MessageBubbleDelegate::cacheKey(const JsonObject& m) const
@@ -282,10 +287,18 @@ void MessageBubbleDelegate::paint(QPainter* p, const QStyleOptionViewItem& optio
     p->setRenderHint(QPainter::Antialiasing);
     p->setClipRect(option.rect);
     if (model->isOlderRow(index.row())) {
-        const QString label = index.data(Qt::DisplayRole).toString();
-        p->setFont(pixelFont(option.font, 13, true));
-        p->setPen(kBlue);
-        p->drawText(option.rect, Qt::AlignCenter, label);
+        if (model->isOlderRowLoading()) {
+            // A 20-pixel spinner; the list repaints this row while the load runs.
+            const int angle = int((QTime::currentTime().msecsSinceStartOfDay() / 80) % 12) * 30;
+            const QRectF box(option.rect.center().x() - 10, option.rect.center().y() - 10, 20, 20);
+            p->setPen(QPen(kBlue, 2.2, Qt::SolidLine, Qt::RoundCap));
+            p->setBrush(Qt::NoBrush);
+            p->drawArc(box.adjusted(1, 1, -1, -1), (90 - angle) * 16, -270 * 16);
+        } else {
+            p->setFont(pixelFont(option.font, 13, true));
+            p->setPen(kBlue);
+            p->drawText(option.rect, Qt::AlignCenter, index.data(Qt::DisplayRole).toString());
+        }
         if (option.state & QStyle::State_HasFocus)
             ui::paintFocusOutline(*p, QRectF(option.rect).adjusted(option.rect.width() / 2.0 - 70, 6,
                                                                    -option.rect.width() / 2.0 + 70, -6), 10);

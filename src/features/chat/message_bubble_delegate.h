@@ -38,6 +38,10 @@ public:
 
     int measuredRows() const { return m_measured; }
 
+Q_SIGNALS:
+    // Every row's height may have changed (the favourites changed): the list measures again.
+    void heightsInvalidated();
+
 private:
     struct Layout
     {

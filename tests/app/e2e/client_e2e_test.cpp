@@ -13,7 +13,10 @@
 #include "core/meetings/meeting_console_controller.h"
 #include "core/storage/secure_session_store.h"
 #include "demo_workspace.h"
+#include "features/chat/chat_message_model.h"
+#include "features/chat/chat_message_view.h"
 #include "features/chat/chat_workspace_page.h"
+#include "features/chat/forward_target_dialog.h"
 #include "features/meetings/meeting_page.h"
 #include "features/meetings/native_trtc_meeting_page.h"
 #include "platform/gui/trtc_video_view.h"
@@ -30,6 +33,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QTemporaryDir>
@@ -55,6 +60,22 @@ void saveShot(QWidget* widget, const QString& name)
     QCoreApplication::processEvents();
     const QString path = screenshotDir() + u'/' + name + QStringLiteral(".png");
     QVERIFY2(widget->grab().save(path), qPrintable(path));
+}
+
+// The window with a popup (a menu or a dialog, separate windows) painted where it is shown, or
+// centred when the offscreen platform put it elsewhere.
+void saveShotWith(QWidget* window, QWidget* popup, const QString& name)
+{
+    QCoreApplication::processEvents();
+    QPixmap shot = window->grab();
+    QPoint at = window->mapFromGlobal(popup->mapToGlobal(QPoint(0, 0)));
+    if (!QRect(QPoint(0, 0), shot.size() / shot.devicePixelRatio()).contains(QRect(at, popup->size())))
+        at = QPoint((window->width() - popup->width()) / 2, (window->height() - popup->height()) / 2);
+    QPainter painter(&shot);
+    painter.drawPixmap(at, popup->grab());
+    painter.end();
+    const QString path = screenshotDir() + u'/' + name + QStringLiteral(".png");
+    QVERIFY2(shot.save(path), qPrintable(path));
 }
 
 }  // namespace
@@ -371,6 +392,57 @@ void ClientEndToEndTest::chatAgainstTheSimulator()
     search->setText(QStringLiteral("作业"));
     QTRY_VERIFY(!chat->chatSearchResults().empty());
     saveShot(app.get(), QStringLiteral("chat_3_search"));
+    page->findChild<QAbstractButton*>(QStringLiteral("chat-search-close"))->click();
+
+    // The scripted reply of the group arrives live, 2-4 s later.
+    const QString me = chat->currentUserId();
+    QTRY_VERIFY_WITH_TIMEOUT(textValue(field(chat->messages().back(), "userId")) != me, 10000);
+    QTest::qWait(300);
+    saveShot(app.get(), QStringLiteral("chat_7_reply_arrived"));
+
+    // "查看更早消息" in the long-running group loads an older page above what is shown.
+    chat->selectGroup(QStringLiteral("g-2001"));
+    QTRY_VERIFY(!chat->isLoadingMessages() && chat->messages().size() >= 40);
+    auto* list = page->findChild<chat::ChatMessageView*>(QStringLiteral("chat-message-list"));
+    auto* rows = list->model();
+    list->jumpToTop();
+    QCoreApplication::processEvents();
+    QVERIFY(rows->hasOlderRow());
+    const std::size_t before = chat->messages().size();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(rows->index(0)).center());
+    QTRY_VERIFY(chat->messages().size() > before && !chat->isLoadingMessages());
+    QTest::qWait(100);
+    saveShot(app.get(), QStringLiteral("chat_8_after_older_messages"));
+
+    // The action menu of a stored message and the forward dialog.
+    list->scrollToBottom();
+    QCoreApplication::processEvents();
+    const int last = rows->rowCount() - 1;
+    const QRect lastRect = list->visualRect(rows->index(last));
+    QMenu* menu = page->openMessageActions(last, list->viewport()->mapToGlobal(lastRect.center()));
+    QVERIFY(menu);
+    QTRY_VERIFY(menu->isVisible());
+    saveShotWith(app.get(), menu, QStringLiteral("chat_9_message_menu"));
+    QAction* forward = menu->actions().last();
+    QCOMPARE(forward->text(), QStringLiteral("转发"));
+    forward->trigger();
+    menu->close();
+    auto* dialog = page->findChild<chat::ForwardTargetDialog*>();
+    QVERIFY(dialog && dialog->isVisible());
+    saveShotWith(app.get(), dialog, QStringLiteral("chat_10_forward_dialog"));
+    dialog->findChild<QAbstractButton*>(QStringLiteral("chat-forward-cancel"))->click();
+    QTRY_VERIFY(!page->findChild<chat::ForwardTargetDialog*>());
+
+    // A text to the colleague who has left fails and offers a retry.
+    chat->selectContact(QStringLiteral("u-1090"));
+    QTRY_VERIFY(!chat->isLoadingMessages());
+    composer->setFocus();
+    composer->insertPlainText(QStringLiteral("周老师，交接文档收到了吗？"));
+    QTest::keyClick(composer, Qt::Key_Return);
+    QTRY_COMPARE(chat->statusText(), QStringLiteral("消息发送失败，点击红色感叹号重试"));
+    QCOMPARE(textValue(field(chat->pendingMessages().front(), "_localError")), QStringLiteral("对方已离职，消息未送达"));
+    QTest::qWait(100);
+    saveShot(app.get(), QStringLiteral("chat_11_failed_send"));
 
     // The contacts tab.
     page->findChild<QAbstractButton*>(QStringLiteral("chat-tab-friends"))->click();

@@ -52,6 +52,8 @@ private Q_SLOTS:
     void membersInRoleOrder();
     void rights_data();
     void rights();
+    void contextLookups_data();
+    void contextLookups();
     void searchHaystack_data();
     void searchHaystack();
     void searchAndForwardPreviews_data();
@@ -217,6 +219,55 @@ void ChatDerivedTest::membersInRoleOrder()
     QCOMPARE(idsOf(chatGroupMembers(group, people, &context, "")), (QStringList{"t", "p"}));
     // "memberUserIds" not a list: no members.
     QVERIFY(chatGroupMembers(fixtureObject(R"({"memberUserIds":"a"})"), people, nullptr, "").empty());
+}
+
+void ChatDerivedTest::contextLookups_data()
+{
+    // Each row: the group, the member and student contexts ("" = not loaded), then the ids of the
+    // member requests, of the plan ("-" for none) and of the plan's feedbacks.
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<QString>("members");
+    QTest::addColumn<QString>("student");
+    QTest::addColumn<QStringList>("requests");
+    QTest::addColumn<QString>("plan");
+    QTest::addColumn<QStringList>("feedbacks");
+    QTest::newRow("nothing loaded: the document")
+        << R"({"id":"g1","planId":"p1"})" << "" << "" << QStringList{"r1"} << "p1" << QStringList{"f1"};
+    QTest::newRow("loaded contexts win")
+        << R"({"id":"g1","planId":"p1"})" << R"({"memberRequests":[{"id":"r9"}]})"
+        << R"({"plan":{"id":"p1"},"feedbacks":[{"id":"f9"}]})" << QStringList{"r9"} << "p1" << QStringList{"f9"};
+    QTest::newRow("loaded empty contexts: no fallback")
+        << R"({"id":"g1","planId":"p1"})" << R"({"memberRequests":[]})" << R"({"plan":{},"feedbacks":[]})"
+        << QStringList{} << "-" << QStringList{};
+    QTest::newRow("no planId, unknown planId")
+        << R"({"id":"g2","planId":"zz"})" << "" << "" << QStringList{"r2"} << "-" << QStringList{};
+}
+
+void ChatDerivedTest::contextLookups()
+{
+    QFETCH(QString, group);
+    QFETCH(QString, members);
+    QFETCH(QString, student);
+    QFETCH(QStringList, requests);
+    QFETCH(QString, plan);
+    QFETCH(QStringList, feedbacks);
+    const JsonObject document = fixtureObject(R"({
+      "groupMemberRequests":[{"id":"r1","groupId":"g1"},{"id":"r2","groupId":"g2"},"bad"],
+      "plans":[{"id":"p0"},{"id":"p1","name":"计划"}],
+      "lessonFeedbacks":[{"id":"f1","planId":"p1"},{"id":"f0","planId":"p0"}]})");
+    const JsonObject groupMap = fixtureObject(group.toUtf8().constData());
+    const std::optional<JsonObject> memberContext =
+        members.isEmpty() ? std::nullopt : std::optional(fixtureObject(members.toUtf8().constData()));
+    const std::optional<JsonObject> studentContext =
+        student.isEmpty() ? std::nullopt : std::optional(fixtureObject(student.toUtf8().constData()));
+    QCOMPARE(idsOf(chatGroupMemberRequests(groupMap, document, memberContext ? &*memberContext : nullptr)), requests);
+    const std::optional<JsonObject> found =
+        chatPlanForGroup(groupMap, document, studentContext ? &*studentContext : nullptr);
+    QCOMPARE(found ? textValue(field(*found, "id")) : QStringLiteral("-"), plan);
+    std::vector<const JsonObject*> loaded;
+    if (studentContext)
+        loaded.push_back(&*studentContext);
+    QCOMPARE(idsOf(chatFeedbacksForPlan(found ? &*found : nullptr, document, loaded)), feedbacks);
 }
 
 void ChatDerivedTest::rights_data()

@@ -4,6 +4,7 @@
 #include "chat_test_support.h"
 #include "core/contracts/workspace_bootstrap_contract.h"
 #include "platform_simulator.h"
+#include "core/chat/chat_derived.h"
 #include "wait_for.h"
 
 #include <QTest>
@@ -17,6 +18,7 @@ class ChatSimulatorTest : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void browsesTheDemoWorkspace();
+    void repliesRefusalsAndMessageActions();
 };
 
 void ChatSimulatorTest::browsesTheDemoWorkspace()
@@ -87,6 +89,94 @@ void ChatSimulatorTest::browsesTheDemoWorkspace()
     QVERIFY(file.startsWith("{\"pinnedConversations\":"));
     QVERIFY(!file.contains('\n') && !file.contains(' '));
     QVERIFY(file.contains("\"group:g-2001\":\""));
+}
+
+namespace {
+
+JsonObject post(ApiClient& api, const char* path, const char* body)
+{
+    return waitForTask(api.post(QString::fromLatin1(path), fixtureObject(body)));
+}
+
+// The readable failure of a request, empty when it succeeded.
+QCoro::Task<QString> failureOf(ApiClient* api, QString path, JsonObject body)
+{
+    try {
+        co_await api->post(path, body);
+    } catch (...) {
+        co_return readableApiError(std::current_exception());
+    }
+    co_return QString();
+}
+
+// The first message of a document list (the lists are newest first).
+JsonObject newest(const PlatformSimulator& sim, const char* key)
+{
+    const std::vector<JsonObject> list = listOfMaps(field(sim.document(), key));
+    return list.empty() ? JsonObject() : list.front();
+}
+
+const JsonObject* messageById(const PlatformSimulator& sim, const char* key, const char* id)
+{
+    for (const JsonValue& entry : field(sim.document(), key).as_array()) {
+        if (textValue(field(entry.as_object(), "id")) == QLatin1String(id))
+            return &entry.as_object();
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void ChatSimulatorTest::repliesRefusalsAndMessageActions()
+{
+    DemoWorkspace workspace;
+    QString error;
+    QVERIFY2(loadDemoWorkspace({QStringLiteral(TALIRO_SIM_DEMO_DIR), {}, {}}, &workspace, &error), qPrintable(error));
+    PlatformSimulator sim(std::move(workspace));
+    sim.setChatReplyDelay(5, 5);
+    ApiClient api(sim.baseUrl());
+    post(api, "/api/login", R"({"account":"admin","password":"taliro-demo-2026"})");
+
+    // A text to a contact gets the contact's scripted reply, announced on the event stream.
+    const qint64 eventsBefore = sim.lastEventId();
+    const JsonObject sent = post(api, "/api/direct-messages", R"({"toUserId":"u-1011","text":"你好"})");
+    QTRY_COMPARE(textValue(field(newest(sim, "directMessages"), "fromUserId")), QStringLiteral("u-1011"));
+    const JsonObject reply = newest(sim, "directMessages");
+    QCOMPARE(textValue(field(reply, "toUserId")), QStringLiteral("u-admin"));
+    QVERIFY(textValue(field(reply, "id")) != textValue(field(sent, "id")));
+    QVERIFY(!textValue(field(reply, "text")).isEmpty());
+    QVERIFY(sim.lastEventId() >= eventsBefore + 2);  // the sent message and the reply
+    // A group text: a member other than the writer answers.
+    post(api, "/api/group-messages", R"({"groupId":"g-2002","text":"大家好"})");
+    QTRY_VERIFY(textValue(field(newest(sim, "groupMessages"), "id")).startsWith(QLatin1String("sim-reply-")));
+    QCOMPARE(textValue(field(newest(sim, "groupMessages"), "groupId")), QStringLiteral("g-2002"));
+    QVERIFY(textValue(field(newest(sim, "groupMessages"), "userId")) != QStringLiteral("u-admin"));
+
+    // The contact who has left refuses direct messages.
+    QCOMPARE(waitForTask(failureOf(&api, QStringLiteral("/api/direct-messages"),
+                                   fixtureObject(R"({"toUserId":"u-1090","text":"在吗"})"))),
+             QStringLiteral("对方已离职，消息未送达"));
+
+    // Favourite toggles the key in the user's favourites.
+    const JsonObject on = post(api, "/api/chat-message-actions",
+                               R"({"action":"favorite","sourceKind":"group","messageId":"gm-2001-001"})");
+    QCOMPARE(field(on, "favorite"), JsonValue(true));
+    QVERIFY(isChatMessageFavorited(on, fixtureObject(R"({"id":"gm-2001-001","groupId":"g-2001"})")));
+    const JsonObject off = post(api, "/api/chat-message-actions",
+                                R"({"action":"favorite","sourceKind":"group","messageId":"gm-2001-001"})");
+    QCOMPARE(field(off, "favorite"), JsonValue(false));
+    QVERIFY(!isChatMessageFavorited(off, fixtureObject(R"({"id":"gm-2001-001","groupId":"g-2001"})")));
+    // Speech-to-text writes a transcript on the voice message.
+    post(api, "/api/chat-message-actions", R"({"action":"transcribe","sourceKind":"direct","messageId":"dm-7902"})");
+    QVERIFY(!textValue(field(*messageById(sim, "directMessages", "dm-7902"), "transcription")).isEmpty());
+    // Forward copies the message into the target conversation.
+    const qint64 beforeForward = sim.lastEventId();
+    post(api, "/api/chat-message-actions",
+         R"({"action":"forward","sourceKind":"group","messageId":"gm-2001-001","targetKind":"direct","targetId":"u-1007"})");
+    const JsonObject copy = newest(sim, "directMessages");
+    QCOMPARE(textValue(field(copy, "toUserId")), QStringLiteral("u-1007"));
+    QCOMPARE(textValue(field(copy, "text")), textValue(field(*messageById(sim, "groupMessages", "gm-2001-001"), "text")));
+    QVERIFY(sim.lastEventId() > beforeForward);
 }
 
 int runChatSimulatorTest(int argc, char** argv)

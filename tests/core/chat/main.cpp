@@ -7,6 +7,7 @@ int runChatControllerTest(int argc, char** argv);
 int runChatSimulatorTest(int argc, char** argv);
 int runChatDerivedTest(int argc, char** argv);
 int runChatSendingTest(int argc, char** argv);
+int runChatActionsTest(int argc, char** argv);
 
 int main(int argc, char** argv)
 {
@@ -24,5 +25,6 @@ int main(int argc, char** argv)
     failures += runChatSimulatorTest(argc, argv);
     failures += runChatDerivedTest(argc, argv);
     failures += runChatSendingTest(argc, argv);
+    failures += runChatActionsTest(argc, argv);
     return failures == 0 ? 0 : 1;
 }

@@ -6,11 +6,14 @@
 #include "features/chat/chat_message_model.h"
 #include "features/chat/chat_message_view.h"
 #include "features/chat/chat_workspace_page.h"
+#include "features/chat/forward_target_dialog.h"
+#include "ui/row_list_view.h"
 #include "ui/theme/theme.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -52,6 +55,8 @@ private Q_SLOTS:
     void initTestCase() { ui::applyTheme(*qApp); }
     void composerKeysAndFailedMarker();
     void searchHitIsHighlightedAndInView();
+    void actionMenuEntriesAndForwardDialog();
+    void olderPageLandsWithoutMovingTheView();
 };
 
 void ChatPageTest::composerKeysAndFailedMarker()
@@ -112,6 +117,9 @@ void ChatPageTest::searchHitIsHighlightedAndInView()
     QTRY_COMPARE(chat->messages().size(), std::size_t(300));
     auto* view = page.findChild<chat::ChatMessageView*>(QStringLiteral("chat-message-list"));
     auto* model = qobject_cast<chat::ChatMessageModel*>(view->model());
+    QCoreApplication::processEvents();
+    // Only the rows near what is shown were measured, not all 300.
+    QVERIFY2(view->measuredRowCount() < 60, qPrintable(QString::number(view->measuredRowCount())));
     view->scrollToBottom();
     QCoreApplication::processEvents();
     page.findChild<QAbstractButton*>(QStringLiteral("chat-search-button"))->click();
@@ -125,6 +133,121 @@ void ChatPageTest::searchHitIsHighlightedAndInView()
     model->dataCalls = 0;
     view->viewport()->repaint();
     QVERIFY2(model->dataCalls < 60, qPrintable(QString::number(model->dataCalls)));
+}
+
+void ChatPageTest::olderPageLandsWithoutMovingTheView()
+{
+    ChatFixture f(kDocument);
+    // The newest page (40 messages, an older one exists), then one older page of 40.
+    QByteArray newest = manyMessages(80);
+    JsonObject all = fixtureObject(newest.constData());
+    JsonArray items = field(all, "items").as_array();
+    const JsonArray older(items.begin(), items.begin() + 40);
+    const JsonArray recent(items.begin() + 40, items.end());
+    f.server.on("GET", QStringLiteral("/api/chat/messages")).respond([recent, older](const RecordedRequest& request) {
+        if (request.rawPath.contains("cursor=0"))
+            return FakeResponse::json(200, JsonObject{{"items", recent}, {"nextCursor", 1}});
+        return FakeResponse::json(200, JsonObject{{"items", older}, {"nextCursor", nullptr}});
+    });
+    chat::ChatWorkspacePage page(nullptr);
+    page.resize(1184, 736);
+    page.show();
+    page.setInputs(f.inputs());
+    ChatController* chat = page.controller();
+    QTRY_COMPARE(chat->messages().size(), std::size_t(40));
+    auto* view = page.findChild<chat::ChatMessageView*>(QStringLiteral("chat-message-list"));
+    auto* model = qobject_cast<chat::ChatMessageModel*>(view->model());
+    QVERIFY(model->hasOlderRow());
+    view->scrollTo(model->index(model->rowOfMessage(10)));
+    QCoreApplication::processEvents();
+    const QModelIndex top = view->indexAt(QPoint(10, 30));
+    QVERIFY(top.isValid() && model->message(top.row()));
+    const QString topId = textValue(field(*model->message(top.row()), "id"));
+    const int topY = view->visualRect(top).top();
+
+    chat->loadOlderMessages();
+    QTRY_COMPARE(chat->messages().size(), std::size_t(80));
+    QTRY_VERIFY(!chat->isLoadingMessages());
+    QCoreApplication::processEvents();
+    int row = -1;
+    for (int r = 0; r < model->rowCount(); ++r) {
+        if (const JsonObject* m = model->message(r); m && textValue(field(*m, "id")) == topId)
+            row = r;
+    }
+    QCOMPARE(row, top.row() + 40 - 1);  // 40 rows above it, the older row gone
+    QVERIFY2(std::abs(view->visualRect(model->index(row)).top() - topY) <= 1,
+             qPrintable(QStringLiteral("%1 -> %2").arg(topY).arg(view->visualRect(model->index(row)).top())));
+}
+
+namespace {
+
+QStringList entriesOf(const QMenu* menu)
+{
+    QStringList out;
+    if (menu) {
+        for (const QAction* action : menu->actions())
+            out << action->text();
+    }
+    return out;
+}
+
+}  // namespace
+
+void ChatPageTest::actionMenuEntriesAndForwardDialog()
+{
+    ChatFixture f(kDocument);
+    f.user["favorites"] = JsonArray{"chat:group:t1"};
+    f.server.on("GET", QStringLiteral("/api/chat/messages"))
+        .replyJson(200, fixtureObject(R"({"items":[
+            {"id":"t1","groupId":"g1","userId":"u2","text":"文字消息","createdAt":"2024-05-01T08:00:00Z"},
+            {"id":"v1","groupId":"g1","userId":"u2","kind":"voice","text":"语音 5秒","createdAt":"2024-05-01T08:01:00Z"}],
+            "nextCursor":null})"));
+    f.server.on("POST", QStringLiteral("/api/group-messages")).replyJson(400, fixtureObject(R"({"error":"x"})"));
+    f.server.on("POST", QStringLiteral("/api/chat-message-actions")).replyJson(200, fixtureObject(R"({"ok":true})"));
+    chat::ChatWorkspacePage page(nullptr);
+    page.resize(1184, 736);
+    page.show();
+    page.setInputs(f.inputs());
+    ChatController* chat = page.controller();
+    QTRY_COMPARE(chat->messages().size(), std::size_t(2));
+    auto* view = page.findChild<chat::ChatMessageView*>(QStringLiteral("chat-message-list"));
+    auto* model = qobject_cast<chat::ChatMessageModel*>(view->model());
+    const QPoint at = view->mapToGlobal(QPoint(100, 100));
+
+    // A favourited text message, a voice message, and a pending (then failed) local one.
+    QMenu* text = page.openMessageActions(model->rowOfMessage(0), at);
+    QCOMPARE(entriesOf(text), (QStringList{QStringLiteral("取消收藏"), QStringLiteral("转发")}));
+    text->close();
+    QMenu* voice = page.openMessageActions(model->rowOfMessage(1), at);
+    QCOMPARE(entriesOf(voice), (QStringList{QStringLiteral("收藏"), QStringLiteral("语音转文字")}));
+    voice->close();
+    QVERIFY(chat->sendText(QStringLiteral("本地")));
+    QVERIFY(!page.openMessageActions(model->rowOfMessage(2), at));
+    QTRY_VERIFY(!chat->isSending());
+    QVERIFY(!page.openMessageActions(model->rowOfMessage(2), at));
+
+    // "转发" opens "转发到"; "取消" sends nothing.
+    const auto forwardDialog = [&] {
+        QMenu* menu = page.openMessageActions(model->rowOfMessage(0), at);
+        menu->actions().at(1)->trigger();
+        menu->close();
+        return page.findChild<chat::ForwardTargetDialog*>();
+    };
+    chat::ForwardTargetDialog* dialog = forwardDialog();
+    QVERIFY(dialog && dialog->isVisible());
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("转发到"));
+    QCOMPARE(dialog->targetList()->model()->rowCount(), 2);  // 一班, 李老师
+    dialog->findChild<QAbstractButton*>(QStringLiteral("chat-forward-cancel"))->click();
+    QTRY_VERIFY(!page.findChild<chat::ForwardTargetDialog*>());
+    QCOMPARE(f.server.count("POST", QStringLiteral("/api/chat-message-actions")), 0);
+    // A row forwards to it.
+    dialog = forwardDialog();
+    QVERIFY(dialog);
+    dialog->targetList()->openRow(dialog->targetList()->model()->index(1, 0));
+    QTRY_COMPARE(f.server.count("POST", QStringLiteral("/api/chat-message-actions")), 1);
+    QCOMPARE(f.server.requestsTo("POST", QStringLiteral("/api/chat-message-actions")).front().body,
+             QByteArray(R"({"action":"forward","sourceKind":"group","messageId":"t1","targetKind":"direct","targetId":"u2"})"));
+    QTRY_COMPARE(chat->statusText(), QStringLiteral("已转发消息"));
 }
 
 int main(int argc, char** argv)

@@ -1,0 +1,294 @@
+// The chat's message list with long generated conversations (Chinese texts of 1-400 characters,
+// some files and voice messages), offscreen, one run:
+//
+//   QT_QPA_PLATFORM=offscreen build/bench/chat/message_list_bench
+//
+// - first paint: a new list view over a conversation of N messages, shown and painted;
+// - one scroll step repainted: a wheel notch (40 px) and a page, averaged over many steps up
+//   from the end;
+// - merging an older page of 40 (loopback request, controller store, model, shown view);
+// - one keystroke of the in-chat search, against QString::contains of the query over the same
+//   messages' lower-cased haystacks built once.
+// Each figure is quoted with its ratio to the smaller conversation of the same run.
+
+#include "core/api/api_client.h"
+#include "core/chat/chat_controller.h"
+#include "core/chat/chat_derived.h"
+#include "core/json/lenient.h"
+#include "fake_platform_server.h"
+#include "features/chat/chat_message_model.h"
+#include "features/chat/chat_message_view.h"
+#include "features/chat/message_bubble_delegate.h"
+#include "ui/theme/theme.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+using namespace taliro;
+using namespace taliro::testing;
+
+namespace {
+
+const char* const kPhrases[] = {"今天的作业完成得很好，", "请同学们复习第三章的导数内容。", "明天下午三点上物理课，",
+                                "家长您好，孩子最近进步明显，", "压轴题的第二问需要分类讨论。", "收到，谢谢老师！",
+                                "这次测评数学一百二十八分，", "资料已经上传到群文件，请查收。"};
+
+std::string textOfLength(int seed, int length)
+{
+    QString out;
+    int i = seed;
+    while (out.size() < length)
+        out += QString::fromUtf8(kPhrases[std::size_t(i++) % std::size(kPhrases)]);
+    return out.left(length).toStdString();
+}
+
+// `count` messages of group g1, oldest first, ids "<prefix>-<i>", minutes before `baseMinute`.
+JsonArray makeMessages(const char* prefix, int count, qint64 baseMinute)
+{
+    JsonArray items;
+    items.reserve(std::size_t(count));
+    const QDateTime origin(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC);
+    for (int i = 0; i < count; ++i) {
+        const int length = 1 + (i * 7919) % 400;
+        JsonObject m{{"id", std::string(prefix) + "-" + std::to_string(i)},
+                     {"groupId", "g1"},
+                     {"userId", i % 3 == 0 ? "u1" : "u2"},
+                     {"by", i % 3 == 0 ? "我" : "李老师"},
+                     {"role", "teacher"},
+                     {"kind", "message"},
+                     {"text", textOfLength(i, length)},
+                     {"createdAt", origin.addSecs((baseMinute - count + i) * 60).toString(Qt::ISODate).toStdString()},
+                     {"at", "08:00"}};
+        if (i % 17 == 0) {
+            m["fileOriginalName"] = "讲义-" + std::to_string(i) + ".pdf";
+            m["fileMimeType"] = "application/pdf";
+        } else if (i % 23 == 0) {
+            m["kind"] = "voice";
+            m["fileOriginalName"] = "voice.wav";
+            m["fileMimeType"] = "audio/wav";
+            m["text"] = "语音 12秒";
+            if (i % 2 == 0)
+                m["transcription"] = textOfLength(i + 3, 60);
+        }
+        items.emplace_back(std::move(m));
+    }
+    return items;
+}
+
+struct Conversation
+{
+    FakePlatformServer server;
+    std::unique_ptr<ApiClient> api;
+    ChatController chat;
+    JsonObject user{{"id", "u1"}, {"name", "我"}, {"role", "teacher"}};
+    int olderPages = 0;
+
+    explicit Conversation(int count)
+    {
+        api = std::make_unique<ApiClient>(server.baseUrl());
+        const QByteArray first = QByteArray::fromStdString(
+            toJsonText(JsonObject{{"items", makeMessages("m", count, 10'000'000)}, {"nextCursor", 1}}));
+        server.on("GET", QStringLiteral("/api/chat/conversations"))
+            .replyJson(200, JsonObject{{"items", JsonArray()}, {"nextCursor", nullptr}});
+        server.on("GET", QStringLiteral("/api/chat/context")).replyJson(200, JsonObject());
+        server.on("POST", QStringLiteral("/api/chat/read")).replyJson(200, JsonObject{{"ok", true}});
+        server.on("GET", QStringLiteral("/api/chat/messages")).respond([this, first, count](const RecordedRequest& request) {
+            if (request.rawPath.contains("cursor=0"))
+                return FakeResponse{200, {{"Content-Type", "application/json"}}, first};
+            // An older page of 40, older than everything so far.
+            const int page = ++olderPages;
+            const std::string prefix = "old" + std::to_string(page);
+            return FakeResponse::json(200, JsonObject{{"items", makeMessages(prefix.c_str(), 40, 10'000'000 - count - page * 40)},
+                                                      {"nextCursor", page + 1}});
+        });
+        ChatWorkspaceInputs inputs;
+        inputs.api = api.get();
+        inputs.user = user;
+        inputs.workspace = std::make_shared<const JsonObject>(JsonObject{
+            {"serviceGroups", JsonArray{JsonObject{{"id", "g1"}, {"name", "一班"}}}},
+            {"contactUsers", JsonArray{JsonObject{{"id", "u1"}, {"name", "我"}}, JsonObject{{"id", "u2"}, {"name", "李老师"}}}}});
+        chat.setInputs(inputs);
+        if (!QTest::qWaitFor([&] { return chat.messages().size() == std::size_t(count) && !chat.isLoadingMessages(); },
+                             120000))
+            std::fprintf(stderr, "the conversation of %d messages did not load\n", count);
+    }
+};
+
+struct Shown
+{
+    std::unique_ptr<chat::ChatMessageModel> model;
+    std::unique_ptr<chat::MessageBubbleDelegate> delegate;
+    std::unique_ptr<chat::ChatMessageView> view;
+};
+
+Shown showList(Conversation& c, double* firstPaintMs, int* measured = nullptr)
+{
+    QElapsedTimer timer;
+    timer.start();
+    Shown s;
+    s.model = std::make_unique<chat::ChatMessageModel>(&c.chat);
+    s.delegate = std::make_unique<chat::MessageBubbleDelegate>();
+    s.delegate->setContext(c.user, c.chat.people(), QString());
+    s.view = std::make_unique<chat::ChatMessageView>();
+    s.view->resize(760, 640);
+    s.view->setMessageModel(s.model.get(), s.delegate.get());
+    s.view->show();
+    s.view->viewport()->repaint();
+    if (firstPaintMs)
+        *firstPaintMs = timer.nsecsElapsed() / 1e6;
+    if (measured)
+        *measured = s.view->measuredRowCount();
+    return s;
+}
+
+// The best of three first paints of new views over the conversation; the last view stays.
+Shown bestFirstPaint(Conversation& c, double* firstPaintMs, int* measured)
+{
+    double best = 1e18;
+    Shown s;
+    for (int i = 0; i < 3; ++i) {
+        double ms = 0;
+        s = showList(c, &ms, measured);
+        best = std::min(best, ms);
+    }
+    *firstPaintMs = best;
+    return s;
+}
+
+// Average ms of one step up from the end, `steps` times.
+double scrollSteps(Shown& s, bool page, int steps)
+{
+    s.view->scrollToBottom();
+    s.view->viewport()->repaint();
+    QElapsedTimer timer;
+    timer.start();
+    QScrollBar* bar = s.view->verticalScrollBar();
+    for (int i = 0; i < steps; ++i) {
+        if (page)
+            bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+        else
+            bar->setValue(bar->value() - chat::ChatMessageView::kWheelStep);
+        s.view->viewport()->repaint();
+    }
+    return timer.nsecsElapsed() / 1e6 / steps;
+}
+
+double mergeOlderPage(Conversation& c, int rounds)
+{
+    double best = 1e18;
+    for (int i = 0; i < rounds; ++i) {
+        QSignalSpy inserted(&c.chat, &ChatController::messagesInsertedAtTop);
+        QElapsedTimer timer;
+        timer.start();
+        c.chat.loadOlderMessages();
+        if (!inserted.wait(10000))
+            std::fprintf(stderr, "older page did not arrive\n");
+        best = std::min(best, timer.nsecsElapsed() / 1e6);
+        QTest::qWaitFor([&] { return !c.chat.isLoadingMessages(); }, 10000);
+    }
+    return best;
+}
+
+struct SearchFigures
+{
+    double keystroke = 0;  // the hits as indexes
+    double baseline = 0;
+    double copies = 0;     // the hits as copied messages (what the search panel lists)
+};
+
+SearchFigures searchKeystroke(Conversation& c, int rounds)
+{
+    const QString query = QStringLiteral("压轴题");
+    c.chat.openChatSearch();
+    c.chat.setChatSearchText(query);
+    c.chat.chatSearchResults();  // the haystacks are built once
+    std::vector<QString> haystacks;
+    const std::vector<JsonObject> people = c.chat.people();
+    for (const JsonObject& m : c.chat.messages())
+        haystacks.push_back(chatSearchHaystack(m, people));
+    SearchFigures f{1e18, 1e18, 1e18};
+    std::size_t hits = 0;
+    for (int i = 0; i < rounds; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        c.chat.setChatSearchText(i % 2 ? query : query + u' ');
+        hits = c.chat.chatSearchHitIndices().size();
+        f.keystroke = std::min(f.keystroke, timer.nsecsElapsed() / 1e6);
+        timer.restart();
+        c.chat.chatSearchResults();
+        f.copies = std::min(f.copies, timer.nsecsElapsed() / 1e6);
+        timer.restart();
+        std::size_t plain = 0;
+        for (const QString& h : haystacks)
+            plain += h.contains(query) ? 1 : 0;
+        f.baseline = std::min(f.baseline, timer.nsecsElapsed() / 1e6);
+        if (plain != hits)
+            std::fprintf(stderr, "search hits differ: %zu vs %zu\n", hits, plain);
+    }
+    return f;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir profile;
+    qputenv("APPDATA", profile.path().toUtf8());
+    qputenv("XDG_DATA_HOME", profile.path().toUtf8());
+    QApplication app(argc, argv);
+    ui::applyTheme(app);
+
+    {
+        // Fonts and the first layouts of the process are not part of any figure.
+        Conversation warm(200);
+        Shown s = showList(warm, nullptr);
+        scrollSteps(s, false, 10);
+    }
+
+    std::printf("message list (one run, offscreen, 760x640)\n");
+    double paintSmall = 0, paintLarge = 0;
+    Conversation small(1000);
+    int measuredSmall = 0;
+    Shown smallShown = bestFirstPaint(small, &paintSmall, &measuredSmall);
+    const double wheelSmall = scrollSteps(smallShown, false, 100);
+    const double pageSmall = scrollSteps(smallShown, true, 20);
+    std::printf("  1,000 messages: first paint %.2f ms (%d rows measured), wheel step %.3f ms, page step %.3f ms\n",
+                paintSmall, measuredSmall, wheelSmall, pageSmall);
+
+    Conversation large(100000);
+    int measuredLarge = 0;
+    Shown largeShown = bestFirstPaint(large, &paintLarge, &measuredLarge);
+    const double wheelLarge = scrollSteps(largeShown, false, 100);
+    const double pageLarge = scrollSteps(largeShown, true, 20);
+    std::printf("  100,000 messages: first paint %.2f ms (%d rows measured), wheel step %.3f ms, page step %.3f ms\n",
+                paintLarge, measuredLarge, wheelLarge, pageLarge);
+    std::printf("  ratios 100,000 / 1,000: first paint %.2fx, wheel step %.2fx, page step %.2fx (targets <= 1.5x;"
+                " first paint <= 150 ms, steps <= 8 ms)\n",
+                paintLarge / paintSmall, wheelLarge / wheelSmall, pageLarge / pageSmall);
+
+    Conversation medium(10000);
+    Shown mediumShown = showList(medium, nullptr);
+    const double mergeMedium = mergeOlderPage(medium, 5);
+    const double mergeLarge = mergeOlderPage(large, 5);
+    std::printf("  older page of 40 (request, store, model, shown view): into 10,000 %.2f ms, into 100,000 %.2f ms,"
+                " ratio %.2fx (target <= 1.5x)\n",
+                mergeMedium, mergeLarge, mergeLarge / mergeMedium);
+
+    const SearchFigures searchMedium = searchKeystroke(medium, 7);
+    const SearchFigures searchLarge = searchKeystroke(large, 7);
+    std::printf("  search keystroke: 10,000 %.2f ms (plain contains %.2f ms), 100,000 %.2f ms (plain contains %.2f ms)\n",
+                searchMedium.keystroke, searchMedium.baseline, searchLarge.keystroke, searchLarge.baseline);
+    std::printf("  search ratios: 100,000 vs plain contains %.2fx (target <= 1.5x), 100,000 / 10,000 %.2fx (target <= 11x)\n",
+                searchLarge.keystroke / searchLarge.baseline, searchLarge.keystroke / searchMedium.keystroke);
+    std::printf("  copying the hits as messages: 10,000 %.2f ms, 100,000 %.2f ms\n", searchMedium.copies, searchLarge.copies);
+    return 0;
+}

@@ -175,6 +175,12 @@ public:
     void handleChatScroll();
     void jumpToLatest();
 
+    // ---- hooks of the conversation menu, files and voice messages ----
+    // The composer's busy flag, for sends other than text (files, voice).
+    void setSendingBusy(bool busy) { setSending(busy); }
+    // Clears the highlighted message (the search stays as it is).
+    void clearFocusedMessage();
+
 Q_SIGNALS:
     // The directory, pins, mutes, marks or the section changed (sidebar lists and badges).
     void sidebarChanged();

@@ -140,6 +140,11 @@ void ChatMessageView::activateRow(const QModelIndex& index, const QPoint& pos)
     }
     if (m_delegate && m_delegate->failedMarkerRect(visualRect(index), index).contains(pos))
         Q_EMIT retryRequested(index.row());
+    if (m_delegate) {
+        if (const auto block = m_delegate->blockAt(visualRect(index), index, pos);
+            block != MessageBubbleDelegate::BlockTarget::none)
+            Q_EMIT blockActivated(index.row(), int(block));
+    }
 }
 
 void ChatMessageView::mousePressEvent(QMouseEvent* event)
@@ -182,6 +187,10 @@ void ChatMessageView::keyPressEvent(QKeyEvent* event)
             const QRect marker = m_delegate->failedMarkerRect(visualRect(index), index);
             if (!marker.isEmpty()) {
                 Q_EMIT retryRequested(index.row());
+                return;
+            }
+            if (const auto block = m_delegate->primaryBlock(index); block != MessageBubbleDelegate::BlockTarget::none) {
+                Q_EMIT blockActivated(index.row(), int(block));
                 return;
             }
         }

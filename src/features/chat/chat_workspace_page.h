@@ -27,6 +27,7 @@ class ToastHost;
 
 namespace taliro::chat {
 
+class ChatConversationTools;
 class ChatMessageModel;
 class ChatMessageView;
 class ConversationListModel;
@@ -47,6 +48,8 @@ public:
 
     void setInputs(ChatWorkspaceInputs inputs);
     ChatController* controller() const { return m_chat; }
+    // The conversation menu, its dialogs, files and attachments (also for the group tools pane).
+    ChatConversationTools* conversationTools() const { return m_tools; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -64,6 +67,9 @@ private:
     void sendComposerText();
     void fitComposerHeight();
     void elideHeaderTitle();
+    // Connects the "更多" button, the attach button and the message blocks to the tools.
+    void installConversationTools();
+    void refreshBlockContext();
 
     ui::ToastHost* m_toast;
     ChatController* m_chat;
@@ -106,6 +112,7 @@ private:
     QPlainTextEdit* m_composer = nullptr;
     QPushButton* m_microphone = nullptr;
     QPushButton* m_send = nullptr;
+    ChatConversationTools* m_tools = nullptr;
 };
 
 }  // namespace taliro::chat

@@ -12,7 +12,7 @@ namespace taliro::platformsim {
 
 namespace {
 
-constexpr const char* kGroup = "g-2001";
+constexpr const char* kGroup = "g-1002";
 constexpr std::size_t kMaxKeptFiles = 40;
 constexpr qint64 kMaxKeptBytes = 80LL * 1024 * 1024;
 
@@ -185,10 +185,10 @@ void addChatFileDemoData(JsonObject& document, QHash<QString, DemoFile>& files, 
     JsonArray& list = arrayIn(document, "groupMessages");
     std::vector<JsonObject> added;
 
-    JsonObject payment = message("gm-2001-pay-1", "u-1002", "周老师", "planner",
+    JsonObject payment = message("gm-1002-pay-1", "u-1006", "赵雪", "planner",
                                  QStringLiteral("课程收费：数学、物理 共 40 课时"), now.addSecs(-95 * 60));
     payment["kind"] = "payment_order";
-    payment["planId"] = "plan-3001";
+    payment["planId"] = "plan-3002";
     payment["paymentSubjects"] = JsonArray{"数学", " 物理 ", ""};
     payment["paymentAmount"] = "12800.5";
     payment["paymentLessonCount"] = 40;
@@ -197,53 +197,53 @@ void addChatFileDemoData(JsonObject& document, QHash<QString, DemoFile>& files, 
     payment["paymentStatus"] = "dispatcher_pending";
     added.push_back(payment);
 
-    JsonObject pdf = message("gm-2001-file-pdf", "u-1003", "刘老师", "teacher",
+    JsonObject pdf = message("gm-1002-file-pdf", "u-1007", "孙浩然", "teacher",
                              QStringLiteral("上传文件：期中质量分析报告.pdf"), now.addSecs(-80 * 60));
     pdf["fileOriginalName"] = "期中质量分析报告.pdf";
-    pdf["fileStorageName"] = "gm-2001-file-pdf.pdf";
+    pdf["fileStorageName"] = "gm-1002-file-pdf.pdf";
     pdf["fileMimeType"] = "application/pdf";
-    addFile(files, QStringLiteral("/group-uploads/gm-2001-file-pdf"), "application/pdf", demoPdf(QStringLiteral("Midterm analysis")));
+    addFile(files, QStringLiteral("/group-uploads/gm-1002-file-pdf"), "application/pdf", demoPdf(QStringLiteral("Midterm analysis")));
     added.push_back(pdf);
 
-    JsonObject picture = message("gm-2001-file-png", "u-1005", "张子涵", "student",
+    JsonObject picture = message("gm-1002-file-png", "u-2002", "李明轩", "student",
                                  QStringLiteral("上传文件：错题截图.png"), now.addSecs(-70 * 60));
     picture["fileOriginalName"] = "错题截图.png";
-    picture["fileStorageName"] = "gm-2001-file-png.png";
+    picture["fileStorageName"] = "gm-1002-file-png.png";
     picture["fileMimeType"] = "image/png";
-    addFile(files, QStringLiteral("/group-uploads/gm-2001-file-png"), "image/png", demoPicture());
+    addFile(files, QStringLiteral("/group-uploads/gm-1002-file-png"), "image/png", demoPicture());
     added.push_back(picture);
 
-    JsonObject sheet = message("gm-2001-file-csv", "u-1002", "周老师", "planner",
+    JsonObject sheet = message("gm-1002-file-csv", "u-1012", "何俊杰", "advisor",
                                QStringLiteral("上传文件：学情统计.csv"), now.addSecs(-60 * 60));
     sheet["fileOriginalName"] = "学情统计.csv";
-    sheet["fileStorageName"] = "gm-2001-file-csv.csv";
+    sheet["fileStorageName"] = "gm-1002-file-csv.csv";
     sheet["fileMimeType"] = "text/csv";
-    addFile(files, QStringLiteral("/group-uploads/gm-2001-file-csv"), "text/csv",
+    addFile(files, QStringLiteral("/group-uploads/gm-1002-file-csv"), "text/csv",
             QStringLiteral("周次,数学,物理,化学\n第1周,112,78,81\n第2周,118,82,85\n第3周,121,85,84\n").toUtf8());
     added.push_back(sheet);
 
-    JsonObject gone = message("gm-2001-file-old", "u-1003", "刘老师", "teacher",
+    JsonObject gone = message("gm-1002-file-old", "u-1007", "孙浩然", "teacher",
                               QStringLiteral("上传文件：旧版讲义.docx"), now.addSecs(-55 * 60));
     gone["fileOriginalName"] = "旧版讲义.docx";
     added.push_back(gone);  // no "fileStorageName": listed, not downloadable
 
-    JsonObject voice = message("gm-2001-voice-1", "u-1004", "张妈妈", "parent",
+    JsonObject voice = message("gm-1002-voice-1", "u-3002", "李华", "parent",
                                QStringLiteral("语音消息 · 3秒"), now.addSecs(-40 * 60));
     voice["kind"] = "voice";
     voice["fileOriginalName"] = "voice_1765860000000001.wav";
-    voice["fileStorageName"] = "gm-2001-voice-1.wav";
+    voice["fileStorageName"] = "gm-1002-voice-1.wav";
     voice["fileMimeType"] = "audio/wav";
     voice["transcription"] = "老师好，孩子今晚的作业已经完成了，麻烦您看一下。";
-    addFile(files, QStringLiteral("/group-uploads/gm-2001-voice-1"), "audio/wav", demoVoiceWav(3.0, 330.0));
+    addFile(files, QStringLiteral("/group-uploads/gm-1002-voice-1"), "audio/wav", demoVoiceWav(3.0, 330.0));
     added.push_back(voice);
 
-    JsonObject voice2 = message("gm-2001-voice-2", "u-1003", "刘老师", "teacher",
+    JsonObject voice2 = message("gm-1002-voice-2", "u-1007", "孙浩然", "teacher",
                                 QStringLiteral("语音消息 · 2秒"), now.addSecs(-30 * 60));
     voice2["kind"] = "voice";
     voice2["fileOriginalName"] = "voice_1765860000000002.wav";
-    voice2["fileStorageName"] = "gm-2001-voice-2.wav";
+    voice2["fileStorageName"] = "gm-1002-voice-2.wav";
     voice2["fileMimeType"] = "audio/wav";
-    addFile(files, QStringLiteral("/group-uploads/gm-2001-voice-2"), "audio/wav", demoVoiceWav(2.0, 440.0));
+    addFile(files, QStringLiteral("/group-uploads/gm-1002-voice-2"), "audio/wav", demoVoiceWav(2.0, 440.0));
     added.push_back(voice2);
 
     for (const JsonObject& entry : added)
@@ -255,8 +255,8 @@ void addChatFileDemoData(JsonObject& document, QHash<QString, DemoFile>& files, 
         return (at ? at->microsecondsSinceEpoch : 0) > (bt ? bt->microsecondsSinceEpoch : 0);
     });
 
-    addFile(files, QStringLiteral("/archive-preview/arch-2001-1"), "application/pdf", demoPdf(QStringLiteral("Midterm paper")));
-    addFile(files, QStringLiteral("/uploads/res-2001-1"), "application/pdf", demoPdf(QStringLiteral("Mechanics notes")));
+    addFile(files, QStringLiteral("/archive-preview/arch-1002-1"), "application/pdf", demoPdf(QStringLiteral("Midterm paper")));
+    addFile(files, QStringLiteral("/uploads/res-1002-1"), "application/pdf", demoPdf(QStringLiteral("Mechanics notes")));
 }
 
 JsonObject chatMaterialsContext(const JsonObject& document, const QString& groupId, const QString& planId)
@@ -269,15 +269,15 @@ JsonObject chatMaterialsContext(const JsonObject& document, const QString& group
     if (groupId != QLatin1String(kGroup))
         return context;
     context["archiveFiles"] = JsonArray{
-        JsonObject{{"id", "arch-2001-1"},
-                   {"name", "高三期中数学试卷"},
+        JsonObject{{"id", "arch-1002-1"},
+                   {"name", "期中数学试卷"},
                    {"fileOriginalName", "期中数学试卷.pdf"},
                    {"fileMimeType", "application/pdf"},
                    {"examSubject", "数学"},
                    {"examName", "期中考试"},
                    {"archivedAt", "2026-11-12"},
                    {"canPreview", true}},
-        JsonObject{{"id", "arch-2001-2"},
+        JsonObject{{"id", "arch-1002-2"},
                    {"name", "入学测评原卷"},
                    {"fileOriginalName", "入学测评.pdf"},
                    {"fileMimeType", "application/pdf"},
@@ -285,14 +285,14 @@ JsonObject chatMaterialsContext(const JsonObject& document, const QString& group
                    {"archivedAt", "2026-09-01"},
                    {"canPreview", false}},
     };
-    context["resources"] = JsonArray{JsonObject{{"id", "res-2001-1"},
+    context["resources"] = JsonArray{JsonObject{{"id", "res-1002-1"},
                                                 {"title", "力学综合讲义"},
                                                 {"category", "课件"},
                                                 {"fileOriginalName", "力学综合讲义.pdf"},
                                                 {"fileMimeType", "application/pdf"}}};
     context["assignments"] = JsonArray{
-        JsonObject{{"id", "as-2001-1"}, {"title", "力学综合卷"}, {"status", "进行中"}, {"dueAt", "周一 18:00"}},
-        JsonObject{{"id", "as-2001-2"}, {"title", ""}, {"status", "已布置"}},
+        JsonObject{{"id", "as-1002-1"}, {"title", "力学综合卷"}, {"status", "进行中"}, {"dueAt", "周一 18:00"}},
+        JsonObject{{"id", "as-1002-2"}, {"title", ""}, {"status", "已布置"}},
     };
     return context;
 }

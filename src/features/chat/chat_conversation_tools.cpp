@@ -278,6 +278,7 @@ void ChatConversationTools::openGroupHistoryDialog()
     content->setFixedSize(640, 480);
     content->setWidgetResizable(true);
     content->setFrameShape(QFrame::NoFrame);
+    content->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     if (rows.empty()) {
         auto* empty = textLabel(QStringLiteral("暂无聊天记录"), 14, false, kMuted);
         empty->setAlignment(Qt::AlignCenter);
@@ -375,7 +376,10 @@ QCoro::Task<void> ChatConversationTools::runSendFile()
     // The target is the conversation selected when the send began.
     const QString kind = m_chat->selectedKind();
     const QString id = m_chat->selectedId().value_or(QString());
-    const QList<PickedAttachment> files = co_await NativeAttachmentPicker::pick();
+    // A named options value: GCC 12 destroys a defaulted argument's temporary of a co_await
+    // expression twice, which here released the shared default extension list.
+    const AttachmentPickOptions options;
+    const QList<PickedAttachment> files = co_await NativeAttachmentPicker::pick(options);
     if (!self || files.isEmpty())
         co_return;
     m_chat->setSendingBusy(true);

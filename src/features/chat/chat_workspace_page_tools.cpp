@@ -50,8 +50,9 @@ void ChatWorkspacePage::refreshBlockContext()
     if (!m_tools)
         return;
     const ChatWorkspaceInputs& inputs = m_chat->inputs();
-    m_bubbles->setBlockContext(inputs.api ? inputs.api->baseUrl() : QString(), bool(inputs.onOpenDelivery),
-                               m_tools->openingIds());
+    if (m_bubbles->setBlockContext(inputs.api ? inputs.api->baseUrl() : QString(), bool(inputs.onOpenDelivery),
+                                   m_tools->openingIds()))
+        m_messages->doItemsLayout();
 }
 
 }  // namespace taliro::chat

@@ -49,6 +49,7 @@ GroupMaterialsDialog::GroupMaterialsDialog(const QString& title, QWidget* parent
     m_content->setFixedSize(620, 500);
     m_content->setWidgetResizable(true);
     m_content->setFrameShape(QFrame::NoFrame);
+    m_content->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(m_content);
     auto* row = new QHBoxLayout();
     row->addStretch();

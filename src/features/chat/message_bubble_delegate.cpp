@@ -169,6 +169,9 @@ MessageBubbleDelegate::Layout MessageBubbleDelegate::layout(const JsonObject& m,
         if (l.plan.favorite)
             bubbleWidth = std::max<qreal>(bubbleWidth, 90);
     }
+    // A payment order alone fits its card.
+    if (l.plan.payment && !l.plan.meeting && !l.plan.fileChip && !l.plan.voiceChip && !l.plan.transcript)
+        bubbleWidth = std::min<qreal>(bubbleWidthMax, PaymentOrderMessageCard::kWidth + 2 * kPadding);
     const qreal top = 10;
     const qreal columnX = l.mine ? width - kSideMargin - kAvatarSize - kRowGap - bubbleWidth : kSideMargin + kAvatarSize + kRowGap;
     l.avatar = QRectF(l.mine ? width - kSideMargin - kAvatarSize : kSideMargin, top, kAvatarSize, kAvatarSize);
@@ -281,13 +284,15 @@ void MessageBubbleDelegate::paintContent(QPainter* p, const JsonObject& m, const
     }
 }
 
-void MessageBubbleDelegate::setBlockContext(QString baseUrl, bool deliveryAvailable, QSet<QString> openingIds)
+bool MessageBubbleDelegate::setBlockContext(QString baseUrl, bool deliveryAvailable, QSet<QString> openingIds)
 {
-    if (deliveryAvailable != m_deliveryAvailable)
+    const bool heightsChanged = deliveryAvailable != m_deliveryAvailable;
+    if (heightsChanged)
         m_heights.clear();  // the payment card grows by its link
     m_baseUrl = std::move(baseUrl);
     m_deliveryAvailable = deliveryAvailable;
     m_openingIds = std::move(openingIds);
+    return heightsChanged;
 }
 
 bool MessageBubbleDelegate::hasDeliveryLink(const JsonObject& m) const

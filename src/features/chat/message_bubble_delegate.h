@@ -42,8 +42,8 @@ public:
     // ---- content blocks that act (payment link, file chip, voice chip) ----
     enum class BlockTarget { none, deliveryLink, file, voice };
     // The server's base URL (file links), whether the delivery view can be opened, and the ids
-    // of messages whose file is being opened.
-    void setBlockContext(QString baseUrl, bool deliveryAvailable, QSet<QString> openingIds);
+    // of messages whose file is being opened. True when row heights changed (the view lays out again).
+    bool setBlockContext(QString baseUrl, bool deliveryAvailable, QSet<QString> openingIds);
     const QString& baseUrl() const { return m_baseUrl; }
     // The block under `pos` of a row painted in `rowRect`, when it acts.
     BlockTarget blockAt(const QRect& rowRect, const QModelIndex& index, const QPoint& pos) const;

@@ -4,6 +4,9 @@
 
 #include "core/chat/chat_conversation_menu.h"
 #include "core/chat/chat_test_support.h"
+#include "core/contracts/workspace_bootstrap_contract.h"
+#include "platform_simulator.h"
+#include "wait_for.h"
 #include "core/storage/app_folders.h"
 #include "fake_external_opener.h"
 #include "features/chat/chat_conversation_tools.h"
@@ -153,6 +156,7 @@ private Q_SLOTS:
     void materialsDialog();
     void opensAttachmentsSafely();
     void sendsPickedFiles();
+    void demoFilesAgainstTheSimulator();
 
 private:
     std::shared_ptr<RecordingOpener> m_opener;
@@ -225,6 +229,13 @@ void ChatToolsTest::paymentCardLinkOnlyWithDelivery()
     view->setFocus();
     QTest::keyClick(view, Qt::Key_Return);
     QCOMPARE(p.deliveries, QStringList{QStringLiteral("plan-1")});
+    // Rows are laid out at their painted height: the payment row ends above the next sender line.
+    const QRect cardRow = view->visualRect(card);
+    const QRect next = view->visualRect(model->index(card.row() + 1));
+    QVERIFY(next.top() >= cardRow.bottom());
+    QStyleOptionViewItem option;
+    option.rect = cardRow;
+    QCOMPARE(cardRow.height(), view->itemDelegate()->sizeHint(option, card).height());
     saveShot(&p.page, QStringLiteral("chat-payment-and-files.png"));
 }
 
@@ -431,6 +442,104 @@ void ChatToolsTest::sendsPickedFiles()
     QTRY_VERIFY(p.f.server.requestsTo("GET", QStringLiteral("/api/bootstrap")).size() > reloads);
     QTRY_VERIFY(!p.chat()->isSending());
     NativeAttachmentPicker::install(nullptr);
+}
+
+// The demo group with its payment order, files and voice messages; a file sent from the client
+// is served back and opens.
+void ChatToolsTest::demoFilesAgainstTheSimulator()
+{
+    platformsim::DemoWorkspace workspace;
+    QString error;
+    QVERIFY2(platformsim::loadDemoWorkspace({QStringLiteral(TALIRO_SIM_DEMO_DIR), {}, {}}, &workspace, &error),
+             qPrintable(error));
+    platformsim::PlatformSimulator sim(std::move(workspace));
+    ApiClient api(sim.baseUrl());
+    JsonObject login;
+    login["account"] = "admin";
+    login["password"] = "taliro-demo-2026";
+    const JsonObject session = waitForTask(api.post(QStringLiteral("/api/login"), login));
+    auto document = std::make_shared<const JsonObject>(
+        normalizeWorkspaceBootstrap(JsonValue(waitForTask(api.get(QStringLiteral("/api/bootstrap"))))));
+
+    RecordingToasts toasts;
+    chat::ChatWorkspacePage page(&toasts);
+    page.resize(1600, 900);
+    page.show();
+    ChatWorkspaceInputs inputs;
+    inputs.api = &api;
+    inputs.user = asMap(field(session, "user"));
+    inputs.workspace = document;
+    inputs.onOpenDelivery = [](QString) {};
+    inputs.onWorkspaceChanged = [&](JsonObject next) {
+        document = std::make_shared<const JsonObject>(std::move(next));
+    };
+    page.setInputs(inputs);
+    ChatController* chat = page.controller();
+    chat->selectGroup(QStringLiteral("g-1002"));
+    QTRY_VERIFY(chat->loadedMessages(QStringLiteral("group:g-1002")) && !chat->isLoadingMessages());
+    const auto find = [&](const QString& id) {
+        for (const JsonObject& m : chat->messages()) {
+            if (textValue(field(m, "id")) == id)
+                return m;
+        }
+        return JsonObject();
+    };
+    QVERIFY(!find(QStringLiteral("gm-1002-pay-1")).empty());
+    QVERIFY(!find(QStringLiteral("gm-1002-voice-1")).empty());
+    auto* view = page.findChild<chat::ChatMessageView*>(QStringLiteral("chat-message-list"));
+    auto* model = qobject_cast<chat::ChatMessageModel*>(view->model());
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const JsonObject* m = model->message(row);
+        if (m && textValue(field(*m, "id")) == QLatin1String("gm-1002-pay-1"))
+            view->scrollTo(model->index(row), QAbstractItemView::PositionAtTop);
+    }
+    QCoreApplication::processEvents();
+    saveShot(&page, QStringLiteral("chat-demo-payment-files.png"));
+
+    // The picture opens in the viewer.
+    page.conversationTools()->openMessageFile(find(QStringLiteral("gm-1002-file-png")));
+    enterprise::PictureViewerDialog* viewer = nullptr;
+    QTRY_VERIFY((viewer = page.findChild<enterprise::PictureViewerDialog*>()) != nullptr);
+    QVERIFY(!viewer->view()->image().isNull());
+    saveShot(viewer, QStringLiteral("chat-demo-picture-viewer.png"));
+    viewer->close();
+
+    // The materials dialog of the group.
+    QList<QDialog*> dialogs;
+    connect(page.conversationTools(), &chat::ChatConversationTools::dialogOpened, this,
+            [&](QDialog* dialog) { dialogs << dialog; });
+    page.conversationTools()->openGroupFilesDialog();
+    QVERIFY(!dialogs.isEmpty());
+    QTRY_VERIFY(labelTexts(dialogs.last()).contains(QStringLiteral("已推送资料")));
+    saveShot(dialogs.last(), QStringLiteral("chat-demo-materials.png"));
+    dialogs.last()->reject();
+
+    // A sent file is kept and served back from its message.
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("课堂笔记.pdf")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("%PDF-1.4 notes");
+    file.close();
+    auto picker = std::make_shared<ListPicker>();
+    picker->files = {{QStringLiteral("课堂笔记.pdf"), file.fileName(), 14}};
+    NativeAttachmentPicker::install(picker);
+    page.conversationTools()->sendFile();
+    JsonObject sent;
+    QTRY_VERIFY(!(sent = [&] {
+                     for (const JsonObject& m : listOfMaps(field(*document, "groupMessages"))) {
+                         if (textValue(field(m, "fileOriginalName")) == QStringLiteral("课堂笔记.pdf"))
+                             return m;
+                     }
+                     return JsonObject();
+                 }()).empty());
+    NativeAttachmentPicker::install(nullptr);
+    QVERIFY(!textValue(field(sent, "fileStorageName")).isEmpty());
+    m_opener->opened.clear();
+    page.conversationTools()->openMessageFile(sent);
+    QTRY_COMPARE(m_opener->opened.size(), 1);
+    QFile opened(m_opener->opened.first());
+    QVERIFY(opened.open(QIODevice::ReadOnly));
+    QCOMPARE(opened.readAll(), QByteArray("%PDF-1.4 notes"));
 }
 
 QTEST_MAIN(ChatToolsTest)

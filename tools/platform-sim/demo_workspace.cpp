@@ -1,6 +1,7 @@
 #include "demo_workspace.h"
 
 #include "chat_demo_data.h"
+#include "chat_files_demo.h"
 
 #include "core/json/lenient.h"
 #include "subject_planning_demo.h"
@@ -127,6 +128,8 @@ bool loadDemoWorkspace(const DemoWorkspaceSources& sources, DemoWorkspace* works
             workspace->files.insert(path, file);
         }
     }
+    if (sources.documentFile.isEmpty())
+        addChatFileDemoData(workspace->document, workspace->files, QDateTime::currentDateTime());
     const QString tutoring = dir.filePath(QStringLiteral("subject_planning.json"));
     if (sources.documentFile.isEmpty() && QFile::exists(tutoring) && !mergeSubjectPlanningDemo(tutoring, workspace, error))
         return false;

@@ -1,5 +1,7 @@
 #include "platform_simulator.h"
 
+#include "chat_files_demo.h"
+
 #include "classroom_demo.h"
 #include "subject_planning_demo.h"
 #include "demo_architecture.h"
@@ -470,7 +472,14 @@ FakeResponse PlatformSimulator::bootstrap(const QString& userId)
 
 FakeResponse PlatformSimulator::download(const QString& path) const
 {
-    const auto it = m_files.constFind(path);
+    auto it = m_files.constFind(path);
+    if (it == m_files.constEnd()) {
+        // Stored names are compared segment by segment in their decoded form.
+        QStringList segments = path.split(u'/');
+        for (QString& segment : segments)
+            segment = QUrl::fromPercentEncoding(segment.toUtf8());
+        it = m_files.constFind(segments.join(u'/'));
+    }
     if (it == m_files.constEnd())
         return errorAnswer(404, QStringLiteral("文件不存在"));
     return FakeResponse{200, {{"Content-Type", it->contentType}}, it->bytes};
@@ -538,10 +547,11 @@ FakeResponse PlatformSimulator::storeMessage(const QString& userId, bool group, 
     JsonObject message;
     message["id"] = fromQString(QStringLiteral("sim-%1-%2").arg(group ? "gm" : "dm").arg(++m_generated));
     for (const auto& entry : body) {
-        // The file itself is not kept; the message names it.
+        // The file travels separately: kept below as a download of the message.
         if (entry.key() != "fileDataUrl" && entry.key() != "id")
             message[entry.key()] = entry.value();
     }
+    keepSentChatFile(m_files, m_sentChatFiles, message, body, group);
     if (group) {
         message["userId"] = fromQString(userId);
     } else {
@@ -735,8 +745,7 @@ FakeResponse PlatformSimulator::groupContext(const QUrlQuery& query) const
                                           {"feedbacks", std::move(feedbacks)}});
     }
     if (tab == QLatin1String("materials")) {
-        return FakeResponse::json(200, JsonObject{{"planId", fromQString(planId)}, {"assignments", JsonArray()},
-                                          {"resources", JsonArray()}, {"archiveFiles", JsonArray()}});
+        return FakeResponse::json(200, chatMaterialsContext(m_document, id, planId));
     }
     return errorAnswer(400, QStringLiteral("未知的资料类型"));
 }

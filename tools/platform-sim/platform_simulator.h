@@ -119,6 +119,7 @@ private:
     JsonObject m_document;
     std::vector<DemoAccount> m_accounts;
     QHash<QString, DemoFile> m_files;
+    std::deque<QString> m_sentChatFiles;  // downloads of files sent from the client, oldest first
     QHash<QString, QString> m_sessions;  // session id -> user id
     QHash<QString, JsonObject> m_architectureVersions;  // version entry id -> stored document
     QHash<QString, QDateTime> m_readMarks;  // user id + " " + kind + ":" + id -> when read

@@ -1032,6 +1032,14 @@ void ChatController::setStatusText(const QString& text)
     Q_EMIT sendingChanged();
 }
 
+void ChatController::clearFocusedMessage()
+{
+    if (!m_focusedMessageId)
+        return;
+    m_focusedMessageId.reset();
+    Q_EMIT chatSearchChanged();
+}
+
 void ChatController::setSending(bool sending)
 {
     if (m_sending == sending)

@@ -200,6 +200,10 @@ public:
     void handleChatScroll();
     void jumpToLatest();
 
+    // ---- hooks of the conversation menu, files and voice messages ----
+    // Clears the highlighted message (the search stays as it is).
+    void clearFocusedMessage();
+
 Q_SIGNALS:
     // The directory, pins, mutes, marks or the section changed (sidebar lists and badges).
     void sidebarChanged();

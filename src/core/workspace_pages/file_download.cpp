@@ -16,7 +16,7 @@
 namespace taliro::workspace_pages {
 
 QCoro::Task<QByteArray> downloadWorkspaceFile(QNetworkAccessManager* network, QUrl address, QString baseUrl,
-                                              QString cookie)
+                                              QString cookie, DownloadRules rules)
 {
     if (!network)
         throw TextException(QStringLiteral("网络不可用"));
@@ -38,10 +38,10 @@ QCoro::Task<QByteArray> downloadWorkspaceFile(QNetworkAccessManager* network, QU
         throw TextException(reply->errorString());
     const int code = status.toInt();
     if (code < 200 || code > 299)
-        throw TextException(QStringLiteral("HTTP ") + QString::number(code));
+        throw TextException(rules.statusPrefix + QString::number(code));
     const QByteArray bytes = reply->readAll();
-    if (bytes.isEmpty())
-        throw TextException(kEmptyFileText);
+    if (bytes.isEmpty() && !rules.allowEmpty)
+        throw TextException(rules.emptyText);
     co_return bytes;
 }
 

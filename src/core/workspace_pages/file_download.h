@@ -11,11 +11,20 @@ class QNetworkAccessManager;
 
 namespace taliro::workspace_pages {
 
+// The failure texts of one kind of download and whether an empty body counts as content.
+struct DownloadRules
+{
+    QString statusPrefix = QStringLiteral("HTTP ");  // followed by the status outside 200..299
+    QString emptyText = QStringLiteral("文件内容为空");
+    bool allowEmpty = false;
+};
+
 // GET of `address`. The session cookie goes along only when it is not empty and `address` is
 // on the server of `baseUrl` (same scheme, host and port). Fails (TextException) with
-// "HTTP " + status outside 200..299, "文件内容为空" for an empty body, or the network's error.
+// the rules' prefix + status outside 200..299, their empty text for an empty body (unless
+// allowed), or the network's error. Redirects are not followed.
 QCoro::Task<QByteArray> downloadWorkspaceFile(QNetworkAccessManager* network, QUrl address, QString baseUrl,
-                                              QString cookie);
+                                              QString cookie, DownloadRules rules = {});
 
 // Writes `bytes` as "<microseconds>_<sanitised name>" into the private download folder (0600,
 // never executable) and returns the path. Fails (TextException) when the folder or the file

@@ -697,9 +697,19 @@ void ChatMessageView::activateRow(int row, const QPoint& pos)
     }
     const QModelIndex index = m_model->index(row);
     const QRect marker = m_delegate ? m_delegate->failedMarkerRect(visualRect(index), index) : QRect();
-    // A position outside the view (keyboard, assistive technology) acts on the row's marker.
-    if (!marker.isEmpty() && (pos.x() < 0 || marker.contains(pos)))
+    // A position outside the view (keyboard, assistive technology) acts on the row's marker, else
+    // on its first acting block.
+    const bool fromKeyboard = pos.x() < 0;
+    if (!marker.isEmpty() && (fromKeyboard || marker.contains(pos))) {
         Q_EMIT retryRequested(row);
+        return;
+    }
+    if (m_delegate) {
+        const auto block = fromKeyboard ? m_delegate->primaryBlock(index)
+                                        : m_delegate->blockAt(visualRect(index), index, pos);
+        if (block != MessageBubbleDelegate::BlockTarget::none)
+            Q_EMIT blockActivated(row, int(block));
+    }
 }
 
 void ChatMessageView::mousePressEvent(QMouseEvent* event)

@@ -65,6 +65,9 @@ Q_SIGNALS:
     void retryRequested(int row);
     // A stored message's actions, asked for at a global position.
     void actionsRequested(int row, QPoint globalPos);
+    // A content block of a row was clicked or opened from the keyboard
+    // (a MessageBubbleDelegate::BlockTarget).
+    void blockActivated(int row, int target);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -222,6 +222,7 @@ ChatWorkspacePage::ChatWorkspacePage(ui::ToastHost* toast, QWidget* parent)
             m_toast->showToast(snackText(text, font()));
     });
     updateEmpty();
+    installConversationTools();
     rebuildSidebar();
     rebuildHeader();
     rebuildSearch();
@@ -302,6 +303,7 @@ void ChatWorkspacePage::setInputs(ChatWorkspaceInputs inputs)
 void ChatWorkspacePage::refreshDelegateContext()
 {
     m_bubbles->setContext(m_chat->inputs().user, m_chat->people(), m_chat->focusedMessageId().value_or(QString()));
+    refreshBlockContext();
 }
 
 // ---- sidebar ----
@@ -484,10 +486,8 @@ QWidget* ChatWorkspacePage::buildHeader()
     m_meetingButton = iconButton(ui::Glyph::video, QStringLiteral("发起 TRTC 视频会议"), "chat-meeting-button");
     m_refreshButton = iconButton(ui::Glyph::sync, QStringLiteral("刷新"), "chat-refresh-button");
     m_moreButton = iconButton(ui::Glyph::more, QStringLiteral("更多"), "chat-more-button");
-    // While the root refreshes, the meeting button shows a spinner and stays enabled. The
-    // conversation menu is not part of this client yet.
+    // While the root refreshes, the meeting button shows a spinner and stays enabled.
     m_meetingSpinner = new ui::ButtonSpinner(m_meetingButton, 18, QColor(kBlue));
-    m_moreButton->setEnabled(false);
     for (QToolButton* button : {m_searchButton, m_meetingButton, m_refreshButton, m_moreButton})
         row->addWidget(button);
     connect(m_searchButton, &QToolButton::clicked, this, [this] {
@@ -685,9 +685,9 @@ void ChatWorkspacePage::fitComposerHeight()
 
 void ChatWorkspacePage::rebuildComposer()
 {
-    // Files and voice messages are sent by later parts of the client; until then both stay off.
+    // Voice messages are sent by a later part of the client; until then the microphone stays off.
     const ComposerEnablement enabled = composerEnablement(ComposerState{m_chat->isSending(), false, false, false});
-    m_attach->setEnabled(false);
+    m_attach->setEnabled(enabled.attach && m_chat->selectedId().has_value());
     m_microphone->setEnabled(false);
     m_send->setEnabled(enabled.primary);
     m_sendSpinner->setRunning(m_chat->isSending());

@@ -31,6 +31,7 @@ class ToastHost;
 
 namespace taliro::chat {
 
+class ChatConversationTools;
 class ChatMessageModel;
 class ChatMessageView;
 class ConversationListModel;
@@ -51,6 +52,8 @@ public:
 
     void setInputs(ChatWorkspaceInputs inputs);
     ChatController* controller() const { return m_chat; }
+    // The conversation menu, its dialogs, files and attachments (also for the group tools pane).
+    ChatConversationTools* conversationTools() const { return m_tools; }
 
     // The action menu of the stored message in row `row` of the message list, opened at `globalPos`
     // (null for other rows: pending and failed messages have none).
@@ -76,6 +79,9 @@ private:
     void sendComposerText();
     void fitComposerHeight();
     void elideHeaderTitle();
+    // Connects the "更多" button, the attach button and the message blocks to the tools.
+    void installConversationTools();
+    void refreshBlockContext();
 
     ui::ToastHost* m_toast;
     ChatController* m_chat;
@@ -121,6 +127,7 @@ private:
     QPushButton* m_send = nullptr;
     ui::ButtonSpinner* m_sendSpinner = nullptr;
     QTimer* m_olderSpinnerTimer = nullptr;
+    ChatConversationTools* m_tools = nullptr;
 };
 
 }  // namespace taliro::chat

@@ -3,7 +3,10 @@
 #include "core/brand/app_brand.h"
 #include "core/chat/workspace_conversation.h"
 #include "core/json/lenient.h"
+#include "core/chat/chat_files.h"
 #include "features/chat/chat_message_model.h"
+#include "features/chat/message_file_chip.h"
+#include "features/chat/payment_order_message_card.h"
 #include "ui/accessibility.h"
 #include "ui/glyph_icons.h"
 
@@ -125,13 +128,13 @@ qreal MessageBubbleDelegate::contentHeight(const JsonObject& m, const MessageCon
     if (plan.meeting)
         add(kChipHeight);
     if (plan.payment)
-        add(kChipHeight);
+        add(PaymentOrderMessageCard(m, hasDeliveryLink(m)).measure(width));
     if (plan.voiceChip)
         add(kChipHeight);
     if (plan.transcript)
         add(wrappedText(text(m, messagekey::kTranscription), base, width - 36) + 16);
     if (plan.fileChip)
-        add(kChipHeight);
+        add(MessageFileChip::kHeight);
     if (plan.text)
         add(wrappedText(text(m, messagekey::kText), base, width));
     return std::max<qreal>(h, 20);
@@ -171,6 +174,9 @@ MessageBubbleDelegate::Layout MessageBubbleDelegate::layout(const JsonObject& m,
         if (l.plan.favorite)
             bubbleWidth = std::max<qreal>(bubbleWidth, 90);
     }
+    // A payment order alone fits its card.
+    if (l.plan.payment && !l.plan.meeting && !l.plan.fileChip && !l.plan.voiceChip && !l.plan.transcript)
+        bubbleWidth = std::min<qreal>(bubbleWidthMax, PaymentOrderMessageCard::kWidth + 2 * kPadding);
     const qreal top = 10;
     const qreal columnX = l.mine ? width - kSideMargin - kAvatarSize - kRowGap - bubbleWidth : kSideMargin + kAvatarSize + kRowGap;
     l.avatar = QRectF(l.mine ? width - kSideMargin - kAvatarSize : kSideMargin, top, kAvatarSize, kAvatarSize);
@@ -253,8 +259,10 @@ void MessageBubbleDelegate::paintContent(QPainter* p, const JsonObject& m, const
     }
     if (plan.meeting)
         chip(ui::Glyph::video, QStringLiteral("TRTC 视频会议 · 房间 ") + text(m, messagekey::kMeetingRoomId));
-    if (plan.payment)
-        chip(ui::Glyph::money, QStringLiteral("课程收费 · ") + text(m, messagekey::kText));
+    if (plan.payment) {
+        const PaymentOrderMessageCard card(m, hasDeliveryLink(m));
+        card.paint(*p, next(card.measure(box.width())));
+    }
     if (plan.voiceChip)
         chip(ui::Glyph::microphone, QStringLiteral("语音消息 ") + voiceDurationLabel(m));
     if (plan.transcript) {
@@ -268,14 +276,108 @@ void MessageBubbleDelegate::paintContent(QPainter* p, const JsonObject& m, const
         p->setPen(kText);
         wrappedText(transcript, base, box.width() - 36, p, QPointF(r.left() + 28, r.top() + 8), p->clipBoundingRect());
     }
-    if (plan.fileChip)
-        chip(ui::Glyph::file, text(m, messagekey::kFileOriginalName));
+    if (plan.fileChip) {
+        const MessageFileChip fileChip(text(m, messagekey::kFileOriginalName), fileOpenable(m),
+                                       m_openingIds.contains(text(m, messagekey::kId)));
+        fileChip.paint(*p, next(fileChip.measure()));
+    }
     if (plan.text) {
         const QString body = text(m, messagekey::kText);
         const QRectF r(box.left(), y + (blocks > 0 ? kBlockGap : 0), box.width(), box.bottom() - y);
         p->setPen(kText);
         wrappedText(body, base, box.width(), p, r.topLeft(), p->clipBoundingRect());
     }
+}
+
+bool MessageBubbleDelegate::setBlockContext(QString baseUrl, bool deliveryAvailable, QSet<QString> openingIds)
+{
+    const bool heightsChanged = deliveryAvailable != m_deliveryAvailable;
+    if (heightsChanged)
+        m_heights.clear();  // the payment card grows by its link
+    m_baseUrl = std::move(baseUrl);
+    m_deliveryAvailable = deliveryAvailable;
+    m_openingIds = std::move(openingIds);
+    if (heightsChanged)
+        Q_EMIT heightsInvalidated();
+    return heightsChanged;
+}
+
+bool MessageBubbleDelegate::hasDeliveryLink(const JsonObject& m) const
+{
+    return m_deliveryAvailable && !text(m, "planId").isEmpty();
+}
+
+bool MessageBubbleDelegate::fileOpenable(const JsonObject& m) const
+{
+    return !chatfiles::messageFileUrl(m_baseUrl, m).isEmpty();
+}
+
+MessageBubbleDelegate::BlockRects MessageBubbleDelegate::blockRects(const JsonObject& m, const MessageContentPlan& plan,
+                                                                     const QRectF& box) const
+{
+    // The same walk as paintContent.
+    BlockRects rects;
+    const QFont base = pixelFont(QFont(), 14);
+    qreal y = box.top();
+    int blocks = 0;
+    const auto next = [&](qreal h) {
+        if (blocks++ > 0)
+            y += kBlockGap;
+        const QRectF r(box.left(), y, box.width(), h);
+        y += h;
+        return r;
+    };
+    if (plan.favorite)
+        next(18);
+    if (plan.meeting)
+        next(kChipHeight);
+    if (plan.payment) {
+        const PaymentOrderMessageCard card(m, hasDeliveryLink(m));
+        rects.delivery = card.linkRect(next(card.measure(box.width())));
+    }
+    if (plan.voiceChip)
+        rects.voice = next(kChipHeight);
+    if (plan.transcript)
+        next(wrappedText(text(m, messagekey::kTranscription), base, box.width() - 36) + 16);
+    if (plan.fileChip && fileOpenable(m))
+        rects.file = next(MessageFileChip::kHeight);
+    return rects;
+}
+
+MessageBubbleDelegate::BlockTarget MessageBubbleDelegate::blockAt(const QRect& rowRect, const QModelIndex& index,
+                                                                  const QPoint& pos) const
+{
+    const auto* model = qobject_cast<const ChatMessageModel*>(index.model());
+    const JsonObject* m = model ? model->message(index.row()) : nullptr;
+    if (!m)
+        return BlockTarget::none;
+    const Layout l = layout(*m, rowRect.width());
+    const BlockRects rects =
+        blockRects(*m, l.plan, l.bubble.adjusted(kPadding, kPadding, -kPadding, -kPadding).translated(rowRect.topLeft()));
+    const QPointF at(pos);
+    if (rects.delivery.contains(at))
+        return BlockTarget::deliveryLink;
+    if (rects.file.contains(at) && !m_openingIds.contains(text(*m, messagekey::kId)))
+        return BlockTarget::file;
+    if (rects.voice.contains(at))
+        return BlockTarget::voice;
+    return BlockTarget::none;
+}
+
+MessageBubbleDelegate::BlockTarget MessageBubbleDelegate::primaryBlock(const QModelIndex& index) const
+{
+    const auto* model = qobject_cast<const ChatMessageModel*>(index.model());
+    const JsonObject* m = model ? model->message(index.row()) : nullptr;
+    if (!m)
+        return BlockTarget::none;
+    const MessageContentPlan plan = messageContentPlan(m_user, *m);
+    if (plan.payment && hasDeliveryLink(*m))
+        return BlockTarget::deliveryLink;
+    if (plan.voiceChip)
+        return BlockTarget::voice;
+    if (plan.fileChip && fileOpenable(*m) && !m_openingIds.contains(text(*m, messagekey::kId)))
+        return BlockTarget::file;
+    return BlockTarget::none;
 }
 
 void MessageBubbleDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const

@@ -10,6 +10,7 @@
 
 #include <QHash>
 #include <QRect>
+#include <QSet>
 #include <QStyledItemDelegate>
 
 #include <vector>
@@ -38,6 +39,18 @@ public:
 
     int measuredRows() const { return m_measured; }
 
+    // ---- content blocks that act (payment link, file chip, voice chip) ----
+    enum class BlockTarget { none, deliveryLink, file, voice };
+    // The server's base URL (file links), whether the delivery view can be opened, and the ids
+    // of messages whose file is being opened. True when row heights changed (heightsInvalidated is
+    // sent then).
+    bool setBlockContext(QString baseUrl, bool deliveryAvailable, QSet<QString> openingIds);
+    const QString& baseUrl() const { return m_baseUrl; }
+    // The block under `pos` of a row painted in `rowRect`, when it acts.
+    BlockTarget blockAt(const QRect& rowRect, const QModelIndex& index, const QPoint& pos) const;
+    // The first acting block of a row (what Return opens).
+    BlockTarget primaryBlock(const QModelIndex& index) const;
+
 Q_SIGNALS:
     // Every row's height may have changed (the favourites changed): the list measures again.
     void heightsInvalidated();
@@ -60,12 +73,25 @@ private:
     void paintContent(QPainter* painter, const JsonObject& message, const MessageContentPlan& plan,
                       const QRectF& box) const;
     QString cacheKey(const JsonObject& message) const;
+    bool hasDeliveryLink(const JsonObject& message) const;
+    bool fileOpenable(const JsonObject& message) const;
+    // The rectangles of the acting blocks of a bubble's content laid out in `box`.
+    struct BlockRects
+    {
+        QRectF delivery;
+        QRectF file;
+        QRectF voice;
+    };
+    BlockRects blockRects(const JsonObject& message, const MessageContentPlan& plan, const QRectF& box) const;
 
     JsonObject m_user;
     std::vector<JsonObject> m_people;
     QString m_focusedId;
     mutable QHash<QString, QHash<int, int>> m_heights;
     mutable int m_measured = 0;
+    QString m_baseUrl;
+    bool m_deliveryAvailable = false;
+    QSet<QString> m_openingIds;
 };
 
 }  // namespace taliro::chat

@@ -41,12 +41,27 @@ void PictureView::zoomBy(double factor, QPointF anchor)
     update();
 }
 
+void PictureView::setUndecodableText(const QString& text)
+{
+    m_undecodable = text;
+    setAccessibleName(m_image.isNull() ? text : QString());
+    update();
+}
+
 void PictureView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::black);
-    if (m_image.isNull())
+    if (m_image.isNull()) {
+        if (!m_undecodable.isEmpty()) {
+            painter.setPen(Qt::white);
+            QFont f = font();
+            f.setPixelSize(16);
+            painter.setFont(f);
+            painter.drawText(rect(), Qt::AlignCenter, m_undecodable);
+        }
         return;
+    }
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     const double scale = fitScale() * m_scale;
     const QSizeF size(m_image.width() * scale, m_image.height() * scale);

@@ -23,6 +23,9 @@ public:
     explicit PictureView(QImage image, QWidget* parent = nullptr);
     const QImage& image() const { return m_image; }
     double scale() const { return m_scale; }
+    // Shown in white in the middle when the bytes did not decode (nothing when empty).
+    void setUndecodableText(const QString& text);
+    const QString& undecodableText() const { return m_undecodable; }
     // Zooms by `factor` about `anchor` (view coordinates), clamped to 0.5x..6x.
     void zoomBy(double factor, QPointF anchor);
     QPointF offset() const { return m_offset; }
@@ -38,6 +41,7 @@ protected:
 private:
     double fitScale() const;
     QImage m_image;
+    QString m_undecodable;
     double m_scale = 1.0;  // relative to the picture fitted into the view
     QPointF m_offset;      // pan, in view pixels
     QPointF m_dragStart;

@@ -1,0 +1,100 @@
+#include "core/chat/chat_files.h"
+
+#include "core/api/api_client.h"
+#include "core/api/path_segment.h"
+#include "core/app_exception.h"
+#include "core/attachments/file_types.h"
+#include "core/attachments/upload_file_reader.h"
+#include "core/json/lenient.h"
+#include "core/workspace_pages/file_download.h"
+
+#include <QPointer>
+#include <QUrl>
+
+namespace taliro::chatfiles {
+
+namespace {
+
+QString segmentUrl(const QString& baseUrl, const QString& folder, const QString& id)
+{
+    const std::optional<QString> segment = encodePathSegment(id);
+    if (!segment)
+        return {};
+    return baseUrl + folder + *segment;
+}
+
+}  // namespace
+
+QString messageFileUrl(const QString& baseUrl, const JsonObject& message)
+{
+    if (textValue(field(message, "fileStorageName")).isEmpty())
+        return {};
+    const bool group = !textValue(field(message, "groupId")).isEmpty();
+    return segmentUrl(baseUrl, group ? QStringLiteral("/group-uploads/") : QStringLiteral("/direct-uploads/"),
+                      textValue(field(message, "id")));
+}
+
+QString archivePreviewUrl(const QString& baseUrl, const QString& id)
+{
+    return segmentUrl(baseUrl, QStringLiteral("/archive-preview/"), id);
+}
+
+QString pushedResourceUrl(const QString& baseUrl, const QString& id)
+{
+    return segmentUrl(baseUrl, QStringLiteral("/uploads/"), id);
+}
+
+JsonObject fileMessageBody(const QString& name, const QString& dataUrl, const QString& kind, const QString& id)
+{
+    JsonObject body;
+    body["text"] = fromQString(QStringLiteral("上传文件：") + name);
+    body["fileOriginalName"] = fromQString(name);
+    body["fileDataUrl"] = fromQString(dataUrl);
+    body[kind == QLatin1String("group") ? "groupId" : "toUserId"] = fromQString(id);
+    return body;
+}
+
+QString messagePostPath(const QString& kind)
+{
+    return kind == QLatin1String("group") ? QStringLiteral("/api/group-messages") : QStringLiteral("/api/direct-messages");
+}
+
+QCoro::Task<QByteArray> downloadAuthenticatedAttachment(QNetworkAccessManager* network, QString cookie, QString url,
+                                                        QString baseUrl)
+{
+    workspace_pages::DownloadRules rules;
+    rules.statusPrefix = kReadFailedPrefix;
+    rules.emptyText = kEmptyAttachmentText;
+    const QUrl address(url);
+    if (url.isEmpty() || !address.isValid())
+        throw TextException(QStringLiteral("附件地址无效"));
+    co_return co_await workspace_pages::downloadWorkspaceFile(network, address, baseUrl, cookie, rules);
+}
+
+QCoro::Task<QByteArray> downloadVoiceBytes(QNetworkAccessManager* network, QString cookie, QString url,
+                                           QString baseUrl)
+{
+    workspace_pages::DownloadRules rules;
+    rules.statusPrefix = kVoiceReadFailedPrefix;
+    rules.allowEmpty = true;
+    const QUrl address(url);
+    if (url.isEmpty() || !address.isValid())
+        throw TextException(QStringLiteral("语音地址无效"));
+    co_return co_await workspace_pages::downloadWorkspaceFile(network, address, baseUrl, cookie, rules);
+}
+
+QCoro::Task<void> sendPickedFiles(ApiClient* api, QList<PickedAttachment> files, QString kind, QString id)
+{
+    QPointer<ApiClient> client = api;
+    for (const PickedAttachment& file : files) {
+        if (!client)
+            throw TextException(QStringLiteral("网络不可用"));
+        // Read within the limits: at most 20 MB + 1 bytes are read, and only from a regular file.
+        const QByteArray bytes = readUploadFile(UploadSource{file.name, file.path});
+        const JsonObject body = fileMessageBody(file.name, dataUrl(mimeTypeForFile(file.name), bytes), kind, id);
+        const QString path = messagePostPath(kind);
+        co_await client->post(path, body);
+    }
+}
+
+}  // namespace taliro::chatfiles

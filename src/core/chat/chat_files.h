@@ -1,0 +1,58 @@
+#pragma once
+
+// Files in the chat: where a stored file is fetched from, the body a picked file travels in, the
+// authenticated download with the chat's failure texts, and sending picked files one after
+// another. Files travel inside ordinary JSON message bodies as data URLs.
+
+#include "core/attachments/picked_attachment.h"
+#include "core/json/json.h"
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+
+class QNetworkAccessManager;
+
+namespace taliro {
+
+class ApiClient;
+
+namespace chatfiles {
+
+inline const QString kReadFailedPrefix = QStringLiteral("附件读取失败：HTTP ");
+inline const QString kEmptyAttachmentText = QStringLiteral("附件内容为空");
+inline const QString kVoiceReadFailedPrefix = QStringLiteral("语音文件读取失败：HTTP ");
+inline const QString kOpenFailedPrefix = QStringLiteral("打开附件失败：");
+
+// baseUrl + "/group-uploads/" (a message with a "groupId") or "/direct-uploads/" + the id as one
+// encoded path segment. Empty when the message has no "fileStorageName" or its id cannot be one
+// segment (empty, "." or "..").
+QString messageFileUrl(const QString& baseUrl, const JsonObject& message);
+// baseUrl + "/archive-preview/" + id and baseUrl + "/uploads/" + id, the id encoded; empty for an
+// id that cannot be one segment.
+QString archivePreviewUrl(const QString& baseUrl, const QString& id);
+QString pushedResourceUrl(const QString& baseUrl, const QString& id);
+
+// {"text": "上传文件：" + name, "fileOriginalName", "fileDataUrl", then "groupId" (kind "group")
+// or "toUserId"}.
+JsonObject fileMessageBody(const QString& name, const QString& dataUrl, const QString& kind, const QString& id);
+// "/api/group-messages" for kind "group", else "/api/direct-messages".
+QString messagePostPath(const QString& kind);
+
+// One GET with the cookie (same origin only), no redirects. Fails with "附件读取失败：HTTP " +
+// status outside 2xx, "附件内容为空" for an empty body, or the network's error.
+QCoro::Task<QByteArray> downloadAuthenticatedAttachment(QNetworkAccessManager* network, QString cookie, QString url,
+                                                        QString baseUrl);
+// The voice download: any 2xx body (an empty one too); else "语音文件读取失败：HTTP " + status.
+QCoro::Task<QByteArray> downloadVoiceBytes(QNetworkAccessManager* network, QString cookie, QString url,
+                                           QString baseUrl);
+
+// Posts each picked file in turn to the conversation `kind`/`id`, fixed for the whole send.
+// Each file is read within the upload limits (regular files, at most 20 MB, "文件不存在：" +
+// path, "文件超过 20 MB，无法上传：" + name); the first failure ends the send, files posted
+// before it stay posted.
+QCoro::Task<void> sendPickedFiles(ApiClient* api, QList<PickedAttachment> files, QString kind, QString id);
+
+}  // namespace chatfiles
+}  // namespace taliro

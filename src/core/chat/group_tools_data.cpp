@@ -89,13 +89,16 @@ std::vector<JsonObject> inviteCandidates(const JsonObject& group, const std::vec
         const JsonObject* person;
     };
     std::vector<Keyed> keyed;
+    QSet<QString> offered;
     for (const JsonObject& person : people) {
         const QString id = textValue(field(person, "id"));
-        if (id.isEmpty() || excluded.contains(id))
+        // A person listed both as a user and as a contact is offered once.
+        if (id.isEmpty() || excluded.contains(id) || offered.contains(id))
             continue;
         const QString role = textValue(field(person, "role"));
         if (role == QLatin1String("platform_admin"))
             continue;
+        offered.insert(id);
         keyed.push_back(Keyed{roleName(role), displayName(person), &person});
     }
     // Plain code-unit order, role name first.

@@ -32,8 +32,8 @@ std::vector<JsonObject> chatFeedbacksForPlan(const JsonObject* plan, const JsonO
 std::vector<JsonObject> pendingMemberRequests(const std::vector<JsonObject>& requests);
 
 // People who may be proposed for the group: with an id, not "platform_admin", not a member
-// (the group's "memberUserIds" when it is a list) and not invited by a pending request; ordered
-// by role name, then display name.
+// (the group's "memberUserIds" when it is a list) and not invited by a pending request, each id
+// once; ordered by role name, then display name.
 std::vector<JsonObject> inviteCandidates(const JsonObject& group, const std::vector<JsonObject>& people,
                                          const std::vector<JsonObject>& requests);
 

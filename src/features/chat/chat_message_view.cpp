@@ -140,6 +140,8 @@ void ChatMessageView::activateRow(const QModelIndex& index, const QPoint& pos)
     }
     if (m_delegate && m_delegate->failedMarkerRect(visualRect(index), index).contains(pos))
         Q_EMIT retryRequested(index.row());
+    if (m_delegate && m_delegate->meetingJoinRect(visualRect(index), index).contains(pos))
+        Q_EMIT meetingJoinRequested(index.row());
 }
 
 void ChatMessageView::mousePressEvent(QMouseEvent* event)
@@ -182,6 +184,10 @@ void ChatMessageView::keyPressEvent(QKeyEvent* event)
             const QRect marker = m_delegate->failedMarkerRect(visualRect(index), index);
             if (!marker.isEmpty()) {
                 Q_EMIT retryRequested(index.row());
+                return;
+            }
+            if (!m_delegate->meetingJoinRect(visualRect(index), index).isEmpty()) {
+                Q_EMIT meetingJoinRequested(index.row());
                 return;
             }
         }

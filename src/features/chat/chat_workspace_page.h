@@ -19,6 +19,10 @@ class QToolButton;
 
 namespace taliro {
 class ChatController;
+class ChatMeetingFlow;
+namespace meetings {
+class MeetingRoomHost;
+}
 namespace ui {
 class RowListView;
 class ToastHost;
@@ -29,6 +33,8 @@ namespace taliro::chat {
 
 class ChatMessageModel;
 class ChatMessageView;
+class GroupToolsPane;
+class MeetingStatusBar;
 class ConversationListModel;
 class MessageBubbleDelegate;
 
@@ -48,6 +54,12 @@ public:
     void setInputs(ChatWorkspaceInputs inputs);
     ChatController* controller() const { return m_chat; }
 
+    // ---- meetings and the group tools pane ----
+    // Where the meeting room opens; without one a meeting is started and marked but no room shows.
+    void setRoomHost(meetings::MeetingRoomHost* host);
+    ChatMeetingFlow* meetings() const { return m_meetings; }
+    GroupToolsPane* toolsPane() const { return m_toolsPane; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -64,6 +76,8 @@ private:
     void sendComposerText();
     void fitComposerHeight();
     void elideHeaderTitle();
+    void buildMeetings();
+    void refreshMeetings();
 
     ui::ToastHost* m_toast;
     ChatController* m_chat;
@@ -106,6 +120,11 @@ private:
     QPlainTextEdit* m_composer = nullptr;
     QPushButton* m_microphone = nullptr;
     QPushButton* m_send = nullptr;
+
+    ChatMeetingFlow* m_meetings = nullptr;
+    MeetingStatusBar* m_meetingBar = nullptr;
+    GroupToolsPane* m_toolsPane = nullptr;
+    const void* m_meetingRecordsOf = nullptr;  // the document the delegate's ended lookup was built from
 };
 
 }  // namespace taliro::chat

@@ -4,6 +4,7 @@
 #include "core/chat/workspace_conversation.h"
 #include "core/json/lenient.h"
 #include "features/chat/chat_message_model.h"
+#include "features/chat/meeting_chip_painter.h"
 #include "ui/accessibility.h"
 #include "ui/glyph_icons.h"
 
@@ -118,7 +119,7 @@ qreal MessageBubbleDelegate::contentHeight(const JsonObject& m, const MessageCon
     if (plan.favorite)
         add(18);
     if (plan.meeting)
-        add(kChipHeight);
+        add(kMeetingChipHeight);
     if (plan.payment)
         add(kChipHeight);
     if (plan.voiceChip)
@@ -213,6 +214,22 @@ QRect MessageBubbleDelegate::failedMarkerRect(const QRect& rowRect, const QModel
     return l.state.translated(rowRect.topLeft()).toAlignedRect();
 }
 
+QRect MessageBubbleDelegate::meetingJoinRect(const QRect& rowRect, const QModelIndex& index) const
+{
+    const auto* model = qobject_cast<const ChatMessageModel*>(index.model());
+    const JsonObject* m = model ? model->message(index.row()) : nullptr;
+    if (!m)
+        return {};
+    const Layout l = layout(*m, rowRect.width());
+    if (!l.plan.meeting || meetingCardState(*m, m_ended) != MeetingCardState::joinable)
+        return {};
+    // The meeting card comes first in the bubble, after the favourite mark.
+    const QRectF inner = l.bubble.adjusted(kPadding, kPadding, -kPadding, -kPadding);
+    const qreal top = inner.top() + (l.plan.favorite ? 18 + kBlockGap : 0);
+    const QRectF chip(inner.left(), top, inner.width(), kMeetingChipHeight);
+    return meetingChipButtonRect(chip).translated(rowRect.topLeft()).toAlignedRect();
+}
+
 void MessageBubbleDelegate::paintContent(QPainter* p, const JsonObject& m, const MessageContentPlan& plan,
                                          const QRectF& box) const
 {
@@ -247,7 +264,7 @@ void MessageBubbleDelegate::paintContent(QPainter* p, const JsonObject& m, const
         p->drawText(r.adjusted(20, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("已收藏"));
     }
     if (plan.meeting)
-        chip(ui::Glyph::video, QStringLiteral("TRTC 视频会议 · 房间 ") + text(m, messagekey::kMeetingRoomId));
+        paintMeetingChip(*p, next(kMeetingChipHeight), text(m, messagekey::kMeetingRoomId), meetingCardState(m, m_ended));
     if (plan.payment)
         chip(ui::Glyph::money, QStringLiteral("课程收费 · ") + text(m, messagekey::kText));
     if (plan.voiceChip)

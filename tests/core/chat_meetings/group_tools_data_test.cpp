@@ -72,13 +72,15 @@ void GroupToolsDataTest::inviteCandidates()
       {"id":"u5","name":"赵","role":"student"},
       {"id":"u6","name":"钱","role":"teacher"},
       {"id":7,"name":"孙","role":"teacher"},
-      {"id":"u8","name":"驳回过","role":"parent"}])").value());
+      {"id":"u8","name":"驳回过","role":"parent"},
+      {"id":"u6","name":"钱（联系人）","role":"teacher"}])").value());
     const std::vector<JsonObject> requests = listOfMaps(tryParseJson(R"([
       {"id":"r1","status":"pending","invitedUserId":"u2"},
       {"id":"r2","status":"rejected","invitedUserId":"u8"}])").value());
     const JsonObject group = fixtureObject(R"({"id":"g1","memberUserIds":["u1"]})");
     const std::vector<JsonObject> candidates = taliro::inviteCandidates(group, people, requests);
-    // Role names first ("伴学老师" < "学生" < "家长" by code units), then display names ("孙" < "钱").
+    // Role names first ("伴学老师" < "学生" < "家长" by code units), then display names ("孙" < "钱");
+    // u6, a user and a contact, once.
     QCOMPARE(ids(candidates), (QStringList{"7", "u6", "u5", "u8"}));
     // An id kept as stored: the number stays a number for the request body.
     for (const JsonObject& person : candidates) {

@@ -76,9 +76,10 @@ struct PaneRig
     ChatController chat;
     chat::GroupToolsPane* pane;
 
+    ChatWorkspaceInputs inputs;
+
     explicit PaneRig(WorkspaceDocument document)
     {
-        ChatWorkspaceInputs inputs;
         inputs.user = JsonObject{{"id", "u0"}, {"role", "advisor"}};
         inputs.workspace = std::move(document);
         chat.setInputs(inputs);
@@ -102,6 +103,18 @@ int main(int argc, char** argv)
 
     PaneRig small(makeDocument(10000, 2000, 500));
     const double feed = millis([&] { small.pane->refresh(); });
+    // A refresh of the root: the chat takes a new document (same content) and the pane is fed
+    // from it, reading the people again.
+    std::vector<double> fresh;
+    for (int round = 0; round < kRounds; ++round) {
+        small.inputs.workspace = std::make_shared<const JsonObject>(*small.inputs.workspace);
+        QElapsedTimer timer;
+        timer.start();
+        small.chat.setInputs(small.inputs);
+        small.pane->refresh();
+        fresh.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    const double feedNew = bench::median(fresh);
     const std::vector<JsonObject> people = small.chat.people();
     std::vector<JsonObject> group(people.begin(), people.begin() + 2000);
     const double sortOnly = millis([&] {
@@ -147,6 +160,7 @@ int main(int argc, char** argv)
     std::printf("feed pane (2,000 members, 500 requests)  %8.2f ms\n", feed);
     std::printf("sort 2,000 member maps by name            %8.2f ms   ratio %.2fx (target <= 3x)\n", sortOnly,
                 feed / sortOnly);
+    std::printf("new document: chat inputs + pane feed      %8.2f ms   ratio %.2fx\n", feedNew, feedNew / sortOnly);
     std::printf("one keystroke in the member search        %8.2f ms   (target <= 8 ms)\n", keystroke);
     std::printf("feed pane (20,000 members)                %8.2f ms   ratio %.2fx of 2,000 (target <= 16x)\n", feedLarge,
                 feedLarge / feed);

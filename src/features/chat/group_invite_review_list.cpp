@@ -90,9 +90,12 @@ void GroupInviteReviewList::render()
                              roleName(textValue(field(request, "invitedUserRole")));
         row.text->setToolTip(text.toHtmlEscaped());
         row.text->setAccessibleName(text);
-        // One line: before the first layout the room beside the buttons is what the pane leaves.
-        const int room = row.text->isVisible() && row.text->width() > 0 ? row.text->width()
-                                                                        : (m_inputs.canManage ? 150 : 180);
+        // One line in the room the buttons leave (the pane's width before the first layout).
+        const int box = isVisible() && width() > 0 ? width() : 298;
+        const int buttons = m_inputs.canManage
+                                ? row.reject->sizeHint().width() + row.approve->sizeHint().width() + 12
+                                : row.waiting->sizeHint().width() + 6;
+        const int room = std::max(40, box - 24 - buttons);
         row.text->setText(QFontMetrics(row.text->font()).elidedText(text, Qt::ElideRight, room));
         row.reject->setVisible(m_inputs.canManage);
         row.approve->setVisible(m_inputs.canManage);
@@ -100,6 +103,12 @@ void GroupInviteReviewList::render()
         row.approve->setEnabled(!m_busy);
         row.waiting->setVisible(!m_inputs.canManage);
     }
+}
+
+void GroupInviteReviewList::resizeEvent(QResizeEvent* event)
+{
+    QFrame::resizeEvent(event);
+    render();
 }
 
 void GroupInviteReviewList::review(int row, const QString& action)

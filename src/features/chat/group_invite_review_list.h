@@ -49,6 +49,9 @@ public:
     void setInputs(Inputs inputs);
     bool isBusy() const { return m_busy; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     struct Row
     {

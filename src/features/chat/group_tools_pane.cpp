@@ -262,7 +262,6 @@ QWidget* GroupToolsPane::buildGroupTools()
     m_memberSearch->setPlaceholderText(QStringLiteral("搜索群成员"));
     m_memberSearch->setAccessibleName(QStringLiteral("搜索群成员"));
     m_memberSearch->setFixedHeight(38);
-    m_memberSearch->setClearButtonEnabled(true);
     layout->addWidget(m_memberSearch);
     connect(m_memberSearch, &QLineEdit::textChanged, this, &GroupToolsPane::refreshMembers);
 
@@ -366,7 +365,16 @@ void GroupToolsPane::refreshMembers()
 {
     if (m_group.empty())
         return;
-    const std::vector<JsonObject> members = m_chat->members(m_group, m_memberSearch->text());
+    // The people are read once per document, not on every keystroke of the member search.
+    const WorkspaceDocument& document = m_chat->inputs().workspace;
+    if (!m_peopleOf || m_peopleOf != document) {
+        m_people = m_chat->people();
+        m_peopleOf = document;
+    }
+    const std::vector<JsonObject> members =
+        chatGroupMembers(m_group, m_people,
+                         m_chat->groupContext(ChatContextTab::members, textValue(field(m_group, "id"))),
+                         m_memberSearch->text());
     std::vector<PersonRow> online;
     std::vector<PersonRow> offline;
     online.reserve(std::min<std::size_t>(members.size(), kOnlineMembers));

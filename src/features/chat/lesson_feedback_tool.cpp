@@ -16,8 +16,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <limits>
 
 namespace taliro::chat {
@@ -155,10 +158,17 @@ QPlainTextEdit* LessonFeedbackTool::textField(const QString& label, const QStrin
     auto* field = new QPlainTextEdit(text);
     field->setObjectName(QString::fromLatin1(name));
     field->setTabChangesFocus(true);
-    const int line = QFontMetrics(field->font()).lineSpacing();
-    field->setMinimumHeight(minLines * line + 14);
-    field->setMaximumHeight(maxLines * line + 14);
     field->setAccessibleName(label);
+    // Grows with its text from `minLines` to `maxLines` lines.
+    const auto fit = [field, minLines, maxLines] {
+        const int line = QFontMetrics(field->font()).lineSpacing();
+        int lines = 0;
+        for (QTextBlock block = field->document()->begin(); block.isValid() && lines < maxLines; block = block.next())
+            lines += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
+        field->setFixedHeight(std::clamp(lines, minLines, maxLines) * line + 16);
+    };
+    connect(field, &QPlainTextEdit::textChanged, field, fit);
+    fit();
     column->addWidget(caption);
     column->addWidget(field);
     return field;

@@ -462,6 +462,8 @@ void ClientEndToEndTest::chatMeetingsAndGroupToolsAgainstTheSimulator()
     page->findChild<QAbstractButton*>(QStringLiteral("chat-feedback-generate"))->click();
     QTRY_VERIFY_WITH_TIMEOUT(tool->feedbackId() && !tool->isBusy(), 10000);
     QCOMPARE(tool->message(), QStringLiteral("AI 已生成，可修改后发送。"));
+    pane->findChild<QScrollArea*>(QStringLiteral("chat-tools-scroll"))
+        ->ensureWidgetVisible(page->findChild<QWidget*>(QStringLiteral("chat-feedback-send")));
     QTest::qWait(50);
     saveShot(pane, QStringLiteral("chat_tools_8_feedback_generated"));
     page->findChild<QAbstractButton*>(QStringLiteral("chat-feedback-send"))->click();

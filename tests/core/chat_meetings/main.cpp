@@ -3,6 +3,7 @@
 
 int runChatMeetingFlowTest(int argc, char** argv);
 int runGroupToolsDataTest(int argc, char** argv);
+int runGroupToolsSimulatorTest(int argc, char** argv);
 
 int main(int argc, char** argv)
 {
@@ -15,5 +16,6 @@ int main(int argc, char** argv)
     int failures = 0;
     failures += runChatMeetingFlowTest(argc, argv);
     failures += runGroupToolsDataTest(argc, argv);
+    failures += runGroupToolsSimulatorTest(argc, argv);
     return failures == 0 ? 0 : 1;
 }

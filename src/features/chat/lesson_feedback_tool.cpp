@@ -16,11 +16,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTextBlock>
-#include <QTextLayout>
+#include <QAbstractTextDocumentLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace taliro::chat {
@@ -111,8 +111,9 @@ LessonFeedbackTool::LessonFeedbackTool(QWidget* parent) : QFrame(parent)
     m_training = textField(QStringLiteral("课后训练"), QString(), "chat-feedback-training", 1, 3);
     add(m_training);
     auto* pair = new QHBoxLayout();
-    m_scoreValue = textField(QStringLiteral("掌握度"), QStringLiteral("课堂掌握度良好"), "chat-feedback-score", 1, 3);
-    m_progress = textField(QStringLiteral("进度"), QStringLiteral("按计划推进"), "chat-feedback-progress", 1, 3);
+    // The half-width pair shows two lines from the start: their defaults already wrap there.
+    m_scoreValue = textField(QStringLiteral("掌握度"), QStringLiteral("课堂掌握度良好"), "chat-feedback-score", 2, 3);
+    m_progress = textField(QStringLiteral("进度"), QStringLiteral("按计划推进"), "chat-feedback-progress", 2, 3);
     pair->addWidget(m_scoreValue->parentWidget());
     pair->addWidget(m_progress->parentWidget());
     form->addLayout(pair);
@@ -159,15 +160,18 @@ QPlainTextEdit* LessonFeedbackTool::textField(const QString& label, const QStrin
     field->setObjectName(QString::fromLatin1(name));
     field->setTabChangesFocus(true);
     field->setAccessibleName(label);
-    // Grows with its text from `minLines` to `maxLines` lines.
+    // Grows with its text (wrapped lines counted) from `minLines` to `maxLines` lines; it
+    // scrolls only beyond that.
     const auto fit = [field, minLines, maxLines] {
         const int line = QFontMetrics(field->font()).lineSpacing();
-        int lines = 0;
-        for (QTextBlock block = field->document()->begin(); block.isValid() && lines < maxLines; block = block.next())
-            lines += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
-        field->setFixedHeight(std::clamp(lines, minLines, maxLines) * line + 16);
+        const int lines = int(std::ceil(field->document()->documentLayout()->documentSize().height()));
+        const int shown = std::clamp(lines, minLines, maxLines);
+        field->setVerticalScrollBarPolicy(lines > maxLines ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+        const QMargins margins = field->contentsMargins();
+        field->setFixedHeight(shown * line + int(2 * field->document()->documentMargin()) + margins.top() +
+                              margins.bottom() + 2 * field->frameWidth() + 4);
     };
-    connect(field, &QPlainTextEdit::textChanged, field, fit);
+    connect(field->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, field, fit);
     fit();
     column->addWidget(caption);
     column->addWidget(field);

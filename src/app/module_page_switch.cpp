@@ -129,8 +129,11 @@ QWidget* ModulePageSwitch::create(const QString& id)
         return new MeetingPage();
     if (id == QLatin1String("subject_planning.classroom"))
         return new subject_planning::SubjectPlanningClassroomPage(m_toast);
-    if (id == QLatin1String("messages"))
-        return new chat::ChatWorkspacePage(m_toast);
+    if (id == QLatin1String("messages")) {
+        auto* chatPage = new chat::ChatWorkspacePage(m_toast);
+        chatPage->setRoomHost(m_rooms);
+        return chatPage;
+    }
     if (id == QLatin1String("ai_workspace"))
         return new ai::AiWorkspacePage(m_toast);
     if (const auto view = workbenchView(id))

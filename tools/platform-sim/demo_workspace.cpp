@@ -2,6 +2,7 @@
 
 #include "chat_demo_data.h"
 #include "chat_files_demo.h"
+#include "group_tools_demo.h"
 
 #include "core/json/lenient.h"
 #include "subject_planning_demo.h"
@@ -55,8 +56,10 @@ bool loadDemoWorkspace(const DemoWorkspaceSources& sources, DemoWorkspace* works
         sources.documentFile.isEmpty() ? dir.filePath(QStringLiteral("bootstrap.json")) : sources.documentFile;
     if (!readJsonObject(documentPath, &workspace->document, error))
         return false;
-    if (sources.documentFile.isEmpty())
+    if (sources.documentFile.isEmpty()) {
         addChatDemoData(workspace->document, QDateTime::currentDateTime());
+        addGroupToolsDemoData(workspace->document, QDateTime::currentDateTime());
+    }
 
     JsonObject accounts;
     if (!readJsonObject(dir.filePath(QStringLiteral("accounts.json")), &accounts, error))

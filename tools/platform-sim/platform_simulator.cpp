@@ -7,6 +7,7 @@
 #include "demo_architecture.h"
 #include "student_plans_demo.h"
 #include "resource_library_demo.h"
+#include "group_tools_demo.h"
 #include "tutoring_records_demo.h"
 
 #include "core/json/lenient.h"
@@ -319,6 +320,16 @@ FakeResponse PlatformSimulator::dispatch(const RecordedRequest& request)
         }
         return *answer;
     }
+    // The chat's group tools: member requests and the feedback written from the chat.
+    const GroupToolsHooks groupTools{
+        [this](const QString& businessType, const QString& eventType, const QString& businessId,
+               const QStringList& scopes) {
+            documentChanged();
+            publishEvent(businessType, eventType, businessId, scopes);
+        },
+        [this](const QString& senderId, const JsonObject& message) { return storeMessage(senderId, true, message); }};
+    if (auto answer = groupToolsWrite(m_document, request, userById(userId), groupTools))
+        return *answer;
     // The classroom's assignments and lesson feedback.
     if (auto answer = classroomWrite(m_document, m_files, request, &tutoringChange)) {
         if (tutoringChange) {

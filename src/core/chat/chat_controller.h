@@ -158,6 +158,8 @@ public:
     bool isSending() const { return m_sending; }
     const QString& statusText() const { return m_statusText; }
     void setStatusText(const QString& text);
+    // Also set by the meeting flows for as long as one runs (ChatMeetingFlow).
+    void setSending(bool sending);
     // Microseconds since the epoch for local message ids; tests fix it. Ids stay strictly
     // increasing whatever the clock says.
     void setClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
@@ -259,7 +261,6 @@ private:
     QCoro::Task<void> runTextSend(QString localId, QString kind, QString id, QString text);
     void resetChatSearchForSelection();
     void replacePending(const QString& localId, const std::function<void(JsonObject&)>& change);
-    void setSending(bool sending);
     qint64 nextLocalMicros();
     QCoro::Task<void> postMessageAction(JsonObject body, bool favorite);
     QCoro::Task<void> postForward(JsonObject body);

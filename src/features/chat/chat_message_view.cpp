@@ -698,13 +698,18 @@ void ChatMessageView::activateRow(int row, const QPoint& pos)
     const QModelIndex index = m_model->index(row);
     const QRect marker = m_delegate ? m_delegate->failedMarkerRect(visualRect(index), index) : QRect();
     // A position outside the view (keyboard, assistive technology) acts on the row's marker, else
-    // on its first acting block.
+    // on its meeting card's join button, else on its first acting block.
     const bool fromKeyboard = pos.x() < 0;
     if (!marker.isEmpty() && (fromKeyboard || marker.contains(pos))) {
         Q_EMIT retryRequested(row);
         return;
     }
     if (m_delegate) {
+        const QRect join = m_delegate->meetingJoinRect(visualRect(index), index);
+        if (!join.isEmpty() && (fromKeyboard || join.contains(pos))) {
+            Q_EMIT meetingJoinRequested(row);
+            return;
+        }
         const auto block = fromKeyboard ? m_delegate->primaryBlock(index)
                                         : m_delegate->blockAt(visualRect(index), index, pos);
         if (block != MessageBubbleDelegate::BlockTarget::none)

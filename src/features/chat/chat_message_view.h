@@ -63,6 +63,8 @@ public:
 Q_SIGNALS:
     void olderRequested();
     void retryRequested(int row);
+    // The join button of a row's meeting card (click, or Return/Enter/Space on the row).
+    void meetingJoinRequested(int row);
     // A stored message's actions, asked for at a global position.
     void actionsRequested(int row, QPoint globalPos);
     // A content block of a row was clicked or opened from the keyboard

@@ -7,9 +7,13 @@
 #include "features/chat/chat_message_model.h"
 #include "features/chat/chat_message_view.h"
 #include "features/chat/conversation_list_model.h"
+#include "core/chat/chat_meeting_flow.h"
 #include "features/chat/conversation_tile_delegate.h"
 #include "features/chat/forward_target_dialog.h"
+#include "features/chat/group_tools_pane.h"
+#include "features/chat/meeting_status_bar.h"
 #include "features/chat/message_bubble_delegate.h"
+#include "features/meetings/meeting_room_host.h"
 #include "ui/accessibility.h"
 #include "ui/button_kind.h"
 #include "ui/button_spinner.h"
@@ -130,6 +134,8 @@ ChatWorkspacePage::ChatWorkspacePage(ui::ToastHost* toast, QWidget* parent)
     columnLayout->setContentsMargins(0, 0, 0, 0);
     columnLayout->setSpacing(0);
     columnLayout->addWidget(buildHeader());
+    m_meetingBar = new MeetingStatusBar();
+    columnLayout->addWidget(m_meetingBar);
     columnLayout->addWidget(buildSearchPanel());
 
     m_messageModel = new ChatMessageModel(m_chat, this);
@@ -163,13 +169,8 @@ ChatWorkspacePage::ChatWorkspacePage(ui::ToastHost* toast, QWidget* parent)
     columnLayout->addWidget(buildComposer());
     row->addWidget(column, 1);
 
-    // The group tools pane.
-    auto* tools = new QFrame();
-    tools->setObjectName(QStringLiteral("chat-tools-pane"));
-    tools->setFixedWidth(kToolsPaneWidth);
-    tools->setStyleSheet(QStringLiteral("QFrame#chat-tools-pane{background:white;border-left:1px solid %1;}")
-                             .arg(QLatin1String(kBorder)));
-    row->addWidget(tools);
+    buildMeetings();
+    row->addWidget(m_toolsPane);
 
     connect(m_chat, &ChatController::sidebarChanged, this, &ChatWorkspacePage::rebuildSidebar);
     connect(m_chat, &ChatController::selectionChanged, this, [this] {
@@ -293,6 +294,7 @@ void ChatWorkspacePage::setInputs(ChatWorkspaceInputs inputs)
     m_brandMark->setText(logo.isEmpty() ? QStringLiteral("塔") : logo);
     m_chat->setInputs(std::move(inputs));
     refreshDelegateContext();
+    refreshMeetings();
     rebuildSidebar();
     rebuildHeader();
     rebuildSearch();
@@ -304,6 +306,53 @@ void ChatWorkspacePage::refreshDelegateContext()
 {
     m_bubbles->setContext(m_chat->inputs().user, m_chat->people(), m_chat->focusedMessageId().value_or(QString()));
     refreshBlockContext();
+}
+
+// ---- meetings and the group tools pane ----
+
+void ChatWorkspacePage::buildMeetings()
+{
+    m_meetings = new ChatMeetingFlow(m_chat, this);
+    m_meetings->setSnack([this](const QString& text) {
+        if (m_toast)
+            m_toast->showToast(friendlyClientError(text));
+    });
+    m_meetings->setEndConfirmation([this](std::function<void(bool)> answer) { askEndMeeting(this, std::move(answer)); });
+    m_toolsPane = new GroupToolsPane(m_chat, m_meetings, m_toast);
+    // The start buttons stay enabled while a flow runs; the flow ignores a second start.
+    connect(m_meetingButton, &QToolButton::clicked, m_meetings, &ChatMeetingFlow::startMeeting);
+    connect(m_meetingBar, &MeetingStatusBar::leaveRequested, m_meetings, &ChatMeetingFlow::leaveMeeting);
+    connect(m_meetingBar, &MeetingStatusBar::endRequested, m_meetings, &ChatMeetingFlow::endMeeting);
+    const auto bar = [this] { m_meetingBar->setMeeting(m_meetings->visibleMeeting(), m_meetings->meetingBusy()); };
+    connect(m_meetings, &ChatMeetingFlow::meetingChanged, this, bar);
+    connect(m_chat, &ChatController::selectionChanged, this, bar);
+    connect(m_messages, &ChatMessageView::meetingJoinRequested, this, [this](int row) {
+        if (const JsonObject* message = m_messageModel->message(row))
+            m_meetings->joinMeetingFromCard(*message);
+    });
+}
+
+void ChatWorkspacePage::setRoomHost(meetings::MeetingRoomHost* host)
+{
+    if (!host) {
+        m_meetings->setRoomPort({});
+        return;
+    }
+    m_meetings->setRoomPort(ChatMeetingFlow::RoomPort{
+        [host] { return host->roomOpen(); },
+        [host](MeetingRoomInputs inputs) { return host->openRoom(std::move(inputs)); }});
+}
+
+void ChatWorkspacePage::refreshMeetings()
+{
+    // The ended lookup is built once per document, not per painted card.
+    const auto& document = m_chat->inputs().workspace;
+    if (document.get() != m_meetingRecordsOf) {
+        m_meetingRecordsOf = document.get();
+        m_bubbles->setMeetingRecords(document ? field(*document, "meetingRecords") : jsonNull());
+    }
+    m_meetingBar->setMeeting(m_meetings->visibleMeeting(), m_meetings->meetingBusy());
+    m_toolsPane->refresh();
 }
 
 // ---- sidebar ----

@@ -22,6 +22,10 @@ class QToolButton;
 
 namespace taliro {
 class ChatController;
+class ChatMeetingFlow;
+namespace meetings {
+class MeetingRoomHost;
+}
 namespace ui {
 class ButtonSpinner;
 class RowListView;
@@ -34,6 +38,8 @@ namespace taliro::chat {
 class ChatConversationTools;
 class ChatMessageModel;
 class ChatMessageView;
+class GroupToolsPane;
+class MeetingStatusBar;
 class ConversationListModel;
 class MessageBubbleDelegate;
 
@@ -63,6 +69,12 @@ public:
     // A snack bar's text: the first three lines at the shell's snack width, the third cut with "…".
     static QString snackText(const QString& text, const QFont& font);
 
+    // ---- meetings and the group tools pane ----
+    // Where the meeting room opens; without one a meeting is started and marked but no room shows.
+    void setRoomHost(meetings::MeetingRoomHost* host);
+    ChatMeetingFlow* meetings() const { return m_meetings; }
+    GroupToolsPane* toolsPane() const { return m_toolsPane; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -82,6 +94,8 @@ private:
     // Connects the "更多" button, the attach button and the message blocks to the tools.
     void installConversationTools();
     void refreshBlockContext();
+    void buildMeetings();
+    void refreshMeetings();
 
     ui::ToastHost* m_toast;
     ChatController* m_chat;
@@ -128,6 +142,11 @@ private:
     ui::ButtonSpinner* m_sendSpinner = nullptr;
     QTimer* m_olderSpinnerTimer = nullptr;
     ChatConversationTools* m_tools = nullptr;
+
+    ChatMeetingFlow* m_meetings = nullptr;
+    MeetingStatusBar* m_meetingBar = nullptr;
+    GroupToolsPane* m_toolsPane = nullptr;
+    const void* m_meetingRecordsOf = nullptr;  // the document the delegate's ended lookup was built from
 };
 
 }  // namespace taliro::chat

@@ -8,6 +8,7 @@
 #include "features/chat/chat_message_model.h"
 #include "features/chat/chat_message_view.h"
 #include "features/chat/chat_workspace_page.h"
+#include "features/chat/group_tools_pane.h"
 #include "features/chat/message_bubble_delegate.h"
 
 #include <QPushButton>
@@ -20,6 +21,18 @@ void ChatWorkspacePage::installConversationTools()
     m_tools = new ChatConversationTools(m_chat, m_toast, this);
     connect(m_moreButton, &QToolButton::clicked, m_tools, &ChatConversationTools::showConversationMenu);
     connect(m_attach, &QPushButton::clicked, m_tools, &ChatConversationTools::sendFile);
+    // The group tools pane's "群文件" and "聊天记录".
+    if (m_toolsPane) {
+        QPointer<ChatConversationTools> tools(m_tools);
+        m_toolsPane->setGroupFilesHandler([tools] {
+            if (tools)
+                tools->openGroupFilesDialog();
+        });
+        m_toolsPane->setHistoryHandler([tools] {
+            if (tools)
+                tools->openGroupHistoryDialog();
+        });
+    }
     // Pins and mutes change the header's badges as well as the sidebar.
     connect(m_chat, &ChatController::sidebarChanged, this, &ChatWorkspacePage::rebuildHeader);
     connect(m_chat, &ChatController::selectionChanged, this, &ChatWorkspacePage::rebuildComposer);

@@ -7,6 +7,7 @@
 #include "features/chat/chat_message_model.h"
 #include "features/chat/message_file_chip.h"
 #include "features/chat/payment_order_message_card.h"
+#include "features/chat/meeting_chip_painter.h"
 #include "ui/accessibility.h"
 #include "ui/glyph_icons.h"
 
@@ -126,7 +127,7 @@ qreal MessageBubbleDelegate::contentHeight(const JsonObject& m, const MessageCon
     if (plan.favorite)
         add(18);
     if (plan.meeting)
-        add(kChipHeight);
+        add(kMeetingChipHeight);
     if (plan.payment)
         add(PaymentOrderMessageCard(m, hasDeliveryLink(m)).measure(width));
     if (plan.voiceChip)
@@ -224,6 +225,22 @@ QRect MessageBubbleDelegate::failedMarkerRect(const QRect& rowRect, const QModel
     return l.state.translated(rowRect.topLeft()).toAlignedRect();
 }
 
+QRect MessageBubbleDelegate::meetingJoinRect(const QRect& rowRect, const QModelIndex& index) const
+{
+    const auto* model = qobject_cast<const ChatMessageModel*>(index.model());
+    const JsonObject* m = model ? model->message(index.row()) : nullptr;
+    if (!m)
+        return {};
+    const Layout l = layout(*m, rowRect.width());
+    if (!l.plan.meeting || meetingCardState(*m, m_ended) != MeetingCardState::joinable)
+        return {};
+    // The meeting card comes first in the bubble, after the favourite mark.
+    const QRectF inner = l.bubble.adjusted(kPadding, kPadding, -kPadding, -kPadding);
+    const qreal top = inner.top() + (l.plan.favorite ? 18 + kBlockGap : 0);
+    const QRectF chip(inner.left(), top, inner.width(), kMeetingChipHeight);
+    return meetingChipButtonRect(chip).translated(rowRect.topLeft()).toAlignedRect();
+}
+
 void MessageBubbleDelegate::paintContent(QPainter* p, const JsonObject& m, const MessageContentPlan& plan,
                                          const QRectF& box) const
 {
@@ -258,7 +275,7 @@ void MessageBubbleDelegate::paintContent(QPainter* p, const JsonObject& m, const
         p->drawText(r.adjusted(20, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("已收藏"));
     }
     if (plan.meeting)
-        chip(ui::Glyph::video, QStringLiteral("TRTC 视频会议 · 房间 ") + text(m, messagekey::kMeetingRoomId));
+        paintMeetingChip(*p, next(kMeetingChipHeight), text(m, messagekey::kMeetingRoomId), meetingCardState(m, m_ended));
     if (plan.payment) {
         const PaymentOrderMessageCard card(m, hasDeliveryLink(m));
         card.paint(*p, next(card.measure(box.width())));

@@ -6,6 +6,7 @@
 // favourite mark, send state) and width, so a row is measured once.
 
 #include "core/chat/chat_derived.h"
+#include "core/chat/meeting_card_state.h"
 #include "core/json/json.h"
 
 #include <QHash>
@@ -36,6 +37,12 @@ public:
 
     // Where the failed marker of a row lies (empty when the row has none).
     QRect failedMarkerRect(const QRect& rowRect, const QModelIndex& index) const;
+
+    // The document's "meetingRecords", which decide whether a meeting card has ended.
+    void setMeetingRecords(const JsonValue& records) { m_ended = MeetingEndedLookup(records); }
+    const MeetingEndedLookup& meetingEnded() const { return m_ended; }
+    // The join button of a row's meeting card; empty unless the card can be joined.
+    QRect meetingJoinRect(const QRect& rowRect, const QModelIndex& index) const;
 
     int measuredRows() const { return m_measured; }
 
@@ -87,6 +94,7 @@ private:
     JsonObject m_user;
     std::vector<JsonObject> m_people;
     QString m_focusedId;
+    MeetingEndedLookup m_ended;
     mutable QHash<QString, QHash<int, int>> m_heights;
     mutable int m_measured = 0;
     QString m_baseUrl;

@@ -207,7 +207,8 @@ void AccessibilityTest::pageTree_data()
     QTest::newRow("shell / messages") << "messages" << "" << QStringList{} << "";
     QTest::newRow("messages") << "messages" << ""
                               << QStringList{"搜索会话", "单聊", "群聊", "搜索群聊", "会话列表", "搜索聊天记录",
-                                             "发起 TRTC 视频会议", "刷新", "更多", "聊天记录", "输入消息", "发送"}
+                                             "发起 TRTC 视频会议", "刷新", "更多", "聊天记录", "输入消息", "发送",
+                                             "视频会议", "AI课后反馈", "搜索群成员", "邀请群成员", "在线成员"}
                               << "暂无群聊";
     QTest::newRow("notifications") << "notifications" << ""
                                    << QStringList{"通知", "审批待处理：12 月课时费结算 · 2026-12-15 10:06"}

@@ -13,10 +13,15 @@
 #include "core/meetings/meeting_console_controller.h"
 #include "core/storage/secure_session_store.h"
 #include "demo_workspace.h"
+#include "core/chat/chat_meeting_flow.h"
 #include "features/chat/chat_message_model.h"
 #include "features/chat/chat_message_view.h"
 #include "features/chat/chat_workspace_page.h"
 #include "features/chat/forward_target_dialog.h"
+#include "features/chat/group_tools_pane.h"
+#include "features/chat/invite_member_dialog.h"
+#include "features/chat/lesson_feedback_tool.h"
+#include "ui/row_list_view.h"
 #include "features/meetings/meeting_page.h"
 #include "features/meetings/native_trtc_meeting_page.h"
 #include "platform/gui/trtc_video_view.h"
@@ -93,6 +98,7 @@ private Q_SLOTS:
     void meetingConsoleAgainstTheSimulator();
     void meetingRoomThroughTheHost();
     void chatAgainstTheSimulator();
+    void chatMeetingsAndGroupToolsAgainstTheSimulator();
 
 private:
     std::unique_ptr<PlatformSimulator> startSimulator();
@@ -453,6 +459,96 @@ void ClientEndToEndTest::chatAgainstTheSimulator()
     app->resize(800, 600);
     QTRY_VERIFY(!app->view()->shell()->isWideLayout());
     saveShot(app.get(), QStringLiteral("chat_6_800x600"));
+    app->resize(1280, 800);
+}
+
+void ClientEndToEndTest::chatMeetingsAndGroupToolsAgainstTheSimulator()
+{
+    auto simulator = startSimulator();
+    auto app = openClient(simulator->baseUrl());
+    app->resize(1400, 860);
+    signIn(*app, QStringLiteral("taliro-demo-2026"));
+    QTRY_VERIFY_WITH_TIMEOUT(app->view()->shell() != nullptr, 10000);
+    app->root()->shellController()->select(QStringLiteral("messages"));
+    auto* page = qobject_cast<chat::ChatWorkspacePage*>(app->view()->pages()->page(QStringLiteral("messages")));
+    QVERIFY(page);
+    ChatController* chat = page->controller();
+    QTRY_VERIFY(chat->selectedId() && !chat->isLoadingMessages() && !chat->isDirectoryLoading());
+    chat->selectGroup(QStringLiteral("g-1001"));
+    QTRY_VERIFY(!chat->isLoadingMessages());
+    QTest::qWait(100);
+    // The demo's three meeting cards: joinable, ended and an old one.
+    saveShot(app.get(), QStringLiteral("chat_tools_1_cards_and_pane"));
+
+    // Start a meeting from the group: card, room, and back keeps the bar.
+    ChatMeetingFlow* meetings = page->meetings();
+    meetings::MeetingRoomHost* host = app->view()->pages()->roomHost();
+    page->findChild<QAbstractButton*>(QStringLiteral("chat-meeting-button"))->click();
+    QTRY_VERIFY_WITH_TIMEOUT(host->roomOpen(), 10000);
+    QVERIFY(textValue(field(*meetings->activeMeeting(), "meetingEntryId")).startsWith(QStringLiteral("me-")));
+    QVERIFY2(chat->statusText().endsWith(QStringLiteral("已创建，群成员可从会议卡片加入")), qPrintable(chat->statusText()));
+    auto* room = app->view()->room();
+    QTRY_VERIFY(room->controller()->joined());
+    saveShot(app.get(), QStringLiteral("chat_tools_2_room"));
+    room->findChild<QAbstractButton*>(QStringLiteral("meeting-room-back"))->click();
+    QTRY_VERIFY(!meetings->meetingBusy());
+    QVERIFY(meetings->visibleMeeting());
+    QTest::qWait(100);
+    saveShot(app.get(), QStringLiteral("chat_tools_3_meeting_bar"));
+    // End it from the bar: the card turns "已结束".
+    page->findChild<QAbstractButton*>(QStringLiteral("chat-meeting-end"))->click();
+    QDialog* endDialog = nullptr;
+    QTRY_VERIFY((endDialog = page->findChild<QDialog*>(QStringLiteral("chat-meeting-end-dialog"))) != nullptr);
+    saveShot(endDialog, QStringLiteral("chat_tools_4_end_dialog"));
+    endDialog->findChild<QAbstractButton*>(QStringLiteral("chat-meeting-end-confirm"))->click();
+    QTRY_VERIFY(!meetings->activeMeeting() && !meetings->meetingBusy());
+    QVERIFY2(chat->statusText().startsWith(QStringLiteral("已结束 TRTC 房间 ")), qPrintable(chat->statusText()));
+
+    // Invite a member, then approve a pending invitation as the administrator.
+    chat::GroupToolsPane* pane = page->toolsPane();
+    chat::InviteMemberDialog* invite = pane->openInviteDialog();
+    QVERIFY(invite && !invite->candidates().empty());
+    QTest::qWait(50);
+    saveShot(invite, QStringLiteral("chat_tools_5_invite_dialog"));
+    const QString invitedName = displayName(invite->candidates().front());
+    invite->list()->openRow(invite->list()->model()->index(0, 0));
+    const auto invited = [&] {
+        const std::vector<JsonObject> requests = listOfMaps(field(simulator->document(), "groupMemberRequests"));
+        return std::any_of(requests.begin(), requests.end(),
+                           [&](const JsonObject& r) { return textValue(field(r, "invitedUserName")) == invitedName; });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(invited(), 10000);
+    QTest::qWait(200);
+    auto* approve = page->findChildren<QAbstractButton*>(QStringLiteral("chat-invite-approve")).front();
+    QTRY_VERIFY(approve->isVisible() && approve->isEnabled());
+    saveShot(app.get(), QStringLiteral("chat_tools_6_review"));
+    approve->click();
+    QTRY_VERIFY(approve->isEnabled());
+
+    // Generate and send a feedback.
+    page->findChild<QAbstractButton*>(QStringLiteral("chat-tool-feedback"))->click();
+    chat::LessonFeedbackTool* tool = pane->feedbackTool();
+    QVERIFY(tool->isVisible());
+    QTest::qWait(50);
+    saveShot(pane, QStringLiteral("chat_tools_7_feedback_form"));
+    page->findChild<QAbstractButton*>(QStringLiteral("chat-feedback-generate"))->click();
+    QTRY_VERIFY_WITH_TIMEOUT(tool->feedbackId() && !tool->isBusy(), 10000);
+    QCOMPARE(tool->message(), QStringLiteral("AI 已生成，可修改后发送。"));
+    pane->findChild<QScrollArea*>(QStringLiteral("chat-tools-scroll"))
+        ->ensureWidgetVisible(page->findChild<QWidget*>(QStringLiteral("chat-feedback-send")));
+    QTest::qWait(50);
+    saveShot(pane, QStringLiteral("chat_tools_8_feedback_generated"));
+    page->findChild<QAbstractButton*>(QStringLiteral("chat-feedback-send"))->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!tool->feedbackId() && !tool->isBusy(), 10000);
+    QCOMPARE(tool->message(), QStringLiteral("已发送到服务群，并计入有效课次。"));
+    QTRY_VERIFY(std::any_of(chat->messages().begin(), chat->messages().end(), [](const JsonObject& m) {
+        return textValue(field(m, "text")).contains(QStringLiteral("课后反馈"));
+    }));
+
+    // A contact's card.
+    chat->selectContact(textValue(field(chat->contacts().front(), "id")));
+    QTest::qWait(50);
+    saveShot(pane, QStringLiteral("chat_tools_9_contact_card"));
     app->resize(1280, 800);
 }
 

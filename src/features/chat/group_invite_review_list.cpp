@@ -1,0 +1,154 @@
+#include "features/chat/group_invite_review_list.h"
+
+#include "core/api/api_client.h"
+#include "core/app_exception.h"
+#include "core/chat/group_tools_data.h"
+#include "core/json/lenient.h"
+#include "ui/accessibility.h"
+#include "ui/button_kind.h"
+#include "ui/glyph_icons.h"
+#include "ui/toast.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace taliro::chat {
+
+GroupInviteReviewList::GroupInviteReviewList(ui::ToastHost* toast, QWidget* parent) : QFrame(parent), m_toast(toast)
+{
+    setObjectName(QStringLiteral("chat-invite-review"));
+    setStyleSheet(QStringLiteral("QFrame#chat-invite-review{background:#FFFBEB;border:1px solid #FDE68A;border-radius:10px;}"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 10, 12, 10);
+    layout->setSpacing(8);
+    auto* head = new QHBoxLayout();
+    head->setSpacing(6);
+    auto* shield = new QLabel();
+    shield->setPixmap(ui::glyphIcon(ui::Glyph::lock, QColor(0xB4, 0x53, 0x09)).pixmap(16, 16));
+    ui::markDecorative(shield);
+    m_heading = new QLabel();
+    m_heading->setObjectName(QStringLiteral("chat-invite-review-heading"));
+    m_heading->setTextFormat(Qt::PlainText);
+    m_heading->setStyleSheet(QStringLiteral("font-weight:bold;color:#92400E;background:transparent;border:none;"));
+    head->addWidget(shield);
+    head->addWidget(m_heading, 1);
+    layout->addLayout(head);
+    for (int i = 0; i < kShownRequests; ++i) {
+        Row row;
+        row.box = new QWidget();
+        auto* line = new QHBoxLayout(row.box);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(6);
+        row.text = new QLabel();
+        row.text->setObjectName(QStringLiteral("chat-invite-review-text"));
+        row.text->setTextFormat(Qt::PlainText);
+        row.text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        row.text->setStyleSheet(QStringLiteral("color:#0F172A;background:transparent;border:none;"));
+        row.reject = new QPushButton(QStringLiteral("驳回"));
+        row.reject->setObjectName(QStringLiteral("chat-invite-reject"));
+        row.reject->setFlat(true);
+        row.reject->setStyleSheet(QStringLiteral("QPushButton{color:#B91C1C;border:none;background:transparent;padding:4px 6px;}") +
+                                  ui::focusOutlineRule(QStringLiteral("QPushButton")));
+        row.approve = new QPushButton(QStringLiteral("通过"));
+        row.approve->setObjectName(QStringLiteral("chat-invite-approve"));
+        ui::setButtonKind(row.approve, ui::ButtonKind::filled);
+        row.waiting = new QLabel(QStringLiteral("待班主任确认"));
+        row.waiting->setStyleSheet(QStringLiteral("font-size:12px;color:#64748B;background:transparent;border:none;"));
+        line->addWidget(row.text, 1);
+        line->addWidget(row.reject);
+        line->addWidget(row.approve);
+        line->addWidget(row.waiting);
+        layout->addWidget(row.box);
+        connect(row.reject, &QPushButton::clicked, this, [this, i] { review(i, QStringLiteral("reject")); });
+        connect(row.approve, &QPushButton::clicked, this, [this, i] { review(i, QStringLiteral("approve")); });
+        m_rows.push_back(row);
+    }
+    hide();
+}
+
+void GroupInviteReviewList::setInputs(Inputs inputs)
+{
+    m_inputs = std::move(inputs);
+    m_pending = pendingMemberRequests(m_inputs.memberRequests);
+    render();
+}
+
+void GroupInviteReviewList::render()
+{
+    setVisible(!m_pending.empty());
+    m_heading->setText(QStringLiteral("待确认邀请 ") + QString::number(m_pending.size()));
+    for (int i = 0; i < kShownRequests; ++i) {
+        Row& row = m_rows[std::size_t(i)];
+        const bool shown = i < int(m_pending.size());
+        row.box->setVisible(shown);
+        if (!shown)
+            continue;
+        const JsonObject& request = m_pending[std::size_t(i)];
+        const QString text = textValue(field(request, "invitedUserName")) + QStringLiteral(" · ") +
+                             roleName(textValue(field(request, "invitedUserRole")));
+        row.text->setToolTip(text.toHtmlEscaped());
+        row.text->setAccessibleName(text);
+        // One line in the room the buttons leave (the pane's width before the first layout).
+        const int box = isVisible() && width() > 0 ? width() : 298;
+        const int buttons = m_inputs.canManage
+                                ? row.reject->sizeHint().width() + row.approve->sizeHint().width() + 12
+                                : row.waiting->sizeHint().width() + 6;
+        const int room = std::max(40, box - 24 - buttons);
+        row.text->setText(QFontMetrics(row.text->font()).elidedText(text, Qt::ElideRight, room));
+        row.reject->setVisible(m_inputs.canManage);
+        row.approve->setVisible(m_inputs.canManage);
+        row.reject->setEnabled(!m_busy);
+        row.approve->setEnabled(!m_busy);
+        row.waiting->setVisible(!m_inputs.canManage);
+    }
+}
+
+void GroupInviteReviewList::resizeEvent(QResizeEvent* event)
+{
+    QFrame::resizeEvent(event);
+    render();
+}
+
+void GroupInviteReviewList::review(int row, const QString& action)
+{
+    if (m_busy || row < 0 || row >= int(m_pending.size()))
+        return;
+    runReview(m_pending[std::size_t(row)], action);
+}
+
+QCoro::Task<void> GroupInviteReviewList::runReview(JsonObject request, QString action)
+{
+    QPointer<GroupInviteReviewList> self(this);
+    m_busy = true;
+    render();
+    const std::optional<QString> path = memberRequestPath(m_inputs.groupId, textValue(field(request, "id")));
+    const QPointer<ApiClient> api = m_inputs.api;
+    const ChatReloadOp reload = m_inputs.reload;
+    QString notice;
+    try {
+        if (!path)
+            throw TextException(missingRecordIdText());
+        if (!api)
+            throw TextException(QStringLiteral("no server client"));
+        JsonObject body;
+        body["action"] = jsonText(action);
+        co_await api->put(*path, body);
+        if (!self)
+            co_return;
+        if (reload)
+            co_await reload();
+        notice = action == QLatin1String("approve") ? QStringLiteral("已通过入群邀请") : QStringLiteral("已驳回入群邀请");
+    } catch (...) {
+        notice = readableApiError(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    if (m_toast)
+        m_toast->showToast(notice);
+    m_busy = false;
+    render();
+}
+
+}  // namespace taliro::chat

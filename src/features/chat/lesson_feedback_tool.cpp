@@ -1,0 +1,321 @@
+#include "features/chat/lesson_feedback_tool.h"
+
+#include "core/api/api_client.h"
+#include "core/app_exception.h"
+#include "core/chat/chat_meeting_flow.h"
+#include "core/chat/group_tools_data.h"
+#include "core/json/lenient.h"
+#include "ui/accessibility.h"
+#include "ui/button_kind.h"
+#include "ui/glyph_icons.h"
+
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QAbstractTextDocumentLayout>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace taliro::chat {
+
+namespace {
+
+const QString kCompanion = QStringLiteral("伴学");
+const QString kPlanning = QStringLiteral("规划");
+
+QString lessonNoFor(const std::vector<JsonObject>& feedbacks)
+{
+    return QString::number(qint64(feedbacks.size()) + 1);
+}
+
+}  // namespace
+
+LessonFeedbackTool::LessonFeedbackTool(QWidget* parent) : QFrame(parent)
+{
+    setObjectName(QStringLiteral("chat-feedback-tool"));
+    setStyleSheet(QStringLiteral("QFrame#chat-feedback-tool{background:white;border:1px solid #E2E8F0;border-radius:12px;}"
+                                 "QLabel{border:none;background:transparent;}"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setSpacing(8);
+    auto* head = new QHBoxLayout();
+    auto* icon = new QLabel();
+    icon->setPixmap(ui::glyphIcon(ui::Glyph::sparkle, QColor(0x25, 0x63, 0xEB)).pixmap(18, 18));
+    ui::markDecorative(icon);
+    auto* title = new QLabel(QStringLiteral("AI 课后反馈"));
+    title->setStyleSheet(QStringLiteral("font-weight:bold;color:#0F172A;"));
+    m_student = new QLabel();
+    m_student->setObjectName(QStringLiteral("chat-feedback-student"));
+    m_student->setTextFormat(Qt::PlainText);
+    m_student->setStyleSheet(QStringLiteral("font-size:12px;color:#64748B;"));
+    head->addWidget(icon);
+    head->addWidget(title);
+    head->addStretch();
+    head->addWidget(m_student);
+    layout->addLayout(head);
+
+    m_noPlan = new QLabel(QStringLiteral("当前群没有关联学生档案，暂不能生成课后反馈。"));
+    m_noPlan->setObjectName(QStringLiteral("chat-feedback-no-plan"));
+    m_noPlan->setWordWrap(true);
+    m_noPlan->setStyleSheet(QStringLiteral("font-size:13px;color:#64748B;"));
+    layout->addWidget(m_noPlan);
+
+    m_form = new QWidget();
+    auto* form = new QVBoxLayout(m_form);
+    form->setContentsMargins(0, 0, 0, 0);
+    form->setSpacing(6);
+    auto* firstRow = new QHBoxLayout();
+    auto* lessonBox = new QVBoxLayout();
+    auto* lessonLabel = new QLabel(QStringLiteral("第几次"));
+    lessonLabel->setStyleSheet(QStringLiteral("font-size:12px;color:#475569;"));
+    m_lessonNo = new QLineEdit(QStringLiteral("1"));
+    m_lessonNo->setObjectName(QStringLiteral("chat-feedback-lesson-no"));
+    m_lessonNo->setInputMethodHints(Qt::ImhDigitsOnly);
+    ui::labelField(lessonLabel, m_lessonNo);
+    lessonBox->addWidget(lessonLabel);
+    lessonBox->addWidget(m_lessonNo);
+    firstRow->addLayout(lessonBox, 1);
+    auto* typeBox = new QVBoxLayout();
+    auto* typeLabel = new QLabel(QStringLiteral("类型"));
+    typeLabel->setStyleSheet(QStringLiteral("font-size:12px;color:#475569;"));
+    typeBox->addWidget(typeLabel);
+    auto* typeRow = new QHBoxLayout();
+    m_type = new QButtonGroup(this);
+    m_companion = new QRadioButton(kCompanion);
+    m_companion->setObjectName(QStringLiteral("chat-feedback-type-companion"));
+    m_planning = new QRadioButton(kPlanning);
+    m_planning->setObjectName(QStringLiteral("chat-feedback-type-planning"));
+    m_type->addButton(m_companion);
+    m_type->addButton(m_planning);
+    m_companion->setChecked(true);
+    typeRow->addWidget(m_companion);
+    typeRow->addWidget(m_planning);
+    typeBox->addLayout(typeRow);
+    firstRow->addLayout(typeBox, 1);
+    form->addLayout(firstRow);
+
+    const auto add = [&](QPlainTextEdit* field) { form->addWidget(field->parentWidget()); };
+    m_focusPoint = textField(QStringLiteral("本节重点"), QStringLiteral("本节课核心知识点与错题讲解"), "chat-feedback-focus", 1, 3);
+    add(m_focusPoint);
+    m_performance = textField(QStringLiteral("课堂表现"), QString(), "chat-feedback-performance", 1, 3);
+    add(m_performance);
+    m_gains = textField(QStringLiteral("本次收获"), QString(), "chat-feedback-gains", 1, 3);
+    add(m_gains);
+    m_training = textField(QStringLiteral("课后训练"), QString(), "chat-feedback-training", 1, 3);
+    add(m_training);
+    auto* pair = new QHBoxLayout();
+    // The half-width pair shows two lines from the start: their defaults already wrap there.
+    m_scoreValue = textField(QStringLiteral("掌握度"), QStringLiteral("课堂掌握度良好"), "chat-feedback-score", 2, 3);
+    m_progress = textField(QStringLiteral("进度"), QStringLiteral("按计划推进"), "chat-feedback-progress", 2, 3);
+    pair->addWidget(m_scoreValue->parentWidget());
+    pair->addWidget(m_progress->parentWidget());
+    form->addLayout(pair);
+    m_encouragement = textField(QStringLiteral("鼓励语"), QStringLiteral("继续保持，稳步向目标前进。"), "chat-feedback-encouragement", 1, 3);
+    add(m_encouragement);
+    m_draft = textField(QStringLiteral("AI 生成草稿"), QString(), "chat-feedback-draft", 4, 7);
+    m_draft->setPlaceholderText(QStringLiteral("生成后可在这里修改，再一键发送到群里。"));
+    add(m_draft);
+    m_messageLabel = new QLabel();
+    m_messageLabel->setObjectName(QStringLiteral("chat-feedback-message"));
+    m_messageLabel->setTextFormat(Qt::PlainText);
+    m_messageLabel->setWordWrap(true);
+    m_messageLabel->setStyleSheet(QStringLiteral("font-size:12px;color:#64748B;"));
+    form->addWidget(m_messageLabel);
+    auto* buttons = new QHBoxLayout();
+    m_generate = new QPushButton(ui::glyphIcon(ui::Glyph::sparkle, QColor(0x25, 0x63, 0xEB)), QStringLiteral("生成"));
+    m_generate->setObjectName(QStringLiteral("chat-feedback-generate"));
+    ui::setButtonKind(m_generate, ui::ButtonKind::outlined);
+    m_send = new QPushButton(ui::glyphIcon(ui::Glyph::forward, Qt::white), QStringLiteral("发群里"));
+    m_send->setObjectName(QStringLiteral("chat-feedback-send"));
+    ui::setButtonKind(m_send, ui::ButtonKind::filled);
+    buttons->addWidget(m_generate, 1);
+    buttons->addWidget(m_send, 1);
+    form->addLayout(buttons);
+    layout->addWidget(m_form);
+
+    connect(m_generate, &QPushButton::clicked, this, &LessonFeedbackTool::generate);
+    connect(m_send, &QPushButton::clicked, this, &LessonFeedbackTool::send);
+    // "发群里" follows the draft.
+    connect(m_draft, &QPlainTextEdit::textChanged, this, &LessonFeedbackTool::render);
+    render();
+}
+
+QPlainTextEdit* LessonFeedbackTool::textField(const QString& label, const QString& text, const char* name, int minLines,
+                                              int maxLines)
+{
+    auto* box = new QWidget(this);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    auto* caption = new QLabel(label);
+    caption->setStyleSheet(QStringLiteral("font-size:12px;color:#475569;"));
+    auto* field = new QPlainTextEdit(text);
+    field->setObjectName(QString::fromLatin1(name));
+    field->setTabChangesFocus(true);
+    field->setAccessibleName(label);
+    // Grows with its text (wrapped lines counted) from `minLines` to `maxLines` lines; it
+    // scrolls only beyond that.
+    const auto fit = [field, minLines, maxLines] {
+        const int line = QFontMetrics(field->font()).lineSpacing();
+        const int lines = int(std::ceil(field->document()->documentLayout()->documentSize().height()));
+        const int shown = std::clamp(lines, minLines, maxLines);
+        field->setVerticalScrollBarPolicy(lines > maxLines ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+        const QMargins margins = field->contentsMargins();
+        field->setFixedHeight(shown * line + int(2 * field->document()->documentMargin()) + margins.top() +
+                              margins.bottom() + 2 * field->frameWidth() + 4);
+    };
+    connect(field->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, field, fit);
+    fit();
+    column->addWidget(caption);
+    column->addWidget(field);
+    return field;
+}
+
+QString LessonFeedbackTool::message() const
+{
+    return m_message.value_or(QString());
+}
+
+QString LessonFeedbackTool::lessonType() const
+{
+    return m_planning->isChecked() ? kPlanning : kCompanion;
+}
+
+void LessonFeedbackTool::setInputs(Inputs inputs)
+{
+    m_inputs = std::move(inputs);
+    const QString planId = m_inputs.plan ? textValue(field(*m_inputs.plan, "id")) : QString();
+    if (!m_planId || *m_planId != planId) {
+        // Another plan: its own draft and lesson number; the other texts stay as typed.
+        m_planId = planId;
+        m_feedbackId.reset();
+        m_message.reset();
+        m_draft->blockSignals(true);
+        m_draft->clear();
+        m_draft->blockSignals(false);
+        m_lessonNo->setText(lessonNoFor(m_inputs.feedbacks));
+    }
+    render();
+}
+
+void LessonFeedbackTool::render()
+{
+    const bool plan = bool(m_inputs.plan);
+    QString student = plan ? textValue(field(*m_inputs.plan, "studentName")) : QString();
+    m_student->setText(plan ? student : QStringLiteral("未关联档案"));
+    m_noPlan->setVisible(!plan);
+    m_form->setVisible(plan);
+    m_messageLabel->setVisible(bool(m_message));
+    m_messageLabel->setText(message());
+    m_generate->setEnabled(!m_busy);
+    m_send->setEnabled(!m_busy && m_feedbackId && !m_draft->toPlainText().trimmed().isEmpty());
+    m_companion->setEnabled(!m_busy);
+    m_planning->setEnabled(!m_busy);
+}
+
+void LessonFeedbackTool::setMessage(std::optional<QString> text)
+{
+    m_message = std::move(text);
+    render();
+}
+
+void LessonFeedbackTool::generate()
+{
+    const QString planId = m_inputs.plan ? textValue(field(*m_inputs.plan, "id")) : QString();
+    if (planId.isEmpty() || m_busy)
+        return;
+    runGenerate(planId);
+}
+
+void LessonFeedbackTool::send()
+{
+    if (!m_feedbackId || m_busy)
+        return;
+    runSend(*m_feedbackId);
+}
+
+QCoro::Task<void> LessonFeedbackTool::runGenerate(QString planId)
+{
+    QPointer<LessonFeedbackTool> self(this);
+    m_busy = true;
+    m_message.reset();
+    render();
+    const QPointer<ApiClient> api = m_inputs.api;
+    const ChatReloadOp reload = m_inputs.reload;
+    const LessonFeedbackFields fields{m_lessonNo->text(),        lessonType(),
+                                      m_focusPoint->toPlainText(), m_scoreValue->toPlainText(),
+                                      m_progress->toPlainText(),   m_performance->toPlainText(),
+                                      m_gains->toPlainText(),      m_training->toPlainText(),
+                                      m_encouragement->toPlainText()};
+    const JsonObject body = lessonFeedbackCreateBody(planId, fields);
+    try {
+        if (!api)
+            throw TextException(QStringLiteral("no server client"));
+        const JsonObject reply = co_await api->post(QString::fromLatin1(kLessonFeedbacksPath), body);
+        if (!self)
+            co_return;
+        m_feedbackId = textValue(field(reply, "id"));
+        m_draft->setPlainText(textValue(field(reply, "aiDraft")));
+        m_message = isJsonTrue(reply, "aiGenerated") ? QStringLiteral("AI 已生成，可修改后发送。")
+                                                     : QStringLiteral("已生成兜底草稿；平台 AI 未就绪时也不阻塞老师发送。");
+        render();
+        if (reload)
+            co_await reload();
+    } catch (...) {
+        if (self)
+            m_message = readableApiError(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    m_busy = false;
+    render();
+}
+
+QCoro::Task<void> LessonFeedbackTool::runSend(QString feedbackId)
+{
+    QPointer<LessonFeedbackTool> self(this);
+    m_busy = true;
+    m_message.reset();
+    render();
+    const QPointer<ApiClient> api = m_inputs.api;
+    const ChatReloadOp reload = m_inputs.reload;
+    try {
+        const std::optional<QString> path = lessonFeedbackPath(feedbackId);
+        if (!path)
+            throw TextException(missingRecordIdText());
+        if (!api)
+            throw TextException(QStringLiteral("no server client"));
+        JsonObject body;
+        body["aiDraft"] = jsonText(m_draft->toPlainText().trimmed());
+        body["sent"] = true;
+        co_await api->put(*path, body);
+        if (!self)
+            co_return;
+        m_message = QStringLiteral("已发送到服务群，并计入有效课次。");
+        m_feedbackId.reset();
+        m_draft->blockSignals(true);
+        m_draft->clear();
+        m_draft->blockSignals(false);
+        const qint64 lesson = lessonNumberFromText(m_lessonNo->text());
+        m_lessonNo->setText(QString::number(lesson < std::numeric_limits<qint64>::max() ? lesson + 1 : lesson));
+        render();
+        if (reload)
+            co_await reload();
+    } catch (...) {
+        if (self)
+            m_message = readableApiError(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    m_busy = false;
+    render();
+}
+
+}  // namespace taliro::chat

@@ -1,5 +1,7 @@
 #include "demo_ai_gateway.h"
 
+#include "demo_ai_admin.h"
+
 #include <QDateTime>
 #include <QRandomGenerator>
 
@@ -141,6 +143,7 @@ DemoAiGateway::DemoAiGateway(QObject* parent) : FakeKestrovaGateway(0, parent)
                                message("m-602", "assistant", QStringLiteral("框架分为通用能力、专业技能、管理提升三条线，按季度安排。"), 60 * 24 * 9 + 2)})};
 
     setReplyMaker(demoReply);
+    seedAiAdminDemo(*this, AiAdminDemoRole::platformOperator);
 }
 
 QString DemoAiGateway::issueToken()

@@ -1,6 +1,7 @@
 #include "core/ai/ai_management_rules.h"
 
 #include "core/ai/ai_service.h"
+#include "core/json/indented_json.h"
 #include "core/json/numbers.h"
 
 #include <QRegularExpression>

@@ -256,51 +256,7 @@ void appendValue(std::string& out, const JsonValue& value)
     }
 }
 
-void appendIndented(std::string& out, const JsonValue& value, int depth)
-{
-    const auto newline = [&out](int level) {
-        out.push_back('\n');
-        out.append(static_cast<size_t>(level) * 2, ' ');
-    };
-    if (const JsonArray* list = value.if_array(); list && !list->empty()) {
-        out.push_back('[');
-        bool first = true;
-        for (const JsonValue& element : *list) {
-            if (!first)
-                out.push_back(',');
-            first = false;
-            newline(depth + 1);
-            appendIndented(out, element, depth + 1);
-        }
-        newline(depth);
-        out.push_back(']');
-    } else if (const JsonObject* object = value.if_object(); object && !object->empty()) {
-        out.push_back('{');
-        bool first = true;
-        for (const auto& entry : *object) {
-            if (!first)
-                out.push_back(',');
-            first = false;
-            newline(depth + 1);
-            JsonStyle::appendText(out, entry.key());
-            out += ": ";
-            appendIndented(out, entry.value(), depth + 1);
-        }
-        newline(depth);
-        out.push_back('}');
-    } else {
-        appendValue<JsonStyle>(out, value);
-    }
-}
-
 }  // namespace
-
-std::string toIndentedJsonText(const JsonValue& value)
-{
-    std::string out;
-    appendIndented(out, value, 0);
-    return out;
-}
 
 std::string textForm(const JsonValue& value)
 {

@@ -55,9 +55,6 @@ std::string realText(double value);
 // JSON text of a value, objects in insertion order, reals in their text form, strings escaped
 // and non-ASCII characters written as UTF-8.
 std::string toJsonText(const JsonValue& value);
-// The same JSON laid out for people: one member or item a line, indented by two blanks per
-// level, keys in insertion order; empty objects and lists stay "{}" and "[]".
-std::string toIndentedJsonText(const JsonValue& value);
 
 // Conversions at the UI edge.
 QString toQString(boost::json::string_view text);

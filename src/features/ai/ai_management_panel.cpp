@@ -994,7 +994,7 @@ void AiManagementPanel::openProviderForm(const JsonObject* provider)
     enabled->setObjectName(QStringLiteral("platform-provider-enabled"));
     enabled->setChecked(flag(field(record, "enabled"), true));
     form->addWidget(enabled);
-    QLabel* error = errorLine(form);
+    QLabel* error = errorLine(parts.content);
     form->addStretch(1);
     auto* cancel = textButton(QStringLiteral("取消"));
     auto* save = button(QStringLiteral("保存"), ui::ButtonKind::filled, QStringLiteral("platform-provider-save"));
@@ -1043,7 +1043,7 @@ void AiManagementPanel::openAgentForm(const JsonObject* agent)
                                  joined(field(definition, "tools"), QStringLiteral(", ")));
     QPlainTextEdit* strategy = textField(form, QStringLiteral("模型路由策略（JSON）"), QStringLiteral("platform-agent-strategy"),
                                          indentedObject(field(definition, "model_strategy")), 3, 6);
-    QLabel* error = errorLine(form);
+    QLabel* error = errorLine(parts.content);
     form->addStretch(1);
     auto* cancel = textButton(QStringLiteral("取消"));
     auto* save = button(QStringLiteral("保存草稿"), ui::ButtonKind::filled, QStringLiteral("platform-agent-save"));

@@ -2,6 +2,7 @@
 // enterprise's administrator: every section filled, writes changing what it shows, the forms
 // and dialogs. Pictures go to TALIRO_TEST_TMP.
 
+#include "accessibility_walker.h"
 #include "demo_ai_admin.h"
 #include "platform_simulator.h"
 #include "wait_for.h"
@@ -109,6 +110,11 @@ private Q_SLOTS:
             savePicture(&panel, QStringLiteral("ai-admin-operator-%1.png").arg(page, 2, 10, QLatin1Char('0')));
         }
 
+        // Every control of the console, the opened tiles' switches included, has a name.
+        const auto tree = taliro::testing::accessibleTree(&panel);
+        QCOMPARE(taliro::testing::unnamedControls(tree), QStringList());
+        QVERIFY(taliro::testing::findShowing(tree, QStringLiteral("关闭")));
+
         // Writes change what the dialog shows.
         const qint64 before = ai_admin::number(field(panel.controller()->snapshot()->wallet, "remaining"));
         panel.findChild<QAbstractButton*>("platform-recharge-approve-rr-demo-4")->click();
@@ -159,6 +165,7 @@ private Q_SLOTS:
         QVERIFY(policy);
         QCOMPARE(policy->findChild<QLineEdit*>("ai-user-daily-limit-u-1003")->text(), QStringLiteral("200"));
         savePicture(policy, "ai-admin-policy.png");
+        QCOMPARE(taliro::testing::unnamedControls(taliro::testing::accessibleTree(policy)), QStringList());
         policy->close();
 
         panel.findChild<QAbstractButton*>("ai-audited-conversation-audit-c1")->click();

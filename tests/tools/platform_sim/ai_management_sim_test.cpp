@@ -186,6 +186,7 @@ private Q_SLOTS:
         QCOMPARE(panel.findChild<QLabel*>("ai-management-title")->text(), QStringLiteral("企业AI与算力管理"));
         QVERIFY(panel.findChild<QWidget*>("ai-recharge-request")->isVisibleTo(&panel));
         QVERIFY(!panel.findChild<QWidget*>("platform-agent-create")->isVisibleTo(&panel));
+        QTest::qWait(150);
         savePicture(&panel, "ai-admin-enterprise.png");
         const size_t before = panel.controller()->snapshot()->rechargeRequests.size();
         panel.findChild<QAbstractButton*>("ai-recharge-request")->click();

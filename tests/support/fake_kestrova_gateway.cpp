@@ -38,6 +38,12 @@ FakeKestrovaGateway::FakeKestrovaGateway(quint16 port, QObject* parent) : FakePl
     on("GET", QStringLiteral("/v1/workspace/bootstrap")).respond([this](const RecordedRequest&) {
         return FakeResponse::json(200, m_workspace);
     });
+    for (const char* method : {"GET", "POST", "PUT"}) {
+        on(method, QStringLiteral("/v1/admin/*")).respond([this](const RecordedRequest& r) { return adminOperation(r); });
+        on(method, QStringLiteral("/v1/platform/*")).respond([this](const RecordedRequest& r) {
+            return platformOperation(r);
+        });
+    }
     for (const char* method : {"GET", "POST", "PUT", "DELETE"}) {
         on(method, QStringLiteral("/v1/conversations")).respond([this](const RecordedRequest& r) {
             return conversationOperation(r);
@@ -86,6 +92,13 @@ bool FakeKestrovaGateway::answerDirectly(const RecordedRequest& request, QTcpSoc
     const QString bearer = authorization.startsWith("Bearer ") ? QString::fromUtf8(authorization.mid(7)) : QString();
     if (bearer.isEmpty() || (bearer != m_token && !m_accepted.contains(bearer))) {
         writeResponse(socket, detail(401, "登录凭证无效或已过期"));
+        return true;
+    }
+    if (m_holdLoads && request.method == "GET" &&
+        (request.path.startsWith(QLatin1String("/v1/admin/")) || request.path.startsWith(QLatin1String("/v1/platform/")))) {
+        m_held.emplace_back(QPointer<QTcpSocket>(socket),
+                            request.path.startsWith(QLatin1String("/v1/admin/")) ? adminOperation(request)
+                                                                                 : platformOperation(request));
         return true;
     }
     if (request.method == "POST" && request.path.startsWith(kConversations) &&

@@ -13,6 +13,7 @@
 #include "fake_platform_server.h"
 
 #include <QDateTime>
+#include <QPointer>
 #include <QSet>
 
 #include <optional>
@@ -65,6 +66,22 @@ public:
         m_replyMaker = std::move(maker);
     }
 
+    // ---- Administration ("/v1/admin/") and platform operation ("/v1/platform/") ----
+    // The answer of GET /v1/admin/bootstrap; the writes change it (grants, policies, the
+    // wallet, recharge requests, supplements).
+    JsonObject& admin() { return m_admin; }
+    // Audited conversations with their "messages"; the directory lists them without.
+    JsonArray& auditedConversations() { return m_audited; }
+    JsonArray& platformAgents() { return m_platformAgents; }
+    JsonArray& platformProviders() { return m_platformProviders; }
+    JsonArray& platformRechargeRequests() { return m_platformRecharges; }
+    // While on, every administration or platform GET is answered (with the state of its
+    // arrival) only when releaseHeld() lets it go, oldest first.
+    void setHoldLoads(bool hold) { m_holdLoads = hold; }
+    int heldCount() const { return int(m_held.size()); }
+    // Answers the oldest held load, or the one at `index`; false when there is none.
+    bool releaseHeld(int index = 0);
+
     const std::vector<UploadedPart>& uploads() const { return m_uploads; }
     // How often a reply's connection was closed by the client before the reply ended.
     int repliesClosedByClient() const { return m_closedByClient; }
@@ -77,6 +94,9 @@ protected:
 
 private:
     FakeResponse exchange(const RecordedRequest& request);
+    FakeResponse adminOperation(const RecordedRequest& request);
+    FakeResponse platformOperation(const RecordedRequest& request);
+    JsonArray& adminList(const char* key);
     FakeResponse conversationOperation(const RecordedRequest& request);
     FakeResponse upload(const QString& id, const RecordedRequest& request);
     void streamReply(const QString& id, const RecordedRequest& request, QTcpSocket* socket);
@@ -93,6 +113,13 @@ private:
     std::function<std::vector<ReplyChunk>(const JsonObject&, JsonObject*)> m_replyMaker;
     std::vector<UploadedPart> m_uploads;
     int m_closedByClient = 0;
+    JsonObject m_admin;
+    JsonArray m_audited;
+    JsonArray m_platformAgents;
+    JsonArray m_platformProviders;
+    JsonArray m_platformRecharges;
+    bool m_holdLoads = false;
+    std::vector<std::pair<QPointer<QTcpSocket>, FakeResponse>> m_held;
     int m_nextId = 1;
 };
 

@@ -1,5 +1,7 @@
 #include "demo_ai_gateway.h"
 
+#include "demo_ai_admin.h"
+
 #include <QDateTime>
 #include <QRandomGenerator>
 
@@ -99,6 +101,58 @@ std::vector<FakeKestrovaGateway::ReplyChunk> demoReply(const JsonObject& request
     return chunks;
 }
 
+// Two more demo conversations: a long answer with several code blocks, and messages that carry
+// attachments.
+JsonArray demoRichConversations()
+{
+    const QString longAnswer = QStringLiteral(
+        "可以分三步完成数据清洗、汇总和出图。\n\n"
+        "第一步，读取并清洗数据：\n\n"
+        "```python\n"
+        "import pandas as pd\n\n"
+        "df = pd.read_csv(\"sales.csv\", encoding=\"utf-8\")\n"
+        "df = df.dropna(subset=[\"region\", \"amount\"])\n"
+        "df[\"month\"] = pd.to_datetime(df[\"date\"]).dt.to_period(\"M\")\n"
+        "```\n\n"
+        "第二步，按区域和月份汇总：\n\n"
+        "```python\n"
+        "summary = (df.groupby([\"region\", \"month\"])[\"amount\"]\n"
+        "             .sum()\n"
+        "             .unstack(fill_value=0))\n"
+        "print(summary.round(1))\n"
+        "```\n\n"
+        "第三步，如果数据在数据库里，也可以直接用 SQL 汇总：\n\n"
+        "```sql\n"
+        "SELECT region, DATE_TRUNC('month', sold_at) AS month, SUM(amount) AS total\n"
+        "FROM sales\n"
+        "GROUP BY region, month\n"
+        "ORDER BY month, total DESC;\n"
+        "```\n\n"
+        "最后画出趋势图：\n\n"
+        "```python\n"
+        "import matplotlib.pyplot as plt\n\n"
+        "summary.T.plot(figsize=(10, 4), marker=\"o\")\n"
+        "plt.title(\"各区域月度销售额\")\n"
+        "plt.tight_layout()\n"
+        "plt.savefig(\"trend.png\", dpi=150)\n"
+        "```\n\n"
+        "注意：金额列如果带有千分位逗号，需要先用 `str.replace(\",\", \"\")` 去掉再转成数字。");
+    JsonObject withFiles = message("m-702", "user", QStringLiteral("请对比这两份报表，找出差异最大的三个门店。"), 60 * 3 + 5);
+    withFiles["attachments"] = JsonArray{JsonObject{{"id", "file-demo-1"}, {"name", "三季度门店报表.xlsx"}},
+                                         JsonObject{{"id", "file-demo-2"}, {"name", "二季度门店报表.xlsx"}}};
+    JsonObject withImage = message("m-704", "user", QStringLiteral("这张截图里的报错是什么意思？"), 60 * 3 + 1);
+    withImage["attachments"] = JsonArray{JsonObject{{"id", "file-demo-3"}, {"name", "报错截图.png"}}};
+    return JsonArray{
+        demoConversation("conv-pipeline", "销售数据分析脚本（多段代码）", "agent-code", 15, false, false,
+                         JsonArray{message("m-801", "user", QStringLiteral("用 Python 把销售明细按区域和月份汇总，并画出趋势图。"), 18),
+                                   message("m-802", "assistant", longAnswer, 17)}),
+        demoConversation("conv-files", "门店报表对比", "agent-data", 60 * 3, false, false,
+                         JsonArray{withFiles,
+                                   message("m-703", "assistant", QStringLiteral("差异最大的三个门店是：徐汇店（-18.2%）、天河店（+15.6%）、西湖店（-11.3%）。"), 60 * 3 + 4),
+                                   withImage,
+                                   message("m-705", "assistant", QStringLiteral("报错表示文件编码不是 UTF-8，读取时加上 encoding=\"gbk\" 即可。"), 60 * 3)})};
+}
+
 }  // namespace
 
 DemoAiGateway::DemoAiGateway(QObject* parent) : FakeKestrovaGateway(0, parent)
@@ -140,7 +194,12 @@ DemoAiGateway::DemoAiGateway(QObject* parent) : FakeKestrovaGateway(0, parent)
                      JsonArray{message("m-601", "user", QStringLiteral("起草明年的培训计划框架。"), 60 * 24 * 9 + 3),
                                message("m-602", "assistant", QStringLiteral("框架分为通用能力、专业技能、管理提升三条线，按季度安排。"), 60 * 24 * 9 + 2)})};
 
+    // Newest first, as the gateway lists them.
+    JsonArray rich = demoRichConversations();
+    conversations().insert(conversations().begin(), rich[0]);
+    conversations().insert(conversations().begin() + 3, rich[1]);
     setReplyMaker(demoReply);
+    seedAiAdminDemo(*this, AiAdminDemoRole::platformOperator);
 }
 
 QString DemoAiGateway::issueToken()

@@ -1,6 +1,7 @@
 // taliro-platform-sim: serves the demo workspace on 127.0.0.1 for the desktop client.
 // The first line on stdout is "listening on http://127.0.0.1:<port>".
 
+#include "demo_ai_admin.h"
 #include "demo_workspace.h"
 #include "platform_simulator.h"
 
@@ -41,8 +42,11 @@ int main(int argc, char* argv[])
                                            QStringLiteral("Log every request (method, path, status) on stderr."));
     const QCommandLineOption recordingNotReadyOption(
         QStringLiteral("recording-not-ready"), QStringLiteral("Answer as a server without cloud recording configured."));
+    const QCommandLineOption aiEnterpriseAdminOption(
+        QStringLiteral("ai-enterprise-admin"),
+        QStringLiteral("The AI management dialog as the enterprise's administrator instead of the platform operator."));
     parser.addOptions({portOption, demoDirOption, documentOption, passwordFileOption, intervalOption, verboseOption,
-                       recordingNotReadyOption});
+                       recordingNotReadyOption, aiEnterpriseAdminOption});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -75,6 +79,9 @@ int main(int argc, char* argv[])
     simulator.setVerbose(parser.isSet(verboseOption));
     simulator.setEventInterval(interval);
     simulator.setRecordingReady(!parser.isSet(recordingNotReadyOption));
+    if (parser.isSet(aiEnterpriseAdminOption))
+        simulator.aiGateway().admin()["scopes"] =
+            taliro::platformsim::aiAdminDemoScopes(taliro::platformsim::AiAdminDemoRole::enterpriseAdministrator);
 
     std::printf("listening on %s\n", simulator.baseUrl().toUtf8().constData());
     std::fflush(stdout);

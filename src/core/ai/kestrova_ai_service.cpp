@@ -1,5 +1,6 @@
 #include "core/ai/kestrova_ai_service.h"
 
+#include "core/ai/ai_admin_snapshot.h"
 #include "core/ai/kestrova_reply_stream.h"
 #include "core/api/api_exceptions.h"
 #include "core/api/path_segment.h"
@@ -22,26 +23,6 @@ using namespace ai_json;
 const QString kNotConfigured = QStringLiteral("企业尚未配置NuviAI安全登录服务。");
 const QString kTokenFailed = QStringLiteral("NuviAI登录凭证签发失败。");
 const QString kDefaultBridge = QStringLiteral("http://127.0.0.1:18080");
-
-JsonObject objectOf(const JsonValue& value)
-{
-    if (const JsonObject* object = value.if_object())
-        return *object;
-    return {};
-}
-
-// The non-empty objects of a list.
-std::vector<JsonObject> nonEmptyObjects(const JsonValue& value)
-{
-    std::vector<JsonObject> out;
-    if (const JsonArray* list = arrayOrNull(value)) {
-        for (const JsonValue& item : *list) {
-            if (const JsonObject* object = item.if_object(); object && !object->empty())
-                out.push_back(*object);
-        }
-    }
-    return out;
-}
 
 QStringList toolNames(const JsonValue& value)
 {
@@ -461,6 +442,263 @@ std::unique_ptr<AiReplyStream> KestrovaAiService::sendMessage(QString agentId, Q
     body["toolsEnabled"] = toolsEnabled;
     body["requestId"] = fromQString(requestId);
     return std::make_unique<KestrovaReplyStream>(shared_from_this(), std::move(conversationId), std::move(body));
+}
+
+}  // namespace taliro
+
+// ---- Enterprise administration and platform operation ----
+
+namespace taliro {
+
+namespace {
+
+JsonArray textList(const QStringList& items)
+{
+    JsonArray out;
+    out.reserve(static_cast<size_t>(items.size()));
+    for (const QString& item : items)
+        out.push_back(jsonText(item));
+    return out;
+}
+
+const QString kAdmin = QStringLiteral("/v1/admin/");
+const QString kPlatformAgents = QStringLiteral("/v1/platform/agents");
+
+}  // namespace
+
+QCoro::Task<AiAdminSnapshot> KestrovaAiService::loadAdmin()
+{
+    const auto keep = weak_from_this().lock();
+    const QString route = kAdmin + QStringLiteral("bootstrap");
+    const JsonObject answer = co_await get(route);
+    co_return AiAdminSnapshot::fromJson(answer);
+}
+
+QCoro::Task<std::vector<JsonObject>> KestrovaAiService::loadAuditedConversations()
+{
+    const auto keep = weak_from_this().lock();
+    const QString route = kAdmin + QStringLiteral("audited-conversations");
+    const JsonObject answer = co_await get(route);
+    co_return ai_json::nonEmptyObjects(field(answer, "conversations"));
+}
+
+QCoro::Task<JsonObject> KestrovaAiService::loadAuditedConversation(QString conversationId)
+{
+    const auto keep = weak_from_this().lock();
+    const QString path = kAdmin + QStringLiteral("audited-conversations/") + idSegment(conversationId);
+    const JsonObject answer = co_await get(path);
+    JsonObject conversation = ai_json::objectOf(field(answer, "conversation"));
+    const JsonValue& outer = field(answer, "messages");
+    const std::vector<JsonObject> messages =
+        ai_json::nonEmptyObjects(outer.is_null() ? field(conversation, "messages") : outer);
+    conversation.erase("messages");
+    JsonArray list;
+    list.reserve(messages.size());
+    for (const JsonObject& message : messages)
+        list.push_back(message);
+    JsonObject result;
+    result["conversation"] = std::move(conversation);
+    result["messages"] = std::move(list);
+    co_return result;
+}
+
+QCoro::Task<std::vector<JsonObject>> KestrovaAiService::loadPlatformAgents()
+{
+    const auto keep = weak_from_this().lock();
+    const QString route = kPlatformAgents;
+    const JsonObject answer = co_await get(route);
+    co_return ai_json::nonEmptyObjects(field(answer, "agents"));
+}
+
+QCoro::Task<std::vector<JsonObject>> KestrovaAiService::loadPlatformProviders()
+{
+    const auto keep = weak_from_this().lock();
+    const QString route = QStringLiteral("/v1/platform/providers");
+    const JsonObject answer = co_await get(route);
+    co_return ai_json::nonEmptyObjects(field(answer, "providers"));
+}
+
+QCoro::Task<std::vector<JsonObject>> KestrovaAiService::loadPlatformRechargeRequests()
+{
+    const auto keep = weak_from_this().lock();
+    const QString route = QStringLiteral("/v1/platform/recharge-requests");
+    const JsonObject answer = co_await get(route);
+    co_return ai_json::nonEmptyObjects(field(answer, "requests"));
+}
+
+QCoro::Task<void> KestrovaAiService::setUserAgentGrant(QString userId, QString agentId, bool enabled)
+{
+    const auto keep = weak_from_this().lock();
+    JsonObject body;
+    body["userId"] = fromQString(userId);
+    body["agentId"] = fromQString(agentId);
+    body["enabled"] = enabled;
+    const QString route = kAdmin + QStringLiteral("user-agent-grants");
+    co_await post(route, body);
+}
+
+QCoro::Task<void> KestrovaAiService::setUserAiPolicy(QString userId, bool enabled, qint64 dailyLimit,
+                                                     qint64 monthlyLimit, bool toolsEnabled, bool computerEnabled,
+                                                     bool filesEnabled)
+{
+    const auto keep = weak_from_this().lock();
+    JsonObject body;
+    body["userId"] = fromQString(userId);
+    body["enabled"] = enabled;
+    body["dailyLimit"] = dailyLimit;
+    body["monthlyLimit"] = monthlyLimit;
+    body["toolsEnabled"] = toolsEnabled;
+    body["computerEnabled"] = computerEnabled;
+    body["filesEnabled"] = filesEnabled;
+    const QString route = kAdmin + QStringLiteral("user-ai-policies");
+    co_await post(route, body);
+}
+
+QCoro::Task<void> KestrovaAiService::setSubjectAgentGrant(QString subjectType, QString subjectId, QString agentId,
+                                                          bool enabled)
+{
+    const auto keep = weak_from_this().lock();
+    JsonObject body;
+    body["subjectType"] = fromQString(subjectType);
+    body["subjectId"] = fromQString(subjectId);
+    body["agentId"] = fromQString(agentId);
+    body["enabled"] = enabled;
+    const QString route = kAdmin + QStringLiteral("subject-agent-grants");
+    co_await post(route, body);
+}
+
+QCoro::Task<void> KestrovaAiService::setEnterpriseAgentSupplement(QString agentId, QString supplementPrompt)
+{
+    const auto keep = weak_from_this().lock();
+    JsonObject body;
+    body["agentId"] = fromQString(agentId);
+    body["supplementPrompt"] = fromQString(supplementPrompt);
+    const QString route = kAdmin + QStringLiteral("enterprise-agent-customizations");
+    co_await post(route, body);
+}
+
+QCoro::Task<void> KestrovaAiService::setEnterpriseAgentGrant(QString agentId, bool enabled, double creditMultiplier)
+{
+    const auto keep = weak_from_this().lock();
+    JsonObject body;
+    body["agentId"] = fromQString(agentId);
+    body["enabled"] = enabled;
+    body["creditMultiplier"] = creditMultiplier;
+    const QString route = kAdmin + QStringLiteral("enterprise-agent-grants");
+    co_await post(route, body);
+}
+
+QCoro::Task<JsonObject> KestrovaAiService::requestCreditRecharge(qint64 amount, QString note)
+{
+    const auto keep = weak_from_this().lock();
+    JsonObject body;
+    body["amount"] = amount;
+    body["note"] = fromQString(note);
+    const QString route = kAdmin + QStringLiteral("recharge-requests");
+    co_return co_await post(route, body);
+}
+
+QCoro::Task<JsonObject> KestrovaAiService::topUpCredits(qint64 amount, QString note)
+{
+    const auto keep = weak_from_this().lock();
+    JsonObject body;
+    body["amount"] = amount;
+    body["note"] = fromQString(note);
+    const QString route = kAdmin + QStringLiteral("wallet/top-up");
+    co_return co_await post(route, body);
+}
+
+QCoro::Task<JsonObject> KestrovaAiService::savePlatformAgent(bool create, QString id, QString name,
+                                                             QString description, QString rolePrompt,
+                                                             QStringList knowledge, QStringList tools,
+                                                             JsonObject modelStrategy, QString category)
+{
+    const auto keep = weak_from_this().lock();
+    const QString path = create ? kPlatformAgents : kPlatformAgents + u'/' + idSegment(id);
+    JsonObject body;
+    if (create)
+        body["id"] = fromQString(id);
+    body["name"] = fromQString(name);
+    body["description"] = fromQString(description);
+    body["rolePrompt"] = fromQString(rolePrompt);
+    body["knowledge"] = textList(knowledge);
+    body["tools"] = textList(tools);
+    body["modelStrategy"] = std::move(modelStrategy);
+    body["category"] = fromQString(category);
+    body["icon"] = "";
+    body["usage"] = "";
+    const QByteArray method = create ? QByteArray("POST") : QByteArray("PUT");
+    co_return co_await send(method, path, body);
+}
+
+QCoro::Task<void> KestrovaAiService::rollbackPlatformAgent(QString agentId, qint64 version)
+{
+    const auto keep = weak_from_this().lock();
+    const QString path = kPlatformAgents + u'/' + idSegment(agentId) + QStringLiteral("/rollback");
+    JsonObject body;
+    body["version"] = version;
+    co_await post(path, body);
+}
+
+QCoro::Task<void> KestrovaAiService::disablePlatformAgent(QString agentId)
+{
+    const auto keep = weak_from_this().lock();
+    const QString path = kPlatformAgents + u'/' + idSegment(agentId) + QStringLiteral("/disable");
+    const JsonObject empty;
+    co_await post(path, empty);
+}
+
+QCoro::Task<void> KestrovaAiService::publishPlatformAgent(QString agentId)
+{
+    const auto keep = weak_from_this().lock();
+    const QString path = kPlatformAgents + u'/' + idSegment(agentId) + QStringLiteral("/publish");
+    const JsonObject empty;
+    co_await post(path, empty);
+}
+
+QCoro::Task<JsonObject> KestrovaAiService::testPlatformAgent(QString agentId, QString prompt)
+{
+    const auto keep = weak_from_this().lock();
+    const QString path = kPlatformAgents + u'/' + idSegment(agentId) + QStringLiteral("/test");
+    JsonObject body;
+    body["prompt"] = fromQString(prompt);
+    co_return co_await post(path, body);
+}
+
+QCoro::Task<JsonObject> KestrovaAiService::savePlatformProvider(QString id, QString providerName, QString baseUrl,
+                                                                QStringList modelIds, QString apiKey, bool enabled,
+                                                                JsonObject pricing)
+{
+    const auto keep = weak_from_this().lock();
+    JsonObject body;
+    body["id"] = fromQString(id);
+    body["providerName"] = fromQString(providerName);
+    body["baseUrl"] = fromQString(baseUrl);
+    body["modelIds"] = textList(modelIds);
+    body["apiKey"] = fromQString(apiKey);
+    body["enabled"] = enabled;
+    body["pricing"] = std::move(pricing);
+    const QString route = QStringLiteral("/v1/platform/providers");
+    co_return co_await post(route, body);
+}
+
+QCoro::Task<JsonObject> KestrovaAiService::testPlatformProvider(QString providerId)
+{
+    const auto keep = weak_from_this().lock();
+    const QString path = QStringLiteral("/v1/platform/providers/") + idSegment(providerId) + QStringLiteral("/test");
+    const JsonObject empty;
+    co_return co_await post(path, empty);
+}
+
+QCoro::Task<void> KestrovaAiService::reviewRechargeRequest(QString requestId, bool approved, QString note)
+{
+    const auto keep = weak_from_this().lock();
+    const QString path =
+        QStringLiteral("/v1/platform/recharge-requests/") + idSegment(requestId) + QStringLiteral("/review");
+    JsonObject body;
+    body["approved"] = approved;
+    body["note"] = fromQString(note);
+    co_await post(path, body);
 }
 
 }  // namespace taliro

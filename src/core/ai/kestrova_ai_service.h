@@ -3,6 +3,7 @@
 // The client of the agent platform's gateway: token exchange (at the platform server or at the
 // local bridge), bearer-token requests under "/v1/", streamed replies and file uploads.
 
+#include "core/ai/ai_admin_snapshot.h"
 #include "core/ai/ai_service.h"
 #include "core/ai/gateway_answer.h"
 #include "core/ai/kestrova_local_bridge.h"
@@ -67,6 +68,39 @@ public:
     std::unique_ptr<AiReplyStream> sendMessage(QString agentId, QString content, QString conversationId,
                                                QString modelId, QString requestId, bool toolsEnabled,
                                                QStringList attachmentIds = {}) override;
+
+    // ---- Enterprise administration ("/v1/admin/") and platform operation ("/v1/platform/") ----
+    // Loads.
+    QCoro::Task<AiAdminSnapshot> loadAdmin();
+    QCoro::Task<std::vector<JsonObject>> loadAuditedConversations();
+    // {"conversation": the conversation without "messages", "messages": its messages}.
+    QCoro::Task<JsonObject> loadAuditedConversation(QString conversationId);
+    QCoro::Task<std::vector<JsonObject>> loadPlatformAgents();
+    QCoro::Task<std::vector<JsonObject>> loadPlatformProviders();
+    QCoro::Task<std::vector<JsonObject>> loadPlatformRechargeRequests();
+    // Enterprise writes.
+    QCoro::Task<void> setUserAgentGrant(QString userId, QString agentId, bool enabled);
+    QCoro::Task<void> setUserAiPolicy(QString userId, bool enabled, qint64 dailyLimit, qint64 monthlyLimit,
+                                      bool toolsEnabled, bool computerEnabled, bool filesEnabled);
+    QCoro::Task<void> setSubjectAgentGrant(QString subjectType, QString subjectId, QString agentId, bool enabled);
+    QCoro::Task<void> setEnterpriseAgentSupplement(QString agentId, QString supplementPrompt);
+    QCoro::Task<void> setEnterpriseAgentGrant(QString agentId, bool enabled, double creditMultiplier);
+    QCoro::Task<JsonObject> requestCreditRecharge(qint64 amount, QString note);
+    QCoro::Task<JsonObject> topUpCredits(qint64 amount, QString note);
+    // Platform writes. Creating sends the typed id (even ""); editing puts it only in the path.
+    QCoro::Task<JsonObject> savePlatformAgent(bool create, QString id, QString name, QString description,
+                                              QString rolePrompt, QStringList knowledge, QStringList tools,
+                                              JsonObject modelStrategy, QString category);
+    QCoro::Task<void> rollbackPlatformAgent(QString agentId, qint64 version);
+    QCoro::Task<void> disablePlatformAgent(QString agentId);
+    QCoro::Task<void> publishPlatformAgent(QString agentId);
+    QCoro::Task<JsonObject> testPlatformAgent(QString agentId, QString prompt);
+    // The key goes out as given, "" too: the gateway then keeps the stored one.
+    QCoro::Task<JsonObject> savePlatformProvider(QString id, QString providerName, QString baseUrl,
+                                                 QStringList modelIds, QString apiKey, bool enabled,
+                                                 JsonObject pricing);
+    QCoro::Task<JsonObject> testPlatformProvider(QString providerId);
+    QCoro::Task<void> reviewRechargeRequest(QString requestId, bool approved, QString note);
 
     // The request frame: token first, bearer and JSON headers, answers decoded to an object.
     QCoro::Task<JsonObject> get(QString path);

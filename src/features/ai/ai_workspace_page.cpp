@@ -2,6 +2,7 @@
 
 #include "core/ai/kestrova_ai_service.h"
 #include "features/ai/ai_conversation_list_model.h"
+#include "features/ai/ai_management_panel.h"
 #include "features/ai/ai_message_bubble.h"
 #include "platform/gui/native_attachment_picker.h"
 #include "ui/accessibility.h"
@@ -1004,6 +1005,11 @@ void AiWorkspacePage::openManagementDialog()
     box->setObjectName(QStringLiteral("ai-management-box"));
     box->setFixedSize(1080, 720);
     box->setStyleSheet(QStringLiteral("#ai-management-box { background:#ffffff; border-radius:14px; }"));
+    auto* boxLayout = new QVBoxLayout(box);
+    boxLayout->setContentsMargins(0, 0, 0, 0);
+    auto* panel = new AiManagementPanel(std::dynamic_pointer_cast<KestrovaAiService>(m_controller->service()), m_document);
+    boxLayout->addWidget(panel);
+    connect(panel, &AiManagementPanel::closeRequested, dialog, &QDialog::reject);
     layout->addWidget(box);
     ui::openDismissibleDialog(dialog);
 }

@@ -4,6 +4,7 @@ int runAiRecordsTest(int argc, char** argv);
 int runAiReplyStreamReaderTest(int argc, char** argv);
 int runKestrovaAiServiceTest(int argc, char** argv);
 int runAiAssistantControllerTest(int argc, char** argv);
+int runAiManagementTest(int argc, char** argv);
 
 int main(int argc, char** argv)
 {
@@ -13,5 +14,6 @@ int main(int argc, char** argv)
     failures += runAiReplyStreamReaderTest(argc, argv);
     failures += runKestrovaAiServiceTest(argc, argv);
     failures += runAiAssistantControllerTest(argc, argv);
+    failures += runAiManagementTest(argc, argv);
     return failures == 0 ? 0 : 1;
 }

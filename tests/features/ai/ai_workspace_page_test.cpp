@@ -2,10 +2,15 @@
 #include "features/ai/ai_message_bubble.h"
 #include "features/ai/ai_workspace_page.h"
 
+#include "core/ai/kestrova_ai_service.h"
+#include "features/ai/ai_conversation_list_model.h"
+
 #include "fake_ai_service.h"
+#include "fake_kestrova_gateway.h"
 #include "wait_for.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -18,6 +23,23 @@ using namespace taliro::ai;
 using taliro::testing::FakeAiService;
 
 namespace {
+
+using taliro::testing::FakeKestrovaGateway;
+
+// A page whose service is the real client against a fake gateway (through the bridge settings).
+std::unique_ptr<AiWorkspacePage> pageAgainst(const FakeKestrovaGateway& gateway)
+{
+    const QString url = gateway.baseUrl();
+    auto page = std::make_unique<AiWorkspacePage>(nullptr, [url](WorkspaceDocument, QString, QString) {
+        auto document = std::make_shared<const JsonObject>(
+            JsonObject{{"kestrovaIntegration", JsonObject{{"gatewayBaseUrl", fromQString(url)}}}});
+        return std::shared_ptr<AiService>(std::make_shared<KestrovaAiService>(document, QStringLiteral("http://127.0.0.1:1"), QString()));
+    });
+    page->resize(1280, 800);
+    page->setInputs(std::make_shared<const JsonObject>(), "http://127.0.0.1:1", "");
+    page->show();
+    return page;
+}
 
 AiMessage message(QString id, QString role, QString content)
 {
@@ -123,6 +145,68 @@ private Q_SLOTS:
         QVERIFY(page.findChild<QWidget*>("ai-connect-retry")->isVisible());
         QVERIFY(!page.findChild<QWidget*>("ai-composer")->isVisible());
         savePicture(&page, "ai-connection-card.png");
+    }
+
+    void connectFailureAgainstTheGatewayGivesOnlyTheCard()
+    {
+        FakeKestrovaGateway gateway;
+        gateway.on("GET", "/v1/workspace/bootstrap").reply(503, R"({"message":"网关维护中"})");
+        auto page = pageAgainst(gateway);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->controller()->loading(), 5000);
+        QVERIFY(page->findChild<QWidget*>("ai-connection-card")->isVisible());
+        QVERIFY(page->findChild<QWidget*>("ai-connect-retry")->isVisible());
+        QVERIFY(!page->findChild<QWidget*>("ai-composer")->isVisible());
+        QVERIFY(!page->findChild<QWidget*>("ai-conversation-list")->isVisible());
+    }
+
+    void rowsAreFoundByTheirKeys()
+    {
+        FakeKestrovaGateway gateway;
+        gateway.conversations() = JsonArray{
+            JsonObject{{"id", "c-1"}, {"title", "周报"}, {"updatedAt", "2026-12-15T08:00:00Z"}, {"messages", JsonArray()}},
+            JsonObject{{"id", "c 2/x"}, {"title", "预算"}, {"updatedAt", "2026-12-14T08:00:00Z"}, {"messages", JsonArray()}}};
+        auto page = pageAgainst(gateway);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->controller()->loading() && page->controller()->selected(), 5000);
+        auto* view = page->findChild<QAbstractItemView*>("ai-conversation-list");
+        QAbstractItemModel* model = view->model();
+        const QModelIndexList found = model->match(model->index(0, 0), AiConversationListModel::KeyRole,
+                                                   QStringLiteral("ai-conversation-c 2/x"), 1, Qt::MatchExactly);
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found[0].data(AiConversationListModel::IdRole).toString(), QStringLiteral("c 2/x"));
+        view->setCurrentIndex(found[0]);
+        QTest::keyClick(view, Qt::Key_Return);
+        QTRY_COMPARE(gateway.count("GET", "/v1/conversations/c%202%2Fx"), 1);
+    }
+
+    void emptyConversationIdFailsWithoutSending()
+    {
+        FakeKestrovaGateway gateway;
+        gateway.conversations() = JsonArray{
+            JsonObject{{"id", ""}, {"title", "无编号"}, {"updatedAt", "2026-12-15T08:00:00Z"}, {"messages", JsonArray()}}};
+        auto page = pageAgainst(gateway);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->controller()->loading(), 5000);
+        QTRY_VERIFY(!page->controller()->error().isEmpty());
+        QCOMPARE(page->controller()->error(), QStringLiteral("NuviAI请求缺少有效的编号。"));
+        gateway.clearRequests();
+        page->findChild<QPlainTextEdit*>("ai-composer")->setPlainText(QStringLiteral("你好"));
+        QTest::mouseClick(page->findChild<QAbstractButton*>("ai-send-button"), Qt::LeftButton);
+        QTRY_VERIFY(!page->controller()->sending());
+        QCOMPARE(page->controller()->error(), QStringLiteral("NuviAI请求缺少有效的编号。"));
+        for (const auto& request : gateway.requests())
+            QVERIFY2(!request.path.startsWith(QLatin1String("/v1/conversations/")), qPrintable(request.rawPath));
+    }
+
+    void closingMidWaitTouchesNothing()
+    {
+        FakeKestrovaGateway gateway;
+        gateway.on("GET", "/v1/conversations").stream();  // the list never answers
+        auto page = pageAgainst(gateway);
+        QTRY_COMPARE_WITH_TIMEOUT(gateway.streams().size(), 1, 5000);
+        QVERIFY(page->controller()->loading());
+        page.reset();
+        gateway.lastStream()->send(R"({"conversations":[]})");
+        gateway.closeStreams();
+        QTest::qWait(50);  // the late answer arrives for a page that is gone
     }
 
     void controlsWhileSending_data()

@@ -62,7 +62,17 @@ private Q_SLOTS:
         QVERIFY(snapshot.scopes.contains(QStringLiteral("tools")));
         QCOMPARE(snapshot.remainingCredits, qint64(12800));
         QVERIFY(!snapshot.conversationAuditNotice.isEmpty());
-        QCOMPARE(snapshot.conversations.size(), size_t(6));
+        QCOMPARE(snapshot.conversations.size(), size_t(8));
+        // A long answer with several code blocks, and messages carrying attachments.
+        const AiConversation pipeline = waitForTask(service->getConversation(QStringLiteral("conv-pipeline")));
+        QCOMPARE(pipeline.messages.size(), size_t(2));
+        QCOMPARE(pipeline.messages[1].content.count(QStringLiteral("```")), 8);
+        QVERIFY(pipeline.messages[1].content.contains(QLatin1String("```sql\n")));
+        const AiConversation withFiles = waitForTask(service->getConversation(QStringLiteral("conv-files")));
+        QCOMPARE(withFiles.messages.size(), size_t(4));
+        QCOMPARE(withFiles.messages[0].attachments.size(), size_t(2));
+        QCOMPARE(withFiles.messages[0].attachments[1].name, QStringLiteral("二季度门店报表.xlsx"));
+        QCOMPARE(withFiles.messages[2].attachments.size(), size_t(1));
         int pinned = 0, archived = 0;
         for (const AiConversation& conversation : snapshot.conversations) {
             pinned += conversation.pinned;
@@ -117,7 +127,7 @@ private Q_SLOTS:
         QCOMPARE(reloaded.messages[1].content, content);
 
         waitForTask(service->deleteConversation(created.id));
-        QCOMPARE(waitForTask(service->connect()).conversations.size(), size_t(6));
+        QCOMPARE(waitForTask(service->connect()).conversations.size(), size_t(8));
     }
 };
 

@@ -1,0 +1,42 @@
+#pragma once
+
+// What the gateway's administration answer ("/v1/admin/bootstrap") holds: the enterprise's
+// wallet, usage, agents, grants, policies, recharge requests and the caller's scope codes.
+
+#include "core/json/json.h"
+
+#include <QStringList>
+
+#include <vector>
+
+namespace taliro {
+
+struct AiAdminSnapshot
+{
+    JsonObject wallet;
+    std::vector<JsonObject> agents;
+    std::vector<JsonObject> usage;
+    JsonObject usageSummary;
+    std::vector<JsonObject> auditEvents;
+    std::vector<JsonObject> userGrants;
+    std::vector<JsonObject> subjectGrants;
+    std::vector<JsonObject> userPolicies;
+    std::vector<JsonObject> rechargeRequests;
+    QStringList scopes;
+
+    // Lenient: a value that is not an object reads as {}, lists keep only their non-empty
+    // objects, scopes are trimmed texts without empty ones.
+    static AiAdminSnapshot fromJson(const JsonObject& answer);
+    bool hasScope(const QString& scope) const { return scopes.contains(scope); }
+};
+
+namespace ai_json {
+
+// The value as an object; {} for anything else.
+JsonObject objectOf(const JsonValue& value);
+// The non-empty objects of a list; nothing for anything else.
+std::vector<JsonObject> nonEmptyObjects(const JsonValue& value);
+
+}  // namespace ai_json
+
+}  // namespace taliro

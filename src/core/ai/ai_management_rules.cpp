@@ -1,0 +1,358 @@
+#include "core/ai/ai_management_rules.h"
+
+#include "core/ai/ai_service.h"
+#include "core/json/indented_json.h"
+#include "core/json/numbers.h"
+
+#include <QRegularExpression>
+#include <QSet>
+
+#include <cmath>
+
+namespace taliro::ai_admin {
+
+namespace {
+
+QString trimmedText(const JsonValue& value)
+{
+    return value.is_null() ? QString() : textOf(value).trimmed();
+}
+
+QString pairKey(std::initializer_list<QString> parts)
+{
+    QString out;
+    for (const QString& part : parts) {
+        out += part;
+        out += QChar(0x1f);
+    }
+    return out;
+}
+
+QStringList splitTrimmed(const QString& text, const QRegularExpression& separators)
+{
+    QStringList out;
+    for (const QString& piece : text.split(separators)) {
+        const QString trimmed = piece.trimmed();
+        if (!trimmed.isEmpty())
+            out.push_back(trimmed);
+    }
+    return out;
+}
+
+}  // namespace
+
+JsonObject mapValue(const JsonValue& value)
+{
+    return ai_json::objectOf(value);
+}
+
+bool flag(const JsonValue& value, bool fallback)
+{
+    if (value.is_null())
+        return fallback;
+    if (value.is_bool())
+        return value.get_bool();
+    if (value.is_int64())
+        return value.get_int64() == 1;
+    if (value.is_uint64())
+        return value.get_uint64() == 1;
+    if (value.is_double())
+        return value.get_double() == 1.0;
+    if (value.is_string())
+        return value.get_string() == "1";
+    return false;
+}
+
+qint64 number(const JsonValue& value)
+{
+    return ai_json::integer(value);
+}
+
+QString shown(const JsonValue& value, const QString& fallback)
+{
+    if (value.is_null())
+        return fallback;
+    QString out = textOf(value);
+    return out.isEmpty() ? fallback : out;
+}
+
+const JsonValue& either(const JsonObject& object, std::string_view first, std::string_view second)
+{
+    const JsonValue& value = field(object, first);
+    return value.is_null() ? field(object, second) : value;
+}
+
+ScopeView scopeView(const QStringList* scopes)
+{
+    ScopeView view;
+    const auto has = [scopes](const char* scope) { return scopes && scopes->contains(QLatin1String(scope)); };
+    view.platform = has(kPlatformManage);
+    view.topUp = has(kCreditManage);
+    view.rechargeRequest = has(kCreditRequest) && !view.platform;
+    view.usageSummary = has(kUsageView);
+    view.agentManage = has(kAgentManage);
+    view.audit = has(kConversationAudit);
+    view.sensitiveContent = has(kSensitiveContentView);
+    view.title = view.platform ? QStringLiteral("TaliroAI平台管理") : QStringLiteral("企业AI与算力管理");
+    return view;
+}
+
+std::optional<qint64> parseAmount(const QString& text)
+{
+    const auto value = parseWholeNumber(QStringView(text.trimmed()));
+    if (!value || *value <= 0)
+        return std::nullopt;
+    return value;
+}
+
+qint64 parseLimit(const QString& text)
+{
+    return parseWholeNumber(QStringView(text.trimmed())).value_or(0);
+}
+
+QString userIdOf(const JsonObject& user)
+{
+    return trimmedText(either(user, "id", "userId"));
+}
+
+QString userNameOf(const JsonObject& user)
+{
+    const QString name = trimmedText(either(user, "name", "displayName"));
+    return name.isEmpty() ? userIdOf(user) : name;
+}
+
+QString agentNameOf(const JsonObject& agent)
+{
+    const QString name = trimmedText(field(agent, "name"));
+    return name.isEmpty() ? trimmedText(field(agent, "id")) : name;
+}
+
+std::vector<JsonObject> employees(const JsonObject& bootstrap)
+{
+    std::vector<JsonObject> out;
+    const JsonArray* users = field(bootstrap, "users").if_array();
+    if (!users)
+        return out;
+    for (const JsonValue& entry : *users) {
+        const JsonObject* user = entry.if_object();
+        if (!user)
+            continue;
+        const QString role = textOf(either(*user, "role", "roleCode")).trimmed().toLower();
+        if (role == QLatin1String("student") || role == QLatin1String("parent") || role == QLatin1String("guardian"))
+            continue;
+        out.push_back(*user);
+    }
+    return out;
+}
+
+std::vector<JsonObject> organizationSubjects(const JsonObject& bootstrap, const QString& kind,
+                                             const std::vector<JsonObject>& people)
+{
+    const std::string idKey = (kind + QStringLiteral("Id")).toStdString();
+    const std::string nameKey = (kind + QStringLiteral("Name")).toStdString();
+    std::vector<std::pair<QString, QString>> found;
+    if (const JsonArray* list = field(bootstrap, (kind + u's').toStdString()).if_array()) {
+        for (const JsonValue& entry : *list) {
+            const JsonObject* item = entry.if_object();
+            if (!item)
+                continue;
+            const JsonValue* id = &field(*item, "id");
+            if (id->is_null())
+                id = &field(*item, idKey);
+            if (id->is_null())
+                id = &field(*item, "code");
+            const QString idText = trimmedText(*id);
+            const JsonValue* name = &field(*item, "name");
+            if (name->is_null())
+                name = &field(*item, nameKey);
+            if (name->is_null())
+                name = &field(*item, "title");
+            QString nameText = name->is_null() ? idText : trimmedText(*name);
+            if (!idText.isEmpty())
+                found.emplace_back(idText, nameText);
+        }
+    }
+    if (kind == QLatin1String("position") && found.empty()) {
+        for (const JsonObject& person : people) {
+            const JsonValue* id = &field(person, "positionId");
+            if (id->is_null())
+                id = &field(person, "positionCode");
+            if (id->is_null())
+                id = &field(person, "position");
+            const QString idText = trimmedText(*id);
+            const JsonValue* name = &field(person, "positionName");
+            if (name->is_null())
+                name = &field(person, "position");
+            const QString nameText = name->is_null() ? idText : trimmedText(*name);
+            if (!idText.isEmpty())
+                found.emplace_back(idText, nameText);
+        }
+    }
+    std::vector<JsonObject> out;
+    QHash<QString, size_t> places;
+    for (const auto& [id, name] : found) {
+        if (const auto at = places.constFind(id); at != places.constEnd()) {
+            out[*at]["name"] = fromQString(name);
+            continue;
+        }
+        places.insert(id, out.size());
+        out.push_back(JsonObject{{"id", fromQString(id)}, {"name", fromQString(name)}});
+    }
+    return out;
+}
+
+bool enterpriseSwitchOn(const JsonObject& agent)
+{
+    const JsonValue& value = field(agent, "enterprise_enabled");
+    return (value.is_bool() && value.get_bool()) || (value.is_int64() && value.get_int64() == 1) ||
+           (value.is_uint64() && value.get_uint64() == 1) || (value.is_double() && value.get_double() == 1.0);
+}
+
+std::vector<JsonObject> enterpriseEnabledAgents(const AiAdminSnapshot& snapshot)
+{
+    std::vector<JsonObject> out;
+    for (const JsonObject& agent : snapshot.agents) {
+        if (flag(field(agent, "enterprise_enabled")))
+            out.push_back(agent);
+    }
+    return out;
+}
+
+JsonObject defaultPolicy()
+{
+    return JsonObject{{"enabled", true},        {"daily_limit", 0},           {"monthly_limit", 0},
+                      {"tools_enabled", false}, {"computer_enabled", false}, {"files_enabled", true}};
+}
+
+GrantIndex::GrantIndex(const AiAdminSnapshot& snapshot)
+{
+    for (const JsonObject& grant : snapshot.userGrants) {
+        const QString key = pairKey({textOf(either(grant, "user_id", "userId")), textOf(either(grant, "agent_id", "agentId"))});
+        if (!m_users.contains(key))
+            m_users.insert(key, flag(field(grant, "enabled")));
+    }
+    for (const JsonObject& grant : snapshot.subjectGrants) {
+        const QString key = pairKey({textOf(either(grant, "subject_type", "subjectType")),
+                                     textOf(either(grant, "subject_id", "subjectId")),
+                                     textOf(either(grant, "agent_id", "agentId"))});
+        if (!m_subjects.contains(key))
+            m_subjects.insert(key, flag(field(grant, "enabled")));
+    }
+    for (const JsonObject& policy : snapshot.userPolicies) {
+        const QString key = textOf(either(policy, "user_id", "userId"));
+        if (!m_policies.contains(key))
+            m_policies.insert(key, policy);
+    }
+}
+
+bool GrantIndex::userAgentEnabled(const QString& userId, const JsonObject& agent) const
+{
+    const auto found = m_users.constFind(pairKey({userId, textOf(field(agent, "id"))}));
+    return found != m_users.constEnd() ? *found : flag(field(agent, "enterprise_enabled"));
+}
+
+bool GrantIndex::subjectAgentEnabled(const QString& type, const QString& subjectId, const JsonObject& agent) const
+{
+    const auto found = m_subjects.constFind(pairKey({type, subjectId, textOf(field(agent, "id"))}));
+    return found != m_subjects.constEnd() ? *found : flag(field(agent, "enterprise_enabled"));
+}
+
+JsonObject GrantIndex::userPolicy(const QString& userId) const
+{
+    const auto found = m_policies.constFind(userId);
+    return found != m_policies.constEnd() ? *found : defaultPolicy();
+}
+
+QStringList splitModelIds(const QString& text)
+{
+    static const QRegularExpression separators(QStringLiteral("[,，\\r\\n]+"));
+    QStringList out;
+    QSet<QString> seen;
+    for (const QString& piece : splitTrimmed(text, separators)) {
+        if (!seen.contains(piece)) {
+            seen.insert(piece);
+            out.push_back(piece);
+        }
+    }
+    return out;
+}
+
+QStringList splitKnowledge(const QString& text)
+{
+    static const QRegularExpression separators(QStringLiteral("[\\r\\n]+"));
+    return splitTrimmed(text, separators);
+}
+
+QStringList splitTools(const QString& text)
+{
+    static const QRegularExpression separators(QStringLiteral("[,，]+"));
+    return splitTrimmed(text, separators);
+}
+
+std::optional<JsonObject> parseObjectField(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return JsonObject();
+    const QByteArray utf8 = trimmed.toUtf8();
+    const auto parsed = tryParseJson(std::string_view(utf8.constData(), size_t(utf8.size())));
+    if (!parsed || !parsed->is_object())
+        return std::nullopt;
+    return parsed->get_object();
+}
+
+QString providerFormError(const QString& id, const QString& name, const QString& baseUrl, const QString& pricing)
+{
+    if (id.trimmed().isEmpty() || name.trimmed().isEmpty() || baseUrl.trimmed().isEmpty())
+        return QStringLiteral("请完整填写供应商 ID、名称和 Base URL");
+    if (!parseObjectField(pricing))
+        return QStringLiteral("计费配置必须是 JSON 对象");
+    return {};
+}
+
+QString agentFormError(const QString& name, const QString& strategy)
+{
+    if (name.trimmed().isEmpty())
+        return QStringLiteral("请填写智能体名称");
+    if (!parseObjectField(strategy))
+        return QStringLiteral("模型路由策略必须是 JSON 对象");
+    return {};
+}
+
+QString indentedObject(const JsonValue& value)
+{
+    if (!value.is_object())
+        return QStringLiteral("{}");
+    return QString::fromStdString(toIndentedJsonText(value));
+}
+
+QString providerTestToast(const JsonObject& reply)
+{
+    if (flag(field(reply, "ok")))
+        return QStringLiteral("连接成功：") + shown(field(reply, "modelId")) + QStringLiteral("，") +
+               shown(field(reply, "latencyMs"), QStringLiteral("-")) + QStringLiteral(" ms");
+    return QStringLiteral("连接失败：") + shown(field(reply, "error"), QStringLiteral("供应商未返回成功结果"));
+}
+
+QString agentTestText(const JsonObject& reply)
+{
+    return shown(field(reply, "answer"), QStringLiteral("模型未返回正文")) + QStringLiteral("\n\n模型：") +
+           shown(field(reply, "modelId"), QStringLiteral("-")) + QStringLiteral("  耗时：") +
+           shown(field(reply, "latencyMs"), QStringLiteral("-")) + QStringLiteral(" ms");
+}
+
+std::optional<double> creditMultiplier(const JsonObject& agent)
+{
+    const JsonValue& value = field(agent, "credit_multiplier");
+    if (value.is_null())
+        return 1.0;
+    if (value.is_int64())
+        return double(value.get_int64());
+    if (value.is_uint64())
+        return double(value.get_uint64());
+    if (value.is_double() && std::isfinite(value.get_double()))
+        return value.get_double();
+    return std::nullopt;
+}
+
+}  // namespace taliro::ai_admin

@@ -1,0 +1,1156 @@
+#include "features/ai/ai_management_panel.h"
+
+#include "core/ai/kestrova_ai_service.h"
+#include "features/ai/ai_management_tile.h"
+#include "ui/accessibility.h"
+#include "ui/button_kind.h"
+#include "ui/dialog_dismissal.h"
+#include "ui/glyph_icons.h"
+#include "ui/layout/flow_row.h"
+#include "ui/toast_widget.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <QStackedWidget>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace taliro::ai {
+
+using namespace ai_admin;
+
+namespace {
+
+constexpr int kShownRows = 30;
+const QColor kIconColor(0x4b, 0x55, 0x63);
+const QString kGrey = QStringLiteral("color:#6b7280;");
+
+QLabel* plainLabel(const QString& text, const QString& style = {})
+{
+    auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    if (!style.isEmpty())
+        label->setStyleSheet(style);
+    return label;
+}
+
+QLabel* heading(const QString& text, int points = 17, int weight = 800)
+{
+    auto* label = plainLabel(text);
+    QFont font = label->font();
+    font.setPointSize(points);
+    font.setWeight(QFont::Weight(weight));
+    label->setFont(font);
+    return label;
+}
+
+QString value(const JsonObject& record, std::string_view key, const QString& fallback = {})
+{
+    return shown(field(record, key), fallback);
+}
+
+QString zero(const JsonObject& record, std::string_view key)
+{
+    return value(record, key, QStringLiteral("0"));
+}
+
+// A card 180 wide: the label in grey over the value in large bold type.
+QWidget* metricCard(const QString& label, const QString& text)
+{
+    auto* card = new QFrame();
+    card->setObjectName(QStringLiteral("ai-metric"));
+    card->setFixedWidth(180);
+    card->setStyleSheet(QStringLiteral("#ai-metric { background:#f7f8fa; border:1px solid #e5e7eb; border-radius:10px; }"));
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(14, 10, 14, 10);
+    layout->addWidget(plainLabel(label, kGrey));
+    auto* number = heading(text.isEmpty() ? QStringLiteral("0") : text, 18, 800);
+    layout->addWidget(number);
+    card->setAccessibleName(label + u' ' + number->text());
+    return card;
+}
+
+QLabel* glyphLabel(ui::Glyph glyph)
+{
+    auto* icon = new QLabel();
+    icon->setPixmap(ui::glyphIcon(glyph, kIconColor).pixmap(20, 20));
+    icon->setFixedSize(22, 22);
+    ui::markDecorative(icon);
+    return icon;
+}
+
+// A dense line: optional icon, title over subtitle, then the trailing widgets.
+QWidget* denseLine(const QString& title, const QString& subtitle, std::optional<ui::Glyph> glyph = std::nullopt,
+                   const QString& trailingText = {}, bool card = false)
+{
+    auto* row = new QFrame();
+    if (card) {
+        row->setObjectName(QStringLiteral("ai-card"));
+        row->setStyleSheet(QStringLiteral("#ai-card { background:#f7f8fa; border:1px solid #e5e7eb; border-radius:10px; }"));
+    }
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(card ? 12 : 4, card ? 8 : 3, card ? 12 : 4, card ? 8 : 3);
+    layout->setSpacing(10);
+    if (glyph)
+        layout->addWidget(glyphLabel(*glyph));
+    auto* texts = new QVBoxLayout();
+    texts->setSpacing(1);
+    texts->addWidget(plainLabel(title, QStringLiteral("color:#111827;")));
+    if (!subtitle.isEmpty())
+        texts->addWidget(plainLabel(subtitle, kGrey));
+    layout->addLayout(texts, 1);
+    if (!trailingText.isEmpty())
+        layout->addWidget(plainLabel(trailingText, QStringLiteral("color:#111827; font-weight:600;")));
+    return row;
+}
+
+QHBoxLayout* trailingOf(QWidget* line)
+{
+    return qobject_cast<QHBoxLayout*>(line->layout());
+}
+
+QPushButton* button(const QString& text, ui::ButtonKind kind, const QString& key = {})
+{
+    auto* b = new QPushButton(text);
+    ui::setButtonKind(b, kind);
+    if (!key.isEmpty())
+        b->setObjectName(key);
+    return b;
+}
+
+QPushButton* textButton(const QString& text, const QString& key = {})
+{
+    auto* b = new QPushButton(text);
+    b->setFlat(true);
+    b->setStyleSheet(QStringLiteral("QPushButton { border:none; color:#2563eb; padding:4px 8px; }"));
+    if (!key.isEmpty())
+        b->setObjectName(key);
+    return b;
+}
+
+QToolButton* iconButton(ui::Glyph glyph, const QString& tip, const QString& key = {})
+{
+    auto* b = new QToolButton();
+    b->setIcon(ui::glyphIcon(glyph, kIconColor));
+    b->setIconSize(QSize(18, 18));
+    b->setAutoRaise(true);
+    b->setToolTip(tip);
+    ui::nameIconControl(b, tip);
+    if (!key.isEmpty())
+        b->setObjectName(key);
+    return b;
+}
+
+void clearLayout(QLayout* layout)
+{
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget())
+            delete widget;
+        else if (QLayout* inner = item->layout())
+            clearLayout(inner);
+        delete item;
+    }
+}
+
+// A switch: a check box showing `checked` that does not move on its own; `toggled` gets the
+// wished value and the reload shows it.
+QCheckBox* gatedSwitch(const QString& text, const QString& key, bool checked, bool enabled,
+                       std::function<void(bool)> toggled)
+{
+    auto* box = new QCheckBox(text);
+    box->setObjectName(key);
+    box->setChecked(checked);
+    box->setEnabled(enabled);
+    QObject::connect(box, &QCheckBox::clicked, box, [box, toggled](bool wished) {
+        const QSignalBlocker blocker(box);
+        box->setChecked(!wished);
+        toggled(wished);
+    });
+    return box;
+}
+
+void setSwitch(QCheckBox* box, bool checked)
+{
+    const QSignalBlocker blocker(box);
+    box->setChecked(checked);
+}
+
+struct DialogParts
+{
+    QDialog* dialog = nullptr;
+    QVBoxLayout* content = nullptr;
+    QHBoxLayout* actions = nullptr;
+};
+
+DialogParts makeDialog(QWidget* parent, const QString& title, int width, const QString& key = {})
+{
+    DialogParts parts;
+    parts.dialog = new QDialog(parent);
+    parts.dialog->setAttribute(Qt::WA_DeleteOnClose);
+    parts.dialog->setWindowTitle(title);
+    if (!key.isEmpty())
+        parts.dialog->setObjectName(key);
+    parts.dialog->setFixedWidth(width);
+    auto* layout = new QVBoxLayout(parts.dialog);
+    layout->setContentsMargins(24, 20, 24, 16);
+    layout->setSpacing(12);
+    layout->addWidget(heading(title, 15, 700));
+    parts.content = new QVBoxLayout();
+    parts.content->setSpacing(8);
+    layout->addLayout(parts.content, 1);
+    parts.actions = new QHBoxLayout();
+    parts.actions->addStretch(1);
+    layout->addLayout(parts.actions);
+    return parts;
+}
+
+// A scrolling content area of a fixed-size form.
+QVBoxLayout* scrollingForm(DialogParts& parts, int height)
+{
+    parts.dialog->setFixedHeight(height);
+    auto* scroll = new QScrollArea();
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* inner = new QWidget();
+    auto* layout = new QVBoxLayout(inner);
+    layout->setContentsMargins(0, 0, 8, 0);
+    layout->setSpacing(6);
+    scroll->setWidget(inner);
+    parts.content->addWidget(scroll, 1);
+    return layout;
+}
+
+QLineEdit* lineField(QVBoxLayout* layout, const QString& label, const QString& key, const QString& text = {})
+{
+    auto* caption = plainLabel(label, QStringLiteral("color:#374151;"));
+    auto* field = new QLineEdit(text);
+    if (!key.isEmpty())
+        field->setObjectName(key);
+    ui::labelField(caption, field);
+    layout->addWidget(caption);
+    layout->addWidget(field);
+    return field;
+}
+
+QPlainTextEdit* textField(QVBoxLayout* layout, const QString& label, const QString& key, const QString& text,
+                          int minLines, int maxLines)
+{
+    auto* caption = plainLabel(label, QStringLiteral("color:#374151;"));
+    auto* field = new QPlainTextEdit(text);
+    if (!key.isEmpty())
+        field->setObjectName(key);
+    field->setTabChangesFocus(true);
+    const int line = field->fontMetrics().lineSpacing();
+    field->setMinimumHeight(line * minLines + 12);
+    field->setMaximumHeight(line * maxLines + 12);
+    ui::labelField(caption, field);
+    layout->addWidget(caption);
+    layout->addWidget(field);
+    return field;
+}
+
+// Keeps a text field at `limit` characters and shows "n/limit" under it.
+void limitWithCounter(QVBoxLayout* layout, QPlainTextEdit* field, int limit)
+{
+    auto* counter = plainLabel({}, kGrey);
+    counter->setAlignment(Qt::AlignRight);
+    layout->addWidget(counter);
+    const auto update = [field, counter, limit] {
+        QString text = field->toPlainText();
+        if (text.size() > limit) {
+            const QSignalBlocker blocker(field);
+            text.truncate(limit);
+            field->setPlainText(text);
+            field->moveCursor(QTextCursor::End);
+        }
+        counter->setText(QStringLiteral("%1/%2").arg(text.size()).arg(limit));
+    };
+    QObject::connect(field, &QPlainTextEdit::textChanged, counter, update);
+    update();
+}
+
+QLabel* errorLine(QVBoxLayout* layout)
+{
+    auto* label = plainLabel({}, QStringLiteral("color:#dc2626;"));
+    label->setObjectName(QStringLiteral("ai-form-error"));
+    label->hide();
+    layout->addWidget(label);
+    return label;
+}
+
+void showError(QLabel* label, const QString& text)
+{
+    label->setText(text);
+    label->setVisible(!text.isEmpty());
+}
+
+QString joined(const JsonValue& list, const QString& separator)
+{
+    QStringList out;
+    if (const JsonArray* items = list.if_array()) {
+        for (const JsonValue& item : *items)
+            out.push_back(textOf(item));
+    }
+    return out.join(separator);
+}
+
+QString idOf(const JsonObject& record)
+{
+    return textOf(field(record, "id")).trimmed();
+}
+
+}  // namespace
+
+AiManagementPanel::AiManagementPanel(std::shared_ptr<KestrovaAiService> service, WorkspaceDocument bootstrap,
+                                     QWidget* parent)
+    : QWidget(parent), m_controller(new AiManagementController(std::move(service), std::move(bootstrap), this))
+{
+    setObjectName(QStringLiteral("ai-management-panel"));
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(24, 18, 24, 18);
+    root->setSpacing(10);
+
+    auto* header = new QHBoxLayout();
+    m_title = heading(QStringLiteral("企业AI与算力管理"), 20, 800);
+    m_title->setObjectName(QStringLiteral("ai-management-title"));
+    header->addWidget(m_title, 1);
+    m_createAgent = button(QStringLiteral("新建智能体"), ui::ButtonKind::outlined, QStringLiteral("platform-agent-create"));
+    m_createAgent->setIcon(ui::glyphIcon(ui::Glyph::sparkle, kIconColor));
+    connect(m_createAgent, &QPushButton::clicked, this, [this] { openAgentForm(nullptr); });
+    header->addWidget(m_createAgent);
+    header->addSpacing(8);
+    m_topUp = button(QStringLiteral("增加算力"), ui::ButtonKind::filled, QStringLiteral("ai-credit-top-up"));
+    m_topUp->setIcon(ui::glyphIcon(ui::Glyph::money, Qt::white));
+    connect(m_topUp, &QPushButton::clicked, this, &AiManagementPanel::openTopUp);
+    header->addWidget(m_topUp);
+    m_recharge = button(QStringLiteral("申请充值"), ui::ButtonKind::filled, QStringLiteral("ai-recharge-request"));
+    m_recharge->setIcon(ui::glyphIcon(ui::Glyph::approval, Qt::white));
+    connect(m_recharge, &QPushButton::clicked, this, &AiManagementPanel::openRechargeRequest);
+    header->addWidget(m_recharge);
+    auto* close = iconButton(ui::Glyph::close, QStringLiteral("关闭"), QStringLiteral("ai-management-close"));
+    connect(close, &QToolButton::clicked, this, &AiManagementPanel::closeRequested);
+    header->addWidget(close);
+    root->addLayout(header);
+    auto* divider = new QFrame();
+    divider->setFrameShape(QFrame::HLine);
+    divider->setStyleSheet(QStringLiteral("color:#e5e7eb;"));
+    root->addWidget(divider);
+
+    m_banner = new QFrame();
+    m_banner->setObjectName(QStringLiteral("ai-management-banner"));
+    m_banner->setStyleSheet(QStringLiteral("#ai-management-banner { background:#fef2f2; border:1px solid #fecaca; border-radius:8px; }"));
+    auto* bannerLayout = new QHBoxLayout(m_banner);
+    bannerLayout->setContentsMargins(12, 6, 8, 6);
+    m_bannerText = plainLabel({}, QStringLiteral("color:#b91c1c;"));
+    m_bannerText->setObjectName(QStringLiteral("ai-management-error"));
+    bannerLayout->addWidget(m_bannerText, 1);
+    auto* retry = textButton(QStringLiteral("重试"), QStringLiteral("ai-management-retry"));
+    connect(retry, &QPushButton::clicked, this, [this] { m_controller->load(); });
+    bannerLayout->addWidget(retry);
+    root->addWidget(m_banner);
+
+    m_body = new QStackedWidget();
+    auto* spinnerPage = new QWidget();
+    auto* spinnerLayout = new QVBoxLayout(spinnerPage);
+    auto* spinner = new QProgressBar();
+    spinner->setObjectName(QStringLiteral("ai-management-loading"));
+    spinner->setRange(0, 0);
+    spinner->setFixedWidth(160);
+    spinner->setTextVisible(false);
+    spinner->setAccessibleName(QStringLiteral("正在加载"));
+    spinnerLayout->addWidget(spinner, 0, Qt::AlignCenter);
+    m_body->addWidget(spinnerPage);
+    auto* empty = plainLabel(QStringLiteral("暂无管理数据"), kGrey);
+    empty->setObjectName(QStringLiteral("ai-management-empty"));
+    empty->setAlignment(Qt::AlignCenter);
+    m_body->addWidget(empty);
+    m_scroll = new QScrollArea();
+    m_scroll->setObjectName(QStringLiteral("ai-management-scroll"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget();
+    auto* sections = new QVBoxLayout(content);
+    sections->setContentsMargins(0, 4, 12, 12);
+    sections->setSpacing(18);
+    const auto section = [sections] {
+        auto* box = new QWidget();
+        auto* layout = new QVBoxLayout(box);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(8);
+        sections->addWidget(box);
+        return layout;
+    };
+    m_wallet = section();
+    m_usageSummary = section();
+    m_recharges = section();
+    m_providers = section();
+    m_platformAgents = section();
+    m_enterpriseAgents = section();
+    m_subjectTiles = section();
+    m_subjectSection = m_subjectTiles->parentWidget();
+    m_subjectTiles->addWidget(heading(QStringLiteral("部门与岗位智能体分配")));
+    m_subjectTiles->addWidget(plainLabel(QStringLiteral("先按企业授权，再按部门或岗位分配；员工单独设置优先。"), kGrey));
+    m_employeeTiles = section();
+    m_employeeSection = m_employeeTiles->parentWidget();
+    m_employeeTiles->addWidget(heading(QStringLiteral("员工智能体分配")));
+    m_recentUsage = section();
+    m_audit = section();
+    sections->addStretch(1);
+    m_scroll->setWidget(content);
+    m_body->addWidget(m_scroll);
+    root->addWidget(m_body, 1);
+
+    m_toast = new ui::Toast(this);
+
+    connect(m_controller, &AiManagementController::changed, this, &AiManagementPanel::render);
+    connect(m_controller, &AiManagementController::toastRequested, m_toast, &ui::Toast::showToast);
+    connect(m_controller, &AiManagementController::auditedConversationLoaded, this,
+            &AiManagementPanel::showAuditedConversation);
+    connect(m_controller, &AiManagementController::agentTestFinished, this, &AiManagementPanel::showAgentTestResult);
+    render();
+    m_controller->load();
+}
+
+AiManagementPanel::~AiManagementPanel() = default;
+
+void AiManagementPanel::render()
+{
+    const ScopeView view = m_controller->scopeView();
+    renderHeader(view);
+    m_bannerText->setText(m_controller->error());
+    m_banner->setVisible(!m_controller->error().isEmpty());
+    if (!m_controller->snapshot()) {
+        m_body->setCurrentIndex(m_controller->loading() ? 0 : 1);
+        return;
+    }
+    m_body->setCurrentIndex(2);
+    if (m_renderedRevision != m_controller->revision()) {
+        m_renderedRevision = m_controller->revision();
+        renderSections();
+    }
+}
+
+void AiManagementPanel::renderHeader(const ScopeView& view)
+{
+    m_title->setText(view.title);
+    const bool ready = m_controller->snapshot().has_value();
+    m_createAgent->setVisible(ready && view.platform);
+    m_topUp->setVisible(ready && view.topUp);
+    m_recharge->setVisible(ready && view.rechargeRequest);
+}
+
+void AiManagementPanel::renderSections()
+{
+    const ScopeView view = m_controller->scopeView();
+    for (QVBoxLayout* layout : {m_wallet, m_usageSummary, m_recharges, m_providers, m_platformAgents,
+                                m_enterpriseAgents, m_recentUsage, m_audit})
+        clearLayout(layout);
+    fillWallet(m_wallet);
+    fillUsageSummary(m_usageSummary);
+    fillRecharges(m_recharges, view);
+    if (view.platform) {
+        fillProviders(m_providers);
+        fillPlatformAgents(m_platformAgents);
+    }
+    fillEnterpriseAgents(m_enterpriseAgents, view);
+    updateSubjects(view);
+    updateEmployees(view);
+    fillRecentUsage(m_recentUsage);
+    if (view.audit)
+        fillAudit(m_audit, view);
+    for (QVBoxLayout* layout : {m_wallet, m_usageSummary, m_recharges, m_providers, m_platformAgents,
+                                m_enterpriseAgents, m_recentUsage, m_audit})
+        layout->parentWidget()->setVisible(layout->count() > 0);
+}
+
+void AiManagementPanel::fillWallet(QVBoxLayout* layout)
+{
+    const JsonObject& wallet = m_controller->snapshot()->wallet;
+    auto* holder = new QWidget();
+    holder->setObjectName(QStringLiteral("ai-wallet"));
+    auto* row = new ui::FlowRow(12, holder);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(metricCard(QStringLiteral("总算力"), zero(wallet, "total")));
+    row->addWidget(metricCard(QStringLiteral("已使用"), zero(wallet, "used")));
+    row->addWidget(metricCard(QStringLiteral("剩余"), zero(wallet, "remaining")));
+    row->addWidget(metricCard(QStringLiteral("冻结中"), zero(wallet, "frozen")));
+    layout->addWidget(holder);
+}
+
+void AiManagementPanel::fillUsageSummary(QVBoxLayout* layout)
+{
+    const AiAdminSnapshot& snapshot = *m_controller->snapshot();
+    if (!m_controller->scopeView().usageSummary || snapshot.usageSummary.empty())
+        return;
+    const JsonObject& summary = snapshot.usageSummary;
+    layout->addWidget(heading(QStringLiteral("企业用量汇总")));
+    const JsonObject periods = mapValue(field(summary, "periods"));
+    const JsonObject total = mapValue(field(summary, "total"));
+    auto* holder = new QWidget();
+    auto* row = new ui::FlowRow(12, holder);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(metricCard(QStringLiteral("今日消耗"), zero(periods, "today")));
+    row->addWidget(metricCard(QStringLiteral("本月消耗"), zero(periods, "month")));
+    row->addWidget(metricCard(QStringLiteral("累计消耗"), zero(total, "credits_used")));
+    layout->addWidget(holder);
+    static const std::pair<const char*, const char*> kGroupings[] = {
+        {"byDepartment", "部门"}, {"byPosition", "岗位"},   {"byUser", "员工"},
+        {"byAgent", "智能体"},    {"byCapability", "能力"}, {"byModel", "模型"}};
+    for (const auto& [key, label] : kGroupings) {
+        const std::vector<JsonObject> rows = ai_json::nonEmptyObjects(field(summary, key));
+        if (rows.empty())
+            continue;
+        auto* tile = new AiManagementTile(QStringLiteral("ai-usage-summary-") + QLatin1String(key),
+                                          QString::fromUtf8(label) + QStringLiteral("用量"), {});
+        tile->setOnFirstOpen([rows](AiManagementTile* t) {
+            for (size_t i = 0; i < rows.size() && i < size_t(kShownRows); ++i) {
+                const JsonObject& r = rows[i];
+                t->body()->addWidget(denseLine(value(r, "id", QStringLiteral("未归属")),
+                                               zero(r, "request_count") + QStringLiteral(" 次 · 输入 ") + zero(r, "input_tokens") +
+                                                   QStringLiteral(" · 输出 ") + zero(r, "output_tokens"),
+                                               std::nullopt, zero(r, "credits_used") + QStringLiteral(" 算力")));
+            }
+        });
+        layout->addWidget(tile);
+    }
+}
+
+void AiManagementPanel::fillRecharges(QVBoxLayout* layout, const ScopeView& view)
+{
+    if (view.platform) {
+        layout->addWidget(heading(QStringLiteral("企业充值申请")));
+        const auto& requests = m_controller->platformRechargeRequests();
+        if (requests.empty())
+            layout->addWidget(denseLine(QStringLiteral("暂无充值申请"), {}, std::nullopt, {}, true));
+        for (const JsonObject& request : requests) {
+            const QString id = idOf(request);
+            QWidget* card = denseLine(QStringLiteral("企业 ") + value(request, "tenant_id") + QStringLiteral(" · ") +
+                                          zero(request, "amount") + QStringLiteral(" 算力"),
+                                      value(request, "note") + QStringLiteral(" · ") + value(request, "status") +
+                                          QStringLiteral(" · ") + value(request, "created_at"),
+                                      std::nullopt, {}, true);
+            card->setObjectName(QStringLiteral("platform-recharge-") + id);
+            card->setStyleSheet(QStringLiteral("#%1 { background:#f7f8fa; border:1px solid #e5e7eb; border-radius:10px; }")
+                                    .arg(card->objectName()));
+            if (value(request, "status") == QLatin1String("pending")) {
+                auto* reject = textButton(QStringLiteral("驳回"), QStringLiteral("platform-recharge-reject-") + id);
+                connect(reject, &QPushButton::clicked, this, [this, id] { m_controller->reviewRecharge(id, false); });
+                auto* approve = button(QStringLiteral("确认入账"), ui::ButtonKind::filled, QStringLiteral("platform-recharge-approve-") + id);
+                connect(approve, &QPushButton::clicked, this, [this, id] { m_controller->reviewRecharge(id, true); });
+                trailingOf(card)->addWidget(reject);
+                trailingOf(card)->addWidget(approve);
+            } else {
+                trailingOf(card)->addWidget(plainLabel(value(request, "status"), kGrey));
+            }
+            layout->addWidget(card);
+        }
+        return;
+    }
+    const auto& own = m_controller->snapshot()->rechargeRequests;
+    if (own.empty())
+        return;
+    layout->addWidget(heading(QStringLiteral("充值申请记录")));
+    for (const JsonObject& request : own)
+        layout->addWidget(denseLine(zero(request, "amount") + QStringLiteral(" 算力"),
+                                    value(request, "note") + QStringLiteral(" · ") + value(request, "created_at"),
+                                    std::nullopt, value(request, "status"), true));
+}
+
+void AiManagementPanel::fillProviders(QVBoxLayout* layout)
+{
+    auto* head = new QHBoxLayout();
+    head->addWidget(heading(QStringLiteral("模型供应商")), 1);
+    auto* create = button(QStringLiteral("新建供应商"), ui::ButtonKind::outlined, QStringLiteral("platform-provider-create"));
+    create->setIcon(ui::glyphIcon(ui::Glyph::route, kIconColor));
+    connect(create, &QPushButton::clicked, this, [this] { openProviderForm(nullptr); });
+    head->addWidget(create);
+    layout->addLayout(head);
+    layout->addWidget(plainLabel(QStringLiteral("密钥仅加密保存在服务器，客户端只显示掩码。"), kGrey));
+    const auto& providers = m_controller->platformProviders();
+    if (providers.empty())
+        layout->addWidget(denseLine(QStringLiteral("尚未配置模型供应商"), {}, std::nullopt, {}, true));
+    for (const JsonObject& provider : providers) {
+        const QString id = idOf(provider);
+        const bool enabled = flag(field(provider, "enabled"));
+        QWidget* card = denseLine(value(provider, "providerName", id),
+                                  value(provider, "baseUrl") + QStringLiteral("\n模型：") + joined(field(provider, "modelIds"), QStringLiteral("、")) +
+                                      QStringLiteral("\n密钥：") + value(provider, "apiKeyMask", QStringLiteral("未配置")),
+                                  enabled ? ui::Glyph::cloudCheck : ui::Glyph::cloudOff, {}, true);
+        card->setObjectName(QStringLiteral("platform-provider-") + id);
+        card->setStyleSheet(QStringLiteral("#%1 { background:#f7f8fa; border:1px solid #e5e7eb; border-radius:10px; }").arg(card->objectName()));
+        auto* test = button(QStringLiteral("测试连接"), ui::ButtonKind::outlined, QStringLiteral("platform-provider-test-") + id);
+        test->setEnabled(enabled);
+        connect(test, &QPushButton::clicked, this, [this, id] { m_controller->testProvider(id); });
+        auto* edit = iconButton(ui::Glyph::more, QStringLiteral("编辑供应商"), QStringLiteral("platform-provider-edit-") + id);
+        connect(edit, &QToolButton::clicked, this, [this, provider] { openProviderForm(&provider); });
+        trailingOf(card)->addWidget(test);
+        trailingOf(card)->addWidget(edit);
+        layout->addWidget(card);
+    }
+}
+
+void AiManagementPanel::fillPlatformAgents(QVBoxLayout* layout)
+{
+    layout->addWidget(heading(QStringLiteral("平台智能体与版本")));
+    const auto& agents = m_controller->platformAgents();
+    if (agents.empty())
+        layout->addWidget(denseLine(QStringLiteral("尚未创建平台智能体"), {}, std::nullopt, {}, true));
+    for (const JsonObject& agent : agents) {
+        const QString id = idOf(agent);
+        const QString status = value(agent, "status", QStringLiteral("draft"));
+        const QString version = value(agent, "version", QStringLiteral("1"));
+        auto* tile = new AiManagementTile(QStringLiteral("platform-agent-") + id, agentNameOf(agent),
+                                          QStringLiteral("版本 ") + version + QStringLiteral(" · ") + status +
+                                              QStringLiteral(" · ") + value(agent, "source"));
+        auto* test = button(QStringLiteral("测试"), ui::ButtonKind::outlined, QStringLiteral("platform-agent-test-") + id);
+        connect(test, &QPushButton::clicked, this, [this, agent] { openAgentTest(agent); });
+        tile->trailing()->addWidget(test);
+        auto* edit = iconButton(ui::Glyph::more, QStringLiteral("编辑并创建新草稿版本"), QStringLiteral("platform-agent-edit-") + id);
+        connect(edit, &QToolButton::clicked, this, [this, agent] { openAgentForm(&agent); });
+        tile->trailing()->addWidget(edit);
+        if (status == QLatin1String("draft")) {
+            auto* publish = button(QStringLiteral("发布"), ui::ButtonKind::filled, QStringLiteral("platform-agent-publish-") + id);
+            connect(publish, &QPushButton::clicked, this, [this, id] { m_controller->publishAgent(id); });
+            tile->trailing()->addWidget(publish);
+        }
+        if (status != QLatin1String("disabled")) {
+            auto* disable = textButton(QStringLiteral("停用"), QStringLiteral("platform-agent-disable-") + id);
+            connect(disable, &QPushButton::clicked, this, [this, id] { m_controller->disableAgent(id); });
+            tile->trailing()->addWidget(disable);
+        }
+        const std::vector<JsonObject> versions = ai_json::nonEmptyObjects(field(agent, "versions"));
+        tile->setOnFirstOpen([this, id, versions, version](AiManagementTile* t) {
+            for (const JsonObject& entry : versions) {
+                const QString number = value(entry, "version");
+                QWidget* line = denseLine(QStringLiteral("版本 ") + number + QStringLiteral(" · ") + value(entry, "status"),
+                                          QStringLiteral("操作人 ") + value(entry, "createdBy") + QStringLiteral(" · ") +
+                                              value(entry, "publishedAt"));
+                if (number != version) {
+                    auto* rollback = textButton(QStringLiteral("基于此版本回滚"),
+                                                QStringLiteral("platform-agent-rollback-") + id + u'-' + number);
+                    const JsonValue raw = field(entry, "version");
+                    connect(rollback, &QPushButton::clicked, this, [this, id, raw] { m_controller->rollbackAgent(id, raw); });
+                    trailingOf(line)->addWidget(rollback);
+                }
+                t->body()->addWidget(line);
+            }
+        });
+        layout->addWidget(tile);
+    }
+}
+
+void AiManagementPanel::fillEnterpriseAgents(QVBoxLayout* layout, const ScopeView& view)
+{
+    layout->addWidget(heading(QStringLiteral("企业智能体授权")));
+    for (const JsonObject& agent : m_controller->snapshot()->agents) {
+        const QString id = idOf(agent);
+        const bool on = enterpriseSwitchOn(agent);
+        auto* card = new QFrame();
+        card->setObjectName(QStringLiteral("ai-enterprise-agent-") + id);
+        card->setStyleSheet(QStringLiteral("#%1 { background:#f7f8fa; border:1px solid #e5e7eb; border-radius:10px; }").arg(card->objectName()));
+        auto* cardLayout = new QVBoxLayout(card);
+        cardLayout->setContentsMargins(0, 0, 8, 4);
+        cardLayout->setSpacing(0);
+        QWidget* line = denseLine(agentNameOf(agent), QStringLiteral("版本 ") + value(agent, "version", QStringLiteral("1")) +
+                                                          QStringLiteral(" · 算力倍率 ") + value(agent, "credit_multiplier", QStringLiteral("1")));
+        QCheckBox* grant = gatedSwitch(QStringLiteral("企业授权"), QStringLiteral("ai-enterprise-agent-switch-") + id, on,
+                                       view.agentManage, [this, agent](bool wished) {
+                                           m_controller->toggleEnterpriseAgent(agent, wished);
+                                       });
+        grant->setAccessibleName(agentNameOf(agent) + QStringLiteral(" 企业授权"));
+        trailingOf(line)->addWidget(grant);
+        cardLayout->addWidget(line);
+        if (on && view.agentManage) {
+            const bool has = !value(agent, "supplement_prompt").trimmed().isEmpty();
+            auto* supplement = textButton(has ? QStringLiteral("修改企业补充要求") : QStringLiteral("设置企业补充要求"),
+                                          QStringLiteral("ai-enterprise-supplement-") + id);
+            supplement->setIcon(ui::glyphIcon(ui::Glyph::book, QColor(0x25, 0x63, 0xeb)));
+            connect(supplement, &QPushButton::clicked, this, [this, agent] { openSupplement(agent); });
+            cardLayout->addWidget(supplement, 0, Qt::AlignRight);
+        }
+        layout->addWidget(card);
+    }
+}
+
+void AiManagementPanel::updateSubjects(const ScopeView& view)
+{
+    const bool shown = view.agentManage && (!m_controller->departments().empty() || !m_controller->positions().empty());
+    m_subjectSection->setVisible(shown);
+    if (!shown)
+        return;
+    const auto place = [this](const JsonObject& subject, const QString& label, const QString& type) {
+        const QString id = idOf(subject);
+        const QString key = QStringLiteral("ai-subject-grants-") + type + u'-' + id;
+        AiManagementTile* tile = m_subjectTileById.value(key);
+        if (!tile) {
+            tile = new AiManagementTile(key, value(subject, "name"), label);
+            tile->setOnFirstOpen([this, type, id](AiManagementTile* t) { fillSubjectTile(t, type, id); });
+            m_subjectTileById.insert(key, tile);
+            m_subjectTiles->addWidget(tile);
+        } else if (tile->isFilled()) {
+            fillSubjectTile(tile, type, id);
+        }
+    };
+    for (const JsonObject& department : m_controller->departments())
+        place(department, QStringLiteral("部门"), QStringLiteral("department"));
+    for (const JsonObject& position : m_controller->positions())
+        place(position, QStringLiteral("岗位"), QStringLiteral("position"));
+}
+
+void AiManagementPanel::fillSubjectTile(AiManagementTile* tile, const QString& type, const QString& subjectId)
+{
+    // Switches are reused by agent while the enterprise-enabled agents stay the same.
+    const auto& agents = m_controller->assignableAgents();
+    QList<QCheckBox*> boxes = tile->findChildren<QCheckBox*>();
+    bool same = boxes.size() == qsizetype(agents.size());
+    for (qsizetype i = 0; same && i < boxes.size(); ++i)
+        same = boxes[i]->objectName() == QStringLiteral("ai-subject-grant-") + type + u'-' + subjectId + u'-' + idOf(agents[size_t(i)]);
+    if (!same) {
+        clearLayout(tile->body());
+        for (const JsonObject& agent : agents) {
+            const QString agentId = idOf(agent);
+            tile->body()->addWidget(gatedSwitch(agentNameOf(agent), QStringLiteral("ai-subject-grant-") + type + u'-' + subjectId + u'-' + agentId,
+                                                false, true, [this, type, subjectId, agentId](bool wished) {
+                                                    m_controller->setSubjectGrant(type, subjectId, agentId, wished);
+                                                }));
+        }
+        boxes = tile->findChildren<QCheckBox*>();
+    }
+    for (qsizetype i = 0; i < boxes.size(); ++i)
+        setSwitch(boxes[i], m_controller->grants().subjectAgentEnabled(type, subjectId, agents[size_t(i)]));
+}
+
+void AiManagementPanel::updateEmployees(const ScopeView& view)
+{
+    const bool shown = view.agentManage && !m_controller->employees().empty();
+    m_employeeSection->setVisible(shown);
+    if (!shown)
+        return;
+    for (const JsonObject& user : m_controller->employees()) {
+        const QString id = userIdOf(user);
+        if (id.isEmpty())
+            continue;
+        AiManagementTile* tile = m_employeeTileById.value(id);
+        if (!tile) {
+            QString role = value(user, "roleName");
+            if (role.isEmpty())
+                role = value(user, "role", QStringLiteral("员工"));
+            tile = new AiManagementTile(QStringLiteral("ai-user-grants-") + id, userNameOf(user), role);
+            tile->setOnFirstOpen([this, user](AiManagementTile* t) { fillEmployeeTile(t, user); });
+            m_employeeTileById.insert(id, tile);
+            m_employeeTiles->addWidget(tile);
+        } else if (tile->isFilled()) {
+            fillEmployeeTile(tile, user);
+        }
+    }
+}
+
+void AiManagementPanel::fillEmployeeTile(AiManagementTile* tile, const JsonObject& user)
+{
+    const QString userId = userIdOf(user);
+    const auto& agents = m_controller->assignableAgents();
+    QList<QCheckBox*> boxes = tile->findChildren<QCheckBox*>();
+    bool same = tile->body()->count() > 0 && boxes.size() == qsizetype(agents.size());
+    for (qsizetype i = 0; same && i < boxes.size(); ++i)
+        same = boxes[i]->objectName() == QStringLiteral("ai-user-grant-") + userId + u'-' + idOf(agents[size_t(i)]);
+    if (!same) {
+        clearLayout(tile->body());
+        auto* policy = new QPushButton(QStringLiteral("员工额度与工具权限\n设置日/月额度及工具、电脑、文件权限"));
+        policy->setObjectName(QStringLiteral("ai-user-policy-") + userId);
+        policy->setIcon(ui::glyphIcon(ui::Glyph::dashboard, kIconColor));
+        policy->setFlat(true);
+        policy->setStyleSheet(QStringLiteral("QPushButton { text-align:left; border:none; padding:6px 4px; color:#111827; }"));
+        policy->setAccessibleName(QStringLiteral("员工额度与工具权限"));
+        connect(policy, &QPushButton::clicked, this, [this, user] { openUserPolicy(user); });
+        tile->body()->addWidget(policy);
+        for (const JsonObject& agent : agents) {
+            const QString agentId = idOf(agent);
+            tile->body()->addWidget(gatedSwitch(agentNameOf(agent), QStringLiteral("ai-user-grant-") + userId + u'-' + agentId, false, true,
+                                                [this, userId, agentId](bool wished) {
+                                                    m_controller->setUserGrant(userId, agentId, wished);
+                                                }));
+        }
+        boxes = tile->findChildren<QCheckBox*>();
+    }
+    for (qsizetype i = 0; i < boxes.size(); ++i)
+        setSwitch(boxes[i], m_controller->grants().userAgentEnabled(userId, agents[size_t(i)]));
+}
+
+void AiManagementPanel::fillRecentUsage(QVBoxLayout* layout)
+{
+    const auto& usage = m_controller->snapshot()->usage;
+    auto* title = heading(QStringLiteral("近期用量 %1 条").arg(usage.size()));
+    title->setObjectName(QStringLiteral("ai-recent-usage-title"));
+    layout->addWidget(title);
+    for (size_t i = 0; i < usage.size() && i < size_t(kShownRows); ++i) {
+        const JsonObject& r = usage[i];
+        QWidget* line = denseLine(value(r, "model_id") + QStringLiteral(" · ") + value(r, "capability_type"),
+                                  QStringLiteral("用户 ") + value(r, "user_id") + QStringLiteral(" · ") + value(r, "created_at"),
+                                  ui::Glyph::progress, zero(r, "credits_used") + QStringLiteral(" 算力"));
+        line->setObjectName(QStringLiteral("ai-recent-usage-line"));
+        layout->addWidget(line);
+    }
+}
+
+void AiManagementPanel::fillAudit(QVBoxLayout* layout, const ScopeView& view)
+{
+    const auto& conversations = m_controller->auditedConversations();
+    layout->addWidget(heading(QStringLiteral("企业AI会话 %1 个").arg(conversations.size())));
+    layout->addWidget(plainLabel(QStringLiteral("会话目录需要审计权限；查看消息正文还需敏感内容权限，且每次查看都会记录审计日志。"), kGrey));
+    if (conversations.empty())
+        layout->addWidget(plainLabel(QStringLiteral("暂无可审计会话"), kGrey));
+    for (const JsonObject& conversation : conversations) {
+        const QString id = idOf(conversation);
+        const QString title = value(conversation, "title", QStringLiteral("新会话"));
+        const QString subtitle = QStringLiteral("员工 ") + value(conversation, "owner_user_id") + QStringLiteral(" · ") +
+                                 zero(conversation, "message_count") + QStringLiteral(" 条消息 · ") + value(conversation, "updated_at");
+        if (view.sensitiveContent) {
+            // The whole card is one button; one without id does nothing when pressed.
+            auto* card = new QPushButton();
+            card->setObjectName(QStringLiteral("ai-audited-conversation-") + id);
+            card->setFlat(true);
+            card->setStyleSheet(QStringLiteral("QPushButton { background:#f7f8fa; border:1px solid #e5e7eb; border-radius:10px; }"));
+            auto* inner = new QHBoxLayout(card);
+            inner->setContentsMargins(0, 0, 8, 0);
+            QWidget* line = denseLine(title, subtitle, ui::Glyph::chat);
+            line->setAttribute(Qt::WA_TransparentForMouseEvents);
+            inner->addWidget(line, 1);
+            auto* chevron = plainLabel(QStringLiteral("›"), QStringLiteral("color:#9ca3af; font-size:18px;"));
+            ui::markDecorative(chevron);
+            inner->addWidget(chevron);
+            card->setMinimumHeight(line->sizeHint().height() + 4);
+            card->setAccessibleName(title + u' ' + subtitle);
+            connect(card, &QPushButton::clicked, this, [this, id] { m_controller->viewAuditedConversation(id); });
+            layout->addWidget(card);
+        } else {
+            QWidget* card = denseLine(title, subtitle, ui::Glyph::chat, QStringLiteral("仅目录"), true);
+            card->setObjectName(QStringLiteral("ai-audited-conversation-") + id);
+            card->setStyleSheet(QStringLiteral("#%1 { background:#f7f8fa; border:1px solid #e5e7eb; border-radius:10px; }").arg(card->objectName()));
+            layout->addWidget(card);
+        }
+    }
+    layout->addWidget(heading(QStringLiteral("审计操作 %1 条").arg(m_controller->snapshot()->auditEvents.size()), 15, 700));
+}
+
+// ---- Dialogs ----
+
+void AiManagementPanel::openTopUp()
+{
+    DialogParts parts = makeDialog(this, QStringLiteral("增加企业AI算力"), 400, QStringLiteral("ai-credit-dialog"));
+    QLineEdit* amount = lineField(parts.content, QStringLiteral("增加额度"), QStringLiteral("ai-credit-input"));
+    amount->setInputMethodHints(Qt::ImhDigitsOnly);
+    auto* cancel = textButton(QStringLiteral("取消"));
+    auto* confirm = button(QStringLiteral("确认"), ui::ButtonKind::filled, QStringLiteral("ai-credit-submit"));
+    parts.actions->addWidget(cancel);
+    parts.actions->addWidget(confirm);
+    QDialog* dialog = parts.dialog;
+    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QPointer<AiManagementController> controller(m_controller);
+    connect(confirm, &QPushButton::clicked, dialog, [dialog, amount, controller] {
+        const QString text = amount->text();
+        dialog->accept();
+        if (controller)
+            controller->topUp(text);
+    });
+    connect(amount, &QLineEdit::returnPressed, confirm, &QPushButton::click);
+    ui::openDismissibleDialog(dialog);
+    amount->setFocus();
+}
+
+void AiManagementPanel::openRechargeRequest()
+{
+    DialogParts parts = makeDialog(this, QStringLiteral("申请增加AI算力"), 430, QStringLiteral("ai-recharge-dialog"));
+    QLineEdit* amount = lineField(parts.content, QStringLiteral("申请额度"), QStringLiteral("ai-recharge-amount"));
+    amount->setInputMethodHints(Qt::ImhDigitsOnly);
+    QPlainTextEdit* note = textField(parts.content, QStringLiteral("申请说明"), QStringLiteral("ai-recharge-note"), {}, 3, 5);
+    limitWithCounter(parts.content, note, 300);
+    auto* cancel = textButton(QStringLiteral("取消"));
+    auto* submit = button(QStringLiteral("提交申请"), ui::ButtonKind::filled, QStringLiteral("ai-recharge-submit"));
+    parts.actions->addWidget(cancel);
+    parts.actions->addWidget(submit);
+    QDialog* dialog = parts.dialog;
+    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QPointer<AiManagementController> controller(m_controller);
+    connect(submit, &QPushButton::clicked, dialog, [dialog, amount, note, controller] {
+        const QString amountText = amount->text();
+        const QString noteText = note->toPlainText();
+        dialog->accept();
+        if (controller)
+            controller->requestRecharge(amountText, noteText);
+    });
+    ui::openDismissibleDialog(dialog);
+    amount->setFocus();
+}
+
+void AiManagementPanel::openSupplement(const JsonObject& agent)
+{
+    const QString id = idOf(agent);
+    DialogParts parts = makeDialog(this, agentNameOf(agent) + QStringLiteral(" · 企业补充要求"), 620 + 48,
+                                   QStringLiteral("ai-enterprise-supplement-dialog"));
+    QPlainTextEdit* text = textField(parts.content, QStringLiteral("企业补充要求"), QStringLiteral("ai-enterprise-supplement-input-") + id,
+                                     value(agent, "supplement_prompt"), 8, 16);
+    text->setPlaceholderText(QStringLiteral("填写本企业术语、输出格式和业务要求。平台核心安全规则不可覆盖。"));
+    limitWithCounter(parts.content, text, 8000);
+    auto* cancel = textButton(QStringLiteral("取消"));
+    auto* save = button(QStringLiteral("保存"), ui::ButtonKind::filled, QStringLiteral("ai-enterprise-supplement-save-") + id);
+    parts.actions->addWidget(cancel);
+    parts.actions->addWidget(save);
+    QDialog* dialog = parts.dialog;
+    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QPointer<AiManagementController> controller(m_controller);
+    connect(save, &QPushButton::clicked, dialog, [dialog, text, controller, id] {
+        const QString content = text->toPlainText();
+        dialog->accept();
+        if (controller)
+            controller->saveEnterpriseSupplement(id, content);
+    });
+    ui::openDismissibleDialog(dialog);
+    text->setFocus();
+}
+
+void AiManagementPanel::openUserPolicy(const JsonObject& user)
+{
+    const QString userId = userIdOf(user);
+    const JsonObject policy = m_controller->grants().userPolicy(userId);
+    DialogParts parts = makeDialog(this, userNameOf(user) + QStringLiteral(" · AI额度与权限"), 430, QStringLiteral("ai-user-policy-dialog"));
+    QVBoxLayout* form = scrollingForm(parts, 480);
+    QLineEdit* daily = lineField(form, QStringLiteral("每日算力上限（0为不单独限制）"), QStringLiteral("ai-user-daily-limit-") + userId,
+                                 QString::number(number(either(policy, "daily_limit", "dailyLimit"))));
+    QLineEdit* monthly = lineField(form, QStringLiteral("每月算力上限（0为不单独限制）"), QStringLiteral("ai-user-monthly-limit-") + userId,
+                                   QString::number(number(either(policy, "monthly_limit", "monthlyLimit"))));
+    daily->setInputMethodHints(Qt::ImhDigitsOnly);
+    monthly->setInputMethodHints(Qt::ImhDigitsOnly);
+    const auto box = [form](const QString& text, const QString& key, bool checked) {
+        auto* b = new QCheckBox(text);
+        if (!key.isEmpty())
+            b->setObjectName(key);
+        b->setChecked(checked);
+        form->addWidget(b);
+        return b;
+    };
+    QCheckBox* enabled = box(QStringLiteral("允许使用NuviAI"), QStringLiteral("ai-user-enabled-") + userId, flag(field(policy, "enabled"), true));
+    QCheckBox* tools = box(QStringLiteral("工具调用权限"), QStringLiteral("ai-user-tools-") + userId,
+                           flag(either(policy, "tools_enabled", "toolsEnabled"), false));
+    QCheckBox* computer = box(QStringLiteral("电脑操作权限"), QStringLiteral("ai-user-computer-") + userId,
+                              flag(either(policy, "computer_enabled", "computerEnabled"), false));
+    QCheckBox* files = box(QStringLiteral("文件上传与分析权限"), QStringLiteral("ai-user-files-") + userId,
+                           flag(either(policy, "files_enabled", "filesEnabled"), true));
+    form->addStretch(1);
+    auto* cancel = textButton(QStringLiteral("取消"));
+    auto* save = button(QStringLiteral("保存"), ui::ButtonKind::filled, QStringLiteral("ai-user-policy-save-") + userId);
+    parts.actions->addWidget(cancel);
+    parts.actions->addWidget(save);
+    QDialog* dialog = parts.dialog;
+    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QPointer<AiManagementController> controller(m_controller);
+    connect(save, &QPushButton::clicked, dialog, [=] {
+        const QString dailyText = daily->text();
+        const QString monthlyText = monthly->text();
+        const bool on = enabled->isChecked(), withTools = tools->isChecked(), withComputer = computer->isChecked(),
+                   withFiles = files->isChecked();
+        dialog->accept();
+        if (controller)
+            controller->saveUserPolicy(userId, on, dailyText, monthlyText, withTools, withComputer, withFiles);
+    });
+    ui::openDismissibleDialog(dialog);
+    daily->setFocus();
+}
+
+void AiManagementPanel::openProviderForm(const JsonObject* provider)
+{
+    const bool editing = provider != nullptr;
+    const JsonObject record = editing ? *provider : JsonObject();
+    DialogParts parts = makeDialog(this, editing ? QStringLiteral("编辑模型供应商") : QStringLiteral("新建模型供应商"), 680,
+                                   QStringLiteral("platform-provider-dialog"));
+    QVBoxLayout* form = scrollingForm(parts, 560);
+    QLineEdit* id = lineField(form, QStringLiteral("供应商 ID"), QStringLiteral("platform-provider-id"), idOf(record));
+    id->setPlaceholderText(QStringLiteral("例如 deepseek-official"));
+    id->setReadOnly(editing);
+    QLineEdit* name = lineField(form, QStringLiteral("供应商名称"), QStringLiteral("platform-provider-name"), value(record, "providerName"));
+    QLineEdit* url = lineField(form, QStringLiteral("Base URL"), QStringLiteral("platform-provider-url"), value(record, "baseUrl"));
+    url->setPlaceholderText(QStringLiteral("https://api.example.com/v1"));
+    QPlainTextEdit* models = textField(form, QStringLiteral("模型 ID（每行一个或用逗号分隔）"), QStringLiteral("platform-provider-models"),
+                                       joined(field(record, "modelIds"), QStringLiteral("\n")), 3, 6);
+    QLineEdit* key = lineField(form, editing ? QStringLiteral("API Key（留空保持原密钥）") : QStringLiteral("API Key"),
+                               QStringLiteral("platform-provider-key"));
+    key->setEchoMode(QLineEdit::Password);
+    key->setCompleter(nullptr);
+    key->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
+    QPlainTextEdit* pricing = textField(form, QStringLiteral("计费配置（JSON，仅平台可见）"), QStringLiteral("platform-provider-pricing"),
+                                        indentedObject(field(record, "pricing")), 4, 8);
+    auto* enabled = new QCheckBox(QStringLiteral("启用供应商"));
+    enabled->setObjectName(QStringLiteral("platform-provider-enabled"));
+    enabled->setChecked(flag(field(record, "enabled"), true));
+    form->addWidget(enabled);
+    QLabel* error = errorLine(parts.content);
+    form->addStretch(1);
+    auto* cancel = textButton(QStringLiteral("取消"));
+    auto* save = button(QStringLiteral("保存"), ui::ButtonKind::filled, QStringLiteral("platform-provider-save"));
+    parts.actions->addWidget(cancel);
+    parts.actions->addWidget(save);
+    QDialog* dialog = parts.dialog;
+    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QPointer<AiManagementController> controller(m_controller);
+    connect(save, &QPushButton::clicked, dialog, [=] {
+        const QString problem = providerFormError(id->text(), name->text(), url->text(), pricing->toPlainText());
+        showError(error, problem);
+        if (!problem.isEmpty())
+            return;
+        const JsonObject prices = parseObjectField(pricing->toPlainText()).value_or(JsonObject());
+        const QString idText = id->text(), nameText = name->text(), urlText = url->text(),
+                      modelText = models->toPlainText(), keyText = key->text();
+        const bool on = enabled->isChecked();
+        key->clear();
+        dialog->accept();
+        if (controller)
+            controller->saveProvider(idText, nameText, urlText, modelText, keyText, on, prices);
+    });
+    ui::openDismissibleDialog(dialog);
+    (editing ? static_cast<QWidget*>(name) : id)->setFocus();
+}
+
+void AiManagementPanel::openAgentForm(const JsonObject* agent)
+{
+    const bool editing = agent != nullptr;
+    const JsonObject record = editing ? *agent : JsonObject();
+    const JsonObject definition = mapValue(field(record, "definition"));
+    DialogParts parts = makeDialog(this, editing ? QStringLiteral("编辑平台智能体") : QStringLiteral("新建平台智能体"), 680,
+                                   QStringLiteral("platform-agent-dialog"));
+    QVBoxLayout* form = scrollingForm(parts, 560);
+    QLineEdit* id = nullptr;
+    if (!editing)
+        id = lineField(form, QStringLiteral("智能体ID（留空自动生成）"), QStringLiteral("platform-agent-id"));
+    QLineEdit* name = lineField(form, QStringLiteral("名称"), QStringLiteral("platform-agent-name"), value(record, "name"));
+    QLineEdit* description = lineField(form, QStringLiteral("说明"), QStringLiteral("platform-agent-description"), value(record, "description"));
+    QLineEdit* category = lineField(form, QStringLiteral("分类"), QStringLiteral("platform-agent-category"), value(definition, "category"));
+    QPlainTextEdit* prompt = textField(form, QStringLiteral("系统提示词"), QStringLiteral("platform-agent-prompt"),
+                                       value(definition, "role_prompt"), 5, 10);
+    QPlainTextEdit* knowledge = textField(form, QStringLiteral("知识库条目（每行一条）"), QStringLiteral("platform-agent-knowledge"),
+                                          joined(field(definition, "knowledge"), QStringLiteral("\n")), 3, 6);
+    QLineEdit* tools = lineField(form, QStringLiteral("工具（逗号分隔）"), QStringLiteral("platform-agent-tools"),
+                                 joined(field(definition, "tools"), QStringLiteral(", ")));
+    QPlainTextEdit* strategy = textField(form, QStringLiteral("模型路由策略（JSON）"), QStringLiteral("platform-agent-strategy"),
+                                         indentedObject(field(definition, "model_strategy")), 3, 6);
+    QLabel* error = errorLine(parts.content);
+    form->addStretch(1);
+    auto* cancel = textButton(QStringLiteral("取消"));
+    auto* save = button(QStringLiteral("保存草稿"), ui::ButtonKind::filled, QStringLiteral("platform-agent-save"));
+    parts.actions->addWidget(cancel);
+    parts.actions->addWidget(save);
+    QDialog* dialog = parts.dialog;
+    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QPointer<AiManagementController> controller(m_controller);
+    const QString ownId = idOf(record);
+    connect(save, &QPushButton::clicked, dialog, [=] {
+        const QString problem = agentFormError(name->text(), strategy->toPlainText());
+        showError(error, problem);
+        if (!problem.isEmpty())
+            return;
+        const JsonObject routes = parseObjectField(strategy->toPlainText()).value_or(JsonObject());
+        const QString idText = editing ? ownId : id->text();
+        const QString nameText = name->text(), descriptionText = description->text(), categoryText = category->text(),
+                      promptText = prompt->toPlainText(), knowledgeText = knowledge->toPlainText(), toolsText = tools->text();
+        dialog->accept();
+        if (controller)
+            controller->saveAgent(!editing, idText, nameText, descriptionText, categoryText, promptText, knowledgeText,
+                                  toolsText, routes);
+    });
+    ui::openDismissibleDialog(dialog);
+    (editing ? name : id)->setFocus();
+}
+
+void AiManagementPanel::openAgentTest(const JsonObject& agent)
+{
+    const QString id = idOf(agent);
+    DialogParts parts = makeDialog(this, QStringLiteral("测试 ") + agentNameOf(agent), 620, QStringLiteral("platform-agent-test-dialog"));
+    QPlainTextEdit* prompt = textField(parts.content, QStringLiteral("测试问题"), QStringLiteral("platform-agent-test-prompt"),
+                                       QStringLiteral("请简要说明你能完成什么工作。"), 4, 8);
+    auto* cancel = textButton(QStringLiteral("取消"));
+    auto* start = button(QStringLiteral("开始测试"), ui::ButtonKind::filled, QStringLiteral("platform-agent-test-submit"));
+    parts.actions->addWidget(cancel);
+    parts.actions->addWidget(start);
+    QDialog* dialog = parts.dialog;
+    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QPointer<AiManagementController> controller(m_controller);
+    connect(start, &QPushButton::clicked, dialog, [dialog, prompt, controller, id] {
+        const QString text = prompt->toPlainText();
+        dialog->accept();
+        if (controller)
+            controller->testAgent(id, text);
+    });
+    ui::openDismissibleDialog(dialog);
+    prompt->setFocus();
+}
+
+void AiManagementPanel::showAgentTestResult(const QString& text)
+{
+    DialogParts parts = makeDialog(this, QStringLiteral("智能体测试结果"), 680, QStringLiteral("platform-agent-test-result"));
+    auto* answer = new QPlainTextEdit(text);
+    answer->setObjectName(QStringLiteral("platform-agent-test-answer"));
+    answer->setReadOnly(true);
+    answer->setMinimumHeight(220);
+    answer->setAccessibleName(QStringLiteral("智能体测试结果"));
+    parts.content->addWidget(answer);
+    auto* close = button(QStringLiteral("关闭"), ui::ButtonKind::filled);
+    parts.actions->addWidget(close);
+    connect(close, &QPushButton::clicked, parts.dialog, &QDialog::accept);
+    ui::openDismissibleDialog(parts.dialog);
+}
+
+void AiManagementPanel::showAuditedConversation(const JsonObject& result)
+{
+    const JsonObject conversation = mapValue(field(result, "conversation"));
+    const std::vector<JsonObject> messages = ai_json::nonEmptyObjects(field(result, "messages"));
+    DialogParts parts = makeDialog(this, value(conversation, "title", QStringLiteral("会话记录")), 720 + 48,
+                                   QStringLiteral("ai-audited-conversation-dialog"));
+    auto* area = new QScrollArea();
+    area->setFixedSize(720, 520);
+    area->setWidgetResizable(true);
+    auto* inner = new QWidget();
+    auto* list = new QVBoxLayout(inner);
+    list->setSpacing(8);
+    if (messages.empty()) {
+        auto* none = plainLabel(QStringLiteral("暂无消息"), kGrey);
+        none->setAlignment(Qt::AlignCenter);
+        list->addWidget(none, 1);
+    }
+    bool first = true;
+    for (const JsonObject& message : messages) {
+        if (!first) {
+            auto* divider = new QFrame();
+            divider->setFrameShape(QFrame::HLine);
+            divider->setStyleSheet(QStringLiteral("color:#e5e7eb;"));
+            list->addWidget(divider);
+        }
+        first = false;
+        const bool assistant = value(message, "role") == QLatin1String("assistant");
+        auto* head = new QHBoxLayout();
+        head->addWidget(glyphLabel(assistant ? ui::Glyph::sparkle : ui::Glyph::person));
+        head->addWidget(plainLabel(assistant ? QStringLiteral("智能体") : QStringLiteral("员工"), QStringLiteral("font-weight:700;")), 1);
+        list->addLayout(head);
+        auto* content = plainLabel(value(message, "content"));
+        content->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        list->addWidget(content);
+    }
+    list->addStretch(1);
+    area->setWidget(inner);
+    parts.content->addWidget(area);
+    auto* close = button(QStringLiteral("关闭"), ui::ButtonKind::filled);
+    parts.actions->addWidget(close);
+    connect(close, &QPushButton::clicked, parts.dialog, &QDialog::accept);
+    ui::openDismissibleDialog(parts.dialog);
+}
+
+}  // namespace taliro::ai

@@ -1,0 +1,283 @@
+#include "features/ai/ai_management_panel.h"
+
+#include "core/ai/kestrova_ai_service.h"
+#include "ui/toast_widget.h"
+
+#include "fake_kestrova_gateway.h"
+#include "wait_for.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+
+using namespace taliro;
+using namespace taliro::ai;
+using namespace taliro::testing;
+
+namespace {
+
+JsonObject parse(const char* text)
+{
+    auto value = tryParseJson(text);
+    return value && value->is_object() ? value->get_object() : JsonObject{};
+}
+
+void savePicture(QWidget* widget, const QString& name)
+{
+    const QString folder = qEnvironmentVariable("TALIRO_TEST_TMP", QDir::tempPath());
+    QDir().mkpath(folder);
+    QVERIFY(widget->grab().save(folder + QLatin1Char('/') + name));
+}
+
+// A panel over the fake gateway, with a bootstrap of three employees, a student and one department.
+struct PanelFixture
+{
+    FakeKestrovaGateway gateway;
+    std::shared_ptr<KestrovaAiService> service;
+    std::unique_ptr<AiManagementPanel> panel;
+
+    explicit PanelFixture(const QStringList& scopes, const char* admin = "{}")
+    {
+        gateway.admin() = parse(admin);
+        JsonArray list;
+        for (const QString& scope : scopes)
+            list.push_back(jsonText(scope));
+        gateway.admin()["scopes"] = std::move(list);
+        service = std::make_shared<KestrovaAiService>(
+            std::make_shared<const JsonObject>(JsonObject{{"kestrovaIntegration", JsonObject{{"gatewayBaseUrl", fromQString(gateway.baseUrl())}}}}),
+            QStringLiteral("http://127.0.0.1:1"), QString());
+    }
+    void open()
+    {
+        const JsonObject bootstrap = parse(R"({"users":[{"id":"u1","name":"林晓","roleName":"企业负责人","positionId":"p1","positionName":"总经理"},)"
+                                           R"({"id":"u2","name":"周敏","role":"admin"},{"id":"u3","name":"学员","role":"student"}],)"
+                                           R"("departments":[{"id":"d1","name":"教学部"}]})");
+        panel = std::make_unique<AiManagementPanel>(service, std::make_shared<const JsonObject>(bootstrap));
+        panel->resize(1080, 720);
+        panel->show();
+        QTRY_VERIFY_WITH_TIMEOUT(!panel->controller()->loading(), 5000);
+    }
+    template <typename T = QWidget>
+    T* find(const QString& name) const { return panel->findChild<T*>(name); }
+    bool visible(const QString& name) const
+    {
+        QWidget* widget = find(name);
+        return widget && widget->isVisibleTo(panel.get());
+    }
+    QStringList labelTexts() const
+    {
+        QStringList out;
+        for (QLabel* label : panel->findChildren<QLabel*>())
+            if (label->isVisibleTo(panel.get()))
+                out.push_back(label->text());
+        return out;
+    }
+    QDialog* openDialog(const QString& name) const
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible() && dialog->objectName() == name)
+                return dialog;
+        return nullptr;
+    }
+};
+
+}  // namespace
+
+class AiManagementPanelTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanup()
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (qobject_cast<QDialog*>(widget))
+                widget->deleteLater();
+        QTest::qWait(10);
+    }
+
+    void headerByScopes_data()
+    {
+        QTest::addColumn<QStringList>("scopes");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::newRow("operator") << QStringList{"ai_platform_manage", "ai_credit_manage", "ai_credit_request"}
+                                  << "TaliroAI平台管理" << QStringList{"platform-agent-create", "ai-credit-top-up"};
+        QTest::newRow("enterprise administrator") << QStringList{"ai_credit_request", "ai_usage_view"} << "企业AI与算力管理"
+                                                  << QStringList{"ai-recharge-request"};
+        QTest::newRow("top-up only") << QStringList{"ai_credit_manage"} << "企业AI与算力管理" << QStringList{"ai-credit-top-up"};
+        QTest::newRow("no scope") << QStringList{} << "企业AI与算力管理" << QStringList{};
+    }
+    void headerByScopes()
+    {
+        QFETCH(QStringList, scopes);
+        QFETCH(QStringList, buttons);
+        PanelFixture f(scopes);
+        f.open();
+        QTEST(f.find<QLabel>("ai-management-title")->text(), "title");
+        QStringList shown;
+        for (const char* key : {"platform-agent-create", "ai-credit-top-up", "ai-recharge-request"})
+            if (f.visible(QString::fromLatin1(key)))
+                shown.push_back(QString::fromLatin1(key));
+        QCOMPARE(shown, buttons);
+    }
+
+    void walletUsageAndCounts()
+    {
+        JsonArray usage;
+        for (int i = 0; i < 45; ++i)
+            usage.push_back(JsonObject{{"model_id", "m"}, {"capability_type", "chat"}, {"user_id", "u1"}, {"credits_used", i}});
+        JsonArray users;
+        for (int i = 0; i < 31; ++i)
+            users.push_back(JsonObject{{"id", fromQString(QStringLiteral("u%1").arg(i))}});
+        PanelFixture f({"ai_usage_view"});
+        f.gateway.admin()["usage"] = std::move(usage);
+        f.gateway.admin()["usageSummary"] = JsonObject{{"byUser", std::move(users)}, {"byModel", "not a list"}};
+        f.open();
+        QCOMPARE(f.find<QLabel>("ai-recent-usage-title")->text(), QStringLiteral("近期用量 45 条"));
+        QCOMPARE(f.panel->findChildren<QWidget*>("ai-recent-usage-line").size(), 30);
+        // No wallet: four cards with "0".
+        QStringList cards;
+        for (QWidget* card : f.panel->findChildren<QWidget*>("ai-metric"))
+            cards.push_back(card->accessibleName());
+        QCOMPARE(cards, (QStringList{"总算力 0", "已使用 0", "剩余 0", "冻结中 0", "今日消耗 0", "本月消耗 0", "累计消耗 0"}));
+        QVERIFY(f.find("ai-usage-summary-byUser"));
+        QVERIFY(!f.find("ai-usage-summary-byModel"));
+        auto* tile = f.find("ai-usage-summary-byUser");
+        QTest::mouseClick(f.find<QAbstractButton>("ai-usage-summary-byUser-toggle"), Qt::LeftButton);
+        int lines = 0;
+        for (QLabel* label : tile->findChildren<QLabel*>())
+            lines += label->text().endsWith(QStringLiteral(" 次 · 输入 0 · 输出 0")) ? 1 : 0;
+        QCOMPARE(lines, 30);
+        savePicture(f.panel.get(), "ai-management-usage.png");
+    }
+
+    void grantsAndAssignments()
+    {
+        PanelFixture f({"ai_agent_manage"}, R"({"agents":[{"id":"a1","name":"通用助手","enterprise_enabled":"1"},{"id":"a2","name":"旧助手","enterprise_enabled":false}],)"
+                                             R"("userGrants":[{"user_id":"u2","agent_id":"a1","enabled":0}]})");
+        f.open();
+        auto* enterprise = f.find<QCheckBox>("ai-enterprise-agent-switch-a1");
+        QVERIFY(enterprise && !enterprise->isChecked() && enterprise->isEnabled());
+        QVERIFY(f.visible("ai-user-grants-u1"));
+        QVERIFY(!f.find("ai-user-grants-u3"));  // students are not employees
+        QVERIFY(f.visible("ai-subject-grants-department-d1"));
+        QVERIFY(f.visible("ai-subject-grants-position-p1"));  // positions from the employees
+        // Switches are made when a tile first opens; "1" counts as enabled there.
+        QVERIFY(!f.find("ai-user-grant-u1-a1"));
+        QTest::mouseClick(f.find<QAbstractButton>("ai-user-grants-u1-toggle"), Qt::LeftButton);
+        QTest::mouseClick(f.find<QAbstractButton>("ai-user-grants-u2-toggle"), Qt::LeftButton);
+        QVERIFY(f.find<QCheckBox>("ai-user-grant-u1-a1")->isChecked());
+        QVERIFY(!f.find<QCheckBox>("ai-user-grant-u2-a1")->isChecked());
+        QVERIFY(!f.find("ai-user-grant-u1-a2"));
+
+        // A toggle shows its new value only after the reload, and the tile is the same widget.
+        QWidget* tile = f.find("ai-user-grants-u2");
+        auto* box = f.find<QCheckBox>("ai-user-grant-u2-a1");
+        box->click();
+        QVERIFY(!box->isChecked());
+        QTRY_VERIFY(f.find<QCheckBox>("ai-user-grant-u2-a1")->isChecked());
+        QCOMPARE(f.find("ai-user-grants-u2"), tile);
+        QCOMPARE(f.find<QCheckBox>("ai-user-grant-u2-a1"), box);
+        QCOMPARE(f.gateway.requestsTo("POST", "/v1/admin/user-agent-grants").last().body,
+                 QByteArray(R"({"userId":"u2","agentId":"a1","enabled":true})"));
+        savePicture(f.panel.get(), "ai-management-grants.png");
+    }
+
+    void withoutAgentManageEverythingIsReadOnly()
+    {
+        PanelFixture f({"ai_usage_view"}, R"({"agents":[{"id":"a1","name":"通用助手","enterprise_enabled":true}]})");
+        f.open();
+        QVERIFY(!f.find<QCheckBox>("ai-enterprise-agent-switch-a1")->isEnabled());
+        QVERIFY(f.find<QCheckBox>("ai-enterprise-agent-switch-a1")->isChecked());
+        QVERIFY(!f.find("ai-enterprise-supplement-a1"));
+        QVERIFY(!f.visible("ai-user-grants-u1"));
+        QVERIFY(!f.visible("ai-subject-grants-department-d1"));
+    }
+
+    void platformAgentsAndVersions()
+    {
+        PanelFixture f({"ai_platform_manage"});
+        f.gateway.platformAgents() = JsonArray{
+            JsonObject{{"id", "pa"}, {"name", "规划师"}, {"version", 2}, {"status", "published"},
+                       {"versions", JsonArray{JsonObject{{"version", 1}}, JsonObject{{"version", "2"}}, JsonObject{{"version", 3}}}}},
+            JsonObject{{"id", "pb"}, {"name", "无状态"}}};
+        f.open();
+        QTest::mouseClick(f.find<QAbstractButton>("platform-agent-pa-toggle"), Qt::LeftButton);
+        QVERIFY(f.find("platform-agent-rollback-pa-1"));
+        QVERIFY(!f.find("platform-agent-rollback-pa-2"));
+        QVERIFY(f.find("platform-agent-rollback-pa-3"));
+        QVERIFY(!f.find("platform-agent-publish-pa"));
+        QVERIFY(f.find("platform-agent-disable-pa"));
+        QVERIFY(f.find<QAbstractButton>("platform-agent-pb-toggle")->text().contains(QStringLiteral("版本 1 · draft · ")));
+        QVERIFY(f.find("platform-agent-publish-pb"));
+        QVERIFY(f.find("platform-agent-disable-pb"));
+        f.find<QAbstractButton>("platform-agent-rollback-pa-3")->click();
+        QTRY_COMPARE(f.gateway.requestsTo("POST", "/v1/platform/agents/pa/rollback").size(), 1);
+        QCOMPARE(f.gateway.requestsTo("POST", "/v1/platform/agents/pa/rollback")[0].body, QByteArray(R"({"version":3})"));
+    }
+
+    void providerFormKeepsIdAndSendsAnEmptyKey()
+    {
+        PanelFixture f({"ai_platform_manage"});
+        f.gateway.platformProviders() = JsonArray{JsonObject{{"id", "p1"}, {"providerName", "云"}, {"baseUrl", "api.example/v1"},
+                                                             {"modelIds", JsonArray{"m1"}}, {"apiKeyMask", "sk-****1234"}, {"enabled", true},
+                                                             {"pricing", JsonObject{{"m1", 1}}}},
+                                                  JsonObject{{"id", "p2"}, {"providerName", "备用"}, {"enabled", false}}};
+        f.open();
+        QVERIFY(f.find<QAbstractButton>("platform-provider-test-p1")->isEnabled());
+        QVERIFY(!f.find<QAbstractButton>("platform-provider-test-p2")->isEnabled());
+        f.find<QAbstractButton>("platform-provider-edit-p1")->click();
+        QDialog* form = f.openDialog("platform-provider-dialog");
+        QVERIFY(form);
+        auto* id = form->findChild<QLineEdit*>("platform-provider-id");
+        QVERIFY(id->isReadOnly());
+        auto* key = form->findChild<QLineEdit*>("platform-provider-key");
+        QCOMPARE(key->echoMode(), QLineEdit::Password);
+        QVERIFY(key->text().isEmpty());
+        QCOMPARE(form->findChild<QPlainTextEdit*>("platform-provider-pricing")->toPlainText(), QStringLiteral("{\n  \"m1\": 1\n}"));
+        form->findChild<QPlainTextEdit*>("platform-provider-pricing")->setPlainText("[1]");
+        form->findChild<QAbstractButton*>("platform-provider-save")->click();
+        QVERIFY(form->isVisible());
+        QCOMPARE(form->findChild<QLabel*>("ai-form-error")->text(), QStringLiteral("计费配置必须是 JSON 对象"));
+        savePicture(form, "ai-management-provider-error.png");
+        form->findChild<QPlainTextEdit*>("platform-provider-pricing")->setPlainText("");
+        form->findChild<QAbstractButton*>("platform-provider-save")->click();
+        QTRY_COMPARE(f.gateway.requestsTo("POST", "/v1/platform/providers").size(), 1);
+        QCOMPARE(f.gateway.requestsTo("POST", "/v1/platform/providers")[0].body,
+                 QByteArray(R"({"id":"p1","providerName":"云","baseUrl":"api.example/v1","modelIds":["m1"],"apiKey":"","enabled":true,"pricing":{}})"));
+    }
+
+    void toastAndBannerShowOverTheDialog()
+    {
+        PanelFixture f({"ai_platform_manage"});
+        f.gateway.platformProviders() = JsonArray{JsonObject{{"id", "p1"}, {"providerName", "云"}, {"modelIds", JsonArray{"m1"}}, {"enabled", true}}};
+        f.open();
+        f.find<QAbstractButton>("platform-provider-test-p1")->click();
+        QTRY_COMPARE(f.panel->toast()->text(), QStringLiteral("连接成功：m1，318 ms"));
+        QVERIFY(f.panel->toast()->isVisible());
+        f.gateway.on("GET", "/v1/admin/bootstrap").reply(500, R"({"message":"<b>网关</b>维护中"})");
+        f.find<QAbstractButton>("ai-management-retry")->click();
+        QTRY_COMPARE(f.find<QLabel>("ai-management-error")->text(), QStringLiteral("<b>网关</b>维护中"));
+        QCOMPARE(f.find<QLabel>("ai-management-error")->textFormat(), Qt::PlainText);
+        QVERIFY(f.visible("ai-management-banner"));
+        QVERIFY(f.visible("platform-provider-p1"));  // the loaded data stays under the banner
+    }
+
+    void firstLoadFailureShowsTheEmptyText()
+    {
+        PanelFixture f({});
+        f.gateway.on("GET", "/v1/admin/bootstrap").reply(403, R"({"detail":"没有管理权限"})");
+        f.open();
+        QVERIFY(f.visible("ai-management-empty"));
+        QCOMPARE(f.find<QLabel>("ai-management-error")->text(), QStringLiteral("没有管理权限"));
+    }
+};
+
+QTEST_MAIN(AiManagementPanelTest)
+#include "ai_management_panel_test.moc"

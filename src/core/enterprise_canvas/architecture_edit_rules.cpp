@@ -310,9 +310,14 @@ std::vector<int> bundleOf(const Records& edges, const JsonObject& selected)
 
 std::vector<int> runsOfChannel(const Records& runs, const QString& channelId, int limit)
 {
+    // Compared as JSON text first: run lists are long and most runs belong to other channels.
+    const std::string wanted = channelId.toStdString();
     std::vector<int> out;
     for (std::size_t i = 0; i < runs.size() && static_cast<int>(out.size()) < limit; ++i) {
-        if (textOf(runs[i], "channelInstanceId") == channelId)
+        const JsonValue& value = field(runs[i], "channelInstanceId");
+        const bool match = value.is_string() ? std::string_view(value.get_string()) == wanted
+                                              : textOf(runs[i], "channelInstanceId") == channelId;
+        if (match)
             out.push_back(static_cast<int>(i));
     }
     return out;

@@ -105,11 +105,6 @@ ArchitectureInspector::ArchitectureInspector(EnterpriseCanvasController* control
     connect(controller, &EnterpriseCanvasController::selectionChanged, this, queue);
     connect(controller, &EnterpriseCanvasController::recordsReset, this, queue);
     connect(controller, &EnterpriseCanvasController::channelRunsChanged, this, queue);
-    connect(controller, &EnterpriseCanvasController::nodeChanged, this, [this, queue](int index) {
-        if (m_controller && m_controller->selectedNodeId() && !m_controller->selectedEdgeId() &&
-            m_controller->nodeIndex(*m_controller->selectedNodeId()) == index)
-            queue();
-    });
     refresh();
 }
 

@@ -119,8 +119,8 @@ EditTimes edits(int departments, int channels, int repetitions)
         });
     });
     t.edit = timed(repetitions, [&](int r) {
-        c.editRecords([&](Records&, Records& nodes, Records&) {
-            applyPositionResult(nodes[5], JsonObject{{"title", fromQString(QStringLiteral("改名%1").arg(r))}}, QStringLiteral("部门"));
+        c.editNode(5, [&](JsonObject& node) {
+            applyPositionResult(node, JsonObject{{"title", fromQString(QStringLiteral("改名%1").arg(r))}}, QStringLiteral("部门"));
         });
     });
     return t;

@@ -163,16 +163,11 @@ QCoro::Task<void> ArchitectureEditor::editNode(QString nodeId)
     m_dialogs->positionDialog(QStringLiteral("编辑岗位"), model, [self, nodeId](std::optional<JsonObject> result) {
         if (!self || !self->m_controller || !result)
             return;
-        self->m_controller->editRecords([&](Records& departments, Records& nodes, Records&) {
-            // The first position of that id, as the dialog was opened for it.
-            for (JsonObject& node : nodes) {
-                if (idOf(node) == nodeId) {
-                    applyPositionResult(
-                        node, *result, departmentNameOf(departmentById(departments, textOf(*result, "departmentId"))));
-                    break;
-                }
-            }
-        });
+        EnterpriseCanvasController* c = self->m_controller;
+        // The first position of that id, as the dialog was opened for it.
+        const QString departmentName =
+            departmentNameOf(departmentById(c->departments(), textOf(*result, "departmentId")));
+        c->editNode(c->nodeIndex(nodeId), [&](JsonObject& node) { applyPositionResult(node, *result, departmentName); });
     });
 }
 

@@ -610,6 +610,20 @@ void EnterpriseCanvasController::editRecords(const RecordsEdit& change, bool mar
     emit recordsReset();
 }
 
+void EnterpriseCanvasController::editNode(int index, const std::function<void(JsonObject& node)>& change)
+{
+    if (index < 0 || index >= static_cast<int>(m_nodes.size()))
+        return;
+    JsonObject& node = m_nodes[static_cast<std::size_t>(index)];
+    const QString id = idOf(node);
+    change(node);
+    // The index of ids stays valid unless the change gave the position another id.
+    if (idOf(node) != id)
+        m_nodeIndexValid = false;
+    markEdited();
+    emit nodeChanged(index);
+}
+
 void EnterpriseCanvasController::editChannelRuns(const std::function<void(canvas::Records& runs)>& change)
 {
     change(m_channelRuns);

@@ -180,6 +180,8 @@ public:
     // One change of the working lists, reported as recordsReset; `markDirty` marks the copy
     // unsaved.
     void editRecords(const RecordsEdit& change, bool markDirty = true);
+    // A change of one position in place, reported as nodeChanged.
+    void editNode(int index, const std::function<void(JsonObject& node)>& change);
     void editChannelRuns(const std::function<void(canvas::Records& runs)>& change);
     // Both selections at once.
     void setSelection(std::optional<QString> nodeId, std::optional<QString> edgeId);

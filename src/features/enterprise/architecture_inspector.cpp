@@ -105,6 +105,12 @@ ArchitectureInspector::ArchitectureInspector(EnterpriseCanvasController* control
     connect(controller, &EnterpriseCanvasController::selectionChanged, this, queue);
     connect(controller, &EnterpriseCanvasController::recordsReset, this, queue);
     connect(controller, &EnterpriseCanvasController::channelRunsChanged, this, queue);
+    // An edit of the shown position; not the steps of a card drag, which change no detail.
+    connect(controller, &EnterpriseCanvasController::nodeChanged, this, [this, queue](int index) {
+        const EnterpriseCanvasController* c = m_controller;
+        if (c && !c->draggingNodeId() && c->selectedNodeId() && c->nodeIndex(*c->selectedNodeId()) == index)
+            queue();
+    });
     refresh();
 }
 

@@ -4,6 +4,7 @@
 
 #include "classroom_demo.h"
 #include "subject_planning_demo.h"
+#include "architecture_editing_sim.h"
 #include "demo_architecture.h"
 #include "student_plans_demo.h"
 #include "resource_library_demo.h"
@@ -159,6 +160,7 @@ PlatformSimulator::PlatformSimulator(DemoWorkspace workspace, quint16 port, QObj
             [this](const QString& userId, const JsonObject& card) { return storeMessage(userId, true, card); }});
     addDemoArchitecture(m_document);
     addStudentPlanProfiles(m_document);
+    addArchitectureEditingDemo(m_document);
     // The listed versions: the current one is the document itself; older ones hold fewer
     // channels, as the tenant built them up.
     const JsonObject current = asMap(field(m_document, "enterpriseArchitecture"));
@@ -389,6 +391,16 @@ FakeResponse PlatformSimulator::dispatch(const RecordedRequest& request)
 
     if (auto answer = m_meetings->handle(request, userById(userId)))
         return *answer;
+    // Channel runs, identity names and member tenure of the architecture canvas.
+    std::optional<ArchitectureEditingChange> editingChange;
+    if (auto answer = architectureEditingWrite(m_document, request, &editingChange)) {
+        if (editingChange) {
+            documentChanged();
+            publishEvent(editingChange->businessType, editingChange->eventType, editingChange->businessId,
+                         editingChange->scopes);
+        }
+        return *answer;
+    }
     if (method == "PUT" && path == QLatin1String("/api/architecture"))
         return saveArchitecture(body);
     // The version id is one segment of the raw path: split first, then decode.

@@ -599,4 +599,44 @@ std::vector<ArchitectureVersionEntry> EnterpriseCanvasController::versions() con
     return m_document ? versionEntries(*m_document) : std::vector<ArchitectureVersionEntry>{};
 }
 
+// ---- hand edits -----------------------------------------------------------------------------
+
+void EnterpriseCanvasController::editRecords(const RecordsEdit& change, bool markDirty)
+{
+    change(m_departments, m_nodes, m_edges);
+    m_nodeIndexValid = false;
+    if (markDirty)
+        markEdited();
+    emit recordsReset();
+}
+
+void EnterpriseCanvasController::editNode(int index, const std::function<void(JsonObject& node)>& change)
+{
+    if (index < 0 || index >= static_cast<int>(m_nodes.size()))
+        return;
+    JsonObject& node = m_nodes[static_cast<std::size_t>(index)];
+    const QString id = idOf(node);
+    change(node);
+    // The index of ids stays valid unless the change gave the position another id.
+    if (idOf(node) != id)
+        m_nodeIndexValid = false;
+    markEdited();
+    emit nodeChanged(index);
+}
+
+void EnterpriseCanvasController::editChannelRuns(const std::function<void(canvas::Records& runs)>& change)
+{
+    change(m_channelRuns);
+    emit channelRunsChanged();
+}
+
+void EnterpriseCanvasController::setSelection(std::optional<QString> nodeId, std::optional<QString> edgeId)
+{
+    if (m_selectedNodeId == nodeId && m_selectedEdgeId == edgeId)
+        return;
+    m_selectedNodeId = std::move(nodeId);
+    m_selectedEdgeId = std::move(edgeId);
+    emit selectionChanged();
+}
+
 }  // namespace taliro

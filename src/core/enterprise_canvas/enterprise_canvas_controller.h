@@ -174,6 +174,18 @@ public:
     QCoro::Task<void> rollback(ArchitectureVersionEntry entry);
     std::vector<ArchitectureVersionEntry> versions() const;
 
+    // ---- hand edits (ArchitectureEditor) ------------------------------------------------
+    const CanvasServices& services() const { return m_services; }
+    using RecordsEdit = std::function<void(canvas::Records& departments, canvas::Records& nodes, canvas::Records& edges)>;
+    // One change of the working lists, reported as recordsReset; `markDirty` marks the copy
+    // unsaved.
+    void editRecords(const RecordsEdit& change, bool markDirty = true);
+    // A change of one position in place, reported as nodeChanged.
+    void editNode(int index, const std::function<void(JsonObject& node)>& change);
+    void editChannelRuns(const std::function<void(canvas::Records& runs)>& change);
+    // Both selections at once.
+    void setSelection(std::optional<QString> nodeId, std::optional<QString> edgeId);
+
 Q_SIGNALS:
     // The lists were replaced or changed in more than one record: the view compares its items.
     void recordsReset();
@@ -187,6 +199,7 @@ Q_SIGNALS:
     void treeModeChanged();
     // Both ends of a new connection: the connection flow takes over from here.
     void connectionRequested(const taliro::PortSelection& source, const taliro::PortSelection& target);
+    void channelRunsChanged();
 
 private:
     void loadArchitecture();

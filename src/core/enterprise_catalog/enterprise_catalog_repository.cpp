@@ -182,7 +182,18 @@ const EnterpriseCatalogSnapshot& EnterpriseCatalogRepository::snapshot() const
 std::vector<EnterpriseRoleDefinition> EnterpriseCatalogRepository::searchRoles(
     const QString& query, int limit, const std::optional<QString>& industryTag) const
 {
-    const auto& catalog = snapshot();
+    return searchCatalogRoles(snapshot(), query, limit, industryTag);
+}
+
+std::vector<EnterpriseChannelDefinition> EnterpriseCatalogRepository::searchChannels(
+    const QString& query, int limit, const EnterpriseChannelSearchFilter& filter) const
+{
+    return searchCatalogChannels(snapshot(), query, limit, filter);
+}
+
+std::vector<EnterpriseRoleDefinition> searchCatalogRoles(const EnterpriseCatalogSnapshot& catalog, const QString& query,
+                                                         int limit, const std::optional<QString>& industryTag)
+{
     const QString q = query.trimmed().toLower();
     std::vector<EnterpriseRoleDefinition> out;
     for (const auto& role : catalog.roles.values()) {
@@ -194,10 +205,10 @@ std::vector<EnterpriseRoleDefinition> EnterpriseCatalogRepository::searchRoles(
     return out;
 }
 
-std::vector<EnterpriseChannelDefinition> EnterpriseCatalogRepository::searchChannels(
-    const QString& query, int limit, const EnterpriseChannelSearchFilter& filter) const
+std::vector<EnterpriseChannelDefinition> searchCatalogChannels(const EnterpriseCatalogSnapshot& catalog,
+                                                               const QString& query, int limit,
+                                                               const EnterpriseChannelSearchFilter& filter)
 {
-    const auto& catalog = snapshot();
     const QString q = query.trimmed().toLower();
     const QString position = QStringLiteral("position");
     std::vector<EnterpriseChannelDefinition> out;

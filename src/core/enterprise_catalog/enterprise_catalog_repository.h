@@ -38,6 +38,14 @@ struct EnterpriseChannelSearchFilter
     std::optional<QString> targetPort;
 };
 
+// The searches of EnterpriseCatalogRepository over a given catalog.
+std::vector<EnterpriseRoleDefinition> searchCatalogRoles(const EnterpriseCatalogSnapshot& catalog, const QString& query,
+                                                         int limit,
+                                                         const std::optional<QString>& industryTag = std::nullopt);
+std::vector<EnterpriseChannelDefinition> searchCatalogChannels(const EnterpriseCatalogSnapshot& catalog,
+                                                               const QString& query, int limit,
+                                                               const EnterpriseChannelSearchFilter& filter = {});
+
 // The one read-only catalog of the process. load() reads the five data files once; callers that
 // ask while a load runs share it, and a failed load leaves nothing behind, so the next call reads
 // the files again.

@@ -1,7 +1,11 @@
 #include "features/enterprise/enterprise_architecture_canvas_page.h"
 
+#include "core/enterprise_canvas/architecture_editor.h"
 #include "core/enterprise_canvas/enterprise_canvas_controller.h"
 #include "features/enterprise/architecture_canvas_scene.h"
+#include "features/enterprise/architecture_editing.h"
+#include "features/enterprise/architecture_inspector.h"
+#include "features/enterprise/architecture_tool_panel.h"
 #include "features/enterprise/architecture_canvas_view.h"
 #include "features/enterprise/architecture_version_dialog.h"
 #include "ui/glyph_icons.h"
@@ -180,6 +184,11 @@ EnterpriseArchitectureCanvasPage::EnterpriseArchitectureCanvasPage(ui::ToastHost
             self->showNotice(text);
     };
     m_controller = new EnterpriseCanvasController(std::move(services), this);
+    m_editing = new ArchitectureEditing(this, m_controller, [self](const QString& text) {
+        if (self)
+            self->showNotice(text);
+    });
+    connect(m_editing->editor(), &ArchitectureEditor::focusRequested, this, &EnterpriseArchitectureCanvasPage::focusSceneRect);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -196,6 +205,8 @@ EnterpriseArchitectureCanvasPage::EnterpriseArchitectureCanvasPage(ui::ToastHost
     auto* tools = new QFrame(this);
     tools->setObjectName(QStringLiteral("architectureToolPanel"));
     tools->setFixedWidth(250);
+    (new QVBoxLayout(tools))->addWidget(m_editing->toolPanel());
+    tools->layout()->setContentsMargins(0, 0, 0, 0);
     row->addWidget(tools);
 
     m_canvasArea = new CanvasArea([this] { layoutOverlays(); }, this);
@@ -257,6 +268,8 @@ EnterpriseArchitectureCanvasPage::EnterpriseArchitectureCanvasPage(ui::ToastHost
     auto* inspector = new QFrame(this);
     inspector->setObjectName(QStringLiteral("architectureInspector"));
     inspector->setFixedWidth(320);
+    (new QVBoxLayout(inspector))->addWidget(m_editing->inspector());
+    inspector->layout()->setContentsMargins(0, 0, 0, 0);
     row->addWidget(inspector);
     column->addLayout(row, 1);
 
@@ -297,6 +310,9 @@ void EnterpriseArchitectureCanvasPage::buildTopBar(QWidget* bar)
     title->setObjectName(QStringLiteral("architectureTitle"));
     auto* subtitle = new QLabel(QStringLiteral("独立设计部门、岗位、管理关系与业务通道"), bar);
     subtitle->setObjectName(QStringLiteral("architectureSubtitle"));
+    // On a narrow window the titles give way before the buttons.
+    title->setMinimumWidth(1);
+    subtitle->setMinimumWidth(1);
     titles->addStretch();
     titles->addWidget(title);
     titles->addWidget(subtitle);
@@ -348,6 +364,7 @@ void EnterpriseArchitectureCanvasPage::buildTopBar(QWidget* bar)
     m_pendingHint->setFixedHeight(32);
     layout->addWidget(m_pendingHint, 0, Qt::AlignVCenter);
 
+    m_editing->addTopBarButtons(layout, bar);
     m_versionButton = new QPushButton(QStringLiteral("版本"), bar);
     m_versionButton->setObjectName(QStringLiteral("architecture-version-history"));
     connect(m_versionButton, &QPushButton::clicked, this, &EnterpriseArchitectureCanvasPage::showVersionHistory);
@@ -367,6 +384,7 @@ void EnterpriseArchitectureCanvasPage::setInputs(const EnterpriseArchitectureCan
 {
     m_controller->setOperations(inputs.post, inputs.put, inputs.refresh);
     m_controller->setDocument(inputs.document);
+    m_editing->documentChanged();
 }
 
 ArchitectureCanvasView* EnterpriseArchitectureCanvasPage::activeView() const

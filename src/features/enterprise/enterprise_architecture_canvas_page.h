@@ -39,6 +39,7 @@ namespace taliro::enterprise {
 class ArchitectureCanvasScene;
 class ArchitectureCanvasView;
 class ArchitectureVersionDialog;
+class ArchitectureEditing;
 
 class EnterpriseArchitectureCanvasPage : public QWidget
 {
@@ -68,6 +69,8 @@ public:
     // The question or version dialog shown now, or null.
     QDialog* openQuestion() const { return m_question; }
     ArchitectureVersionDialog* versionDialog() const { return m_versionDialog; }
+    // Departments, positions, channels, runs, identity names and tenure.
+    ArchitectureEditing* editing() const { return m_editing; }
 
     // Fits the active view to the records the fit button frames, after the next frame.
     void fitView();
@@ -94,6 +97,7 @@ private:
 
     ui::ToastHost* m_toast;
     EnterpriseCanvasController* m_controller;
+    ArchitectureEditing* m_editing = nullptr;
     QWidget* m_canvasArea = nullptr;
     ArchitectureCanvasScene* m_canvasScene = nullptr;
     ArchitectureCanvasScene* m_treeScene = nullptr;

@@ -1,0 +1,174 @@
+// Hand edits of the architecture canvas with a generated document: each edit (create a
+// position, store a channel, delete a position with 8 channels, edit a position) through the
+// controller and the scene, in a document of 2,000 positions / 5,000 channels and one ten times
+// larger; opening the position dialog's model with 5,000 users and 200 templates and with ten
+// times the users; the bundle inspector of a channel with 50,000 runs in the document.
+//
+//   QT_QPA_PLATFORM=offscreen canvas_edit_bench [repetitions]
+
+#include "bench_stats.h"
+
+#include "core/enterprise_canvas/architecture_edit_rules.h"
+#include "core/enterprise_canvas/architecture_editor.h"
+#include "core/enterprise_canvas/enterprise_canvas_controller.h"
+#include "core/enterprise_canvas/position_dialog_model.h"
+#include "features/enterprise/architecture_canvas_scene.h"
+#include "features/enterprise/architecture_inspector.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <cstdio>
+#include <functional>
+
+using namespace taliro;
+using namespace taliro::canvas;
+using namespace taliro::enterprise;
+
+namespace {
+
+// Departments of 20 positions; channels between neighbours of a department, position 0 with 8.
+JsonObject generate(int departments, int channels, int runs)
+{
+    JsonArray deps, nodes, edges, runList;
+    for (int d = 0; d < departments; ++d) {
+        const double x = 100 + (d % 10) * 1800.0, y = 100 + (d / 10) * 1000.0;
+        deps.emplace_back(JsonObject{{"id", fromQString(QStringLiteral("d%1").arg(d))}, {"name", "部门"}, {"x", x},
+                                     {"y", y}, {"width", 1700}, {"height", 900}});
+        for (int i = 0; i < 20; ++i)
+            nodes.emplace_back(JsonObject{{"id", fromQString(QStringLiteral("n%1").arg(d * 20 + i))}, {"title", "岗位"},
+                                          {"departmentId", fromQString(QStringLiteral("d%1").arg(d))},
+                                          {"x", x + 48 + (i % 5) * 330.0}, {"y", y + 72 + (i / 5) * 200.0}});
+    }
+    const int total = departments * 20;
+    for (int c = 0; c < channels; ++c) {
+        const int a = c < 8 ? 0 : (c * 7) % total;
+        const int b = c < 8 ? 1 + c : (a / 20) * 20 + (a + 1 + c % 5) % 20;
+        edges.emplace_back(JsonObject{{"id", fromQString(QStringLiteral("e%1").arg(c))},
+                                      {"sourceNodeId", fromQString(QStringLiteral("n%1").arg(a))},
+                                      {"targetNodeId", fromQString(QStringLiteral("n%1").arg(b))},
+                                      {"category", "management"}});
+    }
+    for (int r = 0; r < runs; ++r)
+        runList.emplace_back(JsonObject{{"id", fromQString(QStringLiteral("r%1").arg(r))},
+                                        {"channelInstanceId", fromQString(QStringLiteral("e%1").arg(r % channels))},
+                                        {"businessId", "B"}, {"status", "in_progress"}, {"version", 1}});
+    JsonObject architecture{{"version", 1}, {"departments", deps}, {"nodes", nodes}, {"edges", edges}};
+    return JsonObject{{"enterpriseArchitecture", architecture}, {"architectureChannelRuns", runList}};
+}
+
+double msSince(const QElapsedTimer& timer)
+{
+    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
+struct Canvas
+{
+    EnterpriseCanvasController controller{CanvasServices{}};
+    ArchitectureCanvasScene scene{&controller, ArchitectureCanvasScene::Kind::canvas};
+    explicit Canvas(JsonObject document)
+    {
+        QObject::connect(&controller, &EnterpriseCanvasController::recordsReset, &scene, &ArchitectureCanvasScene::rebuild);
+        controller.setDocument(std::make_shared<const JsonObject>(std::move(document)));
+    }
+};
+
+double timed(int repetitions, const std::function<void(int)>& step)
+{
+    std::vector<double> times;
+    for (int r = 0; r < repetitions; ++r) {
+        QElapsedTimer timer;
+        timer.start();
+        step(r);
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        times.push_back(msSince(timer));
+    }
+    return bench::median(times);
+}
+
+struct EditTimes
+{
+    double create, store, remove, edit;
+};
+
+EditTimes edits(int departments, int channels, int repetitions)
+{
+    Canvas canvas(generate(departments, channels, 0));
+    EnterpriseCanvasController& c = canvas.controller;
+    EditTimes t{};
+    t.create = timed(repetitions, [&](int r) {
+        c.editRecords([&](Records& deps, Records& nodes, Records&) {
+            JsonObject* department = &deps[std::size_t(r % deps.size())];
+            const QPointF place = newPositionPlace(false, nodes, department);
+            nodes.push_back(newPosition(QStringLiteral("new-%1").arg(r), JsonObject{{"title", "新岗位"}}, QStringLiteral("部门"), place));
+            fitDepartmentToMembers(*department, nodes, false);
+        });
+    });
+    t.store = timed(repetitions, [&](int r) {
+        c.editRecords([&](Records&, Records&, Records& edges) {
+            JsonObject edge{{"id", fromQString(QStringLiteral("ne-%1").arg(r))}, {"sourceNodeId", "n3"}, {"targetNodeId", "n4"}};
+            storeEdge(edges, std::move(edge), std::nullopt);
+        });
+    });
+    t.remove = timed(1, [&](int) {
+        c.editRecords([&](Records&, Records& nodes, Records& edges) {
+            std::erase_if(nodes, [](const JsonObject& n) { return idOf(n) == QLatin1String("n0"); });
+            std::erase_if(edges, [](const JsonObject& e) {
+                return textOf(e, "sourceNodeId") == QLatin1String("n0") || textOf(e, "targetNodeId") == QLatin1String("n0");
+            });
+        });
+    });
+    t.edit = timed(repetitions, [&](int r) {
+        c.editNode(5, [&](JsonObject& node) {
+            applyPositionResult(node, JsonObject{{"title", fromQString(QStringLiteral("改名%1").arg(r))}}, QStringLiteral("部门"));
+        });
+    });
+    return t;
+}
+
+JsonObject people(int users, int templates)
+{
+    JsonArray list, families;
+    for (int u = 0; u < users; ++u)
+        list.emplace_back(JsonObject{{"id", fromQString(QStringLiteral("u%1").arg(u))}, {"name", "员工"}, {"title", "顾问"},
+                                     {"department", "市场部"}, {"status", "active"}});
+    for (int f = 0; f < templates; ++f)
+        families.emplace_back(JsonObject{{"code", fromQString(QStringLiteral("f%1").arg(f))}, {"name", "岗位族"},
+                                         {"moduleIds", JsonArray{"crm", "chat"}}, {"dataScope", "department"}});
+    return JsonObject{{"users", list}, {"positionFamilies", families}};
+}
+
+double openDialogModel(int users, int repetitions)
+{
+    const JsonObject document = people(users, 200);
+    const JsonObject initial{{"title", "岗位"}, {"employeeIds", JsonArray{"u1", "u7"}}};
+    return timed(repetitions, [&](int) { PositionDialogModel model(document, nullptr, {}, true, initial); });
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const int repetitions = argc > 1 ? std::max(3, atoi(argv[1])) : 9;
+    const EditTimes small = edits(100, 5000, repetitions);
+    const EditTimes large = edits(1000, 50000, repetitions);
+    std::printf("edit, 2,000/5,000 vs 20,000/50,000 (ms): create %.2f / %.2f (%.2fx), store channel %.2f / %.2f (%.2fx), "
+                "delete with 8 channels %.2f / %.2f (%.2fx), edit %.2f / %.2f (%.2fx)\n",
+                small.create, large.create, large.create / small.create, small.store, large.store,
+                large.store / small.store, small.remove, large.remove, large.remove / small.remove, small.edit,
+                large.edit, large.edit / small.edit);
+    const double dialog = openDialogModel(5000, repetitions);
+    const double dialog10 = openDialogModel(50000, repetitions);
+    std::printf("position dialog model, 5,000 users / 200 templates: %.2f ms; 50,000 users: %.2f ms (%.2fx)\n", dialog,
+                dialog10, dialog10 / dialog);
+
+    Canvas runs(generate(100, 5000, 50000));
+    ArchitectureEditor editor(&runs.controller, nullptr);
+    ArchitectureInspector inspector(&runs.controller, &editor);
+    inspector.resize(320, 800);
+    runs.controller.selectEdge(QStringLiteral("e4999"));
+    const double bundle = timed(repetitions, [&](int) { inspector.refresh(); });
+    std::printf("bundle inspector with 50,000 runs in the document: %.2f ms\n", bundle);
+    return 0;
+}

@@ -182,7 +182,19 @@ const EnterpriseCatalogSnapshot& EnterpriseCatalogRepository::snapshot() const
 std::vector<EnterpriseRoleDefinition> EnterpriseCatalogRepository::searchRoles(
     const QString& query, int limit, const std::optional<QString>& industryTag) const
 {
-    const auto& catalog = snapshot();
+    return searchRoles(snapshot(), query, limit, industryTag);
+}
+
+std::vector<EnterpriseChannelDefinition> EnterpriseCatalogRepository::searchChannels(
+    const QString& query, int limit, const EnterpriseChannelSearchFilter& filter) const
+{
+    return searchChannels(snapshot(), query, limit, filter);
+}
+
+std::vector<EnterpriseRoleDefinition> EnterpriseCatalogRepository::searchRoles(
+    const EnterpriseCatalogSnapshot& catalog, const QString& query, int limit,
+    const std::optional<QString>& industryTag)
+{
     const QString q = query.trimmed().toLower();
     std::vector<EnterpriseRoleDefinition> out;
     for (const auto& role : catalog.roles.values()) {
@@ -195,9 +207,9 @@ std::vector<EnterpriseRoleDefinition> EnterpriseCatalogRepository::searchRoles(
 }
 
 std::vector<EnterpriseChannelDefinition> EnterpriseCatalogRepository::searchChannels(
-    const QString& query, int limit, const EnterpriseChannelSearchFilter& filter) const
+    const EnterpriseCatalogSnapshot& catalog, const QString& query, int limit,
+    const EnterpriseChannelSearchFilter& filter)
 {
-    const auto& catalog = snapshot();
     const QString q = query.trimmed().toLower();
     const QString position = QStringLiteral("position");
     std::vector<EnterpriseChannelDefinition> out;

@@ -67,6 +67,14 @@ public:
     std::vector<EnterpriseChannelDefinition> searchChannels(
         const QString& query, int limit, const EnterpriseChannelSearchFilter& filter = {}) const;
 
+    // The same searches over a catalog the caller holds.
+    static std::vector<EnterpriseRoleDefinition> searchRoles(const EnterpriseCatalogSnapshot& catalog,
+                                                             const QString& query, int limit,
+                                                             const std::optional<QString>& industryTag = std::nullopt);
+    static std::vector<EnterpriseChannelDefinition> searchChannels(const EnterpriseCatalogSnapshot& catalog,
+                                                                   const QString& query, int limit,
+                                                                   const EnterpriseChannelSearchFilter& filter = {});
+
     struct State;
 
 private:

@@ -258,6 +258,7 @@ EnterpriseArchitectureCanvasPage::EnterpriseArchitectureCanvasPage(ui::ToastHost
     inspector->setObjectName(QStringLiteral("architectureInspector"));
     inspector->setFixedWidth(320);
     row->addWidget(inspector);
+    buildAiArchitect(bar, row);
     column->addLayout(row, 1);
 
     m_spinner = new QTimer(this);
@@ -297,6 +298,9 @@ void EnterpriseArchitectureCanvasPage::buildTopBar(QWidget* bar)
     title->setObjectName(QStringLiteral("architectureTitle"));
     auto* subtitle = new QLabel(QStringLiteral("独立设计部门、岗位、管理关系与业务通道"), bar);
     subtitle->setObjectName(QStringLiteral("architectureSubtitle"));
+    // The titles give way first when the window is narrow, so the buttons stay whole.
+    title->setMinimumWidth(80);
+    subtitle->setMinimumWidth(80);
     titles->addStretch();
     titles->addWidget(title);
     titles->addWidget(subtitle);
@@ -367,6 +371,7 @@ void EnterpriseArchitectureCanvasPage::setInputs(const EnterpriseArchitectureCan
 {
     m_controller->setOperations(inputs.post, inputs.put, inputs.refresh);
     m_controller->setDocument(inputs.document);
+    setAiInputs(inputs);
 }
 
 ArchitectureCanvasView* EnterpriseArchitectureCanvasPage::activeView() const

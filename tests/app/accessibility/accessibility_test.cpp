@@ -226,7 +226,7 @@ void AccessibilityTest::pageTree_data()
     QTest::newRow("workbench") << "subject_planning.workbench" << "" << QStringList{"学生列表"} << "";
     QTest::newRow("delivery") << "subject_planning.delivery" << "" << QStringList{"学生列表"} << "";
     QTest::newRow("progress") << "subject_planning.progress" << "" << QStringList{"学生列表"} << "";
-    QTest::newRow("architecture canvas") << "organization" << "" << QStringList{"清空画布", "版本"} << "";
+    QTest::newRow("architecture canvas") << "organization" << "" << QStringList{"清空画布", "版本", "AI 架构师"} << "";
     QTest::newRow("classroom") << "subject_planning.classroom" << ""
                                << QStringList{"课堂会议", "作业", "课后反馈", "视频会议"} << "";
     QTest::newRow("finance") << "subject_planning.finance" << "" << QStringList{"财务核算", "订单", "订单金额"}

@@ -9,6 +9,7 @@
 
 #include "core/enterprise_canvas/architecture_ai_controller.h"
 #include "core/enterprise_canvas/enterprise_canvas_controller.h"
+#include "core/api/api_exceptions.h"
 #include "core/json/lenient.h"
 #include "demo_architect_agent.h"
 #include "fake_ai_service.h"
@@ -216,6 +217,48 @@ private Q_SLOTS:
         QCOMPARE(view->itemAt(at) == f.page.canvasScene()->ghostCard(0), true);
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
         QCOMPARE(f.page.controller()->selectedNodeId().value_or(QString()), QString("n1"));
+    }
+
+    void simulatorDraftRules()
+    {
+        taliro::testing::CanvasDemoSession session;
+        PageOperations& ops = session.ops;
+        const auto refused = [&](const QString& path, const JsonObject& body) -> QString {
+            try {
+                waitForTask(ops.post(path, body));
+            } catch (const ApiRequestException& error) {
+                return error.message();
+            }
+            return QStringLiteral("accepted");
+        };
+        const JsonObject stored = asMap(field(*session.page->controller()->document(), "enterpriseArchitecture"));
+        const qint64 version = intValue(field(stored, "version"));
+        JsonObject proposed = stored;
+        proposed["version"] = version + 1;
+        JsonObject draft{{"baseVersion", version}, {"industryPackId", "k12_tutoring"}, {"summary", "测试草案"},
+                         {"plan", JsonObject{}}, {"proposedArchitecture", proposed}};
+        const auto create = [&]() {
+            const JsonObject answer = waitForTask(ops.post(QStringLiteral("/api/architecture-plans"), draft));
+            return textValue(field(answer, "id"));
+        };
+        const QString first = create();
+        QVERIFY(!first.isEmpty());
+        JsonObject stale{{"expectedVersion", version - 1}};
+        QVERIFY(refused("/api/architecture-plans/" + first + "/confirm", stale).contains(QStringLiteral("其他人更新")));
+        QCOMPARE(refused(QStringLiteral("/api/architecture-plans/nope/confirm"), stale), QStringLiteral("草案不存在"));
+        // A discarded draft cannot be confirmed.
+        QCOMPARE(refused("/api/architecture-plans/" + first + "/discard", JsonObject{}), QStringLiteral("accepted"));
+        JsonObject current{{"expectedVersion", version}};
+        QCOMPARE(refused("/api/architecture-plans/" + first + "/confirm", current), QStringLiteral("草案已放弃，请重新生成"));
+        // A fresh one becomes the next version, with the summary in the version list.
+        const QString second = create();
+        const JsonObject answer = waitForTask(ops.post("/api/architecture-plans/" + second + "/confirm", current));
+        QCOMPARE(intValue(field(asMap(field(answer, "architecture")), "version")), version + 1);
+        const JsonObject bootstrap = waitForTask(session.api->get(QStringLiteral("/api/bootstrap")));
+        const JsonObject latest = listOfMaps(field(bootstrap, "architectureVersions")).front();
+        QCOMPARE(textValue(field(latest, "summary")), QStringLiteral("测试草案"));
+        QCOMPARE(intValue(field(latest, "version")), version + 1);
+        QCOMPARE(refused("/api/architecture-plans/" + second + "/confirm", current), QStringLiteral("草案已应用"));
     }
 
     void endToEndWithTheSimulator()

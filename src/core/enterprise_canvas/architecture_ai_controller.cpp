@@ -232,7 +232,7 @@ QCoro::Task<void> ArchitectureAiController::sendPrompt(std::optional<QString> te
                 if (nodes.empty())
                     throw TextException(QStringLiteral("草案中没有岗位"));
                 if (!m_canvas)
-                    co_return;
+                    throw TextException(QStringLiteral("画布已关闭"));
                 Records focus = joined(departments, nodes);
                 m_preview = std::move(preview);
                 m_draftPlanId = draftId;

@@ -1,6 +1,7 @@
 #include "demo_ai_gateway.h"
 
 #include "demo_ai_admin.h"
+#include "demo_architect_agent.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>
@@ -41,27 +42,6 @@ JsonObject agent(const char* id, const char* name, const char* description, cons
                       {"capabilities", std::move(list)}};
 }
 
-// Cuts a text into about `pieces` deltas. Reply texts are trimmed by the client, so a cut is
-// made only between two characters that are not white space: no delta begins or ends with one.
-QStringList deltas(const QString& text, int pieces)
-{
-    QStringList out;
-    const qsizetype step = std::max<qsizetype>(1, text.size() / pieces);
-    qsizetype from = 0;
-    qsizetype at = step;
-    while (at < text.size()) {
-        while (at < text.size() && (text[at - 1].isSpace() || text[at].isSpace()))
-            ++at;
-        if (at >= text.size())
-            break;
-        out.push_back(text.mid(from, at - from));
-        from = at;
-        at += step;
-    }
-    out.push_back(text.mid(from));
-    return out;
-}
-
 QString replyText(const QString& question)
 {
     return QStringLiteral("关于“") + question.left(40) + QStringLiteral("”，我整理了以下要点：\n\n"
@@ -93,7 +73,7 @@ std::vector<FakeKestrovaGateway::ReplyChunk> demoReply(const JsonObject& request
         chunks.push_back({200, replyEventLine(JsonObject{{"event", "tool_finished"}, {"tool", JsonObject{{"name", "knowledge_base"}}}})});
     }
     chunks.push_back({40, replyEventLine(JsonObject{{"event", "task_status"}, {"status", "正在生成回答"}})});
-    const QStringList pieces = deltas(text, 45);
+    const QStringList pieces = replyDeltas(text, 45);
     for (const QString& piece : pieces)
         chunks.push_back({24, replyEventLine(JsonObject{{"event", "content"}, {"delta", fromQString(piece)}})});
     chunks.push_back({30, replyEventLine(JsonObject{{"event", "usage"}, {"creditsUsed", 12}})});
@@ -155,6 +135,27 @@ JsonArray demoRichConversations()
 
 }  // namespace
 
+// Cuts a text into about `pieces` deltas. Reply texts are trimmed by the client, so a cut is
+// made only between two characters that are not white space: no delta begins or ends with one.
+QStringList replyDeltas(const QString& text, int pieces)
+{
+    QStringList out;
+    const qsizetype step = std::max<qsizetype>(1, text.size() / pieces);
+    qsizetype from = 0;
+    qsizetype at = step;
+    while (at < text.size()) {
+        while (at < text.size() && (text[at - 1].isSpace() || text[at].isSpace()))
+            ++at;
+        if (at >= text.size())
+            break;
+        out.push_back(text.mid(from, at - from));
+        from = at;
+        at += step;
+    }
+    out.push_back(text.mid(from));
+    return out;
+}
+
 DemoAiGateway::DemoAiGateway(QObject* parent) : FakeKestrovaGateway(0, parent)
 {
     setToken(QString());
@@ -162,6 +163,8 @@ DemoAiGateway::DemoAiGateway(QObject* parent) : FakeKestrovaGateway(0, parent)
         {"agents", JsonArray{agent("agent-general", "NuviAI 通用助手", "回答日常工作问题，起草文档与邮件。", "通用", {"问答", "写作", "总结"}),
                              agent("agent-code", "代码助手", "解释、审查和改进代码，生成脚本。", "研发", {"代码", "调试"}),
                              agent("agent-data", "数据分析师", "整理表格数据，给出图表与结论。", "分析", {"数据", "图表", "报表"}),
+                             agent("agent-architect", "企业架构师", "按企业架构词典生成可预览的部门、岗位与通道草案。", "架构规划",
+                                   {"架构规划", "岗位设计", "通道设计"}),
                              agent("agent-org", "组织架构顾问", "根据业务目标设计部门、岗位与协作渠道。", "管理", {"组织", "流程"})}},
         {"models", JsonArray{JsonObject{{"id", "nuvi-pro"}, {"name", "Nuvi Pro"}},
                              JsonObject{{"id", "nuvi-fast"}, {"name", "Nuvi Fast"}},
@@ -198,7 +201,11 @@ DemoAiGateway::DemoAiGateway(QObject* parent) : FakeKestrovaGateway(0, parent)
     JsonArray rich = demoRichConversations();
     conversations().insert(conversations().begin(), rich[0]);
     conversations().insert(conversations().begin() + 3, rich[1]);
-    setReplyMaker(demoReply);
+    setReplyMaker([](const JsonObject& request, JsonObject* answer) {
+        if (auto planned = architectReply(request, answer))
+            return *planned;
+        return demoReply(request, answer);
+    });
     seedAiAdminDemo(*this, AiAdminDemoRole::platformOperator);
 }
 

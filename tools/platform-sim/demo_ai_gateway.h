@@ -8,6 +8,9 @@
 
 namespace taliro::platformsim {
 
+// Cuts a reply text into about `pieces` content deltas, never next to white space.
+QStringList replyDeltas(const QString& text, int pieces);
+
 class DemoAiGateway : public testing::FakeKestrovaGateway
 {
     Q_OBJECT

@@ -408,6 +408,8 @@ FakeResponse PlatformSimulator::dispatch(const RecordedRequest& request)
         method == "POST" && segments.size() == 5 && segments[1] == QLatin1String("api") &&
         segments[2] == QLatin1String("architecture-versions") && segments[4] == QLatin1String("rollback"))
         return rollbackArchitecture(QUrl::fromPercentEncoding(segments[3].toUtf8()), body);
+    if (auto answer = architecturePlanRoute(method, request.path, body))
+        return *answer;
 
     static const QString kNotifications = QStringLiteral("/api/notifications/");
     if (method == "PUT" && path.startsWith(kNotifications) && path.size() > kNotifications.size())
@@ -826,6 +828,69 @@ FakeResponse PlatformSimulator::rollbackArchitecture(const QString& versionId, c
     m_document["enterpriseArchitecture"] = next;
     keepArchitectureVersion(QStringLiteral("回滚到版本 %1").arg(from));
     return FakeResponse::json(200, next);
+}
+
+// ---- AI architecture drafts --------------------------------------------------------------------
+
+std::optional<FakeResponse> PlatformSimulator::architecturePlanRoute(const QByteArray& method, const QString& rawPath,
+                                                                     const JsonObject& body)
+{
+    static const QString kPlans = QStringLiteral("/api/architecture-plans");
+    if (method != "POST" || !rawPath.startsWith(kPlans))
+        return std::nullopt;
+    if (rawPath == kPlans) {
+        if (!field(body, "proposedArchitecture").is_object())
+            return errorAnswer(400, QStringLiteral("草案缺少 proposedArchitecture"));
+        const QString id = QStringLiteral("sim-plan-%1").arg(++m_generated);
+        JsonObject draft{{"id", fromQString(id)},
+                         {"status", "draft"},
+                         {"baseVersion", field(body, "baseVersion")},
+                         {"summary", field(body, "summary")},
+                         {"plan", field(body, "plan")},
+                         {"proposedArchitecture", field(body, "proposedArchitecture")},
+                         {"createdAt", fromQString(displayNow())}};
+        m_architecturePlans.insert(id, std::move(draft));
+        return FakeResponse::json(200, JsonObject{{"id", fromQString(id)}});
+    }
+    // "/api/architecture-plans/<id>/<action>": the id is one segment of the raw path.
+    const QStringList segments = rawPath.split(u'/');
+    if (segments.size() != 5 || segments[2] != QLatin1String("architecture-plans"))
+        return std::nullopt;
+    const QString id = QUrl::fromPercentEncoding(segments[3].toUtf8());
+    const QString action = segments[4];
+    if (action != QLatin1String("confirm") && action != QLatin1String("discard"))
+        return std::nullopt;
+    const auto found = m_architecturePlans.find(id);
+    if (found == m_architecturePlans.end())
+        return errorAnswer(404, QStringLiteral("草案不存在"));
+    JsonObject& draft = found.value();
+    const QString status = textValue(field(draft, "status"));
+    if (action == QLatin1String("discard")) {
+        if (status == QLatin1String("confirmed"))
+            return errorAnswer(409, QStringLiteral("草案已应用，不能放弃"));
+        draft["status"] = "discarded";
+        return FakeResponse::json(200, JsonObject{{"id", fromQString(id)}, {"status", "discarded"}});
+    }
+    if (status == QLatin1String("discarded"))
+        return errorAnswer(409, QStringLiteral("草案已放弃，请重新生成"));
+    if (status == QLatin1String("confirmed"))
+        return errorAnswer(409, QStringLiteral("草案已应用"));
+    const JsonObject stored = asMap(field(m_document, "enterpriseArchitecture"));
+    const qint64 version = stored.contains("version") ? intValue(field(stored, "version")) : 1;
+    const JsonValue& expected = field(body, "expectedVersion");
+    if (!expected.is_number() || intValue(expected) != version)
+        return errorAnswer(409, QStringLiteral("企业架构已被其他人更新（当前版本 %1），请重新生成草案").arg(version));
+    const JsonObject proposed = asMap(field(draft, "proposedArchitecture"));
+    JsonObject next{{"version", version + 1}};
+    for (const char* key : {"departments", "nodes", "edges", "auditTrail"}) {
+        const JsonValue& list = field(proposed, key);
+        next[key] = list.is_array() ? list : JsonValue(JsonArray());
+    }
+    m_document["enterpriseArchitecture"] = next;
+    draft["status"] = "confirmed";
+    const QString summary = textValue(field(draft, "summary"));
+    keepArchitectureVersion(summary.isEmpty() ? QStringLiteral("应用 AI 架构草案") : summary);
+    return FakeResponse::json(200, JsonObject{{"architecture", next}});
 }
 
 void PlatformSimulator::onStreamOpened(FakeStream* stream)

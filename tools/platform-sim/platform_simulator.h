@@ -107,6 +107,10 @@ private:
     testing::FakeResponse saveArchitecture(const JsonObject& body);
     testing::FakeResponse rollbackArchitecture(const QString& versionId, const JsonObject& body);
     void keepArchitectureVersion(const QString& summary);
+    // AI drafts of the architecture: registered, then confirmed against the expected version or
+    // discarded. Nothing for a path that is not theirs.
+    std::optional<testing::FakeResponse> architecturePlanRoute(const QByteArray& method, const QString& rawPath,
+                                                               const JsonObject& body);
 
     void onStreamOpened(testing::FakeStream* stream);
     QString sessionIdOf(const QByteArray& cookieHeader) const;
@@ -122,6 +126,7 @@ private:
     std::deque<QString> m_sentChatFiles;  // downloads of files sent from the client, oldest first
     QHash<QString, QString> m_sessions;  // session id -> user id
     QHash<QString, JsonObject> m_architectureVersions;  // version entry id -> stored document
+    QHash<QString, JsonObject> m_architecturePlans;     // draft id -> draft with its "status"
     QHash<QString, QDateTime> m_readMarks;  // user id + " " + kind + ":" + id -> when read
     QByteArray m_bootstrapBytes;         // the document as served, until it changes
     std::vector<OpenStream> m_streams;

@@ -140,6 +140,7 @@ QCoro::Task<void> EnterpriseCanvasController::loadCatalog()
         m_industryPackId = chooseIndustryPack(packs, canvas::textOf(settings, "tenantType"), m_industryPackId);
         m_catalog = std::move(catalog);
         m_catalogError.clear();
+        emit catalogLoaded();
     } catch (...) {
         if (self)
             m_catalogError = failureText(std::current_exception());
@@ -166,6 +167,38 @@ void EnterpriseCanvasController::setPreview(Records departments, Records nodes, 
     m_ghostNodes = std::move(nodes);
     m_ghostEdges = std::move(edges);
     emit recordsReset();
+}
+
+bool EnterpriseCanvasController::beginServerWrite()
+{
+    if (m_saving)
+        return false;
+    setSaving(true);
+    return true;
+}
+
+void EnterpriseCanvasController::endServerWrite()
+{
+    setSaving(false);
+}
+
+void EnterpriseCanvasController::adoptArchitecture(EnterpriseArchitectureSnapshot snapshot)
+{
+    m_version = snapshot.version;
+    m_departments = std::move(snapshot.departments);
+    m_nodes = std::move(snapshot.nodes);
+    m_nodeIndexValid = false;
+    m_edges = std::move(snapshot.edges);
+    m_auditTrail = std::move(snapshot.auditTrail);
+    m_dirty = false;
+    ++m_revision;
+    emit recordsReset();
+    emit statusChanged();
+}
+
+void EnterpriseCanvasController::setIndustryPackId(const QString& id)
+{
+    m_industryPackId = id;
 }
 
 QSizeF EnterpriseCanvasController::worldSize() const
@@ -567,17 +600,7 @@ QCoro::Task<void> EnterpriseCanvasController::rollback(ArchitectureVersionEntry 
             else
                 reply.erase("version");
         }
-        EnterpriseArchitectureSnapshot snapshot = EnterpriseArchitectureSnapshot::fromJson(reply);
-        m_version = snapshot.version;
-        m_departments = std::move(snapshot.departments);
-        m_nodes = std::move(snapshot.nodes);
-        m_nodeIndexValid = false;
-        m_edges = std::move(snapshot.edges);
-        m_auditTrail = std::move(snapshot.auditTrail);
-        m_dirty = false;
-        ++m_revision;
-        emit recordsReset();
-        emit statusChanged();
+        adoptArchitecture(EnterpriseArchitectureSnapshot::fromJson(reply));
         const qint64 version = m_version;
         if (refresh)
             co_await refresh();

@@ -12,6 +12,7 @@
 // when it is a new pointer.
 
 #include "core/api/page_operations.h"
+#include "core/enterprise_architect/enterprise_architecture_snapshot.h"
 #include "core/enterprise_canvas/canvas_geometry.h"
 #include "core/enterprise_catalog/enterprise_catalog_models.h"
 #include "core/json/json.h"
@@ -130,6 +131,14 @@ public:
     // The preview records of an AI draft (marked "ghost"); shown, never saved.
     void setPreview(canvas::Records departments, canvas::Records nodes, canvas::Records edges);
 
+    // For the AI architect, whose draft confirmation is a write of the document like a save.
+    // Raises the saving flag and answers true, or answers false while another write runs.
+    bool beginServerWrite();
+    void endServerWrite();
+    // Replaces the working copy with a document the server stored: nothing is unsaved after it.
+    void adoptArchitecture(EnterpriseArchitectureSnapshot snapshot);
+    void setIndustryPackId(const QString& id);
+
     QSizeF worldSize() const;
     int nodeIndex(const QString& id) const;  // first record with that id, -1 for none
 
@@ -195,6 +204,8 @@ Q_SIGNALS:
     void selectionChanged();
     void pendingPortChanged();
     void statusChanged();  // dirty, saving, version
+    // The catalog finished loading (the industry pack may have changed with it).
+    void catalogLoaded();
     void transformChanged();
     void treeModeChanged();
     // Both ends of a new connection: the connection flow takes over from here.

@@ -1,6 +1,7 @@
 #include "features/enterprise/architecture_canvas_scene.h"
 
 #include "core/enterprise_canvas/enterprise_canvas_controller.h"
+#include "features/enterprise/architecture_ghost_card_item.h"
 #include "features/enterprise/architecture_scene_items.h"
 
 namespace taliro::enterprise {
@@ -48,6 +49,11 @@ PositionCardItem* ArchitectureCanvasScene::cardById(const QString& id) const
             return item;
     }
     return nullptr;
+}
+
+GhostCardItem* ArchitectureCanvasScene::ghostCard(int index) const
+{
+    return index >= 0 && index < ghostCardCount() ? m_ghostCards[static_cast<std::size_t>(index)] : nullptr;
 }
 
 TreeCardItem* ArchitectureCanvasScene::treeCard(int index) const
@@ -141,6 +147,9 @@ void ArchitectureCanvasScene::syncDepartments()
         m_fitButtons[i]->setRecord(static_cast<int>(i), records[i]);
     }
     const Records& ghosts = m_controller->ghostDepartments();
+    // A preview department counts the preview positions it holds.
+    for (const JsonObject& node : m_controller->ghostNodes())
+        members[textOf(node, "departmentId")] += 1;
     trim(m_ghostDepartments, ghosts.size());
     while (m_ghostDepartments.size() < ghosts.size()) {
         m_ghostDepartments.push_back(new DepartmentAreaItem());
@@ -236,16 +245,12 @@ void ArchitectureCanvasScene::syncCards()
     const Records& ghosts = m_controller->ghostNodes();
     trim(m_ghostCards, ghosts.size());
     while (m_ghostCards.size() < ghosts.size()) {
-        m_ghostCards.push_back(new PositionCardItem(m_controller, -1));
+        m_ghostCards.push_back(new GhostCardItem());
         addItem(m_ghostCards.back());
         ++m_itemsCreated;
     }
-    for (std::size_t i = 0; i < ghosts.size(); ++i) {
-        CardLook look;
-        look.departmentName = departmentNameOf(ghosts[i]);
-        look.ghost = true;
-        m_ghostCards[i]->setRecord(-1, ghosts[i], look);
-    }
+    for (std::size_t i = 0; i < ghosts.size(); ++i)
+        m_ghostCards[i]->setRecord(ghosts[i]);
 }
 
 void ArchitectureCanvasScene::onNodeChanged(int index)

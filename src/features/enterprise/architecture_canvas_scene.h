@@ -24,6 +24,7 @@ class BundleBadgeItem;
 class ChannelLayerItem;
 class DepartmentAreaItem;
 class DepartmentControlItem;
+class GhostCardItem;
 class PositionCardItem;
 class TreeCardItem;
 
@@ -51,6 +52,8 @@ public:
     DepartmentControlItem* fitButton(int index) const;
     DepartmentControlItem* resizeHandle(int index) const;
     ChannelLayerItem* channels() const { return m_channels; }
+    int ghostCardCount() const { return static_cast<int>(m_ghostCards.size()); }
+    GhostCardItem* ghostCard(int index) const;
     // Items made since the scene was created (a refresh that changes nothing makes none).
     int itemsCreated() const { return m_itemsCreated; }
 
@@ -77,7 +80,7 @@ private:
     std::vector<DepartmentControlItem*> m_resizeHandles;
     std::vector<DepartmentAreaItem*> m_ghostDepartments;
     std::vector<PositionCardItem*> m_cards;
-    std::vector<PositionCardItem*> m_ghostCards;
+    std::vector<GhostCardItem*> m_ghostCards;
     std::vector<TreeCardItem*> m_treeCards;
     QHash<QString, BundleBadgeItem*> m_badges;
     QHash<QString, QStringList> m_badgesOfNode;

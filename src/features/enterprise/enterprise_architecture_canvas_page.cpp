@@ -22,6 +22,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace taliro::enterprise {
@@ -193,11 +195,22 @@ EnterpriseArchitectureCanvasPage::EnterpriseArchitectureCanvasPage(ui::ToastHost
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* bar = new QFrame(this);
+    // The top bar scrolls sideways when the window is narrower than its buttons, so the page
+    // never asks the window for more width than the canvas columns need.
+    auto* barScroll = new QScrollArea(this);
+    barScroll->setObjectName(QStringLiteral("architectureTopBarScroll"));
+    barScroll->setFrameShape(QFrame::NoFrame);
+    barScroll->setWidgetResizable(true);
+    barScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    barScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    auto* bar = new QFrame(barScroll);
     bar->setObjectName(QStringLiteral("architectureTopBar"));
-    bar->setFixedHeight(72);
+    bar->setMinimumHeight(72);  // it fills the scroll area: 72 over a scroll bar, taller without
     buildTopBar(bar);
-    column->addWidget(bar);
+    bar->setMinimumWidth(bar->minimumSizeHint().width());
+    barScroll->setWidget(bar);
+    barScroll->setFixedHeight(72 + barScroll->horizontalScrollBar()->sizeHint().height());
+    column->addWidget(barScroll);
 
     auto* row = new QHBoxLayout();
     row->setContentsMargins(0, 0, 0, 0);
@@ -271,6 +284,7 @@ EnterpriseArchitectureCanvasPage::EnterpriseArchitectureCanvasPage(ui::ToastHost
     (new QVBoxLayout(inspector))->addWidget(m_editing->inspector());
     inspector->layout()->setContentsMargins(0, 0, 0, 0);
     row->addWidget(inspector);
+    buildAiArchitect(bar, row);
     column->addLayout(row, 1);
 
     m_spinner = new QTimer(this);
@@ -385,6 +399,7 @@ void EnterpriseArchitectureCanvasPage::setInputs(const EnterpriseArchitectureCan
     m_controller->setOperations(inputs.post, inputs.put, inputs.refresh);
     m_controller->setDocument(inputs.document);
     m_editing->documentChanged();
+    setAiInputs(inputs);
 }
 
 ArchitectureCanvasView* EnterpriseArchitectureCanvasPage::activeView() const

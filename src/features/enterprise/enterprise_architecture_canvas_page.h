@@ -17,15 +17,21 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+#include <memory>
+
 class QAbstractButton;
 
 class QFrame;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QTimer;
 class QToolButton;
 
 namespace taliro {
+class AiService;
+class ArchitectureAiController;
 class EnterpriseCanvasController;
 struct CanvasQuestion;
 }
@@ -36,6 +42,7 @@ class ToastHost;
 
 namespace taliro::enterprise {
 
+class ArchitectureAiPanel;
 class ArchitectureCanvasScene;
 class ArchitectureCanvasView;
 class ArchitectureVersionDialog;
@@ -76,6 +83,17 @@ public:
     void fitView();
     void showVersionHistory();
 
+    // The AI architect: the top bar's toggle, the panel in the right column and its controller.
+    // Each generation gets an agent client of its own from the factory (by default a
+    // KestrovaAiService over the inputs' document, base URL and cookie).
+    using AgentClientMaker = std::function<std::shared_ptr<AiService>(const EnterpriseArchitectureCanvasInputs&)>;
+    void setAgentClientMaker(AgentClientMaker maker) { m_agentClientMaker = std::move(maker); }
+    ArchitectureAiController* aiController() const { return m_ai; }
+    ArchitectureAiPanel* aiPanel() const { return m_aiPanel; }
+    QPushButton* aiButton() const { return m_aiButton; }
+    bool isAiOpen() const { return m_aiOpen; }
+    void setAiOpen(bool open);
+
 Q_SIGNALS:
     void questionOpened(QDialog* dialog);
 
@@ -94,6 +112,8 @@ private:
     void onTransformChanged();
     void updateCounter();
     void updateSpinner();
+    void buildAiArchitect(QWidget* bar, QHBoxLayout* row);
+    void setAiInputs(const EnterpriseArchitectureCanvasInputs& inputs);
 
     ui::ToastHost* m_toast;
     EnterpriseCanvasController* m_controller;
@@ -120,6 +140,13 @@ private:
     int m_spinnerAngle = 0;
     QPointer<QDialog> m_question;
     QPointer<ArchitectureVersionDialog> m_versionDialog;
+
+    ArchitectureAiController* m_ai = nullptr;
+    ArchitectureAiPanel* m_aiPanel = nullptr;
+    QPushButton* m_aiButton = nullptr;
+    bool m_aiOpen = false;
+    AgentClientMaker m_agentClientMaker;
+    EnterpriseArchitectureCanvasInputs m_aiInputs;
 };
 
 }  // namespace taliro::enterprise

@@ -228,7 +228,9 @@ void AccessibilityTest::pageTree_data()
     QTest::newRow("delivery") << "subject_planning.delivery" << "" << QStringList{"学生列表"} << "";
     QTest::newRow("progress") << "subject_planning.progress" << "" << QStringList{"学生列表"} << "";
     QTest::newRow("architecture canvas") << "organization" << ""
-                                         << QStringList{"清空画布", "版本", "人员任职", "创建总部", "创建部门", "创建岗位"} << "";
+                                         << QStringList{"清空画布", "版本", "人员任职", "创建总部", "创建部门", "创建岗位",
+                                                        "AI 架构师"}
+                                         << "";
     QTest::newRow("classroom") << "subject_planning.classroom" << ""
                                << QStringList{"课堂会议", "作业", "课后反馈", "视频会议"} << "";
     QTest::newRow("finance") << "subject_planning.finance" << "" << QStringList{"财务核算", "订单", "订单金额"}

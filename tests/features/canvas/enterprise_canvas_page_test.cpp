@@ -8,6 +8,7 @@
 #include "core/json/lenient.h"
 #include "features/enterprise/architecture_canvas_scene.h"
 #include "features/enterprise/architecture_canvas_view.h"
+#include "features/enterprise/architecture_ghost_card_item.h"
 #include "features/enterprise/architecture_scene_items.h"
 #include "features/enterprise/architecture_version_dialog.h"
 
@@ -302,14 +303,19 @@ void EnterpriseCanvasPageTest::previewLayer()
     QVERIFY(!f.page.findChild<QFrame*>("architectureEmptyHint")->isVisible());
     QCOMPARE(f.page.counter()->text(), QString("0 个岗位 · 0 条通道"));
     QCOMPARE(f.page.canvasScene()->cardCount(), 0);
-    QList<PositionCardItem*> ghosts;
+    QList<GhostCardItem*> ghosts;
     for (QGraphicsItem* item : f.page.canvasScene()->items()) {
-        if (auto* card = dynamic_cast<PositionCardItem*>(item))
+        if (auto* card = dynamic_cast<GhostCardItem*>(item))
             ghosts.push_back(card);
     }
     QCOMPARE(ghosts.size(), 1);
+    QCOMPARE(ghosts[0], f.page.canvasScene()->ghostCard(0));
     QCOMPARE(ghosts[0]->zValue(), layer::kGhostCards);
     QCOMPARE(ghosts[0]->acceptedMouseButtons(), Qt::NoButton);
+    QCOMPARE(ghosts[0]->opacity(), GhostCardItem::kOpacity);
+    QCOMPARE(ghosts[0]->pos(), QPointF(100, 100));
+    QCOMPARE(ghosts[0]->title(), QString("AI 建议岗位"));
+    QCOMPARE(ghosts[0]->subtitle(), QString("总部 · B1"));
     // The preview is never saved.
     QVERIFY(!f.page.controller()->isDirty());
 }

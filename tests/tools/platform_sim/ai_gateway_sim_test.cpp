@@ -56,7 +56,7 @@ private Q_SLOTS:
         QCOMPARE(service->gatewayBaseUrl(), m_sim->aiGateway().baseUrl());
         QVERIFY(service->gatewayBaseUrl() != m_sim->baseUrl());
         QVERIFY(service->expiresAt().has_value());
-        QCOMPARE(snapshot.agents.size(), size_t(4));
+        QCOMPARE(snapshot.agents.size(), size_t(5));
         QCOMPARE(snapshot.models.size(), size_t(3));
         QCOMPARE(snapshot.tools.size(), 8);
         QVERIFY(snapshot.scopes.contains(QStringLiteral("tools")));

@@ -1,0 +1,226 @@
+#include "core/enterprise_canvas/architecture_ai_rules.h"
+
+#include "core/api/path_segment.h"
+#include "core/enterprise_catalog/enterprise_catalog_repository.h"
+#include "core/json/json.h"
+
+#include <exception>
+
+namespace taliro::architect {
+
+namespace {
+
+constexpr int kPromptRoleLimit = 100;
+constexpr int kPromptChannelLimit = 140;
+
+JsonArray textArray(const QStringList& texts)
+{
+    JsonArray out;
+    out.reserve(static_cast<std::size_t>(texts.size()));
+    for (const QString& text : texts)
+        out.emplace_back(fromQString(text));
+    return out;
+}
+
+// A JSON list of records written one by one, so the working copy is not copied first.
+void appendRecords(std::string& out, const canvas::Records& records)
+{
+    out += '[';
+    bool first = true;
+    for (const JsonObject& record : records) {
+        if (!first)
+            out += ',';
+        first = false;
+        out += toJsonText(record);
+    }
+    out += ']';
+}
+
+bool containsArchitecture(const QString& text)
+{
+    return text.contains(QStringLiteral("架构"));
+}
+
+}  // namespace
+
+QString modeText(const QString& mode)
+{
+    return mode == kCollaboratorMode ? QStringLiteral("collab") : mode;
+}
+
+std::vector<EnterpriseRoleDefinition> promptRoles(const EnterpriseCatalogSnapshot& catalog, const QString& packId)
+{
+    auto roles = searchCatalogRoles(catalog, QString(), kPromptRoleLimit, packId);
+    if (roles.empty())
+        roles = searchCatalogRoles(catalog, QString(), kPromptRoleLimit);
+    return roles;
+}
+
+std::vector<EnterpriseChannelDefinition> promptChannels(const EnterpriseCatalogSnapshot& catalog,
+                                                        const QString& packId)
+{
+    EnterpriseChannelSearchFilter tagged;
+    tagged.industryTag = packId;
+    auto channels = searchCatalogChannels(catalog, QString(), kPromptChannelLimit, tagged);
+    if (channels.empty())
+        channels = searchCatalogChannels(catalog, QString(), kPromptChannelLimit);
+    return channels;
+}
+
+QString architecturePrompt(const QString& request, const QString& mode, const QString& packId,
+                           const canvas::Records& departments, const canvas::Records& nodes,
+                           const canvas::Records& edges, const EnterpriseCatalogSnapshot& catalog)
+{
+    const EnterpriseIndustryPack* pack = catalog.industryPacks.find(packId);
+
+    std::string canvasJson = "{\"departments\":";
+    appendRecords(canvasJson, departments);
+    canvasJson += ",\"nodes\":";
+    appendRecords(canvasJson, nodes);
+    canvasJson += ",\"edges\":";
+    appendRecords(canvasJson, edges);
+    canvasJson += '}';
+
+    JsonArray roles;
+    for (const EnterpriseRoleDefinition& role : promptRoles(catalog, packId)) {
+        JsonObject item;
+        item.reserve(5);
+        item["id"] = fromQString(role.id);
+        item["name"] = fromQString(role.name);
+        item["family"] = fromQString(role.family_name);
+        item["default_department"] = fromQString(role.default_department);
+        item["default_level"] = fromQString(role.default_level);
+        roles.emplace_back(std::move(item));
+    }
+    JsonArray channels;
+    for (const EnterpriseChannelDefinition& channel : promptChannels(catalog, packId)) {
+        JsonObject item;
+        item.reserve(5);
+        item["id"] = fromQString(channel.id);
+        item["name"] = fromQString(channel.display_name);
+        item["category_id"] = fromQString(channel.category_id);
+        item["source_ports"] = textArray(channel.recommended_source_ports);
+        item["target_ports"] = textArray(channel.recommended_target_ports);
+        channels.emplace_back(std::move(item));
+    }
+
+    QString out;
+    out.reserve(static_cast<qsizetype>(canvasJson.size()) + 8192);
+    const auto line = [&out](const QString& text) {
+        out += text;
+        out += u'\n';
+    };
+    line(QStringLiteral("你是企业架构规划器，不是执行器。工作模式：") + modeText(mode) + QStringLiteral("。"));
+    line(QStringLiteral("用户要求：") + request);
+    line(QStringLiteral("行业能力模板：") + (pack ? pack->name : packId) + QStringLiteral("（") + packId +
+         QStringLiteral("）"));
+    line(QStringLiteral("当前画布：") + QString::fromStdString(canvasJson));
+    line(QStringLiteral("词典版本：") + catalog.manifest.catalog_version);
+    line(QStringLiteral("允许动作：entity.create、relation.create"));
+    line(QStringLiteral("可用岗位词典：") + QString::fromStdString(toJsonText(roles)));
+    line(QStringLiteral("可用岗位间通道：") + QString::fromStdString(toJsonText(channels)));
+    line(QStringLiteral("只返回符合 enterprise_architecture_plan.schema.json 的合法 JSON，不要 Markdown，不要解释。"));
+    line(QStringLiteral("根字段必须是 protocol_version、plan_id、catalog_version、mode、summary、assumptions、"
+                        "unresolved_questions、operations、expected_outcomes、risk_summary。"));
+    line(QStringLiteral("每个 operation 必须有 operation_id、action_id、parameters、rationale、confidence、depends_on、"
+                        "requires_confirmation。"));
+    line(QStringLiteral("entity.create 创建岗位时 entity_type_id=position 且必须使用上面存在的 role_catalog_id；"
+                        "创建部门时 entity_type_id=department。"));
+    line(QStringLiteral("relation.create 必须使用上面存在的 channel_catalog_id 和其支持的端口。"));
+    line(QStringLiteral("不得编造任何ID；没有合适词条就写入 unresolved_questions，不得输出未登记动作。"));
+    line(QStringLiteral("总部/A1 放在最上方；部门和岗位不要重叠；除非用户明确要求替换，否则只补充当前架构。"));
+    return out;
+}
+
+std::optional<EnterpriseArchitecturePlan> parseArchitecturePlan(const QString& reply)
+{
+    static const QString kFence = QStringLiteral("```");
+    QString t = reply.trimmed();
+    if (t.startsWith(kFence)) {
+        t.remove(0, kFence.size());
+        if (t.startsWith(QLatin1String("json"), Qt::CaseInsensitive))
+            t.remove(0, 4);
+        qsizetype blank = 0;
+        while (blank < t.size() && t[blank].isSpace())
+            ++blank;
+        t.remove(0, blank);
+    }
+    if (t.endsWith(kFence)) {
+        t.chop(kFence.size());
+        while (!t.isEmpty() && t.back().isSpace())
+            t.chop(1);
+    }
+    const qsizetype a = t.indexOf(u'{');
+    const qsizetype b = t.lastIndexOf(u'}');
+    if (a < 0 || b < 0 || a >= b)
+        return std::nullopt;
+    const QByteArray bytes = t.mid(a, b - a + 1).toUtf8();
+    const std::optional<JsonValue> decoded = tryParseJson(std::string_view(bytes.constData(), bytes.size()));
+    if (!decoded)
+        return std::nullopt;
+    static const JsonObject kEmpty;
+    const JsonObject& map = decoded->is_object() ? decoded->get_object() : kEmpty;
+    try {
+        return EnterpriseArchitecturePlan::fromJson(map);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<AiAgent> chooseArchitectureAgent(const std::vector<AiAgent>& agents)
+{
+    if (agents.empty())
+        return std::nullopt;
+    for (const AiAgent& agent : agents) {
+        if (containsArchitecture(agent.name) || containsArchitecture(agent.category))
+            return agent;
+        for (const QString& capability : agent.capabilities) {
+            if (containsArchitecture(capability))
+                return agent;
+        }
+    }
+    return agents.front();
+}
+
+QString validationLogText(const std::vector<EnterprisePlanValidationIssue>& issues)
+{
+    QStringList lines{QStringLiteral("AI 计划被安全校验器阻止：")};
+    for (const EnterprisePlanValidationIssue& issue : issues)
+        lines.push_back(QStringLiteral("• ") + issue.code + QStringLiteral("：") + issue.message);
+    return lines.join(u'\n');
+}
+
+JsonObject draftBody(qint64 version, const QString& packId, const EnterpriseArchitecturePlan& plan,
+                     const EnterpriseArchitectureExecutionPreview& preview)
+{
+    JsonObject body;
+    body.reserve(5);
+    body["baseVersion"] = version;
+    body["industryPackId"] = fromQString(packId);
+    body["summary"] = fromQString(plan.summary);
+    body["plan"] = plan.toJson();
+    body["proposedArchitecture"] = preview.snapshot.toJson();
+    return body;
+}
+
+std::optional<QString> draftPath(const QString& draftId, const QString& action)
+{
+    const auto segment = encodePathSegment(draftId);
+    if (!segment)
+        return std::nullopt;
+    return QStringLiteral("/api/architecture-plans/") + *segment + u'/' + action;
+}
+
+canvas::Records ghostCopies(const JsonObjectList& records)
+{
+    canvas::Records out;
+    out.reserve(records.size());
+    for (const JsonObject& record : records) {
+        JsonObject copy = record;
+        copy["ghost"] = true;
+        out.push_back(std::move(copy));
+    }
+    return out;
+}
+
+}  // namespace taliro::architect

@@ -1,0 +1,91 @@
+// The canvas page's AI architect: the top bar's toggle, the panel that takes the inspector's
+// place in the right column, the agent client of each generation and the fitting of previews.
+
+#include "features/enterprise/enterprise_architecture_canvas_page.h"
+
+#include "core/ai/kestrova_ai_service.h"
+#include "core/enterprise_canvas/architecture_ai_controller.h"
+#include "core/enterprise_canvas/enterprise_canvas_controller.h"
+#include "features/enterprise/architecture_ai_panel.h"
+#include "ui/toast.h"
+
+#include <QHBoxLayout>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStyle>
+
+namespace taliro::enterprise {
+
+namespace {
+
+const char* kAiButtonStyle = R"(
+QPushButton#architecture-ai-button[aiOpen="true"] { color: #071321; background: #52DDFF; border: 1px solid #9BEAFF; }
+QPushButton#architecture-ai-button[aiOpen="true"]:hover { background: #7BE6FF; }
+)";
+
+}  // namespace
+
+void EnterpriseArchitectureCanvasPage::buildAiArchitect(QWidget* bar, QHBoxLayout* row)
+{
+    m_ai = new ArchitectureAiController(m_controller, this);
+    QPointer<EnterpriseArchitectureCanvasPage> self(this);
+    m_ai->setNotifier([self](const QString& text) {
+        if (self)
+            self->showNotice(text);
+    });
+    connect(m_ai, &ArchitectureAiController::focusRequested, this, [this](const canvas::Records& records) {
+        if (const auto bounds = canvas::recordsBounds(records))
+            focusSceneRect(*bounds);
+    });
+
+    m_aiButton = new QPushButton(QStringLiteral("AI 架构师"), bar);
+    m_aiButton->setObjectName(QStringLiteral("architecture-ai-button"));
+    m_aiButton->setProperty("aiOpen", false);
+    m_aiButton->setStyleSheet(QString::fromLatin1(kAiButtonStyle));
+    connect(m_aiButton, &QPushButton::clicked, this, [this] { setAiOpen(!m_aiOpen); });
+    if (auto* layout = qobject_cast<QHBoxLayout*>(bar->layout())) {
+        const int at = layout->indexOf(m_versionButton);
+        layout->insertWidget(at < 0 ? layout->count() : at, m_aiButton);
+    }
+
+    m_aiPanel = new ArchitectureAiPanel(m_ai, m_controller, this);
+    m_aiPanel->hide();
+    connect(m_aiPanel, &ArchitectureAiPanel::closeRequested, this, [this] { setAiOpen(false); });
+    row->addWidget(m_aiPanel);
+}
+
+void EnterpriseArchitectureCanvasPage::setAiOpen(bool open)
+{
+    if (open == m_aiOpen)
+        return;
+    m_aiOpen = open;
+    m_aiButton->setText(open ? QStringLiteral("关闭 AI") : QStringLiteral("AI 架构师"));
+    m_aiButton->setProperty("aiOpen", open);
+    m_aiButton->style()->unpolish(m_aiButton);
+    m_aiButton->style()->polish(m_aiButton);
+    // The panel takes the inspector's place while it is open.
+    if (QWidget* inspector = findChild<QWidget*>(QStringLiteral("architectureInspector")))
+        inspector->setVisible(!open);
+    m_aiPanel->setVisible(open);
+    if (open)
+        m_aiPanel->promptField()->setFocus(Qt::OtherFocusReason);
+    else
+        m_aiButton->setFocus(Qt::OtherFocusReason);
+}
+
+void EnterpriseArchitectureCanvasPage::setAiInputs(const EnterpriseArchitectureCanvasInputs& inputs)
+{
+    m_aiInputs = inputs;
+    QPointer<EnterpriseArchitectureCanvasPage> self(this);
+    // A new client for every generation, made from the inputs current at its start.
+    m_ai->setOperations(inputs.post, inputs.refresh, [self]() -> std::shared_ptr<AiService> {
+        if (!self)
+            return nullptr;
+        if (self->m_agentClientMaker)
+            return self->m_agentClientMaker(self->m_aiInputs);
+        const EnterpriseArchitectureCanvasInputs& current = self->m_aiInputs;
+        return std::make_shared<KestrovaAiService>(current.document, current.baseUrl, current.cookie);
+    });
+}
+
+}  // namespace taliro::enterprise

@@ -150,8 +150,7 @@ QWidget* ModulePageSwitch::create(const QString& id)
         return new training::TrainingWorkspacePage(m_toast);
     if (id == QLatin1String("subject_planning.students") || id == QLatin1String("subject_planning.goal_decomposition"))
         return new plans::PlansPage(m_toast);
-    // The chat, AI and student-plans workspaces describe what they offer until
-    // they are built.
+    // A module this client has no page for describes what it offers.
     return new CapabilityWorkspacePage();
 }
 

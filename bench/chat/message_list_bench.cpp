@@ -193,7 +193,8 @@ double mergeOlderPage(Conversation& c, int rounds)
         if (!inserted.wait(10000))
             std::fprintf(stderr, "older page did not arrive\n");
         best = std::min(best, timer.nsecsElapsed() / 1e6);
-        QTest::qWaitFor([&] { return !c.chat.isLoadingMessages(); }, 10000);
+        if (!QTest::qWaitFor([&] { return !c.chat.isLoadingMessages(); }, 10000))
+            std::fprintf(stderr, "the older page's load did not end\n");
     }
     return best;
 }

@@ -143,7 +143,7 @@ void ChatMeetingFlow::leaveMeeting()
 {
     if (!m_active || m_running > 0)
         return;
-    runLeave(*m_active);
+    runClose(*m_active, QStringLiteral("left"), QStringLiteral("已离开 TRTC 房间 "));
 }
 
 void ChatMeetingFlow::endMeeting()
@@ -159,7 +159,7 @@ void ChatMeetingFlow::endMeeting()
     const auto answer = [self](bool end) {
         if (!self || !end || !self->m_active || self->m_running > 0)
             return;
-        self->runEnd(*self->m_active);
+        self->runClose(*self->m_active, QStringLiteral("ended"), QStringLiteral("已结束 TRTC 房间 "));
     };
     if (m_confirmEnd)
         m_confirmEnd(answer);
@@ -232,35 +232,17 @@ QCoro::Task<void> ChatMeetingFlow::runJoin(QString kind, QString id, QString ent
     endFlow(self);
 }
 
-QCoro::Task<void> ChatMeetingFlow::runLeave(JsonObject meeting)
+// Leaving and ending differ only in the session status sent and the line shown afterwards.
+QCoro::Task<void> ChatMeetingFlow::runClose(JsonObject meeting, QString status, QString donePrefix)
 {
     QPointer<ChatMeetingFlow> self(this);
     beginFlow();
     try {
         const QPointer<ApiClient> api = requireApi(m_chat);
-        co_await markMeetingStatus(api, meeting, QStringLiteral("left"));
+        co_await markMeetingStatus(api, meeting, status);
         if (!self)
             co_return;
-        m_chat->setStatusText(QStringLiteral("已离开 TRTC 房间 ") + roomText(meeting));
-        setActive(std::nullopt);
-        co_await m_chat->reload(false);
-    } catch (...) {
-        if (self)
-            fail(readableApiError(std::current_exception()));
-    }
-    endFlow(self);
-}
-
-QCoro::Task<void> ChatMeetingFlow::runEnd(JsonObject meeting)
-{
-    QPointer<ChatMeetingFlow> self(this);
-    beginFlow();
-    try {
-        const QPointer<ApiClient> api = requireApi(m_chat);
-        co_await markMeetingStatus(api, meeting, QStringLiteral("ended"));
-        if (!self)
-            co_return;
-        m_chat->setStatusText(QStringLiteral("已结束 TRTC 房间 ") + roomText(meeting));
+        m_chat->setStatusText(donePrefix + roomText(meeting));
         setActive(std::nullopt);
         co_await m_chat->reload(false);
     } catch (...) {

@@ -81,8 +81,9 @@ private:
 
     QCoro::Task<void> runStart(QString kind, QString id);
     QCoro::Task<void> runJoin(QString kind, QString id, QString entryId, QString roomId);
-    QCoro::Task<void> runLeave(JsonObject meeting);
-    QCoro::Task<void> runEnd(JsonObject meeting);
+    // Marks the session `status` ("left" or "ended"), shows `donePrefix` + the room, forgets the
+    // meeting and reloads.
+    QCoro::Task<void> runClose(JsonObject meeting, QString status, QString donePrefix);
     // Throws when the reply has no entry id or the request fails.
     QCoro::Task<void> publishMeetingCard(QPointer<ApiClient> api, QString kind, QString id, JsonObject token,
                                          QString readiness);

@@ -216,6 +216,18 @@ DialogParts makeDialog(QWidget* parent, const QString& title, int width, const Q
     return parts;
 }
 
+// "取消" (rejects the dialog) and the filled confirming button along the dialog's foot; the
+// confirming button is returned for its own action.
+QPushButton* addCancelAndConfirm(const DialogParts& parts, const QString& confirmText, const QString& key)
+{
+    auto* cancel = textButton(QStringLiteral("取消"));
+    auto* confirm = button(confirmText, ui::ButtonKind::filled, key);
+    parts.actions->addWidget(cancel);
+    parts.actions->addWidget(confirm);
+    QObject::connect(cancel, &QPushButton::clicked, parts.dialog, &QDialog::reject);
+    return confirm;
+}
+
 // A scrolling content area of a fixed-size form.
 QVBoxLayout* scrollingForm(DialogParts& parts, int height)
 {
@@ -851,12 +863,8 @@ void AiManagementPanel::openTopUp()
     DialogParts parts = makeDialog(this, QStringLiteral("增加企业AI算力"), 400, QStringLiteral("ai-credit-dialog"));
     QLineEdit* amount = lineField(parts.content, QStringLiteral("增加额度"), QStringLiteral("ai-credit-input"));
     amount->setInputMethodHints(Qt::ImhDigitsOnly);
-    auto* cancel = textButton(QStringLiteral("取消"));
-    auto* confirm = button(QStringLiteral("确认"), ui::ButtonKind::filled, QStringLiteral("ai-credit-submit"));
-    parts.actions->addWidget(cancel);
-    parts.actions->addWidget(confirm);
+    QPushButton* confirm = addCancelAndConfirm(parts, QStringLiteral("确认"), QStringLiteral("ai-credit-submit"));
     QDialog* dialog = parts.dialog;
-    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QPointer<AiManagementController> controller(m_controller);
     connect(confirm, &QPushButton::clicked, dialog, [dialog, amount, controller] {
         const QString text = amount->text();
@@ -876,12 +884,8 @@ void AiManagementPanel::openRechargeRequest()
     amount->setInputMethodHints(Qt::ImhDigitsOnly);
     QPlainTextEdit* note = textField(parts.content, QStringLiteral("申请说明"), QStringLiteral("ai-recharge-note"), {}, 3, 5);
     limitWithCounter(parts.content, note, 300);
-    auto* cancel = textButton(QStringLiteral("取消"));
-    auto* submit = button(QStringLiteral("提交申请"), ui::ButtonKind::filled, QStringLiteral("ai-recharge-submit"));
-    parts.actions->addWidget(cancel);
-    parts.actions->addWidget(submit);
+    QPushButton* submit = addCancelAndConfirm(parts, QStringLiteral("提交申请"), QStringLiteral("ai-recharge-submit"));
     QDialog* dialog = parts.dialog;
-    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QPointer<AiManagementController> controller(m_controller);
     connect(submit, &QPushButton::clicked, dialog, [dialog, amount, note, controller] {
         const QString amountText = amount->text();
@@ -903,12 +907,8 @@ void AiManagementPanel::openSupplement(const JsonObject& agent)
                                      value(agent, "supplement_prompt"), 8, 16);
     text->setPlaceholderText(QStringLiteral("填写本企业术语、输出格式和业务要求。平台核心安全规则不可覆盖。"));
     limitWithCounter(parts.content, text, 8000);
-    auto* cancel = textButton(QStringLiteral("取消"));
-    auto* save = button(QStringLiteral("保存"), ui::ButtonKind::filled, QStringLiteral("ai-enterprise-supplement-save-") + id);
-    parts.actions->addWidget(cancel);
-    parts.actions->addWidget(save);
+    QPushButton* save = addCancelAndConfirm(parts, QStringLiteral("保存"), QStringLiteral("ai-enterprise-supplement-save-") + id);
     QDialog* dialog = parts.dialog;
-    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QPointer<AiManagementController> controller(m_controller);
     connect(save, &QPushButton::clicked, dialog, [dialog, text, controller, id] {
         const QString content = text->toPlainText();
@@ -948,12 +948,8 @@ void AiManagementPanel::openUserPolicy(const JsonObject& user)
     QCheckBox* files = box(QStringLiteral("文件上传与分析权限"), QStringLiteral("ai-user-files-") + userId,
                            flag(either(policy, "files_enabled", "filesEnabled"), true));
     form->addStretch(1);
-    auto* cancel = textButton(QStringLiteral("取消"));
-    auto* save = button(QStringLiteral("保存"), ui::ButtonKind::filled, QStringLiteral("ai-user-policy-save-") + userId);
-    parts.actions->addWidget(cancel);
-    parts.actions->addWidget(save);
+    QPushButton* save = addCancelAndConfirm(parts, QStringLiteral("保存"), QStringLiteral("ai-user-policy-save-") + userId);
     QDialog* dialog = parts.dialog;
-    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QPointer<AiManagementController> controller(m_controller);
     connect(save, &QPushButton::clicked, dialog, [=] {
         const QString dailyText = daily->text();
@@ -996,12 +992,8 @@ void AiManagementPanel::openProviderForm(const JsonObject* provider)
     form->addWidget(enabled);
     QLabel* error = errorLine(parts.content);
     form->addStretch(1);
-    auto* cancel = textButton(QStringLiteral("取消"));
-    auto* save = button(QStringLiteral("保存"), ui::ButtonKind::filled, QStringLiteral("platform-provider-save"));
-    parts.actions->addWidget(cancel);
-    parts.actions->addWidget(save);
+    QPushButton* save = addCancelAndConfirm(parts, QStringLiteral("保存"), QStringLiteral("platform-provider-save"));
     QDialog* dialog = parts.dialog;
-    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QPointer<AiManagementController> controller(m_controller);
     connect(save, &QPushButton::clicked, dialog, [=] {
         const QString problem = providerFormError(id->text(), name->text(), url->text(), pricing->toPlainText());
@@ -1045,12 +1037,8 @@ void AiManagementPanel::openAgentForm(const JsonObject* agent)
                                          indentedObject(field(definition, "model_strategy")), 3, 6);
     QLabel* error = errorLine(parts.content);
     form->addStretch(1);
-    auto* cancel = textButton(QStringLiteral("取消"));
-    auto* save = button(QStringLiteral("保存草稿"), ui::ButtonKind::filled, QStringLiteral("platform-agent-save"));
-    parts.actions->addWidget(cancel);
-    parts.actions->addWidget(save);
+    QPushButton* save = addCancelAndConfirm(parts, QStringLiteral("保存草稿"), QStringLiteral("platform-agent-save"));
     QDialog* dialog = parts.dialog;
-    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QPointer<AiManagementController> controller(m_controller);
     const QString ownId = idOf(record);
     connect(save, &QPushButton::clicked, dialog, [=] {
@@ -1077,12 +1065,8 @@ void AiManagementPanel::openAgentTest(const JsonObject& agent)
     DialogParts parts = makeDialog(this, QStringLiteral("测试 ") + agentNameOf(agent), 620, QStringLiteral("platform-agent-test-dialog"));
     QPlainTextEdit* prompt = textField(parts.content, QStringLiteral("测试问题"), QStringLiteral("platform-agent-test-prompt"),
                                        QStringLiteral("请简要说明你能完成什么工作。"), 4, 8);
-    auto* cancel = textButton(QStringLiteral("取消"));
-    auto* start = button(QStringLiteral("开始测试"), ui::ButtonKind::filled, QStringLiteral("platform-agent-test-submit"));
-    parts.actions->addWidget(cancel);
-    parts.actions->addWidget(start);
+    QPushButton* start = addCancelAndConfirm(parts, QStringLiteral("开始测试"), QStringLiteral("platform-agent-test-submit"));
     QDialog* dialog = parts.dialog;
-    connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QPointer<AiManagementController> controller(m_controller);
     connect(start, &QPushButton::clicked, dialog, [dialog, prompt, controller, id] {
         const QString text = prompt->toPlainText();

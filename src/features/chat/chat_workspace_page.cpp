@@ -313,10 +313,8 @@ void ChatWorkspacePage::refreshDelegateContext()
 void ChatWorkspacePage::buildMeetings()
 {
     m_meetings = new ChatMeetingFlow(m_chat, this);
-    m_meetings->setSnack([this](const QString& text) {
-        if (m_toast)
-            m_toast->showToast(friendlyClientError(text));
-    });
+    // The meeting flow's snack bars go through the chat's own (friendly text, three lines).
+    m_meetings->setSnack([this](const QString& text) { m_chat->snack(text); });
     m_meetings->setEndConfirmation([this](std::function<void(bool)> answer) { askEndMeeting(this, std::move(answer)); });
     m_toolsPane = new GroupToolsPane(m_chat, m_meetings, m_toast);
     // The start buttons stay enabled while a flow runs; the flow ignores a second start.

@@ -131,13 +131,21 @@ Records capabilityTemplates(const JsonObject& document)
 Records assignableMembers(const JsonObject& document)
 {
     Records out;
-    for (JsonObject& user : mapsOf(field(document, "users"))) {
-        const QString status = textOf(user, "status");
-        const QString role = textOf(user, "role");
+    const JsonArray* users = field(document, "users").if_array();
+    if (!users)
+        return out;
+    out.reserve(users->size());
+    // Only the users kept are copied.
+    for (const JsonValue& entry : *users) {
+        const JsonObject* user = entry.if_object();
+        if (!user)
+            continue;
+        const QString status = textOf(*user, "status");
+        const QString role = textOf(*user, "role");
         if (status == QLatin1String("disabled") || status == QLatin1String("inactive") ||
             role == QLatin1String("student") || role == QLatin1String("parent") || role == QLatin1String("platform_admin"))
             continue;
-        out.push_back(std::move(user));
+        out.push_back(*user);
     }
     return out;
 }
@@ -175,21 +183,24 @@ QStringList splitStudentIds(const QString& text)
 
 MemberDirectory::MemberDirectory(const JsonObject& document) : m_members(assignableMembers(document))
 {
-    m_names.reserve(static_cast<qsizetype>(m_members.size()));
-    for (const JsonObject& member : m_members) {
-        const QString id = idOf(member);
-        if (m_names.contains(id))
-            continue;
-        QString name = textOf(member, "name");
-        if (name.isEmpty())
-            name = textOf(member, "account");
-        m_names.insert(id, name.isEmpty() ? id : name);
-    }
+    // Only where each id is: the names are read from the record when asked for, so a large
+    // directory costs one key per member.
+    m_index.reserve(static_cast<qsizetype>(m_members.size()));
+    // From the back, so the first member of an id is the one left.
+    for (std::size_t i = m_members.size(); i-- > 0;)
+        m_index.insert(idOf(m_members[i]), static_cast<int>(i));
 }
 
 QString MemberDirectory::name(const QString& id) const
 {
-    return m_names.value(id, id);
+    const auto found = m_index.constFind(id);
+    if (found == m_index.cend())
+        return id;
+    const JsonObject& member = m_members[static_cast<std::size_t>(*found)];
+    QString name = textOf(member, "name");
+    if (name.isEmpty())
+        name = textOf(member, "account");
+    return name.isEmpty() ? id : name;
 }
 
 // ---- the dialog ----------------------------------------------------------------------------

@@ -79,7 +79,8 @@ public:
 
 private:
     Records m_members;
-    QHash<QString, QString> m_names;
+    // The first member of each id.
+    QHash<QString, int> m_index;
 };
 
 class PositionDialogModel

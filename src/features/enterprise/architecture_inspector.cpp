@@ -347,7 +347,7 @@ public:
         layout->addStretch(1);
     }
 
-    void show(const EnterpriseCanvasController& c, int edgeIndex, const ChannelRunIndex& runs)
+    void setBundle(const EnterpriseCanvasController& c, int edgeIndex, const ChannelRunIndex& runs)
     {
         const JsonObject& selected = c.edges()[static_cast<std::size_t>(edgeIndex)];
         const std::vector<int> bundle = bundleOf(c.edges(), selected);
@@ -449,7 +449,7 @@ void ArchitectureInspector::refresh()
             m_bundle = view;
             m_scroll->setWidget(view);
         }
-        m_bundle->show(c, edgeIndex, runIndex());
+        m_bundle->setBundle(c, edgeIndex, runIndex());
         return;
     }
     const int keepScroll = m_scroll->verticalScrollBar() ? m_scroll->verticalScrollBar()->value() : 0;

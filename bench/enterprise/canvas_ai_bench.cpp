@@ -1,7 +1,10 @@
 // The AI architect on a generated document (2,000 positions, 100 departments, 5,000 channels):
 // building the planning prompt (and for a document twice as large), and the way from the end of
 // the agent's reply to the preview on the canvas scene (parse, validate, preview, draft request
-// answered at once, ghost items) for a 300-operation plan and one ten times larger, in one run.
+// answered at once, ghost items) for a 300-operation plan and one ten times larger, in one run;
+// and what showing and clearing a preview does to the real items of the scene: items created or
+// removed, items whose place, size, layer, opacity or visibility changed, and items asked to
+// repaint (counted by a pass-through effect on every real item).
 //
 //   QT_QPA_PLATFORM=offscreen canvas_ai_bench [repetitions]
 
@@ -13,12 +16,19 @@
 #include "core/enterprise_catalog/enterprise_catalog_repository.h"
 #include "fake_ai_service.h"
 #include "features/enterprise/architecture_canvas_scene.h"
+#include "features/enterprise/architecture_scene_items.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QGraphicsEffect>
+#include <QHash>
+#include <QPainter>
+#include <QSet>
 #include <QTest>
 
 #include <cstdio>
+#include <map>
+#include <string>
 
 using namespace taliro;
 using namespace taliro::canvas;
@@ -161,6 +171,128 @@ double previewTime(const Document& d, const EnterpriseCatalogSnapshot& catalog, 
     return bench::median(times);
 }
 
+// Draws its item unchanged and counts how often the item asks to be repainted.
+class RepaintCounter : public QGraphicsEffect
+{
+public:
+    int requests = 0;
+
+protected:
+    void draw(QPainter* painter) override { drawSource(painter); }
+    void sourceChanged(ChangeFlags flags) override
+    {
+        if (flags & SourceInvalidated)
+            ++requests;
+    }
+};
+
+struct ItemState
+{
+    QPointF pos;
+    QRectF bounds;
+    qreal z, opacity;
+    bool visible;
+    bool operator==(const ItemState&) const = default;
+};
+
+ItemState stateOf(const QGraphicsItem* item)
+{
+    return {item->pos(), item->boundingRect(), item->zValue(), item->opacity(), item->isVisible()};
+}
+
+const char* kindOf(const QGraphicsItem* item)
+{
+    if (dynamic_cast<const enterprise::PositionCardItem*>(item))
+        return "cards";
+    if (dynamic_cast<const enterprise::ChannelLayerItem*>(item))
+        return "channel layer";
+    if (dynamic_cast<const enterprise::BundleBadgeItem*>(item))
+        return "bundle badges";
+    if (dynamic_cast<const enterprise::DepartmentAreaItem*>(item))
+        return "departments";
+    if (dynamic_cast<const enterprise::DepartmentControlItem*>(item))
+        return "department controls";
+    return "other";
+}
+
+struct Touches
+{
+    int created = 0, removed = 0, changed = 0, repaints = 0, ghostCards = 0;
+    std::map<std::string, int> repaintsByKind;
+};
+
+// Shows a 300-operation preview on the 2,000-position document and clears it ("放弃"), counting
+// what happens to the items that were there before.
+Touches previewTouches(const Document& d, const EnterpriseCatalogSnapshot& catalog)
+{
+    CanvasServices services;
+    services.loadCatalog = [catalog]() -> QCoro::Task<EnterpriseCatalogSnapshot> { co_return catalog; };
+    EnterpriseCanvasController canvas(services);
+    canvas.setDocument(documentOf(d));
+    enterprise::ArchitectureCanvasScene scene(&canvas, enterprise::ArchitectureCanvasScene::Kind::canvas);
+    QObject::connect(&canvas, &EnterpriseCanvasController::recordsReset, &scene,
+                     &enterprise::ArchitectureCanvasScene::rebuild);
+    scene.rebuild();
+    ArchitectureAiController ai(&canvas);
+    std::weak_ptr<testing::FakeAiService> client;
+    ai.setOperations(answerAtOnce, {}, [&client]() {
+        auto service = std::make_shared<testing::FakeAiService>();
+        service->snapshot.agents = {AiAgent{QStringLiteral("a"), QStringLiteral("企业架构师"), {}, {}, {}}};
+        service->conversation.id = QStringLiteral("c");
+        client = service;
+        return std::shared_ptr<AiService>(service);
+    });
+    QTest::qWait(20);
+
+    const QList<QGraphicsItem*> real = scene.items();
+    QHash<QGraphicsItem*, ItemState> before;
+    QHash<QGraphicsItem*, RepaintCounter*> counters;
+    for (QGraphicsItem* item : real) {
+        before.insert(item, stateOf(item));
+        auto* counter = new RepaintCounter;
+        item->setGraphicsEffect(counter);
+        counters.insert(item, counter);
+    }
+    QTest::qWait(20);
+    for (RepaintCounter* counter : std::as_const(counters))
+        counter->requests = 0;
+
+    Touches t;
+    const auto check = [&] {
+        const QList<QGraphicsItem*> now = scene.items();
+        const QSet<QGraphicsItem*> present(now.begin(), now.end());
+        for (QGraphicsItem* item : real) {
+            if (!present.contains(item))
+                ++t.removed;
+            else if (stateOf(item) != before.value(item))
+                ++t.changed;
+        }
+        return static_cast<int>(now.size());
+    };
+    ai.sendPrompt(QStringLiteral("扩展"));
+    client.lock()->lastStream()->feed({AiStreamEventType::content, planText(20, catalog.manifest.catalog_version), {}});
+    client.lock()->lastStream()->end();
+    QTest::qWaitFor([&] { return !ai.isBusy(); }, 60000);
+    QTest::qWait(20);
+    if (!ai.hasPreview())
+        std::printf("no preview: %s\n", qPrintable(ai.log().back()));
+    t.ghostCards = scene.ghostCardCount();
+    const int ghostItems = scene.ghostCardCount() + static_cast<int>(canvas.ghostDepartments().size());
+    t.created = std::max(0, check() - static_cast<int>(real.size()) + t.removed - ghostItems);
+    ai.discardGhostPlan();
+    QTest::qWaitFor([&] { return !ai.hasPreview(); }, 60000);
+    QTest::qWait(20);
+    const int after = check();
+    t.created += std::max(0, after - static_cast<int>(real.size()) + t.removed);
+    for (auto it = counters.cbegin(); it != counters.cend(); ++it) {
+        if (it.value()->requests > 0) {
+            ++t.repaints;
+            ++t.repaintsByKind[kindOf(it.key())];
+        }
+    }
+    return t;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -181,5 +313,13 @@ int main(int argc, char** argv)
     const double previewLarge = previewTime(small, catalog, 200, repetitions, &ghostsLarge);
     std::printf("reply end to preview, 300 operations (%d ghost cards): %.1f ms; 3000 operations (%d): %.1f ms (%.2fx)\n",
                 ghosts, preview, ghostsLarge, previewLarge, previewLarge / preview);
+    const Touches touches = previewTouches(small, catalog);
+    std::string kinds;
+    for (const auto& [kind, count] : touches.repaintsByKind)
+        kinds += (kinds.empty() ? "" : ", ") + kind + " " + std::to_string(count);
+    std::printf("showing and clearing a preview (%d ghost cards), real items: created %d, removed %d, changed %d, "
+                "asked to repaint %d%s%s%s\n",
+                touches.ghostCards, touches.created, touches.removed, touches.changed, touches.repaints,
+                kinds.empty() ? "" : " (", kinds.c_str(), kinds.empty() ? "" : ")");
     return 0;
 }

@@ -3,7 +3,11 @@
 #include "core/api/path_segment.h"
 #include "core/enterprise_catalog/enterprise_catalog_repository.h"
 #include "core/json/json.h"
+#include "core/json/json_text_writer.h"
 
+#include <QStringDecoder>
+
+#include <algorithm>
 #include <exception>
 
 namespace taliro::architect {
@@ -22,18 +26,63 @@ JsonArray textArray(const QStringList& texts)
     return out;
 }
 
-// A JSON list of records written one by one, so the working copy is not copied first.
-void appendRecords(std::string& out, const canvas::Records& records)
+// The prompt as it is written: UTF-8 goes into a small buffer that is turned into text whenever
+// it has grown past a few pages, so the bytes are still in the cache when they are decoded and
+// the whole prompt never exists twice.
+class PromptWriter
 {
-    out += '[';
+public:
+    explicit PromptWriter(qsizetype expectedCharacters) { m_text.resize(expectedCharacters); }
+
+    std::string& bytes() { return m_bytes; }
+    void append(const QString& text) { m_bytes += text.toStdString(); }
+    void flushIfLong()
+    {
+        if (m_bytes.size() >= kChunk)
+            flush();
+    }
+    QString take()
+    {
+        flush();
+        m_text.truncate(m_used);
+        return std::move(m_text);
+    }
+
+private:
+    static constexpr std::size_t kChunk = 64 * 1024;
+
+    void flush()
+    {
+        const QByteArrayView piece(m_bytes.data(), static_cast<qsizetype>(m_bytes.size()));
+        const qsizetype needed = m_used + m_decoder.requiredSpace(piece.size());
+        if (needed > m_text.size())
+            m_text.resize(std::max(needed, m_text.size() * 2));
+        const QChar* end = m_decoder.appendToBuffer(m_text.data() + m_used, piece);
+        m_used = end - m_text.constData();
+        m_bytes.clear();
+    }
+
+    QStringDecoder m_decoder{QStringDecoder::Utf8};
+    QString m_text;
+    qsizetype m_used = 0;
+    std::string m_bytes;
+};
+
+// A JSON list of records written one by one into the prompt, so the working copy is not copied
+// first and no record gets a string of its own.
+void appendRecords(PromptWriter& out, const canvas::Records& records)
+{
+    std::string& bytes = out.bytes();
+    bytes += '[';
     bool first = true;
     for (const JsonObject& record : records) {
         if (!first)
-            out += ',';
+            bytes += ',';
         first = false;
-        out += toJsonText(record);
+        appendJsonText(bytes, record);
+        out.flushIfLong();
     }
-    out += ']';
+    bytes += ']';
 }
 
 bool containsArchitecture(const QString& text)
@@ -73,14 +122,6 @@ QString architecturePrompt(const QString& request, const QString& mode, const QS
 {
     const EnterpriseIndustryPack* pack = catalog.industryPacks.find(packId);
 
-    std::string canvasJson = "{\"departments\":";
-    appendRecords(canvasJson, departments);
-    canvasJson += ",\"nodes\":";
-    appendRecords(canvasJson, nodes);
-    canvasJson += ",\"edges\":";
-    appendRecords(canvasJson, edges);
-    canvasJson += '}';
-
     JsonArray roles;
     for (const EnterpriseRoleDefinition& role : promptRoles(catalog, packId)) {
         JsonObject item;
@@ -104,21 +145,32 @@ QString architecturePrompt(const QString& request, const QString& mode, const QS
         channels.emplace_back(std::move(item));
     }
 
-    QString out;
-    out.reserve(static_cast<qsizetype>(canvasJson.size()) + 8192);
+    // About as many characters as the records take in JSON, and room for the catalog.
+    PromptWriter out(static_cast<qsizetype>(200 * (departments.size() + nodes.size() + edges.size())) + 32768);
     const auto line = [&out](const QString& text) {
-        out += text;
-        out += u'\n';
+        out.append(text);
+        out.bytes() += '\n';
     };
     line(QStringLiteral("你是企业架构规划器，不是执行器。工作模式：") + modeText(mode) + QStringLiteral("。"));
     line(QStringLiteral("用户要求：") + request);
     line(QStringLiteral("行业能力模板：") + (pack ? pack->name : packId) + QStringLiteral("（") + packId +
          QStringLiteral("）"));
-    line(QStringLiteral("当前画布：") + QString::fromStdString(canvasJson));
+    out.append(QStringLiteral("当前画布："));
+    out.bytes() += "{\"departments\":";
+    appendRecords(out, departments);
+    out.bytes() += ",\"nodes\":";
+    appendRecords(out, nodes);
+    out.bytes() += ",\"edges\":";
+    appendRecords(out, edges);
+    out.bytes() += "}\n";
     line(QStringLiteral("词典版本：") + catalog.manifest.catalog_version);
     line(QStringLiteral("允许动作：entity.create、relation.create"));
-    line(QStringLiteral("可用岗位词典：") + QString::fromStdString(toJsonText(roles)));
-    line(QStringLiteral("可用岗位间通道：") + QString::fromStdString(toJsonText(channels)));
+    out.append(QStringLiteral("可用岗位词典："));
+    appendJsonText(out.bytes(), roles);
+    out.bytes() += '\n';
+    out.append(QStringLiteral("可用岗位间通道："));
+    appendJsonText(out.bytes(), channels);
+    out.bytes() += '\n';
     line(QStringLiteral("只返回符合 enterprise_architecture_plan.schema.json 的合法 JSON，不要 Markdown，不要解释。"));
     line(QStringLiteral("根字段必须是 protocol_version、plan_id、catalog_version、mode、summary、assumptions、"
                         "unresolved_questions、operations、expected_outcomes、risk_summary。"));
@@ -129,7 +181,7 @@ QString architecturePrompt(const QString& request, const QString& mode, const QS
     line(QStringLiteral("relation.create 必须使用上面存在的 channel_catalog_id 和其支持的端口。"));
     line(QStringLiteral("不得编造任何ID；没有合适词条就写入 unresolved_questions，不得输出未登记动作。"));
     line(QStringLiteral("总部/A1 放在最上方；部门和岗位不要重叠；除非用户明确要求替换，否则只补充当前架构。"));
-    return out;
+    return out.take();
 }
 
 std::optional<EnterpriseArchitecturePlan> parseArchitecturePlan(const QString& reply)

@@ -135,6 +135,24 @@ JsonObject runActionBody(const QString& action, const JsonObject& run)
     return body;
 }
 
+ChannelRunIndex::ChannelRunIndex(const Records& runs) : m_runCount(runs.size())
+{
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const JsonValue& value = field(runs[i], "channelInstanceId");
+        const QString channel = value.is_string() ? toQString(value.get_string()) : textOf(runs[i], "channelInstanceId");
+        m_runs[channel].push_back(static_cast<int>(i));
+    }
+}
+
+std::vector<int> ChannelRunIndex::runsOf(const QString& channelId, int limit) const
+{
+    const auto found = m_runs.constFind(channelId);
+    if (found == m_runs.cend() || limit <= 0)
+        return {};
+    const std::vector<int>& all = *found;
+    return std::vector<int>(all.begin(), all.begin() + std::min<std::ptrdiff_t>(limit, std::ssize(all)));
+}
+
 void putRunFirst(Records& runs, const JsonObject& reply)
 {
     const QString id = idOf(reply);

@@ -7,6 +7,7 @@
 #include "core/enterprise_canvas/canvas_geometry.h"
 #include "core/json/json.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -52,6 +53,22 @@ JsonObject triggerBody(const QString& businessId, const QString& summary,
 std::optional<QString> runActionPath(const QString& runId);
 // "action" and the run's "version" as "expectedVersion".
 JsonObject runActionBody(const QString& action, const JsonObject& run);
+
+// The runs of each channel, by their "channelInstanceId" (its text form when it is no text), in
+// list order: built once for a run list, it answers what a scan of the list would.
+class ChannelRunIndex
+{
+public:
+    ChannelRunIndex() = default;
+    explicit ChannelRunIndex(const Records& runs);
+    // Indices of the first `limit` runs of a channel.
+    std::vector<int> runsOf(const QString& channelId, int limit = 3) const;
+    std::size_t runCount() const { return m_runCount; }
+
+private:
+    QHash<QString, std::vector<int>> m_runs;
+    std::size_t m_runCount = 0;
+};
 
 // A trigger reply first, without earlier runs of its id.
 void putRunFirst(Records& runs, const JsonObject& reply);

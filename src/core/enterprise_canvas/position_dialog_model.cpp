@@ -6,6 +6,9 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <initializer_list>
+
 namespace taliro::canvas {
 
 namespace {
@@ -17,6 +20,15 @@ JsonArray textArray(const QStringList& texts)
     for (const QString& text : texts)
         out.emplace_back(fromQString(text));
     return out;
+}
+
+// True when the value reads as one of the words (only a text can), without making a QString.
+bool isOneOf(const JsonValue& value, std::initializer_list<std::string_view> words)
+{
+    if (!value.is_string())
+        return false;
+    const std::string_view text = value.get_string();
+    return std::find(words.begin(), words.end(), text) != words.end();
 }
 
 QString trimmedText(const JsonObject& record, std::string_view key, const QString& fallback = {})
@@ -128,17 +140,35 @@ Records capabilityTemplates(const JsonObject& document)
     return templates;
 }
 
+namespace {
+
+// Copies the users that may be put on a position into `out` (with room reserved for all, so
+// the copies stay where they are), calling `copied` for each copy while it is still in the cache.
+template <typename Copied>
+void copyAssignableMembers(const JsonObject& document, Records& out, Copied copied)
+{
+    const JsonArray* users = field(document, "users").if_array();
+    if (!users)
+        return;
+    out.reserve(users->size());
+    for (const JsonValue& entry : *users) {
+        const JsonObject* user = entry.if_object();
+        if (!user)
+            continue;
+        if (isOneOf(field(*user, "status"), {"disabled", "inactive"}) ||
+            isOneOf(field(*user, "role"), {"student", "parent", "platform_admin"}))
+            continue;
+        out.push_back(*user);
+        copied(out.back(), out.size() - 1);
+    }
+}
+
+}  // namespace
+
 Records assignableMembers(const JsonObject& document)
 {
     Records out;
-    for (JsonObject& user : mapsOf(field(document, "users"))) {
-        const QString status = textOf(user, "status");
-        const QString role = textOf(user, "role");
-        if (status == QLatin1String("disabled") || status == QLatin1String("inactive") ||
-            role == QLatin1String("student") || role == QLatin1String("parent") || role == QLatin1String("platform_admin"))
-            continue;
-        out.push_back(std::move(user));
-    }
+    copyAssignableMembers(document, out, [](const JsonObject&, std::size_t) {});
     return out;
 }
 
@@ -173,23 +203,36 @@ QStringList splitStudentIds(const QString& text)
     return ids.items();
 }
 
-MemberDirectory::MemberDirectory(const JsonObject& document) : m_members(assignableMembers(document))
+MemberDirectory::MemberDirectory(const JsonObject& document)
 {
-    m_names.reserve(static_cast<qsizetype>(m_members.size()));
-    for (const JsonObject& member : m_members) {
-        const QString id = idOf(member);
-        if (m_names.contains(id))
-            continue;
-        QString name = textOf(member, "name");
-        if (name.isEmpty())
-            name = textOf(member, "account");
-        m_names.insert(id, name.isEmpty() ? id : name);
-    }
+    // A text id is the member's own text, which lives as long as the record; any other id is
+    // kept by its text form (as idOf gives it). The index holds position + 1, so a new entry
+    // (0) is told from a taken one in one lookup and the first member of an id stays.
+    copyAssignableMembers(document, m_members, [this](const JsonObject& member, std::size_t index) {
+        QByteArrayView key;
+        if (const JsonString* text = field(member, "id").if_string()) {
+            key = QByteArrayView(text->data(), static_cast<qsizetype>(text->size()));
+        } else {
+            m_otherIds.push_back(idOf(member).toStdString());
+            key = QByteArrayView(m_otherIds.back().data(), static_cast<qsizetype>(m_otherIds.back().size()));
+        }
+        int& slot = m_index[key];
+        if (slot == 0)
+            slot = static_cast<int>(index) + 1;
+    });
 }
 
 QString MemberDirectory::name(const QString& id) const
 {
-    return m_names.value(id, id);
+    const QByteArray key = id.toUtf8();
+    const auto found = m_index.constFind(QByteArrayView(key));
+    if (found == m_index.cend())
+        return id;
+    const JsonObject& member = m_members[static_cast<std::size_t>(*found - 1)];
+    QString name = textOf(member, "name");
+    if (name.isEmpty())
+        name = textOf(member, "account");
+    return name.isEmpty() ? id : name;
 }
 
 // ---- the dialog ----------------------------------------------------------------------------

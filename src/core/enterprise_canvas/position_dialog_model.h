@@ -10,12 +10,15 @@
 #include "core/enterprise_catalog/enterprise_catalog_models.h"
 #include "core/json/json.h"
 
+#include <QByteArrayView>
 #include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
+#include <deque>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -67,19 +70,29 @@ QStringList availableFileCategories(const JsonObject& document);
 // Pieces of the student text split at ",", "，" and line breaks, trimmed, each once.
 QStringList splitStudentIds(const QString& text);
 
-// Display names of assignable members by id.
+// Display names of assignable members by id. The index points into the members' own id texts,
+// so a directory of tens of thousands of users costs no string per user; it is moved, never
+// copied.
 class MemberDirectory
 {
 public:
     MemberDirectory() = default;
     explicit MemberDirectory(const JsonObject& document);
+    MemberDirectory(const MemberDirectory&) = delete;
+    MemberDirectory& operator=(const MemberDirectory&) = delete;
+    MemberDirectory(MemberDirectory&&) = default;
+    MemberDirectory& operator=(MemberDirectory&&) = default;
+
     // The member's name, else account, else the id; the id itself for anyone else.
     QString name(const QString& id) const;
     const Records& members() const { return m_members; }
 
 private:
     Records m_members;
-    QHash<QString, QString> m_names;
+    // Ids that are no text, in their text form.
+    std::deque<std::string> m_otherIds;
+    // The first member of each id, by the id's UTF-8 bytes.
+    QHash<QByteArrayView, int> m_index;
 };
 
 class PositionDialogModel

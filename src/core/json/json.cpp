@@ -1,4 +1,5 @@
 #include "core/json/json.h"
+#include "core/json/json_text_writer.h"
 
 #include <array>
 #include <charconv>
@@ -95,6 +96,24 @@ bool isValidUtf8(std::string_view bytes)
     return true;
 }
 
+namespace {
+
+// Whole numbers below 2^53 in magnitude are exact, so their shortest round-trip digits are the
+// number's own digits: they are written directly with ".0" (coordinates and sizes are mostly
+// such numbers). False, writing nothing, for any other value and for zero (whose sign counts).
+bool appendWholeReal(std::string& out, double value)
+{
+    if (!(std::abs(value) < 9007199254740992.0) || value == 0 || std::trunc(value) != value)
+        return false;
+    std::array<char, 24> digits{};
+    const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), static_cast<std::int64_t>(value));
+    out.append(digits.data(), written.ptr);
+    out += ".0";
+    return true;
+}
+
+}  // namespace
+
 std::string realText(double value)
 {
     if (std::isnan(value))
@@ -103,6 +122,8 @@ std::string realText(double value)
         return value < 0 ? "-Infinity" : "Infinity";
     if (value == 0)
         return std::signbit(value) ? "-0.0" : "0.0";
+    if (std::string whole; appendWholeReal(whole, value))
+        return whole;
 
     // Shortest round-trip digits in scientific form: "d.ddde±XX".
     std::array<char, 64> buffer{};
@@ -158,10 +179,25 @@ std::string realText(double value)
 
 namespace {
 
+bool needsEscape(unsigned char ch)
+{
+    return ch < 0x20 || ch == '"' || ch == '\\';
+}
+
 void appendEscaped(std::string& out, boost::json::string_view text)
 {
     out.push_back('"');
-    for (const char ch : text) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end) {
+        // Characters that need no escape go in as one run.
+        const char* run = p;
+        while (p < end && !needsEscape(static_cast<unsigned char>(*p)))
+            ++p;
+        out.append(run, static_cast<size_t>(p - run));
+        if (p == end)
+            break;
+        const char ch = *p++;
         switch (ch) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;
@@ -170,17 +206,22 @@ void appendEscaped(std::string& out, boost::json::string_view text)
         case '\n': out += "\\n"; break;
         case '\r': out += "\\r"; break;
         case '\t': out += "\\t"; break;
-        default:
-            if (static_cast<unsigned char>(ch) < 0x20) {
-                char escape[8];
-                std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(ch));
-                out += escape;
-            } else {
-                out.push_back(ch);
-            }
+        default: {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(ch));
+            out += escape;
+        }
         }
     }
     out.push_back('"');
+}
+
+template <typename Integer>
+void appendInteger(std::string& out, Integer value)
+{
+    std::array<char, 24> digits{};
+    const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), value);
+    out.append(digits.data(), written.ptr);
 }
 
 // The text form and our JSON walk a value the same way; they differ only in how texts, reals
@@ -190,7 +231,11 @@ struct TextFormStyle
     static constexpr std::string_view kItemSeparator = ", ";
     static constexpr std::string_view kKeySeparator = ": ";
     static void appendText(std::string& out, boost::json::string_view text) { out.append(text.data(), text.size()); }
-    static void appendReal(std::string& out, double real) { out += realText(real); }
+    static void appendReal(std::string& out, double real)
+    {
+        if (!appendWholeReal(out, real))
+            out += realText(real);
+    }
 };
 
 struct JsonStyle
@@ -201,7 +246,10 @@ struct JsonStyle
     static void appendReal(std::string& out, double real)
     {
         // JSON has no spelling for these; write null as every JSON writer does.
-        out += std::isfinite(real) ? realText(real) : std::string("null");
+        if (!std::isfinite(real))
+            out += "null";
+        else if (!appendWholeReal(out, real))
+            out += realText(real);
     }
 };
 
@@ -216,10 +264,10 @@ void appendValue(std::string& out, const JsonValue& value)
         out += value.get_bool() ? "true" : "false";
         break;
     case boost::json::kind::int64:
-        out += std::to_string(value.get_int64());
+        appendInteger(out, value.get_int64());
         break;
     case boost::json::kind::uint64:
-        out += std::to_string(value.get_uint64());
+        appendInteger(out, value.get_uint64());
         break;
     case boost::json::kind::double_:
         Style::appendReal(out, value.get_double());
@@ -270,6 +318,11 @@ std::string toJsonText(const JsonValue& value)
     std::string out;
     appendValue<JsonStyle>(out, value);
     return out;
+}
+
+void appendJsonText(std::string& out, const JsonValue& value)
+{
+    appendValue<JsonStyle>(out, value);
 }
 
 QString textOf(const JsonValue& value)

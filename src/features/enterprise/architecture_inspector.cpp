@@ -75,7 +75,317 @@ QString colorName(quint32 argb)
     return QColor::fromRgba(argb).name(QColor::HexRgb);
 }
 
+// Sets a label's text only when it differs, so an unchanged card is not laid out again.
+void setText(QLabel* label, const QString& text)
+{
+    if (label->text() != text)
+        label->setText(text);
+}
+
+// Puts the widgets into the layout in this order, moving only when the order differs.
+void arrange(QVBoxLayout* layout, const std::vector<QWidget*>& widgets)
+{
+    bool same = layout->count() == static_cast<int>(widgets.size());
+    for (std::size_t i = 0; same && i < widgets.size(); ++i)
+        same = layout->itemAt(static_cast<int>(i))->widget() == widgets[i];
+    if (same)
+        return;
+    for (QWidget* widget : widgets)
+        layout->removeWidget(widget);
+    for (QWidget* widget : widgets)
+        layout->addWidget(widget);
+}
+
+// Takes a card out of the inspector at once and deletes it once control returns to the event
+// loop (one of its buttons may be the sender of what led here).
+void dropCard(QWidget* card)
+{
+    card->hide();
+    if (QWidget* parent = card->parentWidget(); parent && parent->layout())
+        parent->layout()->removeWidget(card);
+    card->setParent(nullptr);
+    card->deleteLater();
+}
+
+// The ends of the selected bundle, which every card of it shares.
+struct BundleEnds
+{
+    QString fromNode, fromPort, toNode, toPort;
+};
+
+// One run of a channel: business number, status, summary, receivers and the run's actions.
+class RunCard : public QFrame
+{
+public:
+    RunCard(QPointer<ArchitectureEditor> editor, const QString& id, QWidget* parent)
+        : QFrame(parent), m_editor(std::move(editor)), m_id(id)
+    {
+        setObjectName(QStringLiteral("architecture-channel-run-") + id);
+        setProperty("runCard", true);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(10, 8, 10, 8);
+        layout->setSpacing(4);
+        auto* head = new QHBoxLayout();
+        m_business = label(QString(), "inspectorDetailValue", this);
+        head->addWidget(m_business, 1);
+        m_status = label(QString(), "inspectorChip", this);
+        head->addWidget(m_status);
+        layout->addLayout(head);
+        m_summary = label(QString(), nullptr, this);
+        layout->addWidget(m_summary);
+        m_receivers = label(QString(), "inspectorMuted", this);
+        layout->addWidget(m_receivers);
+        m_actionRow = new QHBoxLayout();
+        layout->addLayout(m_actionRow);
+    }
+
+    void setRun(const JsonObject& run)
+    {
+        if (m_shown && run == m_run)
+            return;
+        m_shown = true;
+        m_run = run;
+        setText(m_business, textOf(run, "businessId"));
+        setText(m_status, channelRunStatusLabel(runStatus(run)));
+        const bool hasSummary = !textOf(run, "summary").trimmed().isEmpty();
+        setText(m_summary, hasSummary ? textOf(run, "summary") : QString());
+        m_summary->setVisible(hasSummary);
+        setText(m_receivers, runReceiversLine(run));
+        setActions(runActions(run));
+    }
+
+private:
+    void setActions(const std::vector<RunAction>& actions)
+    {
+        if (actions == m_actions)
+            return;
+        m_actions = actions;
+        while (QLayoutItem* item = m_actionRow->takeAt(0)) {
+            if (QWidget* button = item->widget())
+                dropCard(button);
+            delete item;
+        }
+        if (actions.empty())
+            return;
+        bool first = true;
+        for (const RunAction& action : actions) {
+            auto* button = new QPushButton(action.text, this);
+            button->setObjectName(QStringLiteral("architecture-channel-run-") + m_id + u'-' + action.action);
+            if (first && action.action != QLatin1String("escalate") && action.action != QLatin1String("reject"))
+                button->setProperty("filled", true);
+            first = false;
+            const QString name = action.action;
+            connect(button, &QPushButton::clicked, this, [this, name] {
+                if (m_editor)
+                    m_editor->runChannelAction(m_run, name);
+            });
+            m_actionRow->addWidget(button);
+        }
+        m_actionRow->addStretch(1);
+    }
+
+    QPointer<ArchitectureEditor> m_editor;
+    QString m_id;
+    JsonObject m_run;
+    bool m_shown = false;
+    std::vector<RunAction> m_actions;
+    QLabel* m_business;
+    QLabel* m_status;
+    QLabel* m_summary;
+    QLabel* m_receivers;
+    QHBoxLayout* m_actionRow;
+};
+
+// One channel of the bundle: its colour, label, catalog entry and category, trigger, edit and
+// delete, and the cards of its latest runs.
+class ChannelCard : public QFrame
+{
+public:
+    ChannelCard(QPointer<ArchitectureEditor> editor, const QString& id, QWidget* parent)
+        : QFrame(parent), m_editor(std::move(editor)), m_id(id)
+    {
+        setObjectName(QStringLiteral("architecture-channel-") + id);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(12, 10, 12, 10);
+        layout->setSpacing(6);
+        auto* head = new QHBoxLayout();
+        m_dot = new QLabel(this);
+        m_dot->setFixedSize(10, 10);
+        ui::markDecorative(m_dot);
+        head->addWidget(m_dot);
+        m_label = label(QString(), "inspectorDetailValue", this);
+        head->addWidget(m_label, 1);
+        layout->addLayout(head);
+        m_kind = label(QString(), "inspectorMuted", this);
+        layout->addWidget(m_kind);
+        auto* trigger = new QPushButton(QStringLiteral("触发通道"), this);
+        trigger->setObjectName(QStringLiteral("architecture-trigger-channel-") + id);
+        trigger->setProperty("filled", true);
+        connect(trigger, &QPushButton::clicked, this, [this] {
+            if (m_editor)
+                m_editor->triggerChannel(m_edge);
+        });
+        layout->addWidget(trigger);
+        auto* row = new QHBoxLayout();
+        auto* edit = new QPushButton(QStringLiteral("编辑"), this);
+        edit->setObjectName(QStringLiteral("architecture-edit-channel-") + id);
+        auto* remove = new QPushButton(QStringLiteral("删除"), this);
+        remove->setObjectName(QStringLiteral("architecture-delete-channel-") + id);
+        connect(edit, &QPushButton::clicked, this, [this] {
+            if (m_editor)
+                m_editor->createConnection({m_ends.fromNode, m_ends.fromPort}, {m_ends.toNode, m_ends.toPort}, m_edge);
+        });
+        connect(remove, &QPushButton::clicked, this, [this] {
+            if (m_editor)
+                m_editor->deleteEdge(m_id);
+        });
+        row->addWidget(edit);
+        row->addWidget(remove);
+        layout->addLayout(row);
+        m_runList = new QVBoxLayout();
+        m_runList->setContentsMargins(0, 0, 0, 0);
+        m_runList->setSpacing(6);
+        layout->addLayout(m_runList);
+    }
+
+    void setChannel(const JsonObject& edge, const BundleEnds& ends, const EnterpriseCatalogSnapshot* catalog)
+    {
+        m_ends = ends;
+        if (!m_shown || edge != m_edge || catalog != m_catalog) {
+            m_shown = true;
+            m_edge = edge;
+            m_catalog = catalog;
+            const quint32 argb = channelColor(edge);
+            if (argb != m_color || styleSheet().isEmpty()) {
+                m_color = argb;
+                QColor outline = QColor::fromRgba(argb);
+                outline.setAlphaF(0.55);
+                setStyleSheet(QStringLiteral("QFrame#%1 { border: 1px solid rgba(%2,%3,%4,%5); border-radius: 12px; "
+                                             "background: #0C1D2E; }")
+                                  .arg(objectName())
+                                  .arg(outline.red())
+                                  .arg(outline.green())
+                                  .arg(outline.blue())
+                                  .arg(outline.alphaF()));
+                m_dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 5px;").arg(colorName(argb)));
+            }
+            setText(m_label, channelLabel(edge));
+            setText(m_kind, channelCatalogLabel(edge, catalog) + QStringLiteral(" · ") +
+                                channelCategoryLabel(field(edge, "category")));
+        }
+    }
+
+    // The cards of these runs in this order: cards of runs still shown are kept and brought up
+    // to date, the others dropped.
+    void setRuns(const Records& runs, const std::vector<int>& shown)
+    {
+        std::vector<QWidget*> order;
+        QHash<QString, RunCard*> kept;
+        for (const int index : shown) {
+            const JsonObject& run = runs[static_cast<std::size_t>(index)];
+            const QString id = idOf(run);
+            if (kept.contains(id))
+                continue;
+            RunCard* card = m_runs.take(id);
+            if (!card)
+                card = new RunCard(m_editor, id, this);
+            card->setRun(run);
+            kept.insert(id, card);
+            order.push_back(card);
+        }
+        for (RunCard* card : std::as_const(m_runs))
+            dropCard(card);
+        m_runs = std::move(kept);
+        arrange(m_runList, order);
+    }
+
+private:
+    QPointer<ArchitectureEditor> m_editor;
+    QString m_id;
+    JsonObject m_edge;
+    BundleEnds m_ends;
+    const EnterpriseCatalogSnapshot* m_catalog = nullptr;
+    bool m_shown = false;
+    quint32 m_color = 0;
+    QLabel* m_dot;
+    QLabel* m_label;
+    QLabel* m_kind;
+    QVBoxLayout* m_runList;
+    QHash<QString, RunCard*> m_runs;
+};
+
 }  // namespace
+
+// The inspector of the selected channel's bundle: its count and ends, "新增同向通道" and one card
+// per channel, kept by channel id while the selection stays on a channel.
+class BundleInspectorView : public QWidget
+{
+public:
+    BundleInspectorView(QPointer<ArchitectureEditor> editor, QWidget* parent) : QWidget(parent), m_editor(std::move(editor))
+    {
+        setObjectName(QStringLiteral("architectureInspectorBody"));
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(18, 18, 18, 18);
+        layout->setSpacing(8);
+        m_title = label(QString(), "inspectorTitle", this);
+        layout->addWidget(m_title);
+        m_route = label(QString(), "inspectorDetailValue", this);
+        layout->addWidget(m_route);
+        layout->addWidget(label(QStringLiteral("每条颜色代表一条独立关系或业务通道。视觉上自动编织，数据和执行规则彼此独立。"),
+                                "inspectorMuted", this));
+        auto* add = new QPushButton(QStringLiteral("新增同向通道"), this);
+        add->setObjectName(QStringLiteral("architecture-add-bundled-channel"));
+        connect(add, &QPushButton::clicked, this, [this] {
+            if (m_editor)
+                m_editor->createConnection({m_ends.fromNode, m_ends.fromPort}, {m_ends.toNode, m_ends.toPort});
+        });
+        layout->addWidget(add);
+        m_cardList = new QVBoxLayout();
+        m_cardList->setContentsMargins(0, 0, 0, 0);
+        m_cardList->setSpacing(8);
+        layout->addLayout(m_cardList);
+        layout->addStretch(1);
+    }
+
+    void setBundle(const EnterpriseCanvasController& c, int edgeIndex, const ChannelRunIndex& runs)
+    {
+        const JsonObject& selected = c.edges()[static_cast<std::size_t>(edgeIndex)];
+        const std::vector<int> bundle = bundleOf(c.edges(), selected);
+        m_ends = {textOf(selected, "sourceNodeId"), sourcePortOf(selected), textOf(selected, "targetNodeId"),
+                  targetPortOf(selected)};
+        setText(m_title, QStringLiteral("通道束 ") + QString::number(bundle.size()) + QStringLiteral(" 条"));
+        setText(m_route, nodeTitle(c, m_ends.fromNode, QStringLiteral("来源岗位")) + QStringLiteral(" → ") +
+                             nodeTitle(c, m_ends.toNode, QStringLiteral("目标岗位")));
+        const EnterpriseCatalogSnapshot* catalog = c.catalog() ? &*c.catalog() : nullptr;
+        std::vector<QWidget*> order;
+        QHash<QString, ChannelCard*> kept;
+        for (const int index : bundle) {
+            const JsonObject& edge = c.edges()[static_cast<std::size_t>(index)];
+            const QString id = idOf(edge);
+            if (kept.contains(id))
+                continue;
+            ChannelCard* card = m_cards.take(id);
+            if (!card)
+                card = new ChannelCard(m_editor, id, this);
+            card->setChannel(edge, m_ends, catalog);
+            card->setRuns(c.channelRuns(), runs.runsOf(id));
+            kept.insert(id, card);
+            order.push_back(card);
+        }
+        for (ChannelCard* card : std::as_const(m_cards))
+            dropCard(card);
+        m_cards = std::move(kept);
+        arrange(m_cardList, order);
+    }
+
+private:
+    QPointer<ArchitectureEditor> m_editor;
+    BundleEnds m_ends;
+    QLabel* m_title;
+    QLabel* m_route;
+    QVBoxLayout* m_cardList;
+    QHash<QString, ChannelCard*> m_cards;
+};
 
 ArchitectureInspector::ArchitectureInspector(EnterpriseCanvasController* controller, ArchitectureEditor* editor,
                                              QWidget* parent)
@@ -104,7 +414,10 @@ ArchitectureInspector::ArchitectureInspector(EnterpriseCanvasController* control
     };
     connect(controller, &EnterpriseCanvasController::selectionChanged, this, queue);
     connect(controller, &EnterpriseCanvasController::recordsReset, this, queue);
-    connect(controller, &EnterpriseCanvasController::channelRunsChanged, this, queue);
+    connect(controller, &EnterpriseCanvasController::channelRunsChanged, this, [this, queue] {
+        m_runIndexStale = true;
+        queue();
+    });
     // An edit of the shown position; not the steps of a card drag, which change no detail.
     connect(controller, &EnterpriseCanvasController::nodeChanged, this, [this, queue](int index) {
         const EnterpriseCanvasController* c = m_controller;
@@ -118,11 +431,6 @@ void ArchitectureInspector::refresh()
 {
     if (!m_controller)
         return;
-    const int keepScroll = m_scroll->verticalScrollBar() ? m_scroll->verticalScrollBar()->value() : 0;
-    if (m_body)
-        m_body->deleteLater();
-    m_body = new QWidget(m_scroll);
-    m_body->setObjectName(QStringLiteral("architectureInspectorBody"));
     const EnterpriseCanvasController& c = *m_controller;
     int edgeIndex = -1;
     if (const auto& edgeId = c.selectedEdgeId()) {
@@ -133,15 +441,47 @@ void ArchitectureInspector::refresh()
             }
         }
     }
+    if (edgeIndex >= 0) {
+        // The bundle view stays and is brought up to date in place.
+        if (!m_bundle) {
+            auto* view = new BundleInspectorView(m_editor, m_scroll);
+            setBody(view);
+            m_bundle = view;
+            m_scroll->setWidget(view);
+        }
+        m_bundle->setBundle(c, edgeIndex, runIndex());
+        return;
+    }
+    const int keepScroll = m_scroll->verticalScrollBar() ? m_scroll->verticalScrollBar()->value() : 0;
+    auto* body = new QWidget(m_scroll);
+    body->setObjectName(QStringLiteral("architectureInspectorBody"));
+    setBody(body);
     const int nodeIndex = c.selectedNodeId() ? c.nodeIndex(*c.selectedNodeId()) : -1;
-    if (edgeIndex >= 0)
-        showBundle(edgeIndex);
-    else if (nodeIndex >= 0)
+    if (nodeIndex >= 0)
         showPosition(nodeIndex);
     else
         showHint();
     m_scroll->setWidget(m_body);
     m_scroll->verticalScrollBar()->setValue(keepScroll);
+}
+
+void ArchitectureInspector::setBody(QWidget* body)
+{
+    if (QWidget* old = m_scroll->takeWidget())
+        old->deleteLater();
+    m_bundle = nullptr;
+    m_body = body;
+}
+
+const ChannelRunIndex& ArchitectureInspector::runIndex()
+{
+    const EnterpriseCanvasController& c = *m_controller;
+    if (m_runIndexStale || m_runIndexDocument != c.document() || m_runIndex.runCount() != c.channelRuns().size()) {
+        m_runIndex = ChannelRunIndex(c.channelRuns());
+        m_runIndexDocument = c.document();
+        m_runIndexStale = false;
+    }
+    return m_runIndex;
 }
 
 void ArchitectureInspector::showHint()
@@ -209,145 +549,6 @@ void ArchitectureInspector::showPosition(int nodeIndex)
     layout->addWidget(edit);
     layout->addWidget(remove);
     layout->addStretch(1);
-}
-
-void ArchitectureInspector::showBundle(int edgeIndex)
-{
-    const EnterpriseCanvasController& c = *m_controller;
-    const JsonObject& selected = c.edges()[static_cast<std::size_t>(edgeIndex)];
-    const std::vector<int> bundle = bundleOf(c.edges(), selected);
-    const QString fromNode = textOf(selected, "sourceNodeId");
-    const QString toNode = textOf(selected, "targetNodeId");
-    const QString fromPort = sourcePortOf(selected);
-    const QString toPort = targetPortOf(selected);
-    auto* layout = new QVBoxLayout(m_body);
-    layout->setContentsMargins(18, 18, 18, 18);
-    layout->setSpacing(8);
-    layout->addWidget(label(QStringLiteral("通道束 ") + QString::number(bundle.size()) + QStringLiteral(" 条"),
-                            "inspectorTitle", m_body));
-    layout->addWidget(label(nodeTitle(c, fromNode, QStringLiteral("来源岗位")) + QStringLiteral(" → ") +
-                                nodeTitle(c, toNode, QStringLiteral("目标岗位")),
-                            "inspectorDetailValue", m_body));
-    layout->addWidget(label(QStringLiteral("每条颜色代表一条独立关系或业务通道。视觉上自动编织，数据和执行规则彼此独立。"),
-                            "inspectorMuted", m_body));
-    auto* add = new QPushButton(QStringLiteral("新增同向通道"), m_body);
-    add->setObjectName(QStringLiteral("architecture-add-bundled-channel"));
-    QPointer<ArchitectureEditor> editor = m_editor;
-    connect(add, &QPushButton::clicked, this, [editor, fromNode, fromPort, toNode, toPort] {
-        if (editor)
-            editor->createConnection({fromNode, fromPort}, {toNode, toPort});
-    });
-    layout->addWidget(add);
-    for (int index : bundle)
-        layout->addWidget(channelCard(index, fromNode, fromPort, toNode, toPort));
-    layout->addStretch(1);
-}
-
-QWidget* ArchitectureInspector::channelCard(int edgeIndex, const QString& fromNode, const QString& fromPort,
-                                            const QString& toNode, const QString& toPort)
-{
-    const EnterpriseCanvasController& c = *m_controller;
-    const JsonObject& edge = c.edges()[static_cast<std::size_t>(edgeIndex)];
-    const QString id = idOf(edge);
-    const QColor color = QColor::fromRgba(channelColor(edge));
-    auto* card = new QFrame(m_body);
-    card->setObjectName(QStringLiteral("architecture-channel-") + id);
-    QColor outline = color;
-    outline.setAlphaF(0.55);
-    card->setStyleSheet(QStringLiteral("QFrame#%1 { border: 1px solid rgba(%2,%3,%4,%5); border-radius: 12px; background: #0C1D2E; }")
-                            .arg(card->objectName())
-                            .arg(outline.red())
-                            .arg(outline.green())
-                            .arg(outline.blue())
-                            .arg(outline.alphaF()));
-    auto* layout = new QVBoxLayout(card);
-    layout->setContentsMargins(12, 10, 12, 10);
-    layout->setSpacing(6);
-    auto* head = new QHBoxLayout();
-    auto* dot = new QLabel(card);
-    dot->setFixedSize(10, 10);
-    dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 5px;").arg(colorName(channelColor(edge))));
-    ui::markDecorative(dot);
-    head->addWidget(dot);
-    head->addWidget(label(channelLabel(edge), "inspectorDetailValue", card), 1);
-    layout->addLayout(head);
-    const auto catalog = c.catalog();
-    layout->addWidget(label(channelCatalogLabel(edge, catalog ? &*catalog : nullptr) + QStringLiteral(" · ") +
-                                channelCategoryLabel(field(edge, "category")),
-                            "inspectorMuted", card));
-    auto* trigger = new QPushButton(QStringLiteral("触发通道"), card);
-    trigger->setObjectName(QStringLiteral("architecture-trigger-channel-") + id);
-    trigger->setProperty("filled", true);
-    QPointer<ArchitectureEditor> editor = m_editor;
-    const JsonObject edgeCopy = edge;
-    connect(trigger, &QPushButton::clicked, this, [editor, edgeCopy] {
-        if (editor)
-            editor->triggerChannel(edgeCopy);
-    });
-    layout->addWidget(trigger);
-    auto* row = new QHBoxLayout();
-    auto* edit = new QPushButton(QStringLiteral("编辑"), card);
-    edit->setObjectName(QStringLiteral("architecture-edit-channel-") + id);
-    auto* remove = new QPushButton(QStringLiteral("删除"), card);
-    remove->setObjectName(QStringLiteral("architecture-delete-channel-") + id);
-    connect(edit, &QPushButton::clicked, this, [editor, edgeCopy, fromNode, fromPort, toNode, toPort] {
-        if (editor)
-            editor->createConnection({fromNode, fromPort}, {toNode, toPort}, edgeCopy);
-    });
-    connect(remove, &QPushButton::clicked, this, [editor, id] {
-        if (editor)
-            editor->deleteEdge(id);
-    });
-    row->addWidget(edit);
-    row->addWidget(remove);
-    layout->addLayout(row);
-    for (int run : runsOfChannel(c.channelRuns(), id))
-        layout->addWidget(runCard(run));
-    return card;
-}
-
-QWidget* ArchitectureInspector::runCard(int runIndex)
-{
-    const JsonObject& run = m_controller->channelRuns()[static_cast<std::size_t>(runIndex)];
-    const QString id = idOf(run);
-    auto* card = new QFrame(m_body);
-    card->setObjectName(QStringLiteral("architecture-channel-run-") + id);
-    card->setProperty("runCard", true);
-    auto* layout = new QVBoxLayout(card);
-    layout->setContentsMargins(10, 8, 10, 8);
-    layout->setSpacing(4);
-    auto* head = new QHBoxLayout();
-    QLabel* business = label(textOf(run, "businessId"), "inspectorDetailValue", card);
-    head->addWidget(business, 1);
-    head->addWidget(label(channelRunStatusLabel(runStatus(run)), "inspectorChip", card));
-    layout->addLayout(head);
-    const QString summary = textOf(run, "summary").trimmed();
-    if (!summary.isEmpty())
-        layout->addWidget(label(textOf(run, "summary"), nullptr, card));
-    layout->addWidget(label(runReceiversLine(run), "inspectorMuted", card));
-    const std::vector<RunAction> actions = runActions(run);
-    if (!actions.empty()) {
-        auto* row = new QHBoxLayout();
-        QPointer<ArchitectureEditor> editor = m_editor;
-        bool first = true;
-        for (const RunAction& action : actions) {
-            auto* button = new QPushButton(action.text, card);
-            button->setObjectName(QStringLiteral("architecture-channel-run-") + id + u'-' + action.action);
-            if (first && action.action != QLatin1String("escalate") && action.action != QLatin1String("reject"))
-                button->setProperty("filled", true);
-            first = false;
-            const JsonObject runCopy = run;
-            const QString name = action.action;
-            connect(button, &QPushButton::clicked, this, [editor, runCopy, name] {
-                if (editor)
-                    editor->runChannelAction(runCopy, name);
-            });
-            row->addWidget(button);
-        }
-        row->addStretch(1);
-        layout->addLayout(row);
-    }
-    return card;
 }
 
 }  // namespace taliro::enterprise

@@ -332,6 +332,30 @@ private slots:
         QCOMPARE(lines[15], QString());
     }
 
+    // The canvas line is the working copy written as one JSON object, whatever the records hold:
+    // escapes, non-ASCII text, whole and fractional reals, nested lists and maps.
+    void promptCanvasIsTheCopyAsJson()
+    {
+        const Records departments{JsonObject{{"id", "d\"1"}, {"name", "总部\n二楼"}, {"x", 1500.0}, {"y", -0.5}, {"width", 1e20}}};
+        const Records nodes{JsonObject{{"id", "n1"}, {"title", "教\\师\t"}, {"x", -3.0}, {"y", 0.1},
+                                       {"responsibilities", JsonArray{"授课", "\x01"}},
+                                       {"meta", JsonObject{{"a", nullptr}, {"b", true}}}},
+                            JsonObject{{"id", "n2"}, {"x", std::int64_t(9007199254740993)}, {"y", std::uint64_t(18446744073709551615u)}}};
+        const Records edges{JsonObject{{"id", "e1"}, {"label", "直属\"管理\""}, {"color", "#52DDFF"}, {"weight", 2.0}}};
+        const QStringList lines = architect::architecturePrompt(QStringLiteral("x"), QStringLiteral("builder"),
+                                                                QStringLiteral("k12"), departments, nodes, edges,
+                                                                testCatalog())
+                                      .split(u'\n');
+        JsonObject canvas;
+        canvas["departments"] = JsonArray(departments.begin(), departments.end());
+        canvas["nodes"] = JsonArray(nodes.begin(), nodes.end());
+        canvas["edges"] = JsonArray(edges.begin(), edges.end());
+        QCOMPARE(lines.size(), 16);
+        QCOMPARE(lines[3], QStringLiteral("当前画布：") + QString::fromStdString(toJsonText(canvas)));
+        QVERIFY(lines[3].contains(QStringLiteral("\"x\":1500.0,\"y\":-0.5,\"width\":100000000000000000000.0")));
+        QVERIFY(lines[3].contains(QStringLiteral("\"title\":\"教\\\\师\\t\"")));
+    }
+
     void promptFallsBackToUntaggedRecords()
     {
         // A catalog whose records all carry one tag: a pack naming another tag gets the first

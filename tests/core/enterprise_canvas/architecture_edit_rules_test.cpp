@@ -56,6 +56,8 @@ private slots:
     void storedEdgeText();
     void storeEdgeVanished();
     void bundlesAndRuns();
+    void runIndexAnswersAsTheScan_data();
+    void runIndexAnswersAsTheScan();
 
     void runStatus_data();
     void runStatus();
@@ -293,6 +295,38 @@ void ArchitectureEditRulesTest::bundlesAndRuns()
         runs.push_back(parse(R"({"channelInstanceId":"e1"})"));
     runs.insert(runs.begin() + 1, parse(R"({"channelInstanceId":"e2"})"));
     QCOMPARE(runsOfChannel(runs, QStringLiteral("e1")), (std::vector<int>{0, 2, 3}));
+}
+
+void ArchitectureEditRulesTest::runIndexAnswersAsTheScan_data()
+{
+    QTest::addColumn<QString>("channel");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<std::vector<int>>("expected");
+    QTest::newRow("first three in list order") << "e1" << 3 << std::vector<int>{0, 2, 4};
+    QTest::newRow("limit past the runs") << "e2" << 10 << std::vector<int>{1, 6};
+    QTest::newRow("limit one") << "e1" << 1 << std::vector<int>{0};
+    QTest::newRow("limit zero") << "e1" << 0 << std::vector<int>{};
+    QTest::newRow("number id read as text") << "7" << 3 << std::vector<int>{5, 8};
+    QTest::newRow("runs without a channel") << "" << 3 << std::vector<int>{7, 9};
+    QTest::newRow("unknown channel") << "e9" << 3 << std::vector<int>{};
+    QTest::newRow("text compared as it is") << " e1" << 3 << std::vector<int>{10};
+}
+
+void ArchitectureEditRulesTest::runIndexAnswersAsTheScan()
+{
+    QFETCH(QString, channel);
+    QFETCH(int, limit);
+    QFETCH(std::vector<int>, expected);
+    Records runs;
+    for (const char* json :
+         {R"({"channelInstanceId":"e1"})", R"({"channelInstanceId":"e2"})", R"({"channelInstanceId":"e1"})",
+          R"({"channelInstanceId":"e3"})", R"({"channelInstanceId":"e1"})", R"({"channelInstanceId":7})",
+          R"({"channelInstanceId":"e2"})", R"({"id":"r-loose"})", R"({"channelInstanceId":"7"})",
+          R"({"channelInstanceId":null})", R"({"channelInstanceId":" e1"})", R"({"channelInstanceId":"e1"})"})
+        runs.push_back(parse(json));
+    const ChannelRunIndex index(runs);
+    QCOMPARE(index.runsOf(channel, limit), expected);
+    QCOMPARE(index.runsOf(channel, limit), runsOfChannel(runs, channel, limit));
 }
 
 // ---- runs ----------------------------------------------------------------------------------

@@ -69,6 +69,8 @@ private slots:
     void capacity();
     void roleFillsTitleLevelAndDepartment();
     void unknownRoleAndTemplateKept();
+    void directoryNames_data();
+    void directoryNames();
     void membersAndNames();
     void resultText();
     void fileCategories();
@@ -223,6 +225,34 @@ void PositionDialogModelTest::unknownRoleAndTemplateKept()
     // An empty title keeps the dialog open.
     scoped.setTitle(QStringLiteral("   "));
     QVERIFY(!scoped.result());
+}
+
+void PositionDialogModelTest::directoryNames_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("name") << "a" << "林";
+    QTest::newRow("first of a repeated id") << "dup" << "先来";
+    QTest::newRow("account without a name") << "acc" << "zhang";
+    QTest::newRow("neither: the id") << "bare" << "bare";
+    QTest::newRow("number id") << "7" << "数字";
+    QTest::newRow("status that is no text still assignable") << "odd" << "怪";
+    QTest::newRow("padded status still assignable") << "pad" << "边";
+    QTest::newRow("parent left out") << "par" << "par";
+    QTest::newRow("unknown") << "nobody" << "nobody";
+}
+
+void PositionDialogModelTest::directoryNames()
+{
+    QFETCH(QString, id);
+    QFETCH(QString, expected);
+    const MemberDirectory directory(parse(R"({"users":[
+        {"id":"a","name":"林"}, {"id":"dup","name":"先来"}, {"id":"dup","name":"后到"},
+        {"id":"acc","name":"","account":"zhang"}, {"id":"bare"}, {"id":7,"name":"数字"},
+        {"id":"odd","name":"怪","status":false}, {"id":"pad","name":"边","status":" disabled"},
+        {"id":"par","name":"家长","role":"parent"}, "not a user"]})"));
+    QCOMPARE(directory.members().size(), std::size_t(8));
+    QCOMPARE(directory.name(id), expected);
 }
 
 void PositionDialogModelTest::membersAndNames()

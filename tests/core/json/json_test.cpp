@@ -1,13 +1,17 @@
 #include "core/app_exception.h"
 #include "core/json/json.h"
+#include "core/json/json_text_writer.h"
 #include "core/json/lenient.h"
 
 #include <QTest>
 #include <QTimeZone>
 
 #include <ctime>
+#include <limits>
 
 using namespace taliro;
+
+Q_DECLARE_METATYPE(taliro::JsonValue)
 
 namespace {
 
@@ -77,6 +81,8 @@ private Q_SLOTS:
     void textForm_data();
     void textForm();
     void writerKeepsOrderAndRealForm();
+    void writerSpelling_data();
+    void writerSpelling();
     void strictParsing_data();
     void strictParsing();
     void fieldOfMissingKeyIsNull();
@@ -137,6 +143,48 @@ void JsonTest::writerKeepsOrderAndRealForm()
     QCOMPARE(toJsonText(body), std::string(R"({"z":1,"a":2.0,"m":"引号\"\n","list":[1.5,null,false]})"));
     // What we write reads back to the same value.
     QCOMPARE(*tryParseJson(toJsonText(body)), JsonValue(body));
+}
+
+void JsonTest::writerSpelling_data()
+{
+    QTest::addColumn<JsonValue>("value");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("empty text") << JsonValue("") << QByteArray(R"("")");
+    QTest::newRow("escape first") << JsonValue("\"ab") << QByteArray(R"("\"ab")");
+    QTest::newRow("escape last") << JsonValue("ab\\") << QByteArray(R"("ab\\")");
+    QTest::newRow("runs between escapes") << JsonValue("a\tb\nc\rd\be\ff") << QByteArray(R"("a\tb\nc\rd\be\ff")");
+    QTest::newRow("control characters") << JsonValue(std::string_view("\x01\x1f\x00x", 4))
+                                        << QByteArray(R"("\u0001\u001f\u0000x")");
+    QTest::newRow("non-ASCII as UTF-8") << JsonValue("岗位\"é") << QByteArray(R"("岗位\"é")");
+    QTest::newRow("negative integer") << JsonValue(-42) << QByteArray("-42");
+    QTest::newRow("largest integer") << JsonValue(std::numeric_limits<std::int64_t>::max())
+                                     << QByteArray("9223372036854775807");
+    QTest::newRow("smallest integer") << JsonValue(std::numeric_limits<std::int64_t>::min())
+                                      << QByteArray("-9223372036854775808");
+    QTest::newRow("whole real") << JsonValue(1500.0) << QByteArray("1500.0");
+    QTest::newRow("negative whole real") << JsonValue(-3.0) << QByteArray("-3.0");
+    QTest::newRow("zero") << JsonValue(0.0) << QByteArray("0.0");
+    QTest::newRow("negative zero") << JsonValue(-0.0) << QByteArray("-0.0");
+    QTest::newRow("just below 2^53") << JsonValue(9007199254740991.0) << QByteArray("9007199254740991.0");
+    QTest::newRow("2^53") << JsonValue(9007199254740992.0) << QByteArray("9007199254740992.0");
+    QTest::newRow("-2^53") << JsonValue(-9007199254740992.0) << QByteArray("-9007199254740992.0");
+    QTest::newRow("whole past 2^53") << JsonValue(1e20) << QByteArray("100000000000000000000.0");
+    QTest::newRow("fraction") << JsonValue(0.1) << QByteArray("0.1");
+    QTest::newRow("fraction above one") << JsonValue(1500.25) << QByteArray("1500.25");
+    QTest::newRow("infinity") << JsonValue(std::numeric_limits<double>::infinity()) << QByteArray("null");
+    QTest::newRow("nested") << JsonValue(JsonObject{{"a", JsonArray{1.0, "x\"", JsonObject{{"b", nullptr}}}}})
+                            << QByteArray(R"({"a":[1.0,"x\"",{"b":null}]})");
+}
+
+// What the writer spells, whole and appended behind text already in the buffer.
+void JsonTest::writerSpelling()
+{
+    QFETCH(JsonValue, value);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(QByteArray::fromStdString(toJsonText(value)), expected);
+    std::string buffer = "[";
+    appendJsonText(buffer, value);
+    QCOMPARE(QByteArray::fromStdString(buffer), "[" + expected);
 }
 
 void JsonTest::strictParsing_data()

@@ -1,0 +1,139 @@
+// An AI preview on the canvas scene leaves the real items alone: showing ghost departments,
+// positions and channels and clearing them again creates, removes, moves or repaints none of the
+// items that were there before.
+
+#include "core/enterprise_canvas/enterprise_canvas_controller.h"
+#include "features/enterprise/architecture_canvas_scene.h"
+#include "features/enterprise/architecture_scene_items.h"
+
+#include <QGraphicsEffect>
+#include <QHash>
+#include <QPainter>
+#include <QSet>
+#include <QTest>
+
+using namespace taliro;
+using namespace taliro::canvas;
+using namespace taliro::enterprise;
+
+namespace {
+
+JsonObject parse(const char* text)
+{
+    return tryParseJson(text)->as_object();
+}
+
+// Draws its item unchanged and counts how often the item asks to be repainted.
+class RepaintCounter : public QGraphicsEffect
+{
+public:
+    int requests = 0;
+
+protected:
+    void draw(QPainter* painter) override { drawSource(painter); }
+    void sourceChanged(ChangeFlags flags) override
+    {
+        if (flags & SourceInvalidated)
+            ++requests;
+    }
+};
+
+const char* kDocument = R"({"enterpriseArchitecture": {"version": 3,
+  "departments": [{"id": "d1", "name": "教学部", "x": 0, "y": 0, "width": 900, "height": 500}],
+  "nodes": [{"id": "a", "title": "校长", "departmentId": "d1", "x": 40, "y": 60},
+            {"id": "b", "title": "教师", "departmentId": "d1", "x": 400, "y": 60},
+            {"id": "c", "title": "助教", "departmentId": "d1", "x": 400, "y": 300}],
+  "edges": [{"id": "e1", "sourceNodeId": "a", "targetNodeId": "b", "sourcePort": "right", "targetPort": "left"},
+            {"id": "e2", "sourceNodeId": "a", "targetNodeId": "b", "sourcePort": "right", "targetPort": "left"},
+            {"id": "e3", "sourceNodeId": "b", "targetNodeId": "c", "sourcePort": "bottom", "targetPort": "top"}]}})";
+
+// A preview department beside the real one with two positions, a channel between them and one
+// from a real position to a preview one.
+void showPreview(EnterpriseCanvasController& c)
+{
+    c.setPreview({parse(R"({"id":"g-d","name":"新部门","x":1000,"y":0,"width":700,"height":400,"ghost":true})")},
+                 {parse(R"({"id":"g-1","title":"教研组长","departmentId":"g-d","x":1040,"y":60,"ghost":true})"),
+                  parse(R"({"id":"g-2","title":"教研员","departmentId":"g-d","x":1340,"y":60,"ghost":true})")},
+                 {parse(R"({"id":"g-e1","sourceNodeId":"g-1","targetNodeId":"g-2","ghost":true})"),
+                  parse(R"({"id":"g-e2","sourceNodeId":"a","targetNodeId":"g-1","ghost":true})")});
+}
+
+struct State
+{
+    QPointF pos;
+    QRectF bounds;
+    qreal z, opacity;
+    bool visible;
+    bool operator==(const State&) const = default;
+};
+
+State stateOf(const QGraphicsItem* item)
+{
+    return {item->pos(), item->boundingRect(), item->zValue(), item->opacity(), item->isVisible()};
+}
+
+}  // namespace
+
+class ArchitecturePreviewItemsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void previewLeavesRealItemsAlone()
+    {
+        EnterpriseCanvasController c{CanvasServices{}};
+        ArchitectureCanvasScene scene(&c, ArchitectureCanvasScene::Kind::canvas);
+        QObject::connect(&c, &EnterpriseCanvasController::recordsReset, &scene, &ArchitectureCanvasScene::rebuild);
+        c.setDocument(std::make_shared<const JsonObject>(parse(kDocument)));
+        QCOMPARE(scene.cardCount(), 3);
+        QTest::qWait(10);
+
+        const QList<QGraphicsItem*> real = scene.items();
+        QHash<QGraphicsItem*, State> before;
+        QHash<QGraphicsItem*, RepaintCounter*> counters;
+        for (QGraphicsItem* item : real) {
+            before.insert(item, stateOf(item));
+            auto* counter = new RepaintCounter;
+            item->setGraphicsEffect(counter);
+            counters.insert(item, counter);
+        }
+        QTest::qWait(10);
+        for (RepaintCounter* counter : std::as_const(counters))
+            counter->requests = 0;
+        const int made = scene.itemsCreated();
+
+        showPreview(c);
+        QTest::qWait(10);
+        QCOMPARE(scene.ghostCardCount(), 2);
+        // The ghost cards and the ghost department are the only new items.
+        QCOMPARE(scene.itemsCreated() - made, 3);
+        c.setPreview({}, {}, {});
+        QTest::qWait(10);
+        QCOMPARE(scene.ghostCardCount(), 0);
+
+        const QList<QGraphicsItem*> now = scene.items();
+        QCOMPARE(QSet<QGraphicsItem*>(now.begin(), now.end()), QSet<QGraphicsItem*>(real.begin(), real.end()));
+        QStringList changed, repainted;
+        bool channelLayerRepainted = false;
+        for (QGraphicsItem* item : real) {
+            const QString name = item->toGraphicsObject() ? item->toGraphicsObject()->objectName()
+                                                          : QString::fromLatin1(typeid(*item).name());
+            if (stateOf(item) != before.value(item))
+                changed << name;
+            if (counters.value(item)->requests == 0)
+                continue;
+            if (dynamic_cast<ChannelLayerItem*>(item))
+                channelLayerRepainted = true;
+            else
+                repainted << name;
+        }
+        QVERIFY2(changed.isEmpty(), qPrintable(changed.join(u' ')));
+        QVERIFY2(repainted.isEmpty(), qPrintable(repainted.join(u' ')));
+        QEXPECT_FAIL("", "preview channels are drawn by the scene's one channel layer, which is routed again for them",
+                     Continue);
+        QVERIFY(!channelLayerRepainted);
+    }
+};
+
+QTEST_MAIN(ArchitecturePreviewItemsTest)
+#include "architecture_preview_items_test.moc"

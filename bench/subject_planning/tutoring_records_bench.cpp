@@ -25,7 +25,12 @@
 #include <QAbstractItemDelegate>
 #include <QTest>
 
+#include <climits>
 #include <cstdio>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 using namespace taliro;
 using namespace taliro::subject_planning;
@@ -195,6 +200,14 @@ RefreshFigures refreshInPlace()
 
 int main(int argc, char** argv)
 {
+#ifdef __GLIBC__
+    // Every run reuses the memory the run before it gave back: without this the allocator
+    // returns large blocks to the system, and the ten-times runs pay a page fault per page of
+    // each new block, which the small runs (served from memory already touched) do not. The
+    // ratios then compare the code, not the first touch of fresh pages.
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, INT_MAX);
+#endif
     QApplication app(argc, argv);
     const Figures small = measure(1, 5);
     const Figures large = measure(10, 3);

@@ -83,6 +83,8 @@ struct Figures
     double announcementsMs = 0;
     int orders = 0;
     int records = 0;
+    int published = 0;
+    qint64 cardWidgets = 0;  // card widgets the carousel made
 };
 
 Figures measure(int scale, int runs)
@@ -117,6 +119,8 @@ Figures measure(int scale, int runs)
         announcements.push_back(timer.nsecsElapsed() / 1e6);
         figures.orders = finance.model()->rowCount();
         figures.records = training.model()->rowCount();
+        figures.published = notices.carousel()->count();
+        figures.cardWidgets = notices.carousel()->widgetsCreated();
     }
     figures.parseMs = bench::median(parses);
     figures.financeMs = bench::median(finances);
@@ -230,6 +234,9 @@ int main(int argc, char** argv)
     std::printf("  finance report:                %8.1f ms  (x%.2f, limit x13)\n", large.financeMs, financeRatio);
     std::printf("  training + announcements:      %8.1f ms  (x%.2f, limit x11; %.1f + %.1f ms)\n",
                 large.trainingMs + large.announcementsMs, recordsRatio, large.trainingMs, large.announcementsMs);
+    std::printf("  carousel card widgets:         %lld for %d published (%lld for %d at the small size)\n",
+                static_cast<long long>(large.cardWidgets), large.published, static_cast<long long>(small.cardWidgets),
+                small.published);
     std::printf("refresh with an equal document, then a repaint:\n");
     std::printf("  rows painted or measured: finance %lld of %d, training %lld of %d, announcements %lld of %d\n",
                 static_cast<long long>(refresh.financeAsked), refresh.financeRows,
@@ -242,7 +249,8 @@ int main(int argc, char** argv)
                           && refresh.noticesAsked < refresh.noticeRows;
     const bool ok = small.financeMs <= small.parseMs
                     && small.trainingMs + small.announcementsMs <= small.parseMs && financeRatio <= 13 && recordsRatio <= 11 && fewAsked
-                    && refresh.widgetsAfter == refresh.widgetsBefore && refresh.carouselMade == 0;
+                    && refresh.widgetsAfter == refresh.widgetsBefore && refresh.carouselMade == 0
+                    && large.cardWidgets <= announcements::AnnouncementCarousel::kWindowSize;
     std::printf("%s\n", ok ? "within limits" : "OUTSIDE LIMITS");
     return ok ? 0 : 1;
 }

@@ -25,7 +25,12 @@
 #include <QAbstractItemDelegate>
 #include <QTest>
 
+#include <climits>
 #include <cstdio>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 using namespace taliro;
 using namespace taliro::subject_planning;
@@ -78,6 +83,8 @@ struct Figures
     double announcementsMs = 0;
     int orders = 0;
     int records = 0;
+    int published = 0;
+    qint64 cardWidgets = 0;  // card widgets the carousel made
 };
 
 Figures measure(int scale, int runs)
@@ -112,6 +119,8 @@ Figures measure(int scale, int runs)
         announcements.push_back(timer.nsecsElapsed() / 1e6);
         figures.orders = finance.model()->rowCount();
         figures.records = training.model()->rowCount();
+        figures.published = notices.carousel()->count();
+        figures.cardWidgets = notices.carousel()->widgetsCreated();
     }
     figures.parseMs = bench::median(parses);
     figures.financeMs = bench::median(finances);
@@ -195,6 +204,14 @@ RefreshFigures refreshInPlace()
 
 int main(int argc, char** argv)
 {
+#ifdef __GLIBC__
+    // Every run reuses the memory the run before it gave back: without this the allocator
+    // returns large blocks to the system, and the ten-times runs pay a page fault per page of
+    // each new block, which the small runs (served from memory already touched) do not. The
+    // ratios then compare the code, not the first touch of fresh pages.
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, INT_MAX);
+#endif
     QApplication app(argc, argv);
     const Figures small = measure(1, 5);
     const Figures large = measure(10, 3);
@@ -217,6 +234,9 @@ int main(int argc, char** argv)
     std::printf("  finance report:                %8.1f ms  (x%.2f, limit x13)\n", large.financeMs, financeRatio);
     std::printf("  training + announcements:      %8.1f ms  (x%.2f, limit x11; %.1f + %.1f ms)\n",
                 large.trainingMs + large.announcementsMs, recordsRatio, large.trainingMs, large.announcementsMs);
+    std::printf("  carousel card widgets:         %lld for %d published (%lld for %d at the small size)\n",
+                static_cast<long long>(large.cardWidgets), large.published, static_cast<long long>(small.cardWidgets),
+                small.published);
     std::printf("refresh with an equal document, then a repaint:\n");
     std::printf("  rows painted or measured: finance %lld of %d, training %lld of %d, announcements %lld of %d\n",
                 static_cast<long long>(refresh.financeAsked), refresh.financeRows,
@@ -229,7 +249,8 @@ int main(int argc, char** argv)
                           && refresh.noticesAsked < refresh.noticeRows;
     const bool ok = small.financeMs <= small.parseMs
                     && small.trainingMs + small.announcementsMs <= small.parseMs && financeRatio <= 13 && recordsRatio <= 11 && fewAsked
-                    && refresh.widgetsAfter == refresh.widgetsBefore && refresh.carouselMade == 0;
+                    && refresh.widgetsAfter == refresh.widgetsBefore && refresh.carouselMade == 0
+                    && large.cardWidgets <= announcements::AnnouncementCarousel::kWindowSize;
     std::printf("%s\n", ok ? "within limits" : "OUTSIDE LIMITS");
     return ok ? 0 : 1;
 }

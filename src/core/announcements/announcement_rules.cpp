@@ -32,8 +32,10 @@ AnnouncementsView announcementsView(const JsonObject& document)
             continue;
         view.subjects.push_back({text(field(*subject, "id")), text(field(*subject, "name"), QStringLiteral("未命名学科"))});
     }
-    for (const JsonObject* announcement : maps(field(document, "globalAnnouncements"))) {
-        view.announcements.push_back(*announcement);
+    const auto announcements = maps(field(document, "globalAnnouncements"));
+    view.announcements = announcements;
+    view.cards.reserve(announcements.size());
+    for (const JsonObject* announcement : announcements) {
         const QString id = text(field(*announcement, "id"));
         if (text(field(*announcement, "status"), QStringLiteral("published")) == QLatin1String("published")) {
             CelebrationCard card;
@@ -57,10 +59,10 @@ AnnouncementsView announcementsView(const JsonObject& document)
                        + scoreText(*announcement) + QStringLiteral(" · ")
                        + text(field(*announcement, "date"), QStringLiteral("未设置日期"));
         card.description = text(field(*announcement, "description"));
-        card.actions.push_back(AnnouncementAction::edit);
-        card.actions.push_back(card.status == QLatin1String("published") ? AnnouncementAction::retract
-                                                                          : AnnouncementAction::publish);
-        card.actions.push_back(AnnouncementAction::remove);
+        card.actions = {AnnouncementAction::edit,
+                        card.status == QLatin1String("published") ? AnnouncementAction::retract
+                                                                  : AnnouncementAction::publish,
+                        AnnouncementAction::remove};
         view.cards.push_back(std::move(card));
     }
     return view;

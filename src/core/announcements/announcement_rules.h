@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -38,7 +39,7 @@ struct ManagementCard
     QString statusLabel;  // "已发布", "已撤回", "草稿"
     QString details;      // subject · score text · date
     QString description;
-    std::vector<AnnouncementAction> actions;
+    std::array<AnnouncementAction, 3> actions{};  // 编辑, 发布 or 撤回, 删除
 
     friend bool operator==(const ManagementCard&, const ManagementCard&) = default;
 };
@@ -54,7 +55,9 @@ struct AnnouncementSubject
 struct AnnouncementsView
 {
     bool canManage = false;
-    std::vector<JsonObject> announcements;  // all, in order
+    // All, in order; they point into the document the view was read from, which whoever keeps
+    // the view keeps with it.
+    std::vector<const JsonObject*> announcements;
     std::vector<CelebrationCard> published;
     std::vector<ManagementCard> cards;      // one per announcement
     std::vector<AnnouncementSubject> subjects;  // without paused ones

@@ -9,6 +9,8 @@
 
 #include <QObject>
 
+#include <utility>
+
 namespace taliro::training {
 
 class TrainingController : public QObject
@@ -19,6 +21,9 @@ public:
 
     void setInputs(WorkspaceDocument document, PostOp post, PutOp put, RefreshOp refresh);
     const TrainingView& view() const { return m_view; }
+    // The cards of the current view, handed over to the list that shows them (the view keeps
+    // its records, users and subjects; its cards are empty until the next document).
+    std::vector<TrainingCard> takeCards() { return std::exchange(m_view.cards, {}); }
     WorkspaceDocument document() const { return m_document; }
     bool busy() const { return m_busy; }
 

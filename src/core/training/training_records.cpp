@@ -6,7 +6,11 @@
 #include "core/json/numbers.h"
 #include "core/subject_planning/subject_planning_reports.h"
 
-#include <QHash>
+#include <QStringBuilder>
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace taliro::training {
 
@@ -15,6 +19,82 @@ namespace {
 using records::map;
 using records::maps;
 using records::text;
+
+// The record's value of `entry` with its fallback. A stored text that is exactly one of the
+// offered values shares that value's string: a long list then makes no string per result.
+QString offeredOrStored(const JsonObject& record, const TrainingField& entry, const std::vector<std::string>& offered)
+{
+    const JsonValue& value = field(record, entry.key);
+    if (const auto* stored = value.if_string()) {
+        const std::string_view view(stored->data(), stored->size());
+        for (size_t i = 0; i < offered.size(); ++i) {
+            if (view == offered[i])
+                return entry.choices[qsizetype(i)];
+        }
+    }
+    return text(value, entry.choices.first());
+}
+
+struct TextHash
+{
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+
+// Texts keyed by the text of a stored value (trimmed, a number in its text form). A stored
+// string that is a key as it stands is found without making a string of it, so the records of a
+// long list look up their user, subject and stage without a string each.
+class TextTable
+{
+public:
+    // Keeps the first value of a key.
+    void add(const QString& key, const QString& value) { m_values.emplace(key.toStdString(), value); }
+    const QString* find(const JsonValue& value) const
+    {
+        if (const auto* stored = value.if_string()) {
+            const auto found = m_values.find(std::string_view(stored->data(), stored->size()));
+            if (found != m_values.end())
+                return &found->second;
+        }
+        const auto found = m_values.find(text(value).toStdString());
+        return found == m_values.end() ? nullptr : &found->second;
+    }
+    // The text of `value` with `fallback`, remembered for the strings that repeat (at most
+    // kRemembered of them).
+    QString remembered(const JsonValue& value, const QString& fallback)
+    {
+        const auto* stored = value.if_string();
+        if (!stored)
+            return text(value, fallback);
+        const std::string_view raw(stored->data(), stored->size());
+        if (const auto found = m_values.find(raw); found != m_values.end())
+            return found->second;
+        QString result = text(value, fallback);
+        if (m_values.size() < kRemembered)
+            m_values.emplace(std::string(raw), result);
+        return result;
+    }
+
+private:
+    static constexpr size_t kRemembered = 256;
+    std::unordered_map<std::string, QString, TextHash, std::equal_to<>> m_values;
+};
+
+// The offered values of each field in UTF-8, in the order of trainingFields().
+const std::vector<std::vector<std::string>>& offeredTexts()
+{
+    static const std::vector<std::vector<std::string>> texts = [] {
+        std::vector<std::vector<std::string>> all;
+        for (const TrainingField& entry : trainingFields()) {
+            std::vector<std::string> offered;
+            for (const QString& choice : entry.choices)
+                offered.push_back(choice.toStdString());
+            all.push_back(std::move(offered));
+        }
+        return all;
+    }();
+    return texts;
+}
 
 }  // namespace
 
@@ -60,31 +140,41 @@ TrainingView trainingView(const JsonObject& document)
         view.subjects.push_back(
             {text(field(*subject, "id")), text(field(*subject, "name"), QStringLiteral("未命名学科"))});
 
-    QHash<QString, QString> userNames;
-    for (auto it = users.rbegin(); it != users.rend(); ++it)  // the first user with an id wins
-        userNames.insert(text(field(**it, "id")), text(field(**it, "name")));
-    QHash<QString, QString> subjectNames;
-    for (auto it = subjects.rbegin(); it != subjects.rend(); ++it)
-        subjectNames.insert(text(field(**it, "id")), text(field(**it, "name")));
+    TextTable userNames;  // the first user with an id wins
+    for (const JsonObject* user : users)
+        userNames.add(text(field(*user, "id")), text(field(*user, "name")));
+    TextTable subjectNames;
+    for (const JsonObject* subject : subjects)
+        subjectNames.add(text(field(*subject, "id")), text(field(*subject, "name")));
+    TextTable stages;
 
     const auto& fields = trainingFields();
-    for (const JsonObject* record : maps(field(document, "trainingRecords"))) {
+    const auto& offered = offeredTexts();
+    const QString pass = QStringLiteral("通过");
+    const QString noSubject = QStringLiteral("待定学科");
+    const QString noStage = QStringLiteral("人事报备");
+    const QString noUser = QStringLiteral("未关联老师");
+    const auto records = maps(field(document, "trainingRecords"));
+    view.cards.reserve(records.size());
+    view.records.reserve(records.size());
+    for (const JsonObject* record : records) {
         TrainingCard card;
         card.id = text(field(*record, "id"));
-        const auto user = userNames.constFind(text(field(*record, "userId")));
-        card.teacherName = user == userNames.constEnd() ? QStringLiteral("未关联老师") : *user;
-        const auto subject = subjectNames.constFind(text(field(*record, "intendedSubjectId")));
+        const QString* user = userNames.find(field(*record, "userId"));
+        card.teacherName = user ? *user : noUser;
+        const QString* subject = subjectNames.find(field(*record, "intendedSubjectId"));
         card.hours = recordHours(*record);
-        card.subtitle = (subject == subjectNames.constEnd() ? QStringLiteral("待定学科") : *subject)
-                        + QStringLiteral(" · ") + text(field(*record, "stage"), QStringLiteral("人事报备"))
-                        + QStringLiteral(" · 累计 ") + QString::number(card.hours) + QStringLiteral(" 课时");
-        card.status = text(field(*record, "status"), QStringLiteral("培训中"));
+        card.subtitle = (subject ? *subject : noSubject) % QStringLiteral(" · ")
+                        % stages.remembered(field(*record, "stage"), noStage) % QStringLiteral(" · 累计 ")
+                        % QString::number(card.hours) % QStringLiteral(" 课时");
+        card.status = offeredOrStored(*record, fields[5], offered[5]);
         for (size_t i = 0; i < 5; ++i) {
-            const QString value = text(field(*record, fields[i].key), fields[i].choices.first());
-            card.tiles.push_back({fields[i].cardLabel, value, value == QStringLiteral("通过")});
+            QString value = offeredOrStored(*record, fields[i], offered[i]);
+            const bool passed = value == pass;
+            card.tiles[i] = {fields[i].cardLabel, std::move(value), passed};
         }
         view.cards.push_back(std::move(card));
-        view.records.push_back(*record);
+        view.records.push_back(record);
     }
     return view;
 }

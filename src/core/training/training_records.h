@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -43,7 +44,7 @@ struct TrainingCard
     QString subtitle;     // subject · stage · 累计 n 课时
     QString status;       // the chip
     qint64 hours = 0;
-    std::vector<TrainingTile> tiles;  // day1, day2, day3, writtenExam, demoLesson
+    std::array<TrainingTile, 5> tiles;  // day1, day2, day3, writtenExam, demoLesson
 
     friend bool operator==(const TrainingCard&, const TrainingCard&) = default;
 };
@@ -63,12 +64,15 @@ struct TrainingView
     std::vector<TrainingCard> cards;
     std::vector<TrainingChoice> users;     // for the create dialog: id, name
     std::vector<TrainingChoice> subjects;  // "" 待定学科 first, then the subjects
-    std::vector<JsonObject> records;       // the records as stored, by card
+    // The records as stored, by card: they point into the document the view was read from,
+    // which whoever keeps the view keeps with it.
+    std::vector<const JsonObject*> records;
 };
 
 // Role codes that manage training records.
 bool managesTraining(const QString& role);
 
+// The view of `document`; its records point into the document.
 TrainingView trainingView(const JsonObject& document);
 
 // The values the edit dialog starts with: each of the six keys with the record's value or its

@@ -7,6 +7,9 @@
 #include <QPainterPath>
 #include <QVariantAnimation>
 
+#include <algorithm>
+#include <cmath>
+
 namespace taliro::announcements {
 
 CelebrationCardWidget::CelebrationCardWidget(QWidget* parent) : QWidget(parent)
@@ -94,29 +97,63 @@ AnnouncementCarousel::AnnouncementCarousel(QWidget* parent) : QWidget(parent), m
 
 void AnnouncementCarousel::setCards(const std::vector<CelebrationCard>& cards)
 {
-    std::vector<CelebrationCardWidget*> order;
-    order.reserve(cards.size());
-    for (const CelebrationCard& card : cards) {
-        CelebrationCardWidget* widget = nullptr;
-        const auto found = m_cards.find(card.id);  // a repeated id gets a card of its own
-        if (found != m_cards.end()) {
-            widget = found.value();
-            m_cards.erase(found);
-        } else {
-            widget = new CelebrationCardWidget(this);
-            ++m_created;
-            widget->show();
-        }
-        widget->setCard(card);
-        order.push_back(widget);
-    }
-    for (CelebrationCardWidget* gone : std::as_const(m_cards))
-        delete gone;
-    m_cards.clear();
-    for (CelebrationCardWidget* widget : order)
-        m_cards.insert(widget->card().id, widget);
-    m_order = std::move(order);
+    if (cards == m_cards)
+        return;
+    m_cards = cards;
     layoutCards();
+}
+
+const CelebrationCard* AnnouncementCarousel::cardAt(int index) const
+{
+    return index >= 0 && index < int(m_cards.size()) ? &m_cards[index] : nullptr;
+}
+
+void AnnouncementCarousel::placeWindow()
+{
+    const int n = int(m_cards.size());
+    const int size = std::min(n, kWindowSize);
+    const int centre = std::clamp(int(std::lround(m_offset)), 0, std::max(0, n - 1));
+    const int start = std::clamp(centre - kWindowReach, 0, n - size);
+    const auto showsPage = [this](const CelebrationCardWidget* widget, int page) {
+        return widget->card().id == m_cards[page].id;
+    };
+
+    std::vector<CelebrationCardWidget*> window(size, nullptr);
+    std::vector<CelebrationCardWidget*> spare;
+    for (int i = 0; i < int(m_window.size()); ++i) {
+        CelebrationCardWidget* widget = m_window[i];
+        // The page it showed, when still in the window with the same id; else another page of
+        // its id (a repeated id gets a widget of its own).
+        int slot = -1;
+        const int page = m_windowStart + i;
+        if (page >= start && page < start + size && !window[page - start] && showsPage(widget, page))
+            slot = page - start;
+        for (int j = 0; slot < 0 && j < size; ++j) {
+            if (!window[j] && showsPage(widget, start + j))
+                slot = j;
+        }
+        if (slot >= 0)
+            window[slot] = widget;
+        else
+            spare.push_back(widget);
+    }
+    for (int j = 0; j < size; ++j) {
+        if (window[j])
+            continue;
+        if (!spare.empty()) {
+            window[j] = spare.back();
+            spare.pop_back();
+        } else {
+            window[j] = new CelebrationCardWidget(this);
+            ++m_created;
+            window[j]->show();
+        }
+    }
+    qDeleteAll(spare);
+    for (int j = 0; j < size; ++j)
+        window[j]->setCard(m_cards[start + j]);
+    m_window = std::move(window);
+    m_windowStart = start;
 }
 
 void AnnouncementCarousel::showPage(int index, bool animate)
@@ -135,7 +172,13 @@ void AnnouncementCarousel::showPage(int index, bool animate)
 
 std::vector<CelebrationCardWidget*> AnnouncementCarousel::cardWidgets() const
 {
-    return m_order;
+    return m_window;
+}
+
+CelebrationCardWidget* AnnouncementCarousel::cardWidget(int index) const
+{
+    const int slot = index - m_windowStart;
+    return slot >= 0 && slot < int(m_window.size()) ? m_window[slot] : nullptr;
 }
 
 double AnnouncementCarousel::pageWidth() const
@@ -145,10 +188,11 @@ double AnnouncementCarousel::pageWidth() const
 
 void AnnouncementCarousel::layoutCards()
 {
+    placeWindow();
     const double pw = pageWidth();
     const double left = (width() - pw) / 2;
-    for (int i = 0; i < int(m_order.size()); ++i)
-        m_order[i]->setGeometry(int(left + (i - m_offset) * pw), 0, int(pw), kHeight);
+    for (int i = 0; i < int(m_window.size()); ++i)
+        m_window[i]->setGeometry(int(left + (m_windowStart + i - m_offset) * pw), 0, int(pw), kHeight);
 }
 
 void AnnouncementCarousel::resizeEvent(QResizeEvent*)
@@ -158,9 +202,9 @@ void AnnouncementCarousel::resizeEvent(QResizeEvent*)
 
 void AnnouncementCarousel::choose(int index)
 {
-    if (m_order.empty())
+    if (m_cards.empty())
         return;
-    index = std::clamp(index, 0, int(m_order.size()) - 1);
+    index = std::clamp(index, 0, int(m_cards.size()) - 1);
     showPage(index, true);
     Q_EMIT pageChosen(index);
 }

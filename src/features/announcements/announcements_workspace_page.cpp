@@ -235,7 +235,7 @@ void AnnouncementsWorkspacePage::runAction(int row, AnnouncementAction action)
         m_controller->changeStatus(id, actionValue(action));
         return;
     case AnnouncementAction::remove: {
-        const QString title = textValue(field(view.announcements[row], "title"));
+        const QString title = textValue(field(*view.announcements[row], "title"));
         auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("删除喜报"),
                                     QStringLiteral("确认删除“") + title + QStringLiteral("”？"), QMessageBox::NoButton, this);
         box->setObjectName(QStringLiteral("announcement-delete-confirm"));
@@ -260,7 +260,7 @@ void AnnouncementsWorkspacePage::openEditor(int row)
         return;
     if (row < 0 && (!view.canCreate() || m_controller->busy()))
         return;
-    const JsonObject* announcement = row >= 0 ? &view.announcements[row] : nullptr;
+    const JsonObject* announcement = row >= 0 ? view.announcements[row] : nullptr;
     const QString id = row >= 0 ? view.cards[row].id : QString();
     auto* dialog = new AnnouncementDialog(view.subjects, announcement, m_now, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);

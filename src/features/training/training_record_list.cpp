@@ -26,6 +26,15 @@ void TrainingRecordModel::setCards(std::vector<TrainingCard> cards, bool editabl
     replaceRows(std::move(cards), editableChanged);
 }
 
+void TrainingRecordModel::setEditable(bool editable)
+{
+    if (editable == m_editable)
+        return;
+    m_editable = editable;
+    if (rowCount() > 0)
+        Q_EMIT dataChanged(index(0), index(rowCount() - 1));
+}
+
 QVariant TrainingRecordModel::data(const QModelIndex& index, int role) const
 {
     ++m_dataCalls;

@@ -23,6 +23,8 @@ public:
     using ui::RowVectorModel<TrainingCard>::RowVectorModel;
 
     void setCards(std::vector<TrainingCard> cards, bool editable);
+    // Every card shows whether it can be edited.
+    void setEditable(bool editable);
     const TrainingCard* cardAt(int row) const { return rowAt(row); }
     bool editable() const { return m_editable; }
 

@@ -57,13 +57,13 @@ TrainingWorkspacePage::TrainingWorkspacePage(ui::ToastHost* toast, QWidget* pare
 
     connect(m_createButton, &QPushButton::clicked, this, &TrainingWorkspacePage::openCreate);
     connect(m_list, &ui::RowListView::rowOpened, this, [this](const QModelIndex& index) { openEdit(index.row()); });
-    connect(m_controller, &TrainingController::changed, this, &TrainingWorkspacePage::render);
-    connect(m_controller, &TrainingController::busyChanged, this, &TrainingWorkspacePage::render);
+    connect(m_controller, &TrainingController::changed, this, [this] { render(true); });
+    connect(m_controller, &TrainingController::busyChanged, this, [this] { render(false); });
     connect(m_controller, &TrainingController::notice, this, [this](const QString& text) {
         if (m_toast)
             m_toast->showToast(text);
     });
-    render();
+    render(true);
 }
 
 void TrainingWorkspacePage::setInputs(TrainingInputs inputs)
@@ -72,13 +72,17 @@ void TrainingWorkspacePage::setInputs(TrainingInputs inputs)
                             std::move(inputs.refresh));
 }
 
-void TrainingWorkspacePage::render()
+void TrainingWorkspacePage::render(bool newCards)
 {
     const TrainingView& view = m_controller->view();
     m_createButton->setVisible(view.canCreate);
     m_createButton->setEnabled(!m_controller->busy());
-    m_model->setCards(view.cards, view.canManage && !m_controller->busy());
-    m_body->setCurrentIndex(view.cards.empty() ? 1 : 0);
+    const bool editable = view.canManage && !m_controller->busy();
+    if (newCards)
+        m_model->setCards(m_controller->takeCards(), editable);
+    else
+        m_model->setEditable(editable);
+    m_body->setCurrentIndex(m_model->rowCount() == 0 ? 1 : 0);
 }
 
 void TrainingWorkspacePage::openCreate()
@@ -100,11 +104,12 @@ void TrainingWorkspacePage::openCreate()
 void TrainingWorkspacePage::openEdit(int row)
 {
     const TrainingView& view = m_controller->view();
-    if (!view.canManage || m_controller->busy() || row < 0 || row >= int(view.records.size()))
+    const TrainingCard* card = m_model->cardAt(row);
+    if (!view.canManage || m_controller->busy() || !card || row >= int(view.records.size()))
         return;
-    auto* dialog = new TrainingEditDialog(view.records[row], this);
+    auto* dialog = new TrainingEditDialog(*view.records[row], this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    const QString id = view.cards[row].id;
+    const QString id = card->id;
     QPointer<TrainingController> controller(m_controller);
     connect(dialog, &QDialog::accepted, this, [dialog, controller, id] {
         if (controller)

@@ -45,7 +45,8 @@ Q_SIGNALS:
     void dialogOpened(QDialog* dialog);
 
 private:
-    void render();
+    // `newCards`: the controller read a new document, whose cards the list takes.
+    void render(bool newCards);
 
     ui::ToastHost* m_toast;
     TrainingController* m_controller;

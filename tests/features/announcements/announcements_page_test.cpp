@@ -69,6 +69,56 @@ const QString kThreePublished = QStringLiteral(R"([{"id":"a","status":"published
     {"id":"b","status":"published","title":"乙"},{"id":"d","status":"draft","title":"丁"},
     {"id":"c","status":"published","title":"丙"}])");
 
+// Published announcements from "id" or "id=title" tokens; a bare id gets the title "题" + id.
+QString publishedList(const QString& tokens)
+{
+    QStringList entries;
+    for (const QString& token : tokens.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString id = token.section(QLatin1Char('='), 0, 0);
+        const QString title = token.contains(QLatin1Char('=')) ? token.section(QLatin1Char('='), 1) : QStringLiteral("题") + id;
+        entries << QStringLiteral(R"({"id":"%1","status":"published","title":"%2","text":"正文%1","date":"2026-12-01"})")
+                       .arg(id, title);
+    }
+    return QLatin1Char('[') + entries.join(QLatin1Char(',')) + QLatin1Char(']');
+}
+
+QString numberedIds(int count)
+{
+    QStringList ids;
+    for (int i = 0; i < count; ++i)
+        ids << QStringLiteral("n%1").arg(i);
+    return ids.join(QLatin1Char(' '));
+}
+
+// Every widget of the carousel's window shows the card of its own page, stands where that page
+// is at the current scroll offset, and no other card widget exists.
+void verifyWindow(const AnnouncementCarousel& carousel)
+{
+    const auto window = carousel.cardWidgets();
+    QCOMPARE(int(window.size()), std::min(carousel.count(), int(AnnouncementCarousel::kWindowSize)));
+    QCOMPARE(carousel.findChildren<CelebrationCardWidget*>().size(), qsizetype(window.size()));
+    const double offset = carousel.animation()->state() == QAbstractAnimation::Running
+                              ? carousel.animation()->currentValue().toDouble()
+                              : double(carousel.page());
+    const double pageWidth = carousel.width() * AnnouncementCarousel::kPageFraction;
+    for (int i = 0; i < int(window.size()); ++i) {
+        const int page = carousel.windowStart() + i;
+        const CelebrationCard* card = carousel.cardAt(page);
+        QVERIFY(card);
+        QCOMPARE(window[i], carousel.cardWidget(page));
+        QCOMPARE(window[i]->card(), *card);
+        QCOMPARE(window[i]->objectName(), QStringLiteral("announcement-card-") + card->id);
+        QVERIFY(window[i]->accessibleName().startsWith(card->title));
+        QCOMPARE(window[i]->x(), int((carousel.width() - pageWidth) / 2 + (page - offset) * pageWidth));
+    }
+    // The pages in view (the one shown and what shows of its neighbours) all have their widget.
+    for (int page = 0; page < carousel.count(); ++page) {
+        const double left = (carousel.width() - pageWidth) / 2 + (page - offset) * pageWidth;
+        if (left < carousel.width() && left + pageWidth > 0)
+            QVERIFY2(carousel.cardWidget(page), qPrintable(QStringLiteral("page %1 in view has no card").arg(page)));
+    }
+}
+
 QStringList menuTexts(QMenu* menu)
 {
     QStringList texts;
@@ -96,6 +146,10 @@ private Q_SLOTS:
     void storedDateKeepsItsCalendarDayAndIsClamped();
     void publishCelebratesAndRestartsTheOverlay();
     void refreshAndTicksReuseCards();
+    void carouselTurnsThroughManyCards_data();
+    void carouselTurnsThroughManyCards();
+    void refreshUpdatesCarouselCardsInPlace_data();
+    void refreshUpdatesCarouselCardsInPlace();
     void deleteAsksFirstAndUnusableIdsSendNothing();
 
 private:
@@ -390,6 +444,122 @@ void AnnouncementsPageTest::refreshAndTicksReuseCards()
     QCOMPARE(m_page->carousel()->widgetsCreated(), made);
     QCOMPARE(m_page->carousel()->cardWidgets()[1]->card().title, QStringLiteral("🏆 🎆 乙改 🎉"));
     QCOMPARE(m_page->carousel()->page(), 2);  // the index survives a refresh
+}
+
+void AnnouncementsPageTest::carouselTurnsThroughManyCards_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("steps");  // t: the timer's turn; r / l: arrow keys; s / S: drag to next / previous
+    QTest::addColumn<QList<int>>("pages");
+    QTest::newRow("a thousand turn by the timer") << 1000 << "t t t t t t t" << QList<int>{1, 2, 3, 4, 5, 6, 7};
+    QTest::newRow("a thousand swiped") << 1000 << "r s r S l t S" << QList<int>{1, 2, 3, 2, 1, 2, 1};
+    QTest::newRow("the last page turns to the first") << 7 << "r r r r r r t t" << QList<int>{1, 2, 3, 4, 5, 6, 0, 1};
+    QTest::newRow("two") << 2 << "t t S l" << QList<int>{1, 0, 0, 0};
+}
+
+void AnnouncementsPageTest::carouselTurnsThroughManyCards()
+{
+    QFETCH(int, count);
+    QFETCH(QString, steps);
+    QFETCH(QList<int>, pages);
+    makePage(QStringLiteral("teacher"), publishedList(numberedIds(count)));
+    AnnouncementCarousel* carousel = m_page->carousel();
+    QCOMPARE(carousel->count(), count);
+    const int bound = std::min(count, int(AnnouncementCarousel::kWindowSize));
+    QCOMPARE(carousel->widgetsCreated(), bound);
+    verifyWindow(*carousel);
+
+    const QPoint middle(carousel->width() / 2, carousel->height() / 2);
+    const QStringList actions = steps.split(QLatin1Char(' '));
+    for (int i = 0; i < actions.size(); ++i) {
+        const QString step = actions[i];
+        if (step == QLatin1String("t")) {
+            timer(true)->fire();
+        } else if (step == QLatin1String("r") || step == QLatin1String("l")) {
+            QTest::keyClick(carousel, step == QLatin1String("r") ? Qt::Key_Right : Qt::Key_Left);
+        } else {
+            QTest::mousePress(carousel, Qt::LeftButton, {}, middle);
+            QTest::mouseRelease(carousel, Qt::LeftButton, {}, middle + QPoint(step == QLatin1String("s") ? -120 : 120, 0));
+        }
+        // Halfway through the 450 ms scroll, then at its end.
+        QCOMPARE(carousel->animation()->state(), QAbstractAnimation::Running);
+        carousel->animation()->setCurrentTime(AnnouncementCarousel::kAnimation / 2);
+        verifyWindow(*carousel);
+        carousel->animation()->setCurrentTime(AnnouncementCarousel::kAnimation);
+        QCOMPARE(carousel->page(), pages[i]);
+        QCOMPARE(m_page->controller()->carouselIndex(), pages[i]);
+        verifyWindow(*carousel);
+        if (QTest::currentTestFailed())
+            QFAIL(qPrintable(QStringLiteral("at step %1").arg(i + 1)));
+        CelebrationCardWidget* shown = carousel->cardWidget(pages[i]);
+        QCOMPARE(shown->objectName(), QStringLiteral("announcement-card-n%1").arg(pages[i]));
+        QCOMPARE(shown->card().title, QStringLiteral("🏆 🎆 题n%1 🎉").arg(pages[i]));
+        QCOMPARE(shown->card().text, QStringLiteral("正文n%1").arg(pages[i]));
+        QCOMPARE(shown->card().palette, pages[i] % 4);
+        QVERIFY(qAbs(shown->geometry().center().x() - carousel->width() / 2) <= 2);  // in the middle of the view
+    }
+    QCOMPARE(carousel->widgetsCreated(), bound);  // turning made no card
+}
+
+void AnnouncementsPageTest::refreshUpdatesCarouselCardsInPlace_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<int>("shownPage");
+    QTest::addColumn<QString>("shownId");
+    QTest::addColumn<QString>("shownTitle");
+    QTest::addColumn<int>("made");
+    const QString eight = QStringLiteral("a b c d e f g h");
+    QTest::newRow("unchanged") << eight << 4 << eight << 4 << "e" << "题e" << 5;
+    QTest::newRow("the shown one retitled") << eight << 4 << "a b c d e=新标题 f g h" << 4 << "e" << "新标题" << 5;
+    QTest::newRow("one before it removed") << eight << 4 << "a c d e f g h" << 4 << "f" << "题f" << 5;
+    QTest::newRow("the shown one removed") << eight << 4 << "a b c d f g h" << 4 << "f" << "题f" << 5;
+    QTest::newRow("one added in front") << eight << 4 << "z a b c d e f g h" << 4 << "d" << "题d" << 5;
+    QTest::newRow("one added after it") << eight << 4 << "a b c d e y f g h" << 4 << "e" << "题e" << 5;
+    QTest::newRow("shrinks below the index") << eight << 4 << "a b c" << 2 << "c" << "题c" << 5;
+    QTest::newRow("grows from two") << "a b" << 1 << eight << 1 << "b" << "题b" << 5;
+    QTest::newRow("a long list, far in") << numberedIds(600) << 400 << numberedIds(600).replace("n400", "n400=改")
+                                         << 400 << "n400" << "改" << 5;
+}
+
+void AnnouncementsPageTest::refreshUpdatesCarouselCardsInPlace()
+{
+    QFETCH(QString, before);
+    QFETCH(int, page);
+    QFETCH(QString, after);
+    QFETCH(int, shownPage);
+    QFETCH(QString, shownId);
+    QFETCH(QString, shownTitle);
+    QFETCH(int, made);
+    makePage(QStringLiteral("teacher"), publishedList(before));
+    AnnouncementCarousel* carousel = m_page->carousel();
+    carousel->showPage(page, false);
+    m_page->controller()->setCarouselIndex(page);
+    CelebrationCardWidget* kept = nullptr;
+    for (CelebrationCardWidget* widget : carousel->cardWidgets()) {
+        if (widget->card().id == shownId)
+            kept = widget;
+    }
+    QVERIFY(kept);
+
+    m_page->setInputs(AnnouncementsInputs{document(QStringLiteral("teacher"), publishedList(after)), {}, {}, {}, {}});
+    QCOMPARE(carousel->page(), shownPage);
+    verifyWindow(*carousel);
+    QCOMPARE(carousel->widgetsCreated(), made);
+    CelebrationCardWidget* shown = carousel->cardWidget(shownPage);
+    QCOMPARE(shown, kept);  // the card of that id was updated in place
+    QCOMPARE(shown->card().id, shownId);
+    QCOMPARE(shown->card().title, QStringLiteral("🏆 🎆 ") + shownTitle + QStringLiteral(" 🎉"));
+    QCOMPARE(shown->objectName(), QStringLiteral("announcement-card-") + shownId);
+    QVERIFY(qAbs(shown->geometry().center().x() - carousel->width() / 2) <= 2);  // in the middle of the view
+
+    // The next turn goes on from the kept index, within the new list.
+    timer(true)->fire();
+    carousel->animation()->setCurrentTime(AnnouncementCarousel::kAnimation);
+    QCOMPARE(carousel->page(), nextCarouselIndex(page, carousel->count()));
+    verifyWindow(*carousel);
+    QCOMPARE(carousel->widgetsCreated(), made);
 }
 
 void AnnouncementsPageTest::deleteAsksFirstAndUnusableIdsSendNothing()

@@ -60,6 +60,8 @@ class TrainingPageTest : public QObject
 private Q_SLOTS:
     void init();
     void cardsReadRecordsWithFallbacks();
+    void cardsMatchStoredTextsAsTheyRead_data();
+    void cardsMatchStoredTextsAsTheyRead();
     void managers_data();
     void managers();
     void editSendsStoredValuesBackAndEncodesTheId();
@@ -121,6 +123,60 @@ void TrainingPageTest::cardsReadRecordsWithFallbacks()
     QCOMPARE(second.tiles[3].value, QStringLiteral("待考核"));
     QCOMPARE(view.subjects.front().label, QStringLiteral("待定学科"));
     QVERIFY(view.subjects.front().value.isEmpty());
+}
+
+void TrainingPageTest::cardsMatchStoredTextsAsTheyRead_data()
+{
+    QTest::addColumn<QString>("records");
+    QTest::addColumn<QStringList>("cards");  // teacher | subtitle | status | results (+ passed)
+    QTest::newRow("ids padded, numbers, repeated, unknown")
+        << R"([{"userId":" u1 ","intendedSubjectId":" math "},{"userId":7,"intendedSubjectId":"math"},
+               {"userId":"7 "},{"userId":"u9","intendedSubjectId":"hist"},{"userId":"U1"}])"
+        << QStringList{"周敏|数学 · 人事报备 · 累计 0 课时|培训中|待确认- 待确认- 待确认- 待考核- 待考核-",
+                       "七号|数学 · 人事报备 · 累计 0 课时|培训中|待确认- 待确认- 待确认- 待考核- 待考核-",
+                       "七号|待定学科 · 人事报备 · 累计 0 课时|培训中|待确认- 待确认- 待确认- 待考核- 待考核-",
+                       "未关联老师|待定学科 · 人事报备 · 累计 0 课时|培训中|待确认- 待确认- 待确认- 待考核- 待考核-",
+                       "未关联老师|待定学科 · 人事报备 · 累计 0 课时|培训中|待确认- 待确认- 待确认- 待考核- 待考核-"};
+    QTest::newRow("stages padded, repeated, empty, numbers")
+        << R"([{"userId":"u1","stage":" 试讲 "},{"userId":"u1","stage":"试讲"},{"userId":"u1","stage":" 试讲 "},
+               {"userId":"u1","stage":""},{"userId":"u1","stage":"  "},{"userId":"u1","stage":null},{"userId":"u1","stage":3}])"
+        << QStringList{"周敏|待定学科 · 试讲 · 累计 0 课时|培训中|待确认- 待确认- 待确认- 待考核- 待考核-",
+                       "周敏|待定学科 · 试讲 · 累计 0 课时|培训中|待确认- 待确认- 待确认- 待考核- 待考核-",
+                       "周敏|待定学科 · 试讲 · 累计 0 课时|培训中|待确认- 待确认- 待确认- 待考核- 待考核-",
+                       "周敏|待定学科 · 人事报备 · 累计 0 课时|培训中|待确认- 待确认- 待确认- 待考核- 待考核-",
+                       "周敏|待定学科 · 人事报备 · 累计 0 课时|培训中|待确认- 待确认- 待确认- 待考核- 待考核-",
+                       "周敏|待定学科 · 人事报备 · 累计 0 课时|培训中|待确认- 待确认- 待确认- 待考核- 待考核-",
+                       "周敏|待定学科 · 3 · 累计 0 课时|培训中|待确认- 待确认- 待确认- 待考核- 待考核-"};
+    QTest::newRow("results padded, not offered, numbers, empty")
+        << R"([{"userId":"u1","day1":" 通过 ","day2":"补训中","day3":"通过 ","writtenExam":1,"demoLesson":"",
+                "status":" 已入职 "},
+               {"userId":"u1","day1":"通过","day2":"通过","day3":"通过","writtenExam":"通过","demoLesson":"通过",
+                "status":"补训中"}])"
+        << QStringList{"周敏|待定学科 · 人事报备 · 累计 0 课时|已入职|通过+ 补训中- 通过+ 1- 待考核-",
+                       "周敏|待定学科 · 人事报备 · 累计 0 课时|补训中|通过+ 通过+ 通过+ 通过+ 通过+"};
+}
+
+// A record's user, subject, stage, status and results read as their trimmed text, whether the
+// stored value is a padded string, a number or one the list has seen before.
+void TrainingPageTest::cardsMatchStoredTextsAsTheyRead()
+{
+    QFETCH(QString, records);
+    QFETCH(QStringList, cards);
+    const QByteArray text = QStringLiteral(R"({"user":{"role":"hr"},
+        "users":[{"id":"u1","name":"周敏"},{"id":" 7","name":"七号"},{"id":"7","name":"重号"}],
+        "subjects":[{"id":"math","name":"数学"},{"id":"math","name":"重复的数学"}],"trainingRecords":%1})")
+                                .arg(records)
+                                .toUtf8();
+    const TrainingView view = trainingView(fixtureObject(text.constData()));
+    QStringList shown;
+    for (const TrainingCard& card : view.cards) {
+        QStringList results;
+        for (const TrainingTile& tile : card.tiles)
+            results << tile.value + (tile.passed ? QStringLiteral("+") : QStringLiteral("-"));
+        shown << QStringList{card.teacherName, card.subtitle, card.status, results.join(QLatin1Char(' '))}.join(
+            QLatin1Char('|'));
+    }
+    QCOMPARE(shown, cards);
 }
 
 void TrainingPageTest::managers_data()

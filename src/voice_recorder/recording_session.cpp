@@ -231,6 +231,8 @@ void RecordingSession::save()
     if (m_options.toneSource)
         writeTone();
     stopSource();
+    if (m_done)  // the last samples could not be written: fail() has ended the recording
+        return;
     m_done = true;
     if (!m_writer->finish()) {
         printError(QStringLiteral("录音文件保存失败：") + m_writer->errorString());

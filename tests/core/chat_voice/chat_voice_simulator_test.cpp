@@ -24,6 +24,7 @@ class ChatVoiceSimulatorTest : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void recordedVoiceIsStoredAndServedBack();
+    void closingTheChatEndsTheRecording();
 };
 
 void ChatVoiceSimulatorTest::recordedVoiceIsStoredAndServedBack()
@@ -83,6 +84,30 @@ void ChatVoiceSimulatorTest::recordedVoiceIsStoredAndServedBack()
     QVERIFY(wav.startsWith("RIFF"));
     QCOMPARE(qint64(qFromLittleEndian<quint32>(wav.constData() + 4)), qint64(wav.size()) - 8);
     QCOMPARE(qint64(qFromLittleEndian<quint32>(wav.constData() + 40)), qint64(wav.size()) - 44);
+    qunsetenv("TALIRO_VOICE_TEST_SOURCE");
+}
+
+void ChatVoiceSimulatorTest::closingTheChatEndsTheRecording()
+{
+    qputenv("TALIRO_VOICE_TEST_SOURCE", "tone");
+    ChatFixture f(R"({"serviceGroups":[{"id":"g1","name":"一班"}],"contactUsers":[],"groupMessages":[],"directMessages":[]})");
+    QTemporaryDir scratch;
+    HelperVoiceRecorderOptions options;
+    options.program = QStringLiteral(TALIRO_VOICE_RECORDER_PROGRAM);
+    options.cacheFolder = scratch.filePath(QStringLiteral("voice_cache"));
+    auto recorder = std::make_unique<HelperVoiceRecorder>(options);
+    HelperVoiceRecorder* helper = recorder.get();
+    f.chat->setVoiceRecorder(std::move(recorder));
+    f.start();
+    QTRY_VERIFY(f.chat->selectedId().has_value());
+    f.chat->sendVoice();
+    QTRY_VERIFY_WITH_TIMEOUT(f.chat->isVoiceRecording(), 10000);
+    const qint64 pid = helper->processId();
+    QVERIFY(pid > 0 && QFile::exists(QStringLiteral("/proc/%1").arg(pid)));
+    // The chat goes away while recording: the helper ends and its files go.
+    f.chat.reset();
+    QTRY_VERIFY(!QFile::exists(QStringLiteral("/proc/%1").arg(pid)));
+    QCOMPARE(QDir(options.cacheFolder).entryList(QDir::Files), QStringList());
     qunsetenv("TALIRO_VOICE_TEST_SOURCE");
 }
 

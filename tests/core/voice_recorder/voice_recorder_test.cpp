@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -164,6 +165,7 @@ private Q_SLOTS:
     void helperWithoutMicrophone_data();
     void helperWithoutMicrophone();
     void helperEndsWithItsParent();
+    void helperRecordsAMicrophoneOfAPrivateAudioServer();
 
     void recordsAndMeasures_data();
     void recordsAndMeasures();
@@ -289,6 +291,61 @@ void VoiceRecorderTest::helperEndsWithItsParent()
     // The recording nobody can send any more is thrown away and the helper ends.
     QTRY_VERIFY_WITH_TIMEOUT(!processRuns(pid), 10000);
     QTRY_VERIFY(!QFile::exists(wav));
+}
+
+void VoiceRecorderTest::helperRecordsAMicrophoneOfAPrivateAudioServer()
+{
+    // The real capture path (Qt Multimedia on PulseAudio), with a sine source as the microphone
+    // of a PulseAudio server of this test's own.
+    const QString pulseaudio = QStandardPaths::findExecutable(QStringLiteral("pulseaudio"));
+    if (pulseaudio.isEmpty())
+        QSKIP("pulseaudio is not installed");
+    QTemporaryDir runtime;
+    const QString socket = runtime.filePath(QStringLiteral("native"));
+    QProcess server;
+    QProcessEnvironment serverEnvironment = QProcessEnvironment::systemEnvironment();
+    serverEnvironment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    serverEnvironment.insert(QStringLiteral("HOME"), runtime.path());
+    server.setProcessEnvironment(serverEnvironment);
+    server.setProcessChannelMode(QProcess::MergedChannels);
+    server.start(pulseaudio, {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+                              QStringLiteral("--use-pid-file=no"), QStringLiteral("--disable-shm=yes"),
+                              QStringLiteral("-L"), QStringLiteral("module-native-protocol-unix socket=%1 auth-anonymous=1").arg(socket),
+                              QStringLiteral("-L"), QStringLiteral("module-sine-source source_name=taliro_mic frequency=440")});
+    if (!server.waitForStarted())
+        QSKIP("pulseaudio does not start here");
+    for (int attempt = 0; attempt < 100 && !QFileInfo::exists(socket) && server.state() == QProcess::Running; ++attempt)
+        QTest::qWait(50);
+    if (!QFileInfo::exists(socket)) {
+        server.kill();
+        server.waitForFinished();
+        QSKIP("pulseaudio does not serve here");
+    }
+
+    QTemporaryDir dir;
+    const QString wav = dir.filePath(QStringLiteral("mic.wav"));
+    const QString stop = dir.filePath(QStringLiteral("mic.stop"));
+    QProcess helper;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("TALIRO_VOICE_TEST_SOURCE"));
+    environment.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + socket);
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    helper.setProcessEnvironment(environment);
+    helper.start(kHelper, {wav, stop});
+    QVERIFY(helper.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(wav).size() > 8000 || helper.state() == QProcess::NotRunning, 10000);
+    writeWhole(stop, "save");
+    QVERIFY(helper.waitForFinished(10000));
+    const QString errors = QString::fromUtf8(helper.readAllStandardError());
+    server.kill();
+    server.waitForFinished();
+    QVERIFY2(helper.exitCode() == 0, qPrintable(errors));
+    const WavFacts facts = readWav(wav);
+    QVERIFY(facts.valid);
+    QCOMPARE(qint64(facts.riffSize), facts.size - 8);
+    QCOMPARE(qint64(facts.dataSize), facts.size - 44);
+    QCOMPARE(facts.bits, quint16(16));
+    QVERIFY(facts.hasSound);
 }
 
 void VoiceRecorderTest::recordsAndMeasures_data()

@@ -372,6 +372,10 @@ void drawGlyph(QPainter& p, Glyph glyph, const QColor& color)
         p.drawLine(QPointF(10.5, 20), QPointF(13.5, 20));
         p.drawLine(QPointF(4, 4), QPointF(20, 20));
         break;
+    case Glyph::send:
+        closedOutline({QPointF(3.5, 11), QPointF(20.5, 3.5), QPointF(13, 20.5), QPointF(11, 13)});
+        p.drawLine(QPointF(11, 13), QPointF(20.5, 3.5));
+        break;
     case Glyph::forward:
         p.drawPolyline(QPolygonF({QPointF(13, 5.5), QPointF(19.5, 12), QPointF(13, 18.5)}));
         p.drawPolyline(QPolygonF({QPointF(19.5, 12), QPointF(9, 12), QPointF(5, 15), QPointF(4.5, 19.5)}));

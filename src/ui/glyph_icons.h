@@ -24,6 +24,8 @@ enum class Glyph {
     search, more, close, plus, microphone, star, pin, bellOff, forward, errorCircle,
     // Files and records
     upload, edit, trash, attach, label,
+    // Voice messages
+    send,
 };
 
 // `color` for the normal (off) state, `selectedColor` for the checked (on) state.

@@ -11,6 +11,7 @@
 #include "core/chat/chat_workspace_inputs.h"
 #include "core/chat/conversation_message_store.h"
 #include "core/chat/workspace_conversation.h"
+#include "platform/voice_recorder.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -19,10 +20,13 @@
 #include <QString>
 
 #include <array>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
+
+class QTimer;
 
 namespace taliro {
 
@@ -206,6 +210,28 @@ public:
     // Clears the highlighted message (the search stays as it is).
     void clearFocusedMessage();
 
+    // ---- voice messages ----
+    // The chat's one recorder, owned; by default the helper recorder, made on first use.
+    void setVoiceRecorder(std::unique_ptr<VoiceRecorder> recorder);
+    VoiceRecorder& voiceRecorder();
+    // The recording's ticker counts one second per interval (tests shorten it or drive voiceTick).
+    void setVoiceTickInterval(std::chrono::milliseconds interval) { m_voiceTickInterval = interval; }
+    bool isVoiceStarting() const { return m_voiceStarting; }
+    bool isVoiceRecording() const { return m_voiceRecording; }
+    bool isVoiceFinishing() const { return m_voiceFinishing; }
+    bool isVoiceMode() const { return m_voiceStarting || m_voiceRecording || m_voiceFinishing; }
+    int voiceSeconds() const { return m_voiceSeconds; }
+    // The conversation the recording was started in (kind, id); nothing while none runs.
+    const std::optional<QString>& voiceTargetKind() const { return m_voiceTargetKind; }
+    const std::optional<QString>& voiceTargetId() const { return m_voiceTargetId; }
+    // The microphone button: starts a recording, or sends the running one; nothing while the
+    // microphone starts or a voice message is being sent.
+    void sendVoice();
+    // The cancel button while a voice message is in progress.
+    void cancelVoiceRecording();
+    // One second of the running recording; the 120th sends it.
+    void voiceTick();
+
 Q_SIGNALS:
     // The directory, pins, mutes, marks or the section changed (sidebar lists and badges).
     void sidebarChanged();
@@ -227,6 +253,10 @@ Q_SIGNALS:
     void sendingChanged();
     // One write of the local state file finished (successfully or not).
     void localStateSaved(bool ok);
+    // A voice flag, the recording's seconds or its target changed.
+    void voiceChanged();
+    // The composer's text is to be emptied (a recording starts).
+    void composerTextCleared();
 
 private:
     struct ContextSlot
@@ -266,6 +296,11 @@ private:
     QCoro::Task<void> postForward(JsonObject body);
     void forwardMessage(const JsonObject& message, const QString& sourceKind);
     void adoptFavorites(const JsonArray& favorites);
+    QCoro::Task<void> startVoiceRecording();
+    QCoro::Task<void> finishVoiceRecordingAndSend();
+    QCoro::Task<void> runVoiceCancel();
+    void stopVoiceTicker();
+    void endVoiceMessage();
 
     ChatWorkspaceInputs m_inputs;
     bool m_started = false;
@@ -288,6 +323,18 @@ private:
     ChatDialogPort* m_dialogs = nullptr;
     std::function<void(const QString&)> m_snack;
     qint64 m_lastLocalMicros = 0;
+
+    std::unique_ptr<VoiceRecorder> m_voiceRecorder;
+    QTimer* m_voiceTicker = nullptr;
+    std::chrono::milliseconds m_voiceTickInterval{1000};
+    bool m_voiceStarting = false;
+    bool m_voiceRecording = false;
+    bool m_voiceFinishing = false;
+    int m_voiceSeconds = 0;
+    std::optional<QString> m_voiceTargetKind;
+    std::optional<QString> m_voiceTargetId;
+    // Raised by every start and cancel: a start that returns into another session ends quietly.
+    quint64 m_voiceSession = 0;
 
     ChatLocalState m_local;
     bool m_saveScheduled = false;

@@ -712,7 +712,8 @@ QWidget* ChatWorkspacePage::buildComposer()
     row->addWidget(m_microphone, 0, Qt::AlignBottom);
     row->addWidget(m_send, 0, Qt::AlignBottom);
     layout->addLayout(row);
-    connect(m_send, &QPushButton::clicked, this, &ChatWorkspacePage::sendComposerText);
+    installVoiceComposer(row);
+    connect(m_send, &QPushButton::clicked, this, &ChatWorkspacePage::primaryClicked);
     connect(m_composer, &QPlainTextEdit::textChanged, this, &ChatWorkspacePage::fitComposerHeight);
     fitComposerHeight();
     return composer;
@@ -732,12 +733,13 @@ void ChatWorkspacePage::fitComposerHeight()
 
 void ChatWorkspacePage::rebuildComposer()
 {
-    // Voice messages are sent by a later part of the client; until then the microphone stays off.
-    const ComposerEnablement enabled = composerEnablement(ComposerState{m_chat->isSending(), false, false, false});
+    const ComposerEnablement enabled = composerEnablement(ComposerState{
+        m_chat->isSending(), m_chat->isVoiceStarting(), m_chat->isVoiceRecording(), m_chat->isVoiceFinishing()});
     m_attach->setEnabled(enabled.attach && m_chat->selectedId().has_value());
-    m_microphone->setEnabled(false);
+    m_microphone->setEnabled(enabled.microphone);
     m_send->setEnabled(enabled.primary);
-    m_sendSpinner->setRunning(m_chat->isSending());
+    m_sendSpinner->setRunning(m_chat->isSending() && !enabled.voiceMode);
+    rebuildVoiceComposer();
     const QString status = m_chat->statusText();
     m_status->setVisible(!status.isEmpty());
     // Two lines at most.

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 class QFrame;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -36,6 +37,7 @@ class ToastHost;
 namespace taliro::chat {
 
 class ChatConversationTools;
+class ComposerVoiceBar;
 class ChatMessageModel;
 class ChatMessageView;
 class GroupToolsPane;
@@ -94,6 +96,10 @@ private:
     // Connects the "更多" button, the attach button and the message blocks to the tools.
     void installConversationTools();
     void refreshBlockContext();
+    // The microphone, the voice bar and the cancel button of the composer.
+    void installVoiceComposer(QHBoxLayout* row);
+    void rebuildVoiceComposer();
+    void primaryClicked();
     void buildMeetings();
     void refreshMeetings();
 
@@ -140,6 +146,8 @@ private:
     QPushButton* m_microphone = nullptr;
     QPushButton* m_send = nullptr;
     ui::ButtonSpinner* m_sendSpinner = nullptr;
+    ComposerVoiceBar* m_voiceBar = nullptr;
+    ui::ButtonSpinner* m_microphoneSpinner = nullptr;
     QTimer* m_olderSpinnerTimer = nullptr;
     ChatConversationTools* m_tools = nullptr;
 

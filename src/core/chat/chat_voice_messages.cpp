@@ -1,0 +1,229 @@
+// The chat controller's voice messages: the microphone button, the one-second ticker with its
+// automatic send at the limit, stopping and sending the recording to the conversation it was
+// started in, and cancelling.
+
+#include "core/chat/chat_voice_messages.h"
+
+#include "core/api/api_client.h"
+#include "core/app_exception.h"
+#include "core/attachments/file_types.h"
+#include "core/attachments/upload_file_reader.h"
+#include "core/chat/chat_controller.h"
+#include "core/chat/chat_files.h"
+#include "core/json/lenient.h"
+#include "platform/helper_voice_recorder.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace taliro {
+
+namespace chatvoice {
+
+JsonObject voiceMessageBody(int seconds, const QString& wavPath, const QString& dataUrl, const QString& kind,
+                            const QString& id)
+{
+    JsonObject body;
+    body["text"] = fromQString(QStringLiteral("语音消息 · ") + QString::number(seconds) + QStringLiteral("秒"));
+    body["fileOriginalName"] = fromQString(pathFileName(wavPath));
+    body["fileDataUrl"] = fromQString(dataUrl);
+    body[kind == QLatin1String("group") ? "groupId" : "toUserId"] = fromQString(id);
+    return body;
+}
+
+}  // namespace chatvoice
+
+void ChatController::setVoiceRecorder(std::unique_ptr<VoiceRecorder> recorder)
+{
+    m_voiceRecorder = std::move(recorder);
+}
+
+VoiceRecorder& ChatController::voiceRecorder()
+{
+    if (!m_voiceRecorder)
+        m_voiceRecorder = std::make_unique<HelperVoiceRecorder>();
+    return *m_voiceRecorder;
+}
+
+void ChatController::sendVoice()
+{
+    if (m_voiceStarting || m_voiceFinishing)
+        return;
+    if (m_voiceRecording)
+        finishVoiceRecordingAndSend();
+    else
+        startVoiceRecording();
+}
+
+QCoro::Task<void> ChatController::startVoiceRecording()
+{
+    if (!m_selectedId || m_selectedId->isEmpty()) {
+        snack(chatvoice::kSelectConversationFirst);
+        co_return;
+    }
+    QPointer<ChatController> self(this);
+    const quint64 session = ++m_voiceSession;
+    m_voiceStarting = true;
+    m_voiceRecording = false;
+    m_voiceFinishing = false;
+    m_voiceSeconds = 0;
+    m_voiceTargetKind = m_selectedKind;
+    m_voiceTargetId = m_selectedId;
+    m_statusText = chatvoice::kStartingText;
+    Q_EMIT composerTextCleared();
+    Q_EMIT voiceChanged();
+    Q_EMIT sendingChanged();
+
+    VoiceRecorder& recorder = voiceRecorder();
+    QString failure;
+    bool failed = false;
+    try {
+        co_await recorder.start();
+    } catch (...) {
+        failed = true;
+        failure = readableApiError(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    if (session != m_voiceSession) {
+        // Cancelled while the microphone started: that ends quietly. A recording that got under
+        // way all the same is not wanted by anyone.
+        if (!failed && !isVoiceMode() && m_voiceRecorder && m_voiceRecorder->isRecording())
+            co_await m_voiceRecorder->cancel();
+        co_return;
+    }
+    if (failed) {
+        m_voiceStarting = false;
+        m_voiceRecording = false;
+        m_voiceFinishing = false;
+        m_statusText = failure;
+        Q_EMIT voiceChanged();
+        Q_EMIT sendingChanged();
+        snack(failure);
+        co_return;
+    }
+    stopVoiceTicker();
+    if (!m_voiceTicker) {
+        m_voiceTicker = new QTimer(this);
+        connect(m_voiceTicker, &QTimer::timeout, this, &ChatController::voiceTick);
+    }
+    m_voiceTicker->setInterval(m_voiceTickInterval);
+    m_voiceTicker->start();
+    m_voiceStarting = false;
+    m_voiceRecording = true;
+    m_statusText.clear();
+    Q_EMIT voiceChanged();
+    Q_EMIT sendingChanged();
+}
+
+void ChatController::voiceTick()
+{
+    if (!m_voiceRecording)
+        return;
+    m_voiceSeconds = std::clamp(m_voiceSeconds + 1, 0, chatvoice::kVoiceLimitSeconds);
+    Q_EMIT voiceChanged();
+    if (m_voiceSeconds >= chatvoice::kVoiceLimitSeconds && !m_voiceFinishing)
+        finishVoiceRecordingAndSend();
+}
+
+void ChatController::stopVoiceTicker()
+{
+    if (m_voiceTicker)
+        m_voiceTicker->stop();
+}
+
+QCoro::Task<void> ChatController::finishVoiceRecordingAndSend()
+{
+    // The conversation the recording was started in, whatever is selected now.
+    const QString kind = m_voiceTargetKind.value_or(m_selectedKind);
+    const QString id = m_voiceTargetId ? *m_voiceTargetId : m_selectedId.value_or(QString());
+    if (id.isEmpty())
+        co_return;
+    QPointer<ChatController> self(this);
+    stopVoiceTicker();
+    m_voiceRecording = false;
+    m_voiceStarting = false;
+    m_voiceFinishing = true;
+    m_sending = true;
+    m_statusText = chatvoice::kSendingText;
+    Q_EMIT voiceChanged();
+    Q_EMIT sendingChanged();
+
+    VoiceRecorder& recorder = voiceRecorder();
+    QString failure;
+    bool failed = false;
+    try {
+        const std::optional<VoiceRecordingResult> result = co_await recorder.stop(true);
+        if (!self)
+            co_return;
+        if (!result)
+            throw TextException(chatvoice::kCancelledText);
+        if (!QFileInfo::exists(result->path))
+            throw TextException(chatvoice::kFileMissingText);
+        const QString wavPath = result->path;
+        // A recording of the full two minutes is a few MB; the upload limit still holds.
+        const QByteArray bytes = readUploadFile(UploadSource{pathFileName(wavPath), wavPath});
+        const JsonObject body =
+            chatvoice::voiceMessageBody(result->seconds, wavPath, dataUrl(QStringLiteral("audio/wav"), bytes), kind, id);
+        const QPointer<ApiClient> api = m_inputs.api;
+        if (!api)
+            throw TextException(QStringLiteral("网络不可用"));
+        const QString path = chatfiles::messagePostPath(kind);
+        const JsonObject stored = co_await api->post(path, body);
+        if (!self)
+            co_return;
+        mergeImmediateMessageFor(kind, stored);
+        QFile::remove(wavPath);
+        co_await reload(true);
+        if (!self)
+            co_return;
+        m_statusText.clear();
+    } catch (...) {
+        failed = true;
+        failure = readableApiError(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    if (failed) {
+        // The recording stays on disk.
+        m_statusText = chatvoice::kSendFailedPrefix + failure;
+        snack(m_statusText);
+    }
+    m_sending = false;
+    endVoiceMessage();
+    Q_EMIT sendingChanged();
+}
+
+void ChatController::cancelVoiceRecording()
+{
+    if (!isVoiceMode())
+        return;
+    runVoiceCancel();
+}
+
+QCoro::Task<void> ChatController::runVoiceCancel()
+{
+    ++m_voiceSession;
+    stopVoiceTicker();
+    m_statusText.clear();
+    endVoiceMessage();
+    Q_EMIT sendingChanged();
+    co_await voiceRecorder().cancel();
+}
+
+void ChatController::endVoiceMessage()
+{
+    m_voiceFinishing = false;
+    m_voiceRecording = false;
+    m_voiceStarting = false;
+    m_voiceSeconds = 0;
+    m_voiceTargetKind.reset();
+    m_voiceTargetId.reset();
+    Q_EMIT voiceChanged();
+}
+
+}  // namespace taliro

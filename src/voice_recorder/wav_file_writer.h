@@ -1,0 +1,35 @@
+#pragma once
+
+// A 16-bit PCM WAV file written as the samples arrive: a 44-byte header with empty sizes first,
+// the samples after it, and the RIFF and data sizes filled in when the file is finished.
+
+#include <QFile>
+#include <QString>
+
+namespace taliro::voice {
+
+class WavFileWriter
+{
+public:
+    WavFileWriter(QString path, int sampleRate, int channels);
+
+    // Creates (or truncates) the file and writes the header. False with errorString() set on failure.
+    bool open();
+    // Appends little-endian 16-bit samples (interleaved when there are several channels).
+    bool write(const char* data, qint64 size);
+    // Fills in the sizes and closes the file.
+    bool finish();
+    // Closes and deletes the file.
+    void discard();
+
+    qint64 dataBytes() const { return m_dataBytes; }
+    QString errorString() const { return m_file.errorString(); }
+
+private:
+    QFile m_file;
+    int m_sampleRate;
+    int m_channels;
+    qint64 m_dataBytes = 0;
+};
+
+}  // namespace taliro::voice

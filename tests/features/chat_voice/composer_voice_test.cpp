@@ -1,0 +1,206 @@
+// The composer's voice bar offscreen (time text, the three states' colours and texts, the red
+// box) and the chat page's composer switching to it: the microphone starts and sends, the
+// primary button cancels, the text field comes back.
+
+#include "core/chat/chat_test_support.h"
+#include "fake_voice_recorder.h"
+#include "features/chat/chat_workspace_page.h"
+#include "features/chat/composer_voice_bar.h"
+#include "ui/theme/theme.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace taliro;
+using namespace taliro::testing;
+using taliro::chat::ComposerVoiceBar;
+
+namespace {
+
+const char* kDocument = R"({
+  "serviceGroups":[{"id":"g1","name":"一班"}],
+  "contactUsers":[{"id":"u1","name":"我"},{"id":"u2","name":"李老师"}],
+  "groupMessages":[], "directMessages":[]
+})";
+
+void saveShot(const QPixmap& shot, const QString& name)
+{
+    const QString folder = qEnvironmentVariable("TALIRO_TEST_TMP", QDir::tempPath());
+    QDir().mkpath(folder);
+    shot.save(QDir(folder).filePath(name));
+}
+
+// Pixels of the wave area drawn in (nearly) the accent colour over the bar's fill.
+int accentPixels(const QImage& image, const QRect& area, const QColor& accent)
+{
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - accent.red()) < 40 && std::abs(c.green() - accent.green()) < 40
+                && std::abs(c.blue() - accent.blue()) < 40)
+                ++count;
+        }
+    return count;
+}
+
+}  // namespace
+
+class ComposerVoiceTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { ui::applyTheme(*qApp); }
+    void timeText_data();
+    void timeText();
+    void barStates_data();
+    void barStates();
+    void composerSwitchesToTheVoiceBar();
+};
+
+void ComposerVoiceTest::timeText_data()
+{
+    QTest::addColumn<int>("seconds");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("zero") << 0 << "00:00";
+    QTest::newRow("under a minute") << 59 << "00:59";
+    QTest::newRow("75") << 75 << "01:15";
+    QTest::newRow("the limit") << 120 << "02:00";
+}
+
+void ComposerVoiceTest::timeText()
+{
+    QFETCH(int, seconds);
+    QFETCH(QString, text);
+    QCOMPARE(ComposerVoiceBar::timeText(seconds), text);
+}
+
+void ComposerVoiceTest::barStates_data()
+{
+    QTest::addColumn<bool>("starting");
+    QTest::addColumn<bool>("recording");
+    QTest::addColumn<bool>("sending");
+    QTest::addColumn<QColor>("accent");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QColor>("fill");
+    const QColor neutral(0xF8, 0xFA, 0xFC);
+    const QColor redBox(0xFF, 0xF1, 0xF2);
+    QTest::newRow("starting") << true << false << false << QColor(0x66, 0x70, 0x85) << "正在启动麦克风..." << neutral;
+    QTest::newRow("recording") << false << true << false << QColor(0xDC, 0x26, 0x26) << "正在录音，再点麦克风发送"
+                               << redBox;
+    QTest::newRow("sending") << false << false << true << QColor(0x25, 0x63, 0xEB) << "正在发送语音..." << neutral;
+    // Sending wins the text and colour; the red box follows the recording flag alone.
+    QTest::newRow("sending while flagged recording") << false << true << true << QColor(0x25, 0x63, 0xEB)
+                                                     << "正在发送语音..." << redBox;
+}
+
+void ComposerVoiceTest::barStates()
+{
+    QFETCH(bool, starting);
+    QFETCH(bool, recording);
+    QFETCH(bool, sending);
+    QFETCH(QColor, accent);
+    QFETCH(QString, status);
+    QFETCH(QColor, fill);
+    ComposerVoiceBar bar;
+    bar.resize(520, ComposerVoiceBar::kHeight);
+    bar.setState(starting, recording, sending, 75);
+    QCOMPARE(bar.height(), 50);
+    QCOMPARE(bar.accentColor(), accent);
+    QCOMPARE(bar.statusText(), status);
+    QCOMPARE(bar.accessibleName(), QStringLiteral("01:15 ") + status);
+    const QPixmap shot = bar.grab();
+    saveShot(shot, QStringLiteral("voice_bar_%1.png").arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_')));
+    const QImage image = shot.toImage();
+    QCOMPARE(image.pixelColor(bar.width() - 6, 25), fill);
+    // The wave (142 x 24 after the icon) is drawn in the accent colour.
+    QVERIFY(accentPixels(image, QRect(44, 13, 142, 24), accent) > 40);
+    // The status text is painted: the right half of the bar is not plain fill.
+    bool painted = false;
+    for (int x = 260; x < 500 && !painted; ++x)
+        for (int y = 15; y < 35 && !painted; ++y)
+            painted = image.pixelColor(x, y) != fill;
+    QVERIFY(painted);
+    // A narrow composer keeps the time whole: the wave gives way.
+    bar.resize(208, ComposerVoiceBar::kHeight);
+    saveShot(bar.grab(), QStringLiteral("voice_bar_narrow_%1.png").arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_')));
+}
+
+void ComposerVoiceTest::composerSwitchesToTheVoiceBar()
+{
+    ChatFixture f(kDocument);
+    chat::ChatWorkspacePage page(nullptr);
+    page.resize(1184, 736);
+    page.show();
+    auto fake = std::make_unique<FakeVoiceRecorder>();
+    FakeVoiceRecorder* recorder = fake.get();
+    ChatController* chat = page.controller();
+    chat->setVoiceRecorder(std::move(fake));
+    chat->setVoiceTickInterval(std::chrono::hours(1));
+    page.setInputs(f.inputs());
+    QTRY_VERIFY(chat->selectedId() && !chat->isLoadingMessages());
+
+    auto* field = page.findChild<QPlainTextEdit*>(QStringLiteral("chat-composer-field"));
+    auto* microphone = page.findChild<QPushButton*>(QStringLiteral("chat-microphone-button"));
+    auto* primary = page.findChild<QPushButton*>(QStringLiteral("chat-send-button"));
+    auto* attach = page.findChild<QPushButton*>(QStringLiteral("chat-attach-button"));
+    auto* bar = page.findChild<ComposerVoiceBar*>(QStringLiteral("chat-voice-bar"));
+    QVERIFY(field && microphone && primary && attach && bar);
+    QVERIFY(microphone->isEnabled());
+    QCOMPARE(microphone->accessibleName(), QStringLiteral("语音消息"));
+    QVERIFY(!bar->isVisible());
+    field->setPlainText(QStringLiteral("草稿"));
+
+    // Starting: the bar replaces the field, the microphone waits, the primary button cancels.
+    recorder->holdStart = true;
+    QTest::mouseClick(microphone, Qt::LeftButton);
+    QCOMPARE(recorder->starts, 1);
+    QVERIFY(bar->isVisible());
+    QVERIFY(!field->isVisible());
+    QVERIFY(field->toPlainText().isEmpty());
+    QVERIFY(!microphone->isEnabled());
+    QVERIFY(!attach->isEnabled());
+    QCOMPARE(primary->text(), QStringLiteral("取消"));
+    QCOMPARE(primary->accessibleName(), QStringLiteral("取消"));
+    QVERIFY(primary->isEnabled());
+    QCOMPARE(bar->statusText(), QStringLiteral("正在启动麦克风..."));
+
+    recorder->holdStart = false;
+    recorder->release();
+    QTRY_VERIFY(chat->isVoiceRecording());
+    QVERIFY(microphone->isEnabled());
+    for (int i = 0; i < 75; ++i)
+        chat->voiceTick();
+    QCOMPARE(bar->accessibleName(), QStringLiteral("01:15 正在录音，再点麦克风发送"));
+    saveShot(page.grab(), QStringLiteral("composer_recording.png"));
+
+    // The primary button cancels; the field and "发送" come back.
+    QTest::mouseClick(primary, Qt::LeftButton);
+    QCOMPARE(recorder->cancels, 1);
+    QVERIFY(!bar->isVisible());
+    QVERIFY(field->isVisible());
+    QCOMPARE(primary->text(), QStringLiteral("发送"));
+    QVERIFY(attach->isEnabled());
+
+    // Sending: the microphone and the cancel button wait until it is done.
+    f.server.on("POST", QStringLiteral("/api/group-messages")).reply(200, R"({"id":"v1","groupId":"g1"})");
+    QTest::mouseClick(microphone, Qt::LeftButton);
+    QTRY_VERIFY(chat->isVoiceRecording());
+    recorder->holdStop = true;
+    QTest::mouseClick(microphone, Qt::LeftButton);
+    QVERIFY(chat->isVoiceFinishing());
+    QVERIFY(!microphone->isEnabled());
+    QVERIFY(!primary->isEnabled());
+    QCOMPARE(bar->statusText(), QStringLiteral("正在发送语音..."));
+    saveShot(page.grab(), QStringLiteral("composer_sending.png"));
+    recorder->release();
+    QTRY_VERIFY(!chat->isVoiceMode());
+    QTRY_VERIFY(!chat->isSending());
+    QVERIFY(field->isVisible());
+}
+
+QTEST_MAIN(ComposerVoiceTest)
+#include "composer_voice_test.moc"

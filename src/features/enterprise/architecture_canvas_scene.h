@@ -52,6 +52,7 @@ public:
     BundleBadgeItem* badge(const QString& bundleKey) const { return m_badges.value(bundleKey); }
     QStringList badgeKeys() const { return m_badges.keys(); }
     DepartmentAreaItem* department(int index) const;
+    const std::vector<DepartmentAreaItem*>& departments() const { return m_departments; }
     DepartmentControlItem* fitButton(int index) const;
     DepartmentControlItem* resizeHandle(int index) const;
     ChannelLayerItem* channels() const { return m_channels; }

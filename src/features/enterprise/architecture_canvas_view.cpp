@@ -3,6 +3,7 @@
 #include "core/enterprise_canvas/enterprise_canvas_controller.h"
 #include "features/enterprise/architecture_canvas_accessible.h"
 #include "features/enterprise/architecture_canvas_scene.h"
+#include "features/enterprise/architecture_scene_items.h"
 #include "ui/accessibility.h"
 
 #include <QAccessible>
@@ -97,6 +98,18 @@ void ArchitectureCanvasView::paintEvent(QPaintEvent* event)
 void ArchitectureCanvasView::drawBackground(QPainter* painter, const QRectF& rect)
 {
     painter->fillRect(rect, QColor::fromRgba(kCanvasColor));
+    // The faint fills of the departments lie under the grid, opaque (see DepartmentAreaItem).
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    for (const DepartmentAreaItem* department : m_scene->departments()) {
+        const QRectF area = department->sceneBoundingRect();
+        if (!area.intersects(rect) || !department->isVisible())
+            continue;
+        painter->setBrush(DepartmentAreaItem::fillColor(department->record()));
+        painter->drawRoundedRect(area.adjusted(0.5, 0.5, -0.5, -0.5), 24, 24);
+    }
+    painter->restore();
     const QSizeF world = m_scene->world();
     const QRectF area = rect.intersected(QRectF(QPointF(), world));
     if (area.isEmpty())

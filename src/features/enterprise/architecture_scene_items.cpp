@@ -32,6 +32,16 @@ QColor argb(quint32 value, double opacity = 1.0)
     return c;
 }
 
+// `color` at `opacity` over the opaque `ground`, as one opaque colour (the same pixels a
+// translucent fill gives there, without the blend per frame).
+QColor blendedOver(quint32 color, double opacity, QColor ground)
+{
+    const QColor c = QColor::fromRgba(color);
+    const double a = c.alphaF() * opacity;
+    const auto mix = [a](int top, int below) { return static_cast<int>(std::lround(top * a + below * (1 - a))); };
+    return QColor(mix(c.red(), ground.red()), mix(c.green(), ground.green()), mix(c.blue(), ground.blue()));
+}
+
 QFont makeFont(int pixelSize, int weight)
 {
     QFont font(QStringLiteral("Microsoft YaHei"));
@@ -509,6 +519,11 @@ void DepartmentAreaItem::setRecord(const JsonObject& record, int memberCount, bo
     update();
 }
 
+QColor DepartmentAreaItem::fillColor(const JsonObject& record)
+{
+    return blendedOver(departmentColor(record), 0.045, QColor::fromRgba(kCanvasColor));
+}
+
 QRectF DepartmentAreaItem::boundingRect() const
 {
     return {QPointF(), m_size};
@@ -519,8 +534,14 @@ void DepartmentAreaItem::paint(QPainter* painter, const QStyleOptionGraphicsItem
     const quint32 color = departmentColor(m_record);
     const QRectF area(QPointF(), m_size);
     painter->setRenderHint(QPainter::Antialiasing);
-    painter->setPen(QPen(argb(color, 0.38), 1));
-    painter->setBrush(argb(color, 0.045));
+    if (m_ghost) {
+        painter->setPen(QPen(argb(color, 0.38), 1));
+        painter->setBrush(argb(color, 0.045));
+    } else {
+        // The fill is the background's; the border is blended over it once.
+        painter->setPen(QPen(blendedOver(color, 0.38, fillColor(m_record)), 1));
+        painter->setBrush(Qt::NoBrush);
+    }
     painter->drawRoundedRect(area.adjusted(0.5, 0.5, -0.5, -0.5), 24, 24);
     if (levelOfDetail(painter, option) < 0.25)
         return;
@@ -1029,9 +1050,20 @@ void ChannelLayerItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* 
                 painter->setPen(pen);
                 painter->drawPath(path);
             } else {
-                QPen halo(argb(kCanvasColor, channel.ghost ? 0.25 : 0.78), style.width + 2, Qt::SolidLine, Qt::RoundCap);
+                // The halo parts crossing channels. Opaque, it is written straight into the
+                // pixels; a translucent one (78 % of the canvas colour, as it was) sends every
+                // thick stroke through the raster engine's thread pool, which the frame waits
+                // for. Over the canvas and the faint department fills the two differ by under
+                // 1 %; where a channel crosses another, the 1-px rim beside it now hides the
+                // lower one wholly instead of showing a fifth of it. Preview halos stay faint.
+                QPen halo(channel.ghost ? argb(kCanvasColor, 0.25) : argb(kCanvasColor), style.width + 2,
+                          Qt::SolidLine, Qt::RoundCap);
                 painter->setPen(halo);
+                // The halo is the canvas colour on the dark canvas: its edge needs no smoothing,
+                // which halves the cost of stroking it.
+                painter->setRenderHint(QPainter::Antialiasing, channel.ghost);
                 painter->drawPath(path);
+                painter->setRenderHint(QPainter::Antialiasing, true);
                 const double width = channel.ghost ? std::max(style.width - 0.7, 1.0) : style.width;
                 painter->setPen(QPen(color, width, Qt::SolidLine, Qt::RoundCap));
                 painter->drawPath(path);

@@ -116,6 +116,12 @@ class DepartmentAreaItem : public QGraphicsObject
 public:
     DepartmentAreaItem();
     void setRecord(const JsonObject& record, int memberCount, bool ghost);
+    // The faint fill of a department (its colour at 4.5 % over the canvas) as one opaque
+    // colour. The view paints it under the grid with the background: a translucent fill over
+    // the whole area sends every frame through the raster engine's thread pool. Preview areas
+    // fill themselves.
+    static QColor fillColor(const JsonObject& record);
+    bool isGhost() const { return m_ghost; }
     const JsonObject& record() const { return m_record; }
     int memberCount() const { return m_members; }
 

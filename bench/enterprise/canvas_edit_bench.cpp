@@ -1,6 +1,6 @@
 // Hand edits of the architecture canvas with a generated document: each edit (create a
 // position, store a channel, delete a position with 8 channels, edit a position) through the
-// controller and the scene, in a document of 2,000 positions / 5,000 channels and one ten times
+// controller's in-place edits and the scene, in a document of 2,000 positions / 5,000 channels and one ten times
 // larger; opening the position dialog's model with 5,000 users and 200 templates and with ten
 // times the users; the bundle inspector of a channel with 50,000 runs in the document.
 //
@@ -96,28 +96,24 @@ EditTimes edits(int departments, int channels, int repetitions)
     Canvas canvas(generate(departments, channels, 0));
     EnterpriseCanvasController& c = canvas.controller;
     EditTimes t{};
+    // The editor's steps: the card in place, then its department grown around it; the channel
+    // appended; the position removed with its channels.
     t.create = timed(repetitions, [&](int r) {
-        c.editRecords([&](Records& deps, Records& nodes, Records&) {
-            JsonObject* department = &deps[std::size_t(r % deps.size())];
-            const QPointF place = newPositionPlace(false, nodes, department);
-            nodes.push_back(newPosition(QStringLiteral("new-%1").arg(r), JsonObject{{"title", "新岗位"}}, QStringLiteral("部门"), place));
-            fitDepartmentToMembers(*department, nodes, false);
-        });
+        const int d = r % static_cast<int>(c.departments().size());
+        const QString departmentId = idOf(c.departments()[std::size_t(d)]);
+        const JsonObject* department = &c.departments()[std::size_t(d)];
+        const QPointF place = newPositionPlace(false, c.nodes().size(), c.membersOf(departmentId).size(), department);
+        JsonObject node = newPosition(QStringLiteral("new-%1").arg(r), JsonObject{{"title", "新岗位"}}, QStringLiteral("部门"), place);
+        node["departmentId"] = fromQString(departmentId);
+        c.insertNode(static_cast<int>(c.nodes().size()), std::move(node));
+        const std::vector<int> members = c.membersOf(departmentId);
+        c.editDepartment(d, [&](JsonObject& dep) { fitDepartmentToMembers(dep, c.nodes(), members, false); });
     });
     t.store = timed(repetitions, [&](int r) {
-        c.editRecords([&](Records&, Records&, Records& edges) {
-            JsonObject edge{{"id", fromQString(QStringLiteral("ne-%1").arg(r))}, {"sourceNodeId", "n3"}, {"targetNodeId", "n4"}};
-            storeEdge(edges, std::move(edge), std::nullopt);
-        });
+        JsonObject edge{{"id", fromQString(QStringLiteral("ne-%1").arg(r))}, {"sourceNodeId", "n3"}, {"targetNodeId", "n4"}};
+        c.insertEdge(static_cast<int>(c.edges().size()), std::move(edge));
     });
-    t.remove = timed(1, [&](int) {
-        c.editRecords([&](Records&, Records& nodes, Records& edges) {
-            std::erase_if(nodes, [](const JsonObject& n) { return idOf(n) == QLatin1String("n0"); });
-            std::erase_if(edges, [](const JsonObject& e) {
-                return textOf(e, "sourceNodeId") == QLatin1String("n0") || textOf(e, "targetNodeId") == QLatin1String("n0");
-            });
-        });
-    });
+    t.remove = timed(1, [&](int) { c.removeNode(c.nodeIndex(QStringLiteral("n0"))); });
     t.edit = timed(repetitions, [&](int r) {
         c.editNode(5, [&](JsonObject& node) {
             applyPositionResult(node, JsonObject{{"title", fromQString(QStringLiteral("改名%1").arg(r))}}, QStringLiteral("部门"));

@@ -44,18 +44,23 @@ JsonObject newDepartment(const QString& id, const QString& name, std::size_t exi
 
 QPointF newPositionPlace(bool headquarters, const Records& nodes, const JsonObject* department)
 {
+    std::size_t members = 0;
+    if (department) {
+        const QString id = idOf(*department);
+        for (const JsonObject& node : nodes) {
+            if (textOf(node, "departmentId") == id)
+                ++members;
+        }
+    }
+    return newPositionPlace(headquarters, nodes.size(), members, department);
+}
+
+QPointF newPositionPlace(bool headquarters, std::size_t positions, std::size_t members, const JsonObject* department)
+{
     if (headquarters)
         return {1380, 90};
-    if (!department) {
-        const std::size_t n = nodes.size();
-        return {double((n % 6) * 390 + 360), double((n / 6) * 230 + 430)};
-    }
-    const QString id = idOf(*department);
-    std::size_t members = 0;
-    for (const JsonObject& node : nodes) {
-        if (textOf(node, "departmentId") == id)
-            ++members;
-    }
+    if (!department)
+        return {double((positions % 6) * 390 + 360), double((positions / 6) * 230 + 430)};
     return {numberOf(field(*department, "x")) + 70 + double(members % 2) * 320,
             numberOf(field(*department, "y")) + 100 + double(members / 2) * 170};
 }

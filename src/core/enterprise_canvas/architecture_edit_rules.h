@@ -29,6 +29,8 @@ JsonObject newDepartment(const QString& id, const QString& name, std::size_t exi
 // The place of a new card: (1380, 90) for headquarters; in `department` two columns inside it
 // by the number of its members; else rows of six by the number of all positions.
 QPointF newPositionPlace(bool headquarters, const Records& nodes, const JsonObject* department);
+// The same from the counts: all positions, and the members of `department`.
+QPointF newPositionPlace(bool headquarters, std::size_t positions, std::size_t members, const JsonObject* department);
 
 // "总部" when there is no department or it has no name; else its name.
 QString departmentNameOf(const JsonObject* department);

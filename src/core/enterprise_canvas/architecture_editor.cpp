@@ -6,6 +6,7 @@
 #include "core/enterprise_canvas/organization_member_rules.h"
 #include "core/enterprise_catalog/enterprise_catalog_repository.h"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 
@@ -126,22 +127,27 @@ void ArchitectureEditor::storeNewNode(bool headquarters, JsonObject result)
     if (!m_controller)
         return;
     const QString id = newId(QStringLiteral("architecture_node"));
-    JsonObject node;
-    m_controller->editRecords([&](Records& departments, Records& nodes, Records&) {
-        const QString departmentId = textOf(result, "departmentId");
-        JsonObject* department = nullptr;
-        for (JsonObject& candidate : departments) {
-            if (idOf(candidate) == departmentId) {
-                department = &candidate;
-                break;
-            }
+    EnterpriseCanvasController* c = m_controller;
+    const QString departmentId = textOf(result, "departmentId");
+    int departmentIndex = -1;
+    for (std::size_t i = 0; i < c->departments().size(); ++i) {
+        if (idOf(c->departments()[i]) == departmentId) {
+            departmentIndex = static_cast<int>(i);
+            break;
         }
-        const QPointF place = newPositionPlace(headquarters, nodes, department);
-        node = newPosition(id, result, departmentNameOf(department), place);
-        nodes.push_back(node);
-        if (department)
-            fitDepartmentToMembers(*department, nodes, false);
-    });
+    }
+    const JsonObject* department =
+        departmentIndex < 0 ? nullptr : &c->departments()[static_cast<std::size_t>(departmentIndex)];
+    const std::size_t members = department ? c->membersOf(departmentId).size() : 0;
+    const QPointF place = newPositionPlace(headquarters, c->nodes().size(), members, department);
+    const JsonObject node = newPosition(id, result, departmentNameOf(department), place);
+    // In place: the new card, then its department grown around it.
+    c->insertNode(static_cast<int>(c->nodes().size()), node);
+    if (departmentIndex >= 0) {
+        const std::vector<int> all = c->membersOf(departmentId);
+        c->editDepartment(departmentIndex,
+                          [&](JsonObject& d) { fitDepartmentToMembers(d, c->nodes(), all, false); });
+    }
     m_controller->setSelection(id, m_controller->selectedEdgeId());
     emit focusRequested(nodeRect(node));
 }
@@ -181,12 +187,9 @@ void ArchitectureEditor::deleteNode(QString nodeId)
                 return;
             EnterpriseCanvasController* c = self->m_controller;
             const bool pendingHere = c->pendingPort() && c->pendingPort()->nodeId == nodeId;
-            c->editRecords([&](Records&, Records& nodes, Records& edges) {
-                std::erase_if(nodes, [&](const JsonObject& node) { return idOf(node) == nodeId; });
-                std::erase_if(edges, [&](const JsonObject& e) {
-                    return textOf(e, "sourceNodeId") == nodeId || textOf(e, "targetNodeId") == nodeId;
-                });
-            });
+            // Every position of that id, each with the channels that end at it.
+            for (int at = c->nodeIndex(nodeId); at >= 0; at = c->nodeIndex(nodeId))
+                c->removeNode(at);
             c->setSelection(std::nullopt, c->selectedEdgeId());
             if (pendingHere)
                 c->clearPendingPort();
@@ -256,7 +259,18 @@ void ArchitectureEditor::storeConnection(const ConnectionDialogModel& model, con
 {
     JsonObject edge = storedEdge(from.nodeId, from.port, to.nodeId, to.port, model.result());
     const QString id = idOf(edge);
-    m_controller->editRecords([&](Records&, Records&, Records& edges) { storeEdge(edges, std::move(edge), replacedId); });
+    EnterpriseCanvasController* c = m_controller;
+    if (!replacedId) {
+        c->insertEdge(static_cast<int>(c->edges().size()), std::move(edge));
+    } else {
+        const Records& edges = c->edges();
+        const auto found = std::find_if(edges.begin(), edges.end(),
+                                        [&](const JsonObject& e) { return textOf(e, "id") == *replacedId; });
+        if (found != edges.end())
+            c->replaceEdge(static_cast<int>(found - edges.begin()), std::move(edge));
+        else
+            c->editRecords([](Records&, Records&, Records&) {});  // gone meanwhile: stored nowhere, still an edit
+    }
     m_controller->setSelection(std::nullopt, id);
     m_controller->clearPendingPort();
 }
@@ -276,9 +290,12 @@ void ArchitectureEditor::deleteEdge(QString edgeId)
             if (!yes || !self || !self->m_controller)
                 return;
             EnterpriseCanvasController* c = self->m_controller;
-            c->editRecords([&](Records&, Records&, Records& edges) {
-                std::erase_if(edges, [&](const JsonObject& e) { return idOf(e) == edgeId; });
-            });
+            std::vector<int> matching;
+            for (std::size_t i = 0; i < c->edges().size(); ++i) {
+                if (idOf(c->edges()[i]) == edgeId)
+                    matching.push_back(static_cast<int>(i));
+            }
+            c->removeEdges(std::move(matching));
             c->setSelection(c->selectedNodeId(), std::nullopt);
         });
 }

@@ -182,14 +182,15 @@ int departmentAt(const Records& departments, QPointF point)
     return -1;
 }
 
-void fitDepartmentToMembers(JsonObject& department, const Records& nodes, bool allowShrink)
+void fitDepartmentToMembers(JsonObject& department, const Records& nodes, const std::vector<int>& members,
+                            bool allowShrink)
 {
-    const QString id = idOf(department);
     bool any = false;
     double left = 0, top = 0, right = 0, bottom = 0;
-    for (const JsonObject& node : nodes) {
-        if (textOf(node, "departmentId") != id)
+    for (const int at : members) {
+        if (at < 0 || at >= static_cast<int>(nodes.size()))
             continue;
+        const JsonObject& node = nodes[static_cast<std::size_t>(at)];
         const double x = numberOf(field(node, "x"));
         const double y = numberOf(field(node, "y"));
         if (!any) {
@@ -232,6 +233,18 @@ void fitDepartmentToMembers(JsonObject& department, const Records& nodes, bool a
     department["height"] = std::max(bottom - newY, kDepartmentMinHeight);
 }
 
+void fitDepartmentToMembers(JsonObject& department, const Records& nodes, bool allowShrink)
+{
+    const QString id = idOf(department);
+    std::vector<int> members;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        if (textOf(nodes[i], "departmentId") == id)
+            members.push_back(static_cast<int>(i));
+    }
+    fitDepartmentToMembers(department, nodes, members, allowShrink);
+}
+
+
 void resizeDepartment(JsonObject& department, double dx, double dy, double aspectRatio)
 {
     const QRectF r = departmentRect(department);
@@ -260,24 +273,35 @@ QString settleQuestion(const JsonObject& node, const JsonObject* previous, const
     return QStringLiteral("是否将“%1”岗位从“%2”调整到“%3”部门？").arg(title, previousName, targetName);
 }
 
+QSizeF departmentExtent(const JsonObject& d)
+{
+    return {drawnCoordinate(numberOf(field(d, "x")) + numberOf(field(d, "width"), 680)) + 1200,
+            drawnCoordinate(numberOf(field(d, "y")) + numberOf(field(d, "height"), 460)) + 900};
+}
+
+QSizeF nodeExtent(const JsonObject& n)
+{
+    const QPointF p = nodePosition(n);
+    return {p.x() + kCardWidth + 1200, p.y() + kCardHeight + 900};
+}
+
 QSizeF worldSize(const Records& departments, const Records& ghostDepartments, const Records& nodes,
                  const Records& ghostNodes)
 {
     double width = kMinWorldWidth;
     double height = kMinWorldHeight;
-    const auto department = [&](const JsonObject& d) {
-        width = std::max(width, drawnCoordinate(numberOf(field(d, "x")) + numberOf(field(d, "width"), 680)) + 1200);
-        height = std::max(height, drawnCoordinate(numberOf(field(d, "y")) + numberOf(field(d, "height"), 460)) + 900);
+    const auto grow = [&](QSizeF extent) {
+        width = std::max(width, extent.width());
+        height = std::max(height, extent.height());
     };
-    const auto node = [&](const JsonObject& n) {
-        const QPointF p = nodePosition(n);
-        width = std::max(width, p.x() + kCardWidth + 1200);
-        height = std::max(height, p.y() + kCardHeight + 900);
-    };
-    std::for_each(departments.begin(), departments.end(), department);
-    std::for_each(ghostDepartments.begin(), ghostDepartments.end(), department);
-    std::for_each(nodes.begin(), nodes.end(), node);
-    std::for_each(ghostNodes.begin(), ghostNodes.end(), node);
+    for (const Records* list : {&departments, &ghostDepartments}) {
+        for (const JsonObject& d : *list)
+            grow(departmentExtent(d));
+    }
+    for (const Records* list : {&nodes, &ghostNodes}) {
+        for (const JsonObject& n : *list)
+            grow(nodeExtent(n));
+    }
     return {width, height};
 }
 

@@ -95,12 +95,18 @@ QRectF departmentRect(const JsonObject& department);
 int departmentAt(const Records& departments, QPointF point);
 // Recomputes x, y, width and height of `department` around its members.
 void fitDepartmentToMembers(JsonObject& department, const Records& nodes, bool allowShrink);
+// The same over the positions at `members` (indices into `nodes`, all of that department).
+void fitDepartmentToMembers(JsonObject& department, const Records& nodes, const std::vector<int>& members,
+                            bool allowShrink);
 // One resize step by (dx, dy) canvas units, keeping `aspectRatio` above the minimum size.
 void resizeDepartment(JsonObject& department, double dx, double dy, double aspectRatio);
 // The question after a card was dropped in another department.
 QString settleQuestion(const JsonObject& node, const JsonObject* previous, const JsonObject* target);
 
 // Scene size: at least 12000 x 8000 and 1200 / 900 beyond the right- and bottom-most record.
+// The least world size that holds one department or one position with its margin.
+QSizeF departmentExtent(const JsonObject& department);
+QSizeF nodeExtent(const JsonObject& node);
 QSizeF worldSize(const Records& departments, const Records& ghostDepartments, const Records& nodes,
                  const Records& ghostNodes);
 // A dragged card's place kept 20 units inside the scene.

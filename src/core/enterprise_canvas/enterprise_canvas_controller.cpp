@@ -8,7 +8,9 @@
 
 #include <QPointer>
 
+#include <algorithm>
 #include <exception>
+#include <utility>
 
 namespace taliro {
 
@@ -121,7 +123,7 @@ void EnterpriseCanvasController::loadArchitecture()
     m_auditTrail = mapsOf(field(architecture, "auditTrail"));
     m_channelRuns = mapsOf(field(root, "architectureChannelRuns"));
     m_version = versionOf(field(architecture, "version")).value_or(1);
-    m_nodeIndexValid = false;
+    recordsReplaced();
 }
 
 QCoro::Task<void> EnterpriseCanvasController::loadCatalog()
@@ -166,6 +168,7 @@ void EnterpriseCanvasController::setPreview(Records departments, Records nodes, 
     m_ghostDepartments = std::move(departments);
     m_ghostNodes = std::move(nodes);
     m_ghostEdges = std::move(edges);
+    m_world.reset();
     emit recordsReset();
 }
 
@@ -187,8 +190,8 @@ void EnterpriseCanvasController::adoptArchitecture(EnterpriseArchitectureSnapsho
     m_version = snapshot.version;
     m_departments = std::move(snapshot.departments);
     m_nodes = std::move(snapshot.nodes);
-    m_nodeIndexValid = false;
     m_edges = std::move(snapshot.edges);
+    recordsReplaced();
     m_auditTrail = std::move(snapshot.auditTrail);
     m_dirty = false;
     ++m_revision;
@@ -203,19 +206,81 @@ void EnterpriseCanvasController::setIndustryPackId(const QString& id)
 
 QSizeF EnterpriseCanvasController::worldSize() const
 {
-    return canvas::worldSize(m_departments, m_ghostDepartments, m_nodes, m_ghostNodes);
+    if (!m_world)
+        m_world = canvas::worldSize(m_departments, m_ghostDepartments, m_nodes, m_ghostNodes);
+    return *m_world;
+}
+
+void EnterpriseCanvasController::extentChanged(QSizeF before, QSizeF after) const
+{
+    if (!m_world)
+        return;
+    // A record that held the world's edge and moved in may shrink it: measured again on demand.
+    if ((before.width() >= m_world->width() && after.width() < before.width()) ||
+        (before.height() >= m_world->height() && after.height() < before.height())) {
+        m_world.reset();
+        return;
+    }
+    m_world = m_world->expandedTo(after);
+}
+
+void EnterpriseCanvasController::recordsReplaced()
+{
+    // Built now, with the lists: the first edit after a load stays as quick as the others.
+    indexNodes();
+    indexEdges();
+    indexMembers();
+    m_world.reset();
 }
 
 void EnterpriseCanvasController::indexNodes() const
 {
     m_nodeIndex.clear();
     m_nodeIndex.reserve(static_cast<qsizetype>(m_nodes.size()));
+    m_duplicateIds = false;
     for (std::size_t i = 0; i < m_nodes.size(); ++i) {
         QString id = idOf(m_nodes[i]);
         if (!m_nodeIndex.contains(id))
             m_nodeIndex.insert(std::move(id), static_cast<int>(i));
+        else
+            m_duplicateIds = true;
     }
     m_nodeIndexValid = true;
+}
+
+void EnterpriseCanvasController::indexEdges() const
+{
+    m_edgesOfNode.clear();
+    for (std::size_t i = 0; i < m_edges.size(); ++i) {
+        const QString source = textOf(m_edges[i], "sourceNodeId");
+        const QString target = textOf(m_edges[i], "targetNodeId");
+        m_edgesOfNode[source].push_back(static_cast<int>(i));
+        if (target != source)
+            m_edgesOfNode[target].push_back(static_cast<int>(i));
+    }
+    m_edgeIndexValid = true;
+}
+
+void EnterpriseCanvasController::indexMembers() const
+{
+    m_members.clear();
+    for (std::size_t i = 0; i < m_nodes.size(); ++i)
+        m_members[textOf(m_nodes[i], "departmentId")].push_back(static_cast<int>(i));
+    m_membersValid = true;
+}
+
+std::vector<int> EnterpriseCanvasController::edgesOfNode(const QString& nodeId) const
+{
+    if (!m_edgeIndexValid)
+        indexEdges();
+    return m_edgesOfNode.value(nodeId);
+}
+
+std::vector<int> EnterpriseCanvasController::membersOf(const QString& departmentId) const
+{
+    if (!m_membersValid)
+        indexMembers();
+    return m_members.value(departmentId);
 }
 
 int EnterpriseCanvasController::nodeIndex(const QString& id) const
@@ -363,12 +428,14 @@ void EnterpriseCanvasController::dragBy(QPointF delta)
     if (index < 0)
         return;
     JsonObject& node = m_nodes[static_cast<std::size_t>(index)];
+    const QSizeF before = nodeExtent(node);
     const QPointF moved = clampCardPosition(
         QPointF(drawnCoordinate(numberOf(field(node, "x"))) + delta.x(),
                 drawnCoordinate(numberOf(field(node, "y"))) + delta.y()),
         worldSize());
     node["x"] = moved.x();
     node["y"] = moved.y();
+    extentChanged(before, nodeExtent(node));
     selectNode(*m_draggingNodeId);
     markEdited();
     emit nodeChanged(index);
@@ -427,6 +494,8 @@ void EnterpriseCanvasController::settle(QString nodeId)
         const int at = c.nodeIndex(nodeId);
         if (at >= 0) {
             JsonObject& moved = c.m_nodes[static_cast<std::size_t>(at)];
+            c.m_membersValid = false;
+            c.m_world.reset();
             if (yes) {
                 int departmentIndex = -1;
                 for (std::size_t i = 0; i < c.m_departments.size(); ++i) {
@@ -478,7 +547,10 @@ void EnterpriseCanvasController::resizeBy(int index, QPointF delta)
 {
     if (!m_resizingDepartment || index < 0 || index >= static_cast<int>(m_departments.size()))
         return;
-    resizeDepartment(m_departments[static_cast<std::size_t>(index)], delta.x(), delta.y(), m_resizeAspectRatio);
+    JsonObject& department = m_departments[static_cast<std::size_t>(index)];
+    const QSizeF before = departmentExtent(department);
+    resizeDepartment(department, delta.x(), delta.y(), m_resizeAspectRatio);
+    extentChanged(before, departmentExtent(department));
     markEdited();
     emit departmentChanged(index);
 }
@@ -492,7 +564,10 @@ void EnterpriseCanvasController::fitDepartment(int index)
 {
     if (index < 0 || index >= static_cast<int>(m_departments.size()))
         return;
-    fitDepartmentToMembers(m_departments[static_cast<std::size_t>(index)], m_nodes, true);
+    JsonObject& department = m_departments[static_cast<std::size_t>(index)];
+    const QSizeF before = departmentExtent(department);
+    fitDepartmentToMembers(department, m_nodes, membersOf(idOf(department)), true);
+    extentChanged(before, departmentExtent(department));
     markEdited();
     emit departmentChanged(index);
 }
@@ -559,8 +634,8 @@ QCoro::Task<void> EnterpriseCanvasController::saveAfterClear()
         co_return;
     m_departments.clear();
     m_nodes.clear();
-    m_nodeIndexValid = false;
     m_edges.clear();
+    recordsReplaced();
     m_selectedNodeId.reset();
     m_pendingPort.reset();
     markEdited();
@@ -627,7 +702,7 @@ std::vector<ArchitectureVersionEntry> EnterpriseCanvasController::versions() con
 void EnterpriseCanvasController::editRecords(const RecordsEdit& change, bool markDirty)
 {
     change(m_departments, m_nodes, m_edges);
-    m_nodeIndexValid = false;
+    recordsReplaced();
     if (markDirty)
         markEdited();
     emit recordsReset();
@@ -639,12 +714,196 @@ void EnterpriseCanvasController::editNode(int index, const std::function<void(Js
         return;
     JsonObject& node = m_nodes[static_cast<std::size_t>(index)];
     const QString id = idOf(node);
+    const QString departmentId = textOf(node, "departmentId");
+    const QSizeF before = nodeExtent(node);
     change(node);
-    // The index of ids stays valid unless the change gave the position another id.
-    if (idOf(node) != id)
+    // The indexes stay valid unless the change gave the position another id or department.
+    if (idOf(node) != id) {
         m_nodeIndexValid = false;
+        m_edgeIndexValid = false;
+    }
+    if (textOf(node, "departmentId") != departmentId)
+        m_membersValid = false;
+    extentChanged(before, nodeExtent(node));
     markEdited();
     emit nodeChanged(index);
+}
+
+namespace {
+
+// Moves every stored index at or past `from` by `by`.
+void shiftIndices(QHash<QString, std::vector<int>>& index, int from, int by)
+{
+    for (auto it = index.begin(); it != index.end(); ++it) {
+        for (int& at : it.value()) {
+            if (at >= from)
+                at += by;
+        }
+    }
+}
+
+int clampedInsert(int index, std::size_t size)
+{
+    return std::clamp(index, 0, static_cast<int>(size));
+}
+
+}  // namespace
+
+void EnterpriseCanvasController::insertNode(int index, JsonObject node)
+{
+    index = clampedInsert(index, m_nodes.size());
+    const QString id = idOf(node);
+    const QString departmentId = textOf(node, "departmentId");
+    const QSizeF extent = nodeExtent(node);
+    m_nodes.insert(m_nodes.begin() + index, std::move(node));
+    if (m_nodeIndexValid) {
+        if (index < static_cast<int>(m_nodes.size()) - 1) {
+            for (auto it = m_nodeIndex.begin(); it != m_nodeIndex.end(); ++it) {
+                if (it.value() >= index)
+                    ++it.value();
+            }
+        }
+        const auto found = m_nodeIndex.find(id);
+        if (found == m_nodeIndex.end())
+            m_nodeIndex.insert(id, index);
+        else {
+            m_duplicateIds = true;
+            found.value() = std::min(found.value(), index);
+        }
+    }
+    if (m_membersValid) {
+        if (index < static_cast<int>(m_nodes.size()) - 1)
+            shiftIndices(m_members, index, 1);
+        std::vector<int>& members = m_members[departmentId];
+        members.insert(std::upper_bound(members.begin(), members.end(), index), index);
+    }
+    extentChanged({}, extent);
+    markEdited();
+    emit nodeInserted(index);
+    emit recordsEdited();
+}
+
+void EnterpriseCanvasController::removeNode(int index)
+{
+    if (index < 0 || index >= static_cast<int>(m_nodes.size()))
+        return;
+    const QString id = idOf(m_nodes[static_cast<std::size_t>(index)]);
+    nodeIndex(id);  // knows whether ids repeat
+    std::vector<int> channels = edgesOfNode(id);
+    if (!channels.empty())
+        removeEdgesSilently(std::move(channels));
+    JsonObject removed = std::move(m_nodes[static_cast<std::size_t>(index)]);
+    m_nodes.erase(m_nodes.begin() + index);
+    if (m_duplicateIds) {
+        m_nodeIndexValid = false;
+    } else if (m_nodeIndexValid) {
+        m_nodeIndex.remove(id);
+        for (auto it = m_nodeIndex.begin(); it != m_nodeIndex.end(); ++it) {
+            if (it.value() > index)
+                --it.value();
+        }
+    }
+    if (m_membersValid) {
+        const auto found = m_members.find(textOf(removed, "departmentId"));
+        if (found != m_members.end())
+            std::erase(found.value(), index);
+        shiftIndices(m_members, index + 1, -1);
+    }
+    extentChanged(nodeExtent(removed), {});
+    markEdited();
+    emit nodeRemoved(index, id);
+    emit recordsEdited();
+}
+
+void EnterpriseCanvasController::insertEdge(int index, JsonObject edge)
+{
+    index = clampedInsert(index, m_edges.size());
+    m_edges.insert(m_edges.begin() + index, std::move(edge));
+    if (m_edgeIndexValid) {
+        if (index < static_cast<int>(m_edges.size()) - 1)
+            shiftIndices(m_edgesOfNode, index, 1);
+        const JsonObject& stored = m_edges[static_cast<std::size_t>(index)];
+        const QString source = textOf(stored, "sourceNodeId");
+        const QString target = textOf(stored, "targetNodeId");
+        for (const QString& end : {source, target}) {
+            std::vector<int>& list = m_edgesOfNode[end];
+            list.insert(std::upper_bound(list.begin(), list.end(), index), index);
+            if (target == source)
+                break;
+        }
+    }
+    markEdited();
+    emit edgeInserted(index);
+    emit recordsEdited();
+}
+
+void EnterpriseCanvasController::replaceEdge(int index, JsonObject edge)
+{
+    if (index < 0 || index >= static_cast<int>(m_edges.size()))
+        return;
+    JsonObject before = std::exchange(m_edges[static_cast<std::size_t>(index)], std::move(edge));
+    const JsonObject& after = m_edges[static_cast<std::size_t>(index)];
+    if (textOf(before, "sourceNodeId") != textOf(after, "sourceNodeId") ||
+        textOf(before, "targetNodeId") != textOf(after, "targetNodeId"))
+        m_edgeIndexValid = false;
+    markEdited();
+    emit edgeReplaced(index, before);
+    emit recordsEdited();
+}
+
+void EnterpriseCanvasController::removeEdges(std::vector<int> indices)
+{
+    if (!removeEdgesSilently(std::move(indices)))
+        return;
+    markEdited();
+    emit recordsEdited();
+}
+
+bool EnterpriseCanvasController::removeEdgesSilently(std::vector<int> indices)
+{
+    std::sort(indices.begin(), indices.end());
+    indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+    std::erase_if(indices, [&](int at) { return at < 0 || at >= static_cast<int>(m_edges.size()); });
+    if (indices.empty())
+        return false;
+    Records removed;
+    removed.reserve(indices.size());
+    // One pass: every kept channel moves down by the number of removed ones before it.
+    std::size_t next = 0, write = static_cast<std::size_t>(indices.front());
+    for (std::size_t read = write; read < m_edges.size(); ++read) {
+        if (next < indices.size() && static_cast<int>(read) == indices[next]) {
+            removed.push_back(std::move(m_edges[read]));
+            ++next;
+            continue;
+        }
+        if (write != read)
+            m_edges[write] = std::move(m_edges[read]);
+        ++write;
+    }
+    m_edges.resize(write);
+    if (m_edgeIndexValid) {
+        for (auto it = m_edgesOfNode.begin(); it != m_edgesOfNode.end(); ++it) {
+            std::vector<int>& list = it.value();
+            std::erase_if(list, [&](int at) { return std::binary_search(indices.begin(), indices.end(), at); });
+            for (int& at : list)
+                at -= static_cast<int>(std::lower_bound(indices.begin(), indices.end(), at) - indices.begin());
+        }
+    }
+    emit edgesRemoved(indices, removed);
+    return true;
+}
+
+void EnterpriseCanvasController::editDepartment(int index, const std::function<void(JsonObject& department)>& change)
+{
+    if (index < 0 || index >= static_cast<int>(m_departments.size()))
+        return;
+    JsonObject& department = m_departments[static_cast<std::size_t>(index)];
+    const QSizeF before = departmentExtent(department);
+    change(department);
+    extentChanged(before, departmentExtent(department));
+    markEdited();
+    emit departmentChanged(index);
+    emit recordsEdited();
 }
 
 void EnterpriseCanvasController::editChannelRuns(const std::function<void(canvas::Records& runs)>& change)

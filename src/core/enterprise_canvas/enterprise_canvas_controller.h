@@ -191,6 +191,19 @@ public:
     void editRecords(const RecordsEdit& change, bool markDirty = true);
     // A change of one position in place, reported as nodeChanged.
     void editNode(int index, const std::function<void(JsonObject& node)>& change);
+    // In-place edits of single records, each reported by its own signal and then recordsEdited,
+    // never recordsReset; each marks the copy unsaved. Indices are clamped to the lists.
+    void insertNode(int index, JsonObject node);
+    // Removes the position at `index` and every channel that ends at it (edgesRemoved first).
+    void removeNode(int index);
+    void insertEdge(int index, JsonObject edge);
+    void replaceEdge(int index, JsonObject edge);
+    // Removes the channels at `indices` (any order, duplicates ignored).
+    void removeEdges(std::vector<int> indices);
+    void editDepartment(int index, const std::function<void(JsonObject& department)>& change);
+    // The channels that start or end at a position, ascending; the positions of a department.
+    std::vector<int> edgesOfNode(const QString& nodeId) const;
+    std::vector<int> membersOf(const QString& departmentId) const;
     void editChannelRuns(const std::function<void(canvas::Records& runs)>& change);
     // Both selections at once.
     void setSelection(std::optional<QString> nodeId, std::optional<QString> edgeId);
@@ -200,6 +213,17 @@ Q_SIGNALS:
     void recordsReset();
     // One position moved or changed (index into nodes()).
     void nodeChanged(int index);
+    // In-place edits: a position inserted at `index` (later ones moved up by one), removed from
+    // `index` (later ones moved down); channels inserted at `index`, replaced (the record it
+    // had), removed from `indices` (ascending, as they were before; the records they had).
+    void nodeInserted(int index);
+    void nodeRemoved(int index, const QString& id);
+    void edgeInserted(int index);
+    void edgeReplaced(int index, const taliro::JsonObject& before);
+    void edgesRemoved(const std::vector<int>& indices, const taliro::canvas::Records& removed);
+    // After every in-place edit above (not after recordsReset): for views that take any change
+    // of the lists whole.
+    void recordsEdited();
     void departmentChanged(int index);
     void selectionChanged();
     void pendingPortChanged();
@@ -223,11 +247,28 @@ private:
     void notify(const QString& text) const;
 
     void indexNodes() const;
+    // The lists were replaced: every index and cache is dropped.
+    void recordsReplaced();
+    void resetRecords();
+    // Keeps the cached world size: grows it, or drops it when a record at its edge moved in.
+    void extentChanged(QSizeF before, QSizeF after) const;
+    void indexEdges() const;
+    // Removes channels and reports edgesRemoved; false when none of `indices` was a channel.
+    bool removeEdgesSilently(std::vector<int> indices);
+    void indexMembers() const;
 
     CanvasServices m_services;
     // First record of each position id; rebuilt when the lists are replaced.
     mutable QHash<QString, int> m_nodeIndex;
     mutable bool m_nodeIndexValid = false;
+    // Set while two positions share an id: removals then rebuild the index of ids.
+    mutable bool m_duplicateIds = false;
+    // Channels by the positions they start or end at; positions by department id.
+    mutable QHash<QString, std::vector<int>> m_edgesOfNode;
+    mutable bool m_edgeIndexValid = false;
+    mutable QHash<QString, std::vector<int>> m_members;
+    mutable bool m_membersValid = false;
+    mutable std::optional<QSizeF> m_world;
     WorkspaceDocument m_document;
     bool m_loaded = false;
 

@@ -4,11 +4,18 @@
 #include "features/enterprise/architecture_ghost_card_item.h"
 #include "features/enterprise/architecture_scene_items.h"
 
+#include <algorithm>
+
 namespace taliro::enterprise {
 
 using namespace canvas;
 
 namespace {
+
+// Items are held by parents of at most this many: Qt walks a parent's children (and the scene's
+// top-level items) when it removes an item or looks for changed ones, so a flat scene of 20,000
+// cards pays for all of them on every edit.
+constexpr int kChunkSize = 128;
 
 template <typename Item>
 void trim(std::vector<Item*>& items, std::size_t size)
@@ -22,7 +29,12 @@ void trim(std::vector<Item*>& items, std::size_t size)
 }  // namespace
 
 ArchitectureCanvasScene::ArchitectureCanvasScene(EnterpriseCanvasController* controller, Kind kind, QObject* parent)
-    : QGraphicsScene(parent), m_controller(controller), m_kind(kind), m_channels(new ChannelLayerItem())
+    : QGraphicsScene(parent),
+      m_controller(controller),
+      m_kind(kind),
+      m_channels(new ChannelLayerItem()),
+      m_chunks{ItemChunks(this, layer::kDepartments), ItemChunks(this, layer::kResizeHandles),
+               ItemChunks(this, layer::kFitButtons), ItemChunks(this, layer::kBadges), ItemChunks(this, layer::kCards)}
 {
     setItemIndexMethod(QGraphicsScene::BspTreeIndex);
     addItem(m_channels);
@@ -31,11 +43,27 @@ ArchitectureCanvasScene::ArchitectureCanvasScene(EnterpriseCanvasController* con
         connect(controller, &EnterpriseCanvasController::departmentChanged, this,
                 &ArchitectureCanvasScene::onDepartmentChanged);
         connect(controller, &EnterpriseCanvasController::pendingPortChanged, this, &ArchitectureCanvasScene::syncCards);
+        connect(controller, &EnterpriseCanvasController::nodeInserted, this, &ArchitectureCanvasScene::onNodeInserted);
+        connect(controller, &EnterpriseCanvasController::nodeRemoved, this, &ArchitectureCanvasScene::onNodeRemoved);
+        connect(controller, &EnterpriseCanvasController::edgeInserted, this, &ArchitectureCanvasScene::onEdgeInserted);
+        connect(controller, &EnterpriseCanvasController::edgeReplaced, this, &ArchitectureCanvasScene::onEdgeReplaced);
+        connect(controller, &EnterpriseCanvasController::edgesRemoved, this, &ArchitectureCanvasScene::onEdgesRemoved);
     }
     connect(controller, &EnterpriseCanvasController::selectionChanged, this, &ArchitectureCanvasScene::onSelectionChanged);
 }
 
 ArchitectureCanvasScene::~ArchitectureCanvasScene() = default;
+
+void ArchitectureCanvasScene::ItemChunks::add(QGraphicsItem* item)
+{
+    if (!m_last || m_count >= kChunkSize) {
+        m_last = new ChunkItem(m_z);
+        m_scene->addItem(m_last);
+        m_count = 0;
+    }
+    item->setParentItem(m_last);
+    ++m_count;
+}
 
 PositionCardItem* ArchitectureCanvasScene::card(int index) const
 {
@@ -80,6 +108,36 @@ DepartmentControlItem* ArchitectureCanvasScene::resizeHandle(int index) const
                : nullptr;
 }
 
+std::vector<QGraphicsObject*> ArchitectureCanvasScene::keyboardCards() const
+{
+    std::vector<QGraphicsObject*> cards;
+    if (m_kind == Kind::canvas)
+        cards.assign(m_cards.begin(), m_cards.end());
+    else
+        cards.assign(m_treeCards.begin(), m_treeCards.end());
+    return cards;
+}
+
+QString ArchitectureCanvasScene::cardNodeId(const QGraphicsItem* card)
+{
+    const auto* object = card ? card->toGraphicsObject() : nullptr;
+    if (const auto* position = qobject_cast<const PositionCardItem*>(object))
+        return position->nodeId();
+    if (const auto* tree = qobject_cast<const TreeCardItem*>(object))
+        return tree->nodeId();
+    return {};
+}
+
+QString ArchitectureCanvasScene::cardTitle(const QGraphicsItem* card)
+{
+    const auto* object = card ? card->toGraphicsObject() : nullptr;
+    if (const auto* position = qobject_cast<const PositionCardItem*>(object))
+        return textOf(position->record(), "title", QStringLiteral("未命名岗位"));
+    if (const auto* tree = qobject_cast<const TreeCardItem*>(object))
+        return textOf(tree->record(), "title", QStringLiteral("未命名岗位"));
+    return {};
+}
+
 void ArchitectureCanvasScene::rebuild()
 {
     if (!m_controller)
@@ -101,11 +159,10 @@ void ArchitectureCanvasScene::updateWorld()
 
 QString ArchitectureCanvasScene::departmentNameOf(const JsonObject& node) const
 {
-    const QString departmentId = textOf(node, "departmentId");
-    for (const JsonObject& department : m_controller->departments()) {
-        if (idOf(department) == departmentId)
-            return textOf(department, "name");
-    }
+    const auto found = m_departmentIndex.constFind(textOf(node, "departmentId"));
+    const Records& departments = m_controller->departments();
+    if (found != m_departmentIndex.cend() && *found < static_cast<int>(departments.size()))
+        return textOf(departments[static_cast<std::size_t>(*found)], "name");
     return textOf(node, "departmentName", QStringLiteral("总部"));
 }
 
@@ -125,9 +182,16 @@ void ArchitectureCanvasScene::rebuildCanvas()
 void ArchitectureCanvasScene::syncDepartments()
 {
     const Records& records = m_controller->departments();
-    QHash<QString, int> members;
+    m_departmentIndex.clear();
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const QString id = idOf(records[i]);
+        if (!m_departmentIndex.contains(id))
+            m_departmentIndex.insert(id, static_cast<int>(i));
+    }
+    m_memberCounts.clear();
     for (const JsonObject& node : m_controller->nodes())
-        members[textOf(node, "departmentId")] += 1;
+        m_memberCounts[textOf(node, "departmentId")] += 1;
+    QHash<QString, int> members = m_memberCounts;
     const std::size_t n = records.size();
     trim(m_departments, n);
     trim(m_fitButtons, n);
@@ -136,9 +200,9 @@ void ArchitectureCanvasScene::syncDepartments()
         m_departments.push_back(new DepartmentAreaItem());
         m_resizeHandles.push_back(new DepartmentControlItem(m_controller, DepartmentControlItem::Kind::resize));
         m_fitButtons.push_back(new DepartmentControlItem(m_controller, DepartmentControlItem::Kind::fit));
-        addItem(m_departments.back());
-        addItem(m_resizeHandles.back());
-        addItem(m_fitButtons.back());
+        m_chunks[kDepartmentItems].add(m_departments.back());
+        m_chunks[kResizeItems].add(m_resizeHandles.back());
+        m_chunks[kFitItems].add(m_fitButtons.back());
         m_itemsCreated += 3;
     }
     for (std::size_t i = 0; i < n; ++i) {
@@ -190,7 +254,15 @@ void ArchitectureCanvasScene::syncBadges()
     QHash<QString, BundleBadgeItem*> kept;
     m_badgesOfNode.clear();
     m_badgeEnds.clear();
+    m_bundleEdges.clear();
+    m_bundlesOfNode.clear();
     for (const ChannelBundle& bundle : groupBundles(edges)) {
+        m_bundleEdges.insert(bundle.key, bundle.edges);
+        const JsonObject& head = edges[static_cast<std::size_t>(bundle.edges.front())];
+        const QString source = textOf(head, "sourceNodeId"), target = textOf(head, "targetNodeId");
+        m_bundlesOfNode[source].push_back(bundle.key);
+        if (target != source)
+            m_bundlesOfNode[target].push_back(bundle.key);
         const JsonObject& first = edges[static_cast<std::size_t>(bundle.edges.front())];
         const BadgeEnds ends{textOf(first, "sourceNodeId"), textOf(first, "targetNodeId"), sourcePortOf(first),
                              targetPortOf(first)};
@@ -199,7 +271,7 @@ void ArchitectureCanvasScene::syncBadges()
         BundleBadgeItem* item = m_badges.take(bundle.key);
         if (!item) {
             item = new BundleBadgeItem(m_controller);
-            addItem(item);
+            m_chunks[kBadgeItems].add(item);
             ++m_itemsCreated;
         }
         std::vector<quint32> colors;
@@ -231,7 +303,7 @@ void ArchitectureCanvasScene::syncCards()
     trim(m_cards, nodes.size());
     while (m_cards.size() < nodes.size()) {
         m_cards.push_back(new PositionCardItem(m_controller, static_cast<int>(m_cards.size())));
-        addItem(m_cards.back());
+        m_chunks[kCardItems].add(m_cards.back());
         ++m_itemsCreated;
     }
     for (std::size_t i = 0; i < nodes.size(); ++i) {
@@ -253,35 +325,243 @@ void ArchitectureCanvasScene::syncCards()
         m_ghostCards[i]->setRecord(ghosts[i]);
 }
 
+CardLook ArchitectureCanvasScene::lookOf(const JsonObject& node) const
+{
+    const QString id = idOf(node);
+    CardLook look;
+    look.departmentName = departmentNameOf(node);
+    const std::optional<QString>& selected = m_controller->selectedNodeId();
+    look.selected = selected && *selected == id;
+    const std::optional<PortSelection>& pending = m_controller->pendingPort();
+    look.pendingPort = pending && pending->nodeId == id ? pending->port : QString();
+    return look;
+}
+
+void ArchitectureCanvasScene::countMember(const QString& departmentId, int by)
+{
+    int& count = m_memberCounts[departmentId];
+    count += by;
+    const auto found = m_departmentIndex.constFind(departmentId);
+    if (found == m_departmentIndex.cend() || *found >= static_cast<int>(m_departments.size()))
+        return;
+    m_departments[static_cast<std::size_t>(*found)]->setRecord(
+        m_controller->departments()[static_cast<std::size_t>(*found)], count, false);
+}
+
 void ArchitectureCanvasScene::onNodeChanged(int index)
 {
     if (!m_controller || index < 0 || index >= static_cast<int>(m_controller->nodes().size()))
         return;
     const JsonObject& node = m_controller->nodes()[static_cast<std::size_t>(index)];
     updateWorld();
-    bool departmentChanged = true;
     if (PositionCardItem* item = card(index)) {
-        departmentChanged = textOf(item->record(), "departmentId") != textOf(node, "departmentId");
-        CardLook look;
-        look.departmentName = departmentNameOf(node);
-        const std::optional<QString>& selected = m_controller->selectedNodeId();
-        look.selected = selected && *selected == idOf(node);
-        const std::optional<PortSelection>& pending = m_controller->pendingPort();
-        look.pendingPort = pending && pending->nodeId == idOf(node) ? pending->port : QString();
-        item->setRecord(index, node, look);
+        const QString before = textOf(item->record(), "departmentId");
+        const QString after = textOf(node, "departmentId");
+        item->setRecord(index, node, lookOf(node));
+        // Member counts follow a card that changed its department.
+        if (before != after) {
+            countMember(before, -1);
+            countMember(after, 1);
+        }
     }
     m_channels->nodeMoved(node);
     for (const QString& key : m_badgesOfNode.value(idOf(node)))
         placeBadge(key);
-    // Member counts follow a card that changed its department.
-    if (!departmentChanged)
+}
+
+int ArchitectureCanvasScene::positionIn(const std::vector<int>& bundleEdges, int edgeIndex)
+{
+    return static_cast<int>(std::lower_bound(bundleEdges.begin(), bundleEdges.end(), edgeIndex) - bundleEdges.begin());
+}
+
+void ArchitectureCanvasScene::dropBadge(const QString& key)
+{
+    delete m_badges.take(key);
+    const auto ends = m_badgeEnds.constFind(key);
+    if (ends == m_badgeEnds.cend())
         return;
-    QHash<QString, int> members;
-    for (const JsonObject& n : m_controller->nodes())
-        members[textOf(n, "departmentId")] += 1;
-    const Records& departments = m_controller->departments();
-    for (std::size_t i = 0; i < departments.size() && i < m_departments.size(); ++i)
-        m_departments[i]->setRecord(departments[i], members.value(idOf(departments[i])), false);
+    for (const QString& end : {ends->source, ends->target}) {
+        const auto list = m_badgesOfNode.find(end);
+        if (list != m_badgesOfNode.end()) {
+            list->removeAll(key);
+            if (list->isEmpty())
+                m_badgesOfNode.erase(list);
+        }
+    }
+    m_badgeEnds.erase(ends);
+}
+
+void ArchitectureCanvasScene::refreshBadge(const QString& key)
+{
+    const auto found = m_bundleEdges.constFind(key);
+    const Records& edges = m_controller->edges();
+    if (found == m_bundleEdges.cend() || found->empty()) {
+        dropBadge(key);
+        return;
+    }
+    const JsonObject& first = edges[static_cast<std::size_t>(found->front())];
+    const BadgeEnds ends{textOf(first, "sourceNodeId"), textOf(first, "targetNodeId"), sourcePortOf(first),
+                         targetPortOf(first)};
+    if (m_controller->nodeIndex(ends.source) < 0 || m_controller->nodeIndex(ends.target) < 0) {
+        dropBadge(key);
+        return;
+    }
+    BundleBadgeItem* item = m_badges.value(key);
+    if (!item) {
+        item = new BundleBadgeItem(m_controller);
+        m_chunks[kBadgeItems].add(item);
+        ++m_itemsCreated;
+        m_badges.insert(key, item);
+        m_badgeEnds.insert(key, ends);
+        m_badgesOfNode[ends.source].push_back(key);
+        if (ends.target != ends.source)
+            m_badgesOfNode[ends.target].push_back(key);
+    }
+    const std::optional<QString>& selected = m_controller->selectedEdgeId();
+    std::vector<quint32> colors;
+    bool isSelected = false;
+    for (const int i : *found) {
+        const JsonObject& edge = edges[static_cast<std::size_t>(i)];
+        colors.push_back(channelColor(edge));
+        isSelected = isSelected || (selected && idOf(edge) == *selected);
+    }
+    item->setBundle(key, idOf(first), badgeLabel(edges, ChannelBundle{key, *found}), colors, isSelected);
+    placeBadge(key, item);
+}
+
+void ArchitectureCanvasScene::onNodeInserted(int index)
+{
+    if (!m_controller || index < 0 || index >= static_cast<int>(m_controller->nodes().size()))
+        return;
+    const JsonObject& node = m_controller->nodes()[static_cast<std::size_t>(index)];
+    updateWorld();
+    auto* item = new PositionCardItem(m_controller, index);
+    m_cards.insert(m_cards.begin() + index, item);
+    m_chunks[kCardItems].add(item);
+    ++m_itemsCreated;
+    item->setRecord(index, node, lookOf(node));
+    for (std::size_t i = static_cast<std::size_t>(index) + 1; i < m_cards.size(); ++i)
+        m_cards[i]->setIndex(static_cast<int>(i));
+    const QString id = idOf(node);
+    // Channels are drawn to the last record of an id, badges placed by the first.
+    if (m_controller->nodeIndex(id) == index || index == static_cast<int>(m_controller->nodes().size()) - 1)
+        m_channels->nodeAdded(node);
+    for (const QString& key : m_bundlesOfNode.value(id))
+        refreshBadge(key);
+    countMember(textOf(node, "departmentId"), 1);
+}
+
+void ArchitectureCanvasScene::onNodeRemoved(int index, const QString& id)
+{
+    if (!m_controller || index < 0 || index >= cardCount())
+        return;
+    updateWorld();
+    PositionCardItem* item = m_cards[static_cast<std::size_t>(index)];
+    const QString departmentId = textOf(item->record(), "departmentId");
+    m_cards.erase(m_cards.begin() + index);
+    delete item;
+    for (std::size_t i = static_cast<std::size_t>(index); i < m_cards.size(); ++i)
+        m_cards[i]->setIndex(static_cast<int>(i));
+    const int remaining = m_controller->nodeIndex(id);
+    m_channels->nodeRemoved(id, remaining < 0 ? nullptr : &m_controller->nodes()[static_cast<std::size_t>(remaining)]);
+    for (const QString& key : m_bundlesOfNode.value(id))
+        refreshBadge(key);
+    countMember(departmentId, -1);
+}
+
+void ArchitectureCanvasScene::putIntoBundle(const JsonObject& edge, int index)
+{
+    const QString key = bundleKey(edge);
+    auto found = m_bundleEdges.find(key);
+    if (found == m_bundleEdges.end()) {
+        found = m_bundleEdges.insert(key, {});
+        const QString source = textOf(edge, "sourceNodeId"), target = textOf(edge, "targetNodeId");
+        m_bundlesOfNode[source].push_back(key);
+        if (target != source)
+            m_bundlesOfNode[target].push_back(key);
+    }
+    const int position = positionIn(*found, index);
+    found->insert(found->begin() + position, index);
+    m_channels->channelInserted(edge, position);
+}
+
+bool ArchitectureCanvasScene::takeFromBundle(const JsonObject& edge, int index)
+{
+    const QString key = bundleKey(edge);
+    const auto found = m_bundleEdges.find(key);
+    if (found == m_bundleEdges.end())
+        return false;
+    const auto at = std::lower_bound(found->begin(), found->end(), index);
+    if (at == found->end() || *at != index)
+        return false;
+    m_channels->channelRemoved(key, static_cast<int>(at - found->begin()));
+    found->erase(at);
+    if (found->empty()) {
+        m_bundleEdges.erase(found);
+        const QString source = textOf(edge, "sourceNodeId"), target = textOf(edge, "targetNodeId");
+        for (const QString& end : {source, target}) {
+            const auto list = m_bundlesOfNode.find(end);
+            if (list != m_bundlesOfNode.end()) {
+                list->removeAll(key);
+                if (list->isEmpty())
+                    m_bundlesOfNode.erase(list);
+            }
+        }
+    }
+    return true;
+}
+
+void ArchitectureCanvasScene::onEdgeInserted(int index)
+{
+    if (!m_controller || index < 0 || index >= static_cast<int>(m_controller->edges().size()))
+        return;
+    const JsonObject& edge = m_controller->edges()[static_cast<std::size_t>(index)];
+    if (index < static_cast<int>(m_controller->edges().size()) - 1) {
+        for (auto it = m_bundleEdges.begin(); it != m_bundleEdges.end(); ++it) {
+            for (int& at : it.value())
+                at += at >= index ? 1 : 0;
+        }
+    }
+    putIntoBundle(edge, index);
+    refreshBadge(bundleKey(edge));
+}
+
+void ArchitectureCanvasScene::onEdgeReplaced(int index, const JsonObject& before)
+{
+    if (!m_controller || index < 0 || index >= static_cast<int>(m_controller->edges().size()))
+        return;
+    const JsonObject& edge = m_controller->edges()[static_cast<std::size_t>(index)];
+    const QString key = bundleKey(edge);
+    if (bundleKey(before) != key) {
+        // Out of the old bundle, into the new one, at the same list index.
+        takeFromBundle(before, index);
+        refreshBadge(bundleKey(before));
+        putIntoBundle(edge, index);
+        refreshBadge(key);
+        return;
+    }
+    const auto found = m_bundleEdges.constFind(key);
+    if (found != m_bundleEdges.cend())
+        m_channels->channelReplaced(edge, positionIn(*found, index));
+    refreshBadge(key);
+}
+
+void ArchitectureCanvasScene::onEdgesRemoved(const std::vector<int>& indices, const Records& removed)
+{
+    if (!m_controller || indices.size() != removed.size())
+        return;
+    QStringList touched;
+    for (std::size_t i = 0; i < indices.size(); ++i) {
+        if (takeFromBundle(removed[i], indices[i]) && !touched.contains(bundleKey(removed[i])))
+            touched.push_back(bundleKey(removed[i]));
+    }
+    // Every remaining channel moves down by the number of removed ones before it.
+    for (auto it = m_bundleEdges.begin(); it != m_bundleEdges.end(); ++it) {
+        for (int& at : it.value())
+            at -= static_cast<int>(std::lower_bound(indices.begin(), indices.end(), at) - indices.begin());
+    }
+    for (const QString& key : touched)
+        refreshBadge(key);
 }
 
 void ArchitectureCanvasScene::onDepartmentChanged(int index)
@@ -290,9 +570,7 @@ void ArchitectureCanvasScene::onDepartmentChanged(int index)
         return;
     updateWorld();
     const JsonObject& record = m_controller->departments()[static_cast<std::size_t>(index)];
-    int members = 0;
-    for (const JsonObject& n : m_controller->nodes())
-        members += textOf(n, "departmentId") == idOf(record) ? 1 : 0;
+    const int members = m_memberCounts.value(idOf(record));
     m_departments[static_cast<std::size_t>(index)]->setRecord(record, members, false);
     m_fitButtons[static_cast<std::size_t>(index)]->setRecord(index, record);
     m_resizeHandles[static_cast<std::size_t>(index)]->setRecord(index, record);
@@ -325,7 +603,7 @@ void ArchitectureCanvasScene::rebuildTree()
     trim(m_treeCards, tree.nodes.size());
     while (m_treeCards.size() < tree.nodes.size()) {
         m_treeCards.push_back(new TreeCardItem(m_controller));
-        addItem(m_treeCards.back());
+        m_chunks[kCardItems].add(m_treeCards.back());
         ++m_itemsCreated;
     }
     const std::optional<QString>& selected = m_controller->selectedNodeId();

@@ -8,6 +8,7 @@
 
 #include "core/enterprise_canvas/canvas_geometry.h"
 
+#include <QGraphicsObject>
 #include <QGraphicsScene>
 #include <QHash>
 #include <QPointer>
@@ -21,6 +22,7 @@ class EnterpriseCanvasController;
 namespace taliro::enterprise {
 
 class BundleBadgeItem;
+struct CardLook;
 class ChannelLayerItem;
 class DepartmentAreaItem;
 class DepartmentControlItem;
@@ -48,12 +50,19 @@ public:
     TreeCardItem* treeCard(int index) const;
     int treeCardCount() const { return static_cast<int>(m_treeCards.size()); }
     BundleBadgeItem* badge(const QString& bundleKey) const { return m_badges.value(bundleKey); }
+    QStringList badgeKeys() const { return m_badges.keys(); }
     DepartmentAreaItem* department(int index) const;
+    const std::vector<DepartmentAreaItem*>& departments() const { return m_departments; }
     DepartmentControlItem* fitButton(int index) const;
     DepartmentControlItem* resizeHandle(int index) const;
     ChannelLayerItem* channels() const { return m_channels; }
     int ghostCardCount() const { return static_cast<int>(m_ghostCards.size()); }
     GhostCardItem* ghostCard(int index) const;
+    // The cards the keyboard moves between, in list order (free canvas: the position cards;
+    // tree view: the tree cards), with the id and title of each.
+    std::vector<QGraphicsObject*> keyboardCards() const;
+    static QString cardNodeId(const QGraphicsItem* card);
+    static QString cardTitle(const QGraphicsItem* card);
     // Items made since the scene was created (a refresh that changes nothing makes none).
     int itemsCreated() const { return m_itemsCreated; }
 
@@ -66,15 +75,59 @@ private:
     void updateWorld();
     void onNodeChanged(int index);
     void onDepartmentChanged(int index);
+    // In-place edits: only the items of the record that changed, and the channels and badges
+    // of the bundles it belongs to.
+    void onNodeInserted(int index);
+    void onNodeRemoved(int index, const QString& id);
+    void onEdgeInserted(int index);
+    void onEdgeReplaced(int index, const JsonObject& before);
+    void onEdgesRemoved(const std::vector<int>& indices, const canvas::Records& removed);
+    // The badge of one bundle brought in line with its channels (made, updated or dropped).
+    void refreshBadge(const QString& key);
+    // A channel joins or leaves the index of its bundle (and the channel layer).
+    void putIntoBundle(const JsonObject& edge, int index);
+    bool takeFromBundle(const JsonObject& edge, int index);
+    void dropBadge(const QString& key);
+    void countMember(const QString& departmentId, int by);
+    CardLook lookOf(const JsonObject& node) const;
+    // The channel's place among the channels of its bundle, from the bundle's list indices.
+    static int positionIn(const std::vector<int>& bundleEdges, int edgeIndex);
     void onSelectionChanged();
     QString departmentNameOf(const JsonObject& node) const;
     void placeBadge(const QString& key);
     void placeBadge(const QString& key, BundleBadgeItem* item);
 
+    // A parent of up to a fixed number of items of one layer; draws nothing.
+    class ChunkItem : public QGraphicsItem
+    {
+    public:
+        explicit ChunkItem(double z)
+        {
+            setFlag(ItemHasNoContents);
+            setZValue(z);
+        }
+        QRectF boundingRect() const override { return {}; }
+        void paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*) override {}
+    };
+    class ItemChunks
+    {
+    public:
+        ItemChunks(QGraphicsScene* scene, double z) : m_scene(scene), m_z(z) {}
+        void add(QGraphicsItem* item);
+
+    private:
+        QGraphicsScene* m_scene;
+        double m_z;
+        ChunkItem* m_last = nullptr;
+        int m_count = 0;
+    };
+    enum ChunkKind { kDepartmentItems, kResizeItems, kFitItems, kBadgeItems, kCardItems, kChunkKinds };
+
     QPointer<EnterpriseCanvasController> m_controller;
     Kind m_kind;
     QSizeF m_world;
     ChannelLayerItem* m_channels;
+    ItemChunks m_chunks[kChunkKinds];
     std::vector<DepartmentAreaItem*> m_departments;
     std::vector<DepartmentControlItem*> m_fitButtons;
     std::vector<DepartmentControlItem*> m_resizeHandles;
@@ -89,6 +142,12 @@ private:
         QString source, target, sourcePort, targetPort;
     };
     QHash<QString, BadgeEnds> m_badgeEnds;
+    // Channel indices of every bundle of the canvas, and the bundles at each position.
+    QHash<QString, std::vector<int>> m_bundleEdges;
+    QHash<QString, QStringList> m_bundlesOfNode;
+    // Departments by id and their member counts.
+    QHash<QString, int> m_departmentIndex;
+    QHash<QString, int> m_memberCounts;
     int m_itemsCreated = 0;
 };
 

@@ -1,7 +1,14 @@
 #include "features/enterprise/architecture_canvas_view.h"
 
 #include "core/enterprise_canvas/enterprise_canvas_controller.h"
+#include "features/enterprise/architecture_canvas_accessible.h"
 #include "features/enterprise/architecture_canvas_scene.h"
+#include "features/enterprise/architecture_scene_items.h"
+#include "ui/accessibility.h"
+
+#include <QAccessible>
+#include <QFocusEvent>
+#include <QPainter>
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -36,6 +43,12 @@ ArchitectureCanvasView::ArchitectureCanvasView(EnterpriseCanvasController* contr
     // drawBackground covers every exposed pixel: no second fill of the viewport per frame.
     viewport()->setAutoFillBackground(false);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    installCanvasAccessibility();
+    connect(scene, &QGraphicsScene::focusItemChanged, this, [this](QGraphicsItem* now) {
+        updateFocusRing();
+        if (now && hasFocus())
+            notifyCardFocus(this, now->toGraphicsObject());
+    });
 }
 
 void ArchitectureCanvasView::applyTransform()
@@ -65,6 +78,7 @@ void ArchitectureCanvasView::applyTransform()
     }
     horizontalScrollBar()->setValue(static_cast<int>(-wholeX));
     verticalScrollBar()->setValue(static_cast<int>(-wholeY));
+    updateFocusRing();
 }
 
 void ArchitectureCanvasView::resizeEvent(QResizeEvent* event)
@@ -84,6 +98,18 @@ void ArchitectureCanvasView::paintEvent(QPaintEvent* event)
 void ArchitectureCanvasView::drawBackground(QPainter* painter, const QRectF& rect)
 {
     painter->fillRect(rect, QColor::fromRgba(kCanvasColor));
+    // The faint fills of the departments lie under the grid, opaque (see DepartmentAreaItem).
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    for (const DepartmentAreaItem* department : m_scene->departments()) {
+        const QRectF area = department->sceneBoundingRect();
+        if (!area.intersects(rect) || !department->isVisible())
+            continue;
+        painter->setBrush(DepartmentAreaItem::fillColor(department->record()));
+        painter->drawRoundedRect(area.adjusted(0.5, 0.5, -0.5, -0.5), 24, 24);
+    }
+    painter->restore();
     const QSizeF world = m_scene->world();
     const QRectF area = rect.intersected(QRectF(QPointF(), world));
     if (area.isEmpty())
@@ -120,6 +146,9 @@ void ArchitectureCanvasView::drawBackground(QPainter* painter, const QRectF& rec
 void ArchitectureCanvasView::mousePressEvent(QMouseEvent* event)
 {
     QGraphicsView::mousePressEvent(event);
+    // A click selects; the keyboard focus outline is for the keyboard. The next arrow key
+    // starts from the selected card.
+    m_scene->setFocusItem(nullptr);
     if (event->isAccepted() || event->button() != Qt::LeftButton)
         return;
     // Nothing took the press: the background pans.
@@ -159,7 +188,172 @@ void ArchitectureCanvasView::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+        // The arrows move between cards; they never scroll the view.
+        QGraphicsObject* from = focusedCard();
+        QGraphicsObject* next = from ? cardToward(from, static_cast<Qt::Key>(event->key())) : firstCard();
+        if (next)
+            focusCard(next);
+        event->accept();
+        return;
+    }
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (focusedCard()) {
+            pressFocusedCard();
+            event->accept();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
     QGraphicsView::keyPressEvent(event);
+}
+
+void ArchitectureCanvasView::focusInEvent(QFocusEvent* event)
+{
+    QGraphicsView::focusInEvent(event);
+    const Qt::FocusReason reason = event->reason();
+    if ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) && !focusedCard()) {
+        if (QGraphicsObject* card = firstCard())
+            focusCard(card);
+    }
+    updateFocusRing();
+}
+
+void ArchitectureCanvasView::focusOutEvent(QFocusEvent* event)
+{
+    QGraphicsView::focusOutEvent(event);
+    updateFocusRing();
+}
+
+QGraphicsObject* ArchitectureCanvasView::focusedCard() const
+{
+    QGraphicsItem* item = m_scene->focusItem();
+    if (!item || ArchitectureCanvasScene::cardNodeId(item).isEmpty())
+        return nullptr;
+    return item->toGraphicsObject();
+}
+
+void ArchitectureCanvasView::focusCard(QGraphicsObject* card)
+{
+    if (!card)
+        return;
+    if (!hasFocus())
+        setFocus(Qt::OtherFocusReason);
+    card->setFocus(Qt::OtherFocusReason);
+    revealCard(card);
+    updateFocusRing();
+}
+
+void ArchitectureCanvasView::pressFocusedCard()
+{
+    const QGraphicsObject* card = focusedCard();
+    if (card && m_controller)
+        m_controller->selectNode(ArchitectureCanvasScene::cardNodeId(card));
+}
+
+QGraphicsObject* ArchitectureCanvasView::firstCard() const
+{
+    const std::vector<QGraphicsObject*> cards = m_scene->keyboardCards();
+    if (cards.empty())
+        return nullptr;
+    if (m_controller && m_controller->selectedNodeId()) {
+        for (QGraphicsObject* card : cards) {
+            if (ArchitectureCanvasScene::cardNodeId(card) == *m_controller->selectedNodeId())
+                return card;
+        }
+    }
+    // Reading order: rows of cards top to bottom, each left to right.
+    const auto before = [](const QGraphicsObject* a, const QGraphicsObject* b) {
+        const double rowA = std::floor(a->y() / kCardHeight), rowB = std::floor(b->y() / kCardHeight);
+        return rowA != rowB ? rowA < rowB : a->x() < b->x();
+    };
+    return *std::min_element(cards.begin(), cards.end(), before);
+}
+
+QGraphicsObject* ArchitectureCanvasView::cardToward(const QGraphicsItem* from, Qt::Key key) const
+{
+    const QPointF direction = key == Qt::Key_Left    ? QPointF(-1, 0)
+                              : key == Qt::Key_Right ? QPointF(1, 0)
+                              : key == Qt::Key_Up    ? QPointF(0, -1)
+                                                     : QPointF(0, 1);
+    const QPointF centre = from->sceneBoundingRect().center();
+    QGraphicsObject* best = nullptr;
+    double bestScore = 0;
+    for (QGraphicsObject* card : m_scene->keyboardCards()) {
+        if (card == from || !card->isVisible())
+            continue;
+        const QPointF d = card->sceneBoundingRect().center() - centre;
+        const double along = d.x() * direction.x() + d.y() * direction.y();
+        if (along <= 1)
+            continue;
+        const double across = std::abs(d.x() * direction.y() - d.y() * direction.x());
+        // Straight ahead first: a card off to the side counts as twice as far.
+        const double score = along + 2 * across;
+        if (!best || score < bestScore) {
+            best = card;
+            bestScore = score;
+        }
+    }
+    return best;
+}
+
+QRectF ArchitectureCanvasView::cardViewRect(const QGraphicsItem* card) const
+{
+    return mapFromScene(card->mapRectToScene(QRectF(0, 0, kCardWidth, kCardHeight))).boundingRect();
+}
+
+void ArchitectureCanvasView::revealCard(const QGraphicsItem* card)
+{
+    if (!m_controller)
+        return;
+    const QRectF box = cardViewRect(card);
+    const QRectF view = QRectF(viewport()->rect()).adjusted(24, 24, -24, -24);
+    if (view.contains(box) || view.isEmpty())
+        return;
+    ViewTransform t = m_controller->transform();
+    const auto shift = [](double low, double high, double viewLow, double viewHigh) {
+        if (high - low > viewHigh - viewLow || low < viewLow)
+            return viewLow - low;
+        return high > viewHigh ? viewHigh - high : 0.0;
+    };
+    t.dx += shift(box.left(), box.right(), view.left(), view.right());
+    t.dy += shift(box.top(), box.bottom(), view.top(), view.bottom());
+    m_controller->setTransform(t);
+}
+
+void ArchitectureCanvasView::updateFocusRing()
+{
+    const QGraphicsObject* card = hasFocus() ? focusedCard() : nullptr;
+    const QRect ring = card ? cardViewRect(card).adjusted(-8, -8, 8, 8).toAlignedRect() : QRect();
+    if (ring == m_ringRect)
+        return;
+    if (!m_ringRect.isEmpty())
+        viewport()->update(m_ringRect);
+    if (!ring.isEmpty())
+        viewport()->update(ring);
+    m_ringRect = ring;
+}
+
+void ArchitectureCanvasView::drawForeground(QPainter* painter, const QRectF&)
+{
+    const QGraphicsObject* card = hasFocus() ? focusedCard() : nullptr;
+    if (!card)
+        return;
+    // In view pixels: the outline keeps its width at every zoom.
+    const QRectF box = cardViewRect(card).adjusted(-5, -5, 5, 5);
+    m_ringRect = box.adjusted(-3, -3, 3, 3).toAlignedRect();
+    painter->save();
+    painter->resetTransform();
+    ui::paintFocusOutline(*painter, box, std::clamp(20 * transform().m11() + 5, 4.0, 30.0));
+    painter->restore();
 }
 
 void ArchitectureCanvasView::wheelEvent(QWheelEvent* event)

@@ -8,6 +8,7 @@
 
 #include "core/enterprise_canvas/canvas_geometry.h"
 
+#include <QGraphicsObject>
 #include <QGraphicsView>
 #include <QPointer>
 
@@ -27,12 +28,21 @@ public:
                            QWidget* parent = nullptr);
 
     ArchitectureCanvasScene* canvasScene() const { return m_scene; }
+    EnterpriseCanvasController* controller() const { return m_controller; }
     // Applies the controller's transform to the view.
     void applyTransform();
     // While a frame is painted: the parts of the viewport it repaints (viewport coordinates).
     // A diagonal pan exposes two strips whose bounding rectangle is the whole view; large items
     // use this to draw only into the strips.
     const QRegion& paintedRegion() const { return m_paintedRegion; }
+
+    // Keyboard: Tab into the view focuses the selected card (else the first in reading order),
+    // the arrow keys move to the nearest card that way, Return/Enter/Space select it as a click
+    // does. The focused card, if any, and it in the view's coordinates.
+    QGraphicsObject* focusedCard() const;
+    void focusCard(QGraphicsObject* card);
+    void pressFocusedCard();
+    QRectF cardViewRect(const QGraphicsItem* card) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -43,8 +53,17 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void drawForeground(QPainter* painter, const QRectF& rect) override;
 
 private:
+    QGraphicsObject* firstCard() const;
+    QGraphicsObject* cardToward(const QGraphicsItem* from, Qt::Key key) const;
+    // Pans the least that shows the whole card (with a margin) in the view.
+    void revealCard(const QGraphicsItem* card);
+    void updateFocusRing();
+
     QPointer<EnterpriseCanvasController> m_controller;
     ArchitectureCanvasScene* m_scene;
     QRectF m_coverRect;
@@ -52,6 +71,7 @@ private:
     bool m_panning = false;
     QPointF m_lastPanPos;
     QRegion m_paintedRegion;
+    QRect m_ringRect;  // where the focus outline was last drawn
 };
 
 }  // namespace taliro::enterprise

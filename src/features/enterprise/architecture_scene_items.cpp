@@ -32,6 +32,16 @@ QColor argb(quint32 value, double opacity = 1.0)
     return c;
 }
 
+// `color` at `opacity` over the opaque `ground`, as one opaque colour (the same pixels a
+// translucent fill gives there, without the blend per frame).
+QColor blendedOver(quint32 color, double opacity, QColor ground)
+{
+    const QColor c = QColor::fromRgba(color);
+    const double a = c.alphaF() * opacity;
+    const auto mix = [a](int top, int below) { return static_cast<int>(std::lround(top * a + below * (1 - a))); };
+    return QColor(mix(c.red(), ground.red()), mix(c.green(), ground.green()), mix(c.blue(), ground.blue()));
+}
+
 QFont makeFont(int pixelSize, int weight)
 {
     QFont font(QStringLiteral("Microsoft YaHei"));
@@ -188,6 +198,8 @@ PositionCardItem::PositionCardItem(EnterpriseCanvasController* controller, int i
 {
     setAcceptedMouseButtons(Qt::LeftButton);
     setAcceptHoverEvents(true);
+    // Reached with the arrow keys; the view draws the focus outline.
+    setFlag(QGraphicsItem::ItemIsFocusable);
     setZValue(layer::kCards);
 }
 
@@ -209,6 +221,7 @@ void PositionCardItem::setRecord(int index, const JsonObject& record, const Card
     setZValue(look.ghost ? layer::kGhostCards : layer::kCards);
     setOpacity(look.ghost ? 0.62 : 1.0);
     setAcceptedMouseButtons(look.ghost ? Qt::NoButton : Qt::LeftButton);
+    setFlag(QGraphicsItem::ItemIsFocusable, !look.ghost);
     update();
 }
 
@@ -407,6 +420,7 @@ void PositionCardItem::hoverMoveEvent(QGraphicsSceneHoverEvent* event)
 TreeCardItem::TreeCardItem(EnterpriseCanvasController* controller) : m_controller(controller)
 {
     setAcceptedMouseButtons(Qt::LeftButton);
+    setFlag(QGraphicsItem::ItemIsFocusable);
     setZValue(layer::kCards);
 }
 
@@ -505,6 +519,11 @@ void DepartmentAreaItem::setRecord(const JsonObject& record, int memberCount, bo
     update();
 }
 
+QColor DepartmentAreaItem::fillColor(const JsonObject& record)
+{
+    return blendedOver(departmentColor(record), 0.045, QColor::fromRgba(kCanvasColor));
+}
+
 QRectF DepartmentAreaItem::boundingRect() const
 {
     return {QPointF(), m_size};
@@ -515,8 +534,14 @@ void DepartmentAreaItem::paint(QPainter* painter, const QStyleOptionGraphicsItem
     const quint32 color = departmentColor(m_record);
     const QRectF area(QPointF(), m_size);
     painter->setRenderHint(QPainter::Antialiasing);
-    painter->setPen(QPen(argb(color, 0.38), 1));
-    painter->setBrush(argb(color, 0.045));
+    if (m_ghost) {
+        painter->setPen(QPen(argb(color, 0.38), 1));
+        painter->setBrush(argb(color, 0.045));
+    } else {
+        // The fill is the background's; the border is blended over it once.
+        painter->setPen(QPen(blendedOver(color, 0.38, fillColor(m_record)), 1));
+        painter->setBrush(Qt::NoBrush);
+    }
     painter->drawRoundedRect(area.adjusted(0.5, 0.5, -0.5, -0.5), 24, 24);
     if (levelOfDetail(painter, option) < 0.25)
         return;
@@ -724,6 +749,12 @@ ChannelLayerItem::ChannelLayerItem()
     setZValue(layer::kChannels);
 }
 
+ChannelLayerItem::Channel ChannelLayerItem::channelOf(const JsonObject& edge)
+{
+    const JsonValue& ghost = field(edge, "ghost");
+    return {channelColor(edge), ghost.is_bool() && ghost.get_bool()};
+}
+
 void ChannelLayerItem::setChannels(const Records& nodes, const Records& edges, QSizeF world)
 {
     m_nodes.clear();
@@ -731,29 +762,22 @@ void ChannelLayerItem::setChannels(const Records& nodes, const Records& edges, Q
         m_nodes.insert(idOf(node), node);
     m_bundles.clear();
     m_bundlesOfNode.clear();
+    m_bundleOfKey.clear();
+    m_emptyBundles = 0;
     m_grid.clear();
     m_large.clear();
     for (const ChannelBundle& group : groupBundles(edges)) {
         const JsonObject& first = edges[static_cast<std::size_t>(group.edges.front())];
         Bundle bundle;
+        bundle.key = group.key;
         bundle.sourceId = textOf(first, "sourceNodeId");
         bundle.targetId = textOf(first, "targetNodeId");
         bundle.sourcePort = sourcePortOf(first);
         bundle.targetPort = targetPortOf(first);
-        for (const int i : group.edges) {
-            const JsonObject& edge = edges[static_cast<std::size_t>(i)];
-            const JsonValue& ghost = field(edge, "ghost");
-            bundle.channels.push_back({channelColor(edge), ghost.is_bool() && ghost.get_bool()});
-        }
-        route(bundle);
-        m_bundles.push_back(std::move(bundle));
-        const int at = static_cast<int>(m_bundles.size()) - 1;
-        m_bundlesOfNode[m_bundles.back().sourceId].push_back(at);
-        if (m_bundles.back().targetId != m_bundles.back().sourceId)
-            m_bundlesOfNode[m_bundles.back().targetId].push_back(at);
-        index(at);
+        for (const int i : group.edges)
+            bundle.channels.push_back(channelOf(edges[static_cast<std::size_t>(i)]));
+        addBundle(std::move(bundle));
     }
-    m_stamps.assign(m_bundles.size(), 0);
     const QRectF bounds(QPointF(-2000, -2000), world + QSizeF(4000, 4000));
     if (bounds != m_bounds) {
         prepareGeometryChange();
@@ -762,11 +786,127 @@ void ChannelLayerItem::setChannels(const Records& nodes, const Records& edges, Q
     update();
 }
 
+int ChannelLayerItem::addBundle(Bundle bundle)
+{
+    route(bundle);
+    m_bundles.push_back(std::move(bundle));
+    m_stamps.push_back(0);
+    const int at = static_cast<int>(m_bundles.size()) - 1;
+    const Bundle& added = m_bundles.back();
+    m_bundleOfKey.insert(added.key, at);
+    m_bundlesOfNode[added.sourceId].push_back(at);
+    if (added.targetId != added.sourceId)
+        m_bundlesOfNode[added.targetId].push_back(at);
+    index(at);
+    return at;
+}
+
+void ChannelLayerItem::reroute(int at)
+{
+    Bundle& bundle = m_bundles[static_cast<std::size_t>(at)];
+    const QRectF before = bundle.box;
+    unindex(at);
+    route(bundle);
+    index(at);
+    update(before.united(bundle.box));
+}
+
+int ChannelLayerItem::bundleCount() const
+{
+    return static_cast<int>(m_bundles.size()) - m_emptyBundles;
+}
+
+void ChannelLayerItem::nodeAdded(const JsonObject& node)
+{
+    const QString id = idOf(node);
+    m_nodes.insert(id, node);
+    for (const int at : m_bundlesOfNode.value(id))
+        reroute(at);
+}
+
+void ChannelLayerItem::nodeRemoved(const QString& id, const JsonObject* remaining)
+{
+    if (remaining)
+        m_nodes.insert(id, *remaining);
+    else
+        m_nodes.remove(id);
+    for (const int at : m_bundlesOfNode.value(id))
+        reroute(at);
+}
+
+void ChannelLayerItem::channelInserted(const JsonObject& edge, int position)
+{
+    const QString key = bundleKey(edge);
+    const auto found = m_bundleOfKey.constFind(key);
+    if (found == m_bundleOfKey.cend()) {
+        Bundle bundle;
+        bundle.key = key;
+        bundle.sourceId = textOf(edge, "sourceNodeId");
+        bundle.targetId = textOf(edge, "targetNodeId");
+        bundle.sourcePort = sourcePortOf(edge);
+        bundle.targetPort = targetPortOf(edge);
+        bundle.channels.push_back(channelOf(edge));
+        const int at = addBundle(std::move(bundle));
+        update(m_bundles[static_cast<std::size_t>(at)].box);
+        return;
+    }
+    Bundle& bundle = m_bundles[static_cast<std::size_t>(*found)];
+    if (bundle.channels.empty())
+        --m_emptyBundles;
+    position = std::clamp(position, 0, static_cast<int>(bundle.channels.size()));
+    bundle.channels.insert(bundle.channels.begin() + position, channelOf(edge));
+    reroute(*found);
+}
+
+void ChannelLayerItem::channelReplaced(const JsonObject& edge, int position)
+{
+    const auto found = m_bundleOfKey.constFind(bundleKey(edge));
+    if (found == m_bundleOfKey.cend())
+        return;
+    Bundle& bundle = m_bundles[static_cast<std::size_t>(*found)];
+    if (position < 0 || position >= static_cast<int>(bundle.channels.size()))
+        return;
+    bundle.channels[static_cast<std::size_t>(position)] = channelOf(edge);
+    update(bundle.box);
+}
+
+void ChannelLayerItem::channelRemoved(const QString& key, int position)
+{
+    const auto found = m_bundleOfKey.constFind(key);
+    if (found == m_bundleOfKey.cend())
+        return;
+    Bundle& bundle = m_bundles[static_cast<std::size_t>(*found)];
+    if (position < 0 || position >= static_cast<int>(bundle.channels.size()))
+        return;
+    bundle.channels.erase(bundle.channels.begin() + position);
+    // An empty bundle keeps its slot (the indices of the others stay) and draws nothing.
+    if (bundle.channels.empty())
+        ++m_emptyBundles;
+    reroute(*found);
+}
+
+QStringList ChannelLayerItem::describe() const
+{
+    QStringList lines;
+    for (const Bundle& bundle : m_bundles) {
+        if (bundle.channels.empty())
+            continue;
+        QString line = bundle.key + (bundle.drawn ? QStringLiteral(" drawn") : QStringLiteral(" hidden"));
+        for (const Channel& channel : bundle.channels)
+            line += u' ' + QString::number(channel.color, 16) + (channel.ghost ? QStringLiteral("g") : QString());
+        const QRectF& b = bundle.box;
+        line += QStringLiteral(" %1,%2,%3,%4").arg(b.x()).arg(b.y()).arg(b.width()).arg(b.height());
+        lines.push_back(line);
+    }
+    lines.sort();
+    return lines;
+}
+
 void ChannelLayerItem::route(Bundle& bundle)
 {
     const auto source = m_nodes.constFind(bundle.sourceId);
     const auto target = m_nodes.constFind(bundle.targetId);
-    bundle.drawn = source != m_nodes.cend() && target != m_nodes.cend();
+    bundle.drawn = !bundle.channels.empty() && source != m_nodes.cend() && target != m_nodes.cend();
     if (!bundle.drawn) {
         bundle.box = {};
         return;
@@ -819,14 +959,8 @@ void ChannelLayerItem::nodeMoved(const JsonObject& node)
     if (!m_nodes.contains(id))
         return;
     m_nodes.insert(id, node);
-    for (const int at : m_bundlesOfNode.value(id)) {
-        Bundle& bundle = m_bundles[static_cast<std::size_t>(at)];
-        const QRectF before = bundle.box;
-        unindex(at);
-        route(bundle);
-        index(at);
-        update(before.united(bundle.box));
-    }
+    for (const int at : m_bundlesOfNode.value(id))
+        reroute(at);
 }
 
 QRectF ChannelLayerItem::boundingRect() const
@@ -916,9 +1050,20 @@ void ChannelLayerItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* 
                 painter->setPen(pen);
                 painter->drawPath(path);
             } else {
-                QPen halo(argb(kCanvasColor, channel.ghost ? 0.25 : 0.78), style.width + 2, Qt::SolidLine, Qt::RoundCap);
+                // The halo parts crossing channels. Opaque, it is written straight into the
+                // pixels; a translucent one (78 % of the canvas colour, as it was) sends every
+                // thick stroke through the raster engine's thread pool, which the frame waits
+                // for. Over the canvas and the faint department fills the two differ by under
+                // 1 %; where a channel crosses another, the 1-px rim beside it now hides the
+                // lower one wholly instead of showing a fifth of it. Preview halos stay faint.
+                QPen halo(channel.ghost ? argb(kCanvasColor, 0.25) : argb(kCanvasColor), style.width + 2,
+                          Qt::SolidLine, Qt::RoundCap);
                 painter->setPen(halo);
+                // The halo is the canvas colour on the dark canvas: its edge needs no smoothing,
+                // which halves the cost of stroking it.
+                painter->setRenderHint(QPainter::Antialiasing, channel.ghost);
                 painter->drawPath(path);
+                painter->setRenderHint(QPainter::Antialiasing, true);
                 const double width = channel.ghost ? std::max(style.width - 0.7, 1.0) : style.width;
                 painter->setPen(QPen(color, width, Qt::SolidLine, Qt::RoundCap));
                 painter->drawPath(path);

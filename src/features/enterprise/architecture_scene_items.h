@@ -49,7 +49,10 @@ public:
 
     // Repaints only when something it shows changed.
     void setRecord(int index, const JsonObject& record, const CardLook& look);
+    // The record's index after a position before it was inserted or removed.
+    void setIndex(int index) { m_index = index; }
     const JsonObject& record() const { return m_record; }
+    const CardLook& look() const { return m_look; }
     QString nodeId() const { return m_id; }
     int index() const { return m_index; }
 
@@ -91,6 +94,7 @@ public:
     explicit TreeCardItem(EnterpriseCanvasController* controller);
     void setRecord(const JsonObject& record, bool selected);
     QString nodeId() const { return m_id; }
+    const JsonObject& record() const { return m_record; }
 
     QRectF boundingRect() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
@@ -112,6 +116,14 @@ class DepartmentAreaItem : public QGraphicsObject
 public:
     DepartmentAreaItem();
     void setRecord(const JsonObject& record, int memberCount, bool ghost);
+    // The faint fill of a department (its colour at 4.5 % over the canvas) as one opaque
+    // colour. The view paints it under the grid with the background: a translucent fill over
+    // the whole area sends every frame through the raster engine's thread pool. Preview areas
+    // fill themselves.
+    static QColor fillColor(const JsonObject& record);
+    bool isGhost() const { return m_ghost; }
+    const JsonObject& record() const { return m_record; }
+    int memberCount() const { return m_members; }
 
     QRectF boundingRect() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
@@ -159,6 +171,9 @@ public:
     void setBundle(const QString& key, const QString& firstEdgeId, const QString& label,
                    const std::vector<quint32>& colors, bool selected);
     QString firstEdgeId() const { return m_firstEdgeId; }
+    QString label() const { return m_label; }
+    const std::vector<quint32>& colors() const { return m_colors; }
+    bool isSelected() const { return m_selected; }
 
     QRectF boundingRect() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
@@ -185,7 +200,21 @@ public:
     void setChannels(const canvas::Records& nodes, const canvas::Records& edges, QSizeF world);
     // Re-routes the bundles that end at this position.
     void nodeMoved(const JsonObject& node);
-    int bundleCount() const { return static_cast<int>(m_bundles.size()); }
+    // In place: a position that appeared (its bundles are drawn from now on) or is gone (a
+    // remaining record with its id, if any, takes its place).
+    void nodeAdded(const JsonObject& node);
+    void nodeRemoved(const QString& id, const JsonObject* remaining);
+    // In place: channel `position` of the bundle of `edge` (its place among that bundle's
+    // channels in the list) inserted, replaced or removed.
+    void channelInserted(const JsonObject& edge, int position);
+    void channelReplaced(const JsonObject& edge, int position);
+    void channelRemoved(const QString& bundleKey, int position);
+    // Bundles with at least one channel.
+    int bundleCount() const;
+
+    // What the layer draws, for comparing two layers: one line per bundle with channels, sorted
+    // ("key drawn colours box").
+    QStringList describe() const;
 
     QRectF boundingRect() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
@@ -198,7 +227,7 @@ private:
     };
     struct Bundle
     {
-        QString sourceId, targetId, sourcePort, targetPort;
+        QString key, sourceId, targetId, sourcePort, targetPort;
         std::vector<Channel> channels;
         canvas::CubicCurve curve;
         QRectF box;
@@ -208,10 +237,16 @@ private:
     void route(Bundle& bundle);
     void index(int bundle);
     void unindex(int bundle);
+    // Routes and indexes bundle `at` again and repaints where it was and is.
+    void reroute(int at);
+    int addBundle(Bundle bundle);
+    static Channel channelOf(const JsonObject& edge);
 
     QHash<QString, JsonObject> m_nodes;
     std::vector<Bundle> m_bundles;
     QHash<QString, std::vector<int>> m_bundlesOfNode;
+    QHash<QString, int> m_bundleOfKey;
+    int m_emptyBundles = 0;  // slots of bundles whose channels are all gone
     QHash<qint64, std::vector<int>> m_grid;
     std::vector<int> m_large;  // bundles too large for the grid
     QRectF m_bounds;

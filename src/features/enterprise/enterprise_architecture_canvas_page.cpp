@@ -292,6 +292,8 @@ EnterpriseArchitectureCanvasPage::EnterpriseArchitectureCanvasPage(ui::ToastHost
     connect(m_spinner, &QTimer::timeout, this, &EnterpriseArchitectureCanvasPage::updateSpinner);
 
     connect(m_controller, &EnterpriseCanvasController::recordsReset, this, &EnterpriseArchitectureCanvasPage::onRecordsReset);
+    connect(m_controller, &EnterpriseCanvasController::recordsEdited, this,
+            &EnterpriseArchitectureCanvasPage::onRecordsEdited);
     connect(m_controller, &EnterpriseCanvasController::statusChanged, this, &EnterpriseArchitectureCanvasPage::onStatusChanged);
     connect(m_controller, &EnterpriseCanvasController::treeModeChanged, this,
             &EnterpriseArchitectureCanvasPage::onTreeModeChanged);
@@ -450,6 +452,24 @@ void EnterpriseArchitectureCanvasPage::onRecordsReset()
     updateCounter();
     onStatusChanged();
     layoutOverlays();
+}
+
+void EnterpriseArchitectureCanvasPage::onRecordsEdited()
+{
+    if (m_controller->treeMode())
+        m_treeScene->rebuild();
+    const bool empty = m_controller->nodes().empty() && m_controller->departments().empty() &&
+                       m_controller->ghostNodes().empty() && m_controller->ghostDepartments().empty();
+    m_emptyHint->setVisible(empty && !m_controller->treeMode());
+    updateCounter();
+    // The inspector shows the records whole: once after the edit's steps.
+    if (!m_inspectorQueued) {
+        m_inspectorQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_inspectorQueued = false;
+            m_editing->inspector()->refresh();
+        });
+    }
 }
 
 void EnterpriseArchitectureCanvasPage::updateCounter()

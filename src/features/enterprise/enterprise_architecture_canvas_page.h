@@ -107,6 +107,8 @@ private:
     void focusSceneRect(const QRectF& rect);
     void layoutOverlays();
     void onRecordsReset();
+    // An in-place edit: the canvas scene followed it already; the rest is brought in line.
+    void onRecordsEdited();
     void onStatusChanged();
     void onTreeModeChanged();
     void onTransformChanged();
@@ -118,6 +120,7 @@ private:
     ui::ToastHost* m_toast;
     EnterpriseCanvasController* m_controller;
     ArchitectureEditing* m_editing = nullptr;
+    bool m_inspectorQueued = false;
     QWidget* m_canvasArea = nullptr;
     ArchitectureCanvasScene* m_canvasScene = nullptr;
     ArchitectureCanvasScene* m_treeScene = nullptr;

@@ -172,6 +172,7 @@ private Q_SLOTS:
     void ports();
     void treeModeResetsView();
     void endToEnd();
+    void inPlaceEditsKeepTheIndexes();
 };
 
 void EnterpriseCanvasControllerTest::load_data()
@@ -653,6 +654,75 @@ void EnterpriseCanvasControllerTest::endToEnd()
     server.on("PUT", "/api/architecture").reply(502, "<html>bad gateway</html>");
     waitForTask(controller.save());
     QVERIFY(backend.notices.last().startsWith("保存失败：服务器接口返回了网页/非 JSON 内容"));
+}
+
+void EnterpriseCanvasControllerTest::inPlaceEditsKeepTheIndexes()
+{
+    // Every lookup after each in-place edit answers what a scan of the lists answers: ids
+    // shared by two positions, channels inserted and removed before others, a position's
+    // department changed, the world shrinking when its farthest position goes.
+    Fixture f(R"({"enterpriseArchitecture": {"version": 1,
+      "departments": [{"id": "d1", "x": 100, "y": 100, "width": 900, "height": 600}],
+      "nodes": [{"id": "a", "departmentId": "d1", "x": 200, "y": 200}, {"id": "b", "departmentId": "d1", "x": 500, "y": 200},
+                {"id": "a", "x": 900, "y": 900}, {"id": "c", "x": 30000, "y": 200}],
+      "edges": [{"id": "e1", "sourceNodeId": "a", "targetNodeId": "b"}, {"id": "e2", "sourceNodeId": "b", "targetNodeId": "c"},
+                {"id": "e3", "sourceNodeId": "c", "targetNodeId": "c"}, {"id": "e4", "sourceNodeId": "b", "targetNodeId": "a"}]}})");
+    EnterpriseCanvasController& c = f.controller;
+    QSignalSpy resets(&c, &EnterpriseCanvasController::recordsReset);
+    const auto check = [&](const char* step) {
+        const Records& nodes = c.nodes();
+        const Records& edges = c.edges();
+        QSet<QString> ids;
+        for (const JsonObject& n : nodes)
+            ids.insert(idOf(n));
+        for (const JsonObject& e : edges)
+            ids << textOf(e, "sourceNodeId") << textOf(e, "targetNodeId");
+        for (const QString& id : ids) {
+            int first = -1;
+            for (std::size_t i = 0; i < nodes.size() && first < 0; ++i)
+                first = idOf(nodes[i]) == id ? static_cast<int>(i) : -1;
+            QVERIFY2(c.nodeIndex(id) == first, qPrintable(QStringLiteral("%1: nodeIndex(%2)").arg(step, id)));
+            std::vector<int> touching;
+            for (std::size_t i = 0; i < edges.size(); ++i) {
+                if (textOf(edges[i], "sourceNodeId") == id || textOf(edges[i], "targetNodeId") == id)
+                    touching.push_back(static_cast<int>(i));
+            }
+            QVERIFY2(c.edgesOfNode(id) == touching, qPrintable(QStringLiteral("%1: edgesOfNode(%2)").arg(step, id)));
+        }
+        for (const QString& department : {QStringLiteral("d1"), QString(), QStringLiteral("d2")}) {
+            std::vector<int> members;
+            for (std::size_t i = 0; i < nodes.size(); ++i) {
+                if (textOf(nodes[i], "departmentId") == department)
+                    members.push_back(static_cast<int>(i));
+            }
+            QVERIFY2(c.membersOf(department) == members,
+                     qPrintable(QStringLiteral("%1: membersOf(%2)").arg(step, department)));
+        }
+        QVERIFY2(c.worldSize() == worldSize(c.departments(), {}, nodes, {}), step);
+    };
+    check("loaded");
+    c.insertNode(1, JsonObject{{"id", "n"}, {"departmentId", "d2"}, {"x", 300}, {"y", 300}});
+    check("position inserted before others");
+    c.insertEdge(0, JsonObject{{"id", "e5"}, {"sourceNodeId", "n"}, {"targetNodeId", "a"}});
+    check("channel inserted first");
+    c.removeNode(c.nodeIndex("a"));
+    check("first of a shared id removed");
+    c.removeNode(c.nodeIndex("a"));
+    check("second of a shared id removed");
+    c.removeEdges({2, 0, 2, 99});
+    check("channels removed, a repeat and one past the end ignored");
+    c.editNode(c.nodeIndex("n"), [](JsonObject& n) { n["departmentId"] = "d1"; });
+    check("position moved to another department");
+    c.insertEdge(static_cast<int>(c.edges().size()), JsonObject{{"id", "e6"}, {"sourceNodeId", "n"}, {"targetNodeId", "c"}});
+    c.replaceEdge(0, JsonObject{{"id", "e7"}, {"sourceNodeId", "c"}, {"targetNodeId", "n"}});
+    check("channel appended and another re-pointed");
+    c.removeNode(c.nodeIndex("c"));
+    check("farthest position removed: the world shrinks back");
+    QCOMPARE(c.worldSize().width(), kMinWorldWidth);
+    c.editDepartment(0, [](JsonObject& d) { d["width"] = 40000; });
+    check("department grown");
+    QCOMPARE(resets.count(), 0);
+    QVERIFY(c.isDirty());
 }
 
 QTEST_GUILESS_MAIN(EnterpriseCanvasControllerTest)

@@ -41,6 +41,12 @@ int main(int argc, char** argv)
     page.controller()->tapPort(QStringLiteral("pos-math"), QStringLiteral("right"));
     shot(QStringLiteral("canvas-detail.png"));
     page.controller()->clearPendingPort();
+    // Keyboard: Tab into the canvas (the selected card), then one card to the right.
+    page.activeView()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(page.activeView(), Qt::Key_Right);
+    shot(QStringLiteral("canvas-keyboard-focus.png"));
+    page.controller()->setTransform(canvas::ViewTransform{1.8, -2200, -900});
+    shot(QStringLiteral("canvas-zoom-1.8.png"));
     page.controller()->setTreeMode(true);
     page.fitView();
     QTest::qWait(30);

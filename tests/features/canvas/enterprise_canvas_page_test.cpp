@@ -11,6 +11,9 @@
 #include "features/enterprise/architecture_ghost_card_item.h"
 #include "features/enterprise/architecture_scene_items.h"
 #include "features/enterprise/architecture_version_dialog.h"
+#include "ui/theme/theme.h"
+
+#include <QAccessible>
 
 #include <QLabel>
 #include <QListWidget>
@@ -88,7 +91,132 @@ private Q_SLOTS:
     void treeView();
     void versionDialog();
     void endToEndSaveConflictRollback();
+    void arrowKeysMoveBetweenCards_data();
+    void arrowKeysMoveBetweenCards();
+    void keyboardFocusSelectsRevealsAndShows();
+    void cardsAreNamedForAssistiveTechnology();
 };
+
+namespace {
+
+QString focusedId(const ArchitectureCanvasView* view)
+{
+    return ArchitectureCanvasScene::cardNodeId(view->focusedCard());
+}
+
+// Tabs into the view at zoom 0.5 with every card in sight.
+ArchitectureCanvasView* tabIntoCanvas(PageFixture& f)
+{
+    f.page.controller()->setTransform(ViewTransform{0.5, 0, 0});
+    ArchitectureCanvasView* view = f.page.activeView();
+    view->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    return view;
+}
+
+}  // namespace
+
+void EnterpriseCanvasPageTest::arrowKeysMoveBetweenCards_data()
+{
+    // n1 (200, 200) and n2 (600, 200) in a row, n3 (200, 450) under n1.
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<QString>("focused");
+    QTest::newRow("Tab in: first in reading order") << QList<int>{} << "n1";
+    QTest::newRow("right") << QList<int>{Qt::Key_Right} << "n2";
+    QTest::newRow("down") << QList<int>{Qt::Key_Down} << "n3";
+    QTest::newRow("down from the row's end") << QList<int>{Qt::Key_Right, Qt::Key_Down} << "n3";
+    QTest::newRow("nothing that way: stays") << QList<int>{Qt::Key_Left, Qt::Key_Up} << "n1";
+    QTest::newRow("there and back") << QList<int>{Qt::Key_Down, Qt::Key_Up, Qt::Key_Right, Qt::Key_Left} << "n1";
+}
+
+void EnterpriseCanvasPageTest::arrowKeysMoveBetweenCards()
+{
+    QFETCH(QList<int>, keys);
+    QFETCH(QString, focused);
+    PageFixture f;
+    ArchitectureCanvasView* view = tabIntoCanvas(f);
+    const ViewTransform before = f.page.controller()->transform();
+    for (const int key : keys)
+        QTest::keyClick(view, static_cast<Qt::Key>(key));
+    QCOMPARE(focusedId(view), focused);
+    // The arrows move the focus, never the view, and select nothing by themselves.
+    QCOMPARE(f.page.controller()->transform().dx, before.dx);
+    QCOMPARE(f.page.controller()->transform().dy, before.dy);
+    QVERIFY(!f.page.controller()->selectedNodeId());
+}
+
+void EnterpriseCanvasPageTest::keyboardFocusSelectsRevealsAndShows()
+{
+    PageFixture f;
+    ArchitectureCanvasView* view = tabIntoCanvas(f);
+
+    // The outline is drawn around the focused card, and only while the view has the focus.
+    QTest::qWait(10);
+    const QRectF box = view->cardViewRect(view->focusedCard()).adjusted(-5, -5, 5, 5);
+    const QPoint onRing(static_cast<int>(box.center().x()), static_cast<int>(box.top() + 1));
+    const QColor ring = ui::theme::color(ui::theme::kSeed);
+    const auto pixel = [&] { return view->viewport()->grab().toImage().pixelColor(onRing); };
+    const auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 60;
+    };
+    QVERIFY2(near(pixel(), ring), qPrintable(pixel().name() + QStringLiteral(" vs ") + ring.name()));
+    f.page.zoomInButton()->setFocus(Qt::TabFocusReason);
+    QTest::qWait(10);
+    QVERIFY2(!near(pixel(), ring), qPrintable(pixel().name()));
+    view->setFocus(Qt::TabFocusReason);
+    QCOMPARE(focusedId(view), QStringLiteral("n1"));
+
+    // Return, Enter and Space select as a click does.
+    QTest::keyClick(view, Qt::Key_Right);
+    QTest::keyClick(view, Qt::Key_Return);
+    QCOMPARE(f.page.controller()->selectedNodeId(), std::optional<QString>(QStringLiteral("n2")));
+    QTest::keyClick(view, Qt::Key_Down);
+    QTest::keyClick(view, Qt::Key_Space);
+    QCOMPARE(f.page.controller()->selectedNodeId(), std::optional<QString>(QStringLiteral("n3")));
+    QTest::keyClick(view, Qt::Key_Up);
+    QTest::keyClick(view, Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(f.page.controller()->selectedNodeId(), std::optional<QString>(QStringLiteral("n1")));
+    QTest::keyClick(view, Qt::Key_Down);
+
+    // Back in, the focus is where it was; a card out of sight is panned into view.
+    f.page.zoomInButton()->setFocus(Qt::TabFocusReason);
+    view->setFocus(Qt::TabFocusReason);
+    QCOMPARE(focusedId(view), QStringLiteral("n3"));
+    f.page.controller()->setTransform(ViewTransform{1, 0, -400});
+    QTest::keyClick(view, Qt::Key_Up);
+    QCOMPARE(focusedId(view), QStringLiteral("n1"));
+    QVERIFY(QRectF(view->viewport()->rect()).contains(view->cardViewRect(view->focusedCard())));
+
+    // With a selected card, Tab in starts there.
+    PageFixture g;
+    g.page.controller()->selectNode(QStringLiteral("n3"));
+    QCOMPARE(focusedId(tabIntoCanvas(g)), QStringLiteral("n3"));
+}
+
+void EnterpriseCanvasPageTest::cardsAreNamedForAssistiveTechnology()
+{
+    PageFixture f;
+    ArchitectureCanvasView* view = tabIntoCanvas(f);
+    QAccessibleInterface* canvas = QAccessible::queryAccessibleInterface(view);
+    QVERIFY(canvas);
+    QStringList names;
+    for (int i = 0; i < canvas->childCount(); ++i) {
+        QAccessibleInterface* card = canvas->child(i);
+        QCOMPARE(card->role(), QAccessible::Button);
+        QVERIFY(!card->state().invisible);
+        names << card->text(QAccessible::Name);
+    }
+    QCOMPARE(names, (QStringList{QStringLiteral("课程顾问"), QStringLiteral("招生总监"), QStringLiteral("前台接待")}));
+    QVERIFY(canvas->child(0)->state().focused);
+    QCOMPARE(canvas->focusChild(), canvas->child(0));
+    // Press acts as a click: it selects the card (and moves the focus to it).
+    canvas->child(2)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(f.page.controller()->selectedNodeId(), std::optional<QString>(QStringLiteral("n3")));
+    QCOMPARE(focusedId(view), QStringLiteral("n3"));
+    // A card out of the view is not showing.
+    f.page.controller()->setTransform(ViewTransform{1, -5000, 0});
+    QVERIFY(canvas->child(0)->state().invisible);
+}
 
 void EnterpriseCanvasPageTest::viewShowsTheControllersTransform_data()
 {

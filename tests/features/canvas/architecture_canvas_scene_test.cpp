@@ -1,0 +1,276 @@
+// The canvas scene follows in-place edits of the controller (a position or channel inserted,
+// replaced or removed, a position or department changed): afterwards it holds exactly the items
+// a fresh build of the same records holds, and no item of an untouched record is made anew.
+
+#include "core/enterprise_canvas/architecture_edit_rules.h"
+#include "core/enterprise_canvas/enterprise_canvas_controller.h"
+#include "core/json/lenient.h"
+#include "features/enterprise/architecture_canvas_scene.h"
+#include "features/enterprise/architecture_scene_items.h"
+
+#include <QTest>
+
+#include <boost/json/serialize.hpp>
+
+#include <functional>
+
+using namespace taliro;
+using namespace taliro::canvas;
+using namespace taliro::enterprise;
+
+namespace {
+
+// Two departments; a bundle of one (e1), a bundle of three whose channels are not next to each
+// other in the list (e2, e3, e6), channels across departments, one to a position without a
+// department, and one to a position that does not exist (n9).
+const char* kDocument = R"({
+  "enterpriseArchitecture": {
+    "version": 1,
+    "departments": [{"id": "d1", "name": "市场部", "x": 100, "y": 100, "width": 900, "height": 600, "color": "#2563EB"},
+                    {"id": "d2", "name": "教务部", "x": 1200, "y": 100, "width": 900, "height": 600, "color": "#16A34A"}],
+    "nodes": [{"id": "n1", "title": "课程顾问", "departmentId": "d1", "x": 200, "y": 200},
+              {"id": "n2", "title": "招生总监", "departmentId": "d1", "x": 600, "y": 200},
+              {"id": "n3", "title": "前台接待", "departmentId": "d1", "x": 200, "y": 450},
+              {"id": "n4", "title": "教务主管", "departmentId": "d2", "x": 1300, "y": 200},
+              {"id": "n5", "title": "排课专员", "departmentId": "d2", "x": 1700, "y": 200},
+              {"id": "n6", "title": "总经理", "departmentId": "", "x": 1380, "y": 900}],
+    "edges": [{"id": "e1", "sourceNodeId": "n1", "targetNodeId": "n2", "category": "management"},
+              {"id": "e2", "sourceNodeId": "n2", "targetNodeId": "n3", "category": "approval"},
+              {"id": "e3", "sourceNodeId": "n2", "targetNodeId": "n3", "category": "data"},
+              {"id": "e4", "sourceNodeId": "n4", "targetNodeId": "n1", "sourcePort": "left", "targetPort": "right"},
+              {"id": "e5", "sourceNodeId": "n5", "targetNodeId": "n4", "category": "handoff"},
+              {"id": "e6", "sourceNodeId": "n2", "targetNodeId": "n3", "category": "report"},
+              {"id": "e7", "sourceNodeId": "n3", "targetNodeId": "n6", "sourcePort": "right", "targetPort": "left"},
+              {"id": "e8", "sourceNodeId": "n6", "targetNodeId": "n9"}]
+  }
+})";
+
+JsonObject parsed(const char* json)
+{
+    return tryParseJson(json)->as_object();
+}
+
+JsonArray arrayOf(const Records& records)
+{
+    JsonArray out;
+    for (const JsonObject& record : records)
+        out.emplace_back(record);
+    return out;
+}
+
+int indexOfEdge(const EnterpriseCanvasController& c, const char* id)
+{
+    for (std::size_t i = 0; i < c.edges().size(); ++i) {
+        if (idOf(c.edges()[i]) == QLatin1String(id))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+JsonObject edge(const char* id, const char* source, const char* target, const char* category = "data")
+{
+    return JsonObject{{"id", id}, {"sourceNodeId", source}, {"targetNodeId", target}, {"category", category}};
+}
+
+// Everything the scene shows, one line per item, in a form two scenes can be compared by.
+QStringList describe(const ArchitectureCanvasScene& scene)
+{
+    QStringList lines;
+    lines << QStringLiteral("world %1x%2").arg(scene.world().width()).arg(scene.world().height());
+    for (int i = 0; i < scene.cardCount(); ++i) {
+        const PositionCardItem* card = scene.card(i);
+        lines << QStringLiteral("card %1 index %2 %3 at %4,%5 %6 %7 %8")
+                     .arg(i)
+                     .arg(card->index())
+                     .arg(QString::fromStdString(boost::json::serialize(card->record())))
+                     .arg(card->pos().x())
+                     .arg(card->pos().y())
+                     .arg(card->look().departmentName)
+                     .arg(card->look().selected)
+                     .arg(card->look().pendingPort);
+    }
+    for (int i = 0; scene.department(i); ++i) {
+        lines << QStringLiteral("department %1 %2 members %3 fit %4 resize %5")
+                     .arg(i)
+                     .arg(QString::fromStdString(boost::json::serialize(scene.department(i)->record())))
+                     .arg(scene.department(i)->memberCount())
+                     .arg(scene.fitButton(i)->pos().x())
+                     .arg(scene.resizeHandle(i)->pos().y());
+    }
+    QStringList keys = scene.badgeKeys();
+    keys.sort();
+    for (const QString& key : keys) {
+        const BundleBadgeItem* badge = scene.badge(key);
+        QStringList colors;
+        for (const quint32 color : badge->colors())
+            colors << QString::number(color, 16);
+        lines << QStringLiteral("badge %1 %2 first %3 colours %4 at %5,%6 selected %7")
+                     .arg(key, badge->label(), badge->firstEdgeId(), colors.join(u','))
+                     .arg(badge->pos().x())
+                     .arg(badge->pos().y())
+                     .arg(badge->isSelected());
+    }
+    lines << QStringLiteral("bundles %1").arg(scene.channels()->bundleCount());
+    for (const QString& line : scene.channels()->describe())
+        lines << QStringLiteral("channel ") + line;
+    return lines;
+}
+
+struct SceneFixture
+{
+    EnterpriseCanvasController controller{CanvasServices{}};
+    ArchitectureCanvasScene scene{&controller, ArchitectureCanvasScene::Kind::canvas};
+    explicit SceneFixture(JsonObject document)
+    {
+        QObject::connect(&controller, &EnterpriseCanvasController::recordsReset, &scene,
+                         &ArchitectureCanvasScene::rebuild);
+        controller.setDocument(std::make_shared<const JsonObject>(std::move(document)));
+    }
+};
+
+// A scene built from nothing but the records of `c` (and its selection).
+QStringList freshBuildOf(const EnterpriseCanvasController& c)
+{
+    JsonObject architecture{{"version", 1},
+                            {"departments", arrayOf(c.departments())},
+                            {"nodes", arrayOf(c.nodes())},
+                            {"edges", arrayOf(c.edges())}};
+    SceneFixture fresh(JsonObject{{"enterpriseArchitecture", architecture}});
+    fresh.controller.setSelection(c.selectedNodeId(), c.selectedEdgeId());
+    return describe(fresh.scene);
+}
+
+using Edit = std::function<void(EnterpriseCanvasController&)>;
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Edit)
+
+class ArchitectureCanvasSceneTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void inPlaceEditMatchesFreshBuild_data();
+    void inPlaceEditMatchesFreshBuild();
+    void editsInARowMatchFreshBuild();
+};
+
+void ArchitectureCanvasSceneTest::inPlaceEditMatchesFreshBuild_data()
+{
+    QTest::addColumn<Edit>("edit");
+    QTest::addColumn<int>("itemsMade");
+
+    QTest::newRow("create a position in a department, which grows around it")
+        << Edit([](EnterpriseCanvasController& c) {
+               const JsonObject& d1 = c.departments()[0];
+               const QPointF place = newPositionPlace(false, c.nodes().size(), c.membersOf("d1").size(), &d1);
+               JsonObject node = newPosition("n7", JsonObject{{"title", "新岗位"}, {"departmentId", "d1"}}, "市场部", place);
+               c.insertNode(static_cast<int>(c.nodes().size()), std::move(node));
+               const std::vector<int> members = c.membersOf("d1");
+               c.editDepartment(0, [&](JsonObject& d) { fitDepartmentToMembers(d, c.nodes(), members, false); });
+           })
+        << 1;
+    QTest::newRow("insert before others: later cards move up; a dangling channel is drawn now")
+        << Edit([](EnterpriseCanvasController& c) {
+               c.insertNode(1, JsonObject{{"id", "n9"}, {"title", "财务"}, {"departmentId", "d2"}, {"x", 1300}, {"y", 450}});
+           })
+        << 2;  // the card and the badge of e8
+    QTest::newRow("store a channel into an existing bundle")
+        << Edit([](EnterpriseCanvasController& c) {
+               c.insertEdge(static_cast<int>(c.edges().size()), edge("e10", "n2", "n3", "approval"));
+           })
+        << 0;
+    QTest::newRow("store a channel as a new bundle")
+        << Edit([](EnterpriseCanvasController& c) {
+               c.insertEdge(static_cast<int>(c.edges().size()), edge("e10", "n5", "n6"));
+           })
+        << 1;
+    QTest::newRow("insert a channel first: every other channel moves up")
+        << Edit([](EnterpriseCanvasController& c) { c.insertEdge(0, edge("e10", "n2", "n3", "management")); }) << 0;
+    QTest::newRow("replace a channel: same bundle, new colour")
+        << Edit([](EnterpriseCanvasController& c) {
+               c.replaceEdge(indexOfEdge(c, "e3"), edge("e3", "n2", "n3", "handoff"));
+           })
+        << 0;
+    QTest::newRow("replace the first channel of a bundle by one of another bundle")
+        << Edit([](EnterpriseCanvasController& c) { c.replaceEdge(indexOfEdge(c, "e2"), edge("e2", "n1", "n4")); })
+        << 1;
+    QTest::newRow("delete a position with four channels")
+        << Edit([](EnterpriseCanvasController& c) { c.removeNode(c.nodeIndex("n2")); }) << 0;
+    QTest::newRow("delete the first position")
+        << Edit([](EnterpriseCanvasController& c) { c.removeNode(0); }) << 0;
+    QTest::newRow("delete channels, the first of a bundle among them")
+        << Edit([](EnterpriseCanvasController& c) {
+               c.removeEdges({indexOfEdge(c, "e7"), indexOfEdge(c, "e2"), indexOfEdge(c, "e4")});
+           })
+        << 0;
+    QTest::newRow("edit a position's title")
+        << Edit([](EnterpriseCanvasController& c) {
+               c.editNode(2, [](JsonObject& n) { applyPositionResult(n, JsonObject{{"title", "接待主管"}}, "市场部"); });
+           })
+        << 0;
+    QTest::newRow("edit a position into another department")
+        << Edit([](EnterpriseCanvasController& c) {
+               c.editNode(0, [](JsonObject& n) {
+                   applyPositionResult(n, JsonObject{{"title", "课程顾问"}, {"departmentId", "d2"}}, "教务部");
+               });
+           })
+        << 0;
+    QTest::newRow("selected channel removed with its position")
+        << Edit([](EnterpriseCanvasController& c) {
+               c.setSelection(std::nullopt, QStringLiteral("e4"));
+               c.removeNode(c.nodeIndex("n4"));
+               c.setSelection(std::nullopt, std::nullopt);
+           })
+        << 0;
+}
+
+void ArchitectureCanvasSceneTest::inPlaceEditMatchesFreshBuild()
+{
+    QFETCH(Edit, edit);
+    QFETCH(int, itemsMade);
+    SceneFixture f(parsed(kDocument));
+    QHash<QString, QGraphicsItem*> cards;
+    for (int i = 0; i < f.scene.cardCount(); ++i)
+        cards.insert(f.scene.card(i)->nodeId(), f.scene.card(i));
+    QHash<QString, QGraphicsItem*> badges;
+    for (const QString& key : f.scene.badgeKeys())
+        badges.insert(key, f.scene.badge(key));
+    QGraphicsItem* department = f.scene.department(0);
+    const int made = f.scene.itemsCreated();
+    bool reset = false;
+    QObject::connect(&f.controller, &EnterpriseCanvasController::recordsReset, [&] { reset = true; });
+
+    edit(f.controller);
+
+    QVERIFY2(!reset, "an in-place edit reported a reset");
+    QCOMPARE(describe(f.scene), freshBuildOf(f.controller));
+    QCOMPARE(f.scene.itemsCreated() - made, itemsMade);
+    for (int i = 0; i < f.scene.cardCount(); ++i) {
+        const QString id = f.scene.card(i)->nodeId();
+        QVERIFY2(!cards.contains(id) || cards.value(id) == f.scene.card(i), qPrintable(id));
+    }
+    for (const QString& key : f.scene.badgeKeys())
+        QVERIFY2(!badges.contains(key) || badges.value(key) == f.scene.badge(key), qPrintable(key));
+    QCOMPARE(f.scene.department(0), department);
+}
+
+void ArchitectureCanvasSceneTest::editsInARowMatchFreshBuild()
+{
+    // Index shifts compound: each step works on the lists the last one left.
+    SceneFixture f(parsed(kDocument));
+    EnterpriseCanvasController& c = f.controller;
+    c.insertNode(0, JsonObject{{"id", "n7"}, {"title", "校长"}, {"departmentId", "d1"}, {"x", 400}, {"y", 500}});
+    c.insertEdge(2, edge("e10", "n7", "n3"));
+    c.insertEdge(0, edge("e11", "n7", "n3", "approval"));
+    c.removeNode(c.nodeIndex("n2"));
+    c.insertEdge(static_cast<int>(c.edges().size()), edge("e12", "n5", "n7"));
+    c.removeEdges({indexOfEdge(c, "e11")});
+    c.replaceEdge(indexOfEdge(c, "e10"), edge("e10", "n7", "n5"));
+    c.removeNode(c.nodeIndex("n5"));
+    c.editNode(c.nodeIndex("n7"), [](JsonObject& n) { n["x"] = 2600; });
+    QCOMPARE(describe(f.scene), freshBuildOf(c));
+}
+
+QTEST_MAIN(ArchitectureCanvasSceneTest)
+#include "architecture_canvas_scene_test.moc"

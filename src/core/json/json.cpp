@@ -1,5 +1,6 @@
 #include "core/json/json.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -158,10 +159,30 @@ std::string realText(double value)
 
 namespace {
 
+bool needsEscape(char ch)
+{
+    return ch == '"' || ch == '\\' || static_cast<unsigned char>(ch) < 0x20;
+}
+
 void appendEscaped(std::string& out, boost::json::string_view text)
 {
+    // Room for the text as it is and a little more, so a long text (a file's data URL) does not
+    // make the output grow by doubling copies.
+    const std::size_t needed = out.size() + text.size() + 2;
+    if (needed > out.capacity())
+        out.reserve(std::max(needed + needed / 16 + 64, out.capacity() * 2));
     out.push_back('"');
-    for (const char ch : text) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p != end) {
+        // The run up to the next character that needs an escape goes out in one piece.
+        const char* run = p;
+        while (p != end && !needsEscape(*p))
+            ++p;
+        out.append(run, std::size_t(p - run));
+        if (p == end)
+            break;
+        const char ch = *p++;
         switch (ch) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;

@@ -77,6 +77,8 @@ private Q_SLOTS:
     void textForm_data();
     void textForm();
     void writerKeepsOrderAndRealForm();
+    void writerEscapes_data();
+    void writerEscapes();
     void strictParsing_data();
     void strictParsing();
     void fieldOfMissingKeyIsNull();
@@ -137,6 +139,31 @@ void JsonTest::writerKeepsOrderAndRealForm()
     QCOMPARE(toJsonText(body), std::string(R"({"z":1,"a":2.0,"m":"引号\"\n","list":[1.5,null,false]})"));
     // What we write reads back to the same value.
     QCOMPARE(*tryParseJson(toJsonText(body)), JsonValue(body));
+}
+
+void JsonTest::writerEscapes_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("json");
+    QTest::newRow("empty") << QByteArray() << QByteArray(R"("")");
+    QTest::newRow("plain run") << QByteArray("data:image/png;base64,YWI=") << QByteArray(R"("data:image/png;base64,YWI=")");
+    QTest::newRow("escapes at both ends") << QByteArray("\"a\\") << QByteArray(R"("\"a\\")");
+    QTest::newRow("escapes between runs") << QByteArray("ab\tc\r\nd\be\ff") << QByteArray(R"("ab\tc\r\nd\be\ff")");
+    QTest::newRow("other controls as \\u") << QByteArray("x\x01y\x1fz", 5) << QByteArray(R"("x\u0001y\u001fz")");
+    QTest::newRow("a NUL inside") << QByteArray("a\0b", 3) << QByteArray(R"("a\u0000b")");
+    QTest::newRow("UTF-8 and DEL as they are") << QByteArray("引号\x7f") << QByteArray("\"引号\x7f\"");
+}
+
+void JsonTest::writerEscapes()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, json);
+    const JsonValue value(boost::json::string_view(text.constData(), std::size_t(text.size())));
+    QCOMPARE(QByteArray::fromStdString(toJsonText(value)), json);
+    // Inside an object, after a key.
+    JsonObject body;
+    body["k"] = value;
+    QCOMPARE(QByteArray::fromStdString(toJsonText(body)), "{\"k\":" + json + "}");
 }
 
 void JsonTest::strictParsing_data()

@@ -145,7 +145,8 @@ QCoro::Task<JsonObject> ApiClient::del(QString path)
 QCoro::Task<JsonObject> ApiClient::send(QByteArray method, QString path, JsonObject body)
 {
     const QNetworkRequest request = buildRequest(uri(path), headers());
-    const QByteArray payload = QByteArray::fromStdString(toJsonText(body));
+    // The body is written from where it lies (a file's data URL is not copied once more).
+    const QByteArray payload = QByteArray::fromStdString(toJsonText(JsonValue(std::move(body))));
     QNetworkReply* reply = m_network->sendCustomRequest(request, method, payload);
     co_return co_await receive(reply, std::move(path));
 }

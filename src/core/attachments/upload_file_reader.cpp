@@ -36,26 +36,51 @@ qint64 checkedSize(const UploadSource& file)
 }
 
 // Reads at most the limit and one byte more, so a file that grew since it was measured is
-// still refused without being read whole.
+// still refused without being read whole. The bytes go straight into one buffer of the size the
+// file announced (plus the one byte that tells a grown file), grown only when the file grew.
 QByteArray readLimited(const UploadSource& file)
 {
     QFile source(file.path);
     if (!source.open(QIODevice::ReadOnly))
         unreadable(file);
-    QByteArray bytes;
-    bytes.reserve(static_cast<qsizetype>(qMin<qint64>(source.size(), kMaxUploadFileBytes) + 1));
-    while (bytes.size() <= kMaxUploadFileBytes) {
-        const QByteArray chunk = source.read(qMin<qint64>(1 << 20, kMaxUploadFileBytes + 1 - bytes.size()));
-        if (chunk.isEmpty()) {
-            if (source.error() != QFileDevice::NoError)
-                unreadable(file);
-            break;
+    constexpr qint64 kMostRead = kMaxUploadFileBytes + 1;
+    QByteArray bytes(static_cast<qsizetype>(qMin<qint64>(qMax<qint64>(source.size(), 0) + 1, kMostRead)),
+                     Qt::Uninitialized);
+    qint64 got = 0;
+    for (;;) {
+        if (got == bytes.size()) {
+            if (got >= kMostRead)
+                break;
+            bytes.resize(static_cast<qsizetype>(qMin<qint64>(qMax<qint64>(got * 2, 1 << 16), kMostRead)));
         }
-        bytes.append(chunk);
+        const qint64 n = source.read(bytes.data() + got, bytes.size() - got);
+        if (n < 0)
+            unreadable(file);
+        if (n == 0)
+            break;
+        got += n;
     }
+    bytes.truncate(static_cast<qsizetype>(got));
     if (bytes.size() > kMaxUploadFileBytes)
         tooLarge(file);
     return bytes;
+}
+
+qsizetype base64Size(const QByteArray& bytes)
+{
+    return (bytes.size() + 2) / 3 * 4;
+}
+
+// The Base64 text of `bytes` in pieces of at most 256 KB, each whole (the input is cut at
+// multiples of three bytes, so only the last piece is padded): a large file is never held twice.
+template<typename Sink>
+void forEachBase64Piece(const QByteArray& bytes, Sink&& sink)
+{
+    constexpr qsizetype kPiece = 3 * 64 * 1024;
+    for (qsizetype at = 0; at < bytes.size(); at += kPiece) {
+        const qsizetype n = qMin(kPiece, bytes.size() - at);
+        sink(QByteArray::fromRawData(bytes.constData() + at, n).toBase64());
+    }
 }
 
 }  // namespace
@@ -91,7 +116,27 @@ QByteArray readUploadFile(const UploadSource& file)
 
 QString dataUrl(const QString& mimeType, const QByteArray& bytes)
 {
-    return QStringLiteral("data:") + mimeType + QStringLiteral(";base64,") + QString::fromLatin1(bytes.toBase64());
+    QString url;
+    url.reserve(5 + mimeType.size() + 8 + base64Size(bytes));
+    url += u"data:";
+    url += mimeType;
+    url += u";base64,";
+    forEachBase64Piece(bytes, [&](const QByteArray& piece) { url += QLatin1StringView(piece); });
+    return url;
+}
+
+JsonString dataUrlText(const QString& mimeType, const QByteArray& bytes)
+{
+    const QByteArray type = mimeType.toUtf8();
+    JsonString url;
+    url.reserve(5 + std::size_t(type.size()) + 8 + std::size_t(base64Size(bytes)));
+    url.append("data:");
+    url.append(boost::json::string_view(type.constData(), std::size_t(type.size())));
+    url.append(";base64,");
+    forEachBase64Piece(bytes, [&](const QByteArray& piece) {
+        url.append(boost::json::string_view(piece.constData(), std::size_t(piece.size())));
+    });
+    return url;
 }
 
 }  // namespace taliro

@@ -4,6 +4,8 @@
 // carries them in. Every failure is a TextException whose message is the text shown after the
 // action's prefix; nothing is read past a limit.
 
+#include "core/json/json.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -28,5 +30,8 @@ QByteArray readUploadFile(const UploadSource& file);
 
 // "data:" + mime + ";base64," + the bytes in padded standard Base64.
 QString dataUrl(const QString& mimeType, const QByteArray& bytes);
+// The same text for a JSON body, without the detour through UTF-16 (a 20 MB file's data URL is
+// 27 MB of ASCII).
+JsonString dataUrlText(const QString& mimeType, const QByteArray& bytes);
 
 }  // namespace taliro

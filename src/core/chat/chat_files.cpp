@@ -46,10 +46,15 @@ QString pushedResourceUrl(const QString& baseUrl, const QString& id)
 
 JsonObject fileMessageBody(const QString& name, const QString& dataUrl, const QString& kind, const QString& id)
 {
+    return fileMessageBody(name, fromQString(dataUrl), kind, id);
+}
+
+JsonObject fileMessageBody(const QString& name, JsonString dataUrl, const QString& kind, const QString& id)
+{
     JsonObject body;
     body["text"] = fromQString(QStringLiteral("上传文件：") + name);
     body["fileOriginalName"] = fromQString(name);
-    body["fileDataUrl"] = fromQString(dataUrl);
+    body["fileDataUrl"] = std::move(dataUrl);
     body[kind == QLatin1String("group") ? "groupId" : "toUserId"] = fromQString(id);
     return body;
 }
@@ -91,7 +96,7 @@ QCoro::Task<void> sendPickedFiles(ApiClient* api, QList<PickedAttachment> files,
             throw TextException(QStringLiteral("网络不可用"));
         // Read within the limits: at most 20 MB + 1 bytes are read, and only from a regular file.
         const QByteArray bytes = readUploadFile(UploadSource{file.name, file.path});
-        const JsonObject body = fileMessageBody(file.name, dataUrl(mimeTypeForFile(file.name), bytes), kind, id);
+        const JsonObject body = fileMessageBody(file.name, dataUrlText(mimeTypeForFile(file.name), bytes), kind, id);
         const QString path = messagePostPath(kind);
         co_await client->post(path, body);
     }

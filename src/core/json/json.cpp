@@ -1,6 +1,7 @@
 #include "core/json/json.h"
 #include "core/json/json_text_writer.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -186,6 +187,11 @@ bool needsEscape(unsigned char ch)
 
 void appendEscaped(std::string& out, boost::json::string_view text)
 {
+    // Room for the text as it is and a little more, so a long text (a file's data URL) does not
+    // make the output grow by doubling copies.
+    const std::size_t needed = out.size() + text.size() + 2;
+    if (needed > out.capacity())
+        out.reserve(std::max(needed + needed / 16 + 64, out.capacity() * 2));
     out.push_back('"');
     const char* p = text.data();
     const char* const end = p + text.size();

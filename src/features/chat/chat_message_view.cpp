@@ -2,6 +2,7 @@
 
 #include "features/chat/chat_message_model.h"
 #include "features/chat/message_bubble_delegate.h"
+#include "features/chat/message_file_chip.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -653,7 +654,15 @@ bool ChatMessageView::viewportEvent(QEvent* event)
     if (event->type() == QEvent::ToolTip && m_model) {
         auto* help = static_cast<QHelpEvent*>(event);
         const QModelIndex index = indexAt(help->pos());
-        const QString tip = index.isValid() ? index.data(Qt::ToolTipRole).toString() : QString();
+        QString tip = index.isValid() ? index.data(Qt::ToolTipRole).toString() : QString();
+        // The acting chips of a bubble name what a click does.
+        if (tip.isEmpty() && index.isValid() && m_delegate) {
+            const auto block = m_delegate->blockAt(visualRect(index), index, help->pos());
+            if (block == MessageBubbleDelegate::BlockTarget::voice)
+                tip = kPlayVoiceTip;
+            else if (block == MessageBubbleDelegate::BlockTarget::file)
+                tip = kOpenAttachmentTip;
+        }
         if (tip.isEmpty())
             QToolTip::hideText();
         else

@@ -224,6 +224,7 @@ ChatWorkspacePage::ChatWorkspacePage(ui::ToastHost* toast, QWidget* parent)
     });
     updateEmpty();
     installConversationTools();
+    installVoicePlayback();
     rebuildSidebar();
     rebuildHeader();
     rebuildSearch();

@@ -24,6 +24,7 @@ class QToolButton;
 namespace taliro {
 class ChatController;
 class ChatMeetingFlow;
+class VoiceMessagePlayback;
 namespace meetings {
 class MeetingRoomHost;
 }
@@ -76,6 +77,8 @@ public:
     void setRoomHost(meetings::MeetingRoomHost* host);
     ChatMeetingFlow* meetings() const { return m_meetings; }
     GroupToolsPane* toolsPane() const { return m_toolsPane; }
+    // The voice chips of the message list: one player per played message.
+    VoiceMessagePlayback* voicePlayback() const { return m_voicePlayback; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -102,6 +105,8 @@ private:
     void primaryClicked();
     void buildMeetings();
     void refreshMeetings();
+    // The voice chips' playback, its repaints and its failures (chat_workspace_page_voice.cpp).
+    void installVoicePlayback();
 
     ui::ToastHost* m_toast;
     ChatController* m_chat;
@@ -155,6 +160,8 @@ private:
     MeetingStatusBar* m_meetingBar = nullptr;
     GroupToolsPane* m_toolsPane = nullptr;
     const void* m_meetingRecordsOf = nullptr;  // the document the delegate's ended lookup was built from
+    VoiceMessagePlayback* m_voicePlayback = nullptr;
+    QTimer* m_voicePlaybackTimer = nullptr;  // repaints the chips while one loads or plays
 };
 
 }  // namespace taliro::chat

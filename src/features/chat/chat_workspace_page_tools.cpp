@@ -1,8 +1,10 @@
 // The chat page's hooks into ChatConversationTools: the "更多" button, the attach button, the
-// payment card's delivery link and the file chips of the message list.
+// payment card's delivery link and the file chips of the message list (a voice chip toggles its
+// playback instead).
 
 #include "core/api/api_client.h"
 #include "core/chat/chat_controller.h"
+#include "core/chat/voice_message_playback.h"
 #include "core/json/lenient.h"
 #include "features/chat/chat_conversation_tools.h"
 #include "features/chat/chat_message_model.h"
@@ -52,6 +54,8 @@ void ChatWorkspacePage::installConversationTools()
             m_tools->openMessageFile(*message);
             break;
         case MessageBubbleDelegate::BlockTarget::voice:
+            m_voicePlayback->toggle(*message);
+            break;
         case MessageBubbleDelegate::BlockTarget::none:
             break;
         }

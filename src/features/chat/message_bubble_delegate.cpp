@@ -36,7 +36,6 @@ constexpr int kRowGap = 10;
 constexpr int kPadding = 12;
 constexpr int kBlockGap = 8;
 constexpr qreal kLineHeight = 1.55;
-constexpr int kChipHeight = 30;
 // Text longer than this is shown cut (the whole text stays in the message).
 constexpr int kMaxShownCharacters = 20000;
 
@@ -131,7 +130,7 @@ qreal MessageBubbleDelegate::contentHeight(const JsonObject& m, const MessageCon
     if (plan.payment)
         add(PaymentOrderMessageCard(m, hasDeliveryLink(m)).measure(width));
     if (plan.voiceChip)
-        add(kChipHeight);
+        add(VoiceMessageChip::kHeight);
     if (plan.transcript)
         add(wrappedText(text(m, messagekey::kTranscription), base, width - 36) + 16);
     if (plan.fileChip)
@@ -175,6 +174,9 @@ MessageBubbleDelegate::Layout MessageBubbleDelegate::layout(const JsonObject& m,
         if (l.plan.favorite)
             bubbleWidth = std::max<qreal>(bubbleWidth, 90);
     }
+    // A voice message without a transcript fits its chip.
+    if (l.plan.voiceChip && !l.plan.meeting && !l.plan.payment && !l.plan.transcript)
+        bubbleWidth = std::min<qreal>(bubbleWidthMax, std::max<qreal>(voiceChip(m, l.mine).width(), 90) + 2 * kPadding);
     // A payment order alone fits its card.
     if (l.plan.payment && !l.plan.meeting && !l.plan.fileChip && !l.plan.voiceChip && !l.plan.transcript)
         bubbleWidth = std::min<qreal>(bubbleWidthMax, PaymentOrderMessageCard::kWidth + 2 * kPadding);
@@ -241,8 +243,14 @@ QRect MessageBubbleDelegate::meetingJoinRect(const QRect& rowRect, const QModelI
     return meetingChipButtonRect(chip).translated(rowRect.topLeft()).toAlignedRect();
 }
 
+VoiceMessageChip MessageBubbleDelegate::voiceChip(const JsonObject& m, bool mine) const
+{
+    const VoiceChipLook look = m_voiceLook ? m_voiceLook(text(m, messagekey::kId)) : VoiceChipLook();
+    return VoiceMessageChip(voiceDurationLabel(m), mine, look, m_clock ? m_clock() : QTime::currentTime());
+}
+
 void MessageBubbleDelegate::paintContent(QPainter* p, const JsonObject& m, const MessageContentPlan& plan,
-                                         const QRectF& box) const
+                                         const QRectF& box, bool mine) const
 {
     const QFont base = pixelFont(QFont(), 14);
     const QFont small = pixelFont(QFont(), 12, true);
@@ -254,18 +262,6 @@ void MessageBubbleDelegate::paintContent(QPainter* p, const JsonObject& m, const
         const QRectF r(box.left(), y, box.width(), h);
         y += h;
         return r;
-    };
-    const auto chip = [&](ui::Glyph glyph, const QString& label) {
-        const QRectF r = next(kChipHeight);
-        p->setPen(QPen(kOtherBorder, 1));
-        p->setBrush(QColor(0xF8, 0xFA, 0xFC));
-        p->drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-        ui::paintGlyph(*p, QRectF(r.left() + 8, r.top() + 7, 16, 16), glyph, kBlue);
-        p->setFont(pixelFont(QFont(), 13));
-        p->setPen(kText);
-        const QRectF textBox = r.adjusted(30, 0, -8, 0);
-        p->drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter,
-                    QFontMetrics(p->font()).elidedText(label, Qt::ElideRight, int(textBox.width())));
     };
     if (plan.favorite) {
         const QRectF r = next(18);
@@ -281,7 +277,7 @@ void MessageBubbleDelegate::paintContent(QPainter* p, const JsonObject& m, const
         card.paint(*p, next(card.measure(box.width())));
     }
     if (plan.voiceChip)
-        chip(ui::Glyph::microphone, QStringLiteral("语音消息 ") + voiceDurationLabel(m));
+        voiceChip(m, mine).paint(*p, next(VoiceMessageChip::kHeight));
     if (plan.transcript) {
         const QString transcript = text(m, messagekey::kTranscription);
         const qreal h = wrappedText(transcript, base, box.width() - 36) + 16;
@@ -347,13 +343,16 @@ MessageBubbleDelegate::BlockRects MessageBubbleDelegate::blockRects(const JsonOb
     if (plan.favorite)
         next(18);
     if (plan.meeting)
-        next(kChipHeight);
+        next(kMeetingChipHeight);
     if (plan.payment) {
         const PaymentOrderMessageCard card(m, hasDeliveryLink(m));
         rects.delivery = card.linkRect(next(card.measure(box.width())));
     }
-    if (plan.voiceChip)
-        rects.voice = next(kChipHeight);
+    if (plan.voiceChip) {
+        // Only the chip itself, not the bubble's width beside it.
+        const QRectF row = next(VoiceMessageChip::kHeight);
+        rects.voice = QRectF(row.left(), row.top(), std::min<qreal>(voiceChip(m, false).width(), row.width()), row.height());
+    }
     if (plan.transcript)
         next(wrappedText(text(m, messagekey::kTranscription), base, box.width() - 36) + 16);
     if (plan.fileChip && fileOpenable(m))
@@ -460,7 +459,7 @@ void MessageBubbleDelegate::paint(QPainter* p, const QStyleOptionViewItem& optio
     p->setPen(QPen(highlighted ? QColor(0xF5, 0x9E, 0x0B) : (l.mine ? kMineBorder : kOtherBorder), highlighted ? 2 : 1));
     p->setBrush(l.mine ? kMineFill : QColor(Qt::white));
     p->drawRoundedRect(l.bubble.adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
-    paintContent(p, *m, l.plan, l.bubble.adjusted(kPadding, kPadding, -kPadding, -kPadding));
+    paintContent(p, *m, l.plan, l.bubble.adjusted(kPadding, kPadding, -kPadding, -kPadding), l.mine);
 
     // Time and local state.
     if (l.time.isValid()) {

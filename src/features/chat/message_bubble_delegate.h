@@ -8,12 +8,15 @@
 #include "core/chat/chat_derived.h"
 #include "core/chat/meeting_card_state.h"
 #include "core/json/json.h"
+#include "features/chat/voice_message_chip.h"
 
 #include <QHash>
 #include <QRect>
 #include <QSet>
 #include <QStyledItemDelegate>
+#include <QTime>
 
+#include <functional>
 #include <vector>
 
 namespace taliro::chat {
@@ -58,6 +61,10 @@ public:
     // The first acting block of a row (what Return opens).
     BlockTarget primaryBlock(const QModelIndex& index) const;
 
+    // What each voice chip shows (by message id), and the local clock its wave and spinner follow.
+    void setVoiceChipLook(std::function<VoiceChipLook(const QString& messageId)> look) { m_voiceLook = std::move(look); }
+    void setClock(std::function<QTime()> clock) { m_clock = std::move(clock); }
+
 Q_SIGNALS:
     // Every row's height may have changed (the favourites changed): the list measures again.
     void heightsInvalidated();
@@ -78,7 +85,8 @@ private:
     Layout layout(const JsonObject& message, int width) const;
     qreal contentHeight(const JsonObject& message, const MessageContentPlan& plan, qreal width) const;
     void paintContent(QPainter* painter, const JsonObject& message, const MessageContentPlan& plan,
-                      const QRectF& box) const;
+                      const QRectF& box, bool mine) const;
+    VoiceMessageChip voiceChip(const JsonObject& message, bool mine) const;
     QString cacheKey(const JsonObject& message) const;
     bool hasDeliveryLink(const JsonObject& message) const;
     bool fileOpenable(const JsonObject& message) const;
@@ -100,6 +108,8 @@ private:
     QString m_baseUrl;
     bool m_deliveryAvailable = false;
     QSet<QString> m_openingIds;
+    std::function<VoiceChipLook(const QString&)> m_voiceLook;
+    std::function<QTime()> m_clock;
 };
 
 }  // namespace taliro::chat

@@ -446,6 +446,11 @@ void ChatDerivedTest::contentPlan_data()
     QTest::newRow("voice without file or transcript") << R"({"kind":"voice","text":"说了 12 秒"})" << "0000000" << "12''";
     QTest::newRow("voice file with transcript") << R"({"fileOriginalName":"a.m4a","transcription":"t","text":"x"})"
                                                  << "0001100" << "1''";
+    QTest::newRow("audio type makes a voice chip whatever the kind")
+        << R"({"kind":"text","fileMimeType":"audio/mpeg","fileOriginalName":"a.bin","text":"语音消息 · 12秒"})"
+        << "0001000" << "12''";
+    QTest::newRow("the first duration counts") << R"({"kind":"voice","fileOriginalName":"v.wav","text":"3秒后再听 7 秒"})"
+                                                << "0001000" << "3''";
     QTest::newRow("payment hides its text") << R"({"kind":"payment_order","text":"收费"})" << "0010000" << "1''";
     QTest::newRow("meeting keeps its text") << R"({"meetingRoomId":"r","text":"上课"})" << "0100001" << "1''";
     QTest::newRow("file with text") << R"({"fileOriginalName":"a.pdf","text":"看","id":"d","fromUserId":"x"})"

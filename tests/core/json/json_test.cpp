@@ -156,6 +156,7 @@ void JsonTest::writerSpelling_data()
     QTest::newRow("control characters") << JsonValue(std::string_view("\x01\x1f\x00x", 4))
                                         << QByteArray(R"("\u0001\u001f\u0000x")");
     QTest::newRow("non-ASCII as UTF-8") << JsonValue("岗位\"é") << QByteArray(R"("岗位\"é")");
+    QTest::newRow("DEL as it is") << JsonValue("a\x7f") << QByteArray("\"a\x7f\"");
     QTest::newRow("negative integer") << JsonValue(-42) << QByteArray("-42");
     QTest::newRow("largest integer") << JsonValue(std::numeric_limits<std::int64_t>::max())
                                      << QByteArray("9223372036854775807");

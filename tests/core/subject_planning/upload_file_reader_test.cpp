@@ -16,6 +16,7 @@ private slots:
     void refusals_data();
     void refusals();
     void dataUrlIsPaddedBase64();
+    void largeDataUrlIsOneBase64Text();
 
 private:
     QString sizedFile(const QString& name, qint64 size);
@@ -83,6 +84,20 @@ void UploadFileReaderTest::dataUrlIsPaddedBase64()
     QCOMPARE(dataUrl(QStringLiteral("image/png"), QByteArray("ab")), QStringLiteral("data:image/png;base64,YWI="));
     QCOMPARE(dataUrl(QStringLiteral("application/pdf"), QByteArray("\xff\xfe?", 3)),
              QStringLiteral("data:application/pdf;base64,//4/"));
+}
+
+// A file of several encoding pieces (cut at multiples of three bytes) and a tail of one byte:
+// one unbroken Base64 text, padded only at its end, alike as text and as a JSON string.
+void UploadFileReaderTest::largeDataUrlIsOneBase64Text()
+{
+    QByteArray bytes(2 * 3 * 64 * 1024 + 1, Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = char((i * 131 + 7) % 256);
+    const QString expected = QStringLiteral("data:audio/wav;base64,") + QString::fromLatin1(bytes.toBase64());
+    QCOMPARE(dataUrl(QStringLiteral("audio/wav"), bytes), expected);
+    const JsonString text = dataUrlText(QStringLiteral("audio/wav"), bytes);
+    QCOMPARE(QString::fromUtf8(text.data(), qsizetype(text.size())), expected);
+    QCOMPARE(dataUrlText(QStringLiteral("image/png"), QByteArray("ab")), JsonString("data:image/png;base64,YWI="));
 }
 
 QTEST_GUILESS_MAIN(UploadFileReaderTest)

@@ -272,7 +272,8 @@ Touches previewTouches(const Document& d, const EnterpriseCatalogSnapshot& catal
     ai.sendPrompt(QStringLiteral("扩展"));
     client.lock()->lastStream()->feed({AiStreamEventType::content, planText(20, catalog.manifest.catalog_version), {}});
     client.lock()->lastStream()->end();
-    QTest::qWaitFor([&] { return !ai.isBusy(); }, 60000);
+    if (!QTest::qWaitFor([&] { return !ai.isBusy(); }, 60000))
+        std::printf("the reply did not end\n");
     QTest::qWait(20);
     if (!ai.hasPreview())
         std::printf("no preview: %s\n", qPrintable(ai.log().back()));
@@ -280,7 +281,8 @@ Touches previewTouches(const Document& d, const EnterpriseCatalogSnapshot& catal
     const int ghostItems = scene.ghostCardCount() + static_cast<int>(canvas.ghostDepartments().size());
     t.created = std::max(0, check() - static_cast<int>(real.size()) + t.removed - ghostItems);
     ai.discardGhostPlan();
-    QTest::qWaitFor([&] { return !ai.hasPreview(); }, 60000);
+    if (!QTest::qWaitFor([&] { return !ai.hasPreview(); }, 60000))
+        std::printf("the preview was not cleared\n");
     QTest::qWait(20);
     const int after = check();
     t.created += std::max(0, after - static_cast<int>(real.size()) + t.removed);

@@ -69,14 +69,13 @@ std::string kindOf(const JsonValue& value)
     return text(value).toStdString();
 }
 
-// The trimmed text of a value; strings are decoded straight from their bytes.
-QString textOfValue(const JsonValue& value, const QString& fallback = {})
+// The text of a content delta as sent: its white space belongs to the answer (the space between
+// two words, the line breaks of a code block), so it is kept; other kinds read as any text.
+QString deltaTextOf(const JsonValue& value)
 {
-    if (const auto* string = value.if_string()) {
-        QString out = QString::fromUtf8(string->data(), qsizetype(string->size())).trimmed();
-        return out.isEmpty() ? fallback : out;
-    }
-    return text(value, fallback);
+    if (const auto* string = value.if_string())
+        return QString::fromUtf8(string->data(), qsizetype(string->size()));
+    return text(value);
 }
 
 }  // namespace
@@ -90,7 +89,7 @@ std::optional<AiStreamEvent> AiReplyStreamReader::eventOf(JsonObject object)
         event.text = text(field(object, "model"));
     } else if (kind == "content" || kind == "assistant_delta") {
         event.type = AiStreamEventType::content;
-        event.text = textOfValue(firstPresent(object, {"delta", "content"}));
+        event.text = deltaTextOf(firstPresent(object, {"delta", "content"}));
     } else if (kind == "tool_started" || kind == "tool_call") {
         event.type = AiStreamEventType::toolStarted;
         event.text = toolLabel(object);

@@ -66,9 +66,10 @@ private Q_SLOTS:
             "data: {\"event\":\"content\",\"delta\":\"   \"}\n"
             "data: {\"event\":\"done\"}\n"
             "data: {\"event\":\"content\",\"delta\":\"after\"}\n")
-            << QStringList{"route m1", "content 你好", "content b", "content d", "toolStarted search",
+            // A delta keeps its white space (the answer's spaces and line breaks); other texts are trimmed.
+            << QStringList{"route m1", "content   你好 ", "content b", "content d", "toolStarted search",
                            "toolFinished 工具任务", "toolStarted own", "taskStatus 排队", "usage ", "error 生成失败",
-                           "error 额度不足", "content ", "done "}
+                           "error 额度不足", "content    ", "done "}
             << done << kBig;
         QTest::newRow("skipped lines") << QByteArray(
             ": comment\nevent: content\nid: 3\n\n"

@@ -2,6 +2,7 @@
 
 #include "core/ai/kestrova_ai_service.h"
 #include "features/ai/ai_management_tile.h"
+#include "features/ai/ai_tile_column.h"
 #include "ui/accessibility.h"
 #include "ui/button_kind.h"
 #include "ui/dialog_dismissal.h"
@@ -417,6 +418,10 @@ AiManagementPanel::AiManagementPanel(std::shared_ptr<KestrovaAiService> service,
     m_employeeTiles = section();
     m_employeeSection = m_employeeTiles->parentWidget();
     m_employeeTiles->addWidget(heading(QStringLiteral("员工智能体分配")));
+    m_subjectColumn = new AiTileColumn(m_scroll, kShownRows);
+    m_subjectTiles->addWidget(m_subjectColumn);
+    m_employeeColumn = new AiTileColumn(m_scroll, kShownRows);
+    m_employeeTiles->addWidget(m_employeeColumn);
     m_recentUsage = section();
     m_audit = section();
     sections->addStretch(1);
@@ -702,23 +707,17 @@ void AiManagementPanel::updateSubjects(const ScopeView& view)
     m_subjectSection->setVisible(shown);
     if (!shown)
         return;
-    const auto place = [this](const JsonObject& subject, const QString& label, const QString& type) {
+    std::vector<AiTileColumn::Row> rows;
+    const auto place = [this, &rows](const JsonObject& subject, const QString& label, const QString& type) {
         const QString id = idOf(subject);
-        const QString key = QStringLiteral("ai-subject-grants-") + type + u'-' + id;
-        AiManagementTile* tile = m_subjectTileById.value(key);
-        if (!tile) {
-            tile = new AiManagementTile(key, value(subject, "name"), label);
-            tile->setOnFirstOpen([this, type, id](AiManagementTile* t) { fillSubjectTile(t, type, id); });
-            m_subjectTileById.insert(key, tile);
-            m_subjectTiles->addWidget(tile);
-        } else if (tile->isFilled()) {
-            fillSubjectTile(tile, type, id);
-        }
+        rows.push_back({QStringLiteral("ai-subject-grants-") + type + u'-' + id, value(subject, "name"), label,
+                        [this, type, id](AiManagementTile* t) { fillSubjectTile(t, type, id); }});
     };
     for (const JsonObject& department : m_controller->departments())
         place(department, QStringLiteral("部门"), QStringLiteral("department"));
     for (const JsonObject& position : m_controller->positions())
         place(position, QStringLiteral("岗位"), QStringLiteral("position"));
+    m_subjectColumn->setRows(std::move(rows));
 }
 
 void AiManagementPanel::fillSubjectTile(AiManagementTile* tile, const QString& type, const QString& subjectId)
@@ -750,23 +749,19 @@ void AiManagementPanel::updateEmployees(const ScopeView& view)
     m_employeeSection->setVisible(shown);
     if (!shown)
         return;
+    std::vector<AiTileColumn::Row> rows;
+    rows.reserve(m_controller->employees().size());
     for (const JsonObject& user : m_controller->employees()) {
         const QString id = userIdOf(user);
         if (id.isEmpty())
             continue;
-        AiManagementTile* tile = m_employeeTileById.value(id);
-        if (!tile) {
-            QString role = value(user, "roleName");
-            if (role.isEmpty())
-                role = value(user, "role", QStringLiteral("员工"));
-            tile = new AiManagementTile(QStringLiteral("ai-user-grants-") + id, userNameOf(user), role);
-            tile->setOnFirstOpen([this, user](AiManagementTile* t) { fillEmployeeTile(t, user); });
-            m_employeeTileById.insert(id, tile);
-            m_employeeTiles->addWidget(tile);
-        } else if (tile->isFilled()) {
-            fillEmployeeTile(tile, user);
-        }
+        QString role = value(user, "roleName");
+        if (role.isEmpty())
+            role = value(user, "role", QStringLiteral("员工"));
+        rows.push_back({QStringLiteral("ai-user-grants-") + id, userNameOf(user), role,
+                        [this, user](AiManagementTile* t) { fillEmployeeTile(t, user); }});
     }
+    m_employeeColumn->setRows(std::move(rows));
 }
 
 void AiManagementPanel::fillEmployeeTile(AiManagementTile* tile, const JsonObject& user)

@@ -32,6 +32,7 @@ class Toast;
 namespace taliro::ai {
 
 class AiManagementTile;
+class AiTileColumn;
 
 class AiManagementPanel : public QWidget
 {
@@ -101,8 +102,9 @@ private:
     QVBoxLayout* m_employeeTiles = nullptr;
     QVBoxLayout* m_recentUsage = nullptr;
     QVBoxLayout* m_audit = nullptr;
-    QHash<QString, AiManagementTile*> m_subjectTileById;
-    QHash<QString, AiManagementTile*> m_employeeTileById;
+    // Thousands of people: their tiles are made as they scroll into view.
+    AiTileColumn* m_subjectColumn = nullptr;
+    AiTileColumn* m_employeeColumn = nullptr;
     int m_renderedRevision = -1;
 };
 

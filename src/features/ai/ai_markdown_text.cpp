@@ -25,6 +25,43 @@ QString shown(bool code, const QString& raw)
     return raw.mid(begin, end - begin);
 }
 
+// A plain segment longer than this is shown in several labels cut after a line break, so that
+// streamed text lays out again only the last of them.
+constexpr qsizetype kPieceCharacters = 2000;
+
+// The pieces of a segment's shown text: cut at the first line break after kPieceCharacters,
+// which keeps every earlier cut where it was as text is appended.
+QStringList piecesOf(bool code, const QString& text)
+{
+    if (code || text.size() <= kPieceCharacters)
+        return {text};
+    QStringList pieces;
+    qsizetype start = 0;
+    while (text.size() - start > kPieceCharacters) {
+        const qsizetype cut = text.indexOf(u'\n', start + kPieceCharacters);
+        if (cut < 0)
+            break;
+        pieces.push_back(text.mid(start, cut - start));
+        start = cut + 1;
+    }
+    pieces.push_back(text.mid(start));
+    return pieces;
+}
+
+// A wrapped label whose size hints cost one layout at its own width: QLabel's own hints lay a
+// long text out three more times (at no width, at full width and at 80 characters).
+class TextPiece : public QLabel
+{
+public:
+    using QLabel::QLabel;
+    QSize sizeHint() const override
+    {
+        const int w = width() > 0 ? width() : fontMetrics().averageCharWidth() * 80;
+        return {w, heightForWidth(w)};
+    }
+    QSize minimumSizeHint() const override { return {fontMetrics().averageCharWidth() * 4, fontMetrics().height()}; }
+};
+
 }  // namespace
 
 std::vector<AiMarkdownText::Segment> AiMarkdownText::split(const QString& text)
@@ -98,7 +135,7 @@ std::vector<QLabel*> AiMarkdownText::segmentLabels() const
 
 QLabel* AiMarkdownText::makeLabel(bool code)
 {
-    auto* label = new QLabel(this);
+    auto* label = new TextPiece(this);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -119,9 +156,9 @@ QLabel* AiMarkdownText::makeLabel(bool code)
 // Splits again from the start of the last raw segment: the pieces before it are final.
 void AiMarkdownText::renderFromTail()
 {
-    QLabel* reusable = nullptr;
-    if (!m_pieces.empty() && m_pieces.back().place == m_tailPlace) {
-        reusable = m_pieces.back().label;
+    std::vector<QLabel*> reusable;
+    while (!m_pieces.empty() && m_pieces.back().place == m_tailPlace) {
+        reusable.insert(reusable.begin(), m_pieces.back().label);
         m_pieces.pop_back();
     }
     int place = m_tailPlace;
@@ -132,23 +169,27 @@ void AiMarkdownText::renderFromTail()
         const bool code = place % 2 == 1;
         const QString text = shown(code, m_text.mid(start, end - start));
         if (!text.isEmpty()) {
-            QLabel* label = nullptr;
-            if (reusable && place == m_tailPlace) {
-                label = std::exchange(reusable, nullptr);
-            } else {
-                label = makeLabel(code);
-                m_layout->addWidget(label);
+            size_t reused = 0;
+            for (const QString& piece : piecesOf(code, text)) {
+                QLabel* label = nullptr;
+                if (place == m_tailPlace && reused < reusable.size()) {
+                    label = std::exchange(reusable[reused++], nullptr);
+                } else {
+                    label = makeLabel(code);
+                    m_layout->addWidget(label);
+                }
+                if (label->text() != piece)
+                    label->setText(piece);
+                m_pieces.push_back(Piece{place, label});
             }
-            if (label->text() != text)
-                label->setText(text);
-            m_pieces.push_back(Piece{place, label});
         }
         if (fence < 0)
             break;
         start = fence + kFence.size();
         ++place;
     }
-    delete reusable;
+    for (QLabel* label : reusable)
+        delete label;
     m_tailStart = start;
     m_tailPlace = place;
 }

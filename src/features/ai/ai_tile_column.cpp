@@ -62,7 +62,7 @@ void AiTileColumn::setRows(std::vector<Row> rows)
         if (m_layout->indexOf(tile) != i)
             m_layout->insertWidget(i, tile);
         if (created && !made.empty())
-            QWidget::setTabOrder(made.back(), tile);
+            QWidget::setTabOrder(made.back()->toggle(), tile->toggle());
         made.push_back(tile);
         kept.insert(row.key, tile);
     }
@@ -86,7 +86,7 @@ void AiTileColumn::makeUpTo(int count)
         m_layout->insertWidget(int(m_made.size()), tile);
         // In the keyboard's order right after the tile above, whenever it is made.
         if (!m_made.empty())
-            QWidget::setTabOrder(m_made.back(), tile);
+            QWidget::setTabOrder(m_made.back()->toggle(), tile->toggle());
         m_made.push_back(tile);
         m_tiles.insert(row.key, tile);
     }

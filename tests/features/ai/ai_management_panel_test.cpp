@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace taliro;
@@ -187,6 +189,60 @@ private Q_SLOTS:
         QCOMPARE(f.gateway.requestsTo("POST", "/v1/admin/user-agent-grants").last().body,
                  QByteArray(R"({"userId":"u2","agentId":"a1","enabled":true})"));
         savePicture(f.panel.get(), "ai-management-grants.png");
+    }
+
+    // Hundreds of people: tiles are made as they scroll into view, and still work as before.
+    void manyTilesAreMadeAsTheyScrollIntoView()
+    {
+        PanelFixture f({"ai_agent_manage"}, R"({"agents":[{"id":"a1","name":"通用助手","enterprise_enabled":1}]})");
+        JsonArray users;
+        for (int i = 0; i < 200; ++i)
+            users.push_back(JsonObject{{"id", "u" + std::to_string(i)}, {"name", "员工" + std::to_string(i)}, {"roleName", "讲师"}});
+        f.panel = std::make_unique<AiManagementPanel>(f.service, std::make_shared<const JsonObject>(JsonObject{{"users", users}}));
+        f.panel->resize(1080, 720);
+        f.panel->show();
+        QTRY_VERIFY_WITH_TIMEOUT(!f.panel->controller()->loading(), 5000);
+        const auto tiles = [&f] {
+            int n = 0;
+            for (QObject* child : f.panel->findChildren<QObject*>())
+                n += child->objectName().startsWith(QLatin1String("ai-user-grants-")) &&
+                     !child->objectName().endsWith(QLatin1String("-toggle"));
+            return n;
+        };
+        QVERIFY(tiles() < 200);
+        QVERIFY(f.find("ai-user-grants-u0"));
+        QVERIFY(!f.find("ai-user-grants-u199"));
+
+        // The keyboard: Tab from a tile's toggle reaches the next tile, even the next one to be made.
+        auto* scroll = f.find<QScrollArea>("ai-management-scroll");
+        f.find("ai-user-grants-u0-toggle")->setFocus();
+        for (int i = 1; i < 60; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QTest::qWait(1);
+            QTRY_COMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("ai-user-grants-u%1-toggle").arg(i));
+        }
+        // Space opens the focused tile; its switch carries its key and its name.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        auto* box = f.find<QCheckBox>("ai-user-grant-u59-a1");
+        QVERIFY(box);
+        QVERIFY(box->isChecked());
+        QCOMPARE(f.find("ai-user-grants-u59-toggle")->accessibleName(), QStringLiteral("员工59\n讲师"));
+
+        // Scrolled to the end, every tile exists.
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        QTRY_VERIFY(f.find("ai-user-grants-u199"));
+        QTRY_COMPARE(tiles(), 200);
+
+        // A reload after a toggle rebuilds no tile.
+        QList<QWidget*> before;
+        for (int i = 0; i < 200; ++i)
+            before << f.find(QStringLiteral("ai-user-grants-u%1").arg(i));
+        box->click();
+        QTRY_VERIFY(!f.find<QCheckBox>("ai-user-grant-u59-a1")->isChecked());
+        QCOMPARE(f.find<QCheckBox>("ai-user-grant-u59-a1"), box);
+        for (int i = 0; i < 200; ++i)
+            QCOMPARE(f.find(QStringLiteral("ai-user-grants-u%1").arg(i)), before[i]);
+        QCOMPARE(tiles(), 200);
     }
 
     void withoutAgentManageEverythingIsReadOnly()

@@ -225,13 +225,18 @@ Streamed streamOnce(const Reply& reply, int moreDeltas)
     AiReplyStreamReader reader;
     std::vector<AiStreamEvent> events;
     const auto start = bench::SteadyClock::now();
+    double feeding = 0;
     for (const QByteArrayView batch : batches(reply.bytes)) {
+        const auto fed = bench::SteadyClock::now();
         reader.feed(batch, events);
         for (const AiStreamEvent& event : events)
             stream->feed(event);
         events.clear();
+        feeding += bench::secondsSince(fed);
         QCoreApplication::processEvents();
     }
+    if (qEnvironmentVariableIsSet("AI_PAGE_BENCH_SPLIT"))
+        std::fprintf(stderr, "feeding %.1f ms of %.1f ms\n", feeding * 1000, bench::secondsSince(start) * 1000);
     AiMarkdownText* text = p.textOf(replyId);
     while (!text || !endsWithShown(text, tail)) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);

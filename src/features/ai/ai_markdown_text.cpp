@@ -1,5 +1,6 @@
 #include "features/ai/ai_markdown_text.h"
 
+#include <QEvent>
 #include <QFont>
 #include <QLabel>
 #include <QTimer>
@@ -48,18 +49,53 @@ QStringList piecesOf(bool code, const QString& text)
     return pieces;
 }
 
-// A wrapped label whose size hints cost one layout at its own width: QLabel's own hints lay a
-// long text out three more times (at no width, at full width and at 80 characters).
+// A wrapped label whose size hints cost one layout per text and width. QLabel's own hints lay
+// a selectable text out again on every call, three more times for its size hints (at no width,
+// at full width and at 80 characters), and layouts ask every label of a message each time one
+// of them changes.
 class TextPiece : public QLabel
 {
 public:
     using QLabel::QLabel;
+    // Layouts take the height from heightForWidth; the hint only gives the height at the last
+    // width asked, with no layout of its own (a new label's width is a stand-in).
     QSize sizeHint() const override
     {
-        const int w = width() > 0 ? width() : fontMetrics().averageCharWidth() * 80;
-        return {w, heightForWidth(w)};
+        const int w = fontMetrics().averageCharWidth() * 80;
+        if (!m_heights.empty() && text() == m_measured)
+            return {w, m_heights.back().second};
+        return {w, fontMetrics().height()};
     }
     QSize minimumSizeHint() const override { return {fontMetrics().averageCharWidth() * 4, fontMetrics().height()}; }
+    int heightForWidth(int width) const override
+    {
+        const QString current = text();
+        if (current.size() != m_measured.size() || current != m_measured) {
+            m_measured = current;
+            m_heights.clear();
+        }
+        for (const auto& [w, h] : m_heights) {
+            if (w == width)
+                return h;
+        }
+        const int height = QLabel::heightForWidth(width);
+        if (m_heights.size() >= 4)
+            m_heights.erase(m_heights.begin());
+        m_heights.emplace_back(width, height);
+        return height;
+    }
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            m_heights.clear();
+        QLabel::changeEvent(event);
+    }
+
+private:
+    mutable QString m_measured;
+    mutable std::vector<std::pair<int, int>> m_heights;
 };
 
 }  // namespace

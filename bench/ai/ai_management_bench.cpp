@@ -10,11 +10,11 @@
 // - bare parse: Boost.JSON of the answer's bytes, the baseline of every ratio;
 // - decoding: what loadAdmin does with the answer's bytes (checks, parse, snapshot);
 // - loadAdmin over the loopback (request, answer, decoding), for reference;
-// - first paint: a new dialog, its load and the painted first screen; quoted whole and without
-//   its loadAdmin (the client's own work);
+// - first paint: a new dialog, its load and the painted first screen; quoted whole and from the
+//   moment the answer has arrived (the client's own work: decoding, controller, dialog, paint);
 // - a reload after one toggle: a user grant switched in an opened tile until the dialog shows
-//   the reloaded snapshot painted; quoted whole and without the write and the loadAdmin; the
-//   tiles are counted before and after (none may be rebuilt);
+//   the reloaded snapshot painted; quoted whole and from the answer's arrival; the tiles are
+//   counted before and after (none may be rebuilt);
 // - the same tenant with ten times the employees (grants and subjects along).
 // Each figure is the best of a few rounds.
 
@@ -31,6 +31,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QScrollArea>
 #include <QTest>
 
@@ -180,7 +182,8 @@ void fail(const char* what)
 
 struct Figures
 {
-    double parse = 1e9, decode = 1e9, load = 1e9, firstPaint = 1e9, reload = 1e9, write = 1e9;
+    double parse = 1e9, decode = 1e9, load = 1e9, firstPaint = 1e9, reload = 1e9;
+    double firstPaintClient = 1e9, reloadClient = 1e9;  // from the answer's arrival
     std::size_t tiles = 0;
     std::size_t tilesAfter = 0;
     bool sameTiles = true;
@@ -214,6 +217,14 @@ Figures measure(const Tenant& tenant)
         f.load = std::min(f.load, bench::secondsSince(start));
     }
 
+    // When the administration answer has arrived (before the service reads it): from there on
+    // the time is the client's own (decoding, the controller, the dialog, its paint).
+    bench::SteadyClock::time_point arrived;
+    QObject::connect(service->network(), &QNetworkAccessManager::finished, [&arrived](QNetworkReply* reply) {
+        if (reply->url().path().endsWith(QLatin1String("/admin/bootstrap")))
+            arrived = bench::SteadyClock::now();
+    });
+
     const QString user = QStringLiteral("u1");
     const QString agent = QStringLiteral("agent-2");
     for (int round = 0; round < kRounds; ++round) {
@@ -225,15 +236,9 @@ Figures measure(const Tenant& tenant)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         paint(panel.get());
         f.firstPaint = std::min(f.firstPaint, bench::secondsSince(start));
+        f.firstPaintClient = std::min(f.firstPaintClient, bench::secondsSince(arrived));
         if (!panel->controller()->snapshot())
             fail("the dialog did not load");
-
-        // A write alone, for reference: the same switch there and back.
-        for (const bool enabled : {true, false}) {
-            const auto write = bench::SteadyClock::now();
-            waitForTask(service->setUserAgentGrant(user, agent, enabled));
-            f.write = std::min(f.write, bench::secondsSince(write));
-        }
 
         auto* tile = panel->findChild<AiManagementTile*>(QStringLiteral("ai-user-grants-") + user);
         if (!tile)
@@ -253,6 +258,7 @@ Figures measure(const Tenant& tenant)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         paint(panel.get());
         f.reload = std::min(f.reload, bench::secondsSince(reload));
+        f.reloadClient = std::min(f.reloadClient, bench::secondsSince(arrived));
 
         const std::vector<AiManagementTile*> after = tilesOf(panel.get());
         f.tiles = before.size();
@@ -292,16 +298,14 @@ int main(int argc, char** argv)
         line("loadAdmin decoding", f->decode, f->parse, first ? "   (target <= 1.3x)" : "");
         line("loadAdmin over the loopback", f->load, f->parse, "");
         line("first paint, whole", f->firstPaint, f->parse, "");
-        line("first paint without its loadAdmin", f->firstPaint - f->load, f->parse, first ? "   (target <= 20x)" : "");
+        line("first paint from the answer's arrival", f->firstPaintClient, f->parse, first ? "   (target <= 20x)" : "");
         line("reload after one toggle, whole", f->reload, f->parse, "");
-        line("reload without the write and loadAdmin", f->reload - f->write - f->load, f->parse,
-             first ? "   (target <= 2x)" : "");
+        line("reload from the answer's arrival", f->reloadClient, f->parse, first ? "   (target <= 2x)" : "");
         std::printf("  tiles before and after the reload: %zu and %zu, %s\n", f->tiles, f->tilesAfter,
                     f->sameTiles ? "the same tiles (none rebuilt)" : "SOME REBUILT");
     }
-    std::printf("ten times the employees: first paint %.2fx (target <= 11x), first paint without loadAdmin %.2fx, "
-                "reload without the write and loadAdmin %.2fx\n",
-                l.firstPaint / s.firstPaint, (l.firstPaint - l.load) / (s.firstPaint - s.load),
-                (l.reload - l.write - l.load) / (s.reload - s.write - s.load));
+    std::printf("ten times the employees: first paint %.2fx whole (target <= 11x), %.2fx from the answer's arrival; "
+                "reload from the answer's arrival %.2fx\n",
+                l.firstPaint / s.firstPaint, l.firstPaintClient / s.firstPaintClient, l.reloadClient / s.reloadClient);
     return s.sameTiles && l.sameTiles ? 0 : 1;
 }

@@ -471,25 +471,51 @@ void AiManagementPanel::renderHeader(const ScopeView& view)
 void AiManagementPanel::renderSections()
 {
     const ScopeView view = m_controller->scopeView();
-    for (QVBoxLayout* layout : {m_wallet, m_usageSummary, m_recharges, m_providers, m_platformAgents,
-                                m_enterpriseAgents, m_recentUsage, m_audit})
+    const AiAdminSnapshot& snapshot = *m_controller->snapshot();
+    const auto list = [](const std::vector<JsonObject>& items) {
+        JsonArray out;
+        out.reserve(items.size());
+        for (const JsonObject& item : items)
+            out.push_back(item);
+        return JsonValue(std::move(out));
+    };
+    // A section is built again only when what it shows changed: a toggle reloads everything,
+    // and most sections come back the same.
+    const auto section = [this](QVBoxLayout* layout, JsonValue shows, const std::function<void()>& fill) {
+        JsonValue& before = m_sectionInputs[layout];
+        if (before == shows && !before.is_null())
+            return;
+        before = std::move(shows);
         clearLayout(layout);
-    fillWallet(m_wallet);
-    fillUsageSummary(m_usageSummary);
-    fillRecharges(m_recharges, view);
-    if (view.platform) {
-        fillProviders(m_providers);
-        fillPlatformAgents(m_platformAgents);
-    }
-    fillEnterpriseAgents(m_enterpriseAgents, view);
+        fill();
+        layout->parentWidget()->setVisible(layout->count() > 0);
+    };
+    section(m_wallet, JsonArray{snapshot.wallet}, [&] { fillWallet(m_wallet); });
+    section(m_usageSummary, JsonArray{view.usageSummary, snapshot.usageSummary}, [&] { fillUsageSummary(m_usageSummary); });
+    section(m_recharges,
+            JsonArray{view.platform, view.rechargeRequest, view.topUp, list(m_controller->platformRechargeRequests()),
+                      list(snapshot.rechargeRequests)},
+            [&] { fillRecharges(m_recharges, view); });
+    section(m_providers, JsonArray{view.platform, list(m_controller->platformProviders())}, [&] {
+        if (view.platform)
+            fillProviders(m_providers);
+    });
+    section(m_platformAgents, JsonArray{view.platform, list(m_controller->platformAgents())}, [&] {
+        if (view.platform)
+            fillPlatformAgents(m_platformAgents);
+    });
+    section(m_enterpriseAgents, JsonArray{view.agentManage, list(snapshot.agents)},
+            [&] { fillEnterpriseAgents(m_enterpriseAgents, view); });
     updateSubjects(view);
     updateEmployees(view);
-    fillRecentUsage(m_recentUsage);
-    if (view.audit)
-        fillAudit(m_audit, view);
-    for (QVBoxLayout* layout : {m_wallet, m_usageSummary, m_recharges, m_providers, m_platformAgents,
-                                m_enterpriseAgents, m_recentUsage, m_audit})
-        layout->parentWidget()->setVisible(layout->count() > 0);
+    section(m_recentUsage, JsonArray{list(snapshot.usage)}, [&] { fillRecentUsage(m_recentUsage); });
+    section(m_audit,
+            JsonArray{view.audit, view.sensitiveContent, list(m_controller->auditedConversations()),
+                      list(snapshot.auditEvents)},
+            [&] {
+                if (view.audit)
+                    fillAudit(m_audit, view);
+            });
 }
 
 void AiManagementPanel::fillWallet(QVBoxLayout* layout)

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <map>
 #include <memory>
 
 class QCheckBox;
@@ -106,6 +107,8 @@ private:
     AiTileColumn* m_subjectColumn = nullptr;
     AiTileColumn* m_employeeColumn = nullptr;
     int m_renderedRevision = -1;
+    // What each rebuilt section showed when it was last built.
+    std::map<QVBoxLayout*, JsonValue> m_sectionInputs;
 };
 
 }  // namespace taliro::ai

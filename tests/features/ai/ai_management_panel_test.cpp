@@ -191,6 +191,23 @@ private Q_SLOTS:
         savePicture(f.panel.get(), "ai-management-grants.png");
     }
 
+    // A reload keeps the sections whose data came back the same, and rebuilds a changed one.
+    void aReloadRebuildsOnlyChangedSections()
+    {
+        PanelFixture f({"ai_agent_manage"}, R"({"agents":[{"id":"a1","name":"通用助手","enterprise_enabled":1}]})");
+        f.open();
+        QWidget* card = f.find("ai-enterprise-agent-a1");
+        QVERIFY(card);
+        QTest::mouseClick(f.find<QAbstractButton>("ai-user-grants-u1-toggle"), Qt::LeftButton);
+        f.find<QCheckBox>("ai-user-grant-u1-a1")->click();
+        QTRY_VERIFY(!f.find<QCheckBox>("ai-user-grant-u1-a1")->isChecked());
+        QCOMPARE(f.find("ai-enterprise-agent-a1"), card);
+
+        f.find<QCheckBox>("ai-enterprise-agent-switch-a1")->click();
+        QTRY_VERIFY(!f.find<QCheckBox>("ai-enterprise-agent-switch-a1")->isChecked());
+        QVERIFY(!f.find("ai-enterprise-supplement-a1"));  // the changed card is the new state's
+    }
+
     // Hundreds of people: tiles are made as they scroll into view, and still work as before.
     void manyTilesAreMadeAsTheyScrollIntoView()
     {
@@ -215,7 +232,10 @@ private Q_SLOTS:
 
         // The keyboard: Tab from a tile's toggle reaches the next tile, even the next one to be made.
         auto* scroll = f.find<QScrollArea>("ai-management-scroll");
+        f.panel->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.panel.get()));
         f.find("ai-user-grants-u0-toggle")->setFocus();
+        QCOMPARE(QApplication::focusWidget(), f.find("ai-user-grants-u0-toggle"));
         for (int i = 1; i < 60; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QTest::qWait(1);

@@ -226,6 +226,7 @@ private Q_SLOTS:
                      !child->objectName().endsWith(QLatin1String("-toggle"));
             return n;
         };
+        QTRY_VERIFY(f.find("ai-user-grants-u1-toggle")->isVisible());
         QVERIFY(tiles() < 200);
         QVERIFY(f.find("ai-user-grants-u0"));
         QVERIFY(!f.find("ai-user-grants-u199"));
@@ -251,8 +252,12 @@ private Q_SLOTS:
         QCOMPARE(f.find("ai-user-grants-u0-toggle")->accessibleName(), QStringLiteral("员工0\n讲师"));
 
         // Scrolled to the end, every tile exists.
-        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-        QTRY_VERIFY(f.find("ai-user-grants-u199"));
+        // (made tiles may be taller than the room kept for them: follow the end as it moves)
+        for (int k = 0; k < 100 && !f.find("ai-user-grants-u199"); ++k) {
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+            QTest::qWait(10);
+        }
+        QVERIFY(f.find("ai-user-grants-u199"));
         QTRY_COMPARE(tiles(), 200);
 
         // A reload after a toggle rebuilds no tile.

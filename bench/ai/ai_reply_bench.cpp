@@ -8,16 +8,14 @@
 
 #include "core/ai/ai_reply_stream_reader.h"
 #include "core/net/event_stream_line_splitter.h"
+#include "bench_timing.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <functional>
-#include <limits>
 #include <vector>
 
 using namespace taliro;
@@ -123,21 +121,6 @@ long long wholeReader(const QByteArray& bytes)
     return events;
 }
 
-std::vector<double> bestSeconds(const std::vector<std::function<long long()>>& runs, std::vector<long long>& results)
-{
-    std::vector<double> best(runs.size(), std::numeric_limits<double>::max());
-    results.assign(runs.size(), 0);
-    for (int round = 0; round < kRounds; ++round) {
-        for (size_t i = 0; i < runs.size(); ++i) {
-            const auto start = std::chrono::steady_clock::now();
-            results[i] = runs[i]();
-            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-            best[i] = std::min(best[i], took.count());
-        }
-    }
-    return best;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -148,7 +131,7 @@ int main(int argc, char** argv)
     const QByteArray twice = makeReply(deltas * 2);
 
     std::vector<long long> counts;
-    const std::vector<double> t = bestSeconds({[&] { return bareLineSplit(reply); },
+    const std::vector<double> t = bench::bestSeconds(kRounds, {[&] { return bareLineSplit(reply); },
                                                [&] { return lineLayer(reply); },
                                                [&] { return splitAndParse(reply); },
                                                [&] { return wholeReader(reply); },

@@ -27,21 +27,43 @@ std::vector<JsonObject> nonEmptyObjects(const JsonValue& value)
     return out;
 }
 
+std::vector<JsonObject> takeNonEmptyObjects(JsonValue& value)
+{
+    std::vector<JsonObject> out;
+    if (JsonArray* list = value.if_array()) {
+        out.reserve(list->size());
+        for (JsonValue& item : *list) {
+            if (JsonObject* object = item.if_object(); object && !object->empty())
+                out.push_back(std::move(*object));
+        }
+    }
+    return out;
+}
+
 }  // namespace ai_json
 
 AiAdminSnapshot AiAdminSnapshot::fromJson(const JsonObject& answer)
 {
+    return fromJson(JsonObject(answer));
+}
+
+AiAdminSnapshot AiAdminSnapshot::fromJson(JsonObject&& answer)
+{
     using namespace ai_json;
+    const auto take = [&answer](std::string_view key) {
+        const auto found = answer.find(key);
+        return found == answer.end() ? std::vector<JsonObject>{} : takeNonEmptyObjects(found->value());
+    };
     AiAdminSnapshot snapshot;
     snapshot.wallet = objectOf(field(answer, "wallet"));
-    snapshot.agents = nonEmptyObjects(field(answer, "agents"));
-    snapshot.usage = nonEmptyObjects(field(answer, "usage"));
+    snapshot.agents = take("agents");
+    snapshot.usage = take("usage");
     snapshot.usageSummary = objectOf(field(answer, "usageSummary"));
-    snapshot.auditEvents = nonEmptyObjects(field(answer, "auditEvents"));
-    snapshot.userGrants = nonEmptyObjects(field(answer, "userGrants"));
-    snapshot.subjectGrants = nonEmptyObjects(field(answer, "subjectGrants"));
-    snapshot.userPolicies = nonEmptyObjects(field(answer, "userPolicies"));
-    snapshot.rechargeRequests = nonEmptyObjects(field(answer, "rechargeRequests"));
+    snapshot.auditEvents = take("auditEvents");
+    snapshot.userGrants = take("userGrants");
+    snapshot.subjectGrants = take("subjectGrants");
+    snapshot.userPolicies = take("userPolicies");
+    snapshot.rechargeRequests = take("rechargeRequests");
     snapshot.scopes = strings(field(answer, "scopes"));
     return snapshot;
 }

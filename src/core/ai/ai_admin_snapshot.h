@@ -27,6 +27,8 @@ struct AiAdminSnapshot
     // Lenient: a value that is not an object reads as {}, lists keep only their non-empty
     // objects, scopes are trimmed texts without empty ones.
     static AiAdminSnapshot fromJson(const JsonObject& answer);
+    // The same, taking the answer's records over instead of copying them.
+    static AiAdminSnapshot fromJson(JsonObject&& answer);
     bool hasScope(const QString& scope) const { return scopes.contains(scope); }
 };
 
@@ -36,6 +38,8 @@ namespace ai_json {
 JsonObject objectOf(const JsonValue& value);
 // The non-empty objects of a list; nothing for anything else.
 std::vector<JsonObject> nonEmptyObjects(const JsonValue& value);
+// The same, moving the objects out of `value`.
+std::vector<JsonObject> takeNonEmptyObjects(JsonValue& value);
 
 }  // namespace ai_json
 

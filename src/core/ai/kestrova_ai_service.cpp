@@ -63,6 +63,20 @@ QString KestrovaAiService::originOf(const QUrl& url)
 
 namespace {
 
+// Whether a body holds nothing but white space, as QString::trimmed sees it. An answer usually
+// starts with "{": only a body that begins with other than ASCII is converted to tell.
+bool isBlank(const QByteArray& body)
+{
+    for (const char c : body) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f')
+            continue;
+        if (static_cast<unsigned char>(c) < 0x80)
+            return false;
+        return QString::fromUtf8(body).trimmed().isEmpty();
+    }
+    return true;
+}
+
 QByteArray bodyBytes(const JsonObject& body)
 {
     return QByteArray::fromStdString(toJsonText(body));
@@ -151,12 +165,15 @@ JsonObject KestrovaAiService::decode(const GatewayAnswer& answer, const QString&
         throw Utf8DecodeException();
     if (!answer.isSuccess())
         throw requestFailure(*answer.status, QString::fromUtf8(answer.body));
-    if (QString::fromUtf8(answer.body).trimmed().isEmpty())
+    if (isBlank(answer.body))
         return {};
-    const auto parsed = tryParseJson(bytes);
+    auto parsed = tryParseJson(bytes);
     if (!parsed)
         throw KestrovaConnectionException(QStringLiteral("NuviAI返回了无法识别的数据（") + path + QStringLiteral("）。"));
-    return objectOf(*parsed);
+    // Moved out: an administration answer holds tens of thousands of records.
+    if (JsonObject* object = parsed->if_object())
+        return std::move(*object);
+    return {};
 }
 
 QString KestrovaAiService::idSegment(const QString& id)
@@ -470,8 +487,8 @@ QCoro::Task<AiAdminSnapshot> KestrovaAiService::loadAdmin()
 {
     const auto keep = weak_from_this().lock();
     const QString route = kAdmin + QStringLiteral("bootstrap");
-    const JsonObject answer = co_await get(route);
-    co_return AiAdminSnapshot::fromJson(answer);
+    JsonObject answer = co_await get(route);
+    co_return AiAdminSnapshot::fromJson(std::move(answer));
 }
 
 QCoro::Task<std::vector<JsonObject>> KestrovaAiService::loadAuditedConversations()

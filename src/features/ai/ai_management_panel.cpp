@@ -2,6 +2,7 @@
 
 #include "core/ai/kestrova_ai_service.h"
 #include "features/ai/ai_management_tile.h"
+#include "features/ai/ai_tile_column.h"
 #include "ui/accessibility.h"
 #include "ui/button_kind.h"
 #include "ui/dialog_dismissal.h"
@@ -417,6 +418,10 @@ AiManagementPanel::AiManagementPanel(std::shared_ptr<KestrovaAiService> service,
     m_employeeTiles = section();
     m_employeeSection = m_employeeTiles->parentWidget();
     m_employeeTiles->addWidget(heading(QStringLiteral("员工智能体分配")));
+    m_subjectColumn = new AiTileColumn(m_scroll, kShownRows);
+    m_subjectTiles->addWidget(m_subjectColumn);
+    m_employeeColumn = new AiTileColumn(m_scroll, kShownRows);
+    m_employeeTiles->addWidget(m_employeeColumn);
     m_recentUsage = section();
     m_audit = section();
     sections->addStretch(1);
@@ -466,25 +471,51 @@ void AiManagementPanel::renderHeader(const ScopeView& view)
 void AiManagementPanel::renderSections()
 {
     const ScopeView view = m_controller->scopeView();
-    for (QVBoxLayout* layout : {m_wallet, m_usageSummary, m_recharges, m_providers, m_platformAgents,
-                                m_enterpriseAgents, m_recentUsage, m_audit})
+    const AiAdminSnapshot& snapshot = *m_controller->snapshot();
+    const auto list = [](const std::vector<JsonObject>& items) {
+        JsonArray out;
+        out.reserve(items.size());
+        for (const JsonObject& item : items)
+            out.push_back(item);
+        return JsonValue(std::move(out));
+    };
+    // A section is built again only when what it shows changed: a toggle reloads everything,
+    // and most sections come back the same.
+    const auto section = [this](QVBoxLayout* layout, JsonValue shows, const std::function<void()>& fill) {
+        JsonValue& before = m_sectionInputs[layout];
+        if (before == shows && !before.is_null())
+            return;
+        before = std::move(shows);
         clearLayout(layout);
-    fillWallet(m_wallet);
-    fillUsageSummary(m_usageSummary);
-    fillRecharges(m_recharges, view);
-    if (view.platform) {
-        fillProviders(m_providers);
-        fillPlatformAgents(m_platformAgents);
-    }
-    fillEnterpriseAgents(m_enterpriseAgents, view);
+        fill();
+        layout->parentWidget()->setVisible(layout->count() > 0);
+    };
+    section(m_wallet, JsonArray{snapshot.wallet}, [&] { fillWallet(m_wallet); });
+    section(m_usageSummary, JsonArray{view.usageSummary, snapshot.usageSummary}, [&] { fillUsageSummary(m_usageSummary); });
+    section(m_recharges,
+            JsonArray{view.platform, view.rechargeRequest, view.topUp, list(m_controller->platformRechargeRequests()),
+                      list(snapshot.rechargeRequests)},
+            [&] { fillRecharges(m_recharges, view); });
+    section(m_providers, JsonArray{view.platform, list(m_controller->platformProviders())}, [&] {
+        if (view.platform)
+            fillProviders(m_providers);
+    });
+    section(m_platformAgents, JsonArray{view.platform, list(m_controller->platformAgents())}, [&] {
+        if (view.platform)
+            fillPlatformAgents(m_platformAgents);
+    });
+    section(m_enterpriseAgents, JsonArray{view.agentManage, list(snapshot.agents)},
+            [&] { fillEnterpriseAgents(m_enterpriseAgents, view); });
     updateSubjects(view);
     updateEmployees(view);
-    fillRecentUsage(m_recentUsage);
-    if (view.audit)
-        fillAudit(m_audit, view);
-    for (QVBoxLayout* layout : {m_wallet, m_usageSummary, m_recharges, m_providers, m_platformAgents,
-                                m_enterpriseAgents, m_recentUsage, m_audit})
-        layout->parentWidget()->setVisible(layout->count() > 0);
+    section(m_recentUsage, JsonArray{list(snapshot.usage)}, [&] { fillRecentUsage(m_recentUsage); });
+    section(m_audit,
+            JsonArray{view.audit, view.sensitiveContent, list(m_controller->auditedConversations()),
+                      list(snapshot.auditEvents)},
+            [&] {
+                if (view.audit)
+                    fillAudit(m_audit, view);
+            });
 }
 
 void AiManagementPanel::fillWallet(QVBoxLayout* layout)
@@ -702,23 +733,17 @@ void AiManagementPanel::updateSubjects(const ScopeView& view)
     m_subjectSection->setVisible(shown);
     if (!shown)
         return;
-    const auto place = [this](const JsonObject& subject, const QString& label, const QString& type) {
+    std::vector<AiTileColumn::Row> rows;
+    const auto place = [this, &rows](const JsonObject& subject, const QString& label, const QString& type) {
         const QString id = idOf(subject);
-        const QString key = QStringLiteral("ai-subject-grants-") + type + u'-' + id;
-        AiManagementTile* tile = m_subjectTileById.value(key);
-        if (!tile) {
-            tile = new AiManagementTile(key, value(subject, "name"), label);
-            tile->setOnFirstOpen([this, type, id](AiManagementTile* t) { fillSubjectTile(t, type, id); });
-            m_subjectTileById.insert(key, tile);
-            m_subjectTiles->addWidget(tile);
-        } else if (tile->isFilled()) {
-            fillSubjectTile(tile, type, id);
-        }
+        rows.push_back({QStringLiteral("ai-subject-grants-") + type + u'-' + id, value(subject, "name"), label,
+                        [this, type, id](AiManagementTile* t) { fillSubjectTile(t, type, id); }});
     };
     for (const JsonObject& department : m_controller->departments())
         place(department, QStringLiteral("部门"), QStringLiteral("department"));
     for (const JsonObject& position : m_controller->positions())
         place(position, QStringLiteral("岗位"), QStringLiteral("position"));
+    m_subjectColumn->setRows(std::move(rows));
 }
 
 void AiManagementPanel::fillSubjectTile(AiManagementTile* tile, const QString& type, const QString& subjectId)
@@ -750,23 +775,19 @@ void AiManagementPanel::updateEmployees(const ScopeView& view)
     m_employeeSection->setVisible(shown);
     if (!shown)
         return;
+    std::vector<AiTileColumn::Row> rows;
+    rows.reserve(m_controller->employees().size());
     for (const JsonObject& user : m_controller->employees()) {
         const QString id = userIdOf(user);
         if (id.isEmpty())
             continue;
-        AiManagementTile* tile = m_employeeTileById.value(id);
-        if (!tile) {
-            QString role = value(user, "roleName");
-            if (role.isEmpty())
-                role = value(user, "role", QStringLiteral("员工"));
-            tile = new AiManagementTile(QStringLiteral("ai-user-grants-") + id, userNameOf(user), role);
-            tile->setOnFirstOpen([this, user](AiManagementTile* t) { fillEmployeeTile(t, user); });
-            m_employeeTileById.insert(id, tile);
-            m_employeeTiles->addWidget(tile);
-        } else if (tile->isFilled()) {
-            fillEmployeeTile(tile, user);
-        }
+        QString role = value(user, "roleName");
+        if (role.isEmpty())
+            role = value(user, "role", QStringLiteral("员工"));
+        rows.push_back({QStringLiteral("ai-user-grants-") + id, userNameOf(user), role,
+                        [this, user](AiManagementTile* t) { fillEmployeeTile(t, user); }});
     }
+    m_employeeColumn->setRows(std::move(rows));
 }
 
 void AiManagementPanel::fillEmployeeTile(AiManagementTile* tile, const JsonObject& user)

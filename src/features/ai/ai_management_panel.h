@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <map>
 #include <memory>
 
 class QCheckBox;
@@ -32,6 +33,7 @@ class Toast;
 namespace taliro::ai {
 
 class AiManagementTile;
+class AiTileColumn;
 
 class AiManagementPanel : public QWidget
 {
@@ -101,9 +103,12 @@ private:
     QVBoxLayout* m_employeeTiles = nullptr;
     QVBoxLayout* m_recentUsage = nullptr;
     QVBoxLayout* m_audit = nullptr;
-    QHash<QString, AiManagementTile*> m_subjectTileById;
-    QHash<QString, AiManagementTile*> m_employeeTileById;
+    // Thousands of people: their tiles are made as they scroll into view.
+    AiTileColumn* m_subjectColumn = nullptr;
+    AiTileColumn* m_employeeColumn = nullptr;
     int m_renderedRevision = -1;
+    // What each rebuilt section showed when it was last built.
+    std::map<QVBoxLayout*, JsonValue> m_sectionInputs;
 };
 
 }  // namespace taliro::ai

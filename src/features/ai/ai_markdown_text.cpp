@@ -1,5 +1,6 @@
 #include "features/ai/ai_markdown_text.h"
 
+#include <QEvent>
 #include <QFont>
 #include <QLabel>
 #include <QTimer>
@@ -24,6 +25,78 @@ QString shown(bool code, const QString& raw)
         --end;
     return raw.mid(begin, end - begin);
 }
+
+// A plain segment longer than this is shown in several labels cut after a line break, so that
+// streamed text lays out again only the last of them.
+constexpr qsizetype kPieceCharacters = 2000;
+
+// The pieces of a segment's shown text: cut at the first line break after kPieceCharacters,
+// which keeps every earlier cut where it was as text is appended.
+QStringList piecesOf(bool code, const QString& text)
+{
+    if (code || text.size() <= kPieceCharacters)
+        return {text};
+    QStringList pieces;
+    qsizetype start = 0;
+    while (text.size() - start > kPieceCharacters) {
+        const qsizetype cut = text.indexOf(u'\n', start + kPieceCharacters);
+        if (cut < 0)
+            break;
+        pieces.push_back(text.mid(start, cut - start));
+        start = cut + 1;
+    }
+    pieces.push_back(text.mid(start));
+    return pieces;
+}
+
+// A wrapped label whose size hints cost one layout per text and width. QLabel's own hints lay
+// a selectable text out again on every call, three more times for its size hints (at no width,
+// at full width and at 80 characters), and layouts ask every label of a message each time one
+// of them changes.
+class TextPiece : public QLabel
+{
+public:
+    using QLabel::QLabel;
+    // Layouts take the height from heightForWidth; the hint only gives the height at the last
+    // width asked, with no layout of its own (a new label's width is a stand-in).
+    QSize sizeHint() const override
+    {
+        const int w = fontMetrics().averageCharWidth() * 80;
+        if (!m_heights.empty() && text() == m_measured)
+            return {w, m_heights.back().second};
+        return {w, fontMetrics().height()};
+    }
+    QSize minimumSizeHint() const override { return {fontMetrics().averageCharWidth() * 4, fontMetrics().height()}; }
+    int heightForWidth(int width) const override
+    {
+        const QString current = text();
+        if (current.size() != m_measured.size() || current != m_measured) {
+            m_measured = current;
+            m_heights.clear();
+        }
+        for (const auto& [w, h] : m_heights) {
+            if (w == width)
+                return h;
+        }
+        const int height = QLabel::heightForWidth(width);
+        if (m_heights.size() >= 4)
+            m_heights.erase(m_heights.begin());
+        m_heights.emplace_back(width, height);
+        return height;
+    }
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            m_heights.clear();
+        QLabel::changeEvent(event);
+    }
+
+private:
+    mutable QString m_measured;
+    mutable std::vector<std::pair<int, int>> m_heights;
+};
 
 }  // namespace
 
@@ -98,7 +171,7 @@ std::vector<QLabel*> AiMarkdownText::segmentLabels() const
 
 QLabel* AiMarkdownText::makeLabel(bool code)
 {
-    auto* label = new QLabel(this);
+    auto* label = new TextPiece(this);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -119,9 +192,9 @@ QLabel* AiMarkdownText::makeLabel(bool code)
 // Splits again from the start of the last raw segment: the pieces before it are final.
 void AiMarkdownText::renderFromTail()
 {
-    QLabel* reusable = nullptr;
-    if (!m_pieces.empty() && m_pieces.back().place == m_tailPlace) {
-        reusable = m_pieces.back().label;
+    std::vector<QLabel*> reusable;
+    while (!m_pieces.empty() && m_pieces.back().place == m_tailPlace) {
+        reusable.insert(reusable.begin(), m_pieces.back().label);
         m_pieces.pop_back();
     }
     int place = m_tailPlace;
@@ -132,23 +205,27 @@ void AiMarkdownText::renderFromTail()
         const bool code = place % 2 == 1;
         const QString text = shown(code, m_text.mid(start, end - start));
         if (!text.isEmpty()) {
-            QLabel* label = nullptr;
-            if (reusable && place == m_tailPlace) {
-                label = std::exchange(reusable, nullptr);
-            } else {
-                label = makeLabel(code);
-                m_layout->addWidget(label);
+            size_t reused = 0;
+            for (const QString& piece : piecesOf(code, text)) {
+                QLabel* label = nullptr;
+                if (place == m_tailPlace && reused < reusable.size()) {
+                    label = std::exchange(reusable[reused++], nullptr);
+                } else {
+                    label = makeLabel(code);
+                    m_layout->addWidget(label);
+                }
+                if (label->text() != piece)
+                    label->setText(piece);
+                m_pieces.push_back(Piece{place, label});
             }
-            if (label->text() != text)
-                label->setText(text);
-            m_pieces.push_back(Piece{place, label});
         }
         if (fence < 0)
             break;
         start = fence + kFence.size();
         ++place;
     }
-    delete reusable;
+    for (QLabel* label : reusable)
+        delete label;
     m_tailStart = start;
     m_tailPlace = place;
 }

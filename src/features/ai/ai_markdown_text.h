@@ -37,7 +37,7 @@ public:
     QString text() const { return m_text + m_pending; }
     // Shows what is waiting now.
     void flush();
-    // The labels of the segments, in order (for tests).
+    // The labels shown, in order; a long plain segment has several (for tests).
     std::vector<QLabel*> segmentLabels() const;
 
 private:

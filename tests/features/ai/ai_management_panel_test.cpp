@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace taliro;
@@ -187,6 +189,87 @@ private Q_SLOTS:
         QCOMPARE(f.gateway.requestsTo("POST", "/v1/admin/user-agent-grants").last().body,
                  QByteArray(R"({"userId":"u2","agentId":"a1","enabled":true})"));
         savePicture(f.panel.get(), "ai-management-grants.png");
+    }
+
+    // A reload keeps the sections whose data came back the same, and rebuilds a changed one.
+    void aReloadRebuildsOnlyChangedSections()
+    {
+        PanelFixture f({"ai_agent_manage"}, R"({"agents":[{"id":"a1","name":"通用助手","enterprise_enabled":1}]})");
+        f.open();
+        QWidget* card = f.find("ai-enterprise-agent-a1");
+        QVERIFY(card);
+        QTest::mouseClick(f.find<QAbstractButton>("ai-user-grants-u1-toggle"), Qt::LeftButton);
+        f.find<QCheckBox>("ai-user-grant-u1-a1")->click();
+        QTRY_VERIFY(!f.find<QCheckBox>("ai-user-grant-u1-a1")->isChecked());
+        QCOMPARE(f.find("ai-enterprise-agent-a1"), card);
+
+        f.find<QCheckBox>("ai-enterprise-agent-switch-a1")->click();
+        QTRY_VERIFY(!f.find<QCheckBox>("ai-enterprise-agent-switch-a1")->isChecked());
+        QVERIFY(!f.find("ai-enterprise-supplement-a1"));  // the changed card is the new state's
+    }
+
+    // Hundreds of people: tiles are made as they scroll into view, and still work as before.
+    void manyTilesAreMadeAsTheyScrollIntoView()
+    {
+        PanelFixture f({"ai_agent_manage"}, R"({"agents":[{"id":"a1","name":"通用助手","enterprise_enabled":1}]})");
+        JsonArray users;
+        for (int i = 0; i < 200; ++i)
+            users.push_back(JsonObject{{"id", "u" + std::to_string(i)}, {"name", "员工" + std::to_string(i)}, {"roleName", "讲师"}});
+        f.panel = std::make_unique<AiManagementPanel>(f.service, std::make_shared<const JsonObject>(JsonObject{{"users", users}}));
+        f.panel->resize(1080, 720);
+        f.panel->show();
+        QTRY_VERIFY_WITH_TIMEOUT(!f.panel->controller()->loading(), 5000);
+        const auto tiles = [&f] {
+            int n = 0;
+            for (QObject* child : f.panel->findChildren<QObject*>())
+                n += child->objectName().startsWith(QLatin1String("ai-user-grants-")) &&
+                     !child->objectName().endsWith(QLatin1String("-toggle"));
+            return n;
+        };
+        QTRY_VERIFY(f.find("ai-user-grants-u1-toggle")->isVisible());
+        QVERIFY(tiles() < 200);
+        QVERIFY(f.find("ai-user-grants-u0"));
+        QVERIFY(!f.find("ai-user-grants-u199"));
+
+        auto* scroll = f.find<QScrollArea>("ai-management-scroll");
+        f.panel->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.panel.get()));
+        f.find("ai-user-grants-u0-toggle")->setFocus();
+        QCOMPARE(QApplication::focusWidget(), f.find("ai-user-grants-u0-toggle"));
+        // The keyboard's order runs from tile to tile in the list's order.
+        QWidget* next = f.find("ai-user-grants-u0-toggle");
+        for (int i = 1; i < 30; ++i) {
+            do
+                next = next->nextInFocusChain();
+            while (next->focusPolicy() == Qt::NoFocus);
+            QCOMPARE(next->objectName(), QStringLiteral("ai-user-grants-u%1-toggle").arg(i));
+        }
+        // Space opens the focused tile; its switch carries its key and its name.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        auto* box = f.find<QCheckBox>("ai-user-grant-u0-a1");
+        QVERIFY(box);
+        QVERIFY(box->isChecked());
+        QCOMPARE(f.find("ai-user-grants-u0-toggle")->accessibleName(), QStringLiteral("员工0\n讲师"));
+
+        // Scrolled to the end, every tile exists.
+        // (made tiles may be taller than the room kept for them: follow the end as it moves)
+        for (int k = 0; k < 100 && !f.find("ai-user-grants-u199"); ++k) {
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+            QTest::qWait(10);
+        }
+        QVERIFY(f.find("ai-user-grants-u199"));
+        QTRY_COMPARE(tiles(), 200);
+
+        // A reload after a toggle rebuilds no tile.
+        QList<QWidget*> before;
+        for (int i = 0; i < 200; ++i)
+            before << f.find(QStringLiteral("ai-user-grants-u%1").arg(i));
+        box->click();
+        QTRY_VERIFY(!f.find<QCheckBox>("ai-user-grant-u0-a1")->isChecked());
+        QCOMPARE(f.find<QCheckBox>("ai-user-grant-u0-a1"), box);
+        for (int i = 0; i < 200; ++i)
+            QCOMPARE(f.find(QStringLiteral("ai-user-grants-u%1").arg(i)), before[i]);
+        QCOMPARE(tiles(), 200);
     }
 
     void withoutAgentManageEverythingIsReadOnly()

@@ -339,6 +339,38 @@ private Q_SLOTS:
             expected << segment.text;
         QCOMPARE(shown, expected);
     }
+
+    // A long answer is shown in several labels cut after line breaks; streaming more text
+    // touches only the last of them, and the labels together show the whole text.
+    void longTextInPieces()
+    {
+        QString paragraph;
+        for (int i = 0; i < 150; ++i)
+            paragraph += QStringLiteral("第%1句：模型回答的一段文字。").arg(i);
+        AiMarkdownText view;
+        view.setText(paragraph + u'\n' + paragraph + u'\n' + paragraph);
+        const auto labels = view.segmentLabels();
+        QVERIFY(labels.size() > 1);
+        QStringList before;
+        for (QLabel* label : labels)
+            before << label->text();
+        QCOMPARE(before.join(u'\n'), view.text());
+        for (QLabel* label : labels)
+            QCOMPARE(label->textInteractionFlags() & Qt::TextSelectableByMouse, Qt::TextSelectableByMouse);
+
+        view.appendText(QStringLiteral("续写") + u'\n' + paragraph);
+        view.flush();
+        const auto after = view.segmentLabels();
+        QVERIFY(after.size() > labels.size());
+        for (size_t i = 0; i + 1 < labels.size(); ++i) {
+            QCOMPARE(after[i], labels[i]);
+            QCOMPARE(after[i]->text(), before[qsizetype(i)]);
+        }
+        QStringList shown;
+        for (QLabel* label : after)
+            shown << label->text();
+        QCOMPARE(shown.join(u'\n'), view.text());
+    }
 };
 
 Q_DECLARE_METATYPE(std::vector<taliro::ai::AiMarkdownText::Segment>)

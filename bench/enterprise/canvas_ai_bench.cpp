@@ -278,7 +278,9 @@ Touches previewTouches(const Document& d, const EnterpriseCatalogSnapshot& catal
     if (!ai.hasPreview())
         std::printf("no preview: %s\n", qPrintable(ai.log().back()));
     t.ghostCards = scene.ghostCardCount();
-    const int ghostItems = scene.ghostCardCount() + static_cast<int>(canvas.ghostDepartments().size());
+    // The preview's own items: ghost cards, ghost areas and its channel layer.
+    const int ghostItems = scene.ghostCardCount() + static_cast<int>(canvas.ghostDepartments().size()) +
+                           (scene.previewChannels() ? 1 : 0);
     t.created = std::max(0, check() - static_cast<int>(real.size()) + t.removed - ghostItems);
     ai.discardGhostPlan();
     if (!QTest::qWaitFor([&] { return !ai.hasPreview(); }, 60000))

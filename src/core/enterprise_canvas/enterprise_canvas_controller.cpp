@@ -169,7 +169,7 @@ void EnterpriseCanvasController::setPreview(Records departments, Records nodes, 
     m_ghostNodes = std::move(nodes);
     m_ghostEdges = std::move(edges);
     m_world.reset();
-    emit recordsReset();
+    emit previewChanged();
 }
 
 bool EnterpriseCanvasController::beginServerWrite()

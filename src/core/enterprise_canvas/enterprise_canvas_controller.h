@@ -224,6 +224,8 @@ Q_SIGNALS:
     // After every in-place edit above (not after recordsReset): for views that take any change
     // of the lists whole.
     void recordsEdited();
+    // The preview records were replaced (setPreview); the working copy is as it was.
+    void previewChanged();
     void departmentChanged(int index);
     void selectionChanged();
     void pendingPortChanged();

@@ -300,6 +300,7 @@ ArchitectureAiPanel::ArchitectureAiPanel(ArchitectureAiController* ai, Enterpris
     if (m_canvas) {
         connect(m_canvas, &EnterpriseCanvasController::catalogLoaded, this, &ArchitectureAiPanel::updatePacks);
         connect(m_canvas, &EnterpriseCanvasController::recordsReset, this, &ArchitectureAiPanel::updateDraft);
+        connect(m_canvas, &EnterpriseCanvasController::previewChanged, this, &ArchitectureAiPanel::updateDraft);
     }
     updateMode();
     updatePacks();

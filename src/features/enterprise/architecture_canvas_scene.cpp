@@ -48,6 +48,7 @@ ArchitectureCanvasScene::ArchitectureCanvasScene(EnterpriseCanvasController* con
         connect(controller, &EnterpriseCanvasController::edgeInserted, this, &ArchitectureCanvasScene::onEdgeInserted);
         connect(controller, &EnterpriseCanvasController::edgeReplaced, this, &ArchitectureCanvasScene::onEdgeReplaced);
         connect(controller, &EnterpriseCanvasController::edgesRemoved, this, &ArchitectureCanvasScene::onEdgesRemoved);
+        connect(controller, &EnterpriseCanvasController::previewChanged, this, &ArchitectureCanvasScene::syncPreview);
     }
     connect(controller, &EnterpriseCanvasController::selectionChanged, this, &ArchitectureCanvasScene::onSelectionChanged);
 }
@@ -170,13 +171,85 @@ void ArchitectureCanvasScene::rebuildCanvas()
 {
     updateWorld();
     syncDepartments();
-    Records nodes = m_controller->nodes();
-    nodes.insert(nodes.end(), m_controller->ghostNodes().begin(), m_controller->ghostNodes().end());
-    Records edges = m_controller->edges();
-    edges.insert(edges.end(), m_controller->ghostEdges().begin(), m_controller->ghostEdges().end());
-    m_channels->setChannels(nodes, edges, m_world);
+    m_channels->setChannels(m_controller->nodes(), m_controller->edges(), m_world);
     syncBadges();
     syncCards();
+    syncPreview();
+}
+
+void ArchitectureCanvasScene::syncPreview()
+{
+    if (!m_controller || m_kind != Kind::canvas)
+        return;
+    updateWorld();
+    const Records& departments = m_controller->ghostDepartments();
+    // A preview department counts the preview positions it holds.
+    QHash<QString, int> members = m_memberCounts;
+    for (const JsonObject& node : m_controller->ghostNodes())
+        members[textOf(node, "departmentId")] += 1;
+    trim(m_ghostDepartments, departments.size());
+    while (m_ghostDepartments.size() < departments.size()) {
+        m_ghostDepartments.push_back(new DepartmentAreaItem());
+        addItem(m_ghostDepartments.back());
+        ++m_itemsCreated;
+    }
+    for (std::size_t i = 0; i < departments.size(); ++i)
+        m_ghostDepartments[i]->setRecord(departments[i], members.value(idOf(departments[i])), true);
+    const Records& ghosts = m_controller->ghostNodes();
+    trim(m_ghostCards, ghosts.size());
+    while (m_ghostCards.size() < ghosts.size()) {
+        m_ghostCards.push_back(new GhostCardItem());
+        addItem(m_ghostCards.back());
+        ++m_itemsCreated;
+    }
+    for (std::size_t i = 0; i < ghosts.size(); ++i)
+        m_ghostCards[i]->setRecord(ghosts[i]);
+    syncPreviewChannels();
+}
+
+void ArchitectureCanvasScene::syncPreviewChannels()
+{
+    const Records& edges = m_controller->ghostEdges();
+    m_previewEnds.clear();
+    if (edges.empty()) {
+        delete m_previewChannels;
+        m_previewChannels = nullptr;
+        return;
+    }
+    QSet<QString> ends;
+    for (const JsonObject& edge : edges) {
+        ends.insert(textOf(edge, "sourceNodeId"));
+        ends.insert(textOf(edge, "targetNodeId"));
+    }
+    QSet<QString> ghostIds;
+    for (const JsonObject& node : m_controller->ghostNodes())
+        ghostIds.insert(idOf(node));
+    // The ends of the preview channels, preview positions after those of the working copy (a
+    // later record of an id wins).
+    Records nodes;
+    for (const JsonObject& node : m_controller->nodes()) {
+        const QString id = idOf(node);
+        if (ends.contains(id) && !ghostIds.contains(id))
+            nodes.push_back(node);
+    }
+    for (const JsonObject& node : m_controller->ghostNodes()) {
+        if (ends.contains(idOf(node)))
+            nodes.push_back(node);
+    }
+    m_previewEnds = ends - ghostIds;
+    if (!m_previewChannels) {
+        m_previewChannels = new ChannelLayerItem();
+        m_previewChannels->setZValue(layer::kGhostChannels);
+        addItem(m_previewChannels);
+        ++m_itemsCreated;
+    }
+    m_previewChannels->setChannels(nodes, edges, m_world);
+}
+
+void ArchitectureCanvasScene::previewEndChanged(const QString& nodeId)
+{
+    if (m_previewChannels && m_previewEnds.contains(nodeId))
+        syncPreviewChannels();
 }
 
 void ArchitectureCanvasScene::syncDepartments()
@@ -191,7 +264,6 @@ void ArchitectureCanvasScene::syncDepartments()
     m_memberCounts.clear();
     for (const JsonObject& node : m_controller->nodes())
         m_memberCounts[textOf(node, "departmentId")] += 1;
-    QHash<QString, int> members = m_memberCounts;
     const std::size_t n = records.size();
     trim(m_departments, n);
     trim(m_fitButtons, n);
@@ -206,22 +278,10 @@ void ArchitectureCanvasScene::syncDepartments()
         m_itemsCreated += 3;
     }
     for (std::size_t i = 0; i < n; ++i) {
-        m_departments[i]->setRecord(records[i], members.value(idOf(records[i])), false);
+        m_departments[i]->setRecord(records[i], m_memberCounts.value(idOf(records[i])), false);
         m_resizeHandles[i]->setRecord(static_cast<int>(i), records[i]);
         m_fitButtons[i]->setRecord(static_cast<int>(i), records[i]);
     }
-    const Records& ghosts = m_controller->ghostDepartments();
-    // A preview department counts the preview positions it holds.
-    for (const JsonObject& node : m_controller->ghostNodes())
-        members[textOf(node, "departmentId")] += 1;
-    trim(m_ghostDepartments, ghosts.size());
-    while (m_ghostDepartments.size() < ghosts.size()) {
-        m_ghostDepartments.push_back(new DepartmentAreaItem());
-        addItem(m_ghostDepartments.back());
-        ++m_itemsCreated;
-    }
-    for (std::size_t i = 0; i < ghosts.size(); ++i)
-        m_ghostDepartments[i]->setRecord(ghosts[i], members.value(idOf(ghosts[i])), true);
 }
 
 void ArchitectureCanvasScene::placeBadge(const QString& key)
@@ -314,15 +374,6 @@ void ArchitectureCanvasScene::syncCards()
         look.pendingPort = pending && pending->nodeId == id ? pending->port : QString();
         m_cards[i]->setRecord(static_cast<int>(i), nodes[i], look);
     }
-    const Records& ghosts = m_controller->ghostNodes();
-    trim(m_ghostCards, ghosts.size());
-    while (m_ghostCards.size() < ghosts.size()) {
-        m_ghostCards.push_back(new GhostCardItem());
-        addItem(m_ghostCards.back());
-        ++m_itemsCreated;
-    }
-    for (std::size_t i = 0; i < ghosts.size(); ++i)
-        m_ghostCards[i]->setRecord(ghosts[i]);
 }
 
 CardLook ArchitectureCanvasScene::lookOf(const JsonObject& node) const
@@ -365,6 +416,8 @@ void ArchitectureCanvasScene::onNodeChanged(int index)
         }
     }
     m_channels->nodeMoved(node);
+    if (m_previewChannels && m_previewEnds.contains(idOf(node)))
+        m_previewChannels->nodeMoved(node);
     for (const QString& key : m_badgesOfNode.value(idOf(node)))
         placeBadge(key);
 }
@@ -449,6 +502,7 @@ void ArchitectureCanvasScene::onNodeInserted(int index)
     for (const QString& key : m_bundlesOfNode.value(id))
         refreshBadge(key);
     countMember(textOf(node, "departmentId"), 1);
+    previewEndChanged(id);
 }
 
 void ArchitectureCanvasScene::onNodeRemoved(int index, const QString& id)
@@ -467,6 +521,7 @@ void ArchitectureCanvasScene::onNodeRemoved(int index, const QString& id)
     for (const QString& key : m_bundlesOfNode.value(id))
         refreshBadge(key);
     countMember(departmentId, -1);
+    previewEndChanged(id);
 }
 
 void ArchitectureCanvasScene::putIntoBundle(const JsonObject& edge, int index)

@@ -2,9 +2,10 @@
 
 // One scene of the architecture canvas, kept in step with the controller: the free canvas
 // (department areas with their controls, ghost areas, the channel layer, bundle badges, cards,
-// ghost cards) or the tree view (channel layer and tree cards laid out in rows). Items are keyed
+// the preview's own channel layer, ghost cards) or the tree view (channel layer and tree cards laid out in rows). Items are keyed
 // by record and reused: a refresh updates only the items whose record changed, and a moved card
-// re-routes only the bundles that end at it.
+// re-routes only the bundles that end at it. A preview (its areas, cards and channels) has items
+// of its own: showing or clearing it leaves every item of the working copy alone.
 
 #include "core/enterprise_canvas/canvas_geometry.h"
 
@@ -12,6 +13,7 @@
 #include <QGraphicsScene>
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 
 #include <vector>
 
@@ -56,6 +58,8 @@ public:
     DepartmentControlItem* fitButton(int index) const;
     DepartmentControlItem* resizeHandle(int index) const;
     ChannelLayerItem* channels() const { return m_channels; }
+    // The preview's channels, above the cards; null while the preview has none.
+    ChannelLayerItem* previewChannels() const { return m_previewChannels; }
     int ghostCardCount() const { return static_cast<int>(m_ghostCards.size()); }
     GhostCardItem* ghostCard(int index) const;
     // The cards the keyboard moves between, in list order (free canvas: the position cards;
@@ -72,6 +76,12 @@ private:
     void syncDepartments();
     void syncBadges();
     void syncCards();
+    // The preview's items (ghost areas, ghost cards, preview channels) brought in line with the
+    // controller's preview.
+    void syncPreview();
+    void syncPreviewChannels();
+    // Keeps the preview channels that end at a position of the working copy on it.
+    void previewEndChanged(const QString& nodeId);
     void updateWorld();
     void onNodeChanged(int index);
     void onDepartmentChanged(int index);
@@ -127,6 +137,9 @@ private:
     Kind m_kind;
     QSizeF m_world;
     ChannelLayerItem* m_channels;
+    ChannelLayerItem* m_previewChannels = nullptr;
+    // Positions of the working copy that preview channels end at.
+    QSet<QString> m_previewEnds;
     ItemChunks m_chunks[kChunkKinds];
     std::vector<DepartmentAreaItem*> m_departments;
     std::vector<DepartmentControlItem*> m_fitButtons;

@@ -28,6 +28,7 @@ inline constexpr double kGhostDepartments = 4;
 inline constexpr double kChannels = 5;
 inline constexpr double kBadges = 6;
 inline constexpr double kCards = 7;
+inline constexpr double kGhostChannels = 7.5;
 inline constexpr double kGhostCards = 8;
 }  // namespace layer
 

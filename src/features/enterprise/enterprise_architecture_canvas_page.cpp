@@ -294,6 +294,9 @@ EnterpriseArchitectureCanvasPage::EnterpriseArchitectureCanvasPage(ui::ToastHost
     connect(m_controller, &EnterpriseCanvasController::recordsReset, this, &EnterpriseArchitectureCanvasPage::onRecordsReset);
     connect(m_controller, &EnterpriseCanvasController::recordsEdited, this,
             &EnterpriseArchitectureCanvasPage::onRecordsEdited);
+    // The canvas scene shows the preview itself.
+    connect(m_controller, &EnterpriseCanvasController::previewChanged, this,
+            &EnterpriseArchitectureCanvasPage::updateEmptyHint);
     connect(m_controller, &EnterpriseCanvasController::statusChanged, this, &EnterpriseArchitectureCanvasPage::onStatusChanged);
     connect(m_controller, &EnterpriseCanvasController::treeModeChanged, this,
             &EnterpriseArchitectureCanvasPage::onTreeModeChanged);
@@ -446,21 +449,24 @@ void EnterpriseArchitectureCanvasPage::onRecordsReset()
     m_canvasScene->rebuild();
     if (m_controller->treeMode())
         m_treeScene->rebuild();
-    const bool empty = m_controller->nodes().empty() && m_controller->departments().empty() &&
-                       m_controller->ghostNodes().empty() && m_controller->ghostDepartments().empty();
-    m_emptyHint->setVisible(empty && !m_controller->treeMode());
+    updateEmptyHint();
     updateCounter();
     onStatusChanged();
     layoutOverlays();
+}
+
+void EnterpriseArchitectureCanvasPage::updateEmptyHint()
+{
+    const bool empty = m_controller->nodes().empty() && m_controller->departments().empty() &&
+                       m_controller->ghostNodes().empty() && m_controller->ghostDepartments().empty();
+    m_emptyHint->setVisible(empty && !m_controller->treeMode());
 }
 
 void EnterpriseArchitectureCanvasPage::onRecordsEdited()
 {
     if (m_controller->treeMode())
         m_treeScene->rebuild();
-    const bool empty = m_controller->nodes().empty() && m_controller->departments().empty() &&
-                       m_controller->ghostNodes().empty() && m_controller->ghostDepartments().empty();
-    m_emptyHint->setVisible(empty && !m_controller->treeMode());
+    updateEmptyHint();
     updateCounter();
     // The inspector shows the records whole: once after the edit's steps.
     if (!m_inspectorQueued) {

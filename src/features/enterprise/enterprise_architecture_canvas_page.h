@@ -109,6 +109,7 @@ private:
     void onRecordsReset();
     // An in-place edit: the canvas scene followed it already; the rest is brought in line.
     void onRecordsEdited();
+    void updateEmptyHint();
     void onStatusChanged();
     void onTreeModeChanged();
     void onTransformChanged();

@@ -101,15 +101,29 @@ private slots:
         for (RepaintCounter* counter : std::as_const(counters))
             counter->requests = 0;
         const int made = scene.itemsCreated();
+        const QStringList realChannels = scene.channels()->describe();
 
         showPreview(c);
         QTest::qWait(10);
         QCOMPARE(scene.ghostCardCount(), 2);
-        // The ghost cards and the ghost department are the only new items.
-        QCOMPARE(scene.itemsCreated() - made, 3);
+        // The ghost cards, the ghost department and the preview's channel layer are the only new
+        // items; the preview layer draws both preview channels (one ends at a real position),
+        // above the real cards, and the real layer still draws only its own.
+        QCOMPARE(scene.itemsCreated() - made, 4);
+        QVERIFY(scene.previewChannels());
+        QCOMPARE(scene.previewChannels()->bundleCount(), 2);
+        const QStringList previewChannels = scene.previewChannels()->describe();
+        QCOMPARE(previewChannels.size(), 2);
+        for (const QString& line : previewChannels)
+            QVERIFY2(line.section(u' ', 1, 1) == QLatin1String("drawn") && line.section(u' ', 2, 2).endsWith(u'g'),
+                     qPrintable(line));
+        QVERIFY(scene.previewChannels()->zValue() > scene.card(0)->parentItem()->zValue());
+        QCOMPARE(scene.previewChannels()->acceptedMouseButtons(), Qt::NoButton);
+        QCOMPARE(scene.channels()->describe(), realChannels);
         c.setPreview({}, {}, {});
         QTest::qWait(10);
         QCOMPARE(scene.ghostCardCount(), 0);
+        QVERIFY(!scene.previewChannels());
 
         const QList<QGraphicsItem*> now = scene.items();
         QCOMPARE(QSet<QGraphicsItem*>(now.begin(), now.end()), QSet<QGraphicsItem*>(real.begin(), real.end()));
@@ -129,9 +143,45 @@ private slots:
         }
         QVERIFY2(changed.isEmpty(), qPrintable(changed.join(u' ')));
         QVERIFY2(repainted.isEmpty(), qPrintable(repainted.join(u' ')));
-        QEXPECT_FAIL("", "preview channels are drawn by the scene's one channel layer, which is routed again for them",
-                     Continue);
         QVERIFY(!channelLayerRepainted);
+    }
+
+    // The preview channel from real position "a" stays on it while the working copy is edited
+    // with the preview shown: it follows a move, is hidden once "a" is removed and drawn again
+    // when a position with that id comes back.
+    void previewChannelFollowsTheRealPositionItEndsAt()
+    {
+        EnterpriseCanvasController c{CanvasServices{}};
+        ArchitectureCanvasScene scene(&c, ArchitectureCanvasScene::Kind::canvas);
+        QObject::connect(&c, &EnterpriseCanvasController::recordsReset, &scene, &ArchitectureCanvasScene::rebuild);
+        c.setDocument(std::make_shared<const JsonObject>(parse(kDocument)));
+        showPreview(c);
+        const auto lineOf = [&](const QString& key) {
+            for (const QString& line : scene.previewChannels()->describe()) {
+                if (line.startsWith(key + u' '))
+                    return line;
+            }
+            return QString();
+        };
+        const QString key = QStringLiteral("a|g-1|right|left");
+        const QString shown = lineOf(key);
+        QVERIFY2(shown.section(u' ', 1, 1) == QLatin1String("drawn"), qPrintable(shown));
+        const QString unrelated = lineOf(QStringLiteral("g-1|g-2|right|left"));
+
+        c.editNode(0, [](JsonObject& node) { node["y"] = 260; });
+        const QString moved = lineOf(key);
+        QVERIFY(moved != shown);
+        QCOMPARE(moved.section(u' ', 1, 1), QString("drawn"));
+        QCOMPARE(lineOf(QStringLiteral("g-1|g-2|right|left")), unrelated);
+        // The preview channel is drawn as a full rebuild would draw it.
+        ArchitectureCanvasScene fresh(&c, ArchitectureCanvasScene::Kind::canvas);
+        fresh.rebuild();
+        QCOMPARE(scene.previewChannels()->describe(), fresh.previewChannels()->describe());
+
+        c.removeNode(0);
+        QCOMPARE(lineOf(key).section(u' ', 1, 1), QString("hidden"));
+        c.insertNode(0, parse(R"({"id": "a", "title": "校长", "departmentId": "d1", "x": 40, "y": 60})"));
+        QCOMPARE(lineOf(key), shown);
     }
 };
 

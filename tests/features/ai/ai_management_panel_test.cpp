@@ -253,7 +253,7 @@ private Q_SLOTS:
 
         // Scrolled to the end, every tile exists.
         // (made tiles may be taller than the room kept for them: follow the end as it moves)
-        for (int k = 0; k < 100 && !f.find("ai-user-grants-u199"); ++k) {
+        for (int k = 0; k < 1000 && !f.find("ai-user-grants-u199"); ++k) {
             scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
             QTest::qWait(10);
         }

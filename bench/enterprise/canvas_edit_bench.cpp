@@ -136,7 +136,8 @@ JsonObject people(int users, int templates)
 
 double openDialogModel(int users, int repetitions)
 {
-    const JsonObject document = people(users, 200);
+    // Shared, as the editor passes the workspace document.
+    const WorkspaceDocument document = std::make_shared<const JsonObject>(people(users, 200));
     const JsonObject initial{{"title", "岗位"}, {"employeeIds", JsonArray{"u1", "u7"}}};
     return timed(repetitions, [&](int) { PositionDialogModel model(document, nullptr, {}, true, initial); });
 }

@@ -113,7 +113,7 @@ QCoro::Task<void> ArchitectureEditor::createNode(bool headquarters)
     initial["capacity"] = 1;
     initial["departmentId"] = "";
     const auto catalog = m_controller->catalog();
-    auto model = std::make_shared<PositionDialogModel>(document(), catalog ? &*catalog : nullptr,
+    auto model = std::make_shared<PositionDialogModel>(m_controller->document(), catalog ? &*catalog : nullptr,
                                                        m_controller->departments(), !headquarters, initial);
     m_dialogs->positionDialog(headquarters ? QStringLiteral("创建总部岗位") : QStringLiteral("创建岗位"), model,
                               [self, headquarters](std::optional<JsonObject> result) {
@@ -163,7 +163,7 @@ QCoro::Task<void> ArchitectureEditor::editNode(QString nodeId)
     if (index < 0)
         co_return;
     const auto catalog = m_controller->catalog();
-    auto model = std::make_shared<PositionDialogModel>(document(), catalog ? &*catalog : nullptr,
+    auto model = std::make_shared<PositionDialogModel>(m_controller->document(), catalog ? &*catalog : nullptr,
                                                        m_controller->departments(), true,
                                                        m_controller->nodes()[static_cast<std::size_t>(index)]);
     m_dialogs->positionDialog(QStringLiteral("编辑岗位"), model, [self, nodeId](std::optional<JsonObject> result) {

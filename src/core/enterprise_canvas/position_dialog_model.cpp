@@ -142,15 +142,13 @@ Records capabilityTemplates(const JsonObject& document)
 
 namespace {
 
-// Copies the users that may be put on a position into `out` (with room reserved for all, so
-// the copies stay where they are), calling `copied` for each copy while it is still in the cache.
-template <typename Copied>
-void copyAssignableMembers(const JsonObject& document, Records& out, Copied copied)
+// Calls `visit` with each user of the document that may be put on a position, in order.
+template <typename Visit>
+void forEachAssignableMember(const JsonObject& document, Visit visit)
 {
     const JsonArray* users = field(document, "users").if_array();
     if (!users)
         return;
-    out.reserve(users->size());
     for (const JsonValue& entry : *users) {
         const JsonObject* user = entry.if_object();
         if (!user)
@@ -158,8 +156,7 @@ void copyAssignableMembers(const JsonObject& document, Records& out, Copied copi
         if (isOneOf(field(*user, "status"), {"disabled", "inactive"}) ||
             isOneOf(field(*user, "role"), {"student", "parent", "platform_admin"}))
             continue;
-        out.push_back(*user);
-        copied(out.back(), out.size() - 1);
+        visit(*user);
     }
 }
 
@@ -168,7 +165,7 @@ void copyAssignableMembers(const JsonObject& document, Records& out, Copied copi
 Records assignableMembers(const JsonObject& document)
 {
     Records out;
-    copyAssignableMembers(document, out, [](const JsonObject&, std::size_t) {});
+    forEachAssignableMember(document, [&out](const JsonObject& user) { out.push_back(user); });
     return out;
 }
 
@@ -203,12 +200,37 @@ QStringList splitStudentIds(const QString& text)
     return ids.items();
 }
 
-MemberDirectory::MemberDirectory(const JsonObject& document)
+SharedDocument::SharedDocument(JsonObject document)
+    : m_document(std::make_shared<const JsonObject>(std::move(document)))
 {
-    // A text id is the member's own text, which lives as long as the record; any other id is
-    // kept by its text form (as idOf gives it). The index holds position + 1, so a new entry
-    // (0) is told from a taken one in one lookup and the first member of an id stays.
-    copyAssignableMembers(document, m_members, [this](const JsonObject& member, std::size_t index) {
+}
+
+const JsonObject& SharedDocument::operator*() const
+{
+    static const JsonObject kEmpty;
+    return m_document ? *m_document : kEmpty;
+}
+
+MemberList::operator Records() const
+{
+    Records out;
+    out.reserve(m_members.size());
+    for (const JsonObject* member : m_members)
+        out.push_back(*member);
+    return out;
+}
+
+MemberDirectory::MemberDirectory(SharedDocument document) : m_document(std::move(document))
+{
+    // A text id is the member's own text in the shared document; any other id is kept by its
+    // text form (as idOf gives it). The index holds position + 1, so a new entry (0) is told
+    // from a taken one in one lookup and the first member of an id stays.
+    if (const JsonArray* users = field(*m_document, "users").if_array()) {
+        m_members.m_members.reserve(users->size());
+        m_index.reserve(static_cast<qsizetype>(users->size()));
+    }
+    forEachAssignableMember(*m_document, [this](const JsonObject& member) {
+        m_members.m_members.push_back(&member);
         QByteArrayView key;
         if (const JsonString* text = field(member, "id").if_string()) {
             key = QByteArrayView(text->data(), static_cast<qsizetype>(text->size()));
@@ -218,7 +240,7 @@ MemberDirectory::MemberDirectory(const JsonObject& document)
         }
         int& slot = m_index[key];
         if (slot == 0)
-            slot = static_cast<int>(index) + 1;
+            slot = static_cast<int>(m_members.size());
     });
 }
 
@@ -237,14 +259,14 @@ QString MemberDirectory::name(const QString& id) const
 
 // ---- the dialog ----------------------------------------------------------------------------
 
-PositionDialogModel::PositionDialogModel(const JsonObject& document, const EnterpriseCatalogSnapshot* catalog,
+PositionDialogModel::PositionDialogModel(SharedDocument document, const EnterpriseCatalogSnapshot* catalog,
                                          Records departments, bool allowDepartment, const JsonObject& initial)
     : m_departments(std::move(departments)),
       m_allowDepartment(allowDepartment),
       m_directory(document),
-      m_templates(capabilityTemplates(document)),
-      m_subjects(availableSubjects(document)),
-      m_fileCategories(availableFileCategories(document))
+      m_templates(capabilityTemplates(*document)),
+      m_subjects(availableSubjects(*document)),
+      m_fileCategories(availableFileCategories(*document))
 {
     m_title = trimmedText(initial, "title");
     m_capacityText = trimmedText(initial, "capacity", QStringLiteral("1"));

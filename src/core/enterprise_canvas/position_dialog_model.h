@@ -17,6 +17,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -70,14 +71,46 @@ QStringList availableFileCategories(const JsonObject& document);
 // Pieces of the student text split at ",", "，" and line breaks, trimmed, each once.
 QStringList splitStudentIds(const QString& text);
 
-// Display names of assignable members by id. The index points into the members' own id texts,
-// so a directory of tens of thousands of users costs no string per user; it is moved, never
-// copied.
+// The document a dialog model reads. A shared workspace document is kept, never copied; a
+// document given as a value becomes a shared one of its own; nothing reads as an empty document.
+class SharedDocument
+{
+public:
+    SharedDocument() = default;
+    SharedDocument(WorkspaceDocument document) : m_document(std::move(document)) {}
+    SharedDocument(JsonObject document);
+
+    const JsonObject& operator*() const;
+    const JsonObject* operator->() const { return &**this; }
+
+private:
+    WorkspaceDocument m_document;
+};
+
+// The assignable members in the document's order: the document's own user records, each
+// reached through one pointer.
+class MemberList
+{
+public:
+    std::size_t size() const { return m_members.size(); }
+    bool empty() const { return m_members.empty(); }
+    const JsonObject& operator[](std::size_t index) const { return *m_members[index]; }
+    // The members as records of their own (copies).
+    operator Records() const;
+
+private:
+    friend class MemberDirectory;
+    std::vector<const JsonObject*> m_members;
+};
+
+// Display names of assignable members by id. The directory shares the document and points
+// into its user records and their id texts, so a directory of tens of thousands of users
+// copies no user and costs no string per user; it is moved, never copied.
 class MemberDirectory
 {
 public:
     MemberDirectory() = default;
-    explicit MemberDirectory(const JsonObject& document);
+    explicit MemberDirectory(SharedDocument document);
     MemberDirectory(const MemberDirectory&) = delete;
     MemberDirectory& operator=(const MemberDirectory&) = delete;
     MemberDirectory(MemberDirectory&&) = default;
@@ -85,10 +118,12 @@ public:
 
     // The member's name, else account, else the id; the id itself for anyone else.
     QString name(const QString& id) const;
-    const Records& members() const { return m_members; }
+    const MemberList& members() const { return m_members; }
 
 private:
-    Records m_members;
+    // Keeps the records the members and the index point into.
+    SharedDocument m_document;
+    MemberList m_members;
     // Ids that are no text, in their text form.
     std::deque<std::string> m_otherIds;
     // The first member of each id, by the id's UTF-8 bytes.
@@ -98,7 +133,7 @@ private:
 class PositionDialogModel
 {
 public:
-    PositionDialogModel(const JsonObject& document, const EnterpriseCatalogSnapshot* catalog, Records departments,
+    PositionDialogModel(SharedDocument document, const EnterpriseCatalogSnapshot* catalog, Records departments,
                         bool allowDepartment, const JsonObject& initial);
 
     // Role search.

@@ -72,6 +72,7 @@ private slots:
     void directoryNames_data();
     void directoryNames();
     void membersAndNames();
+    void outlivesItsDocument();
     void resultText();
     void fileCategories();
 };
@@ -273,6 +274,30 @@ void PositionDialogModelTest::membersAndNames()
     QCOMPARE(jsonText(field(*model.result(), "employeeIds")), QStringLiteral(R"(["u3","u1"])"));
     model.setMember(QStringLiteral("u3"), false);
     QCOMPARE(jsonText(field(*model.result(), "employeeIds")), QStringLiteral(R"(["u1"])"));
+}
+
+void PositionDialogModelTest::outlivesItsDocument()
+{
+    // The workspace document is replaced (a refresh) while the dialog is open: the model keeps
+    // reading the users it was opened with.
+    auto document = std::make_shared<const JsonObject>(parse(kDocument));
+    PositionDialogModel model(document, nullptr, kDepartments, true, parse(R"({"employeeIds":["u2"]})"));
+    document.reset();
+    // The new document likely takes the memory the old one held.
+    const JsonObject replacement = parse(R"({"users":[
+        {"id":"u1","name":"换人","title":"别的","department":"别处"},
+        {"id":"u2","name":"另一个"}, {"id":"x","name":"多余"}]})");
+    // A directory that alone holds its document, moved.
+    MemberDirectory moved(std::make_shared<const JsonObject>(parse(kDocument)));
+    const MemberDirectory directory(std::move(moved));
+    for (const MemberDirectory* d : {&model.directory(), &directory}) {
+        QCOMPARE(d->members().size(), std::size_t(2));
+        QCOMPARE(PositionDialogModel::memberSubtitle(d->members()[0]), QStringLiteral("顾问 · 市场部"));
+        QCOMPARE(d->name(QStringLiteral("u1")), QStringLiteral("林"));
+        QCOMPARE(d->name(QStringLiteral("u2")), QStringLiteral("zhang"));
+    }
+    model.setTitle(QStringLiteral("a"));
+    QCOMPARE(jsonText(field(*model.result(), "employeeIds")), QStringLiteral(R"(["u2"])"));
 }
 
 void PositionDialogModelTest::resultText()

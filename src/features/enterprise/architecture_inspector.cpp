@@ -519,7 +519,7 @@ void ArchitectureInspector::showPosition(int nodeIndex)
                                 dataScopeLabel(textOf(node, "dataScope", QStringLiteral("self"))), m_body));
     layout->addWidget(detailRow(QStringLiteral("已分配人员"), QString::number(employees.size()) + QStringLiteral(" 人"), m_body));
     if (!employees.isEmpty()) {
-        const MemberDirectory directory(c.document() ? *c.document() : JsonObject{});
+        const MemberDirectory directory(c.document());
         auto* chips = new QWidget(m_body);
         auto* flow = new ui::FlowRow(6, chips);
         for (const QString& employee : employees)

@@ -130,27 +130,47 @@ QCoro::Task<JsonObject> answerAtOnce(QString, JsonObject)
     co_return JsonObject{{"id", "draft-bench"}};
 }
 
+// A canvas on the document with its scene and the AI architect, whose agent client is a fake
+// answering at once; `client` is the fake of the latest generation.
+struct ArchitectBench
+{
+    ArchitectBench(const Document& d, const EnterpriseCatalogSnapshot& catalog)
+        : canvas(servicesFor(catalog)), scene(&canvas, enterprise::ArchitectureCanvasScene::Kind::canvas), ai(&canvas)
+    {
+        canvas.setDocument(documentOf(d));
+        QObject::connect(&canvas, &EnterpriseCanvasController::recordsReset, &scene,
+                         &enterprise::ArchitectureCanvasScene::rebuild);
+        scene.rebuild();
+        ai.setOperations(answerAtOnce, {}, [this]() {
+            auto service = std::make_shared<testing::FakeAiService>();
+            service->snapshot.agents = {AiAgent{QStringLiteral("a"), QStringLiteral("企业架构师"), {}, {}, {}}};
+            service->conversation.id = QStringLiteral("c");
+            client = service;
+            return std::shared_ptr<AiService>(service);
+        });
+    }
+
+    static CanvasServices servicesFor(const EnterpriseCatalogSnapshot& catalog)
+    {
+        CanvasServices services;
+        services.loadCatalog = [catalog]() -> QCoro::Task<EnterpriseCatalogSnapshot> { co_return catalog; };
+        return services;
+    }
+
+    EnterpriseCanvasController canvas;
+    enterprise::ArchitectureCanvasScene scene;
+    ArchitectureAiController ai;
+    std::weak_ptr<testing::FakeAiService> client;
+};
+
 // From the end of the reply to the preview shown on the scene.
 double previewTime(const Document& d, const EnterpriseCatalogSnapshot& catalog, int planDepartments, int repetitions,
                    int* ghosts)
 {
-    CanvasServices services;
-    services.loadCatalog = [catalog]() -> QCoro::Task<EnterpriseCatalogSnapshot> { co_return catalog; };
-    EnterpriseCanvasController canvas(services);
-    canvas.setDocument(documentOf(d));
-    enterprise::ArchitectureCanvasScene scene(&canvas, enterprise::ArchitectureCanvasScene::Kind::canvas);
-    QObject::connect(&canvas, &EnterpriseCanvasController::recordsReset, &scene,
-                     &enterprise::ArchitectureCanvasScene::rebuild);
-    scene.rebuild();
-    ArchitectureAiController ai(&canvas);
-    std::weak_ptr<testing::FakeAiService> client;
-    ai.setOperations(answerAtOnce, {}, [&client]() {
-        auto service = std::make_shared<testing::FakeAiService>();
-        service->snapshot.agents = {AiAgent{QStringLiteral("a"), QStringLiteral("企业架构师"), {}, {}, {}}};
-        service->conversation.id = QStringLiteral("c");
-        client = service;
-        return std::shared_ptr<AiService>(service);
-    });
+    ArchitectBench bench(d, catalog);
+    enterprise::ArchitectureCanvasScene& scene = bench.scene;
+    ArchitectureAiController& ai = bench.ai;
+    std::weak_ptr<testing::FakeAiService>& client = bench.client;
     const QString reply = planText(planDepartments, catalog.manifest.catalog_version);
     std::vector<double> times;
     for (int r = 0; r < repetitions; ++r) {
@@ -225,23 +245,11 @@ struct Touches
 // what happens to the items that were there before.
 Touches previewTouches(const Document& d, const EnterpriseCatalogSnapshot& catalog)
 {
-    CanvasServices services;
-    services.loadCatalog = [catalog]() -> QCoro::Task<EnterpriseCatalogSnapshot> { co_return catalog; };
-    EnterpriseCanvasController canvas(services);
-    canvas.setDocument(documentOf(d));
-    enterprise::ArchitectureCanvasScene scene(&canvas, enterprise::ArchitectureCanvasScene::Kind::canvas);
-    QObject::connect(&canvas, &EnterpriseCanvasController::recordsReset, &scene,
-                     &enterprise::ArchitectureCanvasScene::rebuild);
-    scene.rebuild();
-    ArchitectureAiController ai(&canvas);
-    std::weak_ptr<testing::FakeAiService> client;
-    ai.setOperations(answerAtOnce, {}, [&client]() {
-        auto service = std::make_shared<testing::FakeAiService>();
-        service->snapshot.agents = {AiAgent{QStringLiteral("a"), QStringLiteral("企业架构师"), {}, {}, {}}};
-        service->conversation.id = QStringLiteral("c");
-        client = service;
-        return std::shared_ptr<AiService>(service);
-    });
+    ArchitectBench bench(d, catalog);
+    EnterpriseCanvasController& canvas = bench.canvas;
+    enterprise::ArchitectureCanvasScene& scene = bench.scene;
+    ArchitectureAiController& ai = bench.ai;
+    std::weak_ptr<testing::FakeAiService>& client = bench.client;
     QTest::qWait(20);
 
     const QList<QGraphicsItem*> real = scene.items();

@@ -131,7 +131,11 @@ QRectF nodeRect(const JsonObject& node)
 
 QPointF portPoint(const JsonObject& node, const QString& port)
 {
-    const QPointF p = nodePosition(node);
+    return portPoint(nodePosition(node), port);
+}
+
+QPointF portPoint(QPointF p, const QString& port)
+{
     if (port == QLatin1String("top"))
         return {p.x() + kCardWidth / 2, p.y()};
     if (port == QLatin1String("bottom"))
@@ -401,6 +405,7 @@ std::vector<ChannelBundle> groupBundles(const Records& edges)
 {
     std::vector<ChannelBundle> bundles;
     QHash<QString, std::size_t> index;
+    index.reserve(static_cast<qsizetype>(edges.size()));
     for (std::size_t i = 0; i < edges.size(); ++i) {
         const QString key = bundleKey(edges[i]);
         const auto it = index.constFind(key);
@@ -447,6 +452,44 @@ QRectF CubicCurve::bounds() const
     const double top = std::min({p0.y(), c1.y(), c2.y(), p3.y()});
     const double bottom = std::max({p0.y(), c1.y(), c2.y(), p3.y()});
     return {QPointF(left, top), QPointF(right, bottom)};
+}
+
+std::optional<std::vector<QPoint>> curveCells(const CubicCurve& curve, double pad, double cell, int limit)
+{
+    const auto length = [](QPointF a, QPointF b) { return std::hypot(b.x() - a.x(), b.y() - a.y()); };
+    const double polygon = length(curve.p0, curve.c1) + length(curve.c1, curve.c2) + length(curve.c2, curve.p3);
+    const double wanted = std::ceil(polygon / (cell / 2));
+    // A curve that would take more than twice as many pieces as cells allowed is not cut at all.
+    if (!std::isfinite(wanted) || wanted > 2.0 * limit)
+        return std::nullopt;
+    const int pieces = std::max(1, static_cast<int>(wanted));
+    std::vector<QPoint> cells;
+    QPointF from = curve.p0, fromSlope = curve.derivative(0);
+    for (int k = 1; k <= pieces; ++k) {
+        const double t = static_cast<double>(k) / pieces;
+        const QPointF to = curve.point(t), toSlope = curve.derivative(t);
+        // The piece from the previous cut to t as a cubic of its own: its inner control points
+        // lie a third of the parameter step along the tangents.
+        const double third = 1.0 / (3.0 * pieces);
+        const CubicCurve piece{from, from + third * fromSlope, to - third * toSlope, to};
+        const QRectF box = piece.bounds().adjusted(-pad, -pad, pad, pad);
+        const int x0 = static_cast<int>(std::floor(box.left() / cell));
+        const int x1 = static_cast<int>(std::floor(box.right() / cell));
+        const int y0 = static_cast<int>(std::floor(box.top() / cell));
+        const int y1 = static_cast<int>(std::floor(box.bottom() / cell));
+        for (int x = x0; x <= x1; ++x) {
+            for (int y = y0; y <= y1; ++y)
+                cells.emplace_back(x, y);
+        }
+        from = to;
+        fromSlope = toSlope;
+    }
+    std::sort(cells.begin(), cells.end(),
+              [](QPoint a, QPoint b) { return a.x() != b.x() ? a.x() < b.x() : a.y() < b.y(); });
+    cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
+    if (static_cast<qint64>(cells.size()) > limit)
+        return std::nullopt;
+    return cells;
 }
 
 CubicCurve channelCurve(QPointF from, const QString& fromPort, QPointF to, const QString& toPort)

@@ -7,6 +7,7 @@
 
 #include "core/json/json.h"
 
+#include <QPoint>
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
@@ -79,6 +80,8 @@ QPointF nodePosition(const JsonObject& node);  // drawn (clamped) x, y
 QRectF nodeRect(const JsonObject& node);
 // The port point on the card's edge and its outward direction ("right" for unknown names).
 QPointF portPoint(const JsonObject& node, const QString& port);
+// The same for a card whose drawn top-left corner is `position` (`nodePosition`).
+QPointF portPoint(QPointF position, const QString& port);
 QPointF portVector(const QString& port);
 QString portLabel(const QString& port);
 inline const QStringList& portNames()
@@ -148,6 +151,12 @@ struct CubicCurve
     QPointF derivative(double t) const;
     QRectF bounds() const;  // of the four points
 };
+// The cells of a square grid (side `cell`, cell (i, j) covering [i x cell, (i + 1) x cell) and
+// likewise in y) that the curve, widened by `pad` on either side, may touch, sorted by column
+// then row; none when that would take more than `limit` cells (or more than 2 x `limit` pieces). The curve is cut into pieces whose
+// control polygons are at most half a cell long, and each piece lies inside the box of its four
+// control points, so a long diagonal curve takes the cells along it, not every cell of its box.
+std::optional<std::vector<QPoint>> curveCells(const CubicCurve& curve, double pad, double cell, int limit);
 // The drawn curve between two ports (control distance 0.24 x length, held to 90..180).
 CubicCurve channelCurve(QPointF from, const QString& fromPort, QPointF to, const QString& toPort);
 // The curve the badge sits on (control distance 100).

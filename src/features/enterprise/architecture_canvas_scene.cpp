@@ -171,8 +171,10 @@ void ArchitectureCanvasScene::rebuildCanvas()
 {
     updateWorld();
     syncDepartments();
-    m_channels->setChannels(m_controller->nodes(), m_controller->edges(), m_world);
-    syncBadges();
+    // One grouping serves the channel layer and the badges.
+    const std::vector<ChannelBundle> bundles = groupBundles(m_controller->edges());
+    m_channels->setChannels(m_controller->nodes(), m_controller->edges(), bundles, m_world);
+    syncBadges(bundles);
     syncCards();
     syncPreview();
 }
@@ -298,10 +300,15 @@ void ArchitectureCanvasScene::placeBadge(const QString& key, BundleBadgeItem* it
     const int target = m_controller->nodeIndex(ends->target);
     if (source < 0 || target < 0)
         return;
-    const JsonObject& a = m_controller->nodes()[static_cast<std::size_t>(source)];
-    const JsonObject& b = m_controller->nodes()[static_cast<std::size_t>(target)];
-    const CubicCurve curve =
-        badgeCurve(portPoint(a, ends->sourcePort), ends->sourcePort, portPoint(b, ends->targetPort), ends->targetPort);
+    placeBadge(*ends, m_controller->nodes()[static_cast<std::size_t>(source)],
+               m_controller->nodes()[static_cast<std::size_t>(target)], item);
+}
+
+void ArchitectureCanvasScene::placeBadge(const BadgeEnds& ends, const JsonObject& source, const JsonObject& target,
+                                         BundleBadgeItem* item)
+{
+    const CubicCurve curve = badgeCurve(portPoint(source, ends.sourcePort), ends.sourcePort,
+                                        portPoint(target, ends.targetPort), ends.targetPort);
     const QPointF place = badgeRect(curve.point(0.5)).topLeft();
     if (item->pos() != place)
         item->setPos(place);
@@ -309,24 +316,37 @@ void ArchitectureCanvasScene::placeBadge(const QString& key, BundleBadgeItem* it
 
 void ArchitectureCanvasScene::syncBadges()
 {
+    syncBadges(groupBundles(m_controller->edges()));
+}
+
+void ArchitectureCanvasScene::syncBadges(const std::vector<ChannelBundle>& bundles)
+{
+    const Records& nodes = m_controller->nodes();
     const Records& edges = m_controller->edges();
     const std::optional<QString>& selected = m_controller->selectedEdgeId();
+    const auto count = static_cast<qsizetype>(bundles.size());
     QHash<QString, BundleBadgeItem*> kept;
+    kept.reserve(count);
     m_badgesOfNode.clear();
     m_badgeEnds.clear();
     m_bundleEdges.clear();
     m_bundlesOfNode.clear();
-    for (const ChannelBundle& bundle : groupBundles(edges)) {
+    m_badgeEnds.reserve(count);
+    m_bundleEdges.reserve(count);
+    m_badgesOfNode.reserve(static_cast<qsizetype>(nodes.size()));
+    m_bundlesOfNode.reserve(static_cast<qsizetype>(nodes.size()));
+    std::vector<quint32> colors;
+    for (const ChannelBundle& bundle : bundles) {
         m_bundleEdges.insert(bundle.key, bundle.edges);
-        const JsonObject& head = edges[static_cast<std::size_t>(bundle.edges.front())];
-        const QString source = textOf(head, "sourceNodeId"), target = textOf(head, "targetNodeId");
-        m_bundlesOfNode[source].push_back(bundle.key);
-        if (target != source)
-            m_bundlesOfNode[target].push_back(bundle.key);
         const JsonObject& first = edges[static_cast<std::size_t>(bundle.edges.front())];
-        const BadgeEnds ends{textOf(first, "sourceNodeId"), textOf(first, "targetNodeId"), sourcePortOf(first),
-                             targetPortOf(first)};
-        if (m_controller->nodeIndex(ends.source) < 0 || m_controller->nodeIndex(ends.target) < 0)
+        BadgeEnds ends{textOf(first, "sourceNodeId"), textOf(first, "targetNodeId"), sourcePortOf(first),
+                       targetPortOf(first)};
+        m_bundlesOfNode[ends.source].push_back(bundle.key);
+        if (ends.target != ends.source)
+            m_bundlesOfNode[ends.target].push_back(bundle.key);
+        const int source = m_controller->nodeIndex(ends.source);
+        const int target = m_controller->nodeIndex(ends.target);
+        if (source < 0 || target < 0)
             continue;
         BundleBadgeItem* item = m_badges.take(bundle.key);
         if (!item) {
@@ -334,7 +354,7 @@ void ArchitectureCanvasScene::syncBadges()
             m_chunks[kBadgeItems].add(item);
             ++m_itemsCreated;
         }
-        std::vector<quint32> colors;
+        colors.clear();
         bool isSelected = false;
         for (const int i : bundle.edges) {
             const JsonObject& edge = edges[static_cast<std::size_t>(i)];
@@ -343,11 +363,11 @@ void ArchitectureCanvasScene::syncBadges()
         }
         item->setBundle(bundle.key, idOf(first), badgeLabel(edges, bundle), colors, isSelected);
         kept.insert(bundle.key, item);
-        m_badgeEnds.insert(bundle.key, ends);
         m_badgesOfNode[ends.source].push_back(bundle.key);
         if (ends.target != ends.source)
             m_badgesOfNode[ends.target].push_back(bundle.key);
-        placeBadge(bundle.key, item);
+        placeBadge(ends, nodes[static_cast<std::size_t>(source)], nodes[static_cast<std::size_t>(target)], item);
+        m_badgeEnds.insert(bundle.key, std::move(ends));
     }
     qDeleteAll(m_badges);
     m_badges = std::move(kept);

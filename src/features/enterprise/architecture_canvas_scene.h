@@ -75,6 +75,7 @@ private:
     void rebuildTree();
     void syncDepartments();
     void syncBadges();
+    void syncBadges(const std::vector<canvas::ChannelBundle>& bundles);
     void syncCards();
     // The preview's items (ghost areas, ghost cards, preview channels) brought in line with the
     // controller's preview.
@@ -106,6 +107,8 @@ private:
     QString departmentNameOf(const JsonObject& node) const;
     void placeBadge(const QString& key);
     void placeBadge(const QString& key, BundleBadgeItem* item);
+    struct BadgeEnds;
+    void placeBadge(const BadgeEnds& ends, const JsonObject& source, const JsonObject& target, BundleBadgeItem* item);
 
     // A parent of up to a fixed number of items of one layer; draws nothing.
     class ChunkItem : public QGraphicsItem

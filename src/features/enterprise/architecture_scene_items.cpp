@@ -757,16 +757,28 @@ ChannelLayerItem::Channel ChannelLayerItem::channelOf(const JsonObject& edge)
 
 void ChannelLayerItem::setChannels(const Records& nodes, const Records& edges, QSizeF world)
 {
+    setChannels(nodes, edges, groupBundles(edges), world);
+}
+
+void ChannelLayerItem::setChannels(const Records& nodes, const Records& edges,
+                                   const std::vector<ChannelBundle>& bundles, QSizeF world)
+{
     m_nodes.clear();
+    m_nodes.reserve(static_cast<qsizetype>(nodes.size()));
     for (const JsonObject& node : nodes)
-        m_nodes.insert(idOf(node), node);
+        m_nodes.insert(idOf(node), nodePosition(node));
     m_bundles.clear();
+    m_stamps.clear();
     m_bundlesOfNode.clear();
     m_bundleOfKey.clear();
     m_emptyBundles = 0;
     m_grid.clear();
     m_large.clear();
-    for (const ChannelBundle& group : groupBundles(edges)) {
+    m_bundles.reserve(bundles.size());
+    m_stamps.reserve(bundles.size());
+    m_bundleOfKey.reserve(static_cast<qsizetype>(bundles.size()));
+    m_bundlesOfNode.reserve(static_cast<qsizetype>(nodes.size()));
+    for (const ChannelBundle& group : bundles) {
         const JsonObject& first = edges[static_cast<std::size_t>(group.edges.front())];
         Bundle bundle;
         bundle.key = group.key;
@@ -774,6 +786,7 @@ void ChannelLayerItem::setChannels(const Records& nodes, const Records& edges, Q
         bundle.targetId = textOf(first, "targetNodeId");
         bundle.sourcePort = sourcePortOf(first);
         bundle.targetPort = targetPortOf(first);
+        bundle.channels.reserve(group.edges.size());
         for (const int i : group.edges)
             bundle.channels.push_back(channelOf(edges[static_cast<std::size_t>(i)]));
         addBundle(std::move(bundle));
@@ -819,7 +832,7 @@ int ChannelLayerItem::bundleCount() const
 void ChannelLayerItem::nodeAdded(const JsonObject& node)
 {
     const QString id = idOf(node);
-    m_nodes.insert(id, node);
+    m_nodes.insert(id, nodePosition(node));
     for (const int at : m_bundlesOfNode.value(id))
         reroute(at);
 }
@@ -827,7 +840,7 @@ void ChannelLayerItem::nodeAdded(const JsonObject& node)
 void ChannelLayerItem::nodeRemoved(const QString& id, const JsonObject* remaining)
 {
     if (remaining)
-        m_nodes.insert(id, *remaining);
+        m_nodes.insert(id, nodePosition(*remaining));
     else
         m_nodes.remove(id);
     for (const int at : m_bundlesOfNode.value(id))
@@ -902,6 +915,12 @@ QStringList ChannelLayerItem::describe() const
     return lines;
 }
 
+double ChannelLayerItem::reach(const Bundle& bundle)
+{
+    const BundleStyle style = bundleStyle(static_cast<int>(bundle.channels.size()));
+    return style.amplitude + style.width + style.arrow + 4;
+}
+
 void ChannelLayerItem::route(Bundle& bundle)
 {
     const auto source = m_nodes.constFind(bundle.sourceId);
@@ -913,8 +932,7 @@ void ChannelLayerItem::route(Bundle& bundle)
     }
     bundle.curve = channelCurve(portPoint(*source, bundle.sourcePort), bundle.sourcePort,
                                 portPoint(*target, bundle.targetPort), bundle.targetPort);
-    const BundleStyle style = bundleStyle(static_cast<int>(bundle.channels.size()));
-    const double pad = style.amplitude + style.width + style.arrow + 4;
+    const double pad = reach(bundle);
     bundle.box = bundle.curve.bounds().adjusted(-pad, -pad, pad, pad);
 }
 
@@ -924,21 +942,17 @@ void ChannelLayerItem::index(int at)
     bundle.cells.clear();
     if (!bundle.drawn)
         return;
-    const int x0 = static_cast<int>(std::floor(bundle.box.left() / kCellSize));
-    const int x1 = static_cast<int>(std::floor(bundle.box.right() / kCellSize));
-    const int y0 = static_cast<int>(std::floor(bundle.box.top() / kCellSize));
-    const int y1 = static_cast<int>(std::floor(bundle.box.bottom() / kCellSize));
+    const std::optional<std::vector<QPoint>> cells = curveCells(bundle.curve, reach(bundle), kCellSize, kMaxCells);
     // A curve across a large part of the scene is checked on every paint instead.
-    if (static_cast<qint64>(x1 - x0 + 1) * (y1 - y0 + 1) > kMaxCells) {
+    if (!cells) {
         m_large.push_back(at);
         return;
     }
-    for (int x = x0; x <= x1; ++x) {
-        for (int y = y0; y <= y1; ++y) {
-            const qint64 key = cellKey(x, y);
-            m_grid[key].push_back(at);
-            bundle.cells.push_back(key);
-        }
+    bundle.cells.reserve(cells->size());
+    for (const QPoint cell : *cells) {
+        const qint64 key = cellKey(cell.x(), cell.y());
+        m_grid[key].push_back(at);
+        bundle.cells.push_back(key);
     }
 }
 
@@ -958,7 +972,7 @@ void ChannelLayerItem::nodeMoved(const JsonObject& node)
     const QString id = idOf(node);
     if (!m_nodes.contains(id))
         return;
-    m_nodes.insert(id, node);
+    m_nodes.insert(id, nodePosition(node));
     for (const int at : m_bundlesOfNode.value(id))
         reroute(at);
 }

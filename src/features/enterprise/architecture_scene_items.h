@@ -199,6 +199,9 @@ public:
 
     // Positions (later ones with the same id win) and the channels to draw.
     void setChannels(const canvas::Records& nodes, const canvas::Records& edges, QSizeF world);
+    // The same with the channels already grouped into `bundles` (`canvas::groupBundles(edges)`).
+    void setChannels(const canvas::Records& nodes, const canvas::Records& edges,
+                     const std::vector<canvas::ChannelBundle>& bundles, QSizeF world);
     // Re-routes the bundles that end at this position.
     void nodeMoved(const JsonObject& node);
     // In place: a position that appeared (its bundles are drawn from now on) or is gone (a
@@ -235,6 +238,8 @@ private:
         bool drawn = false;  // both ends exist
         std::vector<qint64> cells;
     };
+    // How far the bundle's drawing (waves, strokes, arrowheads) reaches from its curve.
+    static double reach(const Bundle& bundle);
     void route(Bundle& bundle);
     void index(int bundle);
     void unindex(int bundle);
@@ -243,7 +248,7 @@ private:
     int addBundle(Bundle bundle);
     static Channel channelOf(const JsonObject& edge);
 
-    QHash<QString, JsonObject> m_nodes;
+    QHash<QString, QPointF> m_nodes;  // drawn top-left corner of each position
     std::vector<Bundle> m_bundles;
     QHash<QString, std::vector<int>> m_bundlesOfNode;
     QHash<QString, int> m_bundleOfKey;

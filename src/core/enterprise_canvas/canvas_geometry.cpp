@@ -395,10 +395,28 @@ QString targetPortOf(const JsonObject& edge)
     return textOf(edge, "targetPort", QStringLiteral("left"));
 }
 
+namespace {
+
+QString joinedKey(const QString& source, const QString& target, const QString& sourcePort, const QString& targetPort)
+{
+    QString key;
+    key.reserve(source.size() + target.size() + sourcePort.size() + targetPort.size() + 3);
+    key += source;
+    key += u'|';
+    key += target;
+    key += u'|';
+    key += sourcePort;
+    key += u'|';
+    key += targetPort;
+    return key;
+}
+
+}  // namespace
+
 QString bundleKey(const JsonObject& edge)
 {
-    return textOf(edge, "sourceNodeId") + u'|' + textOf(edge, "targetNodeId") + u'|' + sourcePortOf(edge) + u'|' +
-           targetPortOf(edge);
+    return joinedKey(textOf(edge, "sourceNodeId"), textOf(edge, "targetNodeId"), sourcePortOf(edge),
+                     targetPortOf(edge));
 }
 
 std::vector<ChannelBundle> groupBundles(const Records& edges)
@@ -407,11 +425,15 @@ std::vector<ChannelBundle> groupBundles(const Records& edges)
     QHash<QString, std::size_t> index;
     index.reserve(static_cast<qsizetype>(edges.size()));
     for (std::size_t i = 0; i < edges.size(); ++i) {
-        const QString key = bundleKey(edges[i]);
+        const JsonObject& edge = edges[i];
+        QString source = textOf(edge, "sourceNodeId"), target = textOf(edge, "targetNodeId");
+        QString sourcePort = sourcePortOf(edge), targetPort = targetPortOf(edge);
+        QString key = joinedKey(source, target, sourcePort, targetPort);
         const auto it = index.constFind(key);
         if (it == index.cend()) {
             index.insert(key, bundles.size());
-            bundles.push_back({key, {static_cast<int>(i)}});
+            bundles.push_back({std::move(key), {static_cast<int>(i)}, std::move(source), std::move(target),
+                               std::move(sourcePort), std::move(targetPort)});
         } else {
             bundles[it.value()].edges.push_back(static_cast<int>(i));
         }
@@ -452,44 +474,6 @@ QRectF CubicCurve::bounds() const
     const double top = std::min({p0.y(), c1.y(), c2.y(), p3.y()});
     const double bottom = std::max({p0.y(), c1.y(), c2.y(), p3.y()});
     return {QPointF(left, top), QPointF(right, bottom)};
-}
-
-std::optional<std::vector<QPoint>> curveCells(const CubicCurve& curve, double pad, double cell, int limit)
-{
-    const auto length = [](QPointF a, QPointF b) { return std::hypot(b.x() - a.x(), b.y() - a.y()); };
-    const double polygon = length(curve.p0, curve.c1) + length(curve.c1, curve.c2) + length(curve.c2, curve.p3);
-    const double wanted = std::ceil(polygon / (cell / 2));
-    // A curve that would take more than twice as many pieces as cells allowed is not cut at all.
-    if (!std::isfinite(wanted) || wanted > 2.0 * limit)
-        return std::nullopt;
-    const int pieces = std::max(1, static_cast<int>(wanted));
-    std::vector<QPoint> cells;
-    QPointF from = curve.p0, fromSlope = curve.derivative(0);
-    for (int k = 1; k <= pieces; ++k) {
-        const double t = static_cast<double>(k) / pieces;
-        const QPointF to = curve.point(t), toSlope = curve.derivative(t);
-        // The piece from the previous cut to t as a cubic of its own: its inner control points
-        // lie a third of the parameter step along the tangents.
-        const double third = 1.0 / (3.0 * pieces);
-        const CubicCurve piece{from, from + third * fromSlope, to - third * toSlope, to};
-        const QRectF box = piece.bounds().adjusted(-pad, -pad, pad, pad);
-        const int x0 = static_cast<int>(std::floor(box.left() / cell));
-        const int x1 = static_cast<int>(std::floor(box.right() / cell));
-        const int y0 = static_cast<int>(std::floor(box.top() / cell));
-        const int y1 = static_cast<int>(std::floor(box.bottom() / cell));
-        for (int x = x0; x <= x1; ++x) {
-            for (int y = y0; y <= y1; ++y)
-                cells.emplace_back(x, y);
-        }
-        from = to;
-        fromSlope = toSlope;
-    }
-    std::sort(cells.begin(), cells.end(),
-              [](QPoint a, QPoint b) { return a.x() != b.x() ? a.x() < b.x() : a.y() < b.y(); });
-    cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
-    if (static_cast<qint64>(cells.size()) > limit)
-        return std::nullopt;
-    return cells;
 }
 
 CubicCurve channelCurve(QPointF from, const QString& fromPort, QPointF to, const QString& toPort)

@@ -7,7 +7,6 @@
 
 #include "core/json/json.h"
 
-#include <QPoint>
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
@@ -132,6 +131,8 @@ struct ChannelBundle
 {
     QString key;
     std::vector<int> edges;  // indices into the channel list, in list order
+    // The parts of the key: the ends and ports of every channel of the bundle.
+    QString source, target, sourcePort, targetPort;
 };
 // Bundles in order of their first channel.
 std::vector<ChannelBundle> groupBundles(const Records& edges);
@@ -151,12 +152,6 @@ struct CubicCurve
     QPointF derivative(double t) const;
     QRectF bounds() const;  // of the four points
 };
-// The cells of a square grid (side `cell`, cell (i, j) covering [i x cell, (i + 1) x cell) and
-// likewise in y) that the curve, widened by `pad` on either side, may touch, sorted by column
-// then row; none when that would take more than `limit` cells (or more than 2 x `limit` pieces). The curve is cut into pieces whose
-// control polygons are at most half a cell long, and each piece lies inside the box of its four
-// control points, so a long diagonal curve takes the cells along it, not every cell of its box.
-std::optional<std::vector<QPoint>> curveCells(const CubicCurve& curve, double pad, double cell, int limit);
 // The drawn curve between two ports (control distance 0.24 x length, held to 90..180).
 CubicCurve channelCurve(QPointF from, const QString& fromPort, QPointF to, const QString& toPort);
 // The curve the badge sits on (control distance 100).

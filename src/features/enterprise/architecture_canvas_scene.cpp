@@ -339,8 +339,7 @@ void ArchitectureCanvasScene::syncBadges(const std::vector<ChannelBundle>& bundl
     for (const ChannelBundle& bundle : bundles) {
         m_bundleEdges.insert(bundle.key, bundle.edges);
         const JsonObject& first = edges[static_cast<std::size_t>(bundle.edges.front())];
-        BadgeEnds ends{textOf(first, "sourceNodeId"), textOf(first, "targetNodeId"), sourcePortOf(first),
-                       targetPortOf(first)};
+        BadgeEnds ends{bundle.source, bundle.target, bundle.sourcePort, bundle.targetPort};
         m_bundlesOfNode[ends.source].push_back(bundle.key);
         if (ends.target != ends.source)
             m_bundlesOfNode[ends.target].push_back(bundle.key);

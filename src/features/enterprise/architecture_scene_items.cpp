@@ -779,13 +779,12 @@ void ChannelLayerItem::setChannels(const Records& nodes, const Records& edges,
     m_bundleOfKey.reserve(static_cast<qsizetype>(bundles.size()));
     m_bundlesOfNode.reserve(static_cast<qsizetype>(nodes.size()));
     for (const ChannelBundle& group : bundles) {
-        const JsonObject& first = edges[static_cast<std::size_t>(group.edges.front())];
         Bundle bundle;
         bundle.key = group.key;
-        bundle.sourceId = textOf(first, "sourceNodeId");
-        bundle.targetId = textOf(first, "targetNodeId");
-        bundle.sourcePort = sourcePortOf(first);
-        bundle.targetPort = targetPortOf(first);
+        bundle.sourceId = group.source;
+        bundle.targetId = group.target;
+        bundle.sourcePort = group.sourcePort;
+        bundle.targetPort = group.targetPort;
         bundle.channels.reserve(group.edges.size());
         for (const int i : group.edges)
             bundle.channels.push_back(channelOf(edges[static_cast<std::size_t>(i)]));
@@ -915,12 +914,6 @@ QStringList ChannelLayerItem::describe() const
     return lines;
 }
 
-double ChannelLayerItem::reach(const Bundle& bundle)
-{
-    const BundleStyle style = bundleStyle(static_cast<int>(bundle.channels.size()));
-    return style.amplitude + style.width + style.arrow + 4;
-}
-
 void ChannelLayerItem::route(Bundle& bundle)
 {
     const auto source = m_nodes.constFind(bundle.sourceId);
@@ -932,7 +925,8 @@ void ChannelLayerItem::route(Bundle& bundle)
     }
     bundle.curve = channelCurve(portPoint(*source, bundle.sourcePort), bundle.sourcePort,
                                 portPoint(*target, bundle.targetPort), bundle.targetPort);
-    const double pad = reach(bundle);
+    const BundleStyle style = bundleStyle(static_cast<int>(bundle.channels.size()));
+    const double pad = style.amplitude + style.width + style.arrow + 4;
     bundle.box = bundle.curve.bounds().adjusted(-pad, -pad, pad, pad);
 }
 
@@ -942,17 +936,21 @@ void ChannelLayerItem::index(int at)
     bundle.cells.clear();
     if (!bundle.drawn)
         return;
-    const std::optional<std::vector<QPoint>> cells = curveCells(bundle.curve, reach(bundle), kCellSize, kMaxCells);
+    const int x0 = static_cast<int>(std::floor(bundle.box.left() / kCellSize));
+    const int x1 = static_cast<int>(std::floor(bundle.box.right() / kCellSize));
+    const int y0 = static_cast<int>(std::floor(bundle.box.top() / kCellSize));
+    const int y1 = static_cast<int>(std::floor(bundle.box.bottom() / kCellSize));
     // A curve across a large part of the scene is checked on every paint instead.
-    if (!cells) {
+    if (static_cast<qint64>(x1 - x0 + 1) * (y1 - y0 + 1) > kMaxCells) {
         m_large.push_back(at);
         return;
     }
-    bundle.cells.reserve(cells->size());
-    for (const QPoint cell : *cells) {
-        const qint64 key = cellKey(cell.x(), cell.y());
-        m_grid[key].push_back(at);
-        bundle.cells.push_back(key);
+    for (int x = x0; x <= x1; ++x) {
+        for (int y = y0; y <= y1; ++y) {
+            const qint64 key = cellKey(x, y);
+            m_grid[key].push_back(at);
+            bundle.cells.push_back(key);
+        }
     }
 }
 

@@ -238,8 +238,6 @@ private:
         bool drawn = false;  // both ends exist
         std::vector<qint64> cells;
     };
-    // How far the bundle's drawing (waves, strokes, arrowheads) reaches from its curve.
-    static double reach(const Bundle& bundle);
     void route(Bundle& bundle);
     void index(int bundle);
     void unindex(int bundle);

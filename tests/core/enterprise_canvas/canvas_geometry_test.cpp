@@ -57,8 +57,6 @@ private Q_SLOTS:
     void bundles();
     void badgeDots();
     void bundleGrouping();
-    void curveCells_data();
-    void curveCells();
     void fit();
     void zoomKeepsOriginAndStops();
     void gestureZoomAboutAnchor();
@@ -274,56 +272,12 @@ void CanvasGeometryTest::bundleGrouping()
     QCOMPARE(bundles.size(), std::size_t(3));
     QCOMPARE(bundles[0].key, QString("a|b|right|left"));
     QCOMPARE(bundles[0].edges, (std::vector<int>{0, 2}));
+    // The key's parts, with the ports' defaults.
+    QCOMPARE((QStringList{bundles[2].source, bundles[2].target, bundles[2].sourcePort, bundles[2].targetPort}),
+             (QStringList{"a", "b", "bottom", "left"}));
     QCOMPARE(badgeLabel(edges, bundles[0]), QString("2 条通道"));
     QCOMPARE(badgeLabel(edges, bundles[1]), QString("业务通道"));
     QCOMPARE(badgeLabel(edges, bundles[2]), QString("日报"));
-}
-
-void CanvasGeometryTest::curveCells_data()
-{
-    QTest::addColumn<CubicCurve>("curve");
-    QTest::addColumn<int>("limit");
-    QTest::addColumn<int>("atMost");  // cells; -1: the curve is refused
-    // Inside one cell, also when the pad reaches no neighbour.
-    QTest::newRow("short") << CubicCurve{{40, 40}, {100, 40}, {100, 200}, {200, 200}} << 256 << 1;
-    // Across a cell border at negative coordinates (cells round down).
-    QTest::newRow("negative") << CubicCurve{{-30, -30}, {-10, -30}, {10, 30}, {30, 30}} << 256 << 4;
-    // A diagonal across 20 x 20 cells takes the cells along it, not the 400 of its box.
-    QTest::newRow("diagonal") << channelCurve({0, 0}, "right", {10000, 10000}, "left") << 256 << 80;
-    QTest::newRow("reversed") << channelCurve({10000, 300}, "left", {0, 9000}, "top") << 256 << 80;
-    // Control points far outside the curve's reach widen its box, not its cells.
-    QTest::newRow("hook") << CubicCurve{{0, 0}, {-3000, 0}, {4000, 600}, {1000, 600}} << 256 << 16;
-    QTest::newRow("over the limit") << channelCurve({0, 0}, "right", {10000, 10000}, "left") << 20 << -1;
-    QTest::newRow("far off") << CubicCurve{{-1e7, -1e7}, {0, 0}, {0, 0}, {1e7, 1e7}} << 256 << -1;
-}
-
-void CanvasGeometryTest::curveCells()
-{
-    QFETCH(CubicCurve, curve);
-    QFETCH(int, limit);
-    QFETCH(int, atMost);
-    const double pad = 20, cell = 512;
-    const std::optional<std::vector<QPoint>> cells = canvas::curveCells(curve, pad, cell, limit);
-    if (atMost < 0) {
-        QVERIFY(!cells);
-        return;
-    }
-    QVERIFY(cells);
-    QVERIFY(static_cast<int>(cells->size()) <= atMost);
-    QVERIFY(std::is_sorted(cells->begin(), cells->end(), [](QPoint a, QPoint b) {
-        return a.x() != b.x() ? a.x() < b.x() : a.y() < b.y();
-    }));
-    QSet<QPoint> set(cells->begin(), cells->end());
-    QCOMPARE(set.size(), static_cast<qsizetype>(cells->size()));
-    // Every point of the widened curve lies in a listed cell.
-    for (int i = 0; i <= 4000; ++i) {
-        const QPointF p = curve.point(i / 4000.0);
-        for (const QPointF corner : {QPointF(-pad, -pad), QPointF(pad, -pad), QPointF(-pad, pad), QPointF(pad, pad)}) {
-            const QPointF q = p + corner;
-            const QPoint at(static_cast<int>(std::floor(q.x() / cell)), static_cast<int>(std::floor(q.y() / cell)));
-            QVERIFY2(set.contains(at), qPrintable(QStringLiteral("t=%1 cell %2,%3").arg(i / 4000.0).arg(at.x()).arg(at.y())));
-        }
-    }
 }
 
 void CanvasGeometryTest::fit()

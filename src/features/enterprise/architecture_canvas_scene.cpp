@@ -300,18 +300,18 @@ void ArchitectureCanvasScene::placeBadge(const QString& key, BundleBadgeItem* it
     const int target = m_controller->nodeIndex(ends->target);
     if (source < 0 || target < 0)
         return;
-    placeBadge(*ends, m_controller->nodes()[static_cast<std::size_t>(source)],
-               m_controller->nodes()[static_cast<std::size_t>(target)], item);
-}
-
-void ArchitectureCanvasScene::placeBadge(const BadgeEnds& ends, const JsonObject& source, const JsonObject& target,
-                                         BundleBadgeItem* item)
-{
-    const CubicCurve curve = badgeCurve(portPoint(source, ends.sourcePort), ends.sourcePort,
-                                        portPoint(target, ends.targetPort), ends.targetPort);
-    const QPointF place = badgeRect(curve.point(0.5)).topLeft();
+    const QPointF place = badgePlace(ends->sourcePort, m_controller->nodes()[static_cast<std::size_t>(source)],
+                                     ends->targetPort, m_controller->nodes()[static_cast<std::size_t>(target)]);
     if (item->pos() != place)
         item->setPos(place);
+}
+
+QPointF ArchitectureCanvasScene::badgePlace(const QString& sourcePort, const JsonObject& source,
+                                            const QString& targetPort, const JsonObject& target)
+{
+    const CubicCurve curve =
+        badgeCurve(portPoint(source, sourcePort), sourcePort, portPoint(target, targetPort), targetPort);
+    return badgeRect(curve.point(0.5)).topLeft();
 }
 
 void ArchitectureCanvasScene::syncBadges()
@@ -335,38 +335,68 @@ void ArchitectureCanvasScene::syncBadges(const std::vector<ChannelBundle>& bundl
     m_bundleEdges.reserve(count);
     m_badgesOfNode.reserve(static_cast<qsizetype>(nodes.size()));
     m_bundlesOfNode.reserve(static_cast<qsizetype>(nodes.size()));
-    std::vector<quint32> colors;
-    for (const ChannelBundle& bundle : bundles) {
+    // In passes, each touching few tables at a time (a large document's tables do not fit the
+    // caches together): the bundle indexes and each bundle's ends, what each badge shows, the
+    // badge items, then the badges' indexes.
+    std::vector<std::pair<int, int>> ends(bundles.size());
+    for (std::size_t b = 0; b < bundles.size(); ++b) {
+        const ChannelBundle& bundle = bundles[b];
         m_bundleEdges.insert(bundle.key, bundle.edges);
-        const JsonObject& first = edges[static_cast<std::size_t>(bundle.edges.front())];
-        BadgeEnds ends{bundle.source, bundle.target, bundle.sourcePort, bundle.targetPort};
-        m_bundlesOfNode[ends.source].push_back(bundle.key);
-        if (ends.target != ends.source)
-            m_bundlesOfNode[ends.target].push_back(bundle.key);
-        const int source = m_controller->nodeIndex(ends.source);
-        const int target = m_controller->nodeIndex(ends.target);
+        m_bundlesOfNode[bundle.source].push_back(bundle.key);
+        if (bundle.target != bundle.source)
+            m_bundlesOfNode[bundle.target].push_back(bundle.key);
+        ends[b] = {m_controller->nodeIndex(bundle.source), m_controller->nodeIndex(bundle.target)};
+    }
+    // What each badge shows, read from the records.
+    struct Look
+    {
+        QString firstEdgeId, label;
+        std::vector<quint32> colors;
+        bool selected = false;
+        QPointF place;
+    };
+    std::vector<Look> looks(bundles.size());
+    for (std::size_t b = 0; b < bundles.size(); ++b) {
+        const auto [source, target] = ends[b];
         if (source < 0 || target < 0)
             continue;
+        const ChannelBundle& bundle = bundles[b];
+        Look& look = looks[b];
+        look.colors.reserve(bundle.edges.size());
+        for (const int i : bundle.edges) {
+            const JsonObject& edge = edges[static_cast<std::size_t>(i)];
+            look.colors.push_back(channelColor(edge));
+            look.selected = look.selected || (selected && idOf(edge) == *selected);
+        }
+        look.firstEdgeId = idOf(edges[static_cast<std::size_t>(bundle.edges.front())]);
+        look.label = badgeLabel(edges, bundle);
+        look.place = badgePlace(bundle.sourcePort, nodes[static_cast<std::size_t>(source)], bundle.targetPort,
+                                nodes[static_cast<std::size_t>(target)]);
+    }
+    for (std::size_t b = 0; b < bundles.size(); ++b) {
+        if (ends[b].first < 0 || ends[b].second < 0)
+            continue;
+        const ChannelBundle& bundle = bundles[b];
         BundleBadgeItem* item = m_badges.take(bundle.key);
         if (!item) {
             item = new BundleBadgeItem(m_controller);
             m_chunks[kBadgeItems].add(item);
             ++m_itemsCreated;
         }
-        colors.clear();
-        bool isSelected = false;
-        for (const int i : bundle.edges) {
-            const JsonObject& edge = edges[static_cast<std::size_t>(i)];
-            colors.push_back(channelColor(edge));
-            isSelected = isSelected || (selected && idOf(edge) == *selected);
-        }
-        item->setBundle(bundle.key, idOf(first), badgeLabel(edges, bundle), colors, isSelected);
+        const Look& look = looks[b];
+        item->setBundle(bundle.key, look.firstEdgeId, look.label, look.colors, look.selected);
+        if (item->pos() != look.place)
+            item->setPos(look.place);
         kept.insert(bundle.key, item);
-        m_badgesOfNode[ends.source].push_back(bundle.key);
-        if (ends.target != ends.source)
-            m_badgesOfNode[ends.target].push_back(bundle.key);
-        placeBadge(ends, nodes[static_cast<std::size_t>(source)], nodes[static_cast<std::size_t>(target)], item);
-        m_badgeEnds.insert(bundle.key, std::move(ends));
+    }
+    for (std::size_t b = 0; b < bundles.size(); ++b) {
+        if (ends[b].first < 0 || ends[b].second < 0)
+            continue;
+        const ChannelBundle& bundle = bundles[b];
+        m_badgesOfNode[bundle.source].push_back(bundle.key);
+        if (bundle.target != bundle.source)
+            m_badgesOfNode[bundle.target].push_back(bundle.key);
+        m_badgeEnds.insert(bundle.key, BadgeEnds{bundle.source, bundle.target, bundle.sourcePort, bundle.targetPort});
     }
     qDeleteAll(m_badges);
     m_badges = std::move(kept);

@@ -107,8 +107,9 @@ private:
     QString departmentNameOf(const JsonObject& node) const;
     void placeBadge(const QString& key);
     void placeBadge(const QString& key, BundleBadgeItem* item);
-    struct BadgeEnds;
-    void placeBadge(const BadgeEnds& ends, const JsonObject& source, const JsonObject& target, BundleBadgeItem* item);
+    // The top-left corner of the badge of a bundle between these ports.
+    static QPointF badgePlace(const QString& sourcePort, const JsonObject& source, const QString& targetPort,
+                              const JsonObject& target);
 
     // A parent of up to a fixed number of items of one layer; draws nothing.
     class ChunkItem : public QGraphicsItem

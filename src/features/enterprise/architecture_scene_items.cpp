@@ -775,9 +775,10 @@ void ChannelLayerItem::setChannels(const Records& nodes, const Records& edges,
     m_grid.clear();
     m_large.clear();
     m_bundles.reserve(bundles.size());
-    m_stamps.reserve(bundles.size());
     m_bundleOfKey.reserve(static_cast<qsizetype>(bundles.size()));
     m_bundlesOfNode.reserve(static_cast<qsizetype>(nodes.size()));
+    // As `addBundle` for each, in passes that each touch a few tables: the routed bundles, then
+    // the key and position indexes, then the grid.
     for (const ChannelBundle& group : bundles) {
         Bundle bundle;
         bundle.key = group.key;
@@ -788,8 +789,19 @@ void ChannelLayerItem::setChannels(const Records& nodes, const Records& edges,
         bundle.channels.reserve(group.edges.size());
         for (const int i : group.edges)
             bundle.channels.push_back(channelOf(edges[static_cast<std::size_t>(i)]));
-        addBundle(std::move(bundle));
+        route(bundle);
+        m_bundles.push_back(std::move(bundle));
     }
+    m_stamps.assign(m_bundles.size(), 0);
+    for (std::size_t at = 0; at < m_bundles.size(); ++at) {
+        const Bundle& bundle = m_bundles[at];
+        m_bundleOfKey.insert(bundle.key, static_cast<int>(at));
+        m_bundlesOfNode[bundle.sourceId].push_back(static_cast<int>(at));
+        if (bundle.targetId != bundle.sourceId)
+            m_bundlesOfNode[bundle.targetId].push_back(static_cast<int>(at));
+    }
+    for (std::size_t at = 0; at < m_bundles.size(); ++at)
+        index(static_cast<int>(at));
     const QRectF bounds(QPointF(-2000, -2000), world + QSizeF(4000, 4000));
     if (bounds != m_bounds) {
         prepareGeometryChange();

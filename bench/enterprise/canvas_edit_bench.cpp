@@ -14,6 +14,7 @@
 #include "core/enterprise_canvas/position_dialog_model.h"
 #include "features/enterprise/architecture_canvas_scene.h"
 #include "features/enterprise/architecture_inspector.h"
+#include "features/enterprise/architecture_member_picker_model.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -139,7 +140,16 @@ double openDialogModel(int users, int repetitions)
     // Shared, as the editor passes the workspace document.
     const WorkspaceDocument document = std::make_shared<const JsonObject>(people(users, 200));
     const JsonObject initial{{"title", "岗位"}, {"employeeIds", JsonArray{"u1", "u7"}}};
-    return timed(repetitions, [&](int) { PositionDialogModel model(document, nullptr, {}, true, initial); });
+    // The model and what the opened dialog reads of it: whether anyone is assignable, the member
+    // picker's first batch and the rows of its first screen.
+    return timed(repetitions, [&](int) {
+        auto model = std::make_shared<PositionDialogModel>(document, nullptr, Records{}, true, initial);
+        if (model->directory().empty())
+            return;
+        ArchitectureMemberPickerModel picker(model);
+        for (int row = 0; row < 5; ++row)
+            picker.data(picker.index(row), Qt::DisplayRole);
+    });
 }
 
 }  // namespace

@@ -142,22 +142,19 @@ Records capabilityTemplates(const JsonObject& document)
 
 namespace {
 
-// Calls `visit` with each user of the document that may be put on a position, in order.
-template <typename Visit>
-void forEachAssignableMember(const JsonObject& document, Visit visit)
+// The user record when the entry is a user that may be put on a position.
+const JsonObject* assignableUser(const JsonValue& entry)
 {
-    const JsonArray* users = field(document, "users").if_array();
-    if (!users)
-        return;
-    for (const JsonValue& entry : *users) {
-        const JsonObject* user = entry.if_object();
-        if (!user)
-            continue;
-        if (isOneOf(field(*user, "status"), {"disabled", "inactive"}) ||
-            isOneOf(field(*user, "role"), {"student", "parent", "platform_admin"}))
-            continue;
-        visit(*user);
-    }
+    const JsonObject* user = entry.if_object();
+    if (!user || isOneOf(field(*user, "status"), {"disabled", "inactive"}) ||
+        isOneOf(field(*user, "role"), {"student", "parent", "platform_admin"}))
+        return nullptr;
+    return user;
+}
+
+const JsonArray* usersOf(const JsonObject& document)
+{
+    return field(document, "users").if_array();
 }
 
 }  // namespace
@@ -165,7 +162,12 @@ void forEachAssignableMember(const JsonObject& document, Visit visit)
 Records assignableMembers(const JsonObject& document)
 {
     Records out;
-    forEachAssignableMember(document, [&out](const JsonObject& user) { out.push_back(user); });
+    if (const JsonArray* users = usersOf(document)) {
+        for (const JsonValue& entry : *users) {
+            if (const JsonObject* user = assignableUser(entry))
+                out.push_back(*user);
+        }
+    }
     return out;
 }
 
@@ -220,36 +222,68 @@ MemberList::operator Records() const
     return out;
 }
 
-MemberDirectory::MemberDirectory(SharedDocument document) : m_document(std::move(document))
+MemberDirectory::MemberDirectory(SharedDocument document) : m_document(std::move(document)) {}
+
+std::optional<QByteArrayView> MemberDirectory::findNext(const JsonArray* users) const
 {
-    // A text id is the member's own text in the shared document; any other id is kept by its
-    // text form (as idOf gives it). The index holds position + 1, so a new entry (0) is told
-    // from a taken one in one lookup and the first member of an id stays.
-    if (const JsonArray* users = field(*m_document, "users").if_array()) {
-        m_members.m_members.reserve(users->size());
-        m_index.reserve(static_cast<qsizetype>(users->size()));
-    }
-    forEachAssignableMember(*m_document, [this](const JsonObject& member) {
-        m_members.m_members.push_back(&member);
+    if (!users)
+        return std::nullopt;
+    while (m_next < users->size()) {
+        const JsonObject* member = assignableUser((*users)[m_next++]);
+        if (!member)
+            continue;
+        m_members.m_members.push_back(member);
+        // A text id is the member's own text in the shared document; any other id is kept by
+        // its text form (as idOf gives it). The index holds position + 1, so a new entry (0) is
+        // told from a taken one in one lookup and the first member of an id stays.
         QByteArrayView key;
-        if (const JsonString* text = field(member, "id").if_string()) {
+        if (const JsonString* text = field(*member, "id").if_string()) {
             key = QByteArrayView(text->data(), static_cast<qsizetype>(text->size()));
         } else {
-            m_otherIds.push_back(idOf(member).toStdString());
+            m_otherIds.push_back(idOf(*member).toStdString());
             key = QByteArrayView(m_otherIds.back().data(), static_cast<qsizetype>(m_otherIds.back().size()));
         }
         int& slot = m_index[key];
         if (slot == 0)
             slot = static_cast<int>(m_members.size());
-    });
+        return key;
+    }
+    return std::nullopt;
+}
+
+std::size_t MemberDirectory::reach(std::size_t count) const
+{
+    const JsonArray* users = usersOf(*m_document);
+    while (m_members.size() < count && findNext(users)) {
+    }
+    return m_members.size();
+}
+
+const MemberList& MemberDirectory::members() const
+{
+    const JsonArray* users = usersOf(*m_document);
+    while (findNext(users)) {
+    }
+    return m_members;
 }
 
 QString MemberDirectory::name(const QString& id) const
 {
     const QByteArray key = id.toUtf8();
-    const auto found = m_index.constFind(QByteArrayView(key));
-    if (found == m_index.cend())
-        return id;
+    const QByteArrayView wanted(key);
+    auto found = m_index.constFind(wanted);
+    if (found == m_index.cend()) {
+        // Not among the members found so far: read on up to its first member.
+        const JsonArray* users = usersOf(*m_document);
+        while (const std::optional<QByteArrayView> next = findNext(users)) {
+            if (*next == wanted) {
+                found = m_index.constFind(wanted);
+                break;
+            }
+        }
+        if (found == m_index.cend())
+            return id;
+    }
     const JsonObject& member = m_members[static_cast<std::size_t>(*found - 1)];
     QString name = textOf(member, "name");
     if (name.isEmpty())

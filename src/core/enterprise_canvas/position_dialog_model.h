@@ -103,9 +103,11 @@ private:
     std::vector<const JsonObject*> m_members;
 };
 
-// Display names of assignable members by id. The directory shares the document and points
-// into its user records and their id texts, so a directory of tens of thousands of users
-// copies no user and costs no string per user; it is moved, never copied.
+// The assignable members and their display names by id. The directory shares the document and
+// points into its user records and their id texts, so it copies no user and costs no string per
+// user. It reads the users only as far as it is asked: opening it reads none, a list showing
+// the first rows reads as far as those, a name reads up to the first member with that id. Not
+// for use from several threads; it is moved, never copied.
 class MemberDirectory
 {
 public:
@@ -116,18 +118,31 @@ public:
     MemberDirectory(MemberDirectory&&) = default;
     MemberDirectory& operator=(MemberDirectory&&) = default;
 
+    // Reads on until `count` members are found or the users end; how many are found.
+    std::size_t reach(std::size_t count) const;
+    // A member already found (index below what reach answered).
+    const JsonObject& member(std::size_t index) const { return m_members[index]; }
+    bool empty() const { return reach(1) == 0; }
+    // Every member (reads all users).
+    const MemberList& members() const;
+
     // The member's name, else account, else the id; the id itself for anyone else.
     QString name(const QString& id) const;
-    const MemberList& members() const { return m_members; }
 
 private:
+    // Reads the document's users up to the next member and indexes its id; the id's key, or
+    // nothing when the users end.
+    std::optional<QByteArrayView> findNext(const JsonArray* users) const;
+
     // Keeps the records the members and the index point into.
     SharedDocument m_document;
-    MemberList m_members;
+    // The next user record to read.
+    mutable std::size_t m_next = 0;
+    mutable MemberList m_members;
     // Ids that are no text, in their text form.
-    std::deque<std::string> m_otherIds;
-    // The first member of each id, by the id's UTF-8 bytes.
-    QHash<QByteArrayView, int> m_index;
+    mutable std::deque<std::string> m_otherIds;
+    // The first member found with each id (position + 1), by the id's UTF-8 bytes.
+    mutable QHash<QByteArrayView, int> m_index;
 };
 
 class PositionDialogModel

@@ -1,11 +1,11 @@
 #include "features/enterprise/architecture_position_dialog.h"
 
 #include "core/enterprise_canvas/architecture_editor.h"
+#include "features/enterprise/architecture_member_picker_model.h"
 #include "ui/accessibility.h"
 #include "ui/glyph_icons.h"
 #include "ui/layout/flow_row.h"
 
-#include <QAbstractListModel>
 #include <QComboBox>
 #include <QCompleter>
 #include <QHBoxLayout>
@@ -23,55 +23,6 @@ namespace taliro::enterprise {
 using namespace canvas;
 
 namespace {
-
-// One checkable row per assignable member.
-class MemberPickerModel : public QAbstractListModel
-{
-public:
-    explicit MemberPickerModel(std::shared_ptr<PositionDialogModel> model, QObject* parent)
-        : QAbstractListModel(parent), m_model(std::move(model))
-    {
-    }
-
-    int rowCount(const QModelIndex& parent) const override
-    {
-        return parent.isValid() ? 0 : static_cast<int>(m_model->directory().members().size());
-    }
-
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        const JsonObject& member = m_model->directory().members()[static_cast<std::size_t>(index.row())];
-        const QString id = idOf(member);
-        switch (role) {
-        case Qt::DisplayRole:
-            return m_model->directory().name(id) + QStringLiteral("\n") + PositionDialogModel::memberSubtitle(member);
-        case Qt::AccessibleTextRole:
-            return m_model->directory().name(id) + QStringLiteral("，") + PositionDialogModel::memberSubtitle(member);
-        case Qt::CheckStateRole:
-            return m_model->hasMember(id) ? Qt::Checked : Qt::Unchecked;
-        default:
-            return {};
-        }
-    }
-
-    bool setData(const QModelIndex& index, const QVariant& value, int role) override
-    {
-        if (role != Qt::CheckStateRole)
-            return false;
-        const JsonObject& member = m_model->directory().members()[static_cast<std::size_t>(index.row())];
-        m_model->setMember(idOf(member), value.toInt() == Qt::Checked);
-        emit dataChanged(index, index, {Qt::CheckStateRole});
-        return true;
-    }
-
-    Qt::ItemFlags flags(const QModelIndex&) const override
-    {
-        return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable;
-    }
-
-private:
-    std::shared_ptr<PositionDialogModel> m_model;
-};
 
 QLabel* fieldLabel(const QString& text, QWidget* parent, const char* name = nullptr)
 {
@@ -196,16 +147,17 @@ ArchitecturePositionDialog::ArchitecturePositionDialog(const QString& title, std
 
     // 7. Members.
     layout->addWidget(fieldLabel(QStringLiteral("岗位成员"), body, "dialogHeading"));
-    if (m_model->directory().members().empty()) {
+    if (m_model->directory().empty()) {
         layout->addWidget(fieldLabel(QStringLiteral("暂无可分配员工"), body, "dialogMuted"));
     } else {
         m_members = new QListView(body);
         m_members->setObjectName(QStringLiteral("architecture-node-member-picker"));
         m_members->setAccessibleName(QStringLiteral("岗位成员"));
         m_members->setUniformItemSizes(true);
-        m_members->setModel(new MemberPickerModel(m_model, m_members));
+        auto* picker = new ArchitectureMemberPickerModel(m_model, m_members);
+        m_members->setModel(picker);
         m_members->setMaximumHeight(190);
-        m_members->setMinimumHeight(std::min(190, int(m_model->directory().members().size()) * 40 + 8));
+        m_members->setMinimumHeight(std::min(190, picker->rowCount() * 40 + 8));
         layout->addWidget(m_members);
     }
 

@@ -71,6 +71,8 @@ private slots:
     void unknownRoleAndTemplateKept();
     void directoryNames_data();
     void directoryNames();
+    void namesFoundOnDemand_data();
+    void namesFoundOnDemand();
     void membersAndNames();
     void outlivesItsDocument();
     void resultText();
@@ -254,6 +256,48 @@ void PositionDialogModelTest::directoryNames()
         {"id":"par","name":"家长","role":"parent"}, "not a user"]})"));
     QCOMPARE(directory.members().size(), std::size_t(8));
     QCOMPARE(directory.name(id), expected);
+}
+
+void PositionDialogModelTest::namesFoundOnDemand_data()
+{
+    // The directory reads the users only as far as asked: a name asked before its member was
+    // reached, with only part of the list read, or after a move gives what a full read gives.
+    QTest::addColumn<int>("readFirst");
+    QTest::addColumn<bool>("moved");
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("a later member before any was read") << 0 << false << "pad" << "边";
+    QTest::newRow("a repeated id with only its first member read") << 2 << false << "dup" << "先来";
+    QTest::newRow("a repeated id with both read") << 3 << false << "dup" << "先来";
+    QTest::newRow("a number id before the text id of its digits") << 0 << false << "7" << "数字";
+    QTest::newRow("a number id after all were read") << 99 << false << "7" << "数字";
+    QTest::newRow("a left-out user reads to the end") << 0 << false << "par" << "par";
+    QTest::newRow("an unknown id after part was read") << 4 << false << "nobody" << "nobody";
+    QTest::newRow("moved with a number id read") << 6 << true << "7" << "数字";
+    QTest::newRow("moved before the member was read") << 1 << true << "pad" << "边";
+}
+
+void PositionDialogModelTest::namesFoundOnDemand()
+{
+    QFETCH(int, readFirst);
+    QFETCH(bool, moved);
+    QFETCH(QString, id);
+    QFETCH(QString, expected);
+    MemberDirectory opened(std::make_shared<const JsonObject>(parse(R"({"users":[
+        {"id":"a","name":"林"}, {"id":"dup","name":"先来"}, {"id":"dup","name":"后到"},
+        {"id":"u9","name":"停用","status":"disabled"}, {"id":"acc","name":"","account":"zhang"}, 4,
+        {"id":7,"name":"数字"}, {"id":"par","name":"家长","role":"parent"}, {"id":"7","name":"文字"},
+        {"id":"pad","name":"边","status":" disabled"}, {"id":"last","name":"末"}]})")));
+    QCOMPARE(opened.reach(std::size_t(readFirst)), std::min(std::size_t(readFirst), std::size_t(8)));
+    const MemberDirectory directory = moved ? std::move(opened) : MemberDirectory();
+    const MemberDirectory& d = moved ? directory : opened;
+    QCOMPARE(d.name(id), expected);
+    QStringList ids;
+    for (std::size_t i = 0; i < d.members().size(); ++i)
+        ids.push_back(idOf(d.members()[i]));
+    QCOMPARE(ids.join(u','), QStringLiteral("a,dup,dup,acc,7,7,pad,last"));
+    QCOMPARE(d.name(id), expected);
+    QCOMPARE(d.name(QStringLiteral("last")), QStringLiteral("末"));
 }
 
 void PositionDialogModelTest::membersAndNames()

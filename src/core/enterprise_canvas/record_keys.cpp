@@ -12,48 +12,71 @@ void RecordKeys::reset(std::size_t size)
     const RecordKey room = std::numeric_limits<RecordKey>::max() - m_last;
     if (room / kGap <= size + 1)
         m_last = 0;
-    m_keys.resize(size);
-    for (RecordKey& key : m_keys)
-        key = m_last += kGap;
-    m_order = m_keys;
-    m_ranks.clear();
+    m_ranks.resize(size);
+    for (RecordKey& rank : m_ranks)
+        rank = m_last += kGap;
+    m_rankOfKey.clear();
+    m_keyOfRank.clear();
+}
+
+RecordKey RecordKeys::keyAt(std::size_t index) const
+{
+    if (index >= m_ranks.size())
+        return 0;
+    const RecordKey rank = m_ranks[index];
+    return m_keyOfRank.isEmpty() ? rank : m_keyOfRank.value(rank, rank);
 }
 
 RecordKey RecordKeys::insert(std::size_t index)
 {
-    index = std::min(index, m_keys.size());
+    index = std::min(index, m_ranks.size());
     const RecordKey key = m_last += kGap;
     RecordKey rank = key;
-    if (index < m_keys.size()) {
-        if (m_order[index] - (index > 0 ? m_order[index - 1] : 0) < 2)
+    if (index < m_ranks.size()) {
+        if (m_ranks[index] - (index > 0 ? m_ranks[index - 1] : 0) < 2)
             renumber();
-        const RecordKey below = index > 0 ? m_order[index - 1] : 0;
-        rank = below + (m_order[index] - below) / 2;
-        m_ranks.insert(key, rank);
+        const RecordKey below = index > 0 ? m_ranks[index - 1] : 0;
+        rank = below + (m_ranks[index] - below) / 2;
+        m_rankOfKey.insert(key, rank);
+        m_keyOfRank.insert(rank, key);
     }
-    m_keys.insert(m_keys.begin() + static_cast<std::ptrdiff_t>(index), key);
-    m_order.insert(m_order.begin() + static_cast<std::ptrdiff_t>(index), rank);
+    m_ranks.insert(m_ranks.begin() + static_cast<std::ptrdiff_t>(index), rank);
     return key;
 }
 
 void RecordKeys::renumber()
 {
-    m_ranks.clear();
-    for (std::size_t i = 0; i < m_keys.size(); ++i) {
-        m_order[i] = (i + 1) * kGap;
-        if (m_order[i] != m_keys[i])
-            m_ranks.insert(m_keys[i], m_order[i]);
+    std::vector<RecordKey> keys(m_ranks.size());
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        keys[i] = keyAt(i);
+    m_rankOfKey.clear();
+    m_keyOfRank.clear();
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        m_ranks[i] = (i + 1) * kGap;
+        if (m_ranks[i] != keys[i]) {
+            m_rankOfKey.insert(keys[i], m_ranks[i]);
+            m_keyOfRank.insert(m_ranks[i], keys[i]);
+        }
     }
+}
+
+void RecordKeys::forget(RecordKey rank)
+{
+    if (m_keyOfRank.isEmpty())
+        return;
+    const auto found = m_keyOfRank.constFind(rank);
+    if (found == m_keyOfRank.cend())
+        return;
+    m_rankOfKey.remove(*found);
+    m_keyOfRank.erase(found);
 }
 
 void RecordKeys::erase(std::size_t index)
 {
-    if (index >= m_keys.size())
+    if (index >= m_ranks.size())
         return;
-    if (!m_ranks.isEmpty())
-        m_ranks.remove(m_keys[index]);
-    m_keys.erase(m_keys.begin() + static_cast<std::ptrdiff_t>(index));
-    m_order.erase(m_order.begin() + static_cast<std::ptrdiff_t>(index));
+    forget(m_ranks[index]);
+    m_ranks.erase(m_ranks.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
 void RecordKeys::erase(const std::vector<int>& indices)
@@ -61,31 +84,25 @@ void RecordKeys::erase(const std::vector<int>& indices)
     if (indices.empty())
         return;
     // The runs between removed records move down as blocks.
-    auto write = static_cast<std::size_t>(indices.front());
+    auto write = m_ranks.begin() + indices.front();
     for (std::size_t i = 0; i < indices.size(); ++i) {
-        const auto at = static_cast<std::size_t>(indices[i]);
-        if (!m_ranks.isEmpty())
-            m_ranks.remove(m_keys[at]);
-        const std::size_t end = i + 1 < indices.size() ? static_cast<std::size_t>(indices[i + 1]) : m_keys.size();
-        std::copy(m_keys.begin() + static_cast<std::ptrdiff_t>(at + 1), m_keys.begin() + static_cast<std::ptrdiff_t>(end),
-                  m_keys.begin() + static_cast<std::ptrdiff_t>(write));
-        std::copy(m_order.begin() + static_cast<std::ptrdiff_t>(at + 1), m_order.begin() + static_cast<std::ptrdiff_t>(end),
-                  m_order.begin() + static_cast<std::ptrdiff_t>(write));
-        write += end - at - 1;
+        const auto at = m_ranks.begin() + indices[i];
+        forget(*at);
+        const auto end = i + 1 < indices.size() ? m_ranks.begin() + indices[i + 1] : m_ranks.end();
+        write = std::copy(at + 1, end, write);
     }
-    m_keys.resize(write);
-    m_order.resize(write);
+    m_ranks.erase(write, m_ranks.end());
 }
 
 int RecordKeys::indexOf(RecordKey key) const
 {
-    const RecordKey rank = rankOf(key);
-    const auto at = std::lower_bound(m_order.begin(), m_order.end(), rank);
-    if (at == m_order.end() || *at != rank)
+    const RecordKey rank = m_rankOfKey.isEmpty() ? key : m_rankOfKey.value(key, key);
+    const auto at = std::lower_bound(m_ranks.begin(), m_ranks.end(), rank);
+    if (at == m_ranks.end() || *at != rank)
         return -1;
-    const auto index = static_cast<std::size_t>(at - m_order.begin());
+    const auto index = static_cast<std::size_t>(at - m_ranks.begin());
     // A removed record's rank may since belong to another one.
-    return m_keys[index] == key ? static_cast<int>(index) : -1;
+    return keyAt(index) == key ? static_cast<int>(index) : -1;
 }
 
 }  // namespace taliro::canvas

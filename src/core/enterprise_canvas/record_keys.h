@@ -5,9 +5,9 @@
 // insert or removal near the front would shift all through the index; a key's current index is
 // a binary search away. A key is never handed out twice, so a removed record's key answers -1.
 //
-// Each record also has a rank, ascending with the list, that the search runs over: a record
-// appended at the end ranks by its key; one inserted before others takes a rank between its
-// neighbours, and when there is none left there every rank is numbered again (the keys stay).
+// Each record has a rank, ascending with the list, that the search runs over. A record appended
+// at the end ranks by its key; one inserted before others takes a rank between its neighbours,
+// and when there is none left there every rank is numbered again (the keys stay).
 
 #include <QHash>
 #include <QtGlobal>
@@ -30,21 +30,22 @@ public:
     // Records removed from `indices`, ascending, without repeats, each below size().
     void erase(const std::vector<int>& indices);
 
-    std::size_t size() const { return m_keys.size(); }
+    std::size_t size() const { return m_ranks.size(); }
     // 0 (no record's key) past the end.
-    RecordKey keyAt(std::size_t index) const { return index < m_keys.size() ? m_keys[index] : 0; }
+    RecordKey keyAt(std::size_t index) const;
     // The record's index; -1 once it is removed, or for a key never handed out.
     int indexOf(RecordKey key) const;
 
 private:
     static constexpr RecordKey kGap = RecordKey(1) << 20;
-    RecordKey rankOf(RecordKey key) const { return m_ranks.isEmpty() ? key : m_ranks.value(key, key); }
     void renumber();
+    void forget(RecordKey rank);
 
-    std::vector<RecordKey> m_keys;  // in list order
-    std::vector<RecordKey> m_order;  // the rank of each record, ascending
-    // Ranks that differ from the key.
-    QHash<RecordKey, RecordKey> m_ranks;
+    // The rank of each record, ascending.
+    std::vector<RecordKey> m_ranks;
+    // The records whose rank is not their key, both ways.
+    QHash<RecordKey, RecordKey> m_rankOfKey;
+    QHash<RecordKey, RecordKey> m_keyOfRank;
     RecordKey m_last = 0;  // the largest key handed out
 };
 

@@ -1,7 +1,8 @@
 // Hand edits of the architecture canvas with a generated document: each edit (create a
 // position, store a channel, delete a position with 8 channels, edit a position) through the
 // controller's in-place edits and the scene, in a document of 2,000 positions / 5,000 channels and one ten times
-// larger; opening the position dialog's model with 5,000 users and 200 templates and with ten
+// larger, each the median of its repetitions (the deletes take the first positions in the list
+// with exactly 8 channels, none a neighbour of another); opening the position dialog's model with 5,000 users and 200 templates and with ten
 // times the users; the bundle inspector of a channel with 50,000 runs in the document.
 //
 //   QT_QPA_PLATFORM=offscreen canvas_edit_bench [repetitions]
@@ -18,6 +19,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QSet>
 
 #include <cstdio>
 #include <functional>
@@ -87,6 +89,38 @@ double timed(int repetitions, const std::function<void(int)>& step)
     return bench::median(times);
 }
 
+// Gives `count` positions exactly `channels` channels each, by adding channels to the positions
+// after each in the list, and answers their ids: the first positions in the list with no more
+// channels than that, none at the end of another's channel, so removing each takes exactly
+// that many channels with it.
+QStringList positionsWithChannels(EnterpriseCanvasController& c, std::size_t channels, int count)
+{
+    QStringList picked;
+    QSet<QString> taken;  // the picked positions and the other ends of their channels
+    for (std::size_t n = 0; n + channels < c.nodes().size() && picked.size() < count; ++n) {
+        const QString id = idOf(c.nodes()[n]);
+        const std::vector<int> edges = c.edgesOfNode(id);
+        if (edges.size() > channels || taken.contains(id))
+            continue;
+        QSet<QString> ends;
+        for (const int i : edges)
+            ends << textOf(c.edges()[std::size_t(i)], "sourceNodeId") << textOf(c.edges()[std::size_t(i)], "targetNodeId");
+        if (std::any_of(picked.begin(), picked.end(), [&](const QString& p) { return ends.contains(p); }))
+            continue;
+        for (std::size_t k = 1; edges.size() + k <= channels; ++k) {
+            const QString target = idOf(c.nodes()[n + k]);
+            ends << target;
+            c.insertEdge(static_cast<int>(c.edges().size()),
+                         JsonObject{{"id", fromQString(QStringLiteral("more-%1-%2").arg(id).arg(k))},
+                                    {"sourceNodeId", fromQString(id)}, {"targetNodeId", fromQString(target)}});
+        }
+        picked << id;
+        taken.unite(ends);
+        taken << id;
+    }
+    return picked;
+}
+
 struct EditTimes
 {
     double create, store, remove, edit;
@@ -114,7 +148,8 @@ EditTimes edits(int departments, int channels, int repetitions)
         JsonObject edge{{"id", fromQString(QStringLiteral("ne-%1").arg(r))}, {"sourceNodeId", "n3"}, {"targetNodeId", "n4"}};
         c.insertEdge(static_cast<int>(c.edges().size()), std::move(edge));
     });
-    t.remove = timed(1, [&](int) { c.removeNode(c.nodeIndex(QStringLiteral("n0"))); });
+    const QStringList doomed = positionsWithChannels(c, 8, repetitions);
+    t.remove = timed(static_cast<int>(doomed.size()), [&](int r) { c.removeNode(c.nodeIndex(doomed[r])); });
     t.edit = timed(repetitions, [&](int r) {
         c.editNode(5, [&](JsonObject& node) {
             applyPositionResult(node, JsonObject{{"title", fromQString(QStringLiteral("改名%1").arg(r))}}, QStringLiteral("部门"));

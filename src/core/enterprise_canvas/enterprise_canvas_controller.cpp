@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <type_traits>
 #include <utility>
 
 namespace taliro {
@@ -17,6 +18,59 @@ namespace taliro {
 using namespace canvas;
 
 namespace {
+
+// Where the record at `index` belongs in a list of keys kept in list order (every key in it
+// that of a record still in the list).
+std::vector<RecordKey>::iterator placeIn(std::vector<RecordKey>& list, const RecordKeys& keys, int index)
+{
+    return std::partition_point(list.begin(), list.end(), [&](RecordKey key) { return keys.indexOf(key) < index; });
+}
+
+// The record at `index`, already in the list and its keys, joins a key list.
+void addKey(std::vector<RecordKey>& list, const RecordKeys& keys, int index)
+{
+    list.insert(placeIn(list, keys, index), keys.keyAt(static_cast<std::size_t>(index)));
+}
+
+// The record at `index`, still in the list and its keys, leaves a key list.
+void dropKey(std::vector<RecordKey>& list, const RecordKeys& keys, int index)
+{
+    const auto at = placeIn(list, keys, index);
+    if (at != list.end() && *at == keys.keyAt(static_cast<std::size_t>(index)))
+        list.erase(at);
+}
+
+std::vector<int> indicesOf(const std::vector<RecordKey>& list, const RecordKeys& keys)
+{
+    std::vector<int> out;
+    out.reserve(list.size());
+    for (const RecordKey key : list)
+        out.push_back(keys.indexOf(key));
+    return out;
+}
+
+// Takes the records at `indices` (ascending, without repeats) out of the list; the others keep
+// their order. The ones after the first taken move down by swaps: a swap of two JSON objects on
+// one storage trades their pointers, where a move assignment makes and destroys a temporary.
+Records takeRecords(Records& records, const std::vector<int>& indices)
+{
+    Records taken;
+    taken.reserve(indices.size());
+    if (indices.empty())
+        return taken;
+    for (const int at : indices)
+        taken.push_back(std::move(records[static_cast<std::size_t>(at)]));
+    std::size_t write = static_cast<std::size_t>(indices.front()), next = 0;
+    for (std::size_t read = write; read < records.size(); ++read) {
+        if (next < indices.size() && read == static_cast<std::size_t>(indices[next])) {
+            ++next;
+            continue;
+        }
+        records[write++].swap(records[read]);
+    }
+    records.resize(write);
+    return taken;
+}
 
 JsonArray arrayOf(const Records& records)
 {
@@ -226,6 +280,8 @@ void EnterpriseCanvasController::extentChanged(QSizeF before, QSizeF after) cons
 
 void EnterpriseCanvasController::recordsReplaced()
 {
+    m_nodeKeys.reset(m_nodes.size());
+    m_edgeKeys.reset(m_edges.size());
     // Built now, with the lists: the first edit after a load stays as quick as the others.
     indexNodes();
     indexEdges();
@@ -241,7 +297,7 @@ void EnterpriseCanvasController::indexNodes() const
     for (std::size_t i = 0; i < m_nodes.size(); ++i) {
         QString id = idOf(m_nodes[i]);
         if (!m_nodeIndex.contains(id))
-            m_nodeIndex.insert(std::move(id), static_cast<int>(i));
+            m_nodeIndex.insert(std::move(id), m_nodeKeys.keyAt(i));
         else
             m_duplicateIds = true;
     }
@@ -254,9 +310,9 @@ void EnterpriseCanvasController::indexEdges() const
     for (std::size_t i = 0; i < m_edges.size(); ++i) {
         const QString source = textOf(m_edges[i], "sourceNodeId");
         const QString target = textOf(m_edges[i], "targetNodeId");
-        m_edgesOfNode[source].push_back(static_cast<int>(i));
+        m_edgesOfNode[source].push_back(m_edgeKeys.keyAt(i));
         if (target != source)
-            m_edgesOfNode[target].push_back(static_cast<int>(i));
+            m_edgesOfNode[target].push_back(m_edgeKeys.keyAt(i));
     }
     m_edgeIndexValid = true;
 }
@@ -265,7 +321,7 @@ void EnterpriseCanvasController::indexMembers() const
 {
     m_members.clear();
     for (std::size_t i = 0; i < m_nodes.size(); ++i)
-        m_members[textOf(m_nodes[i], "departmentId")].push_back(static_cast<int>(i));
+        m_members[textOf(m_nodes[i], "departmentId")].push_back(m_nodeKeys.keyAt(i));
     m_membersValid = true;
 }
 
@@ -273,21 +329,24 @@ std::vector<int> EnterpriseCanvasController::edgesOfNode(const QString& nodeId) 
 {
     if (!m_edgeIndexValid)
         indexEdges();
-    return m_edgesOfNode.value(nodeId);
+    const auto found = m_edgesOfNode.constFind(nodeId);
+    return found == m_edgesOfNode.cend() ? std::vector<int>{} : indicesOf(*found, m_edgeKeys);
 }
 
 std::vector<int> EnterpriseCanvasController::membersOf(const QString& departmentId) const
 {
     if (!m_membersValid)
         indexMembers();
-    return m_members.value(departmentId);
+    const auto found = m_members.constFind(departmentId);
+    return found == m_members.cend() ? std::vector<int>{} : indicesOf(*found, m_nodeKeys);
 }
 
 int EnterpriseCanvasController::nodeIndex(const QString& id) const
 {
     if (!m_nodeIndexValid)
         indexNodes();
-    return m_nodeIndex.value(id, -1);
+    const auto found = m_nodeIndex.constFind(id);
+    return found == m_nodeIndex.cend() ? -1 : m_nodeKeys.indexOf(*found);
 }
 
 void EnterpriseCanvasController::notify(const QString& text) const
@@ -731,17 +790,6 @@ void EnterpriseCanvasController::editNode(int index, const std::function<void(Js
 
 namespace {
 
-// Moves every stored index at or past `from` by `by`.
-void shiftIndices(QHash<QString, std::vector<int>>& index, int from, int by)
-{
-    for (auto it = index.begin(); it != index.end(); ++it) {
-        for (int& at : it.value()) {
-            if (at >= from)
-                at += by;
-        }
-    }
-}
-
 int clampedInsert(int index, std::size_t size)
 {
     return std::clamp(index, 0, static_cast<int>(size));
@@ -756,27 +804,19 @@ void EnterpriseCanvasController::insertNode(int index, JsonObject node)
     const QString departmentId = textOf(node, "departmentId");
     const QSizeF extent = nodeExtent(node);
     m_nodes.insert(m_nodes.begin() + index, std::move(node));
+    const RecordKey key = m_nodeKeys.insert(static_cast<std::size_t>(index));
     if (m_nodeIndexValid) {
-        if (index < static_cast<int>(m_nodes.size()) - 1) {
-            for (auto it = m_nodeIndex.begin(); it != m_nodeIndex.end(); ++it) {
-                if (it.value() >= index)
-                    ++it.value();
-            }
-        }
         const auto found = m_nodeIndex.find(id);
         if (found == m_nodeIndex.end())
-            m_nodeIndex.insert(id, index);
+            m_nodeIndex.insert(id, key);
         else {
             m_duplicateIds = true;
-            found.value() = std::min(found.value(), index);
+            if (index < m_nodeKeys.indexOf(found.value()))
+                found.value() = key;
         }
     }
-    if (m_membersValid) {
-        if (index < static_cast<int>(m_nodes.size()) - 1)
-            shiftIndices(m_members, index, 1);
-        std::vector<int>& members = m_members[departmentId];
-        members.insert(std::upper_bound(members.begin(), members.end(), index), index);
-    }
+    if (m_membersValid)
+        addKey(m_members[departmentId], m_nodeKeys, index);
     extentChanged({}, extent);
     markEdited();
     emit nodeInserted(index);
@@ -792,23 +832,17 @@ void EnterpriseCanvasController::removeNode(int index)
     std::vector<int> channels = edgesOfNode(id);
     if (!channels.empty())
         removeEdgesSilently(std::move(channels));
-    JsonObject removed = std::move(m_nodes[static_cast<std::size_t>(index)]);
-    m_nodes.erase(m_nodes.begin() + index);
-    if (m_duplicateIds) {
-        m_nodeIndexValid = false;
-    } else if (m_nodeIndexValid) {
-        m_nodeIndex.remove(id);
-        for (auto it = m_nodeIndex.begin(); it != m_nodeIndex.end(); ++it) {
-            if (it.value() > index)
-                --it.value();
-        }
-    }
     if (m_membersValid) {
-        const auto found = m_members.find(textOf(removed, "departmentId"));
+        const auto found = m_members.find(textOf(m_nodes[static_cast<std::size_t>(index)], "departmentId"));
         if (found != m_members.end())
-            std::erase(found.value(), index);
-        shiftIndices(m_members, index + 1, -1);
+            dropKey(found.value(), m_nodeKeys, index);
     }
+    const JsonObject removed = std::move(takeRecords(m_nodes, {index}).front());
+    m_nodeKeys.erase(static_cast<std::size_t>(index));
+    if (m_duplicateIds)
+        m_nodeIndexValid = false;
+    else if (m_nodeIndexValid)
+        m_nodeIndex.remove(id);
     extentChanged(nodeExtent(removed), {});
     markEdited();
     emit nodeRemoved(index, id);
@@ -819,18 +853,14 @@ void EnterpriseCanvasController::insertEdge(int index, JsonObject edge)
 {
     index = clampedInsert(index, m_edges.size());
     m_edges.insert(m_edges.begin() + index, std::move(edge));
+    m_edgeKeys.insert(static_cast<std::size_t>(index));
     if (m_edgeIndexValid) {
-        if (index < static_cast<int>(m_edges.size()) - 1)
-            shiftIndices(m_edgesOfNode, index, 1);
         const JsonObject& stored = m_edges[static_cast<std::size_t>(index)];
         const QString source = textOf(stored, "sourceNodeId");
         const QString target = textOf(stored, "targetNodeId");
-        for (const QString& end : {source, target}) {
-            std::vector<int>& list = m_edgesOfNode[end];
-            list.insert(std::upper_bound(list.begin(), list.end(), index), index);
-            if (target == source)
-                break;
-        }
+        addKey(m_edgesOfNode[source], m_edgeKeys, index);
+        if (target != source)
+            addKey(m_edgesOfNode[target], m_edgeKeys, index);
     }
     markEdited();
     emit edgeInserted(index);
@@ -866,29 +896,22 @@ bool EnterpriseCanvasController::removeEdgesSilently(std::vector<int> indices)
     std::erase_if(indices, [&](int at) { return at < 0 || at >= static_cast<int>(m_edges.size()); });
     if (indices.empty())
         return false;
-    Records removed;
-    removed.reserve(indices.size());
-    // One pass: every kept channel moves down by the number of removed ones before it.
-    std::size_t next = 0, write = static_cast<std::size_t>(indices.front());
-    for (std::size_t read = write; read < m_edges.size(); ++read) {
-        if (next < indices.size() && static_cast<int>(read) == indices[next]) {
-            removed.push_back(std::move(m_edges[read]));
-            ++next;
-            continue;
-        }
-        if (write != read)
-            m_edges[write] = std::move(m_edges[read]);
-        ++write;
-    }
-    m_edges.resize(write);
     if (m_edgeIndexValid) {
-        for (auto it = m_edgesOfNode.begin(); it != m_edgesOfNode.end(); ++it) {
-            std::vector<int>& list = it.value();
-            std::erase_if(list, [&](int at) { return std::binary_search(indices.begin(), indices.end(), at); });
-            for (int& at : list)
-                at -= static_cast<int>(std::lower_bound(indices.begin(), indices.end(), at) - indices.begin());
+        for (const int at : indices) {
+            const JsonObject& edge = m_edges[static_cast<std::size_t>(at)];
+            const QString source = textOf(edge, "sourceNodeId");
+            const QString target = textOf(edge, "targetNodeId");
+            for (const QString& end : {source, target}) {
+                const auto found = m_edgesOfNode.find(end);
+                if (found != m_edgesOfNode.end())
+                    dropKey(found.value(), m_edgeKeys, at);
+                if (target == source)
+                    break;
+            }
         }
     }
+    const Records removed = takeRecords(m_edges, indices);
+    m_edgeKeys.erase(indices);
     emit edgesRemoved(indices, removed);
     return true;
 }

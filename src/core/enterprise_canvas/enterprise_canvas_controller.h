@@ -14,6 +14,7 @@
 #include "core/api/page_operations.h"
 #include "core/enterprise_architect/enterprise_architecture_snapshot.h"
 #include "core/enterprise_canvas/canvas_geometry.h"
+#include "core/enterprise_canvas/record_keys.h"
 #include "core/enterprise_catalog/enterprise_catalog_models.h"
 #include "core/json/json.h"
 
@@ -204,6 +205,13 @@ public:
     // The channels that start or end at a position, ascending; the positions of a department.
     std::vector<int> edgesOfNode(const QString& nodeId) const;
     std::vector<int> membersOf(const QString& departmentId) const;
+    // Keys that stay with a position or channel while others are inserted or removed, for
+    // views that index the lists themselves; a removed record's key answers -1. Loading or
+    // replacing the lists hands out new keys.
+    canvas::RecordKey nodeKey(int index) const { return m_nodeKeys.keyAt(static_cast<std::size_t>(index)); }
+    int nodeIndexOfKey(canvas::RecordKey key) const { return m_nodeKeys.indexOf(key); }
+    canvas::RecordKey edgeKey(int index) const { return m_edgeKeys.keyAt(static_cast<std::size_t>(index)); }
+    int edgeIndexOfKey(canvas::RecordKey key) const { return m_edgeKeys.indexOf(key); }
     void editChannelRuns(const std::function<void(canvas::Records& runs)>& change);
     // Both selections at once.
     void setSelection(std::optional<QString> nodeId, std::optional<QString> edgeId);
@@ -260,15 +268,20 @@ private:
     void indexMembers() const;
 
     CanvasServices m_services;
+    // The indexes below hold the keys of positions and channels, so an insert or removal
+    // touches only the entries of its own records.
+    canvas::RecordKeys m_nodeKeys;
+    canvas::RecordKeys m_edgeKeys;
     // First record of each position id; rebuilt when the lists are replaced.
-    mutable QHash<QString, int> m_nodeIndex;
+    mutable QHash<QString, canvas::RecordKey> m_nodeIndex;
     mutable bool m_nodeIndexValid = false;
     // Set while two positions share an id: removals then rebuild the index of ids.
     mutable bool m_duplicateIds = false;
-    // Channels by the positions they start or end at; positions by department id.
-    mutable QHash<QString, std::vector<int>> m_edgesOfNode;
+    // Channels by the positions they start or end at; positions by department id (each in
+    // list order).
+    mutable QHash<QString, std::vector<canvas::RecordKey>> m_edgesOfNode;
     mutable bool m_edgeIndexValid = false;
-    mutable QHash<QString, std::vector<int>> m_members;
+    mutable QHash<QString, std::vector<canvas::RecordKey>> m_members;
     mutable bool m_membersValid = false;
     mutable std::optional<QSizeF> m_world;
     WorkspaceDocument m_document;

@@ -341,7 +341,7 @@ void ArchitectureCanvasScene::syncBadges(const std::vector<ChannelBundle>& bundl
     std::vector<std::pair<int, int>> ends(bundles.size());
     for (std::size_t b = 0; b < bundles.size(); ++b) {
         const ChannelBundle& bundle = bundles[b];
-        m_bundleEdges.insert(bundle.key, bundle.edges);
+        m_bundleEdges.insert(bundle.key, edgeKeysOf(bundle.edges));
         m_bundlesOfNode[bundle.source].push_back(bundle.key);
         if (bundle.target != bundle.source)
             m_bundlesOfNode[bundle.target].push_back(bundle.key);
@@ -471,9 +471,30 @@ void ArchitectureCanvasScene::onNodeChanged(int index)
         placeBadge(key);
 }
 
-int ArchitectureCanvasScene::positionIn(const std::vector<int>& bundleEdges, int edgeIndex)
+int ArchitectureCanvasScene::positionIn(const std::vector<RecordKey>& bundleEdges, int edgeIndex) const
 {
-    return static_cast<int>(std::lower_bound(bundleEdges.begin(), bundleEdges.end(), edgeIndex) - bundleEdges.begin());
+    const auto at = std::partition_point(bundleEdges.begin(), bundleEdges.end(), [&](RecordKey key) {
+        return m_controller->edgeIndexOfKey(key) < edgeIndex;
+    });
+    return static_cast<int>(at - bundleEdges.begin());
+}
+
+std::vector<RecordKey> ArchitectureCanvasScene::edgeKeysOf(const std::vector<int>& edgeIndices) const
+{
+    std::vector<RecordKey> keys;
+    keys.reserve(edgeIndices.size());
+    for (const int i : edgeIndices)
+        keys.push_back(m_controller->edgeKey(i));
+    return keys;
+}
+
+std::vector<int> ArchitectureCanvasScene::edgeIndicesOf(const std::vector<RecordKey>& edgeKeys) const
+{
+    std::vector<int> indices;
+    indices.reserve(edgeKeys.size());
+    for (const RecordKey key : edgeKeys)
+        indices.push_back(m_controller->edgeIndexOfKey(key));
+    return indices;
 }
 
 void ArchitectureCanvasScene::dropBadge(const QString& key)
@@ -501,7 +522,8 @@ void ArchitectureCanvasScene::refreshBadge(const QString& key)
         dropBadge(key);
         return;
     }
-    const JsonObject& first = edges[static_cast<std::size_t>(found->front())];
+    const std::vector<int> bundleEdges = edgeIndicesOf(*found);
+    const JsonObject& first = edges[static_cast<std::size_t>(bundleEdges.front())];
     const BadgeEnds ends{textOf(first, "sourceNodeId"), textOf(first, "targetNodeId"), sourcePortOf(first),
                          targetPortOf(first)};
     if (m_controller->nodeIndex(ends.source) < 0 || m_controller->nodeIndex(ends.target) < 0) {
@@ -522,12 +544,12 @@ void ArchitectureCanvasScene::refreshBadge(const QString& key)
     const std::optional<QString>& selected = m_controller->selectedEdgeId();
     std::vector<quint32> colors;
     bool isSelected = false;
-    for (const int i : *found) {
+    for (const int i : bundleEdges) {
         const JsonObject& edge = edges[static_cast<std::size_t>(i)];
         colors.push_back(channelColor(edge));
         isSelected = isSelected || (selected && idOf(edge) == *selected);
     }
-    item->setBundle(key, idOf(first), badgeLabel(edges, ChannelBundle{key, *found}), colors, isSelected);
+    item->setBundle(key, idOf(first), badgeLabel(edges, ChannelBundle{key, bundleEdges}), colors, isSelected);
     placeBadge(key, item);
 }
 
@@ -542,8 +564,6 @@ void ArchitectureCanvasScene::onNodeInserted(int index)
     m_chunks[kCardItems].add(item);
     ++m_itemsCreated;
     item->setRecord(index, node, lookOf(node));
-    for (std::size_t i = static_cast<std::size_t>(index) + 1; i < m_cards.size(); ++i)
-        m_cards[i]->setIndex(static_cast<int>(i));
     const QString id = idOf(node);
     // Channels are drawn to the last record of an id, badges placed by the first.
     if (m_controller->nodeIndex(id) == index || index == static_cast<int>(m_controller->nodes().size()) - 1)
@@ -563,8 +583,6 @@ void ArchitectureCanvasScene::onNodeRemoved(int index, const QString& id)
     const QString departmentId = textOf(item->record(), "departmentId");
     m_cards.erase(m_cards.begin() + index);
     delete item;
-    for (std::size_t i = static_cast<std::size_t>(index); i < m_cards.size(); ++i)
-        m_cards[i]->setIndex(static_cast<int>(i));
     const int remaining = m_controller->nodeIndex(id);
     m_channels->nodeRemoved(id, remaining < 0 ? nullptr : &m_controller->nodes()[static_cast<std::size_t>(remaining)]);
     for (const QString& key : m_bundlesOfNode.value(id))
@@ -585,34 +603,39 @@ void ArchitectureCanvasScene::putIntoBundle(const JsonObject& edge, int index)
             m_bundlesOfNode[target].push_back(key);
     }
     const int position = positionIn(*found, index);
-    found->insert(found->begin() + position, index);
+    found->insert(found->begin() + position, m_controller->edgeKey(index));
     m_channels->channelInserted(edge, position);
 }
 
-bool ArchitectureCanvasScene::takeFromBundle(const JsonObject& edge, int index)
+void ArchitectureCanvasScene::takeFromBundle(const JsonObject& edge, int index)
 {
-    const QString key = bundleKey(edge);
-    const auto found = m_bundleEdges.find(key);
+    const auto found = m_bundleEdges.find(bundleKey(edge));
     if (found == m_bundleEdges.end())
-        return false;
-    const auto at = std::lower_bound(found->begin(), found->end(), index);
-    if (at == found->end() || *at != index)
-        return false;
-    m_channels->channelRemoved(key, static_cast<int>(at - found->begin()));
-    found->erase(at);
-    if (found->empty()) {
-        m_bundleEdges.erase(found);
-        const QString source = textOf(edge, "sourceNodeId"), target = textOf(edge, "targetNodeId");
-        for (const QString& end : {source, target}) {
-            const auto list = m_bundlesOfNode.find(end);
-            if (list != m_bundlesOfNode.end()) {
-                list->removeAll(key);
-                if (list->isEmpty())
-                    m_bundlesOfNode.erase(list);
-            }
+        return;
+    const int position = positionIn(*found, index);
+    if (position < static_cast<int>(found->size()) &&
+        (*found)[static_cast<std::size_t>(position)] == m_controller->edgeKey(index))
+        dropFromBundle(found, position, edge);
+}
+
+void ArchitectureCanvasScene::dropFromBundle(QHash<QString, std::vector<RecordKey>>::iterator found, int position,
+                                             const JsonObject& edge)
+{
+    m_channels->channelRemoved(found.key(), position);
+    found->erase(found->begin() + position);
+    if (!found->empty())
+        return;
+    const QString key = found.key();
+    m_bundleEdges.erase(found);
+    const QString source = textOf(edge, "sourceNodeId"), target = textOf(edge, "targetNodeId");
+    for (const QString& end : {source, target}) {
+        const auto list = m_bundlesOfNode.find(end);
+        if (list != m_bundlesOfNode.end()) {
+            list->removeAll(key);
+            if (list->isEmpty())
+                m_bundlesOfNode.erase(list);
         }
     }
-    return true;
 }
 
 void ArchitectureCanvasScene::onEdgeInserted(int index)
@@ -620,12 +643,6 @@ void ArchitectureCanvasScene::onEdgeInserted(int index)
     if (!m_controller || index < 0 || index >= static_cast<int>(m_controller->edges().size()))
         return;
     const JsonObject& edge = m_controller->edges()[static_cast<std::size_t>(index)];
-    if (index < static_cast<int>(m_controller->edges().size()) - 1) {
-        for (auto it = m_bundleEdges.begin(); it != m_bundleEdges.end(); ++it) {
-            for (int& at : it.value())
-                at += at >= index ? 1 : 0;
-        }
-    }
     putIntoBundle(edge, index);
     refreshBadge(bundleKey(edge));
 }
@@ -654,15 +671,25 @@ void ArchitectureCanvasScene::onEdgesRemoved(const std::vector<int>& indices, co
 {
     if (!m_controller || indices.size() != removed.size())
         return;
+    // The removed channels' keys are gone from the controller: each bundle they were in drops
+    // the keys that find nothing, last to first (the places of those before stay).
     QStringList touched;
-    for (std::size_t i = 0; i < indices.size(); ++i) {
-        if (takeFromBundle(removed[i], indices[i]) && !touched.contains(bundleKey(removed[i])))
-            touched.push_back(bundleKey(removed[i]));
-    }
-    // Every remaining channel moves down by the number of removed ones before it.
-    for (auto it = m_bundleEdges.begin(); it != m_bundleEdges.end(); ++it) {
-        for (int& at : it.value())
-            at -= static_cast<int>(std::lower_bound(indices.begin(), indices.end(), at) - indices.begin());
+    for (const JsonObject& edge : removed) {
+        const QString key = bundleKey(edge);
+        if (touched.contains(key))
+            continue;
+        auto found = m_bundleEdges.find(key);
+        if (found == m_bundleEdges.end())
+            continue;
+        touched.push_back(key);
+        for (std::size_t position = found->size(); position-- > 0;) {
+            if (m_controller->edgeIndexOfKey((*found)[position]) < 0) {
+                const bool last = found->size() == 1;
+                dropFromBundle(found, static_cast<int>(position), edge);
+                if (last)
+                    break;
+            }
+        }
     }
     for (const QString& key : touched)
         refreshBadge(key);

@@ -8,6 +8,7 @@
 // of its own: showing or clearing it leaves every item of the working copy alone.
 
 #include "core/enterprise_canvas/canvas_geometry.h"
+#include "core/enterprise_canvas/record_keys.h"
 
 #include <QGraphicsObject>
 #include <QGraphicsScene>
@@ -97,12 +98,17 @@ private:
     void refreshBadge(const QString& key);
     // A channel joins or leaves the index of its bundle (and the channel layer).
     void putIntoBundle(const JsonObject& edge, int index);
-    bool takeFromBundle(const JsonObject& edge, int index);
+    void takeFromBundle(const JsonObject& edge, int index);
+    // Drops channel `position` of a bundle, and the bundle once it has none.
+    void dropFromBundle(QHash<QString, std::vector<canvas::RecordKey>>::iterator bundle, int position,
+                        const JsonObject& edge);
     void dropBadge(const QString& key);
     void countMember(const QString& departmentId, int by);
     CardLook lookOf(const JsonObject& node) const;
-    // The channel's place among the channels of its bundle, from the bundle's list indices.
-    static int positionIn(const std::vector<int>& bundleEdges, int edgeIndex);
+    // The channel's place among the channels of a bundle (every one before it in the list).
+    int positionIn(const std::vector<canvas::RecordKey>& bundleEdges, int edgeIndex) const;
+    std::vector<canvas::RecordKey> edgeKeysOf(const std::vector<int>& edgeIndices) const;
+    std::vector<int> edgeIndicesOf(const std::vector<canvas::RecordKey>& edgeKeys) const;
     void onSelectionChanged();
     QString departmentNameOf(const JsonObject& node) const;
     void placeBadge(const QString& key);
@@ -159,8 +165,9 @@ private:
         QString source, target, sourcePort, targetPort;
     };
     QHash<QString, BadgeEnds> m_badgeEnds;
-    // Channel indices of every bundle of the canvas, and the bundles at each position.
-    QHash<QString, std::vector<int>> m_bundleEdges;
+    // The channels of every bundle of the canvas (the controller's keys, in list order), and
+    // the bundles at each position.
+    QHash<QString, std::vector<canvas::RecordKey>> m_bundleEdges;
     QHash<QString, QStringList> m_bundlesOfNode;
     // Departments by id and their member counts.
     QHash<QString, int> m_departmentIndex;

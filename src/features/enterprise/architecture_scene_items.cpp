@@ -194,7 +194,7 @@ qint64 cellKey(int cx, int cy)
 // ---- position card -------------------------------------------------------------------------
 
 PositionCardItem::PositionCardItem(EnterpriseCanvasController* controller, int index)
-    : m_controller(controller), m_index(index)
+    : m_controller(controller), m_key(controller ? controller->nodeKey(index) : 0)
 {
     setAcceptedMouseButtons(Qt::LeftButton);
     setAcceptHoverEvents(true);
@@ -203,9 +203,14 @@ PositionCardItem::PositionCardItem(EnterpriseCanvasController* controller, int i
     setZValue(layer::kCards);
 }
 
+int PositionCardItem::index() const
+{
+    return m_controller ? m_controller->nodeIndexOfKey(m_key) : -1;
+}
+
 void PositionCardItem::setRecord(int index, const JsonObject& record, const CardLook& look)
 {
-    m_index = index;
+    m_key = m_controller ? m_controller->nodeKey(index) : 0;
     const QPointF place = nodePosition(record);
     if (pos() != place)
         setPos(place);
@@ -359,7 +364,7 @@ void PositionCardItem::mousePressEvent(QGraphicsSceneMouseEvent* event)
     }
     m_pressedPort = portAt(event->pos());
     if (m_pressedPort.isEmpty()) {
-        m_controller->beginDrag(m_index);
+        m_controller->beginDrag(index());
         m_dragging = m_controller->draggingNodeId() == m_id;
         m_lastScreenPos = event->screenPos();
     }

@@ -6,6 +6,7 @@
 // index.
 
 #include "core/enterprise_canvas/canvas_geometry.h"
+#include "core/enterprise_canvas/record_keys.h"
 
 #include <QGraphicsObject>
 #include <QHash>
@@ -50,12 +51,12 @@ public:
 
     // Repaints only when something it shows changed.
     void setRecord(int index, const JsonObject& record, const CardLook& look);
-    // The record's index after a position before it was inserted or removed.
-    void setIndex(int index) { m_index = index; }
     const JsonObject& record() const { return m_record; }
     const CardLook& look() const { return m_look; }
     QString nodeId() const { return m_id; }
-    int index() const { return m_index; }
+    // The record's index now (it follows positions inserted or removed before it); -1 once the
+    // record is gone.
+    int index() const;
 
     // "architecture-port-{id}-{port}" and the port's touch area in scene coordinates.
     QString portKey(const QString& port) const;
@@ -78,7 +79,7 @@ private:
     QRectF portRect(const QString& port) const;
 
     QPointer<EnterpriseCanvasController> m_controller;
-    int m_index;
+    canvas::RecordKey m_key = 0;
     QString m_id;
     JsonObject m_record;
     CardLook m_look;

@@ -721,6 +721,26 @@ void EnterpriseCanvasControllerTest::inPlaceEditsKeepTheIndexes()
     QCOMPARE(c.worldSize().width(), kMinWorldWidth);
     c.editDepartment(0, [](JsonObject& d) { d["width"] = 40000; });
     check("department grown");
+    // Inserts at one place until the keys there are numbered again; keys stay with their records.
+    c.insertEdge(0, JsonObject{{"id", "e8"}, {"sourceNodeId", "b"}, {"targetNodeId", "n"}});
+    QCOMPARE(idOf(c.nodes()[0]), QString("n"));
+    const RecordKey firstNode = c.nodeKey(0), firstEdge = c.edgeKey(0);
+    for (int i = 0; i < 30; ++i) {
+        c.insertNode(0, JsonObject{{"id", fromQString(QStringLiteral("m%1").arg(i % 3))}, {"departmentId", "d1"},
+                                   {"x", 100}, {"y", 100}});
+        c.insertEdge(0, JsonObject{{"id", "e9"}, {"sourceNodeId", fromQString(QStringLiteral("m%1").arg(i % 3))},
+                                   {"targetNodeId", "n"}});
+    }
+    check("inserted at the front until the keys are numbered again, ids repeating");
+    QCOMPARE(c.nodeIndexOfKey(firstNode), 30);
+    QCOMPARE(c.edgeIndexOfKey(firstEdge), 30);
+    c.removeNode(0);
+    c.removeNode(0);
+    c.removeNode(c.nodeIndexOfKey(firstNode));
+    check("the first positions removed one after another, then the one every channel ends at");
+    QCOMPARE(c.edges().size(), std::size_t(0));
+    QCOMPARE(c.nodeIndexOfKey(firstNode), -1);
+    QCOMPARE(c.edgeIndexOfKey(firstEdge), -1);
     QCOMPARE(resets.count(), 0);
     QVERIFY(c.isDirty());
 }

@@ -153,6 +153,7 @@ private Q_SLOTS:
     void inPlaceEditMatchesFreshBuild_data();
     void inPlaceEditMatchesFreshBuild();
     void editsInARowMatchFreshBuild();
+    void sharedIdMatchesFreshBuild();
 };
 
 void ArchitectureCanvasSceneTest::inPlaceEditMatchesFreshBuild_data()
@@ -216,6 +217,26 @@ void ArchitectureCanvasSceneTest::inPlaceEditMatchesFreshBuild_data()
                });
            })
         << 0;
+    QTest::newRow("deletes one after another from the front")
+        << Edit([](EnterpriseCanvasController& c) {
+               c.removeNode(0);
+               c.removeNode(0);
+               c.removeNode(c.nodeIndex("n5"));
+           })
+        << 0;
+    QTest::newRow("inserts at one place until the keys there are numbered again, then deletes")
+        << Edit([](EnterpriseCanvasController& c) {
+               for (int i = 0; i < 30; ++i) {
+                   c.insertEdge(1, edge(qPrintable(QStringLiteral("x%1").arg(i)), "n2", "n3", i % 2 ? "data" : "handoff"));
+                   c.insertNode(1, JsonObject{{"id", fromQString(QStringLiteral("m%1").arg(i))}, {"title", "专员"},
+                                              {"departmentId", "d1"}, {"x", 300 + i}, {"y", 600}});
+               }
+               c.insertEdge(3, edge("x30", "m7", "n4"));
+               c.removeEdges({indexOfEdge(c, "e3"), indexOfEdge(c, "x12"), 1});
+               c.removeNode(c.nodeIndex("m7"));
+               c.removeNode(c.nodeIndex("n3"));
+           })
+        << 31;  // the cards, and the badge of m7 to n4
     QTest::newRow("selected channel removed with its position")
         << Edit([](EnterpriseCanvasController& c) {
                c.setSelection(std::nullopt, QStringLiteral("e4"));
@@ -270,6 +291,25 @@ void ArchitectureCanvasSceneTest::editsInARowMatchFreshBuild()
     c.removeNode(c.nodeIndex("n5"));
     c.editNode(c.nodeIndex("n7"), [](JsonObject& n) { n["x"] = 2600; });
     QCOMPARE(describe(f.scene), freshBuildOf(c));
+}
+
+void ArchitectureCanvasSceneTest::sharedIdMatchesFreshBuild()
+{
+    // Two positions with one id: channels are drawn to the last, badges placed by the first;
+    // deleting the first (with every channel of the id) leaves the second's card and count.
+    SceneFixture f(parsed(kDocument));
+    EnterpriseCanvasController& c = f.controller;
+    c.insertNode(static_cast<int>(c.nodes().size()),
+                 JsonObject{{"id", "n2"}, {"title", "招生总监"}, {"departmentId", "d2"}, {"x", 1600}, {"y", 450}});
+    QCOMPARE(describe(f.scene), freshBuildOf(c));
+    PositionCardItem* second = f.scene.card(static_cast<int>(c.nodes().size()) - 1);
+    c.removeNode(c.nodeIndex("n2"));
+    QCOMPARE(describe(f.scene), freshBuildOf(c));
+    QCOMPARE(f.scene.cardById("n2"), second);
+    QCOMPARE(second->index(), c.nodeIndex("n2"));
+    c.removeNode(c.nodeIndex("n2"));
+    QCOMPARE(describe(f.scene), freshBuildOf(c));
+    QCOMPARE(c.nodeIndex("n2"), -1);
 }
 
 QTEST_MAIN(ArchitectureCanvasSceneTest)

@@ -138,7 +138,7 @@ void ArchitectureEditor::storeNewNode(bool headquarters, JsonObject result)
     }
     const JsonObject* department =
         departmentIndex < 0 ? nullptr : &c->departments()[static_cast<std::size_t>(departmentIndex)];
-    const std::size_t members = department ? c->membersOf(departmentId).size() : 0;
+    const std::size_t members = department ? static_cast<std::size_t>(c->memberCount(departmentId)) : 0;
     const QPointF place = newPositionPlace(headquarters, c->nodes().size(), members, department);
     const JsonObject node = newPosition(id, result, departmentNameOf(department), place);
     // In place: the new card, then its department grown around it.

@@ -341,6 +341,14 @@ std::vector<int> EnterpriseCanvasController::membersOf(const QString& department
     return found == m_members.cend() ? std::vector<int>{} : indicesOf(*found, m_nodeKeys);
 }
 
+int EnterpriseCanvasController::memberCount(const QString& departmentId) const
+{
+    if (!m_membersValid)
+        indexMembers();
+    const auto found = m_members.constFind(departmentId);
+    return found == m_members.cend() ? 0 : static_cast<int>(found->size());
+}
+
 int EnterpriseCanvasController::nodeIndex(const QString& id) const
 {
     if (!m_nodeIndexValid)

@@ -205,6 +205,7 @@ public:
     // The channels that start or end at a position, ascending; the positions of a department.
     std::vector<int> edgesOfNode(const QString& nodeId) const;
     std::vector<int> membersOf(const QString& departmentId) const;
+    int memberCount(const QString& departmentId) const;
     // Keys that stay with a position or channel while others are inserted or removed, for
     // views that index the lists themselves; a removed record's key answers -1. Loading or
     // replacing the lists hands out new keys.

@@ -185,18 +185,20 @@ void ArchitectureCanvasScene::syncPreview()
         return;
     updateWorld();
     const Records& departments = m_controller->ghostDepartments();
-    // A preview department counts the preview positions it holds.
-    QHash<QString, int> members = m_memberCounts;
+    // A preview department counts the preview positions it holds, besides the real ones.
+    QHash<QString, int> previewMembers;
     for (const JsonObject& node : m_controller->ghostNodes())
-        members[textOf(node, "departmentId")] += 1;
+        previewMembers[textOf(node, "departmentId")] += 1;
     trim(m_ghostDepartments, departments.size());
     while (m_ghostDepartments.size() < departments.size()) {
         m_ghostDepartments.push_back(new DepartmentAreaItem());
         addItem(m_ghostDepartments.back());
         ++m_itemsCreated;
     }
-    for (std::size_t i = 0; i < departments.size(); ++i)
-        m_ghostDepartments[i]->setRecord(departments[i], members.value(idOf(departments[i])), true);
+    for (std::size_t i = 0; i < departments.size(); ++i) {
+        const QString id = idOf(departments[i]);
+        m_ghostDepartments[i]->setRecord(departments[i], m_controller->memberCount(id) + previewMembers.value(id), true);
+    }
     const Records& ghosts = m_controller->ghostNodes();
     trim(m_ghostCards, ghosts.size());
     while (m_ghostCards.size() < ghosts.size()) {
@@ -263,9 +265,6 @@ void ArchitectureCanvasScene::syncDepartments()
         if (!m_departmentIndex.contains(id))
             m_departmentIndex.insert(id, static_cast<int>(i));
     }
-    m_memberCounts.clear();
-    for (const JsonObject& node : m_controller->nodes())
-        m_memberCounts[textOf(node, "departmentId")] += 1;
     const std::size_t n = records.size();
     trim(m_departments, n);
     trim(m_fitButtons, n);
@@ -280,7 +279,7 @@ void ArchitectureCanvasScene::syncDepartments()
         m_itemsCreated += 3;
     }
     for (std::size_t i = 0; i < n; ++i) {
-        m_departments[i]->setRecord(records[i], m_memberCounts.value(idOf(records[i])), false);
+        m_departments[i]->setRecord(records[i], m_controller->memberCount(idOf(records[i])), false);
         m_resizeHandles[i]->setRecord(static_cast<int>(i), records[i]);
         m_fitButtons[i]->setRecord(static_cast<int>(i), records[i]);
     }
@@ -437,15 +436,14 @@ CardLook ArchitectureCanvasScene::lookOf(const JsonObject& node) const
     return look;
 }
 
-void ArchitectureCanvasScene::countMember(const QString& departmentId, int by)
+void ArchitectureCanvasScene::recountMembers(const QString& departmentId)
 {
-    int& count = m_memberCounts[departmentId];
-    count += by;
     const auto found = m_departmentIndex.constFind(departmentId);
     if (found == m_departmentIndex.cend() || *found >= static_cast<int>(m_departments.size()))
         return;
     m_departments[static_cast<std::size_t>(*found)]->setRecord(
-        m_controller->departments()[static_cast<std::size_t>(*found)], count, false);
+        m_controller->departments()[static_cast<std::size_t>(*found)], m_controller->memberCount(departmentId),
+        false);
 }
 
 void ArchitectureCanvasScene::onNodeChanged(int index)
@@ -460,8 +458,8 @@ void ArchitectureCanvasScene::onNodeChanged(int index)
         item->setRecord(index, node, lookOf(node));
         // Member counts follow a card that changed its department.
         if (before != after) {
-            countMember(before, -1);
-            countMember(after, 1);
+            recountMembers(before);
+            recountMembers(after);
         }
     }
     m_channels->nodeMoved(node);
@@ -570,7 +568,7 @@ void ArchitectureCanvasScene::onNodeInserted(int index)
         m_channels->nodeAdded(node);
     for (const QString& key : m_bundlesOfNode.value(id))
         refreshBadge(key);
-    countMember(textOf(node, "departmentId"), 1);
+    recountMembers(textOf(node, "departmentId"));
     previewEndChanged(id);
 }
 
@@ -587,7 +585,7 @@ void ArchitectureCanvasScene::onNodeRemoved(int index, const QString& id)
     m_channels->nodeRemoved(id, remaining < 0 ? nullptr : &m_controller->nodes()[static_cast<std::size_t>(remaining)]);
     for (const QString& key : m_bundlesOfNode.value(id))
         refreshBadge(key);
-    countMember(departmentId, -1);
+    recountMembers(departmentId);
     previewEndChanged(id);
 }
 
@@ -701,7 +699,7 @@ void ArchitectureCanvasScene::onDepartmentChanged(int index)
         return;
     updateWorld();
     const JsonObject& record = m_controller->departments()[static_cast<std::size_t>(index)];
-    const int members = m_memberCounts.value(idOf(record));
+    const int members = m_controller->memberCount(idOf(record));
     m_departments[static_cast<std::size_t>(index)]->setRecord(record, members, false);
     m_fitButtons[static_cast<std::size_t>(index)]->setRecord(index, record);
     m_resizeHandles[static_cast<std::size_t>(index)]->setRecord(index, record);

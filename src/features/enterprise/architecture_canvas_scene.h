@@ -103,7 +103,8 @@ private:
     void dropFromBundle(QHash<QString, std::vector<canvas::RecordKey>>::iterator bundle, int position,
                         const JsonObject& edge);
     void dropBadge(const QString& key);
-    void countMember(const QString& departmentId, int by);
+    // The department's area shows its member count again.
+    void recountMembers(const QString& departmentId);
     CardLook lookOf(const JsonObject& node) const;
     // The channel's place among the channels of a bundle (every one before it in the list).
     int positionIn(const std::vector<canvas::RecordKey>& bundleEdges, int edgeIndex) const;
@@ -169,9 +170,8 @@ private:
     // the bundles at each position.
     QHash<QString, std::vector<canvas::RecordKey>> m_bundleEdges;
     QHash<QString, QStringList> m_bundlesOfNode;
-    // Departments by id and their member counts.
+    // Departments by id (the first record of each).
     QHash<QString, int> m_departmentIndex;
-    QHash<QString, int> m_memberCounts;
     int m_itemsCreated = 0;
 };
 

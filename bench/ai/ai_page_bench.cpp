@@ -102,8 +102,7 @@ Reply makeReply(int deltas)
     reply.bytes = "data: {\"event\":\"route\",\"model\":\"nuvi-pro\",\"reason\":\"长文本\"}\n\n";
     for (int i = 0; i < deltas; ++i) {
         const QString text = deltaText(i);
-        // The reader trims every delta at its edges, as the gateway's clients do.
-        reply.text += text.trimmed();
+        reply.text += text;
         reply.bytes += "data: {\"event\":\"content\",\"delta\":" + jsonString(text) + ",\"index\":" +
                        QByteArray::number(i) + "}\n\n";
     }
@@ -187,19 +186,23 @@ struct Page
     }
 };
 
+QString withoutTrailingSpace(QString text)
+{
+    while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char(' ')))
+        text.chop(1);
+    return text;
+}
+
 bool endsWithShown(AiMarkdownText* text, const QString& tail)
 {
     const auto labels = text->segmentLabels();
-    return !labels.empty() && labels.back()->text().endsWith(tail);
+    return !labels.empty() && withoutTrailingSpace(labels.back()->text()).endsWith(tail);
 }
 
-// The last characters of a text as the page shows them (no line break at the end).
+// The last characters of a text as the page shows them (no space or line break at the end).
 QString tailOf(const QString& text)
 {
-    QString tail = text.right(40);
-    while (tail.endsWith(QLatin1Char('\n')) || tail.endsWith(QLatin1Char(' ')))
-        tail.chop(1);
-    return tail.right(20);
+    return withoutTrailingSpace(text.right(40)).right(20);
 }
 
 struct Streamed

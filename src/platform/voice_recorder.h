@@ -21,7 +21,6 @@ namespace voicetext {
 inline const QString kStartFailed = QStringLiteral("无法启动录音，请检查麦克风");
 inline const QString kSaveFailed = QStringLiteral("录音保存失败，请重新录制");
 inline const QString kNoSound = QStringLiteral("没有录到有效声音，请检查麦克风后重试");
-inline const QString kNoMicrophone = QStringLiteral("没有检测到麦克风");
 }  // namespace voicetext
 
 class VoiceRecorder

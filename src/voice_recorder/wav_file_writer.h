@@ -22,7 +22,6 @@ public:
     // Closes and deletes the file.
     void discard();
 
-    qint64 dataBytes() const { return m_dataBytes; }
     QString errorString() const { return m_file.errorString(); }
 
 private:

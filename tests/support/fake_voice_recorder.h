@@ -8,6 +8,7 @@
 
 #include <QCoro/QCoroSignal>
 #include <QObject>
+#include <QPointer>
 
 namespace taliro::testing {
 
@@ -35,8 +36,12 @@ public:
             co_return;
         ++starts;
         recording = true;
-        if (holdStart)
+        if (holdStart) {
+            const QPointer<FakeVoiceRecorder> self(this);
             co_await qCoro(this, &FakeVoiceRecorder::released);
+            if (!self)
+                co_return;
+        }
         if (!startError.isEmpty()) {
             recording = false;
             throw TextException(startError);
@@ -48,8 +53,12 @@ public:
         if (!recording)
             co_return std::nullopt;
         ++stops;
-        if (holdStop)
+        if (holdStop) {
+            const QPointer<FakeVoiceRecorder> self(this);
             co_await qCoro(this, &FakeVoiceRecorder::released);
+            if (!self)
+                co_return std::nullopt;
+        }
         recording = false;
         if (!save)
             co_return std::nullopt;

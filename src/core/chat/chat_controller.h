@@ -222,7 +222,6 @@ public:
     bool isVoiceMode() const { return m_voiceStarting || m_voiceRecording || m_voiceFinishing; }
     int voiceSeconds() const { return m_voiceSeconds; }
     // The conversation the recording was started in (kind, id); nothing while none runs.
-    const std::optional<QString>& voiceTargetKind() const { return m_voiceTargetKind; }
     const std::optional<QString>& voiceTargetId() const { return m_voiceTargetId; }
     // The microphone button: starts a recording, or sends the running one; nothing while the
     // microphone starts or a voice message is being sent.

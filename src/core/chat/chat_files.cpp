@@ -95,10 +95,13 @@ QCoro::Task<void> sendPickedFiles(ApiClient* api, QList<PickedAttachment> files,
         if (!client)
             throw TextException(QStringLiteral("网络不可用"));
         // Read within the limits: at most 20 MB + 1 bytes are read, and only from a regular file.
-        const QByteArray bytes = readUploadFile(UploadSource{file.name, file.path});
-        const JsonObject body = fileMessageBody(file.name, dataUrlText(mimeTypeForFile(file.name), bytes), kind, id);
+        // The file's bytes are let go once they are in the body, and the body (a data URL of up to
+        // 27 MB) is handed to the request, not copied.
+        JsonObject body = fileMessageBody(
+            file.name, dataUrlText(mimeTypeForFile(file.name), readUploadFile(UploadSource{file.name, file.path})),
+            kind, id);
         const QString path = messagePostPath(kind);
-        co_await client->post(path, body);
+        co_await client->post(path, std::move(body));
     }
 }
 

@@ -97,11 +97,8 @@ QCoro::Task<void> ChatController::startVoiceRecording()
         co_return;
     }
     if (failed) {
-        m_voiceStarting = false;
-        m_voiceRecording = false;
-        m_voiceFinishing = false;
         m_statusText = failure;
-        Q_EMIT voiceChanged();
+        endVoiceMessage();
         Q_EMIT sendingChanged();
         snack(failure);
         co_return;
@@ -166,14 +163,15 @@ QCoro::Task<void> ChatController::finishVoiceRecordingAndSend()
             throw TextException(chatvoice::kFileMissingText);
         const QString wavPath = result->path;
         // A recording of the full two minutes is a few MB; the upload limit still holds.
-        const QByteArray bytes = readUploadFile(UploadSource{pathFileName(wavPath), wavPath});
-        const JsonObject body =
-            chatvoice::voiceMessageBody(result->seconds, wavPath, dataUrl(QStringLiteral("audio/wav"), bytes), kind, id);
+        JsonObject body = chatvoice::voiceMessageBody(
+            result->seconds, wavPath,
+            dataUrl(QStringLiteral("audio/wav"), readUploadFile(UploadSource{pathFileName(wavPath), wavPath})), kind,
+            id);
         const QPointer<ApiClient> api = m_inputs.api;
         if (!api)
             throw TextException(QStringLiteral("网络不可用"));
         const QString path = chatfiles::messagePostPath(kind);
-        const JsonObject stored = co_await api->post(path, body);
+        const JsonObject stored = co_await api->post(path, std::move(body));
         if (!self)
             co_return;
         mergeImmediateMessageFor(kind, stored);

@@ -4,6 +4,7 @@
 // recording flow (whose steps are members of ChatController, in chat_voice_messages.cpp).
 
 #include "core/json/json.h"
+#include "platform/voice_recorder.h"
 
 #include <QString>
 
@@ -17,7 +18,7 @@ inline const QString kCancelledText = QStringLiteral("录音已取消");
 inline const QString kFileMissingText = QStringLiteral("语音文件生成失败，请重新录制");
 
 // A recording is sent by itself once it has run this many seconds.
-inline constexpr int kVoiceLimitSeconds = 120;
+inline constexpr int kVoiceLimitSeconds = VoiceRecorder::kMaxSeconds;
 
 // {"text": "语音消息 · " + seconds + "秒", "fileOriginalName": the WAV file's name,
 //  "fileDataUrl", then "groupId" (kind "group") or "toUserId": id}.

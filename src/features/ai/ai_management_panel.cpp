@@ -785,7 +785,7 @@ void AiManagementPanel::updateEmployees(const ScopeView& view)
         if (role.isEmpty())
             role = value(user, "role", QStringLiteral("员工"));
         rows.push_back({QStringLiteral("ai-user-grants-") + id, userNameOf(user), role,
-                        [this, user](AiManagementTile* t) { fillEmployeeTile(t, user); }});
+                        [this, record = &user](AiManagementTile* t) { fillEmployeeTile(t, *record); }});
     }
     m_employeeColumn->setRows(std::move(rows));
 }

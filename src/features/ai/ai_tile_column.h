@@ -37,19 +37,14 @@ public:
     AiTileColumn(QScrollArea* scroll, int eagerRows, QWidget* parent = nullptr);
 
     void setRows(std::vector<Row> rows);
-    int rowCount() const { return int(m_rows.size()); }
-    // How many rows have their tile (always the first ones).
-    int madeCount() const { return int(m_made.size()); }
-    // The tile of a made row, or null.
-    AiManagementTile* tile(const QString& key) const { return m_tiles.value(key); }
-    // Makes the tiles of the first `count` rows.
-    void makeUpTo(int count);
 
 protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Makes the tiles of the first `count` rows.
+    void makeUpTo(int count);
     AiManagementTile* makeTile(const Row& row);
     void updateRest();
     // Makes the rows down to one screen below the visible part; later, outside layout passes.

@@ -1,5 +1,7 @@
 #include "features/chat/composer_voice_bar.h"
 
+#include "core/chat/chat_voice_messages.h"
+
 #include "features/chat/voice_wave_painter.h"
 #include "ui/glyph_icons.h"
 #include "ui/theme/theme.h"
@@ -61,9 +63,9 @@ QColor ComposerVoiceBar::accentColor() const
 QString ComposerVoiceBar::statusText() const
 {
     if (m_sending)
-        return QStringLiteral("正在发送语音...");
+        return chatvoice::kSendingText;
     if (m_starting)
-        return QStringLiteral("正在启动麦克风...");
+        return chatvoice::kStartingText;
     return QStringLiteral("正在录音，再点麦克风发送");
 }
 

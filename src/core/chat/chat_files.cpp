@@ -44,11 +44,6 @@ QString pushedResourceUrl(const QString& baseUrl, const QString& id)
     return segmentUrl(baseUrl, QStringLiteral("/uploads/"), id);
 }
 
-JsonObject fileMessageBody(const QString& name, const QString& dataUrl, const QString& kind, const QString& id)
-{
-    return fileMessageBody(name, fromQString(dataUrl), kind, id);
-}
-
 JsonObject fileMessageBody(const QString& name, JsonString dataUrl, const QString& kind, const QString& id)
 {
     JsonObject body;

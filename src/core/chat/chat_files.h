@@ -36,7 +36,6 @@ QString pushedResourceUrl(const QString& baseUrl, const QString& id);
 
 // {"text": "上传文件：" + name, "fileOriginalName", "fileDataUrl", then "groupId" (kind "group")
 // or "toUserId"}.
-JsonObject fileMessageBody(const QString& name, const QString& dataUrl, const QString& kind, const QString& id);
 JsonObject fileMessageBody(const QString& name, JsonString dataUrl, const QString& kind, const QString& id);
 // "/api/group-messages" for kind "group", else "/api/direct-messages".
 QString messagePostPath(const QString& kind);

@@ -24,14 +24,12 @@ namespace taliro {
 
 namespace chatvoice {
 
-JsonObject voiceMessageBody(int seconds, const QString& wavPath, const QString& dataUrl, const QString& kind,
+JsonObject voiceMessageBody(int seconds, const QString& wavPath, JsonString dataUrl, const QString& kind,
                             const QString& id)
 {
-    JsonObject body;
+    // A file message's body with the voice message's own text (an existing key keeps its place).
+    JsonObject body = chatfiles::fileMessageBody(pathFileName(wavPath), std::move(dataUrl), kind, id);
     body["text"] = fromQString(QStringLiteral("语音消息 · ") + QString::number(seconds) + QStringLiteral("秒"));
-    body["fileOriginalName"] = fromQString(pathFileName(wavPath));
-    body["fileDataUrl"] = fromQString(dataUrl);
-    body[kind == QLatin1String("group") ? "groupId" : "toUserId"] = fromQString(id);
     return body;
 }
 
@@ -165,8 +163,8 @@ QCoro::Task<void> ChatController::finishVoiceRecordingAndSend()
         // A recording of the full two minutes is a few MB; the upload limit still holds.
         JsonObject body = chatvoice::voiceMessageBody(
             result->seconds, wavPath,
-            dataUrl(QStringLiteral("audio/wav"), readUploadFile(UploadSource{pathFileName(wavPath), wavPath})), kind,
-            id);
+            dataUrlText(QStringLiteral("audio/wav"), readUploadFile(UploadSource{pathFileName(wavPath), wavPath})),
+            kind, id);
         const QPointer<ApiClient> api = m_inputs.api;
         if (!api)
             throw TextException(QStringLiteral("网络不可用"));

@@ -192,7 +192,7 @@ double openDialogModel(int users, int repetitions)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    const int repetitions = argc > 1 ? std::max(3, atoi(argv[1])) : 9;
+    const int repetitions = argc > 1 ? std::max(3, atoi(argv[1])) : 25;
     const EditTimes small = edits(100, 5000, repetitions);
     const EditTimes large = edits(1000, 50000, repetitions);
     std::printf("edit, 2,000/5,000 vs 20,000/50,000 (ms): create %.2f / %.2f (%.2fx), store channel %.2f / %.2f (%.2fx), "

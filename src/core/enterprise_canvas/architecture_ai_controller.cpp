@@ -70,6 +70,11 @@ QCoro::Task<void> untilEnded(ArchitectReplyCollector* collector)
         co_await qCoro(collector, &ArchitectReplyCollector::ended);
 }
 
+JsonObjectList listOf(const Records& records)
+{
+    return JsonObjectList(records.begin(), records.end());
+}
+
 Records joined(const Records& first, const Records& second)
 {
     Records out = first;
@@ -205,10 +210,10 @@ QCoro::Task<void> ArchitectureAiController::sendPrompt(std::optional<QString> te
             } else {
                 EnterpriseArchitectureSnapshot current;
                 current.version = canvas.version();
-                current.departments = canvas.departments();
-                current.nodes = canvas.nodes();
-                current.edges = canvas.edges();
-                current.auditTrail = canvas.auditTrail();
+                current.departments = listOf(canvas.departments());
+                current.nodes = listOf(canvas.nodes());
+                current.edges = listOf(canvas.edges());
+                current.auditTrail = listOf(canvas.auditTrail());
                 const EnterpriseArchitecturePlanExecutor executor(catalog, nextClientId,
                                                                   [] { return std::chrono::system_clock::now(); });
                 EnterpriseArchitectureExecutionPreview preview = executor.preview(*plan, current);
@@ -321,7 +326,7 @@ QCoro::Task<void> ArchitectureAiController::applyGhostPlan()
             co_await refresh();
         if (!self || !canvas)
             co_return;
-        Records focus = preview.createdDepartments;
+        Records focus(preview.createdDepartments.begin(), preview.createdDepartments.end());
         focus.insert(focus.end(), preview.createdNodes.begin(), preview.createdNodes.end());
         emit focusRequested(focus);
     } catch (...) {

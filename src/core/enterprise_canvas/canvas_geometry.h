@@ -5,6 +5,7 @@
 // channel bundles and badges, colours, the view transform with its fit and zoom, the layered
 // tree layout and the short avatar text. Everything here is a function of its arguments.
 
+#include "core/enterprise_canvas/block_vector.h"
 #include "core/json/json.h"
 
 #include <QPointF>
@@ -18,7 +19,9 @@
 
 namespace taliro::canvas {
 
-using Records = std::vector<JsonObject>;
+// Lists of records: a position or channel removed near the front of a large document moves a
+// few hundred records, not every one after it.
+using Records = BlockVector<JsonObject>;
 
 inline constexpr double kCardWidth = 246;
 inline constexpr double kCardHeight = 132;

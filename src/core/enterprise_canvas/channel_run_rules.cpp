@@ -156,7 +156,7 @@ std::vector<int> ChannelRunIndex::runsOf(const QString& channelId, int limit) co
 void putRunFirst(Records& runs, const JsonObject& reply)
 {
     const QString id = idOf(reply);
-    std::erase_if(runs, [&id](const JsonObject& run) { return idOf(run) == id; });
+    erase_if(runs, [&id](const JsonObject& run) { return idOf(run) == id; });
     runs.insert(runs.begin(), reply);
 }
 

@@ -50,26 +50,18 @@ std::vector<int> indicesOf(const std::vector<RecordKey>& list, const RecordKeys&
 }
 
 // Takes the records at `indices` (ascending, without repeats) out of the list; the others keep
-// their order. The ones after the first taken move down by swaps: a swap of two JSON objects on
-// one storage trades their pointers, where a move assignment makes and destroys a temporary.
+// their order.
 Records takeRecords(Records& records, const std::vector<int>& indices)
 {
     Records taken;
     taken.reserve(indices.size());
-    if (indices.empty())
-        return taken;
-    for (const int at : indices)
-        taken.push_back(std::move(records[static_cast<std::size_t>(at)]));
-    std::size_t write = static_cast<std::size_t>(indices.front()), next = 0;
-    for (std::size_t read = write; read < records.size(); ++read) {
-        if (next < indices.size() && read == static_cast<std::size_t>(indices[next])) {
-            ++next;
-            continue;
-        }
-        records[write++].swap(records[read]);
-    }
-    records.resize(write);
+    records.erase(indices, [&taken](JsonObject&& record) { taken.push_back(std::move(record)); });
     return taken;
+}
+
+Records recordsOf(JsonObjectList list)
+{
+    return Records(std::make_move_iterator(list.begin()), std::make_move_iterator(list.end()));
 }
 
 JsonArray arrayOf(const Records& records)
@@ -242,11 +234,11 @@ void EnterpriseCanvasController::endServerWrite()
 void EnterpriseCanvasController::adoptArchitecture(EnterpriseArchitectureSnapshot snapshot)
 {
     m_version = snapshot.version;
-    m_departments = std::move(snapshot.departments);
-    m_nodes = std::move(snapshot.nodes);
-    m_edges = std::move(snapshot.edges);
+    m_departments = recordsOf(std::move(snapshot.departments));
+    m_nodes = recordsOf(std::move(snapshot.nodes));
+    m_edges = recordsOf(std::move(snapshot.edges));
     recordsReplaced();
-    m_auditTrail = std::move(snapshot.auditTrail);
+    m_auditTrail = recordsOf(std::move(snapshot.auditTrail));
     m_dirty = false;
     ++m_revision;
     emit recordsReset();

@@ -133,7 +133,7 @@ Records capabilityTemplates(const JsonObject& document)
     } else {
         templates = mapsOf(source);
     }
-    std::erase_if(templates, [](const JsonObject& family) {
+    erase_if(templates, [](const JsonObject& family) {
         const QString code = textOf(family, "code");
         return code == QLatin1String("student") || code == QLatin1String("parent");
     });

@@ -12,9 +12,10 @@ void RecordKeys::reset(std::size_t size)
     const RecordKey room = std::numeric_limits<RecordKey>::max() - m_last;
     if (room / kGap <= size + 1)
         m_last = 0;
-    m_ranks.resize(size);
-    for (RecordKey& rank : m_ranks)
-        rank = m_last += kGap;
+    m_ranks.clear();
+    m_ranks.reserve(size);
+    for (std::size_t i = 0; i < size; ++i)
+        m_ranks.push_back(m_last += kGap);
     m_rankOfKey.clear();
     m_keyOfRank.clear();
 }
@@ -81,17 +82,7 @@ void RecordKeys::erase(std::size_t index)
 
 void RecordKeys::erase(const std::vector<int>& indices)
 {
-    if (indices.empty())
-        return;
-    // The runs between removed records move down as blocks.
-    auto write = m_ranks.begin() + indices.front();
-    for (std::size_t i = 0; i < indices.size(); ++i) {
-        const auto at = m_ranks.begin() + indices[i];
-        forget(*at);
-        const auto end = i + 1 < indices.size() ? m_ranks.begin() + indices[i + 1] : m_ranks.end();
-        write = std::copy(at + 1, end, write);
-    }
-    m_ranks.erase(write, m_ranks.end());
+    m_ranks.erase(indices, [this](RecordKey rank) { forget(rank); });
 }
 
 int RecordKeys::indexOf(RecordKey key) const

@@ -9,6 +9,8 @@
 // at the end ranks by its key; one inserted before others takes a rank between its neighbours,
 // and when there is none left there every rank is numbered again (the keys stay).
 
+#include "core/enterprise_canvas/block_vector.h"
+
 #include <QHash>
 #include <QtGlobal>
 
@@ -41,8 +43,9 @@ private:
     void renumber();
     void forget(RecordKey rank);
 
-    // The rank of each record, ascending.
-    std::vector<RecordKey> m_ranks;
+    // The rank of each record, ascending; in blocks, so that an insert or removal near the
+    // front does not move every rank after it.
+    BlockVector<RecordKey> m_ranks;
     // The records whose rank is not their key, both ways.
     QHash<RecordKey, RecordKey> m_rankOfKey;
     QHash<RecordKey, RecordKey> m_keyOfRank;

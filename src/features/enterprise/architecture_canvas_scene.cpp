@@ -17,8 +17,8 @@ namespace {
 // cards pays for all of them on every edit.
 constexpr int kChunkSize = 128;
 
-template <typename Item>
-void trim(std::vector<Item*>& items, std::size_t size)
+template <typename Items>
+void trim(Items& items, std::size_t size)
 {
     while (items.size() > size) {
         delete items.back();

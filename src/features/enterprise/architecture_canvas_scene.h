@@ -156,7 +156,9 @@ private:
     std::vector<DepartmentControlItem*> m_fitButtons;
     std::vector<DepartmentControlItem*> m_resizeHandles;
     std::vector<DepartmentAreaItem*> m_ghostDepartments;
-    std::vector<PositionCardItem*> m_cards;
+    // In the records' order; in blocks, as the records are, so that removing a card near the
+    // front does not move every card after it.
+    canvas::BlockVector<PositionCardItem*> m_cards;
     std::vector<GhostCardItem*> m_ghostCards;
     std::vector<TreeCardItem*> m_treeCards;
     QHash<QString, BundleBadgeItem*> m_badges;

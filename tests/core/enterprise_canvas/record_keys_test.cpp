@@ -57,6 +57,9 @@ void RecordKeysTest::keysFollowTheirRecords_data()
         << repeated({'i', {0}}, 25) + Steps{{'e', {0, 3, 7, 24}}} +
                Steps{{'e', {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}}} +
                repeated({'i', {0}}, 3);
+    QTest::newRow("a list over several blocks of ranks: removals at the front and at block ends")
+        << Steps{{'r', {1500}}, {'e', {0, 511, 512, 1023, 1400}}} + repeated({'i', {0}}, 40) +
+               Steps{{'e', {1, 600, 1200}}, {'i', {1000}}, {'e', {1495}}};
     QTest::newRow("a reset: the old list's keys find nothing")
         << Steps{{'r', {3}}, {'i', {1}}, {'r', {5}}, {'e', {4}}, {'r', {0}}, {'i', {0}}};
 }

@@ -153,6 +153,7 @@ private Q_SLOTS:
     void inPlaceEditMatchesFreshBuild_data();
     void inPlaceEditMatchesFreshBuild();
     void editsInARowMatchFreshBuild();
+    void largeDocumentEditsMatchFreshBuild();
     void sharedIdMatchesFreshBuild();
 };
 
@@ -290,6 +291,36 @@ void ArchitectureCanvasSceneTest::editsInARowMatchFreshBuild()
     c.replaceEdge(indexOfEdge(c, "e10"), edge("e10", "n7", "n5"));
     c.removeNode(c.nodeIndex("n5"));
     c.editNode(c.nodeIndex("n7"), [](JsonObject& n) { n["x"] = 2600; });
+    QCOMPARE(describe(f.scene), freshBuildOf(c));
+}
+
+void ArchitectureCanvasSceneTest::largeDocumentEditsMatchFreshBuild()
+{
+    // Lists longer than the record lists' blocks: edits at the front, at a block's edges and in
+    // the last block, each on what the last one left.
+    JsonArray nodes, edges;
+    for (int i = 0; i < 1300; ++i)
+        nodes.emplace_back(JsonObject{{"id", fromQString(QStringLiteral("p%1").arg(i))}, {"title", "岗位"},
+                                      {"x", 100 + (i % 40) * 300}, {"y", 100 + (i / 40) * 180}});
+    for (int i = 0; i < 1400; ++i) {
+        const int a = (i * 7) % 1300, b = (a + 1 + i % 3) % 1300;
+        edges.emplace_back(edge(qPrintable(QStringLiteral("c%1").arg(i)), qPrintable(QStringLiteral("p%1").arg(a)),
+                                qPrintable(QStringLiteral("p%1").arg(b)), i % 2 ? "data" : "approval"));
+    }
+    SceneFixture f(JsonObject{{"enterpriseArchitecture",
+                               JsonObject{{"version", 1}, {"departments", JsonArray{}}, {"nodes", nodes}, {"edges", edges}}}});
+    EnterpriseCanvasController& c = f.controller;
+    c.removeNode(0);
+    c.removeNode(511);
+    c.removeNode(512);
+    c.insertNode(0, JsonObject{{"id", "front"}, {"title", "新岗位"}, {"x", 50}, {"y", 50}});
+    c.insertNode(512, JsonObject{{"id", "edge"}, {"title", "新岗位"}, {"x", 80}, {"y", 50}});
+    c.insertEdge(0, edge("first", "front", "edge"));
+    c.insertEdge(511, edge("boundary", "p700", "front"));
+    c.removeEdges({1, 511, 512, 513, 1024, static_cast<int>(c.edges().size()) - 1});
+    c.removeNode(c.nodeIndex("p1299"));
+    c.removeNode(c.nodeIndex("p700"));
+    QCOMPARE(c.nodes().size(), std::size_t(1297));
     QCOMPARE(describe(f.scene), freshBuildOf(c));
 }
 

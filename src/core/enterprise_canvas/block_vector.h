@@ -10,7 +10,8 @@
 // everything after the place: a removal near the front of 50,000 records moves some 350 of
 // them, not 50,000. Small lists are one ring that grows by doubling up to kBlock slots.
 //
-// Any insert or removal invalidates iterators and references, as a vector's would. Slots that
+// Any insert or removal invalidates every iterator and reference, to elements before the place
+// too (the shorter side of a block moves), where a vector keeps those before it. Slots that
 // hold no element hold a default-constructed T, so T must be default-constructible and
 // move-assignable; an element removed from the list is released at once.
 
@@ -192,8 +193,13 @@ public:
     template <typename InputIt>
     void insert(const_iterator at, InputIt first, InputIt last)
     {
-        for (std::size_t index = at.index(); first != last; ++first, ++index)
-            insert(const_iterator(this, index), T(*first));
+        // Appended, then turned into place: one pass over the tail whatever the count.
+        const std::size_t index = at.index(), before = m_size;
+        for (; first != last; ++first)
+            push_back(T(*first));
+        if (index < before)
+            std::rotate(begin() + static_cast<difference_type>(index), begin() + static_cast<difference_type>(before),
+                        end());
     }
 
     // The element at `index` (below size()), taken out of the list.

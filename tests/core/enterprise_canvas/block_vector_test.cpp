@@ -207,6 +207,12 @@ void BlockVectorTest::serveTheStandardAlgorithms()
     copy.push_back(1);  // a moved-from list is usable
     QCOMPARE(copy.size(), std::size_t(1));
 
+    // A range inserted inside, across a block's end.
+    const std::vector<int> range(700, -3);
+    list.insert(list.begin() + 10, range.begin(), range.end());
+    reference.insert(reference.begin() + 10, range.begin(), range.end());
+    QVERIFY(sameElements(list, reference));
+
     // An element of the list itself appended while its ring grows.
     List small{7, 8, 9, 10};
     small.push_back(small[0]);

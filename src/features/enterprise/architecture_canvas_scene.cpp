@@ -42,7 +42,7 @@ ArchitectureCanvasScene::ArchitectureCanvasScene(EnterpriseCanvasController* con
         connect(controller, &EnterpriseCanvasController::nodeChanged, this, &ArchitectureCanvasScene::onNodeChanged);
         connect(controller, &EnterpriseCanvasController::departmentChanged, this,
                 &ArchitectureCanvasScene::onDepartmentChanged);
-        connect(controller, &EnterpriseCanvasController::pendingPortChanged, this, &ArchitectureCanvasScene::syncCards);
+        connect(controller, &EnterpriseCanvasController::pendingPortChanged, this, &ArchitectureCanvasScene::syncCardLooks);
         connect(controller, &EnterpriseCanvasController::nodeInserted, this, &ArchitectureCanvasScene::onNodeInserted);
         connect(controller, &EnterpriseCanvasController::nodeRemoved, this, &ArchitectureCanvasScene::onNodeRemoved);
         connect(controller, &EnterpriseCanvasController::edgeInserted, this, &ArchitectureCanvasScene::onEdgeInserted);
@@ -424,6 +424,47 @@ void ArchitectureCanvasScene::syncCards()
     }
 }
 
+void ArchitectureCanvasScene::syncCardLooks()
+{
+    if (!m_controller)
+        return;
+    const Records& nodes = m_controller->nodes();
+    const std::optional<QString>& selected = m_controller->selectedNodeId();
+    const std::optional<PortSelection>& pending = m_controller->pendingPort();
+    for (std::size_t i = 0; i < m_cards.size() && i < nodes.size(); ++i) {
+        PositionCardItem* card = m_cards[i];
+        const CardLook& shown = card->look();
+        const QString id = card->nodeId();
+        if (shown.selected || !shown.pendingPort.isEmpty() || (selected && *selected == id) ||
+            (pending && pending->nodeId == id))
+            card->setRecord(static_cast<int>(i), nodes[i], lookOf(nodes[i]));
+    }
+}
+
+void ArchitectureCanvasScene::syncBadgeSelection()
+{
+    QStringList keys;
+    for (auto badge = m_badges.cbegin(); badge != m_badges.cend(); ++badge) {
+        if (badge.value()->isSelected())
+            keys.push_back(badge.key());
+    }
+    if (const std::optional<QString>& selected = m_controller->selectedEdgeId()) {
+        // Text ids are compared as stored, without a conversion per channel.
+        const std::string wanted = selected->toStdString();
+        for (const JsonObject& edge : m_controller->edges()) {
+            const JsonValue* id = edge.if_contains("id");
+            const bool match = id && id->is_string() ? id->get_string() == wanted : idOf(edge) == *selected;
+            if (!match)
+                continue;
+            const QString key = bundleKey(edge);
+            if (!keys.contains(key))
+                keys.push_back(key);
+        }
+    }
+    for (const QString& key : std::as_const(keys))
+        refreshBadge(key);
+}
+
 CardLook ArchitectureCanvasScene::lookOf(const JsonObject& node) const
 {
     const QString id = idOf(node);
@@ -564,7 +605,8 @@ void ArchitectureCanvasScene::onNodeInserted(int index)
     item->setRecord(index, node, lookOf(node));
     const QString id = idOf(node);
     // Channels are drawn to the last record of an id, badges placed by the first.
-    if (m_controller->nodeIndex(id) == index || index == static_cast<int>(m_controller->nodes().size()) - 1)
+    if (index == static_cast<int>(m_controller->nodes().size()) - 1 || !m_channels->hasNode(id) ||
+        lastIndexOfId(id) == index)
         m_channels->nodeAdded(node);
     for (const QString& key : m_bundlesOfNode.value(id))
         refreshBadge(key);
@@ -581,12 +623,23 @@ void ArchitectureCanvasScene::onNodeRemoved(int index, const QString& id)
     const QString departmentId = textOf(item->record(), "departmentId");
     m_cards.erase(m_cards.begin() + index);
     delete item;
-    const int remaining = m_controller->nodeIndex(id);
+    // The channels go to the last record of the id still there, if any.
+    const int remaining = m_controller->nodeIndex(id) < 0 ? -1 : lastIndexOfId(id);
     m_channels->nodeRemoved(id, remaining < 0 ? nullptr : &m_controller->nodes()[static_cast<std::size_t>(remaining)]);
     for (const QString& key : m_bundlesOfNode.value(id))
         refreshBadge(key);
     recountMembers(departmentId);
     previewEndChanged(id);
+}
+
+int ArchitectureCanvasScene::lastIndexOfId(const QString& id) const
+{
+    const Records& nodes = m_controller->nodes();
+    for (std::size_t i = nodes.size(); i-- > 0;) {
+        if (idOf(nodes[i]) == id)
+            return static_cast<int>(i);
+    }
+    return -1;
 }
 
 void ArchitectureCanvasScene::putIntoBundle(const JsonObject& edge, int index)
@@ -713,8 +766,9 @@ void ArchitectureCanvasScene::onSelectionChanged()
         rebuildTree();
         return;
     }
-    syncCards();
-    syncBadges();
+    // Only what showed the old selection or shows the new one is drawn again.
+    syncCardLooks();
+    syncBadgeSelection();
 }
 
 void ArchitectureCanvasScene::rebuildTree()

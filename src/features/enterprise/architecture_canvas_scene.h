@@ -78,6 +78,12 @@ private:
     void syncBadges();
     void syncBadges(const std::vector<canvas::ChannelBundle>& bundles);
     void syncCards();
+    // The looks of the cards that show, or now should show, the selection or the pending port.
+    void syncCardLooks();
+    // The last record with `id` (a scan: asked only where ids repeat), -1 for none.
+    int lastIndexOfId(const QString& id) const;
+    // The badges that show, or now should show, the selected channel.
+    void syncBadgeSelection();
     // The preview's items (ghost areas, ghost cards, preview channels) brought in line with the
     // controller's preview.
     void syncPreview();

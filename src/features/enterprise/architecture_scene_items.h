@@ -208,6 +208,7 @@ public:
     // In place: a position that appeared (its bundles are drawn from now on) or is gone (a
     // remaining record with its id, if any, takes its place).
     void nodeAdded(const JsonObject& node);
+    bool hasNode(const QString& id) const { return m_nodes.contains(id); }
     void nodeRemoved(const QString& id, const JsonObject* remaining);
     // In place: channel `position` of the bundle of `edge` (its place among that bundle's
     // channels in the list) inserted, replaced or removed.

@@ -136,7 +136,10 @@ QStringList freshBuildOf(const EnterpriseCanvasController& c)
                             {"nodes", arrayOf(c.nodes())},
                             {"edges", arrayOf(c.edges())}};
     SceneFixture fresh(JsonObject{{"enterpriseArchitecture", architecture}});
+    if (const auto& pending = c.pendingPort())
+        fresh.controller.tapPort(pending->nodeId, pending->port);
     fresh.controller.setSelection(c.selectedNodeId(), c.selectedEdgeId());
+    fresh.scene.rebuild();  // built with the selection, not updated to it
     return describe(fresh.scene);
 }
 
@@ -153,6 +156,7 @@ private Q_SLOTS:
     void inPlaceEditMatchesFreshBuild_data();
     void inPlaceEditMatchesFreshBuild();
     void editsInARowMatchFreshBuild();
+    void selectionChangesMatchFreshBuild();
     void largeDocumentEditsMatchFreshBuild();
     void sharedIdMatchesFreshBuild();
 };
@@ -238,6 +242,15 @@ void ArchitectureCanvasSceneTest::inPlaceEditMatchesFreshBuild_data()
                c.removeNode(c.nodeIndex("n3"));
            })
         << 31;  // the cards, and the badge of m7 to n4
+    QTest::newRow("a repeated id: channels stay with its last record through inserts and removals")
+        << Edit([](EnterpriseCanvasController& c) {
+               c.insertNode(0, JsonObject{{"id", "n2"}, {"title", "副总监"}, {"x", 600}, {"y", 450}});
+               c.insertNode(static_cast<int>(c.nodes().size()),
+                            JsonObject{{"id", "n2"}, {"title", "助理"}, {"x", 900}, {"y", 700}});
+               c.removeNode(static_cast<int>(c.nodes().size()) - 1);
+               c.insertEdge(0, edge("e10", "n5", "n2"));  // drawn to the last n2 left
+           })
+        << 3;  // two cards and the new channel's badge
     QTest::newRow("selected channel removed with its position")
         << Edit([](EnterpriseCanvasController& c) {
                c.setSelection(std::nullopt, QStringLiteral("e4"));
@@ -268,9 +281,13 @@ void ArchitectureCanvasSceneTest::inPlaceEditMatchesFreshBuild()
     QVERIFY2(!reset, "an in-place edit reported a reset");
     QCOMPARE(describe(f.scene), freshBuildOf(f.controller));
     QCOMPARE(f.scene.itemsCreated() - made, itemsMade);
+    QMultiHash<QString, int> shownIds;
+    for (int i = 0; i < f.scene.cardCount(); ++i)
+        shownIds.insert(f.scene.card(i)->nodeId(), i);
     for (int i = 0; i < f.scene.cardCount(); ++i) {
         const QString id = f.scene.card(i)->nodeId();
-        QVERIFY2(!cards.contains(id) || cards.value(id) == f.scene.card(i), qPrintable(id));
+        if (cards.count(id) == 1 && shownIds.count(id) == 1)  // a repeated id names no one card
+            QVERIFY2(cards.value(id) == f.scene.card(i), qPrintable(id));
     }
     for (const QString& key : f.scene.badgeKeys())
         QVERIFY2(!badges.contains(key) || badges.value(key) == f.scene.badge(key), qPrintable(key));
@@ -292,6 +309,33 @@ void ArchitectureCanvasSceneTest::editsInARowMatchFreshBuild()
     c.removeNode(c.nodeIndex("n5"));
     c.editNode(c.nodeIndex("n7"), [](JsonObject& n) { n["x"] = 2600; });
     QCOMPARE(describe(f.scene), freshBuildOf(c));
+}
+
+void ArchitectureCanvasSceneTest::selectionChangesMatchFreshBuild()
+{
+    // A selection or a pending port redraws only the cards and badges that change, and the scene
+    // still equals one built with that selection: two cards of one id, a channel with a number
+    // id, a dangling channel, a port tapped and cleared.
+    SceneFixture f(parsed(kDocument));
+    EnterpriseCanvasController& c = f.controller;
+    c.insertNode(0, JsonObject{{"id", "n2"}, {"title", "副总监"}, {"departmentId", "d1"}, {"x", 600}, {"y", 450}});
+    c.insertEdge(0, JsonObject{{"id", 77}, {"sourceNodeId", "n4"}, {"targetNodeId", "n5"}});
+    const int made = f.scene.itemsCreated();
+    const std::vector<std::pair<const char*, std::function<void()>>> steps{
+        {"a position whose id two cards share", [&] { c.selectNode("n2"); }},
+        {"a channel in a bundle of three", [&] { c.selectEdge("e3"); }},
+        {"a channel with a number id", [&] { c.selectEdge("77"); }},
+        {"a channel without a badge", [&] { c.selectEdge("e8"); }},
+        {"a port tapped", [&] { c.tapPort("n4", "right"); }},
+        {"the pending port cleared", [&] { c.clearPendingPort(); }},
+        {"another position", [&] { c.selectNode("n5"); }},
+        {"nothing", [&] { c.setSelection(std::nullopt, std::nullopt); }},
+    };
+    for (const auto& [name, step] : steps) {
+        step();
+        QVERIFY2(describe(f.scene) == freshBuildOf(c), name);
+    }
+    QCOMPARE(f.scene.itemsCreated(), made);
 }
 
 void ArchitectureCanvasSceneTest::largeDocumentEditsMatchFreshBuild()

@@ -4,13 +4,17 @@
 #include <QFont>
 #include <QLabel>
 #include <QTimer>
-#include <QVBoxLayout>
+
+#include <algorithm>
+#include <limits>
 
 namespace taliro::ai {
 
 namespace {
 
 const QString kFence = QStringLiteral("```");
+// The space between two labels.
+constexpr int kSpacing = 8;
 
 // Code is trimmed; plain text loses only the line breaks that stand against a fence.
 QString shown(bool code, const QString& raw)
@@ -120,10 +124,8 @@ std::vector<AiMarkdownText::Segment> AiMarkdownText::split(const QString& text)
     return segments;
 }
 
-AiMarkdownText::AiMarkdownText(QWidget* parent) : QWidget(parent), m_layout(new QVBoxLayout(this)), m_frame(new QTimer(this))
+AiMarkdownText::AiMarkdownText(QWidget* parent) : QWidget(parent), m_frame(new QTimer(this))
 {
-    m_layout->setContentsMargins(0, 0, 0, 0);
-    m_layout->setSpacing(8);
     m_frame->setSingleShot(true);
     m_frame->setInterval(16);
     connect(m_frame, &QTimer::timeout, this, &AiMarkdownText::flush);
@@ -140,6 +142,7 @@ void AiMarkdownText::setText(const QString& text)
     m_tailStart = 0;
     m_tailPlace = 0;
     renderFromTail();
+    placeFrom(0);
 }
 
 void AiMarkdownText::appendText(const QString& text)
@@ -158,7 +161,7 @@ void AiMarkdownText::flush()
         return;
     m_text += m_pending;
     m_pending.clear();
-    renderFromTail();
+    placeFrom(renderFromTail());
 }
 
 std::vector<QLabel*> AiMarkdownText::segmentLabels() const
@@ -167,6 +170,89 @@ std::vector<QLabel*> AiMarkdownText::segmentLabels() const
     for (const Piece& piece : m_pieces)
         labels.push_back(piece.label);
     return labels;
+}
+
+// The labels stand one below the other at the full width, kSpacing apart, each as high as its
+// text needs at that width: the hints are those of a column of them.
+QSize AiMarkdownText::sizeHint() const
+{
+    QSize hint(0, 0);
+    for (const Piece& piece : m_pieces) {
+        const QSize size = piece.label->sizeHint();
+        hint.setWidth(std::max(hint.width(), size.width()));
+        hint.rheight() += size.height();
+    }
+    if (!m_pieces.empty())
+        hint.rheight() += kSpacing * int(m_pieces.size() - 1);
+    return hint;
+}
+
+QSize AiMarkdownText::minimumSizeHint() const
+{
+    // A label grows but never shrinks below its hint vertically; across, it shrinks to its minimum.
+    QSize hint(0, 0);
+    for (const Piece& piece : m_pieces) {
+        const QSize minimum = piece.label->minimumSizeHint();
+        hint.setWidth(std::max(hint.width(), minimum.width()));
+        hint.rheight() += std::max(minimum.height(), piece.label->sizeHint().height());
+    }
+    if (!m_pieces.empty())
+        hint.rheight() += kSpacing * int(m_pieces.size() - 1);
+    return hint;
+}
+
+int AiMarkdownText::heightForWidth(int width) const
+{
+    if (width == m_placedWidth && m_placedHeight >= 0)
+        return m_placedHeight;
+    int height = 0;
+    for (const Piece& piece : m_pieces)
+        height += piece.label->heightForWidth(width);
+    if (!m_pieces.empty())
+        height += kSpacing * int(m_pieces.size() - 1);
+    return height;
+}
+
+bool AiMarkdownText::event(QEvent* event)
+{
+    // Shown at last, or a label's hints changed (its font or style): place them all again.
+    if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show)
+        placeFrom(0);
+    return QWidget::event(event);
+}
+
+void AiMarkdownText::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (width() != m_placedWidth)
+        placeFrom(0);
+}
+
+void AiMarkdownText::placeFrom(size_t first)
+{
+    // Hidden, the width is not yet the one shown: placed when shown.
+    if (!isVisible()) {
+        m_placedHeight = -1;
+        m_placedWidth = -1;
+        return;
+    }
+    const int width = this->width();
+    if (width != m_placedWidth || first > m_pieces.size())
+        first = 0;
+    int y = first == 0 ? 0 : m_pieces[first - 1].label->geometry().bottom() + 1 + kSpacing;
+    for (size_t i = first; i < m_pieces.size(); ++i) {
+        QLabel* label = m_pieces[i].label;
+        const QRect place(0, y, width, label->heightForWidth(width));
+        if (label->geometry() != place)
+            label->setGeometry(place);
+        y += place.height() + kSpacing;
+    }
+    const int height = m_pieces.empty() ? 0 : y - kSpacing;
+    const bool changed = height != m_placedHeight || width != m_placedWidth;
+    m_placedHeight = height;
+    m_placedWidth = width;
+    if (changed)
+        updateGeometry();
 }
 
 QLabel* AiMarkdownText::makeLabel(bool code)
@@ -189,9 +275,11 @@ QLabel* AiMarkdownText::makeLabel(bool code)
     return label;
 }
 
-// Splits again from the start of the last raw segment: the pieces before it are final.
-void AiMarkdownText::renderFromTail()
+// Splits again from the start of the last raw segment: the pieces before it are final. Gives
+// the place of the first piece whose label is new or shows another text.
+size_t AiMarkdownText::renderFromTail()
 {
+    size_t firstChanged = std::numeric_limits<size_t>::max();
     std::vector<QLabel*> reusable;
     while (!m_pieces.empty() && m_pieces.back().place == m_tailPlace) {
         reusable.insert(reusable.begin(), m_pieces.back().label);
@@ -212,10 +300,14 @@ void AiMarkdownText::renderFromTail()
                     label = std::exchange(reusable[reused++], nullptr);
                 } else {
                     label = makeLabel(code);
-                    m_layout->addWidget(label);
+                    firstChanged = std::min(firstChanged, m_pieces.size());
                 }
-                if (label->text() != piece)
+                if (label->text() != piece) {
                     label->setText(piece);
+                    firstChanged = std::min(firstChanged, m_pieces.size());
+                }
+                if (label->isHidden())
+                    label->show();
                 m_pieces.push_back(Piece{place, label});
             }
         }
@@ -228,6 +320,7 @@ void AiMarkdownText::renderFromTail()
         delete label;
     m_tailStart = start;
     m_tailPlace = place;
+    return std::min(firstChanged, m_pieces.size());
 }
 
 }  // namespace taliro::ai

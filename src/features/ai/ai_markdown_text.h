@@ -2,7 +2,9 @@
 
 // One message text split at its "```" fences: plain segments as selectable text, code segments
 // trimmed in a monospace font on a dark rounded block. Streamed text is appended in batches of
-// one frame; only the last segment is laid out again.
+// one frame; only the last segment is laid out again. The labels are placed by the widget itself
+// rather than by a layout: a label added or grown during a stream then moves nothing above it and
+// lays out no other label or message.
 
 #include <QString>
 #include <QWidget>
@@ -11,7 +13,6 @@
 
 class QLabel;
 class QTimer;
-class QVBoxLayout;
 
 namespace taliro::ai {
 
@@ -40,16 +41,30 @@ public:
     // The labels shown, in order; a long plain segment has several (for tests).
     std::vector<QLabel*> segmentLabels() const;
 
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     struct Piece
     {
         int place;
         QLabel* label;
     };
-    void renderFromTail();
+    size_t renderFromTail();
     QLabel* makeLabel(bool code);
+    // Places the labels from `first` on, top to bottom at the current width, and tells the
+    // message when the height changed.
+    void placeFrom(size_t first);
 
-    QVBoxLayout* m_layout;
+    // The width the labels were last placed at and the height they took.
+    int m_placedWidth = -1;
+    int m_placedHeight = -1;
     QTimer* m_frame;
     QString m_text;
     QString m_pending;

@@ -371,6 +371,61 @@ private Q_SLOTS:
             shown << label->text();
         QCOMPARE(shown.join(u'\n'), view.text());
     }
+
+    // On screen, a long streamed answer grows at its end only: the labels above the last one are
+    // neither moved nor resized, and all of them stand one below the other at the full width.
+    void streamedTextMovesNoEarlierLabel()
+    {
+        QString paragraph;
+        for (int i = 0; i < 150; ++i)
+            paragraph += QStringLiteral("第%1句：模型回答的一段文字。").arg(i);
+        QWidget window;
+        window.resize(600, 400);
+        auto* view = new AiMarkdownText(&window);
+        view->setGeometry(0, 0, 560, 4000);
+        view->setText(paragraph + u'\n' + paragraph + QStringLiteral("\n```\nint a;\n```\n") + paragraph + u'\n' + paragraph);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCoreApplication::sendPostedEvents();
+        const auto before = view->segmentLabels();
+        QVERIFY(before.size() > 3);
+
+        struct GeometryEvents : QObject
+        {
+            int count = 0;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+                    ++count;
+                return false;
+            }
+        } moves;
+        std::vector<QRect> placed;
+        for (size_t i = 0; i + 1 < before.size(); ++i) {
+            before[i]->installEventFilter(&moves);
+            placed.push_back(before[i]->geometry());
+        }
+        for (const QString& delta : {QStringLiteral("续写一句，"), QStringLiteral("再换一行\n"), paragraph, QStringLiteral("\n") + paragraph}) {
+            view->appendText(delta);
+            view->flush();
+            QCoreApplication::sendPostedEvents();
+        }
+        QCOMPARE(moves.count, 0);
+        for (size_t i = 0; i + 1 < before.size(); ++i)
+            QCOMPARE(before[i]->geometry(), placed[i]);
+
+        const auto after = view->segmentLabels();
+        QVERIFY(after.size() > before.size());
+        const int gap = after[1]->y() - after[0]->geometry().bottom() - 1;
+        QVERIFY(gap >= 0);
+        int y = 0;
+        for (QLabel* label : after) {
+            QVERIFY(label->isVisible());
+            QCOMPARE(label->geometry(), QRect(0, y, view->width(), label->heightForWidth(view->width())));
+            y = label->geometry().bottom() + 1 + gap;
+        }
+        QCOMPARE(view->heightForWidth(view->width()), after.back()->geometry().bottom() + 1);
+    }
 };
 
 Q_DECLARE_METATYPE(std::vector<taliro::ai::AiMarkdownText::Segment>)

@@ -176,8 +176,10 @@ struct Page
     // paints the list's viewport.
     void paintEnd() const
     {
+        // Every posted event, not only layout requests: a widget added to a shown layout is shown
+        // by a posted event, and only then laid out and counted in the scroll range.
         for (int i = 0; i < 3; ++i)
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::sendPostedEvents();
         if (auto* animation = page->findChild<QVariantAnimation*>())
             animation->stop();
         QScrollBar* bar = messageList()->verticalScrollBar();

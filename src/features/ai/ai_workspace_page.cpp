@@ -745,13 +745,19 @@ void AiWorkspacePage::updateAgentPanel()
         name->setStyleSheet(QStringLiteral("font-weight:600; background:transparent;"));
         auto* text = plainLabel(description);
         text->setWordWrap(true);
-        text->setMaximumHeight(text->fontMetrics().lineSpacing() * 2 + 2);
+        // Measured in the font it is shown in, and the card tall enough for its two lines.
+        QFont small = text->font();
+        small.setPixelSize(12);
+        text->setFont(small);
+        const int twoLines = text->fontMetrics().lineSpacing() * 2 + 2;
+        text->setMaximumHeight(twoLines);
         text->setStyleSheet(QStringLiteral("color:#6b7280; font-size:12px; background:transparent;"));
         for (QLabel* label : {name, text})
             label->setAttribute(Qt::WA_TransparentForMouseEvents);
         cardLayout->addWidget(name);
         cardLayout->addWidget(text);
-        card->setMinimumHeight(64);
+        card->setMinimumHeight(std::max(64, cardLayout->contentsMargins().top() + cardLayout->contentsMargins().bottom() +
+                                                name->sizeHint().height() + cardLayout->spacing() + twoLines));
         const QString id = agent.id;
         connect(card, &QPushButton::clicked, this, [this, id] {
             m_controller->chooseAgent(id);

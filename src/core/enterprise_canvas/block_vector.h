@@ -4,8 +4,8 @@
 //
 // The elements sit in blocks of kBlock slots, every block but the last full, each block a ring
 // (its first element may sit at any slot). An element's block and slot follow from its index by
-// a shift and a mask. An insert or removal shifts the elements after it within its own block
-// and then carries one element over each later block's boundary (the ring only moves its
+// a shift and a mask. An insert or removal shifts the shorter side of its own block and then
+// carries one element over each later block's boundary (the ring only moves its
 // start), so it moves at most kBlock / 2 + size() / kBlock elements where a vector moves
 // everything after the place: a removal near the front of 50,000 records moves some 350 of
 // them, not 50,000. Small lists are one ring that grows by doubling up to kBlock slots.

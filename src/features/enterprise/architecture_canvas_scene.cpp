@@ -406,22 +406,14 @@ void ArchitectureCanvasScene::syncCards()
     if (!m_controller)
         return;
     const Records& nodes = m_controller->nodes();
-    const std::optional<QString>& selected = m_controller->selectedNodeId();
-    const std::optional<PortSelection>& pending = m_controller->pendingPort();
     trim(m_cards, nodes.size());
     while (m_cards.size() < nodes.size()) {
         m_cards.push_back(new PositionCardItem(m_controller, static_cast<int>(m_cards.size())));
         m_chunks[kCardItems].add(m_cards.back());
         ++m_itemsCreated;
     }
-    for (std::size_t i = 0; i < nodes.size(); ++i) {
-        const QString id = idOf(nodes[i]);
-        CardLook look;
-        look.departmentName = departmentNameOf(nodes[i]);
-        look.selected = selected && *selected == id;
-        look.pendingPort = pending && pending->nodeId == id ? pending->port : QString();
-        m_cards[i]->setRecord(static_cast<int>(i), nodes[i], look);
-    }
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+        m_cards[i]->setRecord(static_cast<int>(i), nodes[i], lookOf(nodes[i]));
 }
 
 void ArchitectureCanvasScene::syncCardLooks()

@@ -33,8 +33,12 @@ JsonObject objectOf(const JsonValue& value)
 
 }  // namespace
 
+// Lines are checked for UTF-8 here rather than by the splitter: a data line that parses as JSON
+// is valid UTF-8 already (the parser accepts only well-formed UTF-8 inside strings and ASCII
+// outside them), so only the other lines are checked, and the hot path reads each byte once
+// less.
 AiReplyStreamReader::AiReplyStreamReader(qsizetype maxLineLength)
-    : m_lines(maxLineLength, EventStreamLineSplitter::Utf8::Strict)
+    : m_lines(maxLineLength, EventStreamLineSplitter::Utf8::Unchecked)
 {
 }
 
@@ -74,7 +78,7 @@ std::string kindOf(const JsonValue& value)
 QString deltaTextOf(const JsonValue& value)
 {
     if (const auto* string = value.if_string())
-        return QString::fromUtf8(string->data(), qsizetype(string->size()));
+        return toQString(*string);
     return text(value);
 }
 
@@ -113,11 +117,20 @@ std::optional<AiStreamEvent> AiReplyStreamReader::eventOf(JsonObject object)
     return event;
 }
 
+bool AiReplyStreamReader::skipLine(QByteArrayView line)
+{
+    if (QUtf8StringView(line.data(), line.size()).isValidUtf8())
+        return true;
+    m_status = Status::InvalidUtf8;
+    return false;
+}
+
 bool AiReplyStreamReader::takeLine(QByteArrayView line, std::vector<AiStreamEvent>& events)
 {
+    const QByteArrayView whole = line;
     line = trimmed(line);
     if (!line.startsWith("data:"))
-        return true;
+        return skipLine(whole);
     const QByteArrayView payload = trimmed(line.sliced(5));
     if (payload.isEmpty())
         return true;
@@ -126,9 +139,12 @@ bool AiReplyStreamReader::takeLine(QByteArrayView line, std::vector<AiStreamEven
         m_status = Status::Done;
         return false;
     }
-    // Parsed straight from the bytes; only objects carry events.
+    // Parsed straight from the bytes; only objects carry events. The blanks and "data:" around
+    // the payload are ASCII, so a parsed line is valid UTF-8 as a whole.
     auto parsed = tryParseJson(std::string_view(payload.data(), static_cast<size_t>(payload.size())));
-    if (!parsed || !parsed->is_object())
+    if (!parsed)
+        return skipLine(whole);
+    if (!parsed->is_object())
         return true;
     auto event = eventOf(std::move(parsed->get_object()));
     if (!event)

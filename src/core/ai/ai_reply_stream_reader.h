@@ -13,7 +13,7 @@ namespace taliro {
 // Turns the bytes of a streamed reply, in chunks of any size, into reply events. Needs no
 // network, so the reply stream, the fuzzer and the benchmark share it.
 //
-// Each line that begins with "data:" (after trimming) carries one JSON object; its `event` ??
+// Each line that begins with "data:" (after trimming) carries one JSON object; its `event`, else
 // `type` names the kind. "data: [DONE]" and a "done" object end the reply; other lines, payloads
 // that are not JSON objects and unknown kinds are skipped. Lines are cut by the shared
 // EventStreamLineSplitter; a line must be valid UTF-8 and at most `maxLineLength` bytes long,
@@ -42,6 +42,8 @@ public:
 
 private:
     bool takeLine(QByteArrayView line, std::vector<AiStreamEvent>& events);
+    // A line that carries no event: skipped when it is valid UTF-8, else the reader fails.
+    bool skipLine(QByteArrayView line);
     void takeSplit(EventStreamLineSplitter::Status split);
 
     EventStreamLineSplitter m_lines;

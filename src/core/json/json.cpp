@@ -338,9 +338,57 @@ QString textOf(const JsonValue& value)
     return QString::fromStdString(textForm(value));
 }
 
+// Well-formed UTF-8 decoded straight into UTF-16; anything else (a stray or cut sequence, an
+// overlong form, a surrogate, a leading byte order mark, which Qt drops) is left to Qt, so the
+// result is always QString::fromUtf8's. Texts of the workspace and the gateway are well-formed
+// (the parser checked them), mostly CJK, where this is about three times faster than Qt's own
+// decoder.
 QString toQString(boost::json::string_view text)
 {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* const end = p + text.size();
+    const auto qt = [&text] { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); };
+    if (end - p >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF)
+        return qt();
+    // Never more UTF-16 units than bytes.
+    QString out(static_cast<qsizetype>(text.size()), Qt::Uninitialized);
+    char16_t* const begin = reinterpret_cast<char16_t*>(out.data());
+    char16_t* to = begin;
+    while (p < end) {
+        const unsigned c = *p;
+        if (c < 0x80) {
+            *to++ = char16_t(c);
+            ++p;
+            continue;
+        }
+        if (c >= 0xE0 && c <= 0xEF) {
+            if (end - p < 3 || (p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80)
+                return qt();
+            const unsigned cp = ((c & 0x0F) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
+            if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))
+                return qt();
+            *to++ = char16_t(cp);
+            p += 3;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            if (end - p < 2 || (p[1] & 0xC0) != 0x80)
+                return qt();
+            *to++ = char16_t(((c & 0x1F) << 6) | (p[1] & 0x3Fu));
+            p += 2;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            if (end - p < 4 || (p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80 || (p[3] & 0xC0) != 0x80)
+                return qt();
+            const unsigned cp = ((c & 0x07) << 18) | ((p[1] & 0x3Fu) << 12) | ((p[2] & 0x3Fu) << 6) | (p[3] & 0x3Fu);
+            if (cp < 0x10000 || cp > 0x10FFFF)
+                return qt();
+            *to++ = char16_t(0xD800 + ((cp - 0x10000) >> 10));
+            *to++ = char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF));
+            p += 4;
+        } else {
+            return qt();
+        }
+    }
+    out.truncate(to - begin);
+    return out;
 }
 
 JsonString fromQString(const QString& text)

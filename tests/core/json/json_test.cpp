@@ -85,6 +85,9 @@ private Q_SLOTS:
     void writerSpelling();
     void strictParsing_data();
     void strictParsing();
+    void textDecodesAsQtDoes_data();
+    void textDecodesAsQtDoes();
+    void textDecodesRandomBytesAsQtDoes();
     void fieldOfMissingKeyIsNull();
 
     void asMapAndListOfMaps();
@@ -206,6 +209,58 @@ void JsonTest::strictParsing()
     QFETCH(QByteArray, bytes);
     QFETCH(bool, ok);
     QCOMPARE(tryParseJson(std::string_view(bytes.constData(), bytes.size())).has_value(), ok);
+}
+
+// toQString decodes well-formed text itself and must give exactly QString::fromUtf8's result,
+// for ill-formed bytes too.
+void JsonTest::textDecodesAsQtDoes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("ASCII with NUL") << QByteArray("a\0b", 3);
+    QTest::newRow("CJK and Latin") << QByteArray("第二季度 sales 增长了 12%");
+    QTest::newRow("two-byte") << QByteArray("\xC2\x80 \xDF\xBF \xC3\xA9");
+    QTest::newRow("three-byte edges") << QByteArray("\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80\xEF\xBF\xBF");
+    QTest::newRow("four-byte edges") << QByteArray("\xF0\x90\x80\x80 \xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF");
+    QTest::newRow("byte order mark first") << QByteArray("\xEF\xBB\xBF" "a");
+    QTest::newRow("byte order mark inside") << QByteArray("a\xEF\xBB\xBF");
+    QTest::newRow("overlong two-byte") << QByteArray("a\xC0\xAF" "b");
+    QTest::newRow("overlong three-byte") << QByteArray("a\xE0\x80\xAF" "b");
+    QTest::newRow("overlong four-byte") << QByteArray("a\xF0\x8F\xBF\xBF" "b");
+    QTest::newRow("surrogate") << QByteArray("a\xED\xA0\x80" "b");
+    QTest::newRow("above U+10FFFF") << QByteArray("a\xF4\x90\x80\x80" "b");
+    QTest::newRow("lead byte F5") << QByteArray("a\xF5\x80\x80\x80" "b");
+    QTest::newRow("stray continuation") << QByteArray("a\x80" "b");
+    QTest::newRow("cut at the end") << QByteArray("ab\xE4\xBD");
+    QTest::newRow("cut before ASCII") << QByteArray("\xE4\xBD" "a");
+    QTest::newRow("FF") << QByteArray("\xFF");
+}
+
+void JsonTest::textDecodesAsQtDoes()
+{
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(toQString(boost::json::string_view(bytes.constData(), size_t(bytes.size()))), QString::fromUtf8(bytes));
+}
+
+void JsonTest::textDecodesRandomBytesAsQtDoes()
+{
+    // Short strings over the bytes that matter (ASCII, continuation and every kind of lead).
+    const unsigned char alphabet[] = {'a', 0x00, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC2, 0xDF, 0xE0,
+                                      0xED, 0xEF, 0xBB, 0xF0, 0xF4, 0xF5, 0xFF};
+    std::uint32_t state = 12345;
+    const auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 16;
+    };
+    for (int round = 0; round < 20000; ++round) {
+        QByteArray bytes;
+        const int length = int(next() % 9);
+        for (int i = 0; i < length; ++i)
+            bytes += char(alphabet[next() % sizeof(alphabet)]);
+        const QString mine = toQString(boost::json::string_view(bytes.constData(), size_t(bytes.size())));
+        if (mine != QString::fromUtf8(bytes))
+            QFAIL(qPrintable(QStringLiteral("differs for %1").arg(QString::fromLatin1(bytes.toHex(' ')))));
+    }
 }
 
 void JsonTest::fieldOfMissingKeyIsNull()

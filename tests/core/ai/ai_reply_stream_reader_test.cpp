@@ -92,6 +92,12 @@ private Q_SLOTS:
         QTest::newRow("invalid UTF-8")
             << QByteArray("data: {\"event\":\"content\",\"delta\":\"a\"}\ndata: {\"event\":\"content\",\"delta\":\"\xC3\x28\"}\n")
             << QStringList{"content a"} << int(S::InvalidUtf8) << kBig;
+        QTest::newRow("invalid UTF-8 between the values of a data line")
+            << QByteArray("data: {\"event\":\"content\",\"delta\":\"a\"\xFF}\n") << QStringList{} << int(S::InvalidUtf8)
+            << kBig;
+        QTest::newRow("invalid UTF-8 in a key")
+            << QByteArray("data: {\"event\":\"content\",\"\xE4\xBD\":1,\"delta\":\"a\"}\n") << QStringList{}
+            << int(S::InvalidUtf8) << kBig;
         QTest::newRow("surrogate") << QByteArray("data: {\"event\":\"content\",\"delta\":\"\xED\xA0\x80\"}\n")
                                    << QStringList{} << int(S::InvalidUtf8) << kBig;
         QTest::newRow("overlong slash in a skipped line") << QByteArray(": \xC0\xAF\ndata: {}\n") << QStringList{}

@@ -165,27 +165,62 @@ void clearLayout(QLayout* layout)
     }
 }
 
-// A switch: a check box showing `checked` that does not move on its own; `toggled` gets the
-// wished value and the reload shows it.
-QCheckBox* gatedSwitch(const QString& text, const QString& key, bool checked, bool enabled,
-                       std::function<void(bool)> toggled)
+// A grant switch: it shows the server's value only. Whatever asks it to change (a click, Space,
+// the accessible Press or Toggle action, a plain toggle()) sends one wish for the other value
+// and leaves the shown value alone; the reload that follows shows the server's answer.
+class GatedSwitch : public QCheckBox
 {
-    auto* box = new QCheckBox(text);
+public:
+    GatedSwitch(const QString& text, std::function<void(bool)> wished) : QCheckBox(text), m_wished(std::move(wished))
+    {
+        // A change that did not come through a click (toggle(), setChecked(), Qt's accessible
+        // Toggle) is taken back at once and becomes the same wish.
+        connect(this, &QCheckBox::toggled, this, [this](bool asked) {
+            if (m_showing)
+                return;
+            showValue(!asked);
+            wish(asked);
+        });
+    }
+
+    void showValue(bool on)
+    {
+        const bool was = std::exchange(m_showing, true);
+        setChecked(on);
+        m_showing = was;
+    }
+
+protected:
+    // A click asks for the other value instead of showing it.
+    void nextCheckState() override { wish(!isChecked()); }
+
+private:
+    void wish(bool value)
+    {
+        if (!isEnabled())
+            return;
+        // After the input is handled: the wish may rebuild the section this switch is in.
+        QMetaObject::invokeMethod(this, [this, value] { m_wished(value); }, Qt::QueuedConnection);
+    }
+
+    std::function<void(bool)> m_wished;
+    bool m_showing = false;
+};
+
+GatedSwitch* gatedSwitch(const QString& text, const QString& key, bool checked, bool enabled,
+                         std::function<void(bool)> wished)
+{
+    auto* box = new GatedSwitch(text, std::move(wished));
     box->setObjectName(key);
-    box->setChecked(checked);
+    box->showValue(checked);
     box->setEnabled(enabled);
-    QObject::connect(box, &QCheckBox::clicked, box, [box, toggled](bool wished) {
-        const QSignalBlocker blocker(box);
-        box->setChecked(!wished);
-        toggled(wished);
-    });
     return box;
 }
 
 void setSwitch(QCheckBox* box, bool checked)
 {
-    const QSignalBlocker blocker(box);
-    box->setChecked(checked);
+    if (auto* gated = dynamic_cast<GatedSwitch*>(box))
+        gated->showValue(checked);
 }
 
 struct DialogParts
@@ -506,6 +541,11 @@ void AiManagementPanel::renderSections()
     });
     section(m_enterpriseAgents, JsonArray{view.agentManage, list(snapshot.agents)},
             [&] { fillEnterpriseAgents(m_enterpriseAgents, view); });
+    // Every switch shows what this snapshot says, also where its section stayed.
+    for (const JsonObject& agent : snapshot.agents) {
+        if (auto* box = m_enterpriseAgents->parentWidget()->findChild<QCheckBox*>(QStringLiteral("ai-enterprise-agent-switch-") + idOf(agent)))
+            setSwitch(box, enterpriseSwitchOn(agent));
+    }
     updateSubjects(view);
     updateEmployees(view);
     section(m_recentUsage, JsonArray{list(snapshot.usage)}, [&] { fillRecentUsage(m_recentUsage); });

@@ -7,6 +7,8 @@
 #include "wait_for.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
@@ -16,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyleOptionButton>
 #include <QTest>
 
 using namespace taliro;
@@ -88,6 +91,29 @@ struct PanelFixture
         return nullptr;
     }
 };
+
+// A switch driven the way a person or assistive technology does it.
+void drive(QCheckBox* box, const QString& input)
+{
+    if (input == QLatin1String("click")) {
+        QStyleOptionButton option;
+        option.initFrom(box);
+        const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+        QTest::mouseClick(box, Qt::LeftButton, {}, indicator.center());
+    } else if (input == QLatin1String("space")) {
+        QTest::keyClick(box, Qt::Key_Space);
+    } else {
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(box);
+        QVERIFY(iface && iface->actionInterface());
+        iface->actionInterface()->doAction(input == QLatin1String("toggle") ? QAccessibleActionInterface::toggleAction()
+                                                                            : QAccessibleActionInterface::pressAction());
+    }
+}
+
+JsonObject bodyOf(const RecordedRequest& request)
+{
+    return parse(request.body.constData());
+}
 
 }  // namespace
 
@@ -166,10 +192,11 @@ private Q_SLOTS:
         f.open();
         auto* enterprise = f.find<QCheckBox>("ai-enterprise-agent-switch-a1");
         QVERIFY(enterprise && !enterprise->isChecked() && enterprise->isEnabled());
-        QVERIFY(f.visible("ai-user-grants-u1"));
+        // Tiles are shown as they are made, after the layout has run.
+        QTRY_VERIFY(f.visible("ai-user-grants-u1"));
         QVERIFY(!f.find("ai-user-grants-u3"));  // students are not employees
-        QVERIFY(f.visible("ai-subject-grants-department-d1"));
-        QVERIFY(f.visible("ai-subject-grants-position-p1"));  // positions from the employees
+        QTRY_VERIFY(f.visible("ai-subject-grants-department-d1"));
+        QTRY_VERIFY(f.visible("ai-subject-grants-position-p1"));  // positions from the employees
         // Switches are made when a tile first opens; "1" counts as enabled there.
         QVERIFY(!f.find("ai-user-grant-u1-a1"));
         QTest::mouseClick(f.find<QAbstractButton>("ai-user-grants-u1-toggle"), Qt::LeftButton);
@@ -189,6 +216,123 @@ private Q_SLOTS:
         QCOMPARE(f.gateway.requestsTo("POST", "/v1/admin/user-agent-grants").last().body,
                  QByteArray(R"({"userId":"u2","agentId":"a1","enabled":true})"));
         savePicture(f.panel.get(), "ai-management-grants.png");
+    }
+
+    // Every grant switch, whatever drives it: one request for the other value, the shown value
+    // unchanged until the reload has answered, then the server's value, also when the server
+    // kept its state.
+    void switchesAskAndShowTheServersAnswer_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<bool>("serverKeeps");
+        const QStringList kinds{"enterprise", "department", "position", "employee", "employee off"};
+        for (const QString& kind : kinds) {
+            for (const char* input : {"click", "space", "toggle", "press"})
+                QTest::newRow(qPrintable(kind + u' ' + QLatin1String(input))) << kind << QString::fromLatin1(input) << false;
+            QTest::newRow(qPrintable(kind + QStringLiteral(" toggle, server keeps"))) << kind << QStringLiteral("toggle") << true;
+        }
+    }
+    void switchesAskAndShowTheServersAnswer()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, input);
+        QFETCH(bool, serverKeeps);
+        PanelFixture f({"ai_agent_manage"}, R"({"agents":[{"id":"a1","name":"通用助手","enterprise_enabled":true,"credit_multiplier":1.5}],)"
+                                             R"("userGrants":[{"user_id":"u2","agent_id":"a1","enabled":0}]})");
+        f.open();
+        struct Case
+        {
+            QString tile, key, path;
+            JsonObject body;  // without "enabled"
+        };
+        const std::map<QString, Case> cases{
+            {"enterprise", {{}, "ai-enterprise-agent-switch-a1", "/v1/admin/enterprise-agent-grants", {{"agentId", "a1"}, {"creditMultiplier", 1.5}}}},
+            {"department", {"ai-subject-grants-department-d1", "ai-subject-grant-department-d1-a1", "/v1/admin/subject-agent-grants",
+                            {{"subjectType", "department"}, {"subjectId", "d1"}, {"agentId", "a1"}}}},
+            {"position", {"ai-subject-grants-position-p1", "ai-subject-grant-position-p1-a1", "/v1/admin/subject-agent-grants",
+                          {{"subjectType", "position"}, {"subjectId", "p1"}, {"agentId", "a1"}}}},
+            {"employee", {"ai-user-grants-u1", "ai-user-grant-u1-a1", "/v1/admin/user-agent-grants", {{"userId", "u1"}, {"agentId", "a1"}}}},
+            {"employee off", {"ai-user-grants-u2", "ai-user-grant-u2-a1", "/v1/admin/user-agent-grants", {{"userId", "u2"}, {"agentId", "a1"}}}}};
+        const Case& c = cases.at(kind);
+        if (!c.tile.isEmpty()) {
+            QTRY_VERIFY(f.find(c.tile + QStringLiteral("-toggle")));
+            f.find<QAbstractButton>(c.tile + QStringLiteral("-toggle"))->click();
+        }
+        auto* box = f.find<QCheckBox>(c.key);
+        QVERIFY(box);
+        const bool before = box->isChecked();
+        QCOMPARE(before, kind != QLatin1String("employee off"));
+        if (serverKeeps)
+            f.gateway.on("POST", c.path).reply(200, "{}");
+        f.gateway.setHoldLoads(true);
+        const int revision = f.panel->controller()->revision();
+
+        drive(box, input);
+        QTRY_COMPARE(f.gateway.requestsTo("POST", c.path).size(), 1);
+        JsonObject expected = c.body;
+        expected["enabled"] = !before;
+        const JsonObject sent = bodyOf(f.gateway.requestsTo("POST", c.path).at(0));
+        for (const auto& entry : expected)
+            QCOMPARE(textForm(field(sent, entry.key())), textForm(entry.value()));
+        // Until the reload has answered the switch shows what the server said before.
+        QTRY_COMPARE(f.gateway.heldCount(), 1);
+        QCOMPARE(box->isChecked(), before);
+        QCOMPARE(QAccessible::queryAccessibleInterface(box)->state().checked, before);
+
+        f.gateway.setHoldLoads(false);
+        QVERIFY(f.gateway.releaseHeld());
+        QTRY_VERIFY(f.panel->controller()->revision() > revision && !f.panel->controller()->loading());
+        auto* after = f.find<QCheckBox>(c.key);
+        QVERIFY(after);
+        QCOMPARE(after->isChecked(), serverKeeps ? before : !before);
+        QCOMPARE(f.gateway.requestsTo("POST", c.path).size(), 1);
+    }
+
+    // The policy dialog's switches change in the dialog; "保存" sends them once, and the dialog
+    // opened again shows what the server kept.
+    void policySwitchesAreSavedOnce_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<bool>("serverKeeps");
+        for (const char* input : {"click", "space", "toggle", "press"})
+            QTest::newRow(input) << QString::fromLatin1(input) << false;
+        QTest::newRow("toggle, server keeps") << QStringLiteral("toggle") << true;
+    }
+    void policySwitchesAreSavedOnce()
+    {
+        QFETCH(QString, input);
+        QFETCH(bool, serverKeeps);
+        PanelFixture f({"ai_agent_manage"}, R"({"agents":[{"id":"a1","name":"通用助手","enterprise_enabled":true}]})");
+        f.open();
+        const QString path = QStringLiteral("/v1/admin/user-ai-policies");
+        if (serverKeeps)
+            f.gateway.on("POST", path).reply(200, "{}");
+        const auto openPolicy = [&f]() -> QDialog* {
+            f.find<QAbstractButton>("ai-user-grants-u1-toggle")->setChecked(true);
+            f.find<QAbstractButton>("ai-user-policy-u1")->click();
+            return f.openDialog("ai-user-policy-dialog");
+        };
+        QTRY_VERIFY(f.find("ai-user-grants-u1-toggle"));
+        QDialog* dialog = openPolicy();
+        QVERIFY(dialog);
+        auto* tools = dialog->findChild<QCheckBox*>("ai-user-tools-u1");
+        QVERIFY(!tools->isChecked());  // the default policy
+        drive(tools, input);
+        QTRY_VERIFY(tools->isChecked());
+        QVERIFY(f.gateway.requestsTo("POST", path).isEmpty());
+        const int revision = f.panel->controller()->revision();
+        dialog->findChild<QAbstractButton*>("ai-user-policy-save-u1")->click();
+        QTRY_VERIFY(f.panel->controller()->revision() > revision && !f.panel->controller()->loading());
+        QCOMPARE(f.gateway.requestsTo("POST", path).size(), 1);
+        const JsonObject sent = bodyOf(f.gateway.requestsTo("POST", path).at(0));
+        QCOMPARE(textForm(field(sent, "toolsEnabled")), std::string("true"));
+        QCOMPARE(textForm(field(sent, "filesEnabled")), std::string("true"));
+
+        QTRY_VERIFY(!f.openDialog("ai-user-policy-dialog"));
+        QDialog* again = openPolicy();
+        QVERIFY(again);
+        QCOMPARE(again->findChild<QCheckBox*>("ai-user-tools-u1")->isChecked(), !serverKeeps);
     }
 
     // A reload keeps the sections whose data came back the same, and rebuilds a changed one.

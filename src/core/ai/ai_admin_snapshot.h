@@ -27,8 +27,14 @@ struct AiAdminSnapshot
     // Lenient: a value that is not an object reads as {}, lists keep only their non-empty
     // objects, scopes are trimmed texts without empty ones.
     static AiAdminSnapshot fromJson(const JsonObject& answer);
-    // The same, taking the answer's records over instead of copying them.
+    // The same, taking the answer's records over instead of copying them. The grants and
+    // policies stay in the answer's own memory (see recordStorage); the records a view copies
+    // around (wallet, agents, usage and its summary, audit events, recharge requests) move to
+    // the default heap, so no copy of them keeps a whole answer alive.
     static AiAdminSnapshot fromJson(JsonObject&& answer);
+    // Memory for an answer to be read by fromJson: one growing arena, released at once when
+    // the last record in it goes (an answer holds tens of thousands of grants).
+    static boost::json::storage_ptr recordStorage();
     bool hasScope(const QString& scope) const { return scopes.contains(scope); }
 };
 

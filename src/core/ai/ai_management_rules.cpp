@@ -18,16 +18,6 @@ QString trimmedText(const JsonValue& value)
     return value.is_null() ? QString() : textOf(value).trimmed();
 }
 
-QString pairKey(std::initializer_list<QString> parts)
-{
-    QString out;
-    for (const QString& part : parts) {
-        out += part;
-        out += QChar(0x1f);
-    }
-    return out;
-}
-
 QStringList splitTrimmed(const QString& text, const QRegularExpression& separators)
 {
     QStringList out;
@@ -224,43 +214,199 @@ JsonObject defaultPolicy()
                       {"tools_enabled", false}, {"computer_enabled", false}, {"files_enabled", true}};
 }
 
+namespace {
+
+constexpr char kKeySeparator = '\x1f';
+
+// The text form of an id in UTF-8: a string's own bytes, else its text form kept in `scratch`.
+std::string_view idText(const JsonValue& value, std::string& scratch)
+{
+    if (const auto* text = value.if_string())
+        return std::string_view(text->data(), text->size());
+    scratch = textForm(value);
+    return scratch;
+}
+
+// The fields of a grant or policy record, read in one pass over it. Of two spellings, the first
+// counts unless it is missing or null (as `either` reads them).
+struct GrantFields
+{
+    const JsonValue* user = nullptr;
+    const JsonValue* userCamel = nullptr;
+    const JsonValue* type = nullptr;
+    const JsonValue* typeCamel = nullptr;
+    const JsonValue* subject = nullptr;
+    const JsonValue* subjectCamel = nullptr;
+    const JsonValue* agent = nullptr;
+    const JsonValue* agentCamel = nullptr;
+    const JsonValue* enabled = nullptr;
+
+    explicit GrantFields(const JsonObject& record)
+    {
+        for (const auto& entry : record) {
+            const std::string_view key(entry.key().data(), entry.key().size());
+            const JsonValue* value = &entry.value();
+            if (key == "user_id")
+                user = value;
+            else if (key == "userId")
+                userCamel = value;
+            else if (key == "agent_id")
+                agent = value;
+            else if (key == "agentId")
+                agentCamel = value;
+            else if (key == "enabled")
+                enabled = value;
+            else if (key == "subject_type")
+                type = value;
+            else if (key == "subjectType")
+                typeCamel = value;
+            else if (key == "subject_id")
+                subject = value;
+            else if (key == "subjectId")
+                subjectCamel = value;
+        }
+    }
+    static const JsonValue& pick(const JsonValue* first, const JsonValue* second)
+    {
+        if (first && !first->is_null())
+            return *first;
+        return second ? *second : jsonNull();
+    }
+};
+
+// A key looked up with QString parts, in the form the stored ones have.
+QByteArray lookupKey(std::initializer_list<QString> parts)
+{
+    QByteArray key;
+    bool first = true;
+    for (const QString& part : parts) {
+        if (!std::exchange(first, false))
+            key += kKeySeparator;
+        key += part.toUtf8();
+    }
+    return key;
+}
+
+std::string_view viewOf(const QByteArray& bytes)
+{
+    return std::string_view(bytes.constData(), size_t(bytes.size()));
+}
+
+}  // namespace
+
+std::string_view GrantIndex::TextStore::add(std::initializer_list<std::string_view> parts)
+{
+    size_t size = parts.size() - 1;
+    for (const std::string_view part : parts)
+        size += part.size();
+    if (size > m_free) {
+        constexpr size_t kBlock = 64 * 1024;
+        const size_t block = std::max(kBlock, size);
+        m_blocks.push_back(std::make_unique<char[]>(block));
+        m_next = m_blocks.back().get();
+        m_free = block;
+    }
+    char* const start = m_next;
+    bool first = true;
+    for (const std::string_view part : parts) {
+        if (!std::exchange(first, false))
+            *m_next++ = kKeySeparator;
+        m_next = std::copy(part.begin(), part.end(), m_next);
+    }
+    m_free -= size;
+    return std::string_view(start, size);
+}
+
+GrantIndex::Grants& GrantIndex::grantsOf(Map<Grants>& map, std::initializer_list<std::string_view> owner)
+{
+    // The owner's key as it would be stored, compared with the last one without storing it.
+    size_t size = owner.size() - 1;
+    for (const std::string_view part : owner)
+        size += part.size();
+    if (m_last && m_lastOwner.size() == size) {
+        bool same = true;
+        size_t at = 0;
+        for (const std::string_view part : owner) {
+            same = same && m_lastOwner.compare(at, part.size(), part) == 0 &&
+                   (at + part.size() == size || m_lastOwner[at + part.size()] == kKeySeparator);
+            at += part.size() + 1;
+        }
+        if (same)
+            return *m_last;
+    }
+    const std::string_view key = m_texts.add(owner);
+    m_last = &map[key];
+    m_lastOwner = key;
+    return *m_last;
+}
+
+std::optional<bool> GrantIndex::firstGrant(const Map<Grants>& map, std::string_view owner, std::string_view agentId)
+{
+    const auto found = map.find(owner);
+    if (found == map.end())
+        return std::nullopt;
+    for (const Grant& grant : found->second) {
+        if (grant.agentId == agentId)
+            return grant.enabled;
+    }
+    return std::nullopt;
+}
+
 GrantIndex::GrantIndex(const AiAdminSnapshot& snapshot)
 {
-    for (const JsonObject& grant : snapshot.userGrants) {
-        const QString key = pairKey({textOf(either(grant, "user_id", "userId")), textOf(either(grant, "agent_id", "agentId"))});
-        if (!m_users.contains(key))
-            m_users.insert(key, flag(field(grant, "enabled")));
+    std::string a, b, c;
+    // Agent ids repeat: each distinct one is stored once.
+    Map<std::string_view> agents;
+    const auto agentText = [&](const JsonValue& id) {
+        const std::string_view text = idText(id, c);
+        const auto found = agents.find(text);
+        if (found != agents.end())
+            return found->second;
+        const std::string_view kept = m_texts.add({text});
+        agents.emplace(kept, kept);
+        return kept;
+    };
+    for (const JsonObject& record : snapshot.userGrants) {
+        const GrantFields grant(record);
+        Grants& grants = grantsOf(m_users, {idText(GrantFields::pick(grant.user, grant.userCamel), a)});
+        grants.push_back({agentText(GrantFields::pick(grant.agent, grant.agentCamel)), flag(GrantFields::pick(grant.enabled, nullptr))});
     }
-    for (const JsonObject& grant : snapshot.subjectGrants) {
-        const QString key = pairKey({textOf(either(grant, "subject_type", "subjectType")),
-                                     textOf(either(grant, "subject_id", "subjectId")),
-                                     textOf(either(grant, "agent_id", "agentId"))});
-        if (!m_subjects.contains(key))
-            m_subjects.insert(key, flag(field(grant, "enabled")));
+    m_last = nullptr;
+    for (const JsonObject& record : snapshot.subjectGrants) {
+        const GrantFields grant(record);
+        Grants& grants = grantsOf(m_subjects, {idText(GrantFields::pick(grant.type, grant.typeCamel), a),
+                                               idText(GrantFields::pick(grant.subject, grant.subjectCamel), b)});
+        grants.push_back({agentText(GrantFields::pick(grant.agent, grant.agentCamel)), flag(GrantFields::pick(grant.enabled, nullptr))});
     }
+    m_last = nullptr;
     for (const JsonObject& policy : snapshot.userPolicies) {
-        const QString key = textOf(either(policy, "user_id", "userId"));
-        if (!m_policies.contains(key))
-            m_policies.insert(key, policy);
+        const std::string_view user = idText(either(policy, "user_id", "userId"), a);
+        if (m_policyOf.contains(user))
+            continue;
+        m_policyOf.emplace(m_texts.add({user}), m_policies.size());
+        m_policies.emplace_back(policy, boost::json::storage_ptr());
     }
 }
 
 bool GrantIndex::userAgentEnabled(const QString& userId, const JsonObject& agent) const
 {
-    const auto found = m_users.constFind(pairKey({userId, textOf(field(agent, "id"))}));
-    return found != m_users.constEnd() ? *found : flag(field(agent, "enterprise_enabled"));
+    std::string scratch;
+    const auto grant = firstGrant(m_users, viewOf(lookupKey({userId})), idText(field(agent, "id"), scratch));
+    return grant ? *grant : flag(field(agent, "enterprise_enabled"));
 }
 
 bool GrantIndex::subjectAgentEnabled(const QString& type, const QString& subjectId, const JsonObject& agent) const
 {
-    const auto found = m_subjects.constFind(pairKey({type, subjectId, textOf(field(agent, "id"))}));
-    return found != m_subjects.constEnd() ? *found : flag(field(agent, "enterprise_enabled"));
+    std::string scratch;
+    const auto grant = firstGrant(m_subjects, viewOf(lookupKey({type, subjectId})), idText(field(agent, "id"), scratch));
+    return grant ? *grant : flag(field(agent, "enterprise_enabled"));
 }
 
 JsonObject GrantIndex::userPolicy(const QString& userId) const
 {
-    const auto found = m_policies.constFind(userId);
-    return found != m_policies.constEnd() ? *found : defaultPolicy();
+    const QByteArray key = userId.toUtf8();
+    const auto found = m_policyOf.find(viewOf(key));
+    return found != m_policyOf.end() ? m_policies[found->second] : defaultPolicy();
 }
 
 QStringList splitModelIds(const QString& text)

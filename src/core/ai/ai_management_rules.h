@@ -7,11 +7,15 @@
 #include "core/ai/ai_admin_snapshot.h"
 #include "core/json/json.h"
 
-#include <QHash>
 #include <QString>
 #include <QStringList>
 
+#include <boost/unordered/unordered_flat_map.hpp>
+
+#include <functional>
+#include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace taliro::ai_admin {
@@ -72,12 +76,19 @@ std::vector<JsonObject> enterpriseEnabledAgents(const AiAdminSnapshot& snapshot)
 // The enterprise switch: true or the number 1 only.
 bool enterpriseSwitchOn(const JsonObject& agent);
 
-// The first grant of each (user, agent) and (type, subject, agent), built once per snapshot.
+// The grants of each user and of each (type, subject), in the snapshot's order, and the first
+// policy of each user, built once per snapshot in one pass over its records; a look-up takes the
+// first grant of the agent. Ids are compared as their text form, in UTF-8. The index keeps its
+// own copy of the ids, so it stays valid whatever becomes of the snapshot.
 class GrantIndex
 {
 public:
     GrantIndex() = default;
     explicit GrantIndex(const AiAdminSnapshot& snapshot);
+    GrantIndex(GrantIndex&&) noexcept = default;
+    GrantIndex& operator=(GrantIndex&&) noexcept = default;
+    GrantIndex(const GrantIndex&) = delete;
+    GrantIndex& operator=(const GrantIndex&) = delete;
 
     bool userAgentEnabled(const QString& userId, const JsonObject& agent) const;
     bool subjectAgentEnabled(const QString& type, const QString& subjectId, const JsonObject& agent) const;
@@ -85,9 +96,38 @@ public:
     JsonObject userPolicy(const QString& userId) const;
 
 private:
-    QHash<QString, bool> m_users;
-    QHash<QString, bool> m_subjects;
-    QHash<QString, JsonObject> m_policies;
+    // Id texts, in blocks that never move, so the maps can hold views of them.
+    class TextStore
+    {
+    public:
+        std::string_view add(std::initializer_list<std::string_view> parts);
+
+    private:
+        std::vector<std::unique_ptr<char[]>> m_blocks;
+        size_t m_free = 0;
+        char* m_next = nullptr;
+    };
+    struct Grant
+    {
+        std::string_view agentId;
+        bool enabled;
+    };
+    using Grants = std::vector<Grant>;
+    template <typename T>
+    using Map = boost::unordered_flat_map<std::string_view, T, std::hash<std::string_view>>;
+
+    // The grants of one owner (a user id, or type and subject id), made when first seen; grants
+    // of one owner usually come together, so the last owner is kept at hand.
+    Grants& grantsOf(Map<Grants>& map, std::initializer_list<std::string_view> owner);
+    static std::optional<bool> firstGrant(const Map<Grants>& map, std::string_view owner, std::string_view agentId);
+
+    TextStore m_texts;
+    Map<Grants> m_users;
+    Map<Grants> m_subjects;
+    Map<size_t> m_policyOf;
+    std::vector<JsonObject> m_policies;
+    Grants* m_last = nullptr;
+    std::string_view m_lastOwner;
 };
 
 JsonObject defaultPolicy();

@@ -156,18 +156,23 @@ KestrovaConnectionException KestrovaAiService::requestFailure(int status, const 
     return KestrovaConnectionException(text(firstPresent(map, {"message", "detail", "error"}), generic), status);
 }
 
-JsonObject KestrovaAiService::decode(const GatewayAnswer& answer, const QString& path)
+JsonObject KestrovaAiService::decode(const GatewayAnswer& answer, const QString& path, boost::json::storage_ptr storage)
 {
     if (!answer.status)
         throw NetworkException(answer.errorString);
     const std::string_view bytes(answer.body.constData(), static_cast<size_t>(answer.body.size()));
-    if (!isValidUtf8(bytes))
-        throw Utf8DecodeException();
-    if (!answer.isSuccess())
+    if (!answer.isSuccess()) {
+        if (!isValidUtf8(bytes))
+            throw Utf8DecodeException();
         throw requestFailure(*answer.status, QString::fromUtf8(answer.body));
+    }
     if (isBlank(answer.body))
         return {};
-    auto parsed = tryParseJson(bytes);
+    // A body that parses is well-formed UTF-8 (the parser checks every text), so the bytes are
+    // checked on their own only when the parse fails.
+    auto parsed = tryParseJson(bytes, nullptr, std::move(storage));
+    if (!parsed && !isValidUtf8(bytes))
+        throw Utf8DecodeException();
     if (!parsed)
         throw KestrovaConnectionException(QStringLiteral("NuviAI返回了无法识别的数据（") + path + QStringLiteral("）。"));
     // Moved out: an administration answer holds tens of thousands of records.
@@ -272,19 +277,19 @@ QNetworkRequest KestrovaAiService::gatewayRequest(const QString& path) const
     return request;
 }
 
-QCoro::Task<JsonObject> KestrovaAiService::receive(QNetworkReply* reply, QString path)
+QCoro::Task<JsonObject> KestrovaAiService::receive(QNetworkReply* reply, QString path, boost::json::storage_ptr storage)
 {
     const auto keep = weak_from_this().lock();
     const GatewayAnswer answer = co_await readGatewayAnswer(reply);
-    co_return decode(answer, path);
+    co_return decode(answer, path, std::move(storage));
 }
 
-QCoro::Task<JsonObject> KestrovaAiService::get(QString path)
+QCoro::Task<JsonObject> KestrovaAiService::get(QString path, boost::json::storage_ptr storage)
 {
     const auto keep = weak_from_this().lock();
     co_await ensureToken();
     QNetworkReply* reply = m_network->get(gatewayRequest(path));
-    co_return co_await receive(reply, std::move(path));
+    co_return co_await receive(reply, std::move(path), std::move(storage));
 }
 
 QCoro::Task<JsonObject> KestrovaAiService::send(QByteArray method, QString path, JsonObject body)
@@ -487,7 +492,8 @@ QCoro::Task<AiAdminSnapshot> KestrovaAiService::loadAdmin()
 {
     const auto keep = weak_from_this().lock();
     const QString route = kAdmin + QStringLiteral("bootstrap");
-    JsonObject answer = co_await get(route);
+    // Tens of thousands of grant records: allocated together and released together.
+    JsonObject answer = co_await get(route, AiAdminSnapshot::recordStorage());
     co_return AiAdminSnapshot::fromJson(std::move(answer));
 }
 

@@ -103,7 +103,8 @@ public:
     QCoro::Task<void> reviewRechargeRequest(QString requestId, bool approved, QString note);
 
     // The request frame: token first, bearer and JSON headers, answers decoded to an object.
-    QCoro::Task<JsonObject> get(QString path);
+    // `storage` holds the decoded answer (the default heap unless given).
+    QCoro::Task<JsonObject> get(QString path, boost::json::storage_ptr storage = {});
     QCoro::Task<JsonObject> send(QByteArray method, QString path, JsonObject body);
     QCoro::Task<JsonObject> post(QString path, JsonObject body);
     QCoro::Task<JsonObject> put(QString path, JsonObject body);
@@ -134,12 +135,12 @@ public:
     // The failure of a non-2xx answer: its message ?? detail ?? error, else the generic text.
     static KestrovaConnectionException requestFailure(int status, const QString& body);
     // A gateway answer decoded: no answer, bad UTF-8, non-2xx and non-JSON bodies fail.
-    static JsonObject decode(const GatewayAnswer& answer, const QString& path);
+    static JsonObject decode(const GatewayAnswer& answer, const QString& path, boost::json::storage_ptr storage = {});
     // One id as one path segment; empty, "." and ".." are refused.
     static QString idSegment(const QString& id);
 
 private:
-    QCoro::Task<JsonObject> receive(QNetworkReply* reply, QString path);
+    QCoro::Task<JsonObject> receive(QNetworkReply* reply, QString path, boost::json::storage_ptr storage = {});
 
     WorkspaceDocument m_bootstrap;
     QString m_platformBaseUrl;

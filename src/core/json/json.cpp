@@ -34,14 +34,14 @@ const JsonArray* arrayOrNull(const JsonValue& value)
     return value.if_array();
 }
 
-std::optional<JsonValue> tryParseJson(std::string_view text, std::string* error)
+std::optional<JsonValue> tryParseJson(std::string_view text, std::string* error, boost::json::storage_ptr storage)
 {
     boost::json::parse_options options;
     // The parser is not recursive: a deep document costs no stack, and server documents (trees
     // of departments, plans) may nest well past the default of 32.
     options.max_depth = 10000;
     boost::system::error_code ec;
-    JsonValue value = boost::json::parse(text, ec, {}, options);
+    JsonValue value = boost::json::parse(text, ec, std::move(storage), options);
     if (ec) {
         if (error)
             *error = ec.message();
@@ -341,8 +341,8 @@ QString textOf(const JsonValue& value)
 // Well-formed UTF-8 decoded straight into UTF-16; anything else (a stray or cut sequence, an
 // overlong form, a surrogate, a leading byte order mark, which Qt drops) is left to Qt, so the
 // result is always QString::fromUtf8's. Texts of the workspace and the gateway are well-formed
-// (the parser checked them), mostly CJK, where this is about three times faster than Qt's own
-// decoder.
+// (the parser checked them), and this loop spends fewer instructions per character on them than
+// Qt's general decoder.
 QString toQString(boost::json::string_view text)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());

@@ -34,8 +34,10 @@ const JsonObject* objectOrNull(const JsonValue& value);
 const JsonArray* arrayOrNull(const JsonValue& value);
 
 // Strict parse of UTF-8 JSON text: invalid UTF-8 or any syntax fault is an error. Returns
-// std::nullopt and fills `error` (when given) on failure.
-std::optional<JsonValue> tryParseJson(std::string_view text, std::string* error = nullptr);
+// std::nullopt and fills `error` (when given) on failure. The value's memory comes from
+// `storage` (the default heap unless given).
+std::optional<JsonValue> tryParseJson(std::string_view text, std::string* error = nullptr,
+                                      boost::json::storage_ptr storage = {});
 
 // True when `bytes` is well-formed UTF-8.
 bool isValidUtf8(std::string_view bytes);

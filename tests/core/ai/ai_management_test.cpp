@@ -341,6 +341,24 @@ private Q_SLOTS:
         QCOMPARE(ai_admin::number(field(index.userPolicy("7"), "daily_limit")), qint64(5));
         QCOMPARE(toJsonText(index.userPolicy("x")),
                  std::string(R"({"enabled":true,"daily_limit":0,"monthly_limit":0,"tools_enabled":false,"computer_enabled":false,"files_enabled":true})"));
+        // Grants of one user apart from each other, a null first spelling, ids that only look alike.
+        const ai_admin::GrantIndex apart(AiAdminSnapshot::fromJson(parse(
+            R"({"userGrants":[{"user_id":"u1","agent_id":"a1","enabled":1},{"user_id":"u2","agent_id":"a1","enabled":0},)"
+            R"({"user_id":"u1","agent_id":"a1","enabled":0},{"user_id":"u1","agent_id":"a2","enabled":0},)"
+            R"({"user_id":null,"userId":"u3","agent_id":"a1","enabled":0},{"user_id":"u1a","agent_id":"1","enabled":0}],)"
+            R"("subjectGrants":[{"subject_type":"position","subject_id":"p1","agent_id":"a1","enabled":0},)"
+            R"({"subject_type":"department","subject_id":"p1","agent_id":"a1","enabled":1},{"subjectType":"position","subjectId":"p1","agentId":"a2","enabled":1}]})")));
+        const JsonObject a1 = parse(R"({"id":"a1","enterprise_enabled":true})");
+        const JsonObject a2 = parse(R"({"id":"a2","enterprise_enabled":true})");
+        QVERIFY(apart.userAgentEnabled("u1", a1));   // the first of u1's grants for a1
+        QVERIFY(!apart.userAgentEnabled("u1", a2));
+        QVERIFY(!apart.userAgentEnabled("u2", a1));
+        QVERIFY(!apart.userAgentEnabled("u3", a1));  // "userId" read when "user_id" is null
+        QVERIFY(apart.userAgentEnabled("u1a", a1));  // no grant: the enterprise flag
+        QVERIFY(!apart.subjectAgentEnabled("position", "p1", a1));
+        QVERIFY(apart.subjectAgentEnabled("position", "p1", a2));
+        QVERIFY(apart.subjectAgentEnabled("department", "p1", a1));
+        QVERIFY(apart.subjectAgentEnabled("department", "p1", a2));  // no grant of its own
         // The enterprise switch reads "1" as off while the agent still counts as enabled.
         QVERIFY(!ai_admin::enterpriseSwitchOn(agent));
         QCOMPARE(ai_admin::enterpriseEnabledAgents(AiAdminSnapshot::fromJson(parse(R"({"agents":[{"id":"a","enterprise_enabled":"1"},{"id":"b","enterprise_enabled":2},{"id":"c","enterprise_enabled":true}]})"))).size(),

@@ -8,7 +8,7 @@
 // grant per subject and agent in every fifth subject, served as the administration answer.
 //
 // - bare parse: Boost.JSON of the answer's bytes, the baseline of every ratio;
-// - decoding: what loadAdmin does with the answer's bytes (checks, parse, snapshot);
+// - decoding: what loadAdmin does with the answer's bytes (checks, parse into its arena, snapshot);
 // - loadAdmin over the loopback (request, answer, decoding), for reference;
 // - first paint: a new dialog, its load and the painted first screen; quoted whole and from the
 //   moment the answer has arrived (the client's own work: decoding, controller, dialog, paint);
@@ -206,7 +206,8 @@ Figures measure(const Tenant& tenant)
             fail("the answer is not an object");
 
         start = bench::SteadyClock::now();
-        const AiAdminSnapshot decoded = AiAdminSnapshot::fromJson(KestrovaAiService::decode(GatewayAnswer{200, bytes}, "bench"));
+        const AiAdminSnapshot decoded = AiAdminSnapshot::fromJson(
+            KestrovaAiService::decode(GatewayAnswer{200, bytes}, "bench", AiAdminSnapshot::recordStorage()));
         f.decode = std::min(f.decode, bench::secondsSince(start));
         if (decoded.userGrants.size() != std::size_t(tenant.employees) * kGrantsPerEmployee)
             fail("the decoded snapshot lacks grants");

@@ -773,6 +773,10 @@ void AiManagementPanel::updateSubjects(const ScopeView& view)
     m_subjectSection->setVisible(shown);
     if (!shown)
         return;
+    if (std::exchange(m_subjectRowsSet, true)) {
+        m_subjectColumn->refresh();
+        return;
+    }
     std::vector<AiTileColumn::Row> rows;
     const auto place = [this, &rows](const JsonObject& subject, const QString& label, const QString& type) {
         const QString id = idOf(subject);
@@ -815,6 +819,10 @@ void AiManagementPanel::updateEmployees(const ScopeView& view)
     m_employeeSection->setVisible(shown);
     if (!shown)
         return;
+    if (std::exchange(m_employeeRowsSet, true)) {
+        m_employeeColumn->refresh();
+        return;
+    }
     std::vector<AiTileColumn::Row> rows;
     rows.reserve(m_controller->employees().size());
     for (const JsonObject& user : m_controller->employees()) {

@@ -106,6 +106,10 @@ private:
     // Thousands of people: their tiles are made as they scroll into view.
     AiTileColumn* m_subjectColumn = nullptr;
     AiTileColumn* m_employeeColumn = nullptr;
+    // The people and subjects come from the workspace document, which stays for the dialog's
+    // life: their rows are set once, and a reload only refreshes the opened tiles.
+    bool m_subjectRowsSet = false;
+    bool m_employeeRowsSet = false;
     int m_renderedRevision = -1;
     // What each rebuilt section showed when it was last built.
     std::map<QVBoxLayout*, JsonValue> m_sectionInputs;

@@ -75,6 +75,14 @@ void AiTileColumn::setRows(std::vector<Row> rows)
     followViewportSoon();
 }
 
+void AiTileColumn::refresh()
+{
+    for (size_t i = 0; i < m_made.size(); ++i) {
+        if (m_made[i]->isFilled() && m_rows[i].fill)
+            m_rows[i].fill(m_made[i]);
+    }
+}
+
 void AiTileColumn::makeUpTo(int count)
 {
     count = std::min(count, int(m_rows.size()));

@@ -37,6 +37,8 @@ public:
     AiTileColumn(QScrollArea* scroll, int eagerRows, QWidget* parent = nullptr);
 
     void setRows(std::vector<Row> rows);
+    // Brings every opened tile up to date (its row's fill) without touching the rows.
+    void refresh();
 
 protected:
     bool event(QEvent* event) override;

@@ -8,7 +8,8 @@
 //   event-loop turn each, until the reply's end is laid out and painted at the end of the list;
 // - the same with twice the deltas (per delta the page must cost O(delta), not O(reply));
 // - baselines: the stream reader alone on the same bytes and batches, and the page opening the
-//   finished conversation at once (the same text in one message), laid out and painted;
+//   finished conversation at once (the same text in one message), laid out and painted, and
+//   that against one layout of its text at the width it is shown (each piece in its font);
 // - one more delta on the finished 1 MB reply: through the controller, the next frame's flush,
 //   the layout and the painted viewport (median of many);
 // - one search keystroke over 2,000 and 20,000 conversations: refiltered, laid out and the
@@ -19,6 +20,7 @@
 #include "core/ai/ai_reply_stream_reader.h"
 #include "features/ai/ai_markdown_text.h"
 #include "features/ai/ai_message_bubble.h"
+#include "features/ai/ai_text_piece.h"
 #include "features/ai/ai_workspace_page.h"
 
 #include "bench_stats.h"
@@ -27,11 +29,11 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextLayout>
 #include <QVariantAnimation>
 
 #include <cstdio>
@@ -197,7 +199,7 @@ QString withoutTrailingSpace(QString text)
 
 bool endsWithShown(AiMarkdownText* text, const QString& tail)
 {
-    const auto labels = text->segmentLabels();
+    const auto labels = text->pieces();
     return !labels.empty() && withoutTrailingSpace(labels.back()->text()).endsWith(tail);
 }
 
@@ -275,7 +277,37 @@ Streamed streamOnce(const Reply& reply, int moreDeltas)
     return result;
 }
 
-double openOnce(const Reply& reply)
+struct Opened
+{
+    double seconds = 0;
+    double oneLayout = 0;  // one layout of the shown text at its width, the opening's baseline
+};
+
+// One layout of an opened answer's text at the width it is shown: each piece's text in its own
+// font at its own text width, in lines as the view wraps them.
+double layoutOnce(AiMarkdownText* view, long long* lines)
+{
+    const auto start = bench::SteadyClock::now();
+    for (AiTextPiece* piece : view->pieces()) {
+        QTextLayout layout(piece->text(), piece->font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        const int width = piece->contentsRect().width();
+        qreal y = 0;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            line.setPosition(QPointF(0, y));
+            y += line.height();
+        }
+        layout.endLayout();
+        *lines += layout.lineCount();
+    }
+    return bench::secondsSince(start);
+}
+
+Opened openOnce(const Reply& reply)
 {
     AiConversation finished = conversation("c-long", "长回答", {message("u0", "user", "请整理第二季度的经营分析"),
                                                                   message("a0", "assistant", reply.text)});
@@ -290,7 +322,15 @@ double openOnce(const Reply& reply)
         text = p.textOf(QStringLiteral("a0"));
     }
     p.paintEnd();
-    return bench::secondsSince(start);
+    Opened result;
+    result.seconds = bench::secondsSince(start);
+    long long lines = 0;
+    result.oneLayout = layoutOnce(text, &lines);
+    if (lines == 0) {
+        std::fprintf(stderr, "the opened reply has no lines\n");
+        std::exit(1);
+    }
+    return result;
 }
 
 long long readerAlone(const Reply& reply)
@@ -352,7 +392,7 @@ int main(int argc, char** argv)
     const Reply reply = makeReply(deltas);
     const Reply twice = makeReply(deltas * 2);
 
-    double streamed = 1e9, streamedTwice = 1e9, opened = 1e9, openedTwice = 1e9;
+    double streamed = 1e9, streamedTwice = 1e9, opened = 1e9, openedTwice = 1e9, oneLayout = 1e9;
     double oneMore = 0;
     for (int round = 0; round < kRounds; ++round) {
         const Streamed s = streamOnce(reply, round == 0 ? 40 : 0);
@@ -360,8 +400,10 @@ int main(int argc, char** argv)
             oneMore = s.oneMoreDelta;
         streamed = std::min(streamed, s.seconds);
         streamedTwice = std::min(streamedTwice, streamOnce(twice, 0).seconds);
-        opened = std::min(opened, openOnce(reply));
-        openedTwice = std::min(openedTwice, openOnce(twice));
+        const Opened o = openOnce(reply);
+        opened = std::min(opened, o.seconds);
+        oneLayout = std::min(oneLayout, o.oneLayout);
+        openedTwice = std::min(openedTwice, openOnce(twice).seconds);
     }
     std::vector<long long> counts;
     const std::vector<double> read = bench::bestSeconds(5, {[&] { return readerAlone(reply); }}, counts);
@@ -375,7 +417,9 @@ int main(int argc, char** argv)
     std::printf("%d deltas, %.2f MiB of events (%.2f MiB of text) in %d batches; best of %d rounds\n", deltas,
                 reply.bytes.size() / 1048576.0, reply.text.toUtf8().size() / 1048576.0, kBatches, kRounds);
     std::printf("  stream reader alone                     %8.2f ms\n", read[0] * 1000);
-    std::printf("  page opening the finished reply         %8.2f ms\n", opened * 1000);
+    std::printf("  one layout of the reply's text          %8.2f ms\n", oneLayout * 1000);
+    std::printf("  page opening the finished reply         %8.2f ms   %.2fx one layout (target <= 1.5x)\n", opened * 1000,
+                opened / oneLayout);
     std::printf("  streamed display                        %8.2f ms   %.2fx the opening (target <= 1.5x), %.1fx the reader\n",
                 streamed * 1000, streamed / opened, streamed / read[0]);
     std::printf("  streamed display, twice the deltas      %8.2f ms   %.2fx the single run (target <= 2.2x)\n",

@@ -1,8 +1,8 @@
 #include "features/ai/ai_markdown_text.h"
 
+#include "features/ai/ai_text_piece.h"
+
 #include <QEvent>
-#include <QFont>
-#include <QLabel>
 #include <QTimer>
 
 #include <algorithm>
@@ -13,7 +13,7 @@ namespace taliro::ai {
 namespace {
 
 const QString kFence = QStringLiteral("```");
-// The space between two labels.
+// The space between two pieces.
 constexpr int kSpacing = 8;
 
 // Code is trimmed; plain text loses only the line breaks that stand against a fence.
@@ -30,7 +30,7 @@ QString shown(bool code, const QString& raw)
     return raw.mid(begin, end - begin);
 }
 
-// A plain segment longer than this is shown in several labels cut after a line break, so that
+// A plain segment longer than this is shown in several pieces cut after a line break, so that
 // streamed text lays out again only the last of them.
 constexpr qsizetype kPieceCharacters = 2000;
 
@@ -52,55 +52,6 @@ QStringList piecesOf(bool code, const QString& text)
     pieces.push_back(text.mid(start));
     return pieces;
 }
-
-// A wrapped label whose size hints cost one layout per text and width. QLabel's own hints lay
-// a selectable text out again on every call, three more times for its size hints (at no width,
-// at full width and at 80 characters), and layouts ask every label of a message each time one
-// of them changes.
-class TextPiece : public QLabel
-{
-public:
-    using QLabel::QLabel;
-    // Layouts take the height from heightForWidth; the hint only gives the height at the last
-    // width asked, with no layout of its own (a new label's width is a stand-in).
-    QSize sizeHint() const override
-    {
-        const int w = fontMetrics().averageCharWidth() * 80;
-        if (!m_heights.empty() && text() == m_measured)
-            return {w, m_heights.back().second};
-        return {w, fontMetrics().height()};
-    }
-    QSize minimumSizeHint() const override { return {fontMetrics().averageCharWidth() * 4, fontMetrics().height()}; }
-    int heightForWidth(int width) const override
-    {
-        const QString current = text();
-        if (current.size() != m_measured.size() || current != m_measured) {
-            m_measured = current;
-            m_heights.clear();
-        }
-        for (const auto& [w, h] : m_heights) {
-            if (w == width)
-                return h;
-        }
-        const int height = QLabel::heightForWidth(width);
-        if (m_heights.size() >= 4)
-            m_heights.erase(m_heights.begin());
-        m_heights.emplace_back(width, height);
-        return height;
-    }
-
-protected:
-    void changeEvent(QEvent* event) override
-    {
-        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
-            m_heights.clear();
-        QLabel::changeEvent(event);
-    }
-
-private:
-    mutable QString m_measured;
-    mutable std::vector<std::pair<int, int>> m_heights;
-};
 
 }  // namespace
 
@@ -136,7 +87,7 @@ void AiMarkdownText::setText(const QString& text)
     m_frame->stop();
     m_pending.clear();
     for (const Piece& piece : m_pieces)
-        delete piece.label;
+        delete piece.view;
     m_pieces.clear();
     m_text = text;
     m_tailStart = 0;
@@ -164,21 +115,21 @@ void AiMarkdownText::flush()
     placeFrom(renderFromTail());
 }
 
-std::vector<QLabel*> AiMarkdownText::segmentLabels() const
+std::vector<AiTextPiece*> AiMarkdownText::pieces() const
 {
-    std::vector<QLabel*> labels;
+    std::vector<AiTextPiece*> views;
     for (const Piece& piece : m_pieces)
-        labels.push_back(piece.label);
-    return labels;
+        views.push_back(piece.view);
+    return views;
 }
 
-// The labels stand one below the other at the full width, kSpacing apart, each as high as its
+// The pieces stand one below the other at the full width, kSpacing apart, each as high as its
 // text needs at that width: the hints are those of a column of them.
 QSize AiMarkdownText::sizeHint() const
 {
     QSize hint(0, 0);
     for (const Piece& piece : m_pieces) {
-        const QSize size = piece.label->sizeHint();
+        const QSize size = piece.view->sizeHint();
         hint.setWidth(std::max(hint.width(), size.width()));
         hint.rheight() += size.height();
     }
@@ -189,25 +140,29 @@ QSize AiMarkdownText::sizeHint() const
 
 QSize AiMarkdownText::minimumSizeHint() const
 {
-    // A label grows but never shrinks below its hint vertically; across, it shrinks to its minimum.
+    // A piece grows but never shrinks below its hint vertically; across, it shrinks to its minimum.
     QSize hint(0, 0);
     for (const Piece& piece : m_pieces) {
-        const QSize minimum = piece.label->minimumSizeHint();
+        const QSize minimum = piece.view->minimumSizeHint();
         hint.setWidth(std::max(hint.width(), minimum.width()));
-        hint.rheight() += std::max(minimum.height(), piece.label->sizeHint().height());
+        hint.rheight() += std::max(minimum.height(), piece.view->sizeHint().height());
     }
     if (!m_pieces.empty())
         hint.rheight() += kSpacing * int(m_pieces.size() - 1);
     return hint;
 }
 
+// Exact at the width the pieces are placed at. Layouts also try other widths (the width of the
+// message's own size hint, the list's width with and without its scroll bar) before they settle:
+// those get an estimate, so that each text is laid out only at the width it is shown at. When
+// placed, the exact height replaces the estimate (placeFrom tells the layouts).
 int AiMarkdownText::heightForWidth(int width) const
 {
     if (width == m_placedWidth && m_placedHeight >= 0)
         return m_placedHeight;
     int height = 0;
     for (const Piece& piece : m_pieces)
-        height += piece.label->heightForWidth(width);
+        height += piece.view->estimatedHeightForWidth(width);
     if (!m_pieces.empty())
         height += kSpacing * int(m_pieces.size() - 1);
     return height;
@@ -215,7 +170,7 @@ int AiMarkdownText::heightForWidth(int width) const
 
 bool AiMarkdownText::event(QEvent* event)
 {
-    // Shown at last, or a label's hints changed (its font or style): place them all again.
+    // Shown at last, or a piece's hints changed (its font or style): place them all again.
     if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show)
         placeFrom(0);
     return QWidget::event(event);
@@ -239,12 +194,12 @@ void AiMarkdownText::placeFrom(size_t first)
     const int width = this->width();
     if (width != m_placedWidth || first > m_pieces.size())
         first = 0;
-    int y = first == 0 ? 0 : m_pieces[first - 1].label->geometry().bottom() + 1 + kSpacing;
+    int y = first == 0 ? 0 : m_pieces[first - 1].view->geometry().bottom() + 1 + kSpacing;
     for (size_t i = first; i < m_pieces.size(); ++i) {
-        QLabel* label = m_pieces[i].label;
-        const QRect place(0, y, width, label->heightForWidth(width));
-        if (label->geometry() != place)
-            label->setGeometry(place);
+        AiTextPiece* view = m_pieces[i].view;
+        const QRect place(0, y, width, view->heightForWidth(width));
+        if (view->geometry() != place)
+            view->setGeometry(place);
         y += place.height() + kSpacing;
     }
     const int height = m_pieces.empty() ? 0 : y - kSpacing;
@@ -255,34 +210,14 @@ void AiMarkdownText::placeFrom(size_t first)
         updateGeometry();
 }
 
-QLabel* AiMarkdownText::makeLabel(bool code)
-{
-    auto* label = new TextPiece(this);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
-    if (code) {
-        QFont font(QStringLiteral("Consolas"));
-        font.setStyleHint(QFont::Monospace);
-        font.setFamilies({QStringLiteral("Consolas"), QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Noto Sans Mono CJK SC")});
-        label->setFont(font);
-        label->setObjectName(QStringLiteral("ai-code-block"));
-        label->setStyleSheet(QStringLiteral("QLabel { background:#1f2430; color:#ffffff; border-radius:8px; padding:10px 12px; }"));
-    } else {
-        label->setStyleSheet(QStringLiteral("QLabel { color:#1f2430; background:transparent; }"));
-    }
-    return label;
-}
-
 // Splits again from the start of the last raw segment: the pieces before it are final. Gives
-// the place of the first piece whose label is new or shows another text.
+// the place of the first piece that is new or shows another text.
 size_t AiMarkdownText::renderFromTail()
 {
     size_t firstChanged = std::numeric_limits<size_t>::max();
-    std::vector<QLabel*> reusable;
+    std::vector<AiTextPiece*> reusable;
     while (!m_pieces.empty() && m_pieces.back().place == m_tailPlace) {
-        reusable.insert(reusable.begin(), m_pieces.back().label);
+        reusable.insert(reusable.begin(), m_pieces.back().view);
         m_pieces.pop_back();
     }
     int place = m_tailPlace;
@@ -295,20 +230,20 @@ size_t AiMarkdownText::renderFromTail()
         if (!text.isEmpty()) {
             size_t reused = 0;
             for (const QString& piece : piecesOf(code, text)) {
-                QLabel* label = nullptr;
+                AiTextPiece* view = nullptr;
                 if (place == m_tailPlace && reused < reusable.size()) {
-                    label = std::exchange(reusable[reused++], nullptr);
+                    view = std::exchange(reusable[reused++], nullptr);
                 } else {
-                    label = makeLabel(code);
+                    view = new AiTextPiece(code, this);
                     firstChanged = std::min(firstChanged, m_pieces.size());
                 }
-                if (label->text() != piece) {
-                    label->setText(piece);
+                if (view->text() != piece) {
+                    view->setText(piece);
                     firstChanged = std::min(firstChanged, m_pieces.size());
                 }
-                if (label->isHidden())
-                    label->show();
-                m_pieces.push_back(Piece{place, label});
+                if (view->isHidden())
+                    view->show();
+                m_pieces.push_back(Piece{place, view});
             }
         }
         if (fence < 0)
@@ -316,8 +251,8 @@ size_t AiMarkdownText::renderFromTail()
         start = fence + kFence.size();
         ++place;
     }
-    for (QLabel* label : reusable)
-        delete label;
+    for (AiTextPiece* view : reusable)
+        delete view;
     m_tailStart = start;
     m_tailPlace = place;
     return std::min(firstChanged, m_pieces.size());

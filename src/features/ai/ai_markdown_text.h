@@ -1,20 +1,21 @@
 #pragma once
 
 // One message text split at its "```" fences: plain segments as selectable text, code segments
-// trimmed in a monospace font on a dark rounded block. Streamed text is appended in batches of
-// one frame; only the last segment is laid out again. The labels are placed by the widget itself
-// rather than by a layout: a label added or grown during a stream then moves nothing above it and
-// lays out no other label or message.
+// trimmed in a monospace font on a dark rounded block (each an AiTextPiece). Streamed text is
+// appended in batches of one frame; only the last segment is laid out again. The pieces are
+// placed by the widget itself rather than by a layout: a piece added or grown during a stream
+// then moves nothing above it and lays out no other piece or message.
 
 #include <QString>
 #include <QWidget>
 
 #include <vector>
 
-class QLabel;
 class QTimer;
 
 namespace taliro::ai {
+
+class AiTextPiece;
 
 class AiMarkdownText : public QWidget
 {
@@ -38,8 +39,8 @@ public:
     QString text() const { return m_text + m_pending; }
     // Shows what is waiting now.
     void flush();
-    // The labels shown, in order; a long plain segment has several (for tests).
-    std::vector<QLabel*> segmentLabels() const;
+    // The pieces shown, in order; a long plain segment has several.
+    std::vector<AiTextPiece*> pieces() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -54,15 +55,14 @@ private:
     struct Piece
     {
         int place;
-        QLabel* label;
+        AiTextPiece* view;
     };
     size_t renderFromTail();
-    QLabel* makeLabel(bool code);
-    // Places the labels from `first` on, top to bottom at the current width, and tells the
+    // Places the pieces from `first` on, top to bottom at the current width, and tells the
     // message when the height changed.
     void placeFrom(size_t first);
 
-    // The width the labels were last placed at and the height they took.
+    // The width the pieces were last placed at and the height they took.
     int m_placedWidth = -1;
     int m_placedHeight = -1;
     QTimer* m_frame;

@@ -166,6 +166,7 @@ AiWorkspacePage::AiWorkspacePage(ui::ToastHost* toast, AiServiceFactory factory,
         "#ai-composer { border:1px solid #d7dce5; border-radius:10px; padding:6px; background:#ffffff; }"
         "QLabel[chip=\"true\"] { background:#eef1f6; border-radius:12px; padding:4px 10px; color:#3b4556; }"
         "#ai-stop-button { background:#1f2430; color:#ffffff; border-radius:8px; padding:6px 14px; }"
+        "#ai-message-list QScrollBar::handle:vertical:disabled { background:transparent; }"
         "QPushButton[agentCard=\"true\"] { text-align:left; border:1px solid #e3e6ec; border-radius:10px;"
         " padding:10px; background:#ffffff; }"
         "QPushButton[agentCard=\"true\"]:checked { background:#e6f0ff; border-color:#9dbdf5; }"));
@@ -527,6 +528,14 @@ QWidget* AiWorkspacePage::buildChat()
     m_messageList->setAccessibleName(QStringLiteral("消息"));
     m_messageList->setWidgetResizable(true);
     m_messageList->setFrameShape(QFrame::NoFrame);
+    // The scroll bar keeps its room, so the messages keep their width when a conversation grows
+    // past one screen (or another is opened) and a long answer is laid out once; with nothing
+    // to scroll it shows nothing.
+    m_messageList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QScrollBar* messageBar = m_messageList->verticalScrollBar();
+    messageBar->setEnabled(false);
+    connect(messageBar, &QScrollBar::rangeChanged, messageBar,
+            [messageBar](int minimum, int maximum) { messageBar->setEnabled(maximum > minimum); });
     auto* column = new QWidget();
     m_messageColumn = new QVBoxLayout(column);
     m_messageColumn->setContentsMargins(24, 18, 24, 18);

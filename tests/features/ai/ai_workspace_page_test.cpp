@@ -1,5 +1,6 @@
 #include "features/ai/ai_markdown_text.h"
 #include "features/ai/ai_message_bubble.h"
+#include "features/ai/ai_text_piece.h"
 #include "features/ai/ai_workspace_page.h"
 
 #include "core/ai/kestrova_ai_service.h"
@@ -11,11 +12,14 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAccessible>
+#include <QClipboard>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QToolButton>
 #include <QWidget>
 
 using namespace taliro;
@@ -245,9 +249,9 @@ private Q_SLOTS:
         PageFixture f;
         QWidget* earlier = f.find("ai-message-a1");
         QVERIFY(earlier);
-        const auto earlierLabels = earlier->findChild<AiMarkdownText*>()->segmentLabels();
+        const auto earlierLabels = earlier->findChild<AiMarkdownText*>()->pieces();
         QStringList before;
-        for (QLabel* label : earlierLabels)
+        for (AiTextPiece* label : earlierLabels)
             before << label->text();
         QVERIFY(f.find("ai-retry-button")->isVisible());
         f.find<QPlainTextEdit>("ai-composer")->setPlainText(QStringLiteral("再写一个"));
@@ -262,13 +266,13 @@ private Q_SLOTS:
         QTest::qWait(60);
         savePicture(f.page.get(), "ai-streaming.png");
         QStringList after;
-        for (QLabel* label : earlierLabels)
+        for (AiTextPiece* label : earlierLabels)
             after << label->text();
         QCOMPARE(after, before);
         const QString id = f.page->controller()->selected()->messages.back().id;
         auto* text = f.find("ai-message-" + id)->findChild<AiMarkdownText*>();
-        QCOMPARE(text->segmentLabels().size(), size_t(2));
-        QCOMPARE(text->segmentLabels().at(1)->text(), QStringLiteral("js\nconsole.log(1)"));
+        QCOMPARE(text->pieces().size(), size_t(2));
+        QCOMPARE(text->pieces().at(1)->text(), QStringLiteral("js\nconsole.log(1)"));
         stream->feed({AiStreamEventType::content, "\n```\n结束", {}});
         stream->feed({AiStreamEventType::toolFinished, "知识库检索", {}});
         f.service->conversation = f.page->controller()->selected().value();
@@ -288,9 +292,9 @@ private Q_SLOTS:
     {
         AiMessageBubble bubble("m1", false);
         bubble.setMessage(message("m1", "assistant", "<img src=x><b>粗</b>"), "<i>NuviAI</i>");
-        QLabel* label = bubble.textView()->segmentLabels().at(0);
-        QCOMPARE(label->textFormat(), Qt::PlainText);
-        QCOMPARE(label->text(), QStringLiteral("<img src=x><b>粗</b>"));
+        AiTextPiece* piece = bubble.textView()->pieces().at(0);
+        QCOMPARE(piece->text(), QStringLiteral("<img src=x><b>粗</b>"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(piece)->text(QAccessible::Name), QStringLiteral("<img src=x><b>粗</b>"));
     }
 
     void relativeTimes_data()
@@ -332,12 +336,57 @@ private Q_SLOTS:
             view.flush();
         }
         QStringList shown;
-        for (QLabel* label : view.segmentLabels())
+        for (AiTextPiece* label : view.pieces())
             shown << label->text();
         QStringList expected;
         for (const auto& segment : AiMarkdownText::split(text))
             expected << segment.text;
         QCOMPARE(shown, expected);
+    }
+
+    // Answer text selects like a label's: dragged with the mouse, a double-clicked word, the
+    // keyboard and "select all"; Ctrl+C copies the selection.
+    void answerTextSelectsAndCopies()
+    {
+        QWidget window;
+        window.resize(400, 200);
+        auto* piece = new AiTextPiece(false, &window);
+        piece->setText(QStringLiteral("hello world 你好世界"));
+        piece->setGeometry(0, 0, 400, piece->heightForWidth(400));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const int middle = piece->height() / 2;
+        const int afterHello = piece->fontMetrics().horizontalAdvance(QStringLiteral("hello")) + 1;
+        QTest::mousePress(piece, Qt::LeftButton, {}, QPoint(1, middle));
+        QTest::mouseMove(piece, QPoint(afterHello, middle));
+        QTest::mouseRelease(piece, Qt::LeftButton, {}, QPoint(afterHello, middle));
+        QCOMPARE(piece->selectedText(), QStringLiteral("hello"));
+        QTest::keyClick(piece, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("hello"));
+
+        const int inWorld = piece->fontMetrics().horizontalAdvance(QStringLiteral("hello wo"));
+        QTest::mouseDClick(piece, Qt::LeftButton, {}, QPoint(inWorld, middle));
+        QCOMPARE(piece->selectedText(), QStringLiteral("world"));
+
+        QTest::keyClick(piece, Qt::Key_Home);
+        QTest::keyClick(piece, Qt::Key_End, Qt::ShiftModifier);
+        QCOMPARE(piece->selectedText(), piece->text());
+        QTest::keyClick(piece, Qt::Key_Right);  // collapses to the end
+        QVERIFY(piece->selectedText().isEmpty());
+        QTest::keyClick(piece, Qt::Key_Left, Qt::ShiftModifier);
+        QTest::keyClick(piece, Qt::Key_Left, Qt::ShiftModifier);
+        QCOMPARE(piece->selectedText(), QStringLiteral("世界"));
+        QTest::keyClick(piece, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(piece, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), piece->text());
+
+        // A line break starts a new line, and a selection over it copies it.
+        const int oneLine = piece->heightForWidth(400);
+        piece->setText(QStringLiteral("第一行\n第二行"));
+        QCOMPARE(piece->heightForWidth(400), 2 * oneLine);
+        piece->selectAll();
+        QTest::keyClick(piece, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("第一行\n第二行"));
     }
 
     // A long answer is shown in several labels cut after line breaks; streaming more text
@@ -349,25 +398,23 @@ private Q_SLOTS:
             paragraph += QStringLiteral("第%1句：模型回答的一段文字。").arg(i);
         AiMarkdownText view;
         view.setText(paragraph + u'\n' + paragraph + u'\n' + paragraph);
-        const auto labels = view.segmentLabels();
+        const auto labels = view.pieces();
         QVERIFY(labels.size() > 1);
         QStringList before;
-        for (QLabel* label : labels)
+        for (AiTextPiece* label : labels)
             before << label->text();
         QCOMPARE(before.join(u'\n'), view.text());
-        for (QLabel* label : labels)
-            QCOMPARE(label->textInteractionFlags() & Qt::TextSelectableByMouse, Qt::TextSelectableByMouse);
 
         view.appendText(QStringLiteral("续写") + u'\n' + paragraph);
         view.flush();
-        const auto after = view.segmentLabels();
+        const auto after = view.pieces();
         QVERIFY(after.size() > labels.size());
         for (size_t i = 0; i + 1 < labels.size(); ++i) {
             QCOMPARE(after[i], labels[i]);
             QCOMPARE(after[i]->text(), before[qsizetype(i)]);
         }
         QStringList shown;
-        for (QLabel* label : after)
+        for (AiTextPiece* label : after)
             shown << label->text();
         QCOMPARE(shown.join(u'\n'), view.text());
     }
@@ -387,7 +434,7 @@ private Q_SLOTS:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCoreApplication::sendPostedEvents();
-        const auto before = view->segmentLabels();
+        const auto before = view->pieces();
         QVERIFY(before.size() > 3);
 
         struct GeometryEvents : QObject
@@ -414,12 +461,12 @@ private Q_SLOTS:
         for (size_t i = 0; i + 1 < before.size(); ++i)
             QCOMPARE(before[i]->geometry(), placed[i]);
 
-        const auto after = view->segmentLabels();
+        const auto after = view->pieces();
         QVERIFY(after.size() > before.size());
         const int gap = after[1]->y() - after[0]->geometry().bottom() - 1;
         QVERIFY(gap >= 0);
         int y = 0;
-        for (QLabel* label : after) {
+        for (AiTextPiece* label : after) {
             QVERIFY(label->isVisible());
             QCOMPARE(label->geometry(), QRect(0, y, view->width(), label->heightForWidth(view->width())));
             y = label->geometry().bottom() + 1 + gap;

@@ -362,10 +362,45 @@ void drawGlyph(QPainter& p, Glyph glyph, const QColor& color)
         break;
     }
     case Glyph::pin:
+    case Glyph::pinFilled:
+        // The filled one: pinned.
+        if (glyph == Glyph::pinFilled)
+            p.setBrush(color);
         p.drawPolygon(QPolygonF({QPointF(9, 4), QPointF(15, 4), QPointF(14, 10), QPointF(17, 14), QPointF(7, 14),
                                  QPointF(10, 10)}));
+        p.setBrush(Qt::NoBrush);
         p.drawLine(QPointF(12, 14), QPointF(12, 20.5));
         break;
+    case Glyph::archive:
+    case Glyph::unarchive:
+        // A box with its lid; archived things come back out of it, arrow up.
+        p.drawRoundedRect(QRectF(3, 4, 18, 4.5), 1.2, 1.2);
+        p.drawPolyline(QPolygonF({QPointF(4.5, 8.5), QPointF(4.5, 19), QPointF(19.5, 19), QPointF(19.5, 8.5)}));
+        if (glyph == Glyph::archive) {
+            p.drawLine(QPointF(10, 12.5), QPointF(14, 12.5));
+        } else {
+            p.drawLine(QPointF(12, 16.5), QPointF(12, 11));
+            p.drawPolyline(QPolygonF({QPointF(9.5, 13.5), QPointF(12, 11), QPointF(14.5, 13.5)}));
+        }
+        break;
+    case Glyph::admin: {
+        // A shield with a person: the administrator.
+        QPainterPath shield;
+        shield.moveTo(12, 2.8);
+        shield.lineTo(19.5, 5.8);
+        shield.lineTo(19.5, 11);
+        shield.cubicTo(19.5, 15.8, 16.3, 19.6, 12, 21.2);
+        shield.cubicTo(7.7, 19.6, 4.5, 15.8, 4.5, 11);
+        shield.lineTo(4.5, 5.8);
+        shield.closeSubpath();
+        p.drawPath(shield);
+        p.drawEllipse(QPointF(12, 9.4), 2.3, 2.3);
+        QPainterPath shoulders;
+        shoulders.moveTo(8.3, 16.3);
+        shoulders.cubicTo(8.6, 12.9, 15.4, 12.9, 15.7, 16.3);
+        p.drawPath(shoulders);
+        break;
+    }
     case Glyph::bellOff:
         p.drawPolyline(QPolygonF({QPointF(6, 17), QPointF(6, 11), QPointF(8, 6.5), QPointF(12, 5), QPointF(16, 6.5),
                                   QPointF(18, 11), QPointF(18, 17), QPointF(5, 17)}));

@@ -26,6 +26,8 @@ enum class Glyph {
     upload, edit, trash, attach, label,
     // Voice messages
     send,
+    // AI workspace
+    pinFilled, archive, unarchive, admin,
 };
 
 // `color` for the normal (off) state, `selectedColor` for the checked (on) state.

@@ -78,7 +78,7 @@ AiMessageBubble::AiMessageBubble(const QString& messageId, bool fromUser, QWidge
     actions->addStretch();
     m_copy = new QToolButton();
     m_copy->setObjectName(QStringLiteral("ai-copy-message-") + messageId);
-    m_copy->setIcon(ui::glyphIcon(ui::Glyph::file, QColor("#5b6474")));
+    m_copy->setIcon(ui::glyphIcon(ui::Glyph::copy, QColor("#5b6474")));
     m_copy->setToolTip(QStringLiteral("复制"));
     m_copy->setAutoRaise(true);
     ui::nameIconControl(m_copy, QStringLiteral("复制"));
@@ -87,7 +87,7 @@ AiMessageBubble::AiMessageBubble(const QString& messageId, bool fromUser, QWidge
     if (fromUser) {
         m_edit = new QToolButton();
         m_edit->setObjectName(QStringLiteral("ai-edit-message-") + messageId);
-        m_edit->setText(QStringLiteral("✎"));
+        m_edit->setIcon(ui::glyphIcon(ui::Glyph::edit, QColor("#5b6474")));
         m_edit->setToolTip(QStringLiteral("编辑并重新发送"));
         m_edit->setAutoRaise(true);
         ui::nameIconControl(m_edit, QStringLiteral("编辑并重新发送"));

@@ -119,7 +119,7 @@ public:
         const bool pinned = index.data(AiConversationListModel::PinnedRole).toBool();
         const QColor ink = selected ? QColor("#1d5bd8") : QColor("#5b6474");
         ui::paintGlyph(*painter, QRectF(box.left() + 10, box.top() + 11, 16, 16),
-                       pinned ? ui::Glyph::flag : ui::Glyph::chat, ink);
+                       pinned ? ui::Glyph::pin : ui::Glyph::chat, ink);
         QFont titleFont = option.font;
         titleFont.setWeight(selected ? QFont::DemiBold : QFont::Normal);
         painter->setFont(titleFont);
@@ -377,6 +377,7 @@ QWidget* AiWorkspacePage::buildHeader()
     m_managementButton = new QPushButton(QStringLiteral("AI管理"));
     m_managementButton->setObjectName(QStringLiteral("ai-management-button"));
     ui::setButtonKind(m_managementButton, ui::ButtonKind::outlined);
+    m_managementButton->setIcon(ui::glyphIcon(ui::Glyph::admin, QColor("#2f6fed")));
     connect(m_managementButton, &QPushButton::clicked, this, &AiWorkspacePage::openManagementDialog);
     layout->addWidget(m_managementButton);
 
@@ -435,12 +436,12 @@ QWidget* AiWorkspacePage::buildSidebar()
     m_listHeading->setStyleSheet(QStringLiteral("color:#5b6474; font-weight:600;"));
     row->addWidget(m_listHeading, 1);
     m_archiveViewButton = iconButton(QStringLiteral("ai-show-archived"), QString(), QStringLiteral("查看归档"));
-    m_archiveViewButton->setIcon(ui::glyphIcon(ui::Glyph::folder, QColor("#5b6474")));
+    m_archiveViewButton->setIcon(ui::glyphIcon(ui::Glyph::archive, QColor("#5b6474")));
     connect(m_archiveViewButton, &QToolButton::clicked, this, [this] {
         m_controller->toggleArchivedView();
         const bool archived = m_controller->showArchived();
         const QString tip = archived ? QStringLiteral("返回最近会话") : QStringLiteral("查看归档");
-        m_archiveViewButton->setIcon(ui::glyphIcon(archived ? ui::Glyph::chat : ui::Glyph::folder, QColor("#5b6474")));
+        m_archiveViewButton->setIcon(ui::glyphIcon(archived ? ui::Glyph::chat : ui::Glyph::archive, QColor("#5b6474")));
         m_archiveViewButton->setToolTip(tip);
         ui::nameIconControl(m_archiveViewButton, tip);
     });
@@ -485,11 +486,13 @@ QWidget* AiWorkspacePage::buildChat()
     m_chatTitle->setStyleSheet(QStringLiteral("font-size:16px; font-weight:600; color:#1f2430;"));
     top->addWidget(m_chatTitle, 1);
     m_pinButton = iconButton(QStringLiteral("ai-pin-button"), QString(), QStringLiteral("置顶"));
-    m_pinButton->setIcon(ui::glyphIcon(ui::Glyph::flag, QColor("#5b6474")));
+    m_pinButton->setIcon(ui::glyphIcon(ui::Glyph::pin, QColor("#5b6474")));
     m_archiveButton = iconButton(QStringLiteral("ai-archive-button"), QString(), QStringLiteral("归档"));
-    m_archiveButton->setIcon(ui::glyphIcon(ui::Glyph::folder, QColor("#5b6474")));
-    m_renameButton = iconButton(QStringLiteral("ai-rename-button"), QStringLiteral("✎"), QStringLiteral("重命名"));
-    m_deleteButton = iconButton(QStringLiteral("ai-delete-button"), QStringLiteral("✕"), QStringLiteral("删除"));
+    m_archiveButton->setIcon(ui::glyphIcon(ui::Glyph::archive, QColor("#5b6474")));
+    m_renameButton = iconButton(QStringLiteral("ai-rename-button"), QString(), QStringLiteral("重命名"));
+    m_renameButton->setIcon(ui::glyphIcon(ui::Glyph::edit, QColor("#5b6474")));
+    m_deleteButton = iconButton(QStringLiteral("ai-delete-button"), QString(), QStringLiteral("删除"));
+    m_deleteButton->setIcon(ui::glyphIcon(ui::Glyph::trash, QColor("#5b6474")));
     connect(m_pinButton, &QToolButton::clicked, this, [this] { m_controller->togglePin(); });
     connect(m_archiveButton, &QToolButton::clicked, this, [this] { m_controller->toggleArchive(); });
     connect(m_renameButton, &QToolButton::clicked, this, &AiWorkspacePage::openRenameDialog);
@@ -559,7 +562,7 @@ QWidget* AiWorkspacePage::buildChat()
     auto* inputRow = new QHBoxLayout();
     inputRow->setSpacing(8);
     m_attachButton = iconButton(QStringLiteral("ai-attach-button"), QString(), QStringLiteral("添加文件"));
-    m_attachButton->setIcon(ui::glyphIcon(ui::Glyph::file, QColor("#5b6474")));
+    m_attachButton->setIcon(ui::glyphIcon(ui::Glyph::attach, QColor("#5b6474")));
     connect(m_attachButton, &QToolButton::clicked, this, [this] { m_controller->pickFiles(); });
     inputRow->addWidget(m_attachButton, 0, Qt::AlignBottom);
     m_composer = new QPlainTextEdit();
@@ -707,12 +710,17 @@ void AiWorkspacePage::updateControls()
     m_chatTitle->setText(selected ? selected->title : QStringLiteral("新会话"));
     const bool pinned = selected && selected->pinned;
     const bool archived = selected && selected->archived;
+    // A pinned conversation's pin is filled; an archived one's box lets it out again.
     const QString pinTip = pinned ? QStringLiteral("取消置顶") : QStringLiteral("置顶");
-    m_pinButton->setToolTip(pinTip);
-    ui::nameIconControl(m_pinButton, pinTip);
+    if (m_pinButton->toolTip() != pinTip) {
+        m_pinButton->setIcon(ui::glyphIcon(pinned ? ui::Glyph::pinFilled : ui::Glyph::pin, QColor("#5b6474")));
+        ui::nameIconControl(m_pinButton, pinTip);
+    }
     const QString archiveTip = archived ? QStringLiteral("取消归档") : QStringLiteral("归档");
-    m_archiveButton->setToolTip(archiveTip);
-    ui::nameIconControl(m_archiveButton, archiveTip);
+    if (m_archiveButton->toolTip() != archiveTip) {
+        m_archiveButton->setIcon(ui::glyphIcon(archived ? ui::Glyph::unarchive : ui::Glyph::archive, QColor("#5b6474")));
+        ui::nameIconControl(m_archiveButton, archiveTip);
+    }
 
     m_attachButton->setEnabled(!c->uploading() && !sending);
     m_attachButton->setText(c->uploading() ? QStringLiteral("…") : QString());

@@ -282,6 +282,39 @@ private Q_SLOTS:
         savePicture(f.page.get(), "ai-finished.png");
     }
 
+    // The pin is filled while the conversation is pinned; in the archived view the archive button
+    // shows the box that lets it out again; each with its own tooltip and name.
+    void pinAndArchiveButtonsFollowTheState()
+    {
+        PageFixture f;
+        auto* pin = f.find<QToolButton>("ai-pin-button");
+        auto* archive = f.find<QToolButton>("ai-archive-button");
+        QTRY_VERIFY(pin->isEnabled());
+        const auto image = [](QToolButton* button) { return button->icon().pixmap(QSize(18, 18)).toImage(); };
+        const QImage outlinedPin = image(pin);
+        const QImage archiveBox = image(archive);
+        QCOMPARE(pin->toolTip(), QStringLiteral("置顶"));
+        QCOMPARE(archive->toolTip(), QStringLiteral("归档"));
+
+        f.service->conversation.pinned = true;
+        pin->click();
+        QTRY_COMPARE(pin->toolTip(), QStringLiteral("取消置顶"));
+        QCOMPARE(pin->accessibleName(), QStringLiteral("取消置顶"));
+        QVERIFY(image(pin) != outlinedPin);
+
+        // In the archived view, an archived conversation.
+        f.service->conversation.pinned = false;
+        f.service->conversation.archived = true;
+        f.find<QAbstractButton>("ai-show-archived")->click();
+        f.page->controller()->selectConversation(QStringLiteral("c1"));
+        QTRY_COMPARE(archive->toolTip(), QStringLiteral("取消归档"));
+        QCOMPARE(archive->accessibleName(), QStringLiteral("取消归档"));
+        QVERIFY(image(archive) != archiveBox);
+        QCOMPARE(pin->toolTip(), QStringLiteral("置顶"));
+        QCOMPARE(image(pin), outlinedPin);
+        savePicture(f.page.get(), "ai-archived-view.png");
+    }
+
     void toolsListTwelve()
     {
         PageFixture f;

@@ -1,6 +1,5 @@
 #include "demo_ai_gateway.h"
 
-#include "demo_ai_admin.h"
 #include "demo_architect_agent.h"
 
 #include <QDateTime>
@@ -171,7 +170,6 @@ DemoAiGateway::DemoAiGateway(QObject* parent) : FakeKestrovaGateway(0, parent)
                              JsonObject{{"id", "nuvi-vision"}, {"name", "Nuvi Vision"}}}},
         {"tools", JsonArray{"web_search", "knowledge_base", "code_runner", "file_reader", "chart_maker", "calendar",
                             "translator", JsonObject{{"id", "org_planner"}, {"name", "org_planner"}}}},
-        {"scopes", JsonArray{"chat", "tools", "files"}},
         {"wallet", JsonObject{{"remaining", 12800}}},
         {"policy", JsonObject{{"conversationAuditNotice", "根据企业合规要求，会话内容将被保存并可能被审计。"}}}};
 
@@ -207,6 +205,16 @@ DemoAiGateway::DemoAiGateway(QObject* parent) : FakeKestrovaGateway(0, parent)
         return demoReply(request, answer);
     });
     seedAiAdminDemo(*this, AiAdminDemoRole::platformOperator);
+    setAdminRole(AiAdminDemoRole::platformOperator);
+}
+
+void DemoAiGateway::setAdminRole(AiAdminDemoRole role)
+{
+    JsonArray scopes{"chat", "tools", "files"};
+    const JsonArray management = aiAdminDemoScopes(role);
+    scopes.insert(scopes.end(), management.begin(), management.end());
+    workspace()["scopes"] = std::move(scopes);
+    admin()["scopes"] = management;
 }
 
 QString DemoAiGateway::issueToken()

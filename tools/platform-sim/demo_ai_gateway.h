@@ -4,6 +4,7 @@
 // tools and conversations, whose replies stream in over about a second and a half. The
 // simulator's token exchange hands out the tokens it takes.
 
+#include "demo_ai_admin.h"
 #include "fake_kestrova_gateway.h"
 
 namespace taliro::platformsim {
@@ -19,6 +20,10 @@ public:
 
     // A new token for one exchange, taken by the gateway from now on.
     QString issueToken();
+    // Who the signed-in user is to the AI management dialog (the platform operator unless
+    // told): the scope codes of the workspace (which show "AI管理") and of the administration
+    // answer.
+    void setAdminRole(AiAdminDemoRole role);
 
 protected:
     bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;

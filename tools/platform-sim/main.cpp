@@ -1,7 +1,7 @@
 // taliro-platform-sim: serves the demo workspace on 127.0.0.1 for the desktop client.
 // The first line on stdout is "listening on http://127.0.0.1:<port>".
 
-#include "demo_ai_admin.h"
+#include "demo_ai_gateway.h"
 #include "demo_workspace.h"
 #include "platform_simulator.h"
 
@@ -80,8 +80,7 @@ int main(int argc, char* argv[])
     simulator.setEventInterval(interval);
     simulator.setRecordingReady(!parser.isSet(recordingNotReadyOption));
     if (parser.isSet(aiEnterpriseAdminOption))
-        simulator.aiGateway().admin()["scopes"] =
-            taliro::platformsim::aiAdminDemoScopes(taliro::platformsim::AiAdminDemoRole::enterpriseAdministrator);
+        simulator.aiGateway().setAdminRole(taliro::platformsim::AiAdminDemoRole::enterpriseAdministrator);
 
     std::printf("listening on %s\n", simulator.baseUrl().toUtf8().constData());
     std::fflush(stdout);

@@ -14,6 +14,8 @@
 #include "core/storage/secure_session_store.h"
 #include "demo_workspace.h"
 #include "core/chat/chat_meeting_flow.h"
+#include "features/ai/ai_management_panel.h"
+#include "features/ai/ai_workspace_page.h"
 #include "features/chat/chat_message_model.h"
 #include "features/chat/chat_message_view.h"
 #include "features/chat/chat_workspace_page.h"
@@ -34,6 +36,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -42,6 +45,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -99,6 +103,8 @@ private Q_SLOTS:
     void meetingRoomThroughTheHost();
     void chatAgainstTheSimulator();
     void chatMeetingsAndGroupToolsAgainstTheSimulator();
+    void aiManagementAgainstTheSimulator_data();
+    void aiManagementAgainstTheSimulator();
 
 private:
     std::unique_ptr<PlatformSimulator> startSimulator();
@@ -550,6 +556,106 @@ void ClientEndToEndTest::chatMeetingsAndGroupToolsAgainstTheSimulator()
     QTest::qWait(50);
     saveShot(pane, QStringLiteral("chat_tools_9_contact_card"));
     app->resize(1280, 800);
+}
+
+// The demo's assistant workspace offers "AI管理" to the platform operator (the simulator's
+// default) and to the enterprise's administrator (--ai-enterprise-admin); the dialog opened from
+// the button fills every section the role's scopes open.
+void ClientEndToEndTest::aiManagementAgainstTheSimulator_data()
+{
+    QTest::addColumn<bool>("enterpriseAdministrator");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QStringList>("absent");
+    const QStringList everyone{"ai-wallet", "ai-usage-summary-byDepartment", "ai-enterprise-agent-agent-general",
+                               "ai-subject-grants-department-dept-01", "ai-subject-grants-position-pos-03",
+                               "ai-user-grants-u-1003", "ai-recent-usage-title", "ai-audited-conversation-audit-c1",
+                               "ai-credit-top-up"};
+    QTest::newRow("operator") << false << QStringLiteral("TaliroAI平台管理")
+                              << everyone + QStringList{"platform-agent-create", "platform-recharge-rr-demo-4",
+                                                        "platform-provider-nuvi-cloud", "platform-agent-platform-tutor"}
+                              << QStringList{"ai-recharge-request"};
+    QStringList administrator = everyone;
+    administrator.removeAll(QStringLiteral("ai-credit-top-up"));
+    QTest::newRow("enterprise administrator") << true << QStringLiteral("企业AI与算力管理")
+                                              << administrator + QStringList{"ai-recharge-request"}
+                                              << QStringList{"platform-agent-create", "platform-recharge-rr-demo-4",
+                                                             "platform-provider-nuvi-cloud", "ai-credit-top-up"};
+}
+
+void ClientEndToEndTest::aiManagementAgainstTheSimulator()
+{
+    QFETCH(bool, enterpriseAdministrator);
+    QFETCH(QString, title);
+    QFETCH(QStringList, shown);
+    QFETCH(QStringList, absent);
+    auto simulator = startSimulator();
+    if (enterpriseAdministrator)
+        simulator->aiGateway().setAdminRole(AiAdminDemoRole::enterpriseAdministrator);
+    auto app = openClient(simulator->baseUrl());
+    signIn(*app, QStringLiteral("taliro-demo-2026"));
+    QTRY_VERIFY_WITH_TIMEOUT(app->view()->shell() != nullptr, 10000);
+    app->root()->shellController()->select(QStringLiteral("ai_workspace"));
+    auto* page = qobject_cast<ai::AiWorkspacePage*>(app->view()->pages()->page(QStringLiteral("ai_workspace")));
+    QVERIFY(page);
+    QTRY_VERIFY_WITH_TIMEOUT(page->controller() && !page->controller()->loading(), 10000);
+    auto* button = page->findChild<QAbstractButton*>(QStringLiteral("ai-management-button"));
+    QVERIFY(button);
+    QTRY_VERIFY(button->isVisible());
+    const QString role = enterpriseAdministrator ? QStringLiteral("enterprise") : QStringLiteral("operator");
+    saveShot(app.get(), QStringLiteral("ai_workspace_") + role);
+    if (!enterpriseAdministrator) {
+        // The demo's pinned conversation, then its archived one in the archived view.
+        auto* pin = page->findChild<QAbstractButton*>(QStringLiteral("ai-pin-button"));
+        auto* archive = page->findChild<QAbstractButton*>(QStringLiteral("ai-archive-button"));
+        page->controller()->selectConversation(QStringLiteral("conv-org"));
+        QTRY_COMPARE(pin->toolTip(), QStringLiteral("取消置顶"));
+        QTRY_VERIFY(page->findChild<QWidget*>(QStringLiteral("ai-message-m-102")));
+        saveShot(app.get(), QStringLiteral("ai_workspace_pinned"));
+        page->findChild<QAbstractButton*>(QStringLiteral("ai-show-archived"))->click();
+        page->controller()->selectConversation(QStringLiteral("conv-training"));
+        QTRY_COMPARE(archive->toolTip(), QStringLiteral("取消归档"));
+        QTRY_VERIFY(page->findChild<QWidget*>(QStringLiteral("ai-message-m-602")));
+        saveShot(app.get(), QStringLiteral("ai_workspace_archived"));
+        page->findChild<QAbstractButton*>(QStringLiteral("ai-show-archived"))->click();
+        // A long answer with several code blocks.
+        page->controller()->selectConversation(QStringLiteral("conv-pipeline"));
+        QTRY_VERIFY(page->findChild<QWidget*>(QStringLiteral("ai-message-m-802")));
+        saveShot(app.get(), QStringLiteral("ai_workspace_code"));
+    }
+
+    button->click();
+    QDialog* dialog = nullptr;
+    QTRY_VERIFY((dialog = page->findChild<QDialog*>(QStringLiteral("ai-management-dialog"))) && dialog->isVisible());
+    auto* panel = dialog->findChild<ai::AiManagementPanel*>();
+    QVERIFY(panel);
+    QTRY_VERIFY_WITH_TIMEOUT(panel->controller()->snapshot() && !panel->controller()->loading(), 10000);
+    QVERIFY2(panel->controller()->error().isEmpty(), qPrintable(panel->controller()->error()));
+    QCOMPARE(panel->findChild<QLabel*>(QStringLiteral("ai-management-title"))->text(), title);
+    for (const QString& key : shown) {
+        // People's and subjects' tiles are shown as they are made.
+        QTRY_VERIFY2(panel->findChild<QWidget*>(key) && panel->findChild<QWidget*>(key)->isVisibleTo(panel), qPrintable(key));
+    }
+    for (const QString& key : absent) {
+        QWidget* widget = panel->findChild<QWidget*>(key);
+        QVERIFY2(!widget || !widget->isVisibleTo(panel), qPrintable(key));
+    }
+
+    // Every section, a tile of each kind opened, page by page.
+    for (const char* tile : {"ai-usage-summary-byDepartment", "ai-subject-grants-department-dept-01", "ai-user-grants-u-1003"})
+        panel->findChild<QAbstractButton*>(QLatin1String(tile) + QStringLiteral("-toggle"))->click();
+    QTRY_VERIFY(panel->findChild<QWidget*>(QStringLiteral("ai-user-grant-u-1003-agent-code")));
+    auto* scroll = panel->findChild<QScrollArea*>(QStringLiteral("ai-management-scroll"));
+    QVERIFY(scroll);
+    QScrollBar* bar = scroll->verticalScrollBar();
+    for (int shot = 0, at = 0; shot < 16; ++shot, at += scroll->viewport()->height() - 40) {
+        bar->setValue(at);
+        saveShotWith(app.get(), dialog, QStringLiteral("ai_management_%1_%2").arg(role).arg(shot, 2, 10, QLatin1Char('0')));
+        if (at >= bar->maximum())
+            break;
+    }
+    dialog->reject();
+    QTRY_VERIFY(!page->findChild<QDialog*>(QStringLiteral("ai-management-dialog")));
 }
 
 QTEST_MAIN(ClientEndToEndTest)

@@ -3,7 +3,7 @@
 // and dialogs. Pictures go to TALIRO_TEST_TMP.
 
 #include "accessibility_walker.h"
-#include "demo_ai_admin.h"
+#include "demo_ai_gateway.h"
 #include "platform_simulator.h"
 #include "wait_for.h"
 
@@ -178,7 +178,7 @@ private Q_SLOTS:
     {
         SimFixture f;
         QVERIFY(f.start());
-        f.sim->aiGateway().admin()["scopes"] = aiAdminDemoScopes(AiAdminDemoRole::enterpriseAdministrator);
+        f.sim->aiGateway().setAdminRole(AiAdminDemoRole::enterpriseAdministrator);
         ai::AiManagementPanel panel(f.service, f.document);
         panel.resize(1080, 720);
         panel.show();

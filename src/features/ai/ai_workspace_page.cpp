@@ -545,6 +545,9 @@ QWidget* AiWorkspacePage::buildChat()
     m_messageColumn->setSpacing(14);
     m_messageColumn->addStretch();
     m_messageList->setWidget(column);
+    // On the chat area's white (a scroll area fills its content with the window colour).
+    column->setAutoFillBackground(false);
+    m_messageList->viewport()->setAutoFillBackground(false);
     m_messageStack->addWidget(m_messageList);
     layout->addWidget(m_messageStack, 1);
 

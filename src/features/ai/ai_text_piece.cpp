@@ -173,15 +173,22 @@ int AiTextPiece::layOut(int textWidth) const
     return m_laidOutHeight;
 }
 
-int AiTextPiece::heightForWidth(int width) const
+std::optional<int> AiTextPiece::knownHeight(int textWidth) const
 {
-    const int textWidth = textWidthOf(width);
     if (textWidth == m_laidOutWidth)
         return m_laidOutHeight;
     for (const auto& [w, h] : m_heights) {
         if (w == textWidth)
             return h;
     }
+    return std::nullopt;
+}
+
+int AiTextPiece::heightForWidth(int width) const
+{
+    const int textWidth = textWidthOf(width);
+    if (const auto known = knownHeight(textWidth))
+        return *known;
     const int height = layOut(textWidth);
     if (m_heights.size() >= 4)
         m_heights.erase(m_heights.begin());
@@ -192,12 +199,8 @@ int AiTextPiece::heightForWidth(int width) const
 int AiTextPiece::estimatedHeightForWidth(int width) const
 {
     const int textWidth = textWidthOf(width);
-    if (textWidth == m_laidOutWidth)
-        return m_laidOutHeight;
-    for (const auto& [w, h] : m_heights) {
-        if (w == textWidth)
-            return h;
-    }
+    if (const auto known = knownHeight(textWidth))
+        return *known;
     if (m_paragraphAdvances.empty()) {
         ensurePolished();
         // Wide (CJK and full-width) characters take about an em, others the font's average.

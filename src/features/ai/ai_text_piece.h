@@ -11,6 +11,7 @@
 #include <QTextLayout>
 #include <QWidget>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -54,6 +55,8 @@ private:
     // takes, margins included.
     int layOut(int textWidth) const;
     int textWidthOf(int width) const;
+    // The height at a text width laid out before, if any.
+    std::optional<int> knownHeight(int textWidth) const;
     int lineHeight() const;
     // The character under a point of the widget.
     int positionAt(QPoint point) const;

@@ -2,6 +2,9 @@
 
 #include <QHostAddress>
 #include <QHttpServerRequest>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTest>
 
 namespace taliro::testing {
 
@@ -265,8 +268,28 @@ void FakePlatformServer::writeResponse(QTcpSocket* socket, const FakeResponse& r
     socket->disconnectFromHost();
 }
 
+namespace {
+constexpr QLatin1String kFencePath("/__fence__");
+}  // namespace
+
+void FakePlatformServer::fence()
+{
+    const int wanted = m_fencesArrived + 1;
+    QNetworkAccessManager manager;
+    QNetworkRequest request(QUrl(baseUrl() + kFencePath));
+    QNetworkReply* reply = manager.get(request);
+    if (!QTest::qWaitFor([&] { return m_fencesArrived >= wanted && reply->isFinished(); }, 30000))
+        qWarning("fake server: the fence request did not arrive");
+    delete reply;
+}
+
 bool FakePlatformServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket)
 {
+    if (request.url().path() == kFencePath) {
+        ++m_fencesArrived;
+        writeResponse(socket, FakeResponse{204, {}, {}});
+        return true;
+    }
     RecordedRequest recorded;
     recorded.method = methodName(request.method());
     const QUrl url = request.url();

@@ -137,6 +137,11 @@ public:
     // Closes every open stream (and forgets them).
     void closeStreams();
 
+    // Sends a request of its own to this server over a new connection and returns once it has
+    // arrived (it is neither logged nor scripted). A request the code under test had already
+    // sent is ahead of it, so "nothing was sent" can be checked without sleeping.
+    void fence();
+
 Q_SIGNALS:
     void requestReceived(const taliro::testing::RecordedRequest& request);
     void streamOpened(taliro::testing::FakeStream* stream);
@@ -157,6 +162,7 @@ private:
     std::vector<std::pair<std::pair<QByteArray, QString>, std::unique_ptr<FakeRoute>>> m_routes;
     FakeRoute m_fallback;
     QList<RecordedRequest> m_requests;
+    int m_fencesArrived = 0;
     QList<FakeStream*> m_streams;
 };
 

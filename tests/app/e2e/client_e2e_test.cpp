@@ -62,7 +62,7 @@ QString screenshotDir()
 
 void saveShot(QWidget* widget, const QString& name)
 {
-    QCoreApplication::processEvents();
+    settle(widget->window());
     const QString path = screenshotDir() + u'/' + name + QStringLiteral(".png");
     QVERIFY2(widget->grab().save(path), qPrintable(path));
 }
@@ -71,7 +71,7 @@ void saveShot(QWidget* widget, const QString& name)
 // centred when the offscreen platform put it elsewhere.
 void saveShotWith(QWidget* window, QWidget* popup, const QString& name)
 {
-    QCoreApplication::processEvents();
+    settle(window);
     QPixmap shot = window->grab();
     QPoint at = window->mapFromGlobal(popup->mapToGlobal(QPoint(0, 0)));
     if (!QRect(QPoint(0, 0), shot.size() / shot.devicePixelRatio()).contains(QRect(at, popup->size())))
@@ -374,7 +374,6 @@ void ClientEndToEndTest::chatAgainstTheSimulator()
     ChatController* chat = page->controller();
     QTRY_VERIFY(chat->selectedId() && !chat->isLoadingMessages() && !chat->isDirectoryLoading());
     QVERIFY(!chat->messages().empty());
-    QTest::qWait(50);
     saveShot(app.get(), QStringLiteral("chat_1_groups_1280x800"));
 
     // A text typed and sent with Enter arrives as a stored message.
@@ -403,7 +402,6 @@ void ClientEndToEndTest::chatAgainstTheSimulator()
     // The scripted reply of the group arrives live, 2-4 s later.
     const QString me = chat->currentUserId();
     QTRY_VERIFY_WITH_TIMEOUT(textValue(field(chat->messages().back(), "userId")) != me, 10000);
-    QTest::qWait(300);
     saveShot(app.get(), QStringLiteral("chat_7_reply_arrived"));
 
     // "查看更早消息" in the long-running group loads an older page above what is shown.
@@ -417,7 +415,6 @@ void ClientEndToEndTest::chatAgainstTheSimulator()
     const std::size_t before = chat->messages().size();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(rows->index(0)).center());
     QTRY_VERIFY(chat->messages().size() > before && !chat->isLoadingMessages());
-    QTest::qWait(100);
     saveShot(app.get(), QStringLiteral("chat_8_after_older_messages"));
 
     // The action menu of a stored message and the forward dialog.
@@ -447,7 +444,6 @@ void ClientEndToEndTest::chatAgainstTheSimulator()
     QTest::keyClick(composer, Qt::Key_Return);
     QTRY_COMPARE(chat->statusText(), QStringLiteral("消息发送失败，点击红色感叹号重试"));
     QCOMPARE(textValue(field(chat->pendingMessages().front(), "_localError")), QStringLiteral("对方已离职，消息未送达"));
-    QTest::qWait(100);
     saveShot(app.get(), QStringLiteral("chat_11_failed_send"));
 
     // The contacts tab.
@@ -476,7 +472,6 @@ void ClientEndToEndTest::chatMeetingsAndGroupToolsAgainstTheSimulator()
     QTRY_VERIFY(chat->selectedId() && !chat->isLoadingMessages() && !chat->isDirectoryLoading());
     chat->selectGroup(QStringLiteral("g-1001"));
     QTRY_VERIFY(!chat->isLoadingMessages());
-    QTest::qWait(100);
     // The demo's three meeting cards: joinable, ended and an old one.
     saveShot(app.get(), QStringLiteral("chat_tools_1_cards_and_pane"));
 
@@ -493,7 +488,6 @@ void ClientEndToEndTest::chatMeetingsAndGroupToolsAgainstTheSimulator()
     room->findChild<QAbstractButton*>(QStringLiteral("meeting-room-back"))->click();
     QTRY_VERIFY(!meetings->meetingBusy());
     QVERIFY(meetings->visibleMeeting());
-    QTest::qWait(100);
     saveShot(app.get(), QStringLiteral("chat_tools_3_meeting_bar"));
     // End it from the bar: the card turns "已结束".
     page->findChild<QAbstractButton*>(QStringLiteral("chat-meeting-end"))->click();
@@ -508,7 +502,6 @@ void ClientEndToEndTest::chatMeetingsAndGroupToolsAgainstTheSimulator()
     chat::GroupToolsPane* pane = page->toolsPane();
     chat::InviteMemberDialog* invite = pane->openInviteDialog();
     QVERIFY(invite && !invite->candidates().empty());
-    QTest::qWait(50);
     saveShot(invite, QStringLiteral("chat_tools_5_invite_dialog"));
     const QString invitedName = displayName(invite->candidates().front());
     invite->list()->openRow(invite->list()->model()->index(0, 0));
@@ -518,7 +511,8 @@ void ClientEndToEndTest::chatMeetingsAndGroupToolsAgainstTheSimulator()
                            [&](const JsonObject& r) { return textValue(field(r, "invitedUserName")) == invitedName; });
     };
     QTRY_VERIFY_WITH_TIMEOUT(invited(), 10000);
-    QTest::qWait(200);
+    // The pending invitation's row appears with the refresh that follows the write.
+    QTRY_VERIFY(!page->findChildren<QAbstractButton*>(QStringLiteral("chat-invite-approve")).isEmpty());
     auto* approve = page->findChildren<QAbstractButton*>(QStringLiteral("chat-invite-approve")).front();
     QTRY_VERIFY(approve->isVisible() && approve->isEnabled());
     saveShot(app.get(), QStringLiteral("chat_tools_6_review"));
@@ -529,14 +523,12 @@ void ClientEndToEndTest::chatMeetingsAndGroupToolsAgainstTheSimulator()
     page->findChild<QAbstractButton*>(QStringLiteral("chat-tool-feedback"))->click();
     chat::LessonFeedbackTool* tool = pane->feedbackTool();
     QVERIFY(tool->isVisible());
-    QTest::qWait(50);
     saveShot(pane, QStringLiteral("chat_tools_7_feedback_form"));
     page->findChild<QAbstractButton*>(QStringLiteral("chat-feedback-generate"))->click();
     QTRY_VERIFY_WITH_TIMEOUT(tool->feedbackId() && !tool->isBusy(), 10000);
     QCOMPARE(tool->message(), QStringLiteral("AI 已生成，可修改后发送。"));
     pane->findChild<QScrollArea*>(QStringLiteral("chat-tools-scroll"))
         ->ensureWidgetVisible(page->findChild<QWidget*>(QStringLiteral("chat-feedback-send")));
-    QTest::qWait(50);
     saveShot(pane, QStringLiteral("chat_tools_8_feedback_generated"));
     page->findChild<QAbstractButton*>(QStringLiteral("chat-feedback-send"))->click();
     QTRY_VERIFY_WITH_TIMEOUT(!tool->feedbackId() && !tool->isBusy(), 10000);
@@ -547,7 +539,7 @@ void ClientEndToEndTest::chatMeetingsAndGroupToolsAgainstTheSimulator()
 
     // A contact's card.
     chat->selectContact(textValue(field(chat->contacts().front(), "id")));
-    QTest::qWait(50);
+    QTRY_VERIFY(!chat->isLoadingMessages());
     saveShot(pane, QStringLiteral("chat_tools_9_contact_card"));
     app->resize(1280, 800);
 }

@@ -372,7 +372,10 @@ void AppRootTest::signOutTwiceSendsOneLogout()
     root->logout();
     QTRY_COMPARE(server.count("POST", "/api/logout"), 1);
     QCOMPARE(server.requestsTo("POST", "/api/logout")[0].header("Cookie"), QByteArray("sid=fresh"));
-    QTest::qWait(50);
+    // A request sent after both sign-outs is queued behind any second logout, so once it has
+    // arrived a second logout would have too.
+    server.on("GET", "/api/after-logout").replyJson(200, JsonObject{});
+    waitForTask(root->api()->get(QStringLiteral("/api/after-logout")));
     QCOMPARE(server.count("POST", "/api/logout"), 1);
     QVERIFY(!root->signedIn());
     QCOMPARE(root->error(), std::optional<QString>());

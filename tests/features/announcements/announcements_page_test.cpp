@@ -361,7 +361,8 @@ void AnnouncementsPageTest::dialogChecksAndSends()
     if (!error.isEmpty()) {
         QVERIFY(dialog->isVisible());
         QCOMPARE(dialog->errorLabel()->text(), error);
-        QTest::qWait(30);
+        taliro::testing::drainPostedEvents();
+        QVERIFY(!m_page->controller()->busy());  // a write would have set it
         QVERIFY(m_server->requests().isEmpty());
         return;
     }
@@ -574,7 +575,8 @@ void AnnouncementsPageTest::deleteAsksFirstAndUnusableIdsSendNothing()
     for (QAbstractButton* button : box->buttons())
         if (button->text() == QStringLiteral("取消"))
             button->click();
-    QTest::qWait(30);
+    taliro::testing::drainPostedEvents();
+    QVERIFY(!m_page->controller()->busy());  // a delete would have set it
     QVERIFY(m_server->requests().isEmpty());
     box = nullptr;
     m_page->runAction(0, AnnouncementAction::remove);

@@ -3,6 +3,7 @@
 // top bar's states, the version dialog; and save, stale save and rollback against the simulator.
 
 #include "canvas_demo_session.h"
+#include "wait_for.h"
 
 #include "core/enterprise_canvas/enterprise_canvas_controller.h"
 #include "core/json/lenient.h"
@@ -61,7 +62,7 @@ struct PageFixture
         page.setInputs(inputs);
         page.resize(1280, 800);
         page.show();
-        QTest::qWait(10);
+        taliro::testing::settle(&page);
     }
     QWidget* viewport() const { return page.activeView()->viewport(); }
     QPoint viewportPoint(QPointF scenePoint) const
@@ -151,7 +152,6 @@ void EnterpriseCanvasPageTest::keyboardFocusSelectsRevealsAndShows()
     ArchitectureCanvasView* view = tabIntoCanvas(f);
 
     // The outline is drawn around the focused card, and only while the view has the focus.
-    QTest::qWait(10);
     const QRectF box = view->cardViewRect(view->focusedCard()).adjusted(-5, -5, 5, 5);
     const QPoint onRing(static_cast<int>(box.center().x()), static_cast<int>(box.top() + 1));
     const QColor ring = ui::theme::color(ui::theme::kSeed);
@@ -159,10 +159,9 @@ void EnterpriseCanvasPageTest::keyboardFocusSelectsRevealsAndShows()
     const auto near = [](QColor a, QColor b) {
         return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 60;
     };
-    QVERIFY2(near(pixel(), ring), qPrintable(pixel().name() + QStringLiteral(" vs ") + ring.name()));
+    QTRY_VERIFY2(near(pixel(), ring), qPrintable(pixel().name() + QStringLiteral(" vs ") + ring.name()));
     f.page.zoomInButton()->setFocus(Qt::TabFocusReason);
-    QTest::qWait(10);
-    QVERIFY2(!near(pixel(), ring), qPrintable(pixel().name()));
+    QTRY_VERIFY2(!near(pixel(), ring), qPrintable(pixel().name()));
     view->setFocus(Qt::TabFocusReason);
     QCOMPARE(focusedId(view), QStringLiteral("n1"));
 

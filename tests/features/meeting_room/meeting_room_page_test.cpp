@@ -178,8 +178,10 @@ void MeetingRoomPageTest::backClosesWithFalseOnce()
     QCOMPARE(closed.size(), 1);
     QCOMPARE(closed[0][0].toBool(), false);
     m_page.reset();  // disposal exits the room without a session update
-    QTest::qWait(20);
-    QCOMPARE(m_server->requests().size(), 0);
+    // A request sent now is queued behind any update the disposal would have sent.
+    m_server->on("GET", "/api/after-disposal").replyJson(200, JsonObject{});
+    waitForTask(m_api->get(QStringLiteral("/api/after-disposal")));
+    QCOMPARE(m_server->requests().size(), 1);
     QVERIFY(m_provider->log().contains("destroySharedInstance"));
 
     // Leave closes with true.
@@ -247,7 +249,7 @@ void MeetingRoomPageTest::localEngineEntry()
     QTRY_COMPARE(listener.heard, QStringList({heard}));
     cloud.exitRoom();
     cloud.unRegisterListener(&listener);  // the queued exit is dropped
-    QTest::qWait(10);
+    drainPostedEvents();
     QCOMPARE(listener.heard.size(), 1);
 }
 
@@ -362,10 +364,10 @@ void MeetingRoomPageTest::screenshots()
         });
     }
     QTRY_COMPARE(page.controller()->remoteUserCount(), 4);
-    QTest::qWait(50);
+    settle(&page);
     QVERIFY(page.grab().save(folder + "/meeting-room-1280.png"));
     page.resize(900, 600);
-    QTest::qWait(50);
+    settle(&page);
     QVERIFY(page.grab().save(folder + "/meeting-room-900.png"));
     page.resize(1280, 800);
 
@@ -373,12 +375,12 @@ void MeetingRoomPageTest::screenshots()
     page.findChild<QPushButton*>("meeting-screen")->click();
     QDialog* picker = nullptr;
     QTRY_VERIFY((picker = page.findChild<QDialog*>("meeting-source-picker")) && picker->isVisible());
-    QTest::qWait(30);
+    settle(&page);
     QVERIFY(picker->grab().save(folder + "/meeting-picker.png"));
     picker->findChild<QScrollArea*>()->widget()->findChild<QPushButton*>()->click();
     QTRY_VERIFY(page.controller()->compactView());
     page.resize(420, 270);
-    QTest::qWait(50);
+    settle(&page);
     QVERIFY(page.grab().save(folder + "/meeting-compact.png"));
     page.findChild<QToolButton*>("meeting-expand")->click();
     page.resize(1280, 800);
@@ -387,19 +389,19 @@ void MeetingRoomPageTest::screenshots()
     page.findChild<QPushButton*>("meeting-share")->click();
     QDialog* share = nullptr;
     QTRY_VERIFY((share = page.findChild<QDialog*>("meeting-share-dialog")) && share->isVisible());
-    QTest::qWait(30);
+    settle(&page);
     QVERIFY(share->grab().save(folder + "/meeting-share.png"));
     share->reject();
     page.findChild<QPushButton*>("meeting-invite")->click();
     QDialog* invite = nullptr;
     QTRY_VERIFY((invite = page.findChild<QDialog*>("meeting-invite-dialog")) && invite->isVisible());
-    QTest::qWait(30);
+    settle(&page);
     QVERIFY(invite->grab().save(folder + "/meeting-invite.png"));
     invite->reject();
     page.findChild<QPushButton*>("meeting-end")->click();
     QDialog* end = nullptr;
     QTRY_VERIFY((end = page.findChild<QDialog*>("meeting-end-dialog")) && end->isVisible());
-    QTest::qWait(30);
+    settle(&page);
     QVERIFY(end->grab().save(folder + "/meeting-end.png"));
     end->reject();
 }

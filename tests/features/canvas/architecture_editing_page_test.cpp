@@ -71,11 +71,11 @@ using DialogOpener = std::function<QDialog*(CanvasDemoSession&)>;
 template <typename Open> QDialog* waitForDialog(Open open)
 {
     QDialog* dialog = nullptr;
-    QTest::qWaitFor([&] {
+    const bool shown = QTest::qWaitFor([&] {
         dialog = open();
         return dialog && dialog->isVisible();
     }, 10000);
-    return dialog && dialog->isVisible() ? dialog : nullptr;
+    return shown ? dialog : nullptr;
 }
 
 QScreen* screenNamed(const QString& name)
@@ -327,7 +327,8 @@ void ArchitectureEditingPageTest::everyDialogFitsTheScreen_data()
              s.page->controller()->selectEdge(QStringLiteral("edge-043"));
              ArchitectureInspector* inspector = s.page->editing()->inspector();
              const QString key = QStringLiteral("architecture-trigger-channel-edge-043");
-             QTest::qWaitFor([&] { return inspector->findChild<QPushButton*>(key); });
+             // (A trigger that never shows leaves no dialog, which the test reports.)
+             [[maybe_unused]] const bool shown = QTest::qWaitFor([&] { return inspector->findChild<QPushButton*>(key); });
              if (auto* trigger = inspector->findChild<QPushButton*>(key))
                  trigger->click();
              return waitForDialog([&] { return openDialog(s); });
@@ -351,7 +352,8 @@ void ArchitectureEditingPageTest::everyDialogFitsTheScreen_data()
         {"tenure question", [](CanvasDemoSession& s) -> QDialog* {
              s.page->editing()->membersButton()->click();
              OrganizationMembersDialog* members = s.page->editing()->membersDialog();
-             QTest::qWaitFor([&] { return members && members->findChild<QPushButton*>("terminate-member-u-1003"); });
+             [[maybe_unused]] const bool shown =
+                 QTest::qWaitFor([&] { return members && members->findChild<QPushButton*>("terminate-member-u-1003"); });
              if (auto* terminate = members ? members->findChild<QPushButton*>("terminate-member-u-1003") : nullptr)
                  terminate->click();
              return waitForDialog([&] { return question(s); });

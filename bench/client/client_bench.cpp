@@ -570,14 +570,15 @@ int main(int argc, char* argv[])
     std::printf("  conversation click (UI thread CPU until idle): median %.2f ms, max %.2f ms (target <= 16)\n",
                 median(clickCpu), *std::max_element(clickCpu.begin(), clickCpu.end()));
     if (!firstShowCpu.empty()) {
-        const auto worst = std::max_element(firstShowCpu.begin(), firstShowCpu.end());
+        const std::vector<double> shown = firstShowCpu;  // median() sorts its samples
+        const auto worst = std::max_element(shown.begin(), shown.end());
         std::printf("  first show of a page (UI thread CPU until idle): median %.2f ms, worst %.2f ms (%s) (target <= 50)\n",
-                    median(firstShowCpu), *worst, qPrintable(firstShowIds.value(int(worst - firstShowCpu.begin()))));
+                    median(firstShowCpu), *worst, qPrintable(firstShowIds.value(int(worst - shown.begin()))));
         std::printf("  switch between shown pages: median %.2f ms, worst %.2f ms (target <= 16)\n", median(switchCpu),
                     *std::max_element(switchCpu.begin(), switchCpu.end()));
         std::printf("  first shows:");
         for (int i = 0; i < firstShowIds.size(); ++i)
-            std::printf(" %s %.1f", qPrintable(firstShowIds[i]), firstShowCpu[std::size_t(i)]);
+            std::printf(" %s %.1f", qPrintable(firstShowIds[i]), shown[std::size_t(i)]);
         std::printf("\n");
     }
     if (beforeClient && afterSignIn) {

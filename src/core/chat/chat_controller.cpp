@@ -851,9 +851,13 @@ void ChatController::jumpToLatest()
 
 // ---- derived lists ----
 
-std::vector<JsonObject> ChatController::people() const
+const std::vector<JsonObject>& ChatController::people() const
 {
-    return chatPeople(document());
+    if (!m_people || !sameDocument(m_peopleDocument, m_inputs.workspace)) {
+        m_people = chatPeople(document());
+        m_peopleDocument = m_inputs.workspace;
+    }
+    return *m_people;
 }
 
 const ChatConversationIndex& ChatController::conversationIndex() const
@@ -1010,7 +1014,7 @@ std::vector<int> ChatController::chatSearchHitIndices() const
     // keystroke.
     const MessageList& list = messages();
     if (!m_haystacksValid || m_haystacks.size() != list.size()) {
-        const std::vector<JsonObject> everyone = people();
+        const std::vector<JsonObject>& everyone = people();
         m_haystacks.clear();
         m_haystacks.reserve(list.size());
         for (const JsonObject& message : list)

@@ -128,8 +128,8 @@ public:
     QString localConversationStateFile() const { return m_statePath; }
 
     // ---- derived lists ----
-    // The bootstrap "users" followed by "contactUsers".
-    std::vector<JsonObject> people() const;
+    // The bootstrap "users" followed by "contactUsers", read once per document.
+    const std::vector<JsonObject>& people() const;
     ChatListMarks listMarks() const { return ChatListMarks{m_directory, m_local.pinned}; }
     // What the document says of each conversation, made on first use after a new document.
     const ChatConversationIndex& conversationIndex() const;
@@ -373,6 +373,8 @@ private:
         QHash<QString, const JsonObject*> contacts;
     };
     mutable std::optional<EntryLookup> m_entries;
+    mutable std::weak_ptr<const JsonObject> m_peopleDocument;
+    mutable std::optional<std::vector<JsonObject>> m_people;
 
     // messages(): the selection's store itself when nothing is laid over it, else m_visibleOwned.
     // Lower-cased search haystacks of messages(), index by index, while valid.

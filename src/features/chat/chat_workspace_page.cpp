@@ -669,7 +669,7 @@ void ChatWorkspacePage::rebuildSearch()
     m_searchSummary->setVisible(open && query);
     m_searchSummary->setText(chatSearchSummary(m_searchHits.size()));
     m_searchModel->clear();
-    const std::vector<JsonObject> people = m_chat->people();
+    const std::vector<JsonObject>& people = m_chat->people();
     for (const JsonObject& hit : m_searchHits) {
         const QString name = chatSearchSenderName(hit, people);
         const QString sender = name.isEmpty() ? QStringLiteral("未知发送人") : name;

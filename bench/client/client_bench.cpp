@@ -249,11 +249,12 @@ int measureRealClient(const ScratchProfile& profile, SimulatorProcess& simulator
     }
     const QString work = profile.path() + QStringLiteral("/client-work");
     QDir().mkpath(work);
-    {
+    const auto writeBrand = [&work](const QString& serverUrl) {
         QFile brand(work + QStringLiteral("/app_brand.json"));
         brand.open(QIODevice::WriteOnly);
-        brand.write(QStringLiteral("{\"tenantName\":\"星河教育科技\",\"serverUrl\":\"%1\"}").arg(simulator.baseUrl()).toUtf8());
-    }
+        brand.write(QStringLiteral("{\"tenantName\":\"星河教育科技\",\"serverUrl\":\"%1\"}").arg(serverUrl).toUtf8());
+    };
+    writeBrand(simulator.baseUrl());
     QProcess client;
     client.setProcessEnvironment(profile.environment());
     client.setWorkingDirectory(work);
@@ -294,10 +295,7 @@ int measureRealClient(const ScratchProfile& profile, SimulatorProcess& simulator
         std::fprintf(stderr, "client_bench: %s\n", qPrintable(liveStart));
         return 1;
     }
-    QFile brand(work + QStringLiteral("/app_brand.json"));
-    brand.open(QIODevice::WriteOnly);
-    brand.write(QStringLiteral("{\"tenantName\":\"星河教育科技\",\"serverUrl\":\"%1\"}").arg(live.baseUrl()).toUtf8());
-    brand.close();
+    writeBrand(live.baseUrl());
     {
         QString liveCookie, liveError;
         bool stored = false;

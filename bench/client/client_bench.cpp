@@ -560,7 +560,8 @@ int main(int argc, char* argv[])
     printRow("  new document to the root (resolve, pages fed)", median(pagesUpdate), base);
     printRow("  a redraw of the same state (root changed())", median(redraw), base);
     printRow("  the tenant brand remembered (file written)", median(brandWrite), base);
-    std::printf("  refresh / (fetch + parse) = %.2f (target <= 2.0)\n", median(refresh) / base);
+    std::printf("  sign-in / (fetch + parse) = %.2f (target <= 3.0), refresh / (fetch + parse) = %.2f (target <= 1.3)\n",
+                median(signIn) / base, median(refresh) / base);
     const double baseCpu = median(baselineCpu);
     const double refreshCpuMedian = median(refreshCpu);
     std::printf("  client CPU time (both threads; the simulator's excluded): fetch + parse %.1f ms, refresh %.1f ms,"

@@ -124,7 +124,7 @@ QCoro::Task<JsonObject> ApiClient::get(QString path)
     // The request is complete (URL, cookie) before anything is awaited.
     const QNetworkRequest request = buildRequest(uri(path), headers());
     QNetworkReply* reply = m_network->get(request);
-    co_return co_await receive(reply, std::move(path));
+    co_return co_await receive(reply, std::move(path), m_session);
 }
 
 QCoro::Task<JsonObject> ApiClient::post(QString path, JsonObject body)
@@ -148,10 +148,10 @@ QCoro::Task<JsonObject> ApiClient::send(QByteArray method, QString path, JsonObj
     // The body is written from where it lies (a file's data URL is not copied once more).
     const QByteArray payload = QByteArray::fromStdString(toJsonText(JsonValue(std::move(body))));
     QNetworkReply* reply = m_network->sendCustomRequest(request, method, payload);
-    co_return co_await receive(reply, std::move(path));
+    co_return co_await receive(reply, std::move(path), m_session);
 }
 
-QCoro::Task<JsonObject> ApiClient::receive(QNetworkReply* reply, QString path)
+QCoro::Task<JsonObject> ApiClient::receive(QNetworkReply* reply, QString path, quint64 session)
 {
     QPointer<ApiClient> self(this);
     QPointer<QNetworkReply> guard(reply);
@@ -167,13 +167,17 @@ QCoro::Task<JsonObject> ApiClient::receive(QNetworkReply* reply, QString path)
     answer.status = status.toInt();
     answer.setCookie = reply->rawHeader("Set-Cookie");
     answer.body = reply->readAll();
-    co_return decode(answer, path);
+    co_return decode(answer, path, session);
 }
 
-JsonObject ApiClient::decode(const ApiAnswer& answer, const QString& path)
+JsonObject ApiClient::decode(const ApiAnswer& answer, const QString& path, std::optional<quint64> session)
 {
+    // A late answer to a request of an earlier session (signed out, or signed in again since)
+    // brings back no cookie and ends no session: the session it belonged to is over already.
+    const bool currentSession = !session || *session == m_session;
+
     // 1. The session cookie: the first name=value pair of the first Set-Cookie header.
-    if (!answer.setCookie.isEmpty()) {
+    if (currentSession && !answer.setCookie.isEmpty()) {
         QByteArray first = answer.setCookie;
         first.truncate(first.indexOf('\n') < 0 ? first.size() : first.indexOf('\n'));
         const qsizetype semicolon = first.indexOf(';');
@@ -217,9 +221,12 @@ JsonObject ApiClient::decode(const ApiAnswer& answer, const QString& path)
     if (answer.status == 401) {
         if (path == QLatin1String("/api/login"))
             throw ApiRequestException(QStringLiteral("账号或密码不正确，或者服务端登录接口未正确放行。"));
-        m_cookie.clear();
-        if (m_onUnauthorized)
-            m_onUnauthorized();
+        if (currentSession) {
+            m_cookie.clear();
+            ++m_session;
+            if (m_onUnauthorized)
+                m_onUnauthorized();
+        }
     }
 
     // 7. Any other status.

@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -47,7 +48,13 @@ public:
     QString baseUrl() const { return m_baseUrl; }
     void setBaseUrl(const QString& baseUrl) { m_baseUrl = baseUrl; }
     QString cookie() const { return m_cookie; }
-    void setCookie(const QString& cookie) { m_cookie = cookie; }
+    // Starts another session (signed in, restored, signed out): answers to requests sent before
+    // no longer touch the cookie or end the session.
+    void setCookie(const QString& cookie)
+    {
+        m_cookie = cookie;
+        ++m_session;
+    }
     // Called when the server answers 401 to any path but "/api/login".
     void setOnUnauthorized(std::function<void()> callback) { m_onUnauthorized = std::move(callback); }
 
@@ -59,8 +66,11 @@ public:
     // baseUrl + path, parsed as a URL (the path carries its own query and encoding).
     QUrl uri(const QString& path) const;
 
-    // Turns a complete answer into the caller's map or failure; takes the answer's cookie.
-    JsonObject decode(const ApiAnswer& answer, const QString& path);
+    // Turns a complete answer into the caller's map or failure. An answer to a request of the
+    // current session (`session`, taken when the request was built; the current one when not
+    // given) takes its cookie, and its 401 ends the session; an answer of an earlier session
+    // leaves the session alone and only reaches its caller.
+    JsonObject decode(const ApiAnswer& answer, const QString& path, std::optional<quint64> session = std::nullopt);
 
     // post/put/delete as values bound to this client.
     PageOperations pageOperations();
@@ -69,13 +79,15 @@ private:
     // Content-Type always, Cookie while there is a session.
     std::vector<std::pair<QByteArray, QByteArray>> headers() const;
     QCoro::Task<JsonObject> send(QByteArray method, QString path, JsonObject body);
-    QCoro::Task<JsonObject> receive(QNetworkReply* reply, QString path);
+    QCoro::Task<JsonObject> receive(QNetworkReply* reply, QString path, quint64 session);
     static QString previewBody(const QString& body);
 
     QNetworkAccessManager* m_network;
     QString m_baseUrl;
     QString m_cookie;
     std::function<void()> m_onUnauthorized;
+    // Raised by every setCookie() and by the end of a session on a 401.
+    quint64 m_session = 0;
 };
 
 

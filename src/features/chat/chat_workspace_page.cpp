@@ -173,8 +173,20 @@ ChatWorkspacePage::ChatWorkspacePage(ui::ToastHost* toast, QWidget* parent)
     row->addWidget(m_toolsPane);
 
     connect(m_chat, &ChatController::sidebarChanged, this, &ChatWorkspacePage::rebuildSidebar);
+    connect(m_chat, &ChatController::conversationMarked, this, [this](const QString& key) {
+        if (key.startsWith(m_conversations->kind() + u':'))
+            m_conversations->refreshIds({key.mid(m_conversations->kind().size() + 1)});
+    });
     connect(m_chat, &ChatController::selectionChanged, this, [this] {
-        rebuildSidebar();
+        // Only the tiles that were and are selected change.
+        const QString kind = m_chat->selectedKind();
+        const QString id = m_chat->selectedId().value_or(QString());
+        if (kind == m_conversations->kind())
+            m_conversations->refreshIds({m_shownSelection, id});
+        else if (m_shownSelectionKind == m_conversations->kind())
+            m_conversations->refreshIds({m_shownSelection});
+        m_shownSelectionKind = kind;
+        m_shownSelection = id;
         rebuildHeader();
         rebuildSearch();
     });
@@ -293,10 +305,17 @@ void ChatWorkspacePage::setInputs(ChatWorkspaceInputs inputs)
 {
     const QString logo = firstGrapheme(inputs.brand.logoText);
     m_brandMark->setText(logo.isEmpty() ? QStringLiteral("塔") : logo);
+    // The lists follow the document and the user; the root's other changes (busy, connection,
+    // error) leave them as they are. Directory, pins and section changes come as sidebarChanged.
+    const bool listsChanged = !m_sidebarBuilt || inputs.workspace != m_chat->inputs().workspace
+                              || textValue(field(inputs.user, "id")) != m_chat->currentUserId();
     m_chat->setInputs(std::move(inputs));
     refreshDelegateContext();
     refreshMeetings();
-    rebuildSidebar();
+    if (listsChanged) {
+        m_sidebarBuilt = true;
+        rebuildSidebar();
+    }
     rebuildHeader();
     rebuildSearch();
     rebuildComposer();
@@ -421,7 +440,7 @@ QWidget* ChatWorkspacePage::buildSidebar()
     filterBox->addWidget(m_listFilter);
     layout->addLayout(filterBox);
 
-    m_conversations = new ConversationListModel(this);
+    m_conversations = new ConversationListModel(m_chat, this);
     m_conversationList = new ui::RowListView();
     m_conversationList->setObjectName(QStringLiteral("chat-conversation-list"));
     m_conversationList->setAccessibleName(QStringLiteral("会话列表"));
@@ -439,14 +458,13 @@ QWidget* ChatWorkspacePage::buildSidebar()
     m_emptyList->setStyleSheet(QStringLiteral("color:%1;").arg(QLatin1String(kMuted)));
     layout->addWidget(m_emptyList, 1);
     connect(m_conversationList, &ui::RowListView::rowOpened, this, [this](const QModelIndex& index) {
-        const ConversationTile* tile = m_conversations->tile(index.row());
+        const std::optional<ConversationTile> tile = m_conversations->tile(index.row());
         if (!tile)
             return;
-        const QString id = tile->id;
         if (tile->kind == QLatin1String(chatkind::kGroup))
-            m_chat->selectGroup(id);
+            m_chat->selectGroup(tile->id);
         else
-            m_chat->selectContact(id);
+            m_chat->selectContact(tile->id);
     });
     connect(m_conversationSearch, &QLineEdit::textChanged, this, &ChatWorkspacePage::rebuildSidebar);
     connect(m_listFilter, &QLineEdit::textChanged, this, &ChatWorkspacePage::rebuildSidebar);
@@ -455,6 +473,12 @@ QWidget* ChatWorkspacePage::buildSidebar()
 
 void ChatWorkspacePage::rebuildSidebar()
 {
+    // A page the shell has put away builds no rows until it is shown again.
+    if (testAttribute(Qt::WA_WState_ExplicitShowHide) && isHidden()) {
+        m_sidebarStale = true;
+        return;
+    }
+    m_sidebarStale = false;
     const bool groups = m_chat->section() == ChatSection::groups;
     m_groupsTab->setChecked(groups);
     m_friendsTab->setChecked(!groups);
@@ -462,29 +486,27 @@ void ChatWorkspacePage::rebuildSidebar()
     m_listFilter->setPlaceholderText(hint);
     m_listFilter->setAccessibleName(hint);
     const QString kind = QString::fromLatin1(groups ? chatkind::kGroup : chatkind::kDirect);
-    const std::vector<JsonObject> entries = groups
-                                                ? m_chat->filteredGroups(m_conversationSearch->text(), m_listFilter->text())
-                                                : m_chat->filteredContacts(m_conversationSearch->text(), m_listFilter->text());
-    std::vector<ConversationTile> tiles;
-    tiles.reserve(entries.size());
-    const ChatConversationFacts facts = m_chat->conversationFacts();
-    for (const JsonObject& entry : entries) {
-        ConversationTile tile;
-        tile.kind = kind;
-        tile.id = textValue(field(entry, "id"));
-        tile.title = groups ? textValue(field(entry, "name")) : displayName(entry);
-        tile.tag = groups ? chatGroupType(entry) : roleName(textValue(field(entry, "role")));
-        tile.latest = chatLatestText(facts, kind, tile.id);
-        tile.unread = chatUnreadCount(facts, kind, tile.id);
-        tile.pinned = m_chat->isPinned(conversationKey(kind, tile.id));
-        tile.selected = m_chat->selectedKind() == kind && m_chat->selectedId() == tile.id;
-        tiles.push_back(std::move(tile));
-    }
-    const bool empty = tiles.empty();
-    m_conversations->setTiles(std::move(tiles));
+    const std::vector<const JsonObject*> entries =
+        groups ? m_chat->filteredGroupEntries(m_conversationSearch->text(), m_listFilter->text())
+               : m_chat->filteredContactEntries(m_conversationSearch->text(), m_listFilter->text());
+    std::vector<QString> ids;
+    ids.reserve(entries.size());
+    for (const JsonObject* entry : entries)
+        ids.push_back(textValue(field(*entry, "id")));
+    const bool empty = ids.empty();
+    m_conversations->setRows(kind, std::move(ids));
+    m_shownSelectionKind = m_chat->selectedKind();
+    m_shownSelection = m_chat->selectedId().value_or(QString());
     m_conversationList->setVisible(!empty);
     m_emptyList->setVisible(empty);
     m_emptyList->setText(groups ? QStringLiteral("暂无群聊") : QStringLiteral("暂无联系人"));
+}
+
+void ChatWorkspacePage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_sidebarStale)
+        rebuildSidebar();
 }
 
 // ---- header ----
@@ -647,7 +669,7 @@ void ChatWorkspacePage::rebuildSearch()
     m_searchSummary->setVisible(open && query);
     m_searchSummary->setText(chatSearchSummary(m_searchHits.size()));
     m_searchModel->clear();
-    const std::vector<JsonObject> people = m_chat->people();
+    const std::vector<JsonObject>& people = m_chat->people();
     for (const JsonObject& hit : m_searchHits) {
         const QString name = chatSearchSenderName(hit, people);
         const QString sender = name.isEmpty() ? QStringLiteral("未知发送人") : name;

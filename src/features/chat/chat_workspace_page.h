@@ -82,6 +82,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QWidget* buildSidebar();
@@ -121,6 +122,10 @@ private:
     QLineEdit* m_listFilter = nullptr;
     ui::RowListView* m_conversationList = nullptr;
     QLabel* m_emptyList = nullptr;
+    bool m_sidebarBuilt = false;
+    bool m_sidebarStale = false;  // changed while the page was put away
+    QString m_shownSelectionKind;  // the selection the tiles show
+    QString m_shownSelection;
 
     QWidget* m_header = nullptr;
     QString m_fullTitle;

@@ -51,6 +51,34 @@ Outcome run(ApiClient& client, const QByteArray& method, const QString& path, Js
     return outcome;
 }
 
+// Holds every answer to "/api/held" until release(): an answer that arrives after the client
+// has moved on to another session.
+class HoldingServer : public FakePlatformServer
+{
+public:
+    void release(const FakeResponse& response)
+    {
+        for (const QPointer<QTcpSocket>& socket : m_held) {
+            if (socket)
+                writeResponse(socket, response);
+        }
+        m_held.clear();
+    }
+    int heldCount() const { return int(m_held.size()); }
+
+protected:
+    bool answerDirectly(const RecordedRequest& request, QTcpSocket* socket) override
+    {
+        if (request.path != QLatin1String("/api/held"))
+            return false;
+        m_held.emplace_back(socket);
+        return true;
+    }
+
+private:
+    std::vector<QPointer<QTcpSocket>> m_held;
+};
+
 QString formatMessage(const QString& path, int status, const QString& preview)
 {
     return ApiResponseFormatException(path, status, preview).message();
@@ -66,6 +94,8 @@ private Q_SLOTS:
     void answers();
     void unauthorizedOffSignIn();
     void unauthorizedOnSignIn();
+    void lateAnswerOfEarlierSession_data();
+    void lateAnswerOfEarlierSession();
     void cookieCapture_data();
     void cookieCapture();
     void requestCarriesHeadersAndBody();
@@ -164,6 +194,58 @@ void ApiClientTest::unauthorizedOnSignIn()
     QCOMPARE(outcome.message, QStringLiteral("账号或密码不正确，或者服务端登录接口未正确放行。"));
     QCOMPARE(unauthorized, 0);
     QCOMPARE(client.cookie(), QStringLiteral("sid=old"));
+}
+
+void ApiClientTest::lateAnswerOfEarlierSession_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("setCookie");
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("401 after signing in again") << 401 << QByteArray() << "request";
+    QTest::newRow("401 renewing its cookie") << 401 << QByteArray("sid=a2; Path=/") << "request";
+    QTest::newRow("200 renewing its cookie") << 200 << QByteArray("sid=a2; Path=/") << "";
+}
+
+void ApiClientTest::lateAnswerOfEarlierSession()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, setCookie);
+    QFETCH(QString, failure);
+
+    HoldingServer server;
+    server.on("POST", "/api/login").replyJson(200, JsonObject{{"ok", true}}).header("Set-Cookie", "sid=b; Path=/");
+    ApiClient client(server.baseUrl());
+    client.setCookie(QStringLiteral("sid=a"));
+    int unauthorized = 0;
+    client.setOnUnauthorized([&] { ++unauthorized; });
+
+    // The request of session "a" is on its way; the person signs out and in again meanwhile.
+    auto task = client.get(QStringLiteral("/api/held"));
+    QTRY_COMPARE(server.heldCount(), 1);
+    client.setCookie(QString());
+    QVERIFY(run(client, "POST", "/api/login").failure.isEmpty());
+    QCOMPARE(client.cookie(), QStringLiteral("sid=b"));
+
+    FakeResponse answer{status, {}, QByteArray(R"({"error":"会话已结束"})")};
+    if (!setCookie.isEmpty())
+        answer.headers.emplace_back("Set-Cookie", setCookie);
+    server.release(answer);
+    QString lateFailure;
+    try {
+        waitForTask(std::move(task));
+    } catch (const ApiRequestException&) {
+        lateFailure = QStringLiteral("request");
+    }
+    // The caller still hears how its request ended; the new session is left as it is.
+    QCOMPARE(lateFailure, failure);
+    QCOMPARE(client.cookie(), QStringLiteral("sid=b"));
+    QCOMPARE(unauthorized, 0);
+
+    // A 401 to a request of the current session still ends it.
+    server.on("GET", "/api/session").reply(401);
+    QCOMPARE(run(client, "GET", "/api/session").failure, QStringLiteral("request"));
+    QCOMPARE(client.cookie(), QString());
+    QCOMPARE(unauthorized, 1);
 }
 
 void ApiClientTest::cookieCapture_data()

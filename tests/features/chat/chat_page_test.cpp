@@ -12,10 +12,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -57,6 +59,7 @@ private Q_SLOTS:
     void searchHitIsHighlightedAndInView();
     void actionMenuEntriesAndForwardDialog();
     void olderPageLandsWithoutMovingTheView();
+    void sidebarRowsFollowTheChat();
 };
 
 void ChatPageTest::composerKeysAndFailedMarker()
@@ -248,6 +251,94 @@ void ChatPageTest::actionMenuEntriesAndForwardDialog()
     QCOMPARE(f.server.requestsTo("POST", QStringLiteral("/api/chat-message-actions")).front().body,
              QByteArray(R"({"action":"forward","sourceKind":"group","messageId":"t1","targetKind":"direct","targetId":"u2"})"));
     QTRY_COMPARE(chat->statusText(), QStringLiteral("已转发消息"));
+}
+
+
+namespace {
+
+const char* kSidebarDocument = R"({
+  "serviceGroups":[{"id":"g1","name":"一班","type":"trial_reception"},{"id":"g2","name":"二班"},{"id":"g3","name":"三班"}],
+  "contactUsers":[{"id":"u1","name":"我"},{"id":"u2","name":"李老师","role":"teacher"},{"id":"u3","name":"王老师"}],
+  "groupMessages":[
+    {"id":"a","groupId":"g2","userId":"u2","text":"最新一条","createdAt":"2024-05-01T09:00:00Z"},
+    {"id":"b","groupId":"g2","userId":"u2","text":"更早一条","createdAt":"2024-05-01T08:00:00Z"},
+    {"id":"c","groupId":"g3","userId":"u1","fileOriginalName":"讲义.pdf","createdAt":"2024-05-01T07:00:00Z"}],
+  "directMessages":[]
+})";
+
+QStringList accessibleRows(const QAbstractItemModel* model)
+{
+    QStringList rows;
+    for (int row = 0; row < model->rowCount(); ++row)
+        rows << model->index(row, 0).data(Qt::AccessibleTextRole).toString();
+    return rows;
+}
+
+}  // namespace
+
+void ChatPageTest::sidebarRowsFollowTheChat()
+{
+    ChatFixture f(kSidebarDocument);
+    chat::ChatWorkspacePage page(nullptr);
+    page.resize(1184, 736);
+    page.show();
+    page.setInputs(f.inputs());
+    ChatController* chat = page.controller();
+    QTRY_COMPARE(chat->selectedId(), std::optional<QString>(QStringLiteral("g1")));
+    auto* list = page.findChild<ui::RowListView*>(QStringLiteral("chat-conversation-list"));
+    QVERIFY(list && list->isVisible());
+    QAbstractItemModel* model = list->model();
+    // By name without directory times; the latest line and unread count from the document.
+    QCOMPARE(accessibleRows(model), (QStringList{QStringLiteral("一班 · 体验课接待群 · 暂无消息"),
+                                                 QStringLiteral("三班 · 班级群 · 上传了 讲义.pdf"),
+                                                 QStringLiteral("二班 · 班级群 · 最新一条 · 2 条未读")}));
+
+    // Opening a row from the keyboard selects it and reads it; only the rows it touches change.
+    QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+    QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+    list->setFocus();
+    list->setCurrentIndex(model->index(2, 0));
+    QTest::keyClick(list, Qt::Key_Return);
+    QCOMPARE(chat->selectedId(), std::optional<QString>(QStringLiteral("g2")));
+    QCOMPARE(model->index(2, 0).data(Qt::AccessibleTextRole).toString(), QStringLiteral("二班 · 班级群 · 最新一条"));
+    QCOMPARE(resets.count(), 0);
+    QVERIFY(!changed.isEmpty());
+    for (const QList<QVariant>& change : changed) {
+        const int first = change[0].toModelIndex().row();
+        const int last = change[1].toModelIndex().row();
+        QCOMPARE(first, last);
+        QVERIFY2(first == 0 || first == 2, qPrintable(QString::number(first)));
+    }
+
+    // A pin moves its one row to the top.
+    QSignalSpy moves(model, &QAbstractItemModel::rowsMoved);
+    chat->setPinned(QStringLiteral("group:g3"), true);
+    QCOMPARE(moves.count(), 1);
+    QCOMPARE(resets.count(), 0);
+    QCOMPARE(model->index(0, 0).data(Qt::AccessibleTextRole).toString(),
+             QStringLiteral("三班 · 班级群 · 置顶 · 上传了 讲义.pdf"));
+
+    // Put away (as the shell's stack does), a new document builds no rows; shown again, it does.
+    page.hide();
+    f.document = std::make_shared<const JsonObject>(fixtureObject(R"({
+      "serviceGroups":[{"id":"g2","name":"二班"},{"id":"g4","name":"四班"}],
+      "contactUsers":[{"id":"u1","name":"我"},{"id":"u2","name":"李老师"}],
+      "groupMessages":[{"id":"d","groupId":"g4","userId":"u2","text":"新群的消息","createdAt":"2024-05-02T09:00:00Z"}]})"));
+    page.setInputs(f.inputs());
+    QCOMPARE(model->rowCount(), 3);
+    page.show();
+    QCOMPARE(accessibleRows(model), (QStringList{QStringLiteral("二班 · 班级群 · 暂无消息"), QStringLiteral("四班 · 班级群 · 新群的消息 · 1 条未读")}));
+
+    // The contacts without the user; a filter that matches nothing shows the empty text.
+    page.findChild<QAbstractButton*>(QStringLiteral("chat-tab-friends"))->click();
+    QCOMPARE(accessibleRows(model), (QStringList{QStringLiteral("李老师 · 暂无消息")}));
+    page.findChild<QLineEdit*>(QStringLiteral("chat-list-filter"))->setText(QStringLiteral("没有这个人"));
+    QCOMPARE(model->rowCount(), 0);
+    QVERIFY(!list->isVisible());
+    auto labels = page.findChildren<QLabel*>();
+    QVERIFY(std::any_of(labels.begin(), labels.end(), [](QLabel* label) {
+        return label->isVisible() && label->text() == QStringLiteral("暂无联系人");
+    }));
 }
 
 int main(int argc, char** argv)

@@ -1,6 +1,7 @@
 #include "core/ai/gateway_answer.h"
 
 #include "core/net/reply_awaiter.h"
+#include "core/net/transport_error_text.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -42,7 +43,7 @@ QCoro::Task<GatewayAnswer> readGatewayAnswer(QNetworkReply* reply, std::optional
         answer.status = status.toInt();
         answer.body = reply->readAll();
     }
-    answer.errorString = reply->errorString();
+    answer.errorString = net::transportErrorText(*reply);
     co_return answer;
 }
 

@@ -4,6 +4,7 @@
 #include "core/ai/kestrova_ai_service.h"
 #include "core/api/api_exceptions.h"
 #include "core/net/reply_awaiter.h"
+#include "core/net/transport_error_text.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -110,7 +111,7 @@ QCoro::Task<void> KestrovaReplyStream::run()
             break;
         }
         if (reply->isFinished()) {
-            const QString why = reply->errorString();
+            const QString why = net::transportErrorText(*reply);
             releaseReply();
             fail(failure<NetworkException>(why));
             co_return;
@@ -170,7 +171,7 @@ QCoro::Task<void> KestrovaReplyStream::run()
 
     // 3. The end: a broken connection is a failure, not an end.
     if (reply->error() != QNetworkReply::NoError) {
-        const QString why = reply->errorString();
+        const QString why = net::transportErrorText(*reply);
         releaseReply();
         fail(failure<NetworkException>(why));
         co_return;

@@ -3,6 +3,7 @@
 #include "core/json/lenient.h"
 #include "core/net/network.h"
 #include "core/net/reply_awaiter.h"
+#include "core/net/transport_error_text.h"
 #include "core/text/text_cut.h"
 
 #include <QNetworkAccessManager>
@@ -162,7 +163,7 @@ QCoro::Task<JsonObject> ApiClient::receive(QNetworkReply* reply, QString path, q
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
-        throw NetworkException(reply->errorString());
+        throw NetworkException(net::transportErrorText(*reply));
     ApiAnswer answer;
     answer.status = status.toInt();
     answer.setCookie = reply->rawHeader("Set-Cookie");

@@ -3,6 +3,7 @@
 #include "core/app_exception.h"
 #include "core/net/network.h"
 #include "core/net/reply_awaiter.h"
+#include "core/net/transport_error_text.h"
 #include "core/workspace_pages/file_rows.h"
 
 #include <QNetworkAccessManager>
@@ -66,7 +67,7 @@ QCoro::Task<QByteArray> fetchServerImage(QNetworkAccessManager* network, QUrl ad
         throw TextException(QStringLiteral("图片过大"));
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
-        throw TextException(reply->errorString());
+        throw TextException(transportErrorText(*reply));
     const int code = status.toInt();
     if (code < 200 || code > 299)
         throw TextException(QStringLiteral("HTTP ") + QString::number(code));

@@ -3,6 +3,7 @@
 #include "core/app_exception.h"
 #include "core/net/network.h"
 #include "core/net/reply_awaiter.h"
+#include "core/net/transport_error_text.h"
 #include "core/storage/app_folders.h"
 #include "core/workspace_pages/file_rows.h"
 
@@ -35,7 +36,7 @@ QCoro::Task<QByteArray> downloadWorkspaceFile(QNetworkAccessManager* network, QU
     }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
-        throw TextException(reply->errorString());
+        throw TextException(net::transportErrorText(*reply));
     const int code = status.toInt();
     if (code < 200 || code > 299)
         throw TextException(rules.statusPrefix + QString::number(code));

@@ -28,6 +28,7 @@
 #include "wait_for.h"
 #include "features/subject_planning/subject_planning_classroom_page.h"
 #include "platform_simulator.h"
+#include "screenshot_dir.h"
 #include "shell/workspace_shell.h"
 #include "shell/workspace_shell_controller.h"
 #include "ui/theme/theme.h"
@@ -50,15 +51,6 @@ using namespace taliro::testing;
 using namespace taliro::platformsim;
 
 namespace {
-
-QString screenshotDir()
-{
-    QString dir = qEnvironmentVariable("TALIRO_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        dir = qEnvironmentVariable("TALIRO_TEST_TMP", QDir::tempPath()) + QStringLiteral("/screenshots");
-    QDir().mkpath(dir);
-    return dir;
-}
 
 void saveShot(QWidget* widget, const QString& name)
 {

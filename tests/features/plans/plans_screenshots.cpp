@@ -9,6 +9,7 @@
 #include "features/plans/plan_editor.h"
 #include "features/plans/plans_page.h"
 #include "platform_simulator.h"
+#include "ui/interface_locale.h"
 #include "ui/theme/theme.h"
 #include "ui/toast.h"
 #include "wait_for.h"
@@ -49,6 +50,7 @@ void scrollTo(PlanEditor* editor, QWidget* target)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    ui::installInterfaceLocale();
     ui::applyTheme(app);
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("plans-screenshots");
     QDir().mkpath(folder);

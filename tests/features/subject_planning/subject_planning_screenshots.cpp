@@ -8,6 +8,7 @@
 #include "features/subject_planning/payment_batch_dialog.h"
 #include "features/subject_planning/subject_planning_workbench_page.h"
 #include "platform_simulator.h"
+#include "ui/interface_locale.h"
 #include "ui/theme/theme.h"
 #include "ui/toast.h"
 #include "wait_for.h"
@@ -41,6 +42,7 @@ void save(QWidget* widget, const QString& folder, const QString& name)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    ui::installInterfaceLocale();
     ui::applyTheme(app);
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("subject-planning-screenshots");
     QDir().mkpath(folder);

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <chrono>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -25,11 +26,15 @@ struct ApiAnswer
     int status = 0;
     QByteArray setCookie;  // every Set-Cookie header; Qt joins several with "\n"
     QByteArray body;
+    // The answer announced its length and all of it came. Without it (chunked, or ended by
+    // the close) a body that stops inside its JSON text is taken for one cut short.
+    bool lengthChecked = true;
 };
 
 // The one client of the platform REST interface: base URL, session cookie, JSON requests,
 // answers decoded to JSON objects, failures raised as ApiRequestException or
-// ApiResponseFormatException (NetworkException when no HTTP answer came).
+// ApiResponseFormatException (NetworkException when no whole HTTP answer came: no connection, a
+// connection closed early, no byte for the transfer time-out).
 class ApiClient : public QObject
 {
     Q_OBJECT
@@ -50,6 +55,10 @@ public:
     void setCookie(const QString& cookie) { m_cookie = cookie; }
     // Called when the server answers 401 to any path but "/api/login".
     void setOnUnauthorized(std::function<void()> callback) { m_onUnauthorized = std::move(callback); }
+    // A request that goes this long without a byte fails with "网络请求超时" (60 s unless set;
+    // zero: never).
+    void setTransferTimeout(std::chrono::milliseconds timeout) { m_transferTimeout = timeout; }
+    std::chrono::milliseconds transferTimeout() const { return m_transferTimeout; }
 
     QCoro::Task<JsonObject> get(QString path);
     QCoro::Task<JsonObject> post(QString path, JsonObject body);
@@ -59,7 +68,9 @@ public:
     // baseUrl + path, parsed as a URL (the path carries its own query and encoding).
     QUrl uri(const QString& path) const;
 
-    // Turns a complete answer into the caller's map or failure; takes the answer's cookie.
+    // Turns a complete answer into the caller's map or failure; takes the answer's cookie. An
+    // answer whose length was not checked and whose JSON text stops early fails as cut short
+    // (NetworkException) and changes nothing.
     JsonObject decode(const ApiAnswer& answer, const QString& path);
 
     // post/put/delete as values bound to this client.
@@ -76,6 +87,7 @@ private:
     QString m_baseUrl;
     QString m_cookie;
     std::function<void()> m_onUnauthorized;
+    std::chrono::milliseconds m_transferTimeout;
 };
 
 

@@ -3,6 +3,7 @@
 #include "core/json/lenient.h"
 #include "core/net/network.h"
 #include "core/net/reply_awaiter.h"
+#include "core/net/reply_timeout.h"
 #include "core/net/transport_error_text.h"
 #include "core/text/text_cut.h"
 
@@ -27,7 +28,10 @@ QString Utf8DecodeException::message() const
 }
 
 ApiClient::ApiClient(const QString& baseUrl, QObject* parent)
-    : QObject(parent), m_network(net::createNetworkManager(this)), m_baseUrl(normalizeBaseUrl(baseUrl))
+    : QObject(parent),
+      m_network(net::createNetworkManager(this)),
+      m_baseUrl(normalizeBaseUrl(baseUrl)),
+      m_transferTimeout(net::kTransferTimeout)
 {
 }
 
@@ -156,11 +160,14 @@ QCoro::Task<JsonObject> ApiClient::receive(QNetworkReply* reply, QString path, q
 {
     QPointer<ApiClient> self(this);
     QPointer<QNetworkReply> guard(reply);
+    const net::ReplyTimeout timeout(reply, m_transferTimeout);
     co_await net::replyFinished(reply);
     if (!guard || !self)
         throw NetworkException(QStringLiteral("请求已取消"));
     const std::unique_ptr<QNetworkReply, net::DeleteLater> owned(reply);
 
+    if (timeout.expired())
+        throw NetworkException(net::transferTimedOutText());
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
         throw NetworkException(net::transportErrorText(*reply));
@@ -168,6 +175,11 @@ QCoro::Task<JsonObject> ApiClient::receive(QNetworkReply* reply, QString path, q
     answer.status = status.toInt();
     answer.setCookie = reply->rawHeader("Set-Cookie");
     answer.body = reply->readAll();
+    // Only a whole answer is decoded: one cut short after its status line (the connection
+    // closed, fewer bytes than announced, half a chunk) fails like no answer at all.
+    if (const auto cut = net::incompleteAnswer(*reply, answer.body.size()))
+        throw NetworkException(*cut);
+    answer.lengthChecked = net::announcesLength(*reply);
     co_return decode(answer, path, session);
 }
 
@@ -177,7 +189,33 @@ JsonObject ApiClient::decode(const ApiAnswer& answer, const QString& path, std::
     // brings back no cookie and ends no session: the session it belonged to is over already.
     const bool currentSession = !session || *session == m_session;
 
-    // 1. The session cookie: the first name=value pair of the first Set-Cookie header.
+    // 2-3. The body: strict UTF-8 JSON; a blank body is an empty object. A body that parses is
+    // valid UTF-8 already (the parser checks every string), so the separate check only runs
+    // when parsing fails. It is read before anything changes, so that an answer found cut
+    // short leaves the client as it was.
+    JsonValue value;
+    bool blank = isBlank(answer.body);
+    enum class Fault { none, utf8, format } fault = Fault::none;
+    if (!blank) {
+        const std::string_view bytes(answer.body.constData(), static_cast<size_t>(answer.body.size()));
+        auto parsed = tryParseJson(bytes);
+        if (parsed) {
+            value = std::move(*parsed);
+        } else if (!answer.lengthChecked && isTruncatedJson(bytes)) {
+            throw NetworkException(net::cutShortText());
+        } else if (!isValidUtf8(bytes)) {
+            fault = Fault::utf8;
+        } else if (!QString::fromUtf8(answer.body).trimmed().isEmpty()) {
+            fault = Fault::format;
+        } else {
+            blank = true;
+        }
+    }
+    if (blank)
+        value = JsonObject{};
+
+    // 1. The session cookie: the first name=value pair of the first Set-Cookie header, also
+    // when the body is then refused.
     if (currentSession && !answer.setCookie.isEmpty()) {
         QByteArray first = answer.setCookie;
         first.truncate(first.indexOf('\n') < 0 ? first.size() : first.indexOf('\n'));
@@ -186,28 +224,10 @@ JsonObject ApiClient::decode(const ApiAnswer& answer, const QString& path, std::
         if (!pair.isEmpty())
             m_cookie = pair;
     }
-
-    // 2-3. The body: strict UTF-8 JSON; a blank body is an empty object. A body that parses is
-    // valid UTF-8 already (the parser checks every string), so the separate check only runs
-    // when parsing fails.
-    JsonValue value;
-    bool blank = isBlank(answer.body);
-    if (!blank) {
-        const std::string_view bytes(answer.body.constData(), static_cast<size_t>(answer.body.size()));
-        auto parsed = tryParseJson(bytes);
-        if (parsed) {
-            value = std::move(*parsed);
-        } else {
-            if (!isValidUtf8(bytes))
-                throw Utf8DecodeException();
-            const QString text = QString::fromUtf8(answer.body);
-            if (!text.trimmed().isEmpty())
-                throw ApiResponseFormatException(path, answer.status, previewBody(text));
-            blank = true;
-        }
-    }
-    if (blank)
-        value = JsonObject{};
+    if (fault == Fault::utf8)
+        throw Utf8DecodeException();
+    if (fault == Fault::format)
+        throw ApiResponseFormatException(path, answer.status, previewBody(QString::fromUtf8(answer.body)));
 
     // 4. Success.
     if (answer.status >= 200 && answer.status <= 299) {

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -26,11 +27,15 @@ struct ApiAnswer
     int status = 0;
     QByteArray setCookie;  // every Set-Cookie header; Qt joins several with "\n"
     QByteArray body;
+    // The answer announced its length and all of it came. Without it (chunked, or ended by
+    // the close) a body that stops inside its JSON text is taken for one cut short.
+    bool lengthChecked = true;
 };
 
 // The one client of the platform REST interface: base URL, session cookie, JSON requests,
 // answers decoded to JSON objects, failures raised as ApiRequestException or
-// ApiResponseFormatException (NetworkException when no HTTP answer came).
+// ApiResponseFormatException (NetworkException when no whole HTTP answer came: no connection, a
+// connection closed early, no byte for the transfer time-out).
 class ApiClient : public QObject
 {
     Q_OBJECT
@@ -57,6 +62,10 @@ public:
     }
     // Called when the server answers 401 to any path but "/api/login".
     void setOnUnauthorized(std::function<void()> callback) { m_onUnauthorized = std::move(callback); }
+    // A request that goes this long without a byte fails with "网络请求超时" (60 s unless set;
+    // zero: never).
+    void setTransferTimeout(std::chrono::milliseconds timeout) { m_transferTimeout = timeout; }
+    std::chrono::milliseconds transferTimeout() const { return m_transferTimeout; }
 
     QCoro::Task<JsonObject> get(QString path);
     QCoro::Task<JsonObject> post(QString path, JsonObject body);
@@ -69,7 +78,9 @@ public:
     // Turns a complete answer into the caller's map or failure. An answer to a request of the
     // current session (`session`, taken when the request was built; the current one when not
     // given) takes its cookie, and its 401 ends the session; an answer of an earlier session
-    // leaves the session alone and only reaches its caller.
+    // leaves the session alone and only reaches its caller. An answer whose length was not
+    // checked and whose JSON text stops early fails as cut short (NetworkException) and changes
+    // nothing.
     JsonObject decode(const ApiAnswer& answer, const QString& path, std::optional<quint64> session = std::nullopt);
 
     // post/put/delete as values bound to this client.
@@ -88,6 +99,7 @@ private:
     std::function<void()> m_onUnauthorized;
     // Raised by every setCookie() and by the end of a session on a 401.
     quint64 m_session = 0;
+    std::chrono::milliseconds m_transferTimeout;
 };
 
 

@@ -3,13 +3,13 @@
 #include "core/app_exception.h"
 #include "core/net/network.h"
 #include "core/net/reply_awaiter.h"
+#include "core/net/reply_timeout.h"
 #include "core/net/transport_error_text.h"
 #include "core/workspace_pages/file_rows.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
-#include <QTimer>
 
 #include <memory>
 
@@ -39,10 +39,7 @@ QCoro::Task<QByteArray> fetchServerImage(QNetworkAccessManager* network, QUrl ad
     std::unique_ptr<QNetworkReply, DeleteLater> owned(network->get(request));
     QPointer<QNetworkReply> reply = owned.get();
     // A picture that does not arrive in time is given up.
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, reply, &QNetworkReply::abort);
-    deadline.start(kServerImageTimeoutMs);
+    const ReplyTimeout deadline(reply, std::chrono::milliseconds(kServerImageTimeoutMs), ReplyTimeout::Kind::total);
     QByteArray bytes;
     bool tooLarge = false;
     while (reply && !reply->isFinished()) {
@@ -68,6 +65,9 @@ QCoro::Task<QByteArray> fetchServerImage(QNetworkAccessManager* network, QUrl ad
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
         throw TextException(transportErrorText(*reply));
+    // A picture cut short is no picture.
+    if (const auto cut = incompleteAnswer(*reply, bytes.size()))
+        throw TextException(*cut);
     const int code = status.toInt();
     if (code < 200 || code > 299)
         throw TextException(QStringLiteral("HTTP ") + QString::number(code));

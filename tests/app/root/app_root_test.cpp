@@ -1,10 +1,16 @@
 #include "app/app_root.h"
+#include "app/app_root_view.h"
+#include "app/login_screen.h"
 #include "core/json/lenient.h"
+#include "core/storage/app_folders.h"
 #include "core/realtime/realtime_event.h"
 #include "fake_platform_server.h"
 #include "shell/workspace_shell_controller.h"
 #include "wait_for.h"
 
+#include <QDir>
+#include <QLabel>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -89,6 +95,9 @@ private Q_SLOTS:
     void signInStoresSessionAndStartsStream();
     void signInFallsBackOnceToDefaultServer();
     void signInFailureShowsReadableText();
+    void signInNeverTakesACutOffAnswer_data();
+    void signInNeverTakesACutOffAnswer();
+    void stalledSignInTimesOut();
     void expiryEndsSessionEverywhere();
     void refreshAfterExpiryReplacesText();
     void burstOfEventsCausesOneRefetch();
@@ -237,6 +246,98 @@ void AppRootTest::signInFailureShowsReadableText()
     QCOMPARE(root->error(), std::optional<QString>(QStringLiteral("账号已停用")));
     QVERIFY(!root->busy());
     QVERIFY(!root->signedIn());
+    QCOMPARE(server.count("POST", "/api/login"), 1);
+}
+
+void AppRootTest::signInNeverTakesACutOffAnswer_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("answer");
+
+    const HeaderList headers{{"Content-Type", "application/json"}, {"Set-Cookie", "sid=cut; Path=/; HttpOnly"}};
+    const QByteArray login = QByteArray::fromStdString(toJsonText(userAnswer()));
+    const QByteArray bootstrap = QByteArray::fromStdString(toJsonText(bootstrapDocument()));
+    for (const RawAnswer& answer : framedAnswers(200, headers, login)) {
+        if (!answer.whole)
+            QTest::addRow("sign-in, %s", answer.name.constData()) << QByteArray("POST") << "/api/login" << answer.bytes;
+    }
+    for (const RawAnswer& answer : framedAnswers(200, {{"Content-Type", "application/json"}}, bootstrap)) {
+        if (!answer.whole)
+            QTest::addRow("document, %s", answer.name.constData()) << QByteArray("GET") << "/api/bootstrap" << answer.bytes;
+    }
+}
+
+void AppRootTest::signInNeverTakesACutOffAnswer()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(QString, path);
+    QFETCH(QByteArray, answer);
+
+    FakePlatformServer server;
+    scriptSignedInServer(server);
+    server.on(method, path).raw(answer);
+    // Where the web-page fallback would go: a server that signs anyone in.
+    FakePlatformServer fallback;
+    scriptSignedInServer(fallback);
+    ApiClient::setDefaultServerUrl(fallback.baseUrl());
+
+    auto sessions = std::make_shared<MemorySessions>();
+    auto root = makeRoot(server.baseUrl(), sessions);
+    AppRootView view(root.get());
+    view.resize(1280, 800);
+    view.show();
+    root->start();
+    QTRY_VERIFY(!root->restoring());
+    waitForTask(root->login(QStringLiteral("admin"), QStringLiteral("secret")));
+
+    // The sign-in screen stays and says the connection failed.
+    QVERIFY(!root->signedIn());
+    QVERIFY(!view.shell());
+    QVERIFY(!root->busy());
+    const QString error = root->error().value_or(QString());
+    QVERIFY(!error.isEmpty());
+    QVERIFY2(!error.contains(QStringLiteral("非 JSON")), qPrintable(error));
+    auto* shown = view.loginScreen()->findChild<QLabel*>(QStringLiteral("login-error-text"));
+    QVERIFY(shown && shown->isVisible());
+    QCOMPARE(shown->text(), error);
+    if (const QString dir = qEnvironmentVariable("TALIRO_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        QDir().mkpath(dir);
+        const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[^a-z]+"), "_");
+        QVERIFY(view.grab().save(dir + QStringLiteral("/cut_off_") + name + QStringLiteral(".png")));
+    }
+
+    // No retry elsewhere, and nothing kept: no session, no brand, no file at all, no stream.
+    // (Qt itself may send a request again once when the connection breaks before the answer
+    // is in, so the count of the cut route is not asserted.)
+    QCOMPARE(fallback.requests().size(), 0);
+    QCOMPARE(root->api()->baseUrl(), server.baseUrl());
+    QCOMPARE(sessions->saves, 0);
+    QVERIFY(!sessions->stored);
+    QCOMPARE(root->brand().appName, AppBrand::defaults().appName);
+    const QDir data(storage::userDataFolder());
+    QCOMPARE(data.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList());
+    QCOMPARE(server.streams().size(), 0);
+    if (path == u"/api/login")
+        QCOMPARE(root->api()->cookie(), QString());
+}
+
+void AppRootTest::stalledSignInTimesOut()
+{
+    FakePlatformServer server;
+    scriptSignedInServer(server);
+    server.on("POST", "/api/login").hold();
+    ApiClient::setDefaultServerUrl(server.baseUrl());
+    auto sessions = std::make_shared<MemorySessions>();
+    auto root = makeRoot(server.baseUrl(), sessions);
+    root->api()->setTransferTimeout(std::chrono::milliseconds(150));
+    root->start();
+    QTRY_VERIFY(!root->restoring());
+    waitForTask(root->login(QStringLiteral("admin"), QStringLiteral("secret")));
+    QCOMPARE(root->error(), std::optional<QString>(QStringLiteral("网络请求超时")));
+    QVERIFY(!root->busy());
+    QVERIFY(!root->signedIn());
+    QCOMPARE(sessions->saves, 0);
     QCOMPARE(server.count("POST", "/api/login"), 1);
 }
 

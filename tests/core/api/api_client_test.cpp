@@ -79,6 +79,9 @@ private:
     std::vector<QPointer<QTcpSocket>> m_held;
 };
 
+// What a login answer with a fresh session cookie carries.
+const HeaderList kCookieHeaders{{"Content-Type", "application/json"}, {"Set-Cookie", "sid=cut; Path=/"}};
+
 QString formatMessage(const QString& path, int status, const QString& preview)
 {
     return ApiResponseFormatException(path, status, preview).message();
@@ -102,6 +105,10 @@ private Q_SLOTS:
     void requestUsesValuesAtCallTime();
     void redirectIsNotFollowed();
     void transportFailure();
+    void cutOffAnswers_data();
+    void cutOffAnswers();
+    void stalledAnswerTimesOut_data();
+    void stalledAnswerTimesOut();
     void pageOperationsAreBound();
     void normalizeBaseUrl_data();
     void normalizeBaseUrl();
@@ -357,6 +364,83 @@ void ApiClientTest::transportFailure()
     const Outcome outcome = run(client, "GET", "/api/session");
     QCOMPARE(outcome.failure, QStringLiteral("network"));
     QVERIFY(!outcome.message.isEmpty());
+}
+
+void ApiClientTest::cutOffAnswers_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("whole");
+
+    const QByteArray body = R"({"user":{"id":"u1","name":"管理员"},"padding":"................"})";
+    for (const QByteArray method : {"GET", "POST", "PUT", "DELETE"}) {
+        // The same framing delivered whole is an answer: the other rows fail for the cut alone.
+        for (const RawAnswer& answer : framedAnswers(200, kCookieHeaders, body))
+            QTest::addRow("%s, %s", method.constData(), answer.name.constData()) << method << answer.bytes << answer.whole;
+        // A status line that names a failure changes nothing: the answer is still not whole.
+        for (const int status : {500, 401}) {
+            for (const RawAnswer& answer : framedAnswers(status, kCookieHeaders, body)) {
+                if (answer.name.startsWith("half"))
+                    QTest::addRow("%s, %d, %s", method.constData(), status, answer.name.constData())
+                        << method << answer.bytes << false;
+            }
+        }
+    }
+}
+
+void ApiClientTest::cutOffAnswers()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, whole);
+
+    FakePlatformServer server;
+    server.on(method, "/api/x").raw(answer);
+    ApiClient client(server.baseUrl());
+    client.setCookie(QStringLiteral("sid=before"));
+    int unauthorized = 0;
+    client.setOnUnauthorized([&unauthorized] { ++unauthorized; });
+    JsonObject body{{"text", "你好"}};
+    const Outcome outcome = run(client, method, QStringLiteral("/api/x"), body);
+    if (whole) {
+        QCOMPARE(outcome.failure, QString());
+        QCOMPARE(textValue(field(asMap(field(outcome.value, "user")), "id")), QStringLiteral("u1"));
+        QCOMPARE(client.cookie(), QStringLiteral("sid=cut"));
+        return;
+    }
+    // Not decoded at all: no map, no cookie taken, no session ended.
+    QCOMPARE(outcome.failure, QStringLiteral("network"));
+    QVERIFY(!outcome.message.isEmpty());
+    QCOMPARE(client.cookie(), QStringLiteral("sid=before"));
+    QCOMPARE(unauthorized, 0);
+}
+
+void ApiClientTest::stalledAnswerTimesOut_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QByteArray>("sent");  // what the server says before it falls silent
+    QTest::newRow("sign-in, no answer") << QByteArray("POST") << QByteArray();
+    QTest::newRow("document, no answer") << QByteArray("GET") << QByteArray();
+    QTest::newRow("write, head and part of the body")
+        << QByteArray("PUT") << answerHead(200, {{"Content-Length", "90"}}) + R"({"user":)";
+}
+
+void ApiClientTest::stalledAnswerTimesOut()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(QByteArray, sent);
+
+    FakePlatformServer server;
+    server.on(method, "/api/x").raw(sent, false);
+    ApiClient client(server.baseUrl());
+    QCOMPARE(client.transferTimeout(), std::chrono::milliseconds(60000));
+    client.setTransferTimeout(std::chrono::milliseconds(150));
+    client.setCookie(QStringLiteral("sid=before"));
+    const Outcome outcome = run(client, method, QStringLiteral("/api/x"));
+    QCOMPARE(outcome.failure, QStringLiteral("network"));
+    QCOMPARE(outcome.message, QStringLiteral("网络请求超时"));
+    QCOMPARE(client.cookie(), QStringLiteral("sid=before"));
+    QCOMPARE(server.count(method, "/api/x"), 1);
 }
 
 void ApiClientTest::pageOperationsAreBound()

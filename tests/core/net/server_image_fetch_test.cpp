@@ -42,5 +42,10 @@ void ServerImageFetchTest::address()
         QCOMPARE(address.host(), QStringLiteral("evil.example"));
 }
 
-QTEST_GUILESS_MAIN(ServerImageFetchTest)
+int runServerImageFetchTest(int argc, char** argv)
+{
+    ServerImageFetchTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "server_image_fetch_test.moc"

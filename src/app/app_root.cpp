@@ -429,6 +429,7 @@ QCoro::Task<void> AppRoot::synchronizeRealtimeData(QSet<QString> scopes)
     QPointer<AppRoot> self(this);
     const quint64 signIns = m_signIns;
     m_syncing = true;
+    bool changedState = false;
     try {
         JsonObject bootstrap = co_await m_api->get(QStringLiteral("/api/bootstrap"));
         if (!self)
@@ -436,17 +437,20 @@ QCoro::Task<void> AppRoot::synchronizeRealtimeData(QSet<QString> scopes)
         if (isCurrentSession(signIns)) {
             setWorkspace(std::move(bootstrap));
             m_error.reset();
-            rebuild();
+            changedState = true;
         }
     } catch (...) {
         if (self && m_signIns == signIns) {
             m_error = readableApiError(std::current_exception());
-            rebuild();
+            changedState = true;
         }
     }
     if (!self)
         co_return;
+    // The pages are fed once, with the resync over: nothing they show stays "syncing".
     m_syncing = false;
+    if (changedState)
+        rebuild();
     if (m_syncAgain) {
         m_syncAgain = false;
         QSet<QString> again;

@@ -229,19 +229,21 @@ void ChatController::select(const QString& kind, const QString& id, ChatSection 
     m_selectedId = id;
     const bool sectionChanged = m_section != section;
     m_section = section;
-    resetChatSearchForSelection();
+    closeChatSearch();
     Q_EMIT selectionChanged();
     if (sectionChanged)
         Q_EMIT sidebarChanged();
     refreshVisibleMessages(true);
+    // A conversation opens at its newest message (also while the list is hidden: it is empty
+    // then, and stays at its end when the page arrives).
+    if (m_scroll)
+        m_scroll->jumpToEnd();
 }
 
 void ChatController::selectGroup(QString id)
 {
     select(kGroup, id, ChatSection::groups);
     setBanner(false);
-    if (m_scroll && m_scroll->isAttached())
-        m_scroll->jumpToTop();
     markConversationRead(kGroup, id);
     loadConversationMessages(kGroup, id);
     loadGroupContexts(id);
@@ -252,8 +254,6 @@ void ChatController::selectContact(QString id)
 {
     select(kDirect, id, ChatSection::friends);
     setBanner(false);
-    if (m_scroll && m_scroll->isAttached())
-        m_scroll->jumpToTop();
     markConversationRead(kDirect, id);
     loadConversationMessages(kDirect, id);
     afterChange();
@@ -849,6 +849,12 @@ void ChatController::jumpToLatest()
         m_scroll->animateToEnd(ChatScrollPort::kScrollAnimation);
 }
 
+void ChatController::jumpToLatestOf(const QString& kind, const QString& id)
+{
+    if (m_selectedId == id && m_selectedKind == kind)
+        jumpToLatest();
+}
+
 // ---- derived lists ----
 
 const std::vector<JsonObject>& ChatController::people() const
@@ -989,13 +995,6 @@ void ChatController::closeChatSearch()
         Q_EMIT chatSearchChanged();
 }
 
-void ChatController::resetChatSearchForSelection()
-{
-    closeChatSearch();
-    if (m_scroll && m_scroll->isAttached())
-        m_scroll->jumpToTop();
-}
-
 void ChatController::setChatSearchText(const QString& text)
 {
     if (m_chatSearchText == text)
@@ -1106,6 +1105,7 @@ bool ChatController::sendText(const QString& text)
     m_pending.push_back(std::move(local));
     Q_EMIT sendingChanged();
     refreshVisibleMessages();
+    jumpToLatestOf(kind, id);
     runTextSend(localId, kind, id, trimmed);
     return true;
 }
@@ -1125,6 +1125,7 @@ void ChatController::retryLocalTextMessage(const JsonObject& message)
         entry[messagekey::kLocalError] = "";
     });
     Q_EMIT sendingChanged();
+    jumpToLatestOf(kind, id);
     runTextSend(localId, kind, id, text);
 }
 
@@ -1179,6 +1180,8 @@ QCoro::Task<void> ChatController::runTextSend(QString localId, QString kind, QSt
     mergeImmediateMessageFor(kind, *stored);
     if (!self)
         co_return;
+    // The stored message may land elsewhere than the pending one did.
+    jumpToLatestOf(kind, id);
     co_await reload(true);
 }
 

@@ -214,6 +214,10 @@ public:
     // The list's scroll listener.
     void handleChatScroll();
     void jumpToLatest();
+    // The user's own message went to (kind, id): when that conversation is shown, the list ends
+    // at its end as jumpToLatest() does. Loading older pages, a search hit and a focused message
+    // keep their own positions.
+    void jumpToLatestOf(const QString& kind, const QString& id);
 
     // ---- hooks of the conversation menu, files and voice messages ----
     // Clears the highlighted message (the search stays as it is).
@@ -299,7 +303,6 @@ private:
     QCoro::Task<void> runContextLoad(ChatContextTab tab, QString groupId, quint64 generation);
     QCoro::Task<void> persistConversationRead(QString kind, QString id);
     QCoro::Task<void> runTextSend(QString localId, QString kind, QString id, QString text);
-    void resetChatSearchForSelection();
     void replacePending(const QString& localId, const std::function<void(JsonObject&)>& change);
     qint64 nextLocalMicros();
     QCoro::Task<void> postMessageAction(JsonObject body, bool favorite);

@@ -1,5 +1,6 @@
 #include "core/chat/chat_derived.h"
 
+#include "core/attachments/file_types.h"
 #include "core/json/lenient.h"
 
 #include <QDateTime>
@@ -78,7 +79,7 @@ QString chatSidebarPreview(const JsonObject* message)
     }
     const QString file = text(*message, messagekey::kFileOriginalName);
     if (!file.isEmpty())
-        return QStringLiteral("上传了 ") + file;
+        return QStringLiteral("上传了 ") + withoutBidiControls(file);
     const QString body = text(*message, messagekey::kText);
     return body.isEmpty() ? QStringLiteral("新消息") : body;
 }
@@ -324,8 +325,8 @@ QString chatSearchHaystack(const JsonObject& message, const std::vector<JsonObje
     if (role.isEmpty() && person)
         role = roleName(text(*person, "role"));
     const QStringList parts{
-        text(message, messagekey::kText),
-        text(message, messagekey::kFileOriginalName),
+        chatShownText(message),
+        withoutBidiControls(text(message, messagekey::kFileOriginalName)),
         text(message, messagekey::kFileMimeType),
         text(message, messagekey::kMeetingRoomId),
         text(message, messagekey::kKind) == QLatin1String("voice") ? QStringLiteral("语音 音频 voice audio") : QString(),
@@ -347,12 +348,12 @@ QString chatSearchSenderName(const JsonObject& message, const std::vector<JsonOb
 
 QString chatSearchPreview(const JsonObject& message)
 {
-    QStringList parts{text(message, messagekey::kText)};
+    QStringList parts{chatShownText(message)};
     if (isVoiceMessage(message))
         parts << QStringLiteral("语音消息");
     const QString file = text(message, messagekey::kFileOriginalName);
     if (!file.isEmpty())
-        parts << QStringLiteral("附件：") + file;
+        parts << QStringLiteral("附件：") + withoutBidiControls(file);
     const QString room = text(message, messagekey::kMeetingRoomId);
     if (!room.isEmpty())
         parts << QStringLiteral("会议房间：") + room;
@@ -369,11 +370,17 @@ QString chatMessagePreview(const JsonObject& message)
     const QString room = text(message, messagekey::kMeetingRoomId);
     if (!room.isEmpty())
         return QStringLiteral("TRTC 视频会议 · 房间 ") + room;
-    const QString body = text(message, messagekey::kText);
-    const QString file = text(message, messagekey::kFileOriginalName);
+    const QString body = chatShownText(message);
+    const QString file = withoutBidiControls(text(message, messagekey::kFileOriginalName));
     if (!file.isEmpty())
         return body.isEmpty() ? QStringLiteral("附件：") + file : body + QStringLiteral(" · ") + file;
     return body.isEmpty() ? QStringLiteral("聊天消息") : body;
+}
+
+QString chatShownText(const JsonObject& message)
+{
+    const QString body = text(message, messagekey::kText);
+    return text(message, messagekey::kFileOriginalName).isEmpty() ? body : withoutBidiControls(body);
 }
 
 QString chatSearchSummary(std::size_t count)

@@ -100,6 +100,9 @@ QString chatSearchSenderName(const JsonObject& message, const std::vector<JsonOb
 QString chatSearchPreview(const JsonObject& message);
 // The preview of a message in the forward dialog.
 QString chatMessagePreview(const JsonObject& message);
+// The message's "text" as the chat shows it: the text of a message that carries a file names
+// that file ("上传文件：" + name), so it is shown without bidirectional controls.
+QString chatShownText(const JsonObject& message);
 // "未找到相关聊天记录" / "找到 N 条聊天记录".
 QString chatSearchSummary(std::size_t count);
 

@@ -1,6 +1,7 @@
 #include "core/workspace_pages/file_rows.h"
 
 #include "core/attachments/attachment_picker.h"
+#include "core/attachments/file_types.h"
 #include "core/json/lenient.h"
 #include "core/net/uri_component.h"
 #include "core/workspace_pages/workspace_reading.h"
@@ -53,7 +54,8 @@ WorkspaceListContent fileList(const JsonObject& document)
     for (const auto* entry : files) {
         WorkspaceRow row;
         row.icon = RowIcon::file;
-        row.title = text(*entry, {"name", "title", "fileOriginalName", "fileName"}, QStringLiteral("未命名文件"));
+        row.title = withoutBidiControls(
+            text(*entry, {"name", "title", "fileOriginalName", "fileName"}, QStringLiteral("未命名文件")));
         row.subtitle = parts(*entry, {"areaName", "categoryName", "mimeType", "updatedAt", "createdAt"});
         row.tappable = true;
         row.entry = entry;
@@ -65,7 +67,8 @@ WorkspaceListContent fileList(const JsonObject& document)
 FileOpenTarget fileOpenTarget(const JsonObject& entry)
 {
     FileOpenTarget target;
-    target.name = text(entry, {"name", "title", "fileOriginalName", "fileName"}, QStringLiteral("附件"));
+    target.name =
+        withoutBidiControls(text(entry, {"name", "title", "fileOriginalName", "fileName"}, QStringLiteral("附件")));
     target.type = text(entry, {"mimeType", "contentType"});
     target.link = text(entry, {"previewUrl", "downloadUrl", "fileUrl", "url"});
     if (!target.link.isEmpty())
@@ -124,7 +127,8 @@ bool isPictureFile(const QString& type, const QString& name)
 QString sanitizedFileName(const QString& name)
 {
     static const QString kForbidden = QStringLiteral("<>:\"/\\|?*");
-    QString out = name;
+    // The suffix on disk is the one the user was shown.
+    QString out = withoutBidiControls(name);
     for (QChar& ch : out) {
         if (ch.unicode() < 0x20 || kForbidden.contains(ch))
             ch = u'_';

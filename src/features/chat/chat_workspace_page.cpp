@@ -6,11 +6,13 @@
 #include "core/json/lenient.h"
 #include "features/chat/chat_message_model.h"
 #include "features/chat/chat_message_view.h"
+#include "features/chat/chat_search_result_delegate.h"
 #include "features/chat/conversation_list_model.h"
 #include "core/chat/chat_meeting_flow.h"
 #include "features/chat/conversation_tile_delegate.h"
 #include "features/chat/forward_target_dialog.h"
 #include "features/chat/group_tools_pane.h"
+#include "features/chat/header_badge.h"
 #include "features/chat/meeting_status_bar.h"
 #include "features/chat/message_bubble_delegate.h"
 #include "features/meetings/meeting_room_host.h"
@@ -35,6 +37,7 @@
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <QTimer>
 #include <QToolButton>
@@ -83,13 +86,14 @@ QToolButton* iconButton(ui::Glyph glyph, const QString& tooltip, const char* obj
     return button;
 }
 
-QLabel* badge(const QString& text, const char* fg, const char* bg)
+// The first `count` user-perceived characters of `text`.
+QString firstCharacters(const QString& text, int count)
 {
-    QLabel* label = plainLabel(text);
-    label->setStyleSheet(QStringLiteral("QLabel{color:%1;background:%2;border-radius:8px;padding:2px 8px;"
-                                        "font-size:12px;font-weight:bold;}")
-                             .arg(QLatin1String(fg), QLatin1String(bg)));
-    return label;
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    qsizetype end = 0;
+    for (int i = 0; i < count && end >= 0 && end < text.size(); ++i)
+        end = graphemes.toNextBoundary();
+    return end < 0 ? text : text.left(end);
 }
 
 QFrame* hline()
@@ -142,6 +146,7 @@ ChatWorkspacePage::ChatWorkspacePage(ui::ToastHost* toast, QWidget* parent)
     m_bubbles = new MessageBubbleDelegate(this);
     m_messages = new ChatMessageView();
     m_messages->setObjectName(QStringLiteral("chat-message-list"));
+    m_messageModel->setRowText([bubbles = m_bubbles](const JsonObject& message) { return bubbles->rowText(message); });
     m_messages->setMessageModel(m_messageModel, m_bubbles);
     m_chat->setScrollPort(m_messages);
     m_emptyMessages = plainLabel(QStringLiteral("还没有消息，发一句开始沟通。"));
@@ -535,11 +540,15 @@ QWidget* ChatWorkspacePage::buildHeader()
     m_title->setFont(titleFont);
     m_title->setStyleSheet(QStringLiteral("color:#0F172A;"));
     m_title->setMinimumWidth(0);
-    m_groupChip = badge(QStringLiteral("群聊"), "#15803D", "#DCFCE7");
-    m_pinnedBadge = badge(QStringLiteral("📌 置顶"), "#2563EB", "#DBEAFE");
-    m_pinnedBadge->setAccessibleName(QStringLiteral("置顶"));
-    m_mutedBadge = badge(QStringLiteral("🔕 免打扰"), "#475569", "#E2E8F0");
-    m_mutedBadge->setAccessibleName(QStringLiteral("免打扰"));
+    m_groupChip =
+        new HeaderBadge(std::nullopt, QStringLiteral("群聊"), QColor(0x15, 0x80, 0x3D), QColor(0xDC, 0xFC, 0xE7));
+    m_groupChip->setObjectName(QStringLiteral("chat-header-group-chip"));
+    m_pinnedBadge =
+        new HeaderBadge(ui::Glyph::pin, QStringLiteral("置顶"), QColor(0x25, 0x63, 0xEB), QColor(0xDB, 0xEA, 0xFE));
+    m_pinnedBadge->setObjectName(QStringLiteral("chat-header-pinned"));
+    m_mutedBadge =
+        new HeaderBadge(ui::Glyph::bellOff, QStringLiteral("免打扰"), QColor(0x47, 0x55, 0x69), QColor(0xE2, 0xE8, 0xF0));
+    m_mutedBadge->setObjectName(QStringLiteral("chat-header-muted"));
     titleLine->addWidget(m_title);
     titleLine->addWidget(m_groupChip);
     titleLine->addWidget(m_pinnedBadge);
@@ -584,11 +593,9 @@ void ChatWorkspacePage::rebuildHeader()
     m_fullTitle = chatHeaderTitle(overlaid ? &*overlaid : nullptr, contact ? &*contact : nullptr);
     m_title->setToolTip(m_fullTitle.toHtmlEscaped());
     m_title->setAccessibleName(m_fullTitle);
-    m_groupChip->setVisible(bool(group));
     const QString key = m_chat->currentConversationKey();
-    m_pinnedBadge->setVisible(m_chat->isPinned(key));
-    m_mutedBadge->setVisible(m_chat->isMuted(key));
-    elideHeaderTitle();
+    m_headerChipsWanted = {bool(group), m_chat->isPinned(key), m_chat->isMuted(key)};
+    fitHeaderTitle();
     const auto& error = m_chat->inputs().error;
     if (error) {
         m_subtitle->setText(*error);
@@ -601,16 +608,46 @@ void ChatWorkspacePage::rebuildHeader()
     m_meetingSpinner->setRunning(m_chat->inputs().loading);
 }
 
-void ChatWorkspacePage::elideHeaderTitle()
+void ChatWorkspacePage::fitHeaderTitle()
 {
-    // The room left of the four buttons, less the chips shown beside the title.
-    int room = m_header->width() - 24 - 16 - 4 * (40 + 8) - 8;
-    for (QLabel* chip : {m_groupChip, m_pinnedBadge, m_mutedBadge}) {
-        if (!chip->isHidden())
-            room -= chip->sizeHint().width() + 8;
-    }
+    // The room left of the four buttons. The title keeps it first: the chips beside it give way,
+    // the last one first, by shrinking to their icon, and they hide before the title is cut below
+    // its first few characters.
+    constexpr int kGap = 8;  // between the title and each chip, as the title line spaces them
+    const int room = m_header->width() - 24 - 16 - 4 * (40 + kGap);
     const QFontMetrics metrics(m_title->font());
-    m_title->setText(metrics.elidedText(m_fullTitle, Qt::ElideRight, std::max(0, room)));
+    const int titleWidth = metrics.horizontalAdvance(m_fullTitle);
+    const QString head = firstCharacters(m_fullTitle, kHeaderTitleMinCharacters);
+    const int titleMinimum =
+        head.size() == m_fullTitle.size() ? titleWidth : metrics.horizontalAdvance(head + QStringLiteral("…"));
+    const std::array<HeaderBadge*, 3> chips{m_groupChip, m_pinnedBadge, m_mutedBadge};
+    std::array<bool, 3> shown = m_headerChipsWanted;
+    std::array<bool, 3> compact{};
+    const auto chipsWidth = [&] {
+        int width = 0;
+        for (std::size_t i = 0; i < chips.size(); ++i) {
+            if (shown[i])
+                width += (compact[i] ? chips[i]->compactWidth() : chips[i]->fullWidth()) + kGap;
+        }
+        return width;
+    };
+    for (std::size_t i = chips.size(); i-- > 0 && titleWidth + chipsWidth() > room;)
+        compact[i] = shown[i];
+    for (std::size_t i = chips.size(); i-- > 0 && titleMinimum + chipsWidth() > room;)
+        shown[i] = false;
+    // A chip left beside a whole title takes its label back when that still leaves the title whole.
+    for (std::size_t i = 0; i < chips.size(); ++i) {
+        if (!shown[i] || !compact[i])
+            continue;
+        compact[i] = false;
+        if (titleWidth + chipsWidth() > room)
+            compact[i] = true;
+    }
+    for (std::size_t i = 0; i < chips.size(); ++i) {
+        chips[i]->setCompact(compact[i]);
+        chips[i]->setVisible(shown[i]);
+    }
+    m_title->setText(metrics.elidedText(m_fullTitle, Qt::ElideRight, std::max(0, room - chipsWidth())));
 }
 
 // ---- in-chat search ----
@@ -620,7 +657,8 @@ QWidget* ChatWorkspacePage::buildSearchPanel()
     m_searchPanel = new QFrame();
     m_searchPanel->setObjectName(QStringLiteral("chat-search-panel"));
     m_searchPanel->setMaximumHeight(kSearchPanelMaxHeight);
-    m_searchPanel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    // Sized to its content (the field, the summary, the rows), at most 260 high.
+    m_searchPanel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_searchPanel->setStyleSheet(QStringLiteral("QFrame#chat-search-panel{background:white;border-bottom:1px solid %1;}")
                                      .arg(QLatin1String(kBorder)));
     auto* layout = new QVBoxLayout(m_searchPanel);
@@ -641,9 +679,11 @@ QWidget* ChatWorkspacePage::buildSearchPanel()
     m_searchResults->setObjectName(QStringLiteral("chat-search-results"));
     m_searchResults->setAccessibleName(QStringLiteral("搜索结果"));
     m_searchResults->setModel(m_searchModel);
+    m_searchResults->setItemDelegate(new ChatSearchResultDelegate(m_searchResults));
+    m_searchResults->setUniformItemSizes(true);
+    m_searchResults->setMouseTracking(true);
     m_searchResults->setFrameShape(QFrame::NoFrame);
     m_searchResults->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_searchResults->setTextElideMode(Qt::ElideRight);
     m_searchResults->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(m_searchResults);
     connect(close, &QToolButton::clicked, m_chat, &ChatController::closeChatSearch);
@@ -673,19 +713,27 @@ void ChatWorkspacePage::rebuildSearch()
     for (const JsonObject& hit : m_searchHits) {
         const QString name = chatSearchSenderName(hit, people);
         const QString sender = name.isEmpty() ? QStringLiteral("未知发送人") : name;
-        QString line = sender + QStringLiteral("  ") + chatSearchPreview(hit).left(200).replace(u'\n', u' ');
+        const QString preview = chatSearchPreview(hit).left(200).replace(u'\n', u' ');
         const QString at = textValue(field(hit, messagekey::kAt));
-        if (!at.isEmpty())
-            line += QStringLiteral("  ") + at;
-        auto* item = new QStandardItem(line);
+        auto* item = new QStandardItem(sender);
         item->setEditable(false);
-        item->setToolTip(line.toHtmlEscaped());
+        item->setData(preview, ChatSearchResultDelegate::PreviewRole);
+        item->setData(at, ChatSearchResultDelegate::TimeRole);
+        item->setData(sender + QStringLiteral("：") + preview + (at.isEmpty() ? QString() : QStringLiteral(" · ") + at),
+                      Qt::AccessibleTextRole);
+        item->setToolTip(preview.toHtmlEscaped());
         m_searchModel->appendRow(item);
     }
     const bool showRows = open && !m_searchHits.empty();
     m_searchResults->setVisible(showRows);
-    if (showRows)
-        m_searchResults->setFixedHeight(std::min<int>(kSearchPanelMaxHeight - 90, int(m_searchHits.size()) * 30 + 4));
+    if (showRows) {
+        // Sized to the rows, scrolling inside the panel's limit.
+        const qint64 content = qint64(m_searchHits.size()) * ChatSearchResultDelegate::kRowHeight + 4;
+        m_searchResults->setFixedHeight(int(std::min<qint64>(kSearchPanelMaxHeight - 90, content)));
+    }
+    // Its height follows what it holds now.
+    m_searchPanel->layout()->invalidate();
+    m_searchPanel->updateGeometry();
 }
 
 // ---- composer ----
@@ -781,7 +829,7 @@ void ChatWorkspacePage::sendComposerText()
 bool ChatWorkspacePage::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_header && event->type() == QEvent::Resize)
-        elideHeaderTitle();
+        fitHeaderTitle();
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (watched == m_composer && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)

@@ -17,6 +17,7 @@
 #include "features/chat/chat_message_model.h"
 #include "features/chat/chat_message_view.h"
 #include "features/chat/chat_workspace_page.h"
+#include "features/chat/composer_voice_bar.h"
 #include "features/chat/forward_target_dialog.h"
 #include "features/chat/group_tools_pane.h"
 #include "features/chat/invite_member_dialog.h"
@@ -26,7 +27,10 @@
 #include "features/meetings/native_trtc_meeting_page.h"
 #include "platform/gui/trtc_video_view.h"
 #include "wait_for.h"
+#include "fake_voice_recorder.h"
 #include "features/subject_planning/subject_planning_classroom_page.h"
+#include "features/subject_planning/subject_planning_workbench_page.h"
+#include "core/subject_planning/workbench_controller.h"
 #include "platform_simulator.h"
 #include "screenshot_dir.h"
 #include "shell/workspace_shell.h"
@@ -45,6 +49,7 @@
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 using namespace taliro;
 using namespace taliro::testing;
@@ -91,6 +96,7 @@ private Q_SLOTS:
     void meetingRoomThroughTheHost();
     void chatAgainstTheSimulator();
     void chatMeetingsAndGroupToolsAgainstTheSimulator();
+    void chatHeaderSearchCardVoiceAndBottomBar();
 
 private:
     std::unique_ptr<PlatformSimulator> startSimulator();
@@ -533,6 +539,108 @@ void ClientEndToEndTest::chatMeetingsAndGroupToolsAgainstTheSimulator()
     chat->selectContact(textValue(field(chat->contacts().front(), "id")));
     QTRY_VERIFY(!chat->isLoadingMessages());
     saveShot(pane, QStringLiteral("chat_tools_9_contact_card"));
+    app->resize(1280, 800);
+}
+
+// What a person sees of the conversation header with its chips, the search results, the payment
+// card and its delivery link, the voice bar and the bottom bar, at 1280x800 and 800x600.
+void ClientEndToEndTest::chatHeaderSearchCardVoiceAndBottomBar()
+{
+    auto simulator = startSimulator();
+    auto app = openClient(simulator->baseUrl());
+    signIn(*app, QStringLiteral("taliro-demo-2026"));
+    QTRY_VERIFY_WITH_TIMEOUT(app->view()->shell() != nullptr, 10000);
+    WorkspaceShellController* controller = app->root()->shellController();
+    controller->select(QStringLiteral("messages"));
+    auto* page = qobject_cast<chat::ChatWorkspacePage*>(app->view()->pages()->page(QStringLiteral("messages")));
+    QVERIFY(page);
+    ChatController* chat = page->controller();
+    QTRY_VERIFY(chat->selectedId() && !chat->isLoadingMessages() && !chat->isDirectoryLoading());
+    chat->selectGroup(QStringLiteral("g-1002"));
+    QTRY_VERIFY(chat->loadedMessages(QStringLiteral("group:g-1002")) && !chat->isLoadingMessages());
+    chat->setPinned(QStringLiteral("group:g-1002"), true);
+    chat->setMuted(QStringLiteral("group:g-1002"), true);
+    auto* title = page->findChild<QLabel*>(QStringLiteral("chat-header-title"));
+    QVERIFY2(title->text().startsWith(QStringLiteral("李明轩")), qPrintable(title->text()));
+    auto* list = page->findChild<chat::ChatMessageView*>(QStringLiteral("chat-message-list"));
+    QTRY_COMPARE(list->distanceToEnd(), 0.0);  // opened at the newest message
+    saveShot(app.get(), QStringLiteral("mends_1_header_pinned_muted_1280x800"));
+
+    page->findChild<QAbstractButton*>(QStringLiteral("chat-search-button"))->click();
+    page->findChild<QLineEdit*>(QStringLiteral("chat-search-field"))->setText(QStringLiteral("数学"));
+    QTRY_VERIFY(!chat->chatSearchResults().empty());
+    saveShot(app.get(), QStringLiteral("mends_2_search_results_1280x800"));
+    app->resize(800, 600);
+    QTRY_VERIFY(!app->view()->shell()->isWideLayout());
+    saveShot(app.get(), QStringLiteral("mends_2_search_results_800x600"));
+    app->resize(1280, 800);
+    QTRY_VERIFY(app->view()->shell()->isWideLayout());
+    page->findChild<QAbstractButton*>(QStringLiteral("chat-search-close"))->click();
+
+    // The payment card with its link, which opens the delivery view on the card's plan.
+    chat::ChatMessageModel* rows = list->model();
+    QModelIndex card;
+    for (int row = 0; row < rows->rowCount(); ++row) {
+        if (const JsonObject* m = rows->message(row); m && textValue(field(*m, "id")) == QLatin1String("gm-1002-pay-1"))
+            card = rows->index(row);
+    }
+    QVERIFY(card.isValid());
+    QVERIFY(card.data(Qt::AccessibleTextRole).toString().contains(QStringLiteral("查看交付详情")));
+    list->scrollTo(card);
+    QTest::qWait(50);
+    saveShot(app.get(), QStringLiteral("mends_3_payment_card_1280x800"));
+    app->resize(800, 600);
+    QTRY_VERIFY(!app->view()->shell()->isWideLayout());
+    list->scrollTo(card);
+    QTest::qWait(50);
+    saveShot(app.get(), QStringLiteral("mends_3_payment_card_800x600"));
+    app->resize(1280, 800);
+    QTRY_VERIFY(app->view()->shell()->isWideLayout());
+    list->setFocus();
+    list->scrollTo(card);
+    list->setCurrentIndex(card);
+    QTest::keyClick(list, Qt::Key_Return);
+    QTRY_COMPARE(controller->selectedModuleId(), QStringLiteral("subject_planning.delivery"));
+    auto* delivery = qobject_cast<subject_planning::SubjectPlanningWorkbenchPage*>(
+        app->view()->pages()->page(QStringLiteral("subject_planning.delivery")));
+    QVERIFY(delivery);
+    QCOMPARE(app->view()->shell()->currentPage(), delivery);
+    QCOMPARE(delivery->controller()->selectedPlanId(), std::optional<QString>(QStringLiteral("plan-3002")));
+    QTest::qWait(50);
+    saveShot(app.get(), QStringLiteral("mends_4_delivery_from_card_1280x800"));
+    app->view()->shell()->findChild<QAbstractButton*>(QStringLiteral("shell-back-button"))->click();
+    QCOMPARE(controller->selectedModuleId(), QStringLiteral("messages"));
+
+    // The voice bar while recording says what to do next.
+    chat->setVoiceRecorder(std::make_unique<FakeVoiceRecorder>());
+    chat->setVoiceTickInterval(std::chrono::hours(1));
+    page->findChild<QAbstractButton*>(QStringLiteral("chat-microphone-button"))->click();
+    QTRY_VERIFY(chat->isVoiceRecording());
+    for (int i = 0; i < 7; ++i)
+        chat->voiceTick();
+    auto* bar = page->findChild<chat::ComposerVoiceBar*>(QStringLiteral("chat-voice-bar"));
+    QCOMPARE(bar->layoutAt(bar->width()).shownStatus, QStringLiteral("正在录音，再点麦克风发送"));
+    saveShot(app.get(), QStringLiteral("mends_5_voice_recording_1280x800"));
+    saveShot(bar, QStringLiteral("mends_5_voice_bar_1280"));
+    app->resize(800, 600);
+    QTRY_VERIFY(!app->view()->shell()->isWideLayout());
+    saveShot(app.get(), QStringLiteral("mends_5_voice_recording_800x600"));
+    saveShot(bar, QStringLiteral("mends_5_voice_bar_800"));
+    saveShot(page->findChild<QWidget*>(QStringLiteral("chat-header")), QStringLiteral("mends_1_header_800"));
+    chat->cancelVoiceRecording();
+    QTRY_VERIFY(!chat->isVoiceMode());
+
+    // NuviAI at 800x600: no bottom destination claims to be shown.
+    controller->select(QStringLiteral("ai_workspace"));
+    QCOMPARE(app->view()->shell()->currentPage(), app->view()->pages()->page(QStringLiteral("ai_workspace")));
+    for (QToolButton* button : app->view()->shell()->findChildren<QToolButton*>()) {
+        if (button->objectName().startsWith(QLatin1String("shell-bottom-")))
+            QVERIFY2(!button->isChecked(), qPrintable(button->objectName()));
+    }
+    QTest::qWait(50);
+    saveShot(app.get(), QStringLiteral("mends_6_bottom_bar_nuviai_800x600"));
+    controller->select(QStringLiteral("notifications"));
+    QVERIFY(app->view()->shell()->findChild<QToolButton*>(QStringLiteral("shell-bottom-notifications"))->isChecked());
     app->resize(1280, 800);
 }
 

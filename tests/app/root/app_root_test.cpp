@@ -1,17 +1,23 @@
 #include "app/app_root.h"
 #include "app/app_root_view.h"
 #include "app/login_screen.h"
+#include "app/module_page_switch.h"
+#include "core/chat/chat_controller.h"
 #include "core/json/lenient.h"
 #include "core/storage/app_folders.h"
 #include "core/realtime/realtime_event.h"
 #include "fake_platform_server.h"
+#include "features/chat/chat_workspace_page.h"
 #include "shell/workspace_shell_controller.h"
+#include "ui/button_spinner.h"
+#include "ui/toast.h"
 #include "wait_for.h"
 
 #include <QDir>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -70,6 +76,12 @@ RealtimeEvent businessEvent(const QString& id, const QString& type = QStringLite
     return *RealtimeEvent::tryParse(QString::fromUtf8(data), id);
 }
 
+class SilentToasts final : public ui::ToastHost
+{
+public:
+    void showToast(const QString&) override {}
+};
+
 // The newest held-open answer to `path`.
 FakeStream* heldStream(const FakePlatformServer& server, const QString& path)
 {
@@ -103,6 +115,8 @@ private Q_SLOTS:
     void burstOfEventsCausesOneRefetch();
     void chatEventRaisesRevisionOnly();
     void eventDuringResyncRunsAnotherResync();
+    void pagesLeaveLoadingAfterEverySync_data();
+    void pagesLeaveLoadingAfterEverySync();
     void signOutTwiceSendsOneLogout();
     void deliveryOpener_data();
     void deliveryOpener();
@@ -460,6 +474,79 @@ void AppRootTest::eventDuringResyncRunsAnotherResync()
     QCOMPARE(root->error(), std::optional<QString>());
 }
 
+void AppRootTest::pagesLeaveLoadingAfterEverySync_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("live event") << "live";
+    QTest::newRow("periodic resync") << "periodic";
+    QTest::newRow("failed live resync") << "failed";
+    QTest::newRow("event during a resync") << "again";
+    QTest::newRow("refresh") << "refresh";
+}
+
+// Every resync and refresh ends with the pages fed again: the chat's header is not left showing a
+// refresh under way (disabled "刷新", the meeting button's spinner).
+void AppRootTest::pagesLeaveLoadingAfterEverySync()
+{
+    QFETCH(QString, kind);
+    using namespace std::chrono_literals;
+    FakePlatformServer server;
+    scriptSignedInServer(server);
+    const AppRootTimings timings{kind == QLatin1String("periodic") ? 40ms : 60000ms, 20ms};
+    auto root = makeRoot(server.baseUrl(), std::make_shared<MemorySessions>(), timings);
+    root->start();
+    QTRY_VERIFY(!root->restoring());
+    signIn(*root);
+    SilentToasts toasts;
+    ModulePageSwitch pages(root.get(), &toasts);
+    // As the root's view does: every change feeds the pages.
+    QObject feeding;
+    connect(root.get(), &AppRoot::changed, &feeding, [&pages] { pages.update(); });
+    pages.update();
+    auto* chatPage = qobject_cast<chat::ChatWorkspacePage*>(pages.page(QStringLiteral("messages")));
+    QVERIFY(chatPage);
+    auto* refreshButton = chatPage->findChild<QToolButton*>(QStringLiteral("chat-refresh-button"));
+    auto* meetingSpinner =
+        chatPage->findChild<QToolButton*>(QStringLiteral("chat-meeting-button"))->findChild<ui::ButtonSpinner*>();
+    QVERIFY(refreshButton && meetingSpinner);
+    const auto loadingShown = [&] {
+        return chatPage->controller()->inputs().loading || !refreshButton->isEnabled() || meetingSpinner->isRunning();
+    };
+    QVERIFY(!loadingShown());
+    const int before = server.count("GET", "/api/bootstrap");
+    int expected = before + 1;
+
+    if (kind == QLatin1String("live")) {
+        root->handleRealtimeEvent(businessEvent(QStringLiteral("e1")));
+    } else if (kind == QLatin1String("failed")) {
+        server.on("GET", "/api/bootstrap").replyJson(503, JsonObject{{"error", "服务繁忙"}});
+        root->handleRealtimeEvent(businessEvent(QStringLiteral("e1")));
+    } else if (kind == QLatin1String("again")) {
+        server.on("GET", "/api/bootstrap").stream();
+        root->handleRealtimeEvent(businessEvent(QStringLiteral("e1")));
+        QTRY_COMPARE(server.count("GET", "/api/bootstrap"), before + 1);
+        root->handleRealtimeEvent(businessEvent(QStringLiteral("e2")));
+        QTRY_VERIFY(!root->debouncePending());
+        server.on("GET", "/api/bootstrap").replyJson(200, bootstrapDocument());
+        FakeStream* held = heldStream(server, QStringLiteral("/api/bootstrap"));
+        QVERIFY(held);
+        held->send(QByteArray::fromStdString(toJsonText(bootstrapDocument())));
+        held->close();
+        expected = before + 2;
+    } else if (kind == QLatin1String("refresh")) {
+        auto refreshing = root->refresh();
+        QVERIFY(chatPage->controller()->inputs().loading);  // "刷新" waits while it runs
+        QVERIFY(!refreshButton->isEnabled());
+        waitForTask(std::move(refreshing));
+    }
+    QTRY_VERIFY(server.count("GET", "/api/bootstrap") >= expected && !root->syncing() && !root->busy());
+    if (kind == QLatin1String("failed"))
+        QTRY_COMPARE(root->error(), std::optional<QString>(QStringLiteral("服务繁忙")));
+    QVERIFY(!loadingShown());
+    if (kind == QLatin1String("failed"))
+        QCOMPARE(chatPage->findChild<QLabel*>(QStringLiteral("chat-header-subtitle"))->text(), QStringLiteral("服务繁忙"));
+}
+
 void AppRootTest::signOutTwiceSendsOneLogout()
 {
     FakePlatformServer server;
@@ -508,6 +595,13 @@ void AppRootTest::deliveryOpener()
 
     const auto open = root->deliveryOpener();
     QCOMPARE(bool(open), opens);
+    // The chat's payment cards get it through the page switch, or nothing.
+    SilentToasts toasts;
+    ModulePageSwitch pages(root.get(), &toasts);
+    pages.update();
+    auto* chatPage = qobject_cast<chat::ChatWorkspacePage*>(pages.page(QStringLiteral("messages")));
+    QVERIFY(chatPage);
+    QCOMPARE(bool(chatPage->controller()->inputs().onOpenDelivery), opens);
     if (!opens)
         return;
     open(QStringLiteral("plan-7"));

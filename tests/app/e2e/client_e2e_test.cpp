@@ -34,6 +34,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -347,6 +348,28 @@ void ClientEndToEndTest::meetingRoomThroughTheHost()
     QTRY_COMPARE(room->findChild<TrtcVideoView*>()->placeholder(), QStringLiteral("未检测到摄像头"));
     QVERIFY(!waitForTask(host->openRoom(inputs)));  // one room at a time
     saveShot(app.get(), QStringLiteral("meeting_room_1_entered"));
+
+    // Sharing the screen shrinks the client's own window to the share card (the shell under the
+    // room does not hold it open); expanding gives the window its place back.
+    const QRect before = app->geometry();
+    room->findChild<QAbstractButton*>(QStringLiteral("meeting-screen"))->click();
+    QDialog* picker = nullptr;
+    QTRY_VERIFY((picker = room->findChild<QDialog*>(QStringLiteral("meeting-source-picker"))) && picker->isVisible());
+    picker->findChild<QAbstractButton*>(QStringLiteral("meeting-source-tile"))->click();
+    QTRY_VERIFY(room->controller()->compactView());
+    QTRY_COMPARE(app->size(), QSize(420, 270));
+    const auto* card = room->findChild<QWidget*>(QStringLiteral("meeting-compact-card"));
+    QTRY_VERIFY(card->isVisible());
+    for (const QAbstractButton* button : card->findChildren<QAbstractButton*>()) {
+        if (button->isVisibleTo(app.get()))
+            QVERIFY2(app->rect().contains(QRect(button->mapTo(app.get(), QPoint(0, 0)), button->size())),
+                     qPrintable(button->objectName()));
+    }
+    saveShot(app.get(), QStringLiteral("meeting_room_2_compact"));
+    room->findChild<QAbstractButton*>(QStringLiteral("meeting-expand"))->click();
+    QTRY_COMPARE(app->geometry(), before);
+    room->findChild<QAbstractButton*>(QStringLiteral("meeting-screen"))->click();
+    QTRY_VERIFY(!room->controller()->screenSharing());
 
     room->findChild<QAbstractButton*>(QStringLiteral("meeting-leave"))->click();
     QVERIFY(waitForTask(std::move(opened)));

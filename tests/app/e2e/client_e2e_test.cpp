@@ -37,11 +37,13 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
@@ -358,6 +360,8 @@ void ClientEndToEndTest::meetingRoomThroughTheHost()
     picker->findChild<QAbstractButton*>(QStringLiteral("meeting-source-tile"))->click();
     QTRY_VERIFY(room->controller()->compactView());
     QTRY_COMPARE(app->size(), QSize(420, 270));
+    const QRect area = app->screen()->availableGeometry();
+    QTRY_COMPARE(app->geometry().topLeft(), QPoint(area.x() + area.width() - 438, area.y() + 18));
     const auto* card = room->findChild<QWidget*>(QStringLiteral("meeting-compact-card"));
     QTRY_VERIFY(card->isVisible());
     for (const QAbstractButton* button : card->findChildren<QAbstractButton*>()) {
@@ -366,6 +370,11 @@ void ClientEndToEndTest::meetingRoomThroughTheHost()
                      qPrintable(button->objectName()));
     }
     saveShot(app.get(), QStringLiteral("meeting_room_2_compact"));
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        // The whole X screen: the small window in its corner.
+        QTest::qWait(200);
+        QVERIFY(app->screen()->grabWindow(0).save(screenshotDir() + QStringLiteral("/meeting_room_2_compact_screen.png")));
+    }
     room->findChild<QAbstractButton*>(QStringLiteral("meeting-expand"))->click();
     QTRY_COMPARE(app->geometry(), before);
     room->findChild<QAbstractButton*>(QStringLiteral("meeting-screen"))->click();

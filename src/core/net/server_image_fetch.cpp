@@ -4,8 +4,8 @@
 #include "core/net/network.h"
 #include "core/net/reply_awaiter.h"
 #include "core/net/reply_timeout.h"
+#include "core/net/server_address.h"
 #include "core/net/transport_error_text.h"
-#include "core/workspace_pages/file_rows.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -15,18 +15,6 @@
 
 namespace taliro::net {
 
-QUrl serverImageAddress(const QString& baseUrl, const QString& imagePath)
-{
-    if (baseUrl.isEmpty() || imagePath.isEmpty())
-        return {};
-    const QUrl address(baseUrl + imagePath, QUrl::StrictMode);
-    const QString scheme = address.scheme().toLower();
-    if (!address.isValid() || address.host().isEmpty() ||
-        (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
-        return {};
-    return address;
-}
-
 QCoro::Task<QByteArray> fetchServerImage(QNetworkAccessManager* network, QUrl address, QString baseUrl,
                                          QString cookie)
 {
@@ -34,7 +22,7 @@ QCoro::Task<QByteArray> fetchServerImage(QNetworkAccessManager* network, QUrl ad
         throw TextException(QStringLiteral("图片地址无效"));
     QNetworkRequest request(address);
     prepareRequest(request);
-    if (!cookie.isEmpty() && workspace_pages::sameOrigin(address, baseUrl))
+    if (!cookie.isEmpty() && sameOrigin(address, baseUrl))
         request.setRawHeader("Cookie", cookie.toUtf8());
     std::unique_ptr<QNetworkReply, DeleteLater> owned(network->get(request));
     QPointer<QNetworkReply> reply = owned.get();

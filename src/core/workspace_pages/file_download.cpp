@@ -4,6 +4,7 @@
 #include "core/net/network.h"
 #include "core/net/reply_awaiter.h"
 #include "core/net/reply_timeout.h"
+#include "core/net/server_address.h"
 #include "core/net/transport_error_text.h"
 #include "core/storage/app_folders.h"
 #include "core/workspace_pages/file_rows.h"
@@ -26,7 +27,7 @@ QCoro::Task<QByteArray> downloadWorkspaceFile(QNetworkAccessManager* network, QU
         throw TextException(QStringLiteral("文件地址无效"));
     QNetworkRequest request(address);
     net::prepareRequest(request);
-    if (!cookie.isEmpty() && sameOrigin(address, baseUrl))
+    if (!cookie.isEmpty() && net::sameOrigin(address, baseUrl))
         request.setRawHeader("Cookie", cookie.toUtf8());
     std::unique_ptr<QNetworkReply, net::DeleteLater> owned(network->get(request));
     QPointer<QNetworkReply> reply = owned.get();

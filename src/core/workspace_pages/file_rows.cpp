@@ -10,19 +10,6 @@
 
 namespace taliro::workspace_pages {
 
-namespace {
-
-int defaultPort(const QString& scheme)
-{
-    if (scheme == QLatin1String("https"))
-        return 443;
-    if (scheme == QLatin1String("http"))
-        return 80;
-    return -1;
-}
-
-}  // namespace
-
 std::vector<const JsonObject*> mergedFiles(const JsonObject& document)
 {
     std::vector<const JsonObject*> merged;
@@ -82,34 +69,6 @@ FileOpenTarget fileOpenTarget(const JsonObject& entry)
     else if (!resourceId.isEmpty())
         target.link = QStringLiteral("/uploads/") + encodeUriComponent(resourceId);
     return target;
-}
-
-QUrl absoluteFileAddress(const QString& link, const QString& baseUrl)
-{
-    QString address;
-    if (link.startsWith(QLatin1String("http://")) || link.startsWith(QLatin1String("https://"))) {
-        address = link;
-    } else {
-        QString base = baseUrl;
-        if (base.endsWith(u'/'))
-            base.chop(1);
-        address = base + (link.startsWith(u'/') ? QString() : QStringLiteral("/")) + link;
-    }
-    QUrl url(address, QUrl::TolerantMode);
-    const QString scheme = url.scheme();
-    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
-        return {};
-    return url;
-}
-
-bool sameOrigin(const QUrl& address, const QString& baseUrl)
-{
-    const QUrl base(baseUrl, QUrl::TolerantMode);
-    if (!address.isValid() || !base.isValid())
-        return false;
-    const QString scheme = address.scheme().toLower();
-    return scheme == base.scheme().toLower() && address.host().toLower() == base.host().toLower()
-        && address.port(defaultPort(scheme)) == base.port(defaultPort(scheme));
 }
 
 bool isPictureFile(const QString& type, const QString& name)

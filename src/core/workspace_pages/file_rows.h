@@ -6,7 +6,6 @@
 #include "core/workspace_pages/workspace_row.h"
 
 #include <QString>
-#include <QUrl>
 
 #include <vector>
 
@@ -26,12 +25,6 @@ struct FileOpenTarget
     QString link;  // the entry's own link, else one derived from its archive or resource id
 };
 FileOpenTarget fileOpenTarget(const JsonObject& entry);
-
-// An "http://"/"https://" link unchanged; anything else appended to `baseUrl`. Invalid when the
-// result is not an http(s) URL with a host.
-QUrl absoluteFileAddress(const QString& link, const QString& baseUrl);
-// Same scheme, host and port (default ports filled in).
-bool sameOrigin(const QUrl& address, const QString& baseUrl);
 
 bool isPictureFile(const QString& type, const QString& name);
 

@@ -39,13 +39,16 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
@@ -345,6 +348,35 @@ void ClientEndToEndTest::meetingRoomThroughTheHost()
     QTRY_COMPARE(room->findChild<TrtcVideoView*>()->placeholder(), QStringLiteral("未检测到摄像头"));
     QVERIFY(!waitForTask(host->openRoom(inputs)));  // one room at a time
     saveShot(app.get(), QStringLiteral("meeting_room_1_entered"));
+
+    // Sharing the screen shrinks the client's own window to the share card (the shell under the
+    // room does not hold it open); expanding gives the window its place back.
+    const QRect before = app->geometry();
+    room->findChild<QAbstractButton*>(QStringLiteral("meeting-screen"))->click();
+    QDialog* picker = nullptr;
+    QTRY_VERIFY((picker = room->findChild<QDialog*>(QStringLiteral("meeting-source-picker"))) && picker->isVisible());
+    picker->findChild<QAbstractButton*>(QStringLiteral("meeting-source-tile"))->click();
+    QTRY_VERIFY(room->controller()->compactView());
+    QTRY_COMPARE(app->size(), QSize(420, 270));
+    const QRect area = app->screen()->availableGeometry();
+    QTRY_COMPARE(app->geometry().topLeft(), QPoint(area.x() + area.width() - 438, area.y() + 18));
+    const auto* card = room->findChild<QWidget*>(QStringLiteral("meeting-compact-card"));
+    QTRY_VERIFY(card->isVisible());
+    for (const QAbstractButton* button : card->findChildren<QAbstractButton*>()) {
+        if (button->isVisibleTo(app.get()))
+            QVERIFY2(app->rect().contains(QRect(button->mapTo(app.get(), QPoint(0, 0)), button->size())),
+                     qPrintable(button->objectName()));
+    }
+    saveShot(app.get(), QStringLiteral("meeting_room_2_compact"));
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        // The whole X screen: the small window in its corner.
+        QTest::qWait(200);
+        QVERIFY(app->screen()->grabWindow(0).save(screenshotDir() + QStringLiteral("/meeting_room_2_compact_screen.png")));
+    }
+    room->findChild<QAbstractButton*>(QStringLiteral("meeting-expand"))->click();
+    QTRY_COMPARE(app->geometry(), before);
+    room->findChild<QAbstractButton*>(QStringLiteral("meeting-screen"))->click();
+    QTRY_VERIFY(!room->controller()->screenSharing());
 
     room->findChild<QAbstractButton*>(QStringLiteral("meeting-leave"))->click();
     QVERIFY(waitForTask(std::move(opened)));

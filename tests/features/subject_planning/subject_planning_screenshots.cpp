@@ -57,7 +57,21 @@ int main(int argc, char** argv)
     JsonObject login{{"account", fromQString(account.account)}, {"password", fromQString(account.password)}};
     testing::waitForTask(api.post(QStringLiteral("/api/login"), login));
     const JsonObject raw = testing::waitForTask(api.get(QStringLiteral("/api/bootstrap")));
-    const auto document = std::make_shared<const JsonObject>(normalizeWorkspaceBootstrap(raw));
+    JsonObject normalized = normalizeWorkspaceBootstrap(raw);
+    // Beside the demo's two pictures by path: one by its full address, and one whose path would
+    // name another host (the broken picture, nothing fetched).
+    if (JsonArray* methods = normalized["paymentMethods"].if_array()) {
+        const QString full = simulator.baseUrl() + QStringLiteral("/uploads/qr-wechat.png");
+        methods->push_back(JsonObject{{"id", "pm-link"},
+                                      {"name", "微信收款码（完整地址）"},
+                                      {"merchantLabel", "星河教育科技（微信商户）"},
+                                      {"imagePath", fromQString(full)}});
+        methods->push_back(JsonObject{{"id", "pm-foreign"},
+                                      {"name", "来历不明的收款码"},
+                                      {"merchantLabel", "图片地址指向其他主机"},
+                                      {"imagePath", "@127.0.0.1:9/steal.png"}});
+    }
+    const auto document = std::make_shared<const JsonObject>(std::move(normalized));
 
     NoToasts toasts;
     const auto inputs = [&](SubjectPlanningView view, std::optional<QString> focused) {

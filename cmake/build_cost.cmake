@@ -96,9 +96,11 @@ function(taliro_apply_build_defaults)
       endif()
       target_link_libraries(${target} PRIVATE taliro_exe_modules)
       target_compile_options(${target} PRIVATE ${flags})
-      # Benchmarks are profiled by symbol; they need no copy of the libraries' line tables.
-      if(rel MATCHES "^bench(/|$)" AND type STREQUAL "EXECUTABLE")
-        target_link_options(${target} PRIVATE LINKER:--strip-debug)
+      # Benchmarks are profiled by symbol; they need no copy of the libraries' line tables
+      # (objcopy keeps the symbol table, which the linker's own --strip-debug drops).
+      if(rel MATCHES "^bench(/|$)" AND type STREQUAL "EXECUTABLE" AND CMAKE_OBJCOPY)
+        set_target_properties(${target} PROPERTIES
+          RULE_LAUNCH_LINK "${PROJECT_SOURCE_DIR}/cmake/link_then_strip_debug.sh")
       endif()
       if(TALIRO_PCH)
         target_precompile_headers(${target} REUSE_FROM ${owner})

@@ -7,6 +7,9 @@
 // - one scroll step repainted: a wheel notch (40 px) and a page, averaged over many steps up
 //   from the end;
 // - merging an older page of 40 (loopback request, controller store, model, shown view);
+// - the same with 100,000 messages that all carry one creation time: first paint, an older page
+//   and a reload of the newest page (through the controller), and the store's merge of a page
+//   of 40 alone, each against the same into 100,000 messages of distinct times;
 // - one keystroke of the in-chat search, against QString::contains of the query over the same
 //   messages' lower-cased haystacks built once.
 // Each figure is quoted with its ratio to the smaller conversation of the same run.
@@ -14,6 +17,7 @@
 #include "core/api/api_client.h"
 #include "core/chat/chat_controller.h"
 #include "core/chat/chat_derived.h"
+#include "core/chat/conversation_message_store.h"
 #include "core/json/lenient.h"
 #include "fake_platform_server.h"
 #include "features/chat/chat_message_model.h"
@@ -32,6 +36,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 
 using namespace taliro;
 using namespace taliro::testing;
@@ -51,8 +56,11 @@ std::string textOfLength(int seed, int length)
     return out.left(length).toStdString();
 }
 
-// `count` messages of group g1, oldest first, ids "<prefix>-<i>", minutes before `baseMinute`.
-JsonArray makeMessages(const char* prefix, int count, qint64 baseMinute)
+enum class Times { distinct, same };
+
+// `count` messages of group g1, oldest first, ids "<prefix>-<i>", minutes before `baseMinute`
+// (or all at `baseMinute` itself).
+JsonArray makeMessages(const char* prefix, int count, qint64 baseMinute, Times times = Times::distinct)
 {
     JsonArray items;
     items.reserve(std::size_t(count));
@@ -66,7 +74,9 @@ JsonArray makeMessages(const char* prefix, int count, qint64 baseMinute)
                      {"role", "teacher"},
                      {"kind", "message"},
                      {"text", textOfLength(i, length)},
-                     {"createdAt", origin.addSecs((baseMinute - count + i) * 60).toString(Qt::ISODate).toStdString()},
+                     {"createdAt", origin.addSecs((times == Times::same ? baseMinute : baseMinute - count + i) * 60)
+                                       .toString(Qt::ISODate)
+                                       .toStdString()},
                      {"at", "08:00"}};
         if (i % 17 == 0) {
             m["fileOriginalName"] = "讲义-" + std::to_string(i) + ".pdf";
@@ -92,24 +102,32 @@ struct Conversation
     JsonObject user{{"id", "u1"}, {"name", "我"}, {"role", "teacher"}};
     int olderPages = 0;
 
-    explicit Conversation(int count)
+    explicit Conversation(int count, Times times = Times::distinct)
     {
         api = std::make_unique<ApiClient>(server.baseUrl());
-        const QByteArray first = QByteArray::fromStdString(
-            toJsonText(JsonObject{{"items", makeMessages("m", count, 10'000'000)}, {"nextCursor", 1}}));
+        const JsonArray all = makeMessages("m", count, 10'000'000, times);
+        const QByteArray first = QByteArray::fromStdString(toJsonText(JsonObject{{"items", all}, {"nextCursor", 1}}));
+        // Later loads of the newest page: its 40 newest messages again, unchanged.
+        const JsonArray newest(all.end() - std::min<std::ptrdiff_t>(40, count), all.end());
+        const QByteArray again =
+            QByteArray::fromStdString(toJsonText(JsonObject{{"items", newest}, {"nextCursor", 1}}));
         server.on("GET", QStringLiteral("/api/chat/conversations"))
             .replyJson(200, JsonObject{{"items", JsonArray()}, {"nextCursor", nullptr}});
         server.on("GET", QStringLiteral("/api/chat/context")).replyJson(200, JsonObject());
         server.on("POST", QStringLiteral("/api/chat/read")).replyJson(200, JsonObject{{"ok", true}});
-        server.on("GET", QStringLiteral("/api/chat/messages")).respond([this, first, count](const RecordedRequest& request) {
-            if (request.rawPath.contains("cursor=0"))
-                return FakeResponse{200, {{"Content-Type", "application/json"}}, first};
-            // An older page of 40, older than everything so far.
-            const int page = ++olderPages;
-            const std::string prefix = "old" + std::to_string(page);
-            return FakeResponse::json(200, JsonObject{{"items", makeMessages(prefix.c_str(), 40, 10'000'000 - count - page * 40)},
-                                                      {"nextCursor", page + 1}});
-        });
+        server.on("GET", QStringLiteral("/api/chat/messages"))
+            .respond([this, first, again, count, times, served = false](const RecordedRequest& request) mutable {
+                if (request.rawPath.contains("cursor=0")) {
+                    const bool firstTime = !std::exchange(served, true);
+                    return FakeResponse{200, {{"Content-Type", "application/json"}}, firstTime ? first : again};
+                }
+                // An older page of 40, older than everything so far (or of the same time).
+                const int page = ++olderPages;
+                const std::string prefix = "old" + std::to_string(page);
+                const qint64 minute = times == Times::same ? 10'000'000 : 10'000'000 - count - page * 40;
+                return FakeResponse::json(
+                    200, JsonObject{{"items", makeMessages(prefix.c_str(), 40, minute, times)}, {"nextCursor", page + 1}});
+            });
         ChatWorkspaceInputs inputs;
         inputs.api = api.get();
         inputs.user = user;
@@ -199,6 +217,62 @@ double mergeOlderPage(Conversation& c, int rounds)
     return best;
 }
 
+// Best ms of one load of the conversation's messages (an older page, or the newest page again)
+// from the request to the end of its handling: store, model and shown view.
+double loadToEnd(Conversation& c, bool older, int rounds)
+{
+    double best = 1e18;
+    for (int i = 0; i < rounds; ++i) {
+        QSignalSpy loading(&c.chat, &ChatController::messageLoadingChanged);
+        QElapsedTimer timer;
+        timer.start();
+        if (older)
+            c.chat.loadOlderMessages();
+        else
+            c.chat.loadConversationMessages(QStringLiteral("group"), QStringLiteral("g1"));
+        // Told once when the load starts and once when it has been handled.
+        while (loading.size() < 2) {
+            if (!loading.wait(30000)) {
+                std::fprintf(stderr, "the load did not end\n");
+                break;
+            }
+        }
+        best = std::min(best, timer.nsecsElapsed() / 1e6);
+    }
+    return best;
+}
+
+struct StoreFigures
+{
+    double knownPage = 0;  // 40 messages the store holds already (a reload of the newest page)
+    double newPage = 0;    // 40 new messages
+};
+
+// The store's merge alone, best of `rounds`, into a store of `count` messages.
+StoreFigures storeMerge(int count, Times times, int rounds)
+{
+    const JsonArray all = makeMessages("m", count, 10'000'000, times);
+    const std::vector<JsonObject> messages = listOfMaps(JsonValue(all));
+    ConversationMessageStore store;
+    store.merge(messages);
+    const std::vector<JsonObject> known(messages.end() - 40, messages.end());
+    StoreFigures f{1e18, 1e18};
+    for (int i = 0; i < rounds; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        store.merge(known);
+        f.knownPage = std::min(f.knownPage, timer.nsecsElapsed() / 1e6);
+
+        const std::string prefix = "new" + std::to_string(i);
+        const qint64 minute = times == Times::same ? 10'000'000 : 10'000'000 - count - (i + 1) * 40;
+        const std::vector<JsonObject> fresh = listOfMaps(JsonValue(makeMessages(prefix.c_str(), 40, minute, times)));
+        timer.restart();
+        store.merge(fresh);
+        f.newPage = std::min(f.newPage, timer.nsecsElapsed() / 1e6);
+    }
+    return f;
+}
+
 struct SearchFigures
 {
     double keystroke = 0;  // the hits as indexes
@@ -283,6 +357,30 @@ int main(int argc, char** argv)
     std::printf("  older page of 40 (request, store, model, shown view): into 10,000 %.2f ms, into 100,000 %.2f ms,"
                 " ratio %.2fx (target <= 1.5x)\n",
                 mergeMedium, mergeLarge, mergeLarge / mergeMedium);
+
+    // One creation time for all: the place of a known message cannot come from its time.
+    Conversation sameTime(100000, Times::same);
+    double paintSame = 0;
+    int measuredSame = 0;
+    Shown sameShown = bestFirstPaint(sameTime, &paintSame, &measuredSame);
+    std::printf("  100,000 messages of one time: first paint %.2f ms (%d rows measured), ratio to 1,000 %.2fx"
+                " (targets <= 150 ms, <= 1.5x)\n",
+                paintSame, measuredSame, paintSame / paintSmall);
+    const double olderDistinct = loadToEnd(large, true, 5);
+    const double olderSame = loadToEnd(sameTime, true, 5);
+    const double reloadDistinct = loadToEnd(large, false, 5);
+    const double reloadSame = loadToEnd(sameTime, false, 5);
+    std::printf("  page of 40 into 100,000 (request to handled): older page, distinct times %.2f ms, one time %.2f ms,"
+                " ratio %.2fx; newest page again, distinct times %.2f ms, one time %.2f ms, ratio %.2fx"
+                " (targets <= 1.5x)\n",
+                olderDistinct, olderSame, olderSame / olderDistinct, reloadDistinct, reloadSame,
+                reloadSame / reloadDistinct);
+    const StoreFigures storeDistinct = storeMerge(100000, Times::distinct, 9);
+    const StoreFigures storeSame = storeMerge(100000, Times::same, 9);
+    std::printf("  store merge of 40 into 100,000: known page, distinct times %.3f ms, one time %.3f ms, ratio %.2fx;"
+                " new page, distinct times %.3f ms, one time %.3f ms, ratio %.2fx (targets <= 1.5x)\n",
+                storeDistinct.knownPage, storeSame.knownPage, storeSame.knownPage / storeDistinct.knownPage,
+                storeDistinct.newPage, storeSame.newPage, storeSame.newPage / storeDistinct.newPage);
 
     const SearchFigures searchMedium = searchKeystroke(medium, 7);
     const SearchFigures searchLarge = searchKeystroke(large, 7);

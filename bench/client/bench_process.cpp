@@ -63,10 +63,10 @@ SimulatorProcess::~SimulatorProcess()
     }
 }
 
-bool SimulatorProcess::start(const QString& documentFile, bool verbose, QString* error)
+bool SimulatorProcess::start(const QString& documentFile, bool verbose, QString* error, int eventIntervalMs)
 {
     QStringList arguments{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--document"), documentFile,
-                          QStringLiteral("--event-interval-ms"), QStringLiteral("0")};
+                          QStringLiteral("--event-interval-ms"), QString::number(eventIntervalMs)};
     if (verbose)
         arguments << QStringLiteral("--verbose");
     QObject::connect(&m_process, &QProcess::readyReadStandardError, &m_process,
@@ -92,6 +92,15 @@ bool SimulatorProcess::start(const QString& documentFile, bool verbose, QString*
     }
     m_baseUrl = QString::fromUtf8(line.mid(prefix.size()));
     return true;
+}
+
+int SimulatorProcess::countLogged(const QByteArray& needle)
+{
+    m_log += m_process.readAllStandardError();
+    int count = 0;
+    for (qsizetype at = m_log.indexOf(needle, m_logMark); at >= 0; at = m_log.indexOf(needle, at + needle.size()))
+        ++count;
+    return count;
 }
 
 void SimulatorProcess::markLog()

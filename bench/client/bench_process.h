@@ -36,13 +36,16 @@ private:
     QTemporaryDir m_dir;
 };
 
-// taliro-platform-sim as a child process serving `documentFile`, with timed demo changes off.
+// taliro-platform-sim as a child process serving `documentFile`, with timed demo changes off
+// (or one every `eventIntervalMs`).
 class SimulatorProcess
 {
 public:
     ~SimulatorProcess();
     // Starts it and reads its address; false and `error` when it does not come up.
-    bool start(const QString& documentFile, bool verbose, QString* error);
+    bool start(const QString& documentFile, bool verbose, QString* error, int eventIntervalMs = 0);
+    // With `verbose`: how many logged lines after the last markLog() hold `needle`.
+    int countLogged(const QByteArray& needle);
     QString baseUrl() const { return m_baseUrl; }
     // With `verbose`: waits until the simulator has logged a request whose line holds `needle`
     // (method and path), counting only lines logged after the last call of markLog().

@@ -3,7 +3,12 @@
 // updated), each against fetch + parse alone, in one run; then the peak resident memory of the
 // real `taliro` executable signed in with that document.
 //
-// Run: build/bench/client/client_bench [rounds] [megabytes]
+// Also, in the same run: a click on a conversation of the sidebar, the first show of every page
+// and a switch between shown pages (CPU time of the UI thread until the event loop is idle), and
+// the memory after ten refreshes and after live events (resident after malloc_trim).
+//
+// Run: build/bench/client/client_bench [rounds] [megabytes] [service groups] [event minutes]
+// (service groups 0: the generator's share; event minutes 0: no long event run)
 // It sets up its own scratch profile and offscreen platform; nothing of the real profile is used.
 
 #include "bench_process.h"
@@ -22,10 +27,12 @@
 #include "core/net/reply_awaiter.h"
 #include "core/storage/secure_session_store.h"
 #include "shell/workspace_shell.h"
+#include "shell/workspace_shell_controller.h"
 #include "ui/theme/theme.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -35,6 +42,9 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <QTimer>
+#include <QTest>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -114,6 +124,36 @@ double processCpuMs()
     return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
+// CPU time of the calling (UI) thread, in ms.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// The UI thread's CPU time for `action` and what it queued (layouts, repaints, posted events),
+// until a pass of the event loop finds nothing to do.
+double uiCpuOf(const std::function<void()>& action)
+{
+    const double start = threadCpuMs();
+    action();
+    for (int pass = 0; pass < 8; ++pass) {
+        QCoreApplication::sendPostedEvents();
+        if (!QCoreApplication::eventDispatcher()->processEvents(QEventLoop::AllEvents))
+            break;
+    }
+    return threadCpuMs() - start;
+}
+
+// Resident memory after giving freed memory back to the system, in MB.
+double trimmedResidentMb()
+{
+    malloc_trim(0);
+    const auto memory = residentMemory();
+    return memory ? memory->currentKb / 1024.0 : 0;
+}
+
 // Lets the client finish what it queued (deferred deletes, layouts, repaints) before the next
 // measurement, so one phase's tail is not charged to the next.
 void settle(int ms = 150)
@@ -176,6 +216,19 @@ QCoro::Task<void> signInForCookie(QString baseUrl, QString* cookie, QString* err
     *done = true;
 }
 
+// A click on row `row` of the chat's conversation list, as the pointer does it.
+bool clickConversation(QWidget* chatPage, int row)
+{
+    auto* list = chatPage ? chatPage->findChild<QAbstractItemView*>(QStringLiteral("chat-conversation-list")) : nullptr;
+    if (!list || !list->model() || list->model()->rowCount() <= row)
+        return false;
+    const QModelIndex index = list->model()->index(row, 0);
+    list->scrollTo(index);
+    QCoreApplication::processEvents();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+    return true;
+}
+
 void printRow(const char* label, double ms, double baselineMs)
 {
     std::printf("  %-50s %8.2f ms   %6.2fx\n", label, ms, ms / baselineMs);
@@ -184,7 +237,8 @@ void printRow(const char* label, double ms, double baselineMs)
 // The real client executable, started with a stored session for the simulator: it restores the
 // session, fetches the document and shows the shell. Its VmHWM is read from /proc once it has
 // opened the event stream (the last step of signing in) and painted.
-int measureRealClient(const ScratchProfile& profile, SimulatorProcess& simulator)
+int measureRealClient(const ScratchProfile& profile, SimulatorProcess& simulator, const QString& documentFile,
+                      double eventMinutes)
 {
     QString cookie, error;
     bool done = false;
@@ -195,11 +249,12 @@ int measureRealClient(const ScratchProfile& profile, SimulatorProcess& simulator
     }
     const QString work = profile.path() + QStringLiteral("/client-work");
     QDir().mkpath(work);
-    {
+    const auto writeBrand = [&work](const QString& serverUrl) {
         QFile brand(work + QStringLiteral("/app_brand.json"));
         brand.open(QIODevice::WriteOnly);
-        brand.write(QStringLiteral("{\"tenantName\":\"星河教育科技\",\"serverUrl\":\"%1\"}").arg(simulator.baseUrl()).toUtf8());
-    }
+        brand.write(QStringLiteral("{\"tenantName\":\"星河教育科技\",\"serverUrl\":\"%1\"}").arg(serverUrl).toUtf8());
+    };
+    writeBrand(simulator.baseUrl());
     QProcess client;
     client.setProcessEnvironment(profile.environment());
     client.setWorkingDirectory(work);
@@ -228,8 +283,59 @@ int measureRealClient(const ScratchProfile& profile, SimulatorProcess& simulator
         return 1;
     }
     std::printf("\nreal client (%s, restored session, shell shown):\n", TALIRO_CLIENT_EXECUTABLE);
-    std::printf("  peak resident memory (VmHWM)  %7.1f MB   (target < 150 MB)\n", memory->peakKb / 1024.0);
+    std::printf("  peak resident memory (VmHWM)  %7.1f MB   (target < 100 MB)\n", memory->peakKb / 1024.0);
     std::printf("  resident memory now (VmRSS)   %7.1f MB\n", memory->currentKb / 1024.0);
+
+    // The same client under live events: every 1.5 s a change that makes it refetch the document
+    // (three of four kinds) or reload the chat; peak and resident memory after ten refetches,
+    // then after `eventMinutes` more.
+    SimulatorProcess live;
+    QString liveStart;
+    if (!live.start(documentFile, true, &liveStart, 1500)) {
+        std::fprintf(stderr, "client_bench: %s\n", qPrintable(liveStart));
+        return 1;
+    }
+    writeBrand(live.baseUrl());
+    {
+        QString liveCookie, liveError;
+        bool stored = false;
+        flagWhenDone(signInForCookie(live.baseUrl(), &liveCookie, &liveError, &stored), &stored);
+        if (!runUntil([&] { return stored; }) || !liveError.isEmpty())
+            return 1;
+    }
+    QProcess events;
+    events.setProcessEnvironment(profile.environment());
+    events.setWorkingDirectory(work);
+    events.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    live.markLog();
+    events.start(QStringLiteral(TALIRO_CLIENT_EXECUTABLE), {});
+    if (!events.waitForStarted(10000) || !live.waitForLogged("/api/events", 60000))
+        return 1;
+    live.markLog();
+    runUntil([&] { return live.countLogged("GET /api/bootstrap") >= 10; }, 120000);
+    const int refetches = live.countLogged("GET /api/bootstrap");
+    runUntil([&] { return false; }, 1000);  // the last refetch lands
+    const auto afterTen = residentMemory(events.processId());
+    std::optional<ResidentMemory> afterEvents;
+    if (eventMinutes > 0) {
+        QElapsedTimer run;
+        run.start();
+        const auto span = static_cast<qint64>(eventMinutes * 60000);
+        runUntil([&] { return run.elapsed() >= span; }, static_cast<int>(span + 60000));
+        afterEvents = residentMemory(events.processId());
+    }
+    events.terminate();
+    if (!events.waitForFinished(5000))
+        events.kill();
+    if (afterTen) {
+        std::printf("  after %d refetches on live events: peak %.1f MB, resident %.1f MB (target < 100 MB)\n", refetches,
+                    afterTen->peakKb / 1024.0, afterTen->currentKb / 1024.0);
+    }
+    if (afterTen && afterEvents) {
+        std::printf("  after %.1f more minutes of events (one every 1.5 s): resident %.1f MB (%+.1f MB), peak %.1f MB\n",
+                    eventMinutes, afterEvents->currentKb / 1024.0, (afterEvents->currentKb - afterTen->currentKb) / 1024.0,
+                    afterEvents->peakKb / 1024.0);
+    }
     return 0;
 }
 
@@ -248,8 +354,10 @@ int main(int argc, char* argv[])
     ui::applyTheme(app);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
     const double megabytes = argc > 2 ? std::max(0.1, std::atof(argv[2])) : 5.0;
+    const int serviceGroups = argc > 3 ? std::max(0, std::atoi(argv[3])) : 0;
+    const double eventMinutes = argc > 4 ? std::max(0.0, std::atof(argv[4])) : 0.0;
 
-    const std::string json = generateWorkspaceJson(static_cast<std::size_t>(megabytes * 1024 * 1024));
+    const std::string json = generateWorkspaceJson(static_cast<std::size_t>(megabytes * 1024 * 1024), serviceGroups);
     const QString documentFile = profile.path() + QStringLiteral("/workspace.json");
     {
         QFile file(documentFile);
@@ -282,6 +390,8 @@ int main(int argc, char* argv[])
 
     QNetworkAccessManager* network = net::createNetworkManager(&app);
     std::vector<double> signIn, refresh, baseline, fetchOnly, parseOnly, normalise, pagesUpdate, redraw, brandWrite, baselineCpu, refreshCpu;
+    std::vector<double> clickCpu, firstShowCpu, switchCpu;
+    QStringList firstShowIds;
     std::optional<ResidentMemory> afterSignIn;
     std::size_t documentBytes = 0;
     // Round 0 warms up (connections, caches, the first pages made) and is not counted.
@@ -311,6 +421,34 @@ int main(int argc, char* argv[])
             return 1;
         }
         signIn.push_back(monotonicMs() - start);
+        // A click on another conversation of the sidebar each round (the first page of its
+        // messages arrives later and is not counted).
+        settle();
+        {
+            QWidget* chatPage = view->pages()->page(QStringLiteral("messages"));
+            const double cpu = uiCpuOf([&] {
+                if (!clickConversation(chatPage, 1 + round % 5))
+                    std::fprintf(stderr, "client_bench: no conversation to click\n");
+            });
+            clickCpu.push_back(cpu);
+        }
+        if (round == 0) {
+            // Every page shown for the first time, then once more (a switch between shown pages).
+            WorkspaceShell* shell = view->shell();
+            WorkspaceShellController* controller = root->shellController();
+            for (int pass = 0; pass < 2; ++pass) {
+                for (const QString& id : shell->visibleModuleIds()) {
+                    settle(30);
+                    const double cpu = uiCpuOf([&] { controller->select(id); });
+                    (pass == 0 ? firstShowCpu : switchCpu).push_back(cpu);
+                    if (pass == 0)
+                        firstShowIds << id;
+                }
+            }
+            settle(30);
+            controller->select(QStringLiteral("messages"));
+            settle();
+        }
         if (round == 0) {
             afterSignIn = residentMemory();
             // What the pages made of the document: the rows of their lists.
@@ -404,7 +542,7 @@ int main(int argc, char* argv[])
         settle();
         if (round == 0) {
             for (auto* samples : {&signIn, &refresh, &baseline, &fetchOnly, &parseOnly, &normalise, &pagesUpdate, &redraw,
-                                  &brandWrite, &baselineCpu, &refreshCpu})
+                                  &brandWrite, &baselineCpu, &refreshCpu, &clickCpu})
                 samples->clear();
         }
     }
@@ -422,11 +560,26 @@ int main(int argc, char* argv[])
     printRow("  new document to the root (resolve, pages fed)", median(pagesUpdate), base);
     printRow("  a redraw of the same state (root changed())", median(redraw), base);
     printRow("  the tenant brand remembered (file written)", median(brandWrite), base);
-    std::printf("  refresh / (fetch + parse) = %.2f (target <= 2.0)\n", median(refresh) / base);
+    std::printf("  sign-in / (fetch + parse) = %.2f (target <= 3.0), refresh / (fetch + parse) = %.2f (target <= 1.3)\n",
+                median(signIn) / base, median(refresh) / base);
     const double baseCpu = median(baselineCpu);
     const double refreshCpuMedian = median(refreshCpu);
     std::printf("  client CPU time (both threads; the simulator's excluded): fetch + parse %.1f ms, refresh %.1f ms,"
                 " ratio %.2f\n", baseCpu, refreshCpuMedian, refreshCpuMedian / baseCpu);
+    std::printf("  conversation click (UI thread CPU until idle): median %.2f ms, max %.2f ms (target <= 16)\n",
+                median(clickCpu), *std::max_element(clickCpu.begin(), clickCpu.end()));
+    if (!firstShowCpu.empty()) {
+        const std::vector<double> shown = firstShowCpu;  // median() sorts its samples
+        const auto worst = std::max_element(shown.begin(), shown.end());
+        std::printf("  first show of a page (UI thread CPU until idle): median %.2f ms, worst %.2f ms (%s) (target <= 50)\n",
+                    median(firstShowCpu), *worst, qPrintable(firstShowIds.value(int(worst - shown.begin()))));
+        std::printf("  switch between shown pages: median %.2f ms, worst %.2f ms (target <= 16)\n", median(switchCpu),
+                    *std::max_element(switchCpu.begin(), switchCpu.end()));
+        std::printf("  first shows:");
+        for (int i = 0; i < firstShowIds.size(); ++i)
+            std::printf(" %s %.1f", qPrintable(firstShowIds[i]), shown[std::size_t(i)]);
+        std::printf("\n");
+    }
     if (beforeClient && afterSignIn) {
         std::printf("\nin-process client (this benchmark, after the first sign-in):\n");
         std::printf("  peak resident memory (VmHWM)  %7.1f MB   (the benchmark's own generated text included)\n",
@@ -434,6 +587,29 @@ int main(int argc, char* argv[])
         std::printf("  before the window was made    %7.1f MB\n", beforeClient->peakKb / 1024.0);
     }
 
+    // Memory of the in-process client: signed in, after ten refreshes, and under live events.
+    {
+        QPointer<QWidget> login = view->loginScreen();
+        login->findChild<QLineEdit*>(QStringLiteral("login-password-field"))->setText(kPassword);
+        login->findChild<QAbstractButton*>(QStringLiteral("login-submit-button"))->click();
+        if (!runUntil([&] { return root->signedIn() && !root->busy(); }))
+            return 1;
+        settle(500);
+        const double signedInMb = trimmedResidentMb();
+        for (int i = 0; i < 10; ++i) {
+            bool done = false;
+            flagWhenDone(root->refresh(), &done);
+            if (!runUntil([&] { return done; }))
+                return 1;
+            settle(100);
+        }
+        settle(500);
+        const double refreshedMb = trimmedResidentMb();
+        std::printf("  resident after malloc_trim: signed in %.1f MB, after ten refreshes %.1f MB\n", signedInMb,
+                    refreshedMb);
+        root->logout();
+        settle();
+    }
     window.reset();
-    return measureRealClient(profile, simulator);
+    return measureRealClient(profile, simulator, documentFile, eventMinutes);
 }

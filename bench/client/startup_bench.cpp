@@ -7,7 +7,10 @@
 //  - startup_probe, which does exactly what main.cpp does and prints the CLOCK_MONOTONIC time of
 //    its first flushed paint itself (no logging cost, no pipe latency); it also reports the time
 //    since its fork read from /proc/self/stat (10 ms resolution).
-// Both run offscreen in a scratch profile with no stored session, so the sign-in screen shows.
+//  - empty_window_probe, an empty Qt window and nothing of the client: the baseline the client's
+//    start-up is measured against (same end rule as startup_probe).
+// All run offscreen (or on the display the environment names) in a scratch profile with no
+// stored session, so the sign-in screen shows.
 //
 // Run: build/bench/client/startup_bench [rounds]
 
@@ -26,6 +29,9 @@
 
 #ifndef TALIRO_CLIENT_EXECUTABLE
 #error "TALIRO_CLIENT_EXECUTABLE must name the taliro executable"
+#endif
+#ifndef TALIRO_EMPTY_WINDOW_PROBE
+#error "TALIRO_EMPTY_WINDOW_PROBE must name the empty_window_probe executable"
 #endif
 #ifndef TALIRO_STARTUP_PROBE
 #error "TALIRO_STARTUP_PROBE must name the startup_probe executable"
@@ -86,28 +92,48 @@ std::optional<Launch> launchClient(const ScratchProfile& profile, const QString&
     return std::nullopt;
 }
 
-std::optional<Launch> launchProbe(const ScratchProfile& profile, const QString& work)
+// A probe child until it prints its "first-paint ..." line: the line's fields and the launch time.
+std::optional<std::pair<QList<QByteArray>, double>> launchReporting(const ScratchProfile& profile, const QString& work,
+                                                                     const QString& program, qsizetype fields)
 {
     QProcess process;
     process.setProcessEnvironment(profile.environment());
     process.setWorkingDirectory(work);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     const double start = monotonicMs();
-    process.start(QStringLiteral(TALIRO_STARTUP_PROBE), {});
+    process.start(program, {});
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < 20000 && !process.canReadLine()) {
         if (!process.waitForReadyRead(1000) && process.state() == QProcess::NotRunning)
             break;
     }
-    const QList<QByteArray> fields = process.readLine().trimmed().split(' ');
+    const QList<QByteArray> line = process.readLine().trimmed().split(' ');
     stop(process);
-    if (fields.size() < 8 || fields[0] != "first-paint")
+    if (line.size() < fields || line[0] != "first-paint")
         return std::nullopt;
+    return std::pair{line, start};
+}
+
+std::optional<Launch> launchProbe(const ScratchProfile& profile, const QString& work)
+{
+    const auto reported = launchReporting(profile, work, QStringLiteral(TALIRO_STARTUP_PROBE), 8);
+    if (!reported)
+        return std::nullopt;
+    const auto& [fields, start] = *reported;
     Launch launch{fields[1].toDouble() - start, fields[2].toDouble(), {}};
     for (qsizetype i = 3; i < 8; ++i)
         launch.milestones.push_back(fields[i].toDouble() - start);
     return launch;
+}
+
+// The empty window until it reports its first flushed paint.
+std::optional<double> launchEmptyWindow(const ScratchProfile& profile, const QString& work)
+{
+    const auto reported = launchReporting(profile, work, QStringLiteral(TALIRO_EMPTY_WINDOW_PROBE), 2);
+    if (!reported)
+        return std::nullopt;
+    return reported->first[1].toDouble() - reported->second;
 }
 
 }  // namespace
@@ -130,20 +156,22 @@ int main(int argc, char* argv[])
     }
 
     // One of each first, so the libraries and fonts are in the page cache for every round.
-    if (!launchClient(profile, work) || !launchProbe(profile, work)) {
+    if (!launchClient(profile, work) || !launchProbe(profile, work) || !launchEmptyWindow(profile, work)) {
         std::fprintf(stderr, "startup_bench: a child did not show its window\n");
         return 1;
     }
-    std::vector<double> client, probe, probeSinceFork;
+    std::vector<double> client, probe, probeSinceFork, empty;
     std::vector<std::vector<double>> milestones(5);
     for (int round = 0; round < rounds; ++round) {
         const auto a = launchClient(profile, work);
         const auto b = launchProbe(profile, work);
-        if (!a || !b) {
+        const auto c = launchEmptyWindow(profile, work);
+        if (!a || !b || !c) {
             std::fprintf(stderr, "startup_bench: a child did not show its window\n");
             return 1;
         }
         client.push_back(a->toWindowMs);
+        empty.push_back(*c);
         probe.push_back(b->toWindowMs);
         probeSinceFork.push_back(b->sinceForkMs);
         for (std::size_t i = 0; i < milestones.size(); ++i)
@@ -151,13 +179,16 @@ int main(int argc, char* argv[])
     }
     const double clientMin = *std::min_element(client.begin(), client.end());
     const double probeMin = *std::min_element(probe.begin(), probe.end());
+    const double emptyMin = *std::min_element(empty.begin(), empty.end());
     std::printf("startup_bench: process start to the sign-in window shown (offscreen), %d rounds\n", rounds);
     std::printf("  %-58s %8s %8s\n", "", "median", "best");
     std::printf("  %-58s %6.1f ms %6.1f ms\n", "taliro (launch .. Qt logs the first flush)", median(client), clientMin);
     std::printf("  %-58s %6.1f ms %6.1f ms\n", "startup_probe (launch .. first paint flushed)", median(probe), probeMin);
     std::printf("  %-58s %6.1f ms\n", "startup_probe, its own figure from /proc/self/stat (10 ms ticks)",
                 median(probeSinceFork));
-    std::printf("  target < 400 ms\n");
+    std::printf("  %-58s %6.1f ms %6.1f ms\n", "empty Qt window (launch .. first paint flushed)", median(empty), emptyMin);
+    std::printf("  startup_probe / empty window = %.2f (median), %.2f (best)   (target <= 1.2)\n",
+                median(probe) / median(empty), probeMin / emptyMin);
     std::printf("  startup_probe milestones from the launch (medians): main() %.1f, QApplication %.1f, theme %.1f,\n"
                 "    window made %.1f, shown %.1f, first paint flushed %.1f ms\n",
                 median(milestones[0]), median(milestones[1]), median(milestones[2]), median(milestones[3]),

@@ -5,6 +5,8 @@
 // CLOCK_MONOTONIC times at which main() was entered, the application was made, the theme applied,
 // the window made and shown; then it quits.
 
+#include "first_paint_filter.h"
+
 #include "app/taliro_native_app.h"
 #include "core/brand/app_brand.h"
 #include "ui/theme/theme.h"
@@ -47,36 +49,20 @@ struct Milestones
 };
 Milestones milestones;
 
-class FirstPaint : public QObject
-{
-protected:
-    bool eventFilter(QObject* object, QEvent* event) override
-    {
-        if (!m_seen && event->type() == QEvent::Paint && object->isWidgetType()) {
-            m_seen = true;
-            QTimer::singleShot(0, [] {
-                const double now = clockMs(CLOCK_MONOTONIC);
-                const double sinceFork = clockMs(CLOCK_BOOTTIME) - processStartBootMs();
-                std::printf("first-paint %.3f %.1f %.3f %.3f %.3f %.3f %.3f\n", now, sinceFork, milestones.mainEntered,
-                            milestones.application, milestones.theme, milestones.window, milestones.shown);
-                std::fflush(stdout);
-                QCoreApplication::quit();
-            });
-        }
-        return false;
-    }
-
-private:
-    bool m_seen = false;
-};
-
 }  // namespace
 
 int main(int argc, char* argv[])
 {
     milestones.mainEntered = clockMs(CLOCK_MONOTONIC);
     QApplication app(argc, argv);
-    FirstPaint firstPaint;
+    taliro::bench::FirstPaintFilter firstPaint([] {
+        const double now = clockMs(CLOCK_MONOTONIC);
+        const double sinceFork = clockMs(CLOCK_BOOTTIME) - processStartBootMs();
+        std::printf("first-paint %.3f %.1f %.3f %.3f %.3f %.3f %.3f\n", now, sinceFork, milestones.mainEntered,
+                    milestones.application, milestones.theme, milestones.window, milestones.shown);
+        std::fflush(stdout);
+        QCoreApplication::quit();
+    });
     app.installEventFilter(&firstPaint);
     app.setApplicationName(QStringLiteral("Taliro"));
     app.setOrganizationName(QStringLiteral("Taliro"));

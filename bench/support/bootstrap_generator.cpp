@@ -277,7 +277,7 @@ const ListShare kLists[] = {
 
 }  // namespace
 
-std::string generateWorkspaceJson(std::size_t targetBytes)
+std::string generateWorkspaceJson(std::size_t targetBytes, int serviceGroups)
 {
     std::string out;
     out.reserve(targetBytes + 8192);
@@ -298,8 +298,9 @@ std::string generateWorkspaceJson(std::size_t targetBytes)
         appendf(out, ",\"%s\":[", list.key);
         const std::size_t start = out.size();
         const std::size_t share = rest * static_cast<std::size_t>(list.permille) / 1000;
+        const bool counted = serviceGroups > 0 && list.write == serviceGroup;
         // At least one record per list, so every page has something to show.
-        for (int i = 0; i == 0 || out.size() - start < share; ++i) {
+        for (int i = 0; counted ? i < serviceGroups : (i == 0 || out.size() - start < share); ++i) {
             if (i)
                 out += ',';
             list.write(out, i);

@@ -16,7 +16,8 @@ std::string generateBootstrapJson(std::size_t targetBytes);
 // direct messages, notifications, tasks (plain, channel and plan tasks), plans, customers,
 // invitation handoffs, approvals with templates, teacher availability, meeting records and the
 // four file lists, each list filled in proportion until the document reaches `targetBytes`.
-std::string generateWorkspaceJson(std::size_t targetBytes);
+// With `serviceGroups` above 0 the document holds exactly that many service groups instead.
+std::string generateWorkspaceJson(std::size_t targetBytes, int serviceGroups = 0);
 
 // What the meeting console reads: `plans` student plans (with grades), `groups` service groups
 // and `records` meeting and recording records (every third a recording), newest first.

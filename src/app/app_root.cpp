@@ -8,6 +8,10 @@
 
 #include <QDebug>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 
 namespace taliro {
@@ -55,11 +59,30 @@ void AppRoot::rebuild()
     // The access states follow the user and the document; both change only together with the
     // document pointer (a new session brings a new document), so resolve once per document.
     const WorkspaceDocument current = signedIn() ? m_workspace : nullptr;
-    if (current != m_modulesDocument) {
+    const bool newDocument = current != m_modulesDocument;
+    if (newDocument) {
         m_modulesDocument = current;
         m_modules = current ? AppModuleResolver(*m_user, current).resolve() : std::vector<ResolvedAppModule>{};
     }
     Q_EMIT changed();
+    if (newDocument)
+        scheduleMemoryRelease();
+}
+
+void AppRoot::scheduleMemoryRelease()
+{
+#ifdef __GLIBC__
+    // The pages have let go of the previous document by now; its many small blocks lie between
+    // live ones, where the allocator keeps them unless told to hand free pages back. Once per
+    // turn of the event loop, however many documents a burst brought.
+    if (m_memoryReleaseScheduled)
+        return;
+    m_memoryReleaseScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        m_memoryReleaseScheduled = false;
+        malloc_trim(0);
+    });
+#endif
 }
 
 AppBrand AppRoot::rememberTenantBrand(const JsonObject& bootstrap)
@@ -406,6 +429,7 @@ QCoro::Task<void> AppRoot::synchronizeRealtimeData(QSet<QString> scopes)
     QPointer<AppRoot> self(this);
     const quint64 signIns = m_signIns;
     m_syncing = true;
+    bool changedState = false;
     try {
         JsonObject bootstrap = co_await m_api->get(QStringLiteral("/api/bootstrap"));
         if (!self)
@@ -413,17 +437,20 @@ QCoro::Task<void> AppRoot::synchronizeRealtimeData(QSet<QString> scopes)
         if (isCurrentSession(signIns)) {
             setWorkspace(std::move(bootstrap));
             m_error.reset();
-            rebuild();
+            changedState = true;
         }
     } catch (...) {
         if (self && m_signIns == signIns) {
             m_error = readableApiError(std::current_exception());
-            rebuild();
+            changedState = true;
         }
     }
     if (!self)
         co_return;
+    // The pages are fed once, with the resync over: nothing they show stays "syncing".
     m_syncing = false;
+    if (changedState)
+        rebuild();
     if (m_syncAgain) {
         m_syncAgain = false;
         QSet<QString> again;

@@ -123,6 +123,8 @@ private:
     void setWorkspace(JsonObject bootstrap);
     bool isCurrentSession(quint64 signIns) const;
     void rebuild();
+    // Returns the memory of a replaced document to the system once the event loop is idle.
+    void scheduleMemoryRelease();
 
     std::shared_ptr<SessionPersistence> m_sessions;
     AppRootTimings m_timings;
@@ -147,6 +149,7 @@ private:
     bool m_realtimeConnected = false;
     // Raised by every sign-in and restore: tells answers of an earlier session apart.
     quint64 m_signIns = 0;
+    bool m_memoryReleaseScheduled = false;
 };
 
 }  // namespace taliro

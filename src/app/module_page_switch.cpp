@@ -223,7 +223,8 @@ void ModulePageSwitch::feed(const ResolvedAppModule& module, QWidget* page)
         inputs.brand = root->brand();
         inputs.user = root->user().value_or(JsonObject());
         inputs.workspace = document;
-        inputs.loading = root->busy() || root->syncing();
+        // The root's refresh (sign-in or "刷新"), not its silent live and periodic resyncs.
+        inputs.loading = root->busy();
         inputs.error = root->error();
         inputs.revision = root->chatRevision();
         inputs.refresh = m_refresh;
@@ -235,6 +236,8 @@ void ModulePageSwitch::feed(const ResolvedAppModule& module, QWidget* page)
             if (guard)
                 guard->replaceUserFavorites(std::move(favorites));
         };
+        // Empty unless the delivery module is enabled for this user.
+        inputs.onOpenDelivery = root->deliveryOpener();
         chatPage->setInputs(std::move(inputs));
     } else if (auto* plansPage = qobject_cast<plans::PlansPage*>(page)) {
         // The page hands back a document it built (a new or saved plan in it); no refetch.

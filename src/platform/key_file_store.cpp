@@ -31,20 +31,21 @@ QCoro::Task<SealingKeyRead> KeyFileStore::readKey()
         read.detail = QStringLiteral("没有用户配置目录");
         co_return read;
     }
-    QFile file(path);
-    if (!file.exists()) {
+    // Never through a link, and only the user's own file.
+    storage::PrivateFileRead file = storage::readPrivateFile(path, kMaximumReadBytes);
+    if (file.status == storage::PrivateFileRead::Status::missing) {
         read.status = SealingKeyRead::Status::missing;
         co_return read;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (file.status == storage::PrivateFileRead::Status::refused) {
         read.status = SealingKeyRead::Status::refused;
-        read.detail = file.errorString();
+        read.detail = file.detail;
         co_return read;
     }
     // A key is a few dozen bytes; a bigger file is not ours and is not read whole. Its length
     // is checked by the protector, which treats a wrong one as no key.
     read.status = SealingKeyRead::Status::found;
-    read.key = file.read(kMaximumReadBytes);
+    read.key = std::move(file.bytes);
     co_return read;
 }
 

@@ -379,11 +379,18 @@ void WorkspaceShell::updateView()
         page = m_stack->count() > 0 ? m_stack->widget(0) : nullptr;
     if (page && m_stack->currentWidget() != page)
         m_stack->setCurrentWidget(page);
+    // The module whose page is shown: the navigation highlights it, or nothing when it has no
+    // destination (a module opened from the module centre, or one left out of the bottom bar).
+    QString shownId = shown && shown->page.data() == page ? selected : QString();
+    for (auto entry = m_entries.cbegin(); shownId.isEmpty() && page && entry != m_entries.cend(); ++entry) {
+        if (entry->page.data() == page)
+            shownId = entry->id();
+    }
 
-    // Rail: the selected primary module, or none.
+    // Rail: the shown primary module, or none.
     const std::vector<const Entry*> primary = primaryEntries();
     for (const auto& [id, button] : std::as_const(m_railButtons)) {
-        const bool checked = id == selected;
+        const bool checked = id == shownId;
         button->setChecked(checked);
         const auto found = std::find_if(primary.begin(), primary.end(), [&](const Entry* e) { return e->id() == id; });
         if (found == primary.end())
@@ -395,14 +402,9 @@ void WorkspaceShell::updateView()
         // The lock a sighted user sees, in words.
         button->setAccessibleDescription(entry->locked() ? QStringLiteral("暂无权限") : QString());
     }
-    // Bottom bar: the selected one of the five, else the first.
-    int bottomIndex = 0;
-    for (int i = 0; i < m_bottomButtons.size(); ++i) {
-        if (m_bottomButtons.at(i).first == selected)
-            bottomIndex = i;
-    }
-    for (int i = 0; i < m_bottomButtons.size(); ++i)
-        m_bottomButtons.at(i).second->setChecked(i == bottomIndex);
+    // Bottom bar: the shown one of the five, else none.
+    for (const auto& [id, button] : std::as_const(m_bottomButtons))
+        button->setChecked(id == shownId);
 
     // Rail head.
     const QString grapheme = firstGrapheme(m_appName.trimmed());

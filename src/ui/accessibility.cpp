@@ -164,10 +164,28 @@ public:
     QObject* object() const override { return nullptr; }
     QWindow* window() const override { return m_view ? m_view->window()->windowHandle() : nullptr; }
     QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_view.data()); }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    // The controls the view placed on the row (an index widget, a list widget's item widget, such
+    // as a row's own button) are the row's children, so assistive technology reaches them.
+    QAccessibleInterface* child(int index) const override
+    {
+        QAccessibleInterface* placed = placedWidget();
+        return placed ? placed->child(index) : nullptr;
+    }
+    int childCount() const override
+    {
+        QAccessibleInterface* placed = placedWidget();
+        return placed ? placed->childCount() : 0;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        QAccessibleInterface* placed = placedWidget();
+        return placed ? placed->indexOfChild(child) : -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        QAccessibleInterface* placed = placedWidget();
+        return placed ? placed->childAt(x, y) : nullptr;
+    }
 
     QString text(QAccessible::Text t) const override
     {
@@ -219,6 +237,10 @@ public:
         }
         if (!(m_index.flags() & Qt::ItemIsEnabled))
             state.disabled = true;
+        if (checkable()) {
+            state.checkable = true;
+            state.checked = m_index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+        }
         return state;
     }
 
@@ -234,6 +256,8 @@ public:
         QStringList names;
         if (auto* rows = qobject_cast<RowListView*>(m_view.data()); rows && rows->canOpen(m_index))
             names << pressAction();
+        if (checkable() && (m_index.flags() & Qt::ItemIsEnabled))
+            names << toggleAction();
         names << setFocusAction();
         return names;
     }
@@ -245,6 +269,9 @@ public:
         if (action == pressAction()) {
             if (auto* rows = qobject_cast<RowListView*>(m_view.data()))
                 rows->openRow(m_index);
+        } else if (action == toggleAction() && checkable() && (m_index.flags() & Qt::ItemIsEnabled)) {
+            const bool checked = m_index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+            m_view->model()->setData(m_index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
         } else if (action == setFocusAction()) {
             m_view->setFocus(Qt::OtherFocusReason);
             m_view->setCurrentIndex(m_index);
@@ -259,6 +286,14 @@ public:
     }
 
 private:
+    bool checkable() const { return isValid() && (m_index.flags() & Qt::ItemIsUserCheckable); }
+
+    QAccessibleInterface* placedWidget() const
+    {
+        QWidget* placed = isValid() ? m_view->indexWidget(m_index) : nullptr;
+        return placed ? QAccessible::queryAccessibleInterface(placed) : nullptr;
+    }
+
     QPointer<QListView> m_view;
     QPersistentModelIndex m_index;
 };

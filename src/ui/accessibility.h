@@ -17,6 +17,10 @@
 //   row the same way. What a row says is its model's Qt::AccessibleTextRole (else DisplayRole):
 //   the title and, where it helps, the second line, joined by " · ". Rows of a hidden view are not
 //   showing.
+//   A row the user ticks (Qt::ItemIsUserCheckable) is checkable and checked as its
+//   Qt::CheckStateRole says, and its "Toggle" action ticks it. Controls a list places on a row
+//   (setIndexWidget, a list widget's item widget: a row's own "回滚" button) are the row's
+//   children; such a list puts them in the Tab order right after itself, in row order.
 // - Buttons: their accessible "Press" action (and "Toggle" of a checkable button: rail entries,
 //   tabs) clicks them, so a page that listens to clicked() serves assistive technology exactly
 //   as a mouse. Space triggers a focused button; Return/Enter does too (outside dialogs as well).

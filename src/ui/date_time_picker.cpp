@@ -1,11 +1,16 @@
 #include "ui/date_time_picker.h"
 
+#include "ui/accessibility.h"
+
 #include <QCalendarWidget>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QTimeEdit>
+#include <QToolButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace taliro::ui {
 
@@ -31,6 +36,24 @@ QDialog* stepDialog(QWidget* parent, const QString& title, QWidget* editor)
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     layout->addWidget(buttons);
     return dialog;
+}
+
+// The calendar in the interface's locale (month and weekday names), its weeks starting on Monday
+// as Chinese calendars do (Qt's zh_CN data starts them on Sunday). Qt leaves the month arrows,
+// which show only a glyph, without a name or tip.
+QCalendarWidget* chineseCalendar()
+{
+    auto* calendar = new QCalendarWidget;
+    calendar->setFirstDayOfWeek(Qt::Monday);
+    const std::pair<const char*, QString> arrows[] = {
+        {"qt_calendar_prevmonth", QStringLiteral("上个月")},
+        {"qt_calendar_nextmonth", QStringLiteral("下个月")},
+    };
+    for (const auto& [name, text] : arrows) {
+        if (auto* arrow = calendar->findChild<QToolButton*>(QLatin1String(name)))
+            nameIconControl(arrow, text);
+    }
+    return calendar;
 }
 
 void pickTime(QPointer<QWidget> parent, QDate date, QTime opensAt,
@@ -80,7 +103,7 @@ void DateTimePicker::install(std::shared_ptr<DateTimePicker> picker)
 void DialogDateTimePicker::pick(QWidget* parent, DateTimePickOptions options,
                                 std::function<void(std::optional<QDateTime>)> done)
 {
-    auto* calendar = new QCalendarWidget;
+    QCalendarWidget* calendar = chineseCalendar();
     calendar->setDateRange(options.firstDate, options.lastDate);
     calendar->setSelectedDate(options.initialDate);
     calendar->setGridVisible(false);

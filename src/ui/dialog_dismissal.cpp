@@ -1,5 +1,7 @@
 #include "ui/dialog_dismissal.h"
 
+#include "ui/dialog_fit.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
@@ -143,6 +145,7 @@ void openDismissibleDialog(QDialog* dialog, std::function<bool()> mayDismiss)
     dialog->setWindowModality(Qt::NonModal);
     dialog->setResult(0);
     new DialogDismissal(dialog, std::move(mayDismiss));
+    fitDialogToScreen(dialog);
     dialog->show();
     dialog->raise();
     dialog->activateWindow();

@@ -19,12 +19,12 @@
 // while the dialog runs an action whose buttons are disabled. The dialog's buttons, accept(),
 // reject() and done() are never held back.
 //
-// The dialog's result is reset and it is shown, raised and activated, as open() does; it keeps
-// its own ownership (WA_DeleteOnClose or a parent), and the helper goes away with it. Connect to
-// `finished`, `accepted` or `rejected` as with open(). Modality is provided by the helper rather
-// than by Qt's window blocking (which would swallow the outside press before anyone sees it):
-// a window modality set on the dialog beforehand is dropped, and open() or exec() must not be
-// called on it as well.
+// The dialog's result is reset, it is fitted to its screen (ui/dialog_fit.h) and it is shown,
+// raised and activated, as open() does; it keeps its own ownership (WA_DeleteOnClose or a
+// parent), and the helper goes away with it. Connect to `finished`, `accepted` or `rejected` as
+// with open(). Modality is provided by the helper rather than by Qt's window blocking (which
+// would swallow the outside press before anyone sees it): a window modality set on the dialog
+// beforehand is dropped, and open() or exec() must not be called on it as well.
 
 #include <functional>
 

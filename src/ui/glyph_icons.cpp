@@ -346,6 +346,39 @@ void drawGlyph(QPainter& p, Glyph glyph, const QColor& color)
         p.drawLine(QPointF(12, 18), QPointF(12, 21));
         p.drawLine(QPointF(4.5, 4), QPointF(19.5, 20));
         break;
+    case Glyph::videoOff:
+        // The camera crossed out, as the microphone is.
+        drawGlyph(p, Glyph::video, color);
+        p.drawLine(QPointF(3.5, 3.5), QPointF(20.5, 20.5));
+        break;
+    case Glyph::personAdd:
+        personAt(9.5, 4.5, 1.0);
+        p.drawLine(QPointF(19, 6.5), QPointF(19, 13.5));
+        p.drawLine(QPointF(15.5, 10), QPointF(22.5, 10));
+        break;
+    case Glyph::power:
+        // A ring open at the top with the switch's stroke through the gap.
+        p.drawArc(QRectF(4, 4.5, 16, 16), 125 * 16, 290 * 16);
+        p.drawLine(QPointF(12, 2.8), QPointF(12, 11.5));
+        break;
+    case Glyph::forwardToInbox:
+        // An envelope with an arrow leaving it at the lower right.
+        p.drawPolyline(QPolygonF({QPointF(12.5, 18), QPointF(3, 18), QPointF(3, 5), QPointF(21, 5), QPointF(21, 12.5)}));
+        p.drawPolyline(QPolygonF({QPointF(3.5, 5.5), QPointF(12, 11.5), QPointF(20.5, 5.5)}));
+        p.drawLine(QPointF(15, 18), QPointF(21.5, 18));
+        p.drawPolyline(QPolygonF({QPointF(19, 15.5), QPointF(21.5, 18), QPointF(19, 20.5)}));
+        break;
+    case Glyph::monitor:
+        p.drawRoundedRect(QRectF(3, 4, 18, 12.5), 1.8, 1.8);
+        p.drawLine(QPointF(12, 16.5), QPointF(12, 20));
+        p.drawLine(QPointF(7.5, 20), QPointF(16.5, 20));
+        break;
+    case Glyph::appWindow:
+        p.drawRoundedRect(QRectF(3, 4.5, 18, 15), 1.8, 1.8);
+        p.drawLine(QPointF(3, 8.5), QPointF(21, 8.5));
+        dot(QPointF(5.8, 6.5), 0.8);
+        dot(QPointF(8.3, 6.5), 0.8);
+        break;
     case Glyph::microphone:
         p.drawRoundedRect(QRectF(9, 3.5, 6, 11), 3, 3);
         p.drawArc(QRectF(5.5, 6.5, 13, 11.5), 180 * 16, 180 * 16);

@@ -20,6 +20,7 @@ enum class Glyph {
     file, timerOff,
     // Meetings
     login, record, stop, videoFile, checkCircle, screenShare, copy, callEnd, microphoneOff,
+    videoOff, personAdd, power, forwardToInbox, monitor, appWindow,
     // Chat
     search, more, close, plus, microphone, star, pin, bellOff, forward, errorCircle,
     // Files and records

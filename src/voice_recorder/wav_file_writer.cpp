@@ -3,8 +3,12 @@
 #include <QtEndian>
 
 #include <algorithm>
-
 #include <array>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace taliro::voice {
 
@@ -39,14 +43,24 @@ std::array<char, kHeaderBytes> header(int sampleRate, int channels, quint32 data
 }  // namespace
 
 WavFileWriter::WavFileWriter(QString path, int sampleRate, int channels)
-    : m_file(std::move(path)), m_sampleRate(sampleRate), m_channels(channels)
+    : m_path(std::move(path)), m_sampleRate(sampleRate), m_channels(channels)
 {
 }
 
 bool WavFileWriter::open()
 {
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // The client removed any file of this name before it started the recorder: whatever is
+    // there now (a link above all) is not written through.
+    const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        m_error = QString::fromLocal8Bit(std::strerror(errno));
         return false;
+    }
+    m_created = true;
+    if (!m_file.open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
     const auto h = header(m_sampleRate, m_channels, 0);
     return m_file.write(h.data(), h.size()) == qint64(h.size());
 }
@@ -80,7 +94,8 @@ bool WavFileWriter::finish()
 void WavFileWriter::discard()
 {
     m_file.close();
-    m_file.remove();
+    if (std::exchange(m_created, false))
+        ::unlink(QFile::encodeName(m_path).constData());
 }
 
 }  // namespace taliro::voice

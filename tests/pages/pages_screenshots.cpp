@@ -14,6 +14,7 @@
 #include "shell/core_workspace_pages/tasks_workspace_page.h"
 #include "shell/core_workspace_pages/workspace_list_view.h"
 #include "shell/core_workspace_pages/workspace_text_dialog.h"
+#include "ui/interface_locale.h"
 #include "ui/theme/theme.h"
 
 #include <QApplication>
@@ -40,6 +41,7 @@ void shoot(QWidget& page, const QString& folder, const QString& name, QSize size
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    ui::installInterfaceLocale();
     ui::applyTheme(app);
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("pages-screenshots");
     const QSize size(argc > 3 ? atoi(argv[2]) : 1100, argc > 3 ? atoi(argv[3]) : 760);

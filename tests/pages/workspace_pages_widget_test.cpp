@@ -13,6 +13,7 @@
 #include "shell/core_workspace_pages/workspace_list_view.h"
 #include "shell/core_workspace_pages/workspace_text_dialog.h"
 #include "ui/accessibility.h"
+#include "wait_for.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -324,7 +325,7 @@ private Q_SLOTS:
         QSignalSpy opened(&page, &TasksWorkspacePage::dialogOpened);
 
         clickRow(page.list()->listView(), 1);  // not a channel task
-        QTest::qWait(0);
+        taliro::testing::drainPostedEvents();
         QCOMPARE(opened.size(), 0);
         clickRow(page.list()->listView(), 0);
         QTRY_COMPARE(opened.size(), 1);

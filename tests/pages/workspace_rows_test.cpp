@@ -1,5 +1,6 @@
 #include "core/json/json.h"
 #include "core/modules/app_module.h"
+#include "core/net/server_address.h"
 #include "core/workspace_pages/contact_rows.h"
 #include "core/workspace_pages/enterprise_rows.h"
 #include "core/workspace_pages/file_rows.h"
@@ -539,7 +540,7 @@ private Q_SLOTS:
                                               << "https://app.example:443/x" << true;
         QTest::newRow("other port") << "http://h:81/x" << "http://h" << "http://h:81/x" << false;
         QTest::newRow("other scheme") << "https://h/x" << "http://h" << "https://h/x" << false;
-        QTest::newRow("capital scheme is relative") << "HTTPS://h/x" << "" << "" << false;
+        QTest::newRow("capital scheme without a base") << "HTTPS://h/x" << "" << "" << false;
         QTest::newRow("no base") << "/x" << "" << "" << false;
     }
     void fileAddresses()
@@ -548,9 +549,9 @@ private Q_SLOTS:
         QFETCH(QString, base);
         QFETCH(QString, address);
         QFETCH(bool, sameOrigin);
-        const QUrl url = absoluteFileAddress(link, base);
+        const QUrl url = net::serverAddress(base, link);
         QCOMPARE(url.isValid() ? url.toString() : QString(), address);
-        QCOMPARE(workspace_pages::sameOrigin(url, base), sameOrigin);
+        QCOMPARE(net::sameOrigin(url, base), sameOrigin);
     }
 
     void fileNamesAndTypes_data()

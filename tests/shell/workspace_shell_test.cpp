@@ -105,7 +105,7 @@ private slots:
     void lockedEntryShowsTheToastAndKeepsTheSelection();
     void hiddenSelectedModuleFallsBackToMessages();
     void firstConfigurationKeepsAnUnknownSelection();
-    void narrowLayoutHighlightsMessagesForPersonal();
+    void narrowLayoutHighlightsOnlyTheShownModule();
     void nonPrimarySelectionHighlightsNoRailDestination();
     void avatarShowsTheFirstCharacter_data();
     void avatarShowsTheFirstCharacter();
@@ -333,7 +333,7 @@ void WorkspaceShellTest::firstConfigurationKeepsAnUnknownSelection()
     QCOMPARE(child<QLabel>(shell, QStringLiteral("shell-title"))->text(), QStringLiteral("消息"));
 }
 
-void WorkspaceShellTest::narrowLayoutHighlightsMessagesForPersonal()
+void WorkspaceShellTest::narrowLayoutHighlightsOnlyTheShownModule()
 {
     Fixture f;
     WorkspaceShell shell;
@@ -347,8 +347,14 @@ void WorkspaceShellTest::narrowLayoutHighlightsMessagesForPersonal()
     QTRY_VERIFY(!shell.isWideLayout());
     QCOMPARE(shell.currentPage(), f.page(QStringLiteral("personal")));
     QVERIFY(shell.currentPage()->isVisible());
-    QCOMPARE(checkedButtons(shell, QStringLiteral("shell-bottom-")), QStringList{QStringLiteral("shell-bottom-messages")});
+    // "个人中心" has no place in the bottom bar: no destination claims to be shown.
+    QVERIFY(checkedButtons(shell, QStringLiteral("shell-bottom-")).isEmpty());
     QCOMPARE(child<QLabel>(shell, QStringLiteral("shell-title"))->text(), QStringLiteral("个人中心"));
+    f.controller.select(QStringLiteral("ai_workspace"));
+    QCOMPARE(shell.currentPage(), f.page(QStringLiteral("ai_workspace")));
+    QVERIFY(checkedButtons(shell, QStringLiteral("shell-bottom-")).isEmpty());
+    f.controller.select(QStringLiteral("customers"));
+    QVERIFY(checkedButtons(shell, QStringLiteral("shell-bottom-")).isEmpty());
 
     // Choosing a bottom destination selects it.
     QTest::mouseClick(child<QToolButton>(shell, QStringLiteral("shell-bottom-notifications")), Qt::LeftButton);

@@ -2,6 +2,9 @@
 
 #include <QHostAddress>
 #include <QHttpServerRequest>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTest>
 
 namespace taliro::testing {
 
@@ -84,6 +87,7 @@ void FakeStream::close()
 
 FakeRoute& FakeRoute::reply(int status, QByteArray body)
 {
+    m_raw.reset();
     m_response = FakeResponse{status, {}, std::move(body)};
     m_handler = nullptr;
     m_stream = false;
@@ -92,6 +96,7 @@ FakeRoute& FakeRoute::reply(int status, QByteArray body)
 
 FakeRoute& FakeRoute::replyJson(int status, const JsonValue& value)
 {
+    m_raw.reset();
     m_response = FakeResponse::json(status, value);
     m_handler = nullptr;
     m_stream = false;
@@ -106,6 +111,7 @@ FakeRoute& FakeRoute::header(const QByteArray& name, const QByteArray& value)
 
 FakeRoute& FakeRoute::respond(std::function<FakeResponse(const RecordedRequest&)> handler)
 {
+    m_raw.reset();
     m_handler = std::move(handler);
     m_stream = false;
     return *this;
@@ -119,9 +125,19 @@ FakeRoute& FakeRoute::then(FakeResponse response)
 
 FakeRoute& FakeRoute::stream(int status)
 {
+    m_raw.reset();
     m_response = FakeResponse{status, {{"Content-Type", "text/event-stream"}, {"Cache-Control", "no-cache"}}, {}};
     m_handler = nullptr;
     m_stream = true;
+    return *this;
+}
+
+FakeRoute& FakeRoute::raw(QByteArray bytes, bool close)
+{
+    m_raw = std::move(bytes);
+    m_rawCloses = close;
+    m_handler = nullptr;
+    m_stream = false;
     return *this;
 }
 
@@ -250,6 +266,32 @@ QByteArray responseHead(int status, const HeaderList& headers)
 
 }  // namespace
 
+QByteArray answerHead(int status, const HeaderList& headers)
+{
+    return responseHead(status, headers) + "\r\n";
+}
+
+std::vector<RawAnswer> framedAnswers(int status, const HeaderList& headers, const QByteArray& body)
+{
+    HeaderList sized = headers;
+    sized.emplace_back("Content-Length", QByteArray::number(body.size()));
+    HeaderList chunked = headers;
+    chunked.emplace_back("Transfer-Encoding", "chunked");
+    const QByteArray length = answerHead(status, sized);
+    const QByteArray chunks = answerHead(status, chunked);
+    const auto chunk = [](const QByteArray& bytes) { return QByteArray::number(bytes.size(), 16) + "\r\n" + bytes + "\r\n"; };
+    const QByteArray first = chunk(body.left(body.size() / 2));
+    const QByteArray second = chunk(body.mid(body.size() / 2));
+    return {
+        {"whole", length + body, true, true},
+        {"whole, chunked", chunks + first + second + "0\r\n\r\n", true, false},
+        {"closed before the body", length, false, true},
+        {"half the body", length + body.left(body.size() / 2), false, true},
+        {"half a chunk", chunks + first.left(first.size() / 2), false, false},
+        {"one chunk of two", chunks + first, false, false},
+    };
+}
+
 void FakePlatformServer::writeResponse(QTcpSocket* socket, const FakeResponse& response)
 {
     QByteArray out = responseHead(response.status, response.headers);
@@ -265,8 +307,28 @@ void FakePlatformServer::writeResponse(QTcpSocket* socket, const FakeResponse& r
     socket->disconnectFromHost();
 }
 
+namespace {
+constexpr QLatin1String kFencePath("/__fence__");
+}  // namespace
+
+void FakePlatformServer::fence()
+{
+    const int wanted = m_fencesArrived + 1;
+    QNetworkAccessManager manager;
+    QNetworkRequest request(QUrl(baseUrl() + kFencePath));
+    QNetworkReply* reply = manager.get(request);
+    if (!QTest::qWaitFor([&] { return m_fencesArrived >= wanted && reply->isFinished(); }, 30000))
+        qWarning("fake server: the fence request did not arrive");
+    delete reply;
+}
+
 bool FakePlatformServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket)
 {
+    if (request.url().path() == kFencePath) {
+        ++m_fencesArrived;
+        writeResponse(socket, FakeResponse{204, {}, {}});
+        return true;
+    }
     RecordedRequest recorded;
     recorded.method = methodName(request.method());
     const QUrl url = request.url();
@@ -294,6 +356,14 @@ bool FakePlatformServer::handleRequest(const QHttpServerRequest& request, QTcpSo
     }
     if (route->m_handler) {
         writeResponse(socket, route->m_handler(recorded));
+        return true;
+    }
+    if (route->m_raw) {
+        socket->write(*route->m_raw);
+        if (route->m_rawCloses)
+            socket->disconnectFromHost();
+        else
+            socket->flush();
         return true;
     }
     if (route->m_stream) {

@@ -99,6 +99,12 @@ public:
     FakeRoute& then(FakeResponse response);
     // Hold the answer open as an event stream ("text/event-stream"), fed through FakeStream.
     FakeRoute& stream(int status = 200);
+    // These bytes exactly as the answer (status line, headers and all), then the connection
+    // closes (an answer cut short, a broken chunk) or, without `close`, stays open and silent
+    // (a server that stalls mid-answer).
+    FakeRoute& raw(QByteArray bytes, bool close = true);
+    // No answer at all: the connection stays open and silent.
+    FakeRoute& hold() { return raw({}, false); }
 
 private:
     friend class FakePlatformServer;
@@ -106,6 +112,8 @@ private:
     std::function<FakeResponse(const RecordedRequest&)> m_handler;
     std::deque<FakeResponse> m_queued;
     bool m_stream = false;
+    std::optional<QByteArray> m_raw;
+    bool m_rawCloses = true;
 };
 
 class FakePlatformServer : public QAbstractHttpServer
@@ -137,6 +145,11 @@ public:
     // Closes every open stream (and forgets them).
     void closeStreams();
 
+    // Sends a request of its own to this server over a new connection and returns once it has
+    // arrived (it is neither logged nor scripted). A request the code under test had already
+    // sent is ahead of it, so "nothing was sent" can be checked without sleeping.
+    void fence();
+
 Q_SIGNALS:
     void requestReceived(const taliro::testing::RecordedRequest& request);
     void streamOpened(taliro::testing::FakeStream* stream);
@@ -157,11 +170,33 @@ private:
     std::vector<std::pair<std::pair<QByteArray, QString>, std::unique_ptr<FakeRoute>>> m_routes;
     FakeRoute m_fallback;
     QList<RecordedRequest> m_requests;
+    int m_fencesArrived = 0;
     QList<FakeStream*> m_streams;
 };
 
 // The reason phrase of a status, for status lines.
 QByteArray reasonPhrase(int status);
+
+// The status line and headers of an answer, ended by the blank line.
+QByteArray answerHead(int status, const HeaderList& headers);
+
+// One answer written byte for byte (for FakeRoute::raw).
+struct RawAnswer
+{
+    QByteArray name;
+    QByteArray bytes;
+    bool whole = false;         // the whole answer, as its framing announces it
+    bool announcesLength = false;  // framed by Content-Length (else chunked)
+};
+
+// `body` behind `status` and `headers`, framed by Content-Length and in two chunks: each framing
+// once whole, and cut short where a connection can end early (before the body, half way through
+// it, half way through a chunk, after the first of the two chunks).
+//
+// Qt does not always report a chunked answer cut short: it takes a connection found closed while
+// it reads the body for the end of the body. Only a reader that can judge the bytes themselves
+// (a JSON text that stops early) can tell those rows apart from whole answers.
+std::vector<RawAnswer> framedAnswers(int status, const HeaderList& headers, const QByteArray& body);
 
 }  // namespace taliro::testing
 

@@ -2,6 +2,7 @@
 // starting time, cancelling either step, a date-only pick, and no answer once the parent is gone.
 
 #include "ui/date_time_picker.h"
+#include "wait_for.h"
 
 #include <QCalendarWidget>
 #include <QDialog>
@@ -99,7 +100,7 @@ void DateTimePickerTest::dateOnly()
     DialogDateTimePicker().pick(&parent, dateOnly, [&](std::optional<QDateTime> chosen) { answer = chosen; });
     stepOf(&parent, "date-picker")->accept();
     QCOMPARE(answer, std::optional<QDateTime>(QDateTime(QDate(2025, 3, 6), QTime(0, 0))));
-    QTest::qWait(10);
+    taliro::testing::drainPostedEvents();  // a queued second step would have opened now
     QVERIFY(!stepOf(&parent, "time-picker"));
 }
 
@@ -109,7 +110,7 @@ void DateTimePickerTest::noAnswerAfterTheParentIsGone()
     bool answered = false;
     DialogDateTimePicker().pick(parent, options(), [&](std::optional<QDateTime>) { answered = true; });
     delete parent;
-    QTest::qWait(10);
+    taliro::testing::drainPostedEvents();
     QVERIFY(!answered);
 }
 

@@ -30,6 +30,8 @@ private Q_SLOTS:
     void everyModuleHasItsGlyph_data();
     void everyModuleHasItsGlyph();
     void noTwoModulesShareAGlyph();
+    void stateGlyphsDiffer_data();
+    void stateGlyphsDiffer();
 };
 
 void ModuleGlyphsTest::everyModuleHasItsGlyph_data()
@@ -71,6 +73,32 @@ void ModuleGlyphsTest::noTwoModulesShareAGlyph()
             QVERIFY2(seen != image, qPrintable(module.label + QStringLiteral(" looks like ") + other));
         images.append({module.label, image});
     }
+}
+
+void ModuleGlyphsTest::stateGlyphsDiffer_data()
+{
+    QTest::addColumn<int>("glyph");
+    QTest::addColumn<int>("other");
+    // A state and its opposite, and the meeting icons against what they replaced.
+    QTest::newRow("camera off") << int(Glyph::videoOff) << int(Glyph::video);
+    QTest::newRow("microphone off") << int(Glyph::microphoneOff) << int(Glyph::microphone);
+    QTest::newRow("hang up") << int(Glyph::callEnd) << int(Glyph::back);
+    QTest::newRow("power") << int(Glyph::power) << int(Glyph::stop);
+    QTest::newRow("person with a plus") << int(Glyph::personAdd) << int(Glyph::person);
+    QTest::newRow("forward to inbox") << int(Glyph::forwardToInbox) << int(Glyph::campaign);
+    QTest::newRow("monitor") << int(Glyph::monitor) << int(Glyph::screenShare);
+    QTest::newRow("application window") << int(Glyph::appWindow) << int(Glyph::monitor);
+}
+
+void ModuleGlyphsTest::stateGlyphsDiffer()
+{
+    QFETCH(int, glyph);
+    QFETCH(int, other);
+    const QImage image = drawn(Glyph(glyph));
+    QImage blank(image.size(), image.format());
+    blank.fill(Qt::transparent);
+    QVERIFY(image != blank);
+    QVERIFY(image != drawn(Glyph(other)));
 }
 
 QTEST_MAIN(ModuleGlyphsTest)

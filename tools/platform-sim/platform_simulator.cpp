@@ -284,6 +284,9 @@ void PlatformSimulator::keepGenerated(const char* key)
 FakeResponse PlatformSimulator::respondTo(const RecordedRequest& request)
 {
     FakeResponse response = dispatch(request);
+    // A write may have moved the messages the index points at, whether or not it was announced.
+    if (request.method != "GET")
+        m_conversationIndex.reset();
     if (m_verbose)
         QTextStream(stderr) << request.method << ' ' << request.path << " -> " << response.status << '\n';
     return response;
@@ -630,109 +633,104 @@ FakeResponse PlatformSimulator::markConversationRead(const QString& userId, cons
     return okAnswer();
 }
 
-JsonArray PlatformSimulator::conversationMessages(const QString& userId, const QString& kind, const QString& id) const
+const SimulatedConversationIndex& PlatformSimulator::conversationIndex() const
 {
-    JsonArray out;
-    if (kind == QLatin1String("group")) {
-        for (const JsonObject& message : listOfMaps(field(m_document, "groupMessages"))) {
-            if (textValue(field(message, "groupId")) == id)
-                out.emplace_back(message);
-        }
-    } else {
-        for (const JsonObject& message : listOfMaps(field(m_document, "directMessages"))) {
-            const QString from = textValue(field(message, "fromUserId"));
-            const QString to = textValue(field(message, "toUserId"));
-            if ((from == userId && to == id) || (from == id && to == userId))
-                out.emplace_back(message);
-        }
-    }
-    // Newest first, as the bootstrap lists keep them.
-    std::stable_sort(out.begin(), out.end(), [](const JsonValue& a, const JsonValue& b) {
-        const auto at = parseAppDateTime(field(a.get_object(), "createdAt"));
-        const auto bt = parseAppDateTime(field(b.get_object(), "createdAt"));
-        return (at ? at->microsecondsSinceEpoch : 0) > (bt ? bt->microsecondsSinceEpoch : 0);
-    });
-    return out;
+    if (!m_conversationIndex)
+        m_conversationIndex = std::make_unique<SimulatedConversationIndex>(m_document);
+    return *m_conversationIndex;
 }
 
-FakeResponse PlatformSimulator::conversations(const QString& userId, const QUrlQuery& query) const
+const SimulatedConversationIndex::Conversation* PlatformSimulator::conversationOf(const QString& userId,
+                                                                                  const QString& kind,
+                                                                                  const QString& id) const
 {
-    JsonArray items;
-    auto add = [&](const QString& kind, const QString& id, const QString& title, const QString& subtitle,
-                   qint64 memberCount) {
-        const JsonArray list = conversationMessages(userId, kind, id);
-        const auto mark = m_readMarks.constFind(userId + u' ' + kind + u':' + id);
-        qint64 unread = 0;
-        for (const JsonValue& value : list) {
-            const JsonObject& message = value.get_object();
-            const QString sender = textValue(field(message, kind == QLatin1String("group") ? "userId" : "fromUserId"));
-            const auto created = parseAppDateTime(field(message, "createdAt"));
-            if (sender != userId &&
-                (mark == m_readMarks.constEnd() ||
-                 (created && created->toQDateTime() > *mark)))
-                ++unread;
-        }
-        JsonObject item{{"id", fromQString(id)},
-                        {"kind", fromQString(kind)},
-                        {"title", fromQString(title)},
-                        {"subtitle", fromQString(subtitle)},
-                        {"memberCount", memberCount},
-                        {"unreadCount", unread}};
-        if (!list.empty()) {
-            const JsonObject& newest = list.front().get_object();
-            item["updatedAt"] = field(newest, "createdAt");
-            item["lastMessage"] = JsonObject{{"text", field(newest, "text")}};
-        }
-        items.emplace_back(std::move(item));
-    };
-    for (const JsonObject& group : listOfMaps(field(m_document, "serviceGroups"))) {
-        const JsonArray* members = field(group, "memberUserIds").if_array();
-        add(QStringLiteral("group"), textValue(field(group, "id")), textValue(field(group, "name")),
-            QStringLiteral("服务群"), members ? static_cast<qint64>(members->size()) : 0);
-    }
-    for (const JsonObject& contact : listOfMaps(field(m_document, "contactUsers"))) {
-        const QString id = textValue(field(contact, "id"));
-        if (id != userId)
-            add(QStringLiteral("direct"), id, displayName(contact), roleName(textValue(field(contact, "role"))), 2);
-    }
-    // One page: `limit` entries (100 when missing) from the index `cursor`.
+    const SimulatedConversationIndex& index = conversationIndex();
+    return kind == QLatin1String("group") ? index.group(id) : index.direct(userId, id);
+}
+
+namespace {
+
+// One page of a list: `limit` entries (`fallback` when missing, at most `maximum`) from the
+// index `cursor`.
+std::pair<qint64, qint64> pageWindow(const QUrlQuery& query, qint64 fallback, qint64 maximum)
+{
     bool ok = false;
     qint64 limit = query.queryItemValue(QStringLiteral("limit")).toLongLong(&ok);
     if (!ok || limit <= 0)
-        limit = 100;
-    limit = std::min<qint64>(limit, 500);
+        limit = fallback;
+    limit = std::min<qint64>(limit, maximum);
     qint64 cursor = query.queryItemValue(QStringLiteral("cursor")).toLongLong(&ok);
     if (!ok || cursor < 0)
         cursor = 0;
-    JsonArray page;
-    for (qint64 i = cursor; i < static_cast<qint64>(items.size()) && i < cursor + limit; ++i)
-        page.push_back(items[static_cast<size_t>(i)]);
+    return {cursor, limit};
+}
+
+FakeResponse pageAnswer(JsonArray page, qint64 cursor, qint64 limit, qint64 total)
+{
     JsonValue next = nullptr;
-    if (cursor + limit < static_cast<qint64>(items.size()))
+    if (cursor + limit < total)
         next = cursor + limit;
     return FakeResponse::json(200, JsonObject{{"items", std::move(page)}, {"nextCursor", next}});
+}
+
+}  // namespace
+
+FakeResponse PlatformSimulator::conversations(const QString& userId, const QUrlQuery& query) const
+{
+    const SimulatedConversationIndex& index = conversationIndex();
+    const auto [cursor, limit] = pageWindow(query, 100, 500);
+    const qint64 total = index.entryCount(userId);
+    JsonArray page;
+    for (qint64 i = cursor; i < total && i < cursor + limit; ++i) {
+        const SimulatedConversationIndex::Entry entry = index.entry(userId, i);
+        static const JsonObject kEmpty;
+        const JsonObject& map = entry.map ? *entry.map : kEmpty;
+        const QString kind = entry.group ? QStringLiteral("group") : QStringLiteral("direct");
+        const QString id = textValue(field(map, "id"));
+        JsonObject item;
+        item["id"] = fromQString(id);
+        item["kind"] = fromQString(kind);
+        if (entry.group) {
+            const JsonArray* members = field(map, "memberUserIds").if_array();
+            item["title"] = fromQString(textValue(field(map, "name")));
+            item["subtitle"] = fromQString(QStringLiteral("服务群"));
+            item["memberCount"] = members ? static_cast<qint64>(members->size()) : 0;
+        } else {
+            item["title"] = fromQString(displayName(map));
+            item["subtitle"] = fromQString(roleName(textValue(field(map, "role"))));
+            item["memberCount"] = 2;
+        }
+        const SimulatedConversationIndex::Conversation* conversation = entry.group ? index.group(id)
+                                                                                   : index.direct(userId, id);
+        qint64 unread = 0;
+        if (conversation) {
+            const auto mark = m_readMarks.constFind(userId + u' ' + kind + u':' + id);
+            unread = SimulatedConversationIndex::unreadCount(
+                *conversation, userId, entry.group,
+                mark == m_readMarks.constEnd() ? std::nullopt : std::optional<QDateTime>(*mark));
+        }
+        item["unreadCount"] = unread;
+        if (conversation && !conversation->messages.empty()) {
+            const JsonObject& newest = *conversation->messages.front();
+            item["updatedAt"] = field(newest, "createdAt");
+            item["lastMessage"] = JsonObject{{"text", field(newest, "text")}};
+        }
+        page.emplace_back(std::move(item));
+    }
+    return pageAnswer(std::move(page), cursor, limit, total);
 }
 
 FakeResponse PlatformSimulator::messages(const QString& userId, const QUrlQuery& query) const
 {
     const QString kind = query.queryItemValue(QStringLiteral("kind"), QUrl::FullyDecoded);
     const QString id = query.queryItemValue(QStringLiteral("conversationId"), QUrl::FullyDecoded);
-    bool ok = false;
-    qint64 limit = query.queryItemValue(QStringLiteral("limit")).toLongLong(&ok);
-    if (!ok || limit <= 0)
-        limit = 40;
-    limit = std::min<qint64>(limit, 200);
-    qint64 cursor = query.queryItemValue(QStringLiteral("cursor")).toLongLong(&ok);
-    if (!ok || cursor < 0)
-        cursor = 0;
-    const JsonArray all = conversationMessages(userId, kind, id);
+    const auto [cursor, limit] = pageWindow(query, 40, 200);
+    const SimulatedConversationIndex::Conversation* conversation = conversationOf(userId, kind, id);
+    const qint64 total = conversation ? static_cast<qint64>(conversation->messages.size()) : 0;
     JsonArray page;
-    for (qint64 i = cursor; i < static_cast<qint64>(all.size()) && i < cursor + limit; ++i)
-        page.push_back(all[static_cast<size_t>(i)]);
-    JsonValue next = nullptr;
-    if (cursor + limit < static_cast<qint64>(all.size()))
-        next = cursor + limit;
-    return FakeResponse::json(200, JsonObject{{"items", std::move(page)}, {"nextCursor", next}});
+    for (qint64 i = cursor; i < total && i < cursor + limit; ++i)
+        page.emplace_back(*conversation->messages[static_cast<std::size_t>(i)]);
+    return pageAnswer(std::move(page), cursor, limit, total);
 }
 
 FakeResponse PlatformSimulator::groupContext(const QUrlQuery& query) const

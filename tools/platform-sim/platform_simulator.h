@@ -7,6 +7,7 @@
 #include "demo_ai_gateway.h"
 #include "demo_workspace.h"
 #include "fake_platform_server.h"
+#include "simulated_conversation_index.h"
 #include "simulated_meeting_service.h"
 
 #include <QHash>
@@ -115,10 +116,17 @@ private:
     void onStreamOpened(testing::FakeStream* stream);
     QString sessionIdOf(const QByteArray& cookieHeader) const;
     JsonObject userById(const QString& userId) const;
-    JsonArray conversationMessages(const QString& userId, const QString& kind, const QString& id) const;
+    // Built on the first chat read after a change of the document.
+    const SimulatedConversationIndex& conversationIndex() const;
+    const SimulatedConversationIndex::Conversation* conversationOf(const QString& userId, const QString& kind,
+                                                                   const QString& id) const;
     JsonArray& listIn(const char* key);
     void keepGenerated(const char* key);
-    void documentChanged() { m_bootstrapBytes.clear(); }
+    void documentChanged()
+    {
+        m_bootstrapBytes.clear();
+        m_conversationIndex.reset();
+    }
 
     JsonObject m_document;
     std::vector<DemoAccount> m_accounts;
@@ -129,6 +137,7 @@ private:
     QHash<QString, JsonObject> m_architecturePlans;     // draft id -> draft with its "status"
     QHash<QString, QDateTime> m_readMarks;  // user id + " " + kind + ":" + id -> when read
     QByteArray m_bootstrapBytes;         // the document as served, until it changes
+    mutable std::unique_ptr<SimulatedConversationIndex> m_conversationIndex;  // until it changes
     std::vector<OpenStream> m_streams;
     std::deque<SentEvent> m_history;
     qint64 m_lastEventId = 0;

@@ -21,9 +21,9 @@ struct GatewayAnswer
     bool isSuccess() const { return status && *status >= 200 && *status <= 299; }
 };
 
-// Waits for `reply` to finish and reads it whole; the reply is released. With a time-out, a
-// timer of this call aborts the reply and records why (unlike a transfer time-out, whose abort
-// looks like any other).
+// Waits for `reply` to finish and reads it whole; the reply is released. An answer cut short
+// (the connection closed after the status line) counts as none. With a time-out, counted from
+// the start, a timer of this call aborts the reply and records why.
 QCoro::Task<GatewayAnswer> readGatewayAnswer(QNetworkReply* reply,
                                              std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 

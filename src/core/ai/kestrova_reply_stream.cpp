@@ -3,7 +3,9 @@
 #include "core/ai/ai_reply_stream_reader.h"
 #include "core/ai/kestrova_ai_service.h"
 #include "core/api/api_exceptions.h"
+#include "core/net/network.h"
 #include "core/net/reply_awaiter.h"
+#include "core/net/transport_error_text.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -110,7 +112,7 @@ QCoro::Task<void> KestrovaReplyStream::run()
             break;
         }
         if (reply->isFinished()) {
-            const QString why = reply->errorString();
+            const QString why = net::transportErrorText(*reply);
             releaseReply();
             fail(failure<NetworkException>(why));
             co_return;
@@ -120,7 +122,14 @@ QCoro::Task<void> KestrovaReplyStream::run()
         co_await net::replyFinished(reply);
         if (!self || !isRunning() || !guard)
             co_return;
-        const QString body = QString::fromUtf8(reply->readAll());
+        // The failure's own text is only read from a whole answer.
+        const QByteArray bytes = reply->readAll();
+        if (const auto cut = net::incompleteAnswer(*reply, bytes.size())) {
+            releaseReply();
+            fail(failure<NetworkException>(*cut));
+            co_return;
+        }
+        const QString body = QString::fromUtf8(bytes);
         releaseReply();
         fail(std::make_shared<KestrovaConnectionException>(KestrovaAiService::requestFailure(status, body)));
         co_return;
@@ -131,9 +140,12 @@ QCoro::Task<void> KestrovaReplyStream::run()
     // 2. The body, line by line as it arrives.
     AiReplyStreamReader reader;
     std::vector<AiStreamEvent> events;
+    qint64 received = 0;
     for (;;) {
         while (guard && reply->bytesAvailable() > 0) {
-            const AiReplyStreamReader::Status read = reader.feed(reply->read(kReadChunk), events);
+            const QByteArray chunk = reply->read(kReadChunk);
+            received += chunk.size();
+            const AiReplyStreamReader::Status read = reader.feed(chunk, events);
             for (AiStreamEvent& event : events) {
                 const bool done = event.type == AiStreamEventType::done;
                 if (!deliver(event) || !self)
@@ -168,11 +180,11 @@ QCoro::Task<void> KestrovaReplyStream::run()
         co_return;
     }
 
-    // 3. The end: a broken connection is a failure, not an end.
-    if (reply->error() != QNetworkReply::NoError) {
-        const QString why = reply->errorString();
+    // 3. The end: a broken connection is a failure, not an end (also one Qt took for the end of
+    // an answer whose length it was told).
+    if (const auto cut = net::incompleteAnswer(*reply, received)) {
         releaseReply();
-        fail(failure<NetworkException>(why));
+        fail(failure<NetworkException>(*cut));
         co_return;
     }
     releaseReply();

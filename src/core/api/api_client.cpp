@@ -3,6 +3,8 @@
 #include "core/json/lenient.h"
 #include "core/net/network.h"
 #include "core/net/reply_awaiter.h"
+#include "core/net/reply_timeout.h"
+#include "core/net/transport_error_text.h"
 #include "core/text/text_cut.h"
 
 #include <QNetworkAccessManager>
@@ -26,7 +28,10 @@ QString Utf8DecodeException::message() const
 }
 
 ApiClient::ApiClient(const QString& baseUrl, QObject* parent)
-    : QObject(parent), m_network(net::createNetworkManager(this)), m_baseUrl(normalizeBaseUrl(baseUrl))
+    : QObject(parent),
+      m_network(net::createNetworkManager(this)),
+      m_baseUrl(normalizeBaseUrl(baseUrl)),
+      m_transferTimeout(net::kTransferTimeout)
 {
 }
 
@@ -124,7 +129,7 @@ QCoro::Task<JsonObject> ApiClient::get(QString path)
     // The request is complete (URL, cookie) before anything is awaited.
     const QNetworkRequest request = buildRequest(uri(path), headers());
     QNetworkReply* reply = m_network->get(request);
-    co_return co_await receive(reply, std::move(path));
+    co_return co_await receive(reply, std::move(path), m_session);
 }
 
 QCoro::Task<JsonObject> ApiClient::post(QString path, JsonObject body)
@@ -148,32 +153,70 @@ QCoro::Task<JsonObject> ApiClient::send(QByteArray method, QString path, JsonObj
     // The body is written from where it lies (a file's data URL is not copied once more).
     const QByteArray payload = QByteArray::fromStdString(toJsonText(JsonValue(std::move(body))));
     QNetworkReply* reply = m_network->sendCustomRequest(request, method, payload);
-    co_return co_await receive(reply, std::move(path));
+    co_return co_await receive(reply, std::move(path), m_session);
 }
 
-QCoro::Task<JsonObject> ApiClient::receive(QNetworkReply* reply, QString path)
+QCoro::Task<JsonObject> ApiClient::receive(QNetworkReply* reply, QString path, quint64 session)
 {
     QPointer<ApiClient> self(this);
     QPointer<QNetworkReply> guard(reply);
+    const net::ReplyTimeout timeout(reply, m_transferTimeout);
     co_await net::replyFinished(reply);
     if (!guard || !self)
         throw NetworkException(QStringLiteral("请求已取消"));
     const std::unique_ptr<QNetworkReply, net::DeleteLater> owned(reply);
 
+    if (timeout.expired())
+        throw NetworkException(net::transferTimedOutText());
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
-        throw NetworkException(reply->errorString());
+        throw NetworkException(net::transportErrorText(*reply));
     ApiAnswer answer;
     answer.status = status.toInt();
     answer.setCookie = reply->rawHeader("Set-Cookie");
     answer.body = reply->readAll();
-    co_return decode(answer, path);
+    // Only a whole answer is decoded: one cut short after its status line (the connection
+    // closed, fewer bytes than announced, half a chunk) fails like no answer at all.
+    if (const auto cut = net::incompleteAnswer(*reply, answer.body.size()))
+        throw NetworkException(*cut);
+    answer.lengthChecked = net::announcesLength(*reply);
+    co_return decode(answer, path, session);
 }
 
-JsonObject ApiClient::decode(const ApiAnswer& answer, const QString& path)
+JsonObject ApiClient::decode(const ApiAnswer& answer, const QString& path, std::optional<quint64> session)
 {
-    // 1. The session cookie: the first name=value pair of the first Set-Cookie header.
-    if (!answer.setCookie.isEmpty()) {
+    // A late answer to a request of an earlier session (signed out, or signed in again since)
+    // brings back no cookie and ends no session: the session it belonged to is over already.
+    const bool currentSession = !session || *session == m_session;
+
+    // 2-3. The body: strict UTF-8 JSON; a blank body is an empty object. A body that parses is
+    // valid UTF-8 already (the parser checks every string), so the separate check only runs
+    // when parsing fails. It is read before anything changes, so that an answer found cut
+    // short leaves the client as it was.
+    JsonValue value;
+    bool blank = isBlank(answer.body);
+    enum class Fault { none, utf8, format } fault = Fault::none;
+    if (!blank) {
+        const std::string_view bytes(answer.body.constData(), static_cast<size_t>(answer.body.size()));
+        auto parsed = tryParseJson(bytes);
+        if (parsed) {
+            value = std::move(*parsed);
+        } else if (!answer.lengthChecked && isTruncatedJson(bytes)) {
+            throw NetworkException(net::cutShortText());
+        } else if (!isValidUtf8(bytes)) {
+            fault = Fault::utf8;
+        } else if (!QString::fromUtf8(answer.body).trimmed().isEmpty()) {
+            fault = Fault::format;
+        } else {
+            blank = true;
+        }
+    }
+    if (blank)
+        value = JsonObject{};
+
+    // 1. The session cookie: the first name=value pair of the first Set-Cookie header, also
+    // when the body is then refused.
+    if (currentSession && !answer.setCookie.isEmpty()) {
         QByteArray first = answer.setCookie;
         first.truncate(first.indexOf('\n') < 0 ? first.size() : first.indexOf('\n'));
         const qsizetype semicolon = first.indexOf(';');
@@ -181,28 +224,10 @@ JsonObject ApiClient::decode(const ApiAnswer& answer, const QString& path)
         if (!pair.isEmpty())
             m_cookie = pair;
     }
-
-    // 2-3. The body: strict UTF-8 JSON; a blank body is an empty object. A body that parses is
-    // valid UTF-8 already (the parser checks every string), so the separate check only runs
-    // when parsing fails.
-    JsonValue value;
-    bool blank = isBlank(answer.body);
-    if (!blank) {
-        const std::string_view bytes(answer.body.constData(), static_cast<size_t>(answer.body.size()));
-        auto parsed = tryParseJson(bytes);
-        if (parsed) {
-            value = std::move(*parsed);
-        } else {
-            if (!isValidUtf8(bytes))
-                throw Utf8DecodeException();
-            const QString text = QString::fromUtf8(answer.body);
-            if (!text.trimmed().isEmpty())
-                throw ApiResponseFormatException(path, answer.status, previewBody(text));
-            blank = true;
-        }
-    }
-    if (blank)
-        value = JsonObject{};
+    if (fault == Fault::utf8)
+        throw Utf8DecodeException();
+    if (fault == Fault::format)
+        throw ApiResponseFormatException(path, answer.status, previewBody(QString::fromUtf8(answer.body)));
 
     // 4. Success.
     if (answer.status >= 200 && answer.status <= 299) {
@@ -217,9 +242,12 @@ JsonObject ApiClient::decode(const ApiAnswer& answer, const QString& path)
     if (answer.status == 401) {
         if (path == QLatin1String("/api/login"))
             throw ApiRequestException(QStringLiteral("账号或密码不正确，或者服务端登录接口未正确放行。"));
-        m_cookie.clear();
-        if (m_onUnauthorized)
-            m_onUnauthorized();
+        if (currentSession) {
+            m_cookie.clear();
+            ++m_session;
+            if (m_onUnauthorized)
+                m_onUnauthorized();
+        }
     }
 
     // 7. Any other status.

@@ -10,7 +10,9 @@
 #include <QString>
 #include <QUrl>
 
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -25,11 +27,15 @@ struct ApiAnswer
     int status = 0;
     QByteArray setCookie;  // every Set-Cookie header; Qt joins several with "\n"
     QByteArray body;
+    // The answer announced its length and all of it came. Without it (chunked, or ended by
+    // the close) a body that stops inside its JSON text is taken for one cut short.
+    bool lengthChecked = true;
 };
 
 // The one client of the platform REST interface: base URL, session cookie, JSON requests,
 // answers decoded to JSON objects, failures raised as ApiRequestException or
-// ApiResponseFormatException (NetworkException when no HTTP answer came).
+// ApiResponseFormatException (NetworkException when no whole HTTP answer came: no connection, a
+// connection closed early, no byte for the transfer time-out).
 class ApiClient : public QObject
 {
     Q_OBJECT
@@ -47,9 +53,19 @@ public:
     QString baseUrl() const { return m_baseUrl; }
     void setBaseUrl(const QString& baseUrl) { m_baseUrl = baseUrl; }
     QString cookie() const { return m_cookie; }
-    void setCookie(const QString& cookie) { m_cookie = cookie; }
+    // Starts another session (signed in, restored, signed out): answers to requests sent before
+    // no longer touch the cookie or end the session.
+    void setCookie(const QString& cookie)
+    {
+        m_cookie = cookie;
+        ++m_session;
+    }
     // Called when the server answers 401 to any path but "/api/login".
     void setOnUnauthorized(std::function<void()> callback) { m_onUnauthorized = std::move(callback); }
+    // A request that goes this long without a byte fails with "网络请求超时" (60 s unless set;
+    // zero: never).
+    void setTransferTimeout(std::chrono::milliseconds timeout) { m_transferTimeout = timeout; }
+    std::chrono::milliseconds transferTimeout() const { return m_transferTimeout; }
 
     QCoro::Task<JsonObject> get(QString path);
     QCoro::Task<JsonObject> post(QString path, JsonObject body);
@@ -59,8 +75,13 @@ public:
     // baseUrl + path, parsed as a URL (the path carries its own query and encoding).
     QUrl uri(const QString& path) const;
 
-    // Turns a complete answer into the caller's map or failure; takes the answer's cookie.
-    JsonObject decode(const ApiAnswer& answer, const QString& path);
+    // Turns a complete answer into the caller's map or failure. An answer to a request of the
+    // current session (`session`, taken when the request was built; the current one when not
+    // given) takes its cookie, and its 401 ends the session; an answer of an earlier session
+    // leaves the session alone and only reaches its caller. An answer whose length was not
+    // checked and whose JSON text stops early fails as cut short (NetworkException) and changes
+    // nothing.
+    JsonObject decode(const ApiAnswer& answer, const QString& path, std::optional<quint64> session = std::nullopt);
 
     // post/put/delete as values bound to this client.
     PageOperations pageOperations();
@@ -69,13 +90,16 @@ private:
     // Content-Type always, Cookie while there is a session.
     std::vector<std::pair<QByteArray, QByteArray>> headers() const;
     QCoro::Task<JsonObject> send(QByteArray method, QString path, JsonObject body);
-    QCoro::Task<JsonObject> receive(QNetworkReply* reply, QString path);
+    QCoro::Task<JsonObject> receive(QNetworkReply* reply, QString path, quint64 session);
     static QString previewBody(const QString& body);
 
     QNetworkAccessManager* m_network;
     QString m_baseUrl;
     QString m_cookie;
     std::function<void()> m_onUnauthorized;
+    // Raised by every setCookie() and by the end of a session on a 401.
+    quint64 m_session = 0;
+    std::chrono::milliseconds m_transferTimeout;
 };
 
 

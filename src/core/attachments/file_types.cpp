@@ -1,5 +1,6 @@
 #include "core/attachments/file_types.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <utility>
@@ -81,6 +82,22 @@ QString formatBytes(qint64 count)
     if (megabytes < 1024)
         return oneDecimal(megabytes) + QStringLiteral(" MB");
     return oneDecimal(megabytes / 1024.0) + QStringLiteral(" GB");
+}
+
+bool isBidiControl(char16_t ch)
+{
+    return (ch >= 0x202A && ch <= 0x202E) || (ch >= 0x2066 && ch <= 0x2069) || ch == 0x200E || ch == 0x200F
+           || ch == 0x061C;
+}
+
+QString withoutBidiControls(const QString& text)
+{
+    const auto spoofing = [](QChar ch) { return isBidiControl(ch.unicode()); };
+    if (std::none_of(text.cbegin(), text.cend(), spoofing))
+        return text;  // shared, not copied
+    QString shown = text;
+    shown.removeIf(spoofing);
+    return shown;
 }
 
 }  // namespace taliro

@@ -26,4 +26,12 @@ QString formatBytes(qint64 count);
 // `value` with one decimal, a tie rounded away from zero (1.25 gives "1.3").
 QString oneDecimal(double value);
 
+// The bidirectional controls (embeddings and overrides U+202A..U+202E, isolates U+2066..U+2069,
+// the marks U+200E, U+200F and U+061C) that can make a name read backwards.
+bool isBidiControl(char16_t ch);
+// `text` without them. Every file name from the server (and every text that carries one) is shown
+// and saved through this, so "invoice\u202Efdp.exe" reads "invoicefdp.exe": the suffix a user
+// sees is the real one.
+QString withoutBidiControls(const QString& text);
+
 }  // namespace taliro

@@ -5,6 +5,7 @@
 #include "core/storage/app_folders.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QTextBoundaryFinder>
@@ -25,17 +26,38 @@ AppBrand AppBrand::defaults()
 
 namespace {
 
-// A brand file's object, or nothing when the file is missing, unreadable, not JSON or not an
-// object.
-std::optional<JsonObject> readBrandFile(const QString& path)
+// A brand is a few short texts; a larger file is not one.
+constexpr qint64 kMaxBrandFileBytes = 1024 * 1024;
+
+// The bytes of an installed brand file, or nothing when it is missing or unreadable.
+std::optional<QByteArray> readInstalledFile(const QString& path)
+{
+    QFile file(path);
+    if (path.isEmpty() || !file.exists() || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
+// The remembered brand, only from the data folder's own file (never through a link).
+std::optional<QByteArray> readRememberedFile(const QString& path)
 {
     if (path.isEmpty())
         return std::nullopt;
-    QFile file(path);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+    storage::PrivateFileRead read = storage::readPrivateFile(path, kMaxBrandFileBytes);
+    if (read.status == storage::PrivateFileRead::Status::found)
+        return std::move(read.bytes);
+    if (read.status != storage::PrivateFileRead::Status::missing)
+        qWarning().noquote() << "remembered brand file ignored:" << path << read.detail;
+    return std::nullopt;
+}
+
+// A brand file's object, or nothing when the file is missing, unreadable, not JSON or not an
+// object.
+std::optional<JsonObject> brandObject(const std::optional<QByteArray>& bytes)
+{
+    if (!bytes)
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    auto value = tryParseJson(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    auto value = tryParseJson(std::string_view(bytes->constData(), static_cast<size_t>(bytes->size())));
     if (!value || !value->is_object())
         return std::nullopt;
     return std::move(value->as_object());
@@ -65,11 +87,13 @@ AppBrand brandFrom(const JsonObject& object)
 
 AppBrand AppBrand::load()
 {
-    QStringList candidates{rememberedBrandFile(), QDir::current().filePath(QStringLiteral("app_brand.json"))};
+    if (const auto object = brandObject(readRememberedFile(rememberedBrandFile())))
+        return brandFrom(*object);
+    QStringList installed{QDir::current().filePath(QStringLiteral("app_brand.json"))};
     if (QCoreApplication::instance())
-        candidates << QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("app_brand.json"));
-    for (const QString& path : candidates) {
-        if (const auto object = readBrandFile(path))
+        installed << QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("app_brand.json"));
+    for (const QString& path : installed) {
+        if (const auto object = brandObject(readInstalledFile(path)))
             return brandFrom(*object);
     }
     return defaults();

@@ -60,16 +60,11 @@ JsonObject normalizeContext(ChatContextTab tab, const JsonValue& reply)
     return {};
 }
 
-// Whether an entry of `list` has the trimmed "id" `id`.
-bool listHoldsId(const JsonValue& list, const QString& id)
+// Whether `indexed` was taken from `document` (compared by owner, so a freed document whose
+// memory a new one reuses is never taken for it).
+bool sameDocument(const std::weak_ptr<const JsonObject>& indexed, const WorkspaceDocument& document)
 {
-    if (const JsonArray* array = list.if_array()) {
-        for (const JsonValue& entry : *array) {
-            if (const JsonObject* map = entry.if_object(); map && textValue(field(*map, "id")) == id)
-                return true;
-        }
-    }
-    return false;
+    return !indexed.owner_before(document) && !document.owner_before(indexed);
 }
 
 }  // namespace
@@ -96,8 +91,11 @@ void ChatController::setInputs(ChatWorkspaceInputs inputs)
     const WorkspaceDocument oldDocument = m_inputs.workspace;
     const int oldRevision = m_inputs.revision;
     m_inputs = std::move(inputs);
-    if (m_inputs.workspace != oldDocument)
+    if (m_inputs.workspace != oldDocument) {
         m_haystacksValid = false;
+        if (m_mergingIntoIndex && m_index && sameDocument(m_indexDocument, oldDocument))
+            m_indexDocument = m_inputs.workspace;  // the merged message is in the index already
+    }
     const bool newUser = !m_started || currentUserId() != m_stateUserId;
     if (newUser) {
         startForUser();
@@ -184,12 +182,8 @@ void ChatController::ensureSelection()
     const JsonValue& groupList = field(document(), "serviceGroups");
     const JsonValue& contactList = field(document(), "contactUsers");
     const QString me = currentUserId();
-    if (m_selectedId) {
-        const bool exists = m_selectedKind == kGroup ? listHoldsId(groupList, *m_selectedId)
-                                                     : *m_selectedId != me && listHoldsId(contactList, *m_selectedId);
-        if (exists)
-            return;
-    }
+    if (m_selectedId && conversationEntry(m_selectedKind, *m_selectedId))
+        return;
     std::optional<QString> group;
     if (const JsonArray* array = groupList.if_array(); array && !array->empty())
         group = textValue(field(asMap(array->front()), "id"));
@@ -235,19 +229,21 @@ void ChatController::select(const QString& kind, const QString& id, ChatSection 
     m_selectedId = id;
     const bool sectionChanged = m_section != section;
     m_section = section;
-    resetChatSearchForSelection();
+    closeChatSearch();
     Q_EMIT selectionChanged();
     if (sectionChanged)
         Q_EMIT sidebarChanged();
     refreshVisibleMessages(true);
+    // A conversation opens at its newest message (also while the list is hidden: it is empty
+    // then, and stays at its end when the page arrives).
+    if (m_scroll)
+        m_scroll->jumpToEnd();
 }
 
 void ChatController::selectGroup(QString id)
 {
     select(kGroup, id, ChatSection::groups);
     setBanner(false);
-    if (m_scroll && m_scroll->isAttached())
-        m_scroll->jumpToTop();
     markConversationRead(kGroup, id);
     loadConversationMessages(kGroup, id);
     loadGroupContexts(id);
@@ -258,8 +254,6 @@ void ChatController::selectContact(QString id)
 {
     select(kDirect, id, ChatSection::friends);
     setBanner(false);
-    if (m_scroll && m_scroll->isAttached())
-        m_scroll->jumpToTop();
     markConversationRead(kDirect, id);
     loadConversationMessages(kDirect, id);
     afterChange();
@@ -697,24 +691,15 @@ void ChatController::setLocallyClearedAt(const QString& key, const QString& isoT
 
 QString ChatController::latestMessageCreatedAt(const QString& kind, const QString& id) const
 {
-    std::optional<AppDateTime> latest;
-    const auto consider = [&](const JsonObject& message) {
+    std::optional<AppDateTime> latest = conversationIndex().latestTime(conversationKey(kind, id));
+    for (const JsonObject& message : m_pending) {
         if (!belongsTo(message, kind, id))
-            return;
+            continue;
         const auto created = parseAppDateTime(field(message, messagekey::kCreatedAt));
         if (created && created->microsecondsSinceEpoch > 0 &&
             (!latest || created->microsecondsSinceEpoch > latest->microsecondsSinceEpoch))
             latest = created;
-    };
-    const JsonValue& list = field(document(), kind == kGroup ? "groupMessages" : "directMessages");
-    if (const JsonArray* array = list.if_array()) {
-        for (const JsonValue& entry : *array) {
-            if (const JsonObject* message = entry.if_object())
-                consider(*message);
-        }
     }
-    for (const JsonObject& message : m_pending)
-        consider(message);
     return latest ? formatAppDateTime(*latest) : QString();
 }
 
@@ -736,7 +721,7 @@ void ChatController::markConversationRead(QString kind, QString id)
     m_local.locallyReadAt[fromQString(key)] = fromQString(mark);
     if (entry != m_directory.end() && entry->unreadCount() != 0)
         *entry = entry->copyWith();
-    Q_EMIT sidebarChanged();
+    Q_EMIT conversationMarked(key);
     scheduleSave();
     persistConversationRead(kind, id);
 }
@@ -864,16 +849,49 @@ void ChatController::jumpToLatest()
         m_scroll->animateToEnd(ChatScrollPort::kScrollAnimation);
 }
 
+void ChatController::jumpToLatestOf(const QString& kind, const QString& id)
+{
+    if (m_selectedId == id && m_selectedKind == kind)
+        jumpToLatest();
+}
+
 // ---- derived lists ----
 
-std::vector<JsonObject> ChatController::people() const
+const std::vector<JsonObject>& ChatController::people() const
 {
-    return chatPeople(document());
+    if (!m_people || !sameDocument(m_peopleDocument, m_inputs.workspace)) {
+        m_people = chatPeople(document());
+        m_peopleDocument = m_inputs.workspace;
+    }
+    return *m_people;
+}
+
+const ChatConversationIndex& ChatController::conversationIndex() const
+{
+    if (!m_index || !sameDocument(m_indexDocument, m_inputs.workspace) || m_index->currentUserId() != currentUserId()) {
+        m_index.emplace(document(), currentUserId());
+        m_indexDocument = m_inputs.workspace;
+    }
+    return *m_index;
 }
 
 ChatConversationFacts ChatController::conversationFacts() const
 {
-    return ChatConversationFacts{document(), m_directory, m_local.locallyReadAt, currentUserId()};
+    return ChatConversationFacts{conversationIndex(), m_directory, m_local.locallyReadAt};
+}
+
+std::vector<const JsonObject*> ChatController::filteredGroupEntries(const QString& conversationSearch,
+                                                                    const QString& listFilter) const
+{
+    return filterChatGroups(chatConversationEntries(field(document(), "serviceGroups")),
+                            chatSidebarQuery(conversationSearch, listFilter), listMarks());
+}
+
+std::vector<const JsonObject*> ChatController::filteredContactEntries(const QString& conversationSearch,
+                                                                      const QString& listFilter) const
+{
+    return filterChatContacts(chatConversationEntries(field(document(), "contactUsers"), currentUserId()),
+                              chatSidebarQuery(conversationSearch, listFilter), listMarks());
 }
 
 std::vector<JsonObject> ChatController::filteredGroups(const QString& conversationSearch, const QString& listFilter) const
@@ -897,14 +915,39 @@ qint64 ChatController::unreadCount(const QString& kind, const QString& id) const
     return chatUnreadCount(conversationFacts(), kind, id);
 }
 
+const JsonObject* ChatController::conversationEntry(const QString& kind, const QString& id) const
+{
+    const QString me = currentUserId();
+    if (!m_entries || !sameDocument(m_entries->document, m_inputs.workspace) || m_entries->userId != me) {
+        EntryLookup lookup{m_inputs.workspace, me, {}, {}};
+        const auto fill = [](const JsonValue& list, QHash<QString, const JsonObject*>& into,
+                             const std::optional<QString>& skipped) {
+            if (const JsonArray* array = list.if_array()) {
+                for (const JsonValue& value : *array) {
+                    const JsonObject* entry = value.if_object();
+                    if (!entry)
+                        continue;  // what is not a map has no id
+                    const QString id = textValue(field(*entry, "id"));
+                    if (id != skipped)
+                        if (!into.contains(id))
+                            into.insert(id, entry);
+                }
+            }
+        };
+        fill(field(document(), "serviceGroups"), lookup.groups, std::nullopt);
+        fill(field(document(), "contactUsers"), lookup.contacts, me);
+        m_entries = std::move(lookup);
+    }
+    const auto& entries = kind == kGroup ? m_entries->groups : m_entries->contacts;
+    return entries.value(id, nullptr);
+}
+
 std::optional<JsonObject> ChatController::selectedGroup() const
 {
     if (m_selectedKind != kGroup || !m_selectedId)
         return std::nullopt;
-    for (JsonObject& group : groups()) {
-        if (textValue(field(group, "id")) == *m_selectedId)
-            return std::move(group);
-    }
+    if (const JsonObject* group = conversationEntry(kGroup, *m_selectedId))
+        return *group;
     return std::nullopt;
 }
 
@@ -912,10 +955,8 @@ std::optional<JsonObject> ChatController::selectedContact() const
 {
     if (m_selectedKind != kDirect || !m_selectedId)
         return std::nullopt;
-    for (JsonObject& contact : contacts()) {
-        if (textValue(field(contact, "id")) == *m_selectedId)
-            return std::move(contact);
-    }
+    if (const JsonObject* contact = conversationEntry(kDirect, *m_selectedId))
+        return *contact;
     return std::nullopt;
 }
 
@@ -954,13 +995,6 @@ void ChatController::closeChatSearch()
         Q_EMIT chatSearchChanged();
 }
 
-void ChatController::resetChatSearchForSelection()
-{
-    closeChatSearch();
-    if (m_scroll && m_scroll->isAttached())
-        m_scroll->jumpToTop();
-}
-
 void ChatController::setChatSearchText(const QString& text)
 {
     if (m_chatSearchText == text)
@@ -979,7 +1013,7 @@ std::vector<int> ChatController::chatSearchHitIndices() const
     // keystroke.
     const MessageList& list = messages();
     if (!m_haystacksValid || m_haystacks.size() != list.size()) {
-        const std::vector<JsonObject> everyone = people();
+        const std::vector<JsonObject>& everyone = people();
         m_haystacks.clear();
         m_haystacks.reserve(list.size());
         for (const JsonObject& message : list)
@@ -1071,6 +1105,7 @@ bool ChatController::sendText(const QString& text)
     m_pending.push_back(std::move(local));
     Q_EMIT sendingChanged();
     refreshVisibleMessages();
+    jumpToLatestOf(kind, id);
     runTextSend(localId, kind, id, trimmed);
     return true;
 }
@@ -1090,6 +1125,7 @@ void ChatController::retryLocalTextMessage(const JsonObject& message)
         entry[messagekey::kLocalError] = "";
     });
     Q_EMIT sendingChanged();
+    jumpToLatestOf(kind, id);
     runTextSend(localId, kind, id, text);
 }
 
@@ -1144,6 +1180,8 @@ QCoro::Task<void> ChatController::runTextSend(QString localId, QString kind, QSt
     mergeImmediateMessageFor(kind, *stored);
     if (!self)
         co_return;
+    // The stored message may land elsewhere than the pending one did.
+    jumpToLatestOf(kind, id);
     co_await reload(true);
 }
 
@@ -1154,9 +1192,11 @@ void ChatController::mergeImmediateMessageFor(const QString& kind, const JsonObj
     JsonObject copy = document();
     std::vector<JsonObject> list = listOfMaps(field(copy, listKey));
     const QString storedId = textValue(field(stored, messagekey::kId));
-    if (!storedId.isEmpty()
-        && std::none_of(list.begin(), list.end(),
-                        [&](const JsonObject& entry) { return textValue(field(entry, messagekey::kId)) == storedId; }))
+    const bool added = !storedId.isEmpty()
+                       && std::none_of(list.begin(), list.end(), [&](const JsonObject& entry) {
+                              return textValue(field(entry, messagekey::kId)) == storedId;
+                          });
+    if (added)
         list.insert(list.begin(), stored);
     JsonArray array;
     array.reserve(list.size());
@@ -1178,8 +1218,18 @@ void ChatController::mergeImmediateMessageFor(const QString& kind, const JsonObj
             refreshVisibleMessages(false, &change);
     }
     const auto onChanged = m_inputs.onWorkspaceChanged;
-    if (onChanged)
-        onChanged(std::move(copy));
+    if (!onChanged)
+        return;
+    // The document handed on is the indexed one plus this message: the index takes the message
+    // instead of reading the whole document again when it comes back as the input.
+    const bool indexed = m_index && sameDocument(m_indexDocument, m_inputs.workspace);
+    if (indexed && added)
+        m_index->addNewest(kind, stored);
+    QPointer<ChatController> self(this);
+    m_mergingIntoIndex = indexed;
+    onChanged(std::move(copy));
+    if (self)
+        m_mergingIntoIndex = false;
 }
 
 }  // namespace taliro

@@ -128,10 +128,19 @@ public:
     QString localConversationStateFile() const { return m_statePath; }
 
     // ---- derived lists ----
-    // The bootstrap "users" followed by "contactUsers".
-    std::vector<JsonObject> people() const;
+    // The bootstrap "users" followed by "contactUsers", read once per document.
+    const std::vector<JsonObject>& people() const;
     ChatListMarks listMarks() const { return ChatListMarks{m_directory, m_local.pinned}; }
+    // What the document says of each conversation, made on first use after a new document.
+    const ChatConversationIndex& conversationIndex() const;
     ChatConversationFacts conversationFacts() const;
+    // The first group ("group") or contact other than the user ("direct") of the document with
+    // that id, or null; valid while the document is the input.
+    const JsonObject* conversationEntry(const QString& kind, const QString& id) const;
+    // The sidebar lists as entries of the current document (valid while it is the input).
+    std::vector<const JsonObject*> filteredGroupEntries(const QString& conversationSearch, const QString& listFilter) const;
+    std::vector<const JsonObject*> filteredContactEntries(const QString& conversationSearch,
+                                                          const QString& listFilter) const;
     // The sidebar lists for the joined query of both sidebar fields.
     std::vector<JsonObject> filteredGroups(const QString& conversationSearch, const QString& listFilter) const;
     std::vector<JsonObject> filteredContacts(const QString& conversationSearch, const QString& listFilter) const;
@@ -205,6 +214,10 @@ public:
     // The list's scroll listener.
     void handleChatScroll();
     void jumpToLatest();
+    // The user's own message went to (kind, id): when that conversation is shown, the list ends
+    // at its end as jumpToLatest() does. Loading older pages, a search hit and a focused message
+    // keep their own positions.
+    void jumpToLatestOf(const QString& kind, const QString& id);
 
     // ---- hooks of the conversation menu, files and voice messages ----
     // Clears the highlighted message (the search stays as it is).
@@ -232,8 +245,10 @@ public:
     void voiceTick();
 
 Q_SIGNALS:
-    // The directory, pins, mutes, marks or the section changed (sidebar lists and badges).
+    // The directory, pins, mutes or the section changed (sidebar lists and badges).
     void sidebarChanged();
+    // The read mark of one conversation moved on (its unread count); `key` is kind + ":" + id.
+    void conversationMarked(const QString& key);
     // Another conversation is selected (header, tools pane; the list is reset too).
     void selectionChanged();
     // The visible message list: rows added before the first / after the last, rows replaced
@@ -288,7 +303,6 @@ private:
     QCoro::Task<void> runContextLoad(ChatContextTab tab, QString groupId, quint64 generation);
     QCoro::Task<void> persistConversationRead(QString kind, QString id);
     QCoro::Task<void> runTextSend(QString localId, QString kind, QString id, QString text);
-    void resetChatSearchForSelection();
     void replacePending(const QString& localId, const std::function<void(JsonObject&)>& change);
     qint64 nextLocalMicros();
     QCoro::Task<void> postMessageAction(JsonObject body, bool favorite);
@@ -348,6 +362,22 @@ private:
     QSet<QString> m_loadingMessageKeys;
     QSet<QString> m_messageReloadKeys;
     std::array<ContextSlot, 3> m_contexts;
+
+    // conversationIndex(): built for m_indexDocument; a document this controller made by merging
+    // a message into the indexed one is adopted without a new pass.
+    mutable std::optional<ChatConversationIndex> m_index;
+    mutable std::weak_ptr<const JsonObject> m_indexDocument;
+    bool m_mergingIntoIndex = false;
+    struct EntryLookup
+    {
+        std::weak_ptr<const JsonObject> document;
+        QString userId;
+        QHash<QString, const JsonObject*> groups;
+        QHash<QString, const JsonObject*> contacts;
+    };
+    mutable std::optional<EntryLookup> m_entries;
+    mutable std::weak_ptr<const JsonObject> m_peopleDocument;
+    mutable std::optional<std::vector<JsonObject>> m_people;
 
     // messages(): the selection's store itself when nothing is laid over it, else m_visibleOwned.
     // Lower-cased search haystacks of messages(), index by index, while valid.

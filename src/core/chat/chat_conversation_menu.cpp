@@ -1,5 +1,6 @@
 #include "core/chat/chat_conversation_menu.h"
 
+#include "core/attachments/file_types.h"
 #include "core/chat/chat_controller.h"
 #include "core/chat/chat_derived.h"
 #include "core/chat/chat_files.h"
@@ -159,8 +160,9 @@ std::vector<MaterialSection> materialSections(const MessageList& messages, const
         QString sender = text(m, "by");
         if (sender.isEmpty())
             sender = text(m, "fromName");
-        chatFiles.rows.push_back({name, sender + QStringLiteral(" · ") + text(m, "createdAt"), MaterialIcon::open,
-                                  chatfiles::messageFileUrl(baseUrl, m), name, text(m, "fileMimeType")});
+        chatFiles.rows.push_back({withoutBidiControls(name), sender + QStringLiteral(" · ") + text(m, "createdAt"),
+                                  MaterialIcon::open, chatfiles::messageFileUrl(baseUrl, m), name,
+                                  text(m, "fileMimeType")});
     }
     const JsonObject empty;
     const JsonObject& c = context ? *context : empty;
@@ -172,7 +174,8 @@ std::vector<MaterialSection> materialSections(const MessageList& messages, const
             title = text(file, "fileOriginalName");
         const bool canPreview = field(file, "canPreview").is_bool() && field(file, "canPreview").as_bool();
         archive.rows.push_back(
-            {title, joinNonEmpty({text(file, "examSubject"), text(file, "examName"), text(file, "archivedAt")}),
+            {withoutBidiControls(title),
+             joinNonEmpty({text(file, "examSubject"), text(file, "examName"), text(file, "archivedAt")}),
              canPreview ? MaterialIcon::open : MaterialIcon::lock,
              canPreview ? chatfiles::archivePreviewUrl(baseUrl, text(file, "id")) : QString(),
              text(file, "fileOriginalName"), text(file, "fileMimeType")});

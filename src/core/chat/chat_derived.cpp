@@ -1,5 +1,6 @@
 #include "core/chat/chat_derived.h"
 
+#include "core/attachments/file_types.h"
 #include "core/json/lenient.h"
 
 #include <QDateTime>
@@ -20,30 +21,6 @@ QString text(const JsonObject& map, const char* key)
 QString conversationName(const JsonObject& entry, const QString& kind)
 {
     return kind == QLatin1String(chatkind::kGroup) ? text(entry, "name") : displayName(entry);
-}
-
-// The first bootstrap message of the conversation (the lists are newest first), or null.
-const JsonObject* firstBootstrapMessage(const ChatConversationFacts& facts, const QString& kind, const QString& id)
-{
-    const bool group = kind == QLatin1String(chatkind::kGroup);
-    const JsonArray* list = arrayOrNull(field(facts.document, group ? "groupMessages" : "directMessages"));
-    if (!list)
-        return nullptr;
-    for (const JsonValue& entry : *list) {
-        const JsonObject* message = entry.if_object();
-        if (!message)
-            continue;
-        if (group) {
-            if (text(*message, messagekey::kGroupId) == id)
-                return message;
-        } else {
-            const QString from = text(*message, messagekey::kFromUserId);
-            const QString to = text(*message, messagekey::kToUserId);
-            if ((from == facts.currentUserId && to == id) || (from == id && to == facts.currentUserId))
-                return message;
-        }
-    }
-    return nullptr;
 }
 
 QString senderId(const JsonObject& message)
@@ -102,7 +79,7 @@ QString chatSidebarPreview(const JsonObject* message)
     }
     const QString file = text(*message, messagekey::kFileOriginalName);
     if (!file.isEmpty())
-        return QStringLiteral("上传了 ") + file;
+        return QStringLiteral("上传了 ") + withoutBidiControls(file);
     const QString body = text(*message, messagekey::kText);
     return body.isEmpty() ? QStringLiteral("新消息") : body;
 }
@@ -136,24 +113,40 @@ QString chatSidebarQuery(const QString& conversationSearch, const QString& listF
     return (conversationSearch + u' ' + listFilter).trimmed().toLower();
 }
 
-void sortChatConversations(std::vector<JsonObject>& list, const QString& kind, const ChatListMarks& marks)
+std::vector<const JsonObject*> chatConversationEntries(const JsonValue& list, const std::optional<QString>& excludedId)
+{
+    static const JsonObject kEmpty;
+    std::vector<const JsonObject*> out;
+    if (const JsonArray* array = list.if_array()) {
+        out.reserve(array->size());
+        for (const JsonValue& value : *array) {
+            const JsonObject* entry = value.if_object();
+            if (!entry)
+                entry = &kEmpty;
+            if (!excludedId || text(*entry, "id") != *excludedId)
+                out.push_back(entry);
+        }
+    }
+    return out;
+}
+
+void sortChatConversations(std::vector<const JsonObject*>& list, const QString& kind, const ChatListMarks& marks)
 {
     struct Keyed
     {
         bool pinned;
         std::optional<qint64> time;
         QString name;
-        JsonObject entry;
+        const JsonObject* entry;
     };
     std::vector<Keyed> keyed;
     keyed.reserve(list.size());
-    for (JsonObject& entry : list) {
-        const QString key = conversationKey(kind, text(entry, "id"));
+    for (const JsonObject* entry : list) {
+        const QString key = conversationKey(kind, text(*entry, "id"));
         std::optional<qint64> time;
         if (const auto found = marks.directory.constFind(key); found != marks.directory.cend() && found->updatedAt())
             time = found->updatedAt()->microsecondsSinceEpoch;
-        QString name = conversationName(entry, kind);
-        keyed.push_back(Keyed{marks.pinned.contains(key), time, std::move(name), std::move(entry)});
+        keyed.push_back(Keyed{marks.pinned.contains(key), time, conversationName(*entry, kind), entry});
     }
     std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
         if (a.pinned != b.pinned)
@@ -164,34 +157,74 @@ void sortChatConversations(std::vector<JsonObject>& list, const QString& kind, c
             return *a.time > *b.time;
         return a.name < b.name;
     });
-    list.clear();
-    for (Keyed& item : keyed)
-        list.push_back(std::move(item.entry));
+    for (std::size_t i = 0; i < keyed.size(); ++i)
+        list[i] = keyed[i].entry;
 }
 
-std::vector<JsonObject> filterChatGroups(std::vector<JsonObject> groups, const QString& query, const ChatListMarks& marks)
+std::vector<const JsonObject*> filterChatGroups(std::vector<const JsonObject*> groups, const QString& query,
+                                                const ChatListMarks& marks)
 {
     if (!query.isEmpty()) {
-        std::erase_if(groups, [&](const JsonObject& group) {
-            return !(text(group, "name") + u' ' + chatGroupType(group)).toLower().contains(query);
+        std::erase_if(groups, [&](const JsonObject* group) {
+            return !(text(*group, "name") + u' ' + chatGroupType(*group)).toLower().contains(query);
         });
     }
     sortChatConversations(groups, QString::fromLatin1(chatkind::kGroup), marks);
     return groups;
 }
 
-std::vector<JsonObject> filterChatContacts(std::vector<JsonObject> contacts, const QString& query,
-                                           const ChatListMarks& marks)
+std::vector<const JsonObject*> filterChatContacts(std::vector<const JsonObject*> contacts, const QString& query,
+                                                  const ChatListMarks& marks)
 {
     if (!query.isEmpty()) {
-        std::erase_if(contacts, [&](const JsonObject& contact) {
-            const QString hay = text(contact, "name") + u' ' + text(contact, "account") + u' '
-                                + roleName(text(contact, "role"));
+        std::erase_if(contacts, [&](const JsonObject* contact) {
+            const QString hay = text(*contact, "name") + u' ' + text(*contact, "account") + u' '
+                                + roleName(text(*contact, "role"));
             return !hay.toLower().contains(query);
         });
     }
     sortChatConversations(contacts, QString::fromLatin1(chatkind::kDirect), marks);
     return contacts;
+}
+
+namespace {
+
+std::vector<const JsonObject*> pointersTo(const std::vector<JsonObject>& list)
+{
+    std::vector<const JsonObject*> out;
+    out.reserve(list.size());
+    for (const JsonObject& entry : list)
+        out.push_back(&entry);
+    return out;
+}
+
+std::vector<JsonObject> copiesOf(const std::vector<const JsonObject*>& list)
+{
+    std::vector<JsonObject> out;
+    out.reserve(list.size());
+    for (const JsonObject* entry : list)
+        out.push_back(*entry);
+    return out;
+}
+
+}  // namespace
+
+void sortChatConversations(std::vector<JsonObject>& list, const QString& kind, const ChatListMarks& marks)
+{
+    std::vector<const JsonObject*> order = pointersTo(list);
+    sortChatConversations(order, kind, marks);
+    list = copiesOf(order);
+}
+
+std::vector<JsonObject> filterChatGroups(std::vector<JsonObject> groups, const QString& query, const ChatListMarks& marks)
+{
+    return copiesOf(filterChatGroups(pointersTo(groups), query, marks));
+}
+
+std::vector<JsonObject> filterChatContacts(std::vector<JsonObject> contacts, const QString& query,
+                                           const ChatListMarks& marks)
+{
+    return copiesOf(filterChatContacts(pointersTo(contacts), query, marks));
 }
 
 bool isChatUnreadAfterRead(const QString& readMark, const JsonObject& message)
@@ -205,10 +238,11 @@ bool isChatUnreadAfterRead(const QString& readMark, const JsonObject& message)
 
 QString chatLatestText(const ChatConversationFacts& facts, const QString& kind, const QString& id)
 {
-    if (const auto found = facts.directory.constFind(conversationKey(kind, id));
+    const QString key = conversationKey(kind, id);
+    if (const auto found = facts.directory.constFind(key);
         found != facts.directory.cend() && !found->lastMessageText().isEmpty())
         return found->lastMessageText();
-    return chatSidebarPreview(firstBootstrapMessage(facts, kind, id));
+    return facts.messages.latestPreview(key);
 }
 
 qint64 chatUnreadCount(const ChatConversationFacts& facts, const QString& kind, const QString& id)
@@ -216,27 +250,7 @@ qint64 chatUnreadCount(const ChatConversationFacts& facts, const QString& kind, 
     const QString key = conversationKey(kind, id);
     if (const auto found = facts.directory.constFind(key); found != facts.directory.cend())
         return found->unreadCount();
-    const bool group = kind == QLatin1String(chatkind::kGroup);
-    const JsonArray* list = arrayOrNull(field(facts.document, group ? "groupMessages" : "directMessages"));
-    if (!list)
-        return 0;
-    const QString mark = textValue(field(facts.locallyReadAt, key.toStdString()));
-    qint64 count = 0;
-    for (const JsonValue& entry : *list) {
-        const JsonObject* message = entry.if_object();
-        if (!message)
-            continue;
-        bool counts = false;
-        if (group) {
-            counts = text(*message, messagekey::kGroupId) == id && text(*message, messagekey::kUserId) != facts.currentUserId;
-        } else {
-            counts = text(*message, messagekey::kFromUserId) == id
-                     && text(*message, messagekey::kToUserId) == facts.currentUserId;
-        }
-        if (counts && isChatUnreadAfterRead(mark, *message) && ++count >= 99)
-            return 99;
-    }
-    return count;
+    return facts.messages.unreadAfter(key, textValue(field(facts.locallyReadAt, key.toStdString())));
 }
 
 std::vector<JsonObject> chatGroupMembers(const JsonObject& group, const std::vector<JsonObject>& people,
@@ -311,8 +325,8 @@ QString chatSearchHaystack(const JsonObject& message, const std::vector<JsonObje
     if (role.isEmpty() && person)
         role = roleName(text(*person, "role"));
     const QStringList parts{
-        text(message, messagekey::kText),
-        text(message, messagekey::kFileOriginalName),
+        chatShownText(message),
+        withoutBidiControls(text(message, messagekey::kFileOriginalName)),
         text(message, messagekey::kFileMimeType),
         text(message, messagekey::kMeetingRoomId),
         text(message, messagekey::kKind) == QLatin1String("voice") ? QStringLiteral("语音 音频 voice audio") : QString(),
@@ -334,12 +348,12 @@ QString chatSearchSenderName(const JsonObject& message, const std::vector<JsonOb
 
 QString chatSearchPreview(const JsonObject& message)
 {
-    QStringList parts{text(message, messagekey::kText)};
+    QStringList parts{chatShownText(message)};
     if (isVoiceMessage(message))
         parts << QStringLiteral("语音消息");
     const QString file = text(message, messagekey::kFileOriginalName);
     if (!file.isEmpty())
-        parts << QStringLiteral("附件：") + file;
+        parts << QStringLiteral("附件：") + withoutBidiControls(file);
     const QString room = text(message, messagekey::kMeetingRoomId);
     if (!room.isEmpty())
         parts << QStringLiteral("会议房间：") + room;
@@ -356,11 +370,17 @@ QString chatMessagePreview(const JsonObject& message)
     const QString room = text(message, messagekey::kMeetingRoomId);
     if (!room.isEmpty())
         return QStringLiteral("TRTC 视频会议 · 房间 ") + room;
-    const QString body = text(message, messagekey::kText);
-    const QString file = text(message, messagekey::kFileOriginalName);
+    const QString body = chatShownText(message);
+    const QString file = withoutBidiControls(text(message, messagekey::kFileOriginalName));
     if (!file.isEmpty())
         return body.isEmpty() ? QStringLiteral("附件：") + file : body + QStringLiteral(" · ") + file;
     return body.isEmpty() ? QStringLiteral("聊天消息") : body;
+}
+
+QString chatShownText(const JsonObject& message)
+{
+    const QString body = text(message, messagekey::kText);
+    return text(message, messagekey::kFileOriginalName).isEmpty() ? body : withoutBidiControls(body);
 }
 
 QString chatSearchSummary(std::size_t count)

@@ -5,6 +5,7 @@
 // members in role order, the rights of the current user, the in-chat search, the header texts,
 // the previews of a message and the optimistic local text message. Pure functions.
 
+#include "core/chat/chat_conversation_index.h"
 #include "core/chat/chat_dialog_port.h"
 #include "core/chat/chat_local_state.h"
 #include "core/chat/workspace_conversation.h"
@@ -42,8 +43,18 @@ struct ChatListMarks
     const OrderedKeySet& pinned;
 };
 
+// The entries of a document list (one that is not a map reads as an empty map), without those
+// whose "id" is `excludedId` when that is given.
+std::vector<const JsonObject*> chatConversationEntries(const JsonValue& list,
+                                                       const std::optional<QString>& excludedId = std::nullopt);
 // Pinned first, then by the directory's time (newest first, timed before untimed), then by name.
+void sortChatConversations(std::vector<const JsonObject*>& list, const QString& kind, const ChatListMarks& marks);
 void sortChatConversations(std::vector<JsonObject>& list, const QString& kind, const ChatListMarks& marks);
+// The entries whose texts hold `query` (already joined and lower-cased), sorted.
+std::vector<const JsonObject*> filterChatGroups(std::vector<const JsonObject*> groups, const QString& query,
+                                                const ChatListMarks& marks);
+std::vector<const JsonObject*> filterChatContacts(std::vector<const JsonObject*> contacts, const QString& query,
+                                                  const ChatListMarks& marks);
 std::vector<JsonObject> filterChatGroups(std::vector<JsonObject> groups, const QString& query, const ChatListMarks& marks);
 std::vector<JsonObject> filterChatContacts(std::vector<JsonObject> contacts, const QString& query,
                                            const ChatListMarks& marks);
@@ -54,13 +65,13 @@ bool isChatUnreadAfterRead(const QString& readMark, const JsonObject& message);
 
 struct ChatConversationFacts
 {
-    const JsonObject& document;
+    const ChatConversationIndex& messages;  // of the document, for the current user
     const WorkspaceConversationDirectory& directory;
     const JsonObject& locallyReadAt;  // conversation key -> time text
-    QString currentUserId;
 };
 
-// The sidebar's latest line of a group or contact ("group" / "direct").
+// The sidebar's latest line of a group or contact ("group" / "direct"): the directory's text,
+// else the preview of the document's newest message.
 QString chatLatestText(const ChatConversationFacts& facts, const QString& kind, const QString& id);
 // The directory's count when the conversation has an entry; else the bootstrap messages of
 // others after the read mark, at most 99.
@@ -89,6 +100,9 @@ QString chatSearchSenderName(const JsonObject& message, const std::vector<JsonOb
 QString chatSearchPreview(const JsonObject& message);
 // The preview of a message in the forward dialog.
 QString chatMessagePreview(const JsonObject& message);
+// The message's "text" as the chat shows it: the text of a message that carries a file names
+// that file ("上传文件：" + name), so it is shown without bidirectional controls.
+QString chatShownText(const JsonObject& message);
 // "未找到相关聊天记录" / "找到 N 条聊天记录".
 QString chatSearchSummary(std::size_t count);
 

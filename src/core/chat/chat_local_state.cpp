@@ -3,7 +3,6 @@
 #include "core/json/lenient.h"
 #include "core/storage/app_folders.h"
 
-#include <QFile>
 #include <QLoggingCategory>
 
 namespace taliro {
@@ -131,18 +130,20 @@ ChatLocalState loadChatLocalState(const QString& path)
 {
     if (path.isEmpty())
         return {};
-    QFile file(path);
-    if (!file.exists())
+    const storage::PrivateFileRead read = storage::readPrivateFile(path, kMaxStateFileBytes);
+    switch (read.status) {
+    case storage::PrivateFileRead::Status::missing:
         return {};
-    if (!file.open(QIODevice::ReadOnly)) {
-        qCWarning(lcChat) << "cannot read the chat state file" << path << file.errorString();
+    case storage::PrivateFileRead::Status::refused:
+        qCWarning(lcChat) << "cannot read the chat state file" << path << read.detail;
         return {};
-    }
-    if (file.size() > kMaxStateFileBytes) {
+    case storage::PrivateFileRead::Status::tooLarge:
         qCWarning(lcChat) << "the chat state file is too large; ignored" << path;
         return {};
+    case storage::PrivateFileRead::Status::found:
+        break;
     }
-    const QByteArray bytes = file.readAll();
+    const QByteArray& bytes = read.bytes;
     const std::string_view text(bytes.constData(), std::size_t(bytes.size()));
     std::string why;
     const auto value = tryParseJson(text, &why);

@@ -22,8 +22,9 @@ public:
     virtual double distanceToEnd() const = 0;
     // Animates to the end (ease-out cubic) in `duration`.
     virtual void animateToEnd(std::chrono::milliseconds duration) = 0;
-    // Jumps to offset 0 at once.
-    virtual void jumpToTop() = 0;
+    // Jumps to the end at once (the newest message in view); a list at its end stays there while
+    // its rows arrive and are measured.
+    virtual void jumpToEnd() = 0;
     // Brings row `row` of the message list into view (ease-out cubic) in `duration`.
     virtual void bringRowIntoView(int row, std::chrono::milliseconds duration) = 0;
 };

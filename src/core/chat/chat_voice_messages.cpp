@@ -173,6 +173,7 @@ QCoro::Task<void> ChatController::finishVoiceRecordingAndSend()
         if (!self)
             co_return;
         mergeImmediateMessageFor(kind, stored);
+        jumpToLatestOf(kind, id);
         QFile::remove(wavPath);
         co_await reload(true);
         if (!self)

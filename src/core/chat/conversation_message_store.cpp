@@ -12,6 +12,7 @@ namespace {
 struct Incoming
 {
     const JsonObject* message;
+    QString key;
     qint64 micros;
 };
 
@@ -20,9 +21,12 @@ struct Incoming
 void ConversationMessageStore::rebuildIndex()
 {
     m_index.clear();
-    m_times.assign(m_messages.size(), 0);
+    m_index.reserve(qsizetype(m_messages.size()));
+    m_stamps.assign(m_messages.size(), Stamp{});
     m_keyless = 0;
     m_allTimed = true;
+    // The list's own order is the arrival order from here on.
+    m_nextArrival = 0;
     for (std::size_t i = 0; i < m_messages.size(); ++i) {
         const QString key = messageKey(m_messages[i]);
         if (key.isEmpty()) {
@@ -32,21 +36,18 @@ void ConversationMessageStore::rebuildIndex()
         const auto created = parseAppDateTime(field(m_messages[i], messagekey::kCreatedAt));
         if (!created)
             m_allTimed = false;
-        m_times[i] = created ? created->microsecondsSinceEpoch : 0;
-        m_index.insert(key, m_times[i]);
+        m_stamps[i] = Stamp{created ? created->microsecondsSinceEpoch : 0, m_nextArrival++};
+        m_index.insert(key, m_stamps[i]);
     }
 }
 
-std::optional<std::size_t> ConversationMessageStore::indexOf(const QString& key, qint64 micros) const
+std::optional<std::size_t> ConversationMessageStore::indexOf(const Stamp& stamp) const
 {
-    const auto begin = m_times.begin() + std::ptrdiff_t(m_keyless);
-    auto it = std::lower_bound(begin, m_times.end(), micros);
-    for (; it != m_times.end() && *it == micros; ++it) {
-        const std::size_t i = std::size_t(it - m_times.begin());
-        if (messageKey(m_messages[i]) == key)
-            return i;
-    }
-    return std::nullopt;
+    const auto begin = m_stamps.begin() + std::ptrdiff_t(m_keyless);
+    const auto it = std::lower_bound(begin, m_stamps.end(), stamp);
+    if (it == m_stamps.end() || *it != stamp)
+        return std::nullopt;
+    return std::size_t(it - m_stamps.begin());
 }
 
 ConversationMessageStore::Change ConversationMessageStore::merge(const std::vector<JsonObject>& page)
@@ -68,10 +69,11 @@ ConversationMessageStore::Change ConversationMessageStore::merge(const std::vect
             timed = false;
         const qint64 micros = created ? created->microsecondsSinceEpoch : 0;
         if (const auto found = seen.constFind(key); found != seen.cend()) {
-            keyed[*found] = {&message, micros};
+            keyed[*found].message = &message;
+            keyed[*found].micros = micros;
         } else {
             seen.insert(key, keyed.size());
-            keyed.push_back({&message, micros});
+            keyed.push_back({&message, key, micros});
         }
     }
 
@@ -80,12 +82,11 @@ ConversationMessageStore::Change ConversationMessageStore::merge(const std::vect
     std::vector<std::pair<std::size_t, const JsonObject*>> replacements;
     if (timed) {
         for (const Incoming& incoming : keyed) {
-            const QString key = messageKey(*incoming.message);
-            const auto known = m_index.constFind(key);
+            const auto known = m_index.constFind(incoming.key);
             if (known == m_index.cend()) {
                 fresh.push_back(incoming);
-            } else if (*known == incoming.micros) {
-                if (const auto at = indexOf(key, incoming.micros))
+            } else if (known->micros == incoming.micros) {
+                if (const auto at = indexOf(*known))
                     replacements.emplace_back(*at, incoming.message);
                 else
                     timed = false;
@@ -122,7 +123,7 @@ ConversationMessageStore::Change ConversationMessageStore::merge(const std::vect
         const auto at = std::ptrdiff_t(m_keyless);
         m_messages.insert(m_messages.begin() + at, std::make_move_iterator(copies.begin()),
                           std::make_move_iterator(copies.end()));
-        m_times.insert(m_times.begin() + at, keyless.size(), 0);
+        m_stamps.insert(m_stamps.begin() + at, keyless.size(), Stamp{});
         change.insertedFirst = int(m_keyless);
         change.insertedCount = int(keyless.size());
         m_keyless += keyless.size();
@@ -131,29 +132,30 @@ ConversationMessageStore::Change ConversationMessageStore::merge(const std::vect
     }
 
     if (!fresh.empty()) {
+        // By time; those of one time in the page's order, after every stored one of that time.
         std::stable_sort(fresh.begin(), fresh.end(),
                          [](const Incoming& a, const Incoming& b) { return a.micros < b.micros; });
-        for (const Incoming& incoming : fresh)
-            m_index.insert(messageKey(*incoming.message), incoming.micros);
-        const bool noKeyed = m_times.size() == m_keyless;
         std::vector<JsonObject> copies;
         copies.reserve(fresh.size());
-        for (const Incoming& incoming : fresh)
+        std::vector<Stamp> stamps;
+        stamps.reserve(fresh.size());
+        for (const Incoming& incoming : fresh) {
+            const Stamp stamp{incoming.micros, m_nextArrival++};
+            m_index.insert(incoming.key, stamp);
+            stamps.push_back(stamp);
             copies.push_back(*incoming.message);
-        std::vector<qint64> times;
-        times.reserve(fresh.size());
-        for (const Incoming& incoming : fresh)
-            times.push_back(incoming.micros);
+        }
 
+        const bool noKeyed = m_stamps.size() == m_keyless;
         std::ptrdiff_t at = -1;
-        if (noKeyed || fresh.front().micros >= m_times.back())
+        if (noKeyed || stamps.front() > m_stamps.back())
             at = std::ptrdiff_t(m_messages.size());  // after the newest
-        else if (fresh.back().micros < m_times[m_keyless])
+        else if (stamps.back() < m_stamps[m_keyless])
             at = std::ptrdiff_t(m_keyless);  // before the oldest
         if (at >= 0) {
             m_messages.insert(m_messages.begin() + at, std::make_move_iterator(copies.begin()),
                               std::make_move_iterator(copies.end()));
-            m_times.insert(m_times.begin() + at, times.begin(), times.end());
+            m_stamps.insert(m_stamps.begin() + at, stamps.begin(), stamps.end());
             if (!change.reset) {
                 change.insertedFirst = int(at);
                 change.insertedCount = int(fresh.size());
@@ -163,27 +165,27 @@ ConversationMessageStore::Change ConversationMessageStore::merge(const std::vect
                 }
             }
         } else {
-            // Interleaved: one merge of the two sorted runs (the stored copy first on equal times).
+            // Interleaved: one merge of the two sorted runs.
             MessageList merged;
-            std::deque<qint64> mergedTimes;
+            std::deque<Stamp> mergedStamps;
             for (std::size_t i = 0; i < m_keyless; ++i) {
                 merged.push_back(std::move(m_messages[i]));
-                mergedTimes.push_back(0);
+                mergedStamps.push_back(Stamp{});
             }
             std::size_t i = m_keyless;
             std::size_t j = 0;
             while (i < m_messages.size() || j < copies.size()) {
-                const bool takeStored = j == copies.size() || (i < m_messages.size() && m_times[i] <= times[j]);
+                const bool takeStored = j == copies.size() || (i < m_messages.size() && m_stamps[i] < stamps[j]);
                 if (takeStored) {
                     merged.push_back(std::move(m_messages[i]));
-                    mergedTimes.push_back(m_times[i++]);
+                    mergedStamps.push_back(m_stamps[i++]);
                 } else {
                     merged.push_back(std::move(copies[j]));
-                    mergedTimes.push_back(times[j++]);
+                    mergedStamps.push_back(stamps[j++]);
                 }
             }
             m_messages = std::move(merged);
-            m_times = std::move(mergedTimes);
+            m_stamps = std::move(mergedStamps);
             change.reset = true;
         }
     }

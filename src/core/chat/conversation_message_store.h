@@ -3,12 +3,16 @@
 // The loaded messages of one conversation, indexed by id and kept in creation order, so that a
 // page merges in time proportional to the page (plus one block move) and a view learns exactly
 // which rows came or changed. The order is the one mergeWorkspaceMessages gives: the messages
-// without id first, then the others by "createdAt".
+// without id first, then the others by "createdAt", those of one time in the order they came.
+// Each keyed message carries a stamp (its time and when it came) that is unique and increases
+// along the list, so the index finds any message by binary search however many share its time.
 
 #include "core/json/json.h"
 
 #include <QHash>
 #include <QString>
+
+#include <compare>
 
 #include <deque>
 #include <optional>
@@ -44,14 +48,23 @@ public:
     std::size_t size() const { return m_messages.size(); }
 
 private:
-    void rebuildIndex();
-    std::optional<std::size_t> indexOf(const QString& key, qint64 micros) const;
+    // A keyed message's place in the order: its creation time, then when it came.
+    struct Stamp
+    {
+        qint64 micros = 0;
+        quint64 arrival = 0;
+        friend auto operator<=>(const Stamp&, const Stamp&) = default;
+    };
 
-    MessageList m_messages;  // [0, m_keyless) without id, then by time
+    void rebuildIndex();
+    std::optional<std::size_t> indexOf(const Stamp& stamp) const;
+
+    MessageList m_messages;  // [0, m_keyless) without id, then by stamp
     std::size_t m_keyless = 0;
-    std::deque<qint64> m_times;          // creation time of each keyed message, parallel to m_messages
-    QHash<QString, qint64> m_index;      // id -> creation time
-    bool m_allTimed = true;              // every keyed message has a readable time
+    std::deque<Stamp> m_stamps;      // parallel to m_messages (the keyless hold empty ones)
+    QHash<QString, Stamp> m_index;   // id -> stamp
+    quint64 m_nextArrival = 0;
+    bool m_allTimed = true;          // every keyed message has a readable time
 };
 
 }  // namespace taliro

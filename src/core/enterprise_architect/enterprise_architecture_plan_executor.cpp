@@ -305,7 +305,9 @@ QCoro::Task<EnterpriseArchitectureSnapshot> EnterpriseArchitecturePlanExecutor::
         if (!writer)
             throw TextException(QStringLiteral("没有可用的保存通道"));
         const JsonObject reply = co_await writer(std::move(body));
-        stored = reply.empty() ? preview.snapshot : EnterpriseArchitectureSnapshot::fromJson(reply);
+        // An empty answer: the server stored the body as sent. Any other answer must be the
+        // stored document.
+        stored = reply.empty() ? preview.snapshot : EnterpriseArchitectureSnapshot::fromReply(reply);
     } catch (const AppException& error) {
         failure = error.message();
     } catch (const std::exception& error) {

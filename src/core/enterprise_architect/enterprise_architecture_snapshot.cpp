@@ -17,6 +17,11 @@ JsonArray toArray(const JsonObjectList& list)
     return out;
 }
 
+[[noreturn]] void throwNoDocument()
+{
+    throw EnterpriseFormatException(QStringLiteral("服务器未返回架构文档"));
+}
+
 }  // namespace
 
 EnterpriseArchitectureSnapshot EnterpriseArchitectureSnapshot::fromJson(const JsonObject& map)
@@ -34,6 +39,22 @@ EnterpriseArchitectureSnapshot EnterpriseArchitectureSnapshot::fromJson(const Js
     snapshot.edges = enterprise::objectsOf(arrayOrNull(field(map, "edges")));
     snapshot.auditTrail = enterprise::objectsOf(arrayOrNull(field(map, "auditTrail")));
     return snapshot;
+}
+
+EnterpriseArchitectureSnapshot EnterpriseArchitectureSnapshot::fromReply(const JsonObject& reply)
+{
+    for (const char* key : {"version", "departments", "nodes", "edges", "auditTrail"}) {
+        if (!field(reply, key).is_null())
+            return fromJson(reply);
+    }
+    throwNoDocument();
+}
+
+EnterpriseArchitectureSnapshot EnterpriseArchitectureSnapshot::fromReply(const JsonValue& reply)
+{
+    if (const JsonObject* object = reply.if_object())
+        return fromReply(*object);
+    throwNoDocument();
 }
 
 JsonObject EnterpriseArchitectureSnapshot::toJson(std::optional<qint64> expectedVersion) const

@@ -318,7 +318,8 @@ QCoro::Task<void> ArchitectureAiController::applyGhostPlan()
         const JsonObject reply = co_await post(*path, body);
         if (!self || !canvas)
             co_return;
-        EnterpriseArchitectureSnapshot stored = EnterpriseArchitectureSnapshot::fromJson(mapOf(field(reply, "architecture")));
+        // A reply without the stored document is a failure: the working copy stays.
+        EnterpriseArchitectureSnapshot stored = EnterpriseArchitectureSnapshot::fromReply(field(reply, "architecture"));
         canvas->adoptArchitecture(std::move(stored));
         clearPreview();
         append(QStringLiteral("AI 草案已通过事务写入服务器，并记录审计。"));

@@ -734,7 +734,9 @@ QCoro::Task<void> EnterpriseCanvasController::rollback(ArchitectureVersionEntry 
             else
                 reply.erase("version");
         }
-        adoptArchitecture(EnterpriseArchitectureSnapshot::fromJson(reply));
+        // A reply without a document ({} or another kind of answer) is a failure: the working
+        // copy and its version stay.
+        adoptArchitecture(EnterpriseArchitectureSnapshot::fromReply(reply));
         const qint64 version = m_version;
         if (refresh)
             co_await refresh();

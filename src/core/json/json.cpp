@@ -50,6 +50,22 @@ std::optional<JsonValue> tryParseJson(std::string_view text, std::string* error,
     return value;
 }
 
+bool isTruncatedJson(std::string_view text)
+{
+    if (std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }))
+        return false;
+    boost::json::parse_options options;
+    options.max_depth = 10000;
+    boost::json::stream_parser parser({}, options);
+    boost::system::error_code ec;
+    // Fed as the first part of a longer text: a fault here is one of the text itself.
+    parser.write_some(text.data(), text.size(), ec);
+    if (ec || parser.done())
+        return false;
+    parser.finish(ec);
+    return ec == boost::json::error::incomplete;
+}
+
 bool isValidUtf8(std::string_view bytes)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());

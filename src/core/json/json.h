@@ -42,6 +42,11 @@ std::optional<JsonValue> tryParseJson(std::string_view text, std::string* error 
 // True when `bytes` is well-formed UTF-8.
 bool isValidUtf8(std::string_view bytes);
 
+// True when `text` is the beginning of a JSON text that stops before its end (an object or an
+// array left open, half a string or half a character): what a body cut short looks like, as
+// opposed to one that is not JSON at all.
+bool isTruncatedJson(std::string_view text);
+
 // The text form of a value:
 //  - strings as they are, true/false, null as "null";
 //  - integers as digits; reals as the shortest round-trip digits, with ".0" when integral

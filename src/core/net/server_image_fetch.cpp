@@ -3,28 +3,17 @@
 #include "core/app_exception.h"
 #include "core/net/network.h"
 #include "core/net/reply_awaiter.h"
-#include "core/workspace_pages/file_rows.h"
+#include "core/net/reply_timeout.h"
+#include "core/net/server_address.h"
+#include "core/net/transport_error_text.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
-#include <QTimer>
 
 #include <memory>
 
 namespace taliro::net {
-
-QUrl serverImageAddress(const QString& baseUrl, const QString& imagePath)
-{
-    if (baseUrl.isEmpty() || imagePath.isEmpty())
-        return {};
-    const QUrl address(baseUrl + imagePath, QUrl::StrictMode);
-    const QString scheme = address.scheme().toLower();
-    if (!address.isValid() || address.host().isEmpty() ||
-        (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
-        return {};
-    return address;
-}
 
 QCoro::Task<QByteArray> fetchServerImage(QNetworkAccessManager* network, QUrl address, QString baseUrl,
                                          QString cookie)
@@ -33,15 +22,12 @@ QCoro::Task<QByteArray> fetchServerImage(QNetworkAccessManager* network, QUrl ad
         throw TextException(QStringLiteral("图片地址无效"));
     QNetworkRequest request(address);
     prepareRequest(request);
-    if (!cookie.isEmpty() && workspace_pages::sameOrigin(address, baseUrl))
+    if (!cookie.isEmpty() && sameOrigin(address, baseUrl))
         request.setRawHeader("Cookie", cookie.toUtf8());
     std::unique_ptr<QNetworkReply, DeleteLater> owned(network->get(request));
     QPointer<QNetworkReply> reply = owned.get();
     // A picture that does not arrive in time is given up.
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, reply, &QNetworkReply::abort);
-    deadline.start(kServerImageTimeoutMs);
+    const ReplyTimeout deadline(reply, std::chrono::milliseconds(kServerImageTimeoutMs), ReplyTimeout::Kind::total);
     QByteArray bytes;
     bool tooLarge = false;
     while (reply && !reply->isFinished()) {
@@ -66,7 +52,10 @@ QCoro::Task<QByteArray> fetchServerImage(QNetworkAccessManager* network, QUrl ad
         throw TextException(QStringLiteral("图片过大"));
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
-        throw TextException(reply->errorString());
+        throw TextException(transportErrorText(*reply));
+    // A picture cut short is no picture.
+    if (const auto cut = incompleteAnswer(*reply, bytes.size()))
+        throw TextException(*cut);
     const int code = status.toInt();
     if (code < 200 || code > 299)
         throw TextException(QStringLiteral("HTTP ") + QString::number(code));

@@ -1,8 +1,8 @@
 #pragma once
 
-// Fetching a small picture the platform serves (a payment QR code): the address is the base URL
-// followed by the image path, parsed; the session cookie goes along only to the base URL's own
-// origin; redirects are never followed and the body is cut off at a limit.
+// Fetching a small picture the platform serves (a payment QR code) from the address
+// serverAddress gives for its image path; the session cookie goes along only to the base URL's
+// own origin; redirects are never followed and the body is cut off at a limit.
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -15,9 +15,6 @@ namespace taliro::net {
 
 inline constexpr qint64 kMaxServerImageBytes = 5LL * 1024 * 1024;
 inline constexpr int kServerImageTimeoutMs = 20000;
-
-// baseUrl + imagePath as one URL; invalid unless it parses as http(s) with a host.
-QUrl serverImageAddress(const QString& baseUrl, const QString& imagePath);
 
 // GET of `address`. Fails (TextException) for an invalid address, a status outside 200..299
 // (3xx included), a body over kMaxServerImageBytes, an empty body, a network error or no answer

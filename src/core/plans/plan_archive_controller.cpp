@@ -30,7 +30,8 @@ std::vector<ArchiveTile> archiveTiles(const JsonObject& plan)
 {
     std::vector<ArchiveTile> tiles;
     for (const JsonObject& file : listOfMaps(field(plan, "archiveFiles"))) {
-        tiles.push_back({firstPresent(file, {"name", "fileOriginalName"}, QStringLiteral("学生资料")),
+        const QString name = firstPresent(file, {"name", "fileOriginalName"}, QStringLiteral("学生资料"));
+        tiles.push_back({withoutBidiControls(name),
                          firstPresent(file, {"type"}, QStringLiteral("资料")) + QStringLiteral(" · ")
                              + firstPresent(file, {"source", "uploadedByName"}, QStringLiteral("系统"))});
     }

@@ -34,11 +34,11 @@ void PlanEditorController::applyServerPlan(const JsonObject& plan)
 
 QString PlanEditorController::syncedText(const QTime& time)
 {
-    // The system's short time of day, hours and minutes only (some locales' short form has seconds).
-    const QLocale locale = QLocale::system();
-    QString format = locale.timeFormat(QLocale::ShortFormat);
+    // The system's short time of day (its 12- or 24-hour clock), hours and minutes only (some
+    // locales' short form has seconds), in the interface's language ("上午"/"下午", not "AM"/"PM").
+    QString format = QLocale::system().timeFormat(QLocale::ShortFormat);
     format.remove(QRegularExpression(QStringLiteral("[:.]?s+")));
-    return QStringLiteral("已同步 ") + locale.toString(time, format.trimmed());
+    return QStringLiteral("已同步 ") + QLocale().toString(time, format.trimmed());
 }
 
 void PlanEditorController::setSaving(bool saving)

@@ -233,9 +233,11 @@ QCoro::Task<RealtimeClient::StreamEnd> RealtimeClient::openStream(quint64 genera
     // 2. The body, block by block as it arrives.
     EventStreamParser parser(m_options.maxLineLength, m_options.maxBlockLength);
     std::vector<EventStreamBlock> blocks;
+    qint64 received = 0;
     for (;;) {
         while (reply->bytesAvailable() > 0) {
             const QByteArray chunk = reply->read(kReadChunk);
+            received += chunk.size();
             const EventStreamParser::Status parsed = parser.feed(chunk, blocks);
             for (EventStreamBlock& block : blocks) {
                 const Failure failed =
@@ -265,8 +267,10 @@ QCoro::Task<RealtimeClient::StreamEnd> RealtimeClient::openStream(quint64 genera
             co_return StreamEnd{true, nullptr};
     }
 
-    if (reply->error() != QNetworkReply::NoError)
-        co_return StreamEnd{false, failure(reply->errorString(), url)};
+    // A broken connection is a failure, not an end (also one Qt took for the end of an answer
+    // whose length it was told).
+    if (const auto cut = net::incompleteAnswer(*reply, received))
+        co_return StreamEnd{false, failure(*cut, url)};
     tellConnection(false);
     co_return StreamEnd{!self || !isCurrent(generation), nullptr};
 }

@@ -2,7 +2,6 @@
 
 #include "core/storage/app_folders.h"
 
-#include <QFile>
 
 namespace taliro {
 
@@ -25,10 +24,10 @@ QString RealtimeCursorFile::load()
     const QString file = path();
     if (file.isEmpty())
         return {};
-    QFile input(file);
-    if (!input.open(QIODevice::ReadOnly) || input.size() > kMaxCursorBytes)
+    const storage::PrivateFileRead read = storage::readPrivateFile(file, kMaxCursorBytes);
+    if (read.status != storage::PrivateFileRead::Status::found)
         return {};
-    return QString::fromUtf8(input.read(kMaxCursorBytes)).trimmed();
+    return QString::fromUtf8(read.bytes).trimmed();
 }
 
 QCoro::Task<void> RealtimeCursorFile::save(QString id)

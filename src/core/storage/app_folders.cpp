@@ -1,15 +1,111 @@
 #include "core/storage/app_folders.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSet>
 #include <QStandardPaths>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace taliro::storage {
 
 namespace {
 
-constexpr auto kPrivateFolder = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+constexpr mode_t kFolderMode = 0700;
+constexpr mode_t kFileMode = 0600;
+constexpr int kTemporaryNameAttempts = 16;
+
+QString systemError(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+// A descriptor that closes itself.
+class Descriptor
+{
+public:
+    explicit Descriptor(int fd = -1) : m_fd(fd) {}
+    Descriptor(Descriptor&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    Descriptor& operator=(Descriptor&& other) noexcept
+    {
+        if (this != &other) {
+            reset();
+            m_fd = std::exchange(other.m_fd, -1);
+        }
+        return *this;
+    }
+    ~Descriptor() { reset(); }
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+    // Closes now; false when the close itself failed (a write that did not land).
+    bool reset()
+    {
+        const int fd = std::exchange(m_fd, -1);
+        return fd < 0 || ::close(fd) == 0;
+    }
+
+private:
+    int m_fd;
+};
+
+// Tells once per folder and reason why a folder is not used.
+void refuseFolder(const QString& path, const QString& why)
+{
+    static QSet<QString> told;
+    const QString key = path + u'\n' + why;
+    if (told.contains(key))
+        return;
+    told.insert(key);
+    qWarning().noquote() << QStringLiteral("private folder %1 refused: %2; nothing is kept there").arg(path, why);
+}
+
+// Opens a folder itself, never a link in its place.
+Descriptor openFolder(const QString& path, int* error)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        *error = errno;
+    return Descriptor(fd);
+}
+
+QString refusalOfFolder(const QString& path, int error)
+{
+    // A link gives ELOOP or ENOTDIR (O_NOFOLLOW and O_DIRECTORY both refuse it), anything else
+    // that is not a directory ENOTDIR.
+    if (error == ELOOP || error == ENOTDIR) {
+        struct stat info {};
+        if (::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISLNK(info.st_mode))
+            return QStringLiteral("it is a symbolic link");
+        return QStringLiteral("it is not a directory");
+    }
+    return systemError(error);
+}
+
+bool writeAll(int fd, const QByteArray& bytes)
+{
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, std::size_t(left));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += written;
+        left -= written;
+    }
+    return true;
+}
 
 QString prepared(const QString& path)
 {
@@ -18,11 +114,44 @@ QString prepared(const QString& path)
 
 }  // namespace
 
-bool ensurePrivateFolder(const QString& path)
+bool ensurePrivateFolder(const QString& input)
 {
-    if (path.isEmpty() || !QDir().mkpath(path))
+    if (input.isEmpty())
         return false;
-    return QFile::setPermissions(path, kPrivateFolder);
+    const QString path = QDir::cleanPath(QFileInfo(input).absoluteFilePath());
+    int error = 0;
+    Descriptor folder = openFolder(path, &error);
+    if (!folder.valid() && error == ENOENT) {
+        // Only the parents are made as QDir does; the folder itself is made private from the
+        // start (an existing one is checked below like any other).
+        if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+            refuseFolder(path, QStringLiteral("its parent folder cannot be created"));
+            return false;
+        }
+        if (::mkdir(QFile::encodeName(path).constData(), kFolderMode) != 0 && errno != EEXIST) {
+            refuseFolder(path, systemError(errno));
+            return false;
+        }
+        folder = openFolder(path, &error);
+    }
+    if (!folder.valid()) {
+        refuseFolder(path, refusalOfFolder(path, error));
+        return false;
+    }
+    struct stat info {};
+    if (::fstat(folder.get(), &info) != 0) {
+        refuseFolder(path, systemError(errno));
+        return false;
+    }
+    if (info.st_uid != ::geteuid()) {
+        refuseFolder(path, QStringLiteral("it belongs to another user"));
+        return false;
+    }
+    if ((info.st_mode & 07777) != kFolderMode && ::fchmod(folder.get(), kFolderMode) != 0) {
+        refuseFolder(path, systemError(errno));
+        return false;
+    }
+    return true;
 }
 
 QString userDataFolder()
@@ -51,24 +180,112 @@ QString downloadFolder()
     return prepared(QDir(base).filePath(QStringLiteral("taliro-attachments")));
 }
 
-bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error,
-                         QFileDevice::Permissions permissions)
+bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    const auto fail = [error](const QString& why) {
         if (error)
-            *error = file.errorString();
+            *error = why;
         return false;
+    };
+    const QFileInfo target(path);
+    const QByteArray name = QFile::encodeName(target.fileName());
+    if (name.isEmpty())
+        return fail(QStringLiteral("no file name"));
+    int openError = 0;
+    const Descriptor folder = openFolder(target.absolutePath(), &openError);
+    if (!folder.valid())
+        return fail(target.absolutePath() + QStringLiteral(": ") + refusalOfFolder(target.absolutePath(), openError));
+
+    // A name nobody uses yet, created here and now: never an existing file, never a link.
+    QByteArray temporary;
+    Descriptor file;
+    for (int attempt = 0; attempt < kTemporaryNameAttempts && !file.valid(); ++attempt) {
+        temporary = '.' + name + '.' + QByteArray::number(QRandomGenerator::system()->generate64(), 36);
+        file = Descriptor(::openat(folder.get(), temporary.constData(),
+                                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode));
+        if (!file.valid() && errno != EEXIST)
+            return fail(systemError(errno));
     }
-    // Restrict before the first byte lands, not after the rename.
-    file.setPermissions(permissions);
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    QFile::setPermissions(path, permissions);
+    if (!file.valid())
+        return fail(systemError(EEXIST));
+
+    const auto discard = [&](int code) {
+        file.reset();
+        ::unlinkat(folder.get(), temporary.constData(), 0);
+        return fail(systemError(code));
+    };
+    // The mode is set on the open file too: the umask may have narrowed it, never widened it,
+    // but a file that holds secrets says 0600 explicitly.
+    if (!writeAll(file.get(), bytes) || ::fchmod(file.get(), kFileMode) != 0 || ::fsync(file.get()) != 0)
+        return discard(errno);
+    if (!file.reset())
+        return discard(errno);
+    // The rename replaces whatever the name was (a file, a link) without looking through it.
+    if (::renameat(folder.get(), temporary.constData(), folder.get(), name.constData()) != 0)
+        return discard(errno);
     return true;
+}
+
+PrivateFileRead readPrivateFile(const QString& path, qint64 maxBytes)
+{
+    PrivateFileRead read;
+    const auto refuse = [&read](const QString& why) {
+        read.status = PrivateFileRead::Status::refused;
+        read.detail = why;
+        return read;
+    };
+    const QFileInfo target(path);
+    int openError = 0;
+    const Descriptor folder = openFolder(target.absolutePath(), &openError);
+    if (!folder.valid()) {
+        if (openError == ENOENT)
+            return read;
+        return refuse(target.absolutePath() + QStringLiteral(": ") + refusalOfFolder(target.absolutePath(), openError));
+    }
+    // Non-blocking, so a pipe planted in its place cannot hold the client.
+    const Descriptor file(::openat(folder.get(), QFile::encodeName(target.fileName()).constData(),
+                                   O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!file.valid()) {
+        if (errno == ENOENT)
+            return read;
+        return refuse(errno == ELOOP ? QStringLiteral("it is a symbolic link") : systemError(errno));
+    }
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0)
+        return refuse(systemError(errno));
+    if (!S_ISREG(info.st_mode))
+        return refuse(QStringLiteral("it is not a regular file"));
+    if (info.st_uid != ::geteuid())
+        return refuse(QStringLiteral("it belongs to another user"));
+    if ((info.st_mode & 07777 & ~kFileMode) != 0 && ::fchmod(file.get(), info.st_mode & kFileMode) != 0)
+        return refuse(systemError(errno));
+
+    // One byte more than asked for tells a file that is too large.
+    const qint64 wanted = std::max<qint64>(0, maxBytes) + 1;
+    QByteArray bytes(qsizetype(std::min<qint64>(wanted, std::max<qint64>(info.st_size, 0) + 1)), Qt::Uninitialized);
+    qint64 total = 0;
+    while (total < wanted) {
+        if (total == bytes.size())
+            bytes.resize(qsizetype(std::min<qint64>(wanted, std::max<qint64>(bytes.size() * 2, 4096))));
+        const ssize_t got = ::read(file.get(), bytes.data() + total, std::size_t(bytes.size() - total));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return refuse(systemError(errno));
+        }
+        if (got == 0)
+            break;
+        total += got;
+    }
+    if (total > maxBytes) {
+        bytes.truncate(qsizetype(maxBytes));
+        read.status = PrivateFileRead::Status::tooLarge;
+    } else {
+        bytes.truncate(qsizetype(total));
+        read.status = PrivateFileRead::Status::found;
+    }
+    read.bytes = std::move(bytes);
+    return read;
 }
 
 }  // namespace taliro::storage

@@ -1,29 +1,57 @@
 #pragma once
 
+// The client's own folders and the one way files are written into and read from them.
+//
+// A data folder must be a real directory owned by the user (never a symbolic link); it is kept
+// at 0700. Writes never follow a link: the bytes go to a new temporary file of the same folder
+// (created exclusively, 0600, never through a link) that is renamed over the name, which replaces
+// a link planted there instead of writing through it. Reads refuse links too, and a file found
+// with a looser mode than 0600 is tightened.
+
 #include <QByteArray>
-#include <QFileDevice>
 #include <QString>
 
 namespace taliro::storage {
 
 // The per-user data folder "TaliroNative": under APPDATA when set, else LOCALAPPDATA when set,
-// else the user's XDG data home. Created (0700) when missing; empty when it cannot be created.
+// else the user's XDG data home. Created (0700) when missing; empty when it cannot be created or
+// is refused (see ensurePrivateFolder).
 QString userDataFolder();
 
-// The path of the file `name` in userDataFolder() (which it creates); empty when the folder
-// cannot be created.
+// The path of the file `name` in userDataFolder() (which it creates); empty when there is no
+// usable folder.
 QString userDataFile(const QString& name);
 
 // The per-user folder "taliro-attachments" for downloaded files: under the XDG runtime folder,
 // else the user's cache folder. Created 0700 when missing; empty when it cannot be created.
 QString downloadFolder();
 
-// Creates `path` (and its parents) and restricts it to the user (0700).
+// Creates `path` (its parents as needed) as the user's private folder (0700), or checks the one
+// there: a symbolic link, anything but a directory, or a directory of another user is refused
+// (false, with one log line per folder).
 bool ensurePrivateFolder(const QString& path);
 
-// Writes `bytes` to `path` through a temporary file and a rename, so a crash never leaves a
-// half-written file; the file gets `permissions` (owner read/write by default).
-bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr,
-                         QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+// Writes `bytes` as the whole content of `path` (0600) through a new temporary file of the same
+// folder and a rename, so a crash never leaves a half-written file and a link at `path` is
+// replaced, never followed. The folder itself must not be a link.
+bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+
+// One read of a file of a private folder.
+struct PrivateFileRead
+{
+    enum class Status {
+        found,     // `bytes` holds the whole file
+        missing,   // no such file
+        refused,   // a link, not a regular file, another user's, or unreadable (`detail` says why)
+        tooLarge,  // larger than asked for; `bytes` holds its first bytes
+    };
+    Status status = Status::missing;
+    QByteArray bytes;
+    QString detail;
+};
+
+// Reads at most `maxBytes` of `path`, never through a link (of the file or of its folder) and
+// only a regular file of this user; a file others may read or write is tightened to 0600 first.
+PrivateFileRead readPrivateFile(const QString& path, qint64 maxBytes);
 
 }  // namespace taliro::storage

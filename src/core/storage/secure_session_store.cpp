@@ -5,6 +5,7 @@
 #include "core/storage/app_folders.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace taliro {
 
@@ -28,6 +29,16 @@ std::optional<JsonValue> parseUtf8Json(const QByteArray& bytes)
     return tryParseJson(text);
 }
 
+// A session is a cookie and an address; a larger file is not one.
+constexpr qint64 kMaxSessionFileBytes = 1024 * 1024;
+
+bool presentOrLink(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+// Removes the name itself (a link planted there, not what it points to).
 void removeQuietly(const QString& path)
 {
     if (!path.isEmpty())
@@ -51,12 +62,12 @@ QCoro::Task<std::optional<StoredSession>> SecureSessionStore::load(std::shared_p
     const QString path = protectedFilePath();
     if (path.isEmpty())
         co_return std::nullopt;
-    if (QFile::exists(path)) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
+    const storage::PrivateFileRead read = storage::readPrivateFile(path, kMaxSessionFileBytes);
+    if (read.status != storage::PrivateFileRead::Status::missing) {
+        // A link, another user's file or one too large to be ours: sign in again.
+        if (read.status != storage::PrivateFileRead::Status::found)
             co_return std::nullopt;
-        const QByteArray sealed = file.readAll();
-        file.close();
+        const QByteArray sealed = read.bytes;
         QByteArray plain;
         try {
             plain = co_await protector->unprotect(sealed);
@@ -76,14 +87,12 @@ QCoro::Task<std::optional<StoredSession>> SecureSessionStore::load(std::shared_p
 QCoro::Task<std::optional<StoredSession>> SecureSessionStore::migrateLegacyFile(std::shared_ptr<DataProtector> protector)
 {
     const QString path = legacyFilePath();
-    if (path.isEmpty() || !QFile::exists(path))
+    if (path.isEmpty() || !presentOrLink(path))
         co_return std::nullopt;
     std::optional<StoredSession> session;
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray bytes = file.readAll();
-        file.close();
-        if (const auto value = parseUtf8Json(bytes))
+    const storage::PrivateFileRead read = storage::readPrivateFile(path, kMaxSessionFileBytes);
+    if (read.status == storage::PrivateFileRead::Status::found) {
+        if (const auto value = parseUtf8Json(read.bytes))
             session = sessionFrom(*value);
     }
     if (session) {
@@ -120,7 +129,7 @@ QCoro::Task<void> SecureSessionStore::clear()
 {
     const QString path = protectedFilePath();
     bool failed = false;
-    if (!path.isEmpty() && QFile::exists(path))
+    if (!path.isEmpty() && presentOrLink(path))
         failed = !QFile::remove(path);
     removeQuietly(legacyFilePath());
     if (failed)

@@ -1,6 +1,7 @@
 #include "core/subject_planning/classroom_rules.h"
 
 #include "core/api/path_segment.h"
+#include "core/attachments/file_types.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -87,7 +88,7 @@ QString attachmentName(const JsonObject& attachment)
     for (const char* key : {"name", "fileName", "originalName"}) {
         const JsonValue& value = field(attachment, key);
         if (!value.is_null())
-            return text(value, QStringLiteral("附件"));
+            return withoutBidiControls(text(value, QStringLiteral("附件")));
     }
     return QStringLiteral("附件");
 }

@@ -196,7 +196,7 @@ std::vector<ResourceEntry> resourceEntries(const std::vector<const JsonObject*>&
                        + readText(field(*resource, "updatedAt"), QStringLiteral("待更新"));
         row.hasFile = !readText(field(*resource, "fileStorageName")).isEmpty();
         if (row.hasFile)
-            row.fileLine = readText(field(*resource, "fileOriginalName")) + separator
+            row.fileLine = withoutBidiControls(readText(field(*resource, "fileOriginalName"))) + separator
                            + fileSizeText(field(*resource, "fileSize"));
         entries.push_back(std::move(entry));
     }

@@ -8,8 +8,12 @@
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <deque>
 #include <limits>
+#include <string_view>
 
 namespace taliro::subject_planning {
 
@@ -104,21 +108,33 @@ QString formatMoneyCents(qint64 cents)
     return result;
 }
 
+namespace {
+
+// The label of a status given as the document's UTF-8; null for a status without a fixed label.
+QString fixedStatusLabel(std::string_view status)
+{
+    if (status == "finance_pending")
+        return QStringLiteral("待财务确认");
+    if (status == "finance_confirmed")
+        return QStringLiteral("财务已确认");
+    if (status == "dispatcher_pending")
+        return QStringLiteral("待调度排课");
+    if (status == "scheduled")
+        return QStringLiteral("已排课");
+    if (status == "completed")
+        return QStringLiteral("已完成");
+    if (status.empty())
+        return QStringLiteral("处理中");
+    return {};
+}
+
+}  // namespace
+
 QString financeStatusLabel(const QString& status)
 {
-    if (status == QLatin1String("finance_pending"))
-        return QStringLiteral("待财务确认");
-    if (status == QLatin1String("finance_confirmed"))
-        return QStringLiteral("财务已确认");
-    if (status == QLatin1String("dispatcher_pending"))
-        return QStringLiteral("待调度排课");
-    if (status == QLatin1String("scheduled"))
-        return QStringLiteral("已排课");
-    if (status == QLatin1String("completed"))
-        return QStringLiteral("已完成");
-    if (status.isEmpty())
-        return QStringLiteral("处理中");
-    return status;
+    const QByteArray utf8 = status.toUtf8();
+    const QString label = fixedStatusLabel(std::string_view(utf8.constData(), std::size_t(utf8.size())));
+    return label.isNull() ? status : label;
 }
 
 QString nameInitial(const QString& name)
@@ -149,54 +165,258 @@ QString lessonRate(qint64 valid, qint64 lessons)
 
 namespace {
 
-// An order of a plan, read in place: the report walks tens of thousands of them, so nothing is
-// copied out of the document.
+// The report walks tens of thousands of orders. What it only compares or copies into a line (the
+// sort time, the status, the ids and names) is read as the document's own UTF-8, trimmed in
+// place, and decoded once, straight into the line that shows it.
+
+// The code point that starts at `at`; the document's strings are valid UTF-8 (checked by the
+// parser).
+char32_t codePointAt(std::string_view text, std::size_t at, std::size_t* length)
+{
+    const auto byte = [&](std::size_t i) { return char32_t(static_cast<unsigned char>(text[i])); };
+    const char32_t lead = byte(at);
+    if (lead < 0x80) {
+        *length = 1;
+        return lead;
+    }
+    if (lead < 0xE0) {
+        *length = 2;
+        return ((lead & 0x1F) << 6) | (byte(at + 1) & 0x3F);
+    }
+    if (lead < 0xF0) {
+        *length = 3;
+        return ((lead & 0x0F) << 12) | ((byte(at + 1) & 0x3F) << 6) | (byte(at + 2) & 0x3F);
+    }
+    *length = 4;
+    return ((lead & 0x07) << 18) | ((byte(at + 1) & 0x3F) << 12) | ((byte(at + 2) & 0x3F) << 6) | (byte(at + 3) & 0x3F);
+}
+
+bool isContinuation(char byte)
+{
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
+// Without the white space QString::trimmed() takes off either end.
+std::string_view trimmedUtf8(std::string_view text)
+{
+    std::size_t length = 0;
+    while (!text.empty() && QChar::isSpace(codePointAt(text, 0, &length)))
+        text.remove_prefix(length);
+    while (!text.empty()) {
+        std::size_t start = text.size() - 1;
+        while (start > 0 && isContinuation(text[start]))
+            --start;
+        if (!QChar::isSpace(codePointAt(text, start, &length)))
+            break;
+        text.remove_suffix(text.size() - start);
+    }
+    return text;
+}
+
+// QString::compare of the two texts: UTF-16 code unit by code unit. UTF-8's byte order is code
+// point order, which differs from it only between a code point above U+FFFF (a surrogate pair,
+// 0xD800 first) and one from U+E000 to U+FFFF.
+int compareAsUtf16(std::string_view a, std::string_view b)
+{
+    const std::size_t common = std::min(a.size(), b.size());
+    std::size_t i = 0;
+    while (i < common && a[i] == b[i])
+        ++i;
+    if (i == common)
+        return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+    // Back to the start of the first code point that differs (its lead bytes are shared).
+    while (i > 0 && isContinuation(a[i]))
+        --i;
+    std::size_t length = 0;
+    const char32_t ca = codePointAt(a, i, &length);
+    const char32_t cb = codePointAt(b, i, &length);
+    const auto firstUnit = [](char32_t c) { return c > 0xFFFF ? char32_t(0xD800 + ((c - 0x10000) >> 10)) : c; };
+    if (firstUnit(ca) != firstUnit(cb))
+        return firstUnit(ca) < firstUnit(cb) ? -1 : 1;
+    return ca < cb ? -1 : 1;  // one high surrogate: the low ones order as the code points do
+}
+
+// Appends valid UTF-8, decoded in place into `out` (one UTF-16 unit per byte at the most).
+void appendUtf8(QString& out, std::string_view utf8)
+{
+    const qsizetype at = out.size();
+    out.resize(at + qsizetype(utf8.size()));
+    char16_t* const begin = reinterpret_cast<char16_t*>(out.data()) + at;
+    char16_t* write = begin;
+    for (std::size_t i = 0; i < utf8.size();) {
+        std::size_t length = 0;
+        const char32_t c = codePointAt(utf8, i, &length);
+        i += length;
+        if (c > 0xFFFF) {
+            *write++ = char16_t(0xD800 + ((c - 0x10000) >> 10));
+            *write++ = char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            *write++ = char16_t(c);
+        }
+    }
+    out.resize(at + (write - begin));
+}
+
+void appendNumber(QString& out, qint64 value)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(QLatin1String(digits, end - digits));
+}
+
+// The trimmed text form of values as UTF-8: a string's own bytes; the text form of anything else
+// (a number, a flag) is made once and kept here for as long as the views are used.
+class Utf8Texts
+{
+public:
+    std::string_view of(const JsonValue& value)
+    {
+        if (const auto* string = value.if_string())
+            return trimmedUtf8(std::string_view(string->data(), string->size()));
+        if (value.is_null())
+            return {};
+        m_made.push_back(textValue(value).toUtf8());
+        return std::string_view(m_made.back().constData(), std::size_t(m_made.back().size()));
+    }
+
+private:
+    std::deque<QByteArray> m_made;  // never moves what it holds
+};
+
+// What every order of one plan shares.
+struct PlanInfo
+{
+    QString id;           // the plan's id as text
+    QString studentName;  // as text; empty when none
+};
+
+// The fields of an order the report reads, found in one pass over the order's entries (a missing
+// one is null).
+struct OrderFields
+{
+    const JsonValue* id;
+    const JsonValue* subjectName;
+    const JsonValue* subjectId;
+    const JsonValue* courseType;
+    const JsonValue* type;
+    const JsonValue* lessonCount;
+    const JsonValue* hours;
+    const JsonValue* amount;
+    const JsonValue* status;
+    const JsonValue* createdAt;
+};
+
+OrderFields orderFields(const JsonObject& order)
+{
+    static const JsonValue kNull;
+    OrderFields f{&kNull, &kNull, &kNull, &kNull, &kNull, &kNull, &kNull, &kNull, &kNull, &kNull};
+    for (const auto& entry : order) {
+        const std::string_view key(entry.key().data(), entry.key().size());
+        const JsonValue* value = &entry.value();
+        if (key == "id")
+            f.id = value;
+        else if (key == "createdAt")
+            f.createdAt = value;
+        else if (key == "status")
+            f.status = value;
+        else if (key == "amount")
+            f.amount = value;
+        else if (key == "subjectName")
+            f.subjectName = value;
+        else if (key == "lessonCount")
+            f.lessonCount = value;
+        else if (key == "courseType")
+            f.courseType = value;
+        else if (key == "subjectId")
+            f.subjectId = value;
+        else if (key == "type")
+            f.type = value;
+        else if (key == "hours")
+            f.hours = value;
+    }
+    return f;
+}
+
 struct OrderRef
 {
-    QString createdAt;
     const JsonObject* order;
-    const JsonValue* planId;       // the plan's id as text
-    const JsonValue* studentName;  // the plan's student name as text
+    OrderFields fields;
+    const PlanInfo* plan;
 };
 
-struct PlanKeys
+// What an order is sorted by: its time text and, packed for quick comparison, the first 16
+// bytes of it as two big-endian words. Byte order is UTF-16 order while no byte is 0xEE or above
+// (no code point from U+E000 up), so such a prefix decides alone where the words differ.
+struct SortKey
 {
-    JsonValue planId;
-    JsonValue studentName;
-};
+    std::uint64_t high;
+    std::uint64_t low;
+    std::string_view text;
+    std::uint32_t position;  // in document order: equal times keep it
+    bool plain;
 
-// The orders of all plans sorted by the "createdAt" text, greatest first (stable; orders without
-// a time come last). `keys` holds what the entries point to.
-std::vector<OrderRef> sortedOrders(const JsonObject& document, std::vector<PlanKeys>& keys)
-{
-    const auto plans = maps(field(document, "plans"));
-    keys.clear();
-    keys.reserve(plans.size());  // the entries point into it: never reallocated
-    std::vector<OrderRef> refs;
-    for (const JsonObject* plan : plans) {
-        keys.push_back({jsonText(textValue(field(*plan, "id"))), jsonText(textValue(field(*plan, "studentName")))});
-        const PlanKeys& planKeys = keys.back();
-        for (const JsonObject* order : maps(field(map(field(*plan, "payment")), "orders")))
-            refs.push_back({text(field(*order, "createdAt")), order, &planKeys.planId, &planKeys.studentName});
+    SortKey(std::string_view time, std::uint32_t at) : high(0), low(0), text(time), position(at), plain(true)
+    {
+        unsigned char bytes[16] = {};
+        const std::size_t n = std::min<std::size_t>(time.size(), 16);
+        for (std::size_t i = 0; i < n; ++i) {
+            bytes[i] = static_cast<unsigned char>(time[i]);
+            plain = plain && bytes[i] < 0xEE;
+        }
+        for (int i = 0; i < 8; ++i) {
+            high = (high << 8) | bytes[i];
+            low = (low << 8) | bytes[8 + i];
+        }
     }
-    std::stable_sort(refs.begin(), refs.end(), [](const OrderRef& a, const OrderRef& b) {
-        return QString::compare(a.createdAt, b.createdAt, Qt::CaseSensitive) > 0;
-    });
-    return refs;
+
+    // Greatest time first, then document order.
+    friend bool operator<(const SortKey& a, const SortKey& b)
+    {
+        if (a.plain && b.plain && (a.high != b.high || a.low != b.low))
+            return a.high != b.high ? a.high > b.high : a.low > b.low;
+        const int compared = compareAsUtf16(a.text, b.text);
+        return compared != 0 ? compared > 0 : a.position < b.position;
+    }
+};
+
+// The orders of all plans sorted by the "createdAt" text, greatest first; equal times keep the
+// document's order, so orders without a time come last in it. `plans` and `texts` hold what the
+// entries point to.
+std::vector<OrderRef> sortedOrders(const JsonObject& document, std::vector<PlanInfo>& plans, Utf8Texts& texts)
+{
+    const auto planObjects = maps(field(document, "plans"));
+    plans.clear();
+    plans.reserve(planObjects.size());  // the entries point into it: never reallocated
+    std::vector<OrderRef> refs;
+    std::vector<SortKey> keys;
+    for (const JsonObject* plan : planObjects) {
+        plans.push_back({textValue(field(*plan, "id")), textValue(field(*plan, "studentName"))});
+        for (const JsonObject* order : maps(field(map(field(*plan, "payment")), "orders"))) {
+            refs.push_back({order, orderFields(*order), &plans.back()});
+            keys.emplace_back(texts.of(*refs.back().fields.createdAt), std::uint32_t(keys.size()));
+        }
+    }
+    std::sort(keys.begin(), keys.end());
+    std::vector<OrderRef> sorted;
+    sorted.reserve(refs.size());
+    for (const SortKey& key : keys)
+        sorted.push_back(refs[key.position]);
+    return sorted;
 }
 
 }  // namespace
 
 std::vector<JsonObject> paymentOrders(const JsonObject& document)
 {
-    std::vector<PlanKeys> keys;
-    const std::vector<OrderRef> refs = sortedOrders(document, keys);
+    std::vector<PlanInfo> plans;
+    Utf8Texts texts;
+    const std::vector<OrderRef> refs = sortedOrders(document, plans, texts);
     std::vector<JsonObject> result;
     result.reserve(refs.size());
     for (const OrderRef& ref : refs) {
         JsonObject order = *ref.order;
-        order["_planId"] = *ref.planId;
-        order["_studentName"] = *ref.studentName;
+        order["_planId"] = jsonText(ref.plan->id);
+        order["_studentName"] = jsonText(ref.plan->studentName);
         result.push_back(std::move(order));
     }
     return result;
@@ -208,48 +428,91 @@ FinanceReport financeReport(const JsonObject& document)
     for (const JsonObject* record : maps(field(document, "customerInvitationHandoffs")))
         handoffs.insert(textValue(field(*record, "planId")), record);  // a later record wins
 
+    std::vector<PlanInfo> plans;
+    Utf8Texts texts;
+    const std::vector<OrderRef> orders = sortedOrders(document, plans, texts);
+    // Per plan once: its hand-over and the line's two fixed parts.
+    struct PlanLines
+    {
+        QString titleStart;  // "林晓 · "
+        QString ownerPart;   // " · 客户归属 王芳（招生顾问）", or empty
+    };
+    std::vector<PlanLines> planLines;
+    planLines.reserve(plans.size());
+    for (const PlanInfo& plan : plans) {
+        PlanLines lines;
+        lines.titleStart = (plan.studentName.isEmpty() ? QStringLiteral("未命名学生") : plan.studentName) + QStringLiteral(" · ");
+        const auto handoff = handoffs.constFind(plan.id);
+        if (handoff != handoffs.constEnd()) {
+            const JsonObject& owner = map(field(**handoff, "owner"));
+            lines.ownerPart = QStringLiteral(" · 客户归属 ") + text(field(owner, "name"), QStringLiteral("待确认"))
+                              + QStringLiteral("（") + text(field(owner, "positionName"), QStringLiteral("岗位待确认"))
+                              + QStringLiteral("）");
+        }
+        planLines.push_back(std::move(lines));
+    }
+
+    static const QString kKeyPrefix = QStringLiteral("finance-order-");
+    static const QString kLessons = QStringLiteral(" 课时 · 订单 ");
+    static const QString kDot = QStringLiteral(" · ");
     FinanceReport report;
-    std::vector<PlanKeys> keys;
-    const std::vector<OrderRef> orders = sortedOrders(document, keys);
     report.orders.reserve(orders.size());
+    QHash<qint64, QString> amounts;  // the same amounts recur: each is written once and shared
     qint64 total = 0;
     qint64 confirmedTotal = 0;
     qint64 confirmed = 0;
     qint64 pending = 0;
     for (const OrderRef& ref : orders) {
-        const JsonObject& order = *ref.order;
-        const QString status = text(field(order, "status"));
-        const qint64 cents = amountCents(field(order, "amount"));
+        const PlanLines& lines = planLines[std::size_t(ref.plan - plans.data())];
+        const OrderFields& f = ref.fields;
+        const std::string_view status = texts.of(*f.status);
+        const qint64 cents = amountCents(*f.amount);
         total = saturatingAdd(total, cents);
-        if (status == QLatin1String("finance_confirmed") || status == QLatin1String("scheduled")
-            || status == QLatin1String("completed")) {
+        if (status == "finance_confirmed" || status == "scheduled" || status == "completed") {
             ++confirmed;
             confirmedTotal = saturatingAdd(confirmedTotal, cents);
-        } else if (status == QLatin1String("finance_pending")) {
+        } else if (status == "finance_pending") {
             ++pending;
         }
 
         FinanceOrderRow row;
-        const QString id = text(field(order, "id"));
-        row.key = QStringLiteral("finance-order-") + id;
-        QString subject = text(field(order, "subjectName"));
-        if (subject.isEmpty())
-            subject = text(field(order, "subjectId"), QStringLiteral("未指定学科"));
-        row.title = text(*ref.studentName, QStringLiteral("未命名学生")) + QStringLiteral(" · ") + subject;
-        const JsonValue& lessons = absent(field(order, "lessonCount")) ? field(order, "hours") : field(order, "lessonCount");
-        QString course = text(field(order, "courseType"));
-        if (course.isEmpty())
-            course = text(field(order, "type"), QStringLiteral("课程"));
-        row.subtitle = course + QStringLiteral(" · ") + count(reportInteger(lessons)) + QStringLiteral(" 课时 · 订单 ") + id;
-        const auto handoff = handoffs.constFind(text(*ref.planId));
-        if (handoff != handoffs.constEnd()) {
-            const JsonObject& owner = map(field(**handoff, "owner"));
-            row.subtitle += QStringLiteral(" · 客户归属 ") + text(field(owner, "name"), QStringLiteral("待确认"))
-                            + QStringLiteral("（") + text(field(owner, "positionName"), QStringLiteral("岗位待确认"))
-                            + QStringLiteral("）");
-        }
-        row.amount = formatMoneyCents(cents);
-        row.statusLabel = financeStatusLabel(status);
+        const std::string_view id = texts.of(*f.id);
+        row.key.reserve(kKeyPrefix.size() + qsizetype(id.size()));
+        row.key.append(kKeyPrefix);
+        appendUtf8(row.key, id);
+
+        std::string_view subject = texts.of(*f.subjectName);
+        if (subject.empty())
+            subject = texts.of(*f.subjectId);
+        row.title.reserve(lines.titleStart.size() + qsizetype(subject.size()) + 5);
+        row.title.append(lines.titleStart);
+        if (subject.empty())
+            row.title.append(QStringLiteral("未指定学科"));
+        else
+            appendUtf8(row.title, subject);
+
+        std::string_view course = texts.of(*f.courseType);
+        if (course.empty())
+            course = texts.of(*f.type);
+        const JsonValue& lessons = absent(*f.lessonCount) ? *f.hours : *f.lessonCount;
+        row.subtitle.reserve(qsizetype(course.size() + id.size()) + 32 + lines.ownerPart.size());
+        if (course.empty())
+            row.subtitle.append(QStringLiteral("课程"));
+        else
+            appendUtf8(row.subtitle, course);
+        row.subtitle.append(kDot);
+        appendNumber(row.subtitle, reportInteger(lessons));
+        row.subtitle.append(kLessons);
+        appendUtf8(row.subtitle, id);
+        row.subtitle.append(lines.ownerPart);
+
+        auto amount = amounts.constFind(cents);
+        if (amount == amounts.constEnd())
+            amount = amounts.insert(cents, formatMoneyCents(cents));
+        row.amount = *amount;
+        row.statusLabel = fixedStatusLabel(status);
+        if (row.statusLabel.isNull())
+            appendUtf8(row.statusLabel, status);
         report.orders.push_back(std::move(row));
     }
     report.metrics = {

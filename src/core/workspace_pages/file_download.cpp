@@ -3,6 +3,9 @@
 #include "core/app_exception.h"
 #include "core/net/network.h"
 #include "core/net/reply_awaiter.h"
+#include "core/net/reply_timeout.h"
+#include "core/net/server_address.h"
+#include "core/net/transport_error_text.h"
 #include "core/storage/app_folders.h"
 #include "core/workspace_pages/file_rows.h"
 
@@ -24,22 +27,28 @@ QCoro::Task<QByteArray> downloadWorkspaceFile(QNetworkAccessManager* network, QU
         throw TextException(QStringLiteral("文件地址无效"));
     QNetworkRequest request(address);
     net::prepareRequest(request);
-    if (!cookie.isEmpty() && sameOrigin(address, baseUrl))
+    if (!cookie.isEmpty() && net::sameOrigin(address, baseUrl))
         request.setRawHeader("Cookie", cookie.toUtf8());
     std::unique_ptr<QNetworkReply, net::DeleteLater> owned(network->get(request));
     QPointer<QNetworkReply> reply = owned.get();
+    const net::ReplyTimeout timeout(reply, rules.transferTimeout);
     co_await net::replyFinished(reply);
     if (!reply) {
         owned.release();  // already gone with its manager
         throw TextException(QStringLiteral("下载已取消"));
     }
+    if (timeout.expired())
+        throw TextException(net::transferTimedOutText());
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
-        throw TextException(reply->errorString());
+        throw TextException(net::transportErrorText(*reply));
+    // A file cut short is never kept or opened.
+    const QByteArray bytes = reply->readAll();
+    if (const auto cut = net::incompleteAnswer(*reply, bytes.size()))
+        throw TextException(*cut);
     const int code = status.toInt();
     if (code < 200 || code > 299)
         throw TextException(rules.statusPrefix + QString::number(code));
-    const QByteArray bytes = reply->readAll();
     if (bytes.isEmpty() && !rules.allowEmpty)
         throw TextException(rules.emptyText);
     co_return bytes;

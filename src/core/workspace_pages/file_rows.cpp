@@ -1,6 +1,7 @@
 #include "core/workspace_pages/file_rows.h"
 
 #include "core/attachments/attachment_picker.h"
+#include "core/attachments/file_types.h"
 #include "core/json/lenient.h"
 #include "core/net/uri_component.h"
 #include "core/workspace_pages/workspace_reading.h"
@@ -8,19 +9,6 @@
 #include <QHash>
 
 namespace taliro::workspace_pages {
-
-namespace {
-
-int defaultPort(const QString& scheme)
-{
-    if (scheme == QLatin1String("https"))
-        return 443;
-    if (scheme == QLatin1String("http"))
-        return 80;
-    return -1;
-}
-
-}  // namespace
 
 std::vector<const JsonObject*> mergedFiles(const JsonObject& document)
 {
@@ -53,7 +41,8 @@ WorkspaceListContent fileList(const JsonObject& document)
     for (const auto* entry : files) {
         WorkspaceRow row;
         row.icon = RowIcon::file;
-        row.title = text(*entry, {"name", "title", "fileOriginalName", "fileName"}, QStringLiteral("未命名文件"));
+        row.title = withoutBidiControls(
+            text(*entry, {"name", "title", "fileOriginalName", "fileName"}, QStringLiteral("未命名文件")));
         row.subtitle = parts(*entry, {"areaName", "categoryName", "mimeType", "updatedAt", "createdAt"});
         row.tappable = true;
         row.entry = entry;
@@ -65,7 +54,8 @@ WorkspaceListContent fileList(const JsonObject& document)
 FileOpenTarget fileOpenTarget(const JsonObject& entry)
 {
     FileOpenTarget target;
-    target.name = text(entry, {"name", "title", "fileOriginalName", "fileName"}, QStringLiteral("附件"));
+    target.name =
+        withoutBidiControls(text(entry, {"name", "title", "fileOriginalName", "fileName"}, QStringLiteral("附件")));
     target.type = text(entry, {"mimeType", "contentType"});
     target.link = text(entry, {"previewUrl", "downloadUrl", "fileUrl", "url"});
     if (!target.link.isEmpty())
@@ -79,34 +69,6 @@ FileOpenTarget fileOpenTarget(const JsonObject& entry)
     else if (!resourceId.isEmpty())
         target.link = QStringLiteral("/uploads/") + encodeUriComponent(resourceId);
     return target;
-}
-
-QUrl absoluteFileAddress(const QString& link, const QString& baseUrl)
-{
-    QString address;
-    if (link.startsWith(QLatin1String("http://")) || link.startsWith(QLatin1String("https://"))) {
-        address = link;
-    } else {
-        QString base = baseUrl;
-        if (base.endsWith(u'/'))
-            base.chop(1);
-        address = base + (link.startsWith(u'/') ? QString() : QStringLiteral("/")) + link;
-    }
-    QUrl url(address, QUrl::TolerantMode);
-    const QString scheme = url.scheme();
-    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
-        return {};
-    return url;
-}
-
-bool sameOrigin(const QUrl& address, const QString& baseUrl)
-{
-    const QUrl base(baseUrl, QUrl::TolerantMode);
-    if (!address.isValid() || !base.isValid())
-        return false;
-    const QString scheme = address.scheme().toLower();
-    return scheme == base.scheme().toLower() && address.host().toLower() == base.host().toLower()
-        && address.port(defaultPort(scheme)) == base.port(defaultPort(scheme));
 }
 
 bool isPictureFile(const QString& type, const QString& name)
@@ -124,7 +86,8 @@ bool isPictureFile(const QString& type, const QString& name)
 QString sanitizedFileName(const QString& name)
 {
     static const QString kForbidden = QStringLiteral("<>:\"/\\|?*");
-    QString out = name;
+    // The suffix on disk is the one the user was shown.
+    QString out = withoutBidiControls(name);
     for (QChar& ch : out) {
         if (ch.unicode() < 0x20 || kForbidden.contains(ch))
             ch = u'_';

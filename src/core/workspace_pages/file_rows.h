@@ -6,7 +6,6 @@
 #include "core/workspace_pages/workspace_row.h"
 
 #include <QString>
-#include <QUrl>
 
 #include <vector>
 
@@ -21,22 +20,16 @@ WorkspaceListContent fileList(const JsonObject& document);
 
 struct FileOpenTarget
 {
-    QString name;  // display name, "附件" when it has none
+    QString name;  // display name without bidirectional controls, "附件" when it has none
     QString type;  // "mimeType", else "contentType" (may be empty)
     QString link;  // the entry's own link, else one derived from its archive or resource id
 };
 FileOpenTarget fileOpenTarget(const JsonObject& entry);
 
-// An "http://"/"https://" link unchanged; anything else appended to `baseUrl`. Invalid when the
-// result is not an http(s) URL with a host.
-QUrl absoluteFileAddress(const QString& link, const QString& baseUrl);
-// Same scheme, host and port (default ports filled in).
-bool sameOrigin(const QUrl& address, const QString& baseUrl);
-
 bool isPictureFile(const QString& type, const QString& name);
 
-// Characters that file names may not hold (<>:"/\|?* and U+0000..U+001F) replaced by "_",
-// trimmed; "attachment" when nothing is left.
+// Characters that file names may not hold (<>:"/\|?* and U+0000..U+001F) replaced by "_" and
+// bidirectional controls left out, trimmed; "attachment" when nothing is left.
 QString sanitizedFileName(const QString& name);
 
 // Only documents, pictures, audio and video go to the desktop's default handler; anything else

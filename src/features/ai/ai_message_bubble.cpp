@@ -1,5 +1,6 @@
 #include "features/ai/ai_message_bubble.h"
 
+#include "core/attachments/file_types.h"
 #include "features/ai/ai_markdown_text.h"
 #include "ui/accessibility.h"
 #include "ui/glyph_icons.h"
@@ -114,7 +115,7 @@ void AiMessageBubble::setMessage(const AiMessage& message, const QString& author
             delete item;
         }
         for (const AiAttachment& attachment : message.attachments) {
-            auto* chip = plain(QStringLiteral("▤ ") + attachment.name);
+            auto* chip = plain(QStringLiteral("▤ ") + withoutBidiControls(attachment.name));
             chip->setStyleSheet(QStringLiteral("background:#ffffff; border:1px solid #dfe3ea; border-radius:8px; padding:3px 8px;"));
             m_attachmentLayout->addWidget(chip, 0, Qt::AlignLeft);
         }

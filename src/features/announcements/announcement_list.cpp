@@ -3,6 +3,7 @@
 #include "ui/accessibility.h"
 #include "ui/theme/theme.h"
 
+#include <QAbstractItemView>
 #include <QPainter>
 
 namespace taliro::announcements {
@@ -11,6 +12,22 @@ namespace {
 
 constexpr int kGap = 10;
 constexpr int kPadding = 16;
+constexpr int kLine = 20;
+
+// The width the title, details and description lines get in a card of `rowWidth`: the card's
+// padding and the menu's "⋯" at the right are left out.
+int textWidth(int rowWidth)
+{
+    return rowWidth - 2 - 2 * kPadding - 28 - 12;
+}
+
+// The description takes one line when it fits, else two (the second cut with an ellipsis).
+int descriptionLines(const QString& description, const QFontMetrics& metrics, int width)
+{
+    if (description.isEmpty())
+        return 0;
+    return metrics.horizontalAdvance(description) <= width ? 1 : 2;
+}
 
 }  // namespace
 
@@ -48,9 +65,12 @@ QSize AnnouncementCardDelegate::sizeHint(const QStyleOptionViewItem& option, con
 {
     const auto* model = qobject_cast<const AnnouncementListModel*>(index.model());
     const ManagementCard* card = model ? model->cardAt(index.row()) : nullptr;
-    const bool described = card && !card->description.isEmpty();
-    Q_UNUSED(option);
-    return {1, (described ? 118 : 76) + kGap};  // the list gives each row its full width
+    // The list gives each row its full width; the card is as tall as its description's lines.
+    const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+    const int rowWidth = view ? view->viewport()->width() : option.rect.width();
+    const QFontMetrics plain(ui::theme::pixelFont(option.font, 13));
+    const int lines = card ? descriptionLines(card->description, plain, textWidth(rowWidth)) : 0;
+    return {1, (lines == 0 ? 76 : 78 + kLine * lines) + kGap};
 }
 
 void AnnouncementCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -85,7 +105,7 @@ void AnnouncementCardDelegate::paint(QPainter* painter, const QStyleOptionViewIt
 
     painter->setFont(bold);
     const QFontMetrics boldMetrics(bold);
-    const int available = menu.left() - inner.left() - 12;
+    const int available = textWidth(option.rect.width());
     const int chipWidth = plainMetrics.horizontalAdvance(card->statusLabel) + 18;
     const QString title = boldMetrics.elidedText(card->title, Qt::ElideRight, available - chipWidth - 10);
     painter->setPen(ink);

@@ -91,6 +91,8 @@ AnnouncementsWorkspacePage::AnnouncementsWorkspacePage(ui::ToastHost* toast, Pag
     m_list->setModel(m_model);
     m_list->setItemDelegate(new AnnouncementCardDelegate(m_list));
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // A card's height follows how many lines its description takes at the list's width.
+    m_list->setResizeMode(QListView::Adjust);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));

@@ -107,9 +107,12 @@ QPushButton* closeRow(QDialog* dialog, QVBoxLayout* layout, const QString& text 
 QCoro::Task<void> sendFilesThenReload(QPointer<ApiClient> api, QList<PickedAttachment> files, QString kind,
                                       QString id, QPointer<ChatController> chat)
 {
-    co_await chatfiles::sendPickedFiles(api, std::move(files), std::move(kind), std::move(id));
+    co_await chatfiles::sendPickedFiles(api, files, kind, id);
+    if (!chat)
+        co_return;
+    co_await chat->reload(false);
     if (chat)
-        co_await chat->reload(false);
+        chat->jumpToLatestOf(kind, id);
 }
 
 }  // namespace
@@ -458,7 +461,8 @@ void ChatConversationTools::showAttachmentFailure(const QString& text)
 void ChatConversationTools::openDelivery(const JsonObject& message)
 {
     const QString planId = textValue(field(message, "planId"));
-    if (const auto& open = m_chat->inputs().onOpenDelivery; open && !planId.isEmpty())
+    // A copy: opening the delivery view feeds this page new inputs, which replace the original.
+    if (const auto open = m_chat->inputs().onOpenDelivery; open && !planId.isEmpty())
         open(planId);
 }
 

@@ -3,7 +3,6 @@
 #include "core/chat/chat_controller.h"
 #include "core/chat/chat_derived.h"
 #include "core/json/lenient.h"
-#include "features/chat/voice_message_chip.h"
 
 namespace taliro::chat {
 
@@ -57,24 +56,7 @@ QVariant ChatMessageModel::data(const QModelIndex& index, int role) const
     const JsonObject* m = message(index.row());
     if (!m)
         return {};
-    const QString by = chatSearchSenderName(*m, {});
-    QString line = by + QStringLiteral("：") + chatMessagePreview(*m).left(500);
-    if (isVoiceMessage(*m) && !textValue(field(*m, messagekey::kFileOriginalName)).isEmpty()) {
-        // The painted voice chip: its duration and what a press does.
-        line = by + QStringLiteral("：语音消息 ") + voiceDurationLabel(*m) + QStringLiteral(" · ") + kPlayVoiceTip;
-        const QString transcript = textValue(field(*m, messagekey::kTranscription));
-        if (!transcript.isEmpty())
-            line += QStringLiteral(" · 语音转文字：") + transcript.left(500);
-    }
-    const QString at = textValue(field(*m, messagekey::kAt));
-    if (!at.isEmpty())
-        line += QStringLiteral(" · ") + at;
-    const QString status = textValue(field(*m, messagekey::kLocalStatus));
-    if (status == QLatin1String("sending"))
-        line += QStringLiteral(" · 发送中");
-    else if (status == QLatin1String("failed"))
-        line += QStringLiteral(" · 发送失败，点击重试");
-    return line;
+    return m_rowText ? m_rowText(*m) : chatMessagePreview(*m).left(500);
 }
 
 void ChatMessageModel::syncOlderRow()

@@ -9,6 +9,8 @@
 
 #include <QAbstractListModel>
 
+#include <functional>
+
 namespace taliro {
 class ChatController;
 }
@@ -27,6 +29,9 @@ public:
     bool isOlderRowLoading() const;
     // The message of a row, or null for the older-messages row and rows out of range.
     const JsonObject* message(int row) const;
+    // What a message row shows and reads to assistive technology (the page hands in its bubble
+    // delegate's text); without one, the message's preview.
+    void setRowText(std::function<QString(const JsonObject&)> rowText) { m_rowText = std::move(rowText); }
     // Row of a message index of the controller's list.
     int rowOfMessage(int messageIndex) const { return messageIndex + (m_olderRow ? 1 : 0); }
 
@@ -44,6 +49,7 @@ private:
     void onChanged(int first, int last);
 
     ChatController* m_chat;
+    std::function<QString(const JsonObject&)> m_rowText;
     bool m_olderRow = false;
     int m_count = 0;
 };

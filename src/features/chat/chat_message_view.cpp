@@ -426,7 +426,8 @@ void ChatMessageView::invalidateAccessibleRows()
 void ChatMessageView::onAboutToInsert(int, int)
 {
     m_insertAnchor = anchor();
-    m_insertAtEnd = distanceToEnd() <= ChatScrollPort::kAtEndTolerance && rowCount() > 0;
+    // An empty list counts as at its end: a conversation's first page opens at its newest message.
+    m_insertAtEnd = rowCount() == 0 || distanceToEnd() <= ChatScrollPort::kAtEndTolerance;
 }
 
 void ChatMessageView::onInserted(int first, int last)
@@ -488,14 +489,22 @@ void ChatMessageView::onChanged(const QModelIndex& topLeft, const QModelIndex& b
 
 void ChatMessageView::onReset()
 {
+    // A list at its end (an empty one too: a conversation just opened) stays there; any other
+    // starts again at the top.
+    const bool atEnd = rowCount() == 0 || distanceToEnd() <= 1;
     m_animation->stop();
+    m_animatingToEnd = false;
+    m_animatedRow = -1;
     m_heights.assign(std::size_t(m_model ? m_model->rowCount() : 0), 0);
     m_measuredCount = 0;
     m_sumsDirty = true;
     m_current = -1;
     invalidateAccessibleRows();
     updateScrollRange();
-    setScrollValue(0);
+    if (atEnd)
+        scrollToBottom();
+    else
+        setScrollValue(0);
     settle();
     viewport()->update();
 }
@@ -549,6 +558,11 @@ void ChatMessageView::jumpToTop()
 {
     m_animation->stop();
     setScrollValue(0);
+}
+
+void ChatMessageView::jumpToEnd()
+{
+    scrollToBottom();
 }
 
 void ChatMessageView::scrollToBottom()

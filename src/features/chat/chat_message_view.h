@@ -6,7 +6,7 @@
 // estimated height until it comes near, so a conversation of any length opens and scrolls at the
 // cost of what is shown. Whenever rows are measured, inserted or resized, the first visible row
 // keeps its place on screen: an older page lands above without moving what is shown, and a list
-// at its end stays there when rows arrive.
+// at its end stays there when rows arrive or are replaced all at once.
 //
 // It is the chat controller's scroll port (rows are brought into view with an eased animation).
 // A click on the older-messages row or on a failed marker acts; a right click, the menu key or
@@ -49,6 +49,8 @@ public:
     // Scrolls the least needed to show the row (its top when it is taller than the view).
     void scrollTo(const QModelIndex& index);
     void scrollToBottom();
+    // Offset 0 at once (the Home key).
+    void jumpToTop();
     QModelIndex currentIndex() const;
     void setCurrentIndex(const QModelIndex& index);
     // Rows whose height the view took from the delegate since the last model reset.
@@ -57,7 +59,7 @@ public:
     bool isAttached() const override;
     double distanceToEnd() const override;
     void animateToEnd(std::chrono::milliseconds duration) override;
-    void jumpToTop() override;
+    void jumpToEnd() override;
     void bringRowIntoView(int row, std::chrono::milliseconds duration) override;
 
 Q_SIGNALS:

@@ -6,11 +6,13 @@
 #include "core/json/lenient.h"
 #include "features/chat/chat_message_model.h"
 #include "features/chat/chat_message_view.h"
+#include "features/chat/chat_search_result_delegate.h"
 #include "features/chat/conversation_list_model.h"
 #include "core/chat/chat_meeting_flow.h"
 #include "features/chat/conversation_tile_delegate.h"
 #include "features/chat/forward_target_dialog.h"
 #include "features/chat/group_tools_pane.h"
+#include "features/chat/header_badge.h"
 #include "features/chat/meeting_status_bar.h"
 #include "features/chat/message_bubble_delegate.h"
 #include "features/meetings/meeting_room_host.h"
@@ -35,6 +37,7 @@
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <QTimer>
 #include <QToolButton>
@@ -83,13 +86,14 @@ QToolButton* iconButton(ui::Glyph glyph, const QString& tooltip, const char* obj
     return button;
 }
 
-QLabel* badge(const QString& text, const char* fg, const char* bg)
+// The first `count` user-perceived characters of `text`.
+QString firstCharacters(const QString& text, int count)
 {
-    QLabel* label = plainLabel(text);
-    label->setStyleSheet(QStringLiteral("QLabel{color:%1;background:%2;border-radius:8px;padding:2px 8px;"
-                                        "font-size:12px;font-weight:bold;}")
-                             .arg(QLatin1String(fg), QLatin1String(bg)));
-    return label;
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    qsizetype end = 0;
+    for (int i = 0; i < count && end >= 0 && end < text.size(); ++i)
+        end = graphemes.toNextBoundary();
+    return end < 0 ? text : text.left(end);
 }
 
 QFrame* hline()
@@ -142,6 +146,7 @@ ChatWorkspacePage::ChatWorkspacePage(ui::ToastHost* toast, QWidget* parent)
     m_bubbles = new MessageBubbleDelegate(this);
     m_messages = new ChatMessageView();
     m_messages->setObjectName(QStringLiteral("chat-message-list"));
+    m_messageModel->setRowText([bubbles = m_bubbles](const JsonObject& message) { return bubbles->rowText(message); });
     m_messages->setMessageModel(m_messageModel, m_bubbles);
     m_chat->setScrollPort(m_messages);
     m_emptyMessages = plainLabel(QStringLiteral("还没有消息，发一句开始沟通。"));
@@ -173,8 +178,20 @@ ChatWorkspacePage::ChatWorkspacePage(ui::ToastHost* toast, QWidget* parent)
     row->addWidget(m_toolsPane);
 
     connect(m_chat, &ChatController::sidebarChanged, this, &ChatWorkspacePage::rebuildSidebar);
+    connect(m_chat, &ChatController::conversationMarked, this, [this](const QString& key) {
+        if (key.startsWith(m_conversations->kind() + u':'))
+            m_conversations->refreshIds({key.mid(m_conversations->kind().size() + 1)});
+    });
     connect(m_chat, &ChatController::selectionChanged, this, [this] {
-        rebuildSidebar();
+        // Only the tiles that were and are selected change.
+        const QString kind = m_chat->selectedKind();
+        const QString id = m_chat->selectedId().value_or(QString());
+        if (kind == m_conversations->kind())
+            m_conversations->refreshIds({m_shownSelection, id});
+        else if (m_shownSelectionKind == m_conversations->kind())
+            m_conversations->refreshIds({m_shownSelection});
+        m_shownSelectionKind = kind;
+        m_shownSelection = id;
         rebuildHeader();
         rebuildSearch();
     });
@@ -293,10 +310,17 @@ void ChatWorkspacePage::setInputs(ChatWorkspaceInputs inputs)
 {
     const QString logo = firstGrapheme(inputs.brand.logoText);
     m_brandMark->setText(logo.isEmpty() ? QStringLiteral("塔") : logo);
+    // The lists follow the document and the user; the root's other changes (busy, connection,
+    // error) leave them as they are. Directory, pins and section changes come as sidebarChanged.
+    const bool listsChanged = !m_sidebarBuilt || inputs.workspace != m_chat->inputs().workspace
+                              || textValue(field(inputs.user, "id")) != m_chat->currentUserId();
     m_chat->setInputs(std::move(inputs));
     refreshDelegateContext();
     refreshMeetings();
-    rebuildSidebar();
+    if (listsChanged) {
+        m_sidebarBuilt = true;
+        rebuildSidebar();
+    }
     rebuildHeader();
     rebuildSearch();
     rebuildComposer();
@@ -421,7 +445,7 @@ QWidget* ChatWorkspacePage::buildSidebar()
     filterBox->addWidget(m_listFilter);
     layout->addLayout(filterBox);
 
-    m_conversations = new ConversationListModel(this);
+    m_conversations = new ConversationListModel(m_chat, this);
     m_conversationList = new ui::RowListView();
     m_conversationList->setObjectName(QStringLiteral("chat-conversation-list"));
     m_conversationList->setAccessibleName(QStringLiteral("会话列表"));
@@ -439,14 +463,13 @@ QWidget* ChatWorkspacePage::buildSidebar()
     m_emptyList->setStyleSheet(QStringLiteral("color:%1;").arg(QLatin1String(kMuted)));
     layout->addWidget(m_emptyList, 1);
     connect(m_conversationList, &ui::RowListView::rowOpened, this, [this](const QModelIndex& index) {
-        const ConversationTile* tile = m_conversations->tile(index.row());
+        const std::optional<ConversationTile> tile = m_conversations->tile(index.row());
         if (!tile)
             return;
-        const QString id = tile->id;
         if (tile->kind == QLatin1String(chatkind::kGroup))
-            m_chat->selectGroup(id);
+            m_chat->selectGroup(tile->id);
         else
-            m_chat->selectContact(id);
+            m_chat->selectContact(tile->id);
     });
     connect(m_conversationSearch, &QLineEdit::textChanged, this, &ChatWorkspacePage::rebuildSidebar);
     connect(m_listFilter, &QLineEdit::textChanged, this, &ChatWorkspacePage::rebuildSidebar);
@@ -455,6 +478,12 @@ QWidget* ChatWorkspacePage::buildSidebar()
 
 void ChatWorkspacePage::rebuildSidebar()
 {
+    // A page the shell has put away builds no rows until it is shown again.
+    if (testAttribute(Qt::WA_WState_ExplicitShowHide) && isHidden()) {
+        m_sidebarStale = true;
+        return;
+    }
+    m_sidebarStale = false;
     const bool groups = m_chat->section() == ChatSection::groups;
     m_groupsTab->setChecked(groups);
     m_friendsTab->setChecked(!groups);
@@ -462,29 +491,27 @@ void ChatWorkspacePage::rebuildSidebar()
     m_listFilter->setPlaceholderText(hint);
     m_listFilter->setAccessibleName(hint);
     const QString kind = QString::fromLatin1(groups ? chatkind::kGroup : chatkind::kDirect);
-    const std::vector<JsonObject> entries = groups
-                                                ? m_chat->filteredGroups(m_conversationSearch->text(), m_listFilter->text())
-                                                : m_chat->filteredContacts(m_conversationSearch->text(), m_listFilter->text());
-    std::vector<ConversationTile> tiles;
-    tiles.reserve(entries.size());
-    const ChatConversationFacts facts = m_chat->conversationFacts();
-    for (const JsonObject& entry : entries) {
-        ConversationTile tile;
-        tile.kind = kind;
-        tile.id = textValue(field(entry, "id"));
-        tile.title = groups ? textValue(field(entry, "name")) : displayName(entry);
-        tile.tag = groups ? chatGroupType(entry) : roleName(textValue(field(entry, "role")));
-        tile.latest = chatLatestText(facts, kind, tile.id);
-        tile.unread = chatUnreadCount(facts, kind, tile.id);
-        tile.pinned = m_chat->isPinned(conversationKey(kind, tile.id));
-        tile.selected = m_chat->selectedKind() == kind && m_chat->selectedId() == tile.id;
-        tiles.push_back(std::move(tile));
-    }
-    const bool empty = tiles.empty();
-    m_conversations->setTiles(std::move(tiles));
+    const std::vector<const JsonObject*> entries =
+        groups ? m_chat->filteredGroupEntries(m_conversationSearch->text(), m_listFilter->text())
+               : m_chat->filteredContactEntries(m_conversationSearch->text(), m_listFilter->text());
+    std::vector<QString> ids;
+    ids.reserve(entries.size());
+    for (const JsonObject* entry : entries)
+        ids.push_back(textValue(field(*entry, "id")));
+    const bool empty = ids.empty();
+    m_conversations->setRows(kind, std::move(ids));
+    m_shownSelectionKind = m_chat->selectedKind();
+    m_shownSelection = m_chat->selectedId().value_or(QString());
     m_conversationList->setVisible(!empty);
     m_emptyList->setVisible(empty);
     m_emptyList->setText(groups ? QStringLiteral("暂无群聊") : QStringLiteral("暂无联系人"));
+}
+
+void ChatWorkspacePage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_sidebarStale)
+        rebuildSidebar();
 }
 
 // ---- header ----
@@ -513,11 +540,15 @@ QWidget* ChatWorkspacePage::buildHeader()
     m_title->setFont(titleFont);
     m_title->setStyleSheet(QStringLiteral("color:#0F172A;"));
     m_title->setMinimumWidth(0);
-    m_groupChip = badge(QStringLiteral("群聊"), "#15803D", "#DCFCE7");
-    m_pinnedBadge = badge(QStringLiteral("📌 置顶"), "#2563EB", "#DBEAFE");
-    m_pinnedBadge->setAccessibleName(QStringLiteral("置顶"));
-    m_mutedBadge = badge(QStringLiteral("🔕 免打扰"), "#475569", "#E2E8F0");
-    m_mutedBadge->setAccessibleName(QStringLiteral("免打扰"));
+    m_groupChip =
+        new HeaderBadge(std::nullopt, QStringLiteral("群聊"), QColor(0x15, 0x80, 0x3D), QColor(0xDC, 0xFC, 0xE7));
+    m_groupChip->setObjectName(QStringLiteral("chat-header-group-chip"));
+    m_pinnedBadge =
+        new HeaderBadge(ui::Glyph::pin, QStringLiteral("置顶"), QColor(0x25, 0x63, 0xEB), QColor(0xDB, 0xEA, 0xFE));
+    m_pinnedBadge->setObjectName(QStringLiteral("chat-header-pinned"));
+    m_mutedBadge =
+        new HeaderBadge(ui::Glyph::bellOff, QStringLiteral("免打扰"), QColor(0x47, 0x55, 0x69), QColor(0xE2, 0xE8, 0xF0));
+    m_mutedBadge->setObjectName(QStringLiteral("chat-header-muted"));
     titleLine->addWidget(m_title);
     titleLine->addWidget(m_groupChip);
     titleLine->addWidget(m_pinnedBadge);
@@ -562,11 +593,9 @@ void ChatWorkspacePage::rebuildHeader()
     m_fullTitle = chatHeaderTitle(overlaid ? &*overlaid : nullptr, contact ? &*contact : nullptr);
     m_title->setToolTip(m_fullTitle.toHtmlEscaped());
     m_title->setAccessibleName(m_fullTitle);
-    m_groupChip->setVisible(bool(group));
     const QString key = m_chat->currentConversationKey();
-    m_pinnedBadge->setVisible(m_chat->isPinned(key));
-    m_mutedBadge->setVisible(m_chat->isMuted(key));
-    elideHeaderTitle();
+    m_headerChipsWanted = {bool(group), m_chat->isPinned(key), m_chat->isMuted(key)};
+    fitHeaderTitle();
     const auto& error = m_chat->inputs().error;
     if (error) {
         m_subtitle->setText(*error);
@@ -579,16 +608,46 @@ void ChatWorkspacePage::rebuildHeader()
     m_meetingSpinner->setRunning(m_chat->inputs().loading);
 }
 
-void ChatWorkspacePage::elideHeaderTitle()
+void ChatWorkspacePage::fitHeaderTitle()
 {
-    // The room left of the four buttons, less the chips shown beside the title.
-    int room = m_header->width() - 24 - 16 - 4 * (40 + 8) - 8;
-    for (QLabel* chip : {m_groupChip, m_pinnedBadge, m_mutedBadge}) {
-        if (!chip->isHidden())
-            room -= chip->sizeHint().width() + 8;
-    }
+    // The room left of the four buttons. The title keeps it first: the chips beside it give way,
+    // the last one first, by shrinking to their icon, and they hide before the title is cut below
+    // its first few characters.
+    constexpr int kGap = 8;  // between the title and each chip, as the title line spaces them
+    const int room = m_header->width() - 24 - 16 - 4 * (40 + kGap);
     const QFontMetrics metrics(m_title->font());
-    m_title->setText(metrics.elidedText(m_fullTitle, Qt::ElideRight, std::max(0, room)));
+    const int titleWidth = metrics.horizontalAdvance(m_fullTitle);
+    const QString head = firstCharacters(m_fullTitle, kHeaderTitleMinCharacters);
+    const int titleMinimum =
+        head.size() == m_fullTitle.size() ? titleWidth : metrics.horizontalAdvance(head + QStringLiteral("…"));
+    const std::array<HeaderBadge*, 3> chips{m_groupChip, m_pinnedBadge, m_mutedBadge};
+    std::array<bool, 3> shown = m_headerChipsWanted;
+    std::array<bool, 3> compact{};
+    const auto chipsWidth = [&] {
+        int width = 0;
+        for (std::size_t i = 0; i < chips.size(); ++i) {
+            if (shown[i])
+                width += (compact[i] ? chips[i]->compactWidth() : chips[i]->fullWidth()) + kGap;
+        }
+        return width;
+    };
+    for (std::size_t i = chips.size(); i-- > 0 && titleWidth + chipsWidth() > room;)
+        compact[i] = shown[i];
+    for (std::size_t i = chips.size(); i-- > 0 && titleMinimum + chipsWidth() > room;)
+        shown[i] = false;
+    // A chip left beside a whole title takes its label back when that still leaves the title whole.
+    for (std::size_t i = 0; i < chips.size(); ++i) {
+        if (!shown[i] || !compact[i])
+            continue;
+        compact[i] = false;
+        if (titleWidth + chipsWidth() > room)
+            compact[i] = true;
+    }
+    for (std::size_t i = 0; i < chips.size(); ++i) {
+        chips[i]->setCompact(compact[i]);
+        chips[i]->setVisible(shown[i]);
+    }
+    m_title->setText(metrics.elidedText(m_fullTitle, Qt::ElideRight, std::max(0, room - chipsWidth())));
 }
 
 // ---- in-chat search ----
@@ -598,7 +657,8 @@ QWidget* ChatWorkspacePage::buildSearchPanel()
     m_searchPanel = new QFrame();
     m_searchPanel->setObjectName(QStringLiteral("chat-search-panel"));
     m_searchPanel->setMaximumHeight(kSearchPanelMaxHeight);
-    m_searchPanel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    // Sized to its content (the field, the summary, the rows), at most 260 high.
+    m_searchPanel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_searchPanel->setStyleSheet(QStringLiteral("QFrame#chat-search-panel{background:white;border-bottom:1px solid %1;}")
                                      .arg(QLatin1String(kBorder)));
     auto* layout = new QVBoxLayout(m_searchPanel);
@@ -619,9 +679,11 @@ QWidget* ChatWorkspacePage::buildSearchPanel()
     m_searchResults->setObjectName(QStringLiteral("chat-search-results"));
     m_searchResults->setAccessibleName(QStringLiteral("搜索结果"));
     m_searchResults->setModel(m_searchModel);
+    m_searchResults->setItemDelegate(new ChatSearchResultDelegate(m_searchResults));
+    m_searchResults->setUniformItemSizes(true);
+    m_searchResults->setMouseTracking(true);
     m_searchResults->setFrameShape(QFrame::NoFrame);
     m_searchResults->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_searchResults->setTextElideMode(Qt::ElideRight);
     m_searchResults->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(m_searchResults);
     connect(close, &QToolButton::clicked, m_chat, &ChatController::closeChatSearch);
@@ -647,23 +709,31 @@ void ChatWorkspacePage::rebuildSearch()
     m_searchSummary->setVisible(open && query);
     m_searchSummary->setText(chatSearchSummary(m_searchHits.size()));
     m_searchModel->clear();
-    const std::vector<JsonObject> people = m_chat->people();
+    const std::vector<JsonObject>& people = m_chat->people();
     for (const JsonObject& hit : m_searchHits) {
         const QString name = chatSearchSenderName(hit, people);
         const QString sender = name.isEmpty() ? QStringLiteral("未知发送人") : name;
-        QString line = sender + QStringLiteral("  ") + chatSearchPreview(hit).left(200).replace(u'\n', u' ');
+        const QString preview = chatSearchPreview(hit).left(200).replace(u'\n', u' ');
         const QString at = textValue(field(hit, messagekey::kAt));
-        if (!at.isEmpty())
-            line += QStringLiteral("  ") + at;
-        auto* item = new QStandardItem(line);
+        auto* item = new QStandardItem(sender);
         item->setEditable(false);
-        item->setToolTip(line.toHtmlEscaped());
+        item->setData(preview, ChatSearchResultDelegate::PreviewRole);
+        item->setData(at, ChatSearchResultDelegate::TimeRole);
+        item->setData(sender + QStringLiteral("：") + preview + (at.isEmpty() ? QString() : QStringLiteral(" · ") + at),
+                      Qt::AccessibleTextRole);
+        item->setToolTip(preview.toHtmlEscaped());
         m_searchModel->appendRow(item);
     }
     const bool showRows = open && !m_searchHits.empty();
     m_searchResults->setVisible(showRows);
-    if (showRows)
-        m_searchResults->setFixedHeight(std::min<int>(kSearchPanelMaxHeight - 90, int(m_searchHits.size()) * 30 + 4));
+    if (showRows) {
+        // Sized to the rows, scrolling inside the panel's limit.
+        const qint64 content = qint64(m_searchHits.size()) * ChatSearchResultDelegate::kRowHeight + 4;
+        m_searchResults->setFixedHeight(int(std::min<qint64>(kSearchPanelMaxHeight - 90, content)));
+    }
+    // Its height follows what it holds now.
+    m_searchPanel->layout()->invalidate();
+    m_searchPanel->updateGeometry();
 }
 
 // ---- composer ----
@@ -759,7 +829,7 @@ void ChatWorkspacePage::sendComposerText()
 bool ChatWorkspacePage::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_header && event->type() == QEvent::Resize)
-        elideHeaderTitle();
+        fitHeaderTitle();
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (watched == m_composer && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)

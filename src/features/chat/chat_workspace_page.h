@@ -10,6 +10,8 @@
 
 #include <QWidget>
 
+#include <array>
+
 class QFrame;
 class QHBoxLayout;
 class QLabel;
@@ -42,6 +44,7 @@ class ComposerVoiceBar;
 class ChatMessageModel;
 class ChatMessageView;
 class GroupToolsPane;
+class HeaderBadge;
 class MeetingStatusBar;
 class ConversationListModel;
 class MessageBubbleDelegate;
@@ -55,6 +58,8 @@ public:
     static constexpr int kMinColumnWidth = 440;
     static constexpr int kHeaderHeight = 92;
     static constexpr int kSearchPanelMaxHeight = 260;
+    // The header's title is never cut below its first characters while a chip could give way.
+    static constexpr int kHeaderTitleMinCharacters = 4;
 
     explicit ChatWorkspacePage(ui::ToastHost* toast, QWidget* parent = nullptr);
     ~ChatWorkspacePage() override;
@@ -82,6 +87,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QWidget* buildSidebar();
@@ -95,7 +101,8 @@ private:
     void refreshDelegateContext();
     void sendComposerText();
     void fitComposerHeight();
-    void elideHeaderTitle();
+    // The title line at the header's width: the title first, then the chips (see the .cpp).
+    void fitHeaderTitle();
     // Connects the "更多" button, the attach button and the message blocks to the tools.
     void installConversationTools();
     void refreshBlockContext();
@@ -121,13 +128,18 @@ private:
     QLineEdit* m_listFilter = nullptr;
     ui::RowListView* m_conversationList = nullptr;
     QLabel* m_emptyList = nullptr;
+    bool m_sidebarBuilt = false;
+    bool m_sidebarStale = false;  // changed while the page was put away
+    QString m_shownSelectionKind;  // the selection the tiles show
+    QString m_shownSelection;
 
     QWidget* m_header = nullptr;
     QString m_fullTitle;
     QLabel* m_title = nullptr;
-    QLabel* m_groupChip = nullptr;
-    QLabel* m_pinnedBadge = nullptr;
-    QLabel* m_mutedBadge = nullptr;
+    HeaderBadge* m_groupChip = nullptr;
+    HeaderBadge* m_pinnedBadge = nullptr;
+    HeaderBadge* m_mutedBadge = nullptr;
+    std::array<bool, 3> m_headerChipsWanted{};  // group chip, pinned, muted
     QLabel* m_subtitle = nullptr;
     QToolButton* m_searchButton = nullptr;
     QToolButton* m_meetingButton = nullptr;

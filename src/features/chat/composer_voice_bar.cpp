@@ -29,6 +29,9 @@ constexpr int kGap = 10;
 constexpr int kIconSize = 20;
 constexpr QSizeF kWaveSize(142, 24);
 constexpr int kMinimumWaveWidth = 48;
+constexpr int kCompactIconSize = 16;
+constexpr int kCompactWaveWidth = 24;
+constexpr int kCompactWaveHeight = 16;
 
 }  // namespace
 
@@ -79,8 +82,56 @@ QSize ComposerVoiceBar::sizeHint() const { return {420, kHeight}; }
 
 QSize ComposerVoiceBar::minimumSizeHint() const
 {
-    const int timeWidth = QFontMetrics(ui::theme::pixelFont(font(), 14, QFont::Bold)).horizontalAdvance(timeText(0));
-    return {kPadding * 2 + kIconSize + kMinimumWaveWidth + timeWidth + kGap * 2, kHeight};
+    // Two lines with the narrowest wave; the status line is cut to what is left.
+    const int timeWidth = QFontMetrics(timeFont()).horizontalAdvance(timeText(0));
+    return {kPadding * 2 + kCompactIconSize + kGap * 2 + kCompactWaveWidth + timeWidth, kHeight};
+}
+
+QFont ComposerVoiceBar::timeFont() const
+{
+    return ui::theme::pixelFont(font(), 14, QFont::Bold);
+}
+
+ComposerVoiceBar::Layout ComposerVoiceBar::layoutAt(int width) const
+{
+    Layout l;
+    const QString status = statusText();
+    const int timeWidth = QFontMetrics(timeFont()).horizontalAdvance(timeText(m_seconds));
+    const QFont oneLineStatus = ui::theme::pixelFont(font(), 13);
+    const int statusWidth = QFontMetrics(oneLineStatus).horizontalAdvance(status);
+    const double middle = kHeight / 2.0;
+    // One line: icon, wave (142 wide, less when short of room), time, status.
+    const int fixed = kPadding * 2 + kIconSize + kGap * 3 + timeWidth;
+    if (width - fixed - statusWidth >= kMinimumWaveWidth) {
+        double x = kPadding;
+        l.icon = QRectF(x, middle - kIconSize / 2.0, kIconSize, kIconSize);
+        x += kIconSize + kGap;
+        const double waveWidth = std::min<double>(kWaveSize.width(), width - fixed - statusWidth);
+        l.wave = QRectF(x, middle - kWaveSize.height() / 2, waveWidth, kWaveSize.height());
+        x += waveWidth + kGap;
+        l.time = QRectF(x, 0, timeWidth + 1, kHeight);
+        x += timeWidth + kGap;
+        l.status = QRectF(x, 0, width - kPadding - x, kHeight);
+        l.shownStatus = status;
+        return l;
+    }
+    // Two lines: icon, wave and time above, the status text below across the whole bar.
+    l.twoLines = true;
+    const double upper = 17;
+    const double lower = 36;
+    double x = kPadding;
+    l.icon = QRectF(x, upper - kCompactIconSize / 2.0, kCompactIconSize, kCompactIconSize);
+    x += kCompactIconSize + kGap;
+    const double waveWidth = std::clamp<double>(width - x - kGap - timeWidth - kPadding, kCompactWaveWidth,
+                                                kWaveSize.width());
+    l.wave = QRectF(x, upper - kCompactWaveHeight / 2.0, waveWidth, kCompactWaveHeight);
+    x += waveWidth + kGap;
+    l.time = QRectF(x, upper - 10, timeWidth + 1, 20);
+    const QFont statusFont = ui::theme::pixelFont(font(), 12);
+    const double room = std::max(0, width - 2 * kPadding);
+    l.status = QRectF(kPadding, lower - 9, room, 18);
+    l.shownStatus = QFontMetrics(statusFont).elidedText(status, Qt::ElideRight, int(room));
+    return l;
 }
 
 void ComposerVoiceBar::paintEvent(QPaintEvent*)
@@ -94,41 +145,24 @@ void ComposerVoiceBar::paintEvent(QPaintEvent*)
     p.setBrush(m_recording ? kRecordingFill : kNeutralFill);
     p.drawRoundedRect(box, 12, 12);
 
-    const double middle = height() / 2.0;
-    double x = kPadding;
-    const QRectF icon(x, middle - kIconSize / 2.0, kIconSize, kIconSize);
+    const Layout l = layoutAt(width());
     if (m_recording && !m_sending && !m_starting) {
         p.setPen(Qt::NoPen);
         p.setBrush(accent);
-        p.drawEllipse(icon.center(), 6.5, 6.5);
+        const double radius = l.twoLines ? 5.5 : 6.5;
+        p.drawEllipse(l.icon.center(), radius, radius);
     } else {
-        ui::paintGlyph(p, icon, ui::Glyph::microphone, accent);
+        ui::paintGlyph(p, l.icon, ui::Glyph::microphone, accent);
     }
-    x += kIconSize + kGap;
-
-    const QFont timeFont = ui::theme::pixelFont(font(), 14, QFont::Bold);
-    const QString time = timeText(m_seconds);
-    const int timeWidth = QFontMetrics(timeFont).horizontalAdvance(time);
-    // In a narrow composer the wave gives way so the time stays whole.
-    const double waveWidth =
-        std::clamp(width() - x - kGap - timeWidth - kPadding, double(kMinimumWaveWidth), kWaveSize.width());
-    const QRectF wave(QPointF(x, middle - kWaveSize.height() / 2), QSizeF(waveWidth, kWaveSize.height()));
-    paintVoiceWave(p, wave, accent, m_seconds);
-    x += waveWidth + kGap;
-
-    p.setFont(timeFont);
+    paintVoiceWave(p, l.wave, accent, m_seconds);
+    p.setFont(timeFont());
     p.setPen(accent);
-    p.drawText(QRectF(x, 0, timeWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, time);
-    x += timeWidth + kGap;
-
-    const QFont statusFont = ui::theme::pixelFont(font(), 13);
-    const double room = width() - kPadding - x;
-    if (room <= 8)
+    p.drawText(l.time, Qt::AlignVCenter | Qt::AlignLeft, timeText(m_seconds));
+    if (l.shownStatus.isEmpty() || l.status.width() <= 8)
         return;
-    p.setFont(statusFont);
+    p.setFont(ui::theme::pixelFont(font(), l.twoLines ? 12 : 13));
     p.setPen(kStatusGrey);
-    const QString status = QFontMetrics(statusFont).elidedText(statusText(), Qt::ElideRight, int(room));
-    p.drawText(QRectF(x, 0, room, height()), Qt::AlignVCenter | Qt::AlignLeft, status);
+    p.drawText(l.status, Qt::AlignVCenter | Qt::AlignLeft, l.shownStatus);
 }
 
 }  // namespace taliro::chat

@@ -1,12 +1,22 @@
 #pragma once
 
-// The sidebar's conversations as list rows, updated in place: the same conversations in the
-// same order only announce the rows whose values changed.
+// The sidebar's conversations as list rows. A row holds only its conversation's id; what its
+// tile shows (title, tag, latest line, unread count, pin, selection) is read from the chat when
+// the row is painted or read out, so only the rows in view cost anything. A new list of the same
+// rows in the same order only repaints; one row moved (a pin) is a row move.
 
 #include <QAbstractListModel>
+#include <QHash>
+#include <QPointer>
 #include <QString>
+#include <QStringList>
 
+#include <optional>
 #include <vector>
+
+namespace taliro {
+class ChatController;
+}
 
 namespace taliro::chat {
 
@@ -20,26 +30,35 @@ struct ConversationTile
     qint64 unread = 0;
     bool pinned = false;
     bool selected = false;
-
-    friend bool operator==(const ConversationTile&, const ConversationTile&) = default;
 };
 
 class ConversationListModel : public QAbstractListModel
 {
     Q_OBJECT
 public:
-    enum Role { TileRole = Qt::UserRole + 1 };
+    explicit ConversationListModel(const ChatController* chat, QObject* parent = nullptr);
 
-    using QAbstractListModel::QAbstractListModel;
+    // The rows of `kind` ("group" / "direct"), top to bottom.
+    void setRows(const QString& kind, std::vector<QString> ids);
+    // Repaints the rows of these conversation ids (those not listed are ignored).
+    void refreshIds(const QStringList& ids);
+    const QString& kind() const { return m_kind; }
+    // The row of the conversation, or -1.
+    int rowOf(const QString& id) const;
 
-    void setTiles(std::vector<ConversationTile> tiles);
-    const ConversationTile* tile(int row) const;
+    // What the row's tile shows, read now; nothing for a row that does not exist.
+    std::optional<ConversationTile> tile(int row) const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
-    std::vector<ConversationTile> m_tiles;
+    void indexRows();
+
+    QPointer<const ChatController> m_chat;
+    QString m_kind;
+    std::vector<QString> m_ids;
+    QHash<QString, int> m_rows;  // id -> row
 };
 
 }  // namespace taliro::chat

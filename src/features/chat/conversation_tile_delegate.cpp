@@ -30,7 +30,7 @@ QSize ConversationTileDelegate::sizeHint(const QStyleOptionViewItem& option, con
 void ConversationTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const auto* model = qobject_cast<const ConversationListModel*>(index.model());
-    const ConversationTile* tile = model ? model->tile(index.row()) : nullptr;
+    const std::optional<ConversationTile> tile = model ? model->tile(index.row()) : std::nullopt;
     if (!tile)
         return;
     painter->save();

@@ -366,14 +366,9 @@ void GroupToolsPane::refreshMembers()
 {
     if (m_group.empty())
         return;
-    // The people are read once per document, not on every keystroke of the member search.
-    const WorkspaceDocument& document = m_chat->inputs().workspace;
-    if (!m_peopleOf || m_peopleOf != document) {
-        m_people = m_chat->people();
-        m_peopleOf = document;
-    }
+    // The people are read once per document (by the chat), not on every keystroke of the member search.
     const std::vector<JsonObject> members =
-        chatGroupMembers(m_group, m_people,
+        chatGroupMembers(m_group, m_chat->people(),
                          m_chat->groupContext(ChatContextTab::members, textValue(field(m_group, "id"))),
                          m_memberSearch->text());
     std::vector<PersonRow> online;

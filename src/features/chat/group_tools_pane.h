@@ -77,8 +77,6 @@ private:
     bool m_feedbackOpen = false;
     JsonObject m_group;  // overlaid with its member context; empty without a group
     std::vector<JsonObject> m_requests;
-    std::vector<JsonObject> m_people;
-    WorkspaceDocument m_peopleOf;  // the document m_people was read from
 
     QScrollArea* m_scroll = nullptr;
     QWidget* m_contactCard = nullptr;

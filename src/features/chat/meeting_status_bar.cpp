@@ -49,7 +49,7 @@ MeetingStatusBar::MeetingStatusBar(QWidget* parent) : QFrame(parent)
     m_leave = new QPushButton(ui::glyphIcon(ui::Glyph::logout, QColor(0x25, 0x63, 0xEB)), QStringLiteral("离开"));
     m_leave->setObjectName(QStringLiteral("chat-meeting-leave"));
     ui::setButtonKind(m_leave, ui::ButtonKind::outlined);
-    m_end = new QPushButton(ui::glyphIcon(ui::Glyph::stop, Qt::white), QStringLiteral("结束"));
+    m_end = new QPushButton(ui::glyphIcon(ui::Glyph::power, Qt::white), QStringLiteral("结束"));
     m_end->setObjectName(QStringLiteral("chat-meeting-end"));
     m_end->setStyleSheet(QStringLiteral("QPushButton{background:#DC2626;color:white;border:none;border-radius:8px;"
                                         "padding:6px 14px;font-weight:bold;}"

@@ -1,9 +1,10 @@
 #include "features/chat/message_bubble_delegate.h"
 
-#include "core/brand/app_brand.h"
+#include "core/attachments/file_types.h"
 #include "core/chat/workspace_conversation.h"
 #include "core/json/lenient.h"
 #include "core/chat/chat_files.h"
+#include "features/chat/chat_avatar.h"
 #include "features/chat/chat_message_model.h"
 #include "features/chat/message_file_chip.h"
 #include "features/chat/payment_order_message_card.h"
@@ -115,6 +116,53 @@ QString MessageBubbleDelegate::cacheKey(const JsonObject& m) const
            + QString::number(isChatMessageFavorited(m_user, m)) + u'|' + text(m, messagekey::kBy);
 }
 
+MessageBubbleDelegate::Sender MessageBubbleDelegate::senderOf(const JsonObject& m) const
+{
+    Sender sender;
+    const QString senderId = text(m, messagekey::kUserId).isEmpty() ? text(m, messagekey::kFromUserId)
+                                                                      : text(m, messagekey::kUserId);
+    sender.mine = !senderId.isEmpty() && senderId == text(m_user, "id");
+    const JsonObject* person = chatPersonById(m_people, senderId);
+    if (sender.mine)
+        sender.name = displayName(m_user);
+    else if (!text(m, messagekey::kBy).isEmpty())
+        sender.name = text(m, messagekey::kBy);
+    else
+        sender.name = displayName(person ? *person : JsonObject());
+    sender.role = roleName(text(m, messagekey::kRole));
+    if (sender.role.isEmpty() && person)
+        sender.role = roleName(text(*person, "role"));
+    return sender;
+}
+
+QString MessageBubbleDelegate::rowText(const JsonObject& m) const
+{
+    // What the row shows, in reading order: who, the bubble's content, the time, the send state.
+    const MessageContentPlan plan = messageContentPlan(m_user, m);
+    QString content;
+    if (plan.payment) {
+        content = PaymentOrderMessageCard(m, hasDeliveryLink(m)).accessibleText();
+    } else if (plan.voiceChip) {
+        // The painted voice chip: its duration and what a press does.
+        content = QStringLiteral("语音消息 ") + voiceDurationLabel(m) + QStringLiteral(" · ") + kPlayVoiceTip;
+        const QString transcript = text(m, messagekey::kTranscription);
+        if (!transcript.isEmpty())
+            content += QStringLiteral(" · 语音转文字：") + transcript.left(500);
+    } else {
+        content = chatMessagePreview(m).left(500);
+    }
+    QString line = senderOf(m).name + QStringLiteral("：") + content;
+    const QString at = text(m, messagekey::kAt);
+    if (!at.isEmpty())
+        line += QStringLiteral(" · ") + at;
+    const QString status = text(m, messagekey::kLocalStatus);
+    if (status == QLatin1String("sending"))
+        line += QStringLiteral(" · 发送中");
+    else if (status == QLatin1String("failed"))
+        line += QStringLiteral(" · 发送失败，点击重试");
+    return line;
+}
+
 qreal MessageBubbleDelegate::contentHeight(const JsonObject& m, const MessageContentPlan& plan, qreal width) const
 {
     const QFont base = pixelFont(QFont(), 14);
@@ -136,28 +184,17 @@ qreal MessageBubbleDelegate::contentHeight(const JsonObject& m, const MessageCon
     if (plan.fileChip)
         add(MessageFileChip::kHeight);
     if (plan.text)
-        add(wrappedText(text(m, messagekey::kText), base, width));
+        add(wrappedText(chatShownText(m), base, width));
     return std::max<qreal>(h, 20);
 }
 
 MessageBubbleDelegate::Layout MessageBubbleDelegate::layout(const JsonObject& m, int width) const
 {
     Layout l;
-    const QString senderId = text(m, messagekey::kUserId).isEmpty() ? text(m, messagekey::kFromUserId)
-                                                                      : text(m, messagekey::kUserId);
-    l.mine = !senderId.isEmpty() && senderId == text(m_user, "id");
-    const JsonObject* person = chatPersonById(m_people, senderId);
-    if (l.mine)
-        l.sender = displayName(m_user);
-    else if (!text(m, messagekey::kBy).isEmpty())
-        l.sender = text(m, messagekey::kBy);
-    else
-        l.sender = displayName(person ? *person : JsonObject());
-    QString role = roleName(text(m, messagekey::kRole));
-    if (role.isEmpty() && person)
-        role = roleName(text(*person, "role"));
-    if (!role.isEmpty())
-        l.sender += QStringLiteral(" · ") + role;
+    const Sender sender = senderOf(m);
+    l.mine = sender.mine;
+    l.senderName = sender.name;
+    l.sender = sender.role.isEmpty() ? sender.name : sender.name + QStringLiteral(" · ") + sender.role;
     l.plan = messageContentPlan(m_user, m);
 
     const int column = std::max(120, width - 2 * kSideMargin - kAvatarSize - kRowGap - 40);
@@ -168,7 +205,7 @@ MessageBubbleDelegate::Layout MessageBubbleDelegate::layout(const JsonObject& m,
     qreal bubbleWidth = bubbleWidthMax;
     if (l.plan.text && !l.plan.meeting && !l.plan.fileChip && !l.plan.voiceChip && !l.plan.payment && !l.plan.transcript) {
         const QFontMetricsF metrics(pixelFont(QFont(), 14));
-        const QString body = text(m, messagekey::kText);
+        const QString body = chatShownText(m);
         if (body.size() < 200 && !body.contains(u'\n'))
             bubbleWidth = std::min<qreal>(bubbleWidthMax, std::ceil(metrics.horizontalAdvance(body)) + 2 * kPadding + 2);
         if (l.plan.favorite)
@@ -290,12 +327,12 @@ void MessageBubbleDelegate::paintContent(QPainter* p, const JsonObject& m, const
         wrappedText(transcript, base, box.width() - 36, p, QPointF(r.left() + 28, r.top() + 8), p->clipBoundingRect());
     }
     if (plan.fileChip) {
-        const MessageFileChip fileChip(text(m, messagekey::kFileOriginalName), fileOpenable(m),
+        const MessageFileChip fileChip(withoutBidiControls(text(m, messagekey::kFileOriginalName)), fileOpenable(m),
                                        m_openingIds.contains(text(m, messagekey::kId)));
         fileChip.paint(*p, next(fileChip.measure()));
     }
     if (plan.text) {
-        const QString body = text(m, messagekey::kText);
+        const QString body = chatShownText(m);
         const QRectF r(box.left(), y + (blocks > 0 ? kBlockGap : 0), box.width(), box.bottom() - y);
         p->setPen(kText);
         wrappedText(body, base, box.width(), p, r.topLeft(), p->clipBoundingRect());
@@ -433,15 +470,7 @@ void MessageBubbleDelegate::paint(QPainter* p, const QStyleOptionViewItem& optio
     const QRectF visible = QRectF(option.rect).translated(-option.rect.topLeft());
     p->setClipRect(visible);
 
-    // Avatar.
-    p->setPen(Qt::NoPen);
-    p->setBrush(QColor(0xDB, 0xEA, 0xFE));
-    p->drawEllipse(l.avatar);
-    p->setFont(pixelFont(option.font, 16, true));
-    p->setPen(kBlue);
-    const QString name = l.mine ? displayName(m_user) : l.sender.section(QStringLiteral(" · "), 0, 0);
-    const QString letter = firstGrapheme(name);
-    p->drawText(l.avatar, Qt::AlignCenter, letter.isEmpty() ? QStringLiteral("塔") : letter);
+    paintChatAvatar(*p, l.avatar, l.senderName, option.font);
 
     // Sender line.
     p->setFont(pixelFont(option.font, 12));

@@ -49,6 +49,11 @@ public:
 
     int measuredRows() const { return m_measured; }
 
+    // What a row reads to assistive technology: the sender as painted, the bubble's content (a
+    // payment card's subjects, amount, method and status; a voice chip's length), the time and
+    // the local send state.
+    QString rowText(const JsonObject& message) const;
+
     // ---- content blocks that act (payment link, file chip, voice chip) ----
     enum class BlockTarget { none, deliveryLink, file, voice };
     // The server's base URL (file links), whether the delivery view can be opened, and the ids
@@ -70,10 +75,19 @@ Q_SIGNALS:
     void heightsInvalidated();
 
 private:
+    struct Sender
+    {
+        bool mine = false;
+        QString name;  // the current user's, else "by", else the person's, else "用户"
+        QString role;  // the message's role label, else the person's
+    };
+    Sender senderOf(const JsonObject& message) const;
+
     struct Layout
     {
         bool mine = false;
-        QString sender;
+        QString senderName;
+        QString sender;  // the sender line: name and role
         QRectF avatar;
         QRectF senderLine;
         QRectF bubble;

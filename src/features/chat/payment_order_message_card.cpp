@@ -213,13 +213,13 @@ void PaymentOrderMessageCard::paint(QPainter& p, const QRectF& box) const
 
 QString PaymentOrderMessageCard::accessibleText() const
 {
+    // The note is a sentence of its own and ends the text.
     QStringList parts{kPaymentTitle, m_lines.status.label, m_lines.subjects, m_lines.lessonsAndAmount};
     if (!m_lines.method.isEmpty())
         parts << m_lines.method;
-    parts << kPaymentNote;
     if (m_hasLink)
         parts << kPaymentDeliveryLink;
-    return parts.join(u'，');
+    return parts.join(u'，') + u'。' + kPaymentNote;
 }
 
 }  // namespace taliro::chat

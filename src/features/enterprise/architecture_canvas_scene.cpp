@@ -85,6 +85,13 @@ GhostCardItem* ArchitectureCanvasScene::ghostCard(int index) const
     return index >= 0 && index < ghostCardCount() ? m_ghostCards[static_cast<std::size_t>(index)] : nullptr;
 }
 
+DepartmentAreaItem* ArchitectureCanvasScene::ghostDepartment(int index) const
+{
+    return index >= 0 && index < static_cast<int>(m_ghostDepartments.size())
+               ? m_ghostDepartments[static_cast<std::size_t>(index)]
+               : nullptr;
+}
+
 TreeCardItem* ArchitectureCanvasScene::treeCard(int index) const
 {
     return index >= 0 && index < treeCardCount() ? m_treeCards[static_cast<std::size_t>(index)] : nullptr;
@@ -185,20 +192,16 @@ void ArchitectureCanvasScene::syncPreview()
         return;
     updateWorld();
     const Records& departments = m_controller->ghostDepartments();
-    // A preview department counts the preview positions it holds, besides the real ones.
-    QHash<QString, int> previewMembers;
-    for (const JsonObject& node : m_controller->ghostNodes())
-        previewMembers[textOf(node, "departmentId")] += 1;
     trim(m_ghostDepartments, departments.size());
     while (m_ghostDepartments.size() < departments.size()) {
         m_ghostDepartments.push_back(new DepartmentAreaItem());
         addItem(m_ghostDepartments.back());
         ++m_itemsCreated;
     }
-    for (std::size_t i = 0; i < departments.size(); ++i) {
-        const QString id = idOf(departments[i]);
-        m_ghostDepartments[i]->setRecord(departments[i], m_controller->memberCount(id) + previewMembers.value(id), true);
-    }
+    // A preview department's header counts the positions of the working copy in it, as a real
+    // one does: the preview positions are not counted.
+    for (std::size_t i = 0; i < departments.size(); ++i)
+        m_ghostDepartments[i]->setRecord(departments[i], m_controller->memberCount(idOf(departments[i])), true);
     const Records& ghosts = m_controller->ghostNodes();
     trim(m_ghostCards, ghosts.size());
     while (m_ghostCards.size() < ghosts.size()) {
@@ -471,6 +474,12 @@ CardLook ArchitectureCanvasScene::lookOf(const JsonObject& node) const
 
 void ArchitectureCanvasScene::recountMembers(const QString& departmentId)
 {
+    // A preview department with the same id counts the same positions.
+    const Records& ghosts = m_controller->ghostDepartments();
+    for (std::size_t i = 0; i < ghosts.size() && i < m_ghostDepartments.size(); ++i) {
+        if (idOf(ghosts[i]) == departmentId)
+            m_ghostDepartments[i]->setRecord(ghosts[i], m_controller->memberCount(departmentId), true);
+    }
     const auto found = m_departmentIndex.constFind(departmentId);
     if (found == m_departmentIndex.cend() || *found >= static_cast<int>(m_departments.size()))
         return;

@@ -62,6 +62,8 @@ public:
     // The preview's channels, above the cards; null while the preview has none.
     ChannelLayerItem* previewChannels() const { return m_previewChannels; }
     int ghostCardCount() const { return static_cast<int>(m_ghostCards.size()); }
+    // The area of preview department `index`, or null.
+    DepartmentAreaItem* ghostDepartment(int index) const;
     GhostCardItem* ghostCard(int index) const;
     // The cards the keyboard moves between, in list order (free canvas: the position cards;
     // tree view: the tree cards), with the id and title of each.

@@ -2,6 +2,7 @@
 
 #include "core/enterprise_canvas/architecture_editor.h"
 #include "ui/accessibility.h"
+#include "ui/dialog_fit.h"
 #include "ui/layout/flow_row.h"
 
 #include <QComboBox>
@@ -96,10 +97,7 @@ ArchitectureConnectionDialog::ArchitectureConnectionDialog(std::shared_ptr<Conne
     setWindowTitle(title);
     auto* outer = new QVBoxLayout(this);
     outer->addWidget(textLabel(title, this, "dialogTitle"));
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QScrollArea* scroll = ui::dialogScrollArea(this);
     auto* body = new QWidget(scroll);
     body->setObjectName(QStringLiteral("dialogBody"));
     auto* layout = new QVBoxLayout(body);

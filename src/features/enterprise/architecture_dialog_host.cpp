@@ -5,6 +5,7 @@
 #include "features/enterprise/architecture_connection_dialog.h"
 #include "features/enterprise/architecture_position_dialog.h"
 #include "ui/dialog_dismissal.h"
+#include "ui/dialog_fit.h"
 
 #include <QHBoxLayout>
 #include <QFormLayout>
@@ -44,8 +45,6 @@ QDialog QListView { color: #E6EEF6; background: #0E2133; border: 1px solid #1E3A
 QDialog QScrollArea, QDialog QWidget#dialogBody { background: transparent; border: none; }
 QDialog QToolButton { background: transparent; border: 1px solid #1E3A55; border-radius: 8px; padding: 4px; }
 QDialog QToolButton:focus { border: 1px solid #52DDFF; }
-QDialog QListView::indicator { width: 16px; height: 16px; border: 1px solid #52DDFF; border-radius: 4px; background: #0C1D2E; }
-QDialog QListView::indicator:checked { background: #52DDFF; }
 QDialog QListView::item { padding: 4px 6px; }
 QDialog QFrame#dialogBox { background: #10263B; border: 1px solid #1E3A55; border-radius: 10px; }
 )");
@@ -176,9 +175,7 @@ void ArchitectureDialogHost::triggerDialog(JsonObject edge, std::function<void(s
     dialog->setFixedWidth(500);
     auto* outer = new QVBoxLayout(dialog);
     outer->addWidget(titleLabel(title, dialog));
-    auto* scroll = new QScrollArea(dialog);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    QScrollArea* scroll = ui::dialogScrollArea(dialog);
     auto* body = new QWidget(scroll);
     body->setObjectName(QStringLiteral("dialogBody"));
     auto* layout = new QVBoxLayout(body);

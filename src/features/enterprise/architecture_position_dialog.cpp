@@ -1,8 +1,10 @@
 #include "features/enterprise/architecture_position_dialog.h"
 
 #include "core/enterprise_canvas/architecture_editor.h"
+#include "features/enterprise/architecture_member_picker_delegate.h"
 #include "features/enterprise/architecture_member_picker_model.h"
 #include "ui/accessibility.h"
+#include "ui/dialog_fit.h"
 #include "ui/glyph_icons.h"
 #include "ui/layout/flow_row.h"
 
@@ -76,10 +78,7 @@ ArchitecturePositionDialog::ArchitecturePositionDialog(const QString& title, std
     auto* outer = new QVBoxLayout(this);
     auto* heading = fieldLabel(title, this, "dialogTitle");
     outer->addWidget(heading);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QScrollArea* scroll = ui::dialogScrollArea(this);
     auto* body = new QWidget(scroll);
     body->setObjectName(QStringLiteral("dialogBody"));
     auto* layout = new QVBoxLayout(body);
@@ -156,8 +155,11 @@ ArchitecturePositionDialog::ArchitecturePositionDialog(const QString& title, std
         m_members->setUniformItemSizes(true);
         auto* picker = new ArchitectureMemberPickerModel(m_model, m_members);
         m_members->setModel(picker);
+        m_members->setItemDelegate(new ArchitectureMemberPickerDelegate(m_members));
+        m_members->setMouseTracking(true);
         m_members->setMaximumHeight(190);
-        m_members->setMinimumHeight(std::min(190, picker->rowCount() * 40 + 8));
+        constexpr int kRow = ArchitectureMemberPickerDelegate::kRowHeight;
+        m_members->setMinimumHeight(std::min(190, picker->rowCount() * kRow + 8));
         layout->addWidget(m_members);
     }
 

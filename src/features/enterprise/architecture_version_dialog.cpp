@@ -1,5 +1,8 @@
 #include "features/enterprise/architecture_version_dialog.h"
 
+#include "features/enterprise/architecture_dialog_host.h"
+#include "ui/accessibility.h"
+
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,14 +22,20 @@ ArchitectureVersionDialog::ArchitectureVersionDialog(std::vector<ArchitectureVer
 {
     setWindowTitle(QStringLiteral("企业架构版本"));
     setObjectName(QStringLiteral("architecture-version-dialog"));
+    // The canvas's dark dialog look, with the rows' dividers and texts.
+    setStyleSheet(architectureDialogStyle() + QStringLiteral(R"(
+QListWidget#architecture-version-list::item { border-bottom: 1px solid #163047; padding: 0; }
+QLabel#architectureVersionTitle { color: #F1F6FB; font-size: 14px; font-weight: 700; }
+QLabel#architectureVersionSubtitle { color: #8FA6BD; font-size: 12px; }
+)"));
     auto* layout = new QVBoxLayout(this);
     auto* title = new QLabel(QStringLiteral("企业架构版本"), this);
-    title->setObjectName(QStringLiteral("architectureDialogTitle"));
-    title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700;"));
+    title->setObjectName(QStringLiteral("dialogTitle"));
     layout->addWidget(title);
     QWidget* content = nullptr;
     if (entries.empty()) {
         auto* empty = new QLabel(QStringLiteral("保存或确认草案后会生成可回滚版本"), this);
+        empty->setObjectName(QStringLiteral("dialogMuted"));
         empty->setAlignment(Qt::AlignCenter);
         empty->setTextFormat(Qt::PlainText);
         content = empty;
@@ -34,7 +43,6 @@ ArchitectureVersionDialog::ArchitectureVersionDialog(std::vector<ArchitectureVer
         m_list = new QListWidget(this);
         m_list->setObjectName(QStringLiteral("architecture-version-list"));
         m_list->setSelectionMode(QAbstractItemView::NoSelection);
-        m_list->setStyleSheet(QStringLiteral("QListWidget::item { border-bottom: 1px solid #E2E8F0; }"));
         m_list->setSpacing(0);
         for (const ArchitectureVersionEntry& entry : entries) {
             auto* row = new QWidget(m_list);
@@ -54,13 +62,17 @@ ArchitectureVersionDialog::ArchitectureVersionDialog(std::vector<ArchitectureVer
             sub->setObjectName(QStringLiteral("architectureVersionSubtitle"));
             texts->addWidget(headingLabel);
             texts->addWidget(sub);
+            // The row says them already: only its button is its own control.
+            ui::markDecorative(headingLabel);
+            ui::markDecorative(sub);
             rowLayout->addLayout(texts, 1);
             const QString accessible = heading + u' ' + entry.summary + u' ' + entry.createdAt;
             if (!current) {
                 auto* button = new QPushButton(QStringLiteral("回滚"), row);
                 button->setObjectName(QStringLiteral("architecture-rollback-") + entry.id);
                 button->setProperty("filled", true);
-                button->setAccessibleName(QStringLiteral("回滚到") + heading);
+                // Named by its text; the row it sits in says which version.
+                button->setAccessibleDescription(heading);
                 QPointer<ArchitectureVersionDialog> self(this);
                 connect(button, &QPushButton::clicked, this, [self, entry, rollback] {
                     if (!self)

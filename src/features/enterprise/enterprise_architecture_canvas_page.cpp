@@ -3,11 +3,14 @@
 #include "core/enterprise_canvas/architecture_editor.h"
 #include "core/enterprise_canvas/enterprise_canvas_controller.h"
 #include "features/enterprise/architecture_canvas_scene.h"
+#include "features/enterprise/architecture_dialog_host.h"
 #include "features/enterprise/architecture_editing.h"
 #include "features/enterprise/architecture_inspector.h"
 #include "features/enterprise/architecture_tool_panel.h"
 #include "features/enterprise/architecture_canvas_view.h"
 #include "features/enterprise/architecture_version_dialog.h"
+#include "ui/dialog_fit.h"
+#include "ui/elided_label.h"
 #include "ui/glyph_icons.h"
 #include "ui/toast.h"
 
@@ -325,13 +328,11 @@ void EnterpriseArchitectureCanvasPage::buildTopBar(QWidget* bar)
     layout->addWidget(logo);
     auto* titles = new QVBoxLayout();
     titles->setSpacing(2);
-    auto* title = new QLabel(QStringLiteral("AI 企业架构师画布"), bar);
+    // On a narrow window the titles give way before the buttons, cut with an ellipsis.
+    auto* title = new ui::ElidedLabel(QStringLiteral("AI 企业架构师画布"), bar);
     title->setObjectName(QStringLiteral("architectureTitle"));
-    auto* subtitle = new QLabel(QStringLiteral("独立设计部门、岗位、管理关系与业务通道"), bar);
+    auto* subtitle = new ui::ElidedLabel(QStringLiteral("独立设计部门、岗位、管理关系与业务通道"), bar);
     subtitle->setObjectName(QStringLiteral("architectureSubtitle"));
-    // On a narrow window the titles give way before the buttons.
-    title->setMinimumWidth(1);
-    subtitle->setMinimumWidth(1);
     titles->addStretch();
     titles->addWidget(title);
     titles->addWidget(subtitle);
@@ -520,6 +521,14 @@ void EnterpriseArchitectureCanvasPage::onTreeModeChanged()
     m_treeNote->setVisible(tree);
     onRecordsReset();
     activeView()->applyTransform();
+    // The tree's rows lie far from the origin: the first time it is shown it opens fitted to
+    // them (after the switch's own reset of the view).
+    if (tree && !m_treeFitted) {
+        if (const auto bounds = recordsBounds(m_controller->fitRecords())) {
+            m_treeFitted = true;
+            focusSceneRect(*bounds);
+        }
+    }
 }
 
 void EnterpriseArchitectureCanvasPage::onTransformChanged()
@@ -558,11 +567,11 @@ void EnterpriseArchitectureCanvasPage::ask(const CanvasQuestion& question, std::
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setObjectName(QStringLiteral("architecture-question"));
     dialog->setWindowTitle(question.title);
+    dialog->setStyleSheet(architectureDialogStyle());
     auto* layout = new QVBoxLayout(dialog);
     auto* title = new QLabel(question.title, dialog);
     title->setTextFormat(Qt::PlainText);
-    title->setObjectName(QStringLiteral("architectureDialogTitle"));
-    title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700;"));
+    title->setObjectName(QStringLiteral("dialogTitle"));
     auto* text = new QLabel(question.text, dialog);
     text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
@@ -575,11 +584,13 @@ void EnterpriseArchitectureCanvasPage::ask(const CanvasQuestion& question, std::
     no->setObjectName(QStringLiteral("architecture-question-no"));
     yes->setObjectName(QStringLiteral("architecture-question-yes"));
     yes->setDefault(true);
+    yes->setProperty("filled", true);
     connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     layout->addWidget(buttons);
     connect(dialog, &QDialog::finished, this, [answer](int result) { answer(result == QDialog::Accepted); });
     m_question = dialog;
+    ui::fitDialogToScreen(dialog);
     dialog->open();
     emit questionOpened(dialog);
 }
@@ -596,6 +607,7 @@ void EnterpriseArchitectureCanvasPage::showVersionHistory()
         this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     m_versionDialog = dialog;
+    ui::fitDialogToScreen(dialog);
     dialog->open();
 }
 

@@ -122,6 +122,8 @@ private:
     EnterpriseCanvasController* m_controller;
     ArchitectureEditing* m_editing = nullptr;
     bool m_inspectorQueued = false;
+    // The tree view has been fitted to its rows once.
+    bool m_treeFitted = false;
     QWidget* m_canvasArea = nullptr;
     ArchitectureCanvasScene* m_canvasScene = nullptr;
     ArchitectureCanvasScene* m_treeScene = nullptr;

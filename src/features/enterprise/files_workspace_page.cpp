@@ -2,6 +2,7 @@
 
 #include "core/app_exception.h"
 #include "core/net/network.h"
+#include "core/net/server_address.h"
 #include "core/workspace_pages/file_download.h"
 #include "core/workspace_pages/file_rows.h"
 #include "features/enterprise/picture_viewer_dialog.h"
@@ -73,7 +74,7 @@ QCoro::Task<void> FilesWorkspacePage::openFile(JsonObject entry)
     const QString cookie = m_cookie;
     QString failure;
     try {
-        const QUrl address = absoluteFileAddress(target.link, baseUrl);
+        const QUrl address = net::serverAddress(baseUrl, target.link);
         if (!address.isValid())
             throw TextException(QStringLiteral("文件地址无效"));
         const QByteArray bytes = co_await downloadWorkspaceFile(m_network, address, baseUrl, cookie);

@@ -1,6 +1,7 @@
 #include "features/enterprise/organization_members_dialog.h"
 
 #include "core/enterprise_canvas/organization_member_rules.h"
+#include "ui/accessibility.h"
 
 #include <QAbstractListModel>
 #include <QHBoxLayout>
@@ -161,14 +162,24 @@ void OrganizationMembersDialog::ensureRowControls()
                     terminate(user);
             });
             hl->addWidget(button, 0, Qt::AlignVCenter);
+            m_rowButtons[row] = button;
         } else {
             auto* chip = new QLabel(member.chip, holder);
             chip->setTextFormat(Qt::PlainText);
             chip->setObjectName(QStringLiteral("memberChip"));
             chip->setStyleSheet(QStringLiteral("color: #CFF6FF; background: #173D5B; border-radius: 10px; padding: 3px 10px;"));
+            ui::markDecorative(chip);  // the row says it
             hl->addWidget(chip, 0, Qt::AlignVCenter);
         }
         m_list->setIndexWidget(index, holder);
+    }
+    // Made late, the buttons would come last in the Tab order: they follow the list, by row.
+    QWidget* previous = m_list;
+    for (const auto& [row, button] : m_rowButtons) {
+        if (!button)
+            continue;
+        QWidget::setTabOrder(previous, button);
+        previous = button;
     }
 }
 

@@ -267,7 +267,7 @@ MeetingPage::MeetingPage(QWidget* parent) : QWidget(parent), m_controller(new Me
     sdkLayout->addWidget(
         new ui::CheckLine(QStringLiteral("云端录制接口已接：开始/停止录制会写入 meetingRecords。"), sdk));
     sdkLayout->addWidget(new ui::CheckLine(
-        QStringLiteral("本客户端未接入原生音视频 SDK：会议房间只显示本机摄像头预览，不传输远端音频和视频。"), sdk));
+        QStringLiteral("本机音视频已接：会议房间显示本机摄像头预览，不收发远端音频和视频。"), sdk));
     columnLayout->addWidget(sdk);
     columnLayout->addStretch(1);
 
@@ -282,7 +282,9 @@ MeetingPage::MeetingPage(QWidget* parent) : QWidget(parent), m_controller(new Me
     connect(m_groupSelector, &QComboBox::activated, this, [this](int index) {
         m_controller->selectGroup(m_groupSelector->itemData(index).toString());
     });
-    connect(m_entryField, &QLineEdit::textEdited, m_controller, &MeetingConsoleController::setEntryIdText);
+    // Every change counts, also one made by code or through the accessibility interface (what
+    // assistive technology sets), not only typing.
+    connect(m_entryField, &QLineEdit::textChanged, m_controller, &MeetingConsoleController::setEntryIdText);
     connect(m_create, &QPushButton::clicked, this, [this] { (void)m_controller->createMeeting(); });
     connect(m_join, &QPushButton::clicked, this, [this] { (void)m_controller->joinMeeting(); });
     connect(m_publish, &QPushButton::clicked, this, [this] { (void)m_controller->publishMeetingToGroup(); });

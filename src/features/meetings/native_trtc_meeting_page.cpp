@@ -186,7 +186,8 @@ void MeetingTile::setUser(const TrtcRemoteUserState& user)
     ui::showStateIcon(m_mic, ui::glyphIcon(user.audioMuted ? ui::Glyph::microphoneOff : ui::Glyph::microphone,
                                            user.audioMuted ? kLightRed : Qt::white).pixmap(16, 16),
                       user.audioMuted ? "麦克风已关闭" : "麦克风已开启");
-    ui::showStateIcon(m_cam, ui::glyphIcon(ui::Glyph::video, user.videoMuted ? kLightRed : Qt::white).pixmap(16, 16),
+    ui::showStateIcon(m_cam, ui::glyphIcon(user.videoMuted ? ui::Glyph::videoOff : ui::Glyph::video,
+                                           user.videoMuted ? kLightRed : Qt::white).pixmap(16, 16),
                       user.videoMuted ? "摄像头已关闭" : "摄像头已开启");
     setAccessibleName(name);
 }
@@ -239,6 +240,7 @@ NativeTrtcMeetingPage::NativeTrtcMeetingPage(MeetingRoomInputs inputs, TrtcCloud
     buildCompactView(m_compactView);
     m_stack->addWidget(m_roomView);
     m_stack->addWidget(m_compactView);
+    m_compactView->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
 
     connect(m_controller.get(), &NativeTrtcMeetingController::changed, this, &NativeTrtcMeetingPage::render);
     render();
@@ -334,12 +336,14 @@ void NativeTrtcMeetingPage::buildCompactView(QWidget* view)
     auto* card = new QWidget(view);
     card->setObjectName("meeting-compact-card");
     card->setAttribute(Qt::WA_StyledBackground);
-    card->setStyleSheet("#meeting-compact-card{background:#111827;border-radius:16px;}");
-    card->setMaximumWidth(380);
+    card->setStyleSheet("#meeting-compact-card{background:#111827;border:1px solid #334155;border-radius:16px;}");
+    card->setFixedWidth(380);
     outer->addWidget(card, 0, Qt::AlignTop | Qt::AlignRight);
     auto* column = new QVBoxLayout(card);
+    // Tight enough that the card, two status lines and two rows of controls included, fits the
+    // 420 x 270 window with its margins.
     column->setContentsMargins(14, 12, 14, 12);
-    column->setSpacing(8);
+    column->setSpacing(6);
     auto* top = new QHBoxLayout();
     auto* icon = new QLabel(card);
     icon->setPixmap(ui::glyphIcon(ui::Glyph::screenShare, kLightBlue).pixmap(18, 18));
@@ -414,7 +418,7 @@ void NativeTrtcMeetingPage::render()
     NativeTrtcMeetingController& c = *m_controller;
     const QString roomId = c.roomId();
     const int count = c.remoteUserCount() + 1;
-    m_stack->setCurrentWidget(c.compactView() ? m_compactView : m_roomView);
+    showView(c.compactView() ? m_compactView : m_roomView);
 
     const QString title = QStringLiteral("TRTC 视频会议 · 房间 ") + roomId;
     m_title->setAccessibleName(title);
@@ -434,6 +438,19 @@ void NativeTrtcMeetingPage::render()
     renderTiles();
 }
 
+void NativeTrtcMeetingPage::showView(QWidget* view)
+{
+    if (m_stack->currentWidget() == view)
+        return;
+    // Only the shown view's minimum size counts: the room's grid and control bar must not hold
+    // the compact window open, nor the small card shrink the room.
+    for (QWidget* each : {m_roomView, m_compactView}) {
+        each->setSizePolicy(each == view ? QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred)
+                                         : QSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored));
+    }
+    m_stack->setCurrentWidget(view);
+}
+
 void NativeTrtcMeetingPage::renderControls()
 {
     NativeTrtcMeetingController& c = *m_controller;
@@ -443,19 +460,20 @@ void NativeTrtcMeetingPage::renderControls()
         styleControl(mic, c.micMuted() ? ui::Glyph::microphoneOff : ui::Glyph::microphone,
                      c.micMuted() ? "开麦" : "静音", !c.micMuted(), false, idle);
     for (QPushButton* camera : {m_camera, m_compactCamera})
-        styleControl(camera, ui::Glyph::video, c.cameraOff() ? "开视频" : "关视频", !c.cameraOff(), false, idle);
+        styleControl(camera, c.cameraOff() ? ui::Glyph::videoOff : ui::Glyph::video, c.cameraOff() ? "开视频" : "关视频",
+                     !c.cameraOff(), false, idle);
     styleControl(m_screen, ui::Glyph::screenShare, c.screenSharing() ? "停共享" : "共享屏幕", c.screenSharing(), false, idle);
     styleControl(m_record, ui::Glyph::record, recording ? "停录制" : "录制", recording, false, c.canRecord() && idle);
-    styleControl(m_invite, ui::Glyph::person, "邀请成员", false, false, idle);
+    styleControl(m_invite, ui::Glyph::personAdd, "邀请成员", false, false, idle);
     styleControl(m_copy, ui::Glyph::copy, "复制邀请", false, false, true);
-    styleControl(m_share, ui::Glyph::campaign, "分享至群", false, false, idle);
+    styleControl(m_share, ui::Glyph::forwardToInbox, "分享至群", false, false, idle);
     m_share->setVisible(c.canShareToGroups());
     for (QPushButton* end : {m_end, m_compactEnd}) {
-        styleControl(end, ui::Glyph::callEnd, "结束会议", false, true, idle);
+        styleControl(end, ui::Glyph::power, "结束会议", false, true, idle);
         end->setVisible(c.canEndMeeting());
     }
     for (QPushButton* leave : {m_leave, m_compactLeave})
-        styleControl(leave, ui::Glyph::back, "离开", false, true, idle);
+        styleControl(leave, ui::Glyph::callEnd, "离开", false, true, idle);
     styleControl(m_compactStop, ui::Glyph::stop, "停共享", true, false, idle);
 }
 
@@ -607,22 +625,42 @@ QCoro::Task<std::optional<TrtcScreenSource>> NativeTrtcMeetingPage::pickScreenSo
         const QString title = screenSourceTitle(source);
         const QString subtitle = screenSourceSubtitle(source);
         auto* tile = new QPushButton(content);
+        tile->setObjectName("meeting-source-tile");
         tile->setFixedSize(320, 168);
+        // A white card: the theme's filled blue would put the dark texts on blue.
+        tile->setStyleSheet("QPushButton#meeting-source-tile{background:white;border:1px solid #cbd5e1;"
+                            "border-radius:12px;padding:0;}"
+                            "QPushButton#meeting-source-tile:hover{background:#f8fafc;border-color:#93c5fd;}"
+                            "QPushButton#meeting-source-tile:focus{border:2px solid #2563eb;}");
         tile->setAccessibleName(title + "，" + (screen ? "电脑屏幕" : "应用窗口") + "，" + subtitle);
         auto* layout = new QVBoxLayout(tile);
-        auto* badge = new QLabel(screen ? "电脑屏幕" : "应用窗口", tile);
-        badge->setStyleSheet(screen ? "background:#dbeafe;color:#1d4ed8;padding:4px 8px;border-radius:6px;"
-                                    : "background:#dcfce7;color:#15803d;padding:4px 8px;border-radius:6px;");
+        layout->setContentsMargins(14, 12, 14, 12);
+        auto* badge = new QFrame(tile);
+        badge->setObjectName("meeting-source-badge");
+        badge->setStyleSheet(screen ? "#meeting-source-badge{background:#dbeafe;border-radius:6px;}"
+                                    : "#meeting-source-badge{background:#dcfce7;border-radius:6px;}");
+        const QColor ink = screen ? QColor("#1d4ed8") : QColor("#15803d");
+        auto* badgeRow = new QHBoxLayout(badge);
+        badgeRow->setContentsMargins(8, 4, 10, 4);
+        badgeRow->setSpacing(6);
+        auto* kindIcon = new QLabel(badge);
+        kindIcon->setPixmap(ui::glyphIcon(screen ? ui::Glyph::monitor : ui::Glyph::appWindow, ink).pixmap(18, 18));
+        auto* kindText = new QLabel(screen ? "电脑屏幕" : "应用窗口", badge);
+        kindText->setStyleSheet(QStringLiteral("color:%1;font-weight:bold;").arg(ink.name()));
+        badgeRow->addWidget(kindIcon);
+        badgeRow->addWidget(kindText);
         auto* name = new QLabel(tile);
         name->setTextFormat(Qt::PlainText);
         name->setWordWrap(true);
         name->setText(title);
+        name->setStyleSheet("color:#0f172a;font-weight:bold;");
         name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 2);
         auto* size = new QLabel(subtitle, tile);
+        size->setObjectName("meeting-source-size");
         size->setTextFormat(Qt::PlainText);
-        size->setStyleSheet("color:#64748b;");
-        for (QLabel* label : {badge, name, size})
-            label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        size->setStyleSheet("color:#334155;");
+        for (QWidget* part : std::initializer_list<QWidget*>{badge, kindIcon, kindText, name, size})
+            part->setAttribute(Qt::WA_TransparentForMouseEvents);
         layout->addWidget(badge, 0, Qt::AlignLeft);
         layout->addWidget(name);
         layout->addStretch(1);

@@ -63,6 +63,7 @@ private:
     void buildCompactView(QWidget* view);
     QPushButton* addControl(QLayout* row, const QString& name);
     void render();
+    void showView(QWidget* view);
     void renderTiles();
     void renderControls();
     void close(bool result);

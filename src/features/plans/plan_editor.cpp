@@ -238,6 +238,7 @@ QWidget* PlanEditor::buildProfileCard(QWidget* parent)
 
     m_scoresHeading = heading(QStringLiteral("各科成绩"), card);
     layout->addWidget(m_scoresHeading);
+    layout->addWidget(scoreColumnsHeader(card));
     for (StudentScoreDraft& row : draft.scoreRows)
         layout->addWidget(new StudentScoreEditor(&row, card));
 
@@ -258,6 +259,7 @@ QWidget* PlanEditor::buildProfileCard(QWidget* parent)
     ui::setButtonKind(m_addRow, ui::ButtonKind::outlined);
     rowsHead->addWidget(m_addRow, 0, Qt::AlignVCenter);
     layout->addLayout(rowsHead);
+    layout->addWidget(targetColumnsHeader(card));
     m_rowsLayout = new QVBoxLayout();
     m_rowsLayout->setSpacing(10);
     layout->addLayout(m_rowsLayout);

@@ -9,10 +9,16 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QMimeData>
 #include <QLineEdit>
+#include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace taliro::plans {
 
@@ -22,26 +28,47 @@ LinesEdit::LinesEdit(int minLines, int maxLines, QWidget* parent)
     setTabChangesFocus(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(document(), &QTextDocument::contentsChanged, this, &LinesEdit::fit);
+    // Wrapped lines are known only once the layout has run again after a change.
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this, &LinesEdit::fit);
     fit();
 }
 
+namespace {
+
+// The height of one line of text in `font` as the layout gives it: Chinese text falls back to a
+// CJK font whose lines are taller than the field's own font says.
+qreal textLineHeight(const QFont& font)
+{
+    QTextLayout layout(QStringLiteral("国Ag"), font);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(1000);
+    layout.endLayout();
+    return std::max<qreal>(QFontMetricsF(font).lineSpacing(), line.height());
+}
+
+}  // namespace
+
 void LinesEdit::fit()
 {
-    const int lineHeight = fontMetrics().lineSpacing();
+    if (m_lineHeight <= 0)
+        m_lineHeight = textLineHeight(font());
     int lines = 0;
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
         lines += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
     lines = std::clamp(lines, m_minLines, m_maxLines);
     // What the frame, the theme's padding and the border take around the text.
     const int chrome = viewport()->height() > 0 ? height() - viewport()->height() : 2 * frameWidth();
-    setFixedHeight(lines * lineHeight + int(document()->documentMargin() * 2) + chrome + 2);
+    setFixedHeight(int(std::ceil(lines * m_lineHeight)) + int(document()->documentMargin() * 2) + chrome + 2);
 }
 
 void LinesEdit::changeEvent(QEvent* event)
 {
     QPlainTextEdit::changeEvent(event);
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        m_lineHeight = 0;
         fit();
+    }
 }
 
 void LinesEdit::resizeEvent(QResizeEvent* event)
@@ -50,22 +77,108 @@ void LinesEdit::resizeEvent(QResizeEvent* event)
     fit();
 }
 
+namespace {
+
+// The columns of the score and target rows and of their headers: a fixed lead, the fields
+// sharing the rest by stretch (their own size hints ignored, so a header and its rows divide the
+// width alike), a fixed tail.
+constexpr int kColumnSpacing = 10;
+constexpr int kSubjectWidth = 58;
+constexpr int kProgressWidth = 96;
+constexpr int kRemoveSize = 32;
+constexpr int kFieldMinimumWidth = 48;
+constexpr int kTargetStretch[4] = {2, 4, 2, 2};
+
+const QString& scoreLabel(int column)
+{
+    static const QString kLabels[3] = {QStringLiteral("起始分/区间"), QStringLiteral("当前分"), QStringLiteral("目标分")};
+    return kLabels[column];
+}
+
+const QString& targetLabel(int column)
+{
+    static const QString kLabels[4] = {QStringLiteral("阶段"), QStringLiteral("目标"), QStringLiteral("负责人"),
+                                       QStringLiteral("检查节点")};
+    return kLabels[column];
+}
+
+QHBoxLayout* columnsLayout(QWidget* row)
+{
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(kColumnSpacing);
+    return layout;
+}
+
+void shareWidth(QWidget* field)
+{
+    field->setSizePolicy(QSizePolicy::Ignored, field->sizePolicy().verticalPolicy());
+    field->setMinimumWidth(kFieldMinimumWidth);
+}
+
+QLabel* columnName(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 600; color: %1;")
+                             .arg(QLatin1String(ui::theme::kMutedText)));
+    ui::markDecorative(label);  // the fields carry these names themselves
+    return label;
+}
+
+// The whole text of a field where a person can always read it: the tooltip (with the column's
+// name) and the accessible description.
+void showWholeText(QWidget* field, const QString& label, const QString& text)
+{
+    field->setToolTip(text.isEmpty() ? label : label + QStringLiteral("：") + text);
+    field->setAccessibleDescription(text);
+}
+
+}  // namespace
+
+WrappingLineEdit::WrappingLineEdit(int maxLines, QWidget* parent) : LinesEdit(1, maxLines, parent)
+{
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // As close to a one-line field as the frame allows.
+    document()->setDocumentMargin(1);
+    fit();
+}
+
+void WrappingLineEdit::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->ignore();
+        return;
+    }
+    LinesEdit::keyPressEvent(event);
+}
+
+void WrappingLineEdit::insertFromMimeData(const QMimeData* source)
+{
+    if (!source || !source->hasText())
+        return;
+    QString text = source->text();
+    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    text.replace(u'\n', u' ');
+    text.replace(u'\r', u' ');
+    insertPlainText(text);
+}
+
 StudentScoreEditor::StudentScoreEditor(StudentScoreDraft* row, QWidget* parent) : QWidget(parent)
 {
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
+    auto* layout = columnsLayout(this);
     auto* name = new QLabel(row->subjectName, this);
-    name->setFixedWidth(58);
+    name->setFixedWidth(kSubjectWidth);
     name->setStyleSheet(QStringLiteral("font-weight: 700;"));
     layout->addWidget(name);
-    const QString labels[3] = {QStringLiteral("起始分/区间"), QStringLiteral("当前分"), QStringLiteral("目标分")};
     QString* texts[3] = {&row->startRange, &row->currentScore, &row->targetScore};
     for (int i = 0; i < 3; ++i) {
         auto* edit = new QLineEdit(*texts[i], this);
         edit->setCursorPosition(0);
-        edit->setPlaceholderText(labels[i]);
-        edit->setAccessibleName(row->subjectName + u' ' + labels[i]);
+        edit->setPlaceholderText(scoreLabel(i));
+        edit->setAccessibleName(row->subjectName + u' ' + scoreLabel(i));
+        shareWidth(edit);
         QString* text = texts[i];
         connect(edit, &QLineEdit::textChanged, this, [text](const QString& value) { *text = value; });
         layout->addWidget(edit, 1);
@@ -73,45 +186,102 @@ StudentScoreEditor::StudentScoreEditor(StudentScoreDraft* row, QWidget* parent) 
     }
 }
 
+QWidget* scoreColumnsHeader(QWidget* parent)
+{
+    auto* header = new QWidget(parent);
+    header->setObjectName(QStringLiteral("plan-score-columns"));
+    auto* layout = columnsLayout(header);
+    auto* lead = columnName(QStringLiteral("学科"), header);
+    lead->setFixedWidth(kSubjectWidth);
+    layout->addWidget(lead);
+    for (int i = 0; i < 3; ++i) {
+        QLabel* name = columnName(scoreLabel(i), header);
+        shareWidth(name);
+        layout->addWidget(name, 1);
+    }
+    return header;
+}
+
 TargetRowEditor::TargetRowEditor(TargetRowDraft* row, std::function<void()> onRemove, QWidget* parent)
     : QWidget(parent)
 {
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
-    const QString labels[4] = {QStringLiteral("阶段"), QStringLiteral("目标"), QStringLiteral("负责人"),
-                               QStringLiteral("检查节点")};
+    auto* layout = columnsLayout(this);
     QString* texts[4] = {&row->stage, &row->target, &row->owner, &row->checkpoint};
-    const int stretch[4] = {2, 4, 2, 2};
     for (int i = 0; i < 4; ++i) {
-        auto* edit = new QLineEdit(*texts[i], this);
-        edit->setCursorPosition(0);
-        edit->setPlaceholderText(labels[i]);
-        edit->setToolTip(labels[i]);
-        edit->setAccessibleName(labels[i]);
+        const QString label = targetLabel(i);
         QString* text = texts[i];
-        connect(edit, &QLineEdit::textChanged, this, [text](const QString& value) { *text = value; });
-        layout->addWidget(edit, stretch[i]);
-        m_fields[i] = edit;
+        QWidget* field = nullptr;
+        if (i == 1) {
+            auto* edit = new WrappingLineEdit(3, this);
+            edit->setPlainText(*texts[i]);
+            edit->setPlaceholderText(label);
+            connect(edit, &QPlainTextEdit::textChanged, this, [text, edit, label] {
+                *text = edit->toPlainText();
+                showWholeText(edit, label, *text);
+            });
+            field = edit;
+        } else {
+            auto* edit = new QLineEdit(*texts[i], this);
+            edit->setCursorPosition(0);
+            edit->setPlaceholderText(label);
+            connect(edit, &QLineEdit::textChanged, this, [text, edit, label](const QString& value) {
+                *text = value;
+                showWholeText(edit, label, value);
+            });
+            field = edit;
+        }
+        field->setAccessibleName(label);
+        showWholeText(field, label, *text);
+        shareWidth(field);
+        layout->addWidget(field, kTargetStretch[i], Qt::AlignTop);
+        m_fields[i] = field;
     }
     auto* progress = new QLabel(QString::number(row->progress) + u'%', this);
-    progress->setFixedWidth(96);
+    progress->setFixedWidth(kProgressWidth);
     progress->setAlignment(Qt::AlignCenter);
     progress->setAccessibleName(QStringLiteral("系统进度 ") + progress->text());
     progress->setToolTip(QStringLiteral("系统进度"));
     progress->setStyleSheet(QStringLiteral("QLabel { font-weight: 800; color: %1; background: #F8FAFC;"
                                            " border: 1px solid %2; border-radius: 12px; padding: 8px 0; }")
                                 .arg(QLatin1String(ui::theme::kSeed), QLatin1String(ui::theme::kOutline)));
-    layout->addWidget(progress);
+    layout->addWidget(progress, 0, Qt::AlignTop);
     m_remove = new QToolButton(this);
     m_remove->setIcon(ui::glyphIcon(ui::Glyph::close, ui::theme::color(ui::theme::kMutedText)));
     m_remove->setAutoRaise(true);
+    m_remove->setFixedSize(kRemoveSize, kRemoveSize);
     ui::nameIconControl(m_remove, QStringLiteral("删除阶段"));
     connect(m_remove, &QToolButton::clicked, this, [onRemove = std::move(onRemove)] {
         if (onRemove)
             onRemove();
     });
-    layout->addWidget(m_remove);
+    layout->addWidget(m_remove, 0, Qt::AlignTop);
+}
+
+QString TargetRowEditor::fieldText(int column) const
+{
+    if (const auto* line = qobject_cast<const QLineEdit*>(m_fields[column]))
+        return line->text();
+    return static_cast<const QPlainTextEdit*>(m_fields[column])->toPlainText();
+}
+
+QWidget* targetColumnsHeader(QWidget* parent)
+{
+    auto* header = new QWidget(parent);
+    header->setObjectName(QStringLiteral("plan-target-columns"));
+    auto* layout = columnsLayout(header);
+    for (int i = 0; i < 4; ++i) {
+        QLabel* name = columnName(targetLabel(i), header);
+        shareWidth(name);
+        layout->addWidget(name, kTargetStretch[i]);
+    }
+    QLabel* progress = columnName(QStringLiteral("系统进度"), header);
+    progress->setFixedWidth(kProgressWidth);
+    progress->setAlignment(Qt::AlignCenter);
+    layout->addWidget(progress);
+    auto* removeColumn = new QWidget(header);
+    removeColumn->setFixedWidth(kRemoveSize);
+    layout->addWidget(removeColumn);
+    return header;
 }
 
 void TargetRowEditor::setRemovable(bool removable)

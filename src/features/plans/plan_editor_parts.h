@@ -28,14 +28,31 @@ public:
 protected:
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // Takes the height of the text's lines, between the two counts.
+    void fit();
 
 private:
-    void fit();
     int m_minLines;
     int m_maxLines;
+    qreal m_lineHeight = 0;  // of the current font; 0 until measured
 };
 
-// The subject name in bold in a 58-wide box, then "起始分/区间", "当前分", "目标分".
+// One line of text that wraps instead of scrolling sideways, so a long text is read whole: 1 to
+// `maxLines` lines high (scrolling beyond), Return and Enter insert nothing, and line breaks in
+// pasted text become spaces.
+class WrappingLineEdit : public LinesEdit
+{
+    Q_OBJECT
+public:
+    explicit WrappingLineEdit(int maxLines, QWidget* parent = nullptr);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
+};
+
+// The subject name in bold in a 58-wide box, then "起始分/区间", "当前分", "目标分". The
+// columns line up with scoreColumnsHeader.
 class StudentScoreEditor : public QWidget
 {
     Q_OBJECT
@@ -48,7 +65,9 @@ private:
     QLineEdit* m_fields[3];
 };
 
-// "阶段", "目标", "负责人", "检查节点" (2 : 4 : 2 : 2), the read-only "系统进度" and a delete button.
+// "阶段", "目标", "负责人", "检查节点" (2 : 4 : 2 : 2), the read-only "系统进度" and a delete
+// button; the columns line up with targetColumnsHeader. The target wraps (up to three lines);
+// each field also carries its whole text as its tooltip and accessible description.
 class TargetRowEditor : public QWidget
 {
     Q_OBJECT
@@ -56,12 +75,19 @@ public:
     TargetRowEditor(TargetRowDraft* row, std::function<void()> onRemove, QWidget* parent = nullptr);
     void setRemovable(bool removable);
     QToolButton* removeButton() const { return m_remove; }
-    QLineEdit* field(int column) const { return m_fields[column]; }
+    // 0 "阶段", 1 "目标", 2 "负责人", 3 "检查节点".
+    QWidget* field(int column) const { return m_fields[column]; }
+    QString fieldText(int column) const;
 
 private:
-    QLineEdit* m_fields[4];
+    QWidget* m_fields[4];
     QToolButton* m_remove;
 };
+
+// The names of the columns over the score rows and over the target rows, so a filled row keeps
+// its labels.
+QWidget* scoreColumnsHeader(QWidget* parent);
+QWidget* targetColumnsHeader(QWidget* parent);
 
 // "系统自动进度" with the chip "不可手填" and three tiles: profile completion, lessons, homework.
 class AutomaticMetricsPanel : public QWidget

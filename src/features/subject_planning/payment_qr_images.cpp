@@ -1,6 +1,7 @@
 #include "features/subject_planning/payment_qr_images.h"
 
 #include "core/net/network.h"
+#include "core/net/server_address.h"
 #include "core/net/server_image_fetch.h"
 
 #include <QCoro/QCoroTask>
@@ -38,27 +39,28 @@ PaymentQrImages::State PaymentQrImages::request(const QString& baseUrl, const QS
 {
     if (baseUrl.isEmpty() || imagePath.isEmpty())
         return State::none;
-    const QString key = baseUrl + imagePath;
+    // An image path that names no address on the platform (another host, another scheme)
+    // shows the broken picture; nothing is fetched.
+    const QUrl address = net::serverAddress(baseUrl, imagePath);
+    if (!address.isValid())
+        return State::failed;
+    const QString key = address.toString();
     const auto it = m_entries.constFind(key);
     if (it != m_entries.constEnd())
         return it->state;
     m_entries.insert(key, Entry{});
-    load(key, baseUrl, imagePath, cookie);
+    load(key, address, baseUrl, cookie);
     return m_entries.value(key).state;
 }
 
 QPixmap PaymentQrImages::pixmap(const QString& baseUrl, const QString& imagePath) const
 {
-    return m_entries.value(baseUrl + imagePath).pixmap;
+    const QUrl address = net::serverAddress(baseUrl, imagePath);
+    return address.isValid() ? m_entries.value(address.toString()).pixmap : QPixmap();
 }
 
-void PaymentQrImages::load(QString key, QString baseUrl, QString imagePath, QString cookie)
+void PaymentQrImages::load(QString key, QUrl address, QString baseUrl, QString cookie)
 {
-    const QUrl address = net::serverImageAddress(baseUrl, imagePath);
-    if (!address.isValid()) {
-        m_entries[key].state = State::failed;
-        return;
-    }
     QPointer<PaymentQrImages> self(this);
     (void)loadInto(self, m_network, address, baseUrl, cookie, [self, key](QPixmap pixmap, bool ok) {
         if (!self)

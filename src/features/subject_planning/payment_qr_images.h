@@ -1,12 +1,14 @@
 #pragma once
 
 // The payment QR pictures of the delivery view, loaded once per address and kept across
-// refreshes. The session cookie goes only to the platform's own origin (see fetchServerImage).
+// refreshes. Where a picture comes from is serverAddress's rule; the session cookie goes only to
+// the platform's own origin (see fetchServerImage).
 
 #include <QHash>
 #include <QObject>
 #include <QPixmap>
 #include <QString>
+#include <QUrl>
 
 class QNetworkAccessManager;
 
@@ -21,7 +23,8 @@ public:
     explicit PaymentQrImages(QObject* parent = nullptr);
 
     // The picture's state for the base URL and image path; starts loading an address not seen
-    // before. `none` when there is no image path or no base URL.
+    // before. `none` when there is no image path or no base URL; `failed` at once when the path
+    // names no address on the platform.
     State request(const QString& baseUrl, const QString& imagePath, const QString& cookie);
     // The loaded picture of that address (null unless loaded).
     QPixmap pixmap(const QString& baseUrl, const QString& imagePath) const;
@@ -36,7 +39,7 @@ private:
         State state = State::loading;
         QPixmap pixmap;
     };
-    void load(QString key, QString baseUrl, QString imagePath, QString cookie);
+    void load(QString key, QUrl address, QString baseUrl, QString cookie);
 
     QNetworkAccessManager* m_network;
     QHash<QString, Entry> m_entries;

@@ -71,9 +71,12 @@ SubjectPlanningClassroomPage::SubjectPlanningClassroomPage(ui::ToastHost* toast,
     segments->setObjectName(QStringLiteral("classroom-switcher"));
     segments->setStyleSheet(QStringLiteral(
         "QFrame#classroom-switcher { border: 1px solid #CBD5E1; border-radius: 18px; background: white; }"
-        "QPushButton { border: none; border-radius: 16px; padding: 6px 16px; background: transparent; color: #334155; }"
+        // The keyboard focus is a ring around the whole segment (a border kept transparent
+        // otherwise, so the segment does not move), never the style's box around the label.
+        "QPushButton { border: 2px solid transparent; border-radius: 16px; padding: 4px 14px; background: transparent;"
+        " color: #334155; outline: none; }"
         "QPushButton:checked { background: #DBEAFE; color: #1E3A8A; font-weight: 700; }"
-        "QPushButton:focus { outline: 2px solid #2563EB; }"));
+        "QPushButton:focus { border-color: #60A5FA; }"));
     auto* segmentRow = new QHBoxLayout(segments);
     segmentRow->setContentsMargins(2, 2, 2, 2);
     segmentRow->setSpacing(2);

@@ -6,6 +6,7 @@
 #include "ui/layout/flow_row.h"
 #include "ui/row_list_view.h"
 #include "ui/theme/theme.h"
+#include "ui/wrapped_lines.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -62,7 +63,10 @@ SubjectPlanningReportsPage::SubjectPlanningReportsPage(SubjectPlanningReportsVie
         metric.value->setStyleSheet(QStringLiteral("border: none; font-size: 25px; font-weight: 900;"));
         metric.caption->setStyleSheet(
             QStringLiteral("border: none; color: %1;").arg(QLatin1String(ui::theme::kMutedText)));
+        // Two lines at most: a caption longer than the card wraps, and only a third line is cut.
         metric.caption->setFixedWidth(kMetricWidth - 34);
+        metric.caption->setWordWrap(true);
+        metric.caption->setTextFormat(Qt::PlainText);
         metric.value->setAccessibleName(label);
         box->addWidget(metric.label);
         box->addWidget(metric.value);
@@ -125,9 +129,8 @@ void SubjectPlanningReportsPage::setInputs(SubjectPlanningReportsInputs inputs)
     }
     for (size_t i = 0; i < metrics.size() && i < m_metrics.size(); ++i) {
         m_metrics[i].value->setText(metrics[i].value);
-        const QFontMetrics fm(m_metrics[i].caption->font());
-        m_metrics[i].caption->setText(
-            fm.elidedText(metrics[i].caption, Qt::ElideRight, m_metrics[i].caption->width()));
+        m_metrics[i].caption->setText(ui::firstWrappedLines(metrics[i].caption, m_metrics[i].caption->font(),
+                                                            m_metrics[i].caption->width(), 2));
         m_metrics[i].caption->setToolTip(metrics[i].caption);
         m_metrics[i].caption->setAccessibleName(metrics[i].caption);
     }

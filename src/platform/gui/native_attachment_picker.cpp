@@ -2,6 +2,9 @@
 
 #include <QCoro/QCoroSignal>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QPointer>
 
 namespace taliro {
@@ -13,6 +16,26 @@ std::shared_ptr<AttachmentPicker>& installedPicker()
     static std::shared_ptr<AttachmentPicker> picker;
     return picker;
 }
+
+// Qt's file list writes sizes and dates in the system's locale (English under C/POSIX); these
+// columns follow the interface's instead.
+class InterfaceLocaleFileList final : public QIdentityProxyModel
+{
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        enum Column { kSize = 1, kDateModified = 3 };
+        auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || !files || (index.column() != kSize && index.column() != kDateModified))
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        if (index.column() == kDateModified)
+            return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
+        return files->isDir(source) ? QVariant(QString()) : QVariant(QLocale().formattedDataSize(files->size(source)));
+    }
+};
 
 }  // namespace
 
@@ -34,6 +57,7 @@ QCoro::Task<QList<PickedAttachment>> NativeAttachmentPicker::pickFiles(Attachmen
     dialog->setWindowModality(Qt::ApplicationModal);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(options.allowMultiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    dialog->setProxyModel(new InterfaceLocaleFileList(dialog));
     const QString filter = attachmentNameFilter(options.allowedExtensions);
     if (!filter.isEmpty())
         dialog->setNameFilter(filter);

@@ -1,6 +1,7 @@
 #include "platform/gui/qt_window_placer.h"
 
 #include <QGuiApplication>
+#include <QLayout>
 #include <QScreen>
 
 namespace taliro {
@@ -35,12 +36,20 @@ void QtWindowPlacer::place(const QRect& bounds, bool topmost)
     if (!top || !bounds.isValid())
         return;
     if (topmost) {
-        if (!m_savedMinimumSize)
-            m_savedMinimumSize = top->minimumSize();
-        top->setMinimumSize(0, 0);
-    } else if (m_savedMinimumSize) {
-        top->setMinimumSize(*m_savedMinimumSize);
-        m_savedMinimumSize.reset();
+        if (!m_savedMinimum) {
+            // After the layout's last word, a minimum equal to what it asks for came from it.
+            if (top->layout())
+                top->layout()->activate();
+            const QSize minimum = top->minimumSize();
+            const bool fromLayout = top->layout() && minimum == top->layout()->totalMinimumSize();
+            m_savedMinimum = SavedMinimum{minimum, !fromLayout};
+        }
+        // Set explicitly: a top-level layout then keeps it instead of imposing its own minimum.
+        top->setMinimumSize(bounds.size());
+    } else if (m_savedMinimum) {
+        // (0, 0) hands the minimum back to the window's layout.
+        top->setMinimumSize(m_savedMinimum->explicitlySet ? m_savedMinimum->size : QSize(0, 0));
+        m_savedMinimum.reset();
     }
     if (top->isMaximized() || top->isFullScreen())
         top->showNormal();

@@ -1,8 +1,10 @@
 #pragma once
 
 // Places the top-level window of one widget (the meeting room page) on its screen. While kept on
-// top its minimum size is lifted so the small share window fits; placing it normally again puts
-// the minimum size back. Wayland compositors may ignore the position.
+// top the window's minimum size is the placed size itself, set explicitly, so the minimum sizes
+// its layouts ask for (the shell's, the room's) cannot hold it open; placing it normally again
+// gives the minimum size back to what it was (to the layouts when nobody had set one). Wayland
+// compositors may ignore the position.
 
 #include "platform/window_placer.h"
 
@@ -26,7 +28,12 @@ private:
     QWidget* window() const { return m_widget ? m_widget->window() : nullptr; }
 
     QPointer<QWidget> m_widget;
-    std::optional<QSize> m_savedMinimumSize;
+    struct SavedMinimum
+    {
+        QSize size;
+        bool explicitlySet = false;
+    };
+    std::optional<SavedMinimum> m_savedMinimum;
 };
 
 }  // namespace taliro

@@ -1,5 +1,7 @@
 #include "platform/gui/trtc_video_view.h"
 
+#include "ui/glyph_icons.h"
+
 #include <QHash>
 #include <QMetaObject>
 #include <QPainter>
@@ -79,13 +81,9 @@ void TrtcVideoView::paintEvent(QPaintEvent*)
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(255, 255, 255, 24));
     painter.drawEllipse(circle);
-    // A small camera outline inside the circle.
-    painter.setPen(QPen(QColor(0x9c, 0xa3, 0xaf), 2));
-    painter.setBrush(Qt::NoBrush);
-    const QRect body(circle.center().x() - d / 4, circle.center().y() - d / 7, d / 3, d * 2 / 7);
-    painter.drawRoundedRect(body, 3, 3);
-    painter.drawLine(body.right() + 2, body.center().y() - 3, body.right() + d / 8, body.top() + 1);
-    painter.drawLine(body.right() + 2, body.center().y() + 3, body.right() + d / 8, body.bottom() - 1);
+    // The crossed-out camera inside the circle: no picture from this camera.
+    ui::paintGlyph(painter, QRectF(circle).adjusted(d / 4.0, d / 4.0, -d / 4.0, -d / 4.0), ui::Glyph::videoOff,
+                   QColor(0x9c, 0xa3, 0xaf));
     painter.setPen(QColor(0xc9, 0xd1, 0xdc));
     QFont font = painter.font();
     font.setPixelSize(13);

@@ -6,6 +6,7 @@
 // - the way from the sign-in screen to a notification's dialog and back, with keys only.
 
 #include "accessibility_walker.h"
+#include "wait_for.h"
 #include "app/app_root.h"
 #include "app/app_root_view.h"
 #include "app/login_screen.h"
@@ -277,7 +278,7 @@ void AccessibilityTest::pageTree()
     QWidget* page = app->view()->pages()->page(moduleId);
     QVERIFY2(page, qPrintable(moduleId + QStringLiteral(" has no page")));
     QTRY_COMPARE(shell->currentPage(), page);
-    QTest::qWait(0);
+    drainPostedEvents();
 
     QWidget* window = app;
     if (openRow.isEmpty()) {
@@ -354,7 +355,7 @@ void AccessibilityTest::destinationActionsSelectLikeAClick()
         controller->select(QStringLiteral("module_center"));
     app->resize(width, 800);
     QTRY_COMPARE(app->view()->shell()->isWideLayout(), width >= WorkspaceShell::kWideLayoutWidth);
-    QTest::qWait(0);
+    drainPostedEvents();
 
     auto* button = app->findChild<QAbstractButton*>(destination);
     QVERIFY2(button && button->isVisible(), qPrintable(destination));

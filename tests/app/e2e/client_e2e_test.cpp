@@ -19,6 +19,7 @@
 #include "features/chat/chat_message_model.h"
 #include "features/chat/chat_message_view.h"
 #include "features/chat/chat_workspace_page.h"
+#include "features/chat/composer_voice_bar.h"
 #include "features/chat/forward_target_dialog.h"
 #include "features/chat/group_tools_pane.h"
 #include "features/chat/invite_member_dialog.h"
@@ -28,8 +29,12 @@
 #include "features/meetings/native_trtc_meeting_page.h"
 #include "platform/gui/trtc_video_view.h"
 #include "wait_for.h"
+#include "fake_voice_recorder.h"
 #include "features/subject_planning/subject_planning_classroom_page.h"
+#include "features/subject_planning/subject_planning_workbench_page.h"
+#include "core/subject_planning/workbench_controller.h"
 #include "platform_simulator.h"
+#include "screenshot_dir.h"
 #include "shell/workspace_shell.h"
 #include "shell/workspace_shell_controller.h"
 #include "ui/theme/theme.h"
@@ -39,15 +44,18 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 using namespace taliro;
 using namespace taliro::testing;
@@ -55,18 +63,9 @@ using namespace taliro::platformsim;
 
 namespace {
 
-QString screenshotDir()
-{
-    QString dir = qEnvironmentVariable("TALIRO_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        dir = qEnvironmentVariable("TALIRO_TEST_TMP", QDir::tempPath()) + QStringLiteral("/screenshots");
-    QDir().mkpath(dir);
-    return dir;
-}
-
 void saveShot(QWidget* widget, const QString& name)
 {
-    QCoreApplication::processEvents();
+    settle(widget->window());
     const QString path = screenshotDir() + u'/' + name + QStringLiteral(".png");
     QVERIFY2(widget->grab().save(path), qPrintable(path));
 }
@@ -75,7 +74,7 @@ void saveShot(QWidget* widget, const QString& name)
 // centred when the offscreen platform put it elsewhere.
 void saveShotWith(QWidget* window, QWidget* popup, const QString& name)
 {
-    QCoreApplication::processEvents();
+    settle(window);
     QPixmap shot = window->grab();
     QPoint at = window->mapFromGlobal(popup->mapToGlobal(QPoint(0, 0)));
     if (!QRect(QPoint(0, 0), shot.size() / shot.devicePixelRatio()).contains(QRect(at, popup->size())))
@@ -103,6 +102,7 @@ private Q_SLOTS:
     void meetingRoomThroughTheHost();
     void chatAgainstTheSimulator();
     void chatMeetingsAndGroupToolsAgainstTheSimulator();
+    void chatHeaderSearchCardVoiceAndBottomBar();
     void aiManagementAgainstTheSimulator_data();
     void aiManagementAgainstTheSimulator();
 
@@ -354,6 +354,35 @@ void ClientEndToEndTest::meetingRoomThroughTheHost()
     QVERIFY(!waitForTask(host->openRoom(inputs)));  // one room at a time
     saveShot(app.get(), QStringLiteral("meeting_room_1_entered"));
 
+    // Sharing the screen shrinks the client's own window to the share card (the shell under the
+    // room does not hold it open); expanding gives the window its place back.
+    const QRect before = app->geometry();
+    room->findChild<QAbstractButton*>(QStringLiteral("meeting-screen"))->click();
+    QDialog* picker = nullptr;
+    QTRY_VERIFY((picker = room->findChild<QDialog*>(QStringLiteral("meeting-source-picker"))) && picker->isVisible());
+    picker->findChild<QAbstractButton*>(QStringLiteral("meeting-source-tile"))->click();
+    QTRY_VERIFY(room->controller()->compactView());
+    QTRY_COMPARE(app->size(), QSize(420, 270));
+    const QRect area = app->screen()->availableGeometry();
+    QTRY_COMPARE(app->geometry().topLeft(), QPoint(area.x() + area.width() - 438, area.y() + 18));
+    const auto* card = room->findChild<QWidget*>(QStringLiteral("meeting-compact-card"));
+    QTRY_VERIFY(card->isVisible());
+    for (const QAbstractButton* button : card->findChildren<QAbstractButton*>()) {
+        if (button->isVisibleTo(app.get()))
+            QVERIFY2(app->rect().contains(QRect(button->mapTo(app.get(), QPoint(0, 0)), button->size())),
+                     qPrintable(button->objectName()));
+    }
+    saveShot(app.get(), QStringLiteral("meeting_room_2_compact"));
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        // The whole X screen: the small window in its corner.
+        QTest::qWait(200);
+        QVERIFY(app->screen()->grabWindow(0).save(screenshotDir() + QStringLiteral("/meeting_room_2_compact_screen.png")));
+    }
+    room->findChild<QAbstractButton*>(QStringLiteral("meeting-expand"))->click();
+    QTRY_COMPARE(app->geometry(), before);
+    room->findChild<QAbstractButton*>(QStringLiteral("meeting-screen"))->click();
+    QTRY_VERIFY(!room->controller()->screenSharing());
+
     room->findChild<QAbstractButton*>(QStringLiteral("meeting-leave"))->click();
     QVERIFY(waitForTask(std::move(opened)));
     QVERIFY(!host->roomOpen());
@@ -380,7 +409,6 @@ void ClientEndToEndTest::chatAgainstTheSimulator()
     ChatController* chat = page->controller();
     QTRY_VERIFY(chat->selectedId() && !chat->isLoadingMessages() && !chat->isDirectoryLoading());
     QVERIFY(!chat->messages().empty());
-    QTest::qWait(50);
     saveShot(app.get(), QStringLiteral("chat_1_groups_1280x800"));
 
     // A text typed and sent with Enter arrives as a stored message.
@@ -409,7 +437,6 @@ void ClientEndToEndTest::chatAgainstTheSimulator()
     // The scripted reply of the group arrives live, 2-4 s later.
     const QString me = chat->currentUserId();
     QTRY_VERIFY_WITH_TIMEOUT(textValue(field(chat->messages().back(), "userId")) != me, 10000);
-    QTest::qWait(300);
     saveShot(app.get(), QStringLiteral("chat_7_reply_arrived"));
 
     // "查看更早消息" in the long-running group loads an older page above what is shown.
@@ -423,7 +450,6 @@ void ClientEndToEndTest::chatAgainstTheSimulator()
     const std::size_t before = chat->messages().size();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(rows->index(0)).center());
     QTRY_VERIFY(chat->messages().size() > before && !chat->isLoadingMessages());
-    QTest::qWait(100);
     saveShot(app.get(), QStringLiteral("chat_8_after_older_messages"));
 
     // The action menu of a stored message and the forward dialog.
@@ -453,7 +479,6 @@ void ClientEndToEndTest::chatAgainstTheSimulator()
     QTest::keyClick(composer, Qt::Key_Return);
     QTRY_COMPARE(chat->statusText(), QStringLiteral("消息发送失败，点击红色感叹号重试"));
     QCOMPARE(textValue(field(chat->pendingMessages().front(), "_localError")), QStringLiteral("对方已离职，消息未送达"));
-    QTest::qWait(100);
     saveShot(app.get(), QStringLiteral("chat_11_failed_send"));
 
     // The contacts tab.
@@ -482,7 +507,6 @@ void ClientEndToEndTest::chatMeetingsAndGroupToolsAgainstTheSimulator()
     QTRY_VERIFY(chat->selectedId() && !chat->isLoadingMessages() && !chat->isDirectoryLoading());
     chat->selectGroup(QStringLiteral("g-1001"));
     QTRY_VERIFY(!chat->isLoadingMessages());
-    QTest::qWait(100);
     // The demo's three meeting cards: joinable, ended and an old one.
     saveShot(app.get(), QStringLiteral("chat_tools_1_cards_and_pane"));
 
@@ -499,7 +523,6 @@ void ClientEndToEndTest::chatMeetingsAndGroupToolsAgainstTheSimulator()
     room->findChild<QAbstractButton*>(QStringLiteral("meeting-room-back"))->click();
     QTRY_VERIFY(!meetings->meetingBusy());
     QVERIFY(meetings->visibleMeeting());
-    QTest::qWait(100);
     saveShot(app.get(), QStringLiteral("chat_tools_3_meeting_bar"));
     // End it from the bar: the card turns "已结束".
     page->findChild<QAbstractButton*>(QStringLiteral("chat-meeting-end"))->click();
@@ -514,7 +537,6 @@ void ClientEndToEndTest::chatMeetingsAndGroupToolsAgainstTheSimulator()
     chat::GroupToolsPane* pane = page->toolsPane();
     chat::InviteMemberDialog* invite = pane->openInviteDialog();
     QVERIFY(invite && !invite->candidates().empty());
-    QTest::qWait(50);
     saveShot(invite, QStringLiteral("chat_tools_5_invite_dialog"));
     const QString invitedName = displayName(invite->candidates().front());
     invite->list()->openRow(invite->list()->model()->index(0, 0));
@@ -524,7 +546,8 @@ void ClientEndToEndTest::chatMeetingsAndGroupToolsAgainstTheSimulator()
                            [&](const JsonObject& r) { return textValue(field(r, "invitedUserName")) == invitedName; });
     };
     QTRY_VERIFY_WITH_TIMEOUT(invited(), 10000);
-    QTest::qWait(200);
+    // The pending invitation's row appears with the refresh that follows the write.
+    QTRY_VERIFY(!page->findChildren<QAbstractButton*>(QStringLiteral("chat-invite-approve")).isEmpty());
     auto* approve = page->findChildren<QAbstractButton*>(QStringLiteral("chat-invite-approve")).front();
     QTRY_VERIFY(approve->isVisible() && approve->isEnabled());
     saveShot(app.get(), QStringLiteral("chat_tools_6_review"));
@@ -535,14 +558,12 @@ void ClientEndToEndTest::chatMeetingsAndGroupToolsAgainstTheSimulator()
     page->findChild<QAbstractButton*>(QStringLiteral("chat-tool-feedback"))->click();
     chat::LessonFeedbackTool* tool = pane->feedbackTool();
     QVERIFY(tool->isVisible());
-    QTest::qWait(50);
     saveShot(pane, QStringLiteral("chat_tools_7_feedback_form"));
     page->findChild<QAbstractButton*>(QStringLiteral("chat-feedback-generate"))->click();
     QTRY_VERIFY_WITH_TIMEOUT(tool->feedbackId() && !tool->isBusy(), 10000);
     QCOMPARE(tool->message(), QStringLiteral("AI 已生成，可修改后发送。"));
     pane->findChild<QScrollArea*>(QStringLiteral("chat-tools-scroll"))
         ->ensureWidgetVisible(page->findChild<QWidget*>(QStringLiteral("chat-feedback-send")));
-    QTest::qWait(50);
     saveShot(pane, QStringLiteral("chat_tools_8_feedback_generated"));
     page->findChild<QAbstractButton*>(QStringLiteral("chat-feedback-send"))->click();
     QTRY_VERIFY_WITH_TIMEOUT(!tool->feedbackId() && !tool->isBusy(), 10000);
@@ -553,8 +574,110 @@ void ClientEndToEndTest::chatMeetingsAndGroupToolsAgainstTheSimulator()
 
     // A contact's card.
     chat->selectContact(textValue(field(chat->contacts().front(), "id")));
-    QTest::qWait(50);
+    QTRY_VERIFY(!chat->isLoadingMessages());
     saveShot(pane, QStringLiteral("chat_tools_9_contact_card"));
+    app->resize(1280, 800);
+}
+
+// What a person sees of the conversation header with its chips, the search results, the payment
+// card and its delivery link, the voice bar and the bottom bar, at 1280x800 and 800x600.
+void ClientEndToEndTest::chatHeaderSearchCardVoiceAndBottomBar()
+{
+    auto simulator = startSimulator();
+    auto app = openClient(simulator->baseUrl());
+    signIn(*app, QStringLiteral("taliro-demo-2026"));
+    QTRY_VERIFY_WITH_TIMEOUT(app->view()->shell() != nullptr, 10000);
+    WorkspaceShellController* controller = app->root()->shellController();
+    controller->select(QStringLiteral("messages"));
+    auto* page = qobject_cast<chat::ChatWorkspacePage*>(app->view()->pages()->page(QStringLiteral("messages")));
+    QVERIFY(page);
+    ChatController* chat = page->controller();
+    QTRY_VERIFY(chat->selectedId() && !chat->isLoadingMessages() && !chat->isDirectoryLoading());
+    chat->selectGroup(QStringLiteral("g-1002"));
+    QTRY_VERIFY(chat->loadedMessages(QStringLiteral("group:g-1002")) && !chat->isLoadingMessages());
+    chat->setPinned(QStringLiteral("group:g-1002"), true);
+    chat->setMuted(QStringLiteral("group:g-1002"), true);
+    auto* title = page->findChild<QLabel*>(QStringLiteral("chat-header-title"));
+    QVERIFY2(title->text().startsWith(QStringLiteral("李明轩")), qPrintable(title->text()));
+    auto* list = page->findChild<chat::ChatMessageView*>(QStringLiteral("chat-message-list"));
+    QTRY_COMPARE(list->distanceToEnd(), 0.0);  // opened at the newest message
+    saveShot(app.get(), QStringLiteral("mends_1_header_pinned_muted_1280x800"));
+
+    page->findChild<QAbstractButton*>(QStringLiteral("chat-search-button"))->click();
+    page->findChild<QLineEdit*>(QStringLiteral("chat-search-field"))->setText(QStringLiteral("数学"));
+    QTRY_VERIFY(!chat->chatSearchResults().empty());
+    saveShot(app.get(), QStringLiteral("mends_2_search_results_1280x800"));
+    app->resize(800, 600);
+    QTRY_VERIFY(!app->view()->shell()->isWideLayout());
+    saveShot(app.get(), QStringLiteral("mends_2_search_results_800x600"));
+    app->resize(1280, 800);
+    QTRY_VERIFY(app->view()->shell()->isWideLayout());
+    page->findChild<QAbstractButton*>(QStringLiteral("chat-search-close"))->click();
+
+    // The payment card with its link, which opens the delivery view on the card's plan.
+    chat::ChatMessageModel* rows = list->model();
+    QModelIndex card;
+    for (int row = 0; row < rows->rowCount(); ++row) {
+        if (const JsonObject* m = rows->message(row); m && textValue(field(*m, "id")) == QLatin1String("gm-1002-pay-1"))
+            card = rows->index(row);
+    }
+    QVERIFY(card.isValid());
+    QVERIFY(card.data(Qt::AccessibleTextRole).toString().contains(QStringLiteral("查看交付详情")));
+    list->scrollTo(card);
+    QTest::qWait(50);
+    saveShot(app.get(), QStringLiteral("mends_3_payment_card_1280x800"));
+    app->resize(800, 600);
+    QTRY_VERIFY(!app->view()->shell()->isWideLayout());
+    list->scrollTo(card);
+    QTest::qWait(50);
+    saveShot(app.get(), QStringLiteral("mends_3_payment_card_800x600"));
+    app->resize(1280, 800);
+    QTRY_VERIFY(app->view()->shell()->isWideLayout());
+    list->setFocus();
+    list->scrollTo(card);
+    list->setCurrentIndex(card);
+    QTest::keyClick(list, Qt::Key_Return);
+    QTRY_COMPARE(controller->selectedModuleId(), QStringLiteral("subject_planning.delivery"));
+    auto* delivery = qobject_cast<subject_planning::SubjectPlanningWorkbenchPage*>(
+        app->view()->pages()->page(QStringLiteral("subject_planning.delivery")));
+    QVERIFY(delivery);
+    QCOMPARE(app->view()->shell()->currentPage(), delivery);
+    QCOMPARE(delivery->controller()->selectedPlanId(), std::optional<QString>(QStringLiteral("plan-3002")));
+    QTest::qWait(50);
+    saveShot(app.get(), QStringLiteral("mends_4_delivery_from_card_1280x800"));
+    app->view()->shell()->findChild<QAbstractButton*>(QStringLiteral("shell-back-button"))->click();
+    QCOMPARE(controller->selectedModuleId(), QStringLiteral("messages"));
+
+    // The voice bar while recording says what to do next.
+    chat->setVoiceRecorder(std::make_unique<FakeVoiceRecorder>());
+    chat->setVoiceTickInterval(std::chrono::hours(1));
+    page->findChild<QAbstractButton*>(QStringLiteral("chat-microphone-button"))->click();
+    QTRY_VERIFY(chat->isVoiceRecording());
+    for (int i = 0; i < 7; ++i)
+        chat->voiceTick();
+    auto* bar = page->findChild<chat::ComposerVoiceBar*>(QStringLiteral("chat-voice-bar"));
+    QCOMPARE(bar->layoutAt(bar->width()).shownStatus, QStringLiteral("正在录音，再点麦克风发送"));
+    saveShot(app.get(), QStringLiteral("mends_5_voice_recording_1280x800"));
+    saveShot(bar, QStringLiteral("mends_5_voice_bar_1280"));
+    app->resize(800, 600);
+    QTRY_VERIFY(!app->view()->shell()->isWideLayout());
+    saveShot(app.get(), QStringLiteral("mends_5_voice_recording_800x600"));
+    saveShot(bar, QStringLiteral("mends_5_voice_bar_800"));
+    saveShot(page->findChild<QWidget*>(QStringLiteral("chat-header")), QStringLiteral("mends_1_header_800"));
+    chat->cancelVoiceRecording();
+    QTRY_VERIFY(!chat->isVoiceMode());
+
+    // NuviAI at 800x600: no bottom destination claims to be shown.
+    controller->select(QStringLiteral("ai_workspace"));
+    QCOMPARE(app->view()->shell()->currentPage(), app->view()->pages()->page(QStringLiteral("ai_workspace")));
+    for (QToolButton* button : app->view()->shell()->findChildren<QToolButton*>()) {
+        if (button->objectName().startsWith(QLatin1String("shell-bottom-")))
+            QVERIFY2(!button->isChecked(), qPrintable(button->objectName()));
+    }
+    QTest::qWait(50);
+    saveShot(app.get(), QStringLiteral("mends_6_bottom_bar_nuviai_800x600"));
+    controller->select(QStringLiteral("notifications"));
+    QVERIFY(app->view()->shell()->findChild<QToolButton*>(QStringLiteral("shell-bottom-notifications"))->isChecked());
     app->resize(1280, 800);
 }
 

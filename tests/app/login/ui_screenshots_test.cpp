@@ -3,10 +3,12 @@
 // control outside the window, no single-line text cut off.
 
 #include "app/login_screen.h"
+#include "screenshot_dir.h"
 #include "shell/module_table_fixture.h"
 #include "shell/workspace_shell.h"
 #include "shell/workspace_shell_controller.h"
 #include "ui/glyph_icons.h"
+#include "ui/interface_locale.h"
 #include "ui/theme/theme.h"
 #include "ui/toast.h"
 
@@ -22,17 +24,9 @@
 #include <deque>
 
 using namespace taliro;
+using taliro::testing::screenshotDir;
 
 namespace {
-
-QString screenshotFolder()
-{
-    QString folder = qEnvironmentVariable("TALIRO_SCREENSHOT_DIR");
-    if (folder.isEmpty())
-        folder = QDir(qEnvironmentVariable("TALIRO_TEST_TMP", QDir::tempPath())).filePath(QStringLiteral("screenshots"));
-    QDir().mkpath(folder);
-    return folder;
-}
 
 // Every shown label or button whose text does not wrap must get at least its natural width, and
 // every shown widget must lie inside the window.
@@ -70,6 +64,7 @@ private slots:
 
 void UiScreenshotsTest::initTestCase()
 {
+    ui::installInterfaceLocale();
     ui::applyTheme(*qApp);
     QVERIFY2(!QFontDatabase::families(QFontDatabase::SimplifiedChinese).isEmpty(),
              "no font with Chinese glyphs: install fonts-noto-cjk");
@@ -83,7 +78,7 @@ void UiScreenshotsTest::signInScreen()
     screen.show();
     QVERIFY(QTest::qWaitForWindowExposed(&screen));
     QCoreApplication::sendPostedEvents();
-    const QString path = QDir(screenshotFolder()).filePath(QStringLiteral("login_1280x800.png"));
+    const QString path = QDir(screenshotDir()).filePath(QStringLiteral("login_1280x800.png"));
     const QImage image = screen.grab().toImage();
     QCOMPARE(image.size(), QSize(1280, 800));
     QVERIFY(image.save(path));
@@ -124,7 +119,7 @@ void UiScreenshotsTest::shell()
     shell.toastHost()->showToast(WorkspaceShell::kLockedText);
     QCoreApplication::sendPostedEvents();
 
-    const QString path = QDir(screenshotFolder())
+    const QString path = QDir(screenshotDir())
                              .filePath(QStringLiteral("shell_%1x%2.png").arg(size.width()).arg(size.height()));
     const QImage image = shell.grab().toImage();
     QCOMPARE(image.size(), size);
@@ -150,7 +145,7 @@ void UiScreenshotsTest::glyphSheet()
         painter.drawPixmap(192 + 4, g * 56 + 4, icon.pixmap(48, 48, QIcon::Normal, QIcon::On));
     }
     painter.end();
-    const QString path = QDir(screenshotFolder()).filePath(QStringLiteral("glyphs.png"));
+    const QString path = QDir(screenshotDir()).filePath(QStringLiteral("glyphs.png"));
     QVERIFY(sheet.save(path));
     qInfo() << "wrote" << path;
 }

@@ -1,11 +1,18 @@
 // Which page each module gets, that pages live as long as the session and take every new
-// document in place.
+// document in place, and that the chat's payment cards reach the delivery view.
 
 #include "app/app_root.h"
 #include "app/module_page_switch.h"
+#include "core/chat/chat_controller.h"
+#include "core/json/lenient.h"
+#include "core/subject_planning/workbench_controller.h"
 #include "core/workspace_pages/workspace_row_model.h"
+#include "demo_workspace.h"
 #include "features/enterprise/enterprise_architecture_canvas_page.h"
+#include "features/chat/chat_message_model.h"
+#include "features/chat/chat_message_view.h"
 #include "features/chat/chat_workspace_page.h"
+#include "features/chat/message_bubble_delegate.h"
 #include "features/enterprise/enterprise_list_page.h"
 #include "features/enterprise/files_workspace_page.h"
 #include "core/meetings/meeting_console_controller.h"
@@ -13,12 +20,14 @@
 #include "features/subject_planning/subject_planning_classroom_page.h"
 #include "features/subject_planning/subject_planning_workbench_page.h"
 #include "fake_platform_server.h"
+#include "platform_simulator.h"
 #include "shell/core_workspace_pages/capability_workspace_page.h"
 #include "shell/core_workspace_pages/contacts_workspace_page.h"
 #include "shell/core_workspace_pages/module_center_workspace_page.h"
 #include "shell/core_workspace_pages/notifications_workspace_page.h"
 #include "shell/core_workspace_pages/personal_workspace_page.h"
 #include "shell/core_workspace_pages/tasks_workspace_page.h"
+#include "shell/workspace_shell_controller.h"
 #include "shell/core_workspace_pages/workspace_list_view.h"
 #include "ui/toast.h"
 #include "wait_for.h"
@@ -76,6 +85,7 @@ private Q_SLOTS:
     void pagesStayAndTakeTheNewDocument();
     void meetingConsolesKeepTheirState();
     void deliveryPageOpensOnTheFocusedPlan();
+    void paymentCardOpensTheDeliveryViewAgainstTheSimulator();
 
 private:
     std::unique_ptr<QTemporaryDir> m_home;
@@ -235,6 +245,84 @@ void ModulePageSwitchTest::deliveryPageOpensOnTheFocusedPlan()
     QCOMPARE(progress->controller()->view(), SubjectPlanningView::progress);
     QCOMPARE(*delivery->controller()->selectedPlanId(), QStringLiteral("plan-3002"));
     QCOMPARE(*workbench->controller()->selectedPlanId(), QStringLiteral("plan-3001"));
+}
+
+// The demo's payment card in "李明轩 · 数理提升服务群" (plan-3002): Return on its row and a click
+// on its link open the delivery view on that plan; back returns to the chat.
+void ModulePageSwitchTest::paymentCardOpensTheDeliveryViewAgainstTheSimulator()
+{
+    platformsim::DemoWorkspace workspace;
+    QString error;
+    QVERIFY2(platformsim::loadDemoWorkspace({QStringLiteral(TALIRO_SIM_DEMO_DIR), {}, {}}, &workspace, &error),
+             qPrintable(error));
+    platformsim::PlatformSimulator sim(std::move(workspace));
+    sim.setEventInterval(0);
+    AppBrand brand = AppBrand::defaults();
+    brand.serverUrl = sim.baseUrl();
+    AppRoot root(brand, std::make_shared<MemorySessions>());
+    root.start();
+    QTRY_VERIFY(!root.restoring());
+    waitForTask(root.login(QStringLiteral("admin"), QStringLiteral("taliro-demo-2026")));
+    QVERIFY(root.signedIn());
+    ModulePageSwitch pages(&root, &m_toasts);
+    QObject feeding;
+    connect(&root, &AppRoot::changed, &feeding, [&pages] { pages.update(); });
+    pages.update();
+    auto* chatPage = qobject_cast<chat::ChatWorkspacePage*>(pages.page(QStringLiteral("messages")));
+    QVERIFY(chatPage);
+    QVERIFY(chatPage->controller()->inputs().onOpenDelivery);
+    chatPage->resize(1184, 736);
+    chatPage->show();
+    ChatController* chat = chatPage->controller();
+    chat->selectGroup(QStringLiteral("g-1002"));
+    QTRY_VERIFY(chat->loadedMessages(QStringLiteral("group:g-1002")) && !chat->isLoadingMessages());
+    auto* view = chatPage->findChild<chat::ChatMessageView*>(QStringLiteral("chat-message-list"));
+    auto* model = view->model();
+    int cardRow = -1;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (const JsonObject* m = model->message(row); m && textValue(field(*m, "id")) == QLatin1String("gm-1002-pay-1"))
+            cardRow = row;
+    }
+    QVERIFY(cardRow >= 0);
+    const QModelIndex card = model->index(cardRow);
+    // The row reads what the card shows, its link included.
+    const QString read = card.data(Qt::AccessibleTextRole).toString();
+    for (const char* part : {"课程收费", "待排课", "数学、物理", "共 40 课时 · ¥12800.50", "收款方式：对公转账", "查看交付详情"})
+        QVERIFY2(read.contains(QString::fromUtf8(part)), qPrintable(read));
+
+    const auto deliveryShown = [&] {
+        auto* delivery = qobject_cast<subject_planning::SubjectPlanningWorkbenchPage*>(
+            pages.page(QStringLiteral("subject_planning.delivery")));
+        return root.shellController()->selectedModuleId() == QLatin1String("subject_planning.delivery") && delivery
+               && delivery->controller()->selectedPlanId() == std::optional<QString>(QStringLiteral("plan-3002"));
+    };
+    // From the keyboard.
+    view->setFocus();
+    view->scrollTo(card);
+    view->setCurrentIndex(card);
+    QTest::keyClick(view, Qt::Key_Return);
+    QTRY_VERIFY(deliveryShown());
+    QCOMPARE(root.focusedDeliveryPlanId(), std::optional<QString>(QStringLiteral("plan-3002")));
+    root.shellController()->goBack();
+    QCOMPARE(root.shellController()->selectedModuleId(), QStringLiteral("messages"));
+
+    // With the pointer, on the link itself.
+    view->scrollTo(card);
+    QCoreApplication::processEvents();
+    const QRect rect = view->visualRect(card);
+    auto* bubbles = chatPage->findChild<chat::MessageBubbleDelegate*>();
+    QPoint link(-1, -1);
+    for (int y = rect.top(); y <= rect.bottom() && link.x() < 0; y += 2) {
+        for (int x = rect.left(); x <= rect.right() && link.x() < 0; x += 4) {
+            if (bubbles->blockAt(rect, card, QPoint(x, y)) == chat::MessageBubbleDelegate::BlockTarget::deliveryLink)
+                link = QPoint(x, y);
+        }
+    }
+    QVERIFY(link.x() >= 0);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, link);
+    QTRY_COMPARE(root.shellController()->selectedModuleId(), QStringLiteral("subject_planning.delivery"));
+    QVERIFY(deliveryShown());
+    chatPage->hide();
 }
 
 QTEST_MAIN(ModulePageSwitchTest)

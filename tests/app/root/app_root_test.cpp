@@ -1,11 +1,23 @@
 #include "app/app_root.h"
+#include "app/app_root_view.h"
+#include "app/login_screen.h"
+#include "app/module_page_switch.h"
+#include "core/chat/chat_controller.h"
 #include "core/json/lenient.h"
+#include "core/storage/app_folders.h"
 #include "core/realtime/realtime_event.h"
 #include "fake_platform_server.h"
+#include "features/chat/chat_workspace_page.h"
 #include "shell/workspace_shell_controller.h"
+#include "ui/button_spinner.h"
+#include "ui/toast.h"
 #include "wait_for.h"
 
+#include <QDir>
+#include <QLabel>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -64,6 +76,12 @@ RealtimeEvent businessEvent(const QString& id, const QString& type = QStringLite
     return *RealtimeEvent::tryParse(QString::fromUtf8(data), id);
 }
 
+class SilentToasts final : public ui::ToastHost
+{
+public:
+    void showToast(const QString&) override {}
+};
+
 // The newest held-open answer to `path`.
 FakeStream* heldStream(const FakePlatformServer& server, const QString& path)
 {
@@ -89,11 +107,16 @@ private Q_SLOTS:
     void signInStoresSessionAndStartsStream();
     void signInFallsBackOnceToDefaultServer();
     void signInFailureShowsReadableText();
+    void signInNeverTakesACutOffAnswer_data();
+    void signInNeverTakesACutOffAnswer();
+    void stalledSignInTimesOut();
     void expiryEndsSessionEverywhere();
     void refreshAfterExpiryReplacesText();
     void burstOfEventsCausesOneRefetch();
     void chatEventRaisesRevisionOnly();
     void eventDuringResyncRunsAnotherResync();
+    void pagesLeaveLoadingAfterEverySync_data();
+    void pagesLeaveLoadingAfterEverySync();
     void signOutTwiceSendsOneLogout();
     void deliveryOpener_data();
     void deliveryOpener();
@@ -240,6 +263,98 @@ void AppRootTest::signInFailureShowsReadableText()
     QCOMPARE(server.count("POST", "/api/login"), 1);
 }
 
+void AppRootTest::signInNeverTakesACutOffAnswer_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("answer");
+
+    const HeaderList headers{{"Content-Type", "application/json"}, {"Set-Cookie", "sid=cut; Path=/; HttpOnly"}};
+    const QByteArray login = QByteArray::fromStdString(toJsonText(userAnswer()));
+    const QByteArray bootstrap = QByteArray::fromStdString(toJsonText(bootstrapDocument()));
+    for (const RawAnswer& answer : framedAnswers(200, headers, login)) {
+        if (!answer.whole)
+            QTest::addRow("sign-in, %s", answer.name.constData()) << QByteArray("POST") << "/api/login" << answer.bytes;
+    }
+    for (const RawAnswer& answer : framedAnswers(200, {{"Content-Type", "application/json"}}, bootstrap)) {
+        if (!answer.whole)
+            QTest::addRow("document, %s", answer.name.constData()) << QByteArray("GET") << "/api/bootstrap" << answer.bytes;
+    }
+}
+
+void AppRootTest::signInNeverTakesACutOffAnswer()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(QString, path);
+    QFETCH(QByteArray, answer);
+
+    FakePlatformServer server;
+    scriptSignedInServer(server);
+    server.on(method, path).raw(answer);
+    // Where the web-page fallback would go: a server that signs anyone in.
+    FakePlatformServer fallback;
+    scriptSignedInServer(fallback);
+    ApiClient::setDefaultServerUrl(fallback.baseUrl());
+
+    auto sessions = std::make_shared<MemorySessions>();
+    auto root = makeRoot(server.baseUrl(), sessions);
+    AppRootView view(root.get());
+    view.resize(1280, 800);
+    view.show();
+    root->start();
+    QTRY_VERIFY(!root->restoring());
+    waitForTask(root->login(QStringLiteral("admin"), QStringLiteral("secret")));
+
+    // The sign-in screen stays and says the connection failed.
+    QVERIFY(!root->signedIn());
+    QVERIFY(!view.shell());
+    QVERIFY(!root->busy());
+    const QString error = root->error().value_or(QString());
+    QVERIFY(!error.isEmpty());
+    QVERIFY2(!error.contains(QStringLiteral("非 JSON")), qPrintable(error));
+    auto* shown = view.loginScreen()->findChild<QLabel*>(QStringLiteral("login-error-text"));
+    QVERIFY(shown && shown->isVisible());
+    QCOMPARE(shown->text(), error);
+    if (const QString dir = qEnvironmentVariable("TALIRO_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        QDir().mkpath(dir);
+        const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[^a-z]+"), "_");
+        QVERIFY(view.grab().save(dir + QStringLiteral("/cut_off_") + name + QStringLiteral(".png")));
+    }
+
+    // No retry elsewhere, and nothing kept: no session, no brand, no file at all, no stream.
+    // (Qt itself may send a request again once when the connection breaks before the answer
+    // is in, so the count of the cut route is not asserted.)
+    QCOMPARE(fallback.requests().size(), 0);
+    QCOMPARE(root->api()->baseUrl(), server.baseUrl());
+    QCOMPARE(sessions->saves, 0);
+    QVERIFY(!sessions->stored);
+    QCOMPARE(root->brand().appName, AppBrand::defaults().appName);
+    const QDir data(storage::userDataFolder());
+    QCOMPARE(data.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList());
+    QCOMPARE(server.streams().size(), 0);
+    if (path == u"/api/login")
+        QCOMPARE(root->api()->cookie(), QString());
+}
+
+void AppRootTest::stalledSignInTimesOut()
+{
+    FakePlatformServer server;
+    scriptSignedInServer(server);
+    server.on("POST", "/api/login").hold();
+    ApiClient::setDefaultServerUrl(server.baseUrl());
+    auto sessions = std::make_shared<MemorySessions>();
+    auto root = makeRoot(server.baseUrl(), sessions);
+    root->api()->setTransferTimeout(std::chrono::milliseconds(150));
+    root->start();
+    QTRY_VERIFY(!root->restoring());
+    waitForTask(root->login(QStringLiteral("admin"), QStringLiteral("secret")));
+    QCOMPARE(root->error(), std::optional<QString>(QStringLiteral("网络请求超时")));
+    QVERIFY(!root->busy());
+    QVERIFY(!root->signedIn());
+    QCOMPARE(sessions->saves, 0);
+    QCOMPARE(server.count("POST", "/api/login"), 1);
+}
+
 void AppRootTest::expiryEndsSessionEverywhere()
 {
     FakePlatformServer server;
@@ -359,6 +474,79 @@ void AppRootTest::eventDuringResyncRunsAnotherResync()
     QCOMPARE(root->error(), std::optional<QString>());
 }
 
+void AppRootTest::pagesLeaveLoadingAfterEverySync_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("live event") << "live";
+    QTest::newRow("periodic resync") << "periodic";
+    QTest::newRow("failed live resync") << "failed";
+    QTest::newRow("event during a resync") << "again";
+    QTest::newRow("refresh") << "refresh";
+}
+
+// Every resync and refresh ends with the pages fed again: the chat's header is not left showing a
+// refresh under way (disabled "刷新", the meeting button's spinner).
+void AppRootTest::pagesLeaveLoadingAfterEverySync()
+{
+    QFETCH(QString, kind);
+    using namespace std::chrono_literals;
+    FakePlatformServer server;
+    scriptSignedInServer(server);
+    const AppRootTimings timings{kind == QLatin1String("periodic") ? 40ms : 60000ms, 20ms};
+    auto root = makeRoot(server.baseUrl(), std::make_shared<MemorySessions>(), timings);
+    root->start();
+    QTRY_VERIFY(!root->restoring());
+    signIn(*root);
+    SilentToasts toasts;
+    ModulePageSwitch pages(root.get(), &toasts);
+    // As the root's view does: every change feeds the pages.
+    QObject feeding;
+    connect(root.get(), &AppRoot::changed, &feeding, [&pages] { pages.update(); });
+    pages.update();
+    auto* chatPage = qobject_cast<chat::ChatWorkspacePage*>(pages.page(QStringLiteral("messages")));
+    QVERIFY(chatPage);
+    auto* refreshButton = chatPage->findChild<QToolButton*>(QStringLiteral("chat-refresh-button"));
+    auto* meetingSpinner =
+        chatPage->findChild<QToolButton*>(QStringLiteral("chat-meeting-button"))->findChild<ui::ButtonSpinner*>();
+    QVERIFY(refreshButton && meetingSpinner);
+    const auto loadingShown = [&] {
+        return chatPage->controller()->inputs().loading || !refreshButton->isEnabled() || meetingSpinner->isRunning();
+    };
+    QVERIFY(!loadingShown());
+    const int before = server.count("GET", "/api/bootstrap");
+    int expected = before + 1;
+
+    if (kind == QLatin1String("live")) {
+        root->handleRealtimeEvent(businessEvent(QStringLiteral("e1")));
+    } else if (kind == QLatin1String("failed")) {
+        server.on("GET", "/api/bootstrap").replyJson(503, JsonObject{{"error", "服务繁忙"}});
+        root->handleRealtimeEvent(businessEvent(QStringLiteral("e1")));
+    } else if (kind == QLatin1String("again")) {
+        server.on("GET", "/api/bootstrap").stream();
+        root->handleRealtimeEvent(businessEvent(QStringLiteral("e1")));
+        QTRY_COMPARE(server.count("GET", "/api/bootstrap"), before + 1);
+        root->handleRealtimeEvent(businessEvent(QStringLiteral("e2")));
+        QTRY_VERIFY(!root->debouncePending());
+        server.on("GET", "/api/bootstrap").replyJson(200, bootstrapDocument());
+        FakeStream* held = heldStream(server, QStringLiteral("/api/bootstrap"));
+        QVERIFY(held);
+        held->send(QByteArray::fromStdString(toJsonText(bootstrapDocument())));
+        held->close();
+        expected = before + 2;
+    } else if (kind == QLatin1String("refresh")) {
+        auto refreshing = root->refresh();
+        QVERIFY(chatPage->controller()->inputs().loading);  // "刷新" waits while it runs
+        QVERIFY(!refreshButton->isEnabled());
+        waitForTask(std::move(refreshing));
+    }
+    QTRY_VERIFY(server.count("GET", "/api/bootstrap") >= expected && !root->syncing() && !root->busy());
+    if (kind == QLatin1String("failed"))
+        QTRY_COMPARE(root->error(), std::optional<QString>(QStringLiteral("服务繁忙")));
+    QVERIFY(!loadingShown());
+    if (kind == QLatin1String("failed"))
+        QCOMPARE(chatPage->findChild<QLabel*>(QStringLiteral("chat-header-subtitle"))->text(), QStringLiteral("服务繁忙"));
+}
+
 void AppRootTest::signOutTwiceSendsOneLogout()
 {
     FakePlatformServer server;
@@ -372,7 +560,10 @@ void AppRootTest::signOutTwiceSendsOneLogout()
     root->logout();
     QTRY_COMPARE(server.count("POST", "/api/logout"), 1);
     QCOMPARE(server.requestsTo("POST", "/api/logout")[0].header("Cookie"), QByteArray("sid=fresh"));
-    QTest::qWait(50);
+    // A request sent after both sign-outs is queued behind any second logout, so once it has
+    // arrived a second logout would have too.
+    server.on("GET", "/api/after-logout").replyJson(200, JsonObject{});
+    waitForTask(root->api()->get(QStringLiteral("/api/after-logout")));
     QCOMPARE(server.count("POST", "/api/logout"), 1);
     QVERIFY(!root->signedIn());
     QCOMPARE(root->error(), std::optional<QString>());
@@ -404,6 +595,13 @@ void AppRootTest::deliveryOpener()
 
     const auto open = root->deliveryOpener();
     QCOMPARE(bool(open), opens);
+    // The chat's payment cards get it through the page switch, or nothing.
+    SilentToasts toasts;
+    ModulePageSwitch pages(root.get(), &toasts);
+    pages.update();
+    auto* chatPage = qobject_cast<chat::ChatWorkspacePage*>(pages.page(QStringLiteral("messages")));
+    QVERIFY(chatPage);
+    QCOMPARE(bool(chatPage->controller()->inputs().onOpenDelivery), opens);
     if (!opens)
         return;
     open(QStringLiteral("plan-7"));

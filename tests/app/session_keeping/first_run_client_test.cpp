@@ -13,7 +13,9 @@
 #include "demo_workspace.h"
 #include "platform/key_file_store.h"
 #include "platform_simulator.h"
+#include "screenshot_dir.h"
 #include "shell/workspace_shell.h"
+#include "ui/interface_locale.h"
 #include "ui/theme/theme.h"
 #include "ui/toast_widget.h"
 
@@ -27,17 +29,9 @@
 
 using namespace taliro;
 using namespace taliro::platformsim;
+using taliro::testing::screenshotDir;
 
 namespace {
-
-QString screenshotDir()
-{
-    QString dir = qEnvironmentVariable("TALIRO_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        dir = qEnvironmentVariable("TALIRO_TEST_TMP", QDir::tempPath()) + QStringLiteral("/screenshots");
-    QDir().mkpath(dir);
-    return dir;
-}
 
 void saveShots(QWidget* window, const QString& name)
 {
@@ -71,6 +65,7 @@ void FirstRunClientTest::initTestCase()
     m_dir = std::make_unique<QTemporaryDir>(scratch + QStringLiteral("/appdata-XXXXXX"));
     QVERIFY(m_dir->isValid());
     qputenv("APPDATA", m_dir->path().toUtf8());
+    ui::installInterfaceLocale();
     ui::applyTheme(*qApp);
 }
 

@@ -473,7 +473,7 @@ private Q_SLOTS:
                                 "GET /v1/platform/recharge-requests", "GET /v1/admin/audited-conversations"};
         for (int step = 0; step < order.size(); ++step) {
             QTRY_COMPARE(m_gateway->heldCount(), 1);
-            QTest::qWait(20);  // nothing else may arrive while one is held
+            m_gateway->fence();  // nothing else may arrive while one is held
             QCOMPARE(m_gateway->heldCount(), 1);
             QCOMPARE(pathsOf(*m_gateway), order.mid(0, step + 1));
             QVERIFY(controller.loading());

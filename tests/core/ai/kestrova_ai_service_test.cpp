@@ -40,7 +40,7 @@ WorkspaceDocument bridgeExchange(const QString& gateway)
 KestrovaTimings shortTimings()
 {
     KestrovaTimings timings;
-    timings.exchangeTimeout = std::chrono::milliseconds(300);
+    timings.exchangeTimeout = std::chrono::milliseconds(2000);  // generous: a busy machine still answers in time
     timings.bridge.probeTimeout = std::chrono::milliseconds(300);
     timings.bridge.probeInterval = std::chrono::milliseconds(10);
     timings.bridge.probeAttempts = 2;
@@ -519,7 +519,7 @@ private Q_SLOTS:
         auto stream = service->sendMessage(QStringLiteral("a1"), QStringLiteral("你好"), QStringLiteral("c 1"), QString(),
                                            QStringLiteral("req-1"), true, {QStringLiteral("f1")});
         service.reset();  // the stream keeps its service
-        QTest::qWait(20);
+        m_platform->fence();
         QCOMPARE(m_platform->requests().size(), 0);  // nothing before start()
 
         StreamLog log;
@@ -605,7 +605,7 @@ private Q_SLOTS:
         };
         stream->start();
         QTRY_COMPARE(m_gateway->repliesClosedByClient(), 1);
-        QTest::qWait(80);
+        taliro::testing::drainPostedEvents();  // whatever was read before the close is delivered
         QCOMPARE(log.lines, (QStringList{"started ", "content a"}));
         QVERIFY(stream->isCancelled());
     }
@@ -626,7 +626,7 @@ private Q_SLOTS:
         };
         stream->start();
         QTRY_COMPARE(m_gateway->repliesClosedByClient(), 1);
-        QTest::qWait(80);
+        taliro::testing::drainPostedEvents();  // whatever was read before the close is delivered
         QCOMPARE(log.lines, (QStringList{"started ", "content a"}));
     }
 

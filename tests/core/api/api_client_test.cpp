@@ -51,6 +51,37 @@ Outcome run(ApiClient& client, const QByteArray& method, const QString& path, Js
     return outcome;
 }
 
+// Holds every answer to "/api/held" until release(): an answer that arrives after the client
+// has moved on to another session.
+class HoldingServer : public FakePlatformServer
+{
+public:
+    void release(const FakeResponse& response)
+    {
+        for (const QPointer<QTcpSocket>& socket : m_held) {
+            if (socket)
+                writeResponse(socket, response);
+        }
+        m_held.clear();
+    }
+    int heldCount() const { return int(m_held.size()); }
+
+protected:
+    bool answerDirectly(const RecordedRequest& request, QTcpSocket* socket) override
+    {
+        if (request.path != QLatin1String("/api/held"))
+            return false;
+        m_held.emplace_back(socket);
+        return true;
+    }
+
+private:
+    std::vector<QPointer<QTcpSocket>> m_held;
+};
+
+// What a login answer with a fresh session cookie carries.
+const HeaderList kCookieHeaders{{"Content-Type", "application/json"}, {"Set-Cookie", "sid=cut; Path=/"}};
+
 QString formatMessage(const QString& path, int status, const QString& preview)
 {
     return ApiResponseFormatException(path, status, preview).message();
@@ -66,12 +97,18 @@ private Q_SLOTS:
     void answers();
     void unauthorizedOffSignIn();
     void unauthorizedOnSignIn();
+    void lateAnswerOfEarlierSession_data();
+    void lateAnswerOfEarlierSession();
     void cookieCapture_data();
     void cookieCapture();
     void requestCarriesHeadersAndBody();
     void requestUsesValuesAtCallTime();
     void redirectIsNotFollowed();
     void transportFailure();
+    void cutOffAnswers_data();
+    void cutOffAnswers();
+    void stalledAnswerTimesOut_data();
+    void stalledAnswerTimesOut();
     void pageOperationsAreBound();
     void normalizeBaseUrl_data();
     void normalizeBaseUrl();
@@ -164,6 +201,58 @@ void ApiClientTest::unauthorizedOnSignIn()
     QCOMPARE(outcome.message, QStringLiteral("账号或密码不正确，或者服务端登录接口未正确放行。"));
     QCOMPARE(unauthorized, 0);
     QCOMPARE(client.cookie(), QStringLiteral("sid=old"));
+}
+
+void ApiClientTest::lateAnswerOfEarlierSession_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("setCookie");
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("401 after signing in again") << 401 << QByteArray() << "request";
+    QTest::newRow("401 renewing its cookie") << 401 << QByteArray("sid=a2; Path=/") << "request";
+    QTest::newRow("200 renewing its cookie") << 200 << QByteArray("sid=a2; Path=/") << "";
+}
+
+void ApiClientTest::lateAnswerOfEarlierSession()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArray, setCookie);
+    QFETCH(QString, failure);
+
+    HoldingServer server;
+    server.on("POST", "/api/login").replyJson(200, JsonObject{{"ok", true}}).header("Set-Cookie", "sid=b; Path=/");
+    ApiClient client(server.baseUrl());
+    client.setCookie(QStringLiteral("sid=a"));
+    int unauthorized = 0;
+    client.setOnUnauthorized([&] { ++unauthorized; });
+
+    // The request of session "a" is on its way; the person signs out and in again meanwhile.
+    auto task = client.get(QStringLiteral("/api/held"));
+    QTRY_COMPARE(server.heldCount(), 1);
+    client.setCookie(QString());
+    QVERIFY(run(client, "POST", "/api/login").failure.isEmpty());
+    QCOMPARE(client.cookie(), QStringLiteral("sid=b"));
+
+    FakeResponse answer{status, {}, QByteArray(R"({"error":"会话已结束"})")};
+    if (!setCookie.isEmpty())
+        answer.headers.emplace_back("Set-Cookie", setCookie);
+    server.release(answer);
+    QString lateFailure;
+    try {
+        waitForTask(std::move(task));
+    } catch (const ApiRequestException&) {
+        lateFailure = QStringLiteral("request");
+    }
+    // The caller still hears how its request ended; the new session is left as it is.
+    QCOMPARE(lateFailure, failure);
+    QCOMPARE(client.cookie(), QStringLiteral("sid=b"));
+    QCOMPARE(unauthorized, 0);
+
+    // A 401 to a request of the current session still ends it.
+    server.on("GET", "/api/session").reply(401);
+    QCOMPARE(run(client, "GET", "/api/session").failure, QStringLiteral("request"));
+    QCOMPARE(client.cookie(), QString());
+    QCOMPARE(unauthorized, 1);
 }
 
 void ApiClientTest::cookieCapture_data()
@@ -275,6 +364,83 @@ void ApiClientTest::transportFailure()
     const Outcome outcome = run(client, "GET", "/api/session");
     QCOMPARE(outcome.failure, QStringLiteral("network"));
     QVERIFY(!outcome.message.isEmpty());
+}
+
+void ApiClientTest::cutOffAnswers_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("whole");
+
+    const QByteArray body = R"({"user":{"id":"u1","name":"管理员"},"padding":"................"})";
+    for (const QByteArray method : {"GET", "POST", "PUT", "DELETE"}) {
+        // The same framing delivered whole is an answer: the other rows fail for the cut alone.
+        for (const RawAnswer& answer : framedAnswers(200, kCookieHeaders, body))
+            QTest::addRow("%s, %s", method.constData(), answer.name.constData()) << method << answer.bytes << answer.whole;
+        // A status line that names a failure changes nothing: the answer is still not whole.
+        for (const int status : {500, 401}) {
+            for (const RawAnswer& answer : framedAnswers(status, kCookieHeaders, body)) {
+                if (answer.name.startsWith("half"))
+                    QTest::addRow("%s, %d, %s", method.constData(), status, answer.name.constData())
+                        << method << answer.bytes << false;
+            }
+        }
+    }
+}
+
+void ApiClientTest::cutOffAnswers()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, whole);
+
+    FakePlatformServer server;
+    server.on(method, "/api/x").raw(answer);
+    ApiClient client(server.baseUrl());
+    client.setCookie(QStringLiteral("sid=before"));
+    int unauthorized = 0;
+    client.setOnUnauthorized([&unauthorized] { ++unauthorized; });
+    JsonObject body{{"text", "你好"}};
+    const Outcome outcome = run(client, method, QStringLiteral("/api/x"), body);
+    if (whole) {
+        QCOMPARE(outcome.failure, QString());
+        QCOMPARE(textValue(field(asMap(field(outcome.value, "user")), "id")), QStringLiteral("u1"));
+        QCOMPARE(client.cookie(), QStringLiteral("sid=cut"));
+        return;
+    }
+    // Not decoded at all: no map, no cookie taken, no session ended.
+    QCOMPARE(outcome.failure, QStringLiteral("network"));
+    QVERIFY(!outcome.message.isEmpty());
+    QCOMPARE(client.cookie(), QStringLiteral("sid=before"));
+    QCOMPARE(unauthorized, 0);
+}
+
+void ApiClientTest::stalledAnswerTimesOut_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QByteArray>("sent");  // what the server says before it falls silent
+    QTest::newRow("sign-in, no answer") << QByteArray("POST") << QByteArray();
+    QTest::newRow("document, no answer") << QByteArray("GET") << QByteArray();
+    QTest::newRow("write, head and part of the body")
+        << QByteArray("PUT") << answerHead(200, {{"Content-Length", "90"}}) + R"({"user":)";
+}
+
+void ApiClientTest::stalledAnswerTimesOut()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(QByteArray, sent);
+
+    FakePlatformServer server;
+    server.on(method, "/api/x").raw(sent, false);
+    ApiClient client(server.baseUrl());
+    QCOMPARE(client.transferTimeout(), std::chrono::milliseconds(60000));
+    client.setTransferTimeout(std::chrono::milliseconds(150));
+    client.setCookie(QStringLiteral("sid=before"));
+    const Outcome outcome = run(client, method, QStringLiteral("/api/x"));
+    QCOMPARE(outcome.failure, QStringLiteral("network"));
+    QCOMPARE(outcome.message, QStringLiteral("网络请求超时"));
+    QCOMPARE(client.cookie(), QStringLiteral("sid=before"));
+    QCOMPARE(server.count(method, "/api/x"), 1);
 }
 
 void ApiClientTest::pageOperationsAreBound()

@@ -71,6 +71,7 @@ private Q_SLOTS:
     void clearMarkHidesOlderMessages();
     void readMarkAdvancesOnly();
     void reloadJumpsOrAnnounces();
+    void selectionAndOwnMessagesEndAtTheLatest();
     void silentReloadSwallowsFailures();
     void disposalMidRequestCallsNothing();
     void writesTheStateFile();
@@ -398,6 +399,44 @@ void ChatControllerTest::reloadJumpsOrAnnounces()
     waitForTask(f.chat->reload());
     QVERIFY(!f.chat->showNewMessageBanner());
     QTRY_COMPARE(f.scroll.animationsToEnd, 1);
+}
+
+// Scrolled up in a conversation: choosing one opens it at its end, one's own send and retry go to
+// the end as the banner does (read, no banner); an older page and a search hit do not move it there.
+void ChatControllerTest::selectionAndOwnMessagesEndAtTheLatest()
+{
+    ChatFixture f(kThreeGroups);
+    f.server.on("POST", QStringLiteral("/api/group-messages"))
+        .replyJson(200, fixtureObject(R"({"id":"s1","groupId":"g2","userId":"u1","text":"好","createdAt":"2024-05-02T08:00:00Z"})"))
+        .then(FakeResponse::json(500, fixtureObject(R"({"error":"稍后"})")));
+    f.start();
+    settle(f);
+    f.scroll.attached = true;
+    f.scroll.distance = 500;
+    const int jumps = f.scroll.jumpsToEnd;
+    f.chat->selectGroup(QStringLiteral("g2"));
+    QCOMPARE(f.scroll.jumpsToEnd, jumps + 1);
+    settle(f);
+    f.chat->loadOlderMessages();
+    settle(f);
+    f.chat->focusMessage(fixtureObject(R"({"id":"m2"})"));
+    QCOMPARE(f.scroll.jumpsToEnd, jumps + 1);
+    QCOMPARE(f.scroll.animationsToEnd, 0);
+
+    QVERIFY(f.chat->sendText(QStringLiteral("好")));  // fails: the queued answer goes first
+    QCOMPARE(f.scroll.animationsToEnd, 1);
+    QTRY_VERIFY(!f.chat->isSending());
+    QCOMPARE(f.chat->pendingMessages().size(), std::size_t(1));
+    f.chat->retryLocalTextMessage(f.chat->pendingMessages().front());
+    QCOMPARE(f.scroll.animationsToEnd, 2);
+    QTRY_VERIFY(!f.chat->isSending() && f.chat->pendingMessages().empty());
+    QVERIFY(f.scroll.animationsToEnd >= 3);  // once more where the stored message landed
+    QVERIFY(!f.chat->showNewMessageBanner());
+
+    // A message to another conversation than the one shown moves nothing.
+    const int animations = f.scroll.animationsToEnd;
+    f.chat->jumpToLatestOf(QStringLiteral("group"), QStringLiteral("g3"));
+    QCOMPARE(f.scroll.animationsToEnd, animations);
 }
 
 void ChatControllerTest::silentReloadSwallowsFailures()

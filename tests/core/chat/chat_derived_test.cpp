@@ -178,7 +178,8 @@ void ChatDerivedTest::unreadCounts()
     directory.insert("direct:u2", entry("direct", "u2", std::nullopt, 0));
     directory.insert("group:g9", entry("group", "g9", std::nullopt, 150));
     const JsonObject readAt = fixtureObject(R"({"group:g1":"2024-05-01T10:00:00Z"})");
-    const ChatConversationFacts facts{document, directory, readAt, "me"};
+    const ChatConversationIndex index(document, "me");
+    const ChatConversationFacts facts{index, directory, readAt};
     // Own messages never count; one before the mark is read; an unreadable time counts.
     QCOMPARE(chatUnreadCount(facts, "group", "g1"), qint64(2));
     QCOMPARE(chatUnreadCount(facts, "group", "g2"), qint64(1));
@@ -198,7 +199,8 @@ void ChatDerivedTest::latestLinePrefersTheDirectory()
     directory.insert("group:g2", entry("group", "g2", std::nullopt, 0, "目录里的"));
     directory.insert("group:g1", entry("group", "g1", std::nullopt, 0, QString()));
     const JsonObject readAt;
-    const ChatConversationFacts facts{document, directory, readAt, "me"};
+    const ChatConversationIndex index(document, "me");
+    const ChatConversationFacts facts{index, directory, readAt};
     QCOMPARE(chatLatestText(facts, "group", "g1"), QStringLiteral("新"));
     QCOMPARE(chatLatestText(facts, "group", "g2"), QStringLiteral("目录里的"));
     QCOMPARE(chatLatestText(facts, "direct", "u2"), QStringLiteral("上传了 a.pdf"));

@@ -22,12 +22,12 @@ public:
     bool attached = false;
     double distance = 0;
     int animationsToEnd = 0;
-    int jumpsToTop = 0;
+    int jumpsToEnd = 0;
 
     bool isAttached() const override { return attached; }
     double distanceToEnd() const override { return distance; }
     void animateToEnd(std::chrono::milliseconds) override { ++animationsToEnd; }
-    void jumpToTop() override { ++jumpsToTop; }
+    void jumpToEnd() override { ++jumpsToEnd; }
     void bringRowIntoView(int, std::chrono::milliseconds) override {}
 };
 

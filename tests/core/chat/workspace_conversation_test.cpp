@@ -76,7 +76,9 @@ private Q_SLOTS:
     void writesReadMarkTexts_data();
     void writesReadMarkTexts();
     void storeMergesPagesInPlace();
+    void storeAgreesWithTheMerge_data();
     void storeAgreesWithTheMerge();
+    void storeFindsMessagesOfOneTimeInPlace();
 };
 
 void WorkspaceConversationTest::readsDirectoryEntries_data()
@@ -352,16 +354,26 @@ void WorkspaceConversationTest::storeMergesPagesInPlace()
     QCOMPARE(idsOf(store.messages()).last(), QStringLiteral("mx="));
 }
 
+void WorkspaceConversationTest::storeAgreesWithTheMerge_data()
+{
+    QTest::addColumn<int>("times");  // how many distinct creation times the 300 messages share
+    QTest::newRow("distinct times") << 300;
+    QTest::newRow("seven times") << 7;
+    QTest::newRow("one time") << 1;
+}
+
 void WorkspaceConversationTest::storeAgreesWithTheMerge()
 {
-    // 300 messages with distinct times, delivered as a newest page, older pages, a reload of the
-    // newest page with edits and new messages, and a page that overlaps everything.
+    QFETCH(int, times);
+    // 300 messages, delivered as a newest page, older pages, a reload of the newest page with
+    // edits and new messages, and a page that overlaps everything.
     std::vector<JsonObject> all;
     for (int i = 0; i < 300; ++i) {
+        const qint64 seconds = times == 300 ? qint64(i) * 97 % 300 * 60 + i : qint64(i) * 97 % times * 60;
         all.push_back(JsonObject{{"id", fromQString(QStringLiteral("m%1").arg(i))},
                                  {"text", fromQString(QStringLiteral("t%1").arg(i))},
                                  {"createdAt", fromQString(QDateTime(QDate(2024, 5, 1), QTime(0, 0), Qt::UTC)
-                                                               .addSecs(qint64(i) * 97 % 300 * 60 + i)
+                                                               .addSecs(seconds)
                                                                .toString(Qt::ISODateWithMs))}});
     }
     std::vector<std::vector<JsonObject>> pages;
@@ -378,6 +390,39 @@ void WorkspaceConversationTest::storeAgreesWithTheMerge()
         QCOMPARE(idsOf(store.messages()), idsOf(merged));
     }
     QCOMPARE(store.size(), std::size_t(300));
+}
+
+void WorkspaceConversationTest::storeFindsMessagesOfOneTimeInPlace()
+{
+    // A thousand messages of one time: a known one is found in its place (not by its time, which
+    // all share), and new ones of that time come after them, in the page's order.
+    std::vector<JsonObject> all;
+    for (int i = 0; i < 1000; ++i) {
+        all.push_back(JsonObject{{"id", fromQString(QStringLiteral("m%1").arg(i))},
+                                 {"text", ""},
+                                 {"createdAt", "2024-05-01T08:00:00Z"}});
+    }
+    ConversationMessageStore store;
+    QCOMPARE(store.merge(all).insertedCount, 1000);
+
+    std::vector<JsonObject> reload{all[3], all[998], all[999]};
+    reload[1]["text"] = "edited";
+    auto change = store.merge(reload);
+    QVERIFY(!change.reset);
+    QCOMPARE(change.insertedCount, 0);
+    QCOMPARE(change.replacedRows, std::vector<int>{998});
+    QCOMPARE(textValue(field(store.messages()[998], "text")), QStringLiteral("edited"));
+
+    change = store.merge(messagesOf(R"([{"id":"n2","createdAt":"2024-05-01T08:00:00Z"},
+                                        {"id":"m0","text":"again","createdAt":"2024-05-01T08:00:00Z"},
+                                        {"id":"n1","createdAt":"2024-05-01T08:00:00Z"}])"));
+    QVERIFY(!change.reset);
+    QCOMPARE(change.insertedFirst, 1000);
+    QCOMPARE(change.insertedCount, 2);
+    QCOMPARE(change.replacedRows, std::vector<int>{0});
+    const QStringList ids = idsOf(store.messages());
+    QCOMPARE(ids.first(), QStringLiteral("m0=again"));
+    QCOMPARE(ids.mid(998), (QStringList{"m998=edited", "m999=", "n2=", "n1="}));
 }
 
 int runWorkspaceConversationTest(int argc, char** argv)

@@ -1,18 +1,25 @@
-// File-type rules, download paths, the authenticated downloads and sending picked files, and the
-// conversation menu's rows, information lines, history rows and materials sections.
+// File-type rules, download paths, the authenticated downloads and sending picked files, the
+// conversation menu's rows, information lines, history rows and materials sections, and file
+// names that try to lie about their type.
 
 #include "core/api/api_client.h"
 #include "core/app_exception.h"
 #include "core/attachments/file_types.h"
 #include "core/chat/chat_conversation_menu.h"
+#include "core/chat/chat_derived.h"
 #include "core/chat/chat_files.h"
 #include "core/json/lenient.h"
 #include "core/net/network.h"
+#include "core/plans/plan_archive_controller.h"
+#include "core/subject_planning/classroom_rules.h"
+#include "core/subject_planning/operations_rules.h"
+#include "core/workspace_pages/file_rows.h"
 #include "fake_platform_server.h"
 #include "json_fixture.h"
 #include "wait_for.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -57,6 +64,8 @@ private Q_SLOTS:
     void mimeTypes_data();
     void mimeTypes();
     void fileNamesAndAudio();
+    void shownNamesKeepTheRealSuffix_data();
+    void shownNamesKeepTheRealSuffix();
     void byteSizes_data();
     void byteSizes();
     void downloadPaths_data();
@@ -103,6 +112,61 @@ void ChatFilesTest::fileNamesAndAudio()
     QCOMPARE(pathFileName(QStringLiteral("/tmp/dir/")), QString());
     QCOMPARE(pathFileName(QStringLiteral("plain.txt")), QStringLiteral("plain.txt"));
     QCOMPARE(pathFileName(QStringLiteral("a/b\\c.wav")), QStringLiteral("c.wav"));
+}
+
+void ChatFilesTest::shownNamesKeepTheRealSuffix_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("right-to-left override") << QStringLiteral("invoice\u202Efdp.exe") << QStringLiteral("invoicefdp.exe")
+                                            << "exe";
+    QTest::newRow("left-to-right override and pop") << QStringLiteral("\u202Dreport\u202C.pdf")
+                                                    << QStringLiteral("report.pdf") << "pdf";
+    QTest::newRow("embeddings") << QStringLiteral("\u202A\u202Bnotes\u202C.txt") << QStringLiteral("notes.txt") << "txt";
+    QTest::newRow("isolates LRI RLI FSI PDI") << QStringLiteral("\u2066报告\u2069\u2067fdp.\u2069\u2068scr")
+                                              << QStringLiteral("报告fdp.scr") << "scr";
+    QTest::newRow("marks LRM RLM") << QStringLiteral("\u200Ebudget\u200F.xlsx") << QStringLiteral("budget.xlsx") << "xlsx";
+    QTest::newRow("Arabic letter mark") << QStringLiteral("عقد\u061C.docx") << QStringLiteral("عقد.docx") << "docx";
+    QTest::newRow("plain CJK") << QStringLiteral("期中质量分析报告.pdf") << QStringLiteral("期中质量分析报告.pdf") << "pdf";
+    QTest::newRow("emoji") << QStringLiteral("📎资料👍🏽.docx") << QStringLiteral("📎资料👍🏽.docx") << "docx";
+}
+
+void ChatFilesTest::shownNamesKeepTheRealSuffix()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, shown);
+    QFETCH(QString, suffix);
+    QCOMPARE(withoutBidiControls(name), shown);
+    QCOMPARE(QFileInfo(shown).suffix(), suffix);
+    const auto clean = [](const QString& text) {
+        return std::none_of(text.cbegin(), text.cend(), [](QChar ch) { return isBidiControl(ch.unicode()); });
+    };
+    // Saved under the name it was shown with.
+    QCOMPARE(workspace_pages::sanitizedFileName(name), shown);
+
+    // Everywhere the name from the server is shown: the chat's previews and materials ...
+    JsonObject message{{"id", "m1"}, {"groupId", "g1"}, {"by", "张三"}, {"fileStorageName", "s1"}};
+    message["fileOriginalName"] = fromQString(name);
+    message["text"] = fromQString(QStringLiteral("上传文件：") + name);
+    QCOMPARE(chatSidebarPreview(&message), QStringLiteral("上传了 ") + shown);
+    QCOMPARE(chatMessagePreview(message), QStringLiteral("上传文件：") + shown + QStringLiteral(" · ") + shown);
+    QVERIFY(clean(chatSearchPreview(message)) && chatSearchPreview(message).endsWith(shown));
+    QCOMPARE(chatShownText(message), QStringLiteral("上传文件：") + shown);
+    const JsonObject context{{"archiveFiles", JsonArray{JsonObject{{"id", "a1"}, {"fileOriginalName", fromQString(name)}}}}};
+    const auto sections = chatmenu::materialSections(MessageList{message}, &context, QStringLiteral("http://h"));
+    QCOMPARE(sections.at(0).rows.at(0).title, shown);
+    QCOMPARE(sections.at(1).rows.at(0).title, shown);
+    // ... the files page, the plan archive, the resource library and the classroom's assignments.
+    const JsonObject document{{"files", JsonArray{JsonObject{{"id", "f1"}, {"fileOriginalName", fromQString(name)}}}}};
+    QCOMPARE(workspace_pages::fileList(document).rows.at(0).title, shown);
+    QCOMPARE(workspace_pages::fileOpenTarget(field(document, "files").as_array().at(0).as_object()).name, shown);
+    const JsonObject plan{{"archiveFiles", JsonArray{JsonObject{{"fileOriginalName", fromQString(name)}}}}};
+    QCOMPARE(plans::archiveTiles(plan).at(0).title, shown);
+    const JsonObject resource{{"id", "r1"}, {"fileStorageName", "s"}, {"fileOriginalName", fromQString(name)}};
+    const auto resources = subject_planning::resourceEntries({&resource}, {});
+    QVERIFY(resources.at(0).row.fileLine.startsWith(shown));
+    QCOMPARE(subject_planning::attachmentName(JsonObject{{"name", fromQString(name)}}), shown);
 }
 
 void ChatFilesTest::byteSizes_data()

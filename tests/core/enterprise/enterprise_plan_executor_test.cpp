@@ -480,6 +480,8 @@ void EnterprisePlanExecutorTest::commitFailure_data()
                                   << "事务执行失败，画布未改变：版本冲突，请刷新后重试";
     QTest::newRow("unreadable reply") << "" << R"({"version": "八"})"
                                       << "事务执行失败，画布未改变：架构文档的版本号不是数字：八";
+    QTest::newRow("reply without a document") << "" << R"({"ok": true, "architecture": null})"
+                                              << "事务执行失败，画布未改变：服务器未返回架构文档";
 }
 
 void EnterprisePlanExecutorTest::commitFailure()

@@ -2,6 +2,7 @@
 // and the generation, confirm and discard flows over a fake agent client and a recording fake
 // platform server.
 
+#include "core/api/api_client.h"
 #include "core/api/api_exceptions.h"
 #include "core/enterprise_canvas/architecture_ai_controller.h"
 #include "core/enterprise_canvas/architecture_ai_rules.h"
@@ -10,6 +11,7 @@
 
 #include "../enterprise/enterprise_test_support.h"
 #include "fake_ai_service.h"
+#include "fake_platform_server.h"
 #include "wait_for.h"
 
 #include <QCoro/QCoroSignal>
@@ -739,25 +741,57 @@ private slots:
         QCOMPARE(QString::fromStdString(toJsonText(f.backend.calls[1].body)), QStringLiteral("{}"));
     }
 
-    void confirmWithoutArchitectureWaitsForTheRefresh()
+    void confirmWithoutDocumentChangesNothing_data()
     {
+        // The body of a 200 answer to the confirmation.
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("empty object") << QByteArray("{}");
+        QTest::newRow("blank body") << QByteArray("");
+        QTest::newRow("architecture null") << QByteArray(R"({"architecture": null})");
+        QTest::newRow("architecture empty") << QByteArray(R"({"architecture": {}})");
+        QTest::newRow("architecture a list") << QByteArray(R"({"architecture": [{"version": 3}]})");
+        QTest::newRow("architecture a text") << QByteArray(R"({"architecture": "stored"})");
+        QTest::newRow("the document without its key") << QByteArray(R"({"version": 3, "nodes": []})");
+        QTest::newRow("not an object") << QByteArray(R"([{"architecture": {"version": 3}}])");
+    }
+
+    // Against the fake server through the real client: a confirmation whose reply carries no
+    // stored document is a failure. The working copy (with its unsaved edit), its version, the
+    // preview and its draft stay, the views are not told of any change and nothing is refreshed.
+    void confirmWithoutDocumentChangesNothing()
+    {
+        QFETCH(QByteArray, body);
         Flow f;
         f.generate(planText(kPlan));
-        f.backend.replies.push_back(JsonObject{});
-        // What the refresh will bring: the stored document.
-        JsonObject document = testing::parseObject(kDocument);
-        document["enterpriseArchitecture"].as_object()["version"] = 5;
-        f.backend.nextDocument = std::make_shared<const JsonObject>(document);
-        QSignalSpy reset(&f.canvas, &EnterpriseCanvasController::recordsReset);
-        std::vector<std::pair<qint64, std::size_t>> seen;
-        connect(&f.canvas, &EnterpriseCanvasController::recordsReset, this,
-                [&] { seen.emplace_back(f.canvas.version(), f.canvas.nodes().size()); });
+        f.canvas.beginDrag(1);
+        f.canvas.dragBy(QPointF(30, 0));
+        f.canvas.endDrag();
+        QVERIFY(f.canvas.isDirty());
+        testing::FakePlatformServer server;
+        ApiClient client(server.baseUrl());
+        server.on("POST", "/api/architecture-plans/draft-1/confirm").reply(200, body);
+        f.ai.setOperations(client.pageOperations().post, [&f]() { return f.backend.refresh(); },
+                           [&f]() { return f.makeClient(); });
+        const Records nodes = f.canvas.nodes();
+        const Records ghosts = f.canvas.ghostNodes();
+        QSignalSpy resets(&f.canvas, &EnterpriseCanvasController::recordsReset);
+        QSignalSpy previews(&f.canvas, &EnterpriseCanvasController::previewChanged);
+        QSignalSpy focus(&f.ai, &ArchitectureAiController::focusRequested);
         waitForTaskVoid(f.ai.applyGhostPlan());
-        QVERIFY(seen.size() >= 2);
-        QCOMPARE(seen.front(), (std::pair<qint64, std::size_t>(1, 0)));
-        QCOMPARE(f.canvas.version(), 5);
-        QCOMPARE(f.canvas.nodes().size(), std::size_t(2));
-        QCOMPARE(f.backend.refreshes, 1);
+        QCOMPARE(server.count("POST", "/api/architecture-plans/draft-1/confirm"), 1);
+        QCOMPARE(f.ai.log().back(), QStringLiteral("应用失败，正式画布未改变：服务器未返回架构文档"));
+        QVERIFY(!f.ai.log().contains(QStringLiteral("AI 草案已通过事务写入服务器，并记录审计。")));
+        QCOMPARE(f.canvas.version(), 2);
+        QVERIFY(f.canvas.nodes() == nodes);
+        QVERIFY(f.canvas.isDirty());
+        QVERIFY(!f.canvas.isSaving());
+        QVERIFY(f.ai.hasPreview());
+        QCOMPARE(f.ai.draftPlanId().value_or(QString()), QStringLiteral("draft-1"));
+        QVERIFY(f.canvas.ghostNodes() == ghosts);
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(previews.count(), 0);
+        QCOMPARE(focus.count(), 0);
+        QCOMPARE(f.backend.refreshes, 0);
     }
 
     void doubleConfirmSendsOne()

@@ -23,6 +23,11 @@ using taliro::testing::waitForTask;
 
 namespace {
 
+JsonObject objectOf(const char* json)
+{
+    return tryParseJson(json)->as_object();
+}
+
 WorkspaceDocument documentOf(const char* json)
 {
     return std::make_shared<const JsonObject>(tryParseJson(json)->as_object());
@@ -160,7 +165,9 @@ private Q_SLOTS:
     void clearDisabledWhileSaving();
     void rollbackPaths_data();
     void rollbackPaths();
-    void rollbackEmptyReplyThenRefresh();
+    void rollbackAdoptsTheDocumentThenRefreshes();
+    void rollbackWithoutDocumentChangesNothing_data();
+    void rollbackWithoutDocumentChangesNothing();
     void rollbackIgnoredWhileSaving();
     void versions();
     void packChoice();
@@ -374,8 +381,8 @@ void EnterpriseCanvasControllerTest::rollbackPaths_data()
     QTest::addColumn<QString>("path");  // empty: nothing sent
     QTest::addColumn<QString>("notice");
     QTest::newRow("encoded as one segment") << "v/1?x#y" << "/api/architecture-versions/v%2F1%3Fx%23y/rollback"
-                                            << "已生成回滚版本 1";
-    QTest::newRow("trimmed") << " v1 " << "/api/architecture-versions/v1/rollback" << "已生成回滚版本 1";
+                                            << "已生成回滚版本 4";
+    QTest::newRow("trimmed") << " v1 " << "/api/architecture-versions/v1/rollback" << "已生成回滚版本 4";
     QTest::newRow("empty") << "" << "" << "";
     QTest::newRow("blank") << "   " << "" << "";
     QTest::newRow("dot dot") << ".." << "" << "版本回滚失败：版本编号无效";
@@ -388,6 +395,7 @@ void EnterpriseCanvasControllerTest::rollbackPaths()
     QFETCH(QString, path);
     QFETCH(QString, notice);
     Fixture f;
+    f.backend.replies.push_back(objectOf(R"({"version": 4, "nodes": []})"));
     ArchitectureVersionEntry entry;
     entry.id = id;
     waitForTask(f.controller.rollback(entry));
@@ -402,7 +410,7 @@ void EnterpriseCanvasControllerTest::rollbackPaths()
     QCOMPARE(f.backend.notices.join(u'|'), notice);
 }
 
-void EnterpriseCanvasControllerTest::rollbackEmptyReplyThenRefresh()
+void EnterpriseCanvasControllerTest::rollbackAdoptsTheDocumentThenRefreshes()
 {
     Fixture f;
     // Unsaved edits are discarded by a rollback.
@@ -411,15 +419,17 @@ void EnterpriseCanvasControllerTest::rollbackEmptyReplyThenRefresh()
     f.controller.cancelDrag();
     ArchitectureVersionEntry entry;
     entry.id = "v2";
-    // The reply {} reads as version 1 with empty lists; the refresh then brings the stored one.
+    // The reply is the stored document; the refresh then brings the bootstrap's.
+    f.backend.replies.push_back(objectOf(R"({"version": 4, "departments": [], "nodes": [{"id": "v"}],
+                                                         "edges": [], "auditTrail": []})"));
     f.backend.nextDocument = documentOf(R"({"enterpriseArchitecture": {"version": 5, "nodes": [{"id": "r"}]}})");
-    QSignalSpy resets(&f.controller, &EnterpriseCanvasController::recordsReset);
+    std::vector<std::pair<qint64, QString>> seen;
+    connect(&f.controller, &EnterpriseCanvasController::recordsReset, this,
+            [&] { seen.emplace_back(f.controller.version(), idsOf(f.controller.nodes())); });
     waitForTask(f.controller.rollback(entry));
-    QCOMPARE(resets.count(), 2);
-    QCOMPARE(f.controller.version(), qint64(5));
-    QCOMPARE(idsOf(f.controller.nodes()), QString("r"));
+    QCOMPARE(seen, (std::vector<std::pair<qint64, QString>>{{4, "v"}, {5, "r"}}));
     QVERIFY(!f.controller.isDirty());
-    QCOMPARE(f.backend.notices, QStringList{"已生成回滚版本 1"});
+    QCOMPARE(f.backend.notices, QStringList{"已生成回滚版本 4"});
 
     // A refused rollback changes nothing.
     Fixture refused;
@@ -429,6 +439,62 @@ void EnterpriseCanvasControllerTest::rollbackEmptyReplyThenRefresh()
     QCOMPARE(refused.controller.version(), qint64(3));
     QCOMPARE(idsOf(refused.controller.nodes()), QString("n1,n2"));
     QVERIFY(!refused.controller.isSaving());
+}
+
+void EnterpriseCanvasControllerTest::rollbackWithoutDocumentChangesNothing_data()
+{
+    // The body of a 200 answer to the rollback.
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("empty object") << QByteArray("{}");
+    QTest::newRow("blank body") << QByteArray("");
+    QTest::newRow("architecture null") << QByteArray(R"({"architecture": null})");
+    QTest::newRow("only other keys") << QByteArray(R"({"ok": true, "version": null})");
+    QTest::newRow("a list") << QByteArray(R"([{"version": 4}])");
+    QTest::newRow("a text") << QByteArray(R"("done")");
+    QTest::newRow("a number") << QByteArray("4");
+    QTest::newRow("version of another kind only") << QByteArray(R"({"version": "vier"})");
+}
+
+// Against the fake server through the real client: a reply that carries no document is a failure,
+// and the working copy (with its unsaved edit), its version, the version list and what the views
+// show stay as they were; nothing is refreshed.
+void EnterpriseCanvasControllerTest::rollbackWithoutDocumentChangesNothing()
+{
+    QFETCH(QByteArray, body);
+    testing::FakePlatformServer server;
+    ApiClient client(server.baseUrl());
+    server.on("POST", "/api/architecture-versions/v2/rollback").reply(200, body);
+    FakeBackend backend;
+    CanvasServices services = backend.services();
+    services.post = client.pageOperations().post;
+    EnterpriseCanvasController controller(services);
+    backend.controller = &controller;
+    controller.setDocument(documentOf(kDocument));
+    controller.beginDrag(0);
+    controller.dragBy(QPointF(10, 10));
+    controller.endDrag();
+    QVERIFY(controller.isDirty());
+    const Records nodes = controller.nodes();
+    const std::vector<ArchitectureVersionEntry> versions = controller.versions();
+    QSignalSpy resets(&controller, &EnterpriseCanvasController::recordsReset);
+    QSignalSpy nodeChanges(&controller, &EnterpriseCanvasController::nodeChanged);
+    ArchitectureVersionEntry entry;
+    entry.id = "v2";
+    waitForTask(controller.rollback(entry));
+    QCOMPARE(server.count("POST", "/api/architecture-versions/v2/rollback"), 1);
+    QCOMPARE(backend.notices, QStringList{"版本回滚失败：服务器未返回架构文档"});
+    QCOMPARE(controller.version(), qint64(3));
+    QVERIFY(controller.nodes() == nodes);
+    QCOMPARE(idsOf(controller.departments()), QString("d1,d2"));
+    QCOMPARE(idsOf(controller.edges()), QString("e1"));
+    QCOMPARE(idsOf(controller.auditTrail()), QString("a1"));
+    QVERIFY(controller.isDirty());
+    QVERIFY(!controller.isSaving());
+    QCOMPARE(controller.versions().size(), versions.size());
+    QCOMPARE(controller.versions().front().id, versions.front().id);
+    QCOMPARE(resets.count(), 0);
+    QCOMPARE(nodeChanges.count(), 0);
+    QCOMPARE(backend.refreshes, 0);
 }
 
 void EnterpriseCanvasControllerTest::rollbackIgnoredWhileSaving()

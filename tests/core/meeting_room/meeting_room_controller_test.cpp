@@ -416,7 +416,8 @@ void MeetingRoomControllerTest::disposeSendsNothingAndRestores()
     m_room->dispose();
     QCOMPARE(m_provider->log(), QStringList({"unRegisterListener", "exitRoom", "destroySharedInstance"}));
     QCOMPARE(m_placer.log.last(), "place 100 80 1280 800 normal");
-    QTest::qWait(20);
+    drainPostedEvents();  // the queued arrival
+    m_server->fence();
     QCOMPARE(m_room->remoteUserCount(), 0);
     QCOMPARE(notifications, 0);
     QCOMPARE(m_server->requests().size(), 0);
@@ -431,7 +432,7 @@ void MeetingRoomControllerTest::joinAwaitingInstanceStopsAfterDispose()
     m_provider->release();
     waitForTask(std::move(joining));
     QCOMPARE(m_provider->log(), QStringList({"sharedInstance", "destroySharedInstance"}));
-    QTest::qWait(20);
+    m_server->fence();
     QCOMPARE(m_server->requests().size(), 0);
 }
 

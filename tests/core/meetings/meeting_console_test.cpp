@@ -259,7 +259,7 @@ void MeetingConsoleTest::heldReplyKeepsTheConsoleBusy()
     // A second action, from a button or from code, is ignored.
     waitForTask(m_console->createMeeting());
     waitForTask(m_console->joinMeeting());
-    QTest::qWait(50);
+    m_server->fence();
     QCOMPARE(m_server->count("POST", "/api/trtc/token"), 1);
     QVERIFY(m_console->isBusy());
 
@@ -282,7 +282,11 @@ void MeetingConsoleTest::destroyedWhileWaiting()
     m_console.reset();
     m_server->lastStream()->send(R"({"roomId":1})");
     m_server->lastStream()->close();
-    QTest::qWait(100);
+    // The console's wait ends with the answer; it must touch nothing of the console.
+    try {
+        waitForTask(std::move(pending));
+    } catch (...) {
+    }
     QCOMPARE(m_refreshes, 0);
 }
 

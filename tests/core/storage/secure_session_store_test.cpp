@@ -371,5 +371,10 @@ void SecureSessionStoreTest::sealingFormat()
     QCOMPARE(me.open(me.seal(QByteArray())), QByteArray());
 }
 
-QTEST_GUILESS_MAIN(SecureSessionStoreTest)
+int runSecureSessionStoreTest(int argc, char** argv)
+{
+    SecureSessionStoreTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "secure_session_store_test.moc"

@@ -50,6 +50,7 @@ private Q_SLOTS:
     void orderLines_data();
     void orderLines();
     void ordersNewestFirstStable();
+    void ordersSortAsTextCodeUnits();
     void handoffsLaterWinAndBlankPlanIdsMatch();
     void teacherRates_data();
     void teacherRates();
@@ -187,6 +188,26 @@ void SubjectPlanningReportsTest::ordersNewestFirstStable()
     const auto orders = paymentOrders(document);
     QCOMPARE(textValue(field(orders[2], "_planId")), QStringLiteral("b"));
     QCOMPARE(financeReport(document).orders[2].title, QStringLiteral("未命名学生 · 未指定学科"));
+}
+
+// Times compare as text, UTF-16 code unit by code unit, after trimming: U+FF21 stands above
+// U+1F600 there (0xFF21 against the surrogate 0xD83D) although its code point is smaller; a
+// number's text form takes part as any text does.
+void SubjectPlanningReportsTest::ordersSortAsTextCodeUnits()
+{
+    const JsonObject document = fixtureObject(R"({"plans":[{"id":"p","payment":{"orders":[
+        {"id":"emoji","createdAt":"\ud83d\ude00"},
+        {"id":"fullwidth","createdAt":"\uff21"},
+        {"id":"spaced","createdAt":"\u3000 2024-05-01 "},
+        {"id":"plain","createdAt":"2024-05-01"},
+        {"id":"later","createdAt":"2024-05-01T00:00"},
+        {"id":"number","createdAt":2025},
+        {"id":"cjk","createdAt":"二〇二四"},
+        {"id":"supplementary","createdAt":"\ud83d\ude01"}]}}]})");
+    QStringList ids;
+    for (const FinanceOrderRow& row : financeReport(document).orders)
+        ids << row.key.mid(QStringLiteral("finance-order-").size());
+    QCOMPARE(ids, (QStringList{"fullwidth", "supplementary", "emoji", "cjk", "number", "later", "spaced", "plain"}));
 }
 
 void SubjectPlanningReportsTest::handoffsLaterWinAndBlankPlanIdsMatch()

@@ -314,8 +314,9 @@ void VoiceRecorderTest::helperRecordsAMicrophoneOfAPrivateAudioServer()
                               QStringLiteral("-L"), QStringLiteral("module-sine-source source_name=taliro_mic frequency=440")});
     if (!server.waitForStarted())
         QSKIP("pulseaudio does not start here");
-    for (int attempt = 0; attempt < 100 && !QFileInfo::exists(socket) && server.state() == QProcess::Running; ++attempt)
-        QTest::qWait(50);
+    // (When it does not come, the checks below skip the test.)
+    [[maybe_unused]] const bool came =
+        QTest::qWaitFor([&] { return QFileInfo::exists(socket) || server.state() != QProcess::Running; }, 5000);
     if (!QFileInfo::exists(socket)) {
         server.kill();
         server.waitForFinished();

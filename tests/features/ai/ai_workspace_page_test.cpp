@@ -25,6 +25,7 @@
 using namespace taliro;
 using namespace taliro::ai;
 using taliro::testing::FakeAiService;
+using taliro::testing::drainPostedEvents;
 
 namespace {
 
@@ -90,7 +91,8 @@ struct PageFixture
         page->resize(width, 800);
         page->setInputs(std::make_shared<const JsonObject>(), "http://127.0.0.1", "");
         page->show();
-        QTest::qWait(50);
+        QTRY_VERIFY(!page->controller()->loading());
+        drainPostedEvents();  // the opened conversation's messages are shown by a posted event
     }
 
     template<typename T = QWidget>
@@ -210,7 +212,9 @@ private Q_SLOTS:
         page.reset();
         gateway.lastStream()->send(R"({"conversations":[]})");
         gateway.closeStreams();
-        QTest::qWait(50);  // the late answer arrives for a page that is gone
+        // Deliver the late answer (loopback bytes are readable as soon as they are written)
+        // to a client whose page is gone.
+        drainPostedEvents();
     }
 
     void controlsWhileSending_data()
@@ -256,29 +260,31 @@ private Q_SLOTS:
         QVERIFY(f.find("ai-retry-button")->isVisible());
         f.find<QPlainTextEdit>("ai-composer")->setPlainText(QStringLiteral("再写一个"));
         QTest::mouseClick(f.find<QAbstractButton>("ai-send-button"), Qt::LeftButton);
-        QTest::qWait(40);
+        QTRY_VERIFY(f.service->lastStream());
+        drainPostedEvents();
         // The empty reply shows its progress, and no copy or retry controls.
         QVERIFY(!f.find("ai-retry-button")->isVisible());
         auto* stream = f.service->lastStream();
         stream->feed({AiStreamEventType::toolStarted, "知识库检索", {}});
         stream->feed({AiStreamEventType::content, "第一段说明，", {}});
         stream->feed({AiStreamEventType::content, "接着是代码：\n```js\nconsole.log(1)", {}});
-        QTest::qWait(60);
+        // Streamed text reaches the bubble in batches, on the page's next repaint tick.
+        const QString id = f.page->controller()->selected()->messages.back().id;
+        auto* text = f.find("ai-message-" + id)->findChild<AiMarkdownText*>();
+        QTRY_COMPARE(text->pieces().size(), size_t(2));
+        drainPostedEvents();
         savePicture(f.page.get(), "ai-streaming.png");
         QStringList after;
         for (AiTextPiece* label : earlierLabels)
             after << label->text();
         QCOMPARE(after, before);
-        const QString id = f.page->controller()->selected()->messages.back().id;
-        auto* text = f.find("ai-message-" + id)->findChild<AiMarkdownText*>();
-        QCOMPARE(text->pieces().size(), size_t(2));
         QCOMPARE(text->pieces().at(1)->text(), QStringLiteral("js\nconsole.log(1)"));
         stream->feed({AiStreamEventType::content, "\n```\n结束", {}});
         stream->feed({AiStreamEventType::toolFinished, "知识库检索", {}});
         f.service->conversation = f.page->controller()->selected().value();
         stream->end();
-        QTest::qWait(60);
-        QVERIFY(f.find("ai-send-button")->isVisible());
+        QTRY_VERIFY(f.find("ai-send-button")->isVisible());
+        drainPostedEvents();
         savePicture(f.page.get(), "ai-finished.png");
     }
 

@@ -151,6 +151,7 @@ private Q_SLOTS:
     void refreshUpdatesCarouselCardsInPlace_data();
     void refreshUpdatesCarouselCardsInPlace();
     void deleteAsksFirstAndUnusableIdsSendNothing();
+    void cardsAreAsTallAsTheirDescription();
 
 private:
     void makePage(const QString& role, const QString& announcements);
@@ -361,7 +362,8 @@ void AnnouncementsPageTest::dialogChecksAndSends()
     if (!error.isEmpty()) {
         QVERIFY(dialog->isVisible());
         QCOMPARE(dialog->errorLabel()->text(), error);
-        QTest::qWait(30);
+        taliro::testing::drainPostedEvents();
+        QVERIFY(!m_page->controller()->busy());  // a write would have set it
         QVERIFY(m_server->requests().isEmpty());
         return;
     }
@@ -574,7 +576,8 @@ void AnnouncementsPageTest::deleteAsksFirstAndUnusableIdsSendNothing()
     for (QAbstractButton* button : box->buttons())
         if (button->text() == QStringLiteral("取消"))
             button->click();
-    QTest::qWait(30);
+    taliro::testing::drainPostedEvents();
+    QVERIFY(!m_page->controller()->busy());  // a delete would have set it
     QVERIFY(m_server->requests().isEmpty());
     box = nullptr;
     m_page->runAction(0, AnnouncementAction::remove);
@@ -589,6 +592,25 @@ void AnnouncementsPageTest::deleteAsksFirstAndUnusableIdsSendNothing()
     QTRY_COMPARE(m_toasts.texts.size(), 2);
     QCOMPARE(m_toasts.texts.last(), QStringLiteral("记录缺少有效编号"));
     QCOMPARE(m_server->requests().size(), 1);
+}
+
+// A management card leaves no empty line under its description: a one-line description makes
+// the card one line taller than none, a two-line one a line more again.
+void AnnouncementsPageTest::cardsAreAsTallAsTheirDescription()
+{
+    const QString longText = QStringLiteral("本次月考数学从 80 分提升到 92.5 分，函数与几何专题进步最明显，课堂专注度和作业完成率都有"
+                                            "明显提高，后续将继续加强压轴题训练与错题复盘，争取期末再上一个台阶");
+    makePage(QStringLiteral("admin"),
+             QStringLiteral(R"([{"id":"a","title":"无说明"},{"id":"b","title":"短说明","description":"进步明显"},)"
+                            R"({"id":"c","title":"长说明","description":"%1"}])")
+                 .arg(longText));
+    QListView* list = m_page->list();
+    QCoreApplication::processEvents();
+    const auto height = [&](int row) { return list->visualRect(m_page->model()->index(row)).height(); };
+    const int none = height(0), one = height(1), two = height(2);
+    QVERIFY2(one > none && two > one, qPrintable(QStringLiteral("%1 %2 %3").arg(none).arg(one).arg(two)));
+    QCOMPARE(two - one, 20);
+    QVERIFY(one - none <= 24);  // the line and its gap, no empty second line
 }
 
 QTEST_MAIN(AnnouncementsPageTest)

@@ -4,6 +4,7 @@
 // "放弃" drops a draft, a diagnosis is refused as a plan.
 
 #include "canvas_demo_session.h"
+#include "wait_for.h"
 
 #include "accessibility_walker.h"
 
@@ -68,7 +69,7 @@ struct PanelFixture
         page.setInputs(inputs);
         page.resize(1440, 860);
         page.show();
-        QTest::qWait(10);
+        taliro::testing::settle(&page);
     }
 
     QCoro::Task<JsonObject> post(QString path, JsonObject body)
@@ -211,7 +212,7 @@ private Q_SLOTS:
         JsonObject ghost{{"id", "g1"}, {"title", "AI 建议岗位"}, {"x", 300}, {"y", 200}, {"ghost", true}};
         f.page.controller()->setPreview({}, {ghost}, {});
         f.page.controller()->setTransform(ViewTransform{1, 0, 0});
-        QTest::qWait(10);
+        taliro::testing::drainPostedEvents();  // the scene places the ghost card
         ArchitectureCanvasView* view = f.page.activeView();
         const QPoint at = view->viewportTransform().map(QPointF(300 + 120, 200 + 60)).toPoint();
         QCOMPARE(view->itemAt(at) == f.page.canvasScene()->ghostCard(0), true);

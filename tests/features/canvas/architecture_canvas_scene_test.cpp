@@ -159,6 +159,8 @@ private Q_SLOTS:
     void selectionChangesMatchFreshBuild();
     void largeDocumentEditsMatchFreshBuild();
     void sharedIdMatchesFreshBuild();
+    void departmentHeaderCounts_data();
+    void departmentHeaderCounts();
 };
 
 void ArchitectureCanvasSceneTest::inPlaceEditMatchesFreshBuild_data()
@@ -385,6 +387,60 @@ void ArchitectureCanvasSceneTest::sharedIdMatchesFreshBuild()
     c.removeNode(c.nodeIndex("n2"));
     QCOMPARE(describe(f.scene), freshBuildOf(c));
     QCOMPARE(c.nodeIndex("n2"), -1);
+}
+
+void ArchitectureCanvasSceneTest::departmentHeaderCounts_data()
+{
+    QTest::addColumn<QString>("previewDepartments");  // JSON lists
+    QTest::addColumn<QString>("previewNodes");
+    QTest::addColumn<Edit>("edit");  // applied after the preview is shown
+    QTest::addColumn<QString>("realCounts");  // d1, d2
+    QTest::addColumn<QString>("previewCounts");
+    const Edit none = [](EnterpriseCanvasController&) {};
+    QTest::newRow("real departments count their positions") << "[]" << "[]" << none << "3,2" << "";
+    QTest::newRow("a preview department holding only preview positions")
+        << R"([{"id":"g1","name":"销售部","x":0,"y":900,"ghost":true}])"
+        << R"([{"id":"gn1","title":"销售经理","departmentId":"g1","x":40,"y":960,"ghost":true},
+               {"id":"gn2","title":"销售","departmentId":"g1","x":340,"y":960,"ghost":true}])"
+        << none << "3,2" << "0";
+    QTest::newRow("preview positions in a real department")
+        << "[]" << R"([{"id":"gn1","title":"销售","departmentId":"d1","x":40,"y":960,"ghost":true}])" << none
+        << "3,2" << "";
+    QTest::newRow("a preview department with a real department's id")
+        << R"([{"id":"d2","name":"教务部","x":0,"y":900,"ghost":true},{"id":"g2","name":"空","x":900,"y":900,"ghost":true}])"
+        << R"([{"id":"gn1","title":"教务","departmentId":"d2","x":40,"y":960,"ghost":true}])" << none << "3,2"
+        << "2,0";
+    QTest::newRow("a position moves into a preview department's id")
+        << R"([{"id":"d2","name":"教务部","x":0,"y":900,"ghost":true}])" << "[]"
+        << Edit([](EnterpriseCanvasController& c) { c.editNode(0, [](JsonObject& n) { n["departmentId"] = "d2"; }); })
+        << "2,3" << "3";
+}
+
+// The header of every department area, real or preview, counts the positions of the working copy
+// whose "departmentId" is the department's "id"; preview positions never count.
+void ArchitectureCanvasSceneTest::departmentHeaderCounts()
+{
+    QFETCH(QString, previewDepartments);
+    QFETCH(QString, previewNodes);
+    QFETCH(Edit, edit);
+    QFETCH(QString, realCounts);
+    QFETCH(QString, previewCounts);
+    SceneFixture f(parsed(kDocument));
+    f.controller.setPreview(mapsOf(*tryParseJson(previewDepartments.toStdString())),
+                            mapsOf(*tryParseJson(previewNodes.toStdString())), {});
+    edit(f.controller);
+    const auto counts = [](const std::function<DepartmentAreaItem*(int)>& area) {
+        QStringList out;
+        for (int i = 0; area(i); ++i)
+            out << QString::number(area(i)->memberCount());
+        return out.join(u',');
+    };
+    QCOMPARE(counts([&](int i) { return f.scene.department(i); }), realCounts);
+    QCOMPARE(counts([&](int i) { return f.scene.ghostDepartment(i); }), previewCounts);
+    // As a fresh build of the same records shows them.
+    ArchitectureCanvasScene fresh(&f.controller, ArchitectureCanvasScene::Kind::canvas);
+    fresh.rebuild();
+    QCOMPARE(counts([&](int i) { return fresh.ghostDepartment(i); }), previewCounts);
 }
 
 QTEST_MAIN(ArchitectureCanvasSceneTest)

@@ -2,8 +2,14 @@
 // keys: a department and a position (role pick, empty title), a connection from two port taps,
 // saving; triggering a channel (required fields), advancing and a stale action; the bundle
 // inspector's run cards; renaming the identities and ending a tenure from the members dialog.
+// Every dialog of the canvas fits a 1280 x 800 and a 1366 x 768 screen with its buttons in view;
+// the member picker draws one check box per row; the rows' own buttons ("回滚", "解除任职") are
+// named pressable controls that assistive technology and the Tab key reach.
 
 #include "canvas_demo_session.h"
+
+#include "accessibility_walker.h"
+#include "offscreen_screens.h"
 
 #include "core/enterprise_canvas/architecture_edit_rules.h"
 #include "core/enterprise_canvas/architecture_editor.h"
@@ -11,11 +17,21 @@
 #include "features/enterprise/architecture_dialog_host.h"
 #include "features/enterprise/architecture_editing.h"
 #include "features/enterprise/architecture_inspector.h"
+#include "features/enterprise/architecture_member_picker_delegate.h"
 #include "features/enterprise/architecture_position_dialog.h"
 #include "features/enterprise/architecture_tool_panel.h"
+#include "features/enterprise/architecture_version_dialog.h"
 #include "features/enterprise/organization_members_dialog.h"
+#include "ui/theme/theme.h"
 
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QComboBox>
 #include <QCompleter>
+#include <QImage>
+#include <QLabel>
+#include <QListWidget>
+#include <QScreen>
 #include <QStringListModel>
 #include <QLineEdit>
 #include <QListView>
@@ -49,7 +65,45 @@ QDialog* question(CanvasDemoSession& s)
     return s.page->openQuestion();
 }
 
+using DialogOpener = std::function<QDialog*(CanvasDemoSession&)>;
+
+// The dialog `open` makes visible, once it is (some open after the catalog or a reply).
+template <typename Open> QDialog* waitForDialog(Open open)
+{
+    QDialog* dialog = nullptr;
+    const bool shown = QTest::qWaitFor([&] {
+        dialog = open();
+        return dialog && dialog->isVisible();
+    }, 10000);
+    return shown ? dialog : nullptr;
+}
+
+QScreen* screenNamed(const QString& name)
+{
+    for (QScreen* screen : QGuiApplication::screens()) {
+        if (screen->name() == name)
+            return screen;
+    }
+    return nullptr;
+}
+
+bool insideScrollArea(const QWidget* widget, const QWidget* dialog)
+{
+    for (const QWidget* w = widget->parentWidget(); w && w != dialog; w = w->parentWidget()) {
+        if (qobject_cast<const QAbstractScrollArea*>(w))
+            return true;
+    }
+    return false;
+}
+
+QString rectText(const QRect& r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
 }  // namespace
+
+Q_DECLARE_METATYPE(DialogOpener)
 
 class ArchitectureEditingPageTest : public QObject
 {
@@ -61,6 +115,10 @@ private slots:
     void bundleShowsThreeRuns();
     void renameIdentities();
     void endTenure();
+    void everyDialogFitsTheScreen_data();
+    void everyDialogFitsTheScreen();
+    void memberPickerRowsDrawOneCheckBox();
+    void rowButtonsAreNamedPressableControls();
 };
 
 void ArchitectureEditingPageTest::createDepartmentAndPosition()
@@ -235,5 +293,246 @@ void ArchitectureEditingPageTest::endTenure()
         QVERIFY(!listOf(field(node, "employeeIds")).contains(QStringLiteral("u-1003")));
 }
 
-QTEST_MAIN(ArchitectureEditingPageTest)
+void ArchitectureEditingPageTest::everyDialogFitsTheScreen_data()
+{
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<DialogOpener>("open");
+    const std::vector<std::pair<const char*, DialogOpener>> dialogs{
+        {"department", [](CanvasDemoSession& s) {
+             s.page->editing()->toolPanel()->departmentEntry()->click();
+             return waitForDialog([&] { return openDialog(s); });
+         }},
+        {"new position", [](CanvasDemoSession& s) {
+             s.page->editing()->toolPanel()->positionEntry()->click();
+             return waitForDialog([&] { return qobject_cast<ArchitecturePositionDialog*>(openDialog(s)); });
+         }},
+        {"position with a capability template", [](CanvasDemoSession& s) -> QDialog* {
+             s.page->editing()->editor()->editNode(QStringLiteral("pos-sales-director"));
+             auto* dialog = qobject_cast<ArchitecturePositionDialog*>(
+                 waitForDialog([&] { return qobject_cast<ArchitecturePositionDialog*>(openDialog(s)); }));
+             // The template's modules, actions, subjects and categories grow the content after opening.
+             auto* templates = dialog ? dialog->findChild<QComboBox*>("architecture-capability-template") : nullptr;
+             if (templates) {
+                 templates->setCurrentIndex(templates->count() - 1);
+                 emit templates->activated(templates->count() - 1);
+             }
+             return dialog;
+         }},
+        {"connection", [](CanvasDemoSession& s) {
+             s.page->controller()->tapPort(QStringLiteral("pos-ceo"), QStringLiteral("bottom"));
+             s.page->controller()->tapPort(QStringLiteral("pos-sales-director"), QStringLiteral("top"));
+             return waitForDialog([&] { return openDialog(s); });
+         }},
+        {"trigger", [](CanvasDemoSession& s) -> QDialog* {
+             s.page->controller()->selectEdge(QStringLiteral("edge-043"));
+             ArchitectureInspector* inspector = s.page->editing()->inspector();
+             const QString key = QStringLiteral("architecture-trigger-channel-edge-043");
+             // (A trigger that never shows leaves no dialog, which the test reports.)
+             [[maybe_unused]] const bool shown = QTest::qWaitFor([&] { return inspector->findChild<QPushButton*>(key); });
+             if (auto* trigger = inspector->findChild<QPushButton*>(key))
+                 trigger->click();
+             return waitForDialog([&] { return openDialog(s); });
+         }},
+        {"identity names", [](CanvasDemoSession& s) {
+             s.page->editing()->identityLabelsButton()->click();
+             return waitForDialog([&] { return openDialog(s); });
+         }},
+        {"members", [](CanvasDemoSession& s) {
+             s.page->editing()->membersButton()->click();
+             return waitForDialog([&] { return s.page->editing()->membersDialog(); });
+         }},
+        {"versions", [](CanvasDemoSession& s) {
+             s.page->showVersionHistory();
+             return waitForDialog([&] { return s.page->versionDialog(); });
+         }},
+        {"clear question", [](CanvasDemoSession& s) {
+             s.page->clearButton()->click();
+             return waitForDialog([&] { return question(s); });
+         }},
+        {"tenure question", [](CanvasDemoSession& s) -> QDialog* {
+             s.page->editing()->membersButton()->click();
+             OrganizationMembersDialog* members = s.page->editing()->membersDialog();
+             [[maybe_unused]] const bool shown =
+                 QTest::qWaitFor([&] { return members && members->findChild<QPushButton*>("terminate-member-u-1003"); });
+             if (auto* terminate = members ? members->findChild<QPushButton*>("terminate-member-u-1003") : nullptr)
+                 terminate->click();
+             return waitForDialog([&] { return question(s); });
+         }},
+    };
+    for (const char* screen : {"1280x800", "1366x768"}) {
+        for (const auto& [name, open] : dialogs)
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(name), QLatin1String(screen))))
+                << QString::fromLatin1(screen) << open;
+    }
+}
+
+// The page fills the screen's available geometry; each dialog opens over it, wholly on that
+// screen, and every button outside the dialog's scrolling content lies inside the dialog.
+void ArchitectureEditingPageTest::everyDialogFitsTheScreen()
+{
+    QFETCH(QString, screen);
+    QFETCH(DialogOpener, open);
+    QScreen* target = screenNamed(screen);
+    QVERIFY2(target, qPrintable(QStringLiteral("no screen ") + screen));
+    CanvasDemoSession s;
+    s.page->setScreen(target);
+    s.page->setGeometry(target->availableGeometry());
+    s.page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(s.page.get()));
+    QCOMPARE(s.page->screen(), target);
+    QDialog* dialog = open(s);
+    QVERIFY(dialog);
+    QCOMPARE(dialog->screen(), target);
+    const QRect available = target->availableGeometry();
+    QVERIFY2(available.contains(dialog->frameGeometry()),
+             qPrintable(rectText(dialog->frameGeometry()) + QStringLiteral(" outside ") + rectText(available)));
+    int buttons = 0;
+    for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {
+        if (!button->isVisibleTo(dialog) || insideScrollArea(button, dialog))
+            continue;
+        ++buttons;
+        const QRect at(button->mapTo(dialog, QPoint()), button->size());
+        QVERIFY2(dialog->rect().contains(at),
+                 qPrintable(button->text() + u' ' + rectText(at) + QStringLiteral(" outside ") + rectText(dialog->rect())));
+    }
+    QVERIFY(buttons > 0);
+    dialog->reject();
+}
+
+// One check box per row, left of the name: nothing of the box's accent colour is drawn over the
+// texts; a click on the row and Space tick the member, Toggle does for assistive technology.
+void ArchitectureEditingPageTest::memberPickerRowsDrawOneCheckBox()
+{
+    CanvasDemoSession s;
+    s.page->show();
+    s.page->editing()->toolPanel()->positionEntry()->click();
+    auto* dialog = qobject_cast<ArchitecturePositionDialog*>(
+        waitForDialog([&] { return qobject_cast<ArchitecturePositionDialog*>(openDialog(s)); }));
+    QVERIFY(dialog);
+    auto* picker = child<QListView>(dialog, "architecture-node-member-picker");
+    QVERIFY(picker);
+    QTRY_VERIFY(picker->viewport()->isVisible() && picker->visualRect(picker->model()->index(0, 0)).height() > 0);
+    const QModelIndex first = picker->model()->index(0, 0);
+    const auto accentIn = [&](const QRect& area) {
+        const QImage image = picker->viewport()->grab(area).toImage();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                count += c.red() < 0x70 && c.green() > 0xC0 && c.blue() > 0xE0;
+            }
+        }
+        return count;
+    };
+    for (const bool ticked : {false, true}) {
+        const QRect row = picker->visualRect(first);
+        const QRect box = ArchitectureMemberPickerDelegate::boxRect(row);
+        QCOMPARE(picker->model()->data(first, Qt::CheckStateRole).toInt() == Qt::Checked, ticked);
+        QVERIFY(accentIn(box.adjusted(-1, -1, 1, 1)) > 0);
+        // From beside the box to the row's end: the texts only.
+        QCOMPARE(accentIn(QRect(box.right() + 3, row.top(), row.right() - box.right() - 3, row.height())), 0);
+        QCOMPARE(accentIn(QRect(row.left(), row.top(), box.left() - row.left() - 1, row.height())), 0);
+        if (!ticked)
+            QTest::mouseClick(picker->viewport(), Qt::LeftButton, {}, row.center() + QPoint(60, 0));
+    }
+    picker->setFocus();
+    picker->setCurrentIndex(first);
+    QTest::keyClick(picker, Qt::Key_Space);
+    QCOMPARE(picker->model()->data(first, Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+    const auto nodes = taliro::testing::accessibleTree(picker);
+    const auto* row = taliro::testing::findAccessible(nodes, [&](const taliro::testing::AccessibleNode& node) {
+        return node.role == QAccessible::ListItem && node.name == first.data(Qt::AccessibleTextRole).toString();
+    });
+    QVERIFY(row);
+    QVERIFY(row->state.checkable);
+    QVERIFY(!row->state.checked);
+    QVERIFY(taliro::testing::doAccessibleAction(*row, QAccessibleActionInterface::toggleAction()));
+    QCOMPARE(picker->model()->data(first, Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    QVERIFY(row->iface->state().checked);
+    dialog->reject();
+}
+
+// "回滚" on the version rows and "解除任职" on the member rows: buttons under their rows for
+// assistive technology, pressed by their Press action, and next in the Tab order after the list.
+void ArchitectureEditingPageTest::rowButtonsAreNamedPressableControls()
+{
+    CanvasDemoSession s;
+    s.page->show();
+    using taliro::testing::AccessibleNode;
+    const auto namedButton = [](const std::vector<AccessibleNode>& nodes, const QString& name) {
+        return taliro::testing::findAccessible(nodes, [&](const AccessibleNode& node) {
+            return node.name == name && node.role == QAccessible::PushButton && node.showing() &&
+                   node.actions.contains(QAccessibleActionInterface::pressAction()) &&
+                   node.path.contains(QStringLiteral("/ListItem["));
+        });
+    };
+
+    // Versions: the page's version is the newest; the older rows offer "回滚".
+    const qint64 version = s.page->controller()->version();
+    s.page->showVersionHistory();
+    ArchitectureVersionDialog* versions = s.page->versionDialog();
+    QVERIFY(versions);
+    QTRY_VERIFY(versions->isVisible());
+    const auto versionNodes = taliro::testing::accessibleTree(versions);
+    const AccessibleNode* rollback = namedButton(versionNodes, QStringLiteral("回滚"));
+    QVERIFY2(rollback, qPrintable(taliro::testing::showingNames(versionNodes).join(u'|')));
+    QCOMPARE(qobject_cast<QPushButton*>(rollback->iface->object())->text(), QStringLiteral("回滚"));
+    QCOMPARE(taliro::testing::unnamedControls(versionNodes), QStringList());
+    // Tab from the list reaches a row's button first.
+    versions->list()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(versions->list(), Qt::Key_Tab);
+    QVERIFY(versions->focusWidget());
+    QVERIFY2(versions->focusWidget()->objectName().startsWith(QStringLiteral("architecture-rollback-")),
+             qPrintable(versions->focusWidget()->objectName()));
+    QVERIFY(taliro::testing::doAccessibleAction(*rollback, QAccessibleActionInterface::pressAction()));
+    QTRY_VERIFY(!s.page->versionDialog());
+    QTRY_COMPARE(s.toasts.toasts.value(0), QStringLiteral("已生成回滚版本 %1").arg(version + 1));
+
+    // Members: "解除任职" on the rows of members in tenure.
+    s.page->editing()->membersButton()->click();
+    OrganizationMembersDialog* members = s.page->editing()->membersDialog();
+    QVERIFY(members);
+    QTRY_VERIFY(members->findChild<QPushButton*>("terminate-member-u-1003"));
+    const auto memberNodes = taliro::testing::accessibleTree(members);
+    const AccessibleNode* terminate = namedButton(memberNodes, QStringLiteral("解除任职"));
+    QVERIFY2(terminate, qPrintable(taliro::testing::showingNames(memberNodes).join(u'|')));
+    QCOMPARE(taliro::testing::unnamedControls(memberNodes), QStringList());
+    members->list()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(members->list(), Qt::Key_Tab);
+    QWidget* focusedButton = members->focusWidget();
+    QVERIFY(focusedButton);
+    QVERIFY2(focusedButton->objectName().startsWith(QStringLiteral("terminate-member-")),
+             qPrintable(focusedButton->objectName()));
+    // Space on the focused button asks about that member.
+    const QString focused = focusedButton->accessibleDescription();
+    QTest::keyClick(focusedButton, Qt::Key_Space);
+    QTRY_VERIFY(question(s));
+    QCOMPARE(question(s)->windowTitle(), QStringLiteral("解除企业任职"));
+    bool named = false;
+    for (const QLabel* label : question(s)->findChildren<QLabel*>())
+        named = named || label->text().contains(QStringLiteral("“") + focused + QStringLiteral("”"));
+    QVERIFY2(named, qPrintable(focused));
+    question(s)->reject();
+    // The accessible Press action of a row's button does the same.
+    s.page->editing()->membersButton()->click();
+    members = s.page->editing()->membersDialog();
+    QTRY_VERIFY(members && members->findChild<QPushButton*>("terminate-member-u-1003"));
+    const auto again = taliro::testing::accessibleTree(members);
+    const AccessibleNode* press = namedButton(again, QStringLiteral("解除任职"));
+    QVERIFY(press);
+    QVERIFY(taliro::testing::doAccessibleAction(*press, QAccessibleActionInterface::pressAction()));
+    QTRY_VERIFY(question(s));
+    QCOMPARE(question(s)->windowTitle(), QStringLiteral("解除企业任职"));
+    question(s)->reject();
+}
+
+int main(int argc, char** argv)
+{
+    // Two laptop screens side by side: the canvas's dialogs must fit either.
+    taliro::testing::useOffscreenScreens({QSize(1280, 800), QSize(1366, 768)});
+    QApplication app(argc, argv);
+    ui::applyTheme(app);
+    ArchitectureEditingPageTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "architecture_editing_page_test.moc"

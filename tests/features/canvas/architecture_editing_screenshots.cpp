@@ -1,21 +1,30 @@
-// Renders hand editing on the architecture canvas with the simulator's demo data: tool panel
-// and position inspector, the position dialog with a template, the connection dialog, the
-// bundle inspector with runs, the trigger, identity names and members dialogs.
+// Renders hand editing on the architecture canvas with the simulator's demo data on a 1366 x 768
+// laptop screen: tool panel and position inspector, the position dialog with a template, the
+// connection dialog, the bundle inspector with runs, the trigger, identity names and members
+// dialogs; and, as the screen shows them (the page with the open dialog over it), the position
+// dialog, the member picker, the top bar with the port hint, the version dialog and the tree view
+// as it first opens.
 
 #include "canvas_demo_session.h"
+#include "offscreen_screens.h"
 
 #include "core/enterprise_canvas/enterprise_canvas_controller.h"
 #include "features/enterprise/architecture_dialog_host.h"
 #include "features/enterprise/architecture_editing.h"
 #include "features/enterprise/architecture_inspector.h"
 #include "features/enterprise/architecture_position_dialog.h"
+#include "features/enterprise/architecture_version_dialog.h"
 #include "features/enterprise/organization_members_dialog.h"
 #include "ui/theme/theme.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QListView>
+#include <QPainter>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTest>
 
 using namespace taliro;
@@ -23,13 +32,15 @@ using namespace taliro::enterprise;
 
 int main(int argc, char** argv)
 {
+    testing::useOffscreenScreens({QSize(1366, 768)});
     QApplication app(argc, argv);
     ui::applyTheme(app);
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
     QDir().mkpath(folder);
     testing::CanvasDemoSession session;
     auto& page = *session.page;
-    page.resize(1440, 860);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    page.setGeometry(screen->availableGeometry());
     page.show();
     QTest::qWait(80);
     EnterpriseCanvasController* c = page.controller();
@@ -86,7 +97,67 @@ int main(int argc, char** argv)
 
     editing->membersButton()->click();
     QTest::qWait(80);
-    if (OrganizationMembersDialog* members = editing->membersDialog())
+    if (OrganizationMembersDialog* members = editing->membersDialog()) {
         shot(members, QStringLiteral("editing-members-dialog.png"));
+        members->reject();
+    }
+
+    // What the screen shows: the page and the dialog over it where it was placed.
+    const auto screenShot = [&](QDialog* dialog, const QString& name) {
+        QTest::qWait(60);
+        QPixmap whole(screen->geometry().size());
+        whole.fill(Qt::black);
+        QPainter painter(&whole);
+        painter.drawPixmap(page.geometry().topLeft() - screen->geometry().topLeft(), page.grab());
+        if (dialog) {
+            const QRect frame = dialog->frameGeometry().translated(-screen->geometry().topLeft());
+            painter.setPen(QColor(0x52, 0xDD, 0xFF));
+            painter.drawRect(frame.adjusted(0, 0, -1, -1));
+            painter.drawPixmap(dialog->geometry().topLeft() - screen->geometry().topLeft(), dialog->grab());
+        }
+        painter.end();
+        whole.save(folder + u'/' + name);
+    };
+    c->clearPendingPort();
+    c->selectNode(QStringLiteral("pos-ceo"));
+    editing->editor()->editNode(QStringLiteral("pos-sales-director"));
+    QTest::qWait(200);
+    if (auto* dialog = qobject_cast<ArchitecturePositionDialog*>(editing->dialogs()->openDialog())) {
+        screenShot(dialog, QStringLiteral("laptop-position-dialog.png"));
+        if (auto* picker = dialog->findChild<QListView*>(QStringLiteral("architecture-node-member-picker"))) {
+            if (auto* scroll = dialog->findChild<QScrollArea*>())
+                scroll->ensureWidgetVisible(picker, 0, 40);
+            for (int row : {1, 3})
+                picker->model()->setData(picker->model()->index(row, 0), Qt::Checked, Qt::CheckStateRole);
+            picker->setFocus();
+            picker->setCurrentIndex(picker->model()->index(1, 0));
+            screenShot(dialog, QStringLiteral("laptop-member-picker.png"));
+            shot(picker, QStringLiteral("laptop-member-picker-rows.png"));
+        }
+    }
+    closeDialog();
+
+    c->tapPort(QStringLiteral("pos-math"), QStringLiteral("right"));
+    QTest::qWait(60);
+    if (QWidget* bar = page.findChild<QWidget*>(QStringLiteral("architectureTopBar"))) {
+        shot(bar, QStringLiteral("laptop-top-bar-pending-port.png"));
+        // Narrower windows: the titles give way.
+        for (const int width : {1280, 1100}) {
+            page.resize(width, page.height());
+            shot(bar, QStringLiteral("top-bar-pending-port-%1.png").arg(width));
+        }
+        page.setGeometry(screen->availableGeometry());
+    }
+    c->clearPendingPort();
+
+    page.showVersionHistory();
+    QTest::qWait(80);
+    if (QDialog* versions = page.versionDialog()) {
+        screenShot(versions, QStringLiteral("laptop-version-dialog.png"));
+        versions->reject();
+    }
+
+    c->setTreeMode(true);
+    screenShot(nullptr, QStringLiteral("laptop-tree-first-opened.png"));
     return 0;
 }

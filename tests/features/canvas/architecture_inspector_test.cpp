@@ -5,6 +5,7 @@
 #include "core/enterprise_canvas/channel_run_rules.h"
 #include "core/enterprise_canvas/enterprise_canvas_controller.h"
 #include "features/enterprise/architecture_inspector.h"
+#include "wait_for.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -74,7 +75,7 @@ struct Fixture
     {
         inspector.resize(320, 1600);
         inspector.show();
-        QTest::qWait(20);
+        taliro::testing::settle(&inspector);
     }
 };
 
@@ -136,7 +137,7 @@ private slots:
         else if (change == 3)
             f.controller.editNode(0, [](JsonObject& node) { node["x"] = 20; });
         f.inspector.refresh();
-        QTest::qWait(0);
+        taliro::testing::drainPostedEvents();
         QCOMPARE(f.card("architecture-channel-e1"), e1);
         QCOMPARE(f.card("architecture-channel-e2"), e2);
         QCOMPARE(f.card("architecture-channel-run-r1"), r1);
@@ -165,7 +166,7 @@ private slots:
             replaceRun(runs, parse(R"({"id":"r1","channelInstanceId":"e1","businessId":"B-1","status":"in_progress","version":2})"));
         });
         f.inspector.refresh();
-        QTest::qWait(20);
+        taliro::testing::drainPostedEvents();
         QCOMPARE(f.card("architecture-channel-run-r1"), r1);
         QCOMPARE(chipOf(r1), QStringLiteral("执行中"));
         QTRY_VERIFY(!f.find("architecture-channel-run-r1-acknowledge"));
@@ -176,7 +177,7 @@ private slots:
             putRunFirst(runs, parse(R"({"id":"r6","channelInstanceId":"e1","businessId":"B-6","status":"in_progress"})"));
         });
         f.inspector.refresh();
-        QTest::qWait(20);
+        taliro::testing::drainPostedEvents();
         QCOMPARE(f.runCards("e1"), (QStringList{"architecture-channel-run-r6", "architecture-channel-run-r1",
                                                 "architecture-channel-run-r2"}));
         QCOMPARE(f.card("architecture-channel-run-r1"), r1);

@@ -5,6 +5,7 @@
 #include "core/enterprise_canvas/enterprise_canvas_controller.h"
 #include "features/enterprise/architecture_canvas_scene.h"
 #include "features/enterprise/architecture_scene_items.h"
+#include "wait_for.h"
 
 #include <QGraphicsEffect>
 #include <QHash>
@@ -86,7 +87,7 @@ private slots:
         QObject::connect(&c, &EnterpriseCanvasController::recordsReset, &scene, &ArchitectureCanvasScene::rebuild);
         c.setDocument(std::make_shared<const JsonObject>(parse(kDocument)));
         QCOMPARE(scene.cardCount(), 3);
-        QTest::qWait(10);
+        taliro::testing::drainPostedEvents();
 
         const QList<QGraphicsItem*> real = scene.items();
         QHash<QGraphicsItem*, State> before;
@@ -97,14 +98,14 @@ private slots:
             item->setGraphicsEffect(counter);
             counters.insert(item, counter);
         }
-        QTest::qWait(10);
+        taliro::testing::drainPostedEvents();
         for (RepaintCounter* counter : std::as_const(counters))
             counter->requests = 0;
         const int made = scene.itemsCreated();
         const QStringList realChannels = scene.channels()->describe();
 
         showPreview(c);
-        QTest::qWait(10);
+        taliro::testing::drainPostedEvents();
         QCOMPARE(scene.ghostCardCount(), 2);
         // The ghost cards, the ghost department and the preview's channel layer are the only new
         // items; the preview layer draws both preview channels (one ends at a real position),
@@ -121,7 +122,7 @@ private slots:
         QCOMPARE(scene.previewChannels()->acceptedMouseButtons(), Qt::NoButton);
         QCOMPARE(scene.channels()->describe(), realChannels);
         c.setPreview({}, {}, {});
-        QTest::qWait(10);
+        taliro::testing::drainPostedEvents();
         QCOMPARE(scene.ghostCardCount(), 0);
         QVERIFY(!scene.previewChannels());
 

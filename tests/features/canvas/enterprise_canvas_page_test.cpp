@@ -3,6 +3,7 @@
 // top bar's states, the version dialog; and save, stale save and rollback against the simulator.
 
 #include "canvas_demo_session.h"
+#include "wait_for.h"
 
 #include "core/enterprise_canvas/enterprise_canvas_controller.h"
 #include "core/json/lenient.h"
@@ -11,6 +12,7 @@
 #include "features/enterprise/architecture_ghost_card_item.h"
 #include "features/enterprise/architecture_scene_items.h"
 #include "features/enterprise/architecture_version_dialog.h"
+#include "ui/elided_label.h"
 #include "ui/theme/theme.h"
 
 #include <QAccessible>
@@ -61,7 +63,7 @@ struct PageFixture
         page.setInputs(inputs);
         page.resize(1280, 800);
         page.show();
-        QTest::qWait(10);
+        taliro::testing::settle(&page);
     }
     QWidget* viewport() const { return page.activeView()->viewport(); }
     QPoint viewportPoint(QPointF scenePoint) const
@@ -84,6 +86,8 @@ private Q_SLOTS:
     void unchangedRefreshKeepsItemsViewAndSelection();
     void topBarStates();
     void portTapShowsTheHint();
+    void titlesGiveWayWithAnEllipsis_data();
+    void titlesGiveWayWithAnEllipsis();
     void itemsCarryTheirKeys();
     void departmentControls();
     void farOffCoordinatesStayDrawable();
@@ -151,7 +155,6 @@ void EnterpriseCanvasPageTest::keyboardFocusSelectsRevealsAndShows()
     ArchitectureCanvasView* view = tabIntoCanvas(f);
 
     // The outline is drawn around the focused card, and only while the view has the focus.
-    QTest::qWait(10);
     const QRectF box = view->cardViewRect(view->focusedCard()).adjusted(-5, -5, 5, 5);
     const QPoint onRing(static_cast<int>(box.center().x()), static_cast<int>(box.top() + 1));
     const QColor ring = ui::theme::color(ui::theme::kSeed);
@@ -159,10 +162,9 @@ void EnterpriseCanvasPageTest::keyboardFocusSelectsRevealsAndShows()
     const auto near = [](QColor a, QColor b) {
         return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 60;
     };
-    QVERIFY2(near(pixel(), ring), qPrintable(pixel().name() + QStringLiteral(" vs ") + ring.name()));
+    QTRY_VERIFY2(near(pixel(), ring), qPrintable(pixel().name() + QStringLiteral(" vs ") + ring.name()));
     f.page.zoomInButton()->setFocus(Qt::TabFocusReason);
-    QTest::qWait(10);
-    QVERIFY2(!near(pixel(), ring), qPrintable(pixel().name()));
+    QTRY_VERIFY2(!near(pixel(), ring), qPrintable(pixel().name()));
     view->setFocus(Qt::TabFocusReason);
     QCOMPARE(focusedId(view), QStringLiteral("n1"));
 
@@ -362,6 +364,47 @@ void EnterpriseCanvasPageTest::portTapShowsTheHint()
     QCOMPARE(f.toasts.toasts, QStringList{"连接不能指向同一个岗位"});
 }
 
+void EnterpriseCanvasPageTest::titlesGiveWayWithAnEllipsis_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("pendingPort");
+    QTest::addColumn<bool>("cut");
+    QTest::newRow("1000 with the port hint") << 1000 << true << true;
+    QTest::newRow("1100 with the port hint") << 1100 << true << true;
+    QTest::newRow("1100") << 1100 << false << false;
+    QTest::newRow("1920 with the port hint") << 1920 << true << false;
+    QTest::newRow("1920") << 1920 << false << false;
+}
+
+// Where the top bar is short of room the subtitle shows a leading part of its text, whole
+// characters only, and an ellipsis, within its own width; assistive technology keeps the text.
+void EnterpriseCanvasPageTest::titlesGiveWayWithAnEllipsis()
+{
+    QFETCH(int, width);
+    QFETCH(bool, pendingPort);
+    QFETCH(bool, cut);
+    PageFixture f;
+    f.page.resize(width, 800);
+    if (pendingPort)
+        f.page.controller()->tapPort("n1", "right");
+    QTRY_COMPARE(f.page.pendingHint()->isVisible(), pendingPort);
+    auto* subtitle = f.page.findChild<ui::ElidedLabel*>("architectureSubtitle");
+    QVERIFY(subtitle);
+    const QString full = QStringLiteral("独立设计部门、岗位、管理关系与业务通道");
+    QCOMPARE(subtitle->fullText(), full);
+    QTRY_COMPARE(subtitle->isElided(), cut);
+    const QString shown = subtitle->text();
+    QVERIFY(subtitle->fontMetrics().horizontalAdvance(shown) <= subtitle->contentsRect().width());
+    if (cut) {
+        QVERIFY2(shown.endsWith(QChar(0x2026)), qPrintable(shown));
+        QVERIFY2(full.startsWith(shown.chopped(1)), qPrintable(shown));
+        QCOMPARE(subtitle->toolTip(), full);
+    } else {
+        QCOMPARE(shown, full);
+    }
+    QCOMPARE(QAccessible::queryAccessibleInterface(subtitle)->text(QAccessible::Name), full);
+}
+
 void EnterpriseCanvasPageTest::itemsCarryTheirKeys()
 {
     PageFixture f;
@@ -454,20 +497,33 @@ void EnterpriseCanvasPageTest::treeView()
     f.page.controller()->setTransform(ViewTransform{0.5, 10, 10});
     QTest::mouseClick(f.page.treeSegment(), Qt::LeftButton);
     QVERIFY(f.page.controller()->treeMode());
-    QCOMPARE(f.page.controller()->transform(), ViewTransform{});
     QVERIFY(f.page.treeView()->isVisible());
     ArchitectureCanvasScene* tree = f.page.treeScene();
     // n3 manages n2 through e1: n1 and n3 are roots, n2 is in the second row.
     QCOMPARE(tree->treeCardCount(), 3);
     QCOMPARE(tree->treeCard(0)->objectName(), QString("architecture-tree-node-n1"));
     QCOMPARE(tree->treeCard(2)->pos(), QPointF(777, 345));
+    // The first time it is shown the tree opens fitted to its laid-out positions, as the fit
+    // button frames them, after the next frame.
+    const auto fitted = fitTransform(*recordsBounds(f.page.controller()->fitRecords()),
+                                     QSizeF(f.page.treeView()->viewport()->size()));
+    QVERIFY(fitted);
+    QTRY_COMPARE(f.page.controller()->transform(), *fitted);
+    for (int i = 0; i < tree->treeCardCount(); ++i)
+        QVERIFY(f.viewport()->rect().contains(f.viewportPoint(tree->treeCard(i)->pos() + QPointF(123, 66))));
     QTest::mouseClick(f.viewport(), Qt::LeftButton, {}, f.viewportPoint(tree->treeCard(2)->pos() + QPointF(120, 60)));
     QCOMPARE(tree->treeCard(2)->objectName(), QString("architecture-tree-node-n2"));
     QCOMPARE(f.page.controller()->selectedNodeId().value_or(QString()), QString("n2"));
     // The fit button fits the laid-out positions after the next frame.
+    f.page.controller()->setTransform(ViewTransform{0.5, 10, 10});
     QTest::mouseClick(f.page.fitButton(), Qt::LeftButton);
-    QTRY_VERIFY(f.page.controller()->transform().scale != 1.0);
+    QTRY_COMPARE(f.page.controller()->transform(), *fitted);
     QTest::mouseClick(f.page.canvasSegment(), Qt::LeftButton);
+    QCOMPARE(f.page.controller()->transform(), ViewTransform{});
+    // Later switches reset the view, as every switch does.
+    QTest::mouseClick(f.page.treeSegment(), Qt::LeftButton);
+    QCOMPARE(f.page.controller()->transform(), ViewTransform{});
+    QCoreApplication::processEvents();
     QCOMPARE(f.page.controller()->transform(), ViewTransform{});
 }
 

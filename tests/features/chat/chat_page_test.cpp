@@ -1,35 +1,45 @@
 // The chat page offscreen against a fake server: Enter sends and Shift+Enter breaks the line, a
 // refresh keeps the composer's text, a click on the failed marker sends again, a search hit is
-// highlighted and brought into view, and a repaint reads only the rows near the view.
+// highlighted and brought into view, a repaint reads only the rows near the view, a conversation
+// opens at its newest message and one's own message is brought into view, the header keeps its
+// title ahead of its chips, search results and rows show and read what they should.
 
 #include "core/chat/chat_test_support.h"
 #include "features/chat/chat_message_model.h"
 #include "features/chat/chat_message_view.h"
+#include "features/chat/chat_search_result_delegate.h"
 #include "features/chat/chat_workspace_page.h"
+#include "features/chat/header_badge.h"
 #include "features/chat/forward_target_dialog.h"
 #include "ui/row_list_view.h"
 #include "ui/theme/theme.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrlQuery>
 
 using namespace taliro;
 using namespace taliro::testing;
 
 namespace {
 
-QByteArray manyMessages(int count)
+QByteArray manyMessages(int count, const std::string& groupId = "g1")
 {
     JsonArray items;
     for (int i = 0; i < count; ++i) {
-        items.emplace_back(JsonObject{{"id", "m" + std::to_string(i)},
-                                      {"groupId", "g1"},
+        items.emplace_back(JsonObject{{"id", (groupId == "g1" ? "" : groupId + "-") + "m" + std::to_string(i)},
+                                      {"groupId", groupId},
                                       {"userId", "u2"},
                                       {"by", "李老师"},
                                       {"text", i == 5 ? std::string("找到我") : "第 " + std::to_string(i) + " 条消息"},
@@ -46,6 +56,22 @@ const char* kDocument = R"({
   "groupMessages":[], "directMessages":[]
 })";
 
+const char* kTwoGroups = R"({
+  "serviceGroups":[{"id":"g1","name":"一班"},{"id":"g2","name":"二班"}],
+  "contactUsers":[{"id":"u1","name":"我"},{"id":"u2","name":"李老师"},{"id":"u3","name":"王老师","role":"teacher"}],
+  "groupMessages":[], "directMessages":[]
+})";
+
+// Answers each conversation's page with `count` messages of its own.
+void serveConversations(FakePlatformServer& server, int count)
+{
+    server.on("GET", QStringLiteral("/api/chat/messages")).respond([count](const RecordedRequest& request) {
+        const QUrlQuery query(QUrl(request.rawPath).query());
+        const QByteArray page = manyMessages(count, query.queryItemValue(QStringLiteral("conversationId")).toStdString());
+        return FakeResponse::json(200, boost::json::parse(page.toStdString()));
+    });
+}
+
 }  // namespace
 
 class ChatPageTest : public QObject
@@ -57,6 +83,12 @@ private Q_SLOTS:
     void searchHitIsHighlightedAndInView();
     void actionMenuEntriesAndForwardDialog();
     void olderPageLandsWithoutMovingTheView();
+    void sidebarRowsFollowTheChat();
+    void listEndsAtItsEndAfterSelectionAndOwnSend();
+    void headerKeepsItsTitleAheadOfItsChips_data();
+    void headerKeepsItsTitleAheadOfItsChips();
+    void searchRowsShowSenderPreviewAndTime();
+    void rowsReadWhatTheyShow();
 };
 
 void ChatPageTest::composerKeysAndFailedMarker()
@@ -248,6 +280,341 @@ void ChatPageTest::actionMenuEntriesAndForwardDialog()
     QCOMPARE(f.server.requestsTo("POST", QStringLiteral("/api/chat-message-actions")).front().body,
              QByteArray(R"({"action":"forward","sourceKind":"group","messageId":"t1","targetKind":"direct","targetId":"u2"})"));
     QTRY_COMPARE(chat->statusText(), QStringLiteral("已转发消息"));
+}
+
+
+namespace {
+
+const char* kSidebarDocument = R"({
+  "serviceGroups":[{"id":"g1","name":"一班","type":"trial_reception"},{"id":"g2","name":"二班"},{"id":"g3","name":"三班"}],
+  "contactUsers":[{"id":"u1","name":"我"},{"id":"u2","name":"李老师","role":"teacher"},{"id":"u3","name":"王老师"}],
+  "groupMessages":[
+    {"id":"a","groupId":"g2","userId":"u2","text":"最新一条","createdAt":"2024-05-01T09:00:00Z"},
+    {"id":"b","groupId":"g2","userId":"u2","text":"更早一条","createdAt":"2024-05-01T08:00:00Z"},
+    {"id":"c","groupId":"g3","userId":"u1","fileOriginalName":"讲义.pdf","createdAt":"2024-05-01T07:00:00Z"}],
+  "directMessages":[]
+})";
+
+QStringList accessibleRows(const QAbstractItemModel* model)
+{
+    QStringList rows;
+    for (int row = 0; row < model->rowCount(); ++row)
+        rows << model->index(row, 0).data(Qt::AccessibleTextRole).toString();
+    return rows;
+}
+
+}  // namespace
+
+void ChatPageTest::sidebarRowsFollowTheChat()
+{
+    ChatFixture f(kSidebarDocument);
+    chat::ChatWorkspacePage page(nullptr);
+    page.resize(1184, 736);
+    page.show();
+    page.setInputs(f.inputs());
+    ChatController* chat = page.controller();
+    QTRY_COMPARE(chat->selectedId(), std::optional<QString>(QStringLiteral("g1")));
+    auto* list = page.findChild<ui::RowListView*>(QStringLiteral("chat-conversation-list"));
+    QVERIFY(list && list->isVisible());
+    QAbstractItemModel* model = list->model();
+    // By name without directory times; the latest line and unread count from the document.
+    QCOMPARE(accessibleRows(model), (QStringList{QStringLiteral("一班 · 体验课接待群 · 暂无消息"),
+                                                 QStringLiteral("三班 · 班级群 · 上传了 讲义.pdf"),
+                                                 QStringLiteral("二班 · 班级群 · 最新一条 · 2 条未读")}));
+
+    // Opening a row from the keyboard selects it and reads it; only the rows it touches change.
+    QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+    QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+    list->setFocus();
+    list->setCurrentIndex(model->index(2, 0));
+    QTest::keyClick(list, Qt::Key_Return);
+    QCOMPARE(chat->selectedId(), std::optional<QString>(QStringLiteral("g2")));
+    QCOMPARE(model->index(2, 0).data(Qt::AccessibleTextRole).toString(), QStringLiteral("二班 · 班级群 · 最新一条"));
+    QCOMPARE(resets.count(), 0);
+    QVERIFY(!changed.isEmpty());
+    for (const QList<QVariant>& change : changed) {
+        const int first = change[0].toModelIndex().row();
+        const int last = change[1].toModelIndex().row();
+        QCOMPARE(first, last);
+        QVERIFY2(first == 0 || first == 2, qPrintable(QString::number(first)));
+    }
+
+    // A pin moves its one row to the top.
+    QSignalSpy moves(model, &QAbstractItemModel::rowsMoved);
+    chat->setPinned(QStringLiteral("group:g3"), true);
+    QCOMPARE(moves.count(), 1);
+    QCOMPARE(resets.count(), 0);
+    QCOMPARE(model->index(0, 0).data(Qt::AccessibleTextRole).toString(),
+             QStringLiteral("三班 · 班级群 · 置顶 · 上传了 讲义.pdf"));
+
+    // Put away (as the shell's stack does), a new document builds no rows; shown again, it does.
+    page.hide();
+    f.document = std::make_shared<const JsonObject>(fixtureObject(R"({
+      "serviceGroups":[{"id":"g2","name":"二班"},{"id":"g4","name":"四班"}],
+      "contactUsers":[{"id":"u1","name":"我"},{"id":"u2","name":"李老师"}],
+      "groupMessages":[{"id":"d","groupId":"g4","userId":"u2","text":"新群的消息","createdAt":"2024-05-02T09:00:00Z"}]})"));
+    page.setInputs(f.inputs());
+    QCOMPARE(model->rowCount(), 3);
+    page.show();
+    QCOMPARE(accessibleRows(model), (QStringList{QStringLiteral("二班 · 班级群 · 暂无消息"), QStringLiteral("四班 · 班级群 · 新群的消息 · 1 条未读")}));
+
+    // The contacts without the user; a filter that matches nothing shows the empty text.
+    page.findChild<QAbstractButton*>(QStringLiteral("chat-tab-friends"))->click();
+    QCOMPARE(accessibleRows(model), (QStringList{QStringLiteral("李老师 · 暂无消息")}));
+    page.findChild<QLineEdit*>(QStringLiteral("chat-list-filter"))->setText(QStringLiteral("没有这个人"));
+    QCOMPARE(model->rowCount(), 0);
+    QVERIFY(!list->isVisible());
+    auto labels = page.findChildren<QLabel*>();
+    QVERIFY(std::any_of(labels.begin(), labels.end(), [](QLabel* label) {
+        return label->isVisible() && label->text() == QStringLiteral("暂无联系人");
+    }));
+}
+
+void ChatPageTest::listEndsAtItsEndAfterSelectionAndOwnSend()
+{
+    ChatFixture f(kTwoGroups);
+    serveConversations(f.server, 80);
+    // The first send is stored, the second fails, its retry is stored.
+    f.server.on("POST", QStringLiteral("/api/group-messages"))
+        .replyJson(200, fixtureObject(R"({"id":"s2","groupId":"g2","userId":"u1","text":"再发","createdAt":"2024-05-02T08:01:00Z"})"))
+        .then(FakeResponse::json(200, fixtureObject(R"({"id":"s1","groupId":"g2","userId":"u1","text":"收到","createdAt":"2024-05-02T08:00:00Z"})")))
+        .then(FakeResponse::json(500, fixtureObject(R"({"error":"稍后再试"})")));
+    chat::ChatWorkspacePage page(nullptr);
+    page.resize(1184, 736);
+    page.show();
+    page.setInputs(f.inputs());
+    ChatController* chat = page.controller();
+    auto* view = page.findChild<chat::ChatMessageView*>(QStringLiteral("chat-message-list"));
+    const auto loaded = [&](const char* id) {
+        return chat->selectedId() == std::optional<QString>(QString::fromLatin1(id)) && !chat->isLoadingMessages()
+               && chat->messages().size() == 80;
+    };
+    // Opened at the newest message, well below the first screen.
+    QTRY_VERIFY(loaded("g1"));
+    QTRY_COMPARE(view->distanceToEnd(), 0.0);
+    QVERIFY(view->verticalScrollBar()->maximum() > view->viewport()->height());
+
+    // Another conversation, chosen after scrolling up in this one, opens at its newest too.
+    view->jumpToTop();
+    chat->selectGroup(QStringLiteral("g2"));
+    QTRY_VERIFY(loaded("g2"));
+    QTRY_COMPARE(view->distanceToEnd(), 0.0);
+
+    // One's own message, sent while reading older ones, is brought into view.
+    view->jumpToTop();
+    auto* composer = page.findChild<QPlainTextEdit*>(QStringLiteral("chat-composer-field"));
+    composer->setFocus();
+    composer->insertPlainText(QStringLiteral("收到"));
+    QTest::keyClick(composer, Qt::Key_Return);
+    QTRY_VERIFY(!chat->isSending() && chat->pendingMessages().empty());
+    QCOMPARE(textValue(field(chat->messages().back(), "id")), QStringLiteral("s1"));
+    QTRY_COMPARE(view->distanceToEnd(), 0.0);
+
+    // So is a failed one sent again.
+    QVERIFY(chat->sendText(QStringLiteral("再发")));
+    QTRY_VERIFY(!chat->isSending());
+    QCOMPARE(chat->pendingMessages().size(), std::size_t(1));
+    view->jumpToTop();
+    QCoreApplication::processEvents();
+    QVERIFY(view->distanceToEnd() > 0);
+    chat->retryLocalTextMessage(chat->pendingMessages().front());
+    QTRY_VERIFY(!chat->isSending() && chat->pendingMessages().empty());
+    QTRY_COMPARE(view->distanceToEnd(), 0.0);
+    QCOMPARE(textValue(field(chat->messages().back(), "id")), QStringLiteral("s2"));
+
+    // A search hit keeps its own place.
+    const JsonObject hit = chat->messages().at(5);
+    chat->focusMessage(hit);
+    auto* model = view->model();
+    QTRY_VERIFY(view->viewport()->rect().contains(view->visualRect(model->index(model->rowOfMessage(5)))));
+    QVERIFY(view->distanceToEnd() > 0);
+}
+
+void ChatPageTest::headerKeepsItsTitleAheadOfItsChips_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("pinned");
+    QTest::addColumn<bool>("muted");
+    // The page's width in a 1280 px window (beside the 96 px rail) and in an 800 px one.
+    const QString shortTitle = QStringLiteral("一号服务群");
+    const QString longTitle = QStringLiteral("李明轩 · 数理提升服务群（高三冲刺精品班）");
+    for (const int width : {1184, 800}) {
+        for (const QString& title : {shortTitle, longTitle}) {
+            for (const auto& [pinned, muted] : {std::pair{false, false}, {true, false}, {true, true}}) {
+                const QString tag = QStringLiteral("%1 %2%3%4").arg(width).arg(title == shortTitle ? "short" : "long",
+                                                                           pinned ? " pinned" : "", muted ? " muted" : "");
+                QTest::newRow(qPrintable(QStringLiteral("group ") + tag)) << width << "group" << title << pinned << muted;
+                QTest::newRow(qPrintable(QStringLiteral("contact ") + tag)) << width << "direct" << title << pinned << muted;
+            }
+        }
+    }
+}
+
+void ChatPageTest::headerKeepsItsTitleAheadOfItsChips()
+{
+    QFETCH(int, width);
+    QFETCH(QString, kind);
+    QFETCH(QString, title);
+    QFETCH(bool, pinned);
+    QFETCH(bool, muted);
+    JsonObject document = fixtureObject(kDocument);
+    document["serviceGroups"].as_array().at(0).as_object()["name"] = fromQString(title);
+    document["contactUsers"].as_array().at(1).as_object()["name"] = fromQString(title);
+    ChatFixture f(toJsonText(document).c_str());
+    chat::ChatWorkspacePage page(nullptr);
+    page.resize(width, 600);
+    page.show();
+    page.setInputs(f.inputs());
+    ChatController* chat = page.controller();
+    QTRY_VERIFY(chat->selectedId());
+    if (kind == QLatin1String("direct"))
+        chat->selectContact(QStringLiteral("u2"));
+    const QString key = chat->currentConversationKey();
+    chat->setPinned(key, pinned);
+    chat->setMuted(key, muted);
+    auto* header = page.findChild<QWidget*>(QStringLiteral("chat-header"));
+    header->layout()->activate();
+    QCoreApplication::processEvents();
+
+    if (const QString dir = qEnvironmentVariable("TALIRO_SCREENSHOT_DIR"); !dir.isEmpty())
+        header->grab().save(QDir(dir).filePath(QStringLiteral("chat_header_%1.png")
+                                                   .arg(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_'))));
+    auto* label = page.findChild<QLabel*>(QStringLiteral("chat-header-title"));
+    const QString shown = label->text();
+    // A whole title, or its beginning cut with "…" after no fewer than four characters.
+    const QString kept = shown.endsWith(u'…') ? shown.chopped(1) : shown;
+    QVERIFY2(title.startsWith(kept) && (kept == title || shown.endsWith(u'…')), qPrintable(shown));
+    QVERIFY2(kept.size() >= 4, qPrintable(shown));
+    QVERIFY(label->width() >= label->fontMetrics().horizontalAdvance(shown));
+    // The chips follow the title and stay clear of the buttons.
+    const std::vector<std::pair<chat::HeaderBadge*, bool>> chips{
+        {page.findChild<chat::HeaderBadge*>(QStringLiteral("chat-header-group-chip")), kind == QLatin1String("group")},
+        {page.findChild<chat::HeaderBadge*>(QStringLiteral("chat-header-pinned")), pinned},
+        {page.findChild<chat::HeaderBadge*>(QStringLiteral("chat-header-muted")), muted}};
+    const int titleLeft = label->mapTo(header, QPoint(0, 0)).x();
+    const int searchLeft = page.findChild<QWidget*>(QStringLiteral("chat-search-button"))->mapTo(header, QPoint(0, 0)).x();
+    int right = titleLeft + label->width();
+    int shownChips = 0;
+    int wantedChips = 0;
+    int shownWidth = 0;
+    chat::HeaderBadge* firstLeftOut = nullptr;
+    for (const auto& [chip, wanted] : chips) {
+        wantedChips += wanted ? 1 : 0;
+        if (!wanted || chip->isHidden()) {
+            QVERIFY(wanted || chip->isHidden());
+            if (wanted && !firstLeftOut)
+                firstLeftOut = chip;
+            continue;
+        }
+        ++shownChips;
+        shownWidth += chip->width() + 8;
+        const QRect box(chip->mapTo(header, QPoint(0, 0)), chip->size());
+        QVERIFY2(box.left() >= right, qPrintable(QStringLiteral("%1 at %2, before %3").arg(chip->objectName()).arg(box.left()).arg(right)));
+        right = box.right() + 1;
+    }
+    QVERIFY(right <= searchLeft);
+    // A chip is left out only when even its icon would not fit beside the title's first four
+    // characters.
+    if (firstLeftOut) {
+        const int titleMinimum = label->fontMetrics().horizontalAdvance(title.left(4) + QStringLiteral("…"));
+        const int room = searchLeft - titleLeft - 8;
+        QVERIFY2(titleMinimum + shownWidth + firstLeftOut->compactWidth() + 8 > room,
+                 qPrintable(QStringLiteral("%1 left out of %2").arg(firstLeftOut->objectName()).arg(room)));
+    }
+    // The case that was seen: a short title keeps all of itself and its three chips at 1280.
+    if (width == 1184 && kind == QLatin1String("group") && title.size() <= 5) {
+        QCOMPARE(shown, title);
+        QCOMPARE(shownChips, wantedChips);
+    }
+}
+
+void ChatPageTest::searchRowsShowSenderPreviewAndTime()
+{
+    ChatFixture f(kTwoGroups);
+    const QString longText = QStringLiteral("关于期中复习的安排") + QString(60, u'很') + QStringLiteral("重要");
+    JsonArray items;
+    items.emplace_back(JsonObject{{"id", "a1"}, {"groupId", "g1"}, {"userId", "u3"}, {"by", ""},
+                                  {"text", fromQString(longText)}, {"createdAt", "2024-05-01T08:00:00Z"}, {"at", "08:00"}});
+    items.emplace_back(JsonObject{{"id", "a2"}, {"groupId", "g1"}, {"userId", "u9"}, {"by", "李老师"},
+                                  {"text", "复习资料"}, {"fileOriginalName", "复习\u202Efdp.exe"},
+                                  {"createdAt", "2024-05-01T09:00:00Z"}, {"at", "09:00"}});
+    f.server.on("GET", QStringLiteral("/api/chat/messages")).replyJson(200, JsonObject{{"items", items}, {"nextCursor", nullptr}});
+    chat::ChatWorkspacePage page(nullptr);
+    page.resize(1184, 736);
+    page.show();
+    page.setInputs(f.inputs());
+    ChatController* chat = page.controller();
+    QTRY_VERIFY(chat->messages().size() == 2 && !chat->isLoadingMessages());
+    page.findChild<QAbstractButton*>(QStringLiteral("chat-search-button"))->click();
+    page.findChild<QLineEdit*>(QStringLiteral("chat-search-field"))->setText(QStringLiteral("复习"));
+    auto* results = page.findChild<ui::RowListView*>(QStringLiteral("chat-search-results"));
+    QVERIFY(results && results->isVisible());
+    QVERIFY(qobject_cast<chat::ChatSearchResultDelegate*>(results->itemDelegate()));
+    QAbstractItemModel* rows = results->model();
+    QCOMPARE(rows->rowCount(), 2);
+    // The panel is as tall as what it holds, within its 260 pixels.
+    auto* panel = page.findChild<QWidget*>(QStringLiteral("chat-search-panel"));
+    QTRY_COMPARE(panel->height(), panel->sizeHint().height());
+    QVERIFY(panel->height() <= chat::ChatWorkspacePage::kSearchPanelMaxHeight);
+    // The sender from the people list, the preview below it, the time at the end.
+    const QModelIndex first = rows->index(0, 0);
+    QCOMPARE(first.data(Qt::DisplayRole).toString(), QStringLiteral("王老师"));
+    QCOMPARE(first.data(chat::ChatSearchResultDelegate::TimeRole).toString(), QStringLiteral("08:00"));
+    QVERIFY(first.data(chat::ChatSearchResultDelegate::PreviewRole).toString().startsWith(QStringLiteral("关于期中复习")));
+    QVERIFY(first.data(Qt::AccessibleTextRole).toString().startsWith(QStringLiteral("王老师：关于期中复习")));
+    QVERIFY(first.data(Qt::AccessibleTextRole).toString().endsWith(QStringLiteral(" · 08:00")));
+    const QModelIndex second = rows->index(1, 0);
+    QCOMPARE(second.data(chat::ChatSearchResultDelegate::PreviewRole).toString(),
+             QStringLiteral("复习资料 · 附件：复习fdp.exe"));
+    // The time is painted at the end of the row, however long the preview.
+    QCoreApplication::processEvents();
+    const QImage image = results->viewport()->grab().toImage();
+    const QRect row = results->visualRect(first);
+    const QColor background = image.pixelColor(row.right() - 2, row.bottom() - 2);
+    int inked = 0;
+    for (int x = row.right() - 44; x < row.right() - 4; ++x) {
+        for (int y = row.top() + 6; y < row.center().y(); ++y)
+            inked += image.pixelColor(x, y) != background ? 1 : 0;
+    }
+    QVERIFY2(inked > 10, qPrintable(QString::number(inked)));
+}
+
+void ChatPageTest::rowsReadWhatTheyShow()
+{
+    ChatFixture f(kTwoGroups);
+    f.server.on("GET", QStringLiteral("/api/chat/messages")).replyJson(200, fixtureObject(R"({"items":[
+        {"id":"t1","groupId":"g1","userId":"u3","by":"","text":"明天见","createdAt":"2024-05-01T08:00:00Z","at":"08:00"},
+        {"id":"p1","groupId":"g1","userId":"u2","by":"李老师","kind":"payment_order","planId":"plan-1",
+         "text":"课程收费","paymentSubjects":["数学"," 物理 "],"paymentAmount":"99.9","paymentLessonCount":12,
+         "paymentMethodName":"对公转账","paymentMerchantLabel":"塔里罗教育","paymentStatus":"scheduled",
+         "createdAt":"2024-05-01T09:00:00Z","at":"09:00"}],"nextCursor":null})"));
+    chat::ChatWorkspacePage page(nullptr);
+    page.resize(1184, 736);
+    page.show();
+    ChatWorkspaceInputs inputs = f.inputs();
+    QStringList opened;
+    inputs.onOpenDelivery = [&opened](QString planId) { opened << planId; };
+    page.setInputs(inputs);
+    ChatController* chat = page.controller();
+    QTRY_VERIFY(chat->messages().size() == 2 && !chat->isLoadingMessages());
+    auto* view = page.findChild<chat::ChatMessageView*>(QStringLiteral("chat-message-list"));
+    auto* model = view->model();
+    // Painted with the name from the people list, read with it too.
+    QCOMPARE(model->index(model->rowOfMessage(0)).data(Qt::AccessibleTextRole).toString(),
+             QStringLiteral("王老师：明天见 · 08:00"));
+    // A payment card reads its subjects, amount, method, status and link.
+    QCOMPARE(model->index(model->rowOfMessage(1)).data(Qt::AccessibleTextRole).toString(),
+             QStringLiteral("李老师：课程收费，已排课，数学、物理，共 12 课时 · ¥99.90，收款方式：对公转账 · 塔里罗教育，"
+                            "查看交付详情。付款凭证提交后由财务核验，群内卡片不代表已经到账。 · 09:00"));
+    // The row's press opens the plan, as the link does.
+    auto* list = QAccessible::queryAccessibleInterface(view);
+    QVERIFY(list);
+    QAccessibleInterface* cardRow = list->child(model->rowOfMessage(1));
+    QVERIFY(cardRow && cardRow->actionInterface());
+    cardRow->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(opened, QStringList{QStringLiteral("plan-1")});
 }
 
 int main(int argc, char** argv)

@@ -58,6 +58,8 @@ private Q_SLOTS:
     void timeText();
     void barStates_data();
     void barStates();
+    void statusTextShowsInTheComposer_data();
+    void statusTextShowsInTheComposer();
     void composerSwitchesToTheVoiceBar();
 };
 
@@ -124,9 +126,58 @@ void ComposerVoiceTest::barStates()
         for (int y = 15; y < 35 && !painted; ++y)
             painted = image.pixelColor(x, y) != fill;
     QVERIFY(painted);
-    // A narrow composer keeps the time whole: the wave gives way.
+    QCOMPARE(bar.layoutAt(bar.width()).shownStatus, status);
+    QVERIFY(!bar.layoutAt(bar.width()).twoLines);
+    // The composer of a 1280 px window (208 px between its buttons) keeps the time and the whole
+    // status text: the status goes below icon, wave and time.
     bar.resize(208, ComposerVoiceBar::kHeight);
+    const ComposerVoiceBar::Layout narrow = bar.layoutAt(bar.width());
+    QVERIFY(narrow.twoLines);
+    QCOMPARE(narrow.shownStatus, status);
+    QVERIFY(narrow.time.right() <= bar.width() - 8 && narrow.status.right() <= bar.width());
+    QVERIFY(narrow.wave.right() <= narrow.time.left());
     saveShot(bar.grab(), QStringLiteral("voice_bar_narrow_%1.png").arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_')));
+}
+
+void ComposerVoiceTest::statusTextShowsInTheComposer_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("whole");
+    // The page's width in windows of 1280 (beside the rail), 1600 and 800 px.
+    QTest::newRow("1280") << 1184 << true;
+    QTest::newRow("1600") << 1504 << true;
+    QTest::newRow("800") << 800 << false;  // the narrowest conversation column
+}
+
+void ComposerVoiceTest::statusTextShowsInTheComposer()
+{
+    QFETCH(int, width);
+    QFETCH(bool, whole);
+    ChatFixture f(kDocument);
+    chat::ChatWorkspacePage page(nullptr);
+    page.resize(width, 700);
+    page.show();
+    ChatController* chat = page.controller();
+    chat->setVoiceRecorder(std::make_unique<FakeVoiceRecorder>());
+    chat->setVoiceTickInterval(std::chrono::hours(1));
+    page.setInputs(f.inputs());
+    QTRY_VERIFY(chat->selectedId() && !chat->isLoadingMessages());
+    QTest::mouseClick(page.findChild<QPushButton*>(QStringLiteral("chat-microphone-button")), Qt::LeftButton);
+    QTRY_VERIFY(chat->isVoiceRecording());
+    auto* bar = page.findChild<ComposerVoiceBar*>(QStringLiteral("chat-voice-bar"));
+    QVERIFY(bar->isVisible());
+    const ComposerVoiceBar::Layout layout = bar->layoutAt(bar->width());
+    const QString status = QStringLiteral("正在录音，再点麦克风发送");
+    if (whole) {
+        QCOMPARE(layout.shownStatus, status);
+    } else {
+        // At most cut, never gone: its beginning is there.
+        const QString kept =
+            layout.shownStatus.endsWith(u'…') ? layout.shownStatus.chopped(1) : layout.shownStatus;
+        QVERIFY2(kept.size() >= 4 && status.startsWith(kept), qPrintable(layout.shownStatus));
+    }
+    QVERIFY(layout.status.right() <= bar->width());
+    saveShot(page.grab(), QStringLiteral("composer_recording_%1.png").arg(width));
 }
 
 void ComposerVoiceTest::composerSwitchesToTheVoiceBar()

@@ -10,9 +10,14 @@
 #include "platform/gui/local_trtc_cloud.h"
 #include "platform/gui/qt_window_placer.h"
 #include "platform/gui/trtc_video_view.h"
+#include "ui/glyph_icons.h"
 #include "wait_for.h"
 
 #include <QCheckBox>
+#include <QGuiApplication>
+#include <QMainWindow>
+#include <QScreen>
+#include <QStackedLayout>
 #include <QDialog>
 #include <QDir>
 #include <QScrollArea>
@@ -21,6 +26,11 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 
 using namespace taliro;
 using namespace taliro::meetings;
@@ -52,6 +62,36 @@ struct Listened : TrtcCloudListener
     void onUserAudioAvailable(const QString&, bool) override {}
 };
 
+// The window's place as the X server has it; none on a platform without an X server.
+std::optional<QRect> xServerGeometry(QWidget* window)
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection())
+        return std::nullopt;
+    xcb_connection_t* c = x11->connection();
+    // The window's own handle: changing the stay-on-top flag makes a new X window, which the
+    // widget's cached id does not follow.
+    if (!window->windowHandle())
+        return std::nullopt;
+    const auto id = xcb_window_t(window->windowHandle()->winId());
+    xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr);
+    if (!geometry)
+        return std::nullopt;
+    xcb_translate_coordinates_reply_t* at =
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, id, geometry->root, 0, 0), nullptr);
+    std::optional<QRect> place;
+    if (at)
+        place = QRect(at->dst_x, at->dst_y, geometry->width, geometry->height);
+    std::free(at);
+    std::free(geometry);
+    return place;
+}
+
+bool onX11()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
 }  // namespace
 
 class MeetingRoomPageTest : public QObject
@@ -65,11 +105,13 @@ private Q_SLOTS:
     void absentControlsAndCount();
     void backClosesWithFalseOnce();
     void tilesAreKept();
+    void cameraOffIsCrossedOut();
     void localEngineEntry_data();
     void localEngineEntry();
     void localEnginePlaceholder();
     void shareDialogSendsTickOrder();
     void windowPlacerMovesTheRoomWindow();
+    void compactWindowHoldsTheCard();
     void screenshots();
 
 private:
@@ -178,8 +220,10 @@ void MeetingRoomPageTest::backClosesWithFalseOnce()
     QCOMPARE(closed.size(), 1);
     QCOMPARE(closed[0][0].toBool(), false);
     m_page.reset();  // disposal exits the room without a session update
-    QTest::qWait(20);
-    QCOMPARE(m_server->requests().size(), 0);
+    // A request sent now is queued behind any update the disposal would have sent.
+    m_server->on("GET", "/api/after-disposal").replyJson(200, JsonObject{});
+    waitForTask(m_api->get(QStringLiteral("/api/after-disposal")));
+    QCOMPARE(m_server->requests().size(), 1);
     QVERIFY(m_provider->log().contains("destroySharedInstance"));
 
     // Leave closes with true.
@@ -209,6 +253,41 @@ void MeetingRoomPageTest::tilesAreKept()
     QCOMPARE(tile->view()->viewId(), viewId);
     QCOMPARE(m_page->findChild<QLabel*>("meeting-room-count")->text(), "2 人");
     QCOMPARE(tile->nameText(), "u2");
+}
+
+// The camera control and the local tile's camera icon show the crossed-out camera while the
+// camera is off, as the microphone's do while it is muted.
+void MeetingRoomPageTest::cameraOffIsCrossedOut()
+{
+    makePage(kCredentials);
+    QTRY_VERIFY(m_provider->cloud() && !m_page->controller()->busy());
+    m_provider->cloud()->emitEnterRoom(1);
+    QTRY_VERIFY(m_page->controller()->joined());
+    const auto iconOf = [](const QPushButton* button) { return button->icon().pixmap(18, 18).toImage(); };
+    const auto glyph = [](ui::Glyph g, const QColor& color, int size) {
+        return ui::glyphIcon(g, color).pixmap(size, size).toImage();
+    };
+    QPushButton* camera = button("meeting-camera");
+    QCOMPARE(iconOf(camera), glyph(ui::Glyph::video, Qt::white, 18));
+    QVERIFY(!m_page->controller()->cameraOff());
+    camera->click();
+    QTRY_VERIFY(m_page->controller()->cameraOff());
+    QTRY_COMPARE(camera->text(), QStringLiteral("开视频"));
+    QCOMPARE(iconOf(camera), glyph(ui::Glyph::videoOff, Qt::white, 18));
+    QCOMPARE(iconOf(button("meeting-compact-camera")), glyph(ui::Glyph::videoOff, Qt::white, 18));
+    QLabel* tileCamera = nullptr;
+    for (QLabel* label : m_page->findChildren<QLabel*>()) {
+        if (label->accessibleName() == QStringLiteral("摄像头已关闭"))
+            tileCamera = label;
+    }
+    QVERIFY(tileCamera);
+    QCOMPARE(tileCamera->pixmap().toImage(), glyph(ui::Glyph::videoOff, QColor(0xfc, 0xa5, 0xa5), 16));
+    camera->click();
+    QTRY_VERIFY(!m_page->controller()->cameraOff());
+    QTRY_COMPARE(camera->text(), QStringLiteral("关视频"));
+    QCOMPARE(iconOf(camera), glyph(ui::Glyph::video, Qt::white, 18));
+    QCOMPARE(tileCamera->accessibleName(), QStringLiteral("摄像头已开启"));
+    QCOMPARE(tileCamera->pixmap().toImage(), glyph(ui::Glyph::video, Qt::white, 16));
 }
 
 void MeetingRoomPageTest::localEngineEntry_data()
@@ -247,7 +326,7 @@ void MeetingRoomPageTest::localEngineEntry()
     QTRY_COMPARE(listener.heard, QStringList({heard}));
     cloud.exitRoom();
     cloud.unRegisterListener(&listener);  // the queued exit is dropped
-    QTest::qWait(10);
+    drainPostedEvents();
     QCOMPARE(listener.heard.size(), 1);
 }
 
@@ -328,6 +407,101 @@ void MeetingRoomPageTest::windowPlacerMovesTheRoomWindow()
     QCOMPARE(window.geometry().size(), QSize(1280, 800));
 }
 
+// The room in a window built as the client's: a main window whose central widget stacks the
+// shell (whose layout asks for a large minimum size, as the real one does) under the room. Sharing
+// shrinks the top-level window to 420 x 270, 18 from the right and top edges, with every control
+// of the 380-wide card inside it; expanding and stopping give the old place back. Under Xvfb
+// (QT_QPA_PLATFORM=xcb) the size and place are read back from the X server.
+void MeetingRoomPageTest::compactWindowHoldsTheCard()
+{
+    QMainWindow window;
+    auto* central = new QWidget(&window);
+    auto* stack = new QStackedLayout(central);
+    auto* shell = new QWidget(central);
+    auto* shellLayout = new QVBoxLayout(shell);
+    auto* content = new QWidget(shell);
+    content->setMinimumSize(838, 587);
+    shellLayout->addWidget(content);
+    stack->addWidget(shell);
+    MeetingRoomInputs inputs;
+    inputs.api = m_api.get();
+    inputs.credentials = fixtureObject(kCredentials);
+    inputs.conversationKind = "group";
+    inputs.conversationId = "g1";
+    auto* room = new NativeTrtcMeetingPage(std::move(inputs), m_provider.get(), central, nullptr, &m_clipboard);
+    stack->addWidget(room);
+    stack->setCurrentWidget(room);
+    window.setCentralWidget(central);
+    const QRect normal(60, 40, 1100, 700);
+    window.setGeometry(normal);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY(m_provider->cloud() && !room->controller()->busy());
+    m_provider->cloud()->emitEnterRoom(1);
+    QTRY_VERIFY(room->controller()->joined());
+    QVERIFY(window.minimumSize().width() >= 838);  // the shell's minimum holds the window
+    if (onX11())
+        QTRY_COMPARE(xServerGeometry(&window), std::optional<QRect>(normal));
+    m_provider->cloud()->setSources(QList<TrtcScreenSource>{
+        {TrtcScreenSourceKind::screen, 1, QStringLiteral("屏幕 1"), 1280, 800}});
+
+    const QRect area = window.screen()->availableGeometry();
+    const QRect compact(area.x() + area.width() - 438, area.y() + 18, 420, 270);
+    const auto share = [&](const QString& control) {
+        room->findChild<QPushButton*>(control)->click();
+        QDialog* picker = nullptr;
+        QTRY_VERIFY((picker = room->findChild<QDialog*>("meeting-source-picker")) && picker->isVisible());
+        picker->findChild<QPushButton*>("meeting-source-tile")->click();
+        QTRY_VERIFY(room->controller()->compactView());
+        QTRY_COMPARE(window.geometry(), compact);
+        if (onX11())
+            QTRY_COMPARE(xServerGeometry(&window), std::optional<QRect>(compact));
+        auto* card = room->findChild<QWidget*>("meeting-compact-card");
+        QTRY_VERIFY(card->isVisible());
+        QCOMPARE(card->width(), 380);
+        const QRect inside = window.rect();
+        QVERIFY2(inside.contains(QRect(card->mapTo(&window, QPoint(0, 0)), card->size())),
+                 qPrintable(QStringLiteral("card at %1,%2 %3x%4")
+                                .arg(card->mapTo(&window, QPoint(0, 0)).x())
+                                .arg(card->mapTo(&window, QPoint(0, 0)).y())
+                                .arg(card->width())
+                                .arg(card->height())));
+        int controls = 0;
+        for (QAbstractButton* button : card->findChildren<QAbstractButton*>()) {
+            if (!button->isVisibleTo(&window))
+                continue;
+            ++controls;
+            const QRect at(button->mapTo(&window, QPoint(0, 0)), button->size());
+            QVERIFY2(inside.contains(at), qPrintable(button->objectName()));
+        }
+        QCOMPARE(controls, 6);  // expand, microphone, camera, stop sharing, end, leave
+    };
+
+    share("meeting-screen");
+    const QString folder = qEnvironmentVariable("TALIRO_SCREENSHOTS");
+    if (!folder.isEmpty() && onX11()) {
+        QDir().mkpath(folder);
+        QTest::qWait(200);
+        QVERIFY(window.screen()->grabWindow(0).save(folder + "/meeting-compact-x11-screen.png"));
+    }
+    room->findChild<QToolButton*>("meeting-expand")->click();
+    QVERIFY(!room->controller()->compactView());
+    QTRY_COMPARE(window.geometry(), normal);
+    if (onX11())
+        QTRY_COMPARE(xServerGeometry(&window), std::optional<QRect>(normal));
+    QTRY_VERIFY(window.minimumSize().width() >= 838);  // the layouts have the minimum back
+
+    // Sharing again and stopping from the card.
+    room->findChild<QPushButton*>("meeting-screen")->click();  // stops the running share
+    QTRY_VERIFY(!room->controller()->screenSharing());
+    share("meeting-screen");
+    room->findChild<QPushButton*>("meeting-compact-stop")->click();
+    QTRY_VERIFY(!room->controller()->screenSharing() && !room->controller()->compactView());
+    QTRY_COMPARE(window.geometry(), normal);
+    if (onX11())
+        QTRY_COMPARE(xServerGeometry(&window), std::optional<QRect>(normal));
+}
+
 void MeetingRoomPageTest::screenshots()
 {
     const QString folder = qEnvironmentVariable("TALIRO_SCREENSHOTS");
@@ -362,10 +536,18 @@ void MeetingRoomPageTest::screenshots()
         });
     }
     QTRY_COMPARE(page.controller()->remoteUserCount(), 4);
-    QTest::qWait(50);
+    settle(&page);
     QVERIFY(page.grab().save(folder + "/meeting-room-1280.png"));
-    page.resize(900, 600);
+    page.findChild<QPushButton*>("meeting-camera")->click();
+    page.findChild<QPushButton*>("meeting-mic")->click();
+    QTRY_VERIFY(page.controller()->cameraOff() && page.controller()->micMuted());
     QTest::qWait(50);
+    QVERIFY(page.grab().save(folder + "/meeting-room-camera-off.png"));
+    page.findChild<QPushButton*>("meeting-camera")->click();
+    page.findChild<QPushButton*>("meeting-mic")->click();
+    QTRY_VERIFY(!page.controller()->cameraOff() && !page.controller()->micMuted());
+    page.resize(900, 600);
+    settle(&page);
     QVERIFY(page.grab().save(folder + "/meeting-room-900.png"));
     page.resize(1280, 800);
 
@@ -373,12 +555,12 @@ void MeetingRoomPageTest::screenshots()
     page.findChild<QPushButton*>("meeting-screen")->click();
     QDialog* picker = nullptr;
     QTRY_VERIFY((picker = page.findChild<QDialog*>("meeting-source-picker")) && picker->isVisible());
-    QTest::qWait(30);
+    settle(&page);
     QVERIFY(picker->grab().save(folder + "/meeting-picker.png"));
     picker->findChild<QScrollArea*>()->widget()->findChild<QPushButton*>()->click();
     QTRY_VERIFY(page.controller()->compactView());
     page.resize(420, 270);
-    QTest::qWait(50);
+    settle(&page);
     QVERIFY(page.grab().save(folder + "/meeting-compact.png"));
     page.findChild<QToolButton*>("meeting-expand")->click();
     page.resize(1280, 800);
@@ -387,19 +569,19 @@ void MeetingRoomPageTest::screenshots()
     page.findChild<QPushButton*>("meeting-share")->click();
     QDialog* share = nullptr;
     QTRY_VERIFY((share = page.findChild<QDialog*>("meeting-share-dialog")) && share->isVisible());
-    QTest::qWait(30);
+    settle(&page);
     QVERIFY(share->grab().save(folder + "/meeting-share.png"));
     share->reject();
     page.findChild<QPushButton*>("meeting-invite")->click();
     QDialog* invite = nullptr;
     QTRY_VERIFY((invite = page.findChild<QDialog*>("meeting-invite-dialog")) && invite->isVisible());
-    QTest::qWait(30);
+    settle(&page);
     QVERIFY(invite->grab().save(folder + "/meeting-invite.png"));
     invite->reject();
     page.findChild<QPushButton*>("meeting-end")->click();
     QDialog* end = nullptr;
     QTRY_VERIFY((end = page.findChild<QDialog*>("meeting-end-dialog")) && end->isVisible());
-    QTest::qWait(30);
+    settle(&page);
     QVERIFY(end->grab().save(folder + "/meeting-end.png"));
     end->reject();
 }

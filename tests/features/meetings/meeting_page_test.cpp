@@ -12,6 +12,7 @@
 #include "ui/layout/info_row.h"
 #include "wait_for.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -49,6 +50,8 @@ private Q_SLOTS:
     void enabledButtons_data();
     void enabledButtons();
     void typingAndClickingJoin();
+    void entryFieldChangedAnyWay_data();
+    void entryFieldChangedAnyWay();
     void recordsCard();
     void refreshKeepsSelectionsAndItems();
 
@@ -167,6 +170,52 @@ void MeetingPageTest::typingAndClickingJoin()
     QVERIFY(child<QWidget>(*m_page, QStringLiteral("meeting-info"))->isVisible());
     // The status can be selected for copying.
     QVERIFY(child<QLabel>(*m_page, QStringLiteral("meeting-status"))->textInteractionFlags() & Qt::TextSelectableByMouse);
+}
+
+void MeetingPageTest::entryFieldChangedAnyWay_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("typed") << "typed";
+    QTest::newRow("set by code") << "code";
+    QTest::newRow("text contents set by assistive technology") << "replaceText";
+    QTest::newRow("value set by assistive technology") << "value";
+}
+
+// "加入已有会议" follows the field whichever way its text changes, not only through typing.
+void MeetingPageTest::entryFieldChangedAnyWay()
+{
+    QFETCH(QString, how);
+    auto* field = child<QLineEdit>(*m_page, QStringLiteral("meeting-entry-field"));
+    auto* join = child<QPushButton>(*m_page, QStringLiteral("meeting-join-button"));
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(field);
+    QVERIFY(accessible);
+    const auto setEntry = [&](const QString& text) {
+        if (how == QLatin1String("typed")) {
+            field->selectAll();
+            if (text.isEmpty())
+                QTest::keyClick(field, Qt::Key_Backspace);
+            else
+                QTest::keyClicks(field, text);
+        } else if (how == QLatin1String("code")) {
+            field->setText(text);
+        } else if (how == QLatin1String("replaceText")) {
+            QAccessibleEditableTextInterface* editable = accessible->editableTextInterface();
+            QVERIFY(editable && accessible->textInterface());
+            editable->replaceText(0, accessible->textInterface()->characterCount(), text);
+        } else {
+            accessible->setText(QAccessible::Value, text);
+        }
+    };
+    QVERIFY(!join->isEnabled());
+    setEntry(QStringLiteral("me-8801"));
+    QCOMPARE(field->text(), QStringLiteral("me-8801"));
+    QVERIFY(join->isEnabled());
+    QCOMPARE(m_page->controller()->entryIdText(), QStringLiteral("me-8801"));
+    setEntry(QString());
+    QCOMPARE(field->text(), QString());
+    QVERIFY(!join->isEnabled());
+    setEntry(QStringLiteral("  "));
+    QVERIFY(!join->isEnabled());  // blank is not an entry id
 }
 
 void MeetingPageTest::recordsCard()

@@ -18,7 +18,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
@@ -61,6 +63,8 @@ private slots:
     void saveGoesIntoTheDocumentHeldWhenTheReplyArrives();
     void refusedSaveKeepsTheForm();
     void formControls();
+    void filledRowsKeepTheirColumnNames();
+    void longTargetIsReadWhole();
 
 private:
     void signIn(const QString& account);
@@ -303,6 +307,73 @@ void PlansPageTest::formControls()
     m_page->controller()->select(QStringLiteral("plan-3004"));
     QCOMPARE(m_page->editor()->subjectBox()->currentIndex(), -1);
     QCOMPARE(m_page->editor()->controller()->draft().subjectId(), QStringLiteral("sub-retired"));
+}
+
+// Each column keeps a visible name over the filled rows, and the names stand exactly over their
+// fields at any width.
+void PlansPageTest::filledRowsKeepTheirColumnNames()
+{
+    PlanEditor* editor = m_page->editor();
+    QWidget* card = editor->findChild<QWidget*>(QStringLiteral("plan-score-columns"))->parentWidget();
+    const auto namesOf = [](QWidget* header) {
+        QStringList names;
+        for (QLabel* label : header->findChildren<QLabel*>())
+            names << label->text();
+        return names;
+    };
+    const auto leftIn = [card](QWidget* widget) { return widget->mapTo(card, QPoint(0, 0)).x(); };
+    const auto rightIn = [card](QWidget* widget) { return widget->mapTo(card, QPoint(widget->width(), 0)).x(); };
+    for (const int width : {1280, 980}) {
+        m_page->resize(width, 860);
+        QCoreApplication::processEvents();
+        auto* scores = editor->findChild<QWidget*>(QStringLiteral("plan-score-columns"));
+        auto* targets = editor->findChild<QWidget*>(QStringLiteral("plan-target-columns"));
+        QVERIFY(scores && targets);
+        QVERIFY(scores->isVisibleTo(editor) && targets->isVisibleTo(editor));
+        QCOMPARE(namesOf(scores), (QStringList{"学科", "起始分/区间", "当前分", "目标分"}));
+        QCOMPARE(namesOf(targets), (QStringList{"阶段", "目标", "负责人", "检查节点", "系统进度"}));
+
+        const auto scoreNames = scores->findChildren<QLabel*>();
+        const auto scoreRows = editor->findChildren<StudentScoreEditor*>();
+        QCOMPARE(scoreRows.size(), 9);
+        for (StudentScoreEditor* row : scoreRows) {
+            for (int column = 0; column < 3; ++column) {
+                QCOMPARE(leftIn(row->field(column)), leftIn(scoreNames[column + 1]));
+                QCOMPARE(rightIn(row->field(column)), rightIn(scoreNames[column + 1]));
+            }
+        }
+        const auto targetNames = targets->findChildren<QLabel*>();
+        for (TargetRowEditor* row : editor->targetRowEditors()) {
+            for (int column = 0; column < 4; ++column) {
+                QCOMPARE(leftIn(row->field(column)), leftIn(targetNames[column]));
+                QCOMPARE(rightIn(row->field(column)), rightIn(targetNames[column]));
+            }
+        }
+    }
+}
+
+// A long target wraps in its field (Return adds no line) and its whole text is also the field's
+// tooltip and accessible description.
+void PlansPageTest::longTargetIsReadWhole()
+{
+    PlanEditor* editor = m_page->editor();
+    TargetRowEditor* row = editor->targetRowEditors().front();
+    auto* target = qobject_cast<QPlainTextEdit*>(row->field(1));
+    QVERIFY(target);
+    QCoreApplication::processEvents();
+    const int oneLine = target->height();
+    const QString text = QStringLiteral("完成入学测评，确定各科提分目标与每周学习计划，并在两周内交付首轮专题训练和错题归档");
+    target->setFocus();
+    target->selectAll();
+    target->insertPlainText(text);
+    QTest::keyClick(target, Qt::Key_Return);
+    QCOMPARE(row->fieldText(1), text);
+    QCOMPARE(editor->controller()->draft().targetRows.front().target, text);
+    QTRY_VERIFY(target->height() > oneLine);
+    QCOMPARE(target->verticalScrollBar()->maximum(), 0);  // every line in view
+    QCOMPARE(target->accessibleDescription(), text);
+    QVERIFY(target->toolTip().endsWith(text));
+    QCOMPARE(target->accessibleName(), QStringLiteral("目标"));
 }
 
 QTEST_MAIN(PlansPageTest)

@@ -7,8 +7,10 @@
 #include "core/contracts/workspace_bootstrap_contract.h"
 #include "core/plans/plans_controller.h"
 #include "features/plans/plan_editor.h"
+#include "features/plans/plan_editor_parts.h"
 #include "features/plans/plans_page.h"
 #include "platform_simulator.h"
+#include "ui/interface_locale.h"
 #include "ui/theme/theme.h"
 #include "ui/toast.h"
 #include "wait_for.h"
@@ -16,6 +18,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -49,6 +52,7 @@ void scrollTo(PlanEditor* editor, QWidget* target)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    ui::installInterfaceLocale();
     ui::applyTheme(app);
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("plans-screenshots");
     QDir().mkpath(folder);
@@ -76,6 +80,19 @@ int main(int argc, char** argv)
     page.show();
     save(&page, folder, QStringLiteral("page_subject_planning_students"));
     PlanEditor* editor = page.editor();
+    // Filled scores and a long target: the columns keep their names, the target wraps.
+    const QStringList scores[] = {{QStringLiteral("95-105"), QStringLiteral("108"), QStringLiteral("120")},
+                                  {QStringLiteral("80-90"), QStringLiteral("96"), QStringLiteral("130")},
+                                  {QStringLiteral("100"), QStringLiteral("112"), QStringLiteral("125")},
+                                  {QStringLiteral("55-60"), QStringLiteral("62"), QStringLiteral("80")}};
+    const auto rows = editor->findChildren<StudentScoreEditor*>();
+    for (int i = 0; i < 4 && i < rows.size(); ++i)
+        for (int column = 0; column < 3; ++column)
+            rows[i]->field(column)->setText(scores[i][column]);
+    if (!editor->targetRowEditors().empty()) {
+        if (auto* target = qobject_cast<QPlainTextEdit*>(editor->targetRowEditors().front()->field(1)))
+            target->setPlainText(QStringLiteral("完成入学测评，确定各科提分目标与每周学习计划，并在两周内交付首轮专题训练和错题归档"));
+    }
     scrollTo(editor, editor->scoresHeading());
     save(&page, folder, QStringLiteral("page_subject_planning_students_scores"));
     scrollTo(editor, editor->targetsHeading());

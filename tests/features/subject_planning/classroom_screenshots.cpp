@@ -9,6 +9,7 @@
 #include "features/subject_planning/classroom_lists.h"
 #include "features/subject_planning/subject_planning_classroom_page.h"
 #include "platform_simulator.h"
+#include "ui/interface_locale.h"
 #include "ui/theme/theme.h"
 #include "ui/toast.h"
 #include "wait_for.h"
@@ -43,6 +44,7 @@ void save(QWidget* widget, const QString& folder, const QString& name)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    ui::installInterfaceLocale();
     ui::applyTheme(app);
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("classroom-screenshots");
     QDir().mkpath(folder);

@@ -264,7 +264,9 @@ void OperationsPageTest::batchUploadThroughTheSimulator()
     page->uploadButton()->click();
     QTRY_VERIFY(m_dialog);
     m_dialog->reject();
-    QTest::qWait(50);
+    // An upload would have set the page busy by now.
+    taliro::testing::drainPostedEvents();
+    QVERIFY(!page->controller()->busy());
     QCOMPARE(m_simulator->lastEventId(), before);
 }
 

@@ -10,6 +10,7 @@
 #include "features/subject_planning/operations_lists.h"
 #include "features/subject_planning/subject_planning_operations_page.h"
 #include "platform_simulator.h"
+#include "ui/interface_locale.h"
 #include "ui/layout/section_title.h"
 #include "ui/theme/theme.h"
 #include "ui/toast.h"
@@ -62,6 +63,7 @@ void save(QWidget* widget, const QString& folder, const QString& name)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    ui::installInterfaceLocale();
     ui::applyTheme(app);
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("operations-screenshots");
     QDir().mkpath(folder);

@@ -357,12 +357,15 @@ void SubjectPlanningPageTest::qrCookieGoesOnlyToThePlatform()
     m_server->on("GET", "/uploads/moved.png").reply(302).header("Location", "/uploads/qr.png");
     m_server->on("GET", "/uploads/huge.png").reply(200, pngBytes() + QByteArray(5 * 1024 * 1024, '\0'));
     other.on("GET", "/x.png").reply(200, pngBytes());
+    // "@host" would make the platform's address name another host; a full address is fetched
+    // as it is, without the cookie.
     const QString foreign = QStringLiteral("@127.0.0.1:%1/x.png").arg(other.port());
+    const QString full = QStringLiteral("http://127.0.0.1:%1/x.png").arg(other.port());
     JsonObject document = fixtureObject(kWorkspace);
     JsonArray methods;
     for (const QString& path : {QStringLiteral("/uploads/qr.png"), foreign, QStringLiteral("/uploads/broken.png"),
                                 QString(), QStringLiteral("/uploads/moved.png"), QStringLiteral("/uploads/huge.png"),
-                                QStringLiteral("\\bad path")}) {
+                                QStringLiteral("\\bad path"), full}) {
         JsonObject method{{"id", "m"}, {"name", "收款"}};
         if (!path.isEmpty())
             method["imagePath"] = fromQString(path);
@@ -374,23 +377,28 @@ void SubjectPlanningPageTest::qrCookieGoesOnlyToThePlatform()
     SubjectPlanningWorkbenchPage page(SubjectPlanningView::delivery, &m_toasts);
     page.setInputs(inputs(SubjectPlanningView::delivery, std::make_shared<const JsonObject>(document)));
     const auto labels = page.paymentQrLabels();
-    QCOMPARE(labels.size(), size_t(7));
+    QCOMPARE(labels.size(), size_t(8));
     QTRY_COMPARE(labels[0]->property("qrState").toString(), QStringLiteral("loaded"));
-    QTRY_COMPARE(labels[1]->property("qrState").toString(), QStringLiteral("loaded"));
+    QCOMPARE(labels[1]->property("qrState").toString(), QStringLiteral("broken"));  // no address
     QTRY_COMPARE(labels[2]->property("qrState").toString(), QStringLiteral("broken"));
     QCOMPARE(labels[3]->property("qrState").toString(), QStringLiteral("placeholder"));
     QTRY_COMPARE(labels[4]->property("qrState").toString(), QStringLiteral("broken"));  // no redirects
     QTRY_COMPARE(labels[5]->property("qrState").toString(), QStringLiteral("broken"));  // over 5 MB
     QCOMPARE(labels[6]->property("qrState").toString(), QStringLiteral("broken"));      // no URL
+    QTRY_COMPARE(labels[7]->property("qrState").toString(), QStringLiteral("loaded"));
     QCOMPARE(m_server->count("GET", "/uploads/qr.png"), 1);
     QCOMPARE(m_server->requestsTo("GET", "/uploads/qr.png").first().header("Cookie"), QByteArray("sid=secret"));
     QCOMPARE(other.requests().size(), 1);
     QVERIFY(!other.requests().first().hasHeader("Cookie"));
+    // Nothing went to the platform for the "@" path either.
+    for (const auto& request : m_server->requests())
+        QVERIFY2(!request.rawPath.contains(u'@'), qPrintable(request.rawPath));
 
     // A refresh keeps the loaded pictures: nothing is fetched again.
     page.setInputs(inputs(SubjectPlanningView::delivery, std::make_shared<const JsonObject>(document)));
     QCOMPARE(page.paymentQrLabels()[0]->property("qrState").toString(), QStringLiteral("loaded"));
     QCOMPARE(m_server->count("GET", "/uploads/qr.png"), 1);
+    QCOMPARE(other.requests().size(), 1);
 }
 
 void SubjectPlanningPageTest::planListPaintsOnlyVisibleRows()

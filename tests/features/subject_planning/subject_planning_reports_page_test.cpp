@@ -67,6 +67,20 @@ void SubjectPlanningReportsPageTest::financeShowsMetricsAndOrders()
              QStringLiteral("林晓 · 英语，课程 · 12 课时 · 订单 o2，¥99.50，待调度排课"));
     QVERIFY(page.list()->isVisible());
     QVERIFY(!page.emptyLabel()->isVisible());
+
+    // The metric captions are shown whole, wrapping onto a second line rather than being cut, and
+    // each caption's lines fit inside its card.
+    for (QLabel* caption : page.findChildren<QLabel*>()) {
+        if (caption->accessibleName() != QStringLiteral("请在交付与调度中核对凭证") && caption->accessibleName() != QStringLiteral("服务器明细合计"))
+            continue;
+        QCOMPARE(caption->text().remove(u'\n'), caption->accessibleName());
+        QVERIFY(caption->wordWrap());
+        QVERIFY(caption->text().count(u'\n') <= 1);
+        const QFontMetrics metrics(caption->font());
+        for (const QString& line : caption->text().split(u'\n'))
+            QVERIFY2(metrics.horizontalAdvance(line) <= caption->width(), qPrintable(line));
+        QTRY_VERIFY(caption->height() >= caption->heightForWidth(caption->width()));  // no line clipped
+    }
 }
 
 void SubjectPlanningReportsPageTest::teacherViewEmptyAndBack()

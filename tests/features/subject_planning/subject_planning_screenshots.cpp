@@ -8,6 +8,7 @@
 #include "features/subject_planning/payment_batch_dialog.h"
 #include "features/subject_planning/subject_planning_workbench_page.h"
 #include "platform_simulator.h"
+#include "ui/interface_locale.h"
 #include "ui/theme/theme.h"
 #include "ui/toast.h"
 #include "wait_for.h"
@@ -41,6 +42,7 @@ void save(QWidget* widget, const QString& folder, const QString& name)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    ui::installInterfaceLocale();
     ui::applyTheme(app);
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("subject-planning-screenshots");
     QDir().mkpath(folder);
@@ -55,7 +57,21 @@ int main(int argc, char** argv)
     JsonObject login{{"account", fromQString(account.account)}, {"password", fromQString(account.password)}};
     testing::waitForTask(api.post(QStringLiteral("/api/login"), login));
     const JsonObject raw = testing::waitForTask(api.get(QStringLiteral("/api/bootstrap")));
-    const auto document = std::make_shared<const JsonObject>(normalizeWorkspaceBootstrap(raw));
+    JsonObject normalized = normalizeWorkspaceBootstrap(raw);
+    // Beside the demo's two pictures by path: one by its full address, and one whose path would
+    // name another host (the broken picture, nothing fetched).
+    if (JsonArray* methods = normalized["paymentMethods"].if_array()) {
+        const QString full = simulator.baseUrl() + QStringLiteral("/uploads/qr-wechat.png");
+        methods->push_back(JsonObject{{"id", "pm-link"},
+                                      {"name", "微信收款码（完整地址）"},
+                                      {"merchantLabel", "星河教育科技（微信商户）"},
+                                      {"imagePath", fromQString(full)}});
+        methods->push_back(JsonObject{{"id", "pm-foreign"},
+                                      {"name", "来历不明的收款码"},
+                                      {"merchantLabel", "图片地址指向其他主机"},
+                                      {"imagePath", "@127.0.0.1:9/steal.png"}});
+    }
+    const auto document = std::make_shared<const JsonObject>(std::move(normalized));
 
     NoToasts toasts;
     const auto inputs = [&](SubjectPlanningView view, std::optional<QString> focused) {

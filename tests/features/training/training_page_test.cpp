@@ -248,7 +248,9 @@ void TrainingPageTest::hoursMustBeAWholeNumber()
     QVERIFY(dialog->isVisible());
     QVERIFY(dialog->errorLabel()->isVisible());
     QCOMPARE(dialog->errorLabel()->text(), QStringLiteral("累计课时请填写整数"));
-    QTest::qWait(50);
+    // A write would have set the page busy (and been sent) by now.
+    taliro::testing::drainPostedEvents();
+    QVERIFY(!m_page->controller()->busy());
     QVERIFY(m_server->requests().isEmpty());
     QVERIFY(m_toasts.texts.isEmpty());
 }

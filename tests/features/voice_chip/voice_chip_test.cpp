@@ -75,6 +75,7 @@ struct PageFixture
         f.server.on("GET", QStringLiteral("/group-uploads/v-other")).reply(200, "RIFF-other");
         f.server.on("GET", QStringLiteral("/group-uploads/v-missing")).reply(404, "{}");
         page->voicePlayback()->setPlayerFactory([log = log] { return std::make_unique<FakeAudioClipPlayer>(log); });
+        f.user["name"] = "我";  // the name own bubbles are painted (and read) with
         page->resize(1280, 800);
         page->show();
         page->setInputs(f.inputs());

@@ -78,7 +78,7 @@ private Q_SLOTS:
         for (QWidget* widget : QApplication::topLevelWidgets())
             if (qobject_cast<QDialog*>(widget))
                 widget->deleteLater();
-        QTest::qWait(10);
+        taliro::testing::drainPostedEvents();
     }
 
     void operatorConsole()
@@ -103,10 +103,10 @@ private Q_SLOTS:
         panel.findChild<QAbstractButton*>("ai-usage-summary-byDepartment-toggle")->click();
         panel.findChild<QAbstractButton*>("platform-agent-platform-tutor-toggle")->click();
         panel.findChild<QAbstractButton*>("ai-user-grants-u-1003-toggle")->click();
-        QTest::qWait(100);
+        taliro::testing::settle(&panel);
         for (int page = 0, at = 0; at <= bar->maximum() + 639 && page < 14; ++page, at += 640) {
             bar->setValue(at);
-            QTest::qWait(30);
+            taliro::testing::settle(&panel);  // tiles scrolled into view are made
             savePicture(&panel, QStringLiteral("ai-admin-operator-%1.png").arg(page, 2, 10, QLatin1Char('0')));
         }
 
@@ -186,7 +186,7 @@ private Q_SLOTS:
         QCOMPARE(panel.findChild<QLabel*>("ai-management-title")->text(), QStringLiteral("企业AI与算力管理"));
         QVERIFY(panel.findChild<QWidget*>("ai-recharge-request")->isVisibleTo(&panel));
         QVERIFY(!panel.findChild<QWidget*>("platform-agent-create")->isVisibleTo(&panel));
-        QTest::qWait(150);
+        taliro::testing::settle(&panel);
         savePicture(&panel, "ai-admin-enterprise.png");
         const size_t before = panel.controller()->snapshot()->rechargeRequests.size();
         panel.findChild<QAbstractButton*>("ai-recharge-request")->click();

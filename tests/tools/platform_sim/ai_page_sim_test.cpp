@@ -50,7 +50,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!page.controller()->loading(), 10000);
         QVERIFY2(page.controller()->error().isEmpty(), qPrintable(page.controller()->error()));
         QTRY_VERIFY_WITH_TIMEOUT(page.controller()->selected() && !page.controller()->selected()->messages.empty(), 10000);
-        QTest::qWait(300);
+        taliro::testing::settle(&page);
         savePicture(&page, "ai-sim-opened.png");
 
         page.findChild<QPlainTextEdit*>("ai-composer")->setPlainText(QStringLiteral("用 Python 写一个读取 CSV 的例子"));
@@ -58,17 +58,17 @@ private Q_SLOTS:
         QVERIFY(page.controller()->sending());
         QTRY_VERIFY_WITH_TIMEOUT(!page.controller()->selected()->messages.back().content.isEmpty()
                                      || !page.controller()->sending(), 10000);
-        QTest::qWait(120);
+        taliro::testing::settle(&page);
         if (page.controller()->sending())
             savePicture(&page, "ai-sim-streaming.png");
         QTRY_VERIFY_WITH_TIMEOUT(!page.controller()->sending(), 20000);
-        QTest::qWait(400);
+        taliro::testing::settle(&page);
         QVERIFY2(page.controller()->error().isEmpty(), qPrintable(page.controller()->error()));
         QVERIFY(!page.controller()->selected()->messages.back().content.isEmpty());
         savePicture(&page, "ai-sim-finished.png");
         page.resize(1179, 800);
-        QTest::qWait(100);
-        QVERIFY(!page.agentPanelShown());
+        QTRY_VERIFY(!page.agentPanelShown());
+        taliro::testing::settle(&page);
         savePicture(&page, "ai-sim-1179.png");
     }
 };

@@ -509,6 +509,84 @@ private Q_SLOTS:
         QCOMPARE(intValue(field(task, "version")), version);
     }
 
+    // Every entry of the directory, page after page, as a plain scan of the document gives it;
+    // a message sent and a read mark show in the next pages.
+    void chatDirectoryFollowsTheDocument()
+    {
+        m_sim->setChatReplyDelay(600000, 600000);  // no scripted answer lands meanwhile
+        const QByteArray cookie = signIn();
+        const auto directory = [&] {
+            JsonArray all;
+            qint64 cursor = 0;
+            for (int pages = 0; pages < 100; ++pages) {
+                const JsonObject page =
+                    call("GET", QStringLiteral("/api/chat/conversations?limit=7&cursor=%1").arg(cursor), {}, cookie)
+                        .json();
+                for (const JsonValue& item : field(page, "items").as_array())
+                    all.push_back(item);
+                if (field(page, "nextCursor").is_null())
+                    break;
+                cursor = intValue(field(page, "nextCursor"));
+            }
+            return all;
+        };
+        // The plain reading: the conversation's messages newest first, counted one by one.
+        const auto expected = [&](const QString& readGroup) {
+            const JsonObject& document = m_sim->document();
+            std::vector<std::tuple<QString, QString, qint64, QString>> out;  // key, newest text, unread, newest time
+            const auto add = [&](const QString& kind, const QString& id) {
+                const bool group = kind == QLatin1String("group");
+                std::vector<JsonObject> list;
+                for (const JsonObject& message : listOfMaps(field(document, group ? "groupMessages" : "directMessages"))) {
+                    const QString from = textValue(field(message, "fromUserId"));
+                    const QString to = textValue(field(message, "toUserId"));
+                    if (group ? textValue(field(message, "groupId")) == id
+                              : (from == QLatin1String("u-admin") && to == id) || (from == id && to == QLatin1String("u-admin")))
+                        list.push_back(message);
+                }
+                std::stable_sort(list.begin(), list.end(), [](const JsonObject& a, const JsonObject& b) {
+                    const auto at = parseAppDateTime(field(a, "createdAt"));
+                    const auto bt = parseAppDateTime(field(b, "createdAt"));
+                    return (at ? at->microsecondsSinceEpoch : 0) > (bt ? bt->microsecondsSinceEpoch : 0);
+                });
+                qint64 unread = 0;
+                if (!(group && id == readGroup)) {
+                    for (const JsonObject& message : list)
+                        unread += textValue(field(message, group ? "userId" : "fromUserId")) != QLatin1String("u-admin");
+                }
+                out.emplace_back(kind + u':' + id, list.empty() ? QString() : textValue(field(list.front(), "text")),
+                                 unread, list.empty() ? QString() : textValue(field(list.front(), "createdAt")));
+            };
+            for (const JsonObject& group : listOfMaps(field(document, "serviceGroups")))
+                add(QStringLiteral("group"), textValue(field(group, "id")));
+            for (const JsonObject& contact : listOfMaps(field(document, "contactUsers"))) {
+                if (textValue(field(contact, "id")) != QLatin1String("u-admin"))
+                    add(QStringLiteral("direct"), textValue(field(contact, "id")));
+            }
+            return out;
+        };
+        const auto compare = [&](const QString& readGroup) {
+            const JsonArray served = directory();
+            const auto wanted = expected(readGroup);
+            QCOMPARE(served.size(), wanted.size());
+            for (std::size_t i = 0; i < wanted.size(); ++i) {
+                const JsonObject& item = served[i].as_object();
+                const auto& [key, text, unread, time] = wanted[i];
+                QCOMPARE(textValue(field(item, "kind")) + u':' + textValue(field(item, "id")), key);
+                QCOMPARE(textValue(field(asMap(field(item, "lastMessage")), "text")), text);
+                QCOMPARE(intValue(field(item, "unreadCount")), unread);
+                QCOMPARE(textValue(field(item, "updatedAt")), time);
+            }
+        };
+        QVERIFY(expected({}).size() > 14);  // more than two pages, groups and contacts alike
+        compare({});
+        QCOMPARE(call("POST", QStringLiteral("/api/group-messages"), R"({"groupId":"g-1002","text":"目录里的新消息"})",
+                      cookie).status, 200);
+        QCOMPARE(call("POST", QStringLiteral("/api/chat/read"), R"({"kind":"group","conversationId":"g-1002"})", cookie)
+                     .status, 200);
+        compare(QStringLiteral("g-1002"));
+    }
+
     void groupMessageIsStoredAndServed()
     {
         const QByteArray cookie = signIn();

@@ -1,0 +1,105 @@
+#include "core/chat/chat_conversation_index.h"
+
+#include "core/chat/chat_derived.h"
+#include "core/chat/workspace_conversation.h"
+
+namespace taliro {
+
+namespace {
+
+constexpr qint64 kUnreadCap = 99;
+
+QString text(const JsonObject& map, const char* key)
+{
+    return textValue(field(map, key));
+}
+
+}  // namespace
+
+ChatConversationIndex::ChatConversationIndex(const JsonObject& document, const QString& currentUserId)
+    : m_userId(currentUserId)
+{
+    for (const auto& [listKey, kind] : {std::pair{"groupMessages", chatkind::kGroup}, std::pair{"directMessages", chatkind::kDirect}}) {
+        const JsonArray* list = field(document, listKey).if_array();
+        if (!list)
+            continue;
+        const QString kindText = QString::fromLatin1(kind);
+        for (const JsonValue& entry : *list) {
+            if (const JsonObject* message = entry.if_object())
+                add(kindText, *message, false);
+        }
+    }
+}
+
+QString ChatConversationIndex::keyOf(const QString& kind, const JsonObject& message) const
+{
+    if (kind == QLatin1String(chatkind::kGroup))
+        return conversationKey(kind, text(message, messagekey::kGroupId));
+    const QString from = text(message, messagekey::kFromUserId);
+    const QString to = text(message, messagekey::kToUserId);
+    if (from == m_userId)
+        return conversationKey(kind, to);
+    if (to == m_userId)
+        return conversationKey(kind, from);
+    return QString();
+}
+
+void ChatConversationIndex::add(const QString& kind, const JsonObject& message, bool newest)
+{
+    const QString key = keyOf(kind, message);
+    if (key.isEmpty())
+        return;
+    Conversation& conversation = m_conversations[key];
+    if (newest || !conversation.preview)
+        conversation.preview = chatSidebarPreview(&message);
+    const auto created = parseAppDateTime(field(message, messagekey::kCreatedAt));
+    if (created && created->microsecondsSinceEpoch > 0
+        && (!conversation.latest || created->microsecondsSinceEpoch > conversation.latest->microsecondsSinceEpoch))
+        conversation.latest = created;
+    const bool others = kind == QLatin1String(chatkind::kGroup)
+                            ? text(message, messagekey::kUserId) != m_userId
+                            : text(message, messagekey::kToUserId) == m_userId
+                                  && text(message, messagekey::kFromUserId) != m_userId;
+    if (others) {
+        conversation.othersCreated.push_back(created ? std::optional<qint64>(created->microsecondsSinceEpoch)
+                                                     : std::nullopt);
+        conversation.unread.reset();
+    }
+}
+
+void ChatConversationIndex::addNewest(const QString& kind, const JsonObject& message)
+{
+    add(kind, message, true);
+}
+
+QString ChatConversationIndex::latestPreview(const QString& key) const
+{
+    const auto found = m_conversations.constFind(key);
+    return found != m_conversations.cend() && found->preview ? *found->preview : chatSidebarPreview(nullptr);
+}
+
+std::optional<AppDateTime> ChatConversationIndex::latestTime(const QString& key) const
+{
+    const auto found = m_conversations.constFind(key);
+    return found == m_conversations.cend() ? std::nullopt : found->latest;
+}
+
+qint64 ChatConversationIndex::unreadAfter(const QString& key, const QString& readMark) const
+{
+    const auto found = m_conversations.constFind(key);
+    if (found == m_conversations.cend())
+        return 0;
+    const Conversation& conversation = *found;
+    if (conversation.unread && conversation.unread->first == readMark)
+        return conversation.unread->second;
+    const auto mark = parseAppDateTime(jsonText(readMark));
+    qint64 count = 0;
+    for (const std::optional<qint64>& created : conversation.othersCreated) {
+        if ((!mark || !created || *created > mark->microsecondsSinceEpoch) && ++count >= kUnreadCap)
+            break;
+    }
+    conversation.unread = std::pair{readMark, count};
+    return count;
+}
+
+}  // namespace taliro

@@ -1,0 +1,60 @@
+#pragma once
+
+// What the sidebar shows of each conversation, read from the workspace document's group and
+// direct messages in one pass: the preview of its newest message (the lists are newest first),
+// the newest creation time, and the creation times of the messages that can count as unread
+// (those of others to the current user). Built once per document; a message merged into the
+// document is added without a new pass. Holds no pointer into the document.
+
+#include "core/json/json.h"
+#include "core/json/lenient.h"
+
+#include <QHash>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace taliro {
+
+class ChatConversationIndex
+{
+public:
+    ChatConversationIndex() = default;
+    ChatConversationIndex(const JsonObject& document, const QString& currentUserId);
+
+    const QString& currentUserId() const { return m_userId; }
+
+    // A message of `kind` ("group" / "direct") now first in its list of the document.
+    void addNewest(const QString& kind, const JsonObject& message);
+
+    // The sidebar preview of the conversation's first message in the document; "暂无消息" without one.
+    QString latestPreview(const QString& key) const;
+    // The newest time among the conversation's messages whose "createdAt" parses (after the epoch).
+    std::optional<AppDateTime> latestTime(const QString& key) const;
+    // Messages of others to the current user after `readMark` (every one when the mark or the
+    // message's time does not parse), at most 99.
+    qint64 unreadAfter(const QString& key, const QString& readMark) const;
+
+    // The conversation key of a message as the current user sees it ("group:" + group id, or
+    // "direct:" + the other person), empty for a direct message the user is not part of.
+    QString keyOf(const QString& kind, const JsonObject& message) const;
+
+private:
+    struct Conversation
+    {
+        std::optional<QString> preview;  // of the first message
+        std::optional<AppDateTime> latest;
+        // Creation times (microseconds; none when unreadable) of the messages that can be unread.
+        std::vector<std::optional<qint64>> othersCreated;
+        // The last count asked for, with its mark.
+        mutable std::optional<std::pair<QString, qint64>> unread;
+    };
+
+    void add(const QString& kind, const JsonObject& message, bool newest);
+
+    QString m_userId;
+    QHash<QString, Conversation> m_conversations;
+};
+
+}  // namespace taliro

@@ -1,0 +1,56 @@
+#include "ui/dialog_fit.h"
+
+#include <QDialog>
+#include <QGuiApplication>
+#include <QLayout>
+#include <QScreen>
+#include <QScrollArea>
+
+namespace taliro::ui {
+
+QRect dialogScreenGeometry(const QWidget* parent)
+{
+    QScreen* screen = parent ? parent->window()->screen() : nullptr;
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+QSize dialogRoom(const QWidget* parent)
+{
+    const QRect available = dialogScreenGeometry(parent);
+    if (available.isEmpty())
+        return {};
+    const QSize margins(2 * kDialogScreenMargin, 2 * kDialogScreenMargin);
+    return (available.size() - kDialogFrameRoom - margins).expandedTo(QSize(1, 1));
+}
+
+void fitDialogToScreen(QDialog* dialog)
+{
+    if (!dialog)
+        return;
+    const QSize room = dialogRoom(dialog->parentWidget());
+    if (room.isEmpty())
+        return;
+    dialog->ensurePolished();
+    if (QLayout* layout = dialog->layout())
+        layout->activate();
+    // The size Qt would show it at: the one asked for, else what its layout wants.
+    if (!dialog->testAttribute(Qt::WA_Resized))
+        dialog->adjustSize();
+    const QSize wanted = dialog->size();
+    const QSize fitted = wanted.boundedTo(room);
+    if (fitted != wanted)
+        dialog->resize(fitted);
+}
+
+QScrollArea* dialogScrollArea(QWidget* parent)
+{
+    auto* scroll = new QScrollArea(parent);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    return scroll;
+}
+
+}  // namespace taliro::ui

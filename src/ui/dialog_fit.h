@@ -1,0 +1,44 @@
+#pragma once
+
+// Dialogs fit the screen they open on, also a 1366 x 768 laptop screen. Before a dialog is shown,
+//
+//     ui::fitDialogToScreen(dialog);
+//
+// bounds its size (the one it asked for with resize(), else the one its layout wants) to the
+// available geometry of the screen of its parent window, less room for the window's frame; Qt's
+// placement then centres it over the parent and keeps it inside that geometry, so the whole
+// dialog, its buttons included, is on the screen. ui::openDismissibleDialog() calls it; a dialog
+// opened any other way calls it before open().
+//
+// A dialog can only shrink to what its layout needs at least, so a dialog whose content may be
+// taller than a screen puts that content in a scroll area (dialogScrollArea) between its title
+// and its buttons: the content scrolls, the title and the buttons stay in view.
+
+#include <QRect>
+#include <QSize>
+
+class QDialog;
+class QScrollArea;
+class QWidget;
+
+namespace taliro::ui {
+
+// Room a window's frame takes around the dialog (title bar above, borders at the sides and
+// below), held back from the available geometry, and the margin kept to the screen's edges.
+inline constexpr QSize kDialogFrameRoom{20, 50};
+inline constexpr int kDialogScreenMargin = 12;
+
+// The available geometry of the screen a dialog over `parent` opens on (the parent window's
+// screen, else the primary screen); empty without a screen.
+QRect dialogScreenGeometry(const QWidget* parent);
+
+// The largest size a dialog over `parent` may take.
+QSize dialogRoom(const QWidget* parent);
+
+void fitDialogToScreen(QDialog* dialog);
+
+// A frameless scroll area for the content of a dialog, resizing its widget to its width and
+// scrolling only vertically; set the content with setWidget().
+QScrollArea* dialogScrollArea(QWidget* parent);
+
+}  // namespace taliro::ui

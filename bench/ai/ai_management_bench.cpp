@@ -198,6 +198,7 @@ Figures measure(const Tenant& tenant)
     waitForTask(service->loadAdmin());  // the token, once
 
     const QByteArray bytes = QByteArray::fromStdString(tenant.adminText);
+    const boost::json::storage_ptr blocks = AiAdminSnapshot::recordBlocks();
     for (int round = 0; round < kRounds + 2; ++round) {
         auto start = bench::SteadyClock::now();
         const boost::json::value bare = boost::json::parse(tenant.adminText);
@@ -207,7 +208,7 @@ Figures measure(const Tenant& tenant)
 
         start = bench::SteadyClock::now();
         const AiAdminSnapshot decoded = AiAdminSnapshot::fromJson(
-            KestrovaAiService::decode(GatewayAnswer{200, bytes}, "bench", AiAdminSnapshot::recordStorage()));
+            KestrovaAiService::decode(GatewayAnswer{200, bytes}, "bench", AiAdminSnapshot::recordStorage(blocks)));
         f.decode = std::min(f.decode, bench::secondsSince(start));
         if (decoded.userGrants.size() != std::size_t(tenant.employees) * kGrantsPerEmployee)
             fail("the decoded snapshot lacks grants");

@@ -3,6 +3,9 @@
 #include "core/ai/ai_service.h"
 #include "core/json/lenient.h"
 
+#include <map>
+#include <new>
+
 namespace taliro {
 
 namespace ai_json {
@@ -47,9 +50,78 @@ AiAdminSnapshot AiAdminSnapshot::fromJson(const JsonObject& answer)
     return fromJson(JsonObject(answer));
 }
 
-boost::json::storage_ptr AiAdminSnapshot::recordStorage()
+namespace {
+
+// Keeps the blocks given back, by size, and hands them out again for the same or a little
+// smaller size (an arena asks for the same sizes each time: they double).
+class RecycledBlocks final : public boost::json::memory_resource
 {
-    return boost::json::make_shared_resource<boost::json::monotonic_resource>();
+public:
+    RecycledBlocks() = default;
+    RecycledBlocks(const RecycledBlocks&) = delete;
+    RecycledBlocks& operator=(const RecycledBlocks&) = delete;
+    ~RecycledBlocks() override
+    {
+        for (const auto& [size, block] : m_kept)
+            ::operator delete(block.pointer, size, std::align_val_t(block.alignment));
+    }
+
+private:
+    struct Block
+    {
+        void* pointer;
+        std::size_t alignment;
+    };
+    static constexpr std::size_t kKeptBytes = std::size_t(64) << 20;
+
+    void* do_allocate(std::size_t bytes, std::size_t alignment) override
+    {
+        for (auto found = m_kept.lower_bound(bytes); found != m_kept.end() && found->first <= bytes * 2; ++found) {
+            if (found->second.alignment == alignment) {
+                void* pointer = found->second.pointer;
+                m_keptBytes -= found->first;
+                m_sizes.emplace(pointer, found->first);
+                m_kept.erase(found);
+                return pointer;
+            }
+        }
+        void* pointer = ::operator new(bytes, std::align_val_t(alignment));
+        m_sizes.emplace(pointer, bytes);
+        return pointer;
+    }
+
+    void do_deallocate(void* pointer, std::size_t bytes, std::size_t alignment) override
+    {
+        // A block handed out again may be larger than asked for this time.
+        const auto size = m_sizes.find(pointer);
+        const std::size_t real = size != m_sizes.end() ? size->second : bytes;
+        if (size != m_sizes.end())
+            m_sizes.erase(size);
+        if (m_keptBytes + real <= kKeptBytes) {
+            m_kept.emplace(real, Block{pointer, alignment});
+            m_keptBytes += real;
+            return;
+        }
+        ::operator delete(pointer, real, std::align_val_t(alignment));
+    }
+
+    bool do_is_equal(const boost::json::memory_resource& other) const noexcept override { return this == &other; }
+
+    std::multimap<std::size_t, Block> m_kept;
+    std::map<void*, std::size_t> m_sizes;
+    std::size_t m_keptBytes = 0;
+};
+
+}  // namespace
+
+boost::json::storage_ptr AiAdminSnapshot::recordStorage(boost::json::storage_ptr blocks)
+{
+    return boost::json::make_shared_resource<boost::json::monotonic_resource>(std::size_t(1024), std::move(blocks));
+}
+
+boost::json::storage_ptr AiAdminSnapshot::recordBlocks()
+{
+    return boost::json::make_shared_resource<RecycledBlocks>();
 }
 
 AiAdminSnapshot AiAdminSnapshot::fromJson(JsonObject&& answer)

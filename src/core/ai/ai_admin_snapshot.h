@@ -33,8 +33,14 @@ struct AiAdminSnapshot
     // the default heap, so no copy of them keeps a whole answer alive.
     static AiAdminSnapshot fromJson(JsonObject&& answer);
     // Memory for an answer to be read by fromJson: one growing arena, released at once when
-    // the last record in it goes (an answer holds tens of thousands of grants).
-    static boost::json::storage_ptr recordStorage();
+    // the last record in it goes (an answer holds tens of thousands of grants). Its blocks come
+    // from `blocks` (recordBlocks) when given, else from the heap.
+    static boost::json::storage_ptr recordStorage(boost::json::storage_ptr blocks = {});
+    // Blocks for the arenas of one reader's successive answers: the blocks of an arena that is
+    // gone are kept (a few tens of MiB at most) and handed to the next one, so each reload
+    // writes into memory already in use instead of fresh pages. Freed with the last arena and
+    // the reader.
+    static boost::json::storage_ptr recordBlocks();
     bool hasScope(const QString& scope) const { return scopes.contains(scope); }
 };
 

@@ -59,7 +59,7 @@ QCoro::Task<void> AiManagementController::load()
     try {
         if (!service)
             throw TextException(kNoService);
-        snapshot = co_await service->loadAdmin();
+        snapshot = co_await service->loadAdmin(m_recordBlocks);
         if (!self)
             co_return;
         if (snapshot.hasScope(QLatin1String(kPlatformManage))) {

@@ -96,6 +96,8 @@ private:
     std::vector<JsonObject> m_positions;
     std::vector<JsonObject> m_assignable;
     ai_admin::GrantIndex m_grants;
+    // The memory of successive snapshots (one reload writes into the blocks of the one before).
+    boost::json::storage_ptr m_recordBlocks = AiAdminSnapshot::recordBlocks();
     QString m_error;
     bool m_loading = true;
     int m_generation = 0;

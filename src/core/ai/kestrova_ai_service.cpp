@@ -488,12 +488,12 @@ const QString kPlatformAgents = QStringLiteral("/v1/platform/agents");
 
 }  // namespace
 
-QCoro::Task<AiAdminSnapshot> KestrovaAiService::loadAdmin()
+QCoro::Task<AiAdminSnapshot> KestrovaAiService::loadAdmin(boost::json::storage_ptr recordBlocks)
 {
     const auto keep = weak_from_this().lock();
     const QString route = kAdmin + QStringLiteral("bootstrap");
     // Tens of thousands of grant records: allocated together and released together.
-    JsonObject answer = co_await get(route, AiAdminSnapshot::recordStorage());
+    JsonObject answer = co_await get(route, AiAdminSnapshot::recordStorage(std::move(recordBlocks)));
     co_return AiAdminSnapshot::fromJson(std::move(answer));
 }
 

@@ -71,7 +71,8 @@ public:
 
     // ---- Enterprise administration ("/v1/admin/") and platform operation ("/v1/platform/") ----
     // Loads.
-    QCoro::Task<AiAdminSnapshot> loadAdmin();
+    // `recordBlocks` (AiAdminSnapshot::recordBlocks) lets successive loads share their memory.
+    QCoro::Task<AiAdminSnapshot> loadAdmin(boost::json::storage_ptr recordBlocks = {});
     QCoro::Task<std::vector<JsonObject>> loadAuditedConversations();
     // {"conversation": the conversation without "messages", "messages": its messages}.
     QCoro::Task<JsonObject> loadAuditedConversation(QString conversationId);

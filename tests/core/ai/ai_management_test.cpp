@@ -183,6 +183,40 @@ private Q_SLOTS:
         QVERIFY(blank.agents.empty() && blank.scopes.isEmpty());
     }
 
+    // Successive answers read into arenas that share their blocks: each snapshot holds what its
+    // answer said while the one before it lives on, and after it is gone; records copied out of
+    // a snapshot live on the heap.
+    void snapshotsShareTheirMemory()
+    {
+        const auto answer = [](int n) {
+            JsonArray grants;
+            for (int i = 0; i < 3000; ++i)
+                grants.push_back(JsonObject{{"user_id", "u" + std::to_string(i)}, {"agent_id", "a" + std::to_string(n)}, {"enabled", i % 2}});
+            return JsonObject{{"agents", JsonArray{JsonObject{{"id", "a" + std::to_string(n)}}}}, {"userGrants", std::move(grants)}};
+        };
+        const boost::json::storage_ptr blocks = AiAdminSnapshot::recordBlocks();
+        const auto read = [&](int n) {
+            const QByteArray bytes = QByteArray::fromStdString(toJsonText(answer(n)));
+            return AiAdminSnapshot::fromJson(KestrovaAiService::decode(GatewayAnswer{200, bytes}, "t", AiAdminSnapshot::recordStorage(blocks)));
+        };
+        const auto check = [](const AiAdminSnapshot& snapshot, int n) {
+            QCOMPARE(snapshot.userGrants.size(), size_t(3000));
+            QCOMPARE(textOf(field(snapshot.userGrants.back(), "agent_id")), QStringLiteral("a%1").arg(n));
+            QCOMPARE(textOf(field(snapshot.userGrants[1234], "user_id")), QStringLiteral("u1234"));
+            QVERIFY(snapshot.agents.front().storage().get() == boost::json::storage_ptr().get());
+        };
+        std::optional<AiAdminSnapshot> shown = read(1);
+        JsonObject agent = shown->agents.front();
+        for (int n = 2; n <= 4; ++n) {
+            AiAdminSnapshot next = read(n);
+            check(*shown, n - 1);
+            shown = std::move(next);
+            check(*shown, n);
+        }
+        shown.reset();
+        QCOMPARE(textOf(field(agent, "id")), QStringLiteral("a1"));
+    }
+
     void auditedConversationIsReshaped_data()
     {
         QTest::addColumn<QByteArray>("answer");

@@ -1,6 +1,9 @@
 #include "core/net/reply_awaiter.h"
 
 #include <QCoreApplication>
+#include <QTimer>
+
+#include <utility>
 
 namespace taliro::net {
 
@@ -8,6 +11,8 @@ void QueuedWakeup::await_suspend(std::coroutine_handle<> handle)
 {
     auto state = std::make_shared<State>();
     state->handle = handle;
+    if (m_owner)
+        m_owner->add(state);
     connectSignals(state);
 }
 
@@ -18,12 +23,42 @@ void QueuedWakeup::wake(const std::shared_ptr<State>& state)
     state->fired = true;
     for (const auto& connection : state->connections)
         QObject::disconnect(connection);
-    const auto handle = state->handle;
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
+        QCoreApplication::instance(), [state] { resume(state); }, Qt::QueuedConnection);
 }
 
-ReplyFinished::ReplyFinished(QNetworkReply* reply) : m_reply(reply)
+void QueuedWakeup::resume(const std::shared_ptr<State>& state)
+{
+    if (state->resumed)
+        return;
+    state->resumed = true;
+    state->handle.resume();
+}
+
+void OwnedWaits::add(const std::shared_ptr<QueuedWakeup::State>& state)
+{
+    std::erase_if(m_waits, [](const std::weak_ptr<QueuedWakeup::State>& wait) { return wait.expired(); });
+    m_waits.push_back(state);
+}
+
+void OwnedWaits::endAll()
+{
+    // A resumed coroutine may begin another wait of this owner: those end too.
+    while (!m_waits.empty()) {
+        const std::vector<std::weak_ptr<QueuedWakeup::State>> waits = std::exchange(m_waits, {});
+        for (const auto& wait : waits) {
+            const std::shared_ptr<QueuedWakeup::State> state = wait.lock();
+            if (!state || state->resumed)
+                continue;
+            state->fired = true;
+            for (const auto& connection : state->connections)
+                QObject::disconnect(connection);
+            QueuedWakeup::resume(state);
+        }
+    }
+}
+
+ReplyFinished::ReplyFinished(QNetworkReply* reply, OwnedWaits* owner) : QueuedWakeup(owner), m_reply(reply)
 {
     m_ready = !reply || reply->isFinished();
 }
@@ -41,7 +76,7 @@ void ReplyFinished::connectSignals(const std::shared_ptr<State>& state)
         QObject::connect(reply, &QObject::destroyed, [state] { wake(state); }));
 }
 
-ReplyReadable::ReplyReadable(QNetworkReply* reply) : m_reply(reply)
+ReplyReadable::ReplyReadable(QNetworkReply* reply, OwnedWaits* owner) : QueuedWakeup(owner), m_reply(reply)
 {
     m_ready = !reply || reply->isFinished() || reply->bytesAvailable() > 0;
 }
@@ -61,7 +96,7 @@ void ReplyReadable::connectSignals(const std::shared_ptr<State>& state)
         QObject::connect(reply, &QObject::destroyed, [state] { wake(state); }));
 }
 
-ReplyResponded::ReplyResponded(QNetworkReply* reply) : m_reply(reply)
+ReplyResponded::ReplyResponded(QNetworkReply* reply, OwnedWaits* owner) : QueuedWakeup(owner), m_reply(reply)
 {
     m_ready = !reply || reply->isFinished() || reply->bytesAvailable() > 0 ||
               reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
@@ -79,6 +114,13 @@ void ReplyResponded::connectSignals(const std::shared_ptr<State>& state)
     state->connections.push_back(QObject::connect(reply, &QIODevice::readyRead, [state] { wake(state); }));
     state->connections.push_back(QObject::connect(reply, &QNetworkReply::finished, [state] { wake(state); }));
     state->connections.push_back(QObject::connect(reply, &QObject::destroyed, [state] { wake(state); }));
+}
+
+TimerElapsed::TimerElapsed(std::chrono::milliseconds delay, OwnedWaits* owner) : QueuedWakeup(owner), m_delay(delay) {}
+
+void TimerElapsed::connectSignals(const std::shared_ptr<State>& state)
+{
+    QTimer::singleShot(m_delay, QCoreApplication::instance(), [state] { wake(state); });
 }
 
 }  // namespace taliro::net

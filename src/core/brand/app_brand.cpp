@@ -25,20 +25,15 @@ AppBrand AppBrand::defaults()
 
 namespace {
 
-// A brand file's object, or nothing when the file is missing, unreadable, not JSON or not an
-// object.
-std::optional<JsonObject> readBrandFile(const QString& path)
+// A brand file's bytes, or nothing when the file is missing or unreadable.
+std::optional<QByteArray> readBrandFile(const QString& path)
 {
     if (path.isEmpty())
         return std::nullopt;
     QFile file(path);
     if (!file.exists() || !file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    auto value = tryParseJson(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
-    if (!value || !value->is_object())
-        return std::nullopt;
-    return std::move(value->as_object());
+    return file.readAll();
 }
 
 // A present, non-null entry as text (not trimmed), else `fallback`.
@@ -69,10 +64,20 @@ AppBrand AppBrand::load()
     if (QCoreApplication::instance())
         candidates << QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("app_brand.json"));
     for (const QString& path : candidates) {
-        if (const auto object = readBrandFile(path))
-            return brandFrom(*object);
+        if (const auto bytes = readBrandFile(path)) {
+            if (auto brand = fromFileContent(*bytes))
+                return std::move(*brand);
+        }
     }
     return defaults();
+}
+
+std::optional<AppBrand> AppBrand::fromFileContent(const QByteArray& bytes)
+{
+    const auto value = tryParseJson(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    if (!value || !value->is_object())
+        return std::nullopt;
+    return brandFrom(value->as_object());
 }
 
 AppBrand AppBrand::fromTenantSettings(const JsonObject& tenantSettings, const QString& baseUrl)

@@ -12,6 +12,8 @@
 
 #include "fuzz_target.h"
 
+#include <QUrl>
+
 #include <cstdint>
 
 using namespace taliro;
@@ -28,10 +30,12 @@ TALIRO_FUZZ_TARGET(brand_file_fuzz)
     if (!remembered || *remembered != *brand)
         fail("a remembered brand reads back differently");
 
-    // (An address that is no URL only loses one final "/" per pass.)
+    // A canonical origin stays as it is. (An address without a host is kept as written, less
+    // one final "/" on each pass.)
     const QString server = ApiClient::normalizeBaseUrl(brand->serverUrl);
-    if (!brand->serverUrl.trimmed().endsWith(QLatin1String("//")) && ApiClient::normalizeBaseUrl(server) != server)
-        fail("the server address has no single canonical form");
+    const QUrl origin(server, QUrl::TolerantMode);
+    if (origin.isValid() && !origin.host().isEmpty() && ApiClient::normalizeBaseUrl(server) != server)
+        fail("a canonical server address changes when normalised again");
 
     const JsonObject settings = brand->toJson();
     const AppBrand tenant = AppBrand::fromTenantSettings(settings, server);

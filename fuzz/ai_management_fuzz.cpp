@@ -41,8 +41,9 @@ void readForms(const QString& text)
     (void)providerFormError(text, text, text, text);
     (void)agentFormError(text, text);
     if (const std::optional<JsonObject> object = parseObjectField(text)) {
+        // Compared as written: a real beyond the range of a double is written as null.
         const std::optional<JsonObject> again = parseObjectField(indentedObject(JsonValue(*object)));
-        if (!again || *again != *object)
+        if (!again || toJsonText(*again) != toJsonText(*object))
             fail("an object field does not read back from its indented text");
     }
 }

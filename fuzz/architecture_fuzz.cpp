@@ -65,7 +65,7 @@ std::optional<EnterpriseArchitectureSnapshot> readDocument(std::string_view byte
 TALIRO_FUZZ_TARGET(architecture_fuzz)
 {
     const auto* text = reinterpret_cast<const char*>(data);
-    const auto* nul = static_cast<const char*>(std::memchr(text, 0, size));
+    const auto* nul = size ? static_cast<const char*>(std::memchr(text, 0, size)) : nullptr;
     const std::size_t documentSize = nul ? std::size_t(nul - text) : size;
     const std::string_view documentBytes(text, documentSize);
     const QString reply = nul ? QString::fromUtf8(nul + 1, qsizetype(size - documentSize - 1)) : QString();

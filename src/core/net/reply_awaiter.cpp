@@ -7,12 +7,41 @@
 
 namespace taliro::net {
 
+namespace {
+
+// Every wait of the process. When the application object goes, the event loop that would resume
+// them runs no more: they end then, so no coroutine frame outlives the application (by then
+// every owner is gone, and the resumed code sees it and returns).
+OwnedWaits& applicationWaits()
+{
+    static OwnedWaits waits;
+    return waits;
+}
+
+void endApplicationWaits()
+{
+    applicationWaits().endAll();
+}
+
+void watchForApplicationEnd()
+{
+    static const QCoreApplication* watched = nullptr;
+    if (QCoreApplication* app = QCoreApplication::instance(); app && app != watched) {
+        watched = app;
+        qAddPostRoutine(&endApplicationWaits);
+    }
+}
+
+}  // namespace
+
 void QueuedWakeup::await_suspend(std::coroutine_handle<> handle)
 {
     auto state = std::make_shared<State>();
     state->handle = handle;
     if (m_owner)
         m_owner->add(state);
+    watchForApplicationEnd();
+    applicationWaits().add(state);
     connectSignals(state);
 }
 

@@ -58,7 +58,7 @@ private:
 // program), suspended for good. Such an object passes its OwnedWaits to each wait and, having
 // marked itself stopped, calls endAll() in its destructor: every wait resumes at once, directly,
 // the coroutines find their object stopped and end, and the queued calls that come later do
-// nothing.
+// nothing. (Whatever still waits when the application object goes ends the same way then.)
 class OwnedWaits
 {
 public:

@@ -32,7 +32,12 @@ function(taliro_add_test name)
       "QT_QPA_PLATFORM=offscreen"
       "TALIRO_TEST_TMP=${CMAKE_CURRENT_BINARY_DIR}/${name}.tmp"
       ${T_ENV})
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
+  # Sanitized code runs two to four times slower.
+  set(timeout 300)
+  if(TALIRO_SANITIZE)
+    set(timeout 1200)
+  endif()
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${timeout})
   if(T_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
   endif()

@@ -6,14 +6,14 @@
 //
 // Input layout: the first byte picks the chunking, the rest is the reply.
 
+#include "fuzz_target.h"
 #include "core/ai/ai_reply_stream_reader.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 using namespace taliro;
+using taliro::fuzz::fail;
 
 namespace {
 
@@ -25,12 +25,6 @@ struct Run
     std::vector<AiStreamEvent> events;
     AiReplyStreamReader::Status status = AiReplyStreamReader::Status::Reading;
 };
-
-[[noreturn]] void fail(const char* what)
-{
-    std::fprintf(stderr, "invariant broken: %s\n", what);
-    std::abort();
-}
 
 template <typename NextSize>
 Run feedInChunks(QByteArrayView reply, NextSize nextSize)
@@ -65,7 +59,7 @@ void compare(const Run& expected, const Run& got)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+TALIRO_FUZZ_TARGET(ai_reply_stream_fuzz)
 {
     if (size < 1)
         return 0;

@@ -7,15 +7,15 @@
 //
 // Input layout: the first byte picks the chunking, the rest is the stream.
 
+#include "fuzz_target.h"
 #include "core/realtime/event_stream_parser.h"
 #include "core/realtime/realtime_event.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 using namespace taliro;
+using taliro::fuzz::fail;
 
 namespace {
 
@@ -28,12 +28,6 @@ struct Run
     std::vector<EventStreamBlock> blocks;
     EventStreamParser::Status status = EventStreamParser::Status::Ok;
 };
-
-[[noreturn]] void fail(const char* what)
-{
-    std::fprintf(stderr, "invariant broken: %s\n", what);
-    std::abort();
-}
 
 template <typename NextSize>
 Run feedInChunks(QByteArrayView stream, NextSize nextSize)
@@ -67,7 +61,7 @@ void compare(const Run& expected, const Run& got)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+TALIRO_FUZZ_TARGET(event_stream_parser_fuzz)
 {
     if (size < 1)
         return 0;

@@ -55,9 +55,8 @@ protected:
                 return false;
             }
         }
-        if (m_done || !m_dialog || !m_dialog->isVisible())
-            return false;
-        auto* widget = static_cast<QWidget*>(watched);
+        // Only input and closing matter; anything else may come while the dialog is being
+        // destroyed (a child leaving it), when it is no dialog any more.
         switch (event->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
@@ -66,16 +65,21 @@ protected:
         case QEvent::ContextMenu:
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
-            break;
         case QEvent::Close:
+            break;
+        default:
+            return false;
+        }
+        if (m_done || !m_dialog || !m_dialog->isVisible())
+            return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        if (event->type() == QEvent::Close) {
             // The window's close button while the dialog may not be dismissed; closing it from
             // code (done(), close()) is not a spontaneous event and passes.
             if (widget == m_dialog && event->spontaneous() && !mayDismiss()) {
                 event->ignore();
                 return true;
             }
-            return false;
-        default:
             return false;
         }
         // A menu or other popup of the client has the input; Qt closes it on a press outside.

@@ -7,6 +7,8 @@
 
 #include <QAccessible>
 #include <QMetaEnum>
+#include <QRect>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -147,5 +149,135 @@ inline bool doAccessibleAction(const AccessibleNode& node, const QString& action
     actions->doAction(action);
     return true;
 }
+
+// Everything an assistive technology asks of a node it learned about: what a screen reader
+// reads, and the ways it moves (parent, children, the focused child, the node at a point, the
+// relations, the actions).
+inline void askLikeAnAssistant(QAccessibleInterface* iface)
+{
+    if (!iface || !iface->isValid())
+        return;
+    for (const QAccessible::Text text : {QAccessible::Name, QAccessible::Description, QAccessible::Value,
+                                         QAccessible::Help, QAccessible::Accelerator})
+        (void)iface->text(text);
+    (void)iface->role();
+    (void)iface->state();
+    (void)iface->window();
+    const QRect box = iface->rect();
+    (void)iface->childAt(box.center().x(), box.center().y());
+    (void)iface->focusChild();
+    (void)iface->relations();
+    if (QAccessibleInterface* parent = iface->parent(); parent && parent->isValid())
+        (void)parent->indexOfChild(iface);
+    const int count = iface->childCount();
+    for (int i = 0; i < count; ++i) {
+        if (QAccessibleInterface* child = iface->child(i); child && child->isValid())
+            (void)child->text(QAccessible::Name);
+    }
+    if (QAccessibleActionInterface* actions = iface->actionInterface())
+        (void)actions->actionNames();
+}
+
+// An accessibility client as Qt's AT-SPI bridge serves one, in process. Each event Qt sends
+// names a node by its id; the client answers later, from the event loop (a D-Bus call comes back
+// through the event queue), and keeps every id it learned, asking them again after the pages
+// changed under it. An id whose node is gone must be unknown to Qt or its node invalid; asking a
+// node must never reach an object that was deleted (the sanitizers see it).
+class QueuedAccessibilityClient
+{
+public:
+    QueuedAccessibilityClient()
+    {
+        s_client = this;
+        m_wasActive = QAccessible::isActive();
+        m_previous = QAccessible::installUpdateHandler(&QueuedAccessibilityClient::onUpdate);
+        QAccessible::setActive(true);
+    }
+    ~QueuedAccessibilityClient()
+    {
+        QAccessible::installUpdateHandler(m_previous);
+        QAccessible::setActive(m_wasActive);
+        s_client = nullptr;
+    }
+    QueuedAccessibilityClient(const QueuedAccessibilityClient&) = delete;
+    QueuedAccessibilityClient& operator=(const QueuedAccessibilityClient&) = delete;
+
+    void learn(const std::vector<AccessibleNode>& nodes)
+    {
+        for (const AccessibleNode& node : nodes)
+            learn(node.iface);
+    }
+
+    // Asks every node learned so far; the number of ids Qt still knows.
+    int askAgain()
+    {
+        int known = 0;
+        const std::vector<QAccessible::Id> ids = m_ids;
+        for (const QAccessible::Id id : ids) {
+            QAccessibleInterface* iface = QAccessible::accessibleInterface(id);
+            if (!iface)
+                continue;
+            ++known;
+            askLikeAnAssistant(iface);
+        }
+        return known;
+    }
+
+    // Events Qt sent (only while its accessibility is active: on a platform with a bridge).
+    int events() const { return m_events; }
+    std::size_t learned() const { return m_ids.size(); }
+
+    // Learned nodes for rows and cards (no object of their own) that Qt still knows: each should
+    // have left with the list or canvas that made it. (Qt's own header cells of a table view stay
+    // behind, invalid; they are not counted.)
+    int knownRowsWithoutObject() const
+    {
+        int count = 0;
+        for (const QAccessible::Id id : m_ids) {
+            QAccessibleInterface* iface = QAccessible::accessibleInterface(id);
+            if (!iface || iface->object())
+                continue;
+            const QAccessible::Role role = iface->role();
+            if (iface->isValid() || role == QAccessible::ListItem || role == QAccessible::Button
+                || role == QAccessible::PushButton)
+                ++count;
+        }
+        return count;
+    }
+
+private:
+    void learn(QAccessibleInterface* iface)
+    {
+        if (!iface || !iface->isValid())
+            return;
+        const QAccessible::Id id = QAccessible::uniqueId(iface);
+        if (!m_known.contains(id)) {
+            m_known.insert(id);
+            m_ids.push_back(id);
+        }
+    }
+
+    // As the bridge does on each event: the node it names (made now if need be) and its parent,
+    // whose path goes into the signal.
+    static void onUpdate(QAccessibleEvent* event)
+    {
+        if (!s_client)
+            return;
+        ++s_client->m_events;
+        QAccessibleInterface* iface = event->accessibleInterface();
+        if (!iface || !iface->isValid())
+            return;
+        (void)iface->parent();
+        if (event->type() != QAccessible::ObjectDestroyed)
+            s_client->learn(iface);
+    }
+
+    static inline QueuedAccessibilityClient* s_client = nullptr;
+    QAccessible::UpdateHandler m_previous = nullptr;
+    bool m_wasActive = false;
+    std::vector<QAccessible::Id> m_ids;
+    QSet<QAccessible::Id> m_known;
+    int m_events = 0;
+};
 
 }  // namespace taliro::testing

@@ -291,10 +291,15 @@ void addArchitectureEditingDemo(JsonObject& document)
             if (!user)
                 continue;
             const QString id = textValue(field(*user, "id"));
-            if (!user->contains("title"))
-                (*user)["title"] = field(*user, "positionName");
-            if (!user->contains("department"))
-                (*user)["department"] = field(*user, "departmentName");
+            // Copy before inserting: the insert may rehash the object and free what field() points at.
+            if (!user->contains("title")) {
+                JsonValue title = field(*user, "positionName");
+                (*user)["title"] = std::move(title);
+            }
+            if (!user->contains("department")) {
+                JsonValue department = field(*user, "departmentName");
+                (*user)["department"] = std::move(department);
+            }
             // One person left the company; one record predates tenure states.
             if (!user->contains("status") && id != QLatin1String("u-1012"))
                 (*user)["status"] = id == QLatin1String("u-1014") ? "disabled" : "active";

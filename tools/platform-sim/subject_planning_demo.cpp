@@ -251,8 +251,10 @@ bool mergeSubjectPlanningDemo(const QString& path, DemoWorkspace* workspace, QSt
         }
     }
     // The document names the signed-in user; the demo signs in as the current user alone.
-    if (!document.contains("user") && document.contains("currentUser"))
-        document["user"] = document.at("currentUser");
+    if (!document.contains("user") && document.contains("currentUser")) {
+        JsonValue user = document.at("currentUser");  // a copy: the insert may move the original
+        document["user"] = std::move(user);
+    }
     // The workspace is authorised for exactly the tenant's enabled modules.
     objectIn(document, "workspaceAuthorization")["moduleIds"] = field(objectIn(document, "tenantSettings"), "enabledModules");
 

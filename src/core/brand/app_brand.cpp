@@ -51,18 +51,6 @@ std::optional<QByteArray> readRememberedFile(const QString& path)
     return std::nullopt;
 }
 
-// A brand file's object, or nothing when the file is missing, unreadable, not JSON or not an
-// object.
-std::optional<JsonObject> brandObject(const std::optional<QByteArray>& bytes)
-{
-    if (!bytes)
-        return std::nullopt;
-    auto value = tryParseJson(std::string_view(bytes->constData(), static_cast<size_t>(bytes->size())));
-    if (!value || !value->is_object())
-        return std::nullopt;
-    return std::move(value->as_object());
-}
-
 // A present, non-null entry as text (not trimmed), else `fallback`.
 QString entryText(const JsonObject& object, std::string_view key, const QString& fallback)
 {
@@ -87,16 +75,28 @@ AppBrand brandFrom(const JsonObject& object)
 
 AppBrand AppBrand::load()
 {
-    if (const auto object = brandObject(readRememberedFile(rememberedBrandFile())))
-        return brandFrom(*object);
+    if (const auto bytes = readRememberedFile(rememberedBrandFile())) {
+        if (auto brand = fromFileContent(*bytes))
+            return std::move(*brand);
+    }
     QStringList installed{QDir::current().filePath(QStringLiteral("app_brand.json"))};
     if (QCoreApplication::instance())
         installed << QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("app_brand.json"));
     for (const QString& path : installed) {
-        if (const auto object = brandObject(readInstalledFile(path)))
-            return brandFrom(*object);
+        if (const auto bytes = readInstalledFile(path)) {
+            if (auto brand = fromFileContent(*bytes))
+                return std::move(*brand);
+        }
     }
     return defaults();
+}
+
+std::optional<AppBrand> AppBrand::fromFileContent(const QByteArray& bytes)
+{
+    const auto value = tryParseJson(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    if (!value || !value->is_object())
+        return std::nullopt;
+    return brandFrom(value->as_object());
 }
 
 AppBrand AppBrand::fromTenantSettings(const JsonObject& tenantSettings, const QString& baseUrl)

@@ -25,6 +25,8 @@ struct AppBrand
     // the executable, else the built-in brand. Never fails.
     static AppBrand load();
     static AppBrand fromTenantSettings(const JsonObject& tenantSettings, const QString& baseUrl);
+    // The brand a brand file's bytes describe; nothing when they are not one JSON object.
+    static std::optional<AppBrand> fromFileContent(const QByteArray& bytes);
     // "remembered_brand.json" in the per-user data folder (created when missing).
     static QString rememberedBrandFile();
 

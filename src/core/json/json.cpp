@@ -1,6 +1,8 @@
 #include "core/json/json.h"
 #include "core/json/json_text_writer.h"
 
+#include <boost/json/basic_parser_impl.hpp>
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -8,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 namespace taliro {
@@ -34,20 +37,105 @@ const JsonArray* arrayOrNull(const JsonValue& value)
     return value.if_array();
 }
 
+namespace {
+
+// Builds the values boost::json::parse builds, but reads every real from its text exactly.
+// Boost.JSON 1.81 reads the digits of a real only approximately (about one real in eight of 17
+// digits comes back one unit in the last place off), so a real read, written in its shortest
+// form and read again would change, and a document sent back would carry values nobody edited.
+class ExactRealHandler
+{
+public:
+    static constexpr std::size_t max_object_size = boost::json::object::max_size();
+    static constexpr std::size_t max_array_size = boost::json::array::max_size();
+    static constexpr std::size_t max_key_size = boost::json::string::max_size();
+    static constexpr std::size_t max_string_size = boost::json::string::max_size();
+
+    using ErrorCode = boost::system::error_code;
+    using Text = boost::json::string_view;
+
+    // `buffer` holds the parser's working stack until it needs more (as boost::json::parse does).
+    ExactRealHandler(unsigned char* buffer, std::size_t size) : values({}, buffer, size) {}
+
+    boost::json::value_stack values;
+
+    bool on_document_begin(ErrorCode&) { return true; }
+    bool on_document_end(ErrorCode&) { return true; }
+    bool on_object_begin(ErrorCode&) { return true; }
+    bool on_object_end(std::size_t size, ErrorCode&) { values.push_object(size); return true; }
+    bool on_array_begin(ErrorCode&) { return true; }
+    bool on_array_end(std::size_t size, ErrorCode&) { values.push_array(size); return true; }
+    bool on_key_part(Text part, std::size_t, ErrorCode&) { values.push_chars(part); return true; }
+    bool on_key(Text part, std::size_t, ErrorCode&) { values.push_key(part); return true; }
+    bool on_string_part(Text part, std::size_t, ErrorCode&) { values.push_chars(part); return true; }
+    bool on_string(Text part, std::size_t, ErrorCode&) { values.push_string(part); return true; }
+    bool on_number_part(Text part, ErrorCode&)
+    {
+        m_number.append(part.data(), part.size());
+        return true;
+    }
+    bool on_int64(std::int64_t number, Text, ErrorCode&)
+    {
+        m_number.clear();
+        values.push_int64(number);
+        return true;
+    }
+    bool on_uint64(std::uint64_t number, Text, ErrorCode&)
+    {
+        m_number.clear();
+        values.push_uint64(number);
+        return true;
+    }
+    bool on_double(double number, Text part, ErrorCode&)
+    {
+        std::string_view text(part.data(), part.size());
+        if (!m_number.empty()) {
+            m_number.append(text);
+            text = m_number;
+        }
+        // At most 15 digits and no exponent the parser already reads exactly (one rounding of
+        // exact values); anything longer is read again from its digits.
+        if (text.size() > 16 || text.find_first_of("eE") != std::string_view::npos) {
+            double exact = 0;
+            const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), exact);
+            // Out of range (or anything from_chars refuses) keeps the parser's own reading.
+            if (failure == std::errc() && end == text.data() + text.size())
+                number = exact;
+        }
+        m_number.clear();
+        values.push_double(number);
+        return true;
+    }
+    bool on_bool(bool flag, ErrorCode&) { values.push_bool(flag); return true; }
+    bool on_null(ErrorCode&) { values.push_null(); return true; }
+    bool on_comment_part(Text, ErrorCode&) { return true; }
+    bool on_comment(Text, ErrorCode&) { return true; }
+
+private:
+    std::string m_number;
+};
+
+}  // namespace
+
 std::optional<JsonValue> tryParseJson(std::string_view text, std::string* error, boost::json::storage_ptr storage)
 {
     boost::json::parse_options options;
     // The parser is not recursive: a deep document costs no stack, and server documents (trees
     // of departments, plans) may nest well past the default of 32.
     options.max_depth = 10000;
+    unsigned char buffer[BOOST_JSON_STACK_BUFFER_SIZE];
+    boost::json::basic_parser<ExactRealHandler> parser(options, buffer, sizeof buffer);
+    parser.handler().values.reset(std::move(storage));
     boost::system::error_code ec;
-    JsonValue value = boost::json::parse(text, ec, std::move(storage), options);
+    const std::size_t used = parser.write_some(false, text.data(), text.size(), ec);
+    if (!ec && used < text.size())
+        ec = boost::json::error::extra_data;
     if (ec) {
         if (error)
             *error = ec.message();
         return std::nullopt;
     }
-    return value;
+    return parser.handler().values.release();
 }
 
 bool isTruncatedJson(std::string_view text)

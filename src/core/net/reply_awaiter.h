@@ -11,11 +11,14 @@
 #include <QNetworkReply>
 #include <QPointer>
 
+#include <chrono>
 #include <coroutine>
 #include <memory>
 #include <vector>
 
 namespace taliro::net {
+
+class OwnedWaits;
 
 class QueuedWakeup
 {
@@ -26,24 +29,57 @@ public:
     void await_resume() const noexcept {}
 
 protected:
+    explicit QueuedWakeup(OwnedWaits* owner = nullptr) : m_owner(owner) {}
+
     struct State
     {
         std::coroutine_handle<> handle;
         std::vector<QMetaObject::Connection> connections;
-        bool fired = false;
+        bool fired = false;    // a resume is queued (or done)
+        bool resumed = false;  // the coroutine went on; nothing may resume it again
     };
     // Subclasses connect their signals to `wake(state)`.
     virtual void connectSignals(const std::shared_ptr<State>& state) = 0;
     static void wake(const std::shared_ptr<State>& state);
 
     bool m_ready = false;
+
+private:
+    friend class OwnedWaits;
+    static void resume(const std::shared_ptr<State>& state);
+
+    OwnedWaits* m_owner;
+};
+
+// The waits of one object's coroutines, ended together when the object goes away.
+//
+// A suspended wait resumes through a queued call. An object destroyed while its coroutines wait
+// would leave their frames to an event loop that may never run again (at the end of the
+// program), suspended for good. Such an object passes its OwnedWaits to each wait and, having
+// marked itself stopped, calls endAll() in its destructor: every wait resumes at once, directly,
+// the coroutines find their object stopped and end, and the queued calls that come later do
+// nothing. (Whatever still waits when the application object goes ends the same way then.)
+class OwnedWaits
+{
+public:
+    OwnedWaits() = default;
+    OwnedWaits(const OwnedWaits&) = delete;
+    OwnedWaits& operator=(const OwnedWaits&) = delete;
+
+    void endAll();
+
+private:
+    friend class QueuedWakeup;
+    void add(const std::shared_ptr<QueuedWakeup::State>& state);
+
+    std::vector<std::weak_ptr<QueuedWakeup::State>> m_waits;
 };
 
 // Resumes once the reply has finished (or is gone).
 class ReplyFinished final : public QueuedWakeup
 {
 public:
-    explicit ReplyFinished(QNetworkReply* reply);
+    explicit ReplyFinished(QNetworkReply* reply, OwnedWaits* owner = nullptr);
 
 private:
     void connectSignals(const std::shared_ptr<State>& state) override;
@@ -54,7 +90,7 @@ private:
 class ReplyReadable final : public QueuedWakeup
 {
 public:
-    explicit ReplyReadable(QNetworkReply* reply);
+    explicit ReplyReadable(QNetworkReply* reply, OwnedWaits* owner = nullptr);
 
 private:
     void connectSignals(const std::shared_ptr<State>& state) override;
@@ -67,16 +103,36 @@ private:
 class ReplyResponded final : public QueuedWakeup
 {
 public:
-    explicit ReplyResponded(QNetworkReply* reply);
+    explicit ReplyResponded(QNetworkReply* reply, OwnedWaits* owner = nullptr);
 
 private:
     void connectSignals(const std::shared_ptr<State>& state) override;
     QPointer<QNetworkReply> m_reply;
 };
 
-inline ReplyFinished replyFinished(QNetworkReply* reply) { return ReplyFinished(reply); }
-inline ReplyReadable replyReadable(QNetworkReply* reply) { return ReplyReadable(reply); }
-inline ReplyResponded replyResponded(QNetworkReply* reply) { return ReplyResponded(reply); }
+// Resumes after `delay` (from the event loop), or when its owner ends its waits.
+class TimerElapsed final : public QueuedWakeup
+{
+public:
+    explicit TimerElapsed(std::chrono::milliseconds delay, OwnedWaits* owner = nullptr);
+
+private:
+    void connectSignals(const std::shared_ptr<State>& state) override;
+    std::chrono::milliseconds m_delay;
+};
+
+inline ReplyFinished replyFinished(QNetworkReply* reply, OwnedWaits* owner = nullptr)
+{
+    return ReplyFinished(reply, owner);
+}
+inline ReplyReadable replyReadable(QNetworkReply* reply, OwnedWaits* owner = nullptr)
+{
+    return ReplyReadable(reply, owner);
+}
+inline ReplyResponded replyResponded(QNetworkReply* reply, OwnedWaits* owner = nullptr)
+{
+    return ReplyResponded(reply, owner);
+}
 
 // Releases a reply through deleteLater(), never inside its own signal.
 struct DeleteLater

@@ -8,10 +8,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QTimer>
 
 #include <algorithm>
-#include <coroutine>
 #include <utility>
 #include <vector>
 
@@ -22,28 +20,6 @@ namespace {
 // Bytes taken from the reply per parser step, and the most Qt may buffer ahead of us.
 constexpr qint64 kReadChunk = 64 * 1024;
 constexpr qint64 kReadBuffer = 1024 * 1024;
-
-// Resumes after `delay` from the event loop. The timer belongs to Qt, not to the coroutine
-// frame, so the frame may end (and the client may be gone) when it resumes.
-class TimerPause
-{
-public:
-    explicit TimerPause(std::chrono::milliseconds delay) : m_delay(delay) {}
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> handle) const
-    {
-        QTimer::singleShot(m_delay, QCoreApplication::instance(), [handle] { handle.resume(); });
-    }
-    void await_resume() const noexcept {}
-
-private:
-    std::chrono::milliseconds m_delay;
-};
-
-QCoro::Task<void> pauseOnEventLoop(std::chrono::milliseconds delay)
-{
-    co_await TimerPause(delay);
-}
 
 // Releases the stream's reply when the reading coroutine ends, whichever way it ends. The
 // reply may already be gone with its manager.
@@ -90,8 +66,6 @@ RealtimeClient::RealtimeClient(TextSource baseUrl, TextSource cookie, EventHandl
       m_options(std::move(options)),
       m_network(net::createNetworkManager(this))
 {
-    if (!m_options.pause)
-        m_options.pause = &pauseOnEventLoop;
     if (!m_options.cursor)
         m_options.cursor = std::make_shared<RealtimeCursorFile>();
 }
@@ -99,8 +73,11 @@ RealtimeClient::RealtimeClient(TextSource baseUrl, TextSource cookie, EventHandl
 RealtimeClient::~RealtimeClient()
 {
     // Ends every pending wait quietly: they all check the generation (or this object) first.
+    // The waits on the stream and the pause resume here and now, so the run's frames end with
+    // the client instead of waiting for an event loop that may never run again.
     m_running = false;
     ++m_generation;
+    m_waits.endAll();
     closeConnection();
 }
 
@@ -175,8 +152,12 @@ QCoro::Task<void> RealtimeClient::connectLoop(quint64 generation)
         if (!isCurrent(generation))
             co_return;
 
-        const auto wait = m_options.pause;
-        co_await wait(pause);
+        if (m_options.pause) {
+            const auto wait = m_options.pause;
+            co_await wait(pause);
+        } else {
+            co_await net::TimerElapsed(pause, &m_waits);
+        }
         if (!self)
             co_return;
         pause = std::min(pause * 2, m_options.maxPause);
@@ -210,7 +191,7 @@ QCoro::Task<RealtimeClient::StreamEnd> RealtimeClient::openStream(quint64 genera
     // 1. The status line.
     int status = 0;
     for (;;) {
-        co_await net::replyResponded(reply);
+        co_await net::replyResponded(reply, &m_waits);
         if (!self || !guard || !isCurrent(generation))
             co_return StreamEnd{true, nullptr};
         const QVariant code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -262,7 +243,7 @@ QCoro::Task<RealtimeClient::StreamEnd> RealtimeClient::openStream(quint64 genera
         }
         if (reply->isFinished())
             break;
-        co_await net::replyReadable(reply);
+        co_await net::replyReadable(reply, &m_waits);
         if (!self || !guard || !isCurrent(generation))
             co_return StreamEnd{true, nullptr};
     }

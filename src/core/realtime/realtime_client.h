@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/app_exception.h"
+#include "core/net/reply_awaiter.h"
 #include "core/realtime/realtime_cursor_store.h"
 #include "core/realtime/realtime_event.h"
 
@@ -47,7 +48,7 @@ struct RealtimeClientOptions
     // Pauses between attempts: first, then doubled up to the cap.
     std::chrono::milliseconds firstPause{2000};
     std::chrono::milliseconds maxPause{30000};
-    // How a pause is waited for; empty: a timer on the event loop.
+    // How a pause is waited for; empty: a timer on the event loop (ended with the client).
     std::function<QCoro::Task<void>(std::chrono::milliseconds)> pause;
     // Where the resume cursor lives; empty: the cursor file in the per-user data folder.
     std::shared_ptr<RealtimeCursorStore> cursor;
@@ -127,6 +128,8 @@ private:
 
     QNetworkAccessManager* m_network;
     QPointer<QNetworkReply> m_connection;
+    // The run's waits on the network and the pause timer: the destructor ends them.
+    net::OwnedWaits m_waits;
     bool m_running = false;
     quint64 m_generation = 0;
     QString m_lastEventId;

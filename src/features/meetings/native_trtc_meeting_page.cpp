@@ -528,7 +528,7 @@ void NativeTrtcMeetingPage::renderTiles()
         m_relayout = false;
         m_tileOrder = order;
         while (m_gridLayout->count() > 0)
-            m_gridLayout->takeAt(0);  // items only; the tiles stay
+            delete m_gridLayout->takeAt(0);  // the layout's items only; the tiles stay
         QList<MeetingTile*> tiles{m_localTile};
         for (const QString& id : order)
             tiles << m_tiles.value(id);

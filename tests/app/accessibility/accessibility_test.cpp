@@ -3,7 +3,8 @@
 // - the accessibility tree of the signed-in shell with every page and dialog, as a table (a new
 //   page or dialog joins with one row of pageTree_data);
 // - the rail's and the bottom bar's accessible actions, which select like a click;
-// - the way from the sign-in screen to a notification's dialog and back, with keys only.
+// - the way from the sign-in screen to a notification's dialog and back, with keys only;
+// - a client that stays connected while pages, dialogs and whole sign-ins come and go.
 
 #include "accessibility_walker.h"
 #include "wait_for.h"
@@ -116,6 +117,8 @@ private Q_SLOTS:
     void destinationActionsSelectLikeAClick_data();
     void destinationActionsSelectLikeAClick();
     void keyboardOnlyFromSignInToANotificationAndBack();
+    void aClientAskingWhilePagesComeAndGo_data();
+    void aClientAskingWhilePagesComeAndGo();
 
 private:
     std::unique_ptr<TaliroNativeApp> openClient();
@@ -457,6 +460,83 @@ void AccessibilityTest::keyboardOnlyFromSignInToANotificationAndBack()
     saveFocusShot(app.get(), QStringLiteral("back_button"));
     press(Qt::Key_Space);
     QTRY_COMPARE(controller->selectedModuleId(), QStringLiteral("messages"));
+}
+
+void AccessibilityTest::aClientAskingWhilePagesComeAndGo_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("1280x800") << QSize(1280, 800);
+    QTest::newRow("800x600") << QSize(800, 600);
+}
+
+// A screen reader or an automation tool connected all along: it walks the whole tree after the
+// start, after sign-in and after every page switch, opens the delivery view from the module
+// centre and NuviAI's file dialog, and asks every node it ever learned again, after each step
+// and once the window (with every page and dialog of it) is gone and a new sign-in rebuilt them.
+// A node whose object is gone must be unknown to Qt or invalid, none may reach freed memory, and
+// the nodes a list or canvas made for its rows leave Qt's table with it.
+void AccessibilityTest::aClientAskingWhilePagesComeAndGo()
+{
+    QFETCH(QSize, size);
+    m_shared.reset();
+    QueuedAccessibilityClient client;
+    for (int round = 0; round < 2; ++round) {
+        auto app = openClient();
+        app->resize(size);
+        const auto walk = [&](QWidget* window) {
+            client.learn(accessibleTree(window));
+            QCoreApplication::processEvents();
+            client.askAgain();
+        };
+        QTRY_VERIFY(!app->root()->restoring());
+        walk(app.get());
+        app->root()->login(QStringLiteral("admin"), kPassword);
+        QTRY_VERIFY_WITH_TIMEOUT(app->view()->shell() != nullptr, 10000);
+        WorkspaceShell* shell = app->view()->shell();
+        WorkspaceShellController* controller = app->root()->shellController();
+        walk(app.get());
+        for (const QString& id : shell->visibleModuleIds()) {
+            controller->select(id);
+            QTRY_COMPARE(shell->currentPage(), app->view()->pages()->page(id));
+            walk(app.get());
+        }
+
+        // "交付与调度" from the module centre, by its accessible action.
+        controller->select(QStringLiteral("module_center"));
+        QTRY_COMPARE(controller->selectedModuleId(), QStringLiteral("module_center"));
+        auto* tile = app->findChild<QAbstractButton*>(QStringLiteral("module-tile-subject_planning.delivery"));
+        QVERIFY(tile && tile->isVisible());
+        QAccessibleInterface* tileNode = QAccessible::queryAccessibleInterface(tile);
+        QVERIFY(tileNode && tileNode->actionInterface());
+        tileNode->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_COMPARE(controller->selectedModuleId(), QStringLiteral("subject_planning.delivery"));
+        walk(app.get());
+
+        // NuviAI's file dialog, walked while it is open and after it closed.
+        controller->select(QStringLiteral("ai_workspace"));
+        QTRY_COMPARE(shell->currentPage(), app->view()->pages()->page(QStringLiteral("ai_workspace")));
+        auto* attach = app->findChild<QAbstractButton*>(QStringLiteral("ai-attach-button"));
+        QVERIFY(attach);
+        if (attach->isVisible() && attach->isEnabled()) {
+            attach->click();
+            QTRY_VERIFY_WITH_TIMEOUT(openDialog() != nullptr, 10000);
+            QDialog* dialog = openDialog();
+            walk(dialog);
+            dialog->reject();
+            QTRY_VERIFY(openDialog() == nullptr);
+            walk(app.get());
+        }
+
+        app->root()->logout();
+        QTRY_VERIFY(app->view()->loginScreen() != nullptr && app->view()->shell() == nullptr);
+        walk(app.get());
+        app.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(client.learned() > 100);
+        client.askAgain();
+        // The rows, cards and message rows of the gone window went with it.
+        QCOMPARE(client.knownRowsWithoutObject(), 0);
+    }
 }
 
 QTEST_MAIN(AccessibilityTest)

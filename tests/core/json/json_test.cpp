@@ -88,6 +88,8 @@ private Q_SLOTS:
     void textDecodesAsQtDoes_data();
     void textDecodesAsQtDoes();
     void textDecodesRandomBytesAsQtDoes();
+    void realsReadExactly_data();
+    void realsReadExactly();
     void fieldOfMissingKeyIsNull();
 
     void asMapAndListOfMaps();
@@ -261,6 +263,36 @@ void JsonTest::textDecodesRandomBytesAsQtDoes()
         if (mine != QString::fromUtf8(bytes))
             QFAIL(qPrintable(QStringLiteral("differs for %1").arg(QString::fromLatin1(bytes.toHex(' ')))));
     }
+}
+
+void JsonTest::realsReadExactly_data()
+{
+    // Each text and the double nearest to it (the digits read exactly, as strtod does).
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<double>("expected");
+    QTest::newRow("17 digits") << QByteArray("10850.054952830189") << 10850.054952830189;
+    QTest::newRow("17 digits, small") << QByteArray("3999.3552330022917") << 3999.3552330022917;
+    QTest::newRow("exponent") << QByteArray("-1.9934908051011654e+189") << -1.9934908051011654e+189;
+    QTest::newRow("tiny") << QByteArray("2.1542687414875476e-293") << 2.1542687414875476e-293;
+    QTest::newRow("60 digits") << QByteArray("44444444444444444444444444444444444444444444444444444444440.048")
+                               << 44444444444444444444444444444444444444444444444444444444440.048;
+    QTest::newRow("zero with a huge exponent") << QByteArray("0e11111") << 0.0;
+}
+
+// A real read, written in its shortest form and read again is the same real: a document sent
+// back carries exactly the values it came with.
+void JsonTest::realsReadExactly()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(double, expected);
+    const auto value = tryParseJson(std::string_view(text.constData(), std::size_t(text.size())));
+    QVERIFY(value && value->is_double());
+    QCOMPARE(value->as_double(), expected);
+    const JsonArray list{*value};
+    const std::string written = toJsonText(list);
+    const auto again = tryParseJson(written);
+    QVERIFY(again);
+    QCOMPARE(*again, JsonValue(list));
 }
 
 void JsonTest::fieldOfMissingKeyIsNull()

@@ -59,6 +59,12 @@ QCoro::Task<void> noPause()
     co_return;
 }
 
+QCoro::Task<void> countAfterTimer(std::chrono::milliseconds delay, net::OwnedWaits* waits, int* resumed)
+{
+    co_await net::TimerElapsed(delay, waits);
+    ++*resumed;
+}
+
 class GatedCursor final : public RealtimeCursorStore
 {
 public:
@@ -160,6 +166,7 @@ private Q_SLOTS:
     void stopFromHandlerDropsTheRest();
     void destroyedWhileStreamingOrFromHandler();
     void startWhileRunningDoesNothing();
+    void ownedWaitsEndAtOnceAndOnlyOnce();
 };
 
 void RealtimeClientTest::init()
@@ -642,6 +649,29 @@ void RealtimeClientTest::startWhileRunningDoesNothing()
     QVERIFY(h.waitForEvent("end"));
     QCOMPARE(h.server.count("GET", "/api/events"), 1);
     QCOMPARE(h.baseUrlCalls, 1);
+}
+
+// What lets a destroyed client's run end without the event loop: its owner's waits resume at
+// once, and the queued wake-ups that come later resume nothing a second time.
+void RealtimeClientTest::ownedWaitsEndAtOnceAndOnlyOnce()
+{
+    net::OwnedWaits waits;
+    int ended = 0;
+    int elapsed = 0;
+    int later = 0;
+    countAfterTimer(1h, &waits, &ended);
+    countAfterTimer(0ms, &waits, &elapsed);
+    QCOMPARE(ended, 0);
+    waits.endAll();
+    QCOMPARE(ended, 1);
+    QCOMPARE(elapsed, 1);
+    // A timer started after the ended ones fires after them: by then theirs have fired too.
+    countAfterTimer(1ms, nullptr, &later);
+    QTRY_COMPARE(later, 1);
+    QCOMPARE(elapsed, 1);
+    QCOMPARE(ended, 1);
+    waits.endAll();
+    QCOMPARE(ended, 1);
 }
 
 int runRealtimeClientTest(int argc, char** argv)

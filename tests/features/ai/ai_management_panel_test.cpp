@@ -6,6 +6,8 @@
 #include "fake_kestrova_gateway.h"
 #include "wait_for.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -16,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyleOptionButton>
@@ -123,10 +126,13 @@ class AiManagementPanelTest : public QObject
 private Q_SLOTS:
     void cleanup()
     {
+        QList<QPointer<QWidget>> dialogs;
         for (QWidget* widget : QApplication::topLevelWidgets())
-            if (qobject_cast<QDialog*>(widget))
+            if (qobject_cast<QDialog*>(widget)) {
+                dialogs.append(widget);
                 widget->deleteLater();
-        QTest::qWait(10);
+            }
+        QTRY_VERIFY(std::all_of(dialogs.cbegin(), dialogs.cend(), [](const QPointer<QWidget>& d) { return d.isNull(); }));
     }
 
     void headerByScopes_data()
@@ -397,11 +403,11 @@ private Q_SLOTS:
 
         // Scrolled to the end, every tile exists.
         // (made tiles may be taller than the room kept for them: follow the end as it moves)
-        for (int k = 0; k < 1000 && !f.find("ai-user-grants-u199"); ++k) {
+        const auto followEnd = [&] {
             scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-            QTest::qWait(10);
-        }
-        QVERIFY(f.find("ai-user-grants-u199"));
+            return f.find("ai-user-grants-u199") != nullptr;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(followEnd(), 30000);
         QTRY_COMPARE(tiles(), 200);
 
         // A reload after a toggle rebuilds no tile.

@@ -267,7 +267,7 @@ MeetingPage::MeetingPage(QWidget* parent) : QWidget(parent), m_controller(new Me
     sdkLayout->addWidget(
         new ui::CheckLine(QStringLiteral("云端录制接口已接：开始/停止录制会写入 meetingRecords。"), sdk));
     sdkLayout->addWidget(new ui::CheckLine(
-        QStringLiteral("本机音视频已接：会议房间显示本机摄像头预览，不收发远端音频和视频。"), sdk));
+        QStringLiteral("本机摄像头预览已接：会议房间只显示本机摄像头画面，不采集麦克风，也不收发远端音频和视频。"), sdk));
     columnLayout->addWidget(sdk);
     columnLayout->addStretch(1);
 

@@ -261,6 +261,13 @@ void MeetingPageTest::recordsCard()
     const auto lines = m_page->findChildren<ui::CheckLine*>();
     QCOMPARE(lines.size(), 3);
     QCOMPARE(lines[0]->textWidget()->text(), QStringLiteral("后端 token 已接：客户端不会暴露 TRTC SecretKey。"));
+    // What the room does on this system: the local camera picture only, no microphone and no
+    // remote audio or video; nothing about a Windows mode this system does not have.
+    const QString local = lines[2]->textWidget()->text();
+    QVERIFY2(local.contains(QStringLiteral("本机摄像头")) && local.contains(QStringLiteral("不采集麦克风")) &&
+                 local.contains(QStringLiteral("不收发远端音频和视频")),
+             qPrintable(local));
+    QVERIFY2(!local.contains(QStringLiteral("Windows")) && !local.contains(QStringLiteral("开发者模式")), qPrintable(local));
 }
 
 void MeetingPageTest::refreshKeepsSelectionsAndItems()

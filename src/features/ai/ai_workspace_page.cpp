@@ -1,6 +1,7 @@
 #include "features/ai/ai_workspace_page.h"
 
 #include "core/ai/kestrova_ai_service.h"
+#include "core/attachments/file_types.h"
 #include "features/ai/ai_conversation_list_model.h"
 #include "features/ai/ai_management_panel.h"
 #include "features/ai/ai_message_bubble.h"
@@ -823,9 +824,11 @@ void AiWorkspacePage::updatePendingAttachments()
     for (const AiAttachment& attachment : pending) {
         auto* chip = new QToolButton();
         chip->setObjectName(QStringLiteral("ai-pending-attachment-") + attachment.id);
-        chip->setText(attachment.name + QStringLiteral("  ✕"));
+        // The name as the server keeps it, shown without the controls that could disguise its suffix.
+        const QString name = withoutBidiControls(attachment.name);
+        chip->setText(name + QStringLiteral("  ✕"));
         chip->setToolTip(QStringLiteral("移除"));
-        chip->setAccessibleName(QStringLiteral("移除 ") + attachment.name);
+        chip->setAccessibleName(QStringLiteral("移除 ") + name);
         const QString id = attachment.id;
         connect(chip, &QToolButton::clicked, this, [this, id] { m_controller->removePendingAttachment(id); });
         m_pendingLayout->insertWidget(place++, chip);

@@ -4,6 +4,7 @@
 #include "features/ai/ai_workspace_page.h"
 
 #include "core/ai/kestrova_ai_service.h"
+#include "core/attachments/attachment_picker.h"
 #include "features/ai/ai_conversation_list_model.h"
 
 #include "fake_ai_service.h"
@@ -97,6 +98,17 @@ struct PageFixture
 
     template<typename T = QWidget>
     T* find(const QString& name) const { return page->findChild<T*>(name); }
+};
+
+// Picks one small file, as a person choosing it in the file dialog would.
+class OneFilePicker final : public AttachmentPicker
+{
+public:
+    QCoro::Task<QList<PickedAttachment>> pickFiles(AttachmentPickOptions) override
+    {
+        const QList<PickedAttachment> picked{{QStringLiteral("报告.pdf"), QStringLiteral("/nonexistent/报告.pdf"), 4}};
+        co_return picked;
+    }
 };
 
 void savePicture(QWidget* widget, const QString& name)
@@ -319,6 +331,48 @@ private Q_SLOTS:
         QCOMPARE(pin->toolTip(), QStringLiteral("置顶"));
         QCOMPARE(image(pin), outlinedPin);
         savePicture(f.page.get(), "ai-archived-view.png");
+    }
+
+    // A file name from the gateway is shown without the bidirectional controls that would make
+    // "报告\u202Efdp.exe" read as a PDF: in the chip above the composer and in the sent message.
+    void attachmentNamesShowTheirRealSuffix()
+    {
+        auto service = std::make_shared<FakeAiService>();
+        service->snapshot.agents = {AiAgent{"agent-1", "写作助手", "", "office", {}}};
+        service->snapshot.models = {AiModel{"auto"}};
+        AiConversation c;
+        c.id = "c1";
+        c.title = "资料";
+        c.updatedAt = QDateTime::currentDateTime();
+        AiMessage sent = message("u1", "user", "请看附件");
+        sent.attachments = {AiAttachment{"f0", QStringLiteral("成绩\u202Eslx.scr")}};
+        c.messages = {sent};
+        service->snapshot.conversations = {c};
+        service->conversation = c;
+        service->attachments = {AiAttachment{"f1", QStringLiteral("报告\u2067fdp.\u2069exe\u202E")}};
+        auto picker = std::make_shared<OneFilePicker>();
+        AiWorkspacePage page(nullptr, [service](WorkspaceDocument, QString, QString) { return std::shared_ptr<AiService>(service); },
+                             picker);
+        page.resize(1280, 800);
+        page.setInputs(std::make_shared<const JsonObject>(), "http://127.0.0.1", "");
+        page.show();
+        QTRY_VERIFY(!page.controller()->loading());
+        drainPostedEvents();
+        const auto shownTexts = [&page] {
+            QStringList texts;
+            for (QLabel* label : page.findChildren<QLabel*>())
+                texts << label->text();
+            return texts;
+        };
+        QTRY_VERIFY(shownTexts().contains(QStringLiteral("▤ 成绩slx.scr")));
+
+        auto* attach = page.findChild<QAbstractButton*>(QStringLiteral("ai-attach-button"));
+        QTRY_VERIFY(attach->isEnabled());
+        attach->click();
+        QToolButton* chip = nullptr;
+        QTRY_VERIFY((chip = page.findChild<QToolButton*>(QStringLiteral("ai-pending-attachment-f1"))));
+        QCOMPARE(chip->text(), QStringLiteral("报告fdp.exe  ✕"));
+        QCOMPARE(chip->accessibleName(), QStringLiteral("移除 报告fdp.exe"));
     }
 
     void toolsListTwelve()

@@ -9,6 +9,7 @@
 #include "ui/glyph_icons.h"
 #include "ui/layout/flow_row.h"
 #include "ui/toast_widget.h"
+#include "ui/theme/theme.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -35,7 +36,7 @@ namespace {
 
 constexpr int kShownRows = 30;
 const QColor kIconColor(0x4b, 0x55, 0x63);
-const QString kGrey = QStringLiteral("color:#6b7280;");
+const QString kGrey = ui::theme::sheet(QStringLiteral("color:@assistant.mutedText;"));
 
 QLabel* plainLabel(const QString& text, const QString& style = {})
 {
@@ -73,7 +74,7 @@ QWidget* metricCard(const QString& label, const QString& text)
     auto* card = new QFrame();
     card->setObjectName(QStringLiteral("ai-metric"));
     card->setFixedWidth(180);
-    card->setStyleSheet(QStringLiteral("#ai-metric { background:#f7f8fa; border:1px solid #e5e7eb; border-radius:10px; }"));
+    card->setStyleSheet(ui::theme::sheet(QStringLiteral("#ai-metric { background:@assistant.tile; border:1px solid @assistant.tileOutline; border-radius:10px; }")));
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(14, 10, 14, 10);
     layout->addWidget(plainLabel(label, kGrey));
@@ -99,7 +100,7 @@ QWidget* denseLine(const QString& title, const QString& subtitle, std::optional<
     auto* row = new QFrame();
     if (card) {
         row->setObjectName(QStringLiteral("ai-card"));
-        row->setStyleSheet(QStringLiteral("#ai-card { background:#f7f8fa; border:1px solid #e5e7eb; border-radius:10px; }"));
+        row->setStyleSheet(ui::theme::sheet(QStringLiteral("#ai-card { background:@assistant.tile; border:1px solid @assistant.tileOutline; border-radius:10px; }")));
     }
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(card ? 12 : 4, card ? 8 : 3, card ? 12 : 4, card ? 8 : 3);
@@ -108,12 +109,12 @@ QWidget* denseLine(const QString& title, const QString& subtitle, std::optional<
         layout->addWidget(glyphLabel(*glyph));
     auto* texts = new QVBoxLayout();
     texts->setSpacing(1);
-    texts->addWidget(plainLabel(title, QStringLiteral("color:#111827;")));
+    texts->addWidget(plainLabel(title, ui::theme::sheet(QStringLiteral("color:@assistant.tileText;"))));
     if (!subtitle.isEmpty())
         texts->addWidget(plainLabel(subtitle, kGrey));
     layout->addLayout(texts, 1);
     if (!trailingText.isEmpty())
-        layout->addWidget(plainLabel(trailingText, QStringLiteral("color:#111827; font-weight:600;")));
+        layout->addWidget(plainLabel(trailingText, ui::theme::sheet(QStringLiteral("color:@assistant.tileText; font-weight:600;"))));
     return row;
 }
 
@@ -135,7 +136,7 @@ QPushButton* textButton(const QString& text, const QString& key = {})
 {
     auto* b = new QPushButton(text);
     b->setFlat(true);
-    b->setStyleSheet(QStringLiteral("QPushButton { border:none; color:#2563eb; padding:4px 8px; }"));
+    b->setStyleSheet(ui::theme::sheet(QStringLiteral("QPushButton { border:none; color:@accent; padding:4px 8px; }")));
     if (!key.isEmpty())
         b->setObjectName(key);
     return b;
@@ -282,7 +283,7 @@ QVBoxLayout* scrollingForm(DialogParts& parts, int height)
 
 QLineEdit* lineField(QVBoxLayout* layout, const QString& label, const QString& key, const QString& text = {})
 {
-    auto* caption = plainLabel(label, QStringLiteral("color:#374151;"));
+    auto* caption = plainLabel(label, ui::theme::sheet(QStringLiteral("color:@assistant.label;")));
     auto* field = new QLineEdit(text);
     if (!key.isEmpty())
         field->setObjectName(key);
@@ -295,7 +296,7 @@ QLineEdit* lineField(QVBoxLayout* layout, const QString& label, const QString& k
 QPlainTextEdit* textField(QVBoxLayout* layout, const QString& label, const QString& key, const QString& text,
                           int minLines, int maxLines)
 {
-    auto* caption = plainLabel(label, QStringLiteral("color:#374151;"));
+    auto* caption = plainLabel(label, ui::theme::sheet(QStringLiteral("color:@assistant.label;")));
     auto* field = new QPlainTextEdit(text);
     if (!key.isEmpty())
         field->setObjectName(key);
@@ -331,7 +332,7 @@ void limitWithCounter(QVBoxLayout* layout, QPlainTextEdit* field, int limit)
 
 QLabel* errorLine(QVBoxLayout* layout)
 {
-    auto* label = plainLabel({}, QStringLiteral("color:#dc2626;"));
+    auto* label = plainLabel({}, ui::theme::sheet(QStringLiteral("color:@danger;")));
     label->setObjectName(QStringLiteral("ai-form-error"));
     label->hide();
     layout->addWidget(label);
@@ -393,15 +394,15 @@ AiManagementPanel::AiManagementPanel(std::shared_ptr<KestrovaAiService> service,
     root->addLayout(header);
     auto* divider = new QFrame();
     divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(QStringLiteral("color:#e5e7eb;"));
+    divider->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.tileOutline;")));
     root->addWidget(divider);
 
     m_banner = new QFrame();
     m_banner->setObjectName(QStringLiteral("ai-management-banner"));
-    m_banner->setStyleSheet(QStringLiteral("#ai-management-banner { background:#fef2f2; border:1px solid #fecaca; border-radius:8px; }"));
+    m_banner->setStyleSheet(ui::theme::sheet(QStringLiteral("#ai-management-banner { background:@assistant.errorFill; border:1px solid @assistant.errorOutline; border-radius:8px; }")));
     auto* bannerLayout = new QHBoxLayout(m_banner);
     bannerLayout->setContentsMargins(12, 6, 8, 6);
-    m_bannerText = plainLabel({}, QStringLiteral("color:#b91c1c;"));
+    m_bannerText = plainLabel({}, ui::theme::sheet(QStringLiteral("color:@dangerInk;")));
     m_bannerText->setObjectName(QStringLiteral("ai-management-error"));
     bannerLayout->addWidget(m_bannerText, 1);
     auto* retry = textButton(QStringLiteral("重试"), QStringLiteral("ai-management-retry"));
@@ -625,7 +626,7 @@ void AiManagementPanel::fillRecharges(QVBoxLayout* layout, const ScopeView& view
                                           QStringLiteral(" · ") + value(request, "created_at"),
                                       std::nullopt, {}, true);
             card->setObjectName(QStringLiteral("platform-recharge-") + id);
-            card->setStyleSheet(QStringLiteral("#%1 { background:#f7f8fa; border:1px solid #e5e7eb; border-radius:10px; }")
+            card->setStyleSheet(ui::theme::sheet(QStringLiteral("#%1 { background:@assistant.tile; border:1px solid @assistant.tileOutline; border-radius:10px; }"))
                                     .arg(card->objectName()));
             if (value(request, "status") == QLatin1String("pending")) {
                 auto* reject = textButton(QStringLiteral("驳回"), QStringLiteral("platform-recharge-reject-") + id);
@@ -672,7 +673,7 @@ void AiManagementPanel::fillProviders(QVBoxLayout* layout)
                                       QStringLiteral("\n密钥：") + value(provider, "apiKeyMask", QStringLiteral("未配置")),
                                   enabled ? ui::Glyph::cloudCheck : ui::Glyph::cloudOff, {}, true);
         card->setObjectName(QStringLiteral("platform-provider-") + id);
-        card->setStyleSheet(QStringLiteral("#%1 { background:#f7f8fa; border:1px solid #e5e7eb; border-radius:10px; }").arg(card->objectName()));
+        card->setStyleSheet(ui::theme::sheet(QStringLiteral("#%1 { background:@assistant.tile; border:1px solid @assistant.tileOutline; border-radius:10px; }")).arg(card->objectName()));
         auto* test = button(QStringLiteral("测试连接"), ui::ButtonKind::outlined, QStringLiteral("platform-provider-test-") + id);
         test->setEnabled(enabled);
         connect(test, &QPushButton::clicked, this, [this, id] { m_controller->testProvider(id); });
@@ -742,7 +743,7 @@ void AiManagementPanel::fillEnterpriseAgents(QVBoxLayout* layout, const ScopeVie
         const bool on = enterpriseSwitchOn(agent);
         auto* card = new QFrame();
         card->setObjectName(QStringLiteral("ai-enterprise-agent-") + id);
-        card->setStyleSheet(QStringLiteral("#%1 { background:#f7f8fa; border:1px solid #e5e7eb; border-radius:10px; }").arg(card->objectName()));
+        card->setStyleSheet(ui::theme::sheet(QStringLiteral("#%1 { background:@assistant.tile; border:1px solid @assistant.tileOutline; border-radius:10px; }")).arg(card->objectName()));
         auto* cardLayout = new QVBoxLayout(card);
         cardLayout->setContentsMargins(0, 0, 8, 4);
         cardLayout->setSpacing(0);
@@ -852,7 +853,7 @@ void AiManagementPanel::fillEmployeeTile(AiManagementTile* tile, const JsonObjec
         policy->setObjectName(QStringLiteral("ai-user-policy-") + userId);
         policy->setIcon(ui::glyphIcon(ui::Glyph::dashboard, kIconColor));
         policy->setFlat(true);
-        policy->setStyleSheet(QStringLiteral("QPushButton { text-align:left; border:none; padding:6px 4px; color:#111827; }"));
+        policy->setStyleSheet(ui::theme::sheet(QStringLiteral("QPushButton { text-align:left; border:none; padding:6px 4px; color:@assistant.tileText; }")));
         policy->setAccessibleName(QStringLiteral("员工额度与工具权限"));
         connect(policy, &QPushButton::clicked, this, [this, user] { openUserPolicy(user); });
         tile->body()->addWidget(policy);
@@ -902,13 +903,13 @@ void AiManagementPanel::fillAudit(QVBoxLayout* layout, const ScopeView& view)
             auto* card = new QPushButton();
             card->setObjectName(QStringLiteral("ai-audited-conversation-") + id);
             card->setFlat(true);
-            card->setStyleSheet(QStringLiteral("QPushButton { background:#f7f8fa; border:1px solid #e5e7eb; border-radius:10px; }"));
+            card->setStyleSheet(ui::theme::sheet(QStringLiteral("QPushButton { background:@assistant.tile; border:1px solid @assistant.tileOutline; border-radius:10px; }")));
             auto* inner = new QHBoxLayout(card);
             inner->setContentsMargins(0, 0, 8, 0);
             QWidget* line = denseLine(title, subtitle, ui::Glyph::chat);
             line->setAttribute(Qt::WA_TransparentForMouseEvents);
             inner->addWidget(line, 1);
-            auto* chevron = plainLabel(QStringLiteral("›"), QStringLiteral("color:#9ca3af; font-size:18px;"));
+            auto* chevron = plainLabel(QStringLiteral("›"), ui::theme::sheet(QStringLiteral("color:@assistant.chevron; font-size:18px;")));
             ui::markDecorative(chevron);
             inner->addWidget(chevron);
             card->setMinimumHeight(line->sizeHint().height() + 4);
@@ -918,7 +919,7 @@ void AiManagementPanel::fillAudit(QVBoxLayout* layout, const ScopeView& view)
         } else {
             QWidget* card = denseLine(title, subtitle, ui::Glyph::chat, QStringLiteral("仅目录"), true);
             card->setObjectName(QStringLiteral("ai-audited-conversation-") + id);
-            card->setStyleSheet(QStringLiteral("#%1 { background:#f7f8fa; border:1px solid #e5e7eb; border-radius:10px; }").arg(card->objectName()));
+            card->setStyleSheet(ui::theme::sheet(QStringLiteral("#%1 { background:@assistant.tile; border:1px solid @assistant.tileOutline; border-radius:10px; }")).arg(card->objectName()));
             layout->addWidget(card);
         }
     }
@@ -1184,7 +1185,7 @@ void AiManagementPanel::showAuditedConversation(const JsonObject& result)
         if (!first) {
             auto* divider = new QFrame();
             divider->setFrameShape(QFrame::HLine);
-            divider->setStyleSheet(QStringLiteral("color:#e5e7eb;"));
+            divider->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.tileOutline;")));
             list->addWidget(divider);
         }
         first = false;

@@ -1,4 +1,5 @@
 #include "features/ai/ai_management_tile.h"
+#include "ui/theme/theme.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -19,7 +20,7 @@ AiManagementTile::AiManagementTile(const QString& key, const QString& title, con
     : QFrame(parent)
 {
     setObjectName(key);
-    setStyleSheet(QStringLiteral("AiManagementTile, QFrame#%1 { background:#f7f8fa; border:1px solid #e5e7eb; border-radius:10px; }")
+    setStyleSheet(ui::theme::sheet(QStringLiteral("AiManagementTile, QFrame#%1 { background:@assistant.tile; border:1px solid @assistant.tileOutline; border-radius:10px; }"))
                       .arg(key));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 6, 12, 6);
@@ -30,7 +31,7 @@ AiManagementTile::AiManagementTile(const QString& key, const QString& title, con
     m_toggle->setCheckable(true);
     m_toggle->setFlat(true);
     m_toggle->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    m_toggle->setStyleSheet(QStringLiteral("QPushButton { text-align:left; border:none; background:transparent; padding:4px 0; color:#111827; }"));
+    m_toggle->setStyleSheet(ui::theme::sheet(QStringLiteral("QPushButton { text-align:left; border:none; background:transparent; padding:4px 0; color:@assistant.tileText; }")));
     header->addWidget(m_toggle, 1);
     m_trailing = new QHBoxLayout();
     m_trailing->setSpacing(8);

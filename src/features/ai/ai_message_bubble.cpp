@@ -4,6 +4,7 @@
 #include "features/ai/ai_markdown_text.h"
 #include "ui/accessibility.h"
 #include "ui/glyph_icons.h"
+#include "ui/theme/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -37,8 +38,8 @@ AiMessageBubble::AiMessageBubble(const QString& messageId, bool fromUser, QWidge
     m_box->setObjectName(QStringLiteral("bubble"));
     m_box->setMaximumWidth(kBubbleWidth);
     m_box->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
-    m_box->setStyleSheet(fromUser ? QStringLiteral("#bubble { background:#eaf2ff; border:1px solid #b8d0fb; border-radius:12px; }")
-                                  : QStringLiteral("#bubble { background:#f5f6f8; border:1px solid #e1e4ea; border-radius:12px; }"));
+    m_box->setStyleSheet(fromUser ? ui::theme::sheet(QStringLiteral("#bubble { background:@assistant.userBubble; border:1px solid @assistant.userBubbleOutline; border-radius:12px; }"))
+                                  : ui::theme::sheet(QStringLiteral("#bubble { background:@assistant.page; border:1px solid @assistant.bubbleOutline; border-radius:12px; }")));
     if (fromUser)
         row->addStretch(1);
     row->addWidget(m_box, 4);
@@ -49,7 +50,7 @@ AiMessageBubble::AiMessageBubble(const QString& messageId, bool fromUser, QWidge
     layout->setContentsMargins(14, 10, 14, 10);
     layout->setSpacing(6);
     m_author = plain(QString());
-    m_author->setStyleSheet(QStringLiteral("color:#5b6474; font-size:12px; font-weight:600;"));
+    m_author->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.icon; font-size:12px; font-weight:600;")));
     layout->addWidget(m_author);
     m_attachments = new QWidget();
     m_attachmentLayout = new QVBoxLayout(m_attachments);
@@ -79,7 +80,7 @@ AiMessageBubble::AiMessageBubble(const QString& messageId, bool fromUser, QWidge
     actions->addStretch();
     m_copy = new QToolButton();
     m_copy->setObjectName(QStringLiteral("ai-copy-message-") + messageId);
-    m_copy->setIcon(ui::glyphIcon(ui::Glyph::copy, QColor("#5b6474")));
+    m_copy->setIcon(ui::glyphIcon(ui::Glyph::copy, QColor(ui::theme::assistant::kIcon)));
     m_copy->setToolTip(QStringLiteral("复制"));
     m_copy->setAutoRaise(true);
     ui::nameIconControl(m_copy, QStringLiteral("复制"));
@@ -88,7 +89,7 @@ AiMessageBubble::AiMessageBubble(const QString& messageId, bool fromUser, QWidge
     if (fromUser) {
         m_edit = new QToolButton();
         m_edit->setObjectName(QStringLiteral("ai-edit-message-") + messageId);
-        m_edit->setIcon(ui::glyphIcon(ui::Glyph::edit, QColor("#5b6474")));
+        m_edit->setIcon(ui::glyphIcon(ui::Glyph::edit, QColor(ui::theme::assistant::kIcon)));
         m_edit->setToolTip(QStringLiteral("编辑并重新发送"));
         m_edit->setAutoRaise(true);
         ui::nameIconControl(m_edit, QStringLiteral("编辑并重新发送"));
@@ -116,7 +117,7 @@ void AiMessageBubble::setMessage(const AiMessage& message, const QString& author
         }
         for (const AiAttachment& attachment : message.attachments) {
             auto* chip = plain(QStringLiteral("▤ ") + withoutBidiControls(attachment.name));
-            chip->setStyleSheet(QStringLiteral("background:#ffffff; border:1px solid #dfe3ea; border-radius:8px; padding:3px 8px;"));
+            chip->setStyleSheet(ui::theme::sheet(QStringLiteral("background:@card; border:1px solid @assistant.attachmentOutline; border-radius:8px; padding:3px 8px;")));
             m_attachmentLayout->addWidget(chip, 0, Qt::AlignLeft);
         }
         m_attachments->setVisible(!message.attachments.empty());
@@ -153,7 +154,7 @@ void AiMessageBubble::setToolStates(const QStringList& states)
     }
     for (const QString& state : states) {
         auto* line = plain(QStringLiteral("⚙ ") + state);
-        line->setStyleSheet(QStringLiteral("color:#6b7280; font-size:12px;"));
+        line->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.mutedText; font-size:12px;")));
         m_toolLayout->addWidget(line);
     }
     m_tools->setVisible(!states.isEmpty());

@@ -12,6 +12,7 @@
 #include "ui/glyph_icons.h"
 #include "ui/row_list_view.h"
 #include "ui/toast.h"
+#include "ui/theme/theme.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -78,7 +79,7 @@ QFrame* divider(Qt::Orientation orientation)
 {
     auto* line = new QFrame();
     line->setFrameShape(orientation == Qt::Vertical ? QFrame::VLine : QFrame::HLine);
-    line->setStyleSheet(QStringLiteral("color:#e3e6ec;"));
+    line->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.outline;")));
     ui::markDecorative(line);
     return line;
 }
@@ -112,19 +113,19 @@ public:
         const bool selected = index.data(AiConversationListModel::SelectedRole).toBool();
         if (selected || (option.state & QStyle::State_MouseOver)) {
             painter->setPen(Qt::NoPen);
-            painter->setBrush(selected ? QColor("#e6f0ff") : QColor("#f1f3f7"));
+            painter->setBrush(selected ? QColor(ui::theme::assistant::kSelected) : QColor(ui::theme::assistant::kIdleFill));
             painter->drawRoundedRect(box, 8, 8);
         }
         if (option.state & QStyle::State_HasFocus)
             ui::paintFocusOutline(*painter, box, 8);
         const bool pinned = index.data(AiConversationListModel::PinnedRole).toBool();
-        const QColor ink = selected ? QColor("#1d5bd8") : QColor("#5b6474");
+        const QColor ink = selected ? QColor(ui::theme::assistant::kSelectedInk) : QColor(ui::theme::assistant::kIcon);
         ui::paintGlyph(*painter, QRectF(box.left() + 10, box.top() + 11, 16, 16),
                        pinned ? ui::Glyph::pin : ui::Glyph::chat, ink);
         QFont titleFont = option.font;
         titleFont.setWeight(selected ? QFont::DemiBold : QFont::Normal);
         painter->setFont(titleFont);
-        painter->setPen(QColor("#1f2430"));
+        painter->setPen(QColor(ui::theme::assistant::kInk));
         const QRectF titleBox(box.left() + 36, box.top() + 7, box.width() - 44, 20);
         const QString title = QFontMetrics(titleFont).elidedText(index.data(Qt::DisplayRole).toString(),
                                                                  Qt::ElideRight, int(titleBox.width()));
@@ -132,7 +133,7 @@ public:
         QFont small = option.font;
         small.setPointSizeF(option.font.pointSizeF() * 0.85);
         painter->setFont(small);
-        painter->setPen(QColor("#8a93a3"));
+        painter->setPen(QColor(ui::theme::assistant::kCaption));
         painter->drawText(QRectF(box.left() + 36, box.top() + 28, box.width() - 44, 18), Qt::AlignLeft | Qt::AlignVCenter,
                           index.data(AiConversationListModel::TimeRole).toString());
         painter->restore();
@@ -160,17 +161,17 @@ AiWorkspacePage::AiWorkspacePage(ui::ToastHost* toast, AiServiceFactory factory,
       m_picker(std::move(picker))
 {
     setObjectName(QStringLiteral("ai-workspace-page"));
-    setStyleSheet(QStringLiteral(
-        "#ai-workspace-page { background:#f5f6f8; }"
-        "#ai-header, #ai-sidebar, #ai-chat-area, #ai-agent-panel-body { background:#ffffff; }"
-        "#ai-banner { background:#fdecec; border:1px solid #f5c2c2; border-radius:8px; }"
-        "#ai-composer { border:1px solid #d7dce5; border-radius:10px; padding:6px; background:#ffffff; }"
-        "QLabel[chip=\"true\"] { background:#eef1f6; border-radius:12px; padding:4px 10px; color:#3b4556; }"
-        "#ai-stop-button { background:#1f2430; color:#ffffff; border-radius:8px; padding:6px 14px; }"
+    setStyleSheet(ui::theme::sheet(QStringLiteral(
+        "#ai-workspace-page { background:@assistant.page; }"
+        "#ai-header, #ai-sidebar, #ai-chat-area, #ai-agent-panel-body { background:@card; }"
+        "#ai-banner { background:@assistant.bannerFill; border:1px solid @assistant.bannerOutline; border-radius:8px; }"
+        "#ai-composer { border:1px solid @assistant.composerOutline; border-radius:10px; padding:6px; background:@card; }"
+        "QLabel[chip=\"true\"] { background:@assistant.chip; border-radius:12px; padding:4px 10px; color:@assistant.bodyText; }"
+        "#ai-stop-button { background:@assistant.ink; color:@card; border-radius:8px; padding:6px 14px; }"
         "#ai-message-list QScrollBar::handle:vertical:disabled { background:transparent; }"
-        "QPushButton[agentCard=\"true\"] { text-align:left; border:1px solid #e3e6ec; border-radius:10px;"
-        " padding:10px; background:#ffffff; }"
-        "QPushButton[agentCard=\"true\"]:checked { background:#e6f0ff; border-color:#9dbdf5; }"));
+        "QPushButton[agentCard=\"true\"] { text-align:left; border:1px solid @assistant.outline; border-radius:10px;"
+        " padding:10px; background:@card; }"
+        "QPushButton[agentCard=\"true\"]:checked { background:@assistant.selected; border-color:@assistant.selectedOutline; }")));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -194,12 +195,12 @@ AiWorkspacePage::AiWorkspacePage(ui::ToastHost* toast, AiServiceFactory factory,
     auto* card = new QFrame();
     card->setObjectName(QStringLiteral("ai-connection-card"));
     card->setMaximumWidth(460);
-    card->setStyleSheet(QStringLiteral("#ai-connection-card { background:#ffffff; border:1px solid #e3e6ec; border-radius:14px; }"));
+    card->setStyleSheet(ui::theme::sheet(QStringLiteral("#ai-connection-card { background:@card; border:1px solid @assistant.outline; border-radius:14px; }")));
     auto* cardLayout = new QVBoxLayout(card);
     cardLayout->setContentsMargins(32, 28, 32, 28);
     cardLayout->setSpacing(12);
     auto* sparkle = new QLabel();
-    sparkle->setPixmap(ui::glyphIcon(ui::Glyph::sparkle, QColor("#2f6fed")).pixmap(40, 40));
+    sparkle->setPixmap(ui::glyphIcon(ui::Glyph::sparkle, QColor(ui::theme::assistant::kBrand)).pixmap(40, 40));
     ui::markDecorative(sparkle);
     cardLayout->addWidget(sparkle, 0, Qt::AlignCenter);
     auto* heading = plainLabel(QStringLiteral("NuviAI暂未连接"));
@@ -208,7 +209,7 @@ AiWorkspacePage::AiWorkspacePage(ui::ToastHost* toast, AiServiceFactory factory,
     m_connectionMessage = plainLabel(QString());
     m_connectionMessage->setWordWrap(true);
     m_connectionMessage->setAlignment(Qt::AlignCenter);
-    m_connectionMessage->setStyleSheet(QStringLiteral("color:#6b7280;"));
+    m_connectionMessage->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.mutedText;")));
     cardLayout->addWidget(m_connectionMessage);
     auto* reconnect = new QPushButton(ui::glyphIcon(ui::Glyph::sync, Qt::white), QStringLiteral("重新连接"));
     reconnect->setObjectName(QStringLiteral("ai-connect-retry"));
@@ -322,7 +323,7 @@ void AiWorkspacePage::buildMainView(QWidget* main)
     bannerLayout->setContentsMargins(14, 8, 8, 8);
     m_bannerText = plainLabel(QString());
     m_bannerText->setWordWrap(true);
-    m_bannerText->setStyleSheet(QStringLiteral("color:#b42318;"));
+    m_bannerText->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.bannerText;")));
     bannerLayout->addWidget(m_bannerText, 1);
     auto* close = new QPushButton(QStringLiteral("关闭"));
     close->setObjectName(QStringLiteral("ai-banner-close"));
@@ -360,16 +361,16 @@ QWidget* AiWorkspacePage::buildHeader()
     auto* logo = new QLabel();
     logo->setFixedSize(38, 38);
     logo->setAlignment(Qt::AlignCenter);
-    logo->setStyleSheet(QStringLiteral("background:#1f2430; border-radius:10px;"));
+    logo->setStyleSheet(ui::theme::sheet(QStringLiteral("background:@assistant.ink; border-radius:10px;")));
     logo->setPixmap(ui::glyphIcon(ui::Glyph::sparkle, Qt::white).pixmap(22, 22));
     ui::markDecorative(logo);
     layout->addWidget(logo);
     auto* titles = new QVBoxLayout();
     titles->setSpacing(0);
     auto* title = plainLabel(QStringLiteral("NuviAI"));
-    title->setStyleSheet(QStringLiteral("font-size:17px; font-weight:700; color:#1f2430;"));
+    title->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size:17px; font-weight:700; color:@assistant.ink;")));
     auto* subtitle = plainLabel(QStringLiteral("桌面智能工作台"));
-    subtitle->setStyleSheet(QStringLiteral("color:#8a93a3; font-size:12px;"));
+    subtitle->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.caption; font-size:12px;")));
     titles->addWidget(title);
     titles->addWidget(subtitle);
     layout->addLayout(titles);
@@ -378,12 +379,12 @@ QWidget* AiWorkspacePage::buildHeader()
     m_managementButton = new QPushButton(QStringLiteral("AI管理"));
     m_managementButton->setObjectName(QStringLiteral("ai-management-button"));
     ui::setButtonKind(m_managementButton, ui::ButtonKind::outlined);
-    m_managementButton->setIcon(ui::glyphIcon(ui::Glyph::admin, QColor("#2f6fed")));
+    m_managementButton->setIcon(ui::glyphIcon(ui::Glyph::admin, QColor(ui::theme::assistant::kBrand)));
     connect(m_managementButton, &QPushButton::clicked, this, &AiWorkspacePage::openManagementDialog);
     layout->addWidget(m_managementButton);
 
     auto* agentLabel = plainLabel(QStringLiteral("智能体"));
-    agentLabel->setStyleSheet(QStringLiteral("color:#5b6474;"));
+    agentLabel->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.icon;")));
     layout->addWidget(agentLabel);
     m_agentSelector = new QComboBox();
     m_agentSelector->setObjectName(QStringLiteral("ai-agent-selector"));
@@ -434,15 +435,15 @@ QWidget* AiWorkspacePage::buildSidebar()
     layout->addWidget(m_search);
     auto* row = new QHBoxLayout();
     m_listHeading = plainLabel(QStringLiteral("最近会话"));
-    m_listHeading->setStyleSheet(QStringLiteral("color:#5b6474; font-weight:600;"));
+    m_listHeading->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.icon; font-weight:600;")));
     row->addWidget(m_listHeading, 1);
     m_archiveViewButton = iconButton(QStringLiteral("ai-show-archived"), QString(), QStringLiteral("查看归档"));
-    m_archiveViewButton->setIcon(ui::glyphIcon(ui::Glyph::archive, QColor("#5b6474")));
+    m_archiveViewButton->setIcon(ui::glyphIcon(ui::Glyph::archive, QColor(ui::theme::assistant::kIcon)));
     connect(m_archiveViewButton, &QToolButton::clicked, this, [this] {
         m_controller->toggleArchivedView();
         const bool archived = m_controller->showArchived();
         const QString tip = archived ? QStringLiteral("返回最近会话") : QStringLiteral("查看归档");
-        m_archiveViewButton->setIcon(ui::glyphIcon(archived ? ui::Glyph::chat : ui::Glyph::archive, QColor("#5b6474")));
+        m_archiveViewButton->setIcon(ui::glyphIcon(archived ? ui::Glyph::chat : ui::Glyph::archive, QColor(ui::theme::assistant::kIcon)));
         m_archiveViewButton->setToolTip(tip);
         ui::nameIconControl(m_archiveViewButton, tip);
     });
@@ -464,7 +465,7 @@ QWidget* AiWorkspacePage::buildSidebar()
     layout->addWidget(m_list, 1);
     m_emptyList = plainLabel(QStringLiteral("暂无会话"));
     m_emptyList->setAlignment(Qt::AlignCenter);
-    m_emptyList->setStyleSheet(QStringLiteral("color:#9aa2b1;"));
+    m_emptyList->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.placeholder;")));
     layout->addWidget(m_emptyList, 1);
     m_emptyList->hide();
     return sidebar;
@@ -484,16 +485,16 @@ QWidget* AiWorkspacePage::buildChat()
     auto* top = new QHBoxLayout(topBar);
     top->setContentsMargins(20, 0, 14, 0);
     m_chatTitle = plainLabel(QStringLiteral("新会话"));
-    m_chatTitle->setStyleSheet(QStringLiteral("font-size:16px; font-weight:600; color:#1f2430;"));
+    m_chatTitle->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size:16px; font-weight:600; color:@assistant.ink;")));
     top->addWidget(m_chatTitle, 1);
     m_pinButton = iconButton(QStringLiteral("ai-pin-button"), QString(), QStringLiteral("置顶"));
-    m_pinButton->setIcon(ui::glyphIcon(ui::Glyph::pin, QColor("#5b6474")));
+    m_pinButton->setIcon(ui::glyphIcon(ui::Glyph::pin, QColor(ui::theme::assistant::kIcon)));
     m_archiveButton = iconButton(QStringLiteral("ai-archive-button"), QString(), QStringLiteral("归档"));
-    m_archiveButton->setIcon(ui::glyphIcon(ui::Glyph::archive, QColor("#5b6474")));
+    m_archiveButton->setIcon(ui::glyphIcon(ui::Glyph::archive, QColor(ui::theme::assistant::kIcon)));
     m_renameButton = iconButton(QStringLiteral("ai-rename-button"), QString(), QStringLiteral("重命名"));
-    m_renameButton->setIcon(ui::glyphIcon(ui::Glyph::edit, QColor("#5b6474")));
+    m_renameButton->setIcon(ui::glyphIcon(ui::Glyph::edit, QColor(ui::theme::assistant::kIcon)));
     m_deleteButton = iconButton(QStringLiteral("ai-delete-button"), QString(), QStringLiteral("删除"));
-    m_deleteButton->setIcon(ui::glyphIcon(ui::Glyph::trash, QColor("#5b6474")));
+    m_deleteButton->setIcon(ui::glyphIcon(ui::Glyph::trash, QColor(ui::theme::assistant::kIcon)));
     connect(m_pinButton, &QToolButton::clicked, this, [this] { m_controller->togglePin(); });
     connect(m_archiveButton, &QToolButton::clicked, this, [this] { m_controller->toggleArchive(); });
     connect(m_renameButton, &QToolButton::clicked, this, &AiWorkspacePage::openRenameDialog);
@@ -512,16 +513,16 @@ QWidget* AiWorkspacePage::buildChat()
     auto* blockLayout = new QVBoxLayout(block);
     blockLayout->setSpacing(10);
     auto* big = new QLabel();
-    big->setPixmap(ui::glyphIcon(ui::Glyph::sparkle, QColor("#2f6fed")).pixmap(56, 56));
+    big->setPixmap(ui::glyphIcon(ui::Glyph::sparkle, QColor(ui::theme::assistant::kBrand)).pixmap(56, 56));
     ui::markDecorative(big);
     blockLayout->addWidget(big, 0, Qt::AlignCenter);
     auto* prompt = plainLabel(QStringLiteral("今天想一起完成什么？"));
-    prompt->setStyleSheet(QStringLiteral("font-size:22px; font-weight:600; color:#1f2430;"));
+    prompt->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size:22px; font-weight:600; color:@assistant.ink;")));
     blockLayout->addWidget(prompt, 0, Qt::AlignCenter);
     auto* line = plainLabel(QStringLiteral("可以处理文档、调用企业智能体，也可以执行获准的电脑任务。"));
     line->setWordWrap(true);
     line->setAlignment(Qt::AlignCenter);
-    line->setStyleSheet(QStringLiteral("color:#6b7280;"));
+    line->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.mutedText;")));
     blockLayout->addWidget(line);
     emptyLayout->addWidget(block, 0, Qt::AlignCenter);
     emptyLayout->addStretch();
@@ -566,7 +567,7 @@ QWidget* AiWorkspacePage::buildChat()
     auto* inputRow = new QHBoxLayout();
     inputRow->setSpacing(8);
     m_attachButton = iconButton(QStringLiteral("ai-attach-button"), QString(), QStringLiteral("添加文件"));
-    m_attachButton->setIcon(ui::glyphIcon(ui::Glyph::attach, QColor("#5b6474")));
+    m_attachButton->setIcon(ui::glyphIcon(ui::Glyph::attach, QColor(ui::theme::assistant::kIcon)));
     connect(m_attachButton, &QToolButton::clicked, this, [this] { m_controller->pickFiles(); });
     inputRow->addWidget(m_attachButton, 0, Qt::AlignBottom);
     m_composer = new QPlainTextEdit();
@@ -595,7 +596,7 @@ QWidget* AiWorkspacePage::buildChat()
     composerLayout->addLayout(inputRow);
     m_auditNotice = plainLabel(QString());
     m_auditNotice->setWordWrap(true);
-    m_auditNotice->setStyleSheet(QStringLiteral("color:#8a93a3; font-size:11px;"));
+    m_auditNotice->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.caption; font-size:11px;")));
     m_auditNotice->hide();
     composerLayout->addWidget(m_auditNotice);
     layout->addWidget(composer);
@@ -617,7 +618,7 @@ QWidget* AiWorkspacePage::buildAgentPanel()
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(10);
     auto* heading = plainLabel(QStringLiteral("智能体"));
-    heading->setStyleSheet(QStringLiteral("font-weight:700; color:#1f2430;"));
+    heading->setStyleSheet(ui::theme::sheet(QStringLiteral("font-weight:700; color:@assistant.ink;")));
     layout->addWidget(heading);
     m_agentCards = new QVBoxLayout();
     m_agentCards->setSpacing(8);
@@ -627,11 +628,11 @@ QWidget* AiWorkspacePage::buildAgentPanel()
     layout->addWidget(m_chosenAgent);
     m_capabilities = plainLabel(QString());
     m_capabilities->setWordWrap(true);
-    m_capabilities->setStyleSheet(QStringLiteral("color:#3b4556;"));
+    m_capabilities->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.bodyText;")));
     layout->addWidget(m_capabilities);
     layout->addWidget(divider(Qt::Horizontal));
     auto* tools = plainLabel(QStringLiteral("可用工具"));
-    tools->setStyleSheet(QStringLiteral("font-weight:700; color:#1f2430;"));
+    tools->setStyleSheet(ui::theme::sheet(QStringLiteral("font-weight:700; color:@assistant.ink;")));
     layout->addWidget(tools);
     m_toolsToggle = new QCheckBox(QStringLiteral("允许工具调用"));
     m_toolsToggle->setObjectName(QStringLiteral("ai-tools-toggle"));
@@ -641,11 +642,11 @@ QWidget* AiWorkspacePage::buildAgentPanel()
     });
     layout->addWidget(m_toolsToggle);
     auto* grant = plainLabel(QStringLiteral("仅使用企业和本人获授的工具"));
-    grant->setStyleSheet(QStringLiteral("color:#8a93a3; font-size:12px;"));
+    grant->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.caption; font-size:12px;")));
     layout->addWidget(grant);
     m_routeReason = plainLabel(QString());
     m_routeReason->setWordWrap(true);
-    m_routeReason->setStyleSheet(QStringLiteral("color:#8a93a3; font-size:12px;"));
+    m_routeReason->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.caption; font-size:12px;")));
     layout->addWidget(m_routeReason);
     m_toolList = new QVBoxLayout();
     m_toolList->setSpacing(4);
@@ -717,12 +718,12 @@ void AiWorkspacePage::updateControls()
     // A pinned conversation's pin is filled; an archived one's box lets it out again.
     const QString pinTip = pinned ? QStringLiteral("取消置顶") : QStringLiteral("置顶");
     if (m_pinButton->toolTip() != pinTip) {
-        m_pinButton->setIcon(ui::glyphIcon(pinned ? ui::Glyph::pinFilled : ui::Glyph::pin, QColor("#5b6474")));
+        m_pinButton->setIcon(ui::glyphIcon(pinned ? ui::Glyph::pinFilled : ui::Glyph::pin, QColor(ui::theme::assistant::kIcon)));
         ui::nameIconControl(m_pinButton, pinTip);
     }
     const QString archiveTip = archived ? QStringLiteral("取消归档") : QStringLiteral("归档");
     if (m_archiveButton->toolTip() != archiveTip) {
-        m_archiveButton->setIcon(ui::glyphIcon(archived ? ui::Glyph::unarchive : ui::Glyph::archive, QColor("#5b6474")));
+        m_archiveButton->setIcon(ui::glyphIcon(archived ? ui::Glyph::unarchive : ui::Glyph::archive, QColor(ui::theme::assistant::kIcon)));
         ui::nameIconControl(m_archiveButton, archiveTip);
     }
 
@@ -772,7 +773,7 @@ void AiWorkspacePage::updateAgentPanel()
         text->setFont(small);
         const int twoLines = text->fontMetrics().lineSpacing() * 2 + 2;
         text->setMaximumHeight(twoLines);
-        text->setStyleSheet(QStringLiteral("color:#6b7280; font-size:12px; background:transparent;"));
+        text->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.mutedText; font-size:12px; background:transparent;")));
         for (QLabel* label : {name, text})
             label->setAttribute(Qt::WA_TransparentForMouseEvents);
         cardLayout->addWidget(name);
@@ -807,7 +808,7 @@ void AiWorkspacePage::updateAgentPanel()
     for (qsizetype i = 0; i < std::min<qsizetype>(kShownTools, c->tools().size()); ++i) {
         auto* tool = plainLabel(QStringLiteral("✓ ") + c->tools().at(i));
         tool->setObjectName(QStringLiteral("ai-tool"));
-        tool->setStyleSheet(QStringLiteral("color:#1f7a3a;"));
+        tool->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.success;")));
         m_toolList->addWidget(tool);
     }
 }
@@ -975,8 +976,8 @@ void AiWorkspacePage::openDeleteDialog()
     layout->addWidget(text);
     auto* confirm = new QPushButton(QStringLiteral("删除"));
     confirm->setObjectName(QStringLiteral("ai-delete-confirm"));
-    confirm->setStyleSheet(QStringLiteral("QPushButton { background:#d92d20; color:white; border-radius:8px;"
-                                          " padding:6px 16px; } QPushButton:focus { outline:2px solid #1f2430; }"));
+    confirm->setStyleSheet(ui::theme::sheet(QStringLiteral("QPushButton { background:@assistant.danger; color:white; border-radius:8px;"
+                                          " padding:6px 16px; } QPushButton:focus { outline:2px solid @assistant.ink; }")));
     dialogButtons(layout, dialog, confirm);
     QPointer<AiAssistantController> controller(m_controller.get());
     connect(confirm, &QPushButton::clicked, dialog, [dialog, controller] {
@@ -1033,7 +1034,7 @@ void AiWorkspacePage::openManagementDialog()
     auto* box = new QFrame();
     box->setObjectName(QStringLiteral("ai-management-box"));
     box->setFixedSize(1080, 720);
-    box->setStyleSheet(QStringLiteral("#ai-management-box { background:#ffffff; border-radius:14px; }"));
+    box->setStyleSheet(ui::theme::sheet(QStringLiteral("#ai-management-box { background:@card; border-radius:14px; }")));
     auto* boxLayout = new QVBoxLayout(box);
     boxLayout->setContentsMargins(0, 0, 0, 0);
     auto* panel = new AiManagementPanel(std::dynamic_pointer_cast<KestrovaAiService>(m_controller->service()), m_document);

@@ -115,7 +115,7 @@ AnnouncementDialog::AnnouncementDialog(const std::vector<AnnouncementSubject>& s
     m_error = new QLabel(body);
     m_error->setObjectName(QStringLiteral("announcement-error"));
     m_error->setWordWrap(true);
-    m_error->setStyleSheet(QStringLiteral("color: #DC2626;"));
+    m_error->setStyleSheet(ui::theme::sheet(QStringLiteral("color: @danger;")));
     m_error->hide();
     grid->addWidget(m_error, 9, 0, 1, 2);
     grid->setRowStretch(10, 1);

@@ -14,6 +14,7 @@
 #include "ui/dialog_dismissal.h"
 #include "ui/glyph_icons.h"
 #include "ui/toast.h"
+#include "ui/theme/theme.h"
 
 #include <QDialog>
 #include <QFrame>
@@ -141,17 +142,17 @@ void ChatConversationTools::showConversationMenu()
     sheet->setObjectName(QStringLiteral("chat-conversation-menu"));
     sheet->setAttribute(Qt::WA_DeleteOnClose, true);
     sheet->setAccessibleName(QStringLiteral("会话菜单"));
-    sheet->setStyleSheet(QStringLiteral(
-        "#chat-conversation-menu { background: white; border: 1px solid #E2E8F0; border-radius: 16px; }"
+    sheet->setStyleSheet(ui::theme::sheet(QStringLiteral(
+        "#chat-conversation-menu { background: white; border: 1px solid @outline; border-radius: 16px; }"
         "QPushButton[menuRow=\"true\"] { background: white; border: none; border-radius: 10px; text-align: left; }"
-        "QPushButton[menuRow=\"true\"]:hover { background: #F1F5F9; }")
+        "QPushButton[menuRow=\"true\"]:hover { background: @quietFill; }"))
         + ui::focusOutlineRule(QStringLiteral("QPushButton[menuRow=\"true\"]")));
     auto* layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(12, 12, 12, 16);
     layout->setSpacing(2);
     auto* handle = new QFrame();
     handle->setFixedSize(40, 4);
-    handle->setStyleSheet(QStringLiteral("background: #CBD5E1; border-radius: 2px;"));
+    handle->setStyleSheet(ui::theme::sheet(QStringLiteral("background: @strongOutline; border-radius: 2px;")));
     ui::markDecorative(handle);
     layout->addWidget(handle, 0, Qt::AlignHCenter);
     layout->addSpacing(6);
@@ -305,7 +306,7 @@ void ChatConversationTools::openGroupHistoryDialog()
             if (i > 0) {
                 auto* divider = new QFrame();
                 divider->setFrameShape(QFrame::HLine);
-                divider->setStyleSheet(QStringLiteral("color: #E2E8F0;"));
+                divider->setStyleSheet(ui::theme::sheet(QStringLiteral("color: @outline;")));
                 ui::markDecorative(divider);
                 lines->addWidget(divider);
             }

@@ -24,6 +24,7 @@
 #include "ui/row_list_view.h"
 #include "ui/wrapped_lines.h"
 #include "ui/toast.h"
+#include "ui/theme/theme.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QHBoxLayout>
@@ -47,9 +48,6 @@ namespace taliro::chat {
 
 namespace {
 
-const char kBlue[] = "#2563EB";
-const char kMuted[] = "#64748B";
-const char kBorder[] = "#E2E8F0";
 
 QLabel* plainLabel(const QString& text = QString(), QWidget* parent = nullptr)
 {
@@ -64,7 +62,7 @@ QLineEdit* searchField(const QString& hint, int height)
     field->setPlaceholderText(hint);
     field->setAccessibleName(hint);
     field->setFixedHeight(height);
-    field->addAction(ui::glyphIcon(ui::Glyph::search, QColor(kMuted)), QLineEdit::LeadingPosition);
+    field->addAction(ui::glyphIcon(ui::Glyph::search, QColor(ui::theme::kMutedText)), QLineEdit::LeadingPosition);
     // The leading search icon is decoration.
     for (QToolButton* icon : field->findChildren<QToolButton*>()) {
         icon->setFocusPolicy(Qt::NoFocus);
@@ -100,7 +98,7 @@ QFrame* hline()
 {
     auto* line = new QFrame();
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background:%1;").arg(QLatin1String(kBorder)));
+    line->setStyleSheet(QStringLiteral("background:%1;").arg(QLatin1String(ui::theme::kOutline)));
     ui::markDecorative(line);
     return line;
 }
@@ -151,7 +149,7 @@ ChatWorkspacePage::ChatWorkspacePage(ui::ToastHost* toast, QWidget* parent)
     m_chat->setScrollPort(m_messages);
     m_emptyMessages = plainLabel(QStringLiteral("还没有消息，发一句开始沟通。"));
     m_emptyMessages->setAlignment(Qt::AlignCenter);
-    m_emptyMessages->setStyleSheet(QStringLiteral("color:%1;background:#F8FAFC;").arg(QLatin1String(kMuted)));
+    m_emptyMessages->setStyleSheet(ui::theme::sheet(QStringLiteral("color:%1;background:@subtleFill;")).arg(QLatin1String(ui::theme::kMutedText)));
     columnLayout->addWidget(m_messages, 1);
     columnLayout->addWidget(m_emptyMessages, 1);
 
@@ -162,9 +160,9 @@ ChatWorkspacePage::ChatWorkspacePage(ui::ToastHost* toast, QWidget* parent)
     bannerRow->setContentsMargins(0, 6, 0, 6);
     auto* bannerButton = new QPushButton(QStringLiteral("↓ 有新消息，点击查看最新"));
     bannerButton->setAccessibleName(QStringLiteral("有新消息，点击查看最新"));
-    bannerButton->setStyleSheet(QStringLiteral("QPushButton{color:%1;font-weight:bold;background:#EFF6FF;border:none;"
-                                               "border-radius:14px;padding:6px 16px;}")
-                                    .arg(QLatin1String(kBlue)));
+    bannerButton->setStyleSheet(ui::theme::sheet(QStringLiteral("QPushButton{color:%1;font-weight:bold;background:@accentTint;border:none;"
+                                               "border-radius:14px;padding:6px 16px;}"))
+                                    .arg(QLatin1String(ui::theme::kSeed)));
     bannerRow->addStretch();
     bannerRow->addWidget(bannerButton);
     bannerRow->addStretch();
@@ -267,9 +265,9 @@ QMenu* ChatWorkspacePage::openMessageActions(int row, QPoint globalPos)
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setObjectName(QStringLiteral("chat-message-actions"));
     menu->setAccessibleName(QStringLiteral("消息操作"));
-    menu->setStyleSheet(QStringLiteral("QMenu::item{min-height:48px;padding:0 24px 0 12px;font-size:14px;}"
-                                       "QMenu::item:selected{background:#EFF6FF;color:#0F172A;}"
-                                       "QMenu{background:white;border:1px solid #E2E8F0;border-radius:8px;}"));
+    menu->setStyleSheet(ui::theme::sheet(QStringLiteral("QMenu::item{min-height:48px;padding:0 24px 0 12px;font-size:14px;}"
+                                       "QMenu::item:selected{background:@accentTint;color:@text;}"
+                                       "QMenu{background:white;border:1px solid @outline;border-radius:8px;}")));
     const bool favorited = isChatMessageFavorited(m_chat->inputs().user, message);
     const auto add = [&](ui::Glyph glyph, const QColor& color, const QString& label, ChatMessageAction action) {
         QAction* item = menu->addAction(ui::glyphIcon(glyph, color), label);
@@ -278,9 +276,9 @@ QMenu* ChatWorkspacePage::openMessageActions(int row, QPoint globalPos)
     add(ui::Glyph::star, favorited ? QColor(0xD9, 0x77, 0x06) : QColor(0x47, 0x55, 0x69),
         favorited ? QStringLiteral("取消收藏") : QStringLiteral("收藏"), ChatMessageAction::favorite);
     if (isVoiceMessage(message))
-        add(ui::Glyph::file, QColor(kBlue), QStringLiteral("语音转文字"), ChatMessageAction::transcribe);
+        add(ui::Glyph::file, QColor(ui::theme::kSeed), QStringLiteral("语音转文字"), ChatMessageAction::transcribe);
     else
-        add(ui::Glyph::forward, QColor(kBlue), QStringLiteral("转发"), ChatMessageAction::forward);
+        add(ui::Glyph::forward, QColor(ui::theme::kSeed), QStringLiteral("转发"), ChatMessageAction::forward);
     menu->popup(globalPos);
     return menu;
 }
@@ -386,7 +384,7 @@ QWidget* ChatWorkspacePage::buildSidebar()
     sidebar->setObjectName(QStringLiteral("chat-sidebar"));
     sidebar->setFixedWidth(kSidebarWidth);
     sidebar->setStyleSheet(QStringLiteral("QFrame#chat-sidebar{background:white;border-right:1px solid %1;}")
-                               .arg(QLatin1String(kBorder)));
+                               .arg(QLatin1String(ui::theme::kOutline)));
     auto* layout = new QVBoxLayout(sidebar);
     layout->setContentsMargins(0, 16, 1, 0);
     layout->setSpacing(0);
@@ -399,7 +397,7 @@ QWidget* ChatWorkspacePage::buildSidebar()
     m_brandMark->setFixedSize(40, 40);
     m_brandMark->setAlignment(Qt::AlignCenter);
     m_brandMark->setStyleSheet(
-        QStringLiteral("background:%1;color:white;border-radius:20px;font-size:17px;font-weight:bold;").arg(QLatin1String(kBlue)));
+        QStringLiteral("background:%1;color:white;border-radius:20px;font-size:17px;font-weight:bold;").arg(QLatin1String(ui::theme::kSeed)));
     ui::markDecorative(m_brandMark);
     m_conversationSearch = searchField(QStringLiteral("搜索会话"), 44);
     m_conversationSearch->setObjectName(QStringLiteral("chat-conversation-search"));
@@ -416,10 +414,10 @@ QWidget* ChatWorkspacePage::buildSidebar()
         button->setCheckable(true);
         button->setFixedHeight(50);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        button->setStyleSheet(QStringLiteral(
-            "QPushButton{border:none;border-bottom:2px solid transparent;background:transparent;color:#64748B;font-size:15px;}"
-            "QPushButton:checked{color:#2563EB;font-weight:bold;border-bottom:2px solid #2563EB;}"
-            "QPushButton:focus{background:#F1F5F9;}"));
+        button->setStyleSheet(ui::theme::sheet(QStringLiteral(
+            "QPushButton{border:none;border-bottom:2px solid transparent;background:transparent;color:@mutedText;font-size:15px;}"
+            "QPushButton:checked{color:@accent;font-weight:bold;border-bottom:2px solid @accent;}"
+            "QPushButton:focus{background:@quietFill;}")));
         ui::setArrowKeyGroup(button, QStringLiteral("chat-tabs"), Qt::Horizontal);
         return button;
     };
@@ -460,7 +458,7 @@ QWidget* ChatWorkspacePage::buildSidebar()
     layout->addWidget(m_conversationList, 1);
     m_emptyList = plainLabel();
     m_emptyList->setAlignment(Qt::AlignCenter);
-    m_emptyList->setStyleSheet(QStringLiteral("color:%1;").arg(QLatin1String(kMuted)));
+    m_emptyList->setStyleSheet(QStringLiteral("color:%1;").arg(QLatin1String(ui::theme::kMutedText)));
     layout->addWidget(m_emptyList, 1);
     connect(m_conversationList, &ui::RowListView::rowOpened, this, [this](const QModelIndex& index) {
         const std::optional<ConversationTile> tile = m_conversations->tile(index.row());
@@ -522,7 +520,7 @@ QWidget* ChatWorkspacePage::buildHeader()
     header->setObjectName(QStringLiteral("chat-header"));
     header->setFixedHeight(kHeaderHeight);
     header->setStyleSheet(QStringLiteral("QFrame#chat-header{background:white;border-bottom:1px solid %1;}")
-                              .arg(QLatin1String(kBorder)));
+                              .arg(QLatin1String(ui::theme::kOutline)));
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(24, 12, 16, 12);
     row->setSpacing(8);
@@ -538,7 +536,7 @@ QWidget* ChatWorkspacePage::buildHeader()
     titleFont.setPixelSize(20);
     titleFont.setBold(true);
     m_title->setFont(titleFont);
-    m_title->setStyleSheet(QStringLiteral("color:#0F172A;"));
+    m_title->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@text;")));
     m_title->setMinimumWidth(0);
     m_groupChip =
         new HeaderBadge(std::nullopt, QStringLiteral("群聊"), QColor(0x15, 0x80, 0x3D), QColor(0xDC, 0xFC, 0xE7));
@@ -566,7 +564,7 @@ QWidget* ChatWorkspacePage::buildHeader()
     m_refreshButton = iconButton(ui::Glyph::sync, QStringLiteral("刷新"), "chat-refresh-button");
     m_moreButton = iconButton(ui::Glyph::more, QStringLiteral("更多"), "chat-more-button");
     // While the root refreshes, the meeting button shows a spinner and stays enabled.
-    m_meetingSpinner = new ui::ButtonSpinner(m_meetingButton, 18, QColor(kBlue));
+    m_meetingSpinner = new ui::ButtonSpinner(m_meetingButton, 18, QColor(ui::theme::kSeed));
     for (QToolButton* button : {m_searchButton, m_meetingButton, m_refreshButton, m_moreButton})
         row->addWidget(button);
     connect(m_searchButton, &QToolButton::clicked, this, [this] {
@@ -599,10 +597,10 @@ void ChatWorkspacePage::rebuildHeader()
     const auto& error = m_chat->inputs().error;
     if (error) {
         m_subtitle->setText(*error);
-        m_subtitle->setStyleSheet(QStringLiteral("font-size:13px;color:#DC2626;"));
+        m_subtitle->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size:13px;color:@danger;")));
     } else {
         m_subtitle->setText(chatHeaderSubtitle(overlaid ? &*overlaid : nullptr, contact ? &*contact : nullptr, memberCount));
-        m_subtitle->setStyleSheet(QStringLiteral("font-size:13px;color:%1;").arg(QLatin1String(kMuted)));
+        m_subtitle->setStyleSheet(QStringLiteral("font-size:13px;color:%1;").arg(QLatin1String(ui::theme::kMutedText)));
     }
     m_refreshButton->setEnabled(!m_chat->inputs().loading);
     m_meetingSpinner->setRunning(m_chat->inputs().loading);
@@ -660,7 +658,7 @@ QWidget* ChatWorkspacePage::buildSearchPanel()
     // Sized to its content (the field, the summary, the rows), at most 260 high.
     m_searchPanel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_searchPanel->setStyleSheet(QStringLiteral("QFrame#chat-search-panel{background:white;border-bottom:1px solid %1;}")
-                                     .arg(QLatin1String(kBorder)));
+                                     .arg(QLatin1String(ui::theme::kOutline)));
     auto* layout = new QVBoxLayout(m_searchPanel);
     layout->setContentsMargins(16, 10, 16, 10);
     layout->setSpacing(6);
@@ -672,7 +670,7 @@ QWidget* ChatWorkspacePage::buildSearchPanel()
     row->addWidget(close);
     layout->addLayout(row);
     m_searchSummary = plainLabel();
-    m_searchSummary->setStyleSheet(QStringLiteral("font-size:12px;color:%1;").arg(QLatin1String(kMuted)));
+    m_searchSummary->setStyleSheet(QStringLiteral("font-size:12px;color:%1;").arg(QLatin1String(ui::theme::kMutedText)));
     layout->addWidget(m_searchSummary);
     m_searchModel = new QStandardItemModel(this);
     m_searchResults = new ui::RowListView();
@@ -743,20 +741,20 @@ QWidget* ChatWorkspacePage::buildComposer()
     auto* composer = new QFrame();
     composer->setObjectName(QStringLiteral("chat-composer"));
     composer->setStyleSheet(QStringLiteral("QFrame#chat-composer{background:white;border-top:1px solid %1;}")
-                                .arg(QLatin1String(kBorder)));
+                                .arg(QLatin1String(ui::theme::kOutline)));
     auto* layout = new QVBoxLayout(composer);
     layout->setContentsMargins(16, 10, 16, 14);
     layout->setSpacing(8);
     m_status = plainLabel();
     m_status->setObjectName(QStringLiteral("chat-status-line"));
     m_status->setWordWrap(true);
-    m_status->setStyleSheet(QStringLiteral("color:%1;font-size:12px;").arg(QLatin1String(kMuted)));
+    m_status->setStyleSheet(QStringLiteral("color:%1;font-size:12px;").arg(QLatin1String(ui::theme::kMutedText)));
     layout->addWidget(m_status);
     auto* row = new QHBoxLayout();
     row->setSpacing(12);
     m_attach = new QPushButton();
     m_attach->setObjectName(QStringLiteral("chat-attach-button"));
-    m_attach->setIcon(ui::glyphIcon(ui::Glyph::plus, QColor(kBlue)));
+    m_attach->setIcon(ui::glyphIcon(ui::Glyph::plus, QColor(ui::theme::kSeed)));
     m_attach->setFixedSize(50, 50);
     ui::setButtonKind(m_attach, ui::ButtonKind::outlined);
     ui::nameIconControl(m_attach, QStringLiteral("发送文件"));
@@ -768,7 +766,7 @@ QWidget* ChatWorkspacePage::buildComposer()
     m_composer->installEventFilter(this);
     m_microphone = new QPushButton();
     m_microphone->setObjectName(QStringLiteral("chat-microphone-button"));
-    m_microphone->setIcon(ui::glyphIcon(ui::Glyph::microphone, QColor(kBlue)));
+    m_microphone->setIcon(ui::glyphIcon(ui::Glyph::microphone, QColor(ui::theme::kSeed)));
     m_microphone->setFixedSize(50, 50);
     ui::setButtonKind(m_microphone, ui::ButtonKind::outlined);
     ui::nameIconControl(m_microphone, QStringLiteral("语音消息"));

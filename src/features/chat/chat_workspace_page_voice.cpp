@@ -19,17 +19,15 @@ namespace taliro::chat {
 namespace {
 
 const char kLookProperty[] = "taliroVoiceLook";
-const char kRed[] = "#DC2626";
-const char kBlue[] = "#2563EB";
 
 enum class Look { normal, recording, cancel };
 
 QString lookSheet(const char* background, const char* color, const char* border)
 {
-    return QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: %4px;"
+    return ui::theme::sheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: %4px;"
                           " padding: 8px 16px; font-weight: 600; }"
-                          "QPushButton:focus { border: 2px solid #1D4ED8; }"
-                          "QPushButton:disabled { background: %5; color: %6; border: 1px solid %5; }")
+                          "QPushButton:focus { border: 2px solid @accentStrong; }"
+                          "QPushButton:disabled { background: %5; color: %6; border: 1px solid %5; }"))
         .arg(QLatin1String(background), QLatin1String(color), QLatin1String(border))
         .arg(ui::theme::kFieldRadius)
         .arg(QLatin1String(ui::theme::kOutline), QLatin1String(ui::theme::kMutedText));
@@ -46,10 +44,10 @@ void setLook(QPushButton* button, Look look, ui::ButtonKind normalKind)
         ui::setButtonKind(button, normalKind);
         break;
     case Look::recording:
-        button->setStyleSheet(lookSheet("#FFF1F2", kRed, "#FCA5A5"));
+        button->setStyleSheet(lookSheet(ui::theme::kDangerTint, ui::theme::kDanger, ui::theme::kDangerSoft));
         break;
     case Look::cancel:
-        button->setStyleSheet(lookSheet("#98A2B3", "white", "#98A2B3"));
+        button->setStyleSheet(lookSheet(ui::theme::kDisabledFill, "white", ui::theme::kDisabledFill));
         break;
     }
 }
@@ -61,7 +59,7 @@ void ChatWorkspacePage::installVoiceComposer(QHBoxLayout* row)
     m_voiceBar = new ComposerVoiceBar();
     m_voiceBar->hide();
     row->insertWidget(row->indexOf(m_composer) + 1, m_voiceBar, 1, Qt::AlignBottom);
-    m_microphoneSpinner = new ui::ButtonSpinner(m_microphone, 18, QColor(kBlue));
+    m_microphoneSpinner = new ui::ButtonSpinner(m_microphone, 18, QColor(ui::theme::kSeed));
     connect(m_microphone, &QPushButton::clicked, m_chat, &ChatController::sendVoice);
     connect(m_chat, &ChatController::voiceChanged, this, &ChatWorkspacePage::rebuildComposer);
     connect(m_chat, &ChatController::composerTextCleared, m_composer, &QPlainTextEdit::clear);
@@ -90,8 +88,8 @@ void ChatWorkspacePage::rebuildVoiceComposer()
     // The spinner keeps the icon it replaced; the icon of the new state is set after it.
     m_microphoneSpinner->setRunning(busy);
     if (!busy) {
-        m_microphone->setIcon(recording ? ui::glyphIcon(ui::Glyph::send, QColor(kRed))
-                                        : ui::glyphIcon(ui::Glyph::microphone, QColor(kBlue)));
+        m_microphone->setIcon(recording ? ui::glyphIcon(ui::Glyph::send, QColor(ui::theme::kDanger))
+                                        : ui::glyphIcon(ui::Glyph::microphone, QColor(ui::theme::kSeed)));
     }
     setLook(m_microphone, recording ? Look::recording : Look::normal, ui::ButtonKind::outlined);
 

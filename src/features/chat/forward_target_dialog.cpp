@@ -5,6 +5,7 @@
 #include "ui/glyph_icons.h"
 #include "ui/row_list_view.h"
 #include "ui/wrapped_lines.h"
+#include "ui/theme/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -78,7 +79,7 @@ public:
 ForwardPreview::ForwardPreview(const QString& preview, QWidget* parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("chat-forward-preview"));
-    setStyleSheet(QStringLiteral("QFrame#chat-forward-preview{background:#F1F5F9;border-radius:12px;}"));
+    setStyleSheet(ui::theme::sheet(QStringLiteral("QFrame#chat-forward-preview{background:@quietFill;border-radius:12px;}")));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 12, 14, 12);
     row->setSpacing(12);
@@ -92,12 +93,12 @@ ForwardPreview::ForwardPreview(const QString& preview, QWidget* parent) : QFrame
     auto* heading = new QLabel(QStringLiteral("转发内容"));
     heading->setTextFormat(Qt::PlainText);
     heading->setFont(sized(heading->font(), 14, true));
-    heading->setStyleSheet(QStringLiteral("color:#0F172A;"));
+    heading->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@text;")));
     auto* body = new QLabel();
     body->setObjectName(QStringLiteral("chat-forward-preview-text"));
     body->setTextFormat(Qt::PlainText);
     body->setFont(sized(body->font(), 13));
-    body->setStyleSheet(QStringLiteral("color:#64748B;"));
+    body->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@mutedText;")));
     // The dialog's width less the box's margins and icon.
     body->setText(ui::firstWrappedLines(preview, body->font(), ForwardTargetDialog::kContentSize - 14 - 14 - 24 - 12, kPreviewLines));
     body->setAccessibleName(preview);

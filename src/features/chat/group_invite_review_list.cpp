@@ -8,6 +8,7 @@
 #include "ui/button_kind.h"
 #include "ui/glyph_icons.h"
 #include "ui/toast.h"
+#include "ui/theme/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,7 +20,7 @@ namespace taliro::chat {
 GroupInviteReviewList::GroupInviteReviewList(ui::ToastHost* toast, QWidget* parent) : QFrame(parent), m_toast(toast)
 {
     setObjectName(QStringLiteral("chat-invite-review"));
-    setStyleSheet(QStringLiteral("QFrame#chat-invite-review{background:#FFFBEB;border:1px solid #FDE68A;border-radius:10px;}"));
+    setStyleSheet(ui::theme::sheet(QStringLiteral("QFrame#chat-invite-review{background:@warningFill;border:1px solid @warningOutline;border-radius:10px;}")));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 10, 12, 10);
     layout->setSpacing(8);
@@ -31,7 +32,7 @@ GroupInviteReviewList::GroupInviteReviewList(ui::ToastHost* toast, QWidget* pare
     m_heading = new QLabel();
     m_heading->setObjectName(QStringLiteral("chat-invite-review-heading"));
     m_heading->setTextFormat(Qt::PlainText);
-    m_heading->setStyleSheet(QStringLiteral("font-weight:bold;color:#92400E;background:transparent;border:none;"));
+    m_heading->setStyleSheet(ui::theme::sheet(QStringLiteral("font-weight:bold;color:@warningInk;background:transparent;border:none;")));
     head->addWidget(shield);
     head->addWidget(m_heading, 1);
     layout->addLayout(head);
@@ -45,17 +46,17 @@ GroupInviteReviewList::GroupInviteReviewList(ui::ToastHost* toast, QWidget* pare
         row.text->setObjectName(QStringLiteral("chat-invite-review-text"));
         row.text->setTextFormat(Qt::PlainText);
         row.text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        row.text->setStyleSheet(QStringLiteral("color:#0F172A;background:transparent;border:none;"));
+        row.text->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@text;background:transparent;border:none;")));
         row.reject = new QPushButton(QStringLiteral("驳回"));
         row.reject->setObjectName(QStringLiteral("chat-invite-reject"));
         row.reject->setFlat(true);
-        row.reject->setStyleSheet(QStringLiteral("QPushButton{color:#B91C1C;border:none;background:transparent;padding:4px 6px;}") +
+        row.reject->setStyleSheet(ui::theme::sheet(QStringLiteral("QPushButton{color:@dangerInk;border:none;background:transparent;padding:4px 6px;}")) +
                                   ui::focusOutlineRule(QStringLiteral("QPushButton")));
         row.approve = new QPushButton(QStringLiteral("通过"));
         row.approve->setObjectName(QStringLiteral("chat-invite-approve"));
         ui::setButtonKind(row.approve, ui::ButtonKind::filled);
         row.waiting = new QLabel(QStringLiteral("待班主任确认"));
-        row.waiting->setStyleSheet(QStringLiteral("font-size:12px;color:#64748B;background:transparent;border:none;"));
+        row.waiting->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size:12px;color:@mutedText;background:transparent;border:none;")));
         line->addWidget(row.text, 1);
         line->addWidget(row.reject);
         line->addWidget(row.approve);

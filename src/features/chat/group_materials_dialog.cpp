@@ -3,6 +3,7 @@
 #include "ui/accessibility.h"
 #include "ui/button_kind.h"
 #include "ui/glyph_icons.h"
+#include "ui/theme/theme.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -35,14 +36,14 @@ GroupMaterialsDialog::GroupMaterialsDialog(const QString& title, QWidget* parent
     setObjectName(QStringLiteral("chat-materials-dialog"));
     setAttribute(Qt::WA_DeleteOnClose, true);
     setWindowTitle(title);
-    setStyleSheet(QStringLiteral(
+    setStyleSheet(ui::theme::sheet(QStringLiteral(
         "QPushButton[materialRow=\"true\"] { background: white; border: none; border-radius: 8px; text-align: left; }"
-        "QPushButton[materialRow=\"true\"]:hover { background: #F1F5F9; }")
+        "QPushButton[materialRow=\"true\"]:hover { background: @quietFill; }"))
         + ui::focusOutlineRule(QStringLiteral("QPushButton[materialRow=\"true\"]")));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 16);
     layout->setSpacing(12);
-    auto* heading = label(title, QStringLiteral("color: #0F172A; font-size: 18px; font-weight: 700;"));
+    auto* heading = label(title, ui::theme::sheet(QStringLiteral("color: @text; font-size: 18px; font-weight: 700;")));
     heading->setObjectName(QStringLiteral("dialog-title"));
     layout->addWidget(heading);
     m_content->setObjectName(QStringLiteral("chat-materials-content"));
@@ -65,7 +66,7 @@ GroupMaterialsDialog::GroupMaterialsDialog(const QString& title, QWidget* parent
 void GroupMaterialsDialog::setSections(const std::vector<chatmenu::MaterialSection>& sections)
 {
     if (sections.empty()) {
-        auto* empty = label(QStringLiteral("暂无群资料"), QStringLiteral("color: #64748B; font-size: 14px;"));
+        auto* empty = label(QStringLiteral("暂无群资料"), ui::theme::sheet(QStringLiteral("color: @mutedText; font-size: 14px;")));
         empty->setObjectName(QStringLiteral("chat-materials-empty"));
         empty->setAlignment(Qt::AlignCenter);
         m_content->setWidget(empty);
@@ -76,7 +77,7 @@ void GroupMaterialsDialog::setSections(const std::vector<chatmenu::MaterialSecti
     lines->setContentsMargins(0, 0, 8, 0);
     lines->setSpacing(2);
     for (const chatmenu::MaterialSection& section : sections) {
-        auto* title = label(section.title, QStringLiteral("color: #0F172A; font-size: 13px; font-weight: 700;"));
+        auto* title = label(section.title, ui::theme::sheet(QStringLiteral("color: @text; font-size: 13px; font-weight: 700;")));
         title->setContentsMargins(4, 10, 0, 4);
         lines->addWidget(title);
         for (const chatmenu::MaterialRow& entry : section.rows) {
@@ -100,9 +101,9 @@ void GroupMaterialsDialog::setSections(const std::vector<chatmenu::MaterialSecti
             rowLayout->setSpacing(10);
             auto* texts = new QVBoxLayout();
             texts->setSpacing(2);
-            texts->addWidget(label(entry.title, QStringLiteral("color: #0F172A; font-size: 14px;")));
+            texts->addWidget(label(entry.title, ui::theme::sheet(QStringLiteral("color: @text; font-size: 14px;"))));
             if (!entry.subtitle.isEmpty()) {
-                auto* subtitle = label(QString(), QStringLiteral("color: #64748B; font-size: 12px;"));
+                auto* subtitle = label(QString(), ui::theme::sheet(QStringLiteral("color: @mutedText; font-size: 12px;")));
                 // One line, cut with an ellipsis.
                 subtitle->setText(subtitle->fontMetrics().elidedText(entry.subtitle, Qt::ElideRight, 500));
                 texts->addWidget(subtitle);

@@ -15,6 +15,7 @@
 #include "ui/dialog_dismissal.h"
 #include "ui/glyph_icons.h"
 #include "ui/toast.h"
+#include "ui/theme/theme.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -30,8 +31,6 @@ namespace taliro::chat {
 
 namespace {
 
-const char kOnlineDot[] = "#22C55E";
-const char kOfflineDot[] = "#B8C0CC";
 
 QLabel* plain(const QString& text, const QString& style)
 {
@@ -43,7 +42,7 @@ QLabel* plain(const QString& text, const QString& style)
 
 QLabel* heading(const QString& text)
 {
-    return plain(text, QStringLiteral("font-size:16px;font-weight:bold;color:#0F172A;"));
+    return plain(text, ui::theme::sheet(QStringLiteral("font-size:16px;font-weight:bold;color:@text;")));
 }
 
 // The tool's 52 x 52 light blue square with its icon in blue.
@@ -81,7 +80,7 @@ GroupToolsPane::GroupToolsPane(ChatController* chat, ChatMeetingFlow* meetings, 
 {
     setObjectName(QStringLiteral("chat-tools-pane"));
     setFixedWidth(kWidth);
-    setStyleSheet(QStringLiteral("QFrame#chat-tools-pane{background:white;border-left:1px solid #E2E8F0;}"));
+    setStyleSheet(ui::theme::sheet(QStringLiteral("QFrame#chat-tools-pane{background:white;border-left:1px solid @outline;}")));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(1, 0, 0, 0);
     m_scroll = new QScrollArea();
@@ -131,9 +130,9 @@ QToolButton* GroupToolsPane::toolButton(int glyph, const QString& title, const Q
     button->setAccessibleDescription(subtitle);
     button->setFocusPolicy(Qt::StrongFocus);
     button->setAutoRaise(true);
-    button->setStyleSheet(QStringLiteral("QToolButton{border:none;font-size:12px;color:#0F172A;padding:2px;}"
-                                         "QToolButton:disabled{color:#94A3B8;}"
-                                         "QToolButton:hover{background:#F8FAFC;border-radius:10px;}") +
+    button->setStyleSheet(ui::theme::sheet(QStringLiteral("QToolButton{border:none;font-size:12px;color:@text;padding:2px;}"
+                                         "QToolButton:disabled{color:@faintText;}"
+                                         "QToolButton:hover{background:@subtleFill;border-radius:10px;}")) +
                           ui::focusOutlineRule(QStringLiteral("QToolButton")));
     return button;
 }
@@ -146,23 +145,23 @@ QWidget* GroupToolsPane::buildContactCard()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
     layout->addWidget(heading(QStringLiteral("联系人")));
-    m_contactEmpty = plain(QStringLiteral("选择一个好友开始沟通。"), QStringLiteral("color:#64748B;"));
+    m_contactEmpty = plain(QStringLiteral("选择一个好友开始沟通。"), ui::theme::sheet(QStringLiteral("color:@mutedText;")));
     layout->addWidget(m_contactEmpty);
     m_contactRow = new QWidget();
     auto* row = new QHBoxLayout(m_contactRow);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
-    m_contactAvatar = plain(QString(), QStringLiteral("background:#DBEAFE;color:#2563EB;border-radius:22px;"
-                                                      "font-size:17px;font-weight:bold;"));
+    m_contactAvatar = plain(QString(), ui::theme::sheet(QStringLiteral("background:@accentTintStrong;color:@accent;border-radius:22px;"
+                                                      "font-size:17px;font-weight:bold;")));
     m_contactAvatar->setFixedSize(44, 44);
     m_contactAvatar->setAlignment(Qt::AlignCenter);
     ui::markDecorative(m_contactAvatar);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
-    m_contactName = plain(QString(), QStringLiteral("font-weight:bold;font-size:15px;color:#0F172A;"));
+    m_contactName = plain(QString(), ui::theme::sheet(QStringLiteral("font-weight:bold;font-size:15px;color:@text;")));
     m_contactName->setObjectName(QStringLiteral("chat-contact-name"));
     m_contactName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_contactRole = plain(QString(), QStringLiteral("font-size:12px;color:#64748B;"));
+    m_contactRole = plain(QString(), ui::theme::sheet(QStringLiteral("font-size:12px;color:@mutedText;")));
     m_contactRole->setObjectName(QStringLiteral("chat-contact-role"));
     texts->addWidget(m_contactName);
     texts->addWidget(m_contactRole);
@@ -199,7 +198,7 @@ QWidget* GroupToolsPane::buildGroupTools()
 
     auto* box = new QFrame();
     box->setObjectName(QStringLiteral("chat-tool-box"));
-    box->setStyleSheet(QStringLiteral("QFrame#chat-tool-box{border:1px solid #E2E8F0;border-radius:12px;}"));
+    box->setStyleSheet(ui::theme::sheet(QStringLiteral("QFrame#chat-tool-box{border:1px solid @outline;border-radius:12px;}")));
     auto* grid = new QGridLayout(box);
     grid->setContentsMargins(8, 12, 8, 12);
     grid->setHorizontalSpacing(8);
@@ -233,7 +232,7 @@ QWidget* GroupToolsPane::buildGroupTools()
     layout->addWidget(m_feedback);
 
     auto* memberHeader = new QHBoxLayout();
-    m_memberTitle = plain(QString(), QStringLiteral("font-size:15px;font-weight:bold;color:#0F172A;"));
+    m_memberTitle = plain(QString(), ui::theme::sheet(QStringLiteral("font-size:15px;font-weight:bold;color:@text;")));
     m_memberTitle->setObjectName(QStringLiteral("chat-members-title"));
     m_memberSearchButton = new QToolButton();
     m_memberSearchButton->setObjectName(QStringLiteral("chat-members-search-button"));
@@ -266,7 +265,7 @@ QWidget* GroupToolsPane::buildGroupTools()
     connect(m_memberSearch, &QLineEdit::textChanged, this, &GroupToolsPane::refreshMembers);
 
     const auto sectionTitle = [](const char* dot, const char* name) {
-        auto* label = plain(QString(), QStringLiteral("font-weight:bold;color:#334155;"));
+        auto* label = plain(QString(), ui::theme::sheet(QStringLiteral("font-weight:bold;color:@strongText;")));
         label->setObjectName(QString::fromLatin1(name));
         Q_UNUSED(dot);
         return label;
@@ -284,18 +283,18 @@ QWidget* GroupToolsPane::buildGroupTools()
     };
     m_online = new PersonRowModel(this);
     m_offline = new PersonRowModel(this);
-    m_onlineTitle = sectionTitle(kOnlineDot, "chat-members-online-title");
-    layout->addLayout(dotted(m_onlineTitle, kOnlineDot));
-    m_onlineList = memberList(m_online, kOnlineDot, "chat-members-online");
+    m_onlineTitle = sectionTitle(ui::theme::kOnline, "chat-members-online-title");
+    layout->addLayout(dotted(m_onlineTitle, ui::theme::kOnline));
+    m_onlineList = memberList(m_online, ui::theme::kOnline, "chat-members-online");
     m_onlineList->setAccessibleName(QStringLiteral("在线成员"));
     layout->addWidget(m_onlineList);
-    m_offlineTitle = sectionTitle(kOfflineDot, "chat-members-offline-title");
-    layout->addLayout(dotted(m_offlineTitle, kOfflineDot));
-    m_offlineList = memberList(m_offline, kOfflineDot, "chat-members-offline");
+    m_offlineTitle = sectionTitle(ui::theme::kOffline, "chat-members-offline-title");
+    layout->addLayout(dotted(m_offlineTitle, ui::theme::kOffline));
+    m_offlineList = memberList(m_offline, ui::theme::kOffline, "chat-members-offline");
     m_offlineList->setAccessibleName(QStringLiteral("离线成员"));
     layout->addWidget(m_offlineList);
 
-    m_note = plain(QString(), QStringLiteral("font-size:12px;color:#64748B;"));
+    m_note = plain(QString(), ui::theme::sheet(QStringLiteral("font-size:12px;color:@mutedText;")));
     m_note->setObjectName(QStringLiteral("chat-members-note"));
     m_note->setWordWrap(true);
     layout->addWidget(m_note);

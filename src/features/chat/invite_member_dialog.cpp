@@ -3,6 +3,7 @@
 #include "features/chat/group_member_list.h"
 #include "ui/button_kind.h"
 #include "ui/row_list_view.h"
+#include "ui/theme/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -29,7 +30,7 @@ InviteMemberDialog::InviteMemberDialog(std::vector<JsonObject> candidates, QWidg
         auto* empty = new QLabel(QStringLiteral("暂无可邀请成员"));
         empty->setObjectName(QStringLiteral("chat-invite-empty"));
         empty->setAlignment(Qt::AlignCenter);
-        empty->setStyleSheet(QStringLiteral("color:#64748B;"));
+        empty->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@mutedText;")));
         inner->addWidget(empty);
     } else {
         auto* model = new PersonRowModel(this);

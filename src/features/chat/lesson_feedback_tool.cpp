@@ -8,6 +8,7 @@
 #include "ui/accessibility.h"
 #include "ui/button_kind.h"
 #include "ui/glyph_icons.h"
+#include "ui/theme/theme.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -40,8 +41,8 @@ QString lessonNoFor(const std::vector<JsonObject>& feedbacks)
 LessonFeedbackTool::LessonFeedbackTool(QWidget* parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("chat-feedback-tool"));
-    setStyleSheet(QStringLiteral("QFrame#chat-feedback-tool{background:white;border:1px solid #E2E8F0;border-radius:12px;}"
-                                 "QLabel{border:none;background:transparent;}"));
+    setStyleSheet(ui::theme::sheet(QStringLiteral("QFrame#chat-feedback-tool{background:white;border:1px solid @outline;border-radius:12px;}"
+                                 "QLabel{border:none;background:transparent;}")));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);
     layout->setSpacing(8);
@@ -50,11 +51,11 @@ LessonFeedbackTool::LessonFeedbackTool(QWidget* parent) : QFrame(parent)
     icon->setPixmap(ui::glyphIcon(ui::Glyph::sparkle, QColor(0x25, 0x63, 0xEB)).pixmap(18, 18));
     ui::markDecorative(icon);
     auto* title = new QLabel(QStringLiteral("AI 课后反馈"));
-    title->setStyleSheet(QStringLiteral("font-weight:bold;color:#0F172A;"));
+    title->setStyleSheet(ui::theme::sheet(QStringLiteral("font-weight:bold;color:@text;")));
     m_student = new QLabel();
     m_student->setObjectName(QStringLiteral("chat-feedback-student"));
     m_student->setTextFormat(Qt::PlainText);
-    m_student->setStyleSheet(QStringLiteral("font-size:12px;color:#64748B;"));
+    m_student->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size:12px;color:@mutedText;")));
     head->addWidget(icon);
     head->addWidget(title);
     head->addStretch();
@@ -64,7 +65,7 @@ LessonFeedbackTool::LessonFeedbackTool(QWidget* parent) : QFrame(parent)
     m_noPlan = new QLabel(QStringLiteral("当前群没有关联学生档案，暂不能生成课后反馈。"));
     m_noPlan->setObjectName(QStringLiteral("chat-feedback-no-plan"));
     m_noPlan->setWordWrap(true);
-    m_noPlan->setStyleSheet(QStringLiteral("font-size:13px;color:#64748B;"));
+    m_noPlan->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size:13px;color:@mutedText;")));
     layout->addWidget(m_noPlan);
 
     m_form = new QWidget();
@@ -74,7 +75,7 @@ LessonFeedbackTool::LessonFeedbackTool(QWidget* parent) : QFrame(parent)
     auto* firstRow = new QHBoxLayout();
     auto* lessonBox = new QVBoxLayout();
     auto* lessonLabel = new QLabel(QStringLiteral("第几次"));
-    lessonLabel->setStyleSheet(QStringLiteral("font-size:12px;color:#475569;"));
+    lessonLabel->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size:12px;color:@secondaryText;")));
     m_lessonNo = new QLineEdit(QStringLiteral("1"));
     m_lessonNo->setObjectName(QStringLiteral("chat-feedback-lesson-no"));
     m_lessonNo->setInputMethodHints(Qt::ImhDigitsOnly);
@@ -84,7 +85,7 @@ LessonFeedbackTool::LessonFeedbackTool(QWidget* parent) : QFrame(parent)
     firstRow->addLayout(lessonBox, 1);
     auto* typeBox = new QVBoxLayout();
     auto* typeLabel = new QLabel(QStringLiteral("类型"));
-    typeLabel->setStyleSheet(QStringLiteral("font-size:12px;color:#475569;"));
+    typeLabel->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size:12px;color:@secondaryText;")));
     typeBox->addWidget(typeLabel);
     auto* typeRow = new QHBoxLayout();
     m_type = new QButtonGroup(this);
@@ -126,7 +127,7 @@ LessonFeedbackTool::LessonFeedbackTool(QWidget* parent) : QFrame(parent)
     m_messageLabel->setObjectName(QStringLiteral("chat-feedback-message"));
     m_messageLabel->setTextFormat(Qt::PlainText);
     m_messageLabel->setWordWrap(true);
-    m_messageLabel->setStyleSheet(QStringLiteral("font-size:12px;color:#64748B;"));
+    m_messageLabel->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size:12px;color:@mutedText;")));
     form->addWidget(m_messageLabel);
     auto* buttons = new QHBoxLayout();
     m_generate = new QPushButton(ui::glyphIcon(ui::Glyph::sparkle, QColor(0x25, 0x63, 0xEB)), QStringLiteral("生成"));
@@ -155,7 +156,7 @@ QPlainTextEdit* LessonFeedbackTool::textField(const QString& label, const QStrin
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
     auto* caption = new QLabel(label);
-    caption->setStyleSheet(QStringLiteral("font-size:12px;color:#475569;"));
+    caption->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size:12px;color:@secondaryText;")));
     auto* field = new QPlainTextEdit(text);
     field->setObjectName(QString::fromLatin1(name));
     field->setTabChangesFocus(true);

@@ -7,6 +7,7 @@
 #include "ui/glyph_icons.h"
 
 #include "ui/dialog_dismissal.h"
+#include "ui/theme/theme.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -20,14 +21,14 @@ MeetingStatusBar::MeetingStatusBar(QWidget* parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("chat-meeting-bar"));
     setFixedHeight(kHeight);
-    setStyleSheet(QStringLiteral("QFrame#chat-meeting-bar{background:#EFF6FF;border-bottom:1px solid #93C5FD;}"));
+    setStyleSheet(ui::theme::sheet(QStringLiteral("QFrame#chat-meeting-bar{background:@accentTint;border-bottom:1px solid @accentSoftOutline;}")));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 8, 16, 8);
     row->setSpacing(12);
     auto* icon = new QLabel();
     icon->setFixedSize(36, 36);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(QStringLiteral("background:#2563EB;border-radius:10px;"));
+    icon->setStyleSheet(ui::theme::sheet(QStringLiteral("background:@accent;border-radius:10px;")));
     icon->setPixmap(ui::glyphIcon(ui::Glyph::video, Qt::white).pixmap(20, 20));
     ui::markDecorative(icon);
     row->addWidget(icon);
@@ -36,12 +37,12 @@ MeetingStatusBar::MeetingStatusBar(QWidget* parent) : QFrame(parent)
     m_title = new QLabel();
     m_title->setObjectName(QStringLiteral("chat-meeting-bar-title"));
     m_title->setTextFormat(Qt::PlainText);
-    m_title->setStyleSheet(QStringLiteral("font-weight:bold;color:#0F172A;"));
+    m_title->setStyleSheet(ui::theme::sheet(QStringLiteral("font-weight:bold;color:@text;")));
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_detail = new QLabel();
     m_detail->setObjectName(QStringLiteral("chat-meeting-bar-detail"));
     m_detail->setTextFormat(Qt::PlainText);
-    m_detail->setStyleSheet(QStringLiteral("font-size:12px;color:#64748B;"));
+    m_detail->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size:12px;color:@mutedText;")));
     m_detail->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(m_title);
     texts->addWidget(m_detail);
@@ -51,9 +52,9 @@ MeetingStatusBar::MeetingStatusBar(QWidget* parent) : QFrame(parent)
     ui::setButtonKind(m_leave, ui::ButtonKind::outlined);
     m_end = new QPushButton(ui::glyphIcon(ui::Glyph::power, Qt::white), QStringLiteral("结束"));
     m_end->setObjectName(QStringLiteral("chat-meeting-end"));
-    m_end->setStyleSheet(QStringLiteral("QPushButton{background:#DC2626;color:white;border:none;border-radius:8px;"
+    m_end->setStyleSheet(ui::theme::sheet(QStringLiteral("QPushButton{background:@danger;color:white;border:none;border-radius:8px;"
                                         "padding:6px 14px;font-weight:bold;}"
-                                        "QPushButton:disabled{background:#FCA5A5;}") +
+                                        "QPushButton:disabled{background:@dangerSoft;}")) +
                          ui::focusOutlineRule(QStringLiteral("QPushButton")));
     row->addWidget(m_leave);
     row->addWidget(m_end);

@@ -4,6 +4,7 @@
 #include "core/enterprise_canvas/architecture_ai_rules.h"
 #include "core/enterprise_canvas/enterprise_canvas_controller.h"
 #include "ui/accessibility.h"
+#include "ui/theme/theme.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -24,37 +25,37 @@ namespace taliro::enterprise {
 namespace {
 
 const char* kStyle = R"(
-#architectureAiPanel { background: #0A1828; border: none; border-left: 1px solid #163047; }
-#architectureAiPanel QLabel { color: #D6E4F0; }
-#architectureAiPanel QLabel#architectureAiTitle { color: #F1F6FB; font-size: 16px; font-weight: 800; }
-#architectureAiPanel QLabel#architectureAiFieldLabel { color: #8FA6BD; font-size: 12px; }
-#architectureAiPanel QToolButton#architecture-ai-close { color: #B8CCDE; background: transparent; border: none;
+#architectureAiPanel { background: @canvas.panel; border: none; border-left: 1px solid @canvas.divider; }
+#architectureAiPanel QLabel { color: @canvas.text; }
+#architectureAiPanel QLabel#architectureAiTitle { color: @canvas.title; font-size: 16px; font-weight: 800; }
+#architectureAiPanel QLabel#architectureAiFieldLabel { color: @canvas.mutedText; font-size: 12px; }
+#architectureAiPanel QToolButton#architecture-ai-close { color: @canvas.softText; background: transparent; border: none;
   border-radius: 8px; font-size: 15px; padding: 2px 6px; }
-#architectureAiPanel QToolButton#architecture-ai-close:hover { background: #15314B; }
-#architectureAiPanel QToolButton#architecture-ai-close:focus { border: 1px solid #52DDFF; }
-#architectureAiModes QToolButton { color: #B8CCDE; background: #0E2133; border: 1px solid #1E3A55; border-radius: 14px;
+#architectureAiPanel QToolButton#architecture-ai-close:hover { background: @canvas.hover; }
+#architectureAiPanel QToolButton#architecture-ai-close:focus { border: 1px solid @canvas.accent; }
+#architectureAiModes QToolButton { color: @canvas.softText; background: @canvas.inset; border: 1px solid @canvas.outline; border-radius: 14px;
   padding: 5px 16px; font-size: 13px; font-weight: 600; }
-#architectureAiModes QToolButton:checked { color: #071321; background: #52DDFF; border-color: #52DDFF; }
-#architectureAiModes QToolButton:focus { border: 1px solid #9BEAFF; }
-#architectureAiPanel QComboBox { color: #D6E4F0; background: #0E2133; border: 1px solid #1E3A55; border-radius: 10px;
+#architectureAiModes QToolButton:checked { color: @canvas.onAccent; background: @canvas.accent; border-color: @canvas.accent; }
+#architectureAiModes QToolButton:focus { border: 1px solid @canvas.accentLight; }
+#architectureAiPanel QComboBox { color: @canvas.text; background: @canvas.inset; border: 1px solid @canvas.outline; border-radius: 10px;
   padding: 6px 10px; font-size: 13px; }
-#architectureAiPanel QComboBox:focus { border-color: #52DDFF; }
-#architectureAiPanel QComboBox QAbstractItemView { color: #D6E4F0; background: #0E2133; selection-background-color: #15314B; }
-#architectureAiPanel QPushButton { color: #D6E4F0; background: #10263B; border: 1px solid #1E3A55; border-radius: 10px;
+#architectureAiPanel QComboBox:focus { border-color: @canvas.accent; }
+#architectureAiPanel QComboBox QAbstractItemView { color: @canvas.text; background: @canvas.inset; selection-background-color: @canvas.hover; }
+#architectureAiPanel QPushButton { color: @canvas.text; background: @canvas.control; border: 1px solid @canvas.outline; border-radius: 10px;
   padding: 7px 12px; font-size: 13px; font-weight: 600; }
-#architectureAiPanel QPushButton:hover { background: #15314B; }
-#architectureAiPanel QPushButton:focus { border: 1px solid #52DDFF; }
-#architectureAiPanel QPushButton:disabled { color: #4D6479; background: #0C1D2E; border-color: #142B40; }
+#architectureAiPanel QPushButton:hover { background: @canvas.hover; }
+#architectureAiPanel QPushButton:focus { border: 1px solid @canvas.accent; }
+#architectureAiPanel QPushButton:disabled { color: @canvas.disabledText; background: @canvas.disabledControl; border-color: @canvas.disabledOutline; }
 #architectureAiPanel QPushButton#architecture-ai-send, #architectureAiPanel QPushButton#architecture-ai-apply {
-  color: white; background: #2563EB; border: 1px solid #3B82F6; }
-#architectureAiPanel QPushButton#architecture-ai-send:disabled { color: #9FB4C8; background: #12304F; border-color: #17385A; }
-#architectureAiPanel QPlainTextEdit { color: #D6E4F0; background: #071321; border: 1px solid #163047; border-radius: 12px;
-  padding: 8px; font-size: 13px; selection-background-color: #1E4F73; }
-#architectureAiPanel QPlainTextEdit:focus { border-color: #52DDFF; }
-#architectureAiPanel QPlainTextEdit#architecture-ai-log { background: #0B1B2C; }
-#architectureAiDraftCard { background: #15304C; border: 1px solid #52DDFF; border-radius: 14px; }
-#architectureAiDraftCard QLabel#architectureAiDraftTitle { color: #52DDFF; font-size: 14px; font-weight: 800; }
-#architectureAiDraftCard QLabel#architectureAiDraftText { color: #D6E4F0; font-size: 13px; }
+  color: white; background: @accent; border: 1px solid @canvas.primaryOutline; }
+#architectureAiPanel QPushButton#architecture-ai-send:disabled { color: @canvas.disabledPrimaryText; background: @canvas.primaryDisabled; border-color: @canvas.primaryDisabledOutline; }
+#architectureAiPanel QPlainTextEdit { color: @canvas.text; background: @canvas.background; border: 1px solid @canvas.divider; border-radius: 12px;
+  padding: 8px; font-size: 13px; selection-background-color: @canvas.selection; }
+#architectureAiPanel QPlainTextEdit:focus { border-color: @canvas.accent; }
+#architectureAiPanel QPlainTextEdit#architecture-ai-log { background: @canvas.sunken; }
+#architectureAiDraftCard { background: @canvas.draftCard; border: 1px solid @canvas.accent; border-radius: 14px; }
+#architectureAiDraftCard QLabel#architectureAiDraftTitle { color: @canvas.accent; font-size: 14px; font-weight: 800; }
+#architectureAiDraftCard QLabel#architectureAiDraftText { color: @canvas.text; font-size: 13px; }
 )";
 
 enum class Glyph { sparkle, send, spinner };
@@ -133,7 +134,7 @@ ArchitectureAiPanel::ArchitectureAiPanel(ArchitectureAiController* ai, Enterpris
 {
     setObjectName(QStringLiteral("architectureAiPanel"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QString::fromLatin1(kStyle));
+    setStyleSheet(ui::theme::sheet(QString::fromLatin1(kStyle)));
     setFixedWidth(kWidth);
 
     auto* column = new QVBoxLayout(this);

@@ -6,6 +6,7 @@
 #include "features/enterprise/architecture_position_dialog.h"
 #include "ui/dialog_dismissal.h"
 #include "ui/dialog_fit.h"
+#include "ui/theme/theme.h"
 
 #include <QHBoxLayout>
 #include <QFormLayout>
@@ -24,30 +25,30 @@ using namespace canvas;
 
 QString architectureDialogStyle()
 {
-    return QStringLiteral(R"(
-QDialog { background: #0C1D2E; }
-QDialog QLabel { color: #D6E4F0; font-size: 12px; background: transparent; }
-QDialog QLabel#dialogTitle { color: #F1F6FB; font-size: 17px; font-weight: 800; }
-QDialog QLabel#dialogMuted { color: #8FA6BD; font-size: 11px; }
-QDialog QLabel#dialogHeading { color: #E6EEF6; font-size: 13px; font-weight: 700; }
-QDialog QLabel#dialogError { color: #FF829B; font-size: 12px; }
-QDialog QLineEdit, QDialog QPlainTextEdit, QDialog QComboBox { color: #E6EEF6; background: #10263B;
-  border: 1px solid #1E3A55; border-radius: 8px; padding: 5px 8px; font-size: 13px; }
-QDialog QLineEdit:focus, QDialog QPlainTextEdit:focus, QDialog QComboBox:focus { border: 1px solid #52DDFF; }
-QDialog QComboBox QAbstractItemView { color: #E6EEF6; background: #10263B; selection-background-color: #173D5B; }
-QDialog QPushButton { color: #D6E4F0; background: #10263B; border: 1px solid #1E3A55; border-radius: 9px;
+    return ui::theme::sheet(QStringLiteral(R"(
+QDialog { background: @canvas.dialog; }
+QDialog QLabel { color: @canvas.text; font-size: 12px; background: transparent; }
+QDialog QLabel#dialogTitle { color: @canvas.title; font-size: 17px; font-weight: 800; }
+QDialog QLabel#dialogMuted { color: @canvas.mutedText; font-size: 11px; }
+QDialog QLabel#dialogHeading { color: @canvas.heading; font-size: 13px; font-weight: 700; }
+QDialog QLabel#dialogError { color: @canvas.danger; font-size: 12px; }
+QDialog QLineEdit, QDialog QPlainTextEdit, QDialog QComboBox { color: @canvas.heading; background: @canvas.control;
+  border: 1px solid @canvas.outline; border-radius: 8px; padding: 5px 8px; font-size: 13px; }
+QDialog QLineEdit:focus, QDialog QPlainTextEdit:focus, QDialog QComboBox:focus { border: 1px solid @canvas.accent; }
+QDialog QComboBox QAbstractItemView { color: @canvas.heading; background: @canvas.control; selection-background-color: @canvas.highlight; }
+QDialog QPushButton { color: @canvas.text; background: @canvas.control; border: 1px solid @canvas.outline; border-radius: 9px;
   padding: 6px 14px; font-size: 12px; font-weight: 600; }
-QDialog QPushButton:focus { border: 1px solid #52DDFF; }
-QDialog QPushButton:default, QDialog QPushButton[filled="true"] { color: #071321; background: #52DDFF; border: none; }
+QDialog QPushButton:focus { border: 1px solid @canvas.accent; }
+QDialog QPushButton:default, QDialog QPushButton[filled="true"] { color: @canvas.onAccent; background: @canvas.accent; border: none; }
 QDialog QPushButton[chip="true"] { border-radius: 12px; padding: 4px 10px; font-weight: 500; }
-QDialog QPushButton[chip="true"]:checked { color: #071321; background: #9BEAFF; border: 1px solid #52DDFF; }
-QDialog QListView { color: #E6EEF6; background: #0E2133; border: 1px solid #1E3A55; border-radius: 8px; }
+QDialog QPushButton[chip="true"]:checked { color: @canvas.onAccent; background: @canvas.accentLight; border: 1px solid @canvas.accent; }
+QDialog QListView { color: @canvas.heading; background: @canvas.inset; border: 1px solid @canvas.outline; border-radius: 8px; }
 QDialog QScrollArea, QDialog QWidget#dialogBody { background: transparent; border: none; }
-QDialog QToolButton { background: transparent; border: 1px solid #1E3A55; border-radius: 8px; padding: 4px; }
-QDialog QToolButton:focus { border: 1px solid #52DDFF; }
+QDialog QToolButton { background: transparent; border: 1px solid @canvas.outline; border-radius: 8px; padding: 4px; }
+QDialog QToolButton:focus { border: 1px solid @canvas.accent; }
 QDialog QListView::item { padding: 4px 6px; }
-QDialog QFrame#dialogBox { background: #10263B; border: 1px solid #1E3A55; border-radius: 10px; }
-)");
+QDialog QFrame#dialogBox { background: @canvas.control; border: 1px solid @canvas.outline; border-radius: 10px; }
+)"));
 }
 
 void whenDialogEnds(QDialog* dialog, std::function<void(int)> done)

@@ -7,6 +7,7 @@
 #include "ui/accessibility.h"
 #include "ui/glyph_icons.h"
 #include "ui/layout/flow_row.h"
+#include "ui/theme/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,21 +25,21 @@ namespace {
 
 const char* kStyle = R"(
 #architectureInspectorScroll, #architectureInspectorBody { background: transparent; border: none; }
-QLabel { color: #D6E4F0; font-size: 12px; background: transparent; }
-QLabel#inspectorHeading { color: #8FA6BD; font-size: 12px; font-weight: 700; }
-QLabel#inspectorTitle { color: #F1F6FB; font-size: 20px; font-weight: 800; }
-QLabel#inspectorMuted { color: #8FA6BD; font-size: 12px; }
-QLabel#inspectorHint { color: #8FA6BD; font-size: 13px; }
-QLabel#inspectorDetailLabel { color: #7F93A8; }
-QLabel#inspectorDetailValue { color: #E6EEF6; font-weight: 600; }
-QLabel#inspectorChip { color: #CFF6FF; background: #173D5B; border-radius: 10px; padding: 3px 8px; }
-QPushButton { color: #D6E4F0; background: transparent; border: 1px solid #1E3A55; border-radius: 10px;
+QLabel { color: @canvas.text; font-size: 12px; background: transparent; }
+QLabel#inspectorHeading { color: @canvas.mutedText; font-size: 12px; font-weight: 700; }
+QLabel#inspectorTitle { color: @canvas.title; font-size: 20px; font-weight: 800; }
+QLabel#inspectorMuted { color: @canvas.mutedText; font-size: 12px; }
+QLabel#inspectorHint { color: @canvas.mutedText; font-size: 13px; }
+QLabel#inspectorDetailLabel { color: @canvas.faintText; }
+QLabel#inspectorDetailValue { color: @canvas.heading; font-weight: 600; }
+QLabel#inspectorChip { color: @canvas.onHighlight; background: @canvas.highlight; border-radius: 10px; padding: 3px 8px; }
+QPushButton { color: @canvas.text; background: transparent; border: 1px solid @canvas.outline; border-radius: 10px;
   padding: 7px 12px; font-size: 12px; font-weight: 600; }
-QPushButton:hover { background: #15314B; }
-QPushButton:focus { border: 1px solid #52DDFF; }
-QPushButton#inspectorDelete { color: #FF829B; border-color: #5A2A3A; }
-QPushButton[filled="true"] { color: #071321; background: #52DDFF; border: none; }
-QFrame[runCard="true"] { background: #0E2133; border-radius: 10px; }
+QPushButton:hover { background: @canvas.hover; }
+QPushButton:focus { border: 1px solid @canvas.accent; }
+QPushButton#inspectorDelete { color: @canvas.danger; border-color: @canvas.dangerOutline; }
+QPushButton[filled="true"] { color: @canvas.onAccent; background: @canvas.accent; border: none; }
+QFrame[runCard="true"] { background: @canvas.inset; border-radius: 10px; }
 )";
 
 QLabel* label(const QString& text, const char* name, QWidget* parent)
@@ -260,8 +261,8 @@ public:
                 m_color = argb;
                 QColor outline = QColor::fromRgba(argb);
                 outline.setAlphaF(0.55);
-                setStyleSheet(QStringLiteral("QFrame#%1 { border: 1px solid rgba(%2,%3,%4,%5); border-radius: 12px; "
-                                             "background: #0C1D2E; }")
+                setStyleSheet(ui::theme::sheet(QStringLiteral("QFrame#%1 { border: 1px solid rgba(%2,%3,%4,%5); border-radius: 12px; "
+                                             "background: @canvas.disabledControl; }"))
                                   .arg(objectName())
                                   .arg(outline.red())
                                   .arg(outline.green())
@@ -392,7 +393,7 @@ ArchitectureInspector::ArchitectureInspector(EnterpriseCanvasController* control
     : QFrame(parent), m_controller(controller), m_editor(editor)
 {
     setObjectName(QStringLiteral("architecture-inspector"));
-    setStyleSheet(QString::fromLatin1(kStyle));
+    setStyleSheet(ui::theme::sheet(QString::fromLatin1(kStyle)));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     m_scroll = new QScrollArea(this);

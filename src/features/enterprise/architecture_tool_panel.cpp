@@ -2,6 +2,7 @@
 
 #include "ui/accessibility.h"
 #include "ui/glyph_icons.h"
+#include "ui/theme/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,21 +16,21 @@ namespace {
 
 const char* kStyle = R"(
 #architectureToolScroll, #architectureToolBody { background: transparent; border: none; }
-#architectureToolNote { color: #B8CCDE; background: #0E2133; border: 1px solid #1E3A55; border-radius: 12px;
+#architectureToolNote { color: @canvas.softText; background: @canvas.inset; border: 1px solid @canvas.outline; border-radius: 12px;
   padding: 10px; font-size: 12px; }
-QLabel#architecturePanelTitle { color: #E6EEF6; font-size: 14px; font-weight: 700; }
-QLabel#architecturePanelCaption { color: #7F93A8; font-size: 11px; }
-QPushButton[architectureCreate="true"] { text-align: left; background: #10263B; border: 1px solid #1E3A55;
+QLabel#architecturePanelTitle { color: @canvas.heading; font-size: 14px; font-weight: 700; }
+QLabel#architecturePanelCaption { color: @canvas.faintText; font-size: 11px; }
+QPushButton[architectureCreate="true"] { text-align: left; background: @canvas.control; border: 1px solid @canvas.outline;
   border-radius: 12px; padding: 0; }
-QPushButton[architectureCreate="true"]:hover { background: #15314B; }
-QPushButton[architectureCreate="true"]:focus { border: 1px solid #52DDFF; }
-QLabel#architectureCreateTitle { color: #F1F6FB; font-size: 13px; font-weight: 700; background: transparent; }
-QLabel#architectureCreateCaption { color: #7F93A8; font-size: 11px; background: transparent; }
-QLabel#architectureCreateIcon { background: #173D5B; border-radius: 10px; }
-#architecturePortHelp { background: #0E2133; border-radius: 10px; }
-#architecturePortHelp QLabel { color: #B8CCDE; font-size: 12px; background: transparent; }
-#architecturePortHelp QLabel#architecturePortArrow { color: #52DDFF; font-size: 15px; font-weight: 700; }
-QLabel#architectureConnectHelp { color: #8FA6BD; font-size: 12px; }
+QPushButton[architectureCreate="true"]:hover { background: @canvas.hover; }
+QPushButton[architectureCreate="true"]:focus { border: 1px solid @canvas.accent; }
+QLabel#architectureCreateTitle { color: @canvas.title; font-size: 13px; font-weight: 700; background: transparent; }
+QLabel#architectureCreateCaption { color: @canvas.faintText; font-size: 11px; background: transparent; }
+QLabel#architectureCreateIcon { background: @canvas.highlight; border-radius: 10px; }
+#architecturePortHelp { background: @canvas.inset; border-radius: 10px; }
+#architecturePortHelp QLabel { color: @canvas.softText; font-size: 12px; background: transparent; }
+#architecturePortHelp QLabel#architecturePortArrow { color: @canvas.accent; font-size: 15px; font-weight: 700; }
+QLabel#architectureConnectHelp { color: @canvas.mutedText; font-size: 12px; }
 )";
 
 QWidget* panelTitle(const QString& title, const QString& caption, QWidget* parent)
@@ -105,7 +106,7 @@ QWidget* portHelp(const QString& arrow, const QString& text, QWidget* parent)
 ArchitectureToolPanel::ArchitectureToolPanel(QWidget* parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("architecture-tool-panel"));
-    setStyleSheet(QString::fromLatin1(kStyle));
+    setStyleSheet(ui::theme::sheet(QString::fromLatin1(kStyle)));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(this);

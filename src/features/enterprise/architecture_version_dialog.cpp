@@ -2,6 +2,7 @@
 
 #include "features/enterprise/architecture_dialog_host.h"
 #include "ui/accessibility.h"
+#include "ui/theme/theme.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -23,11 +24,11 @@ ArchitectureVersionDialog::ArchitectureVersionDialog(std::vector<ArchitectureVer
     setWindowTitle(QStringLiteral("企业架构版本"));
     setObjectName(QStringLiteral("architecture-version-dialog"));
     // The canvas's dark dialog look, with the rows' dividers and texts.
-    setStyleSheet(architectureDialogStyle() + QStringLiteral(R"(
-QListWidget#architecture-version-list::item { border-bottom: 1px solid #163047; padding: 0; }
-QLabel#architectureVersionTitle { color: #F1F6FB; font-size: 14px; font-weight: 700; }
-QLabel#architectureVersionSubtitle { color: #8FA6BD; font-size: 12px; }
-)"));
+    setStyleSheet(architectureDialogStyle() + ui::theme::sheet(QStringLiteral(R"(
+QListWidget#architecture-version-list::item { border-bottom: 1px solid @canvas.divider; padding: 0; }
+QLabel#architectureVersionTitle { color: @canvas.title; font-size: 14px; font-weight: 700; }
+QLabel#architectureVersionSubtitle { color: @canvas.mutedText; font-size: 12px; }
+)")));
     auto* layout = new QVBoxLayout(this);
     auto* title = new QLabel(QStringLiteral("企业架构版本"), this);
     title->setObjectName(QStringLiteral("dialogTitle"));

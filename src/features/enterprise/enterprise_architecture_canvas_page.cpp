@@ -13,6 +13,7 @@
 #include "ui/elided_label.h"
 #include "ui/glyph_icons.h"
 #include "ui/toast.h"
+#include "ui/theme/theme.h"
 
 #include <QButtonGroup>
 #include <QDialog>
@@ -36,38 +37,38 @@ using namespace canvas;
 namespace {
 
 const char* kStyle = R"(
-#architectureCanvasPage { background: #071321; }
-#architectureTopBar { background: #0A1828; border-bottom: 1px solid #163047; }
-#architectureTopBar QLabel#architectureTitle { color: #F1F6FB; font-size: 17px; font-weight: 800; }
-#architectureTopBar QLabel#architectureSubtitle { color: #8FA6BD; font-size: 12px; }
-#architectureSegments { background: #0E2133; border: 1px solid #1E3A55; border-radius: 12px; }
-#architectureSegments QToolButton { color: #8FA6BD; background: transparent; border: none; border-radius: 9px;
+#architectureCanvasPage { background: @canvas.background; }
+#architectureTopBar { background: @canvas.panel; border-bottom: 1px solid @canvas.divider; }
+#architectureTopBar QLabel#architectureTitle { color: @canvas.title; font-size: 17px; font-weight: 800; }
+#architectureTopBar QLabel#architectureSubtitle { color: @canvas.mutedText; font-size: 12px; }
+#architectureSegments { background: @canvas.inset; border: 1px solid @canvas.outline; border-radius: 12px; }
+#architectureSegments QToolButton { color: @canvas.mutedText; background: transparent; border: none; border-radius: 9px;
   padding: 6px 14px; font-size: 13px; font-weight: 600; }
-#architectureSegments QToolButton:checked { color: #071321; background: #52DDFF; }
-#architectureSegments QToolButton:focus { outline: none; border: 1px solid #9BEAFF; }
-#architectureTopBar QPushButton { color: #D6E4F0; background: #10263B; border: 1px solid #1E3A55; border-radius: 10px;
+#architectureSegments QToolButton:checked { color: @canvas.onAccent; background: @canvas.accent; }
+#architectureSegments QToolButton:focus { outline: none; border: 1px solid @canvas.accentLight; }
+#architectureTopBar QPushButton { color: @canvas.text; background: @canvas.control; border: 1px solid @canvas.outline; border-radius: 10px;
   padding: 7px 14px; font-size: 13px; font-weight: 600; }
-#architectureTopBar QPushButton:hover { background: #15314B; }
-#architectureTopBar QPushButton:focus { border: 1px solid #52DDFF; }
-#architectureTopBar QPushButton:disabled { color: #4D6479; background: #0C1D2E; border-color: #142B40; }
-#architectureTopBar QPushButton#architecture-save-button { color: white; background: #2563EB; border: 1px solid #3B82F6; }
-#architectureTopBar QPushButton#architecture-save-button:disabled { color: #7F93A8; background: #12304F; border-color: #17385A; }
-#architecturePendingHint { background: #173D5B; border: 1px solid #52DDFF; border-radius: 14px; }
-#architecturePendingHint QLabel { color: #CFF6FF; font-size: 12px; font-weight: 600; }
-#architecturePendingHint QToolButton { color: #CFF6FF; background: transparent; border: none; font-size: 14px; }
-#architectureToolPanel, #architectureInspector { background: #0A1828; border: none; }
-#architectureToolPanel { border-right: 1px solid #163047; }
-#architectureInspector { border-left: 1px solid #163047; }
-#architectureToolbar { background: rgba(8, 22, 37, 235); border: 1px solid #1E3A55; border-radius: 14px; }
+#architectureTopBar QPushButton:hover { background: @canvas.hover; }
+#architectureTopBar QPushButton:focus { border: 1px solid @canvas.accent; }
+#architectureTopBar QPushButton:disabled { color: @canvas.disabledText; background: @canvas.disabledControl; border-color: @canvas.disabledOutline; }
+#architectureTopBar QPushButton#architecture-save-button { color: white; background: @accent; border: 1px solid @canvas.primaryOutline; }
+#architectureTopBar QPushButton#architecture-save-button:disabled { color: @canvas.faintText; background: @canvas.primaryDisabled; border-color: @canvas.primaryDisabledOutline; }
+#architecturePendingHint { background: @canvas.highlight; border: 1px solid @canvas.accent; border-radius: 14px; }
+#architecturePendingHint QLabel { color: @canvas.onHighlight; font-size: 12px; font-weight: 600; }
+#architecturePendingHint QToolButton { color: @canvas.onHighlight; background: transparent; border: none; font-size: 14px; }
+#architectureToolPanel, #architectureInspector { background: @canvas.panel; border: none; }
+#architectureToolPanel { border-right: 1px solid @canvas.divider; }
+#architectureInspector { border-left: 1px solid @canvas.divider; }
+#architectureToolbar { background: rgba(8, 22, 37, 235); border: 1px solid @canvas.outline; border-radius: 14px; }
 #architectureToolbar QToolButton { background: transparent; border: none; border-radius: 8px; padding: 4px; }
-#architectureToolbar QToolButton:hover { background: #15314B; }
-#architectureToolbar QToolButton:focus { border: 1px solid #52DDFF; }
-#architectureToolbar QLabel { color: #B8CCDE; font-size: 12px; }
-#architectureToolbarSeparator { background: #1E3A55; }
+#architectureToolbar QToolButton:hover { background: @canvas.hover; }
+#architectureToolbar QToolButton:focus { border: 1px solid @canvas.accent; }
+#architectureToolbar QLabel { color: @canvas.softText; font-size: 12px; }
+#architectureToolbarSeparator { background: @canvas.outline; }
 #architectureEmptyHint { background: transparent; }
-#architectureEmptyHint QLabel#architectureEmptyTitle { color: #E6EEF6; font-size: 20px; font-weight: 800; }
-#architectureEmptyHint QLabel#architectureEmptyText { color: #8FA6BD; font-size: 13px; }
-#architectureTreeNote { color: #B8CCDE; background: rgba(8, 22, 37, 235); border: 1px solid #1E3A55;
+#architectureEmptyHint QLabel#architectureEmptyTitle { color: @canvas.heading; font-size: 20px; font-weight: 800; }
+#architectureEmptyHint QLabel#architectureEmptyText { color: @canvas.mutedText; font-size: 13px; }
+#architectureTreeNote { color: @canvas.softText; background: rgba(8, 22, 37, 235); border: 1px solid @canvas.outline;
   border-radius: 12px; padding: 8px 12px; font-size: 12px; }
 )";
 
@@ -176,7 +177,7 @@ EnterpriseArchitectureCanvasPage::EnterpriseArchitectureCanvasPage(ui::ToastHost
 {
     setObjectName(QStringLiteral("architectureCanvasPage"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QString::fromLatin1(kStyle));
+    setStyleSheet(ui::theme::sheet(QString::fromLatin1(kStyle)));
 
     CanvasServices services;
     QPointer<EnterpriseArchitectureCanvasPage> self(this);

@@ -8,6 +8,7 @@
 #include "core/enterprise_canvas/enterprise_canvas_controller.h"
 #include "features/enterprise/architecture_ai_panel.h"
 #include "ui/toast.h"
+#include "ui/theme/theme.h"
 
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
@@ -19,8 +20,8 @@ namespace taliro::enterprise {
 namespace {
 
 const char* kAiButtonStyle = R"(
-QPushButton#architecture-ai-button[aiOpen="true"] { color: #071321; background: #52DDFF; border: 1px solid #9BEAFF; }
-QPushButton#architecture-ai-button[aiOpen="true"]:hover { background: #7BE6FF; }
+QPushButton#architecture-ai-button[aiOpen="true"] { color: @canvas.onAccent; background: @canvas.accent; border: 1px solid @canvas.accentLight; }
+QPushButton#architecture-ai-button[aiOpen="true"]:hover { background: @canvas.accentHover; }
 )";
 
 }  // namespace
@@ -41,7 +42,7 @@ void EnterpriseArchitectureCanvasPage::buildAiArchitect(QWidget* bar, QHBoxLayou
     m_aiButton = new QPushButton(QStringLiteral("AI 架构师"), bar);
     m_aiButton->setObjectName(QStringLiteral("architecture-ai-button"));
     m_aiButton->setProperty("aiOpen", false);
-    m_aiButton->setStyleSheet(QString::fromLatin1(kAiButtonStyle));
+    m_aiButton->setStyleSheet(ui::theme::sheet(QString::fromLatin1(kAiButtonStyle)));
     connect(m_aiButton, &QPushButton::clicked, this, [this] { setAiOpen(!m_aiOpen); });
     if (auto* layout = qobject_cast<QHBoxLayout*>(bar->layout())) {
         const int at = layout->indexOf(m_versionButton);

@@ -2,6 +2,7 @@
 
 #include "core/enterprise_canvas/organization_member_rules.h"
 #include "ui/accessibility.h"
+#include "ui/theme/theme.h"
 
 #include <QAbstractListModel>
 #include <QHBoxLayout>
@@ -167,7 +168,7 @@ void OrganizationMembersDialog::ensureRowControls()
             auto* chip = new QLabel(member.chip, holder);
             chip->setTextFormat(Qt::PlainText);
             chip->setObjectName(QStringLiteral("memberChip"));
-            chip->setStyleSheet(QStringLiteral("color: #CFF6FF; background: #173D5B; border-radius: 10px; padding: 3px 10px;"));
+            chip->setStyleSheet(ui::theme::sheet(QStringLiteral("color: @canvas.onHighlight; background: @canvas.highlight; border-radius: 10px; padding: 3px 10px;")));
             ui::markDecorative(chip);  // the row says it
             hl->addWidget(chip, 0, Qt::AlignVCenter);
         }

@@ -1,6 +1,7 @@
 #include "features/enterprise/picture_viewer_dialog.h"
 
 #include "ui/accessibility.h"
+#include "ui/theme/theme.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -145,10 +146,10 @@ PictureViewerDialog::PictureViewerDialog(const QByteArray& bytes, QWidget* paren
     m_close->setText(QStringLiteral("✕"));
     m_close->setCursor(Qt::PointingHandCursor);
     m_close->setFixedSize(40, 40);
-    m_close->setStyleSheet(QStringLiteral(
+    m_close->setStyleSheet(ui::theme::sheet(QStringLiteral(
         "QToolButton { background: white; color: black; border: none; border-radius: 20px; font-size: 18px;"
         " font-weight: 700; }"
-        "QToolButton:hover { background: #E2E8F0; }")
+        "QToolButton:hover { background: @outline; }"))
         + ui::focusOutlineRule(QStringLiteral("QToolButton")));
     connect(m_close, &QToolButton::clicked, this, &QDialog::accept);
     if (parent) {

@@ -89,7 +89,7 @@ public:
         m_title->setStyleSheet(QStringLiteral("font-weight: 700;"));
         m_subtitle->setTextFormat(Qt::PlainText);
         m_subtitle->setWordWrap(true);
-        m_subtitle->setStyleSheet(QStringLiteral("color: #64748B; font-size: 12px;"));
+        m_subtitle->setStyleSheet(ui::theme::sheet(QStringLiteral("color: @mutedText; font-size: 12px;")));
         texts->addWidget(m_title);
         texts->addWidget(m_subtitle);
         layout->addWidget(m_icon, 0, Qt::AlignVCenter);
@@ -151,7 +151,7 @@ QWidget* labelled(const QString& label, QWidget* field, QWidget* parent)
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    auto* caption = makeText(label, QStringLiteral("color: #475569; font-size: 13px;"), box);
+    auto* caption = makeText(label, ui::theme::sheet(QStringLiteral("color: @secondaryText; font-size: 13px;")), box);
     caption->setBuddy(field);
     field->setAccessibleName(label);
     field->setParent(box);
@@ -166,19 +166,19 @@ MeetingPage::MeetingPage(QWidget* parent) : QWidget(parent), m_controller(new Me
 {
     setObjectName(QStringLiteral("meeting-page"));
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(QStringLiteral("#meeting-page { background: #F5F7FB; }"));
+    setStyleSheet(ui::theme::sheet(QStringLiteral("#meeting-page { background: @coolPageBackground; }")));
 
     auto* column = new QWidget;
     auto* columnLayout = new QVBoxLayout(column);
     columnLayout->setContentsMargins(0, 0, 0, 0);
     columnLayout->setSpacing(16);
 
-    auto* title = makeText(QStringLiteral("视频会议"), QStringLiteral("font-size: 24px; font-weight: 800; color: #0F172A;"),
+    auto* title = makeText(QStringLiteral("视频会议"), ui::theme::sheet(QStringLiteral("font-size: 24px; font-weight: 800; color: @text;")),
                            column);
     title->setObjectName(QStringLiteral("meeting-title"));
     auto* intro = makeText(QStringLiteral("当前先接入后端 TRTC 房间、会议记录和云端录制接口；打开 Windows 开发者模式后，"
                                           "再启用原生音视频 SDK。"),
-                           QStringLiteral("color: #64748B;"), column);
+                           ui::theme::sheet(QStringLiteral("color: @mutedText;")), column);
     auto* heading = new QVBoxLayout;
     heading->setSpacing(6);
     heading->addWidget(title);
@@ -227,7 +227,7 @@ MeetingPage::MeetingPage(QWidget* parent) : QWidget(parent), m_controller(new Me
     entryLayout->addWidget(buttons);
     entryLayout->addSpacing(14);
 
-    m_status = makeText(QString(), QStringLiteral("color: #334155;"), entry);
+    m_status = makeText(QString(), ui::theme::sheet(QStringLiteral("color: @strongText;")), entry);
     m_status->setObjectName(QStringLiteral("meeting-status"));
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     entryLayout->addWidget(m_status);
@@ -248,7 +248,7 @@ MeetingPage::MeetingPage(QWidget* parent) : QWidget(parent), m_controller(new Me
     QFrame* records = makeCard(column);
     auto* recordsLayout = static_cast<QVBoxLayout*>(records->layout());
     recordsLayout->addWidget(new ui::SectionTitle(QStringLiteral("后台会议/录制记录"), records));
-    m_noRecords = makeText(QStringLiteral("暂无会议记录。"), QStringLiteral("color: #94A3B8;"), records);
+    m_noRecords = makeText(QStringLiteral("暂无会议记录。"), ui::theme::sheet(QStringLiteral("color: @faintText;")), records);
     m_noRecords->setObjectName(QStringLiteral("meeting-no-records"));
     recordsLayout->addWidget(m_noRecords);
     for (std::size_t i = 0; i < MeetingConsoleController::kRecordsShown; ++i) {

@@ -7,6 +7,7 @@
 #include "ui/dialog_dismissal.h"
 #include "ui/glyph_icons.h"
 #include "ui/layout/centered_flow_row.h"
+#include "ui/theme/theme.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -70,15 +71,15 @@ void styleControl(QPushButton* button, ui::Glyph glyph, const QString& label, bo
 {
     // Every notification of the room restyles the controls; a style sheet is re-parsed and the
     // button re-polished on each set, so only what changed is applied.
-    const QString background = danger ? kRed.name() : active ? kBlue.name() : QStringLiteral("#334155");
+    const QString background = danger ? kRed.name() : active ? kBlue.name() : QLatin1String(ui::theme::room::kButton);
     const QString key = QStringLiteral("%1|%2|%3").arg(int(glyph)).arg(background, label);
     button->setEnabled(enabled);
     if (button->property("taliroControlStyle").toString() == key)
         return;
     button->setProperty("taliroControlStyle", key);
-    button->setStyleSheet(QStringLiteral("QPushButton{color:white;border:none;border-radius:10px;padding:0 14px;"
-                                         "background:%1;}QPushButton:disabled{background:#1f2937;color:#9ca3af;}"
-                                         "QPushButton:focus{outline:none;border:2px solid #bfdbfe;}")
+    button->setStyleSheet(ui::theme::sheet(QStringLiteral("QPushButton{color:white;border:none;border-radius:10px;padding:0 14px;"
+                                         "background:%1;}QPushButton:disabled{background:@room.disabledButton;color:@room.disabledInk;}"
+                                         "QPushButton:focus{outline:none;border:2px solid @room.focusRing;}"))
                               .arg(background));
     button->setIcon(ui::glyphIcon(glyph, Qt::white));
     button->setIconSize(QSize(18, 18));
@@ -221,7 +222,7 @@ NativeTrtcMeetingPage::NativeTrtcMeetingPage(MeetingRoomInputs inputs, TrtcCloud
 {
     setObjectName("meeting-room-page");
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet("#meeting-room-page{background:#0f172a;}");
+    setStyleSheet(ui::theme::sheet("#meeting-room-page{background:@room.background;}"));
     if (!placer) {
         m_ownPlacer = std::make_unique<QtWindowPlacer>(this);
         placer = m_ownPlacer.get();
@@ -336,7 +337,7 @@ void NativeTrtcMeetingPage::buildCompactView(QWidget* view)
     auto* card = new QWidget(view);
     card->setObjectName("meeting-compact-card");
     card->setAttribute(Qt::WA_StyledBackground);
-    card->setStyleSheet("#meeting-compact-card{background:#111827;border:1px solid #334155;border-radius:16px;}");
+    card->setStyleSheet(ui::theme::sheet("#meeting-compact-card{background:@room.card;border:1px solid @room.outline;border-radius:16px;}"));
     card->setFixedWidth(380);
     outer->addWidget(card, 0, Qt::AlignTop | Qt::AlignRight);
     auto* column = new QVBoxLayout(card);
@@ -628,18 +629,18 @@ QCoro::Task<std::optional<TrtcScreenSource>> NativeTrtcMeetingPage::pickScreenSo
         tile->setObjectName("meeting-source-tile");
         tile->setFixedSize(320, 168);
         // A white card: the theme's filled blue would put the dark texts on blue.
-        tile->setStyleSheet("QPushButton#meeting-source-tile{background:white;border:1px solid #cbd5e1;"
+        tile->setStyleSheet(ui::theme::sheet("QPushButton#meeting-source-tile{background:white;border:1px solid @strongOutline;"
                             "border-radius:12px;padding:0;}"
-                            "QPushButton#meeting-source-tile:hover{background:#f8fafc;border-color:#93c5fd;}"
-                            "QPushButton#meeting-source-tile:focus{border:2px solid #2563eb;}");
+                            "QPushButton#meeting-source-tile:hover{background:@subtleFill;border-color:@accentSoftOutline;}"
+                            "QPushButton#meeting-source-tile:focus{border:2px solid @accent;}"));
         tile->setAccessibleName(title + "，" + (screen ? "电脑屏幕" : "应用窗口") + "，" + subtitle);
         auto* layout = new QVBoxLayout(tile);
         layout->setContentsMargins(14, 12, 14, 12);
         auto* badge = new QFrame(tile);
         badge->setObjectName("meeting-source-badge");
-        badge->setStyleSheet(screen ? "#meeting-source-badge{background:#dbeafe;border-radius:6px;}"
-                                    : "#meeting-source-badge{background:#dcfce7;border-radius:6px;}");
-        const QColor ink = screen ? QColor("#1d4ed8") : QColor("#15803d");
+        badge->setStyleSheet(screen ? ui::theme::sheet("#meeting-source-badge{background:@accentTintStrong;border-radius:6px;}")
+                                    : ui::theme::sheet("#meeting-source-badge{background:@successFill;border-radius:6px;}"));
+        const QColor ink = screen ? QColor(ui::theme::kAccentStrong) : QColor(ui::theme::kSuccessInk);
         auto* badgeRow = new QHBoxLayout(badge);
         badgeRow->setContentsMargins(8, 4, 10, 4);
         badgeRow->setSpacing(6);
@@ -653,12 +654,12 @@ QCoro::Task<std::optional<TrtcScreenSource>> NativeTrtcMeetingPage::pickScreenSo
         name->setTextFormat(Qt::PlainText);
         name->setWordWrap(true);
         name->setText(title);
-        name->setStyleSheet("color:#0f172a;font-weight:bold;");
+        name->setStyleSheet(ui::theme::sheet("color:@text;font-weight:bold;"));
         name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 2);
         auto* size = new QLabel(subtitle, tile);
         size->setObjectName("meeting-source-size");
         size->setTextFormat(Qt::PlainText);
-        size->setStyleSheet("color:#334155;");
+        size->setStyleSheet(ui::theme::sheet("color:@strongText;"));
         for (QWidget* part : std::initializer_list<QWidget*>{badge, kindIcon, kindText, name, size})
             part->setAttribute(Qt::WA_TransparentForMouseEvents);
         layout->addWidget(badge, 0, Qt::AlignLeft);
@@ -689,11 +690,11 @@ QCoro::Task<std::optional<JsonObject>> NativeTrtcMeetingPage::pickContact(std::v
     auto* list = new QListWidget(dialog);
     list->setFixedSize(420, 480);
     for (const JsonObject& contact : contacts) {
-        auto* item = new QListWidgetItem(ui::glyphIcon(ui::Glyph::person, QColor("#475569")),
+        auto* item = new QListWidgetItem(ui::glyphIcon(ui::Glyph::person, QColor(ui::theme::kSecondaryText)),
                                          displayName(contact) + "\n" + roleName(textValue(field(contact, "role"))));
         list->addItem(item);
     }
-    list->setStyleSheet("QListWidget::item{padding:8px;border-bottom:1px solid #e5e7eb;}");
+    list->setStyleSheet(ui::theme::sheet("QListWidget::item{padding:8px;border-bottom:1px solid @divider;}"));
     auto chosen = std::make_shared<int>(-1);
     auto pick = [dialog, list, chosen] {
         *chosen = list->currentRow();

@@ -241,8 +241,8 @@ PlanArchiveCard::PlanArchiveCard(ui::ToastHost* toast, std::shared_ptr<Attachmen
     header->addWidget(title);
     m_count = new QLabel(this);
     m_count->setObjectName(QStringLiteral("plan-archive-count"));
-    m_count->setStyleSheet(QStringLiteral("background: #DBEAFE; color: #1E3A8A; border: none; border-radius: 11px; "
-                                          "padding: 2px 10px;"));
+    m_count->setStyleSheet(ui::theme::sheet(QStringLiteral("background: @accentTintStrong; color: @accentInk; border: none; border-radius: 11px; "
+                                          "padding: 2px 10px;")));
     header->addWidget(m_count, 0, Qt::AlignTop);
     header->addStretch(1);
     column->addLayout(header);
@@ -406,9 +406,9 @@ void PlanArchiveCard::renderChips()
         chip->setLayoutDirection(Qt::RightToLeft);
         chip->setToolTip(QStringLiteral("移除"));
         chip->setAccessibleName(QStringLiteral("移除 ") + name);
-        chip->setStyleSheet(QStringLiteral("QToolButton#plan-archive-chip-delete { background: #EFF6FF; color: #1E3A8A; "
-                                           "border: 1px solid #BFDBFE; border-radius: 13px; padding: 3px 8px; }"
-                                           "QToolButton#plan-archive-chip-delete:disabled { color: #94A3B8; }")
+        chip->setStyleSheet(ui::theme::sheet(QStringLiteral("QToolButton#plan-archive-chip-delete { background: @accentTint; color: @accentInk; "
+                                           "border: 1px solid @accentOutline; border-radius: 13px; padding: 3px 8px; }"
+                                           "QToolButton#plan-archive-chip-delete:disabled { color: @faintText; }"))
                             + ui::focusOutlineRule(QStringLiteral("QToolButton#plan-archive-chip-delete")));
         chip->setEnabled(!uploading);
         QPointer<PlanArchiveController> controller(m_controller);

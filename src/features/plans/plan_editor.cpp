@@ -157,8 +157,8 @@ QWidget* PlanEditor::buildBasicCard(QWidget* parent)
     grid->addWidget(labelledField(QStringLiteral("学生阶段"), m_stage, gridHost));
 
     auto* trialBox = new QLabel(QStringLiteral("语文 · 数学 · 英语（默认主三科）"), gridHost);
-    trialBox->setStyleSheet(QStringLiteral("QLabel { font-weight: 800; color: %1; background: #F8FAFC; border: 1px solid %2;"
-                                           " border-radius: 12px; padding: 8px 12px; }")
+    trialBox->setStyleSheet(ui::theme::sheet(QStringLiteral("QLabel { font-weight: 800; color: %1; background: @subtleFill; border: 1px solid %2;"
+                                           " border-radius: 12px; padding: 8px 12px; }"))
                                 .arg(QLatin1String(ui::theme::kSeed), QLatin1String(ui::theme::kOutline)));
     m_trialSubjectsCell = labelledField(QStringLiteral("体验课科目"), trialBox, gridHost);
     grid->addWidget(m_trialSubjectsCell);
@@ -314,8 +314,8 @@ void PlanEditor::refreshSync()
     m_syncChip->setText(m_controller->syncText());
     m_syncChip->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 12px; padding: 5px 12px;"
                                              " font-size: 12px; font-weight: 700; }")
-                                  .arg(failed ? QStringLiteral("#FEE2E2") : QStringLiteral("#DCFCE7"),
-                                       failed ? QStringLiteral("#B91C1C") : QStringLiteral("#15803D")));
+                                  .arg(failed ? QLatin1String(ui::theme::kDangerFill) : QLatin1String(ui::theme::kSuccessFill),
+                                       failed ? QLatin1String(ui::theme::kDangerInk) : QLatin1String(ui::theme::kSuccessInk)));
     const bool saving = m_controller->isSaving();
     m_saveButton->setText(saving ? QStringLiteral("保存中") : QStringLiteral("保存到服务器"));
     m_saveButton->setIcon(ui::glyphIcon(saving ? ui::Glyph::sync : ui::Glyph::cloudCheck, Qt::white));

@@ -241,8 +241,8 @@ TargetRowEditor::TargetRowEditor(TargetRowDraft* row, std::function<void()> onRe
     progress->setAlignment(Qt::AlignCenter);
     progress->setAccessibleName(QStringLiteral("系统进度 ") + progress->text());
     progress->setToolTip(QStringLiteral("系统进度"));
-    progress->setStyleSheet(QStringLiteral("QLabel { font-weight: 800; color: %1; background: #F8FAFC;"
-                                           " border: 1px solid %2; border-radius: 12px; padding: 8px 0; }")
+    progress->setStyleSheet(ui::theme::sheet(QStringLiteral("QLabel { font-weight: 800; color: %1; background: @subtleFill;"
+                                           " border: 1px solid %2; border-radius: 12px; padding: 8px 0; }"))
                                 .arg(QLatin1String(ui::theme::kSeed), QLatin1String(ui::theme::kOutline)));
     layout->addWidget(progress, 0, Qt::AlignTop);
     m_remove = new QToolButton(this);
@@ -308,7 +308,7 @@ AutomaticMetricsPanel::AutomaticMetricsPanel(QWidget* parent) : QWidget(parent)
     for (int i = 0; i < 3; ++i) {
         auto* tile = new QFrame(this);
         tile->setObjectName(QStringLiteral("metricTile"));
-        tile->setStyleSheet(QStringLiteral("QFrame#metricTile { background: #EFF6FF; border-radius: 12px; }"));
+        tile->setStyleSheet(ui::theme::sheet(QStringLiteral("QFrame#metricTile { background: @accentTint; border-radius: 12px; }")));
         auto* column = new QVBoxLayout(tile);
         column->setContentsMargins(14, 12, 14, 12);
         column->setSpacing(4);

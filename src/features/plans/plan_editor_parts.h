@@ -5,6 +5,7 @@
 
 #include "core/json/json.h"
 #include "core/plans/plan_form_draft.h"
+#include "ui/theme/theme.h"
 
 #include <QFrame>
 #include <QPlainTextEdit>
@@ -104,8 +105,8 @@ private:
 };
 
 // A grey rounded chip.
-QLabel* chipLabel(const QString& text, QWidget* parent, const char* background = "#F1F5F9",
-                  const char* foreground = "#475569");
+QLabel* chipLabel(const QString& text, QWidget* parent, const char* background = ui::theme::kQuietFill,
+                  const char* foreground = ui::theme::kSecondaryText);
 
 // A white card with an inner margin of 18, opening with a section title.
 QFrame* sectionCard(const QString& title, QWidget* parent);

@@ -58,8 +58,8 @@ QVBoxLayout* scrollingBody(QDialog* dialog, QVBoxLayout* outer)
 
 QString outlinedButtonStyle()
 {
-    return QStringLiteral("QPushButton { background: white; border: 1px solid #2563EB; color: #2563EB; "
-                          "border-radius: 16px; padding: 6px 16px; }");
+    return ui::theme::sheet(QStringLiteral("QPushButton { background: white; border: 1px solid @accent; color: @accent; "
+                          "border-radius: 16px; padding: 6px 16px; }"));
 }
 
 }  // namespace
@@ -125,7 +125,7 @@ void AttachmentChips::render()
     }
     for (int i = 0; i < m_files.size(); ++i) {
         auto* chip = new QFrame(this);
-        chip->setStyleSheet(QStringLiteral("QFrame { background: #F1F5F9; border-radius: 8px; }"));
+        chip->setStyleSheet(ui::theme::sheet(QStringLiteral("QFrame { background: @quietFill; border-radius: 8px; }")));
         auto* row = new QHBoxLayout(chip);
         row->setContentsMargins(10, 2, 4, 2);
         auto* name = new QLabel(m_files[i].name, chip);

@@ -2,6 +2,7 @@
 
 #include "core/subject_planning/workbench_rules.h"
 #include "features/subject_planning/order_schedule_dialog.h"
+#include "ui/theme/theme.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -41,7 +42,7 @@ LessonScheduleDialog::LessonScheduleDialog(const SubjectLesson& lesson, const st
     m_remove->setAccessibleDescription(QStringLiteral("历史消息和服务记录不会删除"));
     layout->addWidget(m_remove);
     auto* hint = new QLabel(QStringLiteral("历史消息和服务记录不会删除"), this);
-    hint->setStyleSheet(QStringLiteral("color: #64748B; font-size: 12px; margin-left: 24px;"));
+    hint->setStyleSheet(ui::theme::sheet(QStringLiteral("color: @mutedText; font-size: 12px; margin-left: 24px;")));
     layout->addWidget(hint);
 
     m_save = addDialogButtons(this, layout, QStringLiteral("保存排课"));

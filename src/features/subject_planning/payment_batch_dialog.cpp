@@ -29,7 +29,7 @@ QString formOr(const JsonObject& map, std::string_view key, const QString& fallb
 QLabel* columnHeader(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
-    label->setStyleSheet(QStringLiteral("color: #64748B; font-size: 12px; font-weight: 600;"));
+    label->setStyleSheet(ui::theme::sheet(QStringLiteral("color: @mutedText; font-size: 12px; font-weight: 600;")));
     return label;
 }
 
@@ -90,8 +90,8 @@ PaymentBatchDialog::PaymentBatchDialog(const std::vector<const JsonObject*>& sub
     auto* add = new QPushButton(QStringLiteral("添加学科"), body);
     add->setObjectName(QStringLiteral("payment-add-row"));
     add->setFlat(true);
-    add->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: #2563EB; border: none; "
-                                      "padding: 4px 0; }"));
+    add->setStyleSheet(ui::theme::sheet(QStringLiteral("QPushButton { background: transparent; color: @accent; border: none; "
+                                      "padding: 4px 0; }")));
     connect(add, &QPushButton::clicked, this, &PaymentBatchDialog::addRow);
     layout->addWidget(add, 0, Qt::AlignLeft);
 
@@ -106,9 +106,9 @@ PaymentBatchDialog::PaymentBatchDialog(const std::vector<const JsonObject*>& sub
     m_proof = new QPushButton(QStringLiteral("选择收款截图或 PDF"), body);
     m_proof->setObjectName(QStringLiteral("payment-proof"));
     m_proof->setIcon(ui::glyphIcon(ui::Glyph::file, ui::theme::color(ui::theme::kSeed)));
-    m_proof->setStyleSheet(QStringLiteral(
-        "QPushButton { background: white; border: 1px solid #2563EB; color: #2563EB; border-radius: 16px; "
-        "padding: 6px 16px; }"));
+    m_proof->setStyleSheet(ui::theme::sheet(QStringLiteral(
+        "QPushButton { background: white; border: 1px solid @accent; color: @accent; border-radius: 16px; "
+        "padding: 6px 16px; }")));
     connect(m_proof, &QPushButton::clicked, this, [this] { (void)pickProof(); });
     layout->addWidget(m_proof, 0, Qt::AlignLeft);
 

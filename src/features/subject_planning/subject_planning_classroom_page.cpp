@@ -30,8 +30,8 @@ QLabel* emptyState(const QString& text, QWidget* parent)
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
     label->setMinimumHeight(96);
-    label->setStyleSheet(QStringLiteral("QLabel { border: 1px solid #D7E0EC; border-radius: 14px; color: %1; "
-                                        "background: white; padding: 24px; }")
+    label->setStyleSheet(ui::theme::sheet(QStringLiteral("QLabel { border: 1px solid @softOutline; border-radius: 14px; color: %1; "
+                                        "background: white; padding: 24px; }"))
                              .arg(QLatin1String(ui::theme::kMutedText)));
     return label;
 }
@@ -69,14 +69,14 @@ SubjectPlanningClassroomPage::SubjectPlanningClassroomPage(ui::ToastHost* toast,
     m_switcher->setExclusive(true);
     auto* segments = new QFrame(this);
     segments->setObjectName(QStringLiteral("classroom-switcher"));
-    segments->setStyleSheet(QStringLiteral(
-        "QFrame#classroom-switcher { border: 1px solid #CBD5E1; border-radius: 18px; background: white; }"
+    segments->setStyleSheet(ui::theme::sheet(QStringLiteral(
+        "QFrame#classroom-switcher { border: 1px solid @strongOutline; border-radius: 18px; background: white; }"
         // The keyboard focus is a ring around the whole segment (a border kept transparent
         // otherwise, so the segment does not move), never the style's box around the label.
         "QPushButton { border: 2px solid transparent; border-radius: 16px; padding: 4px 14px; background: transparent;"
-        " color: #334155; outline: none; }"
-        "QPushButton:checked { background: #DBEAFE; color: #1E3A8A; font-weight: 700; }"
-        "QPushButton:focus { border-color: #60A5FA; }"));
+        " color: @strongText; outline: none; }"
+        "QPushButton:checked { background: @accentTintStrong; color: @accentInk; font-weight: 700; }"
+        "QPushButton:focus { border-color: @accentFocusLight; }")));
     auto* segmentRow = new QHBoxLayout(segments);
     segmentRow->setContentsMargins(2, 2, 2, 2);
     segmentRow->setSpacing(2);

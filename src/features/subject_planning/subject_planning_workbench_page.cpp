@@ -364,8 +364,8 @@ void SubjectPlanningWorkbenchPage::buildDetail()
     m_avatar = new QLabel(student);
     m_avatar->setFixedSize(48, 48);
     m_avatar->setAlignment(Qt::AlignCenter);
-    m_avatar->setStyleSheet(QStringLiteral("background: #DBEAFE; color: #1E3A8A; border-radius: 24px; "
-                                           "font-size: 20px; font-weight: 700; border: none;"));
+    m_avatar->setStyleSheet(ui::theme::sheet(QStringLiteral("background: @accentTintStrong; color: @accentInk; border-radius: 24px; "
+                                           "font-size: 20px; font-weight: 700; border: none;")));
     auto* names = new QVBoxLayout;
     m_studentName = new QLabel(student);
     m_studentName->setObjectName(QStringLiteral("workbench-student-name"));
@@ -424,9 +424,9 @@ void SubjectPlanningWorkbenchPage::buildDetail()
         m_batchButton = new QPushButton(QStringLiteral("新建转正/续费收费批次"), m_detail);
         m_batchButton->setObjectName(QStringLiteral("payment-batch-button"));
         m_batchButton->setIcon(ui::glyphIcon(ui::Glyph::money, Qt::white));
-        m_batchButton->setStyleSheet(QStringLiteral(
-            "QPushButton { background: #2563EB; color: white; border: none; border-radius: 18px; padding: 8px 18px; "
-            "font-weight: 600; } QPushButton:disabled { background: #CBD5E1; }"));
+        m_batchButton->setStyleSheet(ui::theme::sheet(QStringLiteral(
+            "QPushButton { background: @accent; color: white; border: none; border-radius: 18px; padding: 8px 18px; "
+            "font-weight: 600; } QPushButton:disabled { background: @strongOutline; }")));
         connect(m_batchButton, &QPushButton::clicked, this, &SubjectPlanningWorkbenchPage::openPaymentBatch);
         content->addWidget(m_batchButton, 0, Qt::AlignLeft);
         m_orderList = new LineListView(m_detail);
@@ -642,7 +642,7 @@ void SubjectPlanningWorkbenchPage::renderPaymentMethods()
         const PaymentMethodCard content = paymentMethodCard(*method);
         QFrame* card = cardFrame(m_methodGrid);
         card->setStyleSheet(card->styleSheet().replace(QStringLiteral("background: white"),
-                                                       QStringLiteral("background: #F8FAFC")));
+                                                       ui::theme::sheet(QStringLiteral("background: @subtleFill"))));
         auto* row = new QHBoxLayout(card);
         row->setContentsMargins(12, 12, 12, 12);
         row->setSpacing(12);

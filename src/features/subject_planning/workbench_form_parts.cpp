@@ -21,7 +21,7 @@ QWidget* labelledField(const QString& label, QWidget* field, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
     auto* caption = new QLabel(label, box);
-    caption->setStyleSheet(QStringLiteral("color: #475569; font-size: 12px;"));
+    caption->setStyleSheet(ui::theme::sheet(QStringLiteral("color: @secondaryText; font-size: 12px;")));
     caption->setBuddy(field);
     layout->addWidget(caption);
     layout->addWidget(field);
@@ -35,7 +35,7 @@ QLabel* errorLine(QWidget* parent)
     auto* line = new QLabel(parent);
     line->setObjectName(QStringLiteral("form-error"));
     line->setWordWrap(true);
-    line->setStyleSheet(QStringLiteral("color: #DC2626;"));
+    line->setStyleSheet(ui::theme::sheet(QStringLiteral("color: @danger;")));
     line->hide();
     return line;
 }
@@ -92,16 +92,16 @@ QPushButton* addDialogButtons(QDialog* dialog, QVBoxLayout* layout, const QStrin
     row->addStretch(1);
     auto* cancel = new QPushButton(QStringLiteral("取消"), dialog);
     cancel->setObjectName(QStringLiteral("dialog-cancel"));
-    cancel->setStyleSheet(QStringLiteral(
-        "QPushButton { background: white; color: #2563EB; border: 1px solid #CBD5E1; border-radius: 16px; "
-        "padding: 6px 18px; }"));
+    cancel->setStyleSheet(ui::theme::sheet(QStringLiteral(
+        "QPushButton { background: white; color: @accent; border: 1px solid @strongOutline; border-radius: 16px; "
+        "padding: 6px 18px; }")));
     auto* confirm = new QPushButton(confirmText, dialog);
     confirm->setObjectName(QStringLiteral("dialog-confirm"));
     confirm->setDefault(true);
     confirm->setProperty("filled", true);
-    confirm->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #2563EB; color: white; border: none; border-radius: 16px; padding: 6px 18px; }"
-        "QPushButton:disabled { background: #CBD5E1; }"));
+    confirm->setStyleSheet(ui::theme::sheet(QStringLiteral(
+        "QPushButton { background: @accent; color: white; border: none; border-radius: 16px; padding: 6px 18px; }"
+        "QPushButton:disabled { background: @strongOutline; }")));
     row->addWidget(cancel);
     row->addWidget(confirm);
     layout->addLayout(row);

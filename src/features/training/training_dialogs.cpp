@@ -2,6 +2,7 @@
 
 #include "ui/accessibility.h"
 #include "ui/button_kind.h"
+#include "ui/theme/theme.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -111,7 +112,7 @@ TrainingEditDialog::TrainingEditDialog(const JsonObject& record, QWidget* parent
     form->addRow(hoursLabel, m_hoursField);
     m_error = new QLabel(body);
     m_error->setObjectName(QStringLiteral("training-edit-error"));
-    m_error->setStyleSheet(QStringLiteral("color: #DC2626;"));
+    m_error->setStyleSheet(ui::theme::sheet(QStringLiteral("color: @danger;")));
     m_error->hide();
     form->addRow(m_error);
     scroll->setWidget(body);

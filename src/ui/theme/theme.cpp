@@ -7,7 +7,151 @@
 #include <QPalette>
 #include <QStyleFactory>
 
+#include <algorithm>
+#include <iterator>
+
 namespace taliro::ui {
+
+namespace theme {
+
+QString sheet(QString sheet)
+{
+    struct Named {
+        const char* name;
+        const char* hex;
+    };
+    static const Named kNamed[] = {
+        {"accent", kSeed},
+        {"pageBackground", kPageBackground},
+        {"fieldFill", kFieldFill},
+        {"card", kCardBackground},
+        {"outline", kOutline},
+        {"text", kText},
+        {"mutedText", kMutedText},
+        {"focusRingOnFilled", kFocusRingOnFilled},
+        {"accentStrong", kAccentStrong},
+        {"accentInk", kAccentInk},
+        {"accentTint", kAccentTint},
+        {"accentTintStrong", kAccentTintStrong},
+        {"accentOutline", kAccentOutline},
+        {"accentSoftOutline", kAccentSoftOutline},
+        {"accentFocusLight", kAccentFocusLight},
+        {"strongText", kStrongText},
+        {"secondaryText", kSecondaryText},
+        {"faintText", kFaintText},
+        {"strongOutline", kStrongOutline},
+        {"softOutline", kSoftOutline},
+        {"divider", kDivider},
+        {"subtleFill", kSubtleFill},
+        {"quietFill", kQuietFill},
+        {"coolPageBackground", kCoolPageBackground},
+        {"disabledFill", kDisabledFill},
+        {"danger", kDanger},
+        {"dangerInk", kDangerInk},
+        {"dangerFill", kDangerFill},
+        {"dangerSoft", kDangerSoft},
+        {"dangerTint", kDangerTint},
+        {"successInk", kSuccessInk},
+        {"successFill", kSuccessFill},
+        {"online", kOnline},
+        {"offline", kOffline},
+        {"warningFill", kWarningFill},
+        {"warningOutline", kWarningOutline},
+        {"warningInk", kWarningInk},
+        {"room.background", room::kBackground},
+        {"room.card", room::kCard},
+        {"room.outline", room::kOutline},
+        {"room.button", room::kButton},
+        {"room.disabledButton", room::kDisabledButton},
+        {"room.disabledInk", room::kDisabledInk},
+        {"room.focusRing", room::kFocusRing},
+        {"canvas.background", canvas::kBackground},
+        {"canvas.onAccent", canvas::kOnAccent},
+        {"canvas.panel", canvas::kPanel},
+        {"canvas.sunken", canvas::kSunken},
+        {"canvas.dialog", canvas::kDialog},
+        {"canvas.disabledControl", canvas::kDisabledControl},
+        {"canvas.inset", canvas::kInset},
+        {"canvas.control", canvas::kControl},
+        {"canvas.disabledOutline", canvas::kDisabledOutline},
+        {"canvas.draftCard", canvas::kDraftCard},
+        {"canvas.hover", canvas::kHover},
+        {"canvas.divider", canvas::kDivider},
+        {"canvas.highlight", canvas::kHighlight},
+        {"canvas.outline", canvas::kOutline},
+        {"canvas.selection", canvas::kSelection},
+        {"canvas.primaryOutline", canvas::kPrimaryOutline},
+        {"canvas.primaryDisabled", canvas::kPrimaryDisabled},
+        {"canvas.primaryDisabledOutline", canvas::kPrimaryDisabledOutline},
+        {"canvas.title", canvas::kTitle},
+        {"canvas.heading", canvas::kHeading},
+        {"canvas.text", canvas::kText},
+        {"canvas.softText", canvas::kSoftText},
+        {"canvas.disabledPrimaryText", canvas::kDisabledPrimaryText},
+        {"canvas.mutedText", canvas::kMutedText},
+        {"canvas.faintText", canvas::kFaintText},
+        {"canvas.disabledText", canvas::kDisabledText},
+        {"canvas.onHighlight", canvas::kOnHighlight},
+        {"canvas.accent", canvas::kAccent},
+        {"canvas.accentHover", canvas::kAccentHover},
+        {"canvas.accentLight", canvas::kAccentLight},
+        {"canvas.danger", canvas::kDanger},
+        {"canvas.dangerOutline", canvas::kDangerOutline},
+        {"assistant.page", assistant::kPage},
+        {"assistant.tile", assistant::kTile},
+        {"assistant.idleFill", assistant::kIdleFill},
+        {"assistant.chip", assistant::kChip},
+        {"assistant.selected", assistant::kSelected},
+        {"assistant.selectedOutline", assistant::kSelectedOutline},
+        {"assistant.selectedInk", assistant::kSelectedInk},
+        {"assistant.userBubble", assistant::kUserBubble},
+        {"assistant.userBubbleOutline", assistant::kUserBubbleOutline},
+        {"assistant.bubbleOutline", assistant::kBubbleOutline},
+        {"assistant.attachmentOutline", assistant::kAttachmentOutline},
+        {"assistant.composerOutline", assistant::kComposerOutline},
+        {"assistant.outline", assistant::kOutline},
+        {"assistant.tileOutline", assistant::kTileOutline},
+        {"assistant.ink", assistant::kInk},
+        {"assistant.tileText", assistant::kTileText},
+        {"assistant.label", assistant::kLabel},
+        {"assistant.bodyText", assistant::kBodyText},
+        {"assistant.icon", assistant::kIcon},
+        {"assistant.mutedText", assistant::kMutedText},
+        {"assistant.caption", assistant::kCaption},
+        {"assistant.placeholder", assistant::kPlaceholder},
+        {"assistant.chevron", assistant::kChevron},
+        {"assistant.brand", assistant::kBrand},
+        {"assistant.success", assistant::kSuccess},
+        {"assistant.danger", assistant::kDanger},
+        {"assistant.bannerFill", assistant::kBannerFill},
+        {"assistant.bannerOutline", assistant::kBannerOutline},
+        {"assistant.bannerText", assistant::kBannerText},
+        {"assistant.errorFill", assistant::kErrorFill},
+        {"assistant.errorOutline", assistant::kErrorOutline},
+    };
+    qsizetype at = 0;
+    while ((at = sheet.indexOf(QLatin1Char('@'), at)) >= 0) {
+        qsizetype end = at + 1;
+        while (end < sheet.size() && (sheet.at(end).isLetterOrNumber() || sheet.at(end) == QLatin1Char('.')))
+            ++end;
+        // A name never ends in a dot: "@accent." is the name "accent" and a dot.
+        while (end > at + 1 && sheet.at(end - 1) == QLatin1Char('.'))
+            --end;
+        const QStringView name = QStringView(sheet).mid(at + 1, end - at - 1);
+        const auto found = std::find_if(std::begin(kNamed), std::end(kNamed),
+                                        [&](const Named& named) { return name == QLatin1StringView(named.name); });
+        if (found == std::end(kNamed)) {
+            at = end;
+            continue;
+        }
+        const QString hex = QString::fromLatin1(found->hex);
+        sheet.replace(at, end - at, hex);
+        at += hex.size();
+    }
+    return sheet;
+}
+
+}  // namespace theme
 
 QString styleSheet()
 {

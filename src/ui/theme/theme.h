@@ -29,6 +29,119 @@ inline constexpr int kCardOutlineWidth = 1;
 // Set this dynamic property to true on a QFrame to draw it as a card.
 inline constexpr char kCardProperty[] = "card";
 
+// The light pages' palette beyond the base above, by meaning.
+inline constexpr char kAccentStrong[] = "#1D4ED8";       // pressed accent, accent ink on a tint
+inline constexpr char kAccentInk[] = "#1E3A8A";          // text on an accent tint
+inline constexpr char kAccentTint[] = "#EFF6FF";         // soft accent fill (banners, tiles, hovered menu rows)
+inline constexpr char kAccentTintStrong[] = "#DBEAFE";   // accent chips, avatars, checked segments
+inline constexpr char kAccentOutline[] = "#BFDBFE";      // outline of an accent chip
+inline constexpr char kAccentSoftOutline[] = "#93C5FD";  // outline of an accent bar, hovered tile
+inline constexpr char kAccentFocusLight[] = "#60A5FA";   // focus outline inside a segmented switch
+inline constexpr char kStrongText[] = "#334155";         // emphasised body text
+inline constexpr char kSecondaryText[] = "#475569";      // captions above fields, chip text
+inline constexpr char kFaintText[] = "#94A3B8";          // disabled and empty-state text
+inline constexpr char kStrongOutline[] = "#CBD5E1";      // control outline, disabled filled button, handle
+inline constexpr char kSoftOutline[] = "#D7E0EC";        // outline of a status pill
+inline constexpr char kDivider[] = "#E5E7EB";            // list row separators
+inline constexpr char kSubtleFill[] = "#F8FAFC";         // hovered rows, quiet boxes
+inline constexpr char kQuietFill[] = "#F1F5F9";          // neutral chips, hovered menu rows
+inline constexpr char kCoolPageBackground[] = "#F5F7FB"; // the meeting page's backdrop
+inline constexpr char kDisabledFill[] = "#98A2B3";       // a control that cannot act now
+inline constexpr char kDanger[] = "#DC2626";             // errors, destructive buttons
+inline constexpr char kDangerInk[] = "#B91C1C";          // text of a failure or a reject action
+inline constexpr char kDangerFill[] = "#FEE2E2";         // background of a failure pill
+inline constexpr char kDangerSoft[] = "#FCA5A5";         // disabled destructive button, recording outline
+inline constexpr char kDangerTint[] = "#FFF1F2";         // a recording control's fill
+inline constexpr char kSuccessInk[] = "#15803D";
+inline constexpr char kSuccessFill[] = "#DCFCE7";
+inline constexpr char kOnline[] = "#22C55E";
+inline constexpr char kOffline[] = "#B8C0CC";
+inline constexpr char kWarningFill[] = "#FFFBEB";
+inline constexpr char kWarningOutline[] = "#FDE68A";
+inline constexpr char kWarningInk[] = "#92400E";
+
+// The meeting room: a dark stage.
+namespace room {
+inline constexpr char kBackground[] = "#0F172A";
+inline constexpr char kCard[] = "#111827";
+inline constexpr char kOutline[] = "#334155";
+inline constexpr char kButton[] = "#334155";
+inline constexpr char kDisabledButton[] = "#1F2937";
+inline constexpr char kDisabledInk[] = "#9CA3AF";
+inline constexpr char kFocusRing[] = "#BFDBFE";
+}  // namespace room
+
+// The architecture canvas and its panels and dialogs: dark navy with a cyan accent.
+namespace canvas {
+inline constexpr char kBackground[] = "#071321";     // the canvas itself, inputs sunk into a panel
+inline constexpr char kOnAccent[] = "#071321";       // text on the cyan accent
+inline constexpr char kPanel[] = "#0A1828";          // top bar, side panels
+inline constexpr char kSunken[] = "#0B1B2C";         // a read-only log inside a panel
+inline constexpr char kDialog[] = "#0C1D2E";         // dialog background
+inline constexpr char kDisabledControl[] = "#0C1D2E";
+inline constexpr char kInset[] = "#0E2133";          // segmented switch, notes, run cards, lists
+inline constexpr char kControl[] = "#10263B";        // buttons and fields
+inline constexpr char kDisabledOutline[] = "#142B40";
+inline constexpr char kDraftCard[] = "#15304C";
+inline constexpr char kHover[] = "#15314B";
+inline constexpr char kDivider[] = "#163047";
+inline constexpr char kHighlight[] = "#173D5B";      // chips, the pending hint, selection
+inline constexpr char kOutline[] = "#1E3A55";
+inline constexpr char kSelection[] = "#1E4F73";      // selected text in an input
+inline constexpr char kPrimaryOutline[] = "#3B82F6"; // outline of the blue save/send button
+inline constexpr char kPrimaryDisabled[] = "#12304F";
+inline constexpr char kPrimaryDisabledOutline[] = "#17385A";
+inline constexpr char kTitle[] = "#F1F6FB";
+inline constexpr char kHeading[] = "#E6EEF6";
+inline constexpr char kText[] = "#D6E4F0";
+inline constexpr char kSoftText[] = "#B8CCDE";
+inline constexpr char kDisabledPrimaryText[] = "#9FB4C8";
+inline constexpr char kMutedText[] = "#8FA6BD";
+inline constexpr char kFaintText[] = "#7F93A8";
+inline constexpr char kDisabledText[] = "#4D6479";
+inline constexpr char kOnHighlight[] = "#CFF6FF";
+inline constexpr char kAccent[] = "#52DDFF";
+inline constexpr char kAccentHover[] = "#7BE6FF";
+inline constexpr char kAccentLight[] = "#9BEAFF";    // focus inside the accent, a checked chip
+inline constexpr char kDanger[] = "#FF829B";
+inline constexpr char kDangerOutline[] = "#5A2A3A";
+}  // namespace canvas
+
+// The assistant's pages: neutral greys with their own blue.
+namespace assistant {
+inline constexpr char kPage[] = "#F5F6F8";           // page backdrop, the assistant's bubble
+inline constexpr char kTile[] = "#F7F8FA";           // management cards and tiles
+inline constexpr char kIdleFill[] = "#F1F3F7";       // an unselected row's badge
+inline constexpr char kChip[] = "#EEF1F6";
+inline constexpr char kSelected[] = "#E6F0FF";       // a selected row or agent card
+inline constexpr char kSelectedOutline[] = "#9DBDF5";
+inline constexpr char kSelectedInk[] = "#1D5BD8";
+inline constexpr char kUserBubble[] = "#EAF2FF";
+inline constexpr char kUserBubbleOutline[] = "#B8D0FB";
+inline constexpr char kBubbleOutline[] = "#E1E4EA";
+inline constexpr char kAttachmentOutline[] = "#DFE3EA";
+inline constexpr char kComposerOutline[] = "#D7DCE5";
+inline constexpr char kOutline[] = "#E3E6EC";        // cards and separators of the chat page
+inline constexpr char kTileOutline[] = "#E5E7EB";    // management cards and dividers
+inline constexpr char kInk[] = "#1F2430";            // titles, the stop button, the logo plate
+inline constexpr char kTileText[] = "#111827";
+inline constexpr char kLabel[] = "#374151";          // field captions of the management forms
+inline constexpr char kBodyText[] = "#3B4556";       // chips, capability text
+inline constexpr char kIcon[] = "#5B6474";           // icons and secondary labels
+inline constexpr char kMutedText[] = "#6B7280";
+inline constexpr char kCaption[] = "#8A93A3";
+inline constexpr char kPlaceholder[] = "#9AA2B1";
+inline constexpr char kChevron[] = "#9CA3AF";
+inline constexpr char kBrand[] = "#2F6FED";          // the sparkle and management glyphs
+inline constexpr char kSuccess[] = "#1F7A3A";
+inline constexpr char kDanger[] = "#D92D20";
+inline constexpr char kBannerFill[] = "#FDECEC";
+inline constexpr char kBannerOutline[] = "#F5C2C2";
+inline constexpr char kBannerText[] = "#B42318";
+inline constexpr char kErrorFill[] = "#FEF2F2";
+inline constexpr char kErrorOutline[] = "#FECACA";
+}  // namespace assistant
+
 inline QColor color(const char* hex) { return QColor(QString::fromLatin1(hex)); }
 
 // `font` at a pixel size and weight, for text a delegate paints.
@@ -38,6 +151,10 @@ inline QFont pixelFont(QFont font, int pixels, int weight = QFont::Normal)
     font.setWeight(QFont::Weight(weight));
     return font;
 }
+// `sheet` with every `@name` replaced by the colour of that name: "@accent" is kSeed,
+// "@mutedText" kMutedText, "@canvas.accent" canvas::kAccent, "@assistant.ink" assistant::kInk ...
+// (the names are the constants' without the leading k). An unknown name stays as it is.
+QString sheet(QString sheet);
 }  // namespace theme
 
 // The application's stylesheet.

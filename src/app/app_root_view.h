@@ -3,7 +3,7 @@
 // Shows the root: the sign-in screen while nobody is signed in, else the workspace shell with a
 // page for every visible module. It redraws from the root's state on every change.
 
-#include "features/meetings/meeting_room_host.h"
+#include "core/meetings/meeting_room_host.h"
 
 #include <QPointer>
 #include <QWidget>

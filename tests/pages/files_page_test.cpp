@@ -1,7 +1,7 @@
 #include "wait_for.h"
 #include "core/json/json.h"
 #include "features/enterprise/files_workspace_page.h"
-#include "features/enterprise/picture_viewer_dialog.h"
+#include "ui/picture_viewer_dialog.h"
 #include "fake_platform_server.h"
 #include "json_fixture.h"
 #include "page_fakes.h"
@@ -53,7 +53,7 @@ class FilesPageTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        qRegisterMetaType<PictureViewerDialog*>();
+        qRegisterMetaType<ui::PictureViewerDialog*>();
         QVERIFY(m_runtime.isValid());
         QFile::setPermissions(m_runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", m_runtime.path().toUtf8());
@@ -216,7 +216,7 @@ private Q_SLOTS:
         QSignalSpy opened(m_page.get(), &FilesWorkspacePage::pictureOpened);
         open(R"({"id":"p1","name":"PHOTO.PNG"})");
         QCOMPARE(opened.size(), 1);
-        auto* viewer = opened[0][0].value<PictureViewerDialog*>();
+        auto* viewer = opened[0][0].value<ui::PictureViewerDialog*>();
         QVERIFY(viewer->isVisible());
         QCOMPARE(!viewer->view()->image().isNull(), decodes);
         QCOMPARE(viewer->closeButton()->toolTip(), QStringLiteral("关闭"));
@@ -229,7 +229,7 @@ private Q_SLOTS:
         for (int i = 0; i < 40; ++i)
             viewer->view()->zoomBy(0.5, {10, 10});
         QCOMPARE(viewer->view()->scale(), 0.5);
-        QPointer<PictureViewerDialog> guard(viewer);
+        QPointer<ui::PictureViewerDialog> guard(viewer);
         viewer->closeButton()->click();
         QTRY_VERIFY(!guard);
     }

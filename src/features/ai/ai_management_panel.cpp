@@ -7,9 +7,11 @@
 #include "ui/button_kind.h"
 #include "ui/dialog_dismissal.h"
 #include "ui/glyph_icons.h"
+#include "ui/labels.h"
+#include "ui/layout/clear_layout.h"
 #include "ui/layout/flow_row.h"
-#include "ui/toast_widget.h"
 #include "ui/theme/theme.h"
+#include "ui/toast_widget.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -38,19 +40,9 @@ constexpr int kShownRows = 30;
 const QColor kIconColor(0x4b, 0x55, 0x63);
 const QString kGrey = ui::theme::sheet(QStringLiteral("color:@assistant.mutedText;"));
 
-QLabel* plainLabel(const QString& text, const QString& style = {})
-{
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    if (!style.isEmpty())
-        label->setStyleSheet(style);
-    return label;
-}
-
 QLabel* heading(const QString& text, int points = 17, int weight = 800)
 {
-    auto* label = plainLabel(text);
+    auto* label = ui::wrappedLabel(text);
     QFont font = label->font();
     font.setPointSize(points);
     font.setWeight(QFont::Weight(weight));
@@ -77,7 +69,7 @@ QWidget* metricCard(const QString& label, const QString& text)
     card->setStyleSheet(ui::theme::sheet(QStringLiteral("#ai-metric { background:@assistant.tile; border:1px solid @assistant.tileOutline; border-radius:10px; }")));
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(14, 10, 14, 10);
-    layout->addWidget(plainLabel(label, kGrey));
+    layout->addWidget(ui::wrappedLabel(label, kGrey));
     auto* number = heading(text.isEmpty() ? QStringLiteral("0") : text, 18, 800);
     layout->addWidget(number);
     card->setAccessibleName(label + u' ' + number->text());
@@ -109,12 +101,12 @@ QWidget* denseLine(const QString& title, const QString& subtitle, std::optional<
         layout->addWidget(glyphLabel(*glyph));
     auto* texts = new QVBoxLayout();
     texts->setSpacing(1);
-    texts->addWidget(plainLabel(title, ui::theme::sheet(QStringLiteral("color:@assistant.tileText;"))));
+    texts->addWidget(ui::wrappedLabel(title, ui::theme::sheet(QStringLiteral("color:@assistant.tileText;"))));
     if (!subtitle.isEmpty())
-        texts->addWidget(plainLabel(subtitle, kGrey));
+        texts->addWidget(ui::wrappedLabel(subtitle, kGrey));
     layout->addLayout(texts, 1);
     if (!trailingText.isEmpty())
-        layout->addWidget(plainLabel(trailingText, ui::theme::sheet(QStringLiteral("color:@assistant.tileText; font-weight:600;"))));
+        layout->addWidget(ui::wrappedLabel(trailingText, ui::theme::sheet(QStringLiteral("color:@assistant.tileText; font-weight:600;"))));
     return row;
 }
 
@@ -153,17 +145,6 @@ QToolButton* iconButton(ui::Glyph glyph, const QString& tip, const QString& key 
     if (!key.isEmpty())
         b->setObjectName(key);
     return b;
-}
-
-void clearLayout(QLayout* layout)
-{
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget())
-            delete widget;
-        else if (QLayout* inner = item->layout())
-            clearLayout(inner);
-        delete item;
-    }
 }
 
 // A grant switch: it shows the server's value only. Whatever asks it to change (a click, Space,
@@ -283,7 +264,7 @@ QVBoxLayout* scrollingForm(DialogParts& parts, int height)
 
 QLineEdit* lineField(QVBoxLayout* layout, const QString& label, const QString& key, const QString& text = {})
 {
-    auto* caption = plainLabel(label, ui::theme::sheet(QStringLiteral("color:@assistant.label;")));
+    auto* caption = ui::wrappedLabel(label, ui::theme::sheet(QStringLiteral("color:@assistant.label;")));
     auto* field = new QLineEdit(text);
     if (!key.isEmpty())
         field->setObjectName(key);
@@ -296,7 +277,7 @@ QLineEdit* lineField(QVBoxLayout* layout, const QString& label, const QString& k
 QPlainTextEdit* textField(QVBoxLayout* layout, const QString& label, const QString& key, const QString& text,
                           int minLines, int maxLines)
 {
-    auto* caption = plainLabel(label, ui::theme::sheet(QStringLiteral("color:@assistant.label;")));
+    auto* caption = ui::wrappedLabel(label, ui::theme::sheet(QStringLiteral("color:@assistant.label;")));
     auto* field = new QPlainTextEdit(text);
     if (!key.isEmpty())
         field->setObjectName(key);
@@ -313,7 +294,7 @@ QPlainTextEdit* textField(QVBoxLayout* layout, const QString& label, const QStri
 // Keeps a text field at `limit` characters and shows "n/limit" under it.
 void limitWithCounter(QVBoxLayout* layout, QPlainTextEdit* field, int limit)
 {
-    auto* counter = plainLabel({}, kGrey);
+    auto* counter = ui::wrappedLabel({}, kGrey);
     counter->setAlignment(Qt::AlignRight);
     layout->addWidget(counter);
     const auto update = [field, counter, limit] {
@@ -332,7 +313,7 @@ void limitWithCounter(QVBoxLayout* layout, QPlainTextEdit* field, int limit)
 
 QLabel* errorLine(QVBoxLayout* layout)
 {
-    auto* label = plainLabel({}, ui::theme::sheet(QStringLiteral("color:@danger;")));
+    auto* label = ui::wrappedLabel({}, ui::theme::sheet(QStringLiteral("color:@danger;")));
     label->setObjectName(QStringLiteral("ai-form-error"));
     label->hide();
     layout->addWidget(label);
@@ -402,7 +383,7 @@ AiManagementPanel::AiManagementPanel(std::shared_ptr<KestrovaAiService> service,
     m_banner->setStyleSheet(ui::theme::sheet(QStringLiteral("#ai-management-banner { background:@assistant.errorFill; border:1px solid @assistant.errorOutline; border-radius:8px; }")));
     auto* bannerLayout = new QHBoxLayout(m_banner);
     bannerLayout->setContentsMargins(12, 6, 8, 6);
-    m_bannerText = plainLabel({}, ui::theme::sheet(QStringLiteral("color:@dangerInk;")));
+    m_bannerText = ui::wrappedLabel({}, ui::theme::sheet(QStringLiteral("color:@dangerInk;")));
     m_bannerText->setObjectName(QStringLiteral("ai-management-error"));
     bannerLayout->addWidget(m_bannerText, 1);
     auto* retry = textButton(QStringLiteral("重试"), QStringLiteral("ai-management-retry"));
@@ -421,7 +402,7 @@ AiManagementPanel::AiManagementPanel(std::shared_ptr<KestrovaAiService> service,
     spinner->setAccessibleName(QStringLiteral("正在加载"));
     spinnerLayout->addWidget(spinner, 0, Qt::AlignCenter);
     m_body->addWidget(spinnerPage);
-    auto* empty = plainLabel(QStringLiteral("暂无管理数据"), kGrey);
+    auto* empty = ui::wrappedLabel(QStringLiteral("暂无管理数据"), kGrey);
     empty->setObjectName(QStringLiteral("ai-management-empty"));
     empty->setAlignment(Qt::AlignCenter);
     m_body->addWidget(empty);
@@ -450,7 +431,7 @@ AiManagementPanel::AiManagementPanel(std::shared_ptr<KestrovaAiService> service,
     m_subjectTiles = section();
     m_subjectSection = m_subjectTiles->parentWidget();
     m_subjectTiles->addWidget(heading(QStringLiteral("部门与岗位智能体分配")));
-    m_subjectTiles->addWidget(plainLabel(QStringLiteral("先按企业授权，再按部门或岗位分配；员工单独设置优先。"), kGrey));
+    m_subjectTiles->addWidget(ui::wrappedLabel(QStringLiteral("先按企业授权，再按部门或岗位分配；员工单独设置优先。"), kGrey));
     m_employeeTiles = section();
     m_employeeSection = m_employeeTiles->parentWidget();
     m_employeeTiles->addWidget(heading(QStringLiteral("员工智能体分配")));
@@ -522,7 +503,7 @@ void AiManagementPanel::renderSections()
         if (before == shows && !before.is_null())
             return;
         before = std::move(shows);
-        clearLayout(layout);
+        ui::clearLayout(layout);
         fill();
         layout->parentWidget()->setVisible(layout->count() > 0);
     };
@@ -636,7 +617,7 @@ void AiManagementPanel::fillRecharges(QVBoxLayout* layout, const ScopeView& view
                 trailingOf(card)->addWidget(reject);
                 trailingOf(card)->addWidget(approve);
             } else {
-                trailingOf(card)->addWidget(plainLabel(value(request, "status"), kGrey));
+                trailingOf(card)->addWidget(ui::wrappedLabel(value(request, "status"), kGrey));
             }
             layout->addWidget(card);
         }
@@ -661,7 +642,7 @@ void AiManagementPanel::fillProviders(QVBoxLayout* layout)
     connect(create, &QPushButton::clicked, this, [this] { openProviderForm(nullptr); });
     head->addWidget(create);
     layout->addLayout(head);
-    layout->addWidget(plainLabel(QStringLiteral("密钥仅加密保存在服务器，客户端只显示掩码。"), kGrey));
+    layout->addWidget(ui::wrappedLabel(QStringLiteral("密钥仅加密保存在服务器，客户端只显示掩码。"), kGrey));
     const auto& providers = m_controller->platformProviders();
     if (providers.empty())
         layout->addWidget(denseLine(QStringLiteral("尚未配置模型供应商"), {}, std::nullopt, {}, true));
@@ -800,7 +781,7 @@ void AiManagementPanel::fillSubjectTile(AiManagementTile* tile, const QString& t
     for (qsizetype i = 0; same && i < boxes.size(); ++i)
         same = boxes[i]->objectName() == QStringLiteral("ai-subject-grant-") + type + u'-' + subjectId + u'-' + idOf(agents[size_t(i)]);
     if (!same) {
-        clearLayout(tile->body());
+        ui::clearLayout(tile->body());
         for (const JsonObject& agent : agents) {
             const QString agentId = idOf(agent);
             tile->body()->addWidget(gatedSwitch(agentNameOf(agent), QStringLiteral("ai-subject-grant-") + type + u'-' + subjectId + u'-' + agentId,
@@ -848,7 +829,7 @@ void AiManagementPanel::fillEmployeeTile(AiManagementTile* tile, const JsonObjec
     for (qsizetype i = 0; same && i < boxes.size(); ++i)
         same = boxes[i]->objectName() == QStringLiteral("ai-user-grant-") + userId + u'-' + idOf(agents[size_t(i)]);
     if (!same) {
-        clearLayout(tile->body());
+        ui::clearLayout(tile->body());
         auto* policy = new QPushButton(QStringLiteral("员工额度与工具权限\n设置日/月额度及工具、电脑、文件权限"));
         policy->setObjectName(QStringLiteral("ai-user-policy-") + userId);
         policy->setIcon(ui::glyphIcon(ui::Glyph::dashboard, kIconColor));
@@ -890,9 +871,9 @@ void AiManagementPanel::fillAudit(QVBoxLayout* layout, const ScopeView& view)
 {
     const auto& conversations = m_controller->auditedConversations();
     layout->addWidget(heading(QStringLiteral("企业AI会话 %1 个").arg(conversations.size())));
-    layout->addWidget(plainLabel(QStringLiteral("会话目录需要审计权限；查看消息正文还需敏感内容权限，且每次查看都会记录审计日志。"), kGrey));
+    layout->addWidget(ui::wrappedLabel(QStringLiteral("会话目录需要审计权限；查看消息正文还需敏感内容权限，且每次查看都会记录审计日志。"), kGrey));
     if (conversations.empty())
-        layout->addWidget(plainLabel(QStringLiteral("暂无可审计会话"), kGrey));
+        layout->addWidget(ui::wrappedLabel(QStringLiteral("暂无可审计会话"), kGrey));
     for (const JsonObject& conversation : conversations) {
         const QString id = idOf(conversation);
         const QString title = value(conversation, "title", QStringLiteral("新会话"));
@@ -909,7 +890,7 @@ void AiManagementPanel::fillAudit(QVBoxLayout* layout, const ScopeView& view)
             QWidget* line = denseLine(title, subtitle, ui::Glyph::chat);
             line->setAttribute(Qt::WA_TransparentForMouseEvents);
             inner->addWidget(line, 1);
-            auto* chevron = plainLabel(QStringLiteral("›"), ui::theme::sheet(QStringLiteral("color:@assistant.chevron; font-size:18px;")));
+            auto* chevron = ui::wrappedLabel(QStringLiteral("›"), ui::theme::sheet(QStringLiteral("color:@assistant.chevron; font-size:18px;")));
             ui::markDecorative(chevron);
             inner->addWidget(chevron);
             card->setMinimumHeight(line->sizeHint().height() + 4);
@@ -1176,7 +1157,7 @@ void AiManagementPanel::showAuditedConversation(const JsonObject& result)
     auto* list = new QVBoxLayout(inner);
     list->setSpacing(8);
     if (messages.empty()) {
-        auto* none = plainLabel(QStringLiteral("暂无消息"), kGrey);
+        auto* none = ui::wrappedLabel(QStringLiteral("暂无消息"), kGrey);
         none->setAlignment(Qt::AlignCenter);
         list->addWidget(none, 1);
     }
@@ -1192,9 +1173,9 @@ void AiManagementPanel::showAuditedConversation(const JsonObject& result)
         const bool assistant = value(message, "role") == QLatin1String("assistant");
         auto* head = new QHBoxLayout();
         head->addWidget(glyphLabel(assistant ? ui::Glyph::sparkle : ui::Glyph::person));
-        head->addWidget(plainLabel(assistant ? QStringLiteral("智能体") : QStringLiteral("员工"), QStringLiteral("font-weight:700;")), 1);
+        head->addWidget(ui::wrappedLabel(assistant ? QStringLiteral("智能体") : QStringLiteral("员工"), QStringLiteral("font-weight:700;")), 1);
         list->addLayout(head);
-        auto* content = plainLabel(value(message, "content"));
+        auto* content = ui::wrappedLabel(value(message, "content"));
         content->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         list->addWidget(content);
     }

@@ -4,6 +4,8 @@
 #include "features/ai/ai_markdown_text.h"
 #include "ui/accessibility.h"
 #include "ui/glyph_icons.h"
+#include "ui/labels.h"
+#include "ui/layout/clear_layout.h"
 #include "ui/theme/theme.h"
 
 #include <QHBoxLayout>
@@ -18,13 +20,6 @@ namespace taliro::ai {
 namespace {
 
 constexpr int kBubbleWidth = 760;
-
-QLabel* plain(const QString& text)
-{
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
 
 }  // namespace
 
@@ -49,7 +44,7 @@ AiMessageBubble::AiMessageBubble(const QString& messageId, bool fromUser, QWidge
     auto* layout = new QVBoxLayout(m_box);
     layout->setContentsMargins(14, 10, 14, 10);
     layout->setSpacing(6);
-    m_author = plain(QString());
+    m_author = ui::plainLabel(QString());
     m_author->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.icon; font-size:12px; font-weight:600;")));
     layout->addWidget(m_author);
     m_attachments = new QWidget();
@@ -111,12 +106,9 @@ void AiMessageBubble::setMessage(const AiMessage& message, const QString& author
     m_author->setText(author);
     if (message.attachments != m_shownAttachments) {
         m_shownAttachments = message.attachments;
-        while (QLayoutItem* item = m_attachmentLayout->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
+        ui::clearLayout(m_attachmentLayout);
         for (const AiAttachment& attachment : message.attachments) {
-            auto* chip = plain(QStringLiteral("▤ ") + withoutBidiControls(attachment.name));
+            auto* chip = ui::plainLabel(QStringLiteral("▤ ") + withoutBidiControls(attachment.name));
             chip->setStyleSheet(ui::theme::sheet(QStringLiteral("background:@card; border:1px solid @assistant.attachmentOutline; border-radius:8px; padding:3px 8px;")));
             m_attachmentLayout->addWidget(chip, 0, Qt::AlignLeft);
         }
@@ -148,12 +140,9 @@ void AiMessageBubble::setToolStates(const QStringList& states)
     if (states == m_toolStates)
         return;
     m_toolStates = states;
-    while (QLayoutItem* item = m_toolLayout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    ui::clearLayout(m_toolLayout);
     for (const QString& state : states) {
-        auto* line = plain(QStringLiteral("⚙ ") + state);
+        auto* line = ui::plainLabel(QStringLiteral("⚙ ") + state);
         line->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.mutedText; font-size:12px;")));
         m_toolLayout->addWidget(line);
     }

@@ -10,9 +10,11 @@
 #include "ui/button_kind.h"
 #include "ui/dialog_dismissal.h"
 #include "ui/glyph_icons.h"
+#include "ui/labels.h"
+#include "ui/layout/clear_layout.h"
 #include "ui/row_list_view.h"
-#include "ui/toast.h"
 #include "ui/theme/theme.h"
+#include "ui/toast.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -53,13 +55,6 @@ const QStringList& managementScopes()
     static const QStringList scopes{QStringLiteral("ai_usage_view"), QStringLiteral("ai_agent_manage"),
                                     QStringLiteral("ai_credit_manage"), QStringLiteral("ai_conversation_audit")};
     return scopes;
-}
-
-QLabel* plainLabel(const QString& text, QWidget* parent = nullptr)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
 }
 
 QToolButton* iconButton(const QString& objectName, const QString& symbol, const QString& tooltip)
@@ -203,10 +198,10 @@ AiWorkspacePage::AiWorkspacePage(ui::ToastHost* toast, AiServiceFactory factory,
     sparkle->setPixmap(ui::glyphIcon(ui::Glyph::sparkle, QColor(ui::theme::assistant::kBrand)).pixmap(40, 40));
     ui::markDecorative(sparkle);
     cardLayout->addWidget(sparkle, 0, Qt::AlignCenter);
-    auto* heading = plainLabel(QStringLiteral("NuviAI暂未连接"));
+    auto* heading = ui::plainLabel(QStringLiteral("NuviAI暂未连接"));
     heading->setStyleSheet(QStringLiteral("font-size:18px; font-weight:600;"));
     cardLayout->addWidget(heading, 0, Qt::AlignCenter);
-    m_connectionMessage = plainLabel(QString());
+    m_connectionMessage = ui::plainLabel(QString());
     m_connectionMessage->setWordWrap(true);
     m_connectionMessage->setAlignment(Qt::AlignCenter);
     m_connectionMessage->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.mutedText;")));
@@ -321,7 +316,7 @@ void AiWorkspacePage::buildMainView(QWidget* main)
     bannerBox->setObjectName(QStringLiteral("ai-banner"));
     auto* bannerLayout = new QHBoxLayout(bannerBox);
     bannerLayout->setContentsMargins(14, 8, 8, 8);
-    m_bannerText = plainLabel(QString());
+    m_bannerText = ui::plainLabel(QString());
     m_bannerText->setWordWrap(true);
     m_bannerText->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.bannerText;")));
     bannerLayout->addWidget(m_bannerText, 1);
@@ -367,9 +362,9 @@ QWidget* AiWorkspacePage::buildHeader()
     layout->addWidget(logo);
     auto* titles = new QVBoxLayout();
     titles->setSpacing(0);
-    auto* title = plainLabel(QStringLiteral("NuviAI"));
+    auto* title = ui::plainLabel(QStringLiteral("NuviAI"));
     title->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size:17px; font-weight:700; color:@assistant.ink;")));
-    auto* subtitle = plainLabel(QStringLiteral("桌面智能工作台"));
+    auto* subtitle = ui::plainLabel(QStringLiteral("桌面智能工作台"));
     subtitle->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.caption; font-size:12px;")));
     titles->addWidget(title);
     titles->addWidget(subtitle);
@@ -383,7 +378,7 @@ QWidget* AiWorkspacePage::buildHeader()
     connect(m_managementButton, &QPushButton::clicked, this, &AiWorkspacePage::openManagementDialog);
     layout->addWidget(m_managementButton);
 
-    auto* agentLabel = plainLabel(QStringLiteral("智能体"));
+    auto* agentLabel = ui::plainLabel(QStringLiteral("智能体"));
     agentLabel->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.icon;")));
     layout->addWidget(agentLabel);
     m_agentSelector = new QComboBox();
@@ -396,11 +391,11 @@ QWidget* AiWorkspacePage::buildHeader()
     });
     layout->addWidget(m_agentSelector);
 
-    m_routeChip = plainLabel(QStringLiteral("⇢ 模型自动选择"));
+    m_routeChip = ui::plainLabel(QStringLiteral("⇢ 模型自动选择"));
     m_routeChip->setObjectName(QStringLiteral("ai-auto-model"));
     m_routeChip->setProperty("chip", true);
     layout->addWidget(m_routeChip, 0, Qt::AlignVCenter);
-    m_creditsChip = plainLabel(QStringLiteral("⚡ 0"));
+    m_creditsChip = ui::plainLabel(QStringLiteral("⚡ 0"));
     m_creditsChip->setObjectName(QStringLiteral("ai-credits"));
     m_creditsChip->setProperty("chip", true);
     m_creditsChip->setToolTip(QStringLiteral("企业剩余AI算力"));
@@ -434,7 +429,7 @@ QWidget* AiWorkspacePage::buildSidebar()
     m_search->setMinimumHeight(34);
     layout->addWidget(m_search);
     auto* row = new QHBoxLayout();
-    m_listHeading = plainLabel(QStringLiteral("最近会话"));
+    m_listHeading = ui::plainLabel(QStringLiteral("最近会话"));
     m_listHeading->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.icon; font-weight:600;")));
     row->addWidget(m_listHeading, 1);
     m_archiveViewButton = iconButton(QStringLiteral("ai-show-archived"), QString(), QStringLiteral("查看归档"));
@@ -463,7 +458,7 @@ QWidget* AiWorkspacePage::buildSidebar()
         m_controller->selectConversation(index.data(AiConversationListModel::IdRole).toString());
     });
     layout->addWidget(m_list, 1);
-    m_emptyList = plainLabel(QStringLiteral("暂无会话"));
+    m_emptyList = ui::plainLabel(QStringLiteral("暂无会话"));
     m_emptyList->setAlignment(Qt::AlignCenter);
     m_emptyList->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.placeholder;")));
     layout->addWidget(m_emptyList, 1);
@@ -484,7 +479,7 @@ QWidget* AiWorkspacePage::buildChat()
     topBar->setFixedHeight(kTopBarHeight);
     auto* top = new QHBoxLayout(topBar);
     top->setContentsMargins(20, 0, 14, 0);
-    m_chatTitle = plainLabel(QStringLiteral("新会话"));
+    m_chatTitle = ui::plainLabel(QStringLiteral("新会话"));
     m_chatTitle->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size:16px; font-weight:600; color:@assistant.ink;")));
     top->addWidget(m_chatTitle, 1);
     m_pinButton = iconButton(QStringLiteral("ai-pin-button"), QString(), QStringLiteral("置顶"));
@@ -516,10 +511,10 @@ QWidget* AiWorkspacePage::buildChat()
     big->setPixmap(ui::glyphIcon(ui::Glyph::sparkle, QColor(ui::theme::assistant::kBrand)).pixmap(56, 56));
     ui::markDecorative(big);
     blockLayout->addWidget(big, 0, Qt::AlignCenter);
-    auto* prompt = plainLabel(QStringLiteral("今天想一起完成什么？"));
+    auto* prompt = ui::plainLabel(QStringLiteral("今天想一起完成什么？"));
     prompt->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size:22px; font-weight:600; color:@assistant.ink;")));
     blockLayout->addWidget(prompt, 0, Qt::AlignCenter);
-    auto* line = plainLabel(QStringLiteral("可以处理文档、调用企业智能体，也可以执行获准的电脑任务。"));
+    auto* line = ui::plainLabel(QStringLiteral("可以处理文档、调用企业智能体，也可以执行获准的电脑任务。"));
     line->setWordWrap(true);
     line->setAlignment(Qt::AlignCenter);
     line->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.mutedText;")));
@@ -594,7 +589,7 @@ QWidget* AiWorkspacePage::buildChat()
     inputRow->addWidget(m_stopButton, 0, Qt::AlignBottom);
     m_stopButton->hide();
     composerLayout->addLayout(inputRow);
-    m_auditNotice = plainLabel(QString());
+    m_auditNotice = ui::plainLabel(QString());
     m_auditNotice->setWordWrap(true);
     m_auditNotice->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.caption; font-size:11px;")));
     m_auditNotice->hide();
@@ -617,21 +612,21 @@ QWidget* AiWorkspacePage::buildAgentPanel()
     auto* layout = new QVBoxLayout(body);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(10);
-    auto* heading = plainLabel(QStringLiteral("智能体"));
+    auto* heading = ui::plainLabel(QStringLiteral("智能体"));
     heading->setStyleSheet(ui::theme::sheet(QStringLiteral("font-weight:700; color:@assistant.ink;")));
     layout->addWidget(heading);
     m_agentCards = new QVBoxLayout();
     m_agentCards->setSpacing(8);
     layout->addLayout(m_agentCards);
-    m_chosenAgent = plainLabel(QString());
+    m_chosenAgent = ui::plainLabel(QString());
     m_chosenAgent->setStyleSheet(QStringLiteral("font-weight:700;"));
     layout->addWidget(m_chosenAgent);
-    m_capabilities = plainLabel(QString());
+    m_capabilities = ui::plainLabel(QString());
     m_capabilities->setWordWrap(true);
     m_capabilities->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.bodyText;")));
     layout->addWidget(m_capabilities);
     layout->addWidget(divider(Qt::Horizontal));
-    auto* tools = plainLabel(QStringLiteral("可用工具"));
+    auto* tools = ui::plainLabel(QStringLiteral("可用工具"));
     tools->setStyleSheet(ui::theme::sheet(QStringLiteral("font-weight:700; color:@assistant.ink;")));
     layout->addWidget(tools);
     m_toolsToggle = new QCheckBox(QStringLiteral("允许工具调用"));
@@ -641,10 +636,10 @@ QWidget* AiWorkspacePage::buildAgentPanel()
             m_controller->setToolsEnabled(on);
     });
     layout->addWidget(m_toolsToggle);
-    auto* grant = plainLabel(QStringLiteral("仅使用企业和本人获授的工具"));
+    auto* grant = ui::plainLabel(QStringLiteral("仅使用企业和本人获授的工具"));
     grant->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.caption; font-size:12px;")));
     layout->addWidget(grant);
-    m_routeReason = plainLabel(QString());
+    m_routeReason = ui::plainLabel(QString());
     m_routeReason->setWordWrap(true);
     m_routeReason->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.caption; font-size:12px;")));
     layout->addWidget(m_routeReason);
@@ -745,12 +740,9 @@ void AiWorkspacePage::updateControls()
 void AiWorkspacePage::updateAgentPanel()
 {
     const AiAssistantController* c = m_controller.get();
-    while (QLayoutItem* item = m_agentCards->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    ui::clearLayout(m_agentCards);
     if (c->agents().empty())
-        m_agentCards->addWidget(plainLabel(QStringLiteral("暂无可用智能体")));
+        m_agentCards->addWidget(ui::plainLabel(QStringLiteral("暂无可用智能体")));
     for (const AiAgent& agent : c->agents()) {
         const QString description = agent.description.isEmpty() ? QStringLiteral("企业智能体") : agent.description;
         auto* card = new QPushButton();
@@ -763,9 +755,9 @@ void AiWorkspacePage::updateAgentPanel()
         card->setAccessibleDescription(description);
         auto* cardLayout = new QVBoxLayout(card);
         cardLayout->setContentsMargins(10, 8, 10, 8);
-        auto* name = plainLabel(agent.name);
+        auto* name = ui::plainLabel(agent.name);
         name->setStyleSheet(QStringLiteral("font-weight:600; background:transparent;"));
-        auto* text = plainLabel(description);
+        auto* text = ui::plainLabel(description);
         text->setWordWrap(true);
         // Measured in the font it is shown in, and the card tall enough for its two lines.
         QFont small = text->font();
@@ -799,14 +791,11 @@ void AiWorkspacePage::updateAgentPanel()
     m_toolsToggle->setEnabled(!c->sending() && !c->tools().isEmpty());
     m_routeReason->setText(QStringLiteral("本次路由：") + c->routeReason());
     m_routeReason->setVisible(!c->routeReason().isEmpty());
-    while (QLayoutItem* item = m_toolList->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    ui::clearLayout(m_toolList);
     if (c->tools().isEmpty())
-        m_toolList->addWidget(plainLabel(QStringLiteral("当前智能体未开放工具")));
+        m_toolList->addWidget(ui::plainLabel(QStringLiteral("当前智能体未开放工具")));
     for (qsizetype i = 0; i < std::min<qsizetype>(kShownTools, c->tools().size()); ++i) {
-        auto* tool = plainLabel(QStringLiteral("✓ ") + c->tools().at(i));
+        auto* tool = ui::plainLabel(QStringLiteral("✓ ") + c->tools().at(i));
         tool->setObjectName(QStringLiteral("ai-tool"));
         tool->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.success;")));
         m_toolList->addWidget(tool);
@@ -815,11 +804,7 @@ void AiWorkspacePage::updateAgentPanel()
 
 void AiWorkspacePage::updatePendingAttachments()
 {
-    while (m_pendingLayout->count() > 1) {
-        QLayoutItem* item = m_pendingLayout->takeAt(0);
-        delete item->widget();
-        delete item;
-    }
+    ui::clearLayout(m_pendingLayout, ui::WidgetDisposal::now, 1);  // the stretch at the end stays
     const auto& pending = m_controller->pendingAttachments();
     int place = 0;
     for (const AiAttachment& attachment : pending) {
@@ -915,7 +900,7 @@ QDialog* dialogFrame(QWidget* parent, const QString& title, QVBoxLayout** body)
     auto* layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(24, 20, 24, 18);
     layout->setSpacing(12);
-    auto* heading = plainLabel(title);
+    auto* heading = ui::plainLabel(title);
     heading->setStyleSheet(QStringLiteral("font-size:17px; font-weight:600;"));
     layout->addWidget(heading);
     *body = layout;
@@ -971,7 +956,7 @@ void AiWorkspacePage::openDeleteDialog()
         return;
     QVBoxLayout* layout = nullptr;
     QDialog* dialog = dialogFrame(this, QStringLiteral("删除会话？"), &layout);
-    auto* text = plainLabel(QStringLiteral("“") + m_controller->selected()->title + QStringLiteral("”将从会话历史中删除。"));
+    auto* text = ui::plainLabel(QStringLiteral("“") + m_controller->selected()->title + QStringLiteral("”将从会话历史中删除。"));
     text->setWordWrap(true);
     layout->addWidget(text);
     auto* confirm = new QPushButton(QStringLiteral("删除"));

@@ -1,6 +1,7 @@
 #include "features/announcements/announcement_list.h"
 
 #include "ui/accessibility.h"
+#include "ui/card_frame.h"
 #include "ui/theme/theme.h"
 
 #include <QAbstractItemView>
@@ -82,12 +83,7 @@ void AnnouncementCardDelegate::paint(QPainter* painter, const QStyleOptionViewIt
         return;
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    const QRectF frame = QRectF(option.rect).adjusted(0.5, 0.5, -0.5, -0.5 - kGap);
-    painter->setPen(QPen(ui::theme::color(ui::theme::kOutline), 1));
-    painter->setBrush(Qt::white);
-    painter->drawRoundedRect(frame, 14, 14);
-    if (option.state & QStyle::State_HasFocus)
-        ui::paintFocusOutline(*painter, frame, 14);
+    const QRectF frame = ui::paintCardFrame(*painter, option, kGap, 14);
 
     const QRect inner = frame.toRect().adjusted(kPadding, 14, -kPadding, -14);
     const QColor ink = ui::theme::color(ui::theme::kText);

@@ -4,7 +4,7 @@
 #include "core/chat/chat_files.h"
 #include "core/workspace_pages/file_download.h"
 #include "core/workspace_pages/file_rows.h"
-#include "features/enterprise/picture_viewer_dialog.h"
+#include "ui/picture_viewer_dialog.h"
 #include "ui/dialog_dismissal.h"
 #include "ui/external_url.h"
 
@@ -29,7 +29,7 @@ QCoro::Task<AttachmentOpenOutcome> openAuthenticatedAttachment(QNetworkAccessMan
 {
     const QByteArray bytes = co_await chatfiles::downloadAuthenticatedAttachment(network, cookie, url, baseUrl);
     if (workspace_pages::isPictureFile(mimeType, fileName) && context) {
-        auto* dialog = new enterprise::PictureViewerDialog(bytes, context);
+        auto* dialog = new ui::PictureViewerDialog(bytes, context);
         dialog->view()->setUndecodableText(kPictureUndecodable);
         ui::openDismissibleDialog(dialog);
         co_return AttachmentOpenOutcome{AttachmentOpenOutcome::Kind::picture, {}};

@@ -15,16 +15,17 @@
 #include "features/chat/header_badge.h"
 #include "features/chat/meeting_status_bar.h"
 #include "features/chat/message_bubble_delegate.h"
-#include "features/meetings/meeting_room_host.h"
+#include "core/meetings/meeting_room_host.h"
 #include "ui/accessibility.h"
 #include "ui/button_kind.h"
 #include "ui/button_spinner.h"
 #include "ui/dialog_dismissal.h"
 #include "ui/glyph_icons.h"
+#include "ui/labels.h"
 #include "ui/row_list_view.h"
-#include "ui/wrapped_lines.h"
-#include "ui/toast.h"
 #include "ui/theme/theme.h"
+#include "ui/toast.h"
+#include "ui/wrapped_lines.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QHBoxLayout>
@@ -48,13 +49,6 @@ namespace taliro::chat {
 
 namespace {
 
-
-QLabel* plainLabel(const QString& text = QString(), QWidget* parent = nullptr)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
 
 QLineEdit* searchField(const QString& hint, int height)
 {
@@ -147,7 +141,7 @@ ChatWorkspacePage::ChatWorkspacePage(ui::ToastHost* toast, QWidget* parent)
     m_messageModel->setRowText([bubbles = m_bubbles](const JsonObject& message) { return bubbles->rowText(message); });
     m_messages->setMessageModel(m_messageModel, m_bubbles);
     m_chat->setScrollPort(m_messages);
-    m_emptyMessages = plainLabel(QStringLiteral("还没有消息，发一句开始沟通。"));
+    m_emptyMessages = ui::plainLabel(QStringLiteral("还没有消息，发一句开始沟通。"));
     m_emptyMessages->setAlignment(Qt::AlignCenter);
     m_emptyMessages->setStyleSheet(ui::theme::sheet(QStringLiteral("color:%1;background:@subtleFill;")).arg(QLatin1String(ui::theme::kMutedText)));
     columnLayout->addWidget(m_messages, 1);
@@ -392,7 +386,7 @@ QWidget* ChatWorkspacePage::buildSidebar()
     auto* brandRow = new QHBoxLayout();
     brandRow->setContentsMargins(16, 0, 16, 12);
     brandRow->setSpacing(12);
-    m_brandMark = plainLabel(QStringLiteral("塔"));
+    m_brandMark = ui::plainLabel(QStringLiteral("塔"));
     m_brandMark->setObjectName(QStringLiteral("chat-brand-mark"));
     m_brandMark->setFixedSize(40, 40);
     m_brandMark->setAlignment(Qt::AlignCenter);
@@ -456,7 +450,7 @@ QWidget* ChatWorkspacePage::buildSidebar()
     m_conversationList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_conversationList->setStyleSheet(QStringLiteral("QListView{background:white;}"));
     layout->addWidget(m_conversationList, 1);
-    m_emptyList = plainLabel();
+    m_emptyList = ui::plainLabel();
     m_emptyList->setAlignment(Qt::AlignCenter);
     m_emptyList->setStyleSheet(QStringLiteral("color:%1;").arg(QLatin1String(ui::theme::kMutedText)));
     layout->addWidget(m_emptyList, 1);
@@ -530,7 +524,7 @@ QWidget* ChatWorkspacePage::buildHeader()
     texts->setSpacing(6);
     auto* titleLine = new QHBoxLayout();
     titleLine->setSpacing(8);
-    m_title = plainLabel();
+    m_title = ui::plainLabel();
     m_title->setObjectName(QStringLiteral("chat-header-title"));
     QFont titleFont = m_title->font();
     titleFont.setPixelSize(20);
@@ -553,7 +547,7 @@ QWidget* ChatWorkspacePage::buildHeader()
     titleLine->addWidget(m_mutedBadge);
     titleLine->addStretch();
     texts->addLayout(titleLine);
-    m_subtitle = plainLabel();
+    m_subtitle = ui::plainLabel();
     m_subtitle->setObjectName(QStringLiteral("chat-header-subtitle"));
     m_subtitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(m_subtitle);
@@ -669,7 +663,7 @@ QWidget* ChatWorkspacePage::buildSearchPanel()
     row->addWidget(m_searchField, 1);
     row->addWidget(close);
     layout->addLayout(row);
-    m_searchSummary = plainLabel();
+    m_searchSummary = ui::plainLabel();
     m_searchSummary->setStyleSheet(QStringLiteral("font-size:12px;color:%1;").arg(QLatin1String(ui::theme::kMutedText)));
     layout->addWidget(m_searchSummary);
     m_searchModel = new QStandardItemModel(this);
@@ -745,7 +739,7 @@ QWidget* ChatWorkspacePage::buildComposer()
     auto* layout = new QVBoxLayout(composer);
     layout->setContentsMargins(16, 10, 16, 14);
     layout->setSpacing(8);
-    m_status = plainLabel();
+    m_status = ui::plainLabel();
     m_status->setObjectName(QStringLiteral("chat-status-line"));
     m_status->setWordWrap(true);
     m_status->setStyleSheet(QStringLiteral("color:%1;font-size:12px;").arg(QLatin1String(ui::theme::kMutedText)));

@@ -14,8 +14,9 @@
 #include "ui/accessibility.h"
 #include "ui/dialog_dismissal.h"
 #include "ui/glyph_icons.h"
-#include "ui/toast.h"
+#include "ui/labels.h"
 #include "ui/theme/theme.h"
+#include "ui/toast.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -32,17 +33,9 @@ namespace taliro::chat {
 namespace {
 
 
-QLabel* plain(const QString& text, const QString& style)
-{
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(style);
-    return label;
-}
-
 QLabel* heading(const QString& text)
 {
-    return plain(text, ui::theme::sheet(QStringLiteral("font-size:16px;font-weight:bold;color:@text;")));
+    return ui::styledLabel(text, ui::theme::sheet(QStringLiteral("font-size:16px;font-weight:bold;color:@text;")));
 }
 
 // The tool's 52 x 52 light blue square with its icon in blue.
@@ -145,23 +138,23 @@ QWidget* GroupToolsPane::buildContactCard()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
     layout->addWidget(heading(QStringLiteral("联系人")));
-    m_contactEmpty = plain(QStringLiteral("选择一个好友开始沟通。"), ui::theme::sheet(QStringLiteral("color:@mutedText;")));
+    m_contactEmpty = ui::styledLabel(QStringLiteral("选择一个好友开始沟通。"), ui::theme::sheet(QStringLiteral("color:@mutedText;")));
     layout->addWidget(m_contactEmpty);
     m_contactRow = new QWidget();
     auto* row = new QHBoxLayout(m_contactRow);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
-    m_contactAvatar = plain(QString(), ui::theme::sheet(QStringLiteral("background:@accentTintStrong;color:@accent;border-radius:22px;"
+    m_contactAvatar = ui::styledLabel(QString(), ui::theme::sheet(QStringLiteral("background:@accentTintStrong;color:@accent;border-radius:22px;"
                                                       "font-size:17px;font-weight:bold;")));
     m_contactAvatar->setFixedSize(44, 44);
     m_contactAvatar->setAlignment(Qt::AlignCenter);
     ui::markDecorative(m_contactAvatar);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
-    m_contactName = plain(QString(), ui::theme::sheet(QStringLiteral("font-weight:bold;font-size:15px;color:@text;")));
+    m_contactName = ui::styledLabel(QString(), ui::theme::sheet(QStringLiteral("font-weight:bold;font-size:15px;color:@text;")));
     m_contactName->setObjectName(QStringLiteral("chat-contact-name"));
     m_contactName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_contactRole = plain(QString(), ui::theme::sheet(QStringLiteral("font-size:12px;color:@mutedText;")));
+    m_contactRole = ui::styledLabel(QString(), ui::theme::sheet(QStringLiteral("font-size:12px;color:@mutedText;")));
     m_contactRole->setObjectName(QStringLiteral("chat-contact-role"));
     texts->addWidget(m_contactName);
     texts->addWidget(m_contactRole);
@@ -232,7 +225,7 @@ QWidget* GroupToolsPane::buildGroupTools()
     layout->addWidget(m_feedback);
 
     auto* memberHeader = new QHBoxLayout();
-    m_memberTitle = plain(QString(), ui::theme::sheet(QStringLiteral("font-size:15px;font-weight:bold;color:@text;")));
+    m_memberTitle = ui::styledLabel(QString(), ui::theme::sheet(QStringLiteral("font-size:15px;font-weight:bold;color:@text;")));
     m_memberTitle->setObjectName(QStringLiteral("chat-members-title"));
     m_memberSearchButton = new QToolButton();
     m_memberSearchButton->setObjectName(QStringLiteral("chat-members-search-button"));
@@ -265,7 +258,7 @@ QWidget* GroupToolsPane::buildGroupTools()
     connect(m_memberSearch, &QLineEdit::textChanged, this, &GroupToolsPane::refreshMembers);
 
     const auto sectionTitle = [](const char* dot, const char* name) {
-        auto* label = plain(QString(), ui::theme::sheet(QStringLiteral("font-weight:bold;color:@strongText;")));
+        auto* label = ui::styledLabel(QString(), ui::theme::sheet(QStringLiteral("font-weight:bold;color:@strongText;")));
         label->setObjectName(QString::fromLatin1(name));
         Q_UNUSED(dot);
         return label;
@@ -294,7 +287,7 @@ QWidget* GroupToolsPane::buildGroupTools()
     m_offlineList->setAccessibleName(QStringLiteral("离线成员"));
     layout->addWidget(m_offlineList);
 
-    m_note = plain(QString(), ui::theme::sheet(QStringLiteral("font-size:12px;color:@mutedText;")));
+    m_note = ui::styledLabel(QString(), ui::theme::sheet(QStringLiteral("font-size:12px;color:@mutedText;")));
     m_note->setObjectName(QStringLiteral("chat-members-note"));
     m_note->setWordWrap(true);
     layout->addWidget(m_note);

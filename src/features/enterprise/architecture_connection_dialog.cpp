@@ -3,6 +3,7 @@
 #include "core/enterprise_canvas/architecture_editor.h"
 #include "ui/accessibility.h"
 #include "ui/dialog_fit.h"
+#include "ui/labels.h"
 #include "ui/layout/flow_row.h"
 
 #include <QComboBox>
@@ -23,20 +24,10 @@ using namespace canvas;
 
 namespace {
 
-QLabel* textLabel(const QString& text, QWidget* parent, const char* name = nullptr)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    if (name)
-        label->setObjectName(QString::fromLatin1(name));
-    return label;
-}
-
 QLineEdit* lineField(QVBoxLayout* layout, const QString& label, const QString& hint, const QString& key, QString* value,
                      QWidget* parent)
 {
-    auto* title = textLabel(label, parent);
+    auto* title = ui::wrappedLabel(label, {}, parent);
     auto* field = new QLineEdit(*value, parent);
     field->setObjectName(key);
     field->setPlaceholderText(hint);
@@ -51,7 +42,7 @@ QLineEdit* lineField(QVBoxLayout* layout, const QString& label, const QString& h
 QPlainTextEdit* multiField(QVBoxLayout* layout, const QString& label, const QString& hint, const QString& key,
                            QString* value, QWidget* parent)
 {
-    auto* title = textLabel(label, parent);
+    auto* title = ui::wrappedLabel(label, {}, parent);
     auto* field = new QPlainTextEdit(*value, parent);
     field->setObjectName(key);
     field->setPlaceholderText(hint);
@@ -70,7 +61,7 @@ QPlainTextEdit* multiField(QVBoxLayout* layout, const QString& label, const QStr
 QComboBox* choiceList(const QString& label, const QString& key, const Choices& choices, QString* value, QWidget* parent,
                       QVBoxLayout* column)
 {
-    auto* title = textLabel(label, parent);
+    auto* title = ui::wrappedLabel(label, {}, parent);
     auto* box = new QComboBox(parent);
     box->setObjectName(key);
     box->setAccessibleName(label);
@@ -96,7 +87,7 @@ ArchitectureConnectionDialog::ArchitectureConnectionDialog(std::shared_ptr<Conne
     const QString title = m_model->editing() ? QStringLiteral("编辑通道") : QStringLiteral("设置连接关系");
     setWindowTitle(title);
     auto* outer = new QVBoxLayout(this);
-    outer->addWidget(textLabel(title, this, "dialogTitle"));
+    outer->addWidget(ui::wrappedLabel(title, {}, this, "dialogTitle"));
     QScrollArea* scroll = ui::dialogScrollArea(this);
     auto* body = new QWidget(scroll);
     body->setObjectName(QStringLiteral("dialogBody"));
@@ -106,7 +97,7 @@ ArchitectureConnectionDialog::ArchitectureConnectionDialog(std::shared_ptr<Conne
     ConnectionDialogModel& m = *m_model;
 
     // 1. Catalog search.
-    auto* queryLabel = textLabel(QStringLiteral("搜索工业级通道（按端口自动筛选）"), body);
+    auto* queryLabel = ui::wrappedLabel(QStringLiteral("搜索工业级通道（按端口自动筛选）"), {}, body);
     m_query = new QLineEdit(catalogChannelText(m.channel()), body);
     m_query->setObjectName(QStringLiteral("architecture-channel-catalog-query"));
     m_query->setPlaceholderText(QStringLiteral("输入管理、审批、付款、交接、通知等"));
@@ -126,10 +117,10 @@ ArchitectureConnectionDialog::ArchitectureConnectionDialog(std::shared_ptr<Conne
     auto* box = new QFrame(body);
     box->setObjectName(QStringLiteral("dialogBox"));
     auto* boxLayout = new QVBoxLayout(box);
-    m_channelName = textLabel(QString(), box, "dialogHeading");
-    m_channelId = textLabel(QString(), box, "dialogMuted");
-    m_channelAbilities = textLabel(QString(), box, "dialogMuted");
-    m_channelRisk = textLabel(QString(), box, "dialogMuted");
+    m_channelName = ui::wrappedLabel(QString(), {}, box, "dialogHeading");
+    m_channelId = ui::wrappedLabel(QString(), {}, box, "dialogMuted");
+    m_channelAbilities = ui::wrappedLabel(QString(), {}, box, "dialogMuted");
+    m_channelRisk = ui::wrappedLabel(QString(), {}, box, "dialogMuted");
     for (QLabel* l : {m_channelName, m_channelId, m_channelAbilities, m_channelRisk})
         boxLayout->addWidget(l);
     layout->addWidget(box);
@@ -143,11 +134,11 @@ ArchitectureConnectionDialog::ArchitectureConnectionDialog(std::shared_ptr<Conne
     dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 6px;").arg(m.start().color));
     ui::markDecorative(dot);
     colorRow->addWidget(dot);
-    colorRow->addWidget(textLabel(QStringLiteral("同一岗位之间可建立多条独立通道；颜色自动分配并编织显示。"), body, "dialogMuted"), 1);
+    colorRow->addWidget(ui::wrappedLabel(QStringLiteral("同一岗位之间可建立多条独立通道；颜色自动分配并编织显示。"), {}, body, "dialogMuted"), 1);
     layout->addLayout(colorRow);
 
     // 5. The run protocol.
-    layout->addWidget(textLabel(QStringLiteral("通道运行协议"), body, "dialogHeading"));
+    layout->addWidget(ui::wrappedLabel(QStringLiteral("通道运行协议"), {}, body, "dialogHeading"));
     auto* lists = new QHBoxLayout();
     for (auto [label, key, choices, value] :
          {std::tuple{QStringLiteral("关系基数"), QStringLiteral("architecture-channel-cardinality"), &cardinalityChoices(), &m.cardinality},

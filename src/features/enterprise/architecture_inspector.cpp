@@ -6,6 +6,7 @@
 #include "core/enterprise_canvas/position_dialog_model.h"
 #include "ui/accessibility.h"
 #include "ui/glyph_icons.h"
+#include "ui/labels.h"
 #include "ui/layout/flow_row.h"
 #include "ui/theme/theme.h"
 
@@ -42,24 +43,14 @@ QPushButton[filled="true"] { color: @canvas.onAccent; background: @canvas.accent
 QFrame[runCard="true"] { background: @canvas.inset; border-radius: 10px; }
 )";
 
-QLabel* label(const QString& text, const char* name, QWidget* parent)
-{
-    auto* l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(true);
-    if (name)
-        l->setObjectName(QString::fromLatin1(name));
-    return l;
-}
-
 QWidget* detailRow(const QString& name, const QString& value, QWidget* parent)
 {
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 2, 0, 2);
-    layout->addWidget(label(name, "inspectorDetailLabel", row));
+    layout->addWidget(ui::wrappedLabel(name, {}, row, "inspectorDetailLabel"));
     layout->addStretch(1);
-    QLabel* shown = label(value, "inspectorDetailValue", row);
+    QLabel* shown = ui::wrappedLabel(value, {}, row, "inspectorDetailValue");
     shown->setWordWrap(false);
     layout->addWidget(shown);
     return row;
@@ -127,14 +118,14 @@ public:
         layout->setContentsMargins(10, 8, 10, 8);
         layout->setSpacing(4);
         auto* head = new QHBoxLayout();
-        m_business = label(QString(), "inspectorDetailValue", this);
+        m_business = ui::wrappedLabel(QString(), {}, this, "inspectorDetailValue");
         head->addWidget(m_business, 1);
-        m_status = label(QString(), "inspectorChip", this);
+        m_status = ui::wrappedLabel(QString(), {}, this, "inspectorChip");
         head->addWidget(m_status);
         layout->addLayout(head);
-        m_summary = label(QString(), nullptr, this);
+        m_summary = ui::wrappedLabel(QString(), {}, this, nullptr);
         layout->addWidget(m_summary);
-        m_receivers = label(QString(), "inspectorMuted", this);
+        m_receivers = ui::wrappedLabel(QString(), {}, this, "inspectorMuted");
         layout->addWidget(m_receivers);
         m_actionRow = new QHBoxLayout();
         layout->addLayout(m_actionRow);
@@ -214,10 +205,10 @@ public:
         m_dot->setFixedSize(10, 10);
         ui::markDecorative(m_dot);
         head->addWidget(m_dot);
-        m_label = label(QString(), "inspectorDetailValue", this);
+        m_label = ui::wrappedLabel(QString(), {}, this, "inspectorDetailValue");
         head->addWidget(m_label, 1);
         layout->addLayout(head);
-        m_kind = label(QString(), "inspectorMuted", this);
+        m_kind = ui::wrappedLabel(QString(), {}, this, "inspectorMuted");
         layout->addWidget(m_kind);
         auto* trigger = new QPushButton(QStringLiteral("触发通道"), this);
         trigger->setObjectName(QStringLiteral("architecture-trigger-channel-") + id);
@@ -328,12 +319,11 @@ public:
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(18, 18, 18, 18);
         layout->setSpacing(8);
-        m_title = label(QString(), "inspectorTitle", this);
+        m_title = ui::wrappedLabel(QString(), {}, this, "inspectorTitle");
         layout->addWidget(m_title);
-        m_route = label(QString(), "inspectorDetailValue", this);
+        m_route = ui::wrappedLabel(QString(), {}, this, "inspectorDetailValue");
         layout->addWidget(m_route);
-        layout->addWidget(label(QStringLiteral("每条颜色代表一条独立关系或业务通道。视觉上自动编织，数据和执行规则彼此独立。"),
-                                "inspectorMuted", this));
+        layout->addWidget(ui::wrappedLabel(QStringLiteral("每条颜色代表一条独立关系或业务通道。视觉上自动编织，数据和执行规则彼此独立。"), {}, this, "inspectorMuted"));
         auto* add = new QPushButton(QStringLiteral("新增同向通道"), this);
         add->setObjectName(QStringLiteral("architecture-add-bundled-channel"));
         connect(add, &QPushButton::clicked, this, [this] {
@@ -490,7 +480,7 @@ void ArchitectureInspector::showHint()
     auto* layout = new QVBoxLayout(m_body);
     layout->addStretch(1);
     for (const QString& line : {QStringLiteral("选择岗位查看详情"), QStringLiteral("或从岗位端口开始连线")}) {
-        QLabel* hint = label(line, "inspectorHint", m_body);
+        QLabel* hint = ui::wrappedLabel(line, {}, m_body, "inspectorHint");
         hint->setAlignment(Qt::AlignCenter);
         layout->addWidget(hint);
     }
@@ -505,11 +495,10 @@ void ArchitectureInspector::showPosition(int nodeIndex)
     auto* layout = new QVBoxLayout(m_body);
     layout->setContentsMargins(18, 18, 18, 18);
     layout->setSpacing(8);
-    layout->addWidget(label(QStringLiteral("岗位详情"), "inspectorHeading", m_body));
-    layout->addWidget(label(textOf(node, "title"), "inspectorTitle", m_body));
-    layout->addWidget(label(textOf(node, "level", QStringLiteral("B1")) + QStringLiteral(" · 容量 ") +
-                                textOf(node, "capacity", QStringLiteral("1")) + QStringLiteral(" 人"),
-                            "inspectorMuted", m_body));
+    layout->addWidget(ui::wrappedLabel(QStringLiteral("岗位详情"), {}, m_body, "inspectorHeading"));
+    layout->addWidget(ui::wrappedLabel(textOf(node, "title"), {}, m_body, "inspectorTitle"));
+    layout->addWidget(ui::wrappedLabel(textOf(node, "level", QStringLiteral("B1")) + QStringLiteral(" · 容量 ") +
+                                textOf(node, "capacity", QStringLiteral("1")) + QStringLiteral(" 人"), {}, m_body, "inspectorMuted"));
     const QString templateCode = textOf(node, "capabilityTemplateCode");
     const QStringList employees = listOf(field(node, "employeeIds"));
     layout->addWidget(detailRow(QStringLiteral("连接关系"), QString::number(nodeEdgeCount(c.edges(), id)) + QStringLiteral(" 条"), m_body));
@@ -524,13 +513,13 @@ void ArchitectureInspector::showPosition(int nodeIndex)
         auto* chips = new QWidget(m_body);
         auto* flow = new ui::FlowRow(6, chips);
         for (const QString& employee : employees)
-            flow->addWidget(label(QStringLiteral("👤 ") + directory.name(employee), "inspectorChip", chips));
+            flow->addWidget(ui::wrappedLabel(QStringLiteral("👤 ") + directory.name(employee), {}, chips, "inspectorChip"));
         layout->addWidget(chips);
     }
     layout->addSpacing(6);
-    layout->addWidget(label(QStringLiteral("职责"), "inspectorHeading", m_body));
+    layout->addWidget(ui::wrappedLabel(QStringLiteral("职责"), {}, m_body, "inspectorHeading"));
     const QStringList duties = listOf(field(node, "responsibilities"));
-    layout->addWidget(label(duties.isEmpty() ? QStringLiteral("尚未填写") : duties.join(u'\n'), nullptr, m_body));
+    layout->addWidget(ui::wrappedLabel(duties.isEmpty() ? QStringLiteral("尚未填写") : duties.join(u'\n'), {}, m_body, nullptr));
     layout->addSpacing(8);
     auto* edit = new QPushButton(QStringLiteral("编辑岗位"), m_body);
     edit->setObjectName(QStringLiteral("architecture-edit-node"));

@@ -6,6 +6,8 @@
 #include "ui/accessibility.h"
 #include "ui/dialog_fit.h"
 #include "ui/glyph_icons.h"
+#include "ui/labels.h"
+#include "ui/layout/clear_layout.h"
 #include "ui/layout/flow_row.h"
 
 #include <QComboBox>
@@ -26,19 +28,9 @@ using namespace canvas;
 
 namespace {
 
-QLabel* fieldLabel(const QString& text, QWidget* parent, const char* name = nullptr)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    if (name)
-        label->setObjectName(QString::fromLatin1(name));
-    return label;
-}
-
 QComboBox* combo(const QString& label, const QString& key, QWidget* parent, QVBoxLayout* layout)
 {
-    auto* title = fieldLabel(label, parent);
+    auto* title = ui::wrappedLabel(label, {}, parent);
     auto* box = new QComboBox(parent);
     box->setObjectName(key);
     box->setAccessibleName(label);
@@ -76,7 +68,7 @@ ArchitecturePositionDialog::ArchitecturePositionDialog(const QString& title, std
     setObjectName(QStringLiteral("architecture-node-dialog"));
     setWindowTitle(title);
     auto* outer = new QVBoxLayout(this);
-    auto* heading = fieldLabel(title, this, "dialogTitle");
+    auto* heading = ui::wrappedLabel(title, {}, this, "dialogTitle");
     outer->addWidget(heading);
     QScrollArea* scroll = ui::dialogScrollArea(this);
     auto* body = new QWidget(scroll);
@@ -86,7 +78,7 @@ ArchitecturePositionDialog::ArchitecturePositionDialog(const QString& title, std
     layout->setSpacing(6);
 
     // 1-2. Role search.
-    auto* roleLabel = fieldLabel(QStringLiteral("搜索标准岗位（856项）"), body);
+    auto* roleLabel = ui::wrappedLabel(QStringLiteral("搜索标准岗位（856项）"), {}, body);
     auto* roleRow = new QHBoxLayout();
     m_roleQuery = new QLineEdit(m_model->roleQuery(), body);
     m_roleQuery->setObjectName(QStringLiteral("architecture-role-catalog-query"));
@@ -107,7 +99,7 @@ ArchitecturePositionDialog::ArchitecturePositionDialog(const QString& title, std
     roleRow->addWidget(m_clearRole);
     layout->addWidget(roleLabel);
     layout->addLayout(roleRow);
-    m_roleLine = fieldLabel(QString(), body, "dialogMuted");
+    m_roleLine = ui::wrappedLabel(QString(), {}, body, "dialogMuted");
     layout->addWidget(m_roleLine);
     connect(m_roleQuery, &QLineEdit::textEdited, this, &ArchitecturePositionDialog::searchRoles);
     connect(m_completer, qOverload<const QString&>(&QCompleter::activated), this, &ArchitecturePositionDialog::chooseRole);
@@ -118,7 +110,7 @@ ArchitecturePositionDialog::ArchitecturePositionDialog(const QString& title, std
     });
 
     // 3-6.
-    auto* titleLabel = fieldLabel(QStringLiteral("企业显示名称（可改名）"), body);
+    auto* titleLabel = ui::wrappedLabel(QStringLiteral("企业显示名称（可改名）"), {}, body);
     m_title = new QLineEdit(m_model->title(), body);
     m_title->setObjectName(QStringLiteral("architecture-node-title"));
     m_title->setAccessibleName(QStringLiteral("企业显示名称（可改名）"));
@@ -134,7 +126,7 @@ ArchitecturePositionDialog::ArchitecturePositionDialog(const QString& title, std
         connect(m_department, qOverload<int>(&QComboBox::activated), this,
                 [this](int index) { m_model->setDepartment(m_department->itemData(index).toString()); });
     }
-    auto* capacityLabel = fieldLabel(QStringLiteral("岗位编制人数"), body);
+    auto* capacityLabel = ui::wrappedLabel(QStringLiteral("岗位编制人数"), {}, body);
     m_capacity = new QLineEdit(m_model->capacityText(), body);
     m_capacity->setObjectName(QStringLiteral("architecture-node-capacity"));
     m_capacity->setAccessibleName(QStringLiteral("岗位编制人数"));
@@ -145,9 +137,9 @@ ArchitecturePositionDialog::ArchitecturePositionDialog(const QString& title, std
     connect(m_capacity, &QLineEdit::textChanged, this, [this](const QString& text) { m_model->setCapacityText(text); });
 
     // 7. Members.
-    layout->addWidget(fieldLabel(QStringLiteral("岗位成员"), body, "dialogHeading"));
+    layout->addWidget(ui::wrappedLabel(QStringLiteral("岗位成员"), {}, body, "dialogHeading"));
     if (m_model->directory().empty()) {
-        layout->addWidget(fieldLabel(QStringLiteral("暂无可分配员工"), body, "dialogMuted"));
+        layout->addWidget(ui::wrappedLabel(QStringLiteral("暂无可分配员工"), {}, body, "dialogMuted"));
     } else {
         m_members = new QListView(body);
         m_members->setObjectName(QStringLiteral("architecture-node-member-picker"));
@@ -164,7 +156,7 @@ ArchitecturePositionDialog::ArchitecturePositionDialog(const QString& title, std
     }
 
     // 8-9. Capabilities.
-    layout->addWidget(fieldLabel(QStringLiteral("岗位能力与权限"), body, "dialogHeading"));
+    layout->addWidget(ui::wrappedLabel(QStringLiteral("岗位能力与权限"), {}, body, "dialogHeading"));
     m_template = combo(QStringLiteral("能力模板"), QStringLiteral("architecture-capability-template"), body, layout);
     connect(m_template, qOverload<int>(&QComboBox::activated), this, [this](int index) {
         m_model->chooseTemplate(m_template->itemData(index).toString());
@@ -242,15 +234,11 @@ void ArchitecturePositionDialog::syncChoices()
 
 void ArchitecturePositionDialog::rebuildCapabilities()
 {
-    while (QLayoutItem* item = m_capabilityLayout->takeAt(0)) {
-        if (QWidget* widget = item->widget())
-            widget->deleteLater();
-        delete item;
-    }
+    ui::clearLayout(m_capabilityLayout, ui::WidgetDisposal::later);
     if (!m_model->selectedTemplate())
         return;
     QWidget* box = m_capabilities;
-    auto* scopeLabel = fieldLabel(QStringLiteral("数据范围"), box);
+    auto* scopeLabel = ui::wrappedLabel(QStringLiteral("数据范围"), {}, box);
     auto* scope = new QComboBox(box);
     scope->setObjectName(QStringLiteral("architecture-data-scope"));
     scope->setAccessibleName(QStringLiteral("数据范围"));
@@ -266,7 +254,7 @@ void ArchitecturePositionDialog::rebuildCapabilities()
 
     const auto chipGroup = [this, box](const QString& heading, const QStringList& values, const QStringList& texts,
                                        auto isOn, auto toggle, const QString& keyPrefix) {
-        m_capabilityLayout->addWidget(fieldLabel(heading, box));
+        m_capabilityLayout->addWidget(ui::wrappedLabel(heading, {}, box));
         auto* holder = new QWidget(box);
         auto* flow = new ui::FlowRow(6, holder);
         for (qsizetype i = 0; i < values.size(); ++i) {
@@ -315,7 +303,7 @@ void ArchitecturePositionDialog::rebuildCapabilities()
                   [this](const QString& c, bool on) { m_model->setCategory(c, on); },
                   QStringLiteral("architecture-file-category-"));
     }
-    auto* studentLabel = fieldLabel(QStringLiteral("限定客户/学生 ID"), box);
+    auto* studentLabel = ui::wrappedLabel(QStringLiteral("限定客户/学生 ID"), {}, box);
     auto* students = new QLineEdit(m_model->studentText(), box);
     students->setObjectName(QStringLiteral("architecture-student-ids"));
     students->setPlaceholderText(QStringLiteral("多个 ID 用逗号分隔；留空按数据范围"));

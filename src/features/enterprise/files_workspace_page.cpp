@@ -5,7 +5,7 @@
 #include "core/net/server_address.h"
 #include "core/workspace_pages/file_download.h"
 #include "core/workspace_pages/file_rows.h"
-#include "features/enterprise/picture_viewer_dialog.h"
+#include "ui/picture_viewer_dialog.h"
 #include "platform/external_opener.h"
 #include "shell/core_workspace_pages/page_frame.h"
 #include "shell/core_workspace_pages/workspace_list_page.h"
@@ -82,7 +82,7 @@ QCoro::Task<void> FilesWorkspacePage::openFile(JsonObject entry)
         if (!self)
             co_return;
         if (isPictureFile(target.type, target.name)) {
-            auto* dialog = new PictureViewerDialog(bytes, this);
+            auto* dialog = new ui::PictureViewerDialog(bytes, this);
             ui::openDismissibleDialog(dialog);
             Q_EMIT pictureOpened(dialog);
             co_return;

@@ -19,8 +19,9 @@ class QNetworkAccessManager;
 namespace taliro {
 class ExternalOpener;
 namespace ui {
+class PictureViewerDialog;
 class ToastHost;
-}
+}  // namespace ui
 namespace shell {
 class PageFrame;
 class WorkspaceListView;
@@ -28,8 +29,6 @@ class WorkspaceListView;
 }  // namespace taliro
 
 namespace taliro::enterprise {
-
-class PictureViewerDialog;
 
 class FilesWorkspacePage : public QWidget
 {
@@ -48,7 +47,7 @@ public:
     QCoro::Task<void> openFile(JsonObject entry);
 
 Q_SIGNALS:
-    void pictureOpened(taliro::enterprise::PictureViewerDialog* dialog);
+    void pictureOpened(taliro::ui::PictureViewerDialog* dialog);
     // A downloaded file was written to `path`; `handedToDesktop` tells whether it was opened.
     void fileSaved(const QString& path, bool handedToDesktop);
     // The attempt ended in a failure toast.

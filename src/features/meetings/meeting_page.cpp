@@ -4,6 +4,7 @@
 #include "shell/core_workspace_pages/page_frame.h"
 #include "ui/button_kind.h"
 #include "ui/glyph_icons.h"
+#include "ui/labels.h"
 #include "ui/layout/check_line.h"
 #include "ui/layout/flow_row.h"
 #include "ui/layout/info_row.h"
@@ -135,15 +136,6 @@ QFrame* makeCard(QWidget* parent)
     return card;
 }
 
-QLabel* makeText(const QString& text, const QString& style, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setStyleSheet(style);
-    return label;
-}
-
 // A field with its label above it; the field carries the label's name.
 QWidget* labelled(const QString& label, QWidget* field, QWidget* parent)
 {
@@ -151,7 +143,7 @@ QWidget* labelled(const QString& label, QWidget* field, QWidget* parent)
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    auto* caption = makeText(label, ui::theme::sheet(QStringLiteral("color: @secondaryText; font-size: 13px;")), box);
+    auto* caption = ui::wrappedLabel(label, ui::theme::sheet(QStringLiteral("color: @secondaryText; font-size: 13px;")), box);
     caption->setBuddy(field);
     field->setAccessibleName(label);
     field->setParent(box);
@@ -173,12 +165,10 @@ MeetingPage::MeetingPage(QWidget* parent) : QWidget(parent), m_controller(new Me
     columnLayout->setContentsMargins(0, 0, 0, 0);
     columnLayout->setSpacing(16);
 
-    auto* title = makeText(QStringLiteral("视频会议"), ui::theme::sheet(QStringLiteral("font-size: 24px; font-weight: 800; color: @text;")),
-                           column);
+    auto* title = ui::wrappedLabel(QStringLiteral("视频会议"), ui::theme::sheet(QStringLiteral("font-size: 24px; font-weight: 800; color: @text;")), column);
     title->setObjectName(QStringLiteral("meeting-title"));
-    auto* intro = makeText(QStringLiteral("当前先接入后端 TRTC 房间、会议记录和云端录制接口；打开 Windows 开发者模式后，"
-                                          "再启用原生音视频 SDK。"),
-                           ui::theme::sheet(QStringLiteral("color: @mutedText;")), column);
+    auto* intro = ui::wrappedLabel(QStringLiteral("当前先接入后端 TRTC 房间、会议记录和云端录制接口；打开 Windows 开发者模式后，"
+                                          "再启用原生音视频 SDK。"), ui::theme::sheet(QStringLiteral("color: @mutedText;")), column);
     auto* heading = new QVBoxLayout;
     heading->setSpacing(6);
     heading->addWidget(title);
@@ -227,7 +217,7 @@ MeetingPage::MeetingPage(QWidget* parent) : QWidget(parent), m_controller(new Me
     entryLayout->addWidget(buttons);
     entryLayout->addSpacing(14);
 
-    m_status = makeText(QString(), ui::theme::sheet(QStringLiteral("color: @strongText;")), entry);
+    m_status = ui::wrappedLabel(QString(), ui::theme::sheet(QStringLiteral("color: @strongText;")), entry);
     m_status->setObjectName(QStringLiteral("meeting-status"));
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     entryLayout->addWidget(m_status);
@@ -248,7 +238,7 @@ MeetingPage::MeetingPage(QWidget* parent) : QWidget(parent), m_controller(new Me
     QFrame* records = makeCard(column);
     auto* recordsLayout = static_cast<QVBoxLayout*>(records->layout());
     recordsLayout->addWidget(new ui::SectionTitle(QStringLiteral("后台会议/录制记录"), records));
-    m_noRecords = makeText(QStringLiteral("暂无会议记录。"), ui::theme::sheet(QStringLiteral("color: @faintText;")), records);
+    m_noRecords = ui::wrappedLabel(QStringLiteral("暂无会议记录。"), ui::theme::sheet(QStringLiteral("color: @faintText;")), records);
     m_noRecords->setObjectName(QStringLiteral("meeting-no-records"));
     recordsLayout->addWidget(m_noRecords);
     for (std::size_t i = 0; i < MeetingConsoleController::kRecordsShown; ++i) {

@@ -5,6 +5,7 @@
 #include "ui/accessibility.h"
 #include "ui/button_kind.h"
 #include "ui/glyph_icons.h"
+#include "ui/layout/clear_layout.h"
 #include "ui/layout/flow_row.h"
 #include "ui/layout/layout_grid.h"
 #include "ui/layout/section_title.h"
@@ -389,10 +390,7 @@ void PlanArchiveCard::renderChips()
     if (!m_chips)
         return;
     QLayout* flow = m_chips->layout();
-    while (QLayoutItem* item = flow->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    ui::clearLayout(flow);
     const bool uploading = m_controller->uploading();
     for (const QString& path : m_controller->selectedPaths()) {
         const QString name = pathFileName(path);

@@ -3,8 +3,8 @@
 #include "core/api/api_client.h"
 #include "core/json/lenient.h"
 #include "features/plans/plan_editor_parts.h"
-#include "features/subject_planning/workbench_form_parts.h"
 #include "ui/button_kind.h"
+#include "ui/layout/labelled_field.h"
 #include "ui/glyph_icons.h"
 #include "ui/layout/layout_grid.h"
 #include "ui/theme/theme.h"
@@ -137,7 +137,7 @@ QWidget* PlanEditor::buildBasicCard(QWidget* parent)
     auto* layout = static_cast<QVBoxLayout*>(card->layout());
     auto* gridHost = new QWidget(card);
     auto* grid = new ui::LayoutGrid(gridHost);
-    using subject_planning::labelledField;
+    using ui::labelledField;
 
     m_name = textField(&draft.studentName, gridHost);
     m_name->setObjectName(QStringLiteral("plan-student-name"));
@@ -219,7 +219,7 @@ QWidget* PlanEditor::buildProfileCard(QWidget* parent)
 
     auto* gridHost = new QWidget(card);
     auto* grid = new ui::LayoutGrid(gridHost);
-    using subject_planning::labelledField;
+    using ui::labelledField;
     auto* gender = choiceBox({{QStringLiteral("待填写"), QString()},
                               {QStringLiteral("男"), QStringLiteral("男")},
                               {QStringLiteral("女"), QStringLiteral("女")}},
@@ -281,7 +281,7 @@ QWidget* PlanEditor::buildSolutionCard(QWidget* parent)
     text->setPlainText(m_controller->draft().solutionDraft);
     connect(text, &QPlainTextEdit::textChanged, this,
             [this, text] { m_controller->draft().solutionDraft = text->toPlainText(); });
-    card->layout()->addWidget(subject_planning::labelledField(QStringLiteral("老师/规划师可继续完善的方案正文"), text, card));
+    card->layout()->addWidget(ui::labelledField(QStringLiteral("老师/规划师可继续完善的方案正文"), text, card));
     return card;
 }
 

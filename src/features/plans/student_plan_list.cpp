@@ -84,7 +84,7 @@ QVariant StudentPlanListModel::data(const QModelIndex& index, int role) const
 
 void StudentPlanDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    PlanCardDelegate::paint(painter, option, index);
+    ChoiceCardDelegate::paint(painter, option, index);
     if (!index.data(StudentPlanListModel::SelectedRole).toBool())
         return;
     painter->save();

@@ -4,7 +4,7 @@
 // PlansController on demand (so only painted rows are read, and a refresh or a search reports
 // changed, inserted and removed rows in place), painted as cards with a chevron on the selected one.
 
-#include "features/subject_planning/workbench_lists.h"
+#include "ui/choice_card_delegate.h"
 
 #include <QAbstractListModel>
 #include <QPointer>
@@ -17,8 +17,8 @@ class StudentPlanListModel : public QAbstractListModel
 {
     Q_OBJECT
 public:
-    enum Role { SelectedRole = subject_planning::PlanListModel::SelectedRole,
-                SubtitleRole = subject_planning::PlanListModel::SubtitleRole, PlanIdRole = Qt::UserRole + 10 };
+    enum Role { SelectedRole = ui::ChoiceCardDelegate::SelectedRole,
+                SubtitleRole = ui::ChoiceCardDelegate::SubtitleRole, PlanIdRole = Qt::UserRole + 10 };
 
     explicit StudentPlanListModel(PlansController* controller, QObject* parent = nullptr);
 
@@ -37,12 +37,12 @@ private:
     mutable qint64 m_dataCalls = 0;
 };
 
-// The workbench's plan card, with a blue chevron at the end of the selected entry.
-class StudentPlanDelegate : public subject_planning::PlanCardDelegate
+// The plan card of the workbench's list, with a blue chevron at the end of the selected entry.
+class StudentPlanDelegate : public ui::ChoiceCardDelegate
 {
     Q_OBJECT
 public:
-    using PlanCardDelegate::PlanCardDelegate;
+    using ChoiceCardDelegate::ChoiceCardDelegate;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };

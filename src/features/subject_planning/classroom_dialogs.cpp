@@ -5,6 +5,7 @@
 #include "ui/accessibility.h"
 #include "ui/date_time_picker.h"
 #include "ui/glyph_icons.h"
+#include "ui/layout/clear_layout.h"
 #include "ui/theme/theme.h"
 
 #include <QCheckBox>
@@ -38,22 +39,6 @@ QLabel* dialogTitle(const QString& text, QWidget* parent)
     auto* title = new QLabel(text, parent);
     title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));
     return title;
-}
-
-// A scrolling body inside `dialog`'s layout; returns the body's layout.
-QVBoxLayout* scrollingBody(QDialog* dialog, QVBoxLayout* outer)
-{
-    auto* scroll = new QScrollArea(dialog);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* body = new QWidget(scroll);
-    auto* layout = new QVBoxLayout(body);
-    layout->setContentsMargins(0, 0, 8, 0);
-    layout->setSpacing(12);
-    scroll->setWidget(body);
-    outer->addWidget(scroll, 1);
-    return layout;
 }
 
 QString outlinedButtonStyle()
@@ -119,10 +104,7 @@ QList<QToolButton*> AttachmentChips::removeButtons() const
 
 void AttachmentChips::render()
 {
-    while (QLayoutItem* item = m_chips->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    ui::clearLayout(m_chips);
     for (int i = 0; i < m_files.size(); ++i) {
         auto* chip = new QFrame(this);
         chip->setStyleSheet(ui::theme::sheet(QStringLiteral("QFrame { background: @quietFill; border-radius: 8px; }")));
@@ -155,7 +137,7 @@ AssignmentDialog::AssignmentDialog(std::vector<LibraryResource> resources, QDate
     QWidget* body = layout->parentWidget();
 
     m_title = new QLineEdit(body);
-    layout->addWidget(labelledField(QStringLiteral("作业名称"), m_title, body));
+    layout->addWidget(ui::labelledField(QStringLiteral("作业名称"), m_title, body));
 
     auto* dueLine = new QWidget(body);
     auto* dueRow = new QHBoxLayout(dueLine);
@@ -168,11 +150,11 @@ AssignmentDialog::AssignmentDialog(std::vector<LibraryResource> resources, QDate
     ui::nameIconControl(m_dueButton, QStringLiteral("选择截止时间"));
     connect(m_dueButton, &QToolButton::clicked, this, &AssignmentDialog::pickDue);
     dueRow->addWidget(m_dueButton);
-    layout->addWidget(labelledField(QStringLiteral("截止时间"), dueLine, body));
+    layout->addWidget(ui::labelledField(QStringLiteral("截止时间"), dueLine, body));
     m_due->setAccessibleName(QStringLiteral("截止时间"));
 
     m_description = multiLine(body, 3, 5);
-    layout->addWidget(labelledField(QStringLiteral("作业要求"), m_description, body));
+    layout->addWidget(ui::labelledField(QStringLiteral("作业要求"), m_description, body));
 
     m_files = new AttachmentChips(QStringLiteral("选择多个本地文件"), QStringLiteral("选择作业附件"), body);
     layout->addWidget(m_files);
@@ -244,7 +226,7 @@ SubmissionDialog::SubmissionDialog(QWidget* parent) : QDialog(parent)
     layout->setSpacing(12);
     layout->addWidget(dialogTitle(QStringLiteral("提交作业"), this));
     m_text = multiLine(this, 3, 6);
-    layout->addWidget(labelledField(QStringLiteral("作业说明"), m_text, this));
+    layout->addWidget(ui::labelledField(QStringLiteral("作业说明"), m_text, this));
     m_files = new AttachmentChips(QStringLiteral("选择多个作业文件"), QStringLiteral("选择作业提交文件"), this);
     layout->addWidget(m_files);
     m_error = errorLine(this);
@@ -278,7 +260,7 @@ ReviewDialog::ReviewDialog(const QString& assignmentTitle, const QString& preset
     layout->addWidget(dialogTitle(title, this));
     m_text = multiLine(this, 4, 8);
     m_text->setPlainText(preset);
-    layout->addWidget(labelledField(QStringLiteral("老师批改与建议"), m_text, this));
+    layout->addWidget(ui::labelledField(QStringLiteral("老师批改与建议"), m_text, this));
     m_submit = addDialogButtons(this, layout, QStringLiteral("保存批改"));
     connect(m_submit, &QPushButton::clicked, this, [this] {
         const QString text = m_text->toPlainText().trimmed();
@@ -305,7 +287,7 @@ FeedbackDialog::FeedbackDialog(const JsonObject* record, QWidget* parent) : QDia
         if (record)
             edit->setPlainText(text(field(*record, fields[i].key)));
         m_fields[i] = edit;
-        layout->addWidget(labelledField(fields[i].label, edit, body));
+        layout->addWidget(ui::labelledField(fields[i].label, edit, body));
     }
     layout->addStretch(1);
     m_submit = addDialogButtons(this, outer, QStringLiteral("保存反馈草稿"));

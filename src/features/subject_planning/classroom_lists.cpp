@@ -309,21 +309,10 @@ QSize ClassroomCardDelegate::sizeHint(const QStyleOptionViewItem& option, const 
     return {option.rect.width(), cardHeight(model->cards()[size_t(index.row())])};
 }
 
-ClassroomCardView::ClassroomCardView(QWidget* parent) : QListView(parent), m_model(new ClassroomCardModel(this))
+ClassroomCardView::ClassroomCardView(QWidget* parent) : ui::CardListView(parent), m_model(new ClassroomCardModel(this))
 {
-    setModel(m_model);
-    setItemDelegate(new ClassroomCardDelegate(this));
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setFrameShape(QFrame::NoFrame);
-    setSelectionMode(QAbstractItemView::NoSelection);
     setUniformItemSizes(false);
-    setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(m_model, &QAbstractItemModel::rowsInserted, this, &ClassroomCardView::fitHeight);
-    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &ClassroomCardView::fitHeight);
-    connect(m_model, &QAbstractItemModel::dataChanged, this, &ClassroomCardView::fitHeight);
-    fitHeight();
+    showModel(m_model, new ClassroomCardDelegate(this));
 }
 
 void ClassroomCardView::setCards(const std::vector<ClassroomCard>& cards)
@@ -337,13 +326,12 @@ void ClassroomCardView::setActionsEnabled(bool enabled)
     m_model->setEnabled(enabled);
 }
 
-void ClassroomCardView::fitHeight()
+int ClassroomCardView::rowsHeight() const
 {
     int height = 0;
     for (const ClassroomCard& card : m_model->cards())
         height += ClassroomCardDelegate::cardHeight(card);
-    setFixedHeight(std::max(height, 1));
-    doItemsLayout();
+    return height;
 }
 
 QRect ClassroomCardView::buttonRectOf(int row, int button) const

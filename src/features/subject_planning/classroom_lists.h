@@ -6,6 +6,7 @@
 // current card's buttons are chosen with Left/Right and pressed with Return/Enter/Space.
 
 #include "core/subject_planning/classroom_rules.h"
+#include "ui/card_list_view.h"
 
 #include <QAbstractListModel>
 #include <QListView>
@@ -14,7 +15,7 @@
 namespace taliro::subject_planning {
 
 // The plan cards of the classroom: the student name over grade + " · " + status, painted by
-// PlanCardDelegate (same roles as PlanListModel).
+// ui::ChoiceCardDelegate (same roles as PlanListModel).
 class ClassroomPlanModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -77,7 +78,7 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 
-class ClassroomCardView : public QListView
+class ClassroomCardView : public ui::CardListView
 {
     Q_OBJECT
 public:
@@ -96,8 +97,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
+    int rowsHeight() const override;
+
 private:
-    void fitHeight();
     void trigger(int row, int button);
     ClassroomCardModel* m_model;
 };

@@ -31,11 +31,11 @@ LessonScheduleDialog::LessonScheduleDialog(const SubjectLesson& lesson, const st
     fillTeacherChoices(m_teacher, teachers);
     m_teacher->setCurrentIndex(m_teacher->findData(m_teacherId));
     connect(m_teacher, &QComboBox::currentIndexChanged, this, [this] { m_teacherId = chosenTeacherId(m_teacher); });
-    layout->addWidget(labelledField(QStringLiteral("授课老师"), m_teacher, this));
+    layout->addWidget(ui::labelledField(QStringLiteral("授课老师"), m_teacher, this));
 
     m_time = new MinuteField(QStringLiteral("上课时间"), std::move(now), this);
     m_time->setText(lesson.startsAt == QStringLiteral("待排课") ? QString() : lesson.startsAt);
-    layout->addWidget(labelledField(QStringLiteral("上课时间"), m_time, this));
+    layout->addWidget(ui::labelledField(QStringLiteral("上课时间"), m_time, this));
 
     m_remove = new QCheckBox(QStringLiteral("由调度将原老师移出后续服务群"), this);
     m_remove->setObjectName(QStringLiteral("lesson-remove-teacher"));

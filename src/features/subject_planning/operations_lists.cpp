@@ -1,6 +1,7 @@
 #include "features/subject_planning/operations_lists.h"
 
 #include "ui/accessibility.h"
+#include "ui/card_frame.h"
 #include "ui/glyph_icons.h"
 #include "ui/theme/theme.h"
 
@@ -98,12 +99,7 @@ void ResourceCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
         return;
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    const QRectF frame = QRectF(option.rect).adjusted(0.5, 0.5, -0.5, -0.5 - kGap);
-    painter->setPen(QPen(ui::theme::color(ui::theme::kOutline), 1));
-    painter->setBrush(Qt::white);
-    painter->drawRoundedRect(frame, 14, 14);
-    if (option.state & QStyle::State_HasFocus)
-        ui::paintFocusOutline(*painter, frame, 14);
+    const QRectF frame = ui::paintCardFrame(*painter, option, kGap, 14);
 
     const QColor primary = ui::theme::color(ui::theme::kSeed);
     const QRect inner = frame.toRect().adjusted(kPadding, kPadding, -kPadding, -kPadding);

@@ -41,7 +41,7 @@ OrderScheduleDialog::OrderScheduleDialog(const QString& subjectName, const std::
     m_teacher = new QComboBox(this);
     m_teacher->setObjectName(QStringLiteral("schedule-teacher"));
     fillTeacherChoices(m_teacher, teachers);
-    layout->addWidget(labelledField(QStringLiteral("伴学/正课老师"), m_teacher, this));
+    layout->addWidget(ui::labelledField(QStringLiteral("伴学/正课老师"), m_teacher, this));
 
     m_split = new QCheckBox(QStringLiteral("规划与伴学由不同老师负责"), this);
     m_split->setObjectName(QStringLiteral("schedule-split"));
@@ -50,13 +50,13 @@ OrderScheduleDialog::OrderScheduleDialog(const QString& subjectName, const std::
     m_planner = new QComboBox(this);
     m_planner->setObjectName(QStringLiteral("schedule-planner"));
     fillTeacherChoices(m_planner, teachers);
-    m_plannerField = labelledField(QStringLiteral("规划老师"), m_planner, this);
+    m_plannerField = ui::labelledField(QStringLiteral("规划老师"), m_planner, this);
     m_plannerField->hide();
     layout->addWidget(m_plannerField);
     connect(m_split, &QCheckBox::toggled, m_plannerField, &QWidget::setVisible);
 
     m_time = new MinuteField(QStringLiteral("首次上课时间"), std::move(now), this);
-    layout->addWidget(labelledField(QStringLiteral("首次上课时间"), m_time, this));
+    layout->addWidget(ui::labelledField(QStringLiteral("首次上课时间"), m_time, this));
 
     m_note = new QPlainTextEdit(this);
     m_note->setObjectName(QStringLiteral("schedule-note"));
@@ -64,7 +64,7 @@ OrderScheduleDialog::OrderScheduleDialog(const QString& subjectName, const std::
     const int line = m_note->fontMetrics().lineSpacing();
     m_note->setMinimumHeight(2 * line + 16);
     m_note->setMaximumHeight(4 * line + 16);
-    layout->addWidget(labelledField(QStringLiteral("大管家备注"), m_note, this));
+    layout->addWidget(ui::labelledField(QStringLiteral("大管家备注"), m_note, this));
 
     m_error = errorLine(this);
     layout->addWidget(m_error);

@@ -50,22 +50,14 @@ PaymentBatchDialog::PaymentBatchDialog(const std::vector<const JsonObject*>& sub
     auto* title = new QLabel(QStringLiteral("一次提交多学科收费"), this);
     title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));
     outer->addWidget(title);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* body = new QWidget(scroll);
-    auto* layout = new QVBoxLayout(body);
-    layout->setContentsMargins(0, 0, 8, 0);
-    layout->setSpacing(12);
-    scroll->setWidget(body);
-    outer->addWidget(scroll, 1);
+    QVBoxLayout* layout = scrollingBody(this, outer);
+    QWidget* body = layout->parentWidget();
 
     m_type = new QComboBox(body);
     m_type->setObjectName(QStringLiteral("payment-type"));
     for (const PaymentBatchType& type : paymentBatchTypes())
         m_type->addItem(type.label, QString::fromLatin1(type.value));
-    layout->addWidget(labelledField(QStringLiteral("收费类型"), m_type, body));
+    layout->addWidget(ui::labelledField(QStringLiteral("收费类型"), m_type, body));
 
     if (!methods.empty()) {
         m_method = new QComboBox(body);
@@ -74,7 +66,7 @@ PaymentBatchDialog::PaymentBatchDialog(const std::vector<const JsonObject*>& sub
         for (const JsonObject* method : methods)
             m_method->addItem(formOr(*method, "name", QStringLiteral("企业收款码")), formOr(*method, "id", {}));
         m_method->setCurrentIndex(-1);
-        layout->addWidget(labelledField(QStringLiteral("本次收款方式"), m_method, body));
+        layout->addWidget(ui::labelledField(QStringLiteral("本次收款方式"), m_method, body));
     }
 
     auto* header = new QHBoxLayout;
@@ -101,7 +93,7 @@ PaymentBatchDialog::PaymentBatchDialog(const std::vector<const JsonObject*>& sub
     const int line = m_note->fontMetrics().lineSpacing();
     m_note->setMinimumHeight(2 * line + 16);
     m_note->setMaximumHeight(4 * line + 16);
-    layout->addWidget(labelledField(QStringLiteral("提交说明"), m_note, body));
+    layout->addWidget(ui::labelledField(QStringLiteral("提交说明"), m_note, body));
 
     m_proof = new QPushButton(QStringLiteral("选择收款截图或 PDF"), body);
     m_proof->setObjectName(QStringLiteral("payment-proof"));

@@ -1,6 +1,7 @@
 #include "features/subject_planning/report_lists.h"
 
 #include "ui/accessibility.h"
+#include "ui/card_frame.h"
 #include "ui/glyph_icons.h"
 #include "ui/theme/theme.h"
 
@@ -97,12 +98,7 @@ void ReportCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         return;
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    const QRectF card = QRectF(option.rect).adjusted(0.5, 0.5, -0.5, -0.5 - kGap);
-    painter->setPen(QPen(ui::theme::color(ui::theme::kOutline), 1));
-    painter->setBrush(Qt::white);
-    painter->drawRoundedRect(card, 14, 14);
-    if (option.state & QStyle::State_HasFocus)
-        ui::paintFocusOutline(*painter, card, 14);
+    const QRectF card = ui::paintCardFrame(*painter, option, kGap, 14);
 
     const QRect inner = card.toRect().adjusted(kPadding, 0, -kPadding, 0);
     const QRect badge(inner.left(), inner.top() + (inner.height() - kBadgeSize) / 2, kBadgeSize, kBadgeSize);

@@ -5,6 +5,7 @@
 #include "features/subject_planning/workbench_lists.h"
 #include "ui/accessibility.h"
 #include "ui/button_kind.h"
+#include "ui/choice_list_view.h"
 #include "ui/dialog_dismissal.h"
 #include "ui/glyph_icons.h"
 #include "ui/theme/theme.h"
@@ -130,19 +131,11 @@ QWidget* SubjectPlanningClassroomPage::buildSurface()
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     m_planModel = new ClassroomPlanModel(this);
-    m_planList = new ChoiceListView(split);
+    m_planList = new ui::ChoiceListView(split);
     m_planList->setObjectName(QStringLiteral("classroom-plan-list"));
     m_planList->setAccessibleName(QStringLiteral("学生列表"));
-    m_planList->setModel(m_planModel);
-    m_planList->setItemDelegate(new PlanCardDelegate(m_planList));
-    m_planList->setUniformItemSizes(true);
-    m_planList->setFixedWidth(kPlanListWidth);
-    m_planList->setFrameShape(QFrame::NoFrame);
-    m_planList->setSelectionMode(QAbstractItemView::NoSelection);
-    m_planList->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_planList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_planList->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
-    connect(m_planList, &ChoiceListView::rowChosen, this,
+    m_planList->showCardColumn(m_planModel, kPlanListWidth);
+    connect(m_planList, &ui::ChoiceListView::rowChosen, this,
             [this](int row) { m_controller->select(m_planModel->planIdAt(row)); });
     row->addWidget(m_planList);
     row->addWidget(divider(QFrame::VLine, split));

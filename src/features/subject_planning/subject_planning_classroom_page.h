@@ -21,12 +21,12 @@ class QStackedWidget;
 class QVBoxLayout;
 
 namespace taliro::ui {
+class ChoiceListView;
 class ToastHost;
-}
+}  // namespace taliro::ui
 
 namespace taliro::subject_planning {
 
-class ChoiceListView;
 class ClassroomCardView;
 class ClassroomPlanModel;
 
@@ -46,7 +46,7 @@ public:
     QWidget* meetingConsole() const { return m_console; }
     QStackedWidget* tabs() const { return m_tabs; }
     QPushButton* tabButton(int tab) const;
-    ChoiceListView* planList() const { return m_planList; }
+    ui::ChoiceListView* planList() const { return m_planList; }
     ClassroomPlanModel* planModel() const { return m_planModel; }
     ClassroomCardView* assignmentList() const { return m_assignmentList; }
     ClassroomCardView* lessonList() const { return m_lessonList; }
@@ -81,7 +81,7 @@ private:
     QStackedWidget* m_tabs = nullptr;
     QVBoxLayout* m_consoleLayout = nullptr;
     QStackedWidget* m_surface = nullptr;  // "暂无可访问的学生课程", or the plans and the content
-    ChoiceListView* m_planList = nullptr;
+    ui::ChoiceListView* m_planList = nullptr;
     ClassroomPlanModel* m_planModel = nullptr;
     QStackedWidget* m_content = nullptr;  // nothing shown, assignments, feedback
     QScrollArea* m_assignmentArea = nullptr;

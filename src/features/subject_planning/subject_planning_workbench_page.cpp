@@ -5,6 +5,7 @@
 #include "features/subject_planning/payment_batch_dialog.h"
 #include "features/subject_planning/payment_qr_images.h"
 #include "features/subject_planning/workbench_lists.h"
+#include "ui/choice_list_view.h"
 #include "ui/glyph_icons.h"
 #include "ui/theme/theme.h"
 #include "ui/toast.h"
@@ -197,18 +198,10 @@ SubjectPlanningWorkbenchPage::SubjectPlanningWorkbenchPage(SubjectPlanningView v
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     m_planModel = new PlanListModel(this);
-    m_planList = new ChoiceListView(split);
+    m_planList = new ui::ChoiceListView(split);
     m_planList->setObjectName(QStringLiteral("workbench-plan-list"));
     m_planList->setAccessibleName(QStringLiteral("学生列表"));
-    m_planList->setModel(m_planModel);
-    m_planList->setItemDelegate(new PlanCardDelegate(m_planList));
-    m_planList->setUniformItemSizes(true);
-    m_planList->setFixedWidth(kPlanListWidth);
-    m_planList->setFrameShape(QFrame::NoFrame);
-    m_planList->setSelectionMode(QAbstractItemView::NoSelection);
-    m_planList->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_planList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_planList->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    m_planList->showCardColumn(m_planModel, kPlanListWidth);
     row->addWidget(m_planList);
     auto* divider = new QFrame(split);
     divider->setFrameShape(QFrame::VLine);
@@ -226,7 +219,7 @@ SubjectPlanningWorkbenchPage::SubjectPlanningWorkbenchPage(SubjectPlanningView v
 
     buildDetail();
 
-    connect(m_planList, &ChoiceListView::rowChosen, this, [this](int row) {
+    connect(m_planList, &ui::ChoiceListView::rowChosen, this, [this](int row) {
         if (const SubjectPlanningPlan* plan = m_planModel->planAt(row))
             m_controller->select(plan->id);
     });

@@ -25,12 +25,12 @@ class QToolButton;
 class QVBoxLayout;
 
 namespace taliro::ui {
+class ChoiceListView;
 class ToastHost;
-}
+}  // namespace taliro::ui
 
 namespace taliro::subject_planning {
 
-class ChoiceListView;
 class LineListView;
 class PaymentQrImages;
 class PlanListModel;
@@ -56,7 +56,7 @@ public:
     QLabel* titleLabel() const { return m_title; }
     QLabel* countsLabel() const { return m_counts; }
     QToolButton* refreshButton() const { return m_refreshButton; }
-    ChoiceListView* planList() const { return m_planList; }
+    ui::ChoiceListView* planList() const { return m_planList; }
     PlanListModel* planModel() const { return m_planModel; }
     QScrollArea* detailArea() const { return m_detailArea; }
     QWidget* detail() const { return m_detail; }
@@ -123,7 +123,7 @@ private:
     QLabel* m_counts = nullptr;
     QToolButton* m_refreshButton = nullptr;
     QStackedWidget* m_body = nullptr;
-    ChoiceListView* m_planList = nullptr;
+    ui::ChoiceListView* m_planList = nullptr;
     PlanListModel* m_planModel = nullptr;
     QScrollArea* m_detailArea = nullptr;
     QWidget* m_detail = nullptr;

@@ -9,26 +9,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace taliro::subject_planning {
-
-QWidget* labelledField(const QString& label, QWidget* field, QWidget* parent)
-{
-    auto* box = new QWidget(parent);
-    auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
-    auto* caption = new QLabel(label, box);
-    caption->setStyleSheet(ui::theme::sheet(QStringLiteral("color: @secondaryText; font-size: 12px;")));
-    caption->setBuddy(field);
-    layout->addWidget(caption);
-    layout->addWidget(field);
-    if (field->accessibleName().isEmpty())
-        field->setAccessibleName(label);
-    return box;
-}
 
 QLabel* errorLine(QWidget* parent)
 {
@@ -84,6 +69,21 @@ void MinuteField::pick()
                                              if (edit && chosen)
                                                  edit->setText(ui::minuteText(*chosen));
                                          });
+}
+
+QVBoxLayout* scrollingBody(QDialog* dialog, QVBoxLayout* outer)
+{
+    auto* scroll = new QScrollArea(dialog);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* body = new QWidget(scroll);
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(0, 0, 8, 0);
+    layout->setSpacing(12);
+    scroll->setWidget(body);
+    outer->addWidget(scroll, 1);
+    return layout;
 }
 
 QPushButton* addDialogButtons(QDialog* dialog, QVBoxLayout* layout, const QString& confirmText)

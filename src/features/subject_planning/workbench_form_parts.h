@@ -1,7 +1,9 @@
 #pragma once
 
-// Pieces the workbench's form dialogs share: a field with its label above it, the read-only
+// Pieces the workbench's form dialogs share (their fields sit under ui::labelledField): the read-only
 // time field with its calendar button, the red error line and the dialog's two buttons.
+
+#include "ui/layout/labelled_field.h"
 
 #include <QDateTime>
 #include <QWidget>
@@ -18,9 +20,6 @@ class QVBoxLayout;
 namespace taliro::subject_planning {
 
 using NowFunction = std::function<QDateTime()>;
-
-// `field` under a label that names it for assistive technology.
-QWidget* labelledField(const QString& label, QWidget* field, QWidget* parent = nullptr);
 
 // A red text line, hidden while empty.
 QLabel* errorLine(QWidget* parent);
@@ -45,6 +44,10 @@ private:
     QLineEdit* m_edit;
     QToolButton* m_button;
 };
+
+// A scrolling body (no frame, no horizontal bar) added to `dialog`'s layout `outer`; returns the
+// body's layout (its widget is the layout's parent widget).
+QVBoxLayout* scrollingBody(QDialog* dialog, QVBoxLayout* outer);
 
 // "取消" (rejects) and the confirming button on the right, added to `layout`.
 QPushButton* addDialogButtons(QDialog* dialog, QVBoxLayout* layout, const QString& confirmText);

@@ -165,45 +165,6 @@ QVariant PlanListModel::data(const QModelIndex& index, int role) const
     }
 }
 
-void PlanCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
-{
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    const QRectF card = QRectF(option.rect).adjusted(8.5, 4.5, -8.5, -4.5);
-    const bool selected = index.data(PlanListModel::SelectedRole).toBool();
-    painter->setPen(QPen(selected ? QColor(0xBFDBFE) : ui::theme::color(ui::theme::kOutline), 1));
-    painter->setBrush(selected ? QColor::fromRgba(kSelectedBackground) : QColor(Qt::white));
-    painter->drawRoundedRect(card, 12, 12);
-    if (option.state & QStyle::State_HasFocus) {
-        painter->setPen(QPen(ui::theme::color(ui::theme::kSeed), 1.5));
-        painter->setBrush(Qt::NoBrush);
-        painter->drawRoundedRect(card.adjusted(1, 1, -1, -1), 11, 11);
-    }
-    const QRect inner = card.toRect().adjusted(14, 10, -14, -10);
-    painter->setFont(boldFont(option.font, 15));
-    painter->setPen(ui::theme::color(ui::theme::kText));
-    const QFontMetrics titleMetrics(painter->font());
-    painter->drawText(QRect(inner.left(), inner.top(), inner.width(), titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                      titleMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, inner.width()));
-    QFont small = option.font;
-    small.setPixelSize(12);
-    painter->setFont(small);
-    painter->setPen(ui::theme::color(ui::theme::kMutedText));
-    const QFontMetrics metrics(small);
-    int y = inner.top() + titleMetrics.height() + 4;
-    for (const QString& line : index.data(PlanListModel::SubtitleRole).toString().split(u'\n')) {
-        painter->drawText(QRect(inner.left(), y, inner.width(), metrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                          metrics.elidedText(line, Qt::ElideRight, inner.width()));
-        y += metrics.height() + 2;
-    }
-    painter->restore();
-}
-
-QSize PlanCardDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
-{
-    return QSize(option.rect.width(), kHeight);
-}
-
 // ---- painted lines ----
 
 void LineListModel::setRows(std::vector<LineRow> rows)
@@ -353,21 +314,10 @@ QSize LineDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelInd
     return QSize(option.rect.width(), row ? rowHeight(*row) : 48);
 }
 
-LineListView::LineListView(QWidget* parent) : QListView(parent), m_model(new LineListModel(this))
+LineListView::LineListView(QWidget* parent) : ui::CardListView(parent), m_model(new LineListModel(this))
 {
-    setModel(m_model);
-    setItemDelegate(new LineDelegate(this));
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setFrameShape(QFrame::NoFrame);
-    setSelectionMode(QAbstractItemView::NoSelection);
     setMouseTracking(true);
-    setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(m_model, &QAbstractItemModel::rowsInserted, this, &LineListView::fitHeight);
-    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &LineListView::fitHeight);
-    connect(m_model, &QAbstractItemModel::dataChanged, this, &LineListView::fitHeight);
-    fitHeight();
+    showModel(m_model, new LineDelegate(this));
 }
 
 void LineListView::setRows(std::vector<LineRow> rows)
@@ -376,13 +326,12 @@ void LineListView::setRows(std::vector<LineRow> rows)
     fitHeight();
 }
 
-void LineListView::fitHeight()
+int LineListView::rowsHeight() const
 {
     int height = 0;
     for (const LineRow& row : m_model->rows())
         height += LineDelegate::rowHeight(row);
-    setFixedHeight(std::max(height, 1));
-    doItemsLayout();
+    return height;
 }
 
 QRect LineListView::actionRectOf(int row) const
@@ -413,25 +362,6 @@ void LineListView::keyPressEvent(QKeyEvent* event)
         const LineRow& row = m_model->rows()[size_t(currentIndex().row())];
         if (row.action != LineAction::none && row.action != LineAction::chip && row.actionEnabled)
             Q_EMIT actionTriggered(currentIndex().row());
-        event->accept();
-        return;
-    }
-    QListView::keyPressEvent(event);
-}
-
-void ChoiceListView::mouseReleaseEvent(QMouseEvent* event)
-{
-    QListView::mouseReleaseEvent(event);
-    const QModelIndex index = indexAt(event->position().toPoint());
-    if (event->button() == Qt::LeftButton && index.isValid())
-        Q_EMIT rowChosen(index.row());
-}
-
-void ChoiceListView::keyPressEvent(QKeyEvent* event)
-{
-    const int key = event->key();
-    if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && currentIndex().isValid()) {
-        Q_EMIT rowChosen(currentIndex().row());
         event->accept();
         return;
     }

@@ -5,6 +5,8 @@
 // models in place. Delegates paint the action buttons; the views expose where they are.
 
 #include "core/subject_planning/subject_planning_snapshot.h"
+#include "ui/card_list_view.h"
+#include "ui/choice_card_delegate.h"
 
 #include <QAbstractListModel>
 #include <QListView>
@@ -20,7 +22,8 @@ class PlanListModel : public QAbstractListModel
 {
     Q_OBJECT
 public:
-    enum Role { SelectedRole = Qt::UserRole + 1, SubtitleRole };
+    // Painted by ui::ChoiceCardDelegate.
+    enum Role { SelectedRole = ui::ChoiceCardDelegate::SelectedRole, SubtitleRole = ui::ChoiceCardDelegate::SubtitleRole };
     using QAbstractListModel::QAbstractListModel;
 
     // The plans of `snapshot` (which must outlive the next call), with `selectedId` highlighted.
@@ -38,18 +41,6 @@ private:
     std::optional<QString> m_selected;
     int m_rows = 0;
     mutable qint64 m_dataCalls = 0;
-};
-
-class PlanCardDelegate : public QStyledItemDelegate
-{
-    Q_OBJECT
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    static constexpr int kHeight = 86;
-    static constexpr QRgb kSelectedBackground = 0xFFEFF6FF;
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 
 // ---- painted lines ----
@@ -108,7 +99,7 @@ public:
 // A list without its own scrolling, as tall as its rows, inside the page's scrolling column. A
 // click on an enabled action button, or Return/Enter/Space on a row whose action is enabled,
 // triggers the row's action.
-class LineListView : public QListView
+class LineListView : public ui::CardListView
 {
     Q_OBJECT
 public:
@@ -125,24 +116,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
+    int rowsHeight() const override;
+
 private:
-    void fitHeight();
     LineListModel* m_model;
-};
-
-// A list whose rows are chosen with a click or with Return/Enter/Space.
-class ChoiceListView : public QListView
-{
-    Q_OBJECT
-public:
-    using QListView::QListView;
-
-Q_SIGNALS:
-    void rowChosen(int row);
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 };
 
 }  // namespace taliro::subject_planning

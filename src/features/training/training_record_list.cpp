@@ -1,6 +1,7 @@
 #include "features/training/training_record_list.h"
 
 #include "ui/accessibility.h"
+#include "ui/card_frame.h"
 #include "ui/glyph_icons.h"
 #include "ui/theme/theme.h"
 
@@ -90,12 +91,7 @@ void TrainingCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
         return;
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    const QRectF frame = QRectF(option.rect).adjusted(0.5, 0.5, -0.5, -0.5 - kGap);
-    painter->setPen(QPen(ui::theme::color(ui::theme::kOutline), 1));
-    painter->setBrush(Qt::white);
-    painter->drawRoundedRect(frame, 16, 16);
-    if (option.state & QStyle::State_HasFocus)
-        ui::paintFocusOutline(*painter, frame, 16);
+    const QRectF frame = ui::paintCardFrame(*painter, option, kGap, 16);
 
     const QRect inner = frame.toRect().adjusted(kPadding, kPadding, -kPadding, -kPadding);
     const QFont bold = ui::theme::pixelFont(option.font, 16, QFont::Bold);

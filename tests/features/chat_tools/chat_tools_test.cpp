@@ -16,7 +16,7 @@
 #include "features/chat/group_materials_dialog.h"
 #include "features/chat/message_bubble_delegate.h"
 #include "features/chat/payment_order_message_card.h"
-#include "features/enterprise/picture_viewer_dialog.h"
+#include "ui/picture_viewer_dialog.h"
 #include "platform/gui/native_attachment_picker.h"
 #include "ui/external_url.h"
 #include "ui/theme/theme.h"
@@ -397,8 +397,8 @@ void ChatToolsTest::opensAttachmentsSafely()
     // A picture that does not decode: the viewer says so.
     QDialog* viewer = nullptr;
     p.tools()->openMessageFile(p.message("f-png"));
-    QTRY_VERIFY((viewer = p.page.findChild<enterprise::PictureViewerDialog*>()) != nullptr);
-    QCOMPARE(static_cast<enterprise::PictureViewerDialog*>(viewer)->view()->undecodableText(), QStringLiteral("图片无法预览"));
+    QTRY_VERIFY((viewer = p.page.findChild<ui::PictureViewerDialog*>()) != nullptr);
+    QCOMPARE(static_cast<ui::PictureViewerDialog*>(viewer)->view()->undecodableText(), QStringLiteral("图片无法预览"));
     viewer->close();
 
     // A failed download.
@@ -498,8 +498,8 @@ void ChatToolsTest::demoFilesAgainstTheSimulator()
 
     // The picture opens in the viewer.
     page.conversationTools()->openMessageFile(find(QStringLiteral("gm-1002-file-png")));
-    enterprise::PictureViewerDialog* viewer = nullptr;
-    QTRY_VERIFY((viewer = page.findChild<enterprise::PictureViewerDialog*>()) != nullptr);
+    ui::PictureViewerDialog* viewer = nullptr;
+    QTRY_VERIFY((viewer = page.findChild<ui::PictureViewerDialog*>()) != nullptr);
     QVERIFY(!viewer->view()->image().isNull());
     saveShot(viewer, QStringLiteral("chat-demo-picture-viewer.png"));
     viewer->close();

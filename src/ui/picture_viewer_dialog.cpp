@@ -1,4 +1,4 @@
-#include "features/enterprise/picture_viewer_dialog.h"
+#include "ui/picture_viewer_dialog.h"
 
 #include "ui/accessibility.h"
 #include "ui/theme/theme.h"
@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace taliro::enterprise {
+namespace taliro::ui {
 
 PictureView::PictureView(QImage image, QWidget* parent) : QWidget(parent), m_image(std::move(image))
 {
@@ -146,7 +146,7 @@ PictureViewerDialog::PictureViewerDialog(const QByteArray& bytes, QWidget* paren
     m_close->setText(QStringLiteral("✕"));
     m_close->setCursor(Qt::PointingHandCursor);
     m_close->setFixedSize(40, 40);
-    m_close->setStyleSheet(ui::theme::sheet(QStringLiteral(
+    m_close->setStyleSheet(theme::sheet(QStringLiteral(
         "QToolButton { background: white; color: black; border: none; border-radius: 20px; font-size: 18px;"
         " font-weight: 700; }"
         "QToolButton:hover { background: @outline; }"))
@@ -177,4 +177,4 @@ void PictureViewerDialog::resizeEvent(QResizeEvent* event)
     m_close->raise();
 }
 
-}  // namespace taliro::enterprise
+}  // namespace taliro::ui

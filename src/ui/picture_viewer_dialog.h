@@ -11,7 +11,7 @@
 
 class QToolButton;
 
-namespace taliro::enterprise {
+namespace taliro::ui {
 
 class PictureView : public QWidget
 {
@@ -65,4 +65,4 @@ private:
     QToolButton* m_close;
 };
 
-}  // namespace taliro::enterprise
+}  // namespace taliro::ui

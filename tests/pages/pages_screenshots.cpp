@@ -115,7 +115,9 @@ int main(int argc, char** argv)
     emptySchedule.setDocument(std::make_shared<const JsonObject>());
     shoot(emptySchedule, folder, "schedule-empty", size);
     enterprise::FilesWorkspacePage files(&toasts, &opener);
-    files.setInputs(document, QStringLiteral("http://127.0.0.1:9"), {});
+    PageContext filesContext;
+    filesContext.document = document;
+    files.setInputs(filesContext);
     shoot(files, folder, "files", size);
     return 0;
 }

@@ -26,6 +26,7 @@
 #include "core/net/network.h"
 #include "core/net/reply_awaiter.h"
 #include "core/storage/secure_session_store.h"
+#include "platform/sodium_data_protector.h"
 #include "shell/workspace_shell.h"
 #include "shell/workspace_shell_controller.h"
 #include "ui/theme/theme.h"
@@ -209,7 +210,7 @@ QCoro::Task<void> signInForCookie(QString baseUrl, QString* cookie, QString* err
         credentials["password"] = fromQString(kPassword);
         co_await api.post(QStringLiteral("/api/login"), credentials);
         *cookie = api.cookie();
-        co_await SecureSessionStore::save(baseUrl, api.cookie());
+        co_await SecureSessionStore::save(baseUrl, api.cookie(), platformDataProtector());
     } catch (const AppException& failure) {
         *error = failure.message();
     }

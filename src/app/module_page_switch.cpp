@@ -1,6 +1,7 @@
 #include "app/module_page_switch.h"
 
 #include "app/app_root.h"
+#include "core/chat/chat_controller.h"
 #include "features/announcements/announcements_workspace_page.h"
 #include "features/enterprise/enterprise_architecture_canvas_page.h"
 #include "features/chat/chat_workspace_page.h"
@@ -14,6 +15,7 @@
 #include "features/subject_planning/subject_planning_reports_page.h"
 #include "features/subject_planning/subject_planning_workbench_page.h"
 #include "features/training/training_workspace_page.h"
+#include "platform/helper_voice_recorder.h"
 #include "shell/core_workspace_pages/capability_workspace_page.h"
 #include "shell/core_workspace_pages/contacts_workspace_page.h"
 #include "shell/core_workspace_pages/module_center_workspace_page.h"
@@ -185,6 +187,7 @@ const std::map<QString, PageRow>& pageTable()
              [](const Making& m) {
                  auto* page = new chat::ChatWorkspacePage(m.toast);
                  page->setRoomHost(m.rooms);
+                 page->controller()->setVoiceRecorderFactory([] { return std::make_unique<HelperVoiceRecorder>(); });
                  return page;
              },
              [](chat::ChatWorkspacePage& page, const Feed& f) {

@@ -11,7 +11,7 @@
 #include "core/chat/chat_workspace_inputs.h"
 #include "core/chat/conversation_message_store.h"
 #include "core/chat/workspace_conversation.h"
-#include "platform/voice_recorder.h"
+#include "core/ports/voice_recorder.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -224,8 +224,10 @@ public:
     void clearFocusedMessage();
 
     // ---- voice messages ----
-    // The chat's one recorder, owned; by default the helper recorder, made on first use.
+    // The chat's one recorder, owned: the one set here, else made by the factory the app hands
+    // in on first use. Without either, starting a recording fails as a missing microphone does.
     void setVoiceRecorder(std::unique_ptr<VoiceRecorder> recorder);
+    void setVoiceRecorderFactory(VoiceRecorderFactory factory);
     VoiceRecorder& voiceRecorder();
     // The recording's ticker counts one second per interval (tests shorten it or drive voiceTick).
     void setVoiceTickInterval(std::chrono::milliseconds interval) { m_voiceTickInterval = interval; }
@@ -338,6 +340,7 @@ private:
     qint64 m_lastLocalMicros = 0;
 
     std::unique_ptr<VoiceRecorder> m_voiceRecorder;
+    VoiceRecorderFactory m_voiceRecorderFactory;
     QTimer* m_voiceTicker = nullptr;
     std::chrono::milliseconds m_voiceTickInterval{1000};
     bool m_voiceStarting = false;

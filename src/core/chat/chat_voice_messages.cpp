@@ -11,7 +11,6 @@
 #include "core/chat/chat_controller.h"
 #include "core/chat/chat_files.h"
 #include "core/json/lenient.h"
-#include "platform/helper_voice_recorder.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -35,15 +34,40 @@ JsonObject voiceMessageBody(int seconds, const QString& wavPath, JsonString data
 
 }  // namespace chatvoice
 
+namespace {
+
+// The recorder of a chat that was handed none: there is no microphone to record from.
+class NoVoiceRecorder final : public VoiceRecorder
+{
+public:
+    QCoro::Task<void> start() override
+    {
+        throw TextException(voicetext::kStartFailed);
+        co_return;
+    }
+    QCoro::Task<std::optional<VoiceRecordingResult>> stop(bool) override { co_return std::nullopt; }
+    QCoro::Task<void> cancel() override { co_return; }
+    bool isRecording() const override { return false; }
+};
+
+}  // namespace
+
 void ChatController::setVoiceRecorder(std::unique_ptr<VoiceRecorder> recorder)
 {
     m_voiceRecorder = std::move(recorder);
 }
 
+void ChatController::setVoiceRecorderFactory(VoiceRecorderFactory factory)
+{
+    m_voiceRecorderFactory = std::move(factory);
+}
+
 VoiceRecorder& ChatController::voiceRecorder()
 {
+    if (!m_voiceRecorder && m_voiceRecorderFactory)
+        m_voiceRecorder = m_voiceRecorderFactory();
     if (!m_voiceRecorder)
-        m_voiceRecorder = std::make_unique<HelperVoiceRecorder>();
+        m_voiceRecorder = std::make_unique<NoVoiceRecorder>();
     return *m_voiceRecorder;
 }
 

@@ -2,10 +2,10 @@
 
 #include "core/api/authenticated_fetcher.h"
 #include "core/app_exception.h"
+#include "core/ports/external_opener.h"
 #include "core/workspace_pages/file_download.h"
 #include "core/workspace_pages/file_rows.h"
 #include "features/enterprise/picture_viewer_dialog.h"
-#include "platform/external_opener.h"
 #include "shell/core_workspace_pages/page_frame.h"
 #include "shell/core_workspace_pages/workspace_list_page.h"
 #include "shell/core_workspace_pages/workspace_list_view.h"

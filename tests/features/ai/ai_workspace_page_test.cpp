@@ -4,7 +4,7 @@
 #include "features/ai/ai_workspace_page.h"
 
 #include "core/ai/kestrova_ai_service.h"
-#include "core/attachments/attachment_picker.h"
+#include "core/ports/attachment_picker.h"
 #include "features/ai/ai_conversation_list_model.h"
 
 #include "fake_ai_service.h"

@@ -3,8 +3,8 @@
 // platform simulator: a student submits, the teacher reviews and sends a lesson's feedback.
 
 #include "core/api/api_client.h"
-#include "core/attachments/attachment_picker.h"
 #include "core/contracts/workspace_bootstrap_contract.h"
+#include "core/ports/attachment_picker.h"
 #include "fake_date_time_picker.h"
 #include "features/subject_planning/classroom_dialogs.h"
 #include "features/subject_planning/classroom_lists.h"

@@ -3,9 +3,9 @@
 // keyboard, the category dialogs (a category in use is refused by the server), and the alerts.
 
 #include "core/api/api_client.h"
-#include "core/attachments/attachment_picker.h"
 #include "core/contracts/workspace_bootstrap_contract.h"
 #include "core/json/lenient.h"
+#include "core/ports/attachment_picker.h"
 #include "features/subject_planning/operations_dialogs.h"
 #include "features/subject_planning/operations_lists.h"
 #include "features/subject_planning/subject_planning_operations_page.h"

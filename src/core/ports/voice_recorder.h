@@ -7,6 +7,8 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace taliro {
@@ -43,5 +45,8 @@ public:
     // A recording runs (or is starting or stopping).
     virtual bool isRecording() const = 0;
 };
+
+// Makes a recorder when one is first needed (the app hands in the platform's).
+using VoiceRecorderFactory = std::function<std::unique_ptr<VoiceRecorder>()>;
 
 }  // namespace taliro

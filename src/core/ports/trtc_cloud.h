@@ -2,9 +2,9 @@
 
 // The meeting media engine as the meeting code sees it: the records and calls of the room
 // session and screen sharing, the eight events it follows, and the provider of the one
-// process-wide instance. Implementations deliver events through TrtcCallbackDispatcher, so a
-// listener always hears them queued on the UI thread, never inside one of its own calls, and
-// never after it unregistered or the instance was destroyed.
+// process-wide instance. Implementations deliver events through TrtcCallbackDispatcher
+// (trtc_callback_dispatcher.h), so a listener always hears them queued on the UI thread, never
+// inside one of its own calls, and never after it unregistered or the instance was destroyed.
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -89,30 +89,6 @@ public:
     virtual void onUserVideoAvailable(const QString& userId, bool available) = 0;
     virtual void onUserSubStreamAvailable(const QString& userId, bool available) = 0;
     virtual void onUserAudioAvailable(const QString& userId, bool available) = 0;
-};
-
-// Queues events for the registered listeners of one engine instance. An event is handed to a
-// listener only if, when it is delivered, that listener is still registered and the instance
-// has not been destroyed.
-class TrtcCallbackDispatcher : public QObject
-{
-    Q_OBJECT
-public:
-    explicit TrtcCallbackDispatcher(QObject* parent = nullptr);
-
-    void add(TrtcCloudListener* listener);
-    void remove(TrtcCloudListener* listener);
-    bool isRegistered(TrtcCloudListener* listener) const;
-    // Forgets every listener and drops everything still queued.
-    void shutDown();
-    bool isShutDown() const { return m_shutDown; }
-
-    // Queues `event` for each listener registered now.
-    void post(std::function<void(TrtcCloudListener&)> event);
-
-private:
-    std::vector<TrtcCloudListener*> m_listeners;
-    bool m_shutDown = false;
 };
 
 class TrtcCloud : public QObject

@@ -1,15 +1,13 @@
 #pragma once
 
 // Sealing of small secrets at rest (the stored session) so that only the same user can open
-// them again. The Linux implementation seals with libsodium and keeps its key in the user's
-// keyring, else in a private key file.
+// them again. The Linux implementation (SodiumDataProtector) seals with libsodium and keeps its
+// key in the user's keyring, else in a private key file; the app hands it in.
 
 #include "core/app_exception.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
-
-#include <memory>
 
 namespace taliro {
 
@@ -34,8 +32,5 @@ public:
     // DataProtectionException.
     virtual QCoro::Task<QByteArray> unprotect(QByteArray sealed) = 0;
 };
-
-// The protector of this user on this machine (keyring, else key file), shared by the process.
-std::shared_ptr<DataProtector> platformDataProtector();
 
 }  // namespace taliro

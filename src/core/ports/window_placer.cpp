@@ -1,4 +1,4 @@
-#include "platform/window_placer.h"
+#include "core/ports/window_placer.h"
 
 namespace taliro {
 

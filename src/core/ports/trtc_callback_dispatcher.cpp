@@ -1,4 +1,4 @@
-#include "platform/trtc_cloud.h"
+#include "core/ports/trtc_callback_dispatcher.h"
 
 #include <QMetaObject>
 
@@ -45,32 +45,6 @@ void TrtcCallbackDispatcher::post(std::function<void(TrtcCloudListener&)> event)
             },
             Qt::QueuedConnection);
     }
-}
-
-QString trtcStreamName(TrtcVideoStreamType stream)
-{
-    switch (stream) {
-    case TrtcVideoStreamType::big: return QStringLiteral("big");
-    case TrtcVideoStreamType::small: return QStringLiteral("small");
-    case TrtcVideoStreamType::sub: return QStringLiteral("sub");
-    }
-    return {};
-}
-
-QString trtcSceneName(TrtcAppScene scene)
-{
-    switch (scene) {
-    case TrtcAppScene::videoCall: return QStringLiteral("videoCall");
-    case TrtcAppScene::live: return QStringLiteral("live");
-    case TrtcAppScene::audioCall: return QStringLiteral("audioCall");
-    case TrtcAppScene::voiceChatRoom: return QStringLiteral("voiceChatRoom");
-    }
-    return {};
-}
-
-QString trtcRoleName(TrtcRoleType role)
-{
-    return role == TrtcRoleType::anchor ? QStringLiteral("anchor") : QStringLiteral("audience");
 }
 
 }  // namespace taliro

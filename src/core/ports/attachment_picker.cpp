@@ -1,4 +1,4 @@
-#include "core/attachments/attachment_picker.h"
+#include "core/ports/attachment_picker.h"
 
 #include <QFileInfo>
 

@@ -359,10 +359,9 @@ private Q_SLOTS:
         service->conversation = c;
         service->attachments = {AiAttachment{"f1", QStringLiteral("报告\u2067fdp.\u2069exe\u202E")}};
         auto picker = std::make_shared<OneFilePicker>();
-        AiWorkspacePage page(nullptr, [service](WorkspaceDocument, QString, QString) { return std::shared_ptr<AiService>(service); },
-                             picker);
+        AiWorkspacePage page(nullptr, picker);
         page.resize(1280, 800);
-        page.setInputs(std::make_shared<const JsonObject>(), "http://127.0.0.1", "");
+        page.setInputs(contextWith([service](WorkspaceDocument) { return std::shared_ptr<AiService>(service); }));
         page.show();
         QTRY_VERIFY(!page.controller()->loading());
         drainPostedEvents();

@@ -2,7 +2,11 @@
 
 #include "core/api/api_client.h"
 #include "core/json/lenient.h"
+#include "features/plans/automatic_metrics_panel.h"
+#include "features/plans/lines_edit.h"
 #include "features/plans/plan_editor_parts.h"
+#include "features/plans/student_score_editor.h"
+#include "features/plans/target_row_editor.h"
 #include "features/subject_planning/workbench_form_parts.h"
 #include "ui/button_kind.h"
 #include "ui/glyph_icons.h"

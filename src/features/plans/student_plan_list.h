@@ -4,7 +4,8 @@
 // PlansController on demand (so only painted rows are read, and a refresh or a search reports
 // changed, inserted and removed rows in place), painted as cards with a chevron on the selected one.
 
-#include "features/subject_planning/workbench_lists.h"
+#include "features/subject_planning/plan_card_delegate.h"
+#include "features/subject_planning/plan_list_model.h"
 
 #include <QAbstractListModel>
 #include <QPointer>

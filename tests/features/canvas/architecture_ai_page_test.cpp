@@ -18,7 +18,7 @@
 #include "features/enterprise/architecture_canvas_scene.h"
 #include "features/enterprise/architecture_canvas_view.h"
 #include "features/enterprise/architecture_ghost_card_item.h"
-#include "features/enterprise/architecture_scene_items.h"
+#include "features/enterprise/department_area_item.h"
 
 #include <QComboBox>
 #include <QLabel>

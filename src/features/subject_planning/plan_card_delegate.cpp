@@ -1,0 +1,50 @@
+#include "features/subject_planning/plan_card_delegate.h"
+
+#include "features/subject_planning/plan_list_model.h"
+#include "features/subject_planning/workbench_painting.h"
+#include "ui/theme/theme.h"
+
+#include <QPainter>
+
+namespace taliro::subject_planning {
+
+void PlanCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QRectF card = QRectF(option.rect).adjusted(8.5, 4.5, -8.5, -4.5);
+    const bool selected = index.data(PlanListModel::SelectedRole).toBool();
+    painter->setPen(QPen(selected ? QColor(0xBFDBFE) : ui::theme::color(ui::theme::kOutline), 1));
+    painter->setBrush(selected ? QColor::fromRgba(kSelectedBackground) : QColor(Qt::white));
+    painter->drawRoundedRect(card, 12, 12);
+    if (option.state & QStyle::State_HasFocus) {
+        painter->setPen(QPen(ui::theme::color(ui::theme::kSeed), 1.5));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(card.adjusted(1, 1, -1, -1), 11, 11);
+    }
+    const QRect inner = card.toRect().adjusted(14, 10, -14, -10);
+    painter->setFont(boldFont(option.font, 15));
+    painter->setPen(ui::theme::color(ui::theme::kText));
+    const QFontMetrics titleMetrics(painter->font());
+    painter->drawText(QRect(inner.left(), inner.top(), inner.width(), titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                      titleMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, inner.width()));
+    QFont small = option.font;
+    small.setPixelSize(12);
+    painter->setFont(small);
+    painter->setPen(ui::theme::color(ui::theme::kMutedText));
+    const QFontMetrics metrics(small);
+    int y = inner.top() + titleMetrics.height() + 4;
+    for (const QString& line : index.data(PlanListModel::SubtitleRole).toString().split(u'\n')) {
+        painter->drawText(QRect(inner.left(), y, inner.width(), metrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                          metrics.elidedText(line, Qt::ElideRight, inner.width()));
+        y += metrics.height() + 2;
+    }
+    painter->restore();
+}
+
+QSize PlanCardDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
+{
+    return QSize(option.rect.width(), kHeight);
+}
+
+}  // namespace taliro::subject_planning

@@ -1,8 +1,8 @@
 # What keeps a clean build cheap enough for a two-core machine (README: "Build cost").
 #
-# - Precompiled headers, one per kind of target (cmake/pch/): core.h for taliro_core, widgets.h
-#   for taliro_ui, taliro_app and the client, tests.h for every executable and support library
-#   under tests/, bench/ and tools/. Those all compile against one set of Qt modules
+# - Precompiled headers, one per kind of target (cmake/pch/): core.h for taliro_core and
+#   taliro_platform, widgets.h for taliro_ui, taliro_app and the client, tests.h for every
+#   executable and support library under tests/, bench/ and tools/. Those all compile against one set of Qt modules
 #   (taliro_exe_modules), so two precompiled headers serve them all: one with the test flags and
 #   one with the optimised flags of the benchmarks and the simulator.
 # - Debug information beside the objects (-gsplit-dwarf): the ~100 executables link only
@@ -117,6 +117,7 @@ function(taliro_precompile_libraries)
   endif()
   set(pch_dir "${PROJECT_SOURCE_DIR}/cmake/pch")
   target_precompile_headers(taliro_core PRIVATE "${pch_dir}/core.h")
+  target_precompile_headers(taliro_platform REUSE_FROM taliro_core)
   target_precompile_headers(taliro_ui PRIVATE "${pch_dir}/widgets.h")
   target_precompile_headers(taliro_app REUSE_FROM taliro_ui)
   target_precompile_headers(taliro REUSE_FROM taliro_ui)

@@ -157,10 +157,12 @@ struct Page
         service->snapshot.conversations = std::move(conversations);
         if (!service->snapshot.conversations.empty())
             service->conversation = service->snapshot.conversations.front();
-        page = std::make_unique<AiWorkspacePage>(
-            nullptr, [this](WorkspaceDocument, QString, QString) { return std::shared_ptr<AiService>(service); });
+        page = std::make_unique<AiWorkspacePage>(nullptr);
         page->resize(1280, 800);
-        page->setInputs(std::make_shared<const JsonObject>(), "http://127.0.0.1", "");
+        PageContext context;
+        context.document = std::make_shared<const JsonObject>();
+        context.aiService = [this](WorkspaceDocument) { return std::shared_ptr<AiService>(service); };
+        page->setInputs(context);
         page->show();
         QTest::qWait(30);
     }

@@ -7,8 +7,12 @@
 // and a switch between shown pages (CPU time of the UI thread until the event loop is idle), and
 // the memory after ten refreshes and after live events (resident after malloc_trim).
 //
-// Run: build/bench/client/client_bench [rounds] [megabytes] [service groups] [event minutes]
-// (service groups 0: the generator's share; event minutes 0: no long event run)
+// Then a conversation click in workspaces of 2,000 and 20,000 service groups, and this process's
+// own client beside the real one under live events, its memory read after malloc_trim.
+//
+// Run: build/bench/client/client_bench [rounds] [megabytes] [service groups] [event minutes] [group clicks]
+// (service groups 0: the generator's share; event minutes 0: no long event run, 10 for the real
+// one; group clicks 0: leave out the 2,000 / 20,000 groups clicks)
 // It sets up its own scratch profile and offscreen platform; nothing of the real profile is used.
 
 #include "bench_process.h"
@@ -26,6 +30,7 @@
 #include "core/net/network.h"
 #include "core/net/reply_awaiter.h"
 #include "core/storage/secure_session_store.h"
+#include "platform/sodium_data_protector.h"
 #include "shell/workspace_shell.h"
 #include "shell/workspace_shell_controller.h"
 #include "ui/theme/theme.h"
@@ -209,7 +214,7 @@ QCoro::Task<void> signInForCookie(QString baseUrl, QString* cookie, QString* err
         credentials["password"] = fromQString(kPassword);
         co_await api.post(QStringLiteral("/api/login"), credentials);
         *cookie = api.cookie();
-        co_await SecureSessionStore::save(baseUrl, api.cookie());
+        co_await SecureSessionStore::save(baseUrl, api.cookie(), platformDataProtector());
     } catch (const AppException& failure) {
         *error = failure.message();
     }
@@ -229,6 +234,106 @@ bool clickConversation(QWidget* chatPage, int row)
     return true;
 }
 
+// Sign-in as a person does it: the password typed and the button pressed, until the shell has
+// been painted and the root is idle; false when it does not get there.
+// `pressedAtMs`, when given, receives the time the button was pressed.
+bool signInThroughScreen(AppRootView* view, AppRoot* root, PaintWatch& paints, double* pressedAtMs = nullptr)
+{
+    QPointer<QWidget> login = view->loginScreen();
+    auto* password = login ? login->findChild<QLineEdit*>(QStringLiteral("login-password-field")) : nullptr;
+    auto* submit = login ? login->findChild<QAbstractButton*>(QStringLiteral("login-submit-button")) : nullptr;
+    if (!password || !submit)
+        return false;
+    password->setText(kPassword);
+    paints.watch(nullptr);
+    if (pressedAtMs)
+        *pressedAtMs = monotonicMs();
+    submit->click();
+    const bool shellShown = runUntil([&] {
+        if (WorkspaceShell* shell = view->shell()) {
+            if (!paints.painted())
+                paints.watch(shell);
+            return paints.painted() && !root->busy();
+        }
+        return false;
+    });
+    return shellShown && root->signedIn();
+}
+
+// A window of this process for the platform at `baseUrl`, signed in through its sign-in screen;
+// null when it does not get there.
+std::unique_ptr<TaliroNativeApp> openSignedIn(const QString& baseUrl, PaintWatch& paints)
+{
+    AppBrand brand = AppBrand::defaults();
+    brand.serverUrl = baseUrl;
+    auto window = std::make_unique<TaliroNativeApp>(brand, std::make_shared<MemorySessions>());
+    window->show();
+    paints.watch(window.get());
+    TaliroNativeApp* shown = window.get();
+    if (!runUntil([&] { return shown->view()->loginScreen() && !shown->root()->restoring() && paints.painted(); }))
+        return nullptr;
+    if (!signInThroughScreen(window->view(), window->root(), paints))
+        return nullptr;
+    return window;
+}
+
+struct ClickFigures
+{
+    double medianMs = 0;
+    double maxMs = 0;
+    double documentMb = 0;
+    bool ok = false;
+};
+
+// Conversation clicks in a workspace of `groups` service groups (the rest of the document filled
+// to about `megabytes`), served by a simulator of its own: a warm-up click, then nine clicks on
+// rows 1..5 of the sidebar, UI thread CPU until idle each.
+ClickFigures measureGroupClicks(const ScratchProfile& profile, PaintWatch& paints, int groups, double megabytes)
+{
+    ClickFigures figures;
+    const std::string json = generateWorkspaceJson(static_cast<std::size_t>(megabytes * 1024 * 1024), groups);
+    figures.documentMb = static_cast<double>(json.size()) / 1048576.0;
+    const QString documentFile = profile.path() + QStringLiteral("/groups-%1.json").arg(groups);
+    {
+        QFile file(documentFile);
+        if (!file.open(QIODevice::WriteOnly) || file.write(json.data(), static_cast<qint64>(json.size())) != static_cast<qint64>(json.size()))
+            return figures;
+    }
+    SimulatorProcess simulator;
+    QString error;
+    if (!simulator.start(documentFile, false, &error)) {
+        std::fprintf(stderr, "client_bench: %s\n", qPrintable(error));
+        return figures;
+    }
+    std::unique_ptr<TaliroNativeApp> window = openSignedIn(simulator.baseUrl(), paints);
+    if (!window) {
+        std::fprintf(stderr, "client_bench: no sign-in with %d service groups\n", groups);
+        return figures;
+    }
+    settle(500);
+    std::vector<double> clicks;
+    QWidget* chatPage = window->view()->pages()->page(QStringLiteral("messages"));
+    for (int click = 0; click <= 9; ++click) {
+        settle(200);  // the page of messages of the last click lands
+        bool clicked = false;
+        const double cpu = uiCpuOf([&] { clicked = clickConversation(chatPage, 1 + click % 5); });
+        if (!clicked) {
+            std::fprintf(stderr, "client_bench: no conversation to click with %d service groups\n", groups);
+            return figures;
+        }
+        if (click > 0)
+            clicks.push_back(cpu);
+    }
+    figures.maxMs = *std::max_element(clicks.begin(), clicks.end());
+    figures.medianMs = median(clicks);
+    figures.ok = true;
+    window->root()->logout();
+    settle();
+    window.reset();
+    settle();
+    return figures;
+}
+
 void printRow(const char* label, double ms, double baselineMs)
 {
     std::printf("  %-50s %8.2f ms   %6.2fx\n", label, ms, ms / baselineMs);
@@ -237,8 +342,12 @@ void printRow(const char* label, double ms, double baselineMs)
 // The real client executable, started with a stored session for the simulator: it restores the
 // session, fetches the document and shows the shell. Its VmHWM is read from /proc once it has
 // opened the event stream (the last step of signing in) and painted.
+//
+// Under live events this process's own client runs beside it, signed in to the same simulator, so
+// its resident memory can be read after malloc_trim (what the allocator keeps but does not use
+// left out) at the same moments.
 int measureRealClient(const ScratchProfile& profile, SimulatorProcess& simulator, const QString& documentFile,
-                      double eventMinutes)
+                      double eventMinutes, PaintWatch& paints)
 {
     QString cookie, error;
     bool done = false;
@@ -268,9 +377,9 @@ int measureRealClient(const ScratchProfile& profile, SimulatorProcess& simulator
     const bool signedIn = simulator.waitForLogged("/api/events", 60000);
     // The shell is laid out and painted right after the event stream is opened; let it settle.
     std::optional<ResidentMemory> memory;
-    QElapsedTimer settle;
-    settle.start();
-    while (settle.elapsed() < 2000) {
+    QElapsedTimer settling;
+    settling.start();
+    while (settling.elapsed() < 2000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         if (auto now = residentMemory(client.processId()))
             memory = now;
@@ -303,6 +412,12 @@ int measureRealClient(const ScratchProfile& profile, SimulatorProcess& simulator
         if (!runUntil([&] { return stored; }) || !liveError.isEmpty())
             return 1;
     }
+    std::unique_ptr<TaliroNativeApp> inProcess = openSignedIn(live.baseUrl(), paints);
+    if (!inProcess) {
+        std::fprintf(stderr, "client_bench: this process's client did not sign in to the live simulator\n");
+        return 1;
+    }
+    settle(500);
     QProcess events;
     events.setProcessEnvironment(profile.environment());
     events.setWorkingDirectory(work);
@@ -312,18 +427,32 @@ int measureRealClient(const ScratchProfile& profile, SimulatorProcess& simulator
     if (!events.waitForStarted(10000) || !live.waitForLogged("/api/events", 60000))
         return 1;
     live.markLog();
-    runUntil([&] { return live.countLogged("GET /api/bootstrap") >= 10; }, 120000);
-    const int refetches = live.countLogged("GET /api/bootstrap");
+    // Both clients fetch the document on the same events: twenty fetches are about ten each.
+    runUntil([&] { return live.countLogged("GET /api/bootstrap") >= 20; }, 240000);
+    const int refetches = live.countLogged("GET /api/bootstrap") / 2;
     runUntil([&] { return false; }, 1000);  // the last refetch lands
     const auto afterTen = residentMemory(events.processId());
+    const double inProcessAfterTen = trimmedResidentMb();
     std::optional<ResidentMemory> afterEvents;
+    double inProcessAfterEvents = 0;
+    std::vector<double> trimmedSamples;
     if (eventMinutes > 0) {
         QElapsedTimer run;
         run.start();
         const auto span = static_cast<qint64>(eventMinutes * 60000);
-        runUntil([&] { return run.elapsed() >= span; }, static_cast<int>(span + 60000));
+        // A sample every minute (or tenth of the run), to tell growth from noise.
+        const qint64 step = std::max<qint64>(1000, std::min<qint64>(60000, span / 10));
+        for (qint64 next = step; next <= span; next += step) {
+            runUntil([&] { return run.elapsed() >= next; }, static_cast<int>(step + 60000));
+            trimmedSamples.push_back(trimmedResidentMb());
+        }
+        runUntil([&] { return false; }, 1000);
         afterEvents = residentMemory(events.processId());
+        inProcessAfterEvents = trimmedResidentMb();
     }
+    inProcess->root()->logout();
+    settle();
+    inProcess.reset();
     events.terminate();
     if (!events.waitForFinished(5000))
         events.kill();
@@ -335,6 +464,16 @@ int measureRealClient(const ScratchProfile& profile, SimulatorProcess& simulator
         std::printf("  after %.1f more minutes of events (one every 1.5 s): resident %.1f MB (%+.1f MB), peak %.1f MB\n",
                     eventMinutes, afterEvents->currentKb / 1024.0, (afterEvents->currentKb - afterTen->currentKb) / 1024.0,
                     afterEvents->peakKb / 1024.0);
+    }
+    std::printf("\nthis process's client beside it on the same events (resident after malloc_trim):\n");
+    std::printf("  after about ten refetches %.1f MB\n", inProcessAfterTen);
+    if (eventMinutes > 0) {
+        std::printf("  after %.1f more minutes %.1f MB: %+.1f MB (target < +3 MB)\n", eventMinutes, inProcessAfterEvents,
+                    inProcessAfterEvents - inProcessAfterTen);
+        std::printf("  samples:");
+        for (const double sample : trimmedSamples)
+            std::printf(" %.1f", sample);
+        std::printf("\n");
     }
     return 0;
 }
@@ -356,6 +495,7 @@ int main(int argc, char* argv[])
     const double megabytes = argc > 2 ? std::max(0.1, std::atof(argv[2])) : 5.0;
     const int serviceGroups = argc > 3 ? std::max(0, std::atoi(argv[3])) : 0;
     const double eventMinutes = argc > 4 ? std::max(0.0, std::atof(argv[4])) : 0.0;
+    const bool groupClicks = argc > 5 ? std::atoi(argv[5]) != 0 : true;
 
     const std::string json = generateWorkspaceJson(static_cast<std::size_t>(megabytes * 1024 * 1024), serviceGroups);
     const QString documentFile = profile.path() + QStringLiteral("/workspace.json");
@@ -398,24 +538,8 @@ int main(int argc, char* argv[])
     for (int round = 0; round <= rounds; ++round) {
         // Sign-in: the person's path, password typed and the button pressed, until the shell has
         // been painted.
-        QPointer<QWidget> login = view->loginScreen();
-        auto* password = login->findChild<QLineEdit*>(QStringLiteral("login-password-field"));
-        auto* submit = login->findChild<QAbstractButton*>(QStringLiteral("login-submit-button"));
-        if (!password || !submit)
-            return 1;
-        password->setText(kPassword);
-        paints.watch(nullptr);
-        double start = monotonicMs();
-        submit->click();
-        const bool shellShown = runUntil([&] {
-            if (WorkspaceShell* shell = view->shell()) {
-                if (!paints.painted())
-                    paints.watch(shell);
-                return paints.painted() && !root->busy();
-            }
-            return false;
-        });
-        if (!shellShown || !root->signedIn()) {
+        double start = 0;
+        if (!signInThroughScreen(view, root, paints, &start)) {
             std::fprintf(stderr, "client_bench: sign-in did not reach the shell: %s\n",
                          qPrintable(root->error().value_or(QString())));
             return 1;
@@ -589,10 +713,7 @@ int main(int argc, char* argv[])
 
     // Memory of the in-process client: signed in, after ten refreshes, and under live events.
     {
-        QPointer<QWidget> login = view->loginScreen();
-        login->findChild<QLineEdit*>(QStringLiteral("login-password-field"))->setText(kPassword);
-        login->findChild<QAbstractButton*>(QStringLiteral("login-submit-button"))->click();
-        if (!runUntil([&] { return root->signedIn() && !root->busy(); }))
+        if (!signInThroughScreen(view, root, paints))
             return 1;
         settle(500);
         const double signedInMb = trimmedResidentMb();
@@ -611,5 +732,19 @@ int main(int argc, char* argv[])
         settle();
     }
     window.reset();
-    return measureRealClient(profile, simulator, documentFile, eventMinutes);
+    settle();
+
+    // Clicks with many service groups: 2,000 and 20,000 in a small workspace, in this run.
+    if (groupClicks) {
+        const ClickFigures small = measureGroupClicks(profile, paints, 2000, 0.46);
+        const ClickFigures large = measureGroupClicks(profile, paints, 20000, 0.46);
+        if (!small.ok || !large.ok)
+            return 1;
+        std::printf("\nconversation click with many service groups (UI thread CPU until idle, median of 9):\n");
+        std::printf("  2,000 groups (%.2f MB document)   median %6.2f ms, max %6.2f ms (target <= 8)\n", small.documentMb,
+                    small.medianMs, small.maxMs);
+        std::printf("  20,000 groups (%.2f MB document)  median %6.2f ms, max %6.2f ms, %.2fx 2,000 (target <= 1.5x)\n",
+                    large.documentMb, large.medianMs, large.maxMs, large.medianMs / small.medianMs);
+    }
+    return measureRealClient(profile, simulator, documentFile, eventMinutes, paints);
 }

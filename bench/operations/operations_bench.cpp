@@ -8,7 +8,8 @@
 
 #include "core/json/json.h"
 #include "core/subject_planning/operations_controller.h"
-#include "features/subject_planning/operations_lists.h"
+#include "features/subject_planning/resource_list_model.h"
+#include "features/subject_planning/resource_list_view.h"
 #include "features/subject_planning/subject_planning_operations_page.h"
 
 #include <QApplication>

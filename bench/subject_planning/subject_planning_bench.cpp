@@ -9,8 +9,8 @@
 #include "core/json/json.h"
 #include "core/subject_planning/subject_planning_snapshot.h"
 #include "core/subject_planning/workbench_rules.h"
+#include "features/subject_planning/plan_list_model.h"
 #include "features/subject_planning/subject_planning_workbench_page.h"
-#include "features/subject_planning/workbench_lists.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

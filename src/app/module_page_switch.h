@@ -4,14 +4,19 @@
 // id, created the first time the module is shown and given fresh inputs on every change of the
 // root. Pages keep their own working state (typed text, selections, scroll positions) because
 // they are never rebuilt.
+//
+// Which page a module gets and what it is fed is a table (module_page_switch.cpp): one row per
+// module id, with how its page is made and how it is fed from the root's page context. A module
+// without a row gets the capability page.
 
-#include "core/api/page_operations.h"
+#include "core/api/page_context.h"
 #include "shell/workspace_shell.h"
 
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -42,19 +47,42 @@ public:
     // The page made for `moduleId`, or null.
     QWidget* page(const QString& moduleId) const;
 
-    meetings::MeetingRoomHost* roomHost() const { return m_rooms; }
+    meetings::MeetingRoomHost* roomHost() const { return m_making.rooms; }
+
+    // What a row makes its page with.
+    struct Making
+    {
+        ui::ToastHost* toast = nullptr;
+        meetings::MeetingRoomHost* rooms = nullptr;
+    };
+    // What a row feeds its page from: the context (holding the root's current document), the
+    // root itself and the module as resolved for the user.
+    struct Feed
+    {
+        const PageContext& context;
+        AppRoot& root;
+        const ResolvedAppModule& module;
+    };
+    struct PageRow
+    {
+        std::function<QWidget*(const Making&)> make;
+        // Called with a page this row made.
+        std::function<void(QWidget*, const Feed&)> feed;
+    };
 
 private:
-    QWidget* create(const QString& moduleId);
-    void feed(const ResolvedAppModule& module, QWidget* page);
+    struct MadePage
+    {
+        QPointer<QWidget> page;
+        const PageRow* row = nullptr;
+    };
 
     QPointer<AppRoot> m_root;
-    ui::ToastHost* m_toast;
-    meetings::MeetingRoomHost* m_rooms = nullptr;
-    // Bound once: they use the client's and the root's state at the moment of each call.
-    PageOperations m_ops;
-    RefreshOp m_refresh;
-    std::map<QString, QPointer<QWidget>> m_pages;
+    Making m_making;
+    // Built once: its operations, fetcher and service factory use the client's and the root's
+    // state at the moment of each call; only the document is replaced on every update.
+    PageContext m_context;
+    std::map<QString, MadePage> m_pages;
 };
 
 }  // namespace taliro

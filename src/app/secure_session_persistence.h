@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/app_root.h"
+#include "platform/sodium_data_protector.h"
 
 namespace taliro {
 

@@ -2,8 +2,11 @@
 
 // What the module page switch hands to the pages of the canvas and the tutoring workspaces on
 // every change of the root. Each page takes its inputs through setInputs(...) and updates in
-// place; the values are cheap to copy (the document is shared).
+// place; the values are cheap to copy (the document is shared). Each is made from the root's
+// PageContext: a page never gets the session cookie, only the fetcher or the service factory
+// that use it.
 
+#include "core/api/page_context.h"
 #include "core/api/page_operations.h"
 #include "core/json/json.h"
 #include "core/subject_planning/subject_planning_view.h"
@@ -12,6 +15,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QWidget;
@@ -27,8 +31,8 @@ struct EnterpriseArchitectureCanvasInputs
     PostOp post;
     PutOp put;
     RefreshOp refresh;
-    QString baseUrl;
-    QString cookie;
+    // Each generation of the AI architect gets a service of its own from it.
+    AiServiceFactory aiService;
 };
 
 // "announcements"
@@ -62,8 +66,8 @@ struct SubjectPlanningWorkbenchInputs
     RefreshOp refresh;
     // The plan the delivery view opens on; selected at start and whenever a new id arrives.
     std::optional<QString> focusedPlanId;
-    QString baseUrl;
-    QString cookie;
+    // Loads the payment QR pictures.
+    std::shared_ptr<AuthenticatedFetcher> fetcher;
 };
 
 // "subject_planning.supervision", ".resources"

@@ -6,7 +6,7 @@
 // standard error. Files live in "voice_cache" of the per-user data folder, named "voice_" + the
 // start time in microseconds + ".wav" / ".stop".
 
-#include "platform/voice_recorder.h"
+#include "core/ports/voice_recorder.h"
 
 #include <QByteArray>
 #include <QObject>

@@ -3,7 +3,7 @@
 // The sealing key in a file readable only by the user: "session.key" (0600) in the folder
 // "TaliroNative" (0700) under the user's config folder. Used where no keyring answers.
 
-#include "platform/sealing_key_store.h"
+#include "core/ports/sealing_key_store.h"
 
 namespace taliro {
 

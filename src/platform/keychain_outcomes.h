@@ -2,7 +2,7 @@
 
 // How the keyring's answers (QtKeychain's error codes) count for the sealing key.
 
-#include "platform/sealing_key_store.h"
+#include "core/ports/sealing_key_store.h"
 
 #include <qt6keychain/keychain.h>
 

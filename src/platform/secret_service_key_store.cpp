@@ -1,7 +1,7 @@
 #include "platform/secret_service_key_store.h"
 
 #include "core/net/reply_awaiter.h"
-#include "platform/data_protector.h"
+#include "core/ports/data_protector.h"
 #include "platform/keychain_outcomes.h"
 
 #include <QPointer>

@@ -9,7 +9,7 @@
 // so such a job is left to finish on its own and released (deleteLater) when it does; until
 // then reads and stores answer at once instead of queueing behind it.
 
-#include "platform/sealing_key_store.h"
+#include "core/ports/sealing_key_store.h"
 
 #include <chrono>
 

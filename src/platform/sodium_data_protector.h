@@ -11,8 +11,8 @@
 // that lives in the keyring never moves to a weaker place behind the user's back. The log
 // category "taliro.sealing" says which store keeps the key and why (never the key).
 
-#include "platform/data_protector.h"
-#include "platform/sealing_key_store.h"
+#include "core/ports/data_protector.h"
+#include "core/ports/sealing_key_store.h"
 
 #include <memory>
 #include <vector>
@@ -34,5 +34,8 @@ public:
 private:
     std::vector<std::shared_ptr<SealingKeyStore>> m_stores;
 };
+
+// The protector of this user on this machine (keyring, else key file), shared by the process.
+std::shared_ptr<DataProtector> platformDataProtector();
 
 }  // namespace taliro

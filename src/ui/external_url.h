@@ -3,7 +3,7 @@
 // Hands a link or a downloaded file to the desktop's default handler through the installed
 // ExternalOpener (the desktop one unless a test installed its own).
 
-#include "platform/external_opener.h"
+#include "core/ports/external_opener.h"
 
 #include <QString>
 

@@ -1,4 +1,6 @@
 #include "wait_for.h"
+#include "core/api/api_client.h"
+#include "core/api/page_context.h"
 #include "core/json/json.h"
 #include "features/enterprise/files_workspace_page.h"
 #include "ui/picture_viewer_dialog.h"
@@ -43,6 +45,8 @@ class FilesPageTest : public QObject
 
     QTemporaryDir m_runtime;
     std::unique_ptr<FakePlatformServer> m_server;
+    std::unique_ptr<ApiClient> m_api;
+    PageContext m_context;
     std::unique_ptr<RecordingToastHost> m_toasts;
     std::unique_ptr<RecordingOpener> m_opener;
     std::unique_ptr<FilesWorkspacePage> m_page;
@@ -66,20 +70,26 @@ private Q_SLOTS:
         m_opener = std::make_unique<RecordingOpener>();
         m_page = std::make_unique<FilesWorkspacePage>(m_toasts.get(), m_opener.get());
         m_page->resize(900, 600);
-        m_page->setInputs(std::make_shared<const JsonObject>(), m_server->baseUrl() + "/", QStringLiteral("sid=abc"));
+        m_api = std::make_unique<ApiClient>(m_server->baseUrl() + "/");
+        m_api->setCookie(QStringLiteral("sid=abc"));
+        m_context = makePageContext(m_api.get(), {});
+        m_context.document = std::make_shared<const JsonObject>();
+        m_page->setInputs(m_context);
     }
 
     void cleanup()
     {
         m_page.reset();
+        m_context = {};
+        m_api.reset();
         m_server.reset();
     }
 
     void listTitles()
     {
-        m_page->setInputs(std::make_shared<const JsonObject>(fixtureObject(
-                              R"({"files":[{"id":"1","name":"a"}],"sharedFiles":[{"id":"1","name":"b"},{"name":"c"}]})")),
-                          m_server->baseUrl(), {});
+        m_context.document = std::make_shared<const JsonObject>(fixtureObject(
+            R"({"files":[{"id":"1","name":"a"}],"sharedFiles":[{"id":"1","name":"b"},{"name":"c"}]})"));
+        m_page->setInputs(m_context);
         QCOMPARE(m_page->frame()->title(), QStringLiteral("文件"));
         QCOMPARE(m_page->frame()->subtitle(), QStringLiteral("2 个文件"));
     }

@@ -3,8 +3,10 @@
 
 #include "core/json/json.h"
 #include "core/modules/app_module.h"
-#include "features/enterprise/enterprise_list_page.h"
+#include "features/enterprise/approvals_workspace_page.h"
+#include "features/enterprise/customers_workspace_page.h"
 #include "features/enterprise/files_workspace_page.h"
+#include "features/enterprise/schedule_workspace_page.h"
 #include "page_fakes.h"
 #include "shell/core_workspace_pages/capability_workspace_page.h"
 #include "shell/core_workspace_pages/contacts_workspace_page.h"
@@ -115,7 +117,9 @@ int main(int argc, char** argv)
     emptySchedule.setDocument(std::make_shared<const JsonObject>());
     shoot(emptySchedule, folder, "schedule-empty", size);
     enterprise::FilesWorkspacePage files(&toasts, &opener);
-    files.setInputs(document, QStringLiteral("http://127.0.0.1:9"), {});
+    PageContext filesContext;
+    filesContext.document = document;
+    files.setInputs(filesContext);
     shoot(files, folder, "files", size);
     return 0;
 }

@@ -5,7 +5,7 @@
 // counts itself into a shared log, so a test sees how many players were made and which are gone.
 
 #include "core/app_exception.h"
-#include "platform/audio_clip_player.h"
+#include "core/ports/audio_clip_player.h"
 
 #include <QList>
 #include <QPointer>

@@ -2,7 +2,7 @@
 
 // An ExternalOpener that opens nothing: it records every target and answers `answer`.
 
-#include "platform/external_opener.h"
+#include "core/ports/external_opener.h"
 
 #include <QStringList>
 

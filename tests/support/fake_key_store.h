@@ -2,8 +2,8 @@
 
 // A key store held in memory; one instance stands for one user's keyring or key file.
 
-#include "platform/data_protector.h"
-#include "platform/sealing_key_store.h"
+#include "core/ports/data_protector.h"
+#include "core/ports/sealing_key_store.h"
 
 #include <QCoreApplication>
 #include <QTimer>

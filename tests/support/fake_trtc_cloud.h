@@ -5,8 +5,9 @@
 // scene=videoCall", "startRemoteView u2 sub 7"); events are driven by the test and arrive
 // queued, as the real engine's do.
 
-#include "platform/trtc_cloud.h"
-#include "platform/window_placer.h"
+#include "core/ports/trtc_callback_dispatcher.h"
+#include "core/ports/trtc_cloud.h"
+#include "core/ports/window_placer.h"
 
 #include <QStringList>
 

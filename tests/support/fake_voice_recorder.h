@@ -4,7 +4,7 @@
 // a stop until released, and answers a stop with a set result or failure.
 
 #include "core/app_exception.h"
-#include "platform/voice_recorder.h"
+#include "core/ports/voice_recorder.h"
 
 #include <QCoro/QCoroSignal>
 #include <QObject>

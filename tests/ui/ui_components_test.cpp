@@ -2,7 +2,7 @@
 
 #include "wait_for.h"
 #include "core/app_exception.h"
-#include "core/attachments/attachment_picker.h"
+#include "core/ports/attachment_picker.h"
 #include "core/storage/app_folders.h"
 #include "platform/gui/desktop_external_opener.h"
 #include "platform/gui/native_attachment_picker.h"

@@ -255,7 +255,8 @@ void completeDemoRuns(JsonObject& document)
         const QString edgeId = textValue(field(*run, "edgeId"));
         (*run)["channelInstanceId"] = fromQString(edgeId);
         (*run)["businessId"] = fromQString(QStringLiteral("BIZ-2026-%1").arg(1200 + n));
-        (*run)["summary"] = field(*run, "title");
+        JsonValue summary = field(*run, "title");  // a copy: the insert may move the original
+        (*run)["summary"] = std::move(summary);
         QString status = textValue(field(*run, "status"));
         for (const auto& [from, to] : kStates) {
             if (status == QLatin1String(from))

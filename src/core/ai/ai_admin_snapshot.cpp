@@ -62,8 +62,9 @@ public:
     RecycledBlocks& operator=(const RecycledBlocks&) = delete;
     ~RecycledBlocks() override
     {
-        for (const auto& [size, block] : m_kept)
-            ::operator delete(block.pointer, size, std::align_val_t(block.alignment));
+        // The unsized form: clang leaves sized deallocation off unless asked for.
+        for (const auto& kept : m_kept)
+            ::operator delete(kept.second.pointer, std::align_val_t(kept.second.alignment));
     }
 
 private:
@@ -102,7 +103,7 @@ private:
             m_keptBytes += real;
             return;
         }
-        ::operator delete(pointer, real, std::align_val_t(alignment));
+        ::operator delete(pointer, std::align_val_t(alignment));
     }
 
     bool do_is_equal(const boost::json::memory_resource& other) const noexcept override { return this == &other; }

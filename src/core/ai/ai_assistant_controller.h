@@ -10,7 +10,7 @@
 
 #include "core/ai/ai_reply_stream.h"
 #include "core/ai/ai_service.h"
-#include "core/attachments/attachment_picker.h"
+#include "core/ports/attachment_picker.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>

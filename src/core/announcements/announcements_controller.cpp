@@ -1,16 +1,13 @@
 #include "core/announcements/announcements_controller.h"
 
-#include "core/api/page_write.h"
-#include "core/app_exception.h"
-
-#include <QPointer>
-
 namespace taliro::announcements {
 
 AnnouncementsController::AnnouncementsController(PageTimerFactory timers, QObject* parent) : QObject(parent)
 {
     if (!timers)
         timers = [](bool periodic, QObject* owner) -> PageTimer* { return new QtPageTimer(periodic, owner); };
+    connect(&m_writer, &PageWriter::busyChanged, this, &AnnouncementsController::busyChanged);
+    connect(&m_writer, &PageWriter::notice, this, &AnnouncementsController::notice);
     m_carouselTimer = timers(true, this);
     m_celebrationTimer = timers(false, this);
     connect(m_carouselTimer, &PageTimer::fired, this, &AnnouncementsController::tick);
@@ -34,10 +31,7 @@ void AnnouncementsController::stop()
 void AnnouncementsController::setInputs(WorkspaceDocument document, PostOp post, PutOp put, DeleteOp del,
                                         RefreshOp refresh)
 {
-    m_post = std::move(post);
-    m_put = std::move(put);
-    m_del = std::move(del);
-    m_refresh = std::move(refresh);
+    m_writer.setOperations(PageOperations{std::move(post), std::move(put), std::move(del)}, std::move(refresh));
     if (document && document == m_document)
         return;
     m_document = std::move(document);
@@ -57,7 +51,7 @@ void AnnouncementsController::tick()
 
 QCoro::Task<void> AnnouncementsController::create(JsonObject body)
 {
-    co_await run(Method::post, QStringLiteral("/api/announcements"), body, QStringLiteral("喜报草稿已保存"), false);
+    co_await run(PageWriteMethod::post, QStringLiteral("/api/announcements"), body, QStringLiteral("喜报草稿已保存"), false);
 }
 
 QCoro::Task<void> AnnouncementsController::update(QString id, JsonObject body)
@@ -67,7 +61,7 @@ QCoro::Task<void> AnnouncementsController::update(QString id, JsonObject body)
         Q_EMIT notice(QString::fromUtf16(kMissingIdText));
         co_return;
     }
-    co_await run(Method::put, *path, body, QStringLiteral("喜报已更新"), false);
+    co_await run(PageWriteMethod::put, *path, body, QStringLiteral("喜报已更新"), false);
 }
 
 QCoro::Task<void> AnnouncementsController::changeStatus(QString id, QString action)
@@ -80,7 +74,7 @@ QCoro::Task<void> AnnouncementsController::changeStatus(QString id, QString acti
     const bool publish = action == QLatin1String("publish");
     JsonObject body;
     body["action"] = jsonText(action);
-    co_await run(Method::put, *path, body, publish ? QStringLiteral("喜报已发布") : QStringLiteral("喜报已撤回"), publish);
+    co_await run(PageWriteMethod::put, *path, body, publish ? QStringLiteral("喜报已发布") : QStringLiteral("喜报已撤回"), publish);
 }
 
 QCoro::Task<void> AnnouncementsController::remove(QString id)
@@ -90,43 +84,24 @@ QCoro::Task<void> AnnouncementsController::remove(QString id)
         Q_EMIT notice(QString::fromUtf16(kMissingIdText));
         co_return;
     }
-    co_await run(Method::del, *path, JsonObject{}, QStringLiteral("喜报已删除"), false);
+    co_await run(PageWriteMethod::del, *path, JsonObject{}, QStringLiteral("喜报已删除"), false);
 }
 
-QCoro::Task<void> AnnouncementsController::run(Method method, QString path, JsonObject body, QString success,
-                                               bool celebrate)
+QCoro::Task<void> AnnouncementsController::run(PageWriteMethod method, QString path, JsonObject body,
+                                               QString success, bool celebrate)
 {
-    QPointer<AnnouncementsController> self(this);
-    setBusy(true);
-    PageWrite write;
-    if (method == Method::post && m_post)
-        write = [post = m_post, path, body]() { return post(path, body); };
-    else if (method == Method::put && m_put)
-        write = [put = m_put, path, body]() { return put(path, body); };
-    else if (method == Method::del && m_del)
-        write = [del = m_del, path]() { return del(path); };
-    const std::optional<QString> failure = co_await writeThenRefresh(QPointer<QObject>(self.data()), write, m_refresh);
-    if (!self)
-        co_return;
-    if (!failure) {
-        if (celebrate) {
-            setCelebrating(true);
-            m_celebrationTimer->stop();
-            m_celebrationTimer->start(kCelebration);
-        }
-        Q_EMIT notice(success);
-    } else {
-        Q_EMIT notice(*failure);
-    }
-    setBusy(false);
+    PageWriteRequest request{.method = method, .path = std::move(path), .body = std::move(body),
+                             .success = std::move(success)};
+    if (celebrate)
+        request.onDone = [this] { this->celebrate(); };
+    co_await m_writer.write(std::move(request));
 }
 
-void AnnouncementsController::setBusy(bool busy)
+void AnnouncementsController::celebrate()
 {
-    if (m_busy == busy)
-        return;
-    m_busy = busy;
-    Q_EMIT busyChanged(busy);
+    setCelebrating(true);
+    m_celebrationTimer->stop();
+    m_celebrationTimer->start(kCelebration);
 }
 
 void AnnouncementsController::setCelebrating(bool celebrating)

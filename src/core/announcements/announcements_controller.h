@@ -6,7 +6,7 @@
 
 #include "core/announcements/announcement_rules.h"
 #include "core/announcements/page_timer.h"
-#include "core/api/page_operations.h"
+#include "core/api/page_writer.h"
 
 #include <QObject>
 
@@ -24,7 +24,7 @@ public:
 
     void setInputs(WorkspaceDocument document, PostOp post, PutOp put, DeleteOp del, RefreshOp refresh);
     const AnnouncementsView& view() const { return m_view; }
-    bool busy() const { return m_busy; }
+    bool busy() const { return m_writer.isBusy(); }
     bool celebrating() const { return m_celebrating; }
     int carouselIndex() const { return m_index; }
     // Whether the carousel is on screen; the timer's turn does nothing while it is not.
@@ -54,22 +54,17 @@ Q_SIGNALS:
     void notice(const QString& text);
 
 private:
-    enum class Method { post, put, del };
-    QCoro::Task<void> run(Method method, QString path, JsonObject body, QString success, bool celebrate);
-    void setBusy(bool busy);
+    QCoro::Task<void> run(PageWriteMethod method, QString path, JsonObject body, QString success, bool celebrate);
+    void celebrate();
     void setCelebrating(bool celebrating);
 
     WorkspaceDocument m_document;
     AnnouncementsView m_view;
-    PostOp m_post;
-    PutOp m_put;
-    DeleteOp m_del;
-    RefreshOp m_refresh;
+    PageWriter m_writer;
     PageTimer* m_carouselTimer;
     PageTimer* m_celebrationTimer;
     int m_index = 0;
     bool m_shown = false;
-    bool m_busy = false;
     bool m_celebrating = false;
 };
 

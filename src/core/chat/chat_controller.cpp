@@ -2,6 +2,7 @@
 
 #include "core/api/api_client.h"
 #include "core/chat/chat_scroll_port.h"
+#include "core/chat/chat_voice_messages.h"
 #include "core/contracts/workspace_bootstrap_contract.h"
 #include "core/net/query_encoding.h"
 #include "core/storage/app_folders.h"
@@ -69,11 +70,15 @@ bool sameDocument(const std::weak_ptr<const JsonObject>& indexed, const Workspac
 
 }  // namespace
 
-ChatController::ChatController(QObject* parent) : QObject(parent) {}
+ChatController::ChatController(QObject* parent) : QObject(parent), m_voice(chatvoice::kVoiceLimitSeconds)
+{
+    connect(&m_marks, &ChatLocalMarks::saved, this, &ChatController::localStateSaved);
+    connect(&m_voice, &ChatVoiceRecording::ticked, this, &ChatController::voiceTick);
+}
 
 ChatController::~ChatController()
 {
-    flushSave();
+    m_marks.flush();
 }
 
 const JsonObject& ChatController::document() const
@@ -92,7 +97,7 @@ void ChatController::setInputs(ChatWorkspaceInputs inputs)
     const int oldRevision = m_inputs.revision;
     m_inputs = std::move(inputs);
     if (m_inputs.workspace != oldDocument) {
-        m_haystacksValid = false;
+        m_search.invalidate();
         if (m_mergingIntoIndex && m_index && sameDocument(m_indexDocument, oldDocument))
             m_indexDocument = m_inputs.workspace;  // the merged message is in the index already
     }
@@ -114,14 +119,13 @@ void ChatController::startForUser()
 {
     if (m_started) {
         // The previous user's last change lands in that user's file before anything else.
-        flushSave();
+        m_marks.flush();
         resetConversationState();
     }
     m_started = true;
     m_stateUserId = currentUserId();
     // Read at once (the file is small), so no selection or save can run on an empty state first.
-    m_statePath = storage::userDataFile(chatStateFileName(m_stateUserId));
-    m_local = loadChatLocalState(m_statePath);
+    m_marks.open(storage::userDataFile(chatStateFileName(m_stateUserId)));
     Q_EMIT sidebarChanged();
     loadConversationDirectory();
 }
@@ -133,8 +137,7 @@ void ChatController::resetConversationState()
     m_selectedKind = kGroup;
     m_selectedId.reset();
     m_showNewMessageBanner = false;
-    m_local = ChatLocalState();
-    m_saveScheduled = false;
+    m_marks.reset();
     m_pending.clear();
     m_directory.clear();
     m_directoryLoading = false;
@@ -484,7 +487,7 @@ bool ChatController::hasPendingFor(const QString& kind, const QString& id) const
 
 void ChatController::refreshVisibleMessages(bool reset, const ConversationMessageStore::Change* change)
 {
-    m_haystacksValid = false;
+    m_search.invalidate();
     const QString key = currentConversationKey();
     const bool sameConversation = key == m_visibleKey;
     m_visibleKey = key;
@@ -657,34 +660,29 @@ const JsonObject* ChatController::groupContext(ChatContextTab tab, const QString
 
 void ChatController::setPinned(const QString& key, bool pinned)
 {
-    if (pinned ? m_local.pinned.insert(key) : m_local.pinned.remove(key)) {
+    if (m_marks.setPinned(key, pinned))
         Q_EMIT sidebarChanged();
-        scheduleSave();
-    }
 }
 
 void ChatController::setMuted(const QString& key, bool muted)
 {
-    if (muted ? m_local.muted.insert(key) : m_local.muted.remove(key)) {
+    if (m_marks.setMuted(key, muted))
         Q_EMIT sidebarChanged();
-        scheduleSave();
-    }
 }
 
 QString ChatController::locallyClearedAt(const QString& key) const
 {
-    return textValue(field(m_local.locallyClearedAt, key.toStdString()));
+    return m_marks.clearedAt(key);
 }
 
 QString ChatController::locallyReadAt(const QString& key) const
 {
-    return textValue(field(m_local.locallyReadAt, key.toStdString()));
+    return m_marks.readAt(key);
 }
 
 void ChatController::setLocallyClearedAt(const QString& key, const QString& isoTime)
 {
-    m_local.locallyClearedAt[fromQString(key)] = fromQString(isoTime);
-    scheduleSave();
+    m_marks.setClearedAt(key, isoTime);
     if (key == currentConversationKey())
         refreshVisibleMessages(true);
 }
@@ -718,11 +716,10 @@ void ChatController::markConversationRead(QString kind, QString id)
     const auto markTime = parseAppDateTime(JsonValue(fromQString(mark)));
     if (!markTime || (stored && markTime->microsecondsSinceEpoch <= stored->microsecondsSinceEpoch))
         return;
-    m_local.locallyReadAt[fromQString(key)] = fromQString(mark);
+    m_marks.setReadAt(key, mark);
     if (entry != m_directory.end() && entry->unreadCount() != 0)
         *entry = entry->copyWith();
     Q_EMIT conversationMarked(key);
-    scheduleSave();
     persistConversationRead(kind, id);
 }
 
@@ -745,24 +742,6 @@ QCoro::Task<void> ChatController::persistConversationRead(QString kind, QString 
     } catch (...) {
         // The local mark stands; the server hears of the next one.
     }
-}
-
-void ChatController::scheduleSave()
-{
-    if (m_saveScheduled)
-        return;
-    m_saveScheduled = true;
-    // Changes of one turn of the event loop give one write; writes are whole files, one at a time.
-    QMetaObject::invokeMethod(this, &ChatController::flushSave, Qt::QueuedConnection);
-}
-
-void ChatController::flushSave()
-{
-    if (!m_saveScheduled)
-        return;
-    m_saveScheduled = false;
-    const bool ok = saveChatLocalState(m_statePath, m_local);
-    Q_EMIT localStateSaved(ok);
 }
 
 // ---- reload and scrolling ----
@@ -877,7 +856,7 @@ const ChatConversationIndex& ChatController::conversationIndex() const
 
 ChatConversationFacts ChatController::conversationFacts() const
 {
-    return ChatConversationFacts{conversationIndex(), m_directory, m_local.locallyReadAt};
+    return ChatConversationFacts{conversationIndex(), m_directory, m_marks.state().locallyReadAt};
 }
 
 std::vector<const JsonObject*> ChatController::filteredGroupEntries(const QString& conversationSearch,
@@ -976,19 +955,14 @@ std::vector<JsonObject> ChatController::members(const JsonObject& group, const Q
 
 void ChatController::openChatSearch()
 {
-    if (m_chatSearchOpen)
-        return;
-    m_chatSearchOpen = true;
-    Q_EMIT chatSearchChanged();
+    if (m_search.open())
+        Q_EMIT chatSearchChanged();
 }
 
 void ChatController::closeChatSearch()
 {
-    const bool changed = m_chatSearchOpen || !m_chatSearchText.isEmpty() || m_focusedMessageId;
-    const std::optional<QString> focused = m_focusedMessageId;
-    m_chatSearchOpen = false;
-    m_chatSearchText.clear();
-    m_focusedMessageId.reset();
+    const bool focused = m_search.focusedMessageId().has_value();
+    const bool changed = m_search.close();
     if (focused)
         Q_EMIT messagesChanged(0, int(messages().size()) - 1);
     if (changed)
@@ -997,34 +971,15 @@ void ChatController::closeChatSearch()
 
 void ChatController::setChatSearchText(const QString& text)
 {
-    if (m_chatSearchText == text)
-        return;
-    m_chatSearchText = text;
-    Q_EMIT chatSearchChanged();
+    if (m_search.setText(text))
+        Q_EMIT chatSearchChanged();
 }
 
 std::vector<int> ChatController::chatSearchHitIndices() const
 {
-    std::vector<int> out;
-    const QString needle = m_chatSearchText.trimmed().toLower();
-    if (needle.isEmpty())
-        return out;
-    // The haystacks are built once per change of the visible messages or the document, not per
-    // keystroke.
-    const MessageList& list = messages();
-    if (!m_haystacksValid || m_haystacks.size() != list.size()) {
-        const std::vector<JsonObject>& everyone = people();
-        m_haystacks.clear();
-        m_haystacks.reserve(list.size());
-        for (const JsonObject& message : list)
-            m_haystacks.push_back(chatSearchHaystack(message, everyone));
-        m_haystacksValid = true;
-    }
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        if (m_haystacks[i].contains(needle))
-            out.push_back(int(i));
-    }
-    return out;
+    if (m_search.text().trimmed().isEmpty())
+        return {};
+    return m_search.hitIndices(messages(), people());
 }
 
 std::vector<JsonObject> ChatController::chatSearchResults() const
@@ -1038,16 +993,8 @@ std::vector<JsonObject> ChatController::chatSearchResults() const
 
 void ChatController::focusMessage(const JsonObject& message)
 {
-    const QString id = textValue(field(message, messagekey::kId));
-    int row = -1;
     const MessageList& list = messages();
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        if (textValue(field(list[i], messagekey::kId)) == id) {
-            row = int(i);
-            break;
-        }
-    }
-    m_focusedMessageId = id;
+    const int row = m_search.focus(message, list);
     Q_EMIT chatSearchChanged();
     if (!list.empty())
         Q_EMIT messagesChanged(0, int(list.size()) - 1);
@@ -1068,10 +1015,8 @@ void ChatController::setStatusText(const QString& text)
 
 void ChatController::clearFocusedMessage()
 {
-    if (!m_focusedMessageId)
-        return;
-    m_focusedMessageId.reset();
-    Q_EMIT chatSearchChanged();
+    if (m_search.clearFocusedMessage())
+        Q_EMIT chatSearchChanged();
 }
 
 void ChatController::setSending(bool sending)

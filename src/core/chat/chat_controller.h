@@ -5,13 +5,18 @@
 // marks (kept in the local state file), the group contexts and the reload with its
 // jump-or-banner rule. The chat page renders it and forwards input; every change is announced
 // by a signal of its own so a view redraws only what changed.
+// The local marks with their state file (ChatLocalMarks), the in-chat search (ChatMessageSearch)
+// and the voice message in progress (ChatVoiceRecording) are parts of their own.
 
 #include "core/chat/chat_derived.h"
+#include "core/chat/chat_local_marks.h"
 #include "core/chat/chat_local_state.h"
+#include "core/chat/chat_message_search.h"
+#include "core/chat/chat_voice_recording.h"
 #include "core/chat/chat_workspace_inputs.h"
 #include "core/chat/conversation_message_store.h"
 #include "core/chat/workspace_conversation.h"
-#include "platform/voice_recorder.h"
+#include "core/ports/voice_recorder.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -25,8 +30,6 @@
 #include <memory>
 #include <optional>
 #include <vector>
-
-class QTimer;
 
 namespace taliro {
 
@@ -109,10 +112,10 @@ public:
     const JsonObject* groupContext(ChatContextTab tab, const QString& groupId) const;
 
     // ---- pins, mutes, clear and read marks ----
-    bool isPinned(const QString& key) const { return m_local.pinned.contains(key); }
-    bool isMuted(const QString& key) const { return m_local.muted.contains(key); }
-    const OrderedKeySet& pinnedKeys() const { return m_local.pinned; }
-    const OrderedKeySet& mutedKeys() const { return m_local.muted; }
+    bool isPinned(const QString& key) const { return m_marks.isPinned(key); }
+    bool isMuted(const QString& key) const { return m_marks.isMuted(key); }
+    const OrderedKeySet& pinnedKeys() const { return m_marks.pinned(); }
+    const OrderedKeySet& mutedKeys() const { return m_marks.muted(); }
     void setPinned(const QString& key, bool pinned);
     void setMuted(const QString& key, bool muted);
     QString locallyClearedAt(const QString& key) const;
@@ -125,12 +128,12 @@ public:
     void markCurrentConversationRead();
     QString latestMessageCreatedAt(const QString& kind, const QString& id) const;
     // Path of the local state file of the current user; empty when the data folder is unusable.
-    QString localConversationStateFile() const { return m_statePath; }
+    QString localConversationStateFile() const { return m_marks.path(); }
 
     // ---- derived lists ----
     // The bootstrap "users" followed by "contactUsers", read once per document.
     const std::vector<JsonObject>& people() const;
-    ChatListMarks listMarks() const { return ChatListMarks{m_directory, m_local.pinned}; }
+    ChatListMarks listMarks() const { return ChatListMarks{m_directory, m_marks.pinned()}; }
     // What the document says of each conversation, made on first use after a new document.
     const ChatConversationIndex& conversationIndex() const;
     ChatConversationFacts conversationFacts() const;
@@ -154,9 +157,9 @@ public:
     std::vector<JsonObject> members(const JsonObject& group, const QString& query = QString()) const;
 
     // ---- in-chat search ----
-    bool isChatSearchOpen() const { return m_chatSearchOpen; }
-    const QString& chatSearchText() const { return m_chatSearchText; }
-    const std::optional<QString>& focusedMessageId() const { return m_focusedMessageId; }
+    bool isChatSearchOpen() const { return m_search.isOpen(); }
+    const QString& chatSearchText() const { return m_search.text(); }
+    const std::optional<QString>& focusedMessageId() const { return m_search.focusedMessageId(); }
     void openChatSearch();
     // Clears the query and the highlighted message too.
     void closeChatSearch();
@@ -224,18 +227,20 @@ public:
     void clearFocusedMessage();
 
     // ---- voice messages ----
-    // The chat's one recorder, owned; by default the helper recorder, made on first use.
+    // The chat's one recorder, owned: the one set here, else made by the factory the app hands
+    // in on first use. Without either, starting a recording fails as a missing microphone does.
     void setVoiceRecorder(std::unique_ptr<VoiceRecorder> recorder);
+    void setVoiceRecorderFactory(VoiceRecorderFactory factory);
     VoiceRecorder& voiceRecorder();
     // The recording's ticker counts one second per interval (tests shorten it or drive voiceTick).
-    void setVoiceTickInterval(std::chrono::milliseconds interval) { m_voiceTickInterval = interval; }
-    bool isVoiceStarting() const { return m_voiceStarting; }
-    bool isVoiceRecording() const { return m_voiceRecording; }
-    bool isVoiceFinishing() const { return m_voiceFinishing; }
-    bool isVoiceMode() const { return m_voiceStarting || m_voiceRecording || m_voiceFinishing; }
-    int voiceSeconds() const { return m_voiceSeconds; }
+    void setVoiceTickInterval(std::chrono::milliseconds interval) { m_voice.setTickInterval(interval); }
+    bool isVoiceStarting() const { return m_voice.isStarting(); }
+    bool isVoiceRecording() const { return m_voice.isRecording(); }
+    bool isVoiceFinishing() const { return m_voice.isFinishing(); }
+    bool isVoiceMode() const { return m_voice.isActive(); }
+    int voiceSeconds() const { return m_voice.seconds(); }
     // The conversation the recording was started in (kind, id); nothing while none runs.
-    const std::optional<QString>& voiceTargetId() const { return m_voiceTargetId; }
+    const std::optional<QString>& voiceTargetId() const { return m_voice.targetId(); }
     // The microphone button: starts a recording, or sends the running one; nothing while the
     // microphone starts or a voice message is being sent.
     void sendVoice();
@@ -294,8 +299,6 @@ private:
     void emitDifference(const MessageList& previous, const MessageList& next);
     void emitChange(const ConversationMessageStore::Change& change, std::size_t size);
     bool belongsTo(const JsonObject& message, const QString& kind, const QString& id) const;
-    void scheduleSave();
-    void flushSave();
     ContextSlot& slot(ChatContextTab tab) { return m_contexts[std::size_t(tab)]; }
 
     QCoro::Task<void> runDirectoryLoad(quint64 generation);
@@ -312,13 +315,11 @@ private:
     QCoro::Task<void> startVoiceRecording();
     QCoro::Task<void> finishVoiceRecordingAndSend();
     QCoro::Task<void> runVoiceCancel();
-    void stopVoiceTicker();
     void endVoiceMessage();
 
     ChatWorkspaceInputs m_inputs;
     bool m_started = false;
     QString m_stateUserId;
-    QString m_statePath;
     ChatScrollPort* m_scroll = nullptr;
     // Bumped when the state starts over for another user; loads of an earlier one drop their results.
     quint64 m_generation = 0;
@@ -327,9 +328,7 @@ private:
     QString m_selectedKind = QStringLiteral("group");
     std::optional<QString> m_selectedId;
     bool m_showNewMessageBanner = false;
-    bool m_chatSearchOpen = false;
-    QString m_chatSearchText;
-    std::optional<QString> m_focusedMessageId;
+    ChatMessageSearch m_search;
     bool m_sending = false;
     QString m_statusText;
     std::function<qint64()> m_clock;
@@ -338,19 +337,12 @@ private:
     qint64 m_lastLocalMicros = 0;
 
     std::unique_ptr<VoiceRecorder> m_voiceRecorder;
-    QTimer* m_voiceTicker = nullptr;
-    std::chrono::milliseconds m_voiceTickInterval{1000};
-    bool m_voiceStarting = false;
-    bool m_voiceRecording = false;
-    bool m_voiceFinishing = false;
-    int m_voiceSeconds = 0;
-    std::optional<QString> m_voiceTargetKind;
-    std::optional<QString> m_voiceTargetId;
-    // Raised by every start and cancel: a start that returns into another session ends quietly.
-    quint64 m_voiceSession = 0;
+    VoiceRecorderFactory m_voiceRecorderFactory;
+    // The voice message in progress: its flags, seconds, target, session and ticker.
+    ChatVoiceRecording m_voice;
 
-    ChatLocalState m_local;
-    bool m_saveScheduled = false;
+    // Pins, mutes, clear and read marks with their state file.
+    ChatLocalMarks m_marks;
 
     std::vector<JsonObject> m_pending;
     WorkspaceConversationDirectory m_directory;
@@ -380,9 +372,6 @@ private:
     mutable std::optional<std::vector<JsonObject>> m_people;
 
     // messages(): the selection's store itself when nothing is laid over it, else m_visibleOwned.
-    // Lower-cased search haystacks of messages(), index by index, while valid.
-    mutable std::vector<QString> m_haystacks;
-    mutable bool m_haystacksValid = false;
     MessageList m_visibleOwned;
     const MessageList* m_visible = &m_visibleOwned;
     QString m_visibleKey;

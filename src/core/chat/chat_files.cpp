@@ -1,6 +1,7 @@
 #include "core/chat/chat_files.h"
 
 #include "core/api/api_client.h"
+#include "core/api/authenticated_fetcher.h"
 #include "core/api/path_segment.h"
 #include "core/app_exception.h"
 #include "core/attachments/file_types.h"
@@ -59,16 +60,15 @@ QString messagePostPath(const QString& kind)
     return kind == QLatin1String("group") ? QStringLiteral("/api/group-messages") : QStringLiteral("/api/direct-messages");
 }
 
-QCoro::Task<QByteArray> downloadAuthenticatedAttachment(QNetworkAccessManager* network, QString cookie, QString url,
-                                                        QString baseUrl)
+QCoro::Task<QByteArray> downloadAuthenticatedAttachment(std::shared_ptr<AuthenticatedFetcher> fetcher, QString url)
 {
+    if (!fetcher)
+        throw TextException(QStringLiteral("网络不可用"));
     workspace_pages::DownloadRules rules;
     rules.statusPrefix = kReadFailedPrefix;
     rules.emptyText = kEmptyAttachmentText;
-    const QUrl address(url);
-    if (url.isEmpty() || !address.isValid())
-        throw TextException(QStringLiteral("附件地址无效"));
-    co_return co_await workspace_pages::downloadWorkspaceFile(network, address, baseUrl, cookie, rules);
+    rules.invalidAddressText = QStringLiteral("附件地址无效");
+    co_return co_await fetcher->download(url, rules);
 }
 
 QCoro::Task<QByteArray> downloadVoiceBytes(QNetworkAccessManager* network, QString cookie, QString url,

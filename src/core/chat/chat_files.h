@@ -12,11 +12,14 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+
 class QNetworkAccessManager;
 
 namespace taliro {
 
 class ApiClient;
+class AuthenticatedFetcher;
 
 namespace chatfiles {
 
@@ -40,10 +43,10 @@ JsonObject fileMessageBody(const QString& name, JsonString dataUrl, const QStrin
 // "/api/group-messages" for kind "group", else "/api/direct-messages".
 QString messagePostPath(const QString& kind);
 
-// One GET with the cookie (same origin only), no redirects. Fails with "附件读取失败：HTTP " +
-// status outside 2xx, "附件内容为空" for an empty body, or the network's error.
-QCoro::Task<QByteArray> downloadAuthenticatedAttachment(QNetworkAccessManager* network, QString cookie, QString url,
-                                                        QString baseUrl);
+// One GET through the fetcher (the cookie to the platform's own origin only), no redirects.
+// Fails with "附件地址无效" for a link that names no address (nothing is sent), "附件读取失败：HTTP "
+// + status outside 2xx, "附件内容为空" for an empty body, or the network's error.
+QCoro::Task<QByteArray> downloadAuthenticatedAttachment(std::shared_ptr<AuthenticatedFetcher> fetcher, QString url);
 // The voice download: any 2xx body (an empty one too); else "语音文件读取失败：HTTP " + status.
 QCoro::Task<QByteArray> downloadVoiceBytes(QNetworkAccessManager* network, QString cookie, QString url,
                                            QString baseUrl);

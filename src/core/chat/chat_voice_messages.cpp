@@ -11,14 +11,10 @@
 #include "core/chat/chat_controller.h"
 #include "core/chat/chat_files.h"
 #include "core/json/lenient.h"
-#include "platform/helper_voice_recorder.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QTimer>
-
-#include <algorithm>
 
 namespace taliro {
 
@@ -35,23 +31,48 @@ JsonObject voiceMessageBody(int seconds, const QString& wavPath, JsonString data
 
 }  // namespace chatvoice
 
+namespace {
+
+// The recorder of a chat that was handed none: there is no microphone to record from.
+class NoVoiceRecorder final : public VoiceRecorder
+{
+public:
+    QCoro::Task<void> start() override
+    {
+        throw TextException(voicetext::kStartFailed);
+        co_return;
+    }
+    QCoro::Task<std::optional<VoiceRecordingResult>> stop(bool) override { co_return std::nullopt; }
+    QCoro::Task<void> cancel() override { co_return; }
+    bool isRecording() const override { return false; }
+};
+
+}  // namespace
+
 void ChatController::setVoiceRecorder(std::unique_ptr<VoiceRecorder> recorder)
 {
     m_voiceRecorder = std::move(recorder);
 }
 
+void ChatController::setVoiceRecorderFactory(VoiceRecorderFactory factory)
+{
+    m_voiceRecorderFactory = std::move(factory);
+}
+
 VoiceRecorder& ChatController::voiceRecorder()
 {
+    if (!m_voiceRecorder && m_voiceRecorderFactory)
+        m_voiceRecorder = m_voiceRecorderFactory();
     if (!m_voiceRecorder)
-        m_voiceRecorder = std::make_unique<HelperVoiceRecorder>();
+        m_voiceRecorder = std::make_unique<NoVoiceRecorder>();
     return *m_voiceRecorder;
 }
 
 void ChatController::sendVoice()
 {
-    if (m_voiceStarting || m_voiceFinishing)
+    if (m_voice.isStarting() || m_voice.isFinishing())
         return;
-    if (m_voiceRecording)
+    if (m_voice.isRecording())
         finishVoiceRecordingAndSend();
     else
         startVoiceRecording();
@@ -64,13 +85,7 @@ QCoro::Task<void> ChatController::startVoiceRecording()
         co_return;
     }
     QPointer<ChatController> self(this);
-    const quint64 session = ++m_voiceSession;
-    m_voiceStarting = true;
-    m_voiceRecording = false;
-    m_voiceFinishing = false;
-    m_voiceSeconds = 0;
-    m_voiceTargetKind = m_selectedKind;
-    m_voiceTargetId = m_selectedId;
+    const quint64 session = m_voice.begin(m_selectedKind, m_selectedId);
     m_statusText = chatvoice::kStartingText;
     Q_EMIT composerTextCleared();
     Q_EMIT voiceChanged();
@@ -87,7 +102,7 @@ QCoro::Task<void> ChatController::startVoiceRecording()
     }
     if (!self)
         co_return;
-    if (session != m_voiceSession) {
+    if (session != m_voice.session()) {
         // Cancelled while the microphone started: that ends quietly. A recording that got under
         // way all the same is not wanted by anyone.
         if (!failed && !isVoiceMode() && m_voiceRecorder && m_voiceRecorder->isRecording())
@@ -101,15 +116,7 @@ QCoro::Task<void> ChatController::startVoiceRecording()
         snack(failure);
         co_return;
     }
-    stopVoiceTicker();
-    if (!m_voiceTicker) {
-        m_voiceTicker = new QTimer(this);
-        connect(m_voiceTicker, &QTimer::timeout, this, &ChatController::voiceTick);
-    }
-    m_voiceTicker->setInterval(m_voiceTickInterval);
-    m_voiceTicker->start();
-    m_voiceStarting = false;
-    m_voiceRecording = true;
+    m_voice.recordingStarted();
     m_statusText.clear();
     Q_EMIT voiceChanged();
     Q_EMIT sendingChanged();
@@ -117,32 +124,23 @@ QCoro::Task<void> ChatController::startVoiceRecording()
 
 void ChatController::voiceTick()
 {
-    if (!m_voiceRecording)
+    if (!m_voice.isRecording())
         return;
-    m_voiceSeconds = std::clamp(m_voiceSeconds + 1, 0, chatvoice::kVoiceLimitSeconds);
+    const bool atLimit = m_voice.tick();
     Q_EMIT voiceChanged();
-    if (m_voiceSeconds >= chatvoice::kVoiceLimitSeconds && !m_voiceFinishing)
+    if (atLimit)
         finishVoiceRecordingAndSend();
-}
-
-void ChatController::stopVoiceTicker()
-{
-    if (m_voiceTicker)
-        m_voiceTicker->stop();
 }
 
 QCoro::Task<void> ChatController::finishVoiceRecordingAndSend()
 {
     // The conversation the recording was started in, whatever is selected now.
-    const QString kind = m_voiceTargetKind.value_or(m_selectedKind);
-    const QString id = m_voiceTargetId ? *m_voiceTargetId : m_selectedId.value_or(QString());
+    const QString kind = m_voice.targetKind().value_or(m_selectedKind);
+    const QString id = m_voice.targetId() ? *m_voice.targetId() : m_selectedId.value_or(QString());
     if (id.isEmpty())
         co_return;
     QPointer<ChatController> self(this);
-    stopVoiceTicker();
-    m_voiceRecording = false;
-    m_voiceStarting = false;
-    m_voiceFinishing = true;
+    m_voice.finishing();
     m_sending = true;
     m_statusText = chatvoice::kSendingText;
     Q_EMIT voiceChanged();
@@ -204,8 +202,7 @@ void ChatController::cancelVoiceRecording()
 
 QCoro::Task<void> ChatController::runVoiceCancel()
 {
-    ++m_voiceSession;
-    stopVoiceTicker();
+    m_voice.cancel();
     m_statusText.clear();
     endVoiceMessage();
     Q_EMIT sendingChanged();
@@ -214,12 +211,7 @@ QCoro::Task<void> ChatController::runVoiceCancel()
 
 void ChatController::endVoiceMessage()
 {
-    m_voiceFinishing = false;
-    m_voiceRecording = false;
-    m_voiceStarting = false;
-    m_voiceSeconds = 0;
-    m_voiceTargetKind.reset();
-    m_voiceTargetId.reset();
+    m_voice.end();
     Q_EMIT voiceChanged();
 }
 

@@ -4,7 +4,7 @@
 // recording flow (whose steps are members of ChatController, in chat_voice_messages.cpp).
 
 #include "core/json/json.h"
-#include "platform/voice_recorder.h"
+#include "core/ports/voice_recorder.h"
 
 #include <QString>
 

@@ -1,7 +1,8 @@
 #pragma once
 
-// What the root hands the chat on every change: the client, the brand, the signed-in user, the
-// workspace document and the root's callbacks. Cheap to copy (the document is shared).
+// What the root hands the chat on every change: the client, the fetcher of attachments, the
+// brand, the signed-in user, the workspace document and the root's callbacks. Cheap to copy (the
+// document and the fetcher are shared).
 
 #include "core/api/page_operations.h"
 #include "core/brand/app_brand.h"
@@ -11,15 +12,19 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace taliro {
 
 class ApiClient;
+class AuthenticatedFetcher;
 
 struct ChatWorkspaceInputs
 {
     QPointer<ApiClient> api;
+    // Opens attachments with the session in force at each download.
+    std::shared_ptr<AuthenticatedFetcher> fetcher;
     AppBrand brand;
     JsonObject user;               // "id", "tenantId", "role", "name", "account", "favorites"
     WorkspaceDocument workspace;   // the normalised bootstrap document

@@ -8,7 +8,7 @@
 // the readable reason. Chips whose messages are no longer shown are dropped with their players.
 
 #include "core/json/json.h"
-#include "platform/audio_clip_player.h"
+#include "core/ports/audio_clip_player.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>

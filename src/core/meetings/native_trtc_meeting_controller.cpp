@@ -4,7 +4,7 @@
 #include "core/app_exception.h"
 #include "core/json/lenient.h"
 #include "core/meetings/meeting_entry.h"
-#include "platform/window_placer.h"
+#include "core/ports/window_placer.h"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 // ends the meeting. Widget-free: dialogs, the clipboard, the window and the engine are ports.
 
 #include "core/json/json.h"
-#include "platform/trtc_cloud.h"
+#include "core/ports/trtc_cloud.h"
 
 #include <QHash>
 #include <QObject>

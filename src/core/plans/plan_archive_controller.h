@@ -8,8 +8,8 @@
 // sends only the rest.
 
 #include "core/api/page_operations.h"
-#include "core/attachments/attachment_picker.h"
 #include "core/json/json.h"
+#include "core/ports/attachment_picker.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

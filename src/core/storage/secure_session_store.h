@@ -1,11 +1,12 @@
 #pragma once
 
 // The signed-in session (cookie and server base URL) kept across restarts in "session.dpapi" in
-// the per-user data folder, sealed by the platform's DataProtector so only the same user can
-// open it. An older release kept it in plain "session.json"; that file is migrated once and then
-// deleted. No state: every operation reads or writes the files.
+// the per-user data folder, sealed by the DataProtector the caller hands in (the platform's one,
+// built by the app) so only the same user can open it. An older release kept it in plain
+// "session.json"; that file is migrated once and then deleted. No state: every operation reads
+// or writes the files.
 
-#include "platform/data_protector.h"
+#include "core/ports/data_protector.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -46,12 +47,11 @@ public:
     // The stored session, else the migrated legacy one, else nothing. Never fails: damage, a
     // foreign file or an unavailable key give nothing (the user signs in again) and the
     // protected file stays.
-    static QCoro::Task<std::optional<StoredSession>> load(
-        std::shared_ptr<DataProtector> protector = platformDataProtector());
+    static QCoro::Task<std::optional<StoredSession>> load(std::shared_ptr<DataProtector> protector);
     // Seals {"cookie", "baseUrl"} into "session.dpapi" and deletes "session.json". Does nothing
     // when either text is empty. Fails with SessionStoreException or DataProtectionException.
     static QCoro::Task<void> save(QString baseUrl, QString cookie,
-                                  std::shared_ptr<DataProtector> protector = platformDataProtector());
+                                  std::shared_ptr<DataProtector> protector);
     // Deletes both files; the legacy one even when deleting the protected one fails, which is
     // then reported (SessionStoreException).
     static QCoro::Task<void> clear();
@@ -68,7 +68,7 @@ class AppSessionStore
 {
 public:
     static QCoro::Task<void> save(QString baseUrl, QString cookie,
-                                  std::shared_ptr<DataProtector> protector = platformDataProtector());
+                                  std::shared_ptr<DataProtector> protector);
 };
 
 }  // namespace taliro

@@ -1,26 +1,23 @@
 #include "core/subject_planning/classroom_controller.h"
 
-#include "core/api/page_write.h"
 #include "core/api/path_segment.h"
 #include "core/app_exception.h"
 #include "core/attachments/upload_file_reader.h"
 #include "core/subject_planning/workbench_controller.h"
 #include "core/subject_planning/workbench_rules.h"
 
-#include <QPointer>
-
 namespace taliro::subject_planning {
 
 ClassroomController::ClassroomController(QObject* parent)
     : QObject(parent), m_snapshot(SubjectPlanningSnapshot::fromBootstrap(nullptr))
 {
+    connect(&m_writer, &PageWriter::busyChanged, this, &ClassroomController::busyChanged);
+    connect(&m_writer, &PageWriter::notice, this, &ClassroomController::notice);
 }
 
 void ClassroomController::setInputs(WorkspaceDocument document, PostOp post, PutOp put, RefreshOp refresh)
 {
-    m_post = std::move(post);
-    m_put = std::move(put);
-    m_refresh = std::move(refresh);
+    m_writer.setOperations(PageOperations{.post = std::move(post), .put = std::move(put)}, std::move(refresh));
     if (document && document == m_snapshot.document())
         return;
     const QString previous = m_selectedPlanId;
@@ -86,14 +83,6 @@ void ClassroomController::rebuildCards()
     m_lessonCards = plan ? subject_planning::lessonCards(m_snapshot, *plan, m_decisions) : std::vector<ClassroomCard>();
 }
 
-void ClassroomController::setBusy(bool busy)
-{
-    if (m_busy == busy)
-        return;
-    m_busy = busy;
-    Q_EMIT busyChanged(busy);
-}
-
 std::optional<JsonArray> ClassroomController::encodeFiles(const QList<PickedAttachment>& files, const QString& prefix)
 {
     QList<UploadSource> sources;
@@ -111,105 +100,103 @@ std::optional<JsonArray> ClassroomController::encodeFiles(const QList<PickedAtta
     }
 }
 
-QCoro::Task<void> ClassroomController::run(QString path, JsonObject body, bool usePut, QString success,
-                                           QString failurePrefix)
-{
-    QPointer<ClassroomController> self(this);
-    PageWrite write;
-    if (const auto send = usePut ? m_put : m_post)
-        write = [send, path, body]() { return send(path, body); };
-    const std::optional<QString> failure = co_await writeThenRefresh(QPointer<QObject>(self.data()), write, m_refresh);
-    if (!self)
-        co_return;
-    Q_EMIT notice(failure ? failurePrefix + *failure : success);
-    setBusy(false);
-}
-
 QCoro::Task<void> ClassroomController::publishAssignment(QString planId, AssignmentPayload payload)
 {
     const QString prefix = QStringLiteral("发布失败：");
-    if (m_busy)
+    if (m_writer.isBusy())
         co_return;
     const auto path = assignmentsPath(planId);
     if (!path) {
         Q_EMIT notice(prefix + kMissingPlanIdText);
         co_return;
     }
-    setBusy(true);
+    m_writer.begin();
     auto files = encodeFiles(payload.files, prefix);
     if (!files) {
-        setBusy(false);
+        m_writer.abandon();
         co_return;
     }
     const QString success =
         QStringLiteral("作业已发布，共 ") + QString::number(payload.files.size()) + QStringLiteral(" 个本地附件");
-    const JsonObject body = assignmentBody(payload, std::move(*files));
-    co_await run(*path, body, false, success, prefix);
+    const PageWriteRequest request{
+        .path = *path, .body = assignmentBody(payload, std::move(*files)), .success = success, .failurePrefix = prefix};
+    co_await m_writer.write(request);
 }
 
 QCoro::Task<void> ClassroomController::submitAssignment(QString planId, QString assignmentId, SubmissionPayload payload)
 {
     const QString prefix = QStringLiteral("提交失败：");
-    if (m_busy)
+    if (m_writer.isBusy())
         co_return;
     const auto path = assignmentPath(planId, assignmentId);
     if (!path) {
         Q_EMIT notice(prefix + (encodePathSegment(planId) ? kMissingRecordIdText : kMissingPlanIdText));
         co_return;
     }
-    setBusy(true);
+    m_writer.begin();
     auto files = encodeFiles(payload.files, prefix);
     if (!files) {
-        setBusy(false);
+        m_writer.abandon();
         co_return;
     }
     const QString success =
         QStringLiteral("作业已提交，共 ") + QString::number(payload.files.size()) + QStringLiteral(" 个附件");
-    const JsonObject body = submissionBody(payload.text, std::move(*files));
-    co_await run(*path, body, true, success, prefix);
+    const PageWriteRequest request{.method = PageWriteMethod::put,
+                                   .path = *path,
+                                   .body = submissionBody(payload.text, std::move(*files)),
+                                   .success = success,
+                                   .failurePrefix = prefix};
+    co_await m_writer.write(request);
 }
 
 QCoro::Task<void> ClassroomController::reviewAssignment(QString planId, QString assignmentId, QString text)
 {
     const QString prefix = QStringLiteral("批改失败：");
     const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty() || m_busy)
+    if (trimmed.isEmpty() || m_writer.isBusy())
         co_return;
     const auto path = assignmentPath(planId, assignmentId);
     if (!path) {
         Q_EMIT notice(prefix + (encodePathSegment(planId) ? kMissingRecordIdText : kMissingPlanIdText));
         co_return;
     }
-    setBusy(true);
-    const JsonObject body = reviewBody(trimmed);
-    co_await run(*path, body, true, QStringLiteral("批改已保存"), prefix);
+    const PageWriteRequest request{.method = PageWriteMethod::put,
+                                   .path = *path,
+                                   .body = reviewBody(trimmed),
+                                   .success = QStringLiteral("批改已保存"),
+                                   .failurePrefix = prefix};
+    co_await m_writer.write(request);
 }
 
 QCoro::Task<void> ClassroomController::saveFeedback(QString planId, QString lessonId, QHash<QString, QString> fields)
 {
-    if (m_busy)
+    if (m_writer.isBusy())
         co_return;
-    setBusy(true);
-    const JsonObject body = feedbackDraftBody(planId, lessonId, fields);
-    co_await run(QStringLiteral("/api/lesson-feedbacks"), body, false, QStringLiteral("反馈草稿已保存到成长档案"),
-                 QStringLiteral("保存失败："));
+    const PageWriteRequest request{.path = QStringLiteral("/api/lesson-feedbacks"),
+                                   .body = feedbackDraftBody(planId, lessonId, fields),
+                                   .success = QStringLiteral("反馈草稿已保存到成长档案"),
+                                   .failurePrefix = QStringLiteral("保存失败：")};
+    co_await m_writer.write(request);
 }
 
 QCoro::Task<void> ClassroomController::sendFeedback(QString recordId, QString aiDraft)
 {
     const QString prefix = QStringLiteral("发送失败：");
-    if (m_busy)
+    if (m_writer.isBusy())
         co_return;
     const auto path = lessonFeedbackPath(recordId);
     if (!path) {
         Q_EMIT notice(prefix + kMissingRecordIdText);
         co_return;
     }
-    setBusy(true);
     JsonObject record;
     record["aiDraft"] = fromQString(aiDraft);
-    const JsonObject body = sendFeedbackBody(record);
-    co_await run(*path, body, true, QStringLiteral("课后反馈已发送到服务群"), prefix);
+    const PageWriteRequest request{.method = PageWriteMethod::put,
+                                   .path = *path,
+                                   .body = sendFeedbackBody(record),
+                                   .success = QStringLiteral("课后反馈已发送到服务群"),
+                                   .failurePrefix = prefix};
+    co_await m_writer.write(request);
 }
 
 }  // namespace taliro::subject_planning

@@ -5,7 +5,7 @@
 // of the shown plan. Every write runs one way: busy is set, files are read and encoded, the
 // request is sent, the root's refresh is awaited, a notice is raised, busy is cleared.
 
-#include "core/api/page_operations.h"
+#include "core/api/page_writer.h"
 #include "core/subject_planning/classroom_rules.h"
 #include "core/subject_planning/subject_planning_snapshot.h"
 
@@ -33,7 +33,7 @@ public:
     void select(const QString& planId);
     // The plan of tabs 1 and 2, or null (no plans, or the selected plan is gone).
     const SubjectPlanningPlan* shownPlan() const;
-    bool isBusy() const { return m_busy; }
+    bool isBusy() const { return m_writer.isBusy(); }
 
     // The cards of the shown plan (none without one).
     const std::vector<ClassroomCard>& assignmentCards() const { return m_assignmentCards; }
@@ -60,19 +60,14 @@ Q_SIGNALS:
 
 private:
     void rebuildCards();
-    void setBusy(bool busy);
     // Reads `files` within the upload limits; nothing when one fails (the notice is raised).
     std::optional<JsonArray> encodeFiles(const QList<PickedAttachment>& files, const QString& prefix);
-    QCoro::Task<void> run(QString path, JsonObject body, bool usePut, QString success, QString failurePrefix);
 
     SubjectPlanningSnapshot m_snapshot;
     ClassroomDecisions m_decisions;
-    PostOp m_post;
-    PutOp m_put;
-    RefreshOp m_refresh;
+    PageWriter m_writer;
     int m_tab = meetingTab;
     QString m_selectedPlanId;
-    bool m_busy = false;
     std::vector<ClassroomCard> m_assignmentCards;
     std::vector<ClassroomCard> m_lessonCards;
 };

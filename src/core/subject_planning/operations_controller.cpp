@@ -1,25 +1,21 @@
 #include "core/subject_planning/operations_controller.h"
 
-#include "core/api/page_write.h"
 #include "core/app_exception.h"
 #include "core/attachments/upload_file_reader.h"
-
-#include <QPointer>
 
 namespace taliro::subject_planning {
 
 OperationsController::OperationsController(SubjectPlanningOperationsView view, QObject* parent)
     : QObject(parent), m_view(view)
 {
+    connect(&m_writer, &PageWriter::busyChanged, this, &OperationsController::busyChanged);
+    connect(&m_writer, &PageWriter::notice, this, &OperationsController::notice);
 }
 
 void OperationsController::setInputs(WorkspaceDocument document, PostOp post, PutOp put, DeleteOp del,
                                      RefreshOp refresh)
 {
-    m_post = std::move(post);
-    m_put = std::move(put);
-    m_del = std::move(del);
-    m_refresh = std::move(refresh);
+    m_writer.setOperations(PageOperations{std::move(post), std::move(put), std::move(del)}, std::move(refresh));
     if (document && document == m_snapshot.document())
         return;
     m_snapshot = SubjectPlanningSnapshot::fromBootstrap(std::move(document));
@@ -85,9 +81,8 @@ bool OperationsController::mayUpload()
 
 QCoro::Task<void> OperationsController::uploadResources(QList<PickedAttachment> files, ResourceBatchPayload payload)
 {
-    if (m_busy || files.isEmpty())
+    if (files.isEmpty() || !m_writer.begin())
         co_return;
-    setBusy(true);
     QList<UploadSource> sources;
     for (const PickedAttachment& file : files)
         sources.append(UploadSource{file.name, file.path});
@@ -97,14 +92,16 @@ QCoro::Task<void> OperationsController::uploadResources(QList<PickedAttachment> 
         for (qsizetype i = 0; i < files.size(); ++i)
             items.push_back(uploadItem(payload, files[i].name, dataUrl(resourceMime(files[i].name), contents[i])));
     } catch (...) {
-        Q_EMIT notice(failureText(std::current_exception()));
-        setBusy(false);
+        m_writer.abandon(failureText(std::current_exception()));
         co_return;
     }
     JsonObject body;
     body["items"] = std::move(items);
-    co_await send(Method::post, QStringLiteral("/api/resources"), std::move(body),
-                  QStringLiteral("已上传 ") + QString::number(files.size()) + QStringLiteral(" 份资料"));
+    const PageWriteRequest request{.path = QStringLiteral("/api/resources"),
+                                   .body = std::move(body),
+                                   .success = QStringLiteral("已上传 ") + QString::number(files.size()) +
+                                              QStringLiteral(" 份资料")};
+    co_await m_writer.write(request);
 }
 
 QCoro::Task<void> OperationsController::editResource(QString id, ResourceEditPayload payload)
@@ -114,7 +111,7 @@ QCoro::Task<void> OperationsController::editResource(QString id, ResourceEditPay
         Q_EMIT notice(QString::fromUtf16(kMissingResourceIdText));
         co_return;
     }
-    co_await run(Method::put, *path, editBody(payload), QStringLiteral("资料已更新"));
+    co_await run(PageWriteMethod::put, *path, editBody(payload), QStringLiteral("资料已更新"));
 }
 
 QCoro::Task<void> OperationsController::deleteResource(QString id)
@@ -125,7 +122,7 @@ QCoro::Task<void> OperationsController::deleteResource(QString id)
         co_return;
     }
     const JsonObject noBody;
-    co_await run(Method::del, *path, noBody, QStringLiteral("资料已删除"));
+    co_await run(PageWriteMethod::del, *path, noBody, QStringLiteral("资料已删除"));
 }
 
 QCoro::Task<void> OperationsController::addCategory(QString name)
@@ -133,7 +130,7 @@ QCoro::Task<void> OperationsController::addCategory(QString name)
     name = name.trimmed();
     if (name.isEmpty())
         co_return;
-    co_await run(Method::post, QStringLiteral("/api/resource-categories"), categoryBody(name),
+    co_await run(PageWriteMethod::post, QStringLiteral("/api/resource-categories"), categoryBody(name),
                  QStringLiteral("资料分类已新增"));
 }
 
@@ -147,7 +144,7 @@ QCoro::Task<void> OperationsController::renameCategory(QString oldName, QString 
         Q_EMIT notice(QString::fromUtf16(kInvalidCategoryText));
         co_return;
     }
-    co_await run(Method::put, *path, categoryBody(name), QStringLiteral("资料分类已重命名"));
+    co_await run(PageWriteMethod::put, *path, categoryBody(name), QStringLiteral("资料分类已重命名"));
 }
 
 QCoro::Task<void> OperationsController::deleteCategory(QString name)
@@ -158,40 +155,13 @@ QCoro::Task<void> OperationsController::deleteCategory(QString name)
         co_return;
     }
     const JsonObject noBody;
-    co_await run(Method::del, *path, noBody, QStringLiteral("资料分类已删除"));
+    co_await run(PageWriteMethod::del, *path, noBody, QStringLiteral("资料分类已删除"));
 }
 
-QCoro::Task<void> OperationsController::run(Method method, QString path, JsonObject body, QString success)
+QCoro::Task<void> OperationsController::run(PageWriteMethod method, QString path, JsonObject body, QString success)
 {
-    if (m_busy)
-        co_return;
-    setBusy(true);
-    co_await send(method, std::move(path), std::move(body), std::move(success));
-}
-
-QCoro::Task<void> OperationsController::send(Method method, QString path, JsonObject body, QString success)
-{
-    QPointer<OperationsController> self(this);
-    PageWrite write;
-    if (method == Method::del) {
-        if (const DeleteOp op = m_del)
-            write = [op, path]() { return op(path); };
-    } else if (const PostOp op = method == Method::put ? m_put : m_post) {
-        write = [op, path, body]() { return op(path, body); };
-    }
-    const std::optional<QString> failure = co_await writeThenRefresh(QPointer<QObject>(self.data()), write, m_refresh);
-    if (!self)
-        co_return;
-    Q_EMIT notice(failure ? *failure : success);
-    setBusy(false);
-}
-
-void OperationsController::setBusy(bool busy)
-{
-    if (m_busy == busy)
-        return;
-    m_busy = busy;
-    Q_EMIT busyChanged(busy);
+    const PageWriteRequest request{.method = method, .path = path, .body = body, .success = success};
+    co_await m_writer.write(request);
 }
 
 }  // namespace taliro::subject_planning

@@ -6,7 +6,7 @@
 // of the library (batch upload, edit, delete; add, rename and delete a category), each followed
 // by the root's refresh. Failures are shown as their own text, without a prefix.
 
-#include "core/api/page_operations.h"
+#include "core/api/page_writer.h"
 #include "core/attachments/picked_attachment.h"
 #include "core/subject_planning/operations_rules.h"
 #include "core/subject_planning/subject_planning_snapshot.h"
@@ -30,7 +30,7 @@ public:
     SubjectPlanningOperationsView view() const { return m_view; }
     const SubjectPlanningSnapshot& snapshot() const { return m_snapshot; }
     bool canManage() const { return m_canManage; }
-    bool busy() const { return m_busy; }
+    bool busy() const { return m_writer.isBusy(); }
 
     // The resources view.
     const QString& search() const { return m_search; }
@@ -68,22 +68,13 @@ Q_SIGNALS:
     void notice(const QString& text);
 
 private:
-    enum class Method { post, put, del };
-    // Sets busy (nothing when a write runs already), then send().
-    QCoro::Task<void> run(Method method, QString path, JsonObject body, QString success);
-    // Sends the write, awaits the refresh, raises the notice and clears busy.
-    QCoro::Task<void> send(Method method, QString path, JsonObject body, QString success);
+    QCoro::Task<void> run(PageWriteMethod method, QString path, JsonObject body, QString success);
     void refilter();
-    void setBusy(bool busy);
 
     SubjectPlanningOperationsView m_view;
     SubjectPlanningSnapshot m_snapshot;
-    PostOp m_post;
-    PutOp m_put;
-    DeleteOp m_del;
-    RefreshOp m_refresh;
+    PageWriter m_writer;
     bool m_canManage = false;
-    bool m_busy = false;
     QString m_search;
     QString m_subjectFilter;
     std::vector<SubjectChoice> m_subjects;

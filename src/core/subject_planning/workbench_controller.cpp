@@ -1,10 +1,7 @@
 #include "core/subject_planning/workbench_controller.h"
 
-#include "core/api/page_write.h"
 #include "core/app_exception.h"
 #include "core/attachments/upload_file_reader.h"
-
-#include <QPointer>
 
 #include <chrono>
 
@@ -13,14 +10,14 @@ namespace taliro::subject_planning {
 WorkbenchController::WorkbenchController(SubjectPlanningView view, QObject* parent)
     : QObject(parent), m_view(view), m_snapshot(SubjectPlanningSnapshot::fromBootstrap(nullptr))
 {
+    connect(&m_writer, &PageWriter::busyChanged, this, &WorkbenchController::busyChanged);
+    connect(&m_writer, &PageWriter::notice, this, &WorkbenchController::notice);
 }
 
 void WorkbenchController::setInputs(WorkspaceDocument document, PostOp post, PutOp put, RefreshOp refresh,
                                     std::optional<QString> focusedPlanId)
 {
-    m_post = std::move(post);
-    m_put = std::move(put);
-    m_refresh = std::move(refresh);
+    m_writer.setOperations(PageOperations{.post = std::move(post), .put = std::move(put)}, std::move(refresh));
 
     const std::optional<QString> previousSelection = m_selectedPlanId;
     if (!m_started) {
@@ -69,29 +66,6 @@ qint64 WorkbenchController::nowMicroseconds() const
         .count();
 }
 
-void WorkbenchController::setBusy(bool busy)
-{
-    if (m_busy == busy)
-        return;
-    m_busy = busy;
-    Q_EMIT busyChanged(busy);
-}
-
-QCoro::Task<void> WorkbenchController::run(QString path, JsonObject body, bool usePut, QString success,
-                                           QString failurePrefix)
-{
-    QPointer<WorkbenchController> self(this);
-    setBusy(true);
-    PageWrite write;
-    if (const auto send = usePut ? m_put : m_post)
-        write = [send, path, body]() { return send(path, body); };
-    const std::optional<QString> failure = co_await writeThenRefresh(QPointer<QObject>(self.data()), write, m_refresh);
-    if (!self)
-        co_return;
-    Q_EMIT notice(failure ? failurePrefix + *failure : success);
-    setBusy(false);
-}
-
 QCoro::Task<void> WorkbenchController::submitPaymentBatch(QString planId, PaymentBatchPayload payload)
 {
     const QString prefix = QStringLiteral("提交失败：");
@@ -100,7 +74,7 @@ QCoro::Task<void> WorkbenchController::submitPaymentBatch(QString planId, Paymen
         Q_EMIT notice(prefix + kMissingPlanIdText);
         co_return;
     }
-    if (m_busy)
+    if (m_writer.isBusy())
         co_return;
     QString fileDataUrl;
     try {
@@ -113,7 +87,8 @@ QCoro::Task<void> WorkbenchController::submitPaymentBatch(QString planId, Paymen
     const JsonObject body = paymentBatchBody(payload, fileDataUrl);
     const QString success = QStringLiteral("已一次提交 ") + QString::number(payload.subjects.size()) +
                             QStringLiteral(" 个学科，等待财务确认");
-    co_await run(*path, body, false, success, prefix);
+    const PageWriteRequest request{.path = *path, .body = body, .success = success, .failurePrefix = prefix};
+    co_await m_writer.write(request);
 }
 
 QCoro::Task<void> WorkbenchController::confirmFinance(QString planId, QString orderId)
@@ -124,10 +99,12 @@ QCoro::Task<void> WorkbenchController::confirmFinance(QString planId, QString or
         Q_EMIT notice(prefix + kMissingPlanIdText);
         co_return;
     }
-    if (m_busy)
+    if (m_writer.isBusy())
         co_return;
     const JsonObject body = financeBody(orderId);
-    co_await run(*path, body, false, QStringLiteral("财务已确认，订单已转给大管家排课"), prefix);
+    const PageWriteRequest request{
+        .path = *path, .body = body, .success = QStringLiteral("财务已确认，订单已转给大管家排课"), .failurePrefix = prefix};
+    co_await m_writer.write(request);
 }
 
 QCoro::Task<void> WorkbenchController::scheduleOrder(QString planId, QString orderId, QString subjectName,
@@ -139,10 +116,14 @@ QCoro::Task<void> WorkbenchController::scheduleOrder(QString planId, QString ord
         Q_EMIT notice(prefix + kMissingPlanIdText);
         co_return;
     }
-    if (m_busy)
+    if (m_writer.isBusy())
         co_return;
     const JsonObject body = orderScheduleBody(orderId, payload);
-    co_await run(*path, body, false, subjectName + QStringLiteral("已排课，老师将通过实时通知收到安排"), prefix);
+    const PageWriteRequest request{.path = *path,
+                                   .body = body,
+                                   .success = subjectName + QStringLiteral("已排课，老师将通过实时通知收到安排"),
+                                   .failurePrefix = prefix};
+    co_await m_writer.write(request);
 }
 
 QCoro::Task<void> WorkbenchController::rescheduleLesson(QString planId, SubjectLesson lesson, QString teacherId,
@@ -159,10 +140,15 @@ QCoro::Task<void> WorkbenchController::rescheduleLesson(QString planId, SubjectL
         Q_EMIT notice(prefix + kMissingPlanIdText);
         co_return;
     }
-    if (m_busy)
+    if (m_writer.isBusy())
         co_return;
     const JsonObject body = lessonScheduleBody(*plan, lesson, teacherId, time, removePreviousTeacher);
-    co_await run(*path, body, true, QStringLiteral("排课已保存，相关端将通过实时事件同步"), prefix);
+    const PageWriteRequest request{.method = PageWriteMethod::put,
+                                   .path = *path,
+                                   .body = body,
+                                   .success = QStringLiteral("排课已保存，相关端将通过实时事件同步"),
+                                   .failurePrefix = prefix};
+    co_await m_writer.write(request);
 }
 
 }  // namespace taliro::subject_planning

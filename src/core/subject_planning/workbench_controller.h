@@ -6,7 +6,7 @@
 // way: busy is set, the request is sent, the root's refresh is awaited, a notice is raised, busy
 // is cleared.
 
-#include "core/api/page_operations.h"
+#include "core/api/page_writer.h"
 #include "core/subject_planning/subject_planning_snapshot.h"
 #include "core/subject_planning/subject_planning_view.h"
 #include "core/subject_planning/workbench_rules.h"
@@ -40,7 +40,7 @@ public:
     // The plan shown on the right, or null (no plans, or the selected id is gone).
     const SubjectPlanningPlan* selectedPlan() const;
     void select(const QString& planId);
-    bool isBusy() const { return m_busy; }
+    bool isBusy() const { return m_writer.isBusy(); }
 
     // The writes. Each one needs a plan with a usable id; otherwise only the notice
     // (prefix + "学生档案缺少有效编号") is raised and nothing is sent.
@@ -64,20 +64,14 @@ Q_SIGNALS:
 
 private:
     void ensureSelection();
-    void setBusy(bool busy);
-    // Sends `body` through put (when `usePut`) or post, then refreshes.
-    QCoro::Task<void> run(QString path, JsonObject body, bool usePut, QString success, QString failurePrefix);
 
     SubjectPlanningView m_view;
     SubjectPlanningSnapshot m_snapshot;
-    PostOp m_post;
-    PutOp m_put;
-    RefreshOp m_refresh;
+    PageWriter m_writer;
     Clock m_clock;
     std::optional<QString> m_selectedPlanId;
     std::optional<QString> m_lastFocusedPlanId;
     bool m_started = false;
-    bool m_busy = false;
 };
 
 }  // namespace taliro::subject_planning

@@ -1,19 +1,17 @@
 #include "core/training/training_controller.h"
 
-#include "core/api/page_write.h"
-#include "core/app_exception.h"
-
-#include <QPointer>
 
 namespace taliro::training {
 
-TrainingController::TrainingController(QObject* parent) : QObject(parent) {}
+TrainingController::TrainingController(QObject* parent) : QObject(parent)
+{
+    connect(&m_writer, &PageWriter::busyChanged, this, &TrainingController::busyChanged);
+    connect(&m_writer, &PageWriter::notice, this, &TrainingController::notice);
+}
 
 void TrainingController::setInputs(WorkspaceDocument document, PostOp post, PutOp put, RefreshOp refresh)
 {
-    m_post = std::move(post);
-    m_put = std::move(put);
-    m_refresh = std::move(refresh);
+    m_writer.setOperations(PageOperations{.post = std::move(post), .put = std::move(put)}, std::move(refresh));
     if (document && document == m_document)
         return;
     m_document = std::move(document);
@@ -24,8 +22,10 @@ void TrainingController::setInputs(WorkspaceDocument document, PostOp post, PutO
 
 QCoro::Task<void> TrainingController::create(QString userId, QString subjectId)
 {
-    const JsonObject body = createBody(userId, subjectId);
-    co_await run(QStringLiteral("/api/training-records"), body, false, QStringLiteral("培训记录已创建"));
+    const PageWriteRequest request{.path = QStringLiteral("/api/training-records"),
+                                   .body = createBody(userId, subjectId),
+                                   .success = QStringLiteral("培训记录已创建")};
+    co_await m_writer.write(request);
 }
 
 QCoro::Task<void> TrainingController::update(QString recordId, std::vector<std::pair<QString, QString>> values,
@@ -36,32 +36,11 @@ QCoro::Task<void> TrainingController::update(QString recordId, std::vector<std::
         Q_EMIT notice(QString::fromUtf16(kMissingIdText));
         co_return;
     }
-    const JsonObject body = updateBody(values, hours);
-    co_await run(*path, body, true, QStringLiteral("培训记录已更新"));
-}
-
-QCoro::Task<void> TrainingController::run(QString path, JsonObject body, bool usePut, QString success)
-{
-    if (m_busy)
-        co_return;
-    QPointer<TrainingController> self(this);
-    setBusy(true);
-    PageWrite write;
-    if (const auto send = usePut ? m_put : m_post)
-        write = [send, path, body]() { return send(path, body); };
-    const std::optional<QString> failure = co_await writeThenRefresh(QPointer<QObject>(self.data()), write, m_refresh);
-    if (!self)
-        co_return;
-    Q_EMIT notice(failure ? *failure : success);
-    setBusy(false);
-}
-
-void TrainingController::setBusy(bool busy)
-{
-    if (m_busy == busy)
-        return;
-    m_busy = busy;
-    Q_EMIT busyChanged(busy);
+    const PageWriteRequest request{.method = PageWriteMethod::put,
+                                   .path = *path,
+                                   .body = updateBody(values, hours),
+                                   .success = QStringLiteral("培训记录已更新")};
+    co_await m_writer.write(request);
 }
 
 }  // namespace taliro::training

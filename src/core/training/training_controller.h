@@ -4,7 +4,7 @@
 // flag, and the two writes (start a training, update its results), each followed by the
 // root's refresh. Widget-free.
 
-#include "core/api/page_operations.h"
+#include "core/api/page_writer.h"
 #include "core/training/training_records.h"
 
 #include <QObject>
@@ -25,7 +25,7 @@ public:
     // its records, users and subjects; its cards are empty until the next document).
     std::vector<TrainingCard> takeCards() { return std::exchange(m_view.cards, {}); }
     WorkspaceDocument document() const { return m_document; }
-    bool busy() const { return m_busy; }
+    bool busy() const { return m_writer.isBusy(); }
 
     // POST "/api/training-records" with the user and the subject ("" for none).
     QCoro::Task<void> create(QString userId, QString subjectId);
@@ -39,15 +39,9 @@ Q_SIGNALS:
     void notice(const QString& text);
 
 private:
-    QCoro::Task<void> run(QString path, JsonObject body, bool usePut, QString success);
-    void setBusy(bool busy);
-
     WorkspaceDocument m_document;
     TrainingView m_view;
-    PostOp m_post;
-    PutOp m_put;
-    RefreshOp m_refresh;
-    bool m_busy = false;
+    PageWriter m_writer;
 };
 
 }  // namespace taliro::training

@@ -24,7 +24,7 @@ QCoro::Task<QByteArray> downloadWorkspaceFile(QNetworkAccessManager* network, QU
     if (!network)
         throw TextException(QStringLiteral("网络不可用"));
     if (!address.isValid())
-        throw TextException(QStringLiteral("文件地址无效"));
+        throw TextException(rules.invalidAddressText);
     QNetworkRequest request(address);
     net::prepareRequest(request);
     if (!cookie.isEmpty() && net::sameOrigin(address, baseUrl))

@@ -20,12 +20,13 @@ struct DownloadRules
 {
     QString statusPrefix = QStringLiteral("HTTP ");  // followed by the status outside 200..299
     QString emptyText = QStringLiteral("文件内容为空");
+    QString invalidAddressText = QStringLiteral("文件地址无效");
     bool allowEmpty = false;
     // No byte for this long fails the download ("网络请求超时").
     std::chrono::milliseconds transferTimeout = net::kTransferTimeout;
 };
 
-// GET of `address`. The session cookie goes along only when it is not empty and `address` is
+// GET of `address` (the rules' invalid-address text when it is not valid). The session cookie goes along only when it is not empty and `address` is
 // on the server of `baseUrl` (same scheme, host and port). Fails (TextException) with
 // the rules' prefix + status outside 200..299, their empty text for an empty body (unless
 // allowed), or the network's error (also for a body cut short). Redirects are not followed.

@@ -1,9 +1,9 @@
 #include "core/workspace_pages/file_rows.h"
 
-#include "core/attachments/attachment_picker.h"
 #include "core/attachments/file_types.h"
 #include "core/json/lenient.h"
 #include "core/net/uri_component.h"
+#include "core/ports/attachment_picker.h"
 #include "core/workspace_pages/workspace_reading.h"
 
 #include <QHash>

@@ -1,8 +1,16 @@
 #include "features/ai/ai_management_panel.h"
 
 #include "core/ai/kestrova_ai_service.h"
+#include "features/ai/ai_agent_form.h"
+#include "features/ai/ai_agent_test_form.h"
+#include "features/ai/ai_enterprise_supplement_form.h"
+#include "features/ai/ai_form_parts.h"
 #include "features/ai/ai_management_tile.h"
+#include "features/ai/ai_provider_form.h"
+#include "features/ai/ai_recharge_request_form.h"
 #include "features/ai/ai_tile_column.h"
+#include "features/ai/ai_top_up_form.h"
+#include "features/ai/ai_user_policy_form.h"
 #include "ui/accessibility.h"
 #include "ui/button_kind.h"
 #include "ui/dialog_dismissal.h"
@@ -19,12 +27,10 @@
 #include <QHBoxLayout>
 #include <QIntValidator>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTextEdit>
 #include <QToolButton>
@@ -33,27 +39,12 @@
 namespace taliro::ai {
 
 using namespace ai_admin;
+using namespace ai_form_parts;
 
 namespace {
 
 constexpr int kShownRows = 30;
 const QColor kIconColor(0x4b, 0x55, 0x63);
-const QString kGrey = ui::theme::sheet(QStringLiteral("color:@assistant.mutedText;"));
-
-QLabel* heading(const QString& text, int points = 17, int weight = 800)
-{
-    auto* label = ui::wrappedLabel(text);
-    QFont font = label->font();
-    font.setPointSize(points);
-    font.setWeight(QFont::Weight(weight));
-    label->setFont(font);
-    return label;
-}
-
-QString value(const JsonObject& record, std::string_view key, const QString& fallback = {})
-{
-    return shown(field(record, key), fallback);
-}
 
 QString zero(const JsonObject& record, std::string_view key)
 {
@@ -113,25 +104,6 @@ QWidget* denseLine(const QString& title, const QString& subtitle, std::optional<
 QHBoxLayout* trailingOf(QWidget* line)
 {
     return qobject_cast<QHBoxLayout*>(line->layout());
-}
-
-QPushButton* button(const QString& text, ui::ButtonKind kind, const QString& key = {})
-{
-    auto* b = new QPushButton(text);
-    ui::setButtonKind(b, kind);
-    if (!key.isEmpty())
-        b->setObjectName(key);
-    return b;
-}
-
-QPushButton* textButton(const QString& text, const QString& key = {})
-{
-    auto* b = new QPushButton(text);
-    b->setFlat(true);
-    b->setStyleSheet(ui::theme::sheet(QStringLiteral("QPushButton { border:none; color:@accent; padding:4px 8px; }")));
-    if (!key.isEmpty())
-        b->setObjectName(key);
-    return b;
 }
 
 QToolButton* iconButton(ui::Glyph glyph, const QString& tip, const QString& key = {})
@@ -203,142 +175,6 @@ void setSwitch(QCheckBox* box, bool checked)
 {
     if (auto* gated = dynamic_cast<GatedSwitch*>(box))
         gated->showValue(checked);
-}
-
-struct DialogParts
-{
-    QDialog* dialog = nullptr;
-    QVBoxLayout* content = nullptr;
-    QHBoxLayout* actions = nullptr;
-};
-
-DialogParts makeDialog(QWidget* parent, const QString& title, int width, const QString& key = {})
-{
-    DialogParts parts;
-    parts.dialog = new QDialog(parent);
-    parts.dialog->setAttribute(Qt::WA_DeleteOnClose);
-    parts.dialog->setWindowTitle(title);
-    if (!key.isEmpty())
-        parts.dialog->setObjectName(key);
-    parts.dialog->setFixedWidth(width);
-    auto* layout = new QVBoxLayout(parts.dialog);
-    layout->setContentsMargins(24, 20, 24, 16);
-    layout->setSpacing(12);
-    layout->addWidget(heading(title, 15, 700));
-    parts.content = new QVBoxLayout();
-    parts.content->setSpacing(8);
-    layout->addLayout(parts.content, 1);
-    parts.actions = new QHBoxLayout();
-    parts.actions->addStretch(1);
-    layout->addLayout(parts.actions);
-    return parts;
-}
-
-// "取消" (rejects the dialog) and the filled confirming button along the dialog's foot; the
-// confirming button is returned for its own action.
-QPushButton* addCancelAndConfirm(const DialogParts& parts, const QString& confirmText, const QString& key)
-{
-    auto* cancel = textButton(QStringLiteral("取消"));
-    auto* confirm = button(confirmText, ui::ButtonKind::filled, key);
-    parts.actions->addWidget(cancel);
-    parts.actions->addWidget(confirm);
-    QObject::connect(cancel, &QPushButton::clicked, parts.dialog, &QDialog::reject);
-    return confirm;
-}
-
-// A scrolling content area of a fixed-size form.
-QVBoxLayout* scrollingForm(DialogParts& parts, int height)
-{
-    parts.dialog->setFixedHeight(height);
-    auto* scroll = new QScrollArea();
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* inner = new QWidget();
-    auto* layout = new QVBoxLayout(inner);
-    layout->setContentsMargins(0, 0, 8, 0);
-    layout->setSpacing(6);
-    scroll->setWidget(inner);
-    parts.content->addWidget(scroll, 1);
-    return layout;
-}
-
-QLineEdit* lineField(QVBoxLayout* layout, const QString& label, const QString& key, const QString& text = {})
-{
-    auto* caption = ui::wrappedLabel(label, ui::theme::sheet(QStringLiteral("color:@assistant.label;")));
-    auto* field = new QLineEdit(text);
-    if (!key.isEmpty())
-        field->setObjectName(key);
-    ui::labelField(caption, field);
-    layout->addWidget(caption);
-    layout->addWidget(field);
-    return field;
-}
-
-QPlainTextEdit* textField(QVBoxLayout* layout, const QString& label, const QString& key, const QString& text,
-                          int minLines, int maxLines)
-{
-    auto* caption = ui::wrappedLabel(label, ui::theme::sheet(QStringLiteral("color:@assistant.label;")));
-    auto* field = new QPlainTextEdit(text);
-    if (!key.isEmpty())
-        field->setObjectName(key);
-    field->setTabChangesFocus(true);
-    const int line = field->fontMetrics().lineSpacing();
-    field->setMinimumHeight(line * minLines + 12);
-    field->setMaximumHeight(line * maxLines + 12);
-    ui::labelField(caption, field);
-    layout->addWidget(caption);
-    layout->addWidget(field);
-    return field;
-}
-
-// Keeps a text field at `limit` characters and shows "n/limit" under it.
-void limitWithCounter(QVBoxLayout* layout, QPlainTextEdit* field, int limit)
-{
-    auto* counter = ui::wrappedLabel({}, kGrey);
-    counter->setAlignment(Qt::AlignRight);
-    layout->addWidget(counter);
-    const auto update = [field, counter, limit] {
-        QString text = field->toPlainText();
-        if (text.size() > limit) {
-            const QSignalBlocker blocker(field);
-            text.truncate(limit);
-            field->setPlainText(text);
-            field->moveCursor(QTextCursor::End);
-        }
-        counter->setText(QStringLiteral("%1/%2").arg(text.size()).arg(limit));
-    };
-    QObject::connect(field, &QPlainTextEdit::textChanged, counter, update);
-    update();
-}
-
-QLabel* errorLine(QVBoxLayout* layout)
-{
-    auto* label = ui::wrappedLabel({}, ui::theme::sheet(QStringLiteral("color:@danger;")));
-    label->setObjectName(QStringLiteral("ai-form-error"));
-    label->hide();
-    layout->addWidget(label);
-    return label;
-}
-
-void showError(QLabel* label, const QString& text)
-{
-    label->setText(text);
-    label->setVisible(!text.isEmpty());
-}
-
-QString joined(const JsonValue& list, const QString& separator)
-{
-    QStringList out;
-    if (const JsonArray* items = list.if_array()) {
-        for (const JsonValue& item : *items)
-            out.push_back(textOf(item));
-    }
-    return out.join(separator);
-}
-
-QString idOf(const JsonObject& record)
-{
-    return textOf(field(record, "id")).trimmed();
 }
 
 }  // namespace
@@ -907,226 +743,41 @@ void AiManagementPanel::fillAudit(QVBoxLayout* layout, const ScopeView& view)
     layout->addWidget(heading(QStringLiteral("审计操作 %1 条").arg(m_controller->snapshot()->auditEvents.size()), 15, 700));
 }
 
-// ---- Dialogs ----
+// ---- Forms and results ----
 
 void AiManagementPanel::openTopUp()
 {
-    DialogParts parts = makeDialog(this, QStringLiteral("增加企业AI算力"), 400, QStringLiteral("ai-credit-dialog"));
-    QLineEdit* amount = lineField(parts.content, QStringLiteral("增加额度"), QStringLiteral("ai-credit-input"));
-    amount->setInputMethodHints(Qt::ImhDigitsOnly);
-    QPushButton* confirm = addCancelAndConfirm(parts, QStringLiteral("确认"), QStringLiteral("ai-credit-submit"));
-    QDialog* dialog = parts.dialog;
-    QPointer<AiManagementController> controller(m_controller);
-    connect(confirm, &QPushButton::clicked, dialog, [dialog, amount, controller] {
-        const QString text = amount->text();
-        dialog->accept();
-        if (controller)
-            controller->topUp(text);
-    });
-    connect(amount, &QLineEdit::returnPressed, confirm, &QPushButton::click);
-    ui::openDismissibleDialog(dialog);
-    amount->setFocus();
+    (new AiTopUpForm(m_controller, this))->present();
 }
 
 void AiManagementPanel::openRechargeRequest()
 {
-    DialogParts parts = makeDialog(this, QStringLiteral("申请增加AI算力"), 430, QStringLiteral("ai-recharge-dialog"));
-    QLineEdit* amount = lineField(parts.content, QStringLiteral("申请额度"), QStringLiteral("ai-recharge-amount"));
-    amount->setInputMethodHints(Qt::ImhDigitsOnly);
-    QPlainTextEdit* note = textField(parts.content, QStringLiteral("申请说明"), QStringLiteral("ai-recharge-note"), {}, 3, 5);
-    limitWithCounter(parts.content, note, 300);
-    QPushButton* submit = addCancelAndConfirm(parts, QStringLiteral("提交申请"), QStringLiteral("ai-recharge-submit"));
-    QDialog* dialog = parts.dialog;
-    QPointer<AiManagementController> controller(m_controller);
-    connect(submit, &QPushButton::clicked, dialog, [dialog, amount, note, controller] {
-        const QString amountText = amount->text();
-        const QString noteText = note->toPlainText();
-        dialog->accept();
-        if (controller)
-            controller->requestRecharge(amountText, noteText);
-    });
-    ui::openDismissibleDialog(dialog);
-    amount->setFocus();
+    (new AiRechargeRequestForm(m_controller, this))->present();
 }
 
 void AiManagementPanel::openSupplement(const JsonObject& agent)
 {
-    const QString id = idOf(agent);
-    DialogParts parts = makeDialog(this, agentNameOf(agent) + QStringLiteral(" · 企业补充要求"), 620 + 48,
-                                   QStringLiteral("ai-enterprise-supplement-dialog"));
-    QPlainTextEdit* text = textField(parts.content, QStringLiteral("企业补充要求"), QStringLiteral("ai-enterprise-supplement-input-") + id,
-                                     value(agent, "supplement_prompt"), 8, 16);
-    text->setPlaceholderText(QStringLiteral("填写本企业术语、输出格式和业务要求。平台核心安全规则不可覆盖。"));
-    limitWithCounter(parts.content, text, 8000);
-    QPushButton* save = addCancelAndConfirm(parts, QStringLiteral("保存"), QStringLiteral("ai-enterprise-supplement-save-") + id);
-    QDialog* dialog = parts.dialog;
-    QPointer<AiManagementController> controller(m_controller);
-    connect(save, &QPushButton::clicked, dialog, [dialog, text, controller, id] {
-        const QString content = text->toPlainText();
-        dialog->accept();
-        if (controller)
-            controller->saveEnterpriseSupplement(id, content);
-    });
-    ui::openDismissibleDialog(dialog);
-    text->setFocus();
+    (new AiEnterpriseSupplementForm(m_controller, agent, this))->present();
 }
 
 void AiManagementPanel::openUserPolicy(const JsonObject& user)
 {
-    const QString userId = userIdOf(user);
-    const JsonObject policy = m_controller->grants().userPolicy(userId);
-    DialogParts parts = makeDialog(this, userNameOf(user) + QStringLiteral(" · AI额度与权限"), 430, QStringLiteral("ai-user-policy-dialog"));
-    QVBoxLayout* form = scrollingForm(parts, 480);
-    QLineEdit* daily = lineField(form, QStringLiteral("每日算力上限（0为不单独限制）"), QStringLiteral("ai-user-daily-limit-") + userId,
-                                 QString::number(number(either(policy, "daily_limit", "dailyLimit"))));
-    QLineEdit* monthly = lineField(form, QStringLiteral("每月算力上限（0为不单独限制）"), QStringLiteral("ai-user-monthly-limit-") + userId,
-                                   QString::number(number(either(policy, "monthly_limit", "monthlyLimit"))));
-    daily->setInputMethodHints(Qt::ImhDigitsOnly);
-    monthly->setInputMethodHints(Qt::ImhDigitsOnly);
-    const auto box = [form](const QString& text, const QString& key, bool checked) {
-        auto* b = new QCheckBox(text);
-        if (!key.isEmpty())
-            b->setObjectName(key);
-        b->setChecked(checked);
-        form->addWidget(b);
-        return b;
-    };
-    QCheckBox* enabled = box(QStringLiteral("允许使用NuviAI"), QStringLiteral("ai-user-enabled-") + userId, flag(field(policy, "enabled"), true));
-    QCheckBox* tools = box(QStringLiteral("工具调用权限"), QStringLiteral("ai-user-tools-") + userId,
-                           flag(either(policy, "tools_enabled", "toolsEnabled"), false));
-    QCheckBox* computer = box(QStringLiteral("电脑操作权限"), QStringLiteral("ai-user-computer-") + userId,
-                              flag(either(policy, "computer_enabled", "computerEnabled"), false));
-    QCheckBox* files = box(QStringLiteral("文件上传与分析权限"), QStringLiteral("ai-user-files-") + userId,
-                           flag(either(policy, "files_enabled", "filesEnabled"), true));
-    form->addStretch(1);
-    QPushButton* save = addCancelAndConfirm(parts, QStringLiteral("保存"), QStringLiteral("ai-user-policy-save-") + userId);
-    QDialog* dialog = parts.dialog;
-    QPointer<AiManagementController> controller(m_controller);
-    connect(save, &QPushButton::clicked, dialog, [=] {
-        const QString dailyText = daily->text();
-        const QString monthlyText = monthly->text();
-        const bool on = enabled->isChecked(), withTools = tools->isChecked(), withComputer = computer->isChecked(),
-                   withFiles = files->isChecked();
-        dialog->accept();
-        if (controller)
-            controller->saveUserPolicy(userId, on, dailyText, monthlyText, withTools, withComputer, withFiles);
-    });
-    ui::openDismissibleDialog(dialog);
-    daily->setFocus();
+    (new AiUserPolicyForm(m_controller, user, this))->present();
 }
 
 void AiManagementPanel::openProviderForm(const JsonObject* provider)
 {
-    const bool editing = provider != nullptr;
-    const JsonObject record = editing ? *provider : JsonObject();
-    DialogParts parts = makeDialog(this, editing ? QStringLiteral("编辑模型供应商") : QStringLiteral("新建模型供应商"), 680,
-                                   QStringLiteral("platform-provider-dialog"));
-    QVBoxLayout* form = scrollingForm(parts, 560);
-    QLineEdit* id = lineField(form, QStringLiteral("供应商 ID"), QStringLiteral("platform-provider-id"), idOf(record));
-    id->setPlaceholderText(QStringLiteral("例如 deepseek-official"));
-    id->setReadOnly(editing);
-    QLineEdit* name = lineField(form, QStringLiteral("供应商名称"), QStringLiteral("platform-provider-name"), value(record, "providerName"));
-    QLineEdit* url = lineField(form, QStringLiteral("Base URL"), QStringLiteral("platform-provider-url"), value(record, "baseUrl"));
-    url->setPlaceholderText(QStringLiteral("https://api.example.com/v1"));
-    QPlainTextEdit* models = textField(form, QStringLiteral("模型 ID（每行一个或用逗号分隔）"), QStringLiteral("platform-provider-models"),
-                                       joined(field(record, "modelIds"), QStringLiteral("\n")), 3, 6);
-    QLineEdit* key = lineField(form, editing ? QStringLiteral("API Key（留空保持原密钥）") : QStringLiteral("API Key"),
-                               QStringLiteral("platform-provider-key"));
-    key->setEchoMode(QLineEdit::Password);
-    key->setCompleter(nullptr);
-    key->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
-    QPlainTextEdit* pricing = textField(form, QStringLiteral("计费配置（JSON，仅平台可见）"), QStringLiteral("platform-provider-pricing"),
-                                        indentedObject(field(record, "pricing")), 4, 8);
-    auto* enabled = new QCheckBox(QStringLiteral("启用供应商"));
-    enabled->setObjectName(QStringLiteral("platform-provider-enabled"));
-    enabled->setChecked(flag(field(record, "enabled"), true));
-    form->addWidget(enabled);
-    QLabel* error = errorLine(parts.content);
-    form->addStretch(1);
-    QPushButton* save = addCancelAndConfirm(parts, QStringLiteral("保存"), QStringLiteral("platform-provider-save"));
-    QDialog* dialog = parts.dialog;
-    QPointer<AiManagementController> controller(m_controller);
-    connect(save, &QPushButton::clicked, dialog, [=] {
-        const QString problem = providerFormError(id->text(), name->text(), url->text(), pricing->toPlainText());
-        showError(error, problem);
-        if (!problem.isEmpty())
-            return;
-        const JsonObject prices = parseObjectField(pricing->toPlainText()).value_or(JsonObject());
-        const QString idText = id->text(), nameText = name->text(), urlText = url->text(),
-                      modelText = models->toPlainText(), keyText = key->text();
-        const bool on = enabled->isChecked();
-        key->clear();
-        dialog->accept();
-        if (controller)
-            controller->saveProvider(idText, nameText, urlText, modelText, keyText, on, prices);
-    });
-    ui::openDismissibleDialog(dialog);
-    (editing ? static_cast<QWidget*>(name) : id)->setFocus();
+    (new AiProviderForm(m_controller, provider, this))->present();
 }
 
 void AiManagementPanel::openAgentForm(const JsonObject* agent)
 {
-    const bool editing = agent != nullptr;
-    const JsonObject record = editing ? *agent : JsonObject();
-    const JsonObject definition = mapValue(field(record, "definition"));
-    DialogParts parts = makeDialog(this, editing ? QStringLiteral("编辑平台智能体") : QStringLiteral("新建平台智能体"), 680,
-                                   QStringLiteral("platform-agent-dialog"));
-    QVBoxLayout* form = scrollingForm(parts, 560);
-    QLineEdit* id = nullptr;
-    if (!editing)
-        id = lineField(form, QStringLiteral("智能体ID（留空自动生成）"), QStringLiteral("platform-agent-id"));
-    QLineEdit* name = lineField(form, QStringLiteral("名称"), QStringLiteral("platform-agent-name"), value(record, "name"));
-    QLineEdit* description = lineField(form, QStringLiteral("说明"), QStringLiteral("platform-agent-description"), value(record, "description"));
-    QLineEdit* category = lineField(form, QStringLiteral("分类"), QStringLiteral("platform-agent-category"), value(definition, "category"));
-    QPlainTextEdit* prompt = textField(form, QStringLiteral("系统提示词"), QStringLiteral("platform-agent-prompt"),
-                                       value(definition, "role_prompt"), 5, 10);
-    QPlainTextEdit* knowledge = textField(form, QStringLiteral("知识库条目（每行一条）"), QStringLiteral("platform-agent-knowledge"),
-                                          joined(field(definition, "knowledge"), QStringLiteral("\n")), 3, 6);
-    QLineEdit* tools = lineField(form, QStringLiteral("工具（逗号分隔）"), QStringLiteral("platform-agent-tools"),
-                                 joined(field(definition, "tools"), QStringLiteral(", ")));
-    QPlainTextEdit* strategy = textField(form, QStringLiteral("模型路由策略（JSON）"), QStringLiteral("platform-agent-strategy"),
-                                         indentedObject(field(definition, "model_strategy")), 3, 6);
-    QLabel* error = errorLine(parts.content);
-    form->addStretch(1);
-    QPushButton* save = addCancelAndConfirm(parts, QStringLiteral("保存草稿"), QStringLiteral("platform-agent-save"));
-    QDialog* dialog = parts.dialog;
-    QPointer<AiManagementController> controller(m_controller);
-    const QString ownId = idOf(record);
-    connect(save, &QPushButton::clicked, dialog, [=] {
-        const QString problem = agentFormError(name->text(), strategy->toPlainText());
-        showError(error, problem);
-        if (!problem.isEmpty())
-            return;
-        const JsonObject routes = parseObjectField(strategy->toPlainText()).value_or(JsonObject());
-        const QString idText = editing ? ownId : id->text();
-        const QString nameText = name->text(), descriptionText = description->text(), categoryText = category->text(),
-                      promptText = prompt->toPlainText(), knowledgeText = knowledge->toPlainText(), toolsText = tools->text();
-        dialog->accept();
-        if (controller)
-            controller->saveAgent(!editing, idText, nameText, descriptionText, categoryText, promptText, knowledgeText,
-                                  toolsText, routes);
-    });
-    ui::openDismissibleDialog(dialog);
-    (editing ? name : id)->setFocus();
+    (new AiAgentForm(m_controller, agent, this))->present();
 }
 
 void AiManagementPanel::openAgentTest(const JsonObject& agent)
 {
-    const QString id = idOf(agent);
-    DialogParts parts = makeDialog(this, QStringLiteral("测试 ") + agentNameOf(agent), 620, QStringLiteral("platform-agent-test-dialog"));
-    QPlainTextEdit* prompt = textField(parts.content, QStringLiteral("测试问题"), QStringLiteral("platform-agent-test-prompt"),
-                                       QStringLiteral("请简要说明你能完成什么工作。"), 4, 8);
-    QPushButton* start = addCancelAndConfirm(parts, QStringLiteral("开始测试"), QStringLiteral("platform-agent-test-submit"));
-    QDialog* dialog = parts.dialog;
-    QPointer<AiManagementController> controller(m_controller);
-    connect(start, &QPushButton::clicked, dialog, [dialog, prompt, controller, id] {
-        const QString text = prompt->toPlainText();
-        dialog->accept();
-        if (controller)
-            controller->testAgent(id, text);
-    });
-    ui::openDismissibleDialog(dialog);
-    prompt->setFocus();
+    (new AiAgentTestForm(m_controller, agent, this))->present();
 }
 
 void AiManagementPanel::showAgentTestResult(const QString& text)

@@ -89,11 +89,6 @@ QProgressBar* spinner()
     return bar;
 }
 
-std::shared_ptr<AiService> kestrovaService(WorkspaceDocument document, QString baseUrl, QString cookie)
-{
-    return std::make_shared<KestrovaAiService>(std::move(document), std::move(baseUrl), std::move(cookie));
-}
-
 // Sidebar rows: glyph, title on one line, time label under it; the selected row in light blue.
 class ConversationDelegate : public QStyledItemDelegate
 {
@@ -150,10 +145,8 @@ QString relativeTime(const QDateTime& time, const QDateTime& now)
     return QStringLiteral("%1月%2日").arg(date.month()).arg(date.day());
 }
 
-AiWorkspacePage::AiWorkspacePage(ui::ToastHost* toast, AiServiceFactory factory,
-                                 std::shared_ptr<AttachmentPicker> picker, QWidget* parent)
-    : QWidget(parent), m_toast(toast), m_factory(factory ? std::move(factory) : AiServiceFactory(kestrovaService)),
-      m_picker(std::move(picker))
+AiWorkspacePage::AiWorkspacePage(ui::ToastHost* toast, std::shared_ptr<AttachmentPicker> picker, QWidget* parent)
+    : QWidget(parent), m_toast(toast), m_picker(std::move(picker))
 {
     setObjectName(QStringLiteral("ai-workspace-page"));
     setStyleSheet(ui::theme::sheet(QStringLiteral(
@@ -234,10 +227,12 @@ AiWorkspacePage::AiWorkspacePage(ui::ToastHost* toast, AiServiceFactory factory,
 
 AiWorkspacePage::~AiWorkspacePage() = default;
 
-void AiWorkspacePage::setInputs(WorkspaceDocument document, QString baseUrl, QString cookie)
+void AiWorkspacePage::setInputs(const PageContext& context)
 {
-    m_document = document;
-    std::shared_ptr<AiService> service = m_factory(std::move(document), std::move(baseUrl), std::move(cookie));
+    if (!context.aiService)
+        return;
+    m_document = context.document;
+    std::shared_ptr<AiService> service = context.aiService(context.document);
     if (m_controller) {
         m_controller->setService(std::move(service));
         return;

@@ -2,9 +2,11 @@
 
 // The page of the "ai_workspace" module: the assistant with its conversation sidebar, the chat
 // with streamed replies and the agent panel. A long-lived page: every feed hands it a new
-// service of the document, base URL and cookie; the state lives in AiAssistantController.
+// service, made by the page context's factory for the fed document; the state lives in
+// AiAssistantController.
 
 #include "core/ai/ai_assistant_controller.h"
+#include "core/api/page_context.h"
 #include "core/json/json.h"
 
 #include <QDateTime>
@@ -38,9 +40,6 @@ namespace taliro::ai {
 class AiConversationListModel;
 class AiMessageBubble;
 
-using AiServiceFactory =
-    std::function<std::shared_ptr<AiService>(WorkspaceDocument document, QString baseUrl, QString cookie)>;
-
 // The time label of a conversation: "刚刚", "N 分钟前", "N 小时前", else "M月D日".
 QString relativeTime(const QDateTime& time, const QDateTime& now);
 
@@ -48,13 +47,13 @@ class AiWorkspacePage : public QWidget
 {
     Q_OBJECT
 public:
-    // Without a factory the page talks to the agent platform (KestrovaAiService).
-    explicit AiWorkspacePage(ui::ToastHost* toast, AiServiceFactory factory = {},
-                             std::shared_ptr<AttachmentPicker> picker = {}, QWidget* parent = nullptr);
+    explicit AiWorkspacePage(ui::ToastHost* toast, std::shared_ptr<AttachmentPicker> picker = {},
+                             QWidget* parent = nullptr);
     ~AiWorkspacePage() override;
 
-    // The first call connects; later calls only hand the next action a new service.
-    void setInputs(WorkspaceDocument document, QString baseUrl, QString cookie);
+    // The first call connects; later calls only hand the next action a new service. Nothing
+    // happens without a service factory.
+    void setInputs(const PageContext& context);
 
     AiAssistantController* controller() const { return m_controller.get(); }
     // Whether the agent panel is part of the layout (the page is wide enough).
@@ -86,7 +85,6 @@ private:
     void copyMessage(const QString& messageId);
 
     ui::ToastHost* m_toast;
-    AiServiceFactory m_factory;
     std::shared_ptr<AttachmentPicker> m_picker;
     std::unique_ptr<AiAssistantController> m_controller;
     WorkspaceDocument m_document;

@@ -22,12 +22,11 @@ qint64 nowMicroseconds()
 
 }  // namespace
 
-QCoro::Task<AttachmentOpenOutcome> openAuthenticatedAttachment(QNetworkAccessManager* network,
-                                                               QPointer<QWidget> context, QString cookie,
-                                                               QString fileName, QString mimeType, QString url,
-                                                               QString baseUrl)
+QCoro::Task<AttachmentOpenOutcome> openAuthenticatedAttachment(std::shared_ptr<AuthenticatedFetcher> fetcher,
+                                                               QPointer<QWidget> context, QString fileName,
+                                                               QString mimeType, QString url)
 {
-    const QByteArray bytes = co_await chatfiles::downloadAuthenticatedAttachment(network, cookie, url, baseUrl);
+    const QByteArray bytes = co_await chatfiles::downloadAuthenticatedAttachment(std::move(fetcher), url);
     if (workspace_pages::isPictureFile(mimeType, fileName) && context) {
         auto* dialog = new ui::PictureViewerDialog(bytes, context);
         dialog->view()->setUndecodableText(kPictureUndecodable);

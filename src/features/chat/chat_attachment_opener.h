@@ -10,7 +10,11 @@
 #include <QString>
 #include <QWidget>
 
-class QNetworkAccessManager;
+#include <memory>
+
+namespace taliro {
+class AuthenticatedFetcher;
+}
 
 namespace taliro::chat {
 
@@ -26,9 +30,8 @@ inline const QString kSavedToPrefix = QStringLiteral("文件已保存到 ");
 
 // Fails with the download's texts ("附件读取失败：HTTP " + status, "附件内容为空"), a write
 // failure, or openExternalUrl's failure when no handler opened the file.
-QCoro::Task<AttachmentOpenOutcome> openAuthenticatedAttachment(QNetworkAccessManager* network,
-                                                               QPointer<QWidget> context, QString cookie,
-                                                               QString fileName, QString mimeType, QString url,
-                                                               QString baseUrl);
+QCoro::Task<AttachmentOpenOutcome> openAuthenticatedAttachment(std::shared_ptr<AuthenticatedFetcher> fetcher,
+                                                               QPointer<QWidget> context, QString fileName,
+                                                               QString mimeType, QString url);
 
 }  // namespace taliro::chat

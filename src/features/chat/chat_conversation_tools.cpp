@@ -8,7 +8,6 @@
 #include "features/chat/chat_attachment_opener.h"
 #include "features/chat/group_materials_dialog.h"
 #include "platform/gui/native_attachment_picker.h"
-#include "core/net/network.h"
 #include "ui/accessibility.h"
 #include "ui/button_kind.h"
 #include "ui/dialog_dismissal.h"
@@ -20,7 +19,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QNetworkAccessManager>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScreen>
@@ -123,7 +121,6 @@ ChatConversationTools::ChatConversationTools(ChatController* chat, ui::ToastHost
       m_chat(chat),
       m_toast(toast),
       m_view(view),
-      m_network(net::createNetworkManager(this)),
       m_clock([] { return QDateTime::currentDateTime(); })
 {
     connect(m_chat, &ChatController::groupContextChanged, this, &ChatConversationTools::onGroupContextChanged);
@@ -436,12 +433,10 @@ QCoro::Task<void> ChatConversationTools::openAttachment(QPointer<QWidget> contex
                                                         QString url, bool reportFailure)
 {
     QPointer<ChatConversationTools> self(this);
-    const QPointer<ApiClient> api = m_chat->inputs().api;
-    const QString cookie = api ? api->cookie() : QString();
-    const QString baseUrl = api ? api->baseUrl() : QString();
+    const std::shared_ptr<AuthenticatedFetcher> fetcher = m_chat->inputs().fetcher;
     try {
         const AttachmentOpenOutcome outcome =
-            co_await openAuthenticatedAttachment(m_network, context, cookie, fileName, mimeType, url, baseUrl);
+            co_await openAuthenticatedAttachment(fetcher, context, fileName, mimeType, url);
         if (!self)
             co_return;
         if (outcome.kind == AttachmentOpenOutcome::Kind::saved && m_toast)

@@ -17,7 +17,6 @@
 #include <functional>
 
 class QDialog;
-class QNetworkAccessManager;
 class QWidget;
 
 namespace taliro {
@@ -82,7 +81,6 @@ private:
     ChatController* m_chat;
     ui::ToastHost* m_toast;
     QWidget* m_view;
-    QNetworkAccessManager* m_network;
     QSet<QString> m_opening;
     std::function<QDateTime()> m_clock;
     QPointer<GroupMaterialsDialog> m_materials;

@@ -1,13 +1,11 @@
 #include "features/chat/group_invite_review_list.h"
 
-#include "core/api/api_client.h"
-#include "core/app_exception.h"
 #include "core/chat/group_tools_data.h"
+#include "core/chat/member_request_controller.h"
 #include "core/json/lenient.h"
 #include "ui/accessibility.h"
 #include "ui/button_kind.h"
 #include "ui/glyph_icons.h"
-#include "ui/toast.h"
 #include "ui/theme/theme.h"
 
 #include <QHBoxLayout>
@@ -17,8 +15,11 @@
 
 namespace taliro::chat {
 
-GroupInviteReviewList::GroupInviteReviewList(ui::ToastHost* toast, QWidget* parent) : QFrame(parent), m_toast(toast)
+GroupInviteReviewList::GroupInviteReviewList(MemberRequestController* requests, QWidget* parent)
+    : QFrame(parent), m_requests(requests)
 {
+    if (m_requests)
+        connect(m_requests, &MemberRequestController::busyChanged, this, &GroupInviteReviewList::render);
     setObjectName(QStringLiteral("chat-invite-review"));
     setStyleSheet(ui::theme::sheet(QStringLiteral("QFrame#chat-invite-review{background:@warningFill;border:1px solid @warningOutline;border-radius:10px;}")));
     auto* layout = new QVBoxLayout(this);
@@ -76,6 +77,11 @@ void GroupInviteReviewList::setInputs(Inputs inputs)
     render();
 }
 
+bool GroupInviteReviewList::isBusy() const
+{
+    return m_requests && m_requests->isBusy();
+}
+
 void GroupInviteReviewList::render()
 {
     setVisible(!m_pending.empty());
@@ -100,8 +106,8 @@ void GroupInviteReviewList::render()
         row.text->setText(QFontMetrics(row.text->font()).elidedText(text, Qt::ElideRight, room));
         row.reject->setVisible(m_inputs.canManage);
         row.approve->setVisible(m_inputs.canManage);
-        row.reject->setEnabled(!m_busy);
-        row.approve->setEnabled(!m_busy);
+        row.reject->setEnabled(!isBusy());
+        row.approve->setEnabled(!isBusy());
         row.waiting->setVisible(!m_inputs.canManage);
     }
 }
@@ -114,42 +120,9 @@ void GroupInviteReviewList::resizeEvent(QResizeEvent* event)
 
 void GroupInviteReviewList::review(int row, const QString& action)
 {
-    if (m_busy || row < 0 || row >= int(m_pending.size()))
+    if (!m_requests || isBusy() || row < 0 || row >= int(m_pending.size()))
         return;
-    runReview(m_pending[std::size_t(row)], action);
-}
-
-QCoro::Task<void> GroupInviteReviewList::runReview(JsonObject request, QString action)
-{
-    QPointer<GroupInviteReviewList> self(this);
-    m_busy = true;
-    render();
-    const std::optional<QString> path = memberRequestPath(m_inputs.groupId, textValue(field(request, "id")));
-    const QPointer<ApiClient> api = m_inputs.api;
-    const ChatReloadOp reload = m_inputs.reload;
-    QString notice;
-    try {
-        if (!path)
-            throw TextException(missingRecordIdText());
-        if (!api)
-            throw TextException(QStringLiteral("no server client"));
-        JsonObject body;
-        body["action"] = jsonText(action);
-        co_await api->put(*path, body);
-        if (!self)
-            co_return;
-        if (reload)
-            co_await reload();
-        notice = action == QLatin1String("approve") ? QStringLiteral("已通过入群邀请") : QStringLiteral("已驳回入群邀请");
-    } catch (...) {
-        notice = readableApiError(std::current_exception());
-    }
-    if (!self)
-        co_return;
-    if (m_toast)
-        m_toast->showToast(notice);
-    m_busy = false;
-    render();
+    (void)m_requests->review(m_inputs.groupId, m_pending[std::size_t(row)], action);
 }
 
 }  // namespace taliro::chat

@@ -1,11 +1,12 @@
 #include "features/chat/group_tools_pane.h"
 
 #include "core/api/api_client.h"
-#include "core/app_exception.h"
 #include "core/brand/app_brand.h"
 #include "core/chat/chat_controller.h"
 #include "core/chat/chat_meeting_flow.h"
 #include "core/chat/group_tools_data.h"
+#include "core/chat/lesson_feedback_controller.h"
+#include "core/chat/member_request_controller.h"
 #include "core/json/lenient.h"
 #include "features/chat/group_invite_review_list.h"
 #include "features/chat/group_member_list.h"
@@ -18,6 +19,7 @@
 #include "ui/theme/theme.h"
 #include "ui/toast.h"
 
+#include <QCoro/QCoroTask>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -60,17 +62,29 @@ QCoro::Task<void> reloadChat(QPointer<ChatController> chat)
     co_await chat->reload(false);
 }
 
-ChatReloadOp reloadOf(ChatController* chat)
+// The chat's reload (not silent); its failure is the write's.
+RefreshOp reloadOf(ChatController* chat)
 {
     QPointer<ChatController> guard(chat);
     return [guard] { return reloadChat(guard); };
 }
 
+// The operations of the chat's client of the moment.
+PageOperations operationsOf(ChatController* chat)
+{
+    ApiClient* api = chat->inputs().api;
+    return api ? api->pageOperations() : PageOperations{};
+}
+
 }  // namespace
 
 GroupToolsPane::GroupToolsPane(ChatController* chat, ChatMeetingFlow* meetings, ui::ToastHost* toast, QWidget* parent)
-    : QFrame(parent), m_chat(chat), m_meetings(meetings), m_toast(toast)
+    : QFrame(parent), m_chat(chat), m_meetings(meetings), m_toast(toast), m_memberRequests(new MemberRequestController(this))
 {
+    connect(m_memberRequests, &MemberRequestController::notice, this, [this](const QString& text) {
+        if (m_toast)
+            m_toast->showToast(text);
+    });
     setObjectName(QStringLiteral("chat-tools-pane"));
     setFixedWidth(kWidth);
     setStyleSheet(ui::theme::sheet(QStringLiteral("QFrame#chat-tools-pane{background:white;border-left:1px solid @outline;}")));
@@ -246,7 +260,7 @@ QWidget* GroupToolsPane::buildGroupTools()
     });
     connect(m_inviteButton, &QToolButton::clicked, this, [this] { openInviteDialog(); });
 
-    m_review = new GroupInviteReviewList(m_toast);
+    m_review = new GroupInviteReviewList(m_memberRequests);
     layout->addWidget(m_review);
 
     m_memberSearch = new QLineEdit();
@@ -337,18 +351,18 @@ void GroupToolsPane::refresh()
     m_feedback->setVisible(formShown);
     if (formShown) {
         const JsonObject* student = m_chat->groupContext(ChatContextTab::student, groupId);
+        m_feedback->controller()->setOperations(operationsOf(m_chat), reloadOf(m_chat));
         LessonFeedbackTool::Inputs inputs;
-        inputs.api = m_chat->inputs().api;
         inputs.plan = chatPlanForGroup(m_group, document, student);
         inputs.feedbacks = chatFeedbacksForPlan(inputs.plan ? &*inputs.plan : nullptr, document,
                                                 student ? std::vector<const JsonObject*>{student} : std::vector<const JsonObject*>{});
-        inputs.reload = reloadOf(m_chat);
         m_feedback->setInputs(std::move(inputs));
     }
 
     const QString inviteTip = canManage ? QStringLiteral("邀请群成员") : QStringLiteral("申请邀请群成员");
     ui::nameIconControl(m_inviteButton, inviteTip);
-    m_review->setInputs(GroupInviteReviewList::Inputs{m_chat->inputs().api, groupId, m_requests, canManage, reloadOf(m_chat)});
+    m_memberRequests->setOperations(operationsOf(m_chat), reloadOf(m_chat));
+    m_review->setInputs(GroupInviteReviewList::Inputs{groupId, m_requests, canManage});
     m_note->setText(canManage ? QStringLiteral("你可以管理邀请。新成员需要班主任或企业管理员确认后才能入群。")
                               : QStringLiteral("邀请新成员需要班主任或企业管理员确认后才能入群。"));
     refreshMembers();
@@ -386,36 +400,9 @@ InviteMemberDialog* GroupToolsPane::openInviteDialog()
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     const QString groupId = textValue(field(m_group, "id"));
     connect(dialog, &InviteMemberDialog::personChosen, this,
-            [this, groupId](const JsonObject& person) { runInvite(person, groupId); });
+            [this, groupId](const JsonObject& person) { (void)m_memberRequests->invite(groupId, person); });
     ui::openDismissibleDialog(dialog);
     return dialog;
-}
-
-QCoro::Task<void> GroupToolsPane::runInvite(JsonObject person, QString groupId)
-{
-    QPointer<GroupToolsPane> self(this);
-    const QPointer<ApiClient> api = m_chat->inputs().api;
-    const ChatReloadOp reload = reloadOf(m_chat);
-    QString notice;
-    try {
-        const std::optional<QString> path = memberRequestsPath(groupId);
-        if (!path)
-            throw TextException(missingRecordIdText());
-        if (!api)
-            throw TextException(QStringLiteral("no server client"));
-        JsonObject body;
-        body["invitedUserId"] = field(person, "id");
-        body["note"] = "从原生聊天群工具发起邀请";
-        co_await api->post(*path, body);
-        if (!self)
-            co_return;
-        co_await reload();
-        notice = QStringLiteral("已邀请 ") + displayName(person) + QStringLiteral("，等待班主任/管理员确认");
-    } catch (...) {
-        notice = readableApiError(std::current_exception());
-    }
-    if (self && m_toast)
-        m_toast->showToast(notice);
 }
 
 }  // namespace taliro::chat

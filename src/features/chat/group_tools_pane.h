@@ -11,8 +11,6 @@
 #include <QFrame>
 #include <QPointer>
 
-#include <QCoro/QCoroTask>
-
 #include <functional>
 #include <vector>
 
@@ -26,6 +24,7 @@ class QToolButton;
 namespace taliro {
 class ChatController;
 class ChatMeetingFlow;
+class MemberRequestController;
 namespace ui {
 class ToastHost;
 }
@@ -67,11 +66,11 @@ private:
     QWidget* buildGroupTools();
     QListView* memberList(PersonRowModel* model, const char* dotColor, const char* name);
     void refreshMembers();
-    QCoro::Task<void> runInvite(JsonObject person, QString groupId);
 
     ChatController* m_chat;
     ChatMeetingFlow* m_meetings;
     ui::ToastHost* m_toast;
+    MemberRequestController* m_memberRequests;
     std::function<void()> m_openGroupFiles;
     std::function<void()> m_openHistory;
     bool m_feedbackOpen = false;

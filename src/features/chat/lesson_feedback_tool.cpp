@@ -1,9 +1,7 @@
 #include "features/chat/lesson_feedback_tool.h"
 
-#include "core/api/api_client.h"
-#include "core/app_exception.h"
-#include "core/chat/chat_meeting_flow.h"
 #include "core/chat/group_tools_data.h"
+#include "core/chat/lesson_feedback_controller.h"
 #include "core/json/lenient.h"
 #include "ui/accessibility.h"
 #include "ui/button_kind.h"
@@ -38,7 +36,7 @@ QString lessonNoFor(const std::vector<JsonObject>& feedbacks)
 
 }  // namespace
 
-LessonFeedbackTool::LessonFeedbackTool(QWidget* parent) : QFrame(parent)
+LessonFeedbackTool::LessonFeedbackTool(QWidget* parent) : QFrame(parent), m_controller(new LessonFeedbackController(this))
 {
     setObjectName(QStringLiteral("chat-feedback-tool"));
     setStyleSheet(ui::theme::sheet(QStringLiteral("QFrame#chat-feedback-tool{background:white;border:1px solid @outline;border-radius:12px;}"
@@ -145,6 +143,12 @@ LessonFeedbackTool::LessonFeedbackTool(QWidget* parent) : QFrame(parent)
     connect(m_send, &QPushButton::clicked, this, &LessonFeedbackTool::send);
     // "发群里" follows the draft.
     connect(m_draft, &QPlainTextEdit::textChanged, this, &LessonFeedbackTool::render);
+    connect(m_controller, &LessonFeedbackController::changed, this, &LessonFeedbackTool::render);
+    connect(m_controller, &LessonFeedbackController::draftGenerated, m_draft, &QPlainTextEdit::setPlainText);
+    connect(m_controller, &LessonFeedbackController::sent, this, [this] {
+        clearDraft();
+        nextLesson();
+    });
     render();
 }
 
@@ -179,9 +183,19 @@ QPlainTextEdit* LessonFeedbackTool::textField(const QString& label, const QStrin
     return field;
 }
 
+bool LessonFeedbackTool::isBusy() const
+{
+    return m_controller->isBusy();
+}
+
+const std::optional<QString>& LessonFeedbackTool::feedbackId() const
+{
+    return m_controller->feedbackId();
+}
+
 QString LessonFeedbackTool::message() const
 {
-    return m_message.value_or(QString());
+    return m_controller->message().value_or(QString());
 }
 
 QString LessonFeedbackTool::lessonType() const
@@ -196,11 +210,8 @@ void LessonFeedbackTool::setInputs(Inputs inputs)
     if (!m_planId || *m_planId != planId) {
         // Another plan: its own draft and lesson number; the other texts stay as typed.
         m_planId = planId;
-        m_feedbackId.reset();
-        m_message.reset();
-        m_draft->blockSignals(true);
-        m_draft->clear();
-        m_draft->blockSignals(false);
+        m_controller->startOver();
+        clearDraft();
         m_lessonNo->setText(lessonNoFor(m_inputs.feedbacks));
     }
     render();
@@ -213,110 +224,42 @@ void LessonFeedbackTool::render()
     m_student->setText(plan ? student : QStringLiteral("未关联档案"));
     m_noPlan->setVisible(!plan);
     m_form->setVisible(plan);
-    m_messageLabel->setVisible(bool(m_message));
+    const bool busy = m_controller->isBusy();
+    m_messageLabel->setVisible(bool(m_controller->message()));
     m_messageLabel->setText(message());
-    m_generate->setEnabled(!m_busy);
-    m_send->setEnabled(!m_busy && m_feedbackId && !m_draft->toPlainText().trimmed().isEmpty());
-    m_companion->setEnabled(!m_busy);
-    m_planning->setEnabled(!m_busy);
+    m_generate->setEnabled(!busy);
+    m_send->setEnabled(!busy && m_controller->feedbackId() && !m_draft->toPlainText().trimmed().isEmpty());
+    m_companion->setEnabled(!busy);
+    m_planning->setEnabled(!busy);
 }
 
-void LessonFeedbackTool::setMessage(std::optional<QString> text)
+void LessonFeedbackTool::clearDraft()
 {
-    m_message = std::move(text);
-    render();
+    m_draft->blockSignals(true);
+    m_draft->clear();
+    m_draft->blockSignals(false);
+}
+
+void LessonFeedbackTool::nextLesson()
+{
+    const qint64 lesson = lessonNumberFromText(m_lessonNo->text());
+    m_lessonNo->setText(QString::number(lesson < std::numeric_limits<qint64>::max() ? lesson + 1 : lesson));
 }
 
 void LessonFeedbackTool::generate()
 {
     const QString planId = m_inputs.plan ? textValue(field(*m_inputs.plan, "id")) : QString();
-    if (planId.isEmpty() || m_busy)
-        return;
-    runGenerate(planId);
-}
-
-void LessonFeedbackTool::send()
-{
-    if (!m_feedbackId || m_busy)
-        return;
-    runSend(*m_feedbackId);
-}
-
-QCoro::Task<void> LessonFeedbackTool::runGenerate(QString planId)
-{
-    QPointer<LessonFeedbackTool> self(this);
-    m_busy = true;
-    m_message.reset();
-    render();
-    const QPointer<ApiClient> api = m_inputs.api;
-    const ChatReloadOp reload = m_inputs.reload;
     const LessonFeedbackFields fields{m_lessonNo->text(),        lessonType(),
                                       m_focusPoint->toPlainText(), m_scoreValue->toPlainText(),
                                       m_progress->toPlainText(),   m_performance->toPlainText(),
                                       m_gains->toPlainText(),      m_training->toPlainText(),
                                       m_encouragement->toPlainText()};
-    const JsonObject body = lessonFeedbackCreateBody(planId, fields);
-    try {
-        if (!api)
-            throw TextException(QStringLiteral("no server client"));
-        const JsonObject reply = co_await api->post(QString::fromLatin1(kLessonFeedbacksPath), body);
-        if (!self)
-            co_return;
-        m_feedbackId = textValue(field(reply, "id"));
-        m_draft->setPlainText(textValue(field(reply, "aiDraft")));
-        m_message = isJsonTrue(reply, "aiGenerated") ? QStringLiteral("AI 已生成，可修改后发送。")
-                                                     : QStringLiteral("已生成兜底草稿；平台 AI 未就绪时也不阻塞老师发送。");
-        render();
-        if (reload)
-            co_await reload();
-    } catch (...) {
-        if (self)
-            m_message = readableApiError(std::current_exception());
-    }
-    if (!self)
-        co_return;
-    m_busy = false;
-    render();
+    (void)m_controller->generate(planId, fields);
 }
 
-QCoro::Task<void> LessonFeedbackTool::runSend(QString feedbackId)
+void LessonFeedbackTool::send()
 {
-    QPointer<LessonFeedbackTool> self(this);
-    m_busy = true;
-    m_message.reset();
-    render();
-    const QPointer<ApiClient> api = m_inputs.api;
-    const ChatReloadOp reload = m_inputs.reload;
-    try {
-        const std::optional<QString> path = lessonFeedbackPath(feedbackId);
-        if (!path)
-            throw TextException(missingRecordIdText());
-        if (!api)
-            throw TextException(QStringLiteral("no server client"));
-        JsonObject body;
-        body["aiDraft"] = jsonText(m_draft->toPlainText().trimmed());
-        body["sent"] = true;
-        co_await api->put(*path, body);
-        if (!self)
-            co_return;
-        m_message = QStringLiteral("已发送到服务群，并计入有效课次。");
-        m_feedbackId.reset();
-        m_draft->blockSignals(true);
-        m_draft->clear();
-        m_draft->blockSignals(false);
-        const qint64 lesson = lessonNumberFromText(m_lessonNo->text());
-        m_lessonNo->setText(QString::number(lesson < std::numeric_limits<qint64>::max() ? lesson + 1 : lesson));
-        render();
-        if (reload)
-            co_await reload();
-    } catch (...) {
-        if (self)
-            m_message = readableApiError(std::current_exception());
-    }
-    if (!self)
-        co_return;
-    m_busy = false;
-    render();
+    (void)m_controller->send(m_draft->toPlainText());
 }
 
 }  // namespace taliro::chat

@@ -3,15 +3,12 @@
 // The after-lesson feedback form of the group tools pane: nine fields and the lesson type, "生成"
 // (the platform writes a draft from the form) and "发群里" (the edited draft goes into the group
 // and counts the lesson). Its texts survive every refresh; a group with another plan starts the
-// draft over with that plan's next lesson number.
+// draft over with that plan's next lesson number. The writes are its controller's; the pane
+// hands that the chat's operations.
 
 #include "core/json/json.h"
-#include "features/chat/group_invite_review_list.h"
 
 #include <QFrame>
-#include <QPointer>
-
-#include <QCoro/QCoroTask>
 
 #include <optional>
 #include <vector>
@@ -24,7 +21,7 @@ class QPushButton;
 class QRadioButton;
 
 namespace taliro {
-class ApiClient;
+class LessonFeedbackController;
 }
 
 namespace taliro::chat {
@@ -35,18 +32,17 @@ class LessonFeedbackTool : public QFrame
 public:
     struct Inputs
     {
-        QPointer<ApiClient> api;
         std::optional<JsonObject> plan;
         std::vector<JsonObject> feedbacks;
-        ChatReloadOp reload;
     };
 
     explicit LessonFeedbackTool(QWidget* parent = nullptr);
 
     void setInputs(Inputs inputs);
 
-    bool isBusy() const { return m_busy; }
-    const std::optional<QString>& feedbackId() const { return m_feedbackId; }
+    LessonFeedbackController* controller() const { return m_controller; }
+    bool isBusy() const;
+    const std::optional<QString>& feedbackId() const;
     QString message() const;
     QString lessonType() const;
 
@@ -57,15 +53,12 @@ private:
     QLineEdit* lineField(const QString& label, const QString& text, const char* name);
     QPlainTextEdit* textField(const QString& label, const QString& text, const char* name, int minLines, int maxLines);
     void render();
-    void setMessage(std::optional<QString> text);
-    QCoro::Task<void> runGenerate(QString planId);
-    QCoro::Task<void> runSend(QString feedbackId);
+    void clearDraft();
+    void nextLesson();
 
+    LessonFeedbackController* m_controller;
     Inputs m_inputs;
     std::optional<QString> m_planId;  // the plan the form belongs to; nothing before the first inputs
-    std::optional<QString> m_feedbackId;
-    std::optional<QString> m_message;
-    bool m_busy = false;
 
     QLabel* m_student = nullptr;
     QLabel* m_noPlan = nullptr;

@@ -2,7 +2,13 @@
 
 #include "core/enterprise_canvas/enterprise_canvas_controller.h"
 #include "features/enterprise/architecture_ghost_card_item.h"
-#include "features/enterprise/architecture_scene_items.h"
+#include "features/enterprise/architecture_scene_layers.h"
+#include "features/enterprise/bundle_badge_item.h"
+#include "features/enterprise/channel_layer_item.h"
+#include "features/enterprise/department_area_item.h"
+#include "features/enterprise/department_control_item.h"
+#include "features/enterprise/position_card_item.h"
+#include "features/enterprise/tree_card_item.h"
 
 #include <algorithm>
 

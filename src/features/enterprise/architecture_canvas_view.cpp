@@ -3,7 +3,7 @@
 #include "core/enterprise_canvas/enterprise_canvas_controller.h"
 #include "features/enterprise/architecture_canvas_accessible.h"
 #include "features/enterprise/architecture_canvas_scene.h"
-#include "features/enterprise/architecture_scene_items.h"
+#include "features/enterprise/department_area_item.h"
 #include "ui/accessibility.h"
 
 #include <QAccessible>

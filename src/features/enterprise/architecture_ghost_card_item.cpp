@@ -1,7 +1,7 @@
 #include "features/enterprise/architecture_ghost_card_item.h"
 
 #include "core/enterprise_canvas/canvas_geometry.h"
-#include "features/enterprise/architecture_scene_items.h"
+#include "features/enterprise/architecture_scene_layers.h"
 #include "ui/theme/theme.h"
 
 #include <QFontMetricsF>

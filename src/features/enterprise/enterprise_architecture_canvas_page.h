@@ -84,10 +84,8 @@ public:
     void showVersionHistory();
 
     // The AI architect: the top bar's toggle, the panel in the right column and its controller.
-    // Each generation gets an agent client of its own from the factory (by default a
-    // KestrovaAiService over the inputs' document, base URL and cookie).
-    using AgentClientMaker = std::function<std::shared_ptr<AiService>(const EnterpriseArchitectureCanvasInputs&)>;
-    void setAgentClientMaker(AgentClientMaker maker) { m_agentClientMaker = std::move(maker); }
+    // Each generation gets an agent client of its own from the inputs' service factory, made
+    // for the document current at its start.
     ArchitectureAiController* aiController() const { return m_ai; }
     ArchitectureAiPanel* aiPanel() const { return m_aiPanel; }
     QPushButton* aiButton() const { return m_aiButton; }
@@ -151,7 +149,6 @@ private:
     ArchitectureAiPanel* m_aiPanel = nullptr;
     QPushButton* m_aiButton = nullptr;
     bool m_aiOpen = false;
-    AgentClientMaker m_agentClientMaker;
     EnterpriseArchitectureCanvasInputs m_aiInputs;
 };
 

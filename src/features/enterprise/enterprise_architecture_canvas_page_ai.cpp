@@ -3,7 +3,6 @@
 
 #include "features/enterprise/enterprise_architecture_canvas_page.h"
 
-#include "core/ai/kestrova_ai_service.h"
 #include "core/enterprise_canvas/architecture_ai_controller.h"
 #include "core/enterprise_canvas/enterprise_canvas_controller.h"
 #include "features/enterprise/architecture_ai_panel.h"
@@ -82,10 +81,8 @@ void EnterpriseArchitectureCanvasPage::setAiInputs(const EnterpriseArchitectureC
     m_ai->setOperations(inputs.post, inputs.refresh, [self]() -> std::shared_ptr<AiService> {
         if (!self)
             return nullptr;
-        if (self->m_agentClientMaker)
-            return self->m_agentClientMaker(self->m_aiInputs);
         const EnterpriseArchitectureCanvasInputs& current = self->m_aiInputs;
-        return std::make_shared<KestrovaAiService>(current.document, current.baseUrl, current.cookie);
+        return current.aiService ? current.aiService(current.document) : nullptr;
     });
 }
 

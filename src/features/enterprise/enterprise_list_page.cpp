@@ -1,6 +1,5 @@
 #include "features/enterprise/enterprise_list_page.h"
 
-#include "core/workspace_pages/enterprise_rows.h"
 #include "shell/core_workspace_pages/page_frame.h"
 #include "shell/core_workspace_pages/workspace_list_view.h"
 
@@ -17,24 +16,6 @@ EnterpriseListPage::EnterpriseListPage(Reader reader, QWidget* parent)
 void EnterpriseListPage::setDocument(WorkspaceDocument document)
 {
     shell::showListDocument(std::move(document), m_document, m_frame, m_list, m_reader);
-}
-
-CustomersWorkspacePage::CustomersWorkspacePage(QWidget* parent)
-    : EnterpriseListPage(&workspace_pages::customerList, parent)
-{
-    setObjectName(QStringLiteral("customers-page"));
-}
-
-ApprovalsWorkspacePage::ApprovalsWorkspacePage(QWidget* parent)
-    : EnterpriseListPage(&workspace_pages::approvalList, parent)
-{
-    setObjectName(QStringLiteral("approvals-page"));
-}
-
-ScheduleWorkspacePage::ScheduleWorkspacePage(QWidget* parent)
-    : EnterpriseListPage(&workspace_pages::scheduleList, parent)
-{
-    setObjectName(QStringLiteral("schedule-page"));
 }
 
 }  // namespace taliro::enterprise

@@ -37,25 +37,4 @@ private:
     shell::WorkspaceListView* m_list;
 };
 
-class CustomersWorkspacePage : public EnterpriseListPage
-{
-    Q_OBJECT
-public:
-    explicit CustomersWorkspacePage(QWidget* parent = nullptr);
-};
-
-class ApprovalsWorkspacePage : public EnterpriseListPage
-{
-    Q_OBJECT
-public:
-    explicit ApprovalsWorkspacePage(QWidget* parent = nullptr);
-};
-
-class ScheduleWorkspacePage : public EnterpriseListPage
-{
-    Q_OBJECT
-public:
-    explicit ScheduleWorkspacePage(QWidget* parent = nullptr);
-};
-
 }  // namespace taliro::enterprise

@@ -1,12 +1,11 @@
 #include "features/enterprise/files_workspace_page.h"
 
+#include "core/api/authenticated_fetcher.h"
 #include "core/app_exception.h"
-#include "core/net/network.h"
-#include "core/net/server_address.h"
+#include "core/ports/external_opener.h"
 #include "core/workspace_pages/file_download.h"
 #include "core/workspace_pages/file_rows.h"
 #include "ui/picture_viewer_dialog.h"
-#include "platform/external_opener.h"
 #include "shell/core_workspace_pages/page_frame.h"
 #include "shell/core_workspace_pages/workspace_list_page.h"
 #include "shell/core_workspace_pages/workspace_list_view.h"
@@ -33,20 +32,21 @@ qint64 nowMicroseconds()
 }  // namespace
 
 FilesWorkspacePage::FilesWorkspacePage(ui::ToastHost* toast, ExternalOpener* opener, QWidget* parent)
-    : QWidget(parent), m_toast(toast), m_opener(opener), m_network(net::createNetworkManager(this)),
+    : QWidget(parent), m_toast(toast), m_opener(opener),
       m_frame(new shell::PageFrame(this)), m_list(new shell::WorkspaceListView)
 {
     setObjectName(QStringLiteral("files-page"));
     shell::layOutFramePage(this, m_frame, m_list);
     connect(m_list, &shell::WorkspaceListView::rowActivated, this, &FilesWorkspacePage::openRow);
-    setInputs(std::make_shared<const JsonObject>(), {}, {});
+    PageContext empty;
+    empty.document = std::make_shared<const JsonObject>();
+    setInputs(empty);
 }
 
-void FilesWorkspacePage::setInputs(WorkspaceDocument document, QString baseUrl, QString cookie)
+void FilesWorkspacePage::setInputs(const PageContext& context)
 {
-    m_baseUrl = std::move(baseUrl);
-    m_cookie = std::move(cookie);
-    shell::showListDocument(std::move(document), m_document, m_frame, m_list, fileList);
+    m_fetcher = context.fetcher;
+    shell::showListDocument(context.document, m_document, m_frame, m_list, fileList);
 }
 
 void FilesWorkspacePage::openRow(int row)
@@ -70,14 +70,13 @@ QCoro::Task<void> FilesWorkspacePage::openFile(JsonObject entry)
         toast(kNoFileAddressText);
         co_return;
     }
-    const QString baseUrl = m_baseUrl;
-    const QString cookie = m_cookie;
+    // Held for the download: a feed meanwhile may hand the page another fetcher.
+    const std::shared_ptr<AuthenticatedFetcher> fetcher = m_fetcher;
     QString failure;
     try {
-        const QUrl address = net::serverAddress(baseUrl, target.link);
-        if (!address.isValid())
-            throw TextException(QStringLiteral("文件地址无效"));
-        const QByteArray bytes = co_await downloadWorkspaceFile(m_network, address, baseUrl, cookie);
+        if (!fetcher)
+            throw TextException(QStringLiteral("网络不可用"));
+        const QByteArray bytes = co_await fetcher->download(target.link);
         // Nothing more once the page is gone: the toast host and the opener went with it.
         if (!self)
             co_return;

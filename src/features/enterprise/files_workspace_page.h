@@ -6,15 +6,16 @@
 // the private download folder and handed to the desktop, any other file is only saved and its
 // path shown.
 //
-// Inputs: setInputs(document, base URL, cookie) on every refresh; the shell's toast host and
-// the desktop opener at construction.
+// Inputs: the root's page context on every refresh (its document, and its fetcher for the
+// downloads); the shell's toast host and the desktop opener at construction.
 
+#include "core/api/page_context.h"
 #include "core/json/json.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>
 
-class QNetworkAccessManager;
+#include <memory>
 
 namespace taliro {
 class ExternalOpener;
@@ -37,7 +38,7 @@ public:
     // `opener` null: the process-wide opener (ui::externalOpener()) at the moment a file opens.
     FilesWorkspacePage(ui::ToastHost* toast, ExternalOpener* opener, QWidget* parent = nullptr);
 
-    void setInputs(WorkspaceDocument document, QString baseUrl, QString cookie);
+    void setInputs(const PageContext& context);
 
     shell::PageFrame* frame() const { return m_frame; }
     shell::WorkspaceListView* list() const { return m_list; }
@@ -58,10 +59,8 @@ private:
 
     ui::ToastHost* m_toast;
     ExternalOpener* m_opener;
-    QNetworkAccessManager* m_network;
+    std::shared_ptr<AuthenticatedFetcher> m_fetcher;
     WorkspaceDocument m_document;
-    QString m_baseUrl;
-    QString m_cookie;
     shell::PageFrame* m_frame;
     shell::WorkspaceListView* m_list;
 };

@@ -8,8 +8,8 @@
 // places in its own card (selectionChips()).
 
 #include "core/api/page_operations.h"
-#include "core/attachments/attachment_picker.h"
 #include "core/plans/plan_archive_controller.h"
+#include "core/ports/attachment_picker.h"
 
 #include <QFrame>
 #include <QListView>

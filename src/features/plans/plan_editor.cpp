@@ -2,7 +2,11 @@
 
 #include "core/api/api_client.h"
 #include "core/json/lenient.h"
+#include "features/plans/automatic_metrics_panel.h"
+#include "features/plans/lines_edit.h"
 #include "features/plans/plan_editor_parts.h"
+#include "features/plans/student_score_editor.h"
+#include "features/plans/target_row_editor.h"
 #include "ui/button_kind.h"
 #include "ui/layout/labelled_field.h"
 #include "ui/glyph_icons.h"
@@ -137,48 +141,47 @@ QWidget* PlanEditor::buildBasicCard(QWidget* parent)
     auto* layout = static_cast<QVBoxLayout*>(card->layout());
     auto* gridHost = new QWidget(card);
     auto* grid = new ui::LayoutGrid(gridHost);
-    using ui::labelledField;
 
     m_name = textField(&draft.studentName, gridHost);
     m_name->setObjectName(QStringLiteral("plan-student-name"));
     connect(m_name, &QLineEdit::textChanged, this, &PlanEditor::refreshTitle);
-    grid->addWidget(labelledField(QStringLiteral("学生姓名"), m_name, gridHost));
+    grid->addWidget(ui::labelledField(QStringLiteral("学生姓名"), m_name, gridHost));
 
     m_band = choiceBox({{kMiddleSchool, kMiddleSchool}, {kHighSchool, kHighSchool}}, gridHost);
-    grid->addWidget(labelledField(QStringLiteral("学段"), m_band, gridHost));
+    grid->addWidget(ui::labelledField(QStringLiteral("学段"), m_band, gridHost));
     m_grade = new QComboBox(gridHost);
-    grid->addWidget(labelledField(QStringLiteral("年级"), m_grade, gridHost));
+    grid->addWidget(ui::labelledField(QStringLiteral("年级"), m_grade, gridHost));
     m_examTrack = choiceBox({{QStringLiteral("物理组"), QStringLiteral("物理组")},
                              {QStringLiteral("历史组"), QStringLiteral("历史组")}},
                             gridHost);
-    m_examTrackCell = labelledField(QStringLiteral("高考选科组"), m_examTrack, gridHost);
+    m_examTrackCell = ui::labelledField(QStringLiteral("高考选科组"), m_examTrack, gridHost);
     grid->addWidget(m_examTrackCell);
     m_stage = choiceBox({{QStringLiteral("体验课学生"), kTrial}, {QStringLiteral("已报名正式学员"), kFormal}}, gridHost);
-    grid->addWidget(labelledField(QStringLiteral("学生阶段"), m_stage, gridHost));
+    grid->addWidget(ui::labelledField(QStringLiteral("学生阶段"), m_stage, gridHost));
 
     auto* trialBox = new QLabel(QStringLiteral("语文 · 数学 · 英语（默认主三科）"), gridHost);
     trialBox->setStyleSheet(ui::theme::sheet(QStringLiteral("QLabel { font-weight: 800; color: %1; background: @subtleFill; border: 1px solid %2;"
                                            " border-radius: 12px; padding: 8px 12px; }"))
                                 .arg(QLatin1String(ui::theme::kSeed), QLatin1String(ui::theme::kOutline)));
-    m_trialSubjectsCell = labelledField(QStringLiteral("体验课科目"), trialBox, gridHost);
+    m_trialSubjectsCell = ui::labelledField(QStringLiteral("体验课科目"), trialBox, gridHost);
     grid->addWidget(m_trialSubjectsCell);
     m_subject = new QComboBox(gridHost);
     m_subject->setObjectName(QStringLiteral("plan-formal-subject"));
     m_subject->setPlaceholderText(QStringLiteral("请选择学科"));
-    m_subjectCell = labelledField(QStringLiteral("正式交付学科"), m_subject, gridHost);
+    m_subjectCell = ui::labelledField(QStringLiteral("正式交付学科"), m_subject, gridHost);
     grid->addWidget(m_subjectCell);
-    grid->addWidget(labelledField(QStringLiteral("省份"), textField(&draft.province, gridHost), gridHost));
-    grid->addWidget(labelledField(QStringLiteral("城市"), textField(&draft.city, gridHost), gridHost));
+    grid->addWidget(ui::labelledField(QStringLiteral("省份"), textField(&draft.province, gridHost), gridHost));
+    grid->addWidget(ui::labelledField(QStringLiteral("城市"), textField(&draft.city, gridHost), gridHost));
     layout->addWidget(gridHost);
 
     auto* target = new LinesEdit(1, 2, card);
     target->setPlainText(draft.target);
     connect(target, &QPlainTextEdit::textChanged, this, [this, target] { m_controller->draft().target = target->toPlainText(); });
-    layout->addWidget(labelledField(QStringLiteral("当前目标"), target, card));
+    layout->addWidget(ui::labelledField(QStringLiteral("当前目标"), target, card));
     auto* next = new LinesEdit(1, 2, card);
     next->setPlainText(draft.nextAction);
     connect(next, &QPlainTextEdit::textChanged, this, [this, next] { m_controller->draft().nextAction = next->toPlainText(); });
-    layout->addWidget(labelledField(QStringLiteral("下一步动作"), next, card));
+    layout->addWidget(ui::labelledField(QStringLiteral("下一步动作"), next, card));
 
     connect(m_band, &QComboBox::currentIndexChanged, this, [this] {
         m_controller->draft().setGradeBand(m_band->currentData().toString());
@@ -219,7 +222,6 @@ QWidget* PlanEditor::buildProfileCard(QWidget* parent)
 
     auto* gridHost = new QWidget(card);
     auto* grid = new ui::LayoutGrid(gridHost);
-    using ui::labelledField;
     auto* gender = choiceBox({{QStringLiteral("待填写"), QString()},
                               {QStringLiteral("男"), QStringLiteral("男")},
                               {QStringLiteral("女"), QStringLiteral("女")}},
@@ -227,13 +229,13 @@ QWidget* PlanEditor::buildProfileCard(QWidget* parent)
     selectValue(gender, draft.gender());
     connect(gender, &QComboBox::currentIndexChanged, this,
             [this, gender] { m_controller->draft().setGender(gender->currentData().toString()); });
-    grid->addWidget(labelledField(QStringLiteral("性别"), gender, gridHost));
+    grid->addWidget(ui::labelledField(QStringLiteral("性别"), gender, gridHost));
     const std::pair<const char*, QString*> kFields[] = {
         {"就读学校", &draft.school},        {"联系电话", &draft.contactPhone},       {"试听时间", &draft.trialTime},
         {"课分总分", &draft.totalScore},     {"赋分总分", &draft.assignedTotalScore}, {"空闲时间规律", &draft.freeTime},
         {"特殊类型/标签", &draft.specialTags}};
     for (const auto& [label, text] : kFields)
-        grid->addWidget(labelledField(QString::fromUtf8(label), textField(text, gridHost), gridHost));
+        grid->addWidget(ui::labelledField(QString::fromUtf8(label), textField(text, gridHost), gridHost));
     layout->addWidget(gridHost);
 
     m_scoresHeading = heading(QStringLiteral("各科成绩"), card);

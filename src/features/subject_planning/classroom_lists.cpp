@@ -1,6 +1,6 @@
 #include "features/subject_planning/classroom_lists.h"
 
-#include "features/subject_planning/workbench_lists.h"
+#include "features/subject_planning/plan_list_model.h"
 #include "ui/glyph_icons.h"
 #include "ui/theme/theme.h"
 

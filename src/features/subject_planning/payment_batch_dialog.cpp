@@ -1,5 +1,6 @@
 #include "features/subject_planning/payment_batch_dialog.h"
 
+#include "features/subject_planning/classroom_dialog_parts.h"
 #include "features/subject_planning/workbench_form_parts.h"
 #include "platform/gui/native_attachment_picker.h"
 #include "ui/glyph_icons.h"
@@ -50,7 +51,7 @@ PaymentBatchDialog::PaymentBatchDialog(const std::vector<const JsonObject*>& sub
     auto* title = new QLabel(QStringLiteral("一次提交多学科收费"), this);
     title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));
     outer->addWidget(title);
-    QVBoxLayout* layout = scrollingBody(this, outer);
+    QVBoxLayout* layout = classroom_dialog_parts::scrollingBody(this, outer);
     QWidget* body = layout->parentWidget();
 
     m_type = new QComboBox(body);

@@ -1,8 +1,6 @@
 #include "features/subject_planning/payment_qr_images.h"
 
-#include "core/net/network.h"
-#include "core/net/server_address.h"
-#include "core/net/server_image_fetch.h"
+#include "core/api/authenticated_fetcher.h"
 
 #include <QCoro/QCoroTask>
 #include <QImage>
@@ -12,13 +10,13 @@ namespace taliro::subject_planning {
 
 namespace {
 
-QCoro::Task<void> loadInto(QPointer<PaymentQrImages> owner, QNetworkAccessManager* network, QUrl address,
-                           QString baseUrl, QString cookie, std::function<void(QPixmap, bool)> done)
+QCoro::Task<void> loadInto(QPointer<PaymentQrImages> owner, std::shared_ptr<AuthenticatedFetcher> fetcher,
+                           QString imagePath, std::function<void(QPixmap, bool)> done)
 {
     QByteArray bytes;
     bool ok = false;
     try {
-        bytes = co_await net::fetchServerImage(network, address, baseUrl, cookie);
+        bytes = co_await fetcher->fetchImage(imagePath);
         ok = true;
     } catch (...) {
     }
@@ -32,37 +30,50 @@ QCoro::Task<void> loadInto(QPointer<PaymentQrImages> owner, QNetworkAccessManage
 
 }  // namespace
 
-PaymentQrImages::PaymentQrImages(QObject* parent) : QObject(parent), m_network(net::createNetworkManager(this)) {}
+PaymentQrImages::PaymentQrImages(QObject* parent) : QObject(parent) {}
 
-PaymentQrImages::State PaymentQrImages::request(const QString& baseUrl, const QString& imagePath,
-                                                const QString& cookie)
+bool PaymentQrImages::setFetcher(std::shared_ptr<AuthenticatedFetcher> fetcher)
 {
-    if (baseUrl.isEmpty() || imagePath.isEmpty())
+    const QString baseUrl = fetcher ? fetcher->baseUrl() : QString();
+    const bool moved = fetcher != m_fetcher || baseUrl != m_baseUrl;
+    m_fetcher = std::move(fetcher);
+    m_baseUrl = baseUrl;
+    return moved;
+}
+
+QUrl PaymentQrImages::address(const QString& imagePath) const
+{
+    return m_fetcher ? m_fetcher->address(imagePath) : QUrl();
+}
+
+PaymentQrImages::State PaymentQrImages::request(const QString& imagePath)
+{
+    if (!m_fetcher || m_fetcher->baseUrl().isEmpty() || imagePath.isEmpty())
         return State::none;
     // An image path that names no address on the platform (another host, another scheme)
     // shows the broken picture; nothing is fetched.
-    const QUrl address = net::serverAddress(baseUrl, imagePath);
-    if (!address.isValid())
+    const QUrl target = address(imagePath);
+    if (!target.isValid())
         return State::failed;
-    const QString key = address.toString();
+    const QString key = target.toString();
     const auto it = m_entries.constFind(key);
     if (it != m_entries.constEnd())
         return it->state;
     m_entries.insert(key, Entry{});
-    load(key, address, baseUrl, cookie);
+    load(key, imagePath);
     return m_entries.value(key).state;
 }
 
-QPixmap PaymentQrImages::pixmap(const QString& baseUrl, const QString& imagePath) const
+QPixmap PaymentQrImages::pixmap(const QString& imagePath) const
 {
-    const QUrl address = net::serverAddress(baseUrl, imagePath);
-    return address.isValid() ? m_entries.value(address.toString()).pixmap : QPixmap();
+    const QUrl target = address(imagePath);
+    return target.isValid() ? m_entries.value(target.toString()).pixmap : QPixmap();
 }
 
-void PaymentQrImages::load(QString key, QUrl address, QString baseUrl, QString cookie)
+void PaymentQrImages::load(QString key, QString imagePath)
 {
     QPointer<PaymentQrImages> self(this);
-    (void)loadInto(self, m_network, address, baseUrl, cookie, [self, key](QPixmap pixmap, bool ok) {
+    (void)loadInto(self, m_fetcher, imagePath, [self, key](QPixmap pixmap, bool ok) {
         if (!self)
             return;
         Entry& entry = self->m_entries[key];

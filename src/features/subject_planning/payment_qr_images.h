@@ -1,8 +1,8 @@
 #pragma once
 
 // The payment QR pictures of the delivery view, loaded once per address and kept across
-// refreshes. Where a picture comes from is serverAddress's rule; the session cookie goes only to
-// the platform's own origin (see fetchServerImage).
+// refreshes, through the page context's fetcher: where a picture comes from is serverAddress's
+// rule, and the session cookie goes only to the platform's own origin.
 
 #include <QHash>
 #include <QObject>
@@ -10,7 +10,11 @@
 #include <QString>
 #include <QUrl>
 
-class QNetworkAccessManager;
+#include <memory>
+
+namespace taliro {
+class AuthenticatedFetcher;
+}
 
 namespace taliro::subject_planning {
 
@@ -22,12 +26,16 @@ public:
 
     explicit PaymentQrImages(QObject* parent = nullptr);
 
-    // The picture's state for the base URL and image path; starts loading an address not seen
-    // before. `none` when there is no image path or no base URL; `failed` at once when the path
-    // names no address on the platform.
-    State request(const QString& baseUrl, const QString& imagePath, const QString& cookie);
+    // The fetcher of the next requests. True when where pictures come from changed (another
+    // fetcher, or the platform's address moved since the last call).
+    bool setFetcher(std::shared_ptr<AuthenticatedFetcher> fetcher);
+
+    // The picture's state for the image path; starts loading an address not seen before.
+    // `none` when there is no image path, no fetcher or no platform address; `failed` at once
+    // when the path names no address on the platform.
+    State request(const QString& imagePath);
     // The loaded picture of that address (null unless loaded).
-    QPixmap pixmap(const QString& baseUrl, const QString& imagePath) const;
+    QPixmap pixmap(const QString& imagePath) const;
 
 Q_SIGNALS:
     // A picture finished loading or failed.
@@ -39,9 +47,11 @@ private:
         State state = State::loading;
         QPixmap pixmap;
     };
-    void load(QString key, QUrl address, QString baseUrl, QString cookie);
+    QUrl address(const QString& imagePath) const;
+    void load(QString key, QString imagePath);
 
-    QNetworkAccessManager* m_network;
+    std::shared_ptr<AuthenticatedFetcher> m_fetcher;
+    QString m_baseUrl;
     QHash<QString, Entry> m_entries;
 };
 

@@ -1,8 +1,10 @@
 #include "features/subject_planning/subject_planning_classroom_page.h"
 
-#include "features/subject_planning/classroom_dialogs.h"
+#include "features/subject_planning/assignment_dialog.h"
 #include "features/subject_planning/classroom_lists.h"
-#include "features/subject_planning/workbench_lists.h"
+#include "features/subject_planning/feedback_dialog.h"
+#include "features/subject_planning/review_dialog.h"
+#include "features/subject_planning/submission_dialog.h"
 #include "ui/accessibility.h"
 #include "ui/button_kind.h"
 #include "ui/choice_list_view.h"

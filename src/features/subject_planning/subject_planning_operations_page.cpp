@@ -1,8 +1,11 @@
 #include "features/subject_planning/subject_planning_operations_page.h"
 
 #include "core/json/lenient.h"
+#include "features/subject_planning/alert_card_delegate.h"
+#include "features/subject_planning/alert_list_model.h"
 #include "features/subject_planning/operations_dialogs.h"
-#include "features/subject_planning/operations_lists.h"
+#include "features/subject_planning/resource_list_model.h"
+#include "features/subject_planning/resource_list_view.h"
 #include "platform/gui/native_attachment_picker.h"
 #include "ui/accessibility.h"
 #include "ui/button_kind.h"

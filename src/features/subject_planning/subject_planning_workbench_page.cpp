@@ -1,10 +1,12 @@
 #include "features/subject_planning/subject_planning_workbench_page.h"
 
 #include "features/subject_planning/lesson_schedule_dialog.h"
+#include "features/subject_planning/line_list_model.h"
+#include "features/subject_planning/line_list_view.h"
 #include "features/subject_planning/order_schedule_dialog.h"
 #include "features/subject_planning/payment_batch_dialog.h"
 #include "features/subject_planning/payment_qr_images.h"
-#include "features/subject_planning/workbench_lists.h"
+#include "features/subject_planning/plan_list_model.h"
 #include "ui/choice_list_view.h"
 #include "ui/glyph_icons.h"
 #include "ui/theme/theme.h"
@@ -446,9 +448,7 @@ void SubjectPlanningWorkbenchPage::buildDetail()
 void SubjectPlanningWorkbenchPage::setInputs(SubjectPlanningWorkbenchInputs inputs)
 {
     m_refresh = inputs.refresh;
-    const bool originChanged = inputs.baseUrl != m_baseUrl || inputs.cookie != m_cookie;
-    m_baseUrl = std::move(inputs.baseUrl);
-    m_cookie = std::move(inputs.cookie);
+    const bool originChanged = m_images->setFetcher(std::move(inputs.fetcher));
     if (originChanged)
         m_methodsDocument.reset();
     m_controller->setInputs(std::move(inputs.document), std::move(inputs.post), std::move(inputs.put),
@@ -673,7 +673,7 @@ void SubjectPlanningWorkbenchPage::renderPaymentMethods()
 void SubjectPlanningWorkbenchPage::renderQrPictures()
 {
     for (const MethodCard& card : m_methodCards) {
-        const auto state = m_images->request(m_baseUrl, card.imagePath, m_cookie);
+        const auto state = m_images->request(card.imagePath);
         switch (state) {
         case PaymentQrImages::State::none:
             card.picture->setPixmap(glyphBox(kQrSize, ui::Glyph::grid, ui::theme::color(ui::theme::kSeed)));
@@ -684,7 +684,7 @@ void SubjectPlanningWorkbenchPage::renderQrPictures()
             card.picture->setProperty("qrState", QStringLiteral("loading"));
             break;
         case PaymentQrImages::State::loaded:
-            card.picture->setPixmap(coverPicture(m_images->pixmap(m_baseUrl, card.imagePath), kQrSize));
+            card.picture->setPixmap(coverPicture(m_images->pixmap(card.imagePath), kQrSize));
             card.picture->setProperty("qrState", QStringLiteral("loaded"));
             break;
         case PaymentQrImages::State::failed:

@@ -115,8 +115,6 @@ private:
     PaymentQrImages* m_images;
     NowFunction m_now;
     RefreshOp m_refresh;
-    QString m_baseUrl;
-    QString m_cookie;
     WorkspaceDocument m_methodsDocument;  // the document the method cards were built from
 
     QLabel* m_title = nullptr;

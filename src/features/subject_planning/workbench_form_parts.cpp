@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -69,21 +68,6 @@ void MinuteField::pick()
                                              if (edit && chosen)
                                                  edit->setText(ui::minuteText(*chosen));
                                          });
-}
-
-QVBoxLayout* scrollingBody(QDialog* dialog, QVBoxLayout* outer)
-{
-    auto* scroll = new QScrollArea(dialog);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* body = new QWidget(scroll);
-    auto* layout = new QVBoxLayout(body);
-    layout->setContentsMargins(0, 0, 8, 0);
-    layout->setSpacing(12);
-    scroll->setWidget(body);
-    outer->addWidget(scroll, 1);
-    return layout;
 }
 
 QPushButton* addDialogButtons(QDialog* dialog, QVBoxLayout* layout, const QString& confirmText)

@@ -45,10 +45,6 @@ private:
     QToolButton* m_button;
 };
 
-// A scrolling body (no frame, no horizontal bar) added to `dialog`'s layout `outer`; returns the
-// body's layout (its widget is the layout's parent widget).
-QVBoxLayout* scrollingBody(QDialog* dialog, QVBoxLayout* outer);
-
 // "取消" (rejects) and the confirming button on the right, added to `layout`.
 QPushButton* addDialogButtons(QDialog* dialog, QVBoxLayout* layout, const QString& confirmText);
 

@@ -2,7 +2,7 @@
 
 // The desktop's default handler (QDesktopServices) behind ExternalOpener.
 
-#include "platform/external_opener.h"
+#include "core/ports/external_opener.h"
 
 #include <QUrl>
 

@@ -5,7 +5,8 @@
 // through QtMultimedia when one exists (else a drawn placeholder), screens and, under X11, other
 // applications' windows are offered as capture sources, and no remote media is carried.
 
-#include "platform/trtc_cloud.h"
+#include "core/ports/trtc_callback_dispatcher.h"
+#include "core/ports/trtc_cloud.h"
 
 #include <QPointer>
 

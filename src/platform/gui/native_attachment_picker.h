@@ -2,7 +2,7 @@
 
 // The file-open dialog behind AttachmentPicker, and the process-wide picker that pages use.
 
-#include "core/attachments/attachment_picker.h"
+#include "core/ports/attachment_picker.h"
 
 #include <memory>
 

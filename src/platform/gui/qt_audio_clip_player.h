@@ -6,7 +6,7 @@
 // fails at once with a readable text; a clip that does not start within the start time-out
 // fails instead of waiting forever.
 
-#include "platform/audio_clip_player.h"
+#include "core/ports/audio_clip_player.h"
 
 #include <QMediaPlayer>
 

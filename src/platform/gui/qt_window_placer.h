@@ -6,7 +6,7 @@
 // gives the minimum size back to what it was (to the layouts when nobody had set one). Wayland
 // compositors may ignore the position.
 
-#include "platform/window_placer.h"
+#include "core/ports/window_placer.h"
 
 #include <QPointer>
 #include <QSize>

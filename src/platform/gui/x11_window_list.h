@@ -4,7 +4,7 @@
 // window manager publishes them in the root window's _NET_CLIENT_LIST; the list is read on Qt's
 // own display connection. Elsewhere (Wayland, offscreen) there is no such list: no windows.
 
-#include "platform/trtc_cloud.h"
+#include "core/ports/trtc_cloud.h"
 
 #include <QList>
 

@@ -1,5 +1,6 @@
 #include "shell/core_workspace_pages/notifications_workspace_page.h"
 
+#include "core/workspace_pages/notification_read_controller.h"
 #include "core/workspace_pages/notification_rows.h"
 #include "shell/core_workspace_pages/page_frame.h"
 #include "shell/core_workspace_pages/workspace_list_page.h"
@@ -7,7 +8,6 @@
 #include "shell/core_workspace_pages/workspace_text_dialog.h"
 #include "ui/dialog_dismissal.h"
 
-#include <QPointer>
 #include <QPushButton>
 
 namespace taliro::shell {
@@ -15,8 +15,12 @@ namespace taliro::shell {
 using namespace workspace_pages;
 
 NotificationsWorkspacePage::NotificationsWorkspacePage(QWidget* parent)
-    : QWidget(parent), m_frame(new PageFrame(this)), m_list(new WorkspaceListView)
+    : QWidget(parent),
+      m_controller(new NotificationReadController(this)),
+      m_frame(new PageFrame(this)),
+      m_list(new WorkspaceListView)
 {
+    connect(m_controller, &NotificationReadController::shown, this, &NotificationsWorkspacePage::showNotification);
     setObjectName(QStringLiteral("notifications-page"));
     layOutFramePage(this, m_frame, m_list);
     connect(m_list, &WorkspaceListView::rowActivated, this, &NotificationsWorkspacePage::openRow);
@@ -25,8 +29,7 @@ NotificationsWorkspacePage::NotificationsWorkspacePage(QWidget* parent)
 
 void NotificationsWorkspacePage::setInputs(WorkspaceDocument document, PutOp put, RefreshOp refresh)
 {
-    m_put = std::move(put);
-    m_refresh = std::move(refresh);
+    m_controller->setInputs(std::move(put), std::move(refresh));
     showListDocument(std::move(document), m_document, m_frame, m_list, notificationList);
 }
 
@@ -36,32 +39,11 @@ void NotificationsWorkspacePage::openRow(int row)
     if (!shown || !shown->entry)
         return;
     // The dialog keeps its own copy: a refresh may replace the document meanwhile.
-    (void)openNotification(*shown->entry);
+    (void)m_controller->open(*shown->entry);
 }
 
-QCoro::Task<void> NotificationsWorkspacePage::openNotification(JsonObject entry)
+void NotificationsWorkspacePage::showNotification(const JsonObject& entry)
 {
-    QPointer<NotificationsWorkspacePage> self(this);
-    if (const auto path = notificationReadPath(entry)) {
-        // Marking read is best effort: a failure leaves the list as it was until the next
-        // refresh, and the notification is shown all the same.
-        try {
-            if (m_put) {
-                PutOp put = m_put;
-                RefreshOp refresh = m_refresh;
-                JsonObject body;
-                body["read"] = true;
-                co_await put(*path, body);
-                if (!self)
-                    co_return;
-                if (refresh)
-                    co_await refresh();
-            }
-        } catch (...) {
-        }
-        if (!self)
-            co_return;
-    }
     const auto content = notificationDialogContent(entry);
     auto* dialog = new WorkspaceTextDialog(content.title, content.body, this);
     auto* close = dialog->addFilledButton(QStringLiteral("关闭"));

@@ -10,8 +10,11 @@
 #include "core/api/page_operations.h"
 #include "core/json/json.h"
 
-#include <QCoro/QCoroTask>
 #include <QWidget>
+
+namespace taliro::workspace_pages {
+class NotificationReadController;
+}
 
 namespace taliro::shell {
 
@@ -37,11 +40,10 @@ Q_SIGNALS:
     void dialogOpened(taliro::shell::WorkspaceTextDialog* dialog);
 
 private:
-    QCoro::Task<void> openNotification(JsonObject entry);
+    void showNotification(const JsonObject& entry);
 
     WorkspaceDocument m_document;
-    PutOp m_put;
-    RefreshOp m_refresh;
+    workspace_pages::NotificationReadController* m_controller;
     PageFrame* m_frame;
     WorkspaceListView* m_list;
 };

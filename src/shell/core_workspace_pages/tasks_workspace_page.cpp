@@ -1,7 +1,6 @@
 #include "shell/core_workspace_pages/tasks_workspace_page.h"
 
-#include "core/app_exception.h"
-#include "core/json/lenient.h"
+#include "core/workspace_pages/channel_task_controller.h"
 #include "core/workspace_pages/task_rows.h"
 #include "core/workspace_pages/workspace_reading.h"
 #include "shell/core_workspace_pages/page_frame.h"
@@ -18,8 +17,18 @@ namespace taliro::shell {
 using namespace workspace_pages;
 
 TasksWorkspacePage::TasksWorkspacePage(ui::ToastHost* toast, QWidget* parent)
-    : QWidget(parent), m_toast(toast), m_frame(new PageFrame(this)), m_list(new WorkspaceListView)
+    : QWidget(parent),
+      m_toast(toast),
+      m_controller(new ChannelTaskController(this)),
+      m_frame(new PageFrame(this)),
+      m_list(new WorkspaceListView)
 {
+    connect(m_controller, &ChannelTaskController::busyChanged, this, &TasksWorkspacePage::busyChanged);
+    connect(m_controller, &ChannelTaskController::failed, this, &TasksWorkspacePage::showFailure);
+    connect(m_controller, &ChannelTaskController::actionSent, this, [this] {
+        if (m_actionDialog && m_actionDialog->isVisible())
+            m_actionDialog->accept();
+    });
     setObjectName(QStringLiteral("tasks-page"));
     layOutFramePage(this, m_frame, m_list);
     connect(m_list, &WorkspaceListView::rowActivated, this, &TasksWorkspacePage::openRow);
@@ -28,8 +37,7 @@ TasksWorkspacePage::TasksWorkspacePage(ui::ToastHost* toast, QWidget* parent)
 
 void TasksWorkspacePage::setInputs(WorkspaceDocument document, PostOp post, RefreshOp refresh)
 {
-    m_post = std::move(post);
-    m_refresh = std::move(refresh);
+    m_controller->setInputs(std::move(post), std::move(refresh));
     showListDocument(std::move(document), m_document, m_frame, m_list, taskList);
 }
 
@@ -56,8 +64,10 @@ void TasksWorkspacePage::openChannelTask(JsonObject task)
         button->setObjectName(QStringLiteral("channel-action-") + action);
         QPointer<WorkspaceTextDialog> guard(dialog);
         connect(button, &QPushButton::clicked, this, [this, task, action, guard] {
-            if (!m_busy)
-                (void)runAction(task, action, guard);
+            if (isBusy())
+                return;
+            m_actionDialog = guard;
+            (void)m_controller->runAction(task, action);
         });
         buttons.append(button);
     }
@@ -65,59 +75,24 @@ void TasksWorkspacePage::openChannelTask(JsonObject task)
         for (auto* button : buttons)
             button->setEnabled(!busy);
     };
-    follow(m_busy);
+    follow(isBusy());
     connect(this, &TasksWorkspacePage::busyChanged, dialog, follow);
     // While an action runs the dialog stays, as its buttons do.
     const QPointer<TasksWorkspacePage> self(this);
-    ui::openDismissibleDialog(dialog, [self] { return !self || !self->m_busy; });
+    ui::openDismissibleDialog(dialog, [self] { return !self || !self->isBusy(); });
     Q_EMIT dialogOpened(dialog);
 }
 
-QCoro::Task<void> TasksWorkspacePage::runAction(JsonObject task, QString action, QPointer<WorkspaceTextDialog> dialog)
+bool TasksWorkspacePage::isBusy() const
 {
-    QPointer<TasksWorkspacePage> self(this);
-    setBusy(true);
-    PostOp post = m_post;
-    RefreshOp refresh = m_refresh;
-    bool sent = false;
-    QString failure;
-    try {
-        const auto path = channelActionPath(task);
-        if (!path)
-            throw TextException(QStringLiteral("任务缺少有效的运行编号"));
-        if (!post)
-            throw TextException(QStringLiteral("当前无法提交任务操作"));
-        const JsonObject body = channelActionBody(task, action);
-        co_await post(*path, body);
-        sent = true;
-    } catch (...) {
-        failure = readableApiError(std::current_exception());
-    }
-    if (!self)
-        co_return;
-    if (sent) {
-        if (dialog && dialog->isVisible())
-            dialog->accept();
-        try {
-            if (refresh)
-                co_await refresh();
-        } catch (...) {
-            // The dialog is closed; a failed refresh is the root's to report.
-        }
-        if (!self)
-            co_return;
-    } else if (dialog && dialog->isVisible() && m_toast) {
-        m_toast->showToast(failure);
-    }
-    setBusy(false);
+    return m_controller->isBusy();
 }
 
-void TasksWorkspacePage::setBusy(bool busy)
+void TasksWorkspacePage::showFailure(const QString& text)
 {
-    if (m_busy == busy)
-        return;
-    m_busy = busy;
-    Q_EMIT busyChanged(busy);
+    // Told while the action's dialog is still open; once it is closed the failure goes unsaid.
+    if (m_actionDialog && m_actionDialog->isVisible() && m_toast)
+        m_toast->showToast(text);
 }
 
 }  // namespace taliro::shell

@@ -11,12 +11,14 @@
 #include "core/api/page_operations.h"
 #include "core/json/json.h"
 
-#include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QWidget>
 
 namespace taliro::ui {
 class ToastHost;
+}
+namespace taliro::workspace_pages {
+class ChannelTaskController;
 }
 
 namespace taliro::shell {
@@ -35,7 +37,7 @@ public:
 
     PageFrame* frame() const { return m_frame; }
     WorkspaceListView* list() const { return m_list; }
-    bool isBusy() const { return m_busy; }
+    bool isBusy() const;
     // Opens the channel-task dialog of `row` (only tappable rows have one).
     void openRow(int row);
 
@@ -45,14 +47,13 @@ Q_SIGNALS:
 
 private:
     void openChannelTask(JsonObject task);
-    QCoro::Task<void> runAction(JsonObject task, QString action, QPointer<WorkspaceTextDialog> dialog);
-    void setBusy(bool busy);
+    void showFailure(const QString& text);
 
     ui::ToastHost* m_toast;
     WorkspaceDocument m_document;
-    PostOp m_post;
-    RefreshOp m_refresh;
-    bool m_busy = false;
+    workspace_pages::ChannelTaskController* m_controller;
+    // The dialog whose action runs; it closes once the server took the action.
+    QPointer<WorkspaceTextDialog> m_actionDialog;
     PageFrame* m_frame;
     WorkspaceListView* m_list;
 };

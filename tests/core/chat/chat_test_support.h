@@ -1,9 +1,10 @@
 #pragma once
 
 // A small fixture for the chat controller: a fake platform server with the chat routes, a
-// client against it, inputs built from a document text and a scriptable message list.
+// client and its fetcher against it, inputs built from a document text and a scriptable message list.
 
 #include "core/api/api_client.h"
+#include "core/api/authenticated_fetcher.h"
 #include "core/chat/chat_controller.h"
 #include "core/chat/chat_scroll_port.h"
 #include "fake_platform_server.h"
@@ -35,6 +36,7 @@ struct ChatFixture
 {
     FakePlatformServer server;
     std::unique_ptr<ApiClient> api;
+    std::shared_ptr<AuthenticatedFetcher> fetcher;
     std::unique_ptr<ChatController> chat;
     FakeScrollPort scroll;
     WorkspaceDocument document;
@@ -45,6 +47,7 @@ struct ChatFixture
     explicit ChatFixture(const char* documentText, const QString& userId = QStringLiteral("u1"))
     {
         api = std::make_unique<ApiClient>(server.baseUrl());
+        fetcher = std::make_shared<AuthenticatedFetcher>(api.get());
         document = std::make_shared<const JsonObject>(fixtureObject(documentText));
         user = JsonObject{{"id", fromQString(userId)}, {"role", "teacher"}};
         server.on("GET", QStringLiteral("/api/chat/conversations"))
@@ -62,6 +65,7 @@ struct ChatFixture
     {
         ChatWorkspaceInputs in;
         in.api = api.get();
+        in.fetcher = fetcher;
         in.user = user;
         in.workspace = document;
         in.revision = revision;

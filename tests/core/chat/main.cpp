@@ -8,6 +8,9 @@ int runChatSimulatorTest(int argc, char** argv);
 int runChatDerivedTest(int argc, char** argv);
 int runChatSendingTest(int argc, char** argv);
 int runChatActionsTest(int argc, char** argv);
+int runChatLocalMarksTest(int argc, char** argv);
+int runChatMessageSearchTest(int argc, char** argv);
+int runChatVoiceRecordingTest(int argc, char** argv);
 
 int main(int argc, char** argv)
 {
@@ -26,5 +29,8 @@ int main(int argc, char** argv)
     failures += runChatDerivedTest(argc, argv);
     failures += runChatSendingTest(argc, argv);
     failures += runChatActionsTest(argc, argv);
+    failures += runChatLocalMarksTest(argc, argv);
+    failures += runChatMessageSearchTest(argc, argv);
+    failures += runChatVoiceRecordingTest(argc, argv);
     return failures == 0 ? 0 : 1;
 }

@@ -3,6 +3,7 @@
 // names that try to lie about their type.
 
 #include "core/api/api_client.h"
+#include "core/api/authenticated_fetcher.h"
 #include "core/app_exception.h"
 #include "core/attachments/file_types.h"
 #include "core/chat/chat_conversation_menu.h"
@@ -218,10 +219,11 @@ void ChatFilesTest::downloadsCarryTheCookieToTheEncodedPath()
 {
     FakePlatformServer server;
     server.on("GET", QStringLiteral("/group-uploads/m%2F1%3Fx")).reply(200, "%PDF-1.4");
-    QNetworkAccessManager* network = net::createNetworkManager(this);
+    ApiClient api(server.baseUrl());
+    api.setCookie(QStringLiteral("sid=abc"));
+    const auto fetcher = std::make_shared<AuthenticatedFetcher>(&api);
     const QString url = chatfiles::messageFileUrl(server.baseUrl(), object(R"({"id":"m/1?x","groupId":"g","fileStorageName":"s"})"));
-    const QByteArray bytes = waitForTask(chatfiles::downloadAuthenticatedAttachment(
-        network, QStringLiteral("sid=abc"), url, server.baseUrl()));
+    const QByteArray bytes = waitForTask(chatfiles::downloadAuthenticatedAttachment(fetcher, url));
     QCOMPARE(bytes, QByteArray("%PDF-1.4"));
     QCOMPARE(server.requests().size(), 1);
     QCOMPARE(server.requests().first().rawPath, QStringLiteral("/group-uploads/m%2F1%3Fx"));
@@ -234,11 +236,12 @@ void ChatFilesTest::downloadFailures()
     server.on("GET", QStringLiteral("/direct-uploads/gone")).reply(404, "{}");
     server.on("GET", QStringLiteral("/direct-uploads/empty")).reply(200, "");
     server.on("GET", QStringLiteral("/direct-uploads/moved")).reply(302, "").header("Location", "http://example.com/x");
-    QNetworkAccessManager* network = net::createNetworkManager(this);
+    ApiClient api(server.baseUrl());
+    api.setCookie(QStringLiteral("sid=1"));
+    const auto fetcher = std::make_shared<AuthenticatedFetcher>(&api);
     const auto fetch = [&](const char* id) {
         return failureOf(chatfiles::downloadAuthenticatedAttachment(
-            network, QStringLiteral("sid=1"), server.baseUrl() + QStringLiteral("/direct-uploads/") + QLatin1String(id),
-            server.baseUrl()));
+            fetcher, server.baseUrl() + QStringLiteral("/direct-uploads/") + QLatin1String(id)));
     };
     QCOMPARE(fetch("gone"), QStringLiteral("附件读取失败：HTTP 404"));
     QCOMPARE(fetch("empty"), QStringLiteral("附件内容为空"));
@@ -246,7 +249,7 @@ void ChatFilesTest::downloadFailures()
     QCOMPARE(fetch("moved"), QStringLiteral("附件读取失败：HTTP 302"));
     QCOMPARE(server.requests().size(), 3);
     // An empty link sends nothing.
-    QCOMPARE(failureOf(chatfiles::downloadAuthenticatedAttachment(network, QString(), QString(), server.baseUrl())),
+    QCOMPARE(failureOf(chatfiles::downloadAuthenticatedAttachment(fetcher, QString())),
              QStringLiteral("附件地址无效"));
     QCOMPARE(server.requests().size(), 3);
 }

@@ -1,6 +1,6 @@
 // The chat controller's voice messages against a fake server and a scripted recorder: the
 // target fixed at the start, the body, the automatic send at 120 seconds, the failures that keep
-// the recording, a start that fails or is cancelled, and the busy states.
+// the recording, a start that fails or is cancelled, the recorder handed in, and the busy states.
 
 #include "chat_test_support.h"
 #include "core/chat/chat_voice_messages.h"
@@ -76,6 +76,7 @@ private Q_SLOTS:
     void failedSendsKeepTheRecording_data();
     void failedSendsKeepTheRecording();
     void failedOrCancelledStarts();
+    void recorderHandedIn();
     void busyStatesIgnoreTheMicrophone();
 };
 
@@ -277,6 +278,48 @@ void ChatVoiceFlowTest::failedOrCancelledStarts()
         // Cancel while idle does nothing.
         v.f.chat->cancelVoiceRecording();
         QCOMPARE(v.recorder->cancels, 1);
+    }
+}
+
+void ChatVoiceFlowTest::recorderHandedIn()
+{
+    // The factory makes the one recorder when the microphone is first used, and only then.
+    {
+        int made = 0;
+        FakeVoiceRecorder* recorder = nullptr;
+        ChatFixture f(kWorkspace);
+        f.chat->setVoiceRecorderFactory([&made, &recorder] {
+            ++made;
+            auto fake = std::make_unique<FakeVoiceRecorder>();
+            recorder = fake.get();
+            return fake;
+        });
+        f.chat->setVoiceTickInterval(std::chrono::hours(1));
+        f.start();
+        QTRY_VERIFY(!f.chat->isDirectoryLoading());
+        f.chat->selectGroup(QStringLiteral("g1"));
+        QCOMPARE(made, 0);
+        for (int round = 1; round <= 2; ++round) {
+            f.chat->sendVoice();
+            QTRY_VERIFY(f.chat->isVoiceRecording());
+            QCOMPARE(made, 1);
+            QCOMPARE(recorder->starts, round);
+            f.chat->cancelVoiceRecording();
+            QTRY_VERIFY(!f.chat->isVoiceMode());
+        }
+    }
+    // Handed none: the start fails as it does without a microphone; the composer is idle again.
+    {
+        QStringList snacks;
+        ChatFixture f(kWorkspace);
+        f.chat->setSnackSink([&snacks](const QString& text) { snacks << text; });
+        f.start();
+        QTRY_VERIFY(!f.chat->isDirectoryLoading());
+        f.chat->selectGroup(QStringLiteral("g1"));
+        f.chat->sendVoice();
+        QTRY_VERIFY(!f.chat->isVoiceMode() && !f.chat->isSending());
+        QCOMPARE(f.chat->statusText(), QStringLiteral("无法启动录音，请检查麦克风"));
+        QCOMPARE(snacks, QStringList{QStringLiteral("无法启动录音，请检查麦克风")});
     }
 }
 

@@ -53,7 +53,8 @@ void KeyFileFallbackTest::keyringIsUnavailable()
 
 void KeyFileFallbackTest::sessionSealedWithTheKeyFile()
 {
-    waitForTask(SecureSessionStore::save(QStringLiteral("https://a.example"), QStringLiteral("sid=fallback")));
+    waitForTask(SecureSessionStore::save(QStringLiteral("https://a.example"), QStringLiteral("sid=fallback"),
+                                         platformDataProtector()));
     QVERIFY(QFile(sessionFile()).open(QIODevice::ReadOnly));
     QFile sealed(sessionFile());
     QVERIFY(sealed.open(QIODevice::ReadOnly));
@@ -63,7 +64,7 @@ void KeyFileFallbackTest::sessionSealedWithTheKeyFile()
     QCOMPARE(fileMode(QFileInfo(keyFile()).absolutePath()), 0700);
     QCOMPARE(fileMode(sessionFile()), 0600);
 
-    const auto session = waitForTask(SecureSessionStore::load());
+    const auto session = waitForTask(SecureSessionStore::load(platformDataProtector()));
     QVERIFY(session);
     QCOMPARE(session->cookie, QStringLiteral("sid=fallback"));
 
@@ -83,7 +84,8 @@ void KeyFileFallbackTest::sessionSealedWithTheKeyFile()
 
 void KeyFileFallbackTest::replacedOrMissingKeyFileMeansSignInAgain()
 {
-    waitForTask(SecureSessionStore::save(QStringLiteral("https://a.example"), QStringLiteral("sid=1")));
+    waitForTask(SecureSessionStore::save(QStringLiteral("https://a.example"), QStringLiteral("sid=1"),
+                                         platformDataProtector()));
     QFile sealed(sessionFile());
     QVERIFY(sealed.open(QIODevice::ReadOnly));
     const QByteArray before = sealed.readAll();
@@ -91,15 +93,16 @@ void KeyFileFallbackTest::replacedOrMissingKeyFileMeansSignInAgain()
 
     QCOMPARE(int(waitForTask(KeyFileStore().writeKey(QByteArray(SodiumDataProtector::kKeyBytes, 'z'))).status),
              int(SealingKeyWrite::Status::stored));
-    QVERIFY(!waitForTask(SecureSessionStore::load()));
+    QVERIFY(!waitForTask(SecureSessionStore::load(platformDataProtector())));
     QVERIFY(QFile::remove(keyFile()));
-    QVERIFY(!waitForTask(SecureSessionStore::load()));
+    QVERIFY(!waitForTask(SecureSessionStore::load(platformDataProtector())));
     QVERIFY(sealed.open(QIODevice::ReadOnly));
     QCOMPARE(sealed.readAll(), before);
     sealed.close();
 
-    waitForTask(SecureSessionStore::save(QStringLiteral("https://a.example"), QStringLiteral("sid=2")));
-    QCOMPARE(waitForTask(SecureSessionStore::load())->cookie, QStringLiteral("sid=2"));
+    waitForTask(SecureSessionStore::save(QStringLiteral("https://a.example"), QStringLiteral("sid=2"),
+                                         platformDataProtector()));
+    QCOMPARE(waitForTask(SecureSessionStore::load(platformDataProtector()))->cookie, QStringLiteral("sid=2"));
 }
 
 void KeyFileFallbackTest::keyFileOfTheWrongSizeIsNoKey_data()
@@ -114,7 +117,8 @@ void KeyFileFallbackTest::keyFileOfTheWrongSizeIsNoKey_data()
 void KeyFileFallbackTest::keyFileOfTheWrongSizeIsNoKey()
 {
     QFETCH(int, size);
-    waitForTask(SecureSessionStore::save(QStringLiteral("https://a.example"), QStringLiteral("sid=1")));
+    waitForTask(SecureSessionStore::save(QStringLiteral("https://a.example"), QStringLiteral("sid=1"),
+                                         platformDataProtector()));
     QFile key(keyFile());
     QVERIFY(key.open(QIODevice::ReadOnly));
     const QByteArray goodKey = key.readAll();
@@ -126,12 +130,13 @@ void KeyFileFallbackTest::keyFileOfTheWrongSizeIsNoKey()
     QVERIFY(key.open(QIODevice::WriteOnly | QIODevice::Truncate));
     key.write(bad);
     key.close();
-    QVERIFY(!waitForTask(SecureSessionStore::load()));
+    QVERIFY(!waitForTask(SecureSessionStore::load(platformDataProtector())));
 
     // The next save makes a new key of the right size.
-    waitForTask(SecureSessionStore::save(QStringLiteral("https://a.example"), QStringLiteral("sid=2")));
+    waitForTask(SecureSessionStore::save(QStringLiteral("https://a.example"), QStringLiteral("sid=2"),
+                                         platformDataProtector()));
     QCOMPARE(QFileInfo(keyFile()).size(), qint64(SodiumDataProtector::kKeyBytes));
-    QCOMPARE(waitForTask(SecureSessionStore::load())->cookie, QStringLiteral("sid=2"));
+    QCOMPARE(waitForTask(SecureSessionStore::load(platformDataProtector()))->cookie, QStringLiteral("sid=2"));
 }
 
 void KeyFileFallbackTest::twoClientsAtOnceLastKeyWins()
@@ -139,14 +144,16 @@ void KeyFileFallbackTest::twoClientsAtOnceLastKeyWins()
     // Two clients of this user both find no key and each makes its own; the second write
     // replaces the first whole.
     QFile::remove(keyFile());
-    waitForTask(SecureSessionStore::save(QStringLiteral("https://a.example"), QStringLiteral("sid=first")));
+    waitForTask(SecureSessionStore::save(QStringLiteral("https://a.example"), QStringLiteral("sid=first"),
+                                         platformDataProtector()));
     QFile sealed(sessionFile());
     QVERIFY(sealed.open(QIODevice::ReadOnly));
     const QByteArray firstSealed = sealed.readAll();
     sealed.close();
     QFile::remove(keyFile());
-    waitForTask(SecureSessionStore::save(QStringLiteral("https://a.example"), QStringLiteral("sid=second")));
-    QCOMPARE(waitForTask(SecureSessionStore::load())->cookie, QStringLiteral("sid=second"));
+    waitForTask(SecureSessionStore::save(QStringLiteral("https://a.example"), QStringLiteral("sid=second"),
+                                         platformDataProtector()));
+    QCOMPARE(waitForTask(SecureSessionStore::load(platformDataProtector()))->cookie, QStringLiteral("sid=second"));
     QCOMPARE(QDir(QFileInfo(keyFile()).absolutePath()).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("session.key")});  // no temporary file left behind
 
@@ -154,7 +161,7 @@ void KeyFileFallbackTest::twoClientsAtOnceLastKeyWins()
     QVERIFY(sealed.open(QIODevice::WriteOnly | QIODevice::Truncate));
     sealed.write(firstSealed);
     sealed.close();
-    QVERIFY(!waitForTask(SecureSessionStore::load()));
+    QVERIFY(!waitForTask(SecureSessionStore::load(platformDataProtector())));
 }
 
 QTEST_GUILESS_MAIN(KeyFileFallbackTest)

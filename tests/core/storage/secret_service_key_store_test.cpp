@@ -55,46 +55,51 @@ QByteArray SecretServiceKeyStoreTest::sessionBytes() const
 
 void SecretServiceKeyStoreTest::keyLivesInTheKeyring()
 {
-    waitForTask(SecureSessionStore::save(QStringLiteral("https://a.example"), QStringLiteral("sid=ring")));
+    waitForTask(SecureSessionStore::save(QStringLiteral("https://a.example"), QStringLiteral("sid=ring"),
+                                         platformDataProtector()));
     QVERIFY(sessionBytes().startsWith("TSB1k"));
     const SealingKeyRead read = waitForTask(m_store.readKey());
     QCOMPARE(int(read.status), int(SealingKeyRead::Status::found));
     QCOMPARE(read.key.size(), SodiumDataProtector::kKeyBytes);
     QVERIFY(!QFile::exists(KeyFileStore::defaultPath()));
 
-    const auto session = waitForTask(SecureSessionStore::load());
+    const auto session = waitForTask(SecureSessionStore::load(platformDataProtector()));
     QVERIFY(session);
     QCOMPARE(session->cookie, QStringLiteral("sid=ring"));
     QCOMPARE(session->baseUrl, QStringLiteral("https://a.example"));
 
     // A second save reuses the key.
-    waitForTask(SecureSessionStore::save(QStringLiteral("https://a.example"), QStringLiteral("sid=ring2")));
+    waitForTask(SecureSessionStore::save(QStringLiteral("https://a.example"), QStringLiteral("sid=ring2"),
+                                         platformDataProtector()));
     QCOMPARE(waitForTask(m_store.readKey()).key, read.key);
 }
 
 void SecretServiceKeyStoreTest::changedOrGoneKeyMeansSignInAgain()
 {
-    waitForTask(SecureSessionStore::save(QStringLiteral("https://a.example"), QStringLiteral("sid=1")));
+    waitForTask(SecureSessionStore::save(QStringLiteral("https://a.example"), QStringLiteral("sid=1"),
+                                         platformDataProtector()));
     const QByteArray before = sessionBytes();
 
     QCOMPARE(int(waitForTask(m_store.writeKey(QByteArray(SodiumDataProtector::kKeyBytes, 'z'))).status),
              int(SealingKeyWrite::Status::stored));
-    QVERIFY(!waitForTask(SecureSessionStore::load()));
+    QVERIFY(!waitForTask(SecureSessionStore::load(platformDataProtector())));
     QCOMPARE(sessionBytes(), before);
 
     waitForTask(m_store.removeKey());
     QCOMPARE(int(waitForTask(m_store.readKey()).status), int(SealingKeyRead::Status::missing));
-    QVERIFY(!waitForTask(SecureSessionStore::load()));
+    QVERIFY(!waitForTask(SecureSessionStore::load(platformDataProtector())));
     QCOMPARE(sessionBytes(), before);
 
-    waitForTask(SecureSessionStore::save(QStringLiteral("https://a.example"), QStringLiteral("sid=2")));
-    QCOMPARE(waitForTask(SecureSessionStore::load())->cookie, QStringLiteral("sid=2"));
+    waitForTask(SecureSessionStore::save(QStringLiteral("https://a.example"), QStringLiteral("sid=2"),
+                                         platformDataProtector()));
+    QCOMPARE(waitForTask(SecureSessionStore::load(platformDataProtector()))->cookie, QStringLiteral("sid=2"));
     QVERIFY(!QFile::exists(KeyFileStore::defaultPath()));
 }
 
 void SecretServiceKeyStoreTest::lockedKeyringMeansSignInAgain()
 {
-    waitForTask(SecureSessionStore::save(QStringLiteral("https://a.example"), QStringLiteral("sid=3")));
+    waitForTask(SecureSessionStore::save(QStringLiteral("https://a.example"), QStringLiteral("sid=3"),
+                                         platformDataProtector()));
     const QByteArray before = sessionBytes();
 
     QProcess lock;
@@ -104,12 +109,12 @@ void SecretServiceKeyStoreTest::lockedKeyringMeansSignInAgain()
     QVERIFY(lock.waitForFinished(10000));
     QCOMPARE(lock.exitCode(), 0);
 
-    QVERIFY(!waitForTask(SecureSessionStore::load()));
+    QVERIFY(!waitForTask(SecureSessionStore::load(platformDataProtector())));
     QCOMPARE(sessionBytes(), before);
     // Sealing anew fails instead of moving the key somewhere weaker.
     QVERIFY_THROWS_EXCEPTION(DataProtectionException,
                              waitForTask(SecureSessionStore::save(QStringLiteral("https://a.example"),
-                                                                  QStringLiteral("sid=4"))));
+                                                                  QStringLiteral("sid=4"), platformDataProtector())));
     QCOMPARE(sessionBytes(), before);
     QVERIFY(!QFile::exists(KeyFileStore::defaultPath()));
 }

@@ -4,7 +4,7 @@
 #include "features/ai/ai_workspace_page.h"
 
 #include "core/ai/kestrova_ai_service.h"
-#include "core/attachments/attachment_picker.h"
+#include "core/ports/attachment_picker.h"
 #include "features/ai/ai_conversation_list_model.h"
 
 #include "fake_ai_service.h"
@@ -32,17 +32,26 @@ namespace {
 
 using taliro::testing::FakeKestrovaGateway;
 
+// A context with an empty document whose AI services come from `factory`.
+PageContext contextWith(AiServiceFactory factory)
+{
+    PageContext context;
+    context.document = std::make_shared<const JsonObject>();
+    context.aiService = std::move(factory);
+    return context;
+}
+
 // A page whose service is the real client against a fake gateway (through the bridge settings).
 std::unique_ptr<AiWorkspacePage> pageAgainst(const FakeKestrovaGateway& gateway)
 {
     const QString url = gateway.baseUrl();
-    auto page = std::make_unique<AiWorkspacePage>(nullptr, [url](WorkspaceDocument, QString, QString) {
+    auto page = std::make_unique<AiWorkspacePage>(nullptr);
+    page->resize(1280, 800);
+    page->setInputs(contextWith([url](WorkspaceDocument) {
         auto document = std::make_shared<const JsonObject>(
             JsonObject{{"kestrovaIntegration", JsonObject{{"gatewayBaseUrl", fromQString(url)}}}});
         return std::shared_ptr<AiService>(std::make_shared<KestrovaAiService>(document, QStringLiteral("http://127.0.0.1:1"), QString()));
-    });
-    page->resize(1280, 800);
-    page->setInputs(std::make_shared<const JsonObject>(), "http://127.0.0.1:1", "");
+    }));
     page->show();
     return page;
 }
@@ -87,10 +96,9 @@ struct PageFixture
         other.updatedAt = QDateTime::currentDateTime().addDays(-2);
         service->snapshot.conversations = {c, other};
         service->conversation = c;
-        page = std::make_unique<AiWorkspacePage>(
-            nullptr, [this](WorkspaceDocument, QString, QString) { return std::shared_ptr<AiService>(service); });
+        page = std::make_unique<AiWorkspacePage>(nullptr);
         page->resize(width, 800);
-        page->setInputs(std::make_shared<const JsonObject>(), "http://127.0.0.1", "");
+        page->setInputs(contextWith([this](WorkspaceDocument) { return std::shared_ptr<AiService>(service); }));
         page->show();
         QTRY_VERIFY(!page->controller()->loading());
         drainPostedEvents();  // the opened conversation's messages are shown by a posted event
@@ -156,9 +164,9 @@ private Q_SLOTS:
     {
         auto service = std::make_shared<FakeAiService>();
         service->failNext = QStringLiteral("NuviAI 网关暂不可用");
-        AiWorkspacePage page(nullptr, [service](WorkspaceDocument, QString, QString) { return service; });
+        AiWorkspacePage page(nullptr);
         page.resize(1280, 800);
-        page.setInputs(std::make_shared<const JsonObject>(), "", "");
+        page.setInputs(contextWith([service](WorkspaceDocument) { return std::shared_ptr<AiService>(service); }));
         page.show();
         QVERIFY(page.findChild<QWidget*>("ai-connect-retry")->isVisible());
         QVERIFY(!page.findChild<QWidget*>("ai-composer")->isVisible());
@@ -351,10 +359,9 @@ private Q_SLOTS:
         service->conversation = c;
         service->attachments = {AiAttachment{"f1", QStringLiteral("报告\u2067fdp.\u2069exe\u202E")}};
         auto picker = std::make_shared<OneFilePicker>();
-        AiWorkspacePage page(nullptr, [service](WorkspaceDocument, QString, QString) { return std::shared_ptr<AiService>(service); },
-                             picker);
+        AiWorkspacePage page(nullptr, picker);
         page.resize(1280, 800);
-        page.setInputs(std::make_shared<const JsonObject>(), "http://127.0.0.1", "");
+        page.setInputs(contextWith([service](WorkspaceDocument) { return std::shared_ptr<AiService>(service); }));
         page.show();
         QTRY_VERIFY(!page.controller()->loading());
         drainPostedEvents();

@@ -152,6 +152,7 @@ private Q_SLOTS:
     void refreshUpdatesCarouselCardsInPlace();
     void deleteAsksFirstAndUnusableIdsSendNothing();
     void cardsAreAsTallAsTheirDescription();
+    void actionWhileAnotherRunsSendsNothing();
 
 private:
     void makePage(const QString& role, const QString& announcements);
@@ -611,6 +612,32 @@ void AnnouncementsPageTest::cardsAreAsTallAsTheirDescription()
     QVERIFY2(one > none && two > one, qPrintable(QStringLiteral("%1 %2 %3").arg(none).arg(one).arg(two)));
     QCOMPARE(two - one, 20);
     QVERIFY(one - none <= 24);  // the line and its gap, no empty second line
+}
+
+// One write at a time: a card's action while another write and its refresh run sends nothing,
+// so the busy flag cannot be cleared under a write still running.
+void AnnouncementsPageTest::actionWhileAnotherRunsSendsNothing()
+{
+    makePage(QStringLiteral("admin"), R"([{"id":"a/1","status":"draft"},{"id":"b","status":"draft"}])");
+    m_server->on("PUT", QStringLiteral("/api/announcements/a%2F1")).stream(200);
+    m_page->runAction(0, AnnouncementAction::publish);
+    QVERIFY(m_page->controller()->busy());
+    QTRY_VERIFY(m_server->lastStream());
+    m_page->runAction(1, AnnouncementAction::publish);
+    m_server->fence();
+    QCOMPARE(m_server->requestsTo("PUT", QStringLiteral("/api/announcements/b")).size(), 0);
+    QVERIFY(m_page->controller()->busy());
+
+    m_server->lastStream()->send("not json");
+    m_server->lastStream()->close();
+    QTRY_VERIFY(!m_page->controller()->busy());
+    QCOMPARE(m_toasts.texts.size(), 1);
+
+    // Free again: the same action goes out.
+    m_page->runAction(1, AnnouncementAction::publish);
+    QTRY_COMPARE(m_toasts.texts.size(), 2);
+    QCOMPARE(m_toasts.texts.last(), QStringLiteral("喜报已发布"));
+    QCOMPARE(m_server->requestsTo("PUT", QStringLiteral("/api/announcements/b")).size(), 1);
 }
 
 QTEST_MAIN(AnnouncementsPageTest)

@@ -18,7 +18,7 @@
 #include "features/enterprise/architecture_canvas_scene.h"
 #include "features/enterprise/architecture_canvas_view.h"
 #include "features/enterprise/architecture_ghost_card_item.h"
-#include "features/enterprise/architecture_scene_items.h"
+#include "features/enterprise/department_area_item.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -54,15 +54,15 @@ struct PanelFixture
 
     PanelFixture()
     {
-        page.setAgentClientMaker([this](const EnterpriseArchitectureCanvasInputs&) {
+        EnterpriseArchitectureCanvasInputs inputs;
+        inputs.aiService = [this](WorkspaceDocument) {
             auto service = std::make_shared<FakeAiService>();
             service->snapshot.agents = {AiAgent{QStringLiteral("agent-architect"), QStringLiteral("企业架构师"), {},
                                                 QStringLiteral("架构规划"), {}}};
             service->conversation.id = QStringLiteral("conv-1");
             client = service;
             return std::shared_ptr<AiService>(service);
-        });
-        EnterpriseArchitectureCanvasInputs inputs;
+        };
         inputs.document = std::make_shared<const JsonObject>(tryParseJson(kDocument)->as_object());
         inputs.post = [this](QString path, JsonObject body) { return post(path, body); };
         inputs.refresh = []() -> QCoro::Task<void> { co_return; };
@@ -223,7 +223,7 @@ private Q_SLOTS:
     void simulatorDraftRules()
     {
         taliro::testing::CanvasDemoSession session;
-        PageOperations& ops = session.ops;
+        PageOperations& ops = session.context.ops;
         const auto refused = [&](const QString& path, const JsonObject& body) -> QString {
             try {
                 waitForTask(ops.post(path, body));

@@ -6,7 +6,11 @@
 #include "core/enterprise_canvas/enterprise_canvas_controller.h"
 #include "core/json/lenient.h"
 #include "features/enterprise/architecture_canvas_scene.h"
-#include "features/enterprise/architecture_scene_items.h"
+#include "features/enterprise/bundle_badge_item.h"
+#include "features/enterprise/channel_layer_item.h"
+#include "features/enterprise/department_area_item.h"
+#include "features/enterprise/department_control_item.h"
+#include "features/enterprise/position_card_item.h"
 
 #include <QTest>
 

@@ -4,7 +4,8 @@
 
 #include "core/enterprise_canvas/enterprise_canvas_controller.h"
 #include "features/enterprise/architecture_canvas_scene.h"
-#include "features/enterprise/architecture_scene_items.h"
+#include "features/enterprise/channel_layer_item.h"
+#include "features/enterprise/position_card_item.h"
 #include "wait_for.h"
 
 #include <QGraphicsEffect>

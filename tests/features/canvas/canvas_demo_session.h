@@ -35,7 +35,7 @@ public:
         api = std::make_unique<ApiClient>(sim->baseUrl());
         JsonObject login{{"account", "admin"}, {"password", "taliro-demo-2026"}};
         waitForTask(api->post(QStringLiteral("/api/login"), login));
-        ops = api->pageOperations();
+        context = makePageContext(api.get(), [this]() { return refresh(); });
         page = std::make_unique<enterprise::EnterpriseArchitectureCanvasPage>(&toasts);
         waitForTask(refresh());
     }
@@ -46,17 +46,16 @@ public:
         ++refreshes;
         EnterpriseArchitectureCanvasInputs inputs;
         inputs.document = std::make_shared<const JsonObject>(std::move(document));
-        inputs.post = ops.post;
-        inputs.put = ops.put;
-        inputs.refresh = [this]() { return refresh(); };
-        inputs.baseUrl = api->baseUrl();
-        inputs.cookie = api->cookie();
+        inputs.post = context.ops.post;
+        inputs.put = context.ops.put;
+        inputs.refresh = context.refresh;
+        inputs.aiService = context.aiService;
         page->setInputs(inputs);
     }
 
     std::unique_ptr<platformsim::PlatformSimulator> sim;
     std::unique_ptr<ApiClient> api;
-    PageOperations ops;
+    PageContext context;
     CanvasToasts toasts;
     std::unique_ptr<enterprise::EnterpriseArchitectureCanvasPage> page;
     int refreshes = 0;

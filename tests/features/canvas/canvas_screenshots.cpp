@@ -6,7 +6,6 @@
 #include "core/enterprise_canvas/enterprise_canvas_controller.h"
 #include "features/enterprise/architecture_canvas_scene.h"
 #include "features/enterprise/architecture_canvas_view.h"
-#include "features/enterprise/architecture_scene_items.h"
 #include "ui/theme/theme.h"
 
 #include <QApplication>

@@ -467,6 +467,7 @@ void ChatToolsTest::demoFilesAgainstTheSimulator()
     page.show();
     ChatWorkspaceInputs inputs;
     inputs.api = &api;
+    inputs.fetcher = std::make_shared<AuthenticatedFetcher>(&api);
     inputs.user = asMap(field(session, "user"));
     inputs.workspace = document;
     inputs.onOpenDelivery = [](QString) {};

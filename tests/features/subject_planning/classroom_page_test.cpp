@@ -3,13 +3,19 @@
 // platform simulator: a student submits, the teacher reviews and sends a lesson's feedback.
 
 #include "core/api/api_client.h"
-#include "core/attachments/attachment_picker.h"
 #include "core/contracts/workspace_bootstrap_contract.h"
+#include "core/ports/attachment_picker.h"
 #include "fake_date_time_picker.h"
-#include "features/subject_planning/classroom_dialogs.h"
+#include "features/subject_planning/assignment_dialog.h"
+#include "features/subject_planning/attachment_chips.h"
+#include "features/subject_planning/feedback_dialog.h"
+#include "features/subject_planning/review_dialog.h"
+#include "features/subject_planning/submission_dialog.h"
 #include "features/subject_planning/classroom_lists.h"
 #include "features/subject_planning/subject_planning_classroom_page.h"
-#include "features/subject_planning/workbench_lists.h"
+#include "features/subject_planning/plan_list_model.h"
+#include "ui/choice_list_view.h"
+#include "features/subject_planning/line_list_view.h"
 #include "core/json/lenient.h"
 #include <QLabel>
 #include "platform/gui/native_attachment_picker.h"

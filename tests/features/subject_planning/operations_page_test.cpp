@@ -3,11 +3,13 @@
 // keyboard, the category dialogs (a category in use is refused by the server), and the alerts.
 
 #include "core/api/api_client.h"
-#include "core/attachments/attachment_picker.h"
 #include "core/contracts/workspace_bootstrap_contract.h"
 #include "core/json/lenient.h"
+#include "core/ports/attachment_picker.h"
+#include "features/subject_planning/alert_list_model.h"
 #include "features/subject_planning/operations_dialogs.h"
-#include "features/subject_planning/operations_lists.h"
+#include "features/subject_planning/resource_list_model.h"
+#include "features/subject_planning/resource_list_view.h"
 #include "features/subject_planning/subject_planning_operations_page.h"
 #include "platform/gui/native_attachment_picker.h"
 #include "platform_simulator.h"

@@ -7,7 +7,7 @@
 #include "core/json/lenient.h"
 #include "features/plans/plan_archive_card.h"
 #include "features/subject_planning/operations_dialogs.h"
-#include "features/subject_planning/operations_lists.h"
+#include "features/subject_planning/resource_list_view.h"
 #include "features/subject_planning/subject_planning_operations_page.h"
 #include "platform_simulator.h"
 #include "ui/interface_locale.h"

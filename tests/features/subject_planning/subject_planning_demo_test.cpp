@@ -3,13 +3,15 @@
 // the rescheduling of the new lesson, each followed by a refresh of the bootstrap document.
 
 #include "core/api/api_client.h"
+#include "core/api/authenticated_fetcher.h"
 #include "core/contracts/workspace_bootstrap_contract.h"
 #include "fake_date_time_picker.h"
 #include "features/subject_planning/lesson_schedule_dialog.h"
+#include "features/subject_planning/line_list_model.h"
+#include "features/subject_planning/line_list_view.h"
 #include "features/subject_planning/order_schedule_dialog.h"
 #include "features/subject_planning/payment_batch_dialog.h"
 #include "features/subject_planning/subject_planning_workbench_page.h"
-#include "features/subject_planning/workbench_lists.h"
 #include "platform/gui/native_attachment_picker.h"
 #include "platform_simulator.h"
 #include "ui/toast.h"
@@ -53,7 +55,7 @@ struct Harness
 {
     ApiClient* api = nullptr;
     SubjectPlanningWorkbenchPage* page = nullptr;
-    QString baseUrl;
+    std::shared_ptr<AuthenticatedFetcher> fetcher;
     std::optional<QString> focused;
     SubjectPlanningWorkbenchInputs inputs(WorkspaceDocument document);
 };
@@ -74,8 +76,7 @@ SubjectPlanningWorkbenchInputs Harness::inputs(WorkspaceDocument document)
                                           [client](QString path, JsonObject body) { return client->put(path, body); },
                                           [self] { return reload(self); },
                                           focused,
-                                          baseUrl,
-                                          api->cookie()};
+                                          fetcher};
 }
 
 template<typename Dialog>
@@ -118,7 +119,7 @@ void SubjectPlanningDemoTest::batchFinanceScheduleReschedule()
 
     Toasts toasts;
     SubjectPlanningWorkbenchPage page(SubjectPlanningView::delivery, &toasts);
-    Harness harness{&api, &page, simulator.baseUrl(), QStringLiteral("plan-3003")};
+    Harness harness{&api, &page, std::make_shared<AuthenticatedFetcher>(&api), QStringLiteral("plan-3003")};
     testing::waitForTask(reload(&harness));
     QCOMPARE(page.controller()->selectedPlan()->studentName, QStringLiteral("王雨桐"));
     QVERIFY(page.orderList()->isHidden());

@@ -1,11 +1,15 @@
 #include "core/api/api_client.h"
+#include "core/api/authenticated_fetcher.h"
 #include "fake_date_time_picker.h"
 #include "fake_platform_server.h"
+#include "ui/choice_list_view.h"
 #include "features/subject_planning/lesson_schedule_dialog.h"
+#include "features/subject_planning/line_list_model.h"
+#include "features/subject_planning/line_list_view.h"
 #include "features/subject_planning/order_schedule_dialog.h"
 #include "features/subject_planning/payment_batch_dialog.h"
+#include "features/subject_planning/plan_list_model.h"
 #include "features/subject_planning/subject_planning_workbench_page.h"
-#include "features/subject_planning/workbench_lists.h"
 #include "json_fixture.h"
 #include "platform/gui/native_attachment_picker.h"
 #include "ui/toast.h"
@@ -124,6 +128,7 @@ private:
 
     std::unique_ptr<FakePlatformServer> m_server;
     std::unique_ptr<ApiClient> m_api;
+    std::shared_ptr<AuthenticatedFetcher> m_fetcher;
     Gate m_gate;
     Toasts m_toasts;
     WorkspaceDocument m_document;
@@ -134,6 +139,8 @@ void SubjectPlanningPageTest::init()
 {
     m_server = std::make_unique<FakePlatformServer>();
     m_api = std::make_unique<ApiClient>(m_server->baseUrl());
+    m_api->setCookie(QStringLiteral("sid=secret"));
+    m_fetcher = std::make_shared<AuthenticatedFetcher>(m_api.get());
     m_gate.held = false;
     m_gate.refreshes = 0;
     m_toasts.texts.clear();
@@ -160,8 +167,7 @@ SubjectPlanningWorkbenchInputs SubjectPlanningPageTest::inputs(SubjectPlanningVi
         [api](QString path, JsonObject body) { return api->put(path, body); },
         [gate] { return gatedRefresh(gate); },
         std::move(focused),
-        m_server->baseUrl(),
-        QStringLiteral("sid=secret")};
+        m_fetcher};
 }
 
 QPushButton* SubjectPlanningPageTest::confirmButtonOf(QDialog* dialog) const

@@ -3,6 +3,7 @@
 //   QT_QPA_PLATFORM=offscreen subject_planning_screenshots <folder>
 
 #include "core/api/api_client.h"
+#include "core/api/authenticated_fetcher.h"
 #include "core/contracts/workspace_bootstrap_contract.h"
 #include "features/subject_planning/order_schedule_dialog.h"
 #include "features/subject_planning/payment_batch_dialog.h"
@@ -74,6 +75,7 @@ int main(int argc, char** argv)
     const auto document = std::make_shared<const JsonObject>(std::move(normalized));
 
     NoToasts toasts;
+    const auto fetcher = std::make_shared<AuthenticatedFetcher>(&api);
     const auto inputs = [&](SubjectPlanningView view, std::optional<QString> focused) {
         ApiClient* client = &api;
         return SubjectPlanningWorkbenchInputs{document,
@@ -82,8 +84,7 @@ int main(int argc, char** argv)
                                               [client](QString path, JsonObject body) { return client->put(path, body); },
                                               {},
                                               std::move(focused),
-                                              simulator.baseUrl(),
-                                              api.cookie()};
+                                              fetcher};
     };
     const QSize size(1280, 820);
     const std::pair<SubjectPlanningView, const char*> views[] = {

@@ -45,7 +45,9 @@ private Q_SLOTS:
 
         ai::AiWorkspacePage page(nullptr);
         page.resize(1280, 800);
-        page.setInputs(document, sim.baseUrl(), api.cookie());
+        PageContext context = makePageContext(&api, {});
+        context.document = document;
+        page.setInputs(context);
         page.show();
         QTRY_VERIFY_WITH_TIMEOUT(!page.controller()->loading(), 10000);
         QVERIFY2(page.controller()->error().isEmpty(), qPrintable(page.controller()->error()));

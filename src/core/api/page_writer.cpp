@@ -1,0 +1,121 @@
+#include "core/api/page_writer.h"
+
+#include "core/app_exception.h"
+
+#include <QPointer>
+
+namespace taliro {
+
+QCoro::Task<JsonObject> sendPageWrite(PageOperations operations, PageWriteMethod method, QString path, JsonObject body)
+{
+    switch (method) {
+    case PageWriteMethod::post:
+        if (operations.post)
+            co_return co_await operations.post(path, body);
+        break;
+    case PageWriteMethod::put:
+        if (operations.put)
+            co_return co_await operations.put(path, body);
+        break;
+    case PageWriteMethod::del:
+        if (operations.del)
+            co_return co_await operations.del(path);
+        break;
+    }
+    throw TextException(QStringLiteral("当前无法提交"));
+}
+
+PageWriter::PageWriter(QObject* parent) : QObject(parent) {}
+
+void PageWriter::setOperations(PageOperations operations, RefreshOp refresh)
+{
+    m_operations = std::move(operations);
+    m_refresh = std::move(refresh);
+}
+
+bool PageWriter::begin()
+{
+    if (m_busy)
+        return false;
+    m_claimed = true;
+    setBusy(true);
+    return true;
+}
+
+void PageWriter::abandon(const QString& notice)
+{
+    if (!m_claimed)
+        return;
+    m_claimed = false;
+    QPointer<PageWriter> self(this);
+    if (!notice.isEmpty())
+        Q_EMIT this->notice(notice);
+    if (self)
+        setBusy(false);
+}
+
+QCoro::Task<bool> PageWriter::write(PageWriteRequest request)
+{
+    if (m_busy && !m_claimed)
+        co_return false;
+    m_claimed = false;
+    setBusy(true);
+    co_return co_await run(std::move(request), true);
+}
+
+QCoro::Task<bool> PageWriter::send(PageWriteRequest request)
+{
+    co_return co_await run(std::move(request), false);
+}
+
+QCoro::Task<bool> PageWriter::run(PageWriteRequest request, bool exclusive)
+{
+    QPointer<PageWriter> self(this);
+    // The operations of the moment the write starts.
+    const PageOperations operations = m_operations;
+    const RefreshOp refresh = m_refresh;
+    std::exception_ptr failure;
+    try {
+        const JsonObject answer = co_await sendPageWrite(operations, request.method, request.path, request.body);
+        if (self && request.onWritten)
+            request.onWritten(answer);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return false;
+    if (!failure && refresh) {
+        try {
+            co_await refresh();
+        } catch (...) {
+            if (self && m_refreshFailure == RefreshFailure::failsTheWrite)
+                failure = std::current_exception();
+        }
+        if (!self)
+            co_return false;
+    }
+    if (!failure && request.onDone) {
+        request.onDone();
+        if (!self)
+            co_return false;
+    }
+    if (failure)
+        Q_EMIT notice(request.failurePrefix + (m_failureText ? m_failureText(failure) : failureText(failure)));
+    else if (!request.success.isEmpty())
+        Q_EMIT notice(request.success);
+    if (!self)
+        co_return false;
+    if (exclusive)
+        setBusy(false);
+    co_return !failure;
+}
+
+void PageWriter::setBusy(bool busy)
+{
+    if (m_busy == busy)
+        return;
+    m_busy = busy;
+    Q_EMIT busyChanged(busy);
+}
+
+}  // namespace taliro

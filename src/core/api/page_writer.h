@@ -1,0 +1,90 @@
+#pragma once
+
+// The one way a page writes: the request goes through the page's operation for its method, the
+// root's refresh follows, and the outcome is one notice (the success text, or the failure
+// prefix + the failure's own text). While a write and its refresh run the writer is busy and a
+// second write sends nothing. A writer destroyed meanwhile (its page gone) ends without a notice,
+// a refresh or a change of its busy flag.
+
+#include "core/api/page_operations.h"
+
+#include <QObject>
+#include <QString>
+
+#include <exception>
+#include <functional>
+
+namespace taliro {
+
+enum class PageWriteMethod { post, put, del };
+
+struct PageWriteRequest
+{
+    PageWriteMethod method = PageWriteMethod::post;
+    QString path;
+    JsonObject body;  // not sent with del
+    // The notice of a write that went through; none when empty.
+    QString success;
+    // Put before the failure's text.
+    QString failurePrefix;
+    // With the answer once the write went through, before the refresh.
+    std::function<void(const JsonObject& answer)> onWritten;
+    // Once the write and its refresh went through, before the success notice.
+    std::function<void()> onDone;
+};
+
+// Sends `body` to `path` through the operation of `method`; fails with "当前无法提交" when the
+// page has no such operation, else as the operation does.
+QCoro::Task<JsonObject> sendPageWrite(PageOperations operations, PageWriteMethod method, QString path, JsonObject body);
+
+class PageWriter : public QObject
+{
+    Q_OBJECT
+public:
+    // How a failure reads in its notice (default: the failure's own message).
+    using FailureText = std::function<QString(std::exception_ptr)>;
+    // Whether a failed refresh counts as the write's failure (the chat's reload) or is the
+    // root's to report (the root's refresh, the default).
+    enum class RefreshFailure { rootReports, failsTheWrite };
+
+    explicit PageWriter(QObject* parent = nullptr);
+
+    // The operations in force from now on; a write already running keeps those it started with.
+    void setOperations(PageOperations operations, RefreshOp refresh);
+    void setFailureText(FailureText text) { m_failureText = std::move(text); }
+    void setRefreshFailure(RefreshFailure rule) { m_refreshFailure = rule; }
+
+    bool isBusy() const { return m_busy; }
+
+    // Takes the busy flag for the work before a write (reading files): false, and nothing
+    // changes, while a write runs. The next write() is the one it was taken for.
+    bool begin();
+    // Gives the flag taken by begin() back without writing: raises `notice` (when not empty),
+    // then clears busy.
+    void abandon(const QString& notice = {});
+
+    // The page's write: busy from the call until the notice is out. Sends nothing and gives
+    // false while another write runs; true when the write (and the refresh, where its failure
+    // counts) went through.
+    QCoro::Task<bool> write(PageWriteRequest request);
+    // A write beside the page's others (marking one notification read, one invitation): it
+    // neither waits for them nor sets busy; notice and hooks as write().
+    QCoro::Task<bool> send(PageWriteRequest request);
+
+Q_SIGNALS:
+    void busyChanged(bool busy);
+    void notice(const QString& text);
+
+private:
+    QCoro::Task<bool> run(PageWriteRequest request, bool exclusive);
+    void setBusy(bool busy);
+
+    PageOperations m_operations;
+    RefreshOp m_refresh;
+    FailureText m_failureText;
+    RefreshFailure m_refreshFailure = RefreshFailure::rootReports;
+    bool m_busy = false;
+    bool m_claimed = false;
+};
+
+}  // namespace taliro

@@ -1,0 +1,13 @@
+#include "features/enterprise/approvals_workspace_page.h"
+
+#include "core/workspace_pages/enterprise_rows.h"
+
+namespace taliro::enterprise {
+
+ApprovalsWorkspacePage::ApprovalsWorkspacePage(QWidget* parent)
+    : EnterpriseListPage(&workspace_pages::approvalList, parent)
+{
+    setObjectName(QStringLiteral("approvals-page"));
+}
+
+}  // namespace taliro::enterprise

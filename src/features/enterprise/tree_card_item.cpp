@@ -1,0 +1,92 @@
+#include "features/enterprise/tree_card_item.h"
+
+#include "core/enterprise_canvas/enterprise_canvas_controller.h"
+#include "features/enterprise/architecture_scene_layers.h"
+#include "features/enterprise/architecture_scene_painting.h"
+
+#include <QGraphicsSceneMouseEvent>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QStyleOptionGraphicsItem>
+
+namespace taliro::enterprise {
+
+using namespace canvas;
+using namespace scene_painting;
+
+TreeCardItem::TreeCardItem(EnterpriseCanvasController* controller) : m_controller(controller)
+{
+    setAcceptedMouseButtons(Qt::LeftButton);
+    setFlag(QGraphicsItem::ItemIsFocusable);
+    setZValue(layer::kCards);
+}
+
+void TreeCardItem::setRecord(const JsonObject& record, bool selected)
+{
+    const QPointF place = nodePosition(record);
+    if (pos() != place)
+        setPos(place);
+    if (record == m_record && selected == m_selected)
+        return;
+    m_record = record;
+    m_selected = selected;
+    m_id = idOf(record);
+    setObjectName(QStringLiteral("architecture-tree-node-") + m_id);
+    setToolTip(textOf(record, "title"));
+    update();
+}
+
+QRectF TreeCardItem::boundingRect() const
+{
+    return {-12, -12, kCardWidth + 24, kCardHeight + 24};
+}
+
+void TreeCardItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*)
+{
+    const QRectF card(0, 0, kCardWidth, kCardHeight);
+    const double lod = levelOfDetail(painter, option);
+    if (lod < 0.4) {
+        painter->fillRect(card, m_selected ? QColor(0x1B, 0x4A, 0x66) : QColor(0x10, 0x26, 0x3B));
+        return;
+    }
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(QColor(0, 0, 0, 80));
+    painter->drawRoundedRect(card.translated(0, 6), 20, 20);
+    QLinearGradient face(card.topLeft(), card.bottomLeft());
+    face.setColorAt(0, QColor(0x15, 0x30, 0x4C));
+    face.setColorAt(1, QColor(0x0A, 0x19, 0x2A));
+    painter->setBrush(face);
+    painter->setPen(m_selected ? QPen(QColor(0x52, 0xDD, 0xFF), 2) : QPen(QColor(0x29, 0x44, 0x5D), 1));
+    painter->drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), 20, 20);
+    const QRectF avatar(16, 18, 44, 44);
+    QLinearGradient fill(avatar.topLeft(), avatar.bottomRight());
+    fill.setColorAt(0, QColor(0x6D, 0x5B, 0xF5));
+    fill.setColorAt(1, QColor(0x2B, 0x8C, 0xE6));
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(fill);
+    painter->drawEllipse(avatar);
+    painter->setPen(Qt::white);
+    painter->setFont(uiFont(15, QFont::Bold));
+    painter->drawText(avatar, Qt::AlignCenter, shortTitle(textOf(m_record, "title")));
+    painter->setFont(uiFont(15, QFont::Bold));
+    drawWrapped(painter, QRectF(72, 20, kCardWidth - 72 - 16, 44), textOf(m_record, "title", QStringLiteral("未命名岗位")), 2);
+    painter->setFont(uiFont(12));
+    painter->setPen(QColor(0x8F, 0xA6, 0xBD));
+    drawElided(painter, QRectF(16, 92, kCardWidth - 32, 22),
+               textOf(m_record, "departmentName", QStringLiteral("总部")) + QStringLiteral(" · ") +
+                   textOf(m_record, "level", QStringLiteral("B1")));
+}
+
+void TreeCardItem::mousePressEvent(QGraphicsSceneMouseEvent* event)
+{
+    event->accept();
+}
+
+void TreeCardItem::mouseReleaseEvent(QGraphicsSceneMouseEvent*)
+{
+    if (m_controller)
+        m_controller->selectNode(m_id);
+}
+
+}  // namespace taliro::enterprise

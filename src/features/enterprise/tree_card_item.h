@@ -1,0 +1,38 @@
+#pragma once
+
+#include "core/json/json.h"
+
+#include <QGraphicsObject>
+#include <QPointer>
+
+namespace taliro {
+class EnterpriseCanvasController;
+}
+
+namespace taliro::enterprise {
+
+// A position of the tree view.
+class TreeCardItem : public QGraphicsObject
+{
+    Q_OBJECT
+public:
+    explicit TreeCardItem(EnterpriseCanvasController* controller);
+    void setRecord(const JsonObject& record, bool selected);
+    QString nodeId() const { return m_id; }
+    const JsonObject& record() const { return m_record; }
+
+    QRectF boundingRect() const override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+protected:
+    void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
+
+private:
+    QPointer<EnterpriseCanvasController> m_controller;
+    QString m_id;
+    JsonObject m_record;
+    bool m_selected = false;
+};
+
+}  // namespace taliro::enterprise

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "core/attachments/picked_attachment.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QWidget>
+
+class QPushButton;
+class QToolButton;
+class QVBoxLayout;
+
+namespace taliro::subject_planning {
+
+// The chosen files as removable chips, and the button that appends more.
+class AttachmentChips : public QWidget
+{
+    Q_OBJECT
+public:
+    AttachmentChips(const QString& buttonText, const QString& pickerTitle, QWidget* parent = nullptr);
+    const QList<PickedAttachment>& files() const { return m_files; }
+    void append(const QList<PickedAttachment>& files);
+    void remove(int index);
+    QPushButton* pickButton() const { return m_pick; }
+    QList<QToolButton*> removeButtons() const;
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    QCoro::Task<void> pick();
+    void render();
+    QString m_pickerTitle;
+    QPushButton* m_pick;
+    QVBoxLayout* m_chips;
+    QList<PickedAttachment> m_files;
+};
+
+}  // namespace taliro::subject_planning

@@ -1,0 +1,67 @@
+#include "features/subject_planning/resource_list_model.h"
+
+namespace taliro::subject_planning {
+
+namespace {
+
+const QString kButtonNames[2] = {QStringLiteral("编辑资料"), QStringLiteral("删除资料")};
+
+}  // namespace
+
+void ResourceListModel::setRows(std::vector<ResourceRow> rows)
+{
+    replaceRows(std::move(rows));
+}
+
+void ResourceListModel::setActions(bool shown, bool enabled)
+{
+    if (shown == m_shown && enabled == m_enabled)
+        return;
+    m_shown = shown;
+    m_enabled = enabled;
+    if (rowCount() > 0)
+        Q_EMIT dataChanged(index(0), index(rowCount() - 1));
+}
+
+void ResourceListModel::setFocusedButton(int row, int button)
+{
+    const int previous = m_focusedRow;
+    m_focusedRow = row;
+    m_focusedButton = button;
+    if (previous >= 0 && previous < rowCount())
+        Q_EMIT dataChanged(index(previous), index(previous));
+    if (row >= 0 && row < rowCount())
+        Q_EMIT dataChanged(index(row), index(row));
+}
+
+QVariant ResourceListModel::data(const QModelIndex& index, int role) const
+{
+    const ResourceRow* row = rowAt(index.row());
+    if (!row || index.parent().isValid())
+        return {};
+    ++m_dataCalls;
+    switch (role) {
+    case Qt::DisplayRole:
+        return row->title;
+    case Qt::AccessibleTextRole: {
+        QString text = row->title + QStringLiteral(" · ") + row->subtitle;
+        if (row->hasFile)
+            text += QStringLiteral(" · ") + row->fileLine;
+        if (m_shown)
+            text += QStringLiteral(" · ") + kButtonNames[focusedButton(index.row())];
+        return text;
+    }
+    case KeyRole:
+        return QStringLiteral("resource-") + row->id;
+    case ActionsRole:
+        return m_shown && m_enabled;
+    case FocusedButtonRole:
+        return focusedButton(index.row());
+    case HasFileRole:
+        return row->hasFile;
+    default:
+        return {};
+    }
+}
+
+}  // namespace taliro::subject_planning

@@ -8,6 +8,7 @@
 #include "features/enterprise/files_workspace_page.h"
 #include "features/enterprise/schedule_workspace_page.h"
 #include "page_fakes.h"
+#include "screenshot_harness.h"
 #include "shell/core_workspace_pages/capability_workspace_page.h"
 #include "shell/core_workspace_pages/contacts_workspace_page.h"
 #include "shell/core_workspace_pages/module_center_workspace_page.h"
@@ -20,21 +21,18 @@
 #include "ui/theme/theme.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QListView>
-#include <QTest>
 
 using namespace taliro;
 
 namespace {
 
-void shoot(QWidget& page, const QString& folder, const QString& name, QSize size)
+void shoot(QWidget& page, const testing::ScreenshotHarness& shots, const QString& name, QSize size)
 {
     page.resize(size);
     page.show();
-    QTest::qWait(30);
-    page.grab().save(QDir(folder).filePath(name + ".png"));
+    shots.save(&page, name);
     page.hide();
 }
 
@@ -45,9 +43,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     ui::installInterfaceLocale();
     ui::applyTheme(app);
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("pages-screenshots");
+    const testing::ScreenshotHarness shots =
+        testing::ScreenshotHarness::forProgram(argc, argv, QStringLiteral("pages-screenshots"));
     const QSize size(argc > 3 ? atoi(argv[2]) : 1100, argc > 3 ? atoi(argv[3]) : 760);
-    QDir().mkpath(folder);
 
     QFile file(QStringLiteral(TALIRO_PAGES_SAMPLE));
     file.open(QIODevice::ReadOnly);
@@ -61,24 +59,24 @@ int main(int argc, char** argv)
 
     shell::NotificationsWorkspacePage notifications;
     notifications.setInputs(document, {}, {});
-    shoot(notifications, folder, "notifications", size);
+    shoot(notifications, shots, "notifications", size);
 
     shell::TasksWorkspacePage tasks(&toasts);
     tasks.setInputs(document, {}, {});
-    shoot(tasks, folder, "tasks", size);
+    shoot(tasks, shots, "tasks", size);
     tasks.resize(size);
     tasks.show();
     tasks.openRow(0);
-    QTest::qWait(30);
+    testing::ScreenshotHarness::settle(&tasks);
     if (auto* dialog = tasks.findChild<shell::WorkspaceTextDialog*>()) {
-        dialog->grab().save(QDir(folder).filePath("tasks-channel-dialog.png"));
+        shots.save(dialog, QStringLiteral("tasks-channel-dialog.png"));
         dialog->close();
     }
     tasks.hide();
 
     shell::ContactsWorkspacePage contacts;
     contacts.setDocument(document);
-    shoot(contacts, folder, "contacts", size);
+    shoot(contacts, shots, "contacts", size);
 
     std::vector<ResolvedAppModule> modules;
     // The whole module table; two locked tiles show the lock.
@@ -88,38 +86,38 @@ int main(int argc, char** argv)
                                             : ModuleAccessState::enabled});
     shell::ModuleCenterWorkspacePage centre(&toasts);
     centre.setInputs(modules, {});
-    shoot(centre, folder, "module-center", size);
-    shoot(centre, folder, "module-center-narrow", QSize(700, 760));
+    shoot(centre, shots, "module-center", size);
+    shoot(centre, shots, "module-center-narrow", QSize(700, 760));
     for (auto& module : modules)
         module.state = ModuleAccessState::enabled;
     centre.setInputs(modules, {});
-    shoot(centre, folder, "module-center-all", QSize(1400, 1300));
+    shoot(centre, shots, "module-center-all", QSize(1400, 1300));
 
     shell::PersonalWorkspacePage personal;
     personal.setInputs(field(*document, "currentUser").as_object(), QStringLiteral("Taliro 工作台"), {});
-    shoot(personal, folder, "personal", size);
+    shoot(personal, shots, "personal", size);
 
     shell::CapabilityWorkspacePage capability;
     AppModuleDefinition future{.id = "future", .label = "智能排课", .category = "ai"};
     capability.setModule({&future, ModuleAccessState::enabled});
-    shoot(capability, folder, "capability", size);
+    shoot(capability, shots, "capability", size);
 
     enterprise::CustomersWorkspacePage customers;
     customers.setDocument(document);
-    shoot(customers, folder, "customers", size);
+    shoot(customers, shots, "customers", size);
     enterprise::ApprovalsWorkspacePage approvals;
     approvals.setDocument(document);
-    shoot(approvals, folder, "approvals", size);
+    shoot(approvals, shots, "approvals", size);
     enterprise::ScheduleWorkspacePage schedule;
     schedule.setDocument(document);
-    shoot(schedule, folder, "schedule", size);
+    shoot(schedule, shots, "schedule", size);
     enterprise::ScheduleWorkspacePage emptySchedule;
     emptySchedule.setDocument(std::make_shared<const JsonObject>());
-    shoot(emptySchedule, folder, "schedule-empty", size);
+    shoot(emptySchedule, shots, "schedule-empty", size);
     enterprise::FilesWorkspacePage files(&toasts, &opener);
     PageContext filesContext;
     filesContext.document = document;
     files.setInputs(filesContext);
-    shoot(files, folder, "files", size);
+    shoot(files, shots, "files", size);
     return 0;
 }

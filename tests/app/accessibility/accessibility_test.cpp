@@ -7,6 +7,7 @@
 // - a client that stays connected while pages, dialogs and whole sign-ins come and go.
 
 #include "accessibility_walker.h"
+#include "screenshot_harness.h"
 #include "wait_for.h"
 #include "app/app_root.h"
 #include "app/app_root_view.h"
@@ -23,7 +24,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
-#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QListView>
@@ -88,12 +88,11 @@ void windowManagerReactivates(QWidget* window)
 // With TALIRO_SCREENSHOT_DIR set, what a keyboard user sees at this step (the focus outline).
 void saveFocusShot(QWidget* window, const QString& name)
 {
-    const QString dir = qEnvironmentVariable("TALIRO_SCREENSHOT_DIR");
-    if (dir.isEmpty())
+    const ScreenshotHarness shots = ScreenshotHarness::whenAsked();
+    if (!shots.enabled())
         return;
     QCoreApplication::processEvents();
-    QDir().mkpath(dir);
-    QVERIFY(window->grab().save(dir + QStringLiteral("/keyboard_") + name + QStringLiteral(".png")));
+    QVERIFY(shots.saveNow(window, QStringLiteral("keyboard_") + name));
 }
 
 QString focusName()

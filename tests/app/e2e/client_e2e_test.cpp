@@ -34,7 +34,7 @@
 #include "features/subject_planning/subject_planning_workbench_page.h"
 #include "core/subject_planning/workbench_controller.h"
 #include "platform_simulator.h"
-#include "screenshot_dir.h"
+#include "screenshot_harness.h"
 #include "shell/workspace_shell.h"
 #include "shell/workspace_shell_controller.h"
 #include "ui/theme/theme.h"
@@ -42,13 +42,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
-#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollArea>
@@ -65,25 +63,13 @@ namespace {
 
 void saveShot(QWidget* widget, const QString& name)
 {
-    settle(widget->window());
-    const QString path = screenshotDir() + u'/' + name + QStringLiteral(".png");
-    QVERIFY2(widget->grab().save(path), qPrintable(path));
+    QVERIFY2(ScreenshotHarness::forTest().save(widget, name), qPrintable(name));
 }
 
-// The window with a popup (a menu or a dialog, separate windows) painted where it is shown, or
-// centred when the offscreen platform put it elsewhere.
+// The window with a popup (a menu or a dialog, separate windows) painted where it is shown.
 void saveShotWith(QWidget* window, QWidget* popup, const QString& name)
 {
-    settle(window);
-    QPixmap shot = window->grab();
-    QPoint at = window->mapFromGlobal(popup->mapToGlobal(QPoint(0, 0)));
-    if (!QRect(QPoint(0, 0), shot.size() / shot.devicePixelRatio()).contains(QRect(at, popup->size())))
-        at = QPoint((window->width() - popup->width()) / 2, (window->height() - popup->height()) / 2);
-    QPainter painter(&shot);
-    painter.drawPixmap(at, popup->grab());
-    painter.end();
-    const QString path = screenshotDir() + u'/' + name + QStringLiteral(".png");
-    QVERIFY2(shot.save(path), qPrintable(path));
+    QVERIFY2(ScreenshotHarness::forTest().saveWith(window, popup, name), qPrintable(name));
 }
 
 }  // namespace
@@ -375,8 +361,7 @@ void ClientEndToEndTest::meetingRoomThroughTheHost()
     saveShot(app.get(), QStringLiteral("meeting_room_2_compact"));
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         // The whole X screen: the small window in its corner.
-        QTest::qWait(200);
-        QVERIFY(app->screen()->grabWindow(0).save(screenshotDir() + QStringLiteral("/meeting_room_2_compact_screen.png")));
+        QVERIFY(ScreenshotHarness::forTest().saveWholeScreen(app.get(), QStringLiteral("meeting_room_2_compact_screen")));
     }
     room->findChild<QAbstractButton*>(QStringLiteral("meeting-expand"))->click();
     QTRY_COMPARE(app->geometry(), before);
@@ -624,12 +609,10 @@ void ClientEndToEndTest::chatHeaderSearchCardVoiceAndBottomBar()
     QVERIFY(card.isValid());
     QVERIFY(card.data(Qt::AccessibleTextRole).toString().contains(QStringLiteral("查看交付详情")));
     list->scrollTo(card);
-    QTest::qWait(50);
     saveShot(app.get(), QStringLiteral("mends_3_payment_card_1280x800"));
     app->resize(800, 600);
     QTRY_VERIFY(!app->view()->shell()->isWideLayout());
     list->scrollTo(card);
-    QTest::qWait(50);
     saveShot(app.get(), QStringLiteral("mends_3_payment_card_800x600"));
     app->resize(1280, 800);
     QTRY_VERIFY(app->view()->shell()->isWideLayout());
@@ -643,7 +626,6 @@ void ClientEndToEndTest::chatHeaderSearchCardVoiceAndBottomBar()
     QVERIFY(delivery);
     QCOMPARE(app->view()->shell()->currentPage(), delivery);
     QCOMPARE(delivery->controller()->selectedPlanId(), std::optional<QString>(QStringLiteral("plan-3002")));
-    QTest::qWait(50);
     saveShot(app.get(), QStringLiteral("mends_4_delivery_from_card_1280x800"));
     app->view()->shell()->findChild<QAbstractButton*>(QStringLiteral("shell-back-button"))->click();
     QCOMPARE(controller->selectedModuleId(), QStringLiteral("messages"));
@@ -674,7 +656,6 @@ void ClientEndToEndTest::chatHeaderSearchCardVoiceAndBottomBar()
         if (button->objectName().startsWith(QLatin1String("shell-bottom-")))
             QVERIFY2(!button->isChecked(), qPrintable(button->objectName()));
     }
-    QTest::qWait(50);
     saveShot(app.get(), QStringLiteral("mends_6_bottom_bar_nuviai_800x600"));
     controller->select(QStringLiteral("notifications"));
     QVERIFY(app->view()->shell()->findChild<QToolButton*>(QStringLiteral("shell-bottom-notifications"))->isChecked());

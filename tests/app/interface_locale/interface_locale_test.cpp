@@ -13,7 +13,7 @@
 #include "core/net/transport_error_text.h"
 #include "fake_platform_server.h"
 #include "platform/gui/native_attachment_picker.h"
-#include "screenshot_dir.h"
+#include "screenshot_harness.h"
 #include "ui/date_time_picker.h"
 #include "ui/interface_locale.h"
 #include "ui/theme/theme.h"
@@ -30,7 +30,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QNetworkReply>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -530,13 +529,13 @@ void InterfaceLocaleTest::transportWording()
 void InterfaceLocaleTest::screenshots()
 {
     useTranslations(true);
-    const QString dir = screenshotDir();
+    const ScreenshotHarness shots = ScreenshotHarness::forTest();
     withShown(Shown::AttachmentPicker, [&](QWidget* dialog) {
         dialog->resize(900, 480);
-        QVERIFY(dialog->grab().save(dir + QStringLiteral("/attachment_picker.png")));
+        QVERIFY(shots.save(dialog, QStringLiteral("attachment_picker")));
     });
     withShown(Shown::DatePicker, [&](QWidget* dialog) {
-        QVERIFY(dialog->grab().save(dir + QStringLiteral("/date_picker.png")));
+        QVERIFY(shots.save(dialog, QStringLiteral("date_picker")));
     });
     // The menu is a window of its own: drawn over the sign-in screen where it opened.
     withShown(Shown::LineEditMenu, [&](QWidget* menu) {
@@ -549,11 +548,8 @@ void InterfaceLocaleTest::screenshots()
         // At the click (the offscreen screen is smaller than the window, so Qt moved the menu).
         auto* field = window->findChild<QLineEdit*>(QStringLiteral("login-account-field"));
         QVERIFY(field);
-        QPixmap shot = window->grab();
-        QPainter painter(&shot);
-        painter.drawPixmap(field->mapTo(window, field->rect().center()), menu->grab());
-        painter.end();
-        QVERIFY(shot.save(dir + QStringLiteral("/account_field_menu.png")));
+        QVERIFY(shots.saveWith(window, menu, QStringLiteral("account_field_menu"),
+                               field->mapTo(window, field->rect().center())));
     });
 }
 

@@ -3,7 +3,7 @@
 // control outside the window, no single-line text cut off.
 
 #include "app/login_screen.h"
-#include "screenshot_dir.h"
+#include "screenshot_harness.h"
 #include "shell/module_table_fixture.h"
 #include "shell/workspace_shell.h"
 #include "shell/workspace_shell_controller.h"
@@ -14,7 +14,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDir>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QPainter>
@@ -24,7 +23,7 @@
 #include <deque>
 
 using namespace taliro;
-using taliro::testing::screenshotDir;
+using taliro::testing::ScreenshotHarness;
 
 namespace {
 
@@ -77,8 +76,9 @@ void UiScreenshotsTest::signInScreen()
     screen.resize(1280, 800);
     screen.show();
     QVERIFY(QTest::qWaitForWindowExposed(&screen));
-    QCoreApplication::sendPostedEvents();
-    const QString path = QDir(screenshotDir()).filePath(QStringLiteral("login_1280x800.png"));
+    const ScreenshotHarness shots = ScreenshotHarness::forTest();
+    QVERIFY(ScreenshotHarness::settle(&screen));
+    const QString path = shots.path(QStringLiteral("login_1280x800"));
     const QImage image = screen.grab().toImage();
     QCOMPARE(image.size(), QSize(1280, 800));
     QVERIFY(image.save(path));
@@ -117,10 +117,9 @@ void UiScreenshotsTest::shell()
     QVERIFY(QTest::qWaitForWindowExposed(&shell));
     QCoreApplication::sendPostedEvents();
     shell.toastHost()->showToast(WorkspaceShell::kLockedText);
-    QCoreApplication::sendPostedEvents();
+    QVERIFY(ScreenshotHarness::settle(&shell));
 
-    const QString path = QDir(screenshotDir())
-                             .filePath(QStringLiteral("shell_%1x%2.png").arg(size.width()).arg(size.height()));
+    const QString path = ScreenshotHarness::forTest().path(QStringLiteral("shell_%1x%2").arg(size.width()).arg(size.height()));
     const QImage image = shell.grab().toImage();
     QCOMPARE(image.size(), size);
     QVERIFY(image.save(path));
@@ -145,7 +144,7 @@ void UiScreenshotsTest::glyphSheet()
         painter.drawPixmap(192 + 4, g * 56 + 4, icon.pixmap(48, 48, QIcon::Normal, QIcon::On));
     }
     painter.end();
-    const QString path = QDir(screenshotDir()).filePath(QStringLiteral("glyphs.png"));
+    const QString path = ScreenshotHarness::forTest().path(QStringLiteral("glyphs"));
     QVERIFY(sheet.save(path));
     qInfo() << "wrote" << path;
 }

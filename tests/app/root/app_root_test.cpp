@@ -11,6 +11,7 @@
 #include "shell/workspace_shell_controller.h"
 #include "ui/button_spinner.h"
 #include "ui/toast.h"
+#include "screenshot_harness.h"
 #include "wait_for.h"
 
 #include <QDir>
@@ -315,10 +316,9 @@ void AppRootTest::signInNeverTakesACutOffAnswer()
     auto* shown = view.loginScreen()->findChild<QLabel*>(QStringLiteral("login-error-text"));
     QVERIFY(shown && shown->isVisible());
     QCOMPARE(shown->text(), error);
-    if (const QString dir = qEnvironmentVariable("TALIRO_SCREENSHOT_DIR"); !dir.isEmpty()) {
-        QDir().mkpath(dir);
+    if (const ScreenshotHarness shots = ScreenshotHarness::whenAsked(); shots.enabled()) {
         const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[^a-z]+"), "_");
-        QVERIFY(view.grab().save(dir + QStringLiteral("/cut_off_") + name + QStringLiteral(".png")));
+        QVERIFY(shots.saveNow(&view, QStringLiteral("cut_off_") + name));
     }
 
     // No retry elsewhere, and nothing kept: no session, no brand, no file at all, no stream.

@@ -13,7 +13,7 @@
 #include "demo_workspace.h"
 #include "platform/key_file_store.h"
 #include "platform_simulator.h"
-#include "screenshot_dir.h"
+#include "screenshot_harness.h"
 #include "shell/workspace_shell.h"
 #include "ui/interface_locale.h"
 #include "ui/theme/theme.h"
@@ -29,19 +29,16 @@
 
 using namespace taliro;
 using namespace taliro::platformsim;
-using taliro::testing::screenshotDir;
+using taliro::testing::ScreenshotHarness;
 
 namespace {
 
 void saveShots(QWidget* window, const QString& name)
 {
-    QCoreApplication::processEvents();
-    const QString path = screenshotDir() + u'/' + name + QStringLiteral(".png");
-    QVERIFY2(window->grab().save(path), qPrintable(path));
-    if (QGuiApplication::platformName() == u"xcb") {
-        const QString screen = screenshotDir() + u'/' + name + QStringLiteral("_screen.png");
-        QVERIFY2(QGuiApplication::primaryScreen()->grabWindow(0).save(screen), qPrintable(screen));
-    }
+    const ScreenshotHarness shots = ScreenshotHarness::forTest();
+    QVERIFY2(shots.save(window, name), qPrintable(name));
+    if (QGuiApplication::platformName() == u"xcb")
+        QVERIFY2(shots.saveWholeScreen(window, name + QStringLiteral("_screen")), qPrintable(name));
 }
 
 }  // namespace

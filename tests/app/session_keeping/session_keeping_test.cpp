@@ -15,6 +15,7 @@
 #include "platform/sodium_data_protector.h"
 #include "shell/workspace_shell.h"
 #include "ui/toast_widget.h"
+#include "screenshot_harness.h"
 #include "wait_for.h"
 
 #include <QDir>
@@ -188,12 +189,8 @@ void SessionKeepingTest::signIn()
         QCOMPARE(toast->text(), QStringLiteral("登录状态未能保存，下次启动需要重新登录。"));
     if (store == u"AccessDeniedByUser") {
         // What the user sees: the workspace, with the one notice at the bottom.
-        QString dir = qEnvironmentVariable("TALIRO_SCREENSHOT_DIR");
-        if (dir.isEmpty())
-            dir = qEnvironmentVariable("TALIRO_TEST_TMP", QDir::tempPath()) + QStringLiteral("/screenshots");
-        QDir().mkpath(dir);
         QCoreApplication::processEvents();
-        QVERIFY(view.grab().save(dir + QStringLiteral("/session_not_remembered.png")));
+        QVERIFY(ScreenshotHarness::forTest().saveNow(&view, QStringLiteral("session_not_remembered")));
     }
 }
 

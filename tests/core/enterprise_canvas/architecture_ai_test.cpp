@@ -12,15 +12,13 @@
 #include "../enterprise/enterprise_test_support.h"
 #include "fake_ai_service.h"
 #include "fake_platform_server.h"
+#include "scripted_canvas_backend.h"
 #include "wait_for.h"
 
-#include <QCoro/QCoroSignal>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
-#include <deque>
-#include <variant>
 
 using namespace taliro;
 using namespace taliro::canvas;
@@ -91,78 +89,19 @@ const char* kDepartmentsOnlyPlan = R"({"protocol_version":"1.0","plan_id":"plan-
     {"operation_id":"op2","action_id":"relation.create","parameters":{"channel_catalog_id":"c_report","source_entity_id":"n2","target_entity_id":"n1","source_port":"top","target_port":"bottom"},
      "rationale":"日报","confidence":0.7}]})";
 
-using Reply = std::variant<JsonObject, QString>;  // an answer or a refusal with that text
+using Reply = testing::ScriptedBackend::Reply;
 
-class Backend : public QObject
+// The canvas's services with the test catalog (or one that fails to load) and no questions.
+CanvasServices canvasServices(testing::ScriptedCanvasBackend& backend, bool withCatalog)
 {
-    Q_OBJECT
-public:
-    struct Call
-    {
-        QString method;
-        QString path;
-        JsonObject body;
-    };
-    std::vector<Call> calls;
-    std::deque<Reply> replies;
-    bool hold = false;
-    int refreshes = 0;
-    WorkspaceDocument nextDocument;
-    QPointer<EnterpriseCanvasController> canvas;
-    QStringList notices;
-
-    QCoro::Task<JsonObject> reply(QString method, QString path, JsonObject body)
-    {
-        calls.push_back({method, path, body});
-        Reply next = replies.empty() ? Reply(JsonObject{}) : replies.front();
-        if (!replies.empty())
-            replies.pop_front();
-        if (hold)
-            co_await qCoro(this, &Backend::released);
-        if (const QString* error = std::get_if<QString>(&next))
-            throw ApiRequestException(*error);
-        co_return std::get<JsonObject>(next);
-    }
-
-    QCoro::Task<void> refresh()
-    {
-        ++refreshes;
-        if (canvas && nextDocument)
-            canvas->setDocument(nextDocument);
-        co_return;
-    }
-
-    CanvasServices services(bool withCatalog)
-    {
-        CanvasServices s;
-        s.put = [this](QString path, JsonObject body) { return reply("PUT", path, body); };
-        s.post = [this](QString path, JsonObject body) { return reply("POST", path, body); };
-        s.refresh = [this]() { return refresh(); };
-        s.notify = [this](const QString& text) { notices.push_back(text); };
-        if (withCatalog)
-            s.loadCatalog = testCatalogTask;
-        else
-            s.loadCatalog = missingCatalogTask;
-        return s;
-    }
-
-    QStringList paths() const
-    {
-        QStringList out;
-        for (const Call& call : calls)
-            out.push_back(call.method + u' ' + call.path);
-        return out;
-    }
-
-    void release() { emit released(); }
-
-Q_SIGNALS:
-    void released();
-};
+    CanvasServices s = backend.services(withCatalog ? testCatalogTask : missingCatalogTask);
+    s.ask = nullptr;
+    return s;
+}
 
 struct Flow
 {
-    Backend backend;
+    testing::ScriptedCanvasBackend backend;
     EnterpriseCanvasController canvas;
     ArchitectureAiController ai{&canvas};
     std::vector<AiAgent> agents{{QStringLiteral("agent-1"), QStringLiteral("通用助手"), {}, QStringLiteral("通用"), {}},
@@ -172,7 +111,7 @@ struct Flow
     std::shared_ptr<QStringList> lastCalls;
     QString failNext;
 
-    explicit Flow(bool withCatalog = true) : canvas(backend.services(withCatalog))
+    explicit Flow(bool withCatalog = true) : canvas(canvasServices(backend, withCatalog))
     {
         backend.canvas = &canvas;
         canvas.setDocument(std::make_shared<const JsonObject>(testing::parseObject(kDocument)));

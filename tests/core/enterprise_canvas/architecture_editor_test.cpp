@@ -5,13 +5,11 @@
 #include "core/api/api_exceptions.h"
 #include "core/enterprise_canvas/architecture_editor.h"
 
+#include "scripted_canvas_backend.h"
 #include "wait_for.h"
 
-#include <QCoro/QCoroSignal>
 #include <QTest>
 
-#include <deque>
-#include <variant>
 
 using namespace taliro;
 using namespace taliro::canvas;
@@ -59,80 +57,19 @@ EnterpriseChannelDefinition channelDefinition(const char* id, const char* catego
     return c;
 }
 
-using Reply = std::variant<JsonObject, QString>;
-
-class Backend : public QObject
+QCoro::Task<EnterpriseCatalogSnapshot> catalog(bool fails)
 {
-    Q_OBJECT
-public:
-    struct Call
-    {
-        QString method;
-        QString path;
-        JsonObject body;
-    };
-    std::vector<Call> calls;
-    std::deque<Reply> replies;
-    bool hold = false;
-    int refreshes = 0;
-    QStringList notices;
-    std::optional<CanvasQuestion> question;
-    std::function<void(bool)> answer;
-    bool catalogFails = false;
-
-    QCoro::Task<JsonObject> reply(QString method, QString path, JsonObject body)
-    {
-        calls.push_back({method, path, body});
-        if (hold)
-            co_await qCoro(this, &Backend::released);
-        Reply next = replies.empty() ? Reply(JsonObject{}) : replies.front();
-        if (!replies.empty())
-            replies.pop_front();
-        if (const QString* error = std::get_if<QString>(&next))
-            throw ApiRequestException(*error);
-        co_return std::get<JsonObject>(next);
-    }
-
-    QCoro::Task<void> refresh()
-    {
-        ++refreshes;
-        co_return;
-    }
-
-    QCoro::Task<EnterpriseCatalogSnapshot> catalog()
-    {
-        if (catalogFails)
-            throw ApiRequestException(QStringLiteral("词典缺失"));
-        EnterpriseCatalogSnapshot snapshot;
-        snapshot.manifest.catalog_version = QStringLiteral("2026.1");
-        snapshot.channels = *EnterpriseCatalogMap<EnterpriseChannelDefinition>::build(
-            {channelDefinition("handoff", "service_delivery", {"bottom", "right"}, {"top", "left"}),
-             channelDefinition("report", "organization_management", {"bottom"}, {"top"}),
-             channelDefinition("sideways", "data_sync", {"right"}, {"left"})},
-            nullptr);
-        co_return snapshot;
-    }
-
-    CanvasServices services()
-    {
-        CanvasServices s;
-        s.put = [this](QString path, JsonObject body) { return reply("PUT", path, body); };
-        s.post = [this](QString path, JsonObject body) { return reply("POST", path, body); };
-        s.refresh = [this]() { return refresh(); };
-        s.ask = [this](CanvasQuestion q, std::function<void(bool)> a) {
-            question = q;
-            answer = std::move(a);
-        };
-        s.notify = [this](const QString& text) { notices.push_back(text); };
-        s.loadCatalog = [this]() { return catalog(); };
-        return s;
-    }
-
-    void release() { emit released(); }
-
-Q_SIGNALS:
-    void released();
-};
+    if (fails)
+        throw ApiRequestException(QStringLiteral("词典缺失"));
+    EnterpriseCatalogSnapshot snapshot;
+    snapshot.manifest.catalog_version = QStringLiteral("2026.1");
+    snapshot.channels = *EnterpriseCatalogMap<EnterpriseChannelDefinition>::build(
+        {channelDefinition("handoff", "service_delivery", {"bottom", "right"}, {"top", "left"}),
+         channelDefinition("report", "organization_management", {"bottom"}, {"top"}),
+         channelDefinition("sideways", "data_sync", {"right"}, {"left"})},
+        nullptr);
+    co_return snapshot;
+}
 
 // Dialogs that keep their callbacks for the test to answer.
 struct ScriptedDialogs : ArchitectureDialogs
@@ -176,14 +113,15 @@ struct ScriptedDialogs : ArchitectureDialogs
 
 struct Fixture
 {
-    Backend backend;
+    testing::ScriptedCanvasBackend backend;
+    bool catalogFails = false;
     ScriptedDialogs dialogs;
-    EnterpriseCanvasController controller{backend.services()};
+    EnterpriseCanvasController controller{backend.services([this] { return catalog(catalogFails); })};
     ArchitectureEditor editor{&controller, &dialogs};
     int ids = 0;
-    explicit Fixture(const char* document = kDocument, bool catalogFails = false)
+    explicit Fixture(const char* document = kDocument, bool failingCatalog = false)
     {
-        backend.catalogFails = catalogFails;
+        catalogFails = failingCatalog;
         controller.setDocument(std::make_shared<const JsonObject>(parse(document)));
         editor.setIdFactory([this](const QString& prefix) { return prefix + QStringLiteral("_%1").arg(++ids); });
         editor.setClock([] { return qint64(1700000000000001); });

@@ -8,14 +8,12 @@
 #include "core/json/lenient.h"
 
 #include "fake_platform_server.h"
+#include "scripted_canvas_backend.h"
 #include "wait_for.h"
 
-#include <QCoro/QCoroSignal>
 #include <QSignalSpy>
 #include <QTest>
 
-#include <deque>
-#include <variant>
 
 using namespace taliro;
 using namespace taliro::canvas;
@@ -48,79 +46,14 @@ const char* kDocument = R"({
   "architectureVersions": [{"id": "v3", "version": 3, "summary": "当前"}, {"id": "v/2", "version": 2, "reason": "调整"}]
 })";
 
-using Reply = std::variant<JsonObject, QString>;  // a JSON answer or a refusal with that text
-
-class FakeBackend : public QObject
+// The catalog the canvas reads its industry packs from.
+QCoro::Task<EnterpriseCatalogSnapshot> packsCatalog()
 {
-    Q_OBJECT
-public:
-    struct Call
-    {
-        QString method;
-        QString path;
-        JsonObject body;
-    };
-    std::vector<Call> calls;
-    std::deque<Reply> replies;
-    bool hold = false;
-    int refreshes = 0;
-    // What the next refresh hands the controller (the root's new document).
-    WorkspaceDocument nextDocument;
-    QPointer<EnterpriseCanvasController> controller;
-
-    std::optional<CanvasQuestion> question;
-    std::function<void(bool)> answer;
-    QStringList notices;
-
-    QCoro::Task<JsonObject> reply(QString method, QString path, JsonObject body)
-    {
-        calls.push_back({method, path, body});
-        if (hold)
-            co_await qCoro(this, &FakeBackend::released);
-        Reply next = replies.empty() ? Reply(JsonObject{}) : replies.front();
-        if (!replies.empty())
-            replies.pop_front();
-        if (const QString* error = std::get_if<QString>(&next))
-            throw ApiRequestException(*error);
-        co_return std::get<JsonObject>(next);
-    }
-
-    QCoro::Task<void> refresh()
-    {
-        ++refreshes;
-        if (controller && nextDocument)
-            controller->setDocument(nextDocument);
-        co_return;
-    }
-
-    CanvasServices services()
-    {
-        CanvasServices s;
-        s.put = [this](QString path, JsonObject body) { return reply("PUT", path, body); };
-        s.post = [this](QString path, JsonObject body) { return reply("POST", path, body); };
-        s.refresh = [this]() { return refresh(); };
-        s.ask = [this](CanvasQuestion q, std::function<void(bool)> a) {
-            question = q;
-            answer = std::move(a);
-        };
-        s.notify = [this](const QString& text) { notices.push_back(text); };
-        s.loadCatalog = [this]() { return catalog(); };
-        return s;
-    }
-
-    QCoro::Task<EnterpriseCatalogSnapshot> catalog()
-    {
-        EnterpriseCatalogSnapshot snapshot;
-        std::vector<EnterpriseIndustryPack> packs{{"general_service", "通用服务"}, {"k12_tutoring", "K12"}};
-        snapshot.industryPacks = *EnterpriseCatalogMap<EnterpriseIndustryPack>::build(packs, nullptr);
-        co_return snapshot;
-    }
-
-    void release() { emit released(); }
-
-Q_SIGNALS:
-    void released();
-};
+    EnterpriseCatalogSnapshot snapshot;
+    std::vector<EnterpriseIndustryPack> packs{{"general_service", "通用服务"}, {"k12_tutoring", "K12"}};
+    snapshot.industryPacks = *EnterpriseCatalogMap<EnterpriseIndustryPack>::build(packs, nullptr);
+    co_return snapshot;
+}
 
 QCoro::Task<EnterpriseCatalogSnapshot> failingCatalog()
 {
@@ -130,11 +63,11 @@ QCoro::Task<EnterpriseCatalogSnapshot> failingCatalog()
 
 struct Fixture
 {
-    FakeBackend backend;
-    EnterpriseCanvasController controller{backend.services()};
+    testing::ScriptedCanvasBackend backend;
+    EnterpriseCanvasController controller{backend.services(packsCatalog)};
     explicit Fixture(const char* document = kDocument)
     {
-        backend.controller = &controller;
+        backend.canvas = &controller;
         controller.setDocument(documentOf(document));
     }
 };
@@ -464,11 +397,11 @@ void EnterpriseCanvasControllerTest::rollbackWithoutDocumentChangesNothing()
     testing::FakePlatformServer server;
     ApiClient client(server.baseUrl());
     server.on("POST", "/api/architecture-versions/v2/rollback").reply(200, body);
-    FakeBackend backend;
-    CanvasServices services = backend.services();
+    testing::ScriptedCanvasBackend backend;
+    CanvasServices services = backend.services(packsCatalog);
     services.post = client.pageOperations().post;
     EnterpriseCanvasController controller(services);
-    backend.controller = &controller;
+    backend.canvas = &controller;
     controller.setDocument(documentOf(kDocument));
     controller.beginDrag(0);
     controller.dragBy(QPointF(10, 10));
@@ -534,12 +467,12 @@ void EnterpriseCanvasControllerTest::packChoice()
 
 void EnterpriseCanvasControllerTest::catalogFailureIsShownOnDemand()
 {
-    FakeBackend backend;
-    CanvasServices services = backend.services();
+    testing::ScriptedCanvasBackend backend;
+    CanvasServices services = backend.services(packsCatalog);
     int loads = 0;
-    services.loadCatalog = [&loads, &backend]() {
+    services.loadCatalog = [&loads]() {
         ++loads;
-        return loads < 3 ? failingCatalog() : backend.catalog();
+        return loads < 3 ? failingCatalog() : packsCatalog();
     };
     EnterpriseCanvasController controller(services);
     controller.setDocument(documentOf(kDocument));
@@ -687,11 +620,11 @@ void EnterpriseCanvasControllerTest::endToEnd()
     server.on("GET", "/api/bootstrap")
         .replyJson(200, *tryParseJson(R"({"enterpriseArchitecture": {"version": 4, "nodes": [{"id": "saved"}]}})"));
 
-    FakeBackend backend;
-    CanvasServices services = backend.services();
+    testing::ScriptedCanvasBackend backend;
+    CanvasServices services = backend.services(packsCatalog);
     services.put = ops.put;
     EnterpriseCanvasController controller(services);
-    backend.controller = &controller;
+    backend.canvas = &controller;
     controller.setDocument(documentOf(kDocument));
     controller.beginDrag(0);
     controller.dragBy(QPointF(1, 1));

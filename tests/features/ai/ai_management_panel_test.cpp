@@ -5,6 +5,7 @@
 
 #include "fake_kestrova_gateway.h"
 #include "wait_for.h"
+#include "screenshot_harness.h"
 
 #include <algorithm>
 
@@ -14,7 +15,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -38,9 +38,7 @@ JsonObject parse(const char* text)
 
 void savePicture(QWidget* widget, const QString& name)
 {
-    const QString folder = qEnvironmentVariable("TALIRO_TEST_TMP", QDir::tempPath());
-    QDir().mkpath(folder);
-    QVERIFY(widget->grab().save(folder + QLatin1Char('/') + name));
+    QVERIFY(taliro::testing::ScreenshotHarness::inScratchFolder().saveNow(widget, name));
 }
 
 // A panel over the fake gateway, with a bootstrap of three employees, a student and one department.

@@ -10,13 +10,13 @@
 #include "fake_ai_service.h"
 #include "fake_kestrova_gateway.h"
 #include "wait_for.h"
+#include "screenshot_harness.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QClipboard>
 #include <QApplication>
-#include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -121,9 +121,7 @@ public:
 
 void savePicture(QWidget* widget, const QString& name)
 {
-    const QString folder = qEnvironmentVariable("TALIRO_TEST_TMP", QDir::tempPath());
-    QDir().mkpath(folder);
-    QVERIFY(widget->grab().save(folder + QLatin1Char('/') + name));
+    QVERIFY(taliro::testing::ScreenshotHarness::inScratchFolder().saveNow(widget, name));
 }
 
 }  // namespace

@@ -11,12 +11,11 @@
 #include "platform_simulator.h"
 #include "ui/theme/theme.h"
 #include "ui/toast.h"
+#include "screenshot_harness.h"
 #include "wait_for.h"
 
 #include <QApplication>
 #include <QDialog>
-#include <QDir>
-#include <QTest>
 
 using namespace taliro;
 
@@ -28,20 +27,13 @@ public:
     void showToast(const QString& text) override { qInfo("toast: %s", qPrintable(text)); }
 };
 
-void save(QWidget* widget, const QString& folder, const QString& name)
-{
-    QTest::qWait(400);
-    widget->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     ui::applyTheme(app);
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("tutoring-screenshots");
-    QDir().mkpath(folder);
+    const testing::ScreenshotHarness shots = testing::ScreenshotHarness::forProgram(argc, argv, QStringLiteral("tutoring-screenshots"));
 
     platformsim::DemoWorkspace workspace;
     QString error;
@@ -62,9 +54,9 @@ int main(int argc, char** argv)
         page.resize(1180, 760);
         page.show();
         page.setInputs({document, view});
-        save(&page, folder,
-             view == SubjectPlanningReportsView::finance ? QStringLiteral("page_subject_planning_finance")
-                                                         : QStringLiteral("page_subject_planning_reports"));
+        shots.save(&page,
+                   view == SubjectPlanningReportsView::finance ? QStringLiteral("page_subject_planning_finance")
+                                                               : QStringLiteral("page_subject_planning_reports"));
     }
 
     {
@@ -72,17 +64,17 @@ int main(int argc, char** argv)
         page.resize(1180, 760);
         page.show();
         page.setInputs({document, ops.post, ops.put, {}});
-        save(&page, folder, QStringLiteral("page_subject_planning_training"));
+        shots.save(&page, QStringLiteral("page_subject_planning_training"));
         QDialog* dialog = nullptr;
         QObject::connect(&page, &training::TrainingWorkspacePage::dialogOpened, [&dialog](QDialog* d) { dialog = d; });
         page.openCreate();
         if (dialog) {
-            save(dialog, folder, QStringLiteral("dialog_training_create"));
+            shots.save(dialog, QStringLiteral("dialog_training_create"));
             dialog->reject();
         }
         page.openEdit(0);
         if (dialog) {
-            save(dialog, folder, QStringLiteral("dialog_training_edit"));
+            shots.save(dialog, QStringLiteral("dialog_training_edit"));
             dialog->reject();
         }
     }
@@ -92,20 +84,19 @@ int main(int argc, char** argv)
         page.resize(1180, 820);
         page.show();
         page.setInputs({document, ops.post, ops.put, ops.del, {}});
-        save(&page, folder, QStringLiteral("page_announcements"));
+        shots.save(&page, QStringLiteral("page_announcements"));
         QDialog* dialog = nullptr;
         QObject::connect(&page, &announcements::AnnouncementsWorkspacePage::dialogOpened,
                          [&dialog](QDialog* d) { dialog = d; });
         page.openEditor(0);
         if (dialog) {
-            save(dialog, folder, QStringLiteral("dialog_announcement_edit"));
+            shots.save(dialog, QStringLiteral("dialog_announcement_edit"));
             dialog->reject();
         }
         // A publish plays the overlay.
         page.runAction(3, announcements::AnnouncementAction::publish);
-        if (!QTest::qWaitFor([&page] { return page.overlayOpacity() >= 1.0; }, 3000))
-            qWarning("the overlay did not fade in within 3 s; the picture shows it part-way");
-        save(&page, folder, QStringLiteral("page_announcements_overlay"));
+        testing::ScreenshotHarness::waitFor([&page] { return page.overlayOpacity() >= 1.0; }, "the overlay's fade", 3000);
+        shots.saveNow(&page, QStringLiteral("page_announcements_overlay"));
     }
     return 0;
 }

@@ -2,6 +2,7 @@
 // ghost preview of a quick request with the draft card, and the canvas after "确认应用".
 
 #include "canvas_demo_session.h"
+#include "screenshot_harness.h"
 
 #include "core/enterprise_canvas/architecture_ai_controller.h"
 #include "core/enterprise_canvas/enterprise_canvas_controller.h"
@@ -9,9 +10,7 @@
 #include "ui/theme/theme.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QPushButton>
-#include <QTest>
 
 using namespace taliro;
 
@@ -19,21 +18,13 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     ui::applyTheme(app);
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
-    QDir().mkpath(folder);
+    const testing::ScreenshotHarness shots = testing::ScreenshotHarness::forProgram(argc, argv, QStringLiteral("."));
     testing::CanvasDemoSession session;
     auto& page = *session.page;
     page.resize(1440, 860);
     page.show();
-    QTest::qWait(50);
-    const auto shot = [&](const QString& name) {
-        QTest::qWait(60);
-        page.grab().save(folder + u'/' + name);
-    };
-    const auto waitUntil = [](auto condition, int ms) {
-        if (!QTest::qWaitFor(condition, ms))
-            qWarning("timed out after %d ms", ms);
-    };
+    const auto shot = [&](const QString& name) { shots.save(&page, name); };
+    const auto waitUntil = [](auto condition, int ms) { testing::ScreenshotHarness::waitFor(condition, "the canvas", ms); };
     page.setAiOpen(true);
     waitUntil([&] { return page.controller()->catalog().has_value(); }, 5000);
     page.fitView();
@@ -43,11 +34,12 @@ int main(int argc, char** argv)
         if (button->text() == QStringLiteral("从零设计企业架构"))
             button->click();
     }
-    QTest::qWait(300);
-    shot(QStringLiteral("ai-generating.png"));
+    // While the reply streams in: the request is shown and the panel is busy.
+    waitUntil([&] { return ai->isBusy(); }, 5000);
+    shots.saveNow(&page, QStringLiteral("ai-generating.png"));
     waitUntil([&] { return !ai->isBusy(); }, 15000);
     shot(QStringLiteral("ai-preview.png"));
-    page.aiPanel()->grab().save(folder + QStringLiteral("/ai-panel-draft.png"));
+    shots.save(page.aiPanel(), QStringLiteral("ai-panel-draft.png"));
     page.aiPanel()->applyButton()->click();
     waitUntil([&] { return !page.controller()->isSaving(); }, 10000);
     shot(QStringLiteral("ai-applied.png"));
@@ -56,6 +48,6 @@ int main(int argc, char** argv)
             button->click();
     }
     waitUntil([&] { return !ai->isBusy(); }, 15000);
-    page.aiPanel()->grab().save(folder + QStringLiteral("/ai-panel-diagnosis.png"));
+    shots.save(page.aiPanel(), QStringLiteral("ai-panel-diagnosis.png"));
     return 0;
 }

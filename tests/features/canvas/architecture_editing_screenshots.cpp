@@ -6,7 +6,7 @@
 // as it first opens.
 
 #include "canvas_demo_session.h"
-#include "offscreen_screens.h"
+#include "screenshot_harness.h"
 
 #include "core/enterprise_canvas/enterprise_canvas_controller.h"
 #include "features/enterprise/architecture_dialog_host.h"
@@ -19,13 +19,10 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
 #include <QListView>
-#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
-#include <QTest>
 
 using namespace taliro;
 using namespace taliro::enterprise;
@@ -35,24 +32,21 @@ int main(int argc, char** argv)
     testing::useOffscreenScreens({QSize(1366, 768)});
     QApplication app(argc, argv);
     ui::applyTheme(app);
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
-    QDir().mkpath(folder);
+    const testing::ScreenshotHarness shots = testing::ScreenshotHarness::forProgram(argc, argv, QStringLiteral("."));
     testing::CanvasDemoSession session;
     auto& page = *session.page;
     QScreen* screen = QGuiApplication::primaryScreen();
     page.setGeometry(screen->availableGeometry());
     page.show();
-    QTest::qWait(80);
     EnterpriseCanvasController* c = page.controller();
     ArchitectureEditing* editing = page.editing();
-    const auto shot = [&](QWidget* widget, const QString& name) {
-        QTest::qWait(60);
-        widget->grab().save(folder + u'/' + name);
-    };
+    const auto shot = [&](QWidget* widget, const QString& name) { shots.save(widget, name); };
+    // Opening a dialog and closing one go through the event loop.
+    const auto settled = [&] { testing::ScreenshotHarness::settle(&page); };
     const auto closeDialog = [&] {
         if (QDialog* dialog = editing->dialogs()->openDialog())
             dialog->reject();
-        QTest::qWait(30);
+        settled();
     };
 
     c->selectNode(QStringLiteral("pos-ceo"));
@@ -60,68 +54,52 @@ int main(int argc, char** argv)
     shot(&page, QStringLiteral("editing-tool-panel-inspector.png"));
 
     editing->editor()->editNode(QStringLiteral("pos-sales-director"));
-    QTest::qWait(200);
+    settled();
     if (auto* dialog = qobject_cast<ArchitecturePositionDialog*>(editing->dialogs()->openDialog())) {
         if (auto* templates = dialog->findChild<QComboBox*>(QStringLiteral("architecture-capability-template"))) {
             templates->setCurrentIndex(2);
             emit templates->activated(2);
         }
-        QTest::qWait(50);
         shot(dialog, QStringLiteral("editing-position-dialog.png"));
     }
     closeDialog();
 
     c->tapPort(QStringLiteral("pos-ceo"), QStringLiteral("bottom"));
     c->tapPort(QStringLiteral("pos-sales-director"), QStringLiteral("top"));
-    QTest::qWait(200);
+    settled();
     if (QDialog* dialog = editing->dialogs()->openDialog())
         shot(dialog, QStringLiteral("editing-connection-dialog.png"));
     closeDialog();
 
     c->selectEdge(QStringLiteral("edge-034"));
-    QTest::qWait(50);
     shot(&page, QStringLiteral("editing-bundle-inspector.png"));
 
     if (auto* trigger = editing->inspector()->findChild<QPushButton*>(QStringLiteral("architecture-trigger-channel-edge-034")))
         trigger->click();
-    QTest::qWait(50);
+    settled();
     if (QDialog* dialog = editing->dialogs()->openDialog())
         shot(dialog, QStringLiteral("editing-trigger-dialog.png"));
     closeDialog();
 
     editing->identityLabelsButton()->click();
-    QTest::qWait(50);
+    settled();
     if (QDialog* dialog = editing->dialogs()->openDialog())
         shot(dialog, QStringLiteral("editing-identity-labels.png"));
     closeDialog();
 
     editing->membersButton()->click();
-    QTest::qWait(80);
+    settled();
     if (OrganizationMembersDialog* members = editing->membersDialog()) {
         shot(members, QStringLiteral("editing-members-dialog.png"));
         members->reject();
     }
 
     // What the screen shows: the page and the dialog over it where it was placed.
-    const auto screenShot = [&](QDialog* dialog, const QString& name) {
-        QTest::qWait(60);
-        QPixmap whole(screen->geometry().size());
-        whole.fill(Qt::black);
-        QPainter painter(&whole);
-        painter.drawPixmap(page.geometry().topLeft() - screen->geometry().topLeft(), page.grab());
-        if (dialog) {
-            const QRect frame = dialog->frameGeometry().translated(-screen->geometry().topLeft());
-            painter.setPen(QColor(0x52, 0xDD, 0xFF));
-            painter.drawRect(frame.adjusted(0, 0, -1, -1));
-            painter.drawPixmap(dialog->geometry().topLeft() - screen->geometry().topLeft(), dialog->grab());
-        }
-        painter.end();
-        whole.save(folder + u'/' + name);
-    };
+    const auto screenShot = [&](QDialog* dialog, const QString& name) { shots.saveAsScreen(screen, &page, dialog, name); };
     c->clearPendingPort();
     c->selectNode(QStringLiteral("pos-ceo"));
     editing->editor()->editNode(QStringLiteral("pos-sales-director"));
-    QTest::qWait(200);
+    settled();
     if (auto* dialog = qobject_cast<ArchitecturePositionDialog*>(editing->dialogs()->openDialog())) {
         screenShot(dialog, QStringLiteral("laptop-position-dialog.png"));
         if (auto* picker = dialog->findChild<QListView*>(QStringLiteral("architecture-node-member-picker"))) {
@@ -138,7 +116,6 @@ int main(int argc, char** argv)
     closeDialog();
 
     c->tapPort(QStringLiteral("pos-math"), QStringLiteral("right"));
-    QTest::qWait(60);
     if (QWidget* bar = page.findChild<QWidget*>(QStringLiteral("architectureTopBar"))) {
         shot(bar, QStringLiteral("laptop-top-bar-pending-port.png"));
         // Narrower windows: the titles give way.
@@ -151,7 +128,7 @@ int main(int argc, char** argv)
     c->clearPendingPort();
 
     page.showVersionHistory();
-    QTest::qWait(80);
+    settled();
     if (QDialog* versions = page.versionDialog()) {
         screenShot(versions, QStringLiteral("laptop-version-dialog.png"));
         versions->reject();

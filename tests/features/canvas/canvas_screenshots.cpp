@@ -2,6 +2,7 @@
 // fitted and at zoom 0.1, the tree view, the version dialog and the settle question.
 
 #include "canvas_demo_session.h"
+#include "screenshot_harness.h"
 
 #include "core/enterprise_canvas/enterprise_canvas_controller.h"
 #include "features/enterprise/architecture_canvas_scene.h"
@@ -9,7 +10,6 @@
 #include "ui/theme/theme.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QTest>
 
 using namespace taliro;
@@ -18,20 +18,14 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     ui::applyTheme(app);
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
-    QDir().mkpath(folder);
+    const testing::ScreenshotHarness shots = testing::ScreenshotHarness::forProgram(argc, argv, QStringLiteral("."));
     testing::CanvasDemoSession session;
     auto& page = *session.page;
     page.resize(1280, 800);
     page.show();
-    QTest::qWait(50);
-    const auto shot = [&](const QString& name) {
-        QTest::qWait(30);
-        page.grab().save(folder + u'/' + name);
-    };
+    const auto shot = [&](const QString& name) { shots.save(&page, name); };
     shot(QStringLiteral("canvas-opened.png"));
     page.fitView();
-    QTest::qWait(30);
     shot(QStringLiteral("canvas-fitted.png"));
     page.controller()->setTransform(canvas::ViewTransform{0.1, 40, 60});
     shot(QStringLiteral("canvas-zoom-0.1.png"));
@@ -48,16 +42,15 @@ int main(int argc, char** argv)
     shot(QStringLiteral("canvas-zoom-1.8.png"));
     page.controller()->setTreeMode(true);
     page.fitView();
-    QTest::qWait(30);
     shot(QStringLiteral("tree-fitted.png"));
     page.controller()->setTransform(canvas::ViewTransform{0.7, -1500, 20});
     shot(QStringLiteral("tree-detail.png"));
     page.controller()->setTreeMode(false);
     page.controller()->setTransform(canvas::ViewTransform{0.55, 40, -200});
     page.showVersionHistory();
-    QTest::qWait(50);
+    testing::ScreenshotHarness::settle(&page);
     if (QWidget* dialog = page.versionDialog()) {
-        dialog->grab().save(folder + QStringLiteral("/version-dialog.png"));
+        shots.save(dialog, QStringLiteral("version-dialog.png"));
         dialog->close();
     }
     // Drag the consultant into the teaching centre and release: the settle question.
@@ -65,10 +58,10 @@ int main(int argc, char** argv)
     page.controller()->beginDrag(index);
     page.controller()->dragBy(QPointF(1300, 0));
     page.controller()->endDrag();
-    QTest::qWait(50);
+    testing::ScreenshotHarness::settle(&page);
     if (QDialog* question = page.openQuestion()) {
         shot(QStringLiteral("settle-page.png"));
-        question->grab().save(folder + QStringLiteral("/settle-question.png"));
+        shots.save(question, QStringLiteral("settle-question.png"));
         question->reject();
     }
     return 0;

@@ -13,11 +13,11 @@
 #include "features/chat/forward_target_dialog.h"
 #include "ui/row_list_view.h"
 #include "ui/theme/theme.h"
+#include "screenshot_harness.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
-#include <QDir>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -282,7 +282,6 @@ void ChatPageTest::actionMenuEntriesAndForwardDialog()
     QTRY_COMPARE(chat->statusText(), QStringLiteral("已转发消息"));
 }
 
-
 namespace {
 
 const char* kSidebarDocument = R"({
@@ -478,9 +477,8 @@ void ChatPageTest::headerKeepsItsTitleAheadOfItsChips()
     header->layout()->activate();
     QCoreApplication::processEvents();
 
-    if (const QString dir = qEnvironmentVariable("TALIRO_SCREENSHOT_DIR"); !dir.isEmpty())
-        header->grab().save(QDir(dir).filePath(QStringLiteral("chat_header_%1.png")
-                                                   .arg(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_'))));
+    ScreenshotHarness::whenAsked().saveNow(
+        header, QStringLiteral("chat_header_%1.png").arg(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_')));
     auto* label = page.findChild<QLabel*>(QStringLiteral("chat-header-title"));
     const QString shown = label->text();
     // A whole title, or its beginning cut with "…" after no fewer than four characters.

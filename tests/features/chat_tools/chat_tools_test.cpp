@@ -6,6 +6,7 @@
 #include "core/chat/chat_test_support.h"
 #include "core/contracts/workspace_bootstrap_contract.h"
 #include "platform_simulator.h"
+#include "screenshot_harness.h"
 #include "wait_for.h"
 #include "core/storage/app_folders.h"
 #include "fake_external_opener.h"
@@ -120,9 +121,7 @@ QStringList labelTexts(QWidget* root)
 
 void saveShot(QWidget* widget, const QString& name)
 {
-    const QString dir = qEnvironmentVariable("TALIRO_SCREENSHOT_DIR");
-    if (!dir.isEmpty())
-        widget->grab().save(QDir(dir).filePath(name));
+    ScreenshotHarness::whenAsked().saveNow(widget, name);
 }
 
 }  // namespace

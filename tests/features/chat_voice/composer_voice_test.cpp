@@ -4,12 +4,12 @@
 
 #include "core/chat/chat_test_support.h"
 #include "fake_voice_recorder.h"
+#include "screenshot_harness.h"
 #include "features/chat/chat_workspace_page.h"
 #include "features/chat/composer_voice_bar.h"
 #include "ui/theme/theme.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -28,9 +28,7 @@ const char* kDocument = R"({
 
 void saveShot(const QPixmap& shot, const QString& name)
 {
-    const QString folder = qEnvironmentVariable("TALIRO_TEST_TMP", QDir::tempPath());
-    QDir().mkpath(folder);
-    shot.save(QDir(folder).filePath(name));
+    ScreenshotHarness::inScratchFolder().savePicture(shot, name);
 }
 
 // Pixels of the wave area drawn in (nearly) the accent colour over the bar's fill.

@@ -11,6 +11,7 @@
 #include "platform/gui/qt_window_placer.h"
 #include "platform/gui/trtc_video_view.h"
 #include "ui/glyph_icons.h"
+#include "screenshot_harness.h"
 #include "wait_for.h"
 
 #include <QCheckBox>
@@ -19,7 +20,6 @@
 #include <QScreen>
 #include <QStackedLayout>
 #include <QDialog>
-#include <QDir>
 #include <QScrollArea>
 #include <QLabel>
 #include <QPushButton>
@@ -478,12 +478,8 @@ void MeetingRoomPageTest::compactWindowHoldsTheCard()
     };
 
     share("meeting-screen");
-    const QString folder = qEnvironmentVariable("TALIRO_SCREENSHOTS");
-    if (!folder.isEmpty() && onX11()) {
-        QDir().mkpath(folder);
-        QTest::qWait(200);
-        QVERIFY(window.screen()->grabWindow(0).save(folder + "/meeting-compact-x11-screen.png"));
-    }
+    if (const auto shots = ScreenshotHarness::whenAsked("TALIRO_SCREENSHOTS"); shots.enabled() && onX11())
+        QVERIFY(shots.saveWholeScreen(&window, "meeting-compact-x11-screen.png"));
     room->findChild<QToolButton*>("meeting-expand")->click();
     QVERIFY(!room->controller()->compactView());
     QTRY_COMPARE(window.geometry(), normal);
@@ -504,10 +500,9 @@ void MeetingRoomPageTest::compactWindowHoldsTheCard()
 
 void MeetingRoomPageTest::screenshots()
 {
-    const QString folder = qEnvironmentVariable("TALIRO_SCREENSHOTS");
-    if (folder.isEmpty())
+    const auto shots = ScreenshotHarness::whenAsked("TALIRO_SCREENSHOTS");
+    if (!shots.enabled())
         QSKIP("set TALIRO_SCREENSHOTS to a folder to write the room's screenshots");
-    QDir().mkpath(folder);
     LocalTrtcCloudProvider provider;
     MeetingRoomInputs inputs;
     inputs.api = m_api.get();
@@ -537,18 +532,17 @@ void MeetingRoomPageTest::screenshots()
     }
     QTRY_COMPARE(page.controller()->remoteUserCount(), 4);
     settle(&page);
-    QVERIFY(page.grab().save(folder + "/meeting-room-1280.png"));
+    QVERIFY(shots.save(&page, "meeting-room-1280.png"));
     page.findChild<QPushButton*>("meeting-camera")->click();
     page.findChild<QPushButton*>("meeting-mic")->click();
     QTRY_VERIFY(page.controller()->cameraOff() && page.controller()->micMuted());
-    QTest::qWait(50);
-    QVERIFY(page.grab().save(folder + "/meeting-room-camera-off.png"));
+    QVERIFY(shots.save(&page, "meeting-room-camera-off.png"));
     page.findChild<QPushButton*>("meeting-camera")->click();
     page.findChild<QPushButton*>("meeting-mic")->click();
     QTRY_VERIFY(!page.controller()->cameraOff() && !page.controller()->micMuted());
     page.resize(900, 600);
     settle(&page);
-    QVERIFY(page.grab().save(folder + "/meeting-room-900.png"));
+    QVERIFY(shots.save(&page, "meeting-room-900.png"));
     page.resize(1280, 800);
 
     // The compact share card, at the compact window's size.
@@ -556,12 +550,12 @@ void MeetingRoomPageTest::screenshots()
     QDialog* picker = nullptr;
     QTRY_VERIFY((picker = page.findChild<QDialog*>("meeting-source-picker")) && picker->isVisible());
     settle(&page);
-    QVERIFY(picker->grab().save(folder + "/meeting-picker.png"));
+    QVERIFY(shots.save(picker, "meeting-picker.png"));
     picker->findChild<QScrollArea*>()->widget()->findChild<QPushButton*>()->click();
     QTRY_VERIFY(page.controller()->compactView());
     page.resize(420, 270);
     settle(&page);
-    QVERIFY(page.grab().save(folder + "/meeting-compact.png"));
+    QVERIFY(shots.save(&page, "meeting-compact.png"));
     page.findChild<QToolButton*>("meeting-expand")->click();
     page.resize(1280, 800);
     QVERIFY(!page.controller()->compactView());
@@ -570,19 +564,19 @@ void MeetingRoomPageTest::screenshots()
     QDialog* share = nullptr;
     QTRY_VERIFY((share = page.findChild<QDialog*>("meeting-share-dialog")) && share->isVisible());
     settle(&page);
-    QVERIFY(share->grab().save(folder + "/meeting-share.png"));
+    QVERIFY(shots.save(share, "meeting-share.png"));
     share->reject();
     page.findChild<QPushButton*>("meeting-invite")->click();
     QDialog* invite = nullptr;
     QTRY_VERIFY((invite = page.findChild<QDialog*>("meeting-invite-dialog")) && invite->isVisible());
     settle(&page);
-    QVERIFY(invite->grab().save(folder + "/meeting-invite.png"));
+    QVERIFY(shots.save(invite, "meeting-invite.png"));
     invite->reject();
     page.findChild<QPushButton*>("meeting-end")->click();
     QDialog* end = nullptr;
     QTRY_VERIFY((end = page.findChild<QDialog*>("meeting-end-dialog")) && end->isVisible());
     settle(&page);
-    QVERIFY(end->grab().save(folder + "/meeting-end.png"));
+    QVERIFY(shots.save(end, "meeting-end.png"));
     end->reject();
 }
 

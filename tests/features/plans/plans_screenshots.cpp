@@ -14,16 +14,15 @@
 #include "ui/interface_locale.h"
 #include "ui/theme/theme.h"
 #include "ui/toast.h"
+#include "screenshot_harness.h"
 #include "wait_for.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTest>
 
 using namespace taliro;
 using namespace taliro::plans;
@@ -35,12 +34,6 @@ class NoToasts : public ui::ToastHost
 public:
     void showToast(const QString& text) override { qInfo("toast: %s", qPrintable(text)); }
 };
-
-void save(QWidget* widget, const QString& folder, const QString& name)
-{
-    QTest::qWait(300);
-    widget->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
-}
 
 void scrollTo(PlanEditor* editor, QWidget* target)
 {
@@ -55,8 +48,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     ui::installInterfaceLocale();
     ui::applyTheme(app);
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("plans-screenshots");
-    QDir().mkpath(folder);
+    const testing::ScreenshotHarness shots = testing::ScreenshotHarness::forProgram(argc, argv, QStringLiteral("plans-screenshots"));
 
     platformsim::DemoWorkspace workspace;
     QString error;
@@ -79,7 +71,7 @@ int main(int argc, char** argv)
     feed(std::make_shared<const JsonObject>(normalizeWorkspaceBootstrap(raw)));
     page.resize(1280, 860);
     page.show();
-    save(&page, folder, QStringLiteral("page_subject_planning_students"));
+    shots.save(&page, QStringLiteral("page_subject_planning_students"));
     PlanEditor* editor = page.editor();
     // Filled scores and a long target: the columns keep their names, the target wraps.
     const QStringList scores[] = {{QStringLiteral("95-105"), QStringLiteral("108"), QStringLiteral("120")},
@@ -95,24 +87,24 @@ int main(int argc, char** argv)
             target->setPlainText(QStringLiteral("完成入学测评，确定各科提分目标与每周学习计划，并在两周内交付首轮专题训练和错题归档"));
     }
     scrollTo(editor, editor->scoresHeading());
-    save(&page, folder, QStringLiteral("page_subject_planning_students_scores"));
+    shots.save(&page, QStringLiteral("page_subject_planning_students_scores"));
     scrollTo(editor, editor->targetsHeading());
-    save(&page, folder, QStringLiteral("page_subject_planning_students_targets"));
+    shots.save(&page, QStringLiteral("page_subject_planning_students_targets"));
 
     editor->scrollArea()->verticalScrollBar()->setValue(0);
     editor->saveButton()->click();
-    QTest::qWait(300);
-    save(&page, folder, QStringLiteral("page_subject_planning_students_saved"));
+    testing::ScreenshotHarness::waitFor([editor] { return !editor->controller()->isSaving(); }, "the save");
+    shots.save(&page, QStringLiteral("page_subject_planning_students_saved"));
 
     page.createButton()->click();
-    QTest::qWait(300);
-    save(&page, folder, QStringLiteral("page_subject_planning_students_trial"));
+    testing::ScreenshotHarness::waitFor([&page] { return !page.controller()->isBusy(); }, "the new trial plan");
+    shots.save(&page, QStringLiteral("page_subject_planning_students_trial"));
 
     page.searchField()->setText(QStringLiteral("高二"));
     page.controller()->select(QStringLiteral("plan-3002"));
-    save(&page, folder, QStringLiteral("page_subject_planning_students_search"));
+    shots.save(&page, QStringLiteral("page_subject_planning_students_search"));
 
     page.resize(900, 760);
-    save(&page, folder, QStringLiteral("page_subject_planning_students_narrow"));
+    shots.save(&page, QStringLiteral("page_subject_planning_students_narrow"));
     return 0;
 }

@@ -14,15 +14,14 @@
 #include "ui/interface_locale.h"
 #include "ui/theme/theme.h"
 #include "ui/toast.h"
+#include "screenshot_harness.h"
 #include "wait_for.h"
 
 #include <QApplication>
 #include <QDialog>
-#include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTest>
 
 using namespace taliro;
 using namespace taliro::subject_planning;
@@ -35,12 +34,6 @@ public:
     void showToast(const QString& text) override { qInfo("toast: %s", qPrintable(text)); }
 };
 
-void save(QWidget* widget, const QString& folder, const QString& name)
-{
-    QTest::qWait(300);
-    widget->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -48,8 +41,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     ui::installInterfaceLocale();
     ui::applyTheme(app);
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("classroom-screenshots");
-    QDir().mkpath(folder);
+    const testing::ScreenshotHarness shots = testing::ScreenshotHarness::forProgram(argc, argv, QStringLiteral("classroom-screenshots"));
 
     platformsim::DemoWorkspace workspace;
     QString error;
@@ -78,11 +70,11 @@ int main(int argc, char** argv)
         page.show();
         const QString suffix = account.account == QLatin1String("admin") ? QString() : QStringLiteral("_student");
         if (suffix.isEmpty())
-            save(&page, folder, QStringLiteral("page_subject_planning_classroom_meeting"));
+            shots.save(&page, QStringLiteral("page_subject_planning_classroom_meeting"));
         page.controller()->setTab(1);
-        save(&page, folder, QStringLiteral("page_subject_planning_classroom_assignments") + suffix);
+        shots.save(&page, QStringLiteral("page_subject_planning_classroom_assignments") + suffix);
         page.controller()->setTab(2);
-        save(&page, folder, QStringLiteral("page_subject_planning_classroom_feedback") + suffix);
+        shots.save(&page, QStringLiteral("page_subject_planning_classroom_feedback") + suffix);
         if (!suffix.isEmpty())
             continue;
 
@@ -95,24 +87,24 @@ int main(int argc, char** argv)
             dialog->attachments()->append({PickedAttachment{"讲义.pdf", "/tmp/讲义.pdf", 10},
                                            PickedAttachment{"例题.png", "/tmp/例题.png", 10}});
             dialog->submit();  // no due date yet: the error line
-            save(dialog, folder, QStringLiteral("dialog_classroom_publish"));
+            shots.save(dialog, QStringLiteral("dialog_classroom_publish"));
             dialog->reject();
         }
         page.openCardAction(1, 0, CardAction::review);
         if (opened) {
-            save(opened, folder, QStringLiteral("dialog_classroom_review"));
+            shots.save(opened, QStringLiteral("dialog_classroom_review"));
             opened->reject();
         }
         auto* submission = new SubmissionDialog(&page);
         submission->setAttribute(Qt::WA_DeleteOnClose);
         submission->show();
         submission->attachments()->append({PickedAttachment{"作业照片.jpg", "/tmp/a.jpg", 10}});
-        save(submission, folder, QStringLiteral("dialog_classroom_submit"));
+        shots.save(submission, QStringLiteral("dialog_classroom_submit"));
         submission->reject();
         page.controller()->setTab(2);
         page.openCardAction(2, 0, CardAction::editFeedback);
         if (opened) {
-            save(opened, folder, QStringLiteral("dialog_classroom_feedback"));
+            shots.save(opened, QStringLiteral("dialog_classroom_feedback"));
             opened->reject();
         }
     }

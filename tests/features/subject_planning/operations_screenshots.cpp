@@ -14,6 +14,7 @@
 #include "ui/layout/section_title.h"
 #include "ui/theme/theme.h"
 #include "ui/toast.h"
+#include "screenshot_harness.h"
 #include "wait_for.h"
 
 #include <QApplication>
@@ -27,7 +28,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QTest>
 #include <QVBoxLayout>
 
 using namespace taliro;
@@ -52,12 +52,6 @@ public:
     QList<PickedAttachment> files;
 };
 
-void save(QWidget* widget, const QString& folder, const QString& name)
-{
-    QTest::qWait(300);
-    widget->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -65,8 +59,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     ui::installInterfaceLocale();
     ui::applyTheme(app);
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("operations-screenshots");
-    QDir().mkpath(folder);
+    const testing::ScreenshotHarness shots = testing::ScreenshotHarness::forProgram(argc, argv, QStringLiteral("operations-screenshots"));
 
     platformsim::DemoWorkspace workspace;
     QString error;
@@ -90,38 +83,38 @@ int main(int argc, char** argv)
         page.resize(1180, 820);
         page.show();
         const bool resources = view == SubjectPlanningOperationsView::resources;
-        save(&page, folder, resources ? QStringLiteral("page_subject_planning_resources")
+        shots.save(&page, resources ? QStringLiteral("page_subject_planning_resources")
                                       : QStringLiteral("page_subject_planning_supervision"));
         if (!resources) {
             page.resize(620, 820);
-            save(&page, folder, QStringLiteral("page_subject_planning_supervision_narrow"));
+            shots.save(&page, QStringLiteral("page_subject_planning_supervision_narrow"));
             continue;
         }
         page.resourceList()->setFocus();
         page.resourceList()->setCurrentIndex(page.resourceList()->model()->index(1, 0));
         page.resize(700, 820);
-        save(&page, folder, QStringLiteral("page_subject_planning_resources_narrow"));
+        shots.save(&page, QStringLiteral("page_subject_planning_resources_narrow"));
 
         QDialog* opened = nullptr;
         QObject::connect(&page, &SubjectPlanningOperationsPage::dialogOpened, [&](QDialog* dialog) { opened = dialog; });
         page.openEdit(0);
         if (opened) {
-            save(opened, folder, QStringLiteral("dialog_resource_edit"));
+            shots.save(opened, QStringLiteral("dialog_resource_edit"));
             opened->reject();
         }
         page.openCategories();
         if (opened) {
-            save(opened, folder, QStringLiteral("dialog_resource_categories"));
+            shots.save(opened, QStringLiteral("dialog_resource_categories"));
             opened->reject();
         }
         page.openRenameCategory(QStringLiteral("课件"));
         if (opened) {
-            save(opened, folder, QStringLiteral("dialog_resource_category_name"));
+            shots.save(opened, QStringLiteral("dialog_resource_category_name"));
             opened->reject();
         }
         page.confirmDelete(0);
         if (opened) {
-            save(opened, folder, QStringLiteral("dialog_resource_delete"));
+            shots.save(opened, QStringLiteral("dialog_resource_delete"));
             opened->reject();
         }
         ResourceBatchDialog batch(page.controller()->subjects(),
@@ -129,7 +122,7 @@ int main(int argc, char** argv)
                                    PickedAttachment{"c.png", "/tmp/c.png", 10}},
                                   page.controller()->categories());
         batch.show();
-        save(&batch, folder, QStringLiteral("dialog_resource_batch"));
+        shots.save(&batch, QStringLiteral("dialog_resource_batch"));
     }
 
     // The archive card in a stand-in for the plan editor: its first card with the chips under
@@ -171,10 +164,9 @@ int main(int argc, char** argv)
     card->setInputs(plans::PlanArchiveInputs{plan, textValue(field(plan, "subjectId")), {}, {}});
     editor.resize(1000, 900);
     editor.show();
-    save(&editor, folder, QStringLiteral("card_plan_archive"));
+    shots.save(&editor, QStringLiteral("card_plan_archive"));
     card->chooseButton()->click();
-    QTest::qWait(50);
-    save(&editor, folder, QStringLiteral("card_plan_archive_selected"));
+    shots.save(&editor, QStringLiteral("card_plan_archive_selected"));
     // The upload state: a post that never answers.
     card->setInputs(plans::PlanArchiveInputs{
         plan, QString(),
@@ -187,8 +179,8 @@ int main(int argc, char** argv)
         },
         {}});
     card->uploadButton()->click();
-    save(&editor, folder, QStringLiteral("card_plan_archive_uploading"));
+    shots.save(&editor, QStringLiteral("card_plan_archive_uploading"));
     editor.resize(560, 1100);
-    save(&editor, folder, QStringLiteral("card_plan_archive_narrow"));
+    shots.save(&editor, QStringLiteral("card_plan_archive_narrow"));
     return 0;
 }

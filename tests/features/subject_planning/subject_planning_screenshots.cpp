@@ -12,14 +12,13 @@
 #include "ui/interface_locale.h"
 #include "ui/theme/theme.h"
 #include "ui/toast.h"
+#include "screenshot_harness.h"
 #include "wait_for.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
-#include <QDir>
 #include <QLineEdit>
-#include <QTest>
 
 using namespace taliro;
 using namespace taliro::subject_planning;
@@ -32,12 +31,6 @@ public:
     void showToast(const QString& text) override { qInfo("toast: %s", qPrintable(text)); }
 };
 
-void save(QWidget* widget, const QString& folder, const QString& name)
-{
-    QTest::qWait(400);
-    widget->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -45,8 +38,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     ui::installInterfaceLocale();
     ui::applyTheme(app);
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("subject-planning-screenshots");
-    QDir().mkpath(folder);
+    const testing::ScreenshotHarness shots = testing::ScreenshotHarness::forProgram(argc, argv, QStringLiteral("subject-planning-screenshots"));
 
     platformsim::DemoWorkspace workspace;
     QString error;
@@ -98,11 +90,15 @@ int main(int argc, char** argv)
         page.setInputs(inputs(view, view == SubjectPlanningView::delivery ? std::optional<QString>("plan-3002")
                                                                           : std::nullopt));
         page.show();
-        save(&page, folder, QString::fromLatin1(name));
+        // The delivery view's payment QR pictures come from the simulator through the one
+        // fetcher: the page asks for them once it is laid out, then the fetcher's replies run.
+        testing::ScreenshotHarness::settle(&page);
+        testing::ScreenshotHarness::waitFor([&] { return !testing::networkBusy(fetcher.get()); }, "payment QR pictures");
+        shots.save(&page, QString::fromLatin1(name));
         if (view != SubjectPlanningView::delivery)
             continue;
         page.resize(860, 600);
-        save(&page, folder, QString::fromLatin1(name) + QStringLiteral("_narrow"));
+        shots.save(&page, QString::fromLatin1(name) + QStringLiteral("_narrow"));
 
         QDialog* opened = nullptr;
         QObject::connect(&page, &SubjectPlanningWorkbenchPage::dialogOpened, [&](QDialog* dialog) { opened = dialog; });
@@ -114,19 +110,19 @@ int main(int argc, char** argv)
             batch->amountEdit(0)->setText(QStringLiteral("9000"));
             batch->setProof(QStringLiteral("/tmp/收款截图.png"), QStringLiteral("收款截图.png"));
             batch->submit();  // the second row has no subject: the first check's message
-            save(batch, folder, QStringLiteral("dialog_subject_planning_payment_batch"));
+            shots.save(batch, QStringLiteral("dialog_subject_planning_payment_batch"));
             batch->reject();
         }
         page.openOrderAction(0);
         if (auto* schedule = qobject_cast<OrderScheduleDialog*>(opened)) {
             schedule->teacherBox()->setCurrentIndex(2);
             schedule->timeField()->setText(QStringLiteral("2026-12-20T10:00"));
-            save(schedule, folder, QStringLiteral("dialog_subject_planning_order_schedule"));
+            shots.save(schedule, QStringLiteral("dialog_subject_planning_order_schedule"));
             schedule->reject();
         }
         page.openLessonSchedule(1);
         if (opened) {
-            save(opened, folder, QStringLiteral("dialog_subject_planning_lesson_schedule"));
+            shots.save(opened, QStringLiteral("dialog_subject_planning_lesson_schedule"));
             opened->reject();
         }
     }

@@ -16,10 +16,10 @@
 #include "platform_simulator.h"
 #include "ui/theme/theme.h"
 #include "ui/toast.h"
+#include "screenshot_harness.h"
 #include "wait_for.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
@@ -53,9 +53,7 @@ const char* kDocument = R"({
 
 void saveShot(QWidget* widget, const QString& name)
 {
-    const QString dir = qEnvironmentVariable("TALIRO_SCREENSHOT_DIR");
-    if (!dir.isEmpty())
-        widget->grab().save(QDir(dir).filePath(name));
+    ScreenshotHarness::whenAsked().saveNow(widget, name);
 }
 
 struct PageFixture

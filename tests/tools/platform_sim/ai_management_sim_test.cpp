@@ -6,6 +6,7 @@
 #include "demo_ai_gateway.h"
 #include "platform_simulator.h"
 #include "wait_for.h"
+#include "screenshot_harness.h"
 
 #include "core/ai/kestrova_ai_service.h"
 #include "core/api/api_client.h"
@@ -15,7 +16,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -31,9 +31,7 @@ namespace {
 
 void savePicture(QWidget* widget, const QString& name)
 {
-    const QString folder = qEnvironmentVariable("TALIRO_TEST_TMP", QDir::tempPath());
-    QDir().mkpath(folder);
-    QVERIFY(widget->grab().save(folder + QLatin1Char('/') + name));
+    QVERIFY(taliro::testing::ScreenshotHarness::inScratchFolder().saveNow(widget, name));
 }
 
 QDialog* shownDialog(const QString& name)

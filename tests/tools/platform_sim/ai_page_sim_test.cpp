@@ -4,12 +4,12 @@
 
 #include "platform_simulator.h"
 #include "wait_for.h"
+#include "screenshot_harness.h"
 
 #include "core/api/api_client.h"
 #include "features/ai/ai_workspace_page.h"
 
 #include <QAbstractButton>
-#include <QDir>
 #include <QPlainTextEdit>
 #include <QTest>
 
@@ -21,9 +21,7 @@ namespace {
 
 void savePicture(QWidget* widget, const QString& name)
 {
-    const QString folder = qEnvironmentVariable("TALIRO_TEST_TMP", QDir::tempPath());
-    QDir().mkpath(folder);
-    QVERIFY(widget->grab().save(folder + QLatin1Char('/') + name));
+    QVERIFY(taliro::testing::ScreenshotHarness::inScratchFolder().saveNow(widget, name));
 }
 
 }  // namespace

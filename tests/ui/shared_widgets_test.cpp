@@ -1,0 +1,106 @@
+// The theme's named colours in style sheets and the shared clearLayout.
+
+#include "ui/layout/clear_layout.h"
+#include "ui/theme/theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWidget>
+
+using namespace taliro;
+
+class SharedWidgetsTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void sheetNamesColours_data()
+    {
+        QTest::addColumn<QString>("sheet");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("base name") << "color:@mutedText;" << "color:#64748B;";
+        QTest::newRow("accent is the seed") << "background: @accent; }" << "background: #2563EB; }";
+        QTest::newRow("group name") << "border: 1px solid @canvas.accent;" << "border: 1px solid #52DDFF;";
+        QTest::newRow("assistant group") << "color:@assistant.icon}" << "color:#5B6474}";
+        QTest::newRow("room group") << "background:@room.background;" << "background:#0F172A;";
+        QTest::newRow("two in a row") << "@danger;@dangerSoft" << "#DC2626;#FCA5A5";
+        QTest::newRow("name at the very end") << "color: @text" << "color: #0F172A";
+        QTest::newRow("a dot after a name is not part of it") << "@accent." << "#2563EB.";
+        QTest::newRow("same hex, two meanings") << "@canvas.background @canvas.onAccent" << "#071321 #071321";
+        QTest::newRow("unknown name stays") << "color:@nothing; border:@canvas.nothing;"
+                                            << "color:@nothing; border:@canvas.nothing;";
+        QTest::newRow("a lone at sign stays") << "a @ b @" << "a @ b @";
+        QTest::newRow("arguments left for arg()") << "color:%1;background:@subtleFill;" << "color:%1;background:#F8FAFC;";
+        QTest::newRow("no names") << "QLabel { background: transparent; }" << "QLabel { background: transparent; }";
+        QTest::newRow("empty") << "" << "";
+    }
+
+    void sheetNamesColours()
+    {
+        QFETCH(QString, sheet);
+        QFETCH(QString, expected);
+        QCOMPARE(ui::theme::sheet(sheet), expected);
+    }
+
+    void sheetKeepsEachNamedValue()
+    {
+        // The names stand for the constants, so a page written with either looks the same.
+        QCOMPARE(ui::theme::sheet(QStringLiteral("@card")), QLatin1String(ui::theme::kCardBackground));
+        QCOMPARE(ui::theme::sheet(QStringLiteral("@canvas.disabledControl")), QLatin1String(ui::theme::canvas::kDisabledControl));
+        QCOMPARE(ui::theme::sheet(QStringLiteral("@assistant.tileOutline")), QLatin1String(ui::theme::assistant::kTileOutline));
+        QVERIFY(ui::theme::color(ui::theme::canvas::kAccent).isValid());
+    }
+
+    void clearLayoutDeletesWidgetsAndNestedLayouts()
+    {
+        QWidget host;
+        auto* layout = new QVBoxLayout(&host);
+        QPointer<QLabel> first = new QLabel(QStringLiteral("a"), &host);
+        layout->addWidget(first);
+        auto* row = new QHBoxLayout();
+        QPointer<QLabel> nested = new QLabel(QStringLiteral("b"), &host);
+        row->addWidget(nested);
+        layout->addLayout(row);
+        layout->addStretch();
+
+        ui::clearLayout(layout);
+        QCOMPARE(layout->count(), 0);
+        QVERIFY(first.isNull());
+        // A widget inside a nested layout goes too (deleting only the nested layout would leave it
+        // on the page).
+        QVERIFY(nested.isNull());
+    }
+
+    void clearLayoutKeepsTheTrailingItems()
+    {
+        QWidget host;
+        auto* layout = new QHBoxLayout(&host);
+        QPointer<QLabel> chip = new QLabel(QStringLiteral("chip"), &host);
+        layout->addWidget(chip);
+        layout->addStretch();
+
+        ui::clearLayout(layout, ui::WidgetDisposal::now, 1);
+        QCOMPARE(layout->count(), 1);
+        QVERIFY(layout->itemAt(0)->spacerItem() != nullptr);
+        QVERIFY(chip.isNull());
+    }
+
+    void clearLayoutLaterDeletesOnTheEventLoop()
+    {
+        QWidget host;
+        auto* layout = new QVBoxLayout(&host);
+        QPointer<QLabel> label = new QLabel(QStringLiteral("x"), &host);
+        layout->addWidget(label);
+
+        ui::clearLayout(layout, ui::WidgetDisposal::later);
+        QCOMPARE(layout->count(), 0);
+        QVERIFY(!label.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(label.isNull(), 5000);
+    }
+};
+
+QTEST_MAIN(SharedWidgetsTest)
+#include "shared_widgets_test.moc"

@@ -3,6 +3,7 @@
 #include "core/ai/kestrova_ai_service.h"
 
 #include "fake_kestrova_gateway.h"
+#include "failure_of.h"
 #include "wait_for.h"
 
 #include <QSignalSpy>
@@ -38,17 +39,6 @@ QStringList pathsOf(const FakeKestrovaGateway& gateway)
             out.push_back(QString::fromLatin1(request.method) + u' ' + request.rawPath);
     }
     return out;
-}
-
-template <typename T>
-QString failureOf(QCoro::Task<T> task)
-{
-    try {
-        waitForTask(std::move(task));
-    } catch (const AppException& error) {
-        return error.message();
-    }
-    return QStringLiteral("no failure");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "core/ai/kestrova_ai_service.h"
 #include "core/ai/kestrova_local_bridge.h"
 
+#include "failure_of.h"
 #include "wait_for.h"
 
 #include <QCoreApplication>
@@ -35,16 +36,6 @@ bool processRunning(qint64 pid)
     const QByteArray line = stat.readAll();
     const qsizetype close = line.lastIndexOf(')');
     return close > 0 && close + 2 < line.size() && line[close + 2] != 'Z';
-}
-
-QString failureOf(QCoro::Task<void> task)
-{
-    try {
-        waitForTask(std::move(task));
-    } catch (const AppException& error) {
-        return error.message();
-    }
-    return QStringLiteral("no failure");
 }
 
 }  // namespace

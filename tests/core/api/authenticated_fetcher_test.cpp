@@ -7,6 +7,7 @@
 #include "core/api/authenticated_fetcher.h"
 #include "core/app_exception.h"
 #include "fake_platform_server.h"
+#include "failure_of.h"
 #include "wait_for.h"
 
 #include <QTest>
@@ -17,17 +18,6 @@ using namespace taliro;
 using namespace taliro::testing;
 
 namespace {
-
-template<typename T>
-QString failureOf(QCoro::Task<T> task)
-{
-    try {
-        waitForTask(std::move(task));
-    } catch (const AppException& error) {
-        return error.message();
-    }
-    return QStringLiteral("<no failure>");
-}
 
 }  // namespace
 

@@ -17,6 +17,7 @@
 #include "core/workspace_pages/file_rows.h"
 #include "fake_platform_server.h"
 #include "json_fixture.h"
+#include "failure_of.h"
 #include "wait_for.h"
 
 #include <QFile>
@@ -33,17 +34,6 @@ namespace {
 JsonObject object(const char* text)
 {
     return boost::json::parse(text).as_object();
-}
-
-template <typename T>
-QString failureOf(QCoro::Task<T> task)
-{
-    try {
-        waitForTask(std::move(task));
-    } catch (const AppException& error) {
-        return error.message();
-    }
-    return QStringLiteral("<no failure>");
 }
 
 QString writeFile(const QTemporaryDir& dir, const QString& name, qint64 size)

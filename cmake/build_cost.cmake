@@ -9,9 +9,17 @@
 #   skeletons instead of a copy of every library's debug information each; tests and benchmarks
 #   carry line tables only (-g1), and the tests' own code is optimised lightly (-O1): the code
 #   under test is the libraries', built -O2.
+#   The libraries too carry line tables only unless TALIRO_FULL_DEBUG_INFO is on: backtraces,
+#   profiles and crash reports keep their files, lines and inlined frames, while variables and
+#   types (a quarter of a library unit's compile time) are left out; turn it on for a debugging
+#   session.
 # - mold links when it is installed (scripts/install-deps installs it).
 
 option(TALIRO_PCH "Precompile the heavy common headers" ON)
+option(TALIRO_FULL_DEBUG_INFO "Full debug information (variables, types) in the libraries and the client" OFF)
+if(NOT TALIRO_FULL_DEBUG_INFO)
+  add_compile_options($<$<CONFIG:RelWithDebInfo>:-g1>)
+endif()
 
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   add_compile_options($<$<CONFIG:RelWithDebInfo,Debug>:-gsplit-dwarf>)

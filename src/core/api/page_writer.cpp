@@ -1,6 +1,7 @@
 #include "core/api/page_writer.h"
 
 #include "core/app_exception.h"
+#include "core/json/lenient.h"
 
 #include <QPointer>
 
@@ -99,10 +100,12 @@ QCoro::Task<bool> PageWriter::run(PageWriteRequest request, bool exclusive)
         if (!self)
             co_return false;
     }
-    if (failure)
-        Q_EMIT notice(request.failurePrefix + (m_failureText ? m_failureText(failure) : failureText(failure)));
-    else if (!request.success.isEmpty())
+    if (failure) {
+        const QString reason = m_failureWording == FailureWording::readable ? readableApiError(failure) : failureText(failure);
+        Q_EMIT notice(request.failurePrefix + reason);
+    } else if (!request.success.isEmpty()) {
         Q_EMIT notice(request.success);
+    }
     if (!self)
         co_return false;
     if (exclusive)

@@ -41,8 +41,9 @@ class PageWriter : public QObject
 {
     Q_OBJECT
 public:
-    // How a failure reads in its notice (default: the failure's own message).
-    using FailureText = std::function<QString(std::exception_ptr)>;
+    // How a failure reads in its notice: the failure's own message (the default), or the wording
+    // the chat and task tools show (`readableApiError`: transport failures in plain words).
+    enum class FailureWording { message, readable };
     // Whether a failed refresh counts as the write's failure (the chat's reload) or is the
     // root's to report (the root's refresh, the default).
     enum class RefreshFailure { rootReports, failsTheWrite };
@@ -51,7 +52,7 @@ public:
 
     // The operations in force from now on; a write already running keeps those it started with.
     void setOperations(PageOperations operations, RefreshOp refresh);
-    void setFailureText(FailureText text) { m_failureText = std::move(text); }
+    void setFailureWording(FailureWording wording) { m_failureWording = wording; }
     void setRefreshFailure(RefreshFailure rule) { m_refreshFailure = rule; }
 
     bool isBusy() const { return m_busy; }
@@ -81,7 +82,7 @@ private:
 
     PageOperations m_operations;
     RefreshOp m_refresh;
-    FailureText m_failureText;
+    FailureWording m_failureWording = FailureWording::message;
     RefreshFailure m_refreshFailure = RefreshFailure::rootReports;
     bool m_busy = false;
     bool m_claimed = false;

@@ -7,7 +7,7 @@ namespace taliro {
 
 MemberRequestController::MemberRequestController(QObject* parent) : QObject(parent)
 {
-    m_writer.setFailureText([](std::exception_ptr failure) { return readableApiError(failure); });
+    m_writer.setFailureWording(PageWriter::FailureWording::readable);
     m_writer.setRefreshFailure(PageWriter::RefreshFailure::failsTheWrite);
     connect(&m_writer, &PageWriter::busyChanged, this, &MemberRequestController::busyChanged);
     connect(&m_writer, &PageWriter::notice, this, &MemberRequestController::notice);

@@ -1,13 +1,12 @@
 #include "core/workspace_pages/channel_task_controller.h"
 
-#include "core/json/lenient.h"
 #include "core/workspace_pages/task_rows.h"
 
 namespace taliro::workspace_pages {
 
 ChannelTaskController::ChannelTaskController(QObject* parent) : QObject(parent)
 {
-    m_writer.setFailureText([](std::exception_ptr failure) { return readableApiError(failure); });
+    m_writer.setFailureWording(PageWriter::FailureWording::readable);
     connect(&m_writer, &PageWriter::busyChanged, this, &ChannelTaskController::busyChanged);
     connect(&m_writer, &PageWriter::notice, this, &ChannelTaskController::failed);
 }

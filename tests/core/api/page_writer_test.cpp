@@ -175,7 +175,7 @@ void PageWriterTest::writeThenRefreshWithOneNotice()
     if (refreshFailsTheWrite)
         writer.setRefreshFailure(PageWriter::RefreshFailure::failsTheWrite);
     if (readable)
-        writer.setFailureText([](std::exception_ptr failure) { return readableApiError(failure); });
+        writer.setFailureWording(PageWriter::FailureWording::readable);
     // Busy and notices in the order they happen: the notice comes while the page is still busy.
     QStringList events;
     connect(&writer, &PageWriter::busyChanged, &writer, [&events](bool busy) { events << (busy ? "busy" : "idle"); });

@@ -6,7 +6,10 @@
 
 #include <QMainWindow>
 
+#include <functional>
 #include <memory>
+
+class QApplication;
 
 namespace taliro {
 
@@ -29,5 +32,15 @@ private:
     AppRoot* m_root;
     AppRootView* m_view;
 };
+
+// The steps of the client's start-up, in order.
+enum class StartupStep { applicationMade, localeInstalled, themeApplied, windowMade, windowShown };
+// Hears each step of the start-up as it ends (the start-up benchmark times them).
+using StartupObserver = std::function<void(StartupStep, QApplication&)>;
+
+// The client's start-up and event loop, all that main() does: the application object, Qt's texts
+// in Chinese, the theme, the window for the brand in the working folder, shown. Returns the
+// event loop's exit code.
+int runTaliroClient(int argc, char* argv[], const StartupObserver& observer = {});
 
 }  // namespace taliro

@@ -21,16 +21,27 @@ class TaliroNativeApp : public QMainWindow
 {
     Q_OBJECT
 public:
+    // When the stored session is restored: at once, or, when the session files are there, once
+    // the window has been painted the first time (reading the sealed session and its key from the
+    // keyring need not hold up the first sight of the window, and the sign-in screen shows busy
+    // until the restore ends either way). With nothing stored the restore ends at once, so the
+    // first paint shows the sign-in screen ready, as it always did.
+    enum class Restore { now, afterFirstPaint };
+
     explicit TaliroNativeApp(const AppBrand& brand, std::shared_ptr<SessionPersistence> sessions = nullptr,
-                             QWidget* parent = nullptr);
+                             QWidget* parent = nullptr, Restore restore = Restore::now);
     ~TaliroNativeApp() override;
 
     AppRoot* root() const { return m_root; }
     AppRootView* view() const { return m_view; }
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
     AppRoot* m_root;
     AppRootView* m_view;
+    bool m_restorePending = false;
 };
 
 // The steps of the client's start-up, in order.

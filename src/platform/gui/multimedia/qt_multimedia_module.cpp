@@ -87,19 +87,20 @@ public:
     {
         m_session->setCamera(m_camera);
         m_session->setVideoSink(m_sink);
-        QObject::connect(m_sink, &QVideoSink::videoFrameChanged, m_sink, [this](const QVideoFrame& frame) {
+        m_frames = QObject::connect(m_sink, &QVideoSink::videoFrameChanged, m_sink, [this](const QVideoFrame& frame) {
             if (m_callbacks.frame)
                 m_callbacks.frame(frame.toImage());
         });
-        QObject::connect(m_camera, &QCamera::errorOccurred, m_camera, [this](QCamera::Error, const QString& text) {
+        m_failures = QObject::connect(m_camera, &QCamera::errorOccurred, m_camera, [this](QCamera::Error, const QString& text) {
             if (m_callbacks.failed)
                 m_callbacks.failed(text);
         });
     }
     ~QtCameraFeed() override
     {
-        m_camera->disconnect();
-        m_sink->disconnect();
+        // Nothing reaches the callbacks once the feed is gone.
+        QObject::disconnect(m_frames);
+        QObject::disconnect(m_failures);
         m_camera->stop();
         m_session.reset();
         m_camera->deleteLater();
@@ -114,6 +115,8 @@ private:
     std::unique_ptr<QMediaCaptureSession> m_session;
     QCamera* m_camera;
     QVideoSink* m_sink;
+    QMetaObject::Connection m_frames;
+    QMetaObject::Connection m_failures;
 };
 
 bool hasAudioOutput()

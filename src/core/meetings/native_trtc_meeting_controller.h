@@ -6,6 +6,7 @@
 // records, invites and shares, reports the member's session state to the server, and leaves or
 // ends the meeting. Widget-free: dialogs, the clipboard, the window and the engine are ports.
 
+#include "core/api/page_operations.h"
 #include "core/json/json.h"
 #include "core/ports/trtc_cloud.h"
 
@@ -25,13 +26,14 @@
 
 namespace taliro {
 
-class ApiClient;
 class WindowPlacer;
 
 // What the room page is opened with.
 struct MeetingRoomInputs
 {
-    ApiClient* api = nullptr;
+    // The room's requests (session state, recording, invitations, shares) go through their post
+    // and put; the room host hands in those of the signed-in session.
+    PageOperations operations;
     JsonObject credentials;  // the token reply
     QString conversationKind;
     QString conversationId;

@@ -23,7 +23,8 @@ namespace taliro::subject_planning {
 
 using namespace classroom_dialog_parts;
 
-AssignmentDialog::AssignmentDialog(std::vector<LibraryResource> resources, QDateTime now, QWidget* parent)
+AssignmentDialog::AssignmentDialog(std::vector<LibraryResource> resources, QDateTime now,
+                                   std::shared_ptr<AttachmentPicker> picker, QWidget* parent)
     : QDialog(parent), m_resources(std::move(resources)), m_now(std::move(now))
 {
     setObjectName(QStringLiteral("assignment-dialog"));
@@ -54,7 +55,7 @@ AssignmentDialog::AssignmentDialog(std::vector<LibraryResource> resources, QDate
     m_description = multiLine(body, 3, 5);
     layout->addWidget(ui::labelledField(QStringLiteral("作业要求"), m_description, body));
 
-    m_files = new AttachmentChips(QStringLiteral("选择多个本地文件"), QStringLiteral("选择作业附件"), body);
+    m_files = new AttachmentChips(QStringLiteral("选择多个本地文件"), QStringLiteral("选择作业附件"), std::move(picker), body);
     layout->addWidget(m_files);
 
     if (!m_resources.empty()) {

@@ -1,12 +1,12 @@
 #include "features/subject_planning/subject_planning_operations_page.h"
 
 #include "core/json/lenient.h"
+#include "core/ports/attachment_picker.h"
 #include "features/subject_planning/alert_card_delegate.h"
 #include "features/subject_planning/alert_list_model.h"
 #include "features/subject_planning/operations_dialogs.h"
 #include "features/subject_planning/resource_list_model.h"
 #include "features/subject_planning/resource_list_view.h"
-#include "platform/gui/native_attachment_picker.h"
 #include "ui/accessibility.h"
 #include "ui/button_kind.h"
 #include "ui/dialog_dismissal.h"
@@ -226,6 +226,7 @@ void SubjectPlanningOperationsPage::buildSupervision(QWidget* body)
 
 void SubjectPlanningOperationsPage::setInputs(SubjectPlanningOperationsInputs inputs)
 {
+    m_picker = std::move(inputs.picker);
     m_controller->setInputs(std::move(inputs.document), std::move(inputs.post), std::move(inputs.put),
                             std::move(inputs.del), std::move(inputs.refresh));
 }
@@ -304,12 +305,16 @@ QCoro::Task<void> SubjectPlanningOperationsPage::startUpload()
 {
     if (!m_controller->canManage() || m_controller->busy() || !m_controller->mayUpload())
         co_return;
+    // Held for the dialog: a feed meanwhile may hand the page another one.
+    const std::shared_ptr<AttachmentPicker> picker = m_picker;
+    if (!picker)
+        co_return;
     QPointer<SubjectPlanningOperationsPage> self(this);
     AttachmentPickOptions options;
     options.dialogTitle = QStringLiteral("批量选择资料文件");
     QList<PickedAttachment> files;
     try {
-        files = co_await NativeAttachmentPicker::pick(options);
+        files = co_await picker->pickFiles(options);
     } catch (...) {
         files.clear();
     }

@@ -448,6 +448,7 @@ void SubjectPlanningWorkbenchPage::buildDetail()
 void SubjectPlanningWorkbenchPage::setInputs(SubjectPlanningWorkbenchInputs inputs)
 {
     m_refresh = inputs.refresh;
+    m_picker = std::move(inputs.picker);
     const bool originChanged = m_images->setFetcher(std::move(inputs.fetcher));
     if (originChanged)
         m_methodsDocument.reset();
@@ -723,7 +724,8 @@ void SubjectPlanningWorkbenchPage::openPaymentBatch()
     const SubjectPlanningSnapshot& snapshot = m_controller->snapshot();
     QPointer<WorkbenchController> controller(m_controller);
     auto* dialog = new PaymentBatchDialog(offeredSubjects(snapshot), activePaymentMethods(*snapshot.document()),
-                                          [controller] { return controller ? controller->nowMicroseconds() : 0; }, this);
+                                          [controller] { return controller ? controller->nowMicroseconds() : 0; }, m_picker,
+                                          this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     const QString planId = plan->id;
     connect(dialog, &PaymentBatchDialog::submitted, this, [this, planId](const PaymentBatchPayload& payload) {

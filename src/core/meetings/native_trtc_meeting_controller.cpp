@@ -312,28 +312,29 @@ QCoro::Task<void> NativeTrtcMeetingController::toggleCamera()
 {
     if (m_busy || m_disposed)
         co_return;
-    QPointer<NativeTrtcMeetingController> self(this);
     m_cameraOff = !m_cameraOff;
     if (m_cloud)
         m_cloud->muteLocalVideo(TrtcVideoStreamType::big, m_cameraOff);
-    co_await markSessionAwaited(oneField("camera", !m_cameraOff), false);
-    if (!self)
-        co_return;
-    setStatus(m_cameraOff ? QStringLiteral("摄像头已关闭") : QStringLiteral("摄像头已开启"));
+    co_await reportSwitch("camera", !m_cameraOff, QStringLiteral("摄像头已开启"), QStringLiteral("摄像头已关闭"));
 }
 
 QCoro::Task<void> NativeTrtcMeetingController::toggleMic()
 {
     if (m_busy || m_disposed)
         co_return;
-    QPointer<NativeTrtcMeetingController> self(this);
     m_micMuted = !m_micMuted;
     if (m_cloud)
         m_cloud->muteLocalAudio(m_micMuted);
-    co_await markSessionAwaited(oneField("microphone", !m_micMuted), false);
+    co_await reportSwitch("microphone", !m_micMuted, QStringLiteral("麦克风已开启"), QStringLiteral("麦克风已关闭"));
+}
+
+QCoro::Task<void> NativeTrtcMeetingController::reportSwitch(const char* key, bool on, QString onText, QString offText)
+{
+    QPointer<NativeTrtcMeetingController> self(this);
+    co_await markSessionAwaited(oneField(key, on), false);
     if (!self)
         co_return;
-    setStatus(m_micMuted ? QStringLiteral("麦克风已关闭") : QStringLiteral("麦克风已开启"));
+    setStatus(on ? onText : offText);
 }
 
 void NativeTrtcMeetingController::stopMediaAndExit()
@@ -501,24 +502,24 @@ void NativeTrtcMeetingController::handleVideo(const QString& userId, bool availa
 {
     TrtcRemoteUserState& user = userState(userId);
     user.videoMuted = !available;
-    if (m_cloud) {
-        if (available && user.viewId != 0)
-            m_cloud->startRemoteView(userId, TrtcVideoStreamType::big, user.viewId);
-        else
-            m_cloud->stopRemoteView(userId, TrtcVideoStreamType::big);
-    }
-    notify();
+    showRemoteStream(user, TrtcVideoStreamType::big, available);
 }
 
 void NativeTrtcMeetingController::handleSubStream(const QString& userId, bool available)
 {
     TrtcRemoteUserState& user = userState(userId);
     user.subStreamAvailable = available;
+    showRemoteStream(user, TrtcVideoStreamType::sub, available);
+}
+
+void NativeTrtcMeetingController::showRemoteStream(const TrtcRemoteUserState& user, TrtcVideoStreamType stream,
+                                                   bool available)
+{
     if (m_cloud) {
         if (available && user.viewId != 0)
-            m_cloud->startRemoteView(userId, TrtcVideoStreamType::sub, user.viewId);
+            m_cloud->startRemoteView(user.userId, stream, user.viewId);
         else
-            m_cloud->stopRemoteView(userId, TrtcVideoStreamType::sub);
+            m_cloud->stopRemoteView(user.userId, stream);
     }
     notify();
 }

@@ -142,6 +142,8 @@ private:
     // Fire-and-forget session update; failures swallowed.
     void markSession(JsonObject fields);
     QCoro::Task<void> markSessionAwaited(JsonObject fields, bool reportFailure);
+    // Reports a switched camera or microphone (`key` a literal) to the server, then shows it.
+    QCoro::Task<void> reportSwitch(const char* key, bool on, QString onText, QString offText);
     QCoro::Task<void> recordingStep();
     void stopMediaAndExit();
     TrtcRemoteUserState& userState(const QString& userId);
@@ -159,6 +161,8 @@ private:
     void handleVideo(const QString& userId, bool available);
     void handleSubStream(const QString& userId, bool available);
     void handleAudio(const QString& userId, bool available);
+    // Binds or unbinds the user's view of one stream (while in the room), then notifies.
+    void showRemoteStream(const TrtcRemoteUserState& user, TrtcVideoStreamType stream, bool available);
 
     MeetingRoomInputs m_inputs;
     TrtcCloudProvider* m_provider;

@@ -3,6 +3,7 @@
 #include "features/subject_planning/attachment_chips.h"
 #include "features/subject_planning/classroom_dialog_parts.h"
 #include "features/subject_planning/workbench_form_parts.h"
+#include "ui/labels.h"
 #include "ui/accessibility.h"
 #include "ui/date_time_picker.h"
 #include "ui/glyph_icons.h"
@@ -31,7 +32,7 @@ AssignmentDialog::AssignmentDialog(std::vector<LibraryResource> resources, QDate
     setWindowTitle(QStringLiteral("布置新作业"));
     setFixedWidth(kWidth);
     auto* outer = new QVBoxLayout(this);
-    outer->addWidget(dialogTitle(QStringLiteral("布置新作业"), this));
+    outer->addWidget(ui::dialogTitle(QStringLiteral("布置新作业"), this));
     QVBoxLayout* layout = scrollingBody(this, outer);
     QWidget* body = layout->parentWidget();
 

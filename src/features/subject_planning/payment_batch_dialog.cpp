@@ -4,6 +4,7 @@
 #include "features/subject_planning/classroom_dialog_parts.h"
 #include "features/subject_planning/workbench_form_parts.h"
 #include "ui/glyph_icons.h"
+#include "ui/labels.h"
 #include "ui/theme/theme.h"
 
 #include <QComboBox>
@@ -43,15 +44,12 @@ PaymentBatchDialog::PaymentBatchDialog(const std::vector<const JsonObject*>& sub
     : QDialog(parent), m_now(std::move(nowMicroseconds)), m_picker(std::move(picker))
 {
     setObjectName(QStringLiteral("payment-batch-dialog"));
-    setWindowTitle(QStringLiteral("一次提交多学科收费"));
     setFixedWidth(kWidth);
     for (const JsonObject* subject : subjects)
         m_subjects.emplace_back(formOr(*subject, "id", {}), formOr(*subject, "name", QStringLiteral("未命名学科")));
 
     auto* outer = new QVBoxLayout(this);
-    auto* title = new QLabel(QStringLiteral("一次提交多学科收费"), this);
-    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));
-    outer->addWidget(title);
+    ui::addDialogTitle(this, outer, QStringLiteral("一次提交多学科收费"));
     QVBoxLayout* layout = classroom_dialog_parts::scrollingBody(this, outer);
     QWidget* body = layout->parentWidget();
 

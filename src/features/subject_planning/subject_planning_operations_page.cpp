@@ -9,6 +9,7 @@
 #include "features/subject_planning/resource_list_view.h"
 #include "ui/accessibility.h"
 #include "ui/button_kind.h"
+#include "ui/card_frame.h"
 #include "ui/dialog_dismissal.h"
 #include "ui/glyph_icons.h"
 #include "ui/layout/flow_row.h"
@@ -36,11 +37,7 @@ namespace {
 
 QFrame* card(QWidget* parent, const QString& name)
 {
-    auto* frame = new QFrame(parent);
-    frame->setObjectName(name);
-    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid %2; border-radius: 14px; }")
-                             .arg(name, QLatin1String(ui::theme::kOutline)));
-    return frame;
+    return ui::cardWidget(parent, name, 14);
 }
 
 QMessageBox* confirmation(QWidget* parent, const QString& title, const QString& text, const QString& key,

@@ -337,7 +337,7 @@ QCoro::Task<void> NativeTrtcMeetingController::reportSwitch(const char* key, boo
     setStatus(on ? onText : offText);
 }
 
-void NativeTrtcMeetingController::stopMediaAndExit()
+void NativeTrtcMeetingController::stopScreenShare()
 {
     if (m_cloud) {
         m_cloud->stopScreenCapture();
@@ -346,6 +346,11 @@ void NativeTrtcMeetingController::stopMediaAndExit()
     m_screenSharing = false;
     m_compactView = false;
     restoreMeetingWindow();
+}
+
+void NativeTrtcMeetingController::stopMediaAndExit()
+{
+    stopScreenShare();
     if (m_cloud) {
         m_cloud->stopLocalPreview();
         m_cloud->stopLocalAudio();
@@ -562,13 +567,7 @@ QCoro::Task<void> NativeTrtcMeetingController::toggleScreen()
         co_return;
     QPointer<NativeTrtcMeetingController> self(this);
     if (m_screenSharing) {
-        if (m_cloud) {
-            m_cloud->stopScreenCapture();
-            m_cloud->stopSystemAudioLoopback();
-        }
-        m_screenSharing = false;
-        m_compactView = false;
-        restoreMeetingWindow();
+        stopScreenShare();
     } else {
         const std::optional<TrtcScreenSource> source = co_await pickScreenSource();
         if (!self || m_disposed)

@@ -145,6 +145,8 @@ private:
     // Reports a switched camera or microphone (`key` a literal) to the server, then shows it.
     QCoro::Task<void> reportSwitch(const char* key, bool on, QString onText, QString offText);
     QCoro::Task<void> recordingStep();
+    // Ends the screen share (capture and system audio) and gives the window its place back.
+    void stopScreenShare();
     void stopMediaAndExit();
     TrtcRemoteUserState& userState(const QString& userId);
     void removeUser(const QString& userId);

@@ -41,6 +41,20 @@ def log(*parts):
     print(f"[{os.getpid()} {time.strftime('%H:%M:%S')}]", *parts, flush=True)
 
 
+def slow_answer(error):
+    """A question that timed out (a sanitized client on a busy machine), not a gone client."""
+    message = error.message.lower()
+    return "timeout" in message or "timed out" in message
+
+
+def client_gone(app):
+    try:
+        app.clear_cache()
+        return app.get_name() != APP_NAME
+    except GLib.Error as error:
+        return not slow_answer(error)
+
+
 def find_app(timeout):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
@@ -209,11 +223,7 @@ def run_walk(args):
                 f"({stats['errors']} failed questions, {stats['stale']} of {stats['asked again']} asked again gone)")
         # The oldest are forgotten, so a round stays short.
         del learned[:-3000]
-        try:
-            app.clear_cache()
-            if app.get_name() != APP_NAME:
-                break
-        except GLib.Error:
+        if client_gone(app):
             break
     log(f"walk: ends after {stats['walks']} walks, {stats['nodes']} nodes, "
         f"{stats['stale']} of {stats['asked again']} asked again gone")
@@ -326,12 +336,17 @@ class Driver:
         raise TimeoutError(what)
 
     def check_alive(self):
-        try:
-            self.app.clear_cache()
-            if self.app.get_name() != APP_NAME:
-                raise Gone()
-        except GLib.Error as error:
-            raise Gone() from error
+        # A slow answer (a sanitized client on a busy machine) is not a gone client.
+        for _ in range(3):
+            try:
+                self.app.clear_cache()
+                if self.app.get_name() != APP_NAME:
+                    raise Gone()
+                return
+            except GLib.Error as error:
+                if not slow_answer(error):
+                    raise Gone() from error
+        raise Gone()
 
     def press(self, node):
         node.clear_cache()
@@ -377,8 +392,26 @@ class Driver:
         self.press_named("登录")
         self.wait_for("the signed-in shell", lambda: self.find("同步服务器数据"), timeout=30)
 
+    def wait_for_composer(self):
+        """NuviAI's "添加文件"; a connection to NuviAI that timed out (a slow client on a busy
+        machine) is tried again the way a user does, with "重新连接"."""
+        buttons = (Atspi.Role.PUSH_BUTTON, Atspi.Role.TOGGLE_BUTTON)
+        retried = [0.0]
+
+        def composer():
+            found = self.find("添加文件", buttons)
+            if found is None and time.monotonic() - retried[0] > 10:
+                retry = self.find("重新连接", buttons)
+                if retry is not None:
+                    log('drive: NuviAI did not connect; "重新连接"')
+                    self.press(retry)
+                    retried[0] = time.monotonic()
+            return found
+
+        return self.wait_for('a button "添加文件"', composer, timeout=3 * self.timeout)
+
     def open_and_close_file_dialog(self):
-        self.press_named("添加文件")
+        self.press(self.wait_for_composer())
 
         def dialog():
             for i in range(self.app.get_child_count()):
@@ -546,7 +579,8 @@ def main():
     parser.add_argument("--windows", action="store_true",
                         help="walk: the windows but the main one (dialogs, pop-ups), again and again while open")
     args = parser.parse_args()
-    Atspi.set_timeout(5000, 20000)
+    # How long a question may take: a sanitized client on a busy machine answers slowly.
+    Atspi.set_timeout(int(min(args.timeout, 60) * 1000), int(max(args.timeout, 20) * 1000))
     return {"walk": run_walk, "listen": run_listen, "drive": run_drive, "close": run_close, "dump": run_dump}[args.role](args)
 
 

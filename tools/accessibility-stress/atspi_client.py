@@ -390,7 +390,7 @@ class Driver:
             raise TimeoutError('the field "密码"')
         field.set_text_contents(password)
         self.press_named("登录")
-        self.wait_for("the signed-in shell", lambda: self.find("同步服务器数据"), timeout=30)
+        self.wait_for("the signed-in shell", lambda: self.find("同步服务器数据"), timeout=max(30, 2 * self.timeout))
 
     def wait_for_composer(self):
         """NuviAI's "添加文件"; a connection to NuviAI that timed out (a slow client on a busy

@@ -656,6 +656,11 @@ const JsonObject* ChatController::groupContext(ChatContextTab tab, const QString
     return found == contexts.cend() ? nullptr : &*found;
 }
 
+bool ChatController::isLoadingGroupContexts() const
+{
+    return std::any_of(m_contexts.begin(), m_contexts.end(), [](const ContextSlot& slot) { return !slot.loading.isEmpty(); });
+}
+
 // ---- pins, mutes and marks ----
 
 void ChatController::setPinned(const QString& key, bool pinned)

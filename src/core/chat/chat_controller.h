@@ -110,6 +110,8 @@ public:
     void loadGroupContext(ChatContextTab tab, QString groupId);
     void loadGroupContexts(const QString& groupId);
     const JsonObject* groupContext(ChatContextTab tab, const QString& groupId) const;
+    // Whether a context load of any group runs.
+    bool isLoadingGroupContexts() const;
 
     // ---- pins, mutes, clear and read marks ----
     bool isPinned(const QString& key) const { return m_marks.isPinned(key); }

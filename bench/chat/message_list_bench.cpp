@@ -155,7 +155,7 @@ Shown showList(Conversation& c, double* firstPaintMs, int* measured = nullptr)
     Shown s;
     s.model = std::make_unique<chat::ChatMessageModel>(&c.chat);
     s.delegate = std::make_unique<chat::MessageBubbleDelegate>();
-    s.delegate->setContext(c.user, c.chat.people(), QString());
+    s.delegate->setContext(c.user, c.chat.sharedPeople(), QString());
     s.view = std::make_unique<chat::ChatMessageView>();
     s.view->resize(760, 640);
     s.view->setMessageModel(s.model.get(), s.delegate.get());
@@ -287,7 +287,7 @@ SearchFigures searchKeystroke(Conversation& c, int rounds)
     c.chat.setChatSearchText(query);
     c.chat.chatSearchResults();  // the haystacks are built once
     std::vector<QString> haystacks;
-    const std::vector<JsonObject> people = c.chat.people();
+    const ChatPeople& people = c.chat.people();
     for (const JsonObject& m : c.chat.messages())
         haystacks.push_back(chatSearchHaystack(m, people));
     SearchFigures f{1e18, 1e18, 1e18};

@@ -61,6 +61,56 @@ JsonObject normalizeContext(ChatContextTab tab, const JsonValue& reply)
     return {};
 }
 
+// A text to compare values with as textValue() reads them, without making a text of a string
+// value that needs no trimming (ids as servers write them): its bytes are compared.
+class TextMatch
+{
+public:
+    explicit TextMatch(const QString& text) : m_text(text), m_utf8(text.toUtf8()) {}
+
+    bool operator()(const JsonValue& value) const
+    {
+        if (const boost::json::string* raw = value.if_string()) {
+            if (raw->empty())
+                return m_text.isEmpty();
+            const auto plain = [](char c) { return c > 0x20 && c < 0x7F; };
+            if (plain(raw->front()) && plain(raw->back()))
+                return std::string_view(raw->data(), raw->size())
+                       == std::string_view(m_utf8.constData(), std::size_t(m_utf8.size()));
+        }
+        return textValue(value) == m_text;
+    }
+
+private:
+    QString m_text;
+    QByteArray m_utf8;
+};
+
+// Whether a message belongs to a conversation as the current user `me` sees it: a group's by its
+// "groupId", a contact's from or to them and the other way round.
+class ConversationMatch
+{
+public:
+    ConversationMatch(const QString& kind, const QString& id, const QString& me)
+        : m_group(kind == kGroup), m_id(id), m_me(me)
+    {
+    }
+
+    bool operator()(const JsonObject& message) const
+    {
+        if (m_group)
+            return m_id(field(message, messagekey::kGroupId));
+        const JsonValue& from = field(message, messagekey::kFromUserId);
+        const JsonValue& to = field(message, messagekey::kToUserId);
+        return (m_me(from) && m_id(to)) || (m_id(from) && m_me(to));
+    }
+
+private:
+    bool m_group;
+    TextMatch m_id;
+    TextMatch m_me;
+};
+
 // Whether `indexed` was taken from `document` (compared by owner, so a freed document whose
 // memory a new one reuses is never taken for it).
 bool sameDocument(const std::weak_ptr<const JsonObject>& indexed, const WorkspaceDocument& document)
@@ -250,7 +300,8 @@ void ChatController::selectGroup(QString id)
     markConversationRead(kGroup, id);
     loadConversationMessages(kGroup, id);
     loadGroupContexts(id);
-    afterChange();
+    // The selection has brought the message list up to date; only a vanished id changes it.
+    ensureSelection();
 }
 
 void ChatController::selectContact(QString id)
@@ -259,7 +310,7 @@ void ChatController::selectContact(QString id)
     setBanner(false);
     markConversationRead(kDirect, id);
     loadConversationMessages(kDirect, id);
-    afterChange();
+    ensureSelection();
 }
 
 void ChatController::selectSection(ChatSection section)
@@ -298,8 +349,11 @@ QCoro::Task<void> ChatController::runDirectoryLoad(quint64 generation)
     if (!self || generation != m_generation)
         co_return;
     if (loaded) {
+        // The same directory again (a reload that found nothing new) changes no row.
+        const bool changed = *loaded != m_directory;
         m_directory = std::move(*loaded);
-        Q_EMIT sidebarChanged();
+        if (changed)
+            Q_EMIT sidebarChanged();
     }
     m_directoryLoading = false;
     if (m_directoryReloadRequested) {
@@ -417,12 +471,7 @@ void ChatController::setPendingMessages(std::vector<JsonObject> messages)
 
 bool ChatController::belongsTo(const JsonObject& message, const QString& kind, const QString& id) const
 {
-    if (kind == kGroup)
-        return textValue(field(message, messagekey::kGroupId)) == id;
-    const QString me = currentUserId();
-    const QString from = textValue(field(message, messagekey::kFromUserId));
-    const QString to = textValue(field(message, messagekey::kToUserId));
-    return (from == me && to == id) || (from == id && to == me);
+    return ConversationMatch(kind, id, currentUserId())(message);
 }
 
 std::vector<JsonObject> ChatController::computeVisibleMessages() const
@@ -457,15 +506,23 @@ std::vector<JsonObject> ChatController::computeVisibleMessages() const
         }
         return out;
     }
-    const JsonValue& list = field(document(), kind == kGroup ? "groupMessages" : "directMessages");
-    if (const JsonArray* array = list.if_array()) {
+    // The conversation's own messages through the index when the sidebar has had it made for this
+    // document; else (a hidden page makes none) or when it does not fit, the whole list.
+    const ChatConversationIndex* index = currentIndex();
+    if (const auto own = index ? index->messagesIn(document(), kind, key) : std::nullopt) {
+        for (const JsonObject* message : *own) {
+            if (shown(*message))
+                out.push_back(*message);
+        }
+    } else if (const JsonArray* array = field(document(), kind == kGroup ? "groupMessages" : "directMessages").if_array()) {
+        const ConversationMatch belongs(kind, id, currentUserId());
         for (const JsonValue& entry : *array) {
             const JsonObject* message = entry.if_object();
             if (!message) {
                 // A non-map entry reads as an empty map, which belongs to no conversation.
                 continue;
             }
-            if (belongsTo(*message, kind, id) && shown(*message))
+            if (belongs(*message) && shown(*message))
                 out.push_back(*message);
         }
     }
@@ -694,7 +751,30 @@ void ChatController::setLocallyClearedAt(const QString& key, const QString& isoT
 
 QString ChatController::latestMessageCreatedAt(const QString& kind, const QString& id) const
 {
-    std::optional<AppDateTime> latest = conversationIndex().latestTime(conversationKey(kind, id));
+    const QString key = conversationKey(kind, id);
+    std::optional<AppDateTime> latest;
+    if (const ChatConversationIndex* index = currentIndex()) {
+        latest = index->latestTime(key);
+    } else if (m_latestRead && m_latestRead->key == key && sameDocument(m_latestRead->document, m_inputs.workspace)
+               && m_latestRead->userId == currentUserId()) {
+        latest = m_latestRead->latest;
+    } else {
+        // Without an index (the sidebar has not asked for one): this conversation's messages
+        // only, once per document.
+        if (const JsonArray* list = field(document(), kind == kGroup ? "groupMessages" : "directMessages").if_array()) {
+            const ConversationMatch belongs(kind, id, currentUserId());
+            for (const JsonValue& entry : *list) {
+                const JsonObject* message = entry.if_object();
+                if (!message || !belongs(*message))
+                    continue;
+                const auto created = parseAppDateTime(field(*message, messagekey::kCreatedAt));
+                if (created && created->microsecondsSinceEpoch > 0 &&
+                    (!latest || created->microsecondsSinceEpoch > latest->microsecondsSinceEpoch))
+                    latest = created;
+            }
+        }
+        m_latestRead = LatestRead{m_inputs.workspace, currentUserId(), key, latest};
+    }
     for (const JsonObject& message : m_pending) {
         if (!belongsTo(message, kind, id))
             continue;
@@ -758,9 +838,10 @@ QString ChatController::latestMessageSignature(const JsonObject& document) const
     const JsonValue& list = field(document, m_selectedKind == kGroup ? "groupMessages" : "directMessages");
     const JsonObject* best = nullptr;
     if (const JsonArray* array = list.if_array()) {
+        const ConversationMatch belongs(m_selectedKind, *m_selectedId, currentUserId());
         for (const JsonValue& entry : *array) {
             const JsonObject* message = entry.if_object();
-            if (!message || !belongsTo(*message, m_selectedKind, *m_selectedId))
+            if (!message || !belongs(*message))
                 continue;
             if (!best || compareMessagesByCreatedAt(*message, *best) > 0)
                 best = message;
@@ -841,22 +922,29 @@ void ChatController::jumpToLatestOf(const QString& kind, const QString& id)
 
 // ---- derived lists ----
 
-const std::vector<JsonObject>& ChatController::people() const
+std::shared_ptr<const ChatPeople> ChatController::sharedPeople() const
 {
     if (!m_people || !sameDocument(m_peopleDocument, m_inputs.workspace)) {
-        m_people = chatPeople(document());
+        m_people = std::make_shared<const ChatPeople>(ChatPeople::of(m_inputs.workspace));
         m_peopleDocument = m_inputs.workspace;
     }
-    return *m_people;
+    return m_people;
 }
 
 const ChatConversationIndex& ChatController::conversationIndex() const
 {
-    if (!m_index || !sameDocument(m_indexDocument, m_inputs.workspace) || m_index->currentUserId() != currentUserId()) {
+    if (!currentIndex()) {
         m_index.emplace(document(), currentUserId());
         m_indexDocument = m_inputs.workspace;
     }
     return *m_index;
+}
+
+const ChatConversationIndex* ChatController::currentIndex() const
+{
+    const bool current = m_index && sameDocument(m_indexDocument, m_inputs.workspace)
+                         && m_index->currentUserId() == currentUserId();
+    return current ? &*m_index : nullptr;
 }
 
 ChatConversationFacts ChatController::conversationFacts() const
@@ -902,7 +990,32 @@ qint64 ChatController::unreadCount(const QString& kind, const QString& id) const
 const JsonObject* ChatController::conversationEntry(const QString& kind, const QString& id) const
 {
     const QString me = currentUserId();
-    if (!m_entries || !sameDocument(m_entries->document, m_inputs.workspace) || m_entries->userId != me) {
+    const bool lookupCurrent = m_entries && sameDocument(m_entries->document, m_inputs.workspace) && m_entries->userId == me;
+    if (!lookupCurrent) {
+        const bool onThisDocument = m_entryAsked && sameDocument(m_entryAsked->document, m_inputs.workspace)
+                                    && m_entryAsked->userId == me;
+        if (onThisDocument && m_entryAsked->kind == kind && m_entryAsked->id == id)
+            return m_entryAsked->entry;
+        if (!onThisDocument) {
+            // The first entry asked for after a new document (the selection, as a rule) is
+            // looked for in its list; a second one makes the lookup of every entry.
+            const JsonObject* found = nullptr;
+            const TextMatch same(id);
+            const bool contact = kind != kGroup;
+            if (!(contact && id == me)) {
+                if (const JsonArray* array = field(document(), contact ? "contactUsers" : "serviceGroups").if_array()) {
+                    for (const JsonValue& value : *array) {
+                        const JsonObject* entry = value.if_object();
+                        if (entry && same(field(*entry, "id"))) {
+                            found = entry;
+                            break;
+                        }
+                    }
+                }
+            }
+            m_entryAsked = EntryAsked{m_inputs.workspace, me, kind, id, found};
+            return found;
+        }
         EntryLookup lookup{m_inputs.workspace, me, {}, {}};
         const auto fill = [](const JsonValue& list, QHash<QString, const JsonObject*>& into,
                              const std::optional<QString>& skipped) {
@@ -921,6 +1034,7 @@ const JsonObject* ChatController::conversationEntry(const QString& kind, const Q
         fill(field(document(), "serviceGroups"), lookup.groups, std::nullopt);
         fill(field(document(), "contactUsers"), lookup.contacts, me);
         m_entries = std::move(lookup);
+        m_entryAsked.reset();
     }
     const auto& entries = kind == kGroup ? m_entries->groups : m_entries->contacts;
     return entries.value(id, nullptr);
@@ -1140,18 +1254,18 @@ void ChatController::mergeImmediateMessageFor(const QString& kind, const JsonObj
     const bool group = kind == kGroup;
     const char* listKey = group ? "groupMessages" : "directMessages";
     JsonObject copy = document();
-    std::vector<JsonObject> list = listOfMaps(field(copy, listKey));
-    const QString storedId = textValue(field(stored, messagekey::kId));
-    const bool added = !storedId.isEmpty()
-                       && std::none_of(list.begin(), list.end(), [&](const JsonObject& entry) {
-                              return textValue(field(entry, messagekey::kId)) == storedId;
-                          });
-    if (added)
-        list.insert(list.begin(), stored);
+    // The list stays as it is (entries that are not maps too, which no reader shows), the
+    // stored message in front: the index adopts it with the message added.
     JsonArray array;
-    array.reserve(list.size());
-    for (JsonObject& entry : list)
-        array.emplace_back(std::move(entry));
+    if (const JsonArray* list = field(copy, listKey).if_array())
+        array = *list;
+    const QString storedId = textValue(field(stored, messagekey::kId));
+    const bool added = !storedId.isEmpty() && std::none_of(array.begin(), array.end(), [&](const JsonValue& entry) {
+                           const JsonObject* message = entry.if_object();
+                           return message && textValue(field(*message, messagekey::kId)) == storedId;
+                       });
+    if (added)
+        array.insert(array.begin(), JsonValue(stored));
     copy[listKey] = std::move(array);
 
     QString conversation;

@@ -133,11 +133,15 @@ public:
     QString localConversationStateFile() const { return m_marks.path(); }
 
     // ---- derived lists ----
-    // The bootstrap "users" followed by "contactUsers", read once per document.
-    const std::vector<JsonObject>& people() const;
+    // The bootstrap "users" followed by "contactUsers", read once per document (shared, so the
+    // message list's rows read them without a copy).
+    const ChatPeople& people() const { return *sharedPeople(); }
+    std::shared_ptr<const ChatPeople> sharedPeople() const;
     ChatListMarks listMarks() const { return ChatListMarks{m_directory, m_marks.pinned()}; }
     // What the document says of each conversation, made on first use after a new document.
     const ChatConversationIndex& conversationIndex() const;
+    // The index when it has been made for the current document and user, else null (nothing made).
+    const ChatConversationIndex* currentIndex() const;
     ChatConversationFacts conversationFacts() const;
     // The first group ("group") or contact other than the user ("direct") of the document with
     // that id, or null; valid while the document is the input.
@@ -370,8 +374,27 @@ private:
         QHash<QString, const JsonObject*> contacts;
     };
     mutable std::optional<EntryLookup> m_entries;
+    // The one entry asked for since a new document while no lookup was made.
+    struct EntryAsked
+    {
+        std::weak_ptr<const JsonObject> document;
+        QString userId;
+        QString kind;
+        QString id;
+        const JsonObject* entry = nullptr;
+    };
+    mutable std::optional<EntryAsked> m_entryAsked;
+    // The newest document time of one conversation, read without an index (the read mark).
+    struct LatestRead
+    {
+        std::weak_ptr<const JsonObject> document;
+        QString userId;
+        QString key;
+        std::optional<AppDateTime> latest;
+    };
+    mutable std::optional<LatestRead> m_latestRead;
     mutable std::weak_ptr<const JsonObject> m_peopleDocument;
-    mutable std::optional<std::vector<JsonObject>> m_people;
+    mutable std::shared_ptr<const ChatPeople> m_people;
 
     // messages(): the selection's store itself when nothing is laid over it, else m_visibleOwned.
     MessageList m_visibleOwned;

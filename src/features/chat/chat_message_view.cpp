@@ -445,9 +445,22 @@ void ChatMessageView::onInserted(int first, int last)
     }
     invalidateAccessibleRows();
     // Rows above what is shown keep it in place; rows after a list at its end follow it there.
-    restore(kept, !above && m_insertAtEnd);
+    restoreAfterRowsAbove(kept, !above && m_insertAtEnd, above);
+}
+
+void ChatMessageView::restoreAfterRowsAbove(const Anchor& kept, bool atEnd, bool onlyAbove)
+{
+    // Rows that came or went above a first shown row starting at the top of the view (the
+    // older-messages row while the newest messages show) leave the view as it was: only the
+    // scroll bar changes, nothing is painted again.
+    const bool unseen = onlyAbove && m_insertAnchor.offset >= 0;
+    m_quietScroll = unseen;
+    restore(kept, atEnd);
     settle();
-    viewport()->update();
+    m_quietScroll = false;
+    if (!unseen || kept.row < 0 || kept.row >= rowCount()
+        || verticalScrollBar()->value() - rowTop(kept.row) != m_insertAnchor.offset)
+        viewport()->update();
 }
 
 void ChatMessageView::onRemoved(int first, int last)
@@ -461,16 +474,15 @@ void ChatMessageView::onRemoved(int first, int last)
     else if (m_current >= first)
         m_current = -1;
     Anchor kept = m_insertAnchor;
-    if (kept.row > last) {
+    const bool above = kept.row > last;
+    if (above) {
         kept.row -= count;
     } else if (kept.row >= first) {
         kept.row = std::min(first, rowCount() - 1);
         kept.offset = 0;
     }
     invalidateAccessibleRows();
-    restore(kept, m_insertAtEnd);
-    settle();
-    viewport()->update();
+    restoreAfterRowsAbove(kept, m_insertAtEnd, above);
 }
 
 void ChatMessageView::onChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight)
@@ -479,12 +491,26 @@ void ChatMessageView::onChanged(const QModelIndex& topLeft, const QModelIndex& b
         return;
     const Anchor kept = anchor();
     const bool atEnd = distanceToEnd() <= 1;
+    const int first = std::max(0, topLeft.row());
     const int last = std::min(bottomRight.row(), rowCount() - 1);
-    for (int row = std::max(0, topLeft.row()); row <= last; ++row)
+    for (int row = first; row <= last; ++row)
         setRowHeight(row, 0);
+    m_quietScroll = true;
     restore(kept, atEnd);
     settle();
-    viewport()->update();
+    m_quietScroll = false;
+    const bool moved = kept.row < 0 || kept.row >= rowCount() || verticalScrollBar()->value() - rowTop(kept.row) != kept.offset;
+    if (moved || first > last) {
+        viewport()->update();
+        return;
+    }
+    // What is shown stayed in place: the changed rows in view and (their heights may have
+    // changed) what lies below them are painted again; rows above the view change nothing.
+    const QRect below = visualRect(m_model->index(last));
+    if (below.bottom() < 0)
+        return;
+    const int top = std::max(0, visualRect(m_model->index(first)).top());
+    viewport()->update(QRect(0, top, viewport()->width(), std::max(0, viewport()->height() - top)));
 }
 
 void ChatMessageView::onReset()
@@ -526,7 +552,8 @@ void ChatMessageView::scrollContentsBy(int, int)
 {
     if (!m_settling)
         settle();
-    viewport()->update();
+    if (!m_quietScroll)
+        viewport()->update();
 }
 
 void ChatMessageView::animateTo(int value, std::chrono::milliseconds duration)

@@ -109,6 +109,9 @@ private:
 
     Anchor anchor() const;
     void restore(const Anchor& anchor, bool atEnd);
+    // restore() after rows came or went (`onlyAbove`: all of them above the anchor); repaints
+    // the view unless nothing shown has moved.
+    void restoreAfterRowsAbove(const Anchor& kept, bool atEnd, bool onlyAbove);
     // Measures the rows within a viewport's height around what is shown; keeps the anchor.
     void settle();
     void settleRange(qint64 top, qint64 bottom);
@@ -135,6 +138,7 @@ private:
     int m_measuredCount = 0;
     int m_width = 0;
     bool m_settling = false;
+    bool m_quietScroll = false;  // a scroll that moves nothing on screen repaints nothing
     Anchor m_insertAnchor;
     bool m_insertAtEnd = false;
     int m_current = -1;

@@ -108,7 +108,13 @@ GroupToolsPane::GroupToolsPane(ChatController* chat, ChatMeetingFlow* meetings, 
     outer->addWidget(m_scroll);
 
     connect(m_chat, &ChatController::selectionChanged, this, &GroupToolsPane::refresh);
-    connect(m_chat, &ChatController::groupContextChanged, this, &GroupToolsPane::refresh);
+    // The selected group's member context (members, requests) and, while the form is open,
+    // its student context (plan, feedbacks); the materials show elsewhere.
+    connect(m_chat, &ChatController::groupContextChanged, this, [this](ChatContextTab tab, const QString& groupId) {
+        const bool selected = m_chat->selectedKind() == QLatin1String(chatkind::kGroup) && m_chat->selectedId() == groupId;
+        if (selected && (tab == ChatContextTab::members || (tab == ChatContextTab::student && m_feedbackOpen)))
+            refresh();
+    });
     refresh();
 }
 

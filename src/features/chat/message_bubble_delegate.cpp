@@ -95,14 +95,14 @@ qreal wrappedText(const QString& value, const QFont& font, qreal width, QPainter
 
 }  // namespace
 
-void MessageBubbleDelegate::setContext(JsonObject user, std::vector<JsonObject> people, QString focusedId)
+void MessageBubbleDelegate::setContext(JsonObject user, std::shared_ptr<const ChatPeople> people, QString focusedId)
 {
     const bool invalidate = field(user, "favorites") != field(m_user, "favorites")
                             || textValue(field(user, "id")) != textValue(field(m_user, "id"));
     if (invalidate)
         m_heights.clear();
     m_user = std::move(user);
-    m_people = std::move(people);
+    m_people = people ? std::move(people) : std::make_shared<const ChatPeople>();
     m_focusedId = std::move(focusedId);
     if (invalidate)
         Q_EMIT heightsInvalidated();
@@ -122,7 +122,7 @@ MessageBubbleDelegate::Sender MessageBubbleDelegate::senderOf(const JsonObject& 
     const QString senderId = text(m, messagekey::kUserId).isEmpty() ? text(m, messagekey::kFromUserId)
                                                                       : text(m, messagekey::kUserId);
     sender.mine = !senderId.isEmpty() && senderId == text(m_user, "id");
-    const JsonObject* person = chatPersonById(m_people, senderId);
+    const JsonObject* person = chatPersonById(*m_people, senderId);
     if (sender.mine)
         sender.name = displayName(m_user);
     else if (!text(m, messagekey::kBy).isEmpty())

@@ -5,7 +5,8 @@
 //
 // For the workspace of about `megabytes` (5.4 by default, the generator's share of service
 // groups) and for 2,000 and 20,000 service groups (0.46 MB of the rest), the page at 1280x800:
-// - click: a conversation of the sidebar clicked, UI thread CPU for the click and what it queued
+// - click: a conversation of the sidebar opened (rows 1..7 in turn: opened for the first time,
+//   as after a sign-in, but for the last three), UI thread CPU for the click and what it queued
 //   until a pass of the event loop finds nothing to do (as client_bench counts it);
 // - click, landed: the same from the click until its page of messages and the group's three
 //   contexts have arrived and are shown;
@@ -125,7 +126,8 @@ QCoro::Task<void> fetchDocument(ApiClient* api, bool* done, JsonObject* document
     *done = true;
 }
 
-// Notes what painted (class, object name, painted rectangle) while it listens.
+// Notes what painted (class, object name, painted rectangle) and which named widgets were
+// resized, in order, while it listens.
 class PaintLog : public QObject
 {
 public:
@@ -135,6 +137,10 @@ public:
 protected:
     bool eventFilter(QObject* object, QEvent* event) override
     {
+        if (listening && object->isWidgetType() && event->type() == QEvent::Resize && !object->objectName().isEmpty()) {
+            const QSize size = static_cast<QWidget*>(object)->size();
+            lines << QStringLiteral("-- resized %1 %2x%3").arg(object->objectName()).arg(size.width()).arg(size.height());
+        }
         if (listening && event->type() == QEvent::Paint && object->isWidgetType()) {
             const QRect r = static_cast<QPaintEvent*>(event)->rect();
             QString name = object->objectName();
@@ -229,6 +235,9 @@ public:
         if (!list || !list->model() || list->model()->rowCount() <= row)
             return false;
         const QModelIndex index = list->model()->index(row, 0);
+        // As client_bench does: brought into view first (nothing moves for a row in view).
+        list->scrollTo(index);
+        QCoreApplication::processEvents();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
         drain();
         return true;
@@ -259,9 +268,10 @@ public:
                 repaint.push_back(threadCpuMs() - start);
             }
             settle(50);
-            // Rows 1..5 in turn (row 0 stays the first selection).
+            // Another row each time (row 0 stays the first selection), among those in view: each
+            // conversation opens for the first time, as after a sign-in.
             const double start = threadCpuMs();
-            if (!clickOnce(1 + round % 5))
+            if (!clickOnce(1 + round % 7))
                 return figures;
             click.push_back(threadCpuMs() - start);
             if (!landed())
@@ -345,7 +355,7 @@ public:
                 paints->lines.clear();
                 paints->listening = true;
             }
-            if (!clickOnce(1 + round % 5) || !landed())
+            if (!clickOnce(1 + round % 7) || !landed())
                 return false;
             drain();
             if (paints) {

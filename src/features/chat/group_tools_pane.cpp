@@ -372,6 +372,9 @@ void GroupToolsPane::refresh()
     m_note->setText(canManage ? QStringLiteral("你可以管理邀请。新成员需要班主任或企业管理员确认后才能入群。")
                               : QStringLiteral("邀请新成员需要班主任或企业管理员确认后才能入群。"));
     refreshMembers();
+    // Laid out now, inside out: the pane is painted at its new size only, not once before.
+    for (QWidget* widget : {m_groupTools, m_scroll->widget(), m_scroll->viewport(), static_cast<QWidget*>(m_scroll)})
+        QCoreApplication::sendPostedEvents(widget, QEvent::LayoutRequest);
 }
 
 void GroupToolsPane::refreshMembers()

@@ -12,11 +12,14 @@
 #include "ui/accessibility.h"
 #include "ui/glyph_icons.h"
 
+#include <QHash>
 #include <QPainter>
 #include <QTextLayout>
 #include <QTime>
 
 #include <cmath>
+#include <deque>
+#include <memory>
 
 namespace taliro::chat {
 
@@ -58,31 +61,85 @@ QString shownText(const QString& value)
     return value.size() > kMaxShownCharacters ? value.left(kMaxShownCharacters) + QStringLiteral("…") : value;
 }
 
+// The wrapped texts laid out lately, by text, font and width: a row's text is shaped once for
+// its height and its paints, not at each (shaping is most of what a bubble costs).
+class WrappedTexts
+{
+public:
+    struct Laid
+    {
+        std::shared_ptr<QTextLayout> layout;
+        qreal height = 0;
+        qreal step = 0;
+    };
+
+    const Laid& at(const QString& value, const QFont& font, qreal width)
+    {
+        Key key{value, font.family(), font.pixelSize(), int(font.weight()), qRound(width * 64)};
+        if (const auto found = m_laid.constFind(key); found != m_laid.cend())
+            return *found;
+        if (m_order.size() >= kCapacity) {
+            m_laid.remove(m_order.front());
+            m_order.pop_front();
+        }
+        Laid laid;
+        laid.layout = std::make_shared<QTextLayout>(shownText(value), font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        laid.layout->setTextOption(option);
+        const QFontMetricsF metrics(font);
+        laid.step = std::ceil(font.pixelSize() * kLineHeight);
+        qreal y = 0;
+        laid.layout->beginLayout();
+        for (QTextLine line = laid.layout->createLine(); line.isValid(); line = laid.layout->createLine()) {
+            line.setLineWidth(width);
+            line.setPosition(QPointF(0, y + (laid.step - metrics.height()) / 2.0));
+            y += laid.step;
+        }
+        laid.layout->endLayout();
+        laid.height = y;
+        m_order.push_back(key);
+        return *m_laid.insert(std::move(key), std::move(laid));
+    }
+
+private:
+    static constexpr std::size_t kCapacity = 256;
+    struct Key
+    {
+        QString text;
+        QString family;
+        int pixelSize;
+        int weight;
+        int width64;
+        friend bool operator==(const Key&, const Key&) = default;
+        friend size_t qHash(const Key& key, size_t seed = 0)
+        {
+            return qHashMulti(seed, key.text, key.family, key.pixelSize, key.weight, key.width64);
+        }
+    };
+    QHash<Key, Laid> m_laid;
+    std::deque<Key> m_order;
+};
+
+WrappedTexts& wrappedTexts()
+{
+    static WrappedTexts texts;
+    return texts;
+}
+
 // Lays out wrapped text at `width`; returns its height. With a painter, draws it at `origin`.
 qreal wrappedText(const QString& value, const QFont& font, qreal width, QPainter* painter = nullptr,
                   QPointF origin = QPointF(), const QRectF& clip = QRectF())
 {
-    QTextLayout layout(shownText(value), font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    const QFontMetricsF metrics(font);
-    const qreal step = std::ceil(font.pixelSize() * kLineHeight);
-    qreal y = 0;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        line.setPosition(QPointF(0, y + (step - metrics.height()) / 2.0));
-        y += step;
-    }
-    layout.endLayout();
+    const WrappedTexts::Laid& laid = wrappedTexts().at(value, font, width);
+    const QTextLayout& layout = *laid.layout;
     if (painter) {
         if (clip.isValid()) {
             // Only the lines inside the visible part are drawn.
             for (int i = 0; i < layout.lineCount(); ++i) {
                 const QTextLine line = layout.lineAt(i);
                 const qreal top = origin.y() + line.y();
-                if (top + step < clip.top() || top > clip.bottom())
+                if (top + laid.step < clip.top() || top > clip.bottom())
                     continue;
                 line.draw(painter, origin);
             }
@@ -90,7 +147,7 @@ qreal wrappedText(const QString& value, const QFont& font, qreal width, QPainter
             layout.draw(painter, origin);
         }
     }
-    return y;
+    return laid.height;
 }
 
 }  // namespace

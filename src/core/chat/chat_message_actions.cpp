@@ -152,12 +152,7 @@ std::optional<JsonObject> ChatController::planForGroup(const JsonObject& group) 
 
 std::vector<JsonObject> ChatController::feedbacksForPlan(const JsonObject* plan) const
 {
-    std::vector<const JsonObject*> loaded;
-    const auto& contexts = m_contexts[std::size_t(ChatContextTab::student)].contexts;
-    loaded.reserve(std::size_t(contexts.size()));
-    for (auto it = contexts.cbegin(); it != contexts.cend(); ++it)
-        loaded.push_back(&it.value());
-    return chatFeedbacksForPlan(plan, document(), loaded);
+    return chatFeedbacksForPlan(plan, document(), m_contexts.loaded(ChatContextTab::student));
 }
 
 }  // namespace taliro

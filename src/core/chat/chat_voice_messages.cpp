@@ -80,12 +80,12 @@ void ChatController::sendVoice()
 
 QCoro::Task<void> ChatController::startVoiceRecording()
 {
-    if (!m_selectedId || m_selectedId->isEmpty()) {
+    if (!m_selection.id() || m_selection.id()->isEmpty()) {
         snack(chatvoice::kSelectConversationFirst);
         co_return;
     }
     QPointer<ChatController> self(this);
-    const quint64 session = m_voice.begin(m_selectedKind, m_selectedId);
+    const quint64 session = m_voice.begin(m_selection.kind(), m_selection.id());
     m_statusText = chatvoice::kStartingText;
     Q_EMIT composerTextCleared();
     Q_EMIT voiceChanged();
@@ -135,8 +135,8 @@ void ChatController::voiceTick()
 QCoro::Task<void> ChatController::finishVoiceRecordingAndSend()
 {
     // The conversation the recording was started in, whatever is selected now.
-    const QString kind = m_voice.targetKind().value_or(m_selectedKind);
-    const QString id = m_voice.targetId() ? *m_voice.targetId() : m_selectedId.value_or(QString());
+    const QString kind = m_voice.targetKind().value_or(m_selection.kind());
+    const QString id = m_voice.targetId() ? *m_voice.targetId() : m_selection.id().value_or(QString());
     if (id.isEmpty())
         co_return;
     QPointer<ChatController> self(this);

@@ -31,6 +31,7 @@
 #include "bootstrap_generator.h"
 
 #include "core/api/api_client.h"
+#include "core/api/authenticated_fetcher.h"
 #include "core/chat/chat_controller.h"
 #include "core/contracts/workspace_bootstrap_contract.h"
 #include "core/json/json.h"
@@ -210,7 +211,8 @@ public:
     void feed(int revision = 0)
     {
         ChatWorkspaceInputs inputs;
-        inputs.api = m_api.get();
+        inputs.ops = m_api->pageOperations();
+        inputs.fetcher = std::make_shared<AuthenticatedFetcher>(m_api.get());
         inputs.user = m_user;
         inputs.workspace = m_document;
         inputs.revision = revision;

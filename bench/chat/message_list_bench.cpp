@@ -15,6 +15,7 @@
 // Each figure is quoted with its ratio to the smaller conversation of the same run.
 
 #include "core/api/api_client.h"
+#include "core/api/authenticated_fetcher.h"
 #include "core/chat/chat_controller.h"
 #include "core/chat/chat_derived.h"
 #include "core/chat/conversation_message_store.h"
@@ -129,7 +130,8 @@ struct Conversation
                     200, JsonObject{{"items", makeMessages(prefix.c_str(), 40, minute, times)}, {"nextCursor", page + 1}});
             });
         ChatWorkspaceInputs inputs;
-        inputs.api = api.get();
+        inputs.ops = api->pageOperations();
+        inputs.fetcher = std::make_shared<AuthenticatedFetcher>(api.get());
         inputs.user = user;
         inputs.workspace = std::make_shared<const JsonObject>(JsonObject{
             {"serviceGroups", JsonArray{JsonObject{{"id", "g1"}, {"name", "一班"}}}},

@@ -26,14 +26,6 @@ const JsonObject& emptyDocument()
     return kEmpty;
 }
 
-// The client's read operation, failing without a client.
-QCoro::Task<JsonObject> readThrough(QPointer<ApiClient> api, QString path)
-{
-    if (!api)
-        throw TextException(QStringLiteral("no server client"));
-    co_return co_await api->get(path);
-}
-
 // Whether `indexed` was taken from `document` (compared by owner, so a freed document whose
 // memory a new one reuses is never taken for it).
 bool sameDocument(const std::weak_ptr<const JsonObject>& indexed, const WorkspaceDocument& document)
@@ -80,13 +72,10 @@ void ChatController::setInputs(ChatWorkspaceInputs inputs)
     const WorkspaceDocument oldDocument = m_inputs.workspace;
     const int oldRevision = m_inputs.revision;
     m_inputs = std::move(inputs);
-    // The parts read through the client of the moment (none without one: nothing loads).
-    GetOp read;
-    if (m_inputs.api)
-        read = [api = m_inputs.api](QString path) { return readThrough(api, std::move(path)); };
-    m_directory.setGet(read);
-    m_pages.setGet(read);
-    m_contexts.setGet(read);
+    // The parts read through the client's operation (none without one: nothing loads).
+    m_directory.setGet(m_inputs.ops.get);
+    m_pages.setGet(m_inputs.ops.get);
+    m_contexts.setGet(m_inputs.ops.get);
     if (m_inputs.workspace != oldDocument) {
         m_search.invalidate();
         if (m_mergingIntoIndex && m_index && sameDocument(m_indexDocument, oldDocument))
@@ -414,14 +403,14 @@ void ChatController::markCurrentConversationRead()
 
 QCoro::Task<void> ChatController::persistConversationRead(QString kind, QString id)
 {
-    const QPointer<ApiClient> api = m_inputs.api;
-    if (!api)
+    const PostOp post = m_inputs.ops.post;
+    if (!post)
         co_return;
     JsonObject body;
     body["kind"] = fromQString(kind);
     body["conversationId"] = fromQString(id);
     try {
-        co_await api->post(QStringLiteral("/api/chat/read"), body);
+        co_await post(QStringLiteral("/api/chat/read"), body);
     } catch (...) {
         // The local mark stands; the server hears of the next one.
     }
@@ -453,13 +442,13 @@ QString ChatController::latestMessageSignature(const JsonObject& document) const
 QCoro::Task<void> ChatController::reload(bool silent)
 {
     QPointer<ChatController> self(this);
-    const QPointer<ApiClient> api = m_inputs.api;
+    const GetOp get = m_inputs.ops.get;
     const QString before = latestMessageSignature(document());
     const bool atEnd = isChatAtLatest();
     try {
-        if (!api)
+        if (!get)
             throw TextException(QStringLiteral("no server client"));
-        JsonObject reply = co_await api->get(QStringLiteral("/api/bootstrap"));
+        JsonObject reply = co_await get(QStringLiteral("/api/bootstrap"));
         if (!self)
             co_return;
         JsonObject fresh = normalizeWorkspaceBootstrap(JsonValue(std::move(reply)));
@@ -800,7 +789,7 @@ void ChatController::replacePending(const QString& localId, const std::function<
 QCoro::Task<void> ChatController::runTextSend(QString localId, QString kind, QString id, QString text)
 {
     QPointer<ChatController> self(this);
-    const QPointer<ApiClient> api = m_inputs.api;
+    const PostOp post = m_inputs.ops.post;
     JsonObject body;
     QString path;
     if (kind == kGroup) {
@@ -814,9 +803,9 @@ QCoro::Task<void> ChatController::runTextSend(QString localId, QString kind, QSt
     std::optional<JsonObject> stored;
     QString error;
     try {
-        if (!api)
+        if (!post)
             throw TextException(QStringLiteral("no server client"));
-        stored = co_await api->post(path, body);
+        stored = co_await post(path, body);
     } catch (...) {
         error = readableApiError(std::current_exception());
     }

@@ -1,5 +1,6 @@
 #include "core/chat/chat_group_contexts.h"
 
+#include "core/chat/chat_quiet_read.h"
 #include "core/chat/workspace_conversation.h"
 #include "core/net/query_encoding.h"
 
@@ -67,12 +68,8 @@ QCoro::Task<void> ChatGroupContexts::run(ChatContextTab tab, QString groupId, qu
     const GetOp get = m_get;
     const QString path = QStringLiteral("/api/chat/context?kind=group&conversationId=") +
                          encodeQueryComponent(groupId) + QStringLiteral("&tab=") + QLatin1String(tabName(tab));
-    std::optional<JsonObject> reply;
-    try {
-        reply = co_await get(path);
-    } catch (...) {
-        // Silent: the previous context stays.
-    }
+    // A failure is silent: the previous context stays.
+    std::optional<JsonObject> reply = co_await readQuietly(get, path);
     if (!self || generation != m_generation)
         co_return;
     if (reply) {

@@ -64,10 +64,10 @@ void ChatController::handleMessageAction(const JsonObject& message, ChatMessageA
 QCoro::Task<void> ChatController::postMessageAction(JsonObject body, bool favorite)
 {
     QPointer<ChatController> self(this);
-    const QPointer<ApiClient> api = m_inputs.api;
-    if (!api)
+    const PostOp post = m_inputs.ops.post;
+    if (!post)
         throw TextException(QStringLiteral("no server client"));
-    const JsonObject reply = co_await api->post(kActionsPath, body);
+    const JsonObject reply = co_await post(kActionsPath, body);
     if (!self)
         co_return;
     if (favorite) {
@@ -126,10 +126,10 @@ void ChatController::forwardMessage(const JsonObject& message, const QString& so
 QCoro::Task<void> ChatController::postForward(JsonObject body)
 {
     QPointer<ChatController> self(this);
-    const QPointer<ApiClient> api = m_inputs.api;
-    if (!api)
+    const PostOp post = m_inputs.ops.post;
+    if (!post)
         throw TextException(QStringLiteral("no server client"));
-    co_await api->post(kActionsPath, body);
+    co_await post(kActionsPath, body);
     if (!self)
         co_return;
     m_statusText = QStringLiteral("已转发消息");

@@ -1,5 +1,6 @@
 #include "core/chat/chat_message_pages.h"
 
+#include "core/chat/chat_quiet_read.h"
 #include "core/chat/workspace_conversation.h"
 #include "core/json/lenient.h"
 #include "core/net/query_encoding.h"
@@ -40,12 +41,8 @@ QCoro::Task<void> ChatMessagePages::run(QString kind, QString id, bool older, qi
     const QString path = QStringLiteral("/api/chat/messages?kind=") + encodeQueryComponent(kind) +
                          QStringLiteral("&conversationId=") + encodeQueryComponent(id) +
                          QStringLiteral("&limit=%1&cursor=%2").arg(kPageSize).arg(cursor);
-    std::optional<JsonObject> reply;
-    try {
-        reply = co_await get(path);
-    } catch (...) {
-        // Silent: nothing is stored or shown.
-    }
+    // A failure is silent: nothing is stored or shown.
+    std::optional<JsonObject> reply = co_await readQuietly(get, path);
     if (!self || generation != m_generation)
         co_return;
     ConversationMessageStore::Change change;

@@ -600,10 +600,8 @@ void ChatMessageView::scrollToBottom()
     setScrollValue(verticalScrollBar()->maximum());
 }
 
-void ChatMessageView::ensureRowVisible(int row)
+qint64 ChatMessageView::scrollValueShowing(int row)
 {
-    if (!m_model || row < 0 || row >= rowCount())
-        return;
     const int h = viewport()->height();
     // Measure the row and a screen around it, so the target is where it will stay.
     const qint64 top = rowTop(row);
@@ -613,9 +611,19 @@ void ChatMessageView::ensureRowVisible(int row)
     const qint64 value = verticalScrollBar()->value();
     const int height = rowHeight(row);
     if (height >= h || rowTopY < value)
-        setScrollValue(rowTopY - 8);
-    else if (rowTopY + height > value + h)
-        setScrollValue(rowTopY + height - h + 8);
+        return rowTopY - 8;
+    if (rowTopY + height > value + h)
+        return rowTopY + height - h + 8;
+    return value;
+}
+
+void ChatMessageView::ensureRowVisible(int row)
+{
+    if (!m_model || row < 0 || row >= rowCount())
+        return;
+    const qint64 target = scrollValueShowing(row);
+    if (target != verticalScrollBar()->value())
+        setScrollValue(target);
 }
 
 void ChatMessageView::scrollTo(const QModelIndex& index)
@@ -631,18 +639,7 @@ void ChatMessageView::bringRowIntoView(int messageIndex, std::chrono::millisecon
     const int row = m_model->rowOfMessage(messageIndex);
     if (row < 0 || row >= rowCount())
         return;
-    const int h = viewport()->height();
-    const qint64 top = rowTop(row);
-    settleRange(top - h, top + 2 * qint64(h));
-    updateScrollRange();
-    const qint64 rowTopY = rowTop(row);
-    const qint64 value = verticalScrollBar()->value();
-    const int height = rowHeight(row);
-    qint64 target = value;
-    if (height >= h || rowTopY < value)
-        target = rowTopY - 8;
-    else if (rowTopY + height > value + h)
-        target = rowTopY + height - h + 8;
+    const qint64 target = scrollValueShowing(row);
     m_animatingToEnd = false;
     m_animatedRow = row;
     animateTo(int(std::clamp<qint64>(target, 0, verticalScrollBar()->maximum())), duration);

@@ -120,6 +120,9 @@ private:
     void animateTo(int value, std::chrono::milliseconds duration);
     void activateRow(int row, const QPoint& pos);
     void ensureRowVisible(int row);
+    // The scroll value at which `row` is in view with a margin (the current one when it is),
+    // measured with a screen around it.
+    qint64 scrollValueShowing(int row);
     void invalidateAccessibleRows();
 
     void onAboutToInsert(int first, int last);

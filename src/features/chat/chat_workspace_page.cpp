@@ -10,6 +10,7 @@
 #include "features/chat/conversation_list_model.h"
 #include "features/chat/conversation_list_view.h"
 #include "core/chat/chat_meeting_flow.h"
+#include "core/chat/voice_message_playback.h"
 #include "features/chat/conversation_tile_delegate.h"
 #include "features/chat/forward_target_dialog.h"
 #include "features/chat/group_tools_pane.h"
@@ -312,6 +313,8 @@ void ChatWorkspacePage::setInputs(ChatWorkspaceInputs inputs)
     // error) leave them as they are. Directory, pins and section changes come as sidebarChanged.
     const bool listsChanged = !m_sidebarBuilt || inputs.workspace != m_chat->inputs().workspace
                               || textValue(field(inputs.user, "id")) != m_chat->currentUserId();
+    if (inputs.audioPlayer && m_voicePlayback)
+        m_voicePlayback->setPlayerFactory(inputs.audioPlayer);
     m_chat->setInputs(std::move(inputs));
     refreshDelegateContext();
     refreshMeetings();

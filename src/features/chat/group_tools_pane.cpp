@@ -1,6 +1,5 @@
 #include "features/chat/group_tools_pane.h"
 
-#include "core/api/api_client.h"
 #include "core/brand/app_brand.h"
 #include "core/chat/chat_controller.h"
 #include "core/chat/chat_meeting_flow.h"
@@ -69,11 +68,10 @@ RefreshOp reloadOf(ChatController* chat)
     return [guard] { return reloadChat(guard); };
 }
 
-// The operations of the chat's client of the moment.
+// The operations the root handed the chat.
 PageOperations operationsOf(ChatController* chat)
 {
-    ApiClient* api = chat->inputs().api;
-    return api ? api->pageOperations() : PageOperations{};
+    return chat->inputs().ops;
 }
 
 }  // namespace

@@ -39,6 +39,32 @@ constexpr int kSideMargin = 20;
 constexpr int kRowGap = 10;
 constexpr int kPadding = 12;
 constexpr int kBlockGap = 8;
+
+// The blocks of a bubble's content top to bottom, a gap between each two: next(h) is the box of
+// the next block of height h; rest() what is left below the last one (with its gap).
+class BlockWalk
+{
+public:
+    explicit BlockWalk(const QRectF& box) : m_box(box), m_y(box.top()) {}
+    QRectF operator()(qreal h)
+    {
+        if (m_blocks++ > 0)
+            m_y += kBlockGap;
+        const QRectF r(m_box.left(), m_y, m_box.width(), h);
+        m_y += h;
+        return r;
+    }
+    QRectF rest() const
+    {
+        const qreal top = m_y + (m_blocks > 0 ? kBlockGap : 0);
+        return QRectF(m_box.left(), top, m_box.width(), m_box.bottom() - m_y);
+    }
+
+private:
+    QRectF m_box;
+    qreal m_y;
+    int m_blocks = 0;
+};
 constexpr qreal kLineHeight = 1.55;
 // Text longer than this is shown cut (the whole text stays in the message).
 constexpr int kMaxShownCharacters = 20000;
@@ -348,15 +374,7 @@ void MessageBubbleDelegate::paintContent(QPainter* p, const JsonObject& m, const
 {
     const QFont base = pixelFont(QFont(), 14);
     const QFont small = pixelFont(QFont(), 12, true);
-    qreal y = box.top();
-    int blocks = 0;
-    const auto next = [&](qreal h) {
-        if (blocks++ > 0)
-            y += kBlockGap;
-        const QRectF r(box.left(), y, box.width(), h);
-        y += h;
-        return r;
-    };
+    BlockWalk next(box);
     if (plan.favorite) {
         const QRectF r = next(18);
         ui::paintGlyph(*p, QRectF(r.left(), r.top() + 1, 15, 15), ui::Glyph::star, kAmber);
@@ -390,7 +408,7 @@ void MessageBubbleDelegate::paintContent(QPainter* p, const JsonObject& m, const
     }
     if (plan.text) {
         const QString body = chatShownText(m);
-        const QRectF r(box.left(), y + (blocks > 0 ? kBlockGap : 0), box.width(), box.bottom() - y);
+        const QRectF r = next.rest();
         p->setPen(kText);
         wrappedText(body, base, box.width(), p, r.topLeft(), p->clipBoundingRect());
     }
@@ -425,15 +443,7 @@ MessageBubbleDelegate::BlockRects MessageBubbleDelegate::blockRects(const JsonOb
     // The same walk as paintContent.
     BlockRects rects;
     const QFont base = pixelFont(QFont(), 14);
-    qreal y = box.top();
-    int blocks = 0;
-    const auto next = [&](qreal h) {
-        if (blocks++ > 0)
-            y += kBlockGap;
-        const QRectF r(box.left(), y, box.width(), h);
-        y += h;
-        return r;
-    };
+    BlockWalk next(box);
     if (plan.favorite)
         next(18);
     if (plan.meeting)

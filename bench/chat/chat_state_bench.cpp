@@ -10,6 +10,7 @@
 // 100,000 conversations is checked to cost one request and one write.
 
 #include "core/api/api_client.h"
+#include "core/api/authenticated_fetcher.h"
 #include "core/chat/chat_controller.h"
 #include "core/chat/chat_local_state.h"
 #include "core/json/lenient.h"
@@ -173,7 +174,8 @@ bool oneMarkCostsOneRequestAndOneWrite(int conversations)
     ChatController chat;
     QSignalSpy saved(&chat, &ChatController::localStateSaved);
     ChatWorkspaceInputs inputs;
-    inputs.api = &api;
+    inputs.ops = api.pageOperations();
+    inputs.fetcher = std::make_shared<AuthenticatedFetcher>(&api);
     inputs.user = JsonObject{{"id", "bench-user"}};
     JsonObject message{{"id", "m1"}, {"groupId", "g-new"}, {"createdAt", "2025-01-01T00:00:00Z"}};
     inputs.workspace = std::make_shared<const JsonObject>(JsonObject{

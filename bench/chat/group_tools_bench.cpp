@@ -115,7 +115,7 @@ int main(int argc, char** argv)
         fresh.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
     const double feedNew = bench::median(fresh);
-    const std::vector<JsonObject> people = small.chat.people();
+    const std::vector<JsonObject> people = small.chat.people().copies();
     std::vector<JsonObject> group(people.begin(), people.begin() + 2000);
     const double sortOnly = millis([&] {
         std::vector<JsonObject> copy = group;

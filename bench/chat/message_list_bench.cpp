@@ -15,6 +15,7 @@
 // Each figure is quoted with its ratio to the smaller conversation of the same run.
 
 #include "core/api/api_client.h"
+#include "core/api/authenticated_fetcher.h"
 #include "core/chat/chat_controller.h"
 #include "core/chat/chat_derived.h"
 #include "core/chat/conversation_message_store.h"
@@ -129,7 +130,8 @@ struct Conversation
                     200, JsonObject{{"items", makeMessages(prefix.c_str(), 40, minute, times)}, {"nextCursor", page + 1}});
             });
         ChatWorkspaceInputs inputs;
-        inputs.api = api.get();
+        inputs.ops = api->pageOperations();
+        inputs.fetcher = std::make_shared<AuthenticatedFetcher>(api.get());
         inputs.user = user;
         inputs.workspace = std::make_shared<const JsonObject>(JsonObject{
             {"serviceGroups", JsonArray{JsonObject{{"id", "g1"}, {"name", "一班"}}}},
@@ -155,7 +157,7 @@ Shown showList(Conversation& c, double* firstPaintMs, int* measured = nullptr)
     Shown s;
     s.model = std::make_unique<chat::ChatMessageModel>(&c.chat);
     s.delegate = std::make_unique<chat::MessageBubbleDelegate>();
-    s.delegate->setContext(c.user, c.chat.people(), QString());
+    s.delegate->setContext(c.user, c.chat.sharedPeople(), QString());
     s.view = std::make_unique<chat::ChatMessageView>();
     s.view->resize(760, 640);
     s.view->setMessageModel(s.model.get(), s.delegate.get());
@@ -287,7 +289,7 @@ SearchFigures searchKeystroke(Conversation& c, int rounds)
     c.chat.setChatSearchText(query);
     c.chat.chatSearchResults();  // the haystacks are built once
     std::vector<QString> haystacks;
-    const std::vector<JsonObject> people = c.chat.people();
+    const ChatPeople& people = c.chat.people();
     for (const JsonObject& m : c.chat.messages())
         haystacks.push_back(chatSearchHaystack(m, people));
     SearchFigures f{1e18, 1e18, 1e18};

@@ -20,6 +20,7 @@
 #include "features/training/training_workspace_page.h"
 #include "platform/gui/desktop_external_opener.h"
 #include "platform/gui/native_attachment_picker.h"
+#include "platform/gui/qt_audio_clip_player.h"
 #include "platform/helper_voice_recorder.h"
 #include "shell/core_workspace_pages/capability_workspace_page.h"
 #include "shell/core_workspace_pages/contacts_workspace_page.h"
@@ -196,15 +197,17 @@ const std::map<QString, PageRow>& pageTable()
              [](const Making& m) {
                  auto* page = new chat::ChatWorkspacePage(m.toast);
                  page->setRoomHost(m.rooms);
-                 page->controller()->setVoiceRecorderFactory([] { return std::make_unique<HelperVoiceRecorder>(); });
                  return page;
              },
              [](chat::ChatWorkspacePage& page, const Feed& f) {
                  AppRoot& root = f.root;
                  QPointer<AppRoot> guard(&root);
                  ChatWorkspaceInputs inputs;
-                 inputs.api = f.context.api;
+                 inputs.ops = f.context.ops;
                  inputs.fetcher = f.context.fetcher;
+                 inputs.picker = f.context.picker;
+                 inputs.voiceRecorder = f.context.voiceRecorder;
+                 inputs.audioPlayer = f.context.audioPlayer;
                  inputs.brand = root.brand();
                  inputs.user = root.user().value_or(JsonObject());
                  inputs.workspace = f.context.document;
@@ -278,6 +281,9 @@ ModulePageSwitch::ModulePageSwitch(AppRoot* root, ui::ToastHost* toast, meetings
     // The desktop's file dialog and default handler, for every page.
     m_context.picker = std::make_shared<NativeAttachmentPicker>();
     m_context.opener = std::make_shared<DesktopExternalOpener>();
+    // The microphone recorder (the helper process) and the clip player of voice messages.
+    m_context.voiceRecorder = [] { return std::make_unique<HelperVoiceRecorder>(); };
+    m_context.audioPlayer = [] { return std::make_unique<QtAudioClipPlayer>(); };
     // The chat still opens its attachments through the process-wide opener: the same one,
     // unless one is installed already.
     if (!ui::externalOpener())

@@ -17,7 +17,6 @@ PageContext makePageContext(ApiClient* api, RefreshOp refresh)
         return std::make_shared<KestrovaAiService>(std::move(document), client ? client->baseUrl() : QString(),
                                                    client ? client->cookie() : QString());
     };
-    context.api = api;
     return context;
 }
 

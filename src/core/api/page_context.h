@@ -2,7 +2,8 @@
 
 // What the root hands every page: the shared document, the operations bound to the one client,
 // the root's refresh, the one authenticated fetcher for files and pictures, the factory of the
-// AI service, and the desktop's file dialog and default handler. Built once by the root
+// AI service, the desktop's file dialog and default handler, and the factories of the voice
+// recorder and the audio player. Built once by the root
 // (makePageContext, then the desktop parts from the platform's implementations); only the
 // document changes from one feed to the next. Pages never see the session cookie, build a
 // service or reach a platform implementation themselves. Cheap to copy: everything but the
@@ -10,8 +11,8 @@
 
 #include "core/api/page_operations.h"
 #include "core/json/json.h"
-
-#include <QPointer>
+#include "core/ports/audio_clip_player.h"
+#include "core/ports/voice_recorder.h"
 
 #include <functional>
 #include <memory>
@@ -39,8 +40,9 @@ struct PageContext
     std::shared_ptr<AttachmentPicker> picker;
     // Hands downloaded files to the desktop's default handler.
     std::shared_ptr<ExternalOpener> opener;
-    // For the chat, whose controller talks to the client itself.
-    QPointer<ApiClient> api;
+    // The microphone recorder and the clip player of voice messages.
+    VoiceRecorderFactory voiceRecorder;
+    AudioClipPlayerFactory audioPlayer;
 };
 
 // The context of `api`: its operations, a fetcher reading its address and cookie at each call,

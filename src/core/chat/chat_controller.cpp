@@ -26,41 +26,6 @@ const JsonObject& emptyDocument()
     return kEmpty;
 }
 
-QCoro::Task<JsonObject> fetchDirectoryPage(QPointer<ApiClient> api, qint64 cursor)
-{
-    if (!api)
-        throw TextException(QStringLiteral("no server client"));
-    co_return co_await api->get(QStringLiteral("/api/chat/conversations?limit=%1&cursor=%2")
-                                    .arg(ChatController::kDirectoryPageSize)
-                                    .arg(cursor));
-}
-
-const char* tabName(ChatContextTab tab)
-{
-    switch (tab) {
-    case ChatContextTab::members:
-        return "members";
-    case ChatContextTab::student:
-        return "student";
-    case ChatContextTab::materials:
-        return "materials";
-    }
-    return "members";
-}
-
-JsonObject normalizeContext(ChatContextTab tab, const JsonValue& reply)
-{
-    switch (tab) {
-    case ChatContextTab::members:
-        return normalizeWorkspaceMemberContext(reply);
-    case ChatContextTab::student:
-        return normalizeWorkspaceStudentContext(reply);
-    case ChatContextTab::materials:
-        return normalizeWorkspaceMaterialsContext(reply);
-    }
-    return {};
-}
-
 // Whether `indexed` was taken from `document` (compared by owner, so a freed document whose
 // memory a new one reuses is never taken for it).
 bool sameDocument(const std::weak_ptr<const JsonObject>& indexed, const WorkspaceDocument& document)
@@ -74,6 +39,17 @@ ChatController::ChatController(QObject* parent) : QObject(parent), m_voice(chatv
 {
     connect(&m_marks, &ChatLocalMarks::saved, this, &ChatController::localStateSaved);
     connect(&m_voice, &ChatVoiceRecording::ticked, this, &ChatController::voiceTick);
+    connect(&m_selection, &ChatSelection::messagesInsertedAtTop, this, &ChatController::messagesInsertedAtTop);
+    connect(&m_selection, &ChatSelection::messagesInsertedAtEnd, this, &ChatController::messagesInsertedAtEnd);
+    connect(&m_selection, &ChatSelection::messagesChanged, this, &ChatController::messagesChanged);
+    connect(&m_selection, &ChatSelection::messagesReset, this, &ChatController::messagesReset);
+    connect(&m_directory, &ChatDirectory::changed, this, &ChatController::sidebarChanged);
+    connect(&m_contexts, &ChatGroupContexts::changed, this, &ChatController::groupContextChanged);
+    connect(&m_pages, &ChatMessagePages::loadStarted, this, [this](const QString& key) {
+        if (key == currentConversationKey())
+            Q_EMIT messageLoadingChanged();
+    });
+    connect(&m_pages, &ChatMessagePages::loadEnded, this, &ChatController::onPageLoaded);
 }
 
 ChatController::~ChatController()
@@ -96,6 +72,10 @@ void ChatController::setInputs(ChatWorkspaceInputs inputs)
     const WorkspaceDocument oldDocument = m_inputs.workspace;
     const int oldRevision = m_inputs.revision;
     m_inputs = std::move(inputs);
+    // The parts read through the client's operation (none without one: nothing loads).
+    m_directory.setGet(m_inputs.ops.get);
+    m_pages.setGet(m_inputs.ops.get);
+    m_contexts.setGet(m_inputs.ops.get);
     if (m_inputs.workspace != oldDocument) {
         m_search.invalidate();
         if (m_mergingIntoIndex && m_index && sameDocument(m_indexDocument, oldDocument))
@@ -106,10 +86,10 @@ void ChatController::setInputs(ChatWorkspaceInputs inputs)
         startForUser();
     } else if (m_inputs.workspace != oldDocument || m_inputs.revision != oldRevision) {
         loadConversationDirectory();
-        if (m_selectedId && !m_selectedId->isEmpty()) {
-            loadConversationMessages(m_selectedKind, *m_selectedId);
-            if (m_selectedKind == kGroup)
-                loadGroupContexts(*m_selectedId);
+        if (const auto& id = m_selection.id(); id && !id->isEmpty()) {
+            loadConversationMessages(m_selection.kind(), *id);
+            if (m_selection.kind() == kGroup)
+                loadGroupContexts(*id);
         }
     }
     afterChange();
@@ -132,22 +112,12 @@ void ChatController::startForUser()
 
 void ChatController::resetConversationState()
 {
-    ++m_generation;
-    m_section = ChatSection::groups;
-    m_selectedKind = kGroup;
-    m_selectedId.reset();
+    m_selection.reset();
     m_showNewMessageBanner = false;
     m_marks.reset();
-    m_pending.clear();
-    m_directory.clear();
-    m_directoryLoading = false;
-    m_directoryReloadRequested = false;
-    m_messagePages.clear();
-    m_messageCursors.clear();
-    m_loadingMessageKeys.clear();
-    m_messageReloadKeys.clear();
-    for (ContextSlot& contexts : m_contexts)
-        contexts = ContextSlot();
+    m_directory.reset();
+    m_pages.reset();
+    m_contexts.reset();
     Q_EMIT selectionChanged();
     refreshVisibleMessages(true);
 }
@@ -162,7 +132,7 @@ void ChatController::afterChange()
 
 QString ChatController::currentConversationKey() const
 {
-    return conversationKey(m_selectedKind, m_selectedId.value_or(QString()));
+    return m_selection.key();
 }
 
 std::vector<JsonObject> ChatController::groups() const
@@ -185,7 +155,7 @@ void ChatController::ensureSelection()
     const JsonValue& groupList = field(document(), "serviceGroups");
     const JsonValue& contactList = field(document(), "contactUsers");
     const QString me = currentUserId();
-    if (m_selectedId && conversationEntry(m_selectedKind, *m_selectedId))
+    if (m_selection.id() && conversationEntry(m_selection.kind(), *m_selection.id()))
         return;
     std::optional<QString> group;
     if (const JsonArray* array = groupList.if_array(); array && !array->empty())
@@ -204,8 +174,8 @@ void ChatController::ensureSelection()
     }
     if (!group && !contact) {
         // Nothing left to show: a vanished conversation is not kept selected.
-        if (m_selectedId) {
-            m_selectedId.reset();
+        if (m_selection.id()) {
+            m_selection.clear();
             Q_EMIT selectionChanged();
             refreshVisibleMessages(true);
         }
@@ -213,25 +183,24 @@ void ChatController::ensureSelection()
     }
     const QString& kind = group ? kGroup : kDirect;
     const QString& id = group ? *group : *contact;
-    if (m_selectedId == id && m_selectedKind == kind)
+    if (m_selection.is(kind, id))
         return;  // an entry without a readable id: already chosen
     select(kind, id, group ? ChatSection::groups : ChatSection::friends);
     // The first page and the contexts load once the current turn of the event loop is done.
     QTimer::singleShot(0, this, [this] {
-        if (!m_selectedId || m_selectedId->isEmpty())
+        const std::optional<QString> id = m_selection.id();
+        if (!id || id->isEmpty())
             return;
-        loadConversationMessages(m_selectedKind, *m_selectedId);
-        if (m_selectedKind == kGroup)
-            loadGroupContexts(*m_selectedId);
+        loadConversationMessages(m_selection.kind(), *id);
+        if (m_selection.kind() == kGroup)
+            loadGroupContexts(*id);
     });
 }
 
 void ChatController::select(const QString& kind, const QString& id, ChatSection section)
 {
-    m_selectedKind = kind;
-    m_selectedId = id;
-    const bool sectionChanged = m_section != section;
-    m_section = section;
+    m_selection.select(kind, id);
+    const bool sectionChanged = m_selection.setSection(section);
     closeChatSearch();
     Q_EMIT selectionChanged();
     if (sectionChanged)
@@ -250,7 +219,8 @@ void ChatController::selectGroup(QString id)
     markConversationRead(kGroup, id);
     loadConversationMessages(kGroup, id);
     loadGroupContexts(id);
-    afterChange();
+    // The selection has brought the message list up to date; only a vanished id changes it.
+    ensureSelection();
 }
 
 void ChatController::selectContact(QString id)
@@ -259,401 +229,81 @@ void ChatController::selectContact(QString id)
     setBanner(false);
     markConversationRead(kDirect, id);
     loadConversationMessages(kDirect, id);
-    afterChange();
+    ensureSelection();
 }
 
 void ChatController::selectSection(ChatSection section)
 {
-    if (m_section == section)
-        return;
-    m_section = section;
-    Q_EMIT sidebarChanged();
-}
-
-// ---- directory ----
-
-void ChatController::loadConversationDirectory()
-{
-    if (m_directoryLoading) {
-        m_directoryReloadRequested = true;
-        return;
-    }
-    if (!m_inputs.api)
-        return;
-    m_directoryLoading = true;
-    runDirectoryLoad(m_generation);
-}
-
-QCoro::Task<void> ChatController::runDirectoryLoad(quint64 generation)
-{
-    QPointer<ChatController> self(this);
-    const QPointer<ApiClient> api = m_inputs.api;
-    std::optional<WorkspaceConversationDirectory> loaded;
-    try {
-        ConversationPageFetch fetch = [api](qint64 cursor) { return fetchDirectoryPage(api, cursor); };
-        loaded = co_await loadWorkspaceConversationDirectory(std::move(fetch));
-    } catch (...) {
-        // Silent: the previous directory stays.
-    }
-    if (!self || generation != m_generation)
-        co_return;
-    if (loaded) {
-        m_directory = std::move(*loaded);
+    if (m_selection.setSection(section))
         Q_EMIT sidebarChanged();
-    }
-    m_directoryLoading = false;
-    if (m_directoryReloadRequested) {
-        m_directoryReloadRequested = false;
-        loadConversationDirectory();
-    }
 }
 
 // ---- messages ----
 
 void ChatController::loadConversationMessages(QString kind, QString id, bool older)
 {
-    if (id.isEmpty())
-        return;
-    const QString key = conversationKey(kind, id);
-    if (m_loadingMessageKeys.contains(key)) {
-        if (!older)
-            m_messageReloadKeys.insert(key);
-        return;
-    }
-    qint64 cursor = 0;
-    if (older) {
-        const auto found = m_messageCursors.constFind(key);
-        if (found == m_messageCursors.cend() || !found->has_value())
-            return;
-        cursor = **found;
-    }
-    if (!m_inputs.api)
-        return;
-    m_loadingMessageKeys.insert(key);
-    if (key == currentConversationKey())
-        Q_EMIT messageLoadingChanged();
-    runMessageLoad(kind, id, older, cursor, m_generation);
+    m_pages.load(kind, id, older);
 }
 
 void ChatController::loadOlderMessages()
 {
-    if (m_selectedId && !m_selectedId->isEmpty())
-        loadConversationMessages(m_selectedKind, *m_selectedId, true);
+    if (const auto& id = m_selection.id(); id && !id->isEmpty())
+        loadConversationMessages(m_selection.kind(), *id, true);
 }
 
-QCoro::Task<void> ChatController::runMessageLoad(QString kind, QString id, bool older, qint64 cursor,
-                                                  quint64 generation)
+void ChatController::onPageLoaded(const QString& key, const ConversationMessageStore::Change& change)
 {
-    QPointer<ChatController> self(this);
-    const QPointer<ApiClient> api = m_inputs.api;
-    const QString key = conversationKey(kind, id);
-    const QString path = QStringLiteral("/api/chat/messages?kind=") + encodeQueryComponent(kind) +
-                         QStringLiteral("&conversationId=") + encodeQueryComponent(id) +
-                         QStringLiteral("&limit=%1&cursor=%2").arg(kMessagePageSize).arg(cursor);
-    std::optional<JsonObject> reply;
-    try {
-        if (api)
-            reply = co_await api->get(path);
-    } catch (...) {
-        // Silent: nothing is stored or shown.
-    }
-    if (!self || generation != m_generation)
-        co_return;
-    ConversationMessageStore::Change change;
-    if (reply) {
-        std::shared_ptr<ConversationMessageStore>& store = m_messagePages[key];
-        if (!store) {
-            store = std::make_shared<ConversationMessageStore>();
-            change.reset = true;
-        }
-        const ConversationMessageStore::Change merged = store->merge(listOfMaps(field(*reply, "items")));
-        if (!change.reset)
-            change = merged;
-        const std::optional<qint64> next = chatInteger(field(*reply, "nextCursor"));
-        // The first page sets the cursor and older pages move it on; a reload of the newest
-        // page never moves it back.
-        if (older || !m_messageCursors.contains(key))
-            m_messageCursors.insert(key, next);
-    }
-    m_loadingMessageKeys.remove(key);
-    if (key == currentConversationKey()) {
-        Q_EMIT messageLoadingChanged();
-        refreshVisibleMessages(false, &change);
-    }
-    if (m_messageReloadKeys.remove(key))
-        loadConversationMessages(kind, id);
+    if (key != currentConversationKey())
+        return;
+    Q_EMIT messageLoadingChanged();
+    refreshVisibleMessages(false, &change);
 }
 
 bool ChatController::isLoadingMessages() const
 {
-    return m_loadingMessageKeys.contains(currentConversationKey());
+    return m_pages.isLoading(currentConversationKey());
 }
 
 bool ChatController::hasOlderMessages() const
 {
-    const auto found = m_messageCursors.constFind(currentConversationKey());
-    return found != m_messageCursors.cend() && found->has_value();
+    return m_pages.hasOlder(currentConversationKey());
 }
 
 std::optional<std::optional<qint64>> ChatController::messageCursor(const QString& key) const
 {
-    const auto found = m_messageCursors.constFind(key);
-    if (found == m_messageCursors.cend())
-        return std::nullopt;
-    return *found;
+    return m_pages.cursor(key);
 }
 
 const MessageList* ChatController::loadedMessages(const QString& key) const
 {
-    const auto found = m_messagePages.constFind(key);
-    return found == m_messagePages.cend() ? nullptr : &(*found)->messages();
+    return m_pages.messages(key);
 }
 
 void ChatController::setPendingMessages(std::vector<JsonObject> messages)
 {
-    m_pending = std::move(messages);
+    m_selection.setPending(std::move(messages));
     refreshVisibleMessages();
 }
 
 bool ChatController::belongsTo(const JsonObject& message, const QString& kind, const QString& id) const
 {
-    if (kind == kGroup)
-        return textValue(field(message, messagekey::kGroupId)) == id;
-    const QString me = currentUserId();
-    const QString from = textValue(field(message, messagekey::kFromUserId));
-    const QString to = textValue(field(message, messagekey::kToUserId));
-    return (from == me && to == id) || (from == id && to == me);
-}
-
-std::vector<JsonObject> ChatController::computeVisibleMessages() const
-{
-    std::vector<JsonObject> out;
-    if (!m_selectedId)
-        return out;
-    const QString& kind = m_selectedKind;
-    const QString& id = *m_selectedId;
-    const QString key = currentConversationKey();
-    const auto clear = parseAppDateTime(JsonValue(fromQString(locallyClearedAt(key))));
-    const auto shown = [&](const JsonObject& message) {
-        if (!clear)
-            return true;
-        const auto created = parseAppDateTime(field(message, messagekey::kCreatedAt));
-        return !created || created->microsecondsSinceEpoch > clear->microsecondsSinceEpoch;
-    };
-    std::vector<JsonObject> pending;
-    for (const JsonObject& message : m_pending) {
-        if (belongsTo(message, kind, id))
-            pending.push_back(message);
-    }
-    if (const auto page = m_messagePages.constFind(key); page != m_messagePages.cend()) {
-        const MessageList& stored = (*page)->messages();
-        std::vector<JsonObject> loaded(stored.begin(), stored.end());
-        std::vector<JsonObject> merged = pending.empty() ? std::move(loaded) : mergeWorkspaceMessages(loaded, pending);
-        if (!clear)
-            return merged;
-        for (JsonObject& message : merged) {
-            if (shown(message))
-                out.push_back(std::move(message));
-        }
-        return out;
-    }
-    const JsonValue& list = field(document(), kind == kGroup ? "groupMessages" : "directMessages");
-    if (const JsonArray* array = list.if_array()) {
-        for (const JsonValue& entry : *array) {
-            const JsonObject* message = entry.if_object();
-            if (!message) {
-                // A non-map entry reads as an empty map, which belongs to no conversation.
-                continue;
-            }
-            if (belongsTo(*message, kind, id) && shown(*message))
-                out.push_back(*message);
-        }
-    }
-    for (JsonObject& message : pending) {
-        if (shown(message))
-            out.push_back(std::move(message));
-    }
-    sortMessagesByCreatedAt(out);
-    if (out.size() > std::size_t(kRecentMessageLimit))
-        out.erase(out.begin(), out.end() - kRecentMessageLimit);
-    return out;
-}
-
-bool ChatController::hasPendingFor(const QString& kind, const QString& id) const
-{
-    return std::any_of(m_pending.begin(), m_pending.end(),
-                       [&](const JsonObject& message) { return belongsTo(message, kind, id); });
+    return ChatConversationMatch(kind, id, currentUserId())(message);
 }
 
 void ChatController::refreshVisibleMessages(bool reset, const ConversationMessageStore::Change* change)
 {
     m_search.invalidate();
     const QString key = currentConversationKey();
-    const bool sameConversation = key == m_visibleKey;
-    m_visibleKey = key;
-    const bool wasStore = m_visible != &m_visibleOwned;
-    std::shared_ptr<ConversationMessageStore> store;
-    if (m_selectedId) {
-        if (const auto found = m_messagePages.constFind(key); found != m_messagePages.cend())
-            store = *found;
-    }
-    const bool showStore = store && locallyClearedAt(key).isEmpty() &&
-                           !hasPendingFor(m_selectedKind, m_selectedId.value_or(QString()));
-    if (showStore) {
-        const MessageList& next = store->messages();
-        if (reset || !sameConversation) {
-            m_visible = &next;
-            m_visibleOwned.clear();
-            Q_EMIT messagesReset();
-        } else if (wasStore && m_visible == &next) {
-            // The store changed in place (or not at all): it says how.
-            if (change)
-                emitChange(*change, next.size());
-        } else if (!wasStore) {
-            m_visible = &next;
-            const MessageList previous = std::move(m_visibleOwned);
-            m_visibleOwned.clear();
-            emitDifference(previous, next);
-        } else {
-            m_visible = &next;
-            Q_EMIT messagesReset();
-        }
-    } else {
-        std::vector<JsonObject> computed = computeVisibleMessages();
-        MessageList next(std::make_move_iterator(computed.begin()), std::make_move_iterator(computed.end()));
-        // A store shown until now that has just changed no longer holds the old rows.
-        const bool previousKnown = !(wasStore && change && !change->empty());
-        if (reset || !sameConversation || !previousKnown) {
-            m_visibleOwned = std::move(next);
-            m_visible = &m_visibleOwned;
-            Q_EMIT messagesReset();
-        } else if (wasStore) {
-            const MessageList& previous = *m_visible;
-            m_visibleOwned = std::move(next);
-            m_visible = &m_visibleOwned;
-            emitDifference(previous, m_visibleOwned);
-        } else {
-            const MessageList previous = std::move(m_visibleOwned);
-            m_visibleOwned = std::move(next);
-            m_visible = &m_visibleOwned;
-            emitDifference(previous, m_visibleOwned);
-        }
-    }
+    ChatSelection::Sources sources;
+    sources.document = &document();
+    sources.index = currentIndex();
+    sources.userId = currentUserId();
+    sources.clearedAt = locallyClearedAt(key);
+    if (m_selection.id())
+        sources.store = m_pages.store(key);
+    m_selection.refresh(sources, reset, change);
     if (isChatAtLatest())
         markCurrentConversationRead();
-}
-
-void ChatController::emitChange(const ConversationMessageStore::Change& change, std::size_t size)
-{
-    if (change.reset) {
-        Q_EMIT messagesReset();
-        return;
-    }
-    if (change.insertedCount > 0) {
-        if (std::size_t(change.insertedFirst + change.insertedCount) == size) {
-            Q_EMIT messagesInsertedAtEnd(change.insertedCount);
-        } else if (change.insertedFirst == 0) {
-            Q_EMIT messagesInsertedAtTop(change.insertedCount);
-        } else {
-            Q_EMIT messagesReset();
-            return;
-        }
-    }
-    if (!change.replacedRows.empty())
-        Q_EMIT messagesChanged(change.replacedRows.front(), change.replacedRows.back());
-}
-
-void ChatController::emitDifference(const MessageList& previous, const MessageList& next)
-{
-    // Rows added above or below the old ones, the old ones in their order; else a reset.
-    const auto sameId = [](const JsonObject& a, const JsonObject& b) { return messageKey(a) == messageKey(b); };
-    const std::size_t oldSize = previous.size();
-    const std::size_t newSize = next.size();
-    if (newSize < oldSize) {
-        Q_EMIT messagesReset();
-        return;
-    }
-    const std::size_t added = newSize - oldSize;
-    std::size_t offset = 0;
-    if (std::equal(previous.begin(), previous.end(), next.begin() + std::ptrdiff_t(added), sameId) && added > 0)
-        offset = added;
-    else if (!std::equal(previous.begin(), previous.end(), next.begin(), sameId)) {
-        Q_EMIT messagesReset();
-        return;
-    }
-    int first = -1;
-    int last = -1;
-    for (std::size_t i = 0; i < oldSize; ++i) {
-        if (previous[i] != next[i + offset]) {
-            if (first < 0)
-                first = int(i + offset);
-            last = int(i + offset);
-        }
-    }
-    if (added > 0) {
-        if (offset > 0)
-            Q_EMIT messagesInsertedAtTop(int(added));
-        else
-            Q_EMIT messagesInsertedAtEnd(int(added));
-    }
-    if (first >= 0)
-        Q_EMIT messagesChanged(first, last);
-}
-
-// ---- group contexts ----
-
-void ChatController::loadGroupContexts(const QString& groupId)
-{
-    loadGroupContext(ChatContextTab::members, groupId);
-    loadGroupContext(ChatContextTab::student, groupId);
-    loadGroupContext(ChatContextTab::materials, groupId);
-}
-
-void ChatController::loadGroupContext(ChatContextTab tab, QString groupId)
-{
-    if (groupId.isEmpty())
-        return;
-    ContextSlot& contexts = slot(tab);
-    if (contexts.loading.contains(groupId)) {
-        contexts.reloads.insert(groupId);
-        return;
-    }
-    if (!m_inputs.api)
-        return;
-    contexts.loading.insert(groupId);
-    runContextLoad(tab, groupId, m_generation);
-}
-
-QCoro::Task<void> ChatController::runContextLoad(ChatContextTab tab, QString groupId, quint64 generation)
-{
-    QPointer<ChatController> self(this);
-    const QPointer<ApiClient> api = m_inputs.api;
-    const QString path = QStringLiteral("/api/chat/context?kind=group&conversationId=") +
-                         encodeQueryComponent(groupId) + QStringLiteral("&tab=") + QLatin1String(tabName(tab));
-    std::optional<JsonObject> reply;
-    try {
-        if (api)
-            reply = co_await api->get(path);
-    } catch (...) {
-        // Silent: the previous context stays.
-    }
-    if (!self || generation != m_generation)
-        co_return;
-    ContextSlot& contexts = slot(tab);
-    if (reply) {
-        contexts.contexts.insert(groupId, normalizeContext(tab, JsonValue(std::move(*reply))));
-        Q_EMIT groupContextChanged(tab, groupId);
-    }
-    contexts.loading.remove(groupId);
-    if (contexts.reloads.remove(groupId))
-        loadGroupContext(tab, groupId);
-}
-
-const JsonObject* ChatController::groupContext(ChatContextTab tab, const QString& groupId) const
-{
-    const auto& contexts = m_contexts[std::size_t(tab)].contexts;
-    const auto found = contexts.constFind(groupId);
-    return found == contexts.cend() ? nullptr : &*found;
 }
 
 // ---- pins, mutes and marks ----
@@ -689,8 +339,31 @@ void ChatController::setLocallyClearedAt(const QString& key, const QString& isoT
 
 QString ChatController::latestMessageCreatedAt(const QString& kind, const QString& id) const
 {
-    std::optional<AppDateTime> latest = conversationIndex().latestTime(conversationKey(kind, id));
-    for (const JsonObject& message : m_pending) {
+    const QString key = conversationKey(kind, id);
+    std::optional<AppDateTime> latest;
+    if (const ChatConversationIndex* index = currentIndex()) {
+        latest = index->latestTime(key);
+    } else if (m_latestRead && m_latestRead->key == key && sameDocument(m_latestRead->document, m_inputs.workspace)
+               && m_latestRead->userId == currentUserId()) {
+        latest = m_latestRead->latest;
+    } else {
+        // Without an index (the sidebar has not asked for one): this conversation's messages
+        // only, once per document.
+        if (const JsonArray* list = field(document(), kind == kGroup ? "groupMessages" : "directMessages").if_array()) {
+            const ChatConversationMatch belongs(kind, id, currentUserId());
+            for (const JsonValue& entry : *list) {
+                const JsonObject* message = entry.if_object();
+                if (!message || !belongs(*message))
+                    continue;
+                const auto created = parseAppDateTime(field(*message, messagekey::kCreatedAt));
+                if (created && created->microsecondsSinceEpoch > 0 &&
+                    (!latest || created->microsecondsSinceEpoch > latest->microsecondsSinceEpoch))
+                    latest = created;
+            }
+        }
+        m_latestRead = LatestRead{m_inputs.workspace, currentUserId(), key, latest};
+    }
+    for (const JsonObject& message : m_selection.pending()) {
         if (!belongsTo(message, kind, id))
             continue;
         const auto created = parseAppDateTime(field(message, messagekey::kCreatedAt));
@@ -706,9 +379,9 @@ void ChatController::markConversationRead(QString kind, QString id)
     if (id.isEmpty())
         return;
     const QString key = conversationKey(kind, id);
-    const auto entry = m_directory.find(key);
+    const WorkspaceConversation* entry = m_directory.entry(key);
     QString mark = latestMessageCreatedAt(kind, id);
-    if (mark.isEmpty() && entry != m_directory.end() && entry->updatedAt())
+    if (mark.isEmpty() && entry && entry->updatedAt())
         mark = formatAppDateTime(*entry->updatedAt());
     if (mark.isEmpty())
         return;
@@ -717,28 +390,27 @@ void ChatController::markConversationRead(QString kind, QString id)
     if (!markTime || (stored && markTime->microsecondsSinceEpoch <= stored->microsecondsSinceEpoch))
         return;
     m_marks.setReadAt(key, mark);
-    if (entry != m_directory.end() && entry->unreadCount() != 0)
-        *entry = entry->copyWith();
+    m_directory.clearUnread(key);
     Q_EMIT conversationMarked(key);
     persistConversationRead(kind, id);
 }
 
 void ChatController::markCurrentConversationRead()
 {
-    if (m_selectedId)
-        markConversationRead(m_selectedKind, *m_selectedId);
+    if (m_selection.id())
+        markConversationRead(m_selection.kind(), *m_selection.id());
 }
 
 QCoro::Task<void> ChatController::persistConversationRead(QString kind, QString id)
 {
-    const QPointer<ApiClient> api = m_inputs.api;
-    if (!api)
+    const PostOp post = m_inputs.ops.post;
+    if (!post)
         co_return;
     JsonObject body;
     body["kind"] = fromQString(kind);
     body["conversationId"] = fromQString(id);
     try {
-        co_await api->post(QStringLiteral("/api/chat/read"), body);
+        co_await post(QStringLiteral("/api/chat/read"), body);
     } catch (...) {
         // The local mark stands; the server hears of the next one.
     }
@@ -748,14 +420,15 @@ QCoro::Task<void> ChatController::persistConversationRead(QString kind, QString 
 
 QString ChatController::latestMessageSignature(const JsonObject& document) const
 {
-    if (!m_selectedId)
+    if (!m_selection.id())
         return {};
-    const JsonValue& list = field(document, m_selectedKind == kGroup ? "groupMessages" : "directMessages");
+    const JsonValue& list = field(document, m_selection.kind() == kGroup ? "groupMessages" : "directMessages");
     const JsonObject* best = nullptr;
     if (const JsonArray* array = list.if_array()) {
+        const ChatConversationMatch belongs(m_selection.kind(), *m_selection.id(), currentUserId());
         for (const JsonValue& entry : *array) {
             const JsonObject* message = entry.if_object();
-            if (!message || !belongsTo(*message, m_selectedKind, *m_selectedId))
+            if (!message || !belongs(*message))
                 continue;
             if (!best || compareMessagesByCreatedAt(*message, *best) > 0)
                 best = message;
@@ -769,13 +442,13 @@ QString ChatController::latestMessageSignature(const JsonObject& document) const
 QCoro::Task<void> ChatController::reload(bool silent)
 {
     QPointer<ChatController> self(this);
-    const QPointer<ApiClient> api = m_inputs.api;
+    const GetOp get = m_inputs.ops.get;
     const QString before = latestMessageSignature(document());
     const bool atEnd = isChatAtLatest();
     try {
-        if (!api)
+        if (!get)
             throw TextException(QStringLiteral("no server client"));
-        JsonObject reply = co_await api->get(QStringLiteral("/api/bootstrap"));
+        JsonObject reply = co_await get(QStringLiteral("/api/bootstrap"));
         if (!self)
             co_return;
         JsonObject fresh = normalizeWorkspaceBootstrap(JsonValue(std::move(reply)));
@@ -830,33 +503,40 @@ void ChatController::jumpToLatest()
 
 void ChatController::jumpToLatestOf(const QString& kind, const QString& id)
 {
-    if (m_selectedId == id && m_selectedKind == kind)
+    if (m_selection.is(kind, id))
         jumpToLatest();
 }
 
 // ---- derived lists ----
 
-const std::vector<JsonObject>& ChatController::people() const
+std::shared_ptr<const ChatPeople> ChatController::sharedPeople() const
 {
     if (!m_people || !sameDocument(m_peopleDocument, m_inputs.workspace)) {
-        m_people = chatPeople(document());
+        m_people = std::make_shared<const ChatPeople>(ChatPeople::of(m_inputs.workspace));
         m_peopleDocument = m_inputs.workspace;
     }
-    return *m_people;
+    return m_people;
 }
 
 const ChatConversationIndex& ChatController::conversationIndex() const
 {
-    if (!m_index || !sameDocument(m_indexDocument, m_inputs.workspace) || m_index->currentUserId() != currentUserId()) {
+    if (!currentIndex()) {
         m_index.emplace(document(), currentUserId());
         m_indexDocument = m_inputs.workspace;
     }
     return *m_index;
 }
 
+const ChatConversationIndex* ChatController::currentIndex() const
+{
+    const bool current = m_index && sameDocument(m_indexDocument, m_inputs.workspace)
+                         && m_index->currentUserId() == currentUserId();
+    return current ? &*m_index : nullptr;
+}
+
 ChatConversationFacts ChatController::conversationFacts() const
 {
-    return ChatConversationFacts{conversationIndex(), m_directory, m_marks.state().locallyReadAt};
+    return ChatConversationFacts{conversationIndex(), m_directory.entries(), m_marks.state().locallyReadAt};
 }
 
 std::vector<const JsonObject*> ChatController::filteredGroupEntries(const QString& conversationSearch,
@@ -897,7 +577,32 @@ qint64 ChatController::unreadCount(const QString& kind, const QString& id) const
 const JsonObject* ChatController::conversationEntry(const QString& kind, const QString& id) const
 {
     const QString me = currentUserId();
-    if (!m_entries || !sameDocument(m_entries->document, m_inputs.workspace) || m_entries->userId != me) {
+    const bool lookupCurrent = m_entries && sameDocument(m_entries->document, m_inputs.workspace) && m_entries->userId == me;
+    if (!lookupCurrent) {
+        const bool onThisDocument = m_entryAsked && sameDocument(m_entryAsked->document, m_inputs.workspace)
+                                    && m_entryAsked->userId == me;
+        if (onThisDocument && m_entryAsked->kind == kind && m_entryAsked->id == id)
+            return m_entryAsked->entry;
+        if (!onThisDocument) {
+            // The first entry asked for after a new document (the selection, as a rule) is
+            // looked for in its list; a second one makes the lookup of every entry.
+            const JsonObject* found = nullptr;
+            const ChatTextMatch same(id);
+            const bool contact = kind != kGroup;
+            if (!(contact && id == me)) {
+                if (const JsonArray* array = field(document(), contact ? "contactUsers" : "serviceGroups").if_array()) {
+                    for (const JsonValue& value : *array) {
+                        const JsonObject* entry = value.if_object();
+                        if (entry && same(field(*entry, "id"))) {
+                            found = entry;
+                            break;
+                        }
+                    }
+                }
+            }
+            m_entryAsked = EntryAsked{m_inputs.workspace, me, kind, id, found};
+            return found;
+        }
         EntryLookup lookup{m_inputs.workspace, me, {}, {}};
         const auto fill = [](const JsonValue& list, QHash<QString, const JsonObject*>& into,
                              const std::optional<QString>& skipped) {
@@ -916,6 +621,7 @@ const JsonObject* ChatController::conversationEntry(const QString& kind, const Q
         fill(field(document(), "serviceGroups"), lookup.groups, std::nullopt);
         fill(field(document(), "contactUsers"), lookup.contacts, me);
         m_entries = std::move(lookup);
+        m_entryAsked.reset();
     }
     const auto& entries = kind == kGroup ? m_entries->groups : m_entries->contacts;
     return entries.value(id, nullptr);
@@ -923,18 +629,18 @@ const JsonObject* ChatController::conversationEntry(const QString& kind, const Q
 
 std::optional<JsonObject> ChatController::selectedGroup() const
 {
-    if (m_selectedKind != kGroup || !m_selectedId)
+    if (m_selection.kind() != kGroup || !m_selection.id())
         return std::nullopt;
-    if (const JsonObject* group = conversationEntry(kGroup, *m_selectedId))
+    if (const JsonObject* group = conversationEntry(kGroup, *m_selection.id()))
         return *group;
     return std::nullopt;
 }
 
 std::optional<JsonObject> ChatController::selectedContact() const
 {
-    if (m_selectedKind != kDirect || !m_selectedId)
+    if (m_selection.kind() != kDirect || !m_selection.id())
         return std::nullopt;
-    if (const JsonObject* contact = conversationEntry(kDirect, *m_selectedId))
+    if (const JsonObject* contact = conversationEntry(kDirect, *m_selection.id()))
         return *contact;
     return std::nullopt;
 }
@@ -1039,15 +745,15 @@ qint64 ChatController::nextLocalMicros()
 bool ChatController::sendText(const QString& text)
 {
     const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty() || !m_selectedId)
+    if (trimmed.isEmpty() || !m_selection.id())
         return false;
-    const QString kind = m_selectedKind;
-    const QString id = *m_selectedId;
+    const QString kind = m_selection.kind();
+    const QString id = *m_selection.id();
     JsonObject local = chatLocalTextMessage(m_inputs.user, kind, id, trimmed, nextLocalMicros());
     const QString localId = textValue(field(local, messagekey::kId));
     m_statusText.clear();
     m_sending = true;
-    m_pending.push_back(std::move(local));
+    m_selection.addPending(std::move(local));
     Q_EMIT sendingChanged();
     refreshVisibleMessages();
     jumpToLatestOf(kind, id);
@@ -1076,17 +782,14 @@ void ChatController::retryLocalTextMessage(const JsonObject& message)
 
 void ChatController::replacePending(const QString& localId, const std::function<void(JsonObject&)>& change)
 {
-    for (JsonObject& entry : m_pending) {
-        if (textValue(field(entry, messagekey::kId)) == localId)
-            change(entry);
-    }
+    m_selection.changePending(localId, change);
     refreshVisibleMessages();
 }
 
 QCoro::Task<void> ChatController::runTextSend(QString localId, QString kind, QString id, QString text)
 {
     QPointer<ChatController> self(this);
-    const QPointer<ApiClient> api = m_inputs.api;
+    const PostOp post = m_inputs.ops.post;
     JsonObject body;
     QString path;
     if (kind == kGroup) {
@@ -1100,9 +803,9 @@ QCoro::Task<void> ChatController::runTextSend(QString localId, QString kind, QSt
     std::optional<JsonObject> stored;
     QString error;
     try {
-        if (!api)
+        if (!post)
             throw TextException(QStringLiteral("no server client"));
-        stored = co_await api->post(path, body);
+        stored = co_await post(path, body);
     } catch (...) {
         error = readableApiError(std::current_exception());
     }
@@ -1118,7 +821,7 @@ QCoro::Task<void> ChatController::runTextSend(QString localId, QString kind, QSt
         Q_EMIT sendingChanged();
         co_return;
     }
-    std::erase_if(m_pending, [&](const JsonObject& entry) { return textValue(field(entry, messagekey::kId)) == localId; });
+    m_selection.removePending(localId);
     m_sending = false;
     Q_EMIT sendingChanged();
     refreshVisibleMessages();
@@ -1135,18 +838,18 @@ void ChatController::mergeImmediateMessageFor(const QString& kind, const JsonObj
     const bool group = kind == kGroup;
     const char* listKey = group ? "groupMessages" : "directMessages";
     JsonObject copy = document();
-    std::vector<JsonObject> list = listOfMaps(field(copy, listKey));
-    const QString storedId = textValue(field(stored, messagekey::kId));
-    const bool added = !storedId.isEmpty()
-                       && std::none_of(list.begin(), list.end(), [&](const JsonObject& entry) {
-                              return textValue(field(entry, messagekey::kId)) == storedId;
-                          });
-    if (added)
-        list.insert(list.begin(), stored);
+    // The list stays as it is (entries that are not maps too, which no reader shows), the
+    // stored message in front: the index adopts it with the message added.
     JsonArray array;
-    array.reserve(list.size());
-    for (JsonObject& entry : list)
-        array.emplace_back(std::move(entry));
+    if (const JsonArray* list = field(copy, listKey).if_array())
+        array = *list;
+    const QString storedId = textValue(field(stored, messagekey::kId));
+    const bool added = !storedId.isEmpty() && std::none_of(array.begin(), array.end(), [&](const JsonValue& entry) {
+                           const JsonObject* message = entry.if_object();
+                           return message && textValue(field(*message, messagekey::kId)) == storedId;
+                       });
+    if (added)
+        array.insert(array.begin(), JsonValue(stored));
     copy[listKey] = std::move(array);
 
     QString conversation;
@@ -1157,10 +860,9 @@ void ChatController::mergeImmediateMessageFor(const QString& kind, const JsonObj
         conversation = from == currentUserId() ? textValue(field(stored, messagekey::kToUserId)) : from;
     }
     const QString key = conversationKey(kind, conversation);
-    if (const auto page = m_messagePages.constFind(key); page != m_messagePages.cend()) {
-        const ConversationMessageStore::Change change = (*page)->merge({stored});
+    if (const std::optional<ConversationMessageStore::Change> change = m_pages.merge(key, stored)) {
         if (key == currentConversationKey())
-            refreshVisibleMessages(false, &change);
+            refreshVisibleMessages(false, &*change);
     }
     const auto onChanged = m_inputs.onWorkspaceChanged;
     if (!onChanged)

@@ -5,13 +5,21 @@
 // marks (kept in the local state file), the group contexts and the reload with its
 // jump-or-banner rule. The chat page renders it and forwards input; every change is announced
 // by a signal of its own so a view redraws only what changed.
-// The local marks with their state file (ChatLocalMarks), the in-chat search (ChatMessageSearch)
-// and the voice message in progress (ChatVoiceRecording) are parts of their own.
+// Its parts hold their own state: the selection with the pending messages and the visible list
+// (ChatSelection), the directory (ChatDirectory), the loaded message pages (ChatMessagePages),
+// the group contexts (ChatGroupContexts), the local marks with their state file
+// (ChatLocalMarks), the in-chat search (ChatMessageSearch) and the voice message in progress
+// (ChatVoiceRecording). The controller ties them together: what a selection loads, what a read
+// mark zeroes, when the list is at its latest message.
 
 #include "core/chat/chat_derived.h"
+#include "core/chat/chat_directory.h"
+#include "core/chat/chat_group_contexts.h"
 #include "core/chat/chat_local_marks.h"
 #include "core/chat/chat_local_state.h"
+#include "core/chat/chat_message_pages.h"
 #include "core/chat/chat_message_search.h"
+#include "core/chat/chat_selection.h"
 #include "core/chat/chat_voice_recording.h"
 #include "core/chat/chat_workspace_inputs.h"
 #include "core/chat/conversation_message_store.h"
@@ -36,21 +44,17 @@ namespace taliro {
 class ChatDialogPort;
 class ChatScrollPort;
 
-enum class ChatSection { friends, groups };
-
 // The entries of a stored message's action menu.
 enum class ChatMessageAction { favorite, transcribe, forward };
-
-enum class ChatContextTab { members, student, materials };
 
 class ChatController : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int kMessagePageSize = 40;
-    static constexpr int kDirectoryPageSize = 100;
+    static constexpr int kMessagePageSize = ChatMessagePages::kPageSize;
+    static constexpr int kDirectoryPageSize = ChatDirectory::kPageSize;
     // Messages shown from the bootstrap document while no page of the conversation is loaded.
-    static constexpr int kRecentMessageLimit = 120;
+    static constexpr int kRecentMessageLimit = ChatSelection::kRecentMessageLimit;
 
     explicit ChatController(QObject* parent = nullptr);
     // Writes a save still pending; loads still running end without touching anything.
@@ -67,9 +71,9 @@ public:
     QString currentUserId() const;
 
     // ---- selection ----
-    ChatSection section() const { return m_section; }
-    const QString& selectedKind() const { return m_selectedKind; }
-    const std::optional<QString>& selectedId() const { return m_selectedId; }
+    ChatSection section() const { return m_selection.section(); }
+    const QString& selectedKind() const { return m_selection.kind(); }
+    const std::optional<QString>& selectedId() const { return m_selection.id(); }
     // kind + ":" + id; the id part is empty while nothing is selected.
     QString currentConversationKey() const;
     void selectGroup(QString id);
@@ -84,9 +88,9 @@ public:
     std::vector<JsonObject> contacts() const;
 
     // ---- directory ----
-    const WorkspaceConversationDirectory& directory() const { return m_directory; }
-    void loadConversationDirectory();
-    bool isDirectoryLoading() const { return m_directoryLoading; }
+    const WorkspaceConversationDirectory& directory() const { return m_directory.entries(); }
+    void loadConversationDirectory() { m_directory.load(); }
+    bool isDirectoryLoading() const { return m_directory.isLoading(); }
 
     // ---- messages ----
     void loadConversationMessages(QString kind, QString id, bool older = false);
@@ -94,7 +98,7 @@ public:
     void loadOlderMessages();
     // Visible messages of the selection: its loaded page merged with its pending messages, else
     // the 120 newest bootstrap messages and pending ones; messages hidden by the clear mark left out.
-    const MessageList& messages() const { return *m_visible; }
+    const MessageList& messages() const { return m_selection.messages(); }
     bool isLoadingMessages() const;  // of the selection
     bool hasOlderMessages() const;   // of the selection
     // The stored cursor of a conversation: nothing when no page arrived, an empty optional
@@ -103,13 +107,18 @@ public:
     const MessageList* loadedMessages(const QString& key) const;
 
     // Optimistic local messages of every conversation (filled and emptied by sending).
-    const std::vector<JsonObject>& pendingMessages() const { return m_pending; }
+    const std::vector<JsonObject>& pendingMessages() const { return m_selection.pending(); }
     void setPendingMessages(std::vector<JsonObject> messages);
 
     // ---- group contexts (normalised, by group id) ----
-    void loadGroupContext(ChatContextTab tab, QString groupId);
-    void loadGroupContexts(const QString& groupId);
-    const JsonObject* groupContext(ChatContextTab tab, const QString& groupId) const;
+    void loadGroupContext(ChatContextTab tab, QString groupId) { m_contexts.load(tab, groupId); }
+    void loadGroupContexts(const QString& groupId) { m_contexts.loadAll(groupId); }
+    const JsonObject* groupContext(ChatContextTab tab, const QString& groupId) const
+    {
+        return m_contexts.context(tab, groupId);
+    }
+    // Whether a context load of any group runs.
+    bool isLoadingGroupContexts() const { return m_contexts.isLoading(); }
 
     // ---- pins, mutes, clear and read marks ----
     bool isPinned(const QString& key) const { return m_marks.isPinned(key); }
@@ -131,11 +140,15 @@ public:
     QString localConversationStateFile() const { return m_marks.path(); }
 
     // ---- derived lists ----
-    // The bootstrap "users" followed by "contactUsers", read once per document.
-    const std::vector<JsonObject>& people() const;
-    ChatListMarks listMarks() const { return ChatListMarks{m_directory, m_marks.pinned()}; }
+    // The bootstrap "users" followed by "contactUsers", read once per document (shared, so the
+    // message list's rows read them without a copy).
+    const ChatPeople& people() const { return *sharedPeople(); }
+    std::shared_ptr<const ChatPeople> sharedPeople() const;
+    ChatListMarks listMarks() const { return ChatListMarks{m_directory.entries(), m_marks.pinned()}; }
     // What the document says of each conversation, made on first use after a new document.
     const ChatConversationIndex& conversationIndex() const;
+    // The index when it has been made for the current document and user, else null (nothing made).
+    const ChatConversationIndex* currentIndex() const;
     ChatConversationFacts conversationFacts() const;
     // The first group ("group") or contact other than the user ("direct") of the document with
     // that id, or null; valid while the document is the input.
@@ -278,13 +291,6 @@ Q_SIGNALS:
     void composerTextCleared();
 
 private:
-    struct ContextSlot
-    {
-        QHash<QString, JsonObject> contexts;
-        QSet<QString> loading;
-        QSet<QString> reloads;
-    };
-
     const JsonObject& document() const;
     void startForUser();
     void resetConversationState();
@@ -294,16 +300,10 @@ private:
     // Brings messages() up to date and tells the view what changed; `change` is what a page
     // merge did to the selection's store.
     void refreshVisibleMessages(bool reset = false, const ConversationMessageStore::Change* change = nullptr);
-    std::vector<JsonObject> computeVisibleMessages() const;
-    bool hasPendingFor(const QString& kind, const QString& id) const;
-    void emitDifference(const MessageList& previous, const MessageList& next);
-    void emitChange(const ConversationMessageStore::Change& change, std::size_t size);
     bool belongsTo(const JsonObject& message, const QString& kind, const QString& id) const;
-    ContextSlot& slot(ChatContextTab tab) { return m_contexts[std::size_t(tab)]; }
+    // A page of `key` arrived (or failed: `change` is empty then).
+    void onPageLoaded(const QString& key, const ConversationMessageStore::Change& change);
 
-    QCoro::Task<void> runDirectoryLoad(quint64 generation);
-    QCoro::Task<void> runMessageLoad(QString kind, QString id, bool older, qint64 cursor, quint64 generation);
-    QCoro::Task<void> runContextLoad(ChatContextTab tab, QString groupId, quint64 generation);
     QCoro::Task<void> persistConversationRead(QString kind, QString id);
     QCoro::Task<void> runTextSend(QString localId, QString kind, QString id, QString text);
     void replacePending(const QString& localId, const std::function<void(JsonObject&)>& change);
@@ -321,12 +321,9 @@ private:
     bool m_started = false;
     QString m_stateUserId;
     ChatScrollPort* m_scroll = nullptr;
-    // Bumped when the state starts over for another user; loads of an earlier one drop their results.
-    quint64 m_generation = 0;
 
-    ChatSection m_section = ChatSection::groups;
-    QString m_selectedKind = QStringLiteral("group");
-    std::optional<QString> m_selectedId;
+    // The section, the selected conversation, the pending messages and the visible list.
+    ChatSelection m_selection;
     bool m_showNewMessageBanner = false;
     ChatMessageSearch m_search;
     bool m_sending = false;
@@ -344,16 +341,9 @@ private:
     // Pins, mutes, clear and read marks with their state file.
     ChatLocalMarks m_marks;
 
-    std::vector<JsonObject> m_pending;
-    WorkspaceConversationDirectory m_directory;
-    bool m_directoryLoading = false;
-    bool m_directoryReloadRequested = false;
-    // Held by pointer: messages() may show a store's list without copying it.
-    QHash<QString, std::shared_ptr<ConversationMessageStore>> m_messagePages;
-    QHash<QString, std::optional<qint64>> m_messageCursors;
-    QSet<QString> m_loadingMessageKeys;
-    QSet<QString> m_messageReloadKeys;
-    std::array<ContextSlot, 3> m_contexts;
+    ChatDirectory m_directory;
+    ChatMessagePages m_pages;
+    ChatGroupContexts m_contexts;
 
     // conversationIndex(): built for m_indexDocument; a document this controller made by merging
     // a message into the indexed one is adopted without a new pass.
@@ -368,13 +358,27 @@ private:
         QHash<QString, const JsonObject*> contacts;
     };
     mutable std::optional<EntryLookup> m_entries;
+    // The one entry asked for since a new document while no lookup was made.
+    struct EntryAsked
+    {
+        std::weak_ptr<const JsonObject> document;
+        QString userId;
+        QString kind;
+        QString id;
+        const JsonObject* entry = nullptr;
+    };
+    mutable std::optional<EntryAsked> m_entryAsked;
+    // The newest document time of one conversation, read without an index (the read mark).
+    struct LatestRead
+    {
+        std::weak_ptr<const JsonObject> document;
+        QString userId;
+        QString key;
+        std::optional<AppDateTime> latest;
+    };
+    mutable std::optional<LatestRead> m_latestRead;
     mutable std::weak_ptr<const JsonObject> m_peopleDocument;
-    mutable std::optional<std::vector<JsonObject>> m_people;
-
-    // messages(): the selection's store itself when nothing is laid over it, else m_visibleOwned.
-    MessageList m_visibleOwned;
-    const MessageList* m_visible = &m_visibleOwned;
-    QString m_visibleKey;
+    mutable std::shared_ptr<const ChatPeople> m_people;
 };
 
 }  // namespace taliro

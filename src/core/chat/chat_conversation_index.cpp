@@ -24,11 +24,18 @@ ChatConversationIndex::ChatConversationIndex(const JsonObject& document, const Q
         if (!list)
             continue;
         const QString kindText = QString::fromLatin1(kind);
-        for (const JsonValue& entry : *list) {
-            if (const JsonObject* message = entry.if_object())
-                add(kindText, *message, false);
+        const auto size = std::uint32_t(list->size());
+        m_listSizes[listIndex(kindText)] = size;
+        for (std::uint32_t i = 0; i < size; ++i) {
+            if (const JsonObject* message = (*list)[i].if_object())
+                add(kindText, *message, false, size - 1 - i);
         }
     }
+}
+
+std::size_t ChatConversationIndex::listIndex(const QString& kind)
+{
+    return kind == QLatin1String(chatkind::kGroup) ? 0 : 1;
 }
 
 QString ChatConversationIndex::keyOf(const QString& kind, const JsonObject& message) const
@@ -44,12 +51,16 @@ QString ChatConversationIndex::keyOf(const QString& kind, const JsonObject& mess
     return QString();
 }
 
-void ChatConversationIndex::add(const QString& kind, const JsonObject& message, bool newest)
+void ChatConversationIndex::add(const QString& kind, const JsonObject& message, bool newest, std::uint32_t fromEnd)
 {
     const QString key = keyOf(kind, message);
     if (key.isEmpty())
         return;
     Conversation& conversation = m_conversations[key];
+    if (newest)
+        conversation.fromEnd.insert(conversation.fromEnd.begin(), fromEnd);
+    else
+        conversation.fromEnd.push_back(fromEnd);
     if (newest || !conversation.preview)
         conversation.preview = chatSidebarPreview(&message);
     const auto created = parseAppDateTime(field(message, messagekey::kCreatedAt));
@@ -69,7 +80,32 @@ void ChatConversationIndex::add(const QString& kind, const JsonObject& message, 
 
 void ChatConversationIndex::addNewest(const QString& kind, const JsonObject& message)
 {
-    add(kind, message, true);
+    // It takes the front place: counted from the end, the list's old size.
+    add(kind, message, true, m_listSizes[listIndex(kind)]++);
+}
+
+std::optional<std::vector<const JsonObject*>> ChatConversationIndex::messagesIn(const JsonObject& document,
+                                                                                const QString& kind,
+                                                                                const QString& key) const
+{
+    const JsonArray* list = field(document, kind == QLatin1String(chatkind::kGroup) ? "groupMessages" : "directMessages")
+                                .if_array();
+    const std::uint32_t size = list ? std::uint32_t(list->size()) : 0;
+    if (size != m_listSizes[listIndex(kind)])
+        return std::nullopt;
+    std::vector<const JsonObject*> out;
+    const auto found = m_conversations.constFind(key);
+    if (found == m_conversations.cend())
+        return out;
+    out.reserve(found->fromEnd.size());
+    for (const std::uint32_t fromEnd : found->fromEnd) {
+        const JsonObject* message = fromEnd < size ? (*list)[size - 1 - fromEnd].if_object() : nullptr;
+        // Each place is checked: a list changed otherwise than at its front does not fit.
+        if (!message || keyOf(kind, *message) != key)
+            return std::nullopt;
+        out.push_back(message);
+    }
+    return out;
 }
 
 QString ChatConversationIndex::latestPreview(const QString& key) const

@@ -2,9 +2,10 @@
 
 // What the sidebar shows of each conversation, read from the workspace document's group and
 // direct messages in one pass: the preview of its newest message (the lists are newest first),
-// the newest creation time, and the creation times of the messages that can count as unread
-// (those of others to the current user). Built once per document; a message merged into the
-// document is added without a new pass. Holds no pointer into the document.
+// the newest creation time, the creation times of the messages that can count as unread (those
+// of others to the current user), and where its messages lie in the list, so opening a
+// conversation reads its own messages only. Built once per document; a message merged into the
+// front of its list is added without a new pass. Holds no pointer into the document.
 
 #include "core/json/json.h"
 #include "core/json/lenient.h"
@@ -12,6 +13,8 @@
 #include <QHash>
 #include <QString>
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -40,6 +43,12 @@ public:
     // "direct:" + the other person), empty for a direct message the user is not part of.
     QString keyOf(const QString& kind, const JsonObject& message) const;
 
+    // The messages of conversation `key` in the list of `kind` of `document` (the document this
+    // index was made from, with the messages added since at the front of their lists), in the
+    // list's order; nothing when the list does not fit what the index holds.
+    std::optional<std::vector<const JsonObject*>> messagesIn(const JsonObject& document, const QString& kind,
+                                                             const QString& key) const;
+
 private:
     struct Conversation
     {
@@ -49,12 +58,17 @@ private:
         std::vector<std::optional<qint64>> othersCreated;
         // The last count asked for, with its mark.
         mutable std::optional<std::pair<QString, qint64>> unread;
+        // Where its messages lie, counted from the end of the list (so a message added at the
+        // front moves none of them), in the list's order.
+        std::vector<std::uint32_t> fromEnd;
     };
 
-    void add(const QString& kind, const JsonObject& message, bool newest);
+    void add(const QString& kind, const JsonObject& message, bool newest, std::uint32_t fromEnd);
+    static std::size_t listIndex(const QString& kind);
 
     QString m_userId;
     QHash<QString, Conversation> m_conversations;
+    std::array<std::uint32_t, 2> m_listSizes{};  // entries of the group and direct lists
 };
 
 }  // namespace taliro

@@ -91,21 +91,9 @@ QString unreadPillText(qint64 count)
     return count >= 100 ? QStringLiteral("99+") : QString::number(count);
 }
 
-std::vector<JsonObject> chatPeople(const JsonObject& document)
+const JsonObject* chatPersonById(const ChatPeople& people, const QString& id)
 {
-    std::vector<JsonObject> people = listOfMaps(field(document, "users"));
-    std::vector<JsonObject> contacts = listOfMaps(field(document, "contactUsers"));
-    people.insert(people.end(), std::make_move_iterator(contacts.begin()), std::make_move_iterator(contacts.end()));
-    return people;
-}
-
-const JsonObject* chatPersonById(const std::vector<JsonObject>& people, const QString& id)
-{
-    for (const JsonObject& person : people) {
-        if (text(person, "id") == id)
-            return &person;
-    }
-    return nullptr;
+    return people.byId(id);
 }
 
 QString chatSidebarQuery(const QString& conversationSearch, const QString& listFilter)
@@ -141,8 +129,12 @@ void sortChatConversations(std::vector<const JsonObject*>& list, const QString& 
     };
     std::vector<Keyed> keyed;
     keyed.reserve(list.size());
+    // One key text, its id part written anew for each entry (no text made per entry for it).
+    QString key = conversationKey(kind, QString());
+    const qsizetype prefix = key.size();
     for (const JsonObject* entry : list) {
-        const QString key = conversationKey(kind, text(*entry, "id"));
+        key.truncate(prefix);
+        key.append(text(*entry, "id"));
         std::optional<qint64> time;
         if (const auto found = marks.directory.constFind(key); found != marks.directory.cend() && found->updatedAt())
             time = found->updatedAt()->microsecondsSinceEpoch;
@@ -253,7 +245,7 @@ qint64 chatUnreadCount(const ChatConversationFacts& facts, const QString& kind, 
     return facts.messages.unreadAfter(key, textValue(field(facts.locallyReadAt, key.toStdString())));
 }
 
-std::vector<JsonObject> chatGroupMembers(const JsonObject& group, const std::vector<JsonObject>& people,
+std::vector<JsonObject> chatGroupMembers(const JsonObject& group, const ChatPeople& people,
                                          const JsonObject* memberContext, const QString& query)
 {
     std::vector<JsonObject> members;
@@ -263,9 +255,9 @@ std::vector<JsonObject> chatGroupMembers(const JsonObject& group, const std::vec
         QSet<QString> wanted;
         for (const JsonValue& id : *ids)
             wanted.insert(textValue(id));
-        for (const JsonObject& person : people) {
-            if (wanted.contains(text(person, "id")))
-                members.push_back(person);
+        for (std::size_t i = 0; i < people.size(); ++i) {
+            if (wanted.contains(people.idAt(i)))
+                members.push_back(people[i]);
         }
     }
     const QString needle = query.trimmed().toLower();
@@ -318,7 +310,7 @@ JsonObject chatGroupWithMemberContext(const JsonObject& group, const JsonObject*
     return out;
 }
 
-QString chatSearchHaystack(const JsonObject& message, const std::vector<JsonObject>& people)
+QString chatSearchHaystack(const JsonObject& message, const ChatPeople& people)
 {
     const JsonObject* person = chatPersonById(people, senderId(message));
     QString role = roleName(text(message, messagekey::kRole));
@@ -337,7 +329,7 @@ QString chatSearchHaystack(const JsonObject& message, const std::vector<JsonObje
     return parts.join(u' ').toLower();
 }
 
-QString chatSearchSenderName(const JsonObject& message, const std::vector<JsonObject>& people)
+QString chatSearchSenderName(const JsonObject& message, const ChatPeople& people)
 {
     const QString by = text(message, messagekey::kBy);
     if (!by.isEmpty())

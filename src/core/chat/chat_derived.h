@@ -8,6 +8,7 @@
 #include "core/chat/chat_conversation_index.h"
 #include "core/chat/chat_dialog_port.h"
 #include "core/chat/chat_local_state.h"
+#include "core/chat/chat_people.h"
 #include "core/chat/workspace_conversation.h"
 #include "core/json/json.h"
 
@@ -28,10 +29,8 @@ QString chatSidebarPreview(const JsonObject* message);
 // The pill text of an unread count: empty for 0 and less, "99+" from 100.
 QString unreadPillText(qint64 count);
 
-// The bootstrap "users" followed by "contactUsers".
-std::vector<JsonObject> chatPeople(const JsonObject& document);
 // The first person with that trimmed "id", or null.
-const JsonObject* chatPersonById(const std::vector<JsonObject>& people, const QString& id);
+const JsonObject* chatPersonById(const ChatPeople& people, const QString& id);
 
 // The conversation search text and the list filter text, joined with a blank, trimmed and
 // lower-cased.
@@ -80,7 +79,7 @@ qint64 chatUnreadCount(const ChatConversationFacts& facts, const QString& kind, 
 // Members of a group: the member context's "members" when one is loaded (`memberContext` not
 // null), else the people listed in "memberUserIds"; filtered by `query` (trimmed, lower-cased
 // inside) and ordered by role, then name.
-std::vector<JsonObject> chatGroupMembers(const JsonObject& group, const std::vector<JsonObject>& people,
+std::vector<JsonObject> chatGroupMembers(const JsonObject& group, const ChatPeople& people,
                                          const JsonObject* memberContext, const QString& query);
 bool canManageChatGroup(const JsonObject& user, const JsonObject& group);
 bool canUseAiFeedback(const JsonObject& user);
@@ -88,14 +87,13 @@ bool canUseAiFeedback(const JsonObject& user);
 JsonObject chatGroupWithMemberContext(const JsonObject& group, const JsonObject* memberContext);
 
 // The lower-cased haystack the in-chat search looks through.
-QString chatSearchHaystack(const JsonObject& message, const std::vector<JsonObject>& people);
+QString chatSearchHaystack(const JsonObject& message, const ChatPeople& people);
 // Messages (in their order) whose haystack holds the trimmed, lower-cased query; none for an
 // empty query.
 template <typename Messages>
-std::vector<JsonObject> chatSearchResults(const Messages& messages, const QString& query,
-                                          const std::vector<JsonObject>& people);
+std::vector<JsonObject> chatSearchResults(const Messages& messages, const QString& query, const ChatPeople& people);
 // "by", else the person's name, else "用户".
-QString chatSearchSenderName(const JsonObject& message, const std::vector<JsonObject>& people);
+QString chatSearchSenderName(const JsonObject& message, const ChatPeople& people);
 // A search result's second line ("聊天记录" when nothing is left).
 QString chatSearchPreview(const JsonObject& message);
 // The preview of a message in the forward dialog.
@@ -179,8 +177,7 @@ ComposerEnablement composerEnablement(const ComposerState& state);
 // ---- template ----
 
 template <typename Messages>
-std::vector<JsonObject> chatSearchResults(const Messages& messages, const QString& query,
-                                          const std::vector<JsonObject>& people)
+std::vector<JsonObject> chatSearchResults(const Messages& messages, const QString& query, const ChatPeople& people)
 {
     std::vector<JsonObject> out;
     const QString needle = query.trimmed().toLower();

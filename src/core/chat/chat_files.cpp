@@ -1,6 +1,5 @@
 #include "core/chat/chat_files.h"
 
-#include "core/api/api_client.h"
 #include "core/api/authenticated_fetcher.h"
 #include "core/api/path_segment.h"
 #include "core/app_exception.h"
@@ -71,23 +70,21 @@ QCoro::Task<QByteArray> downloadAuthenticatedAttachment(std::shared_ptr<Authenti
     co_return co_await fetcher->download(url, rules);
 }
 
-QCoro::Task<QByteArray> downloadVoiceBytes(QNetworkAccessManager* network, QString cookie, QString url,
-                                           QString baseUrl)
+QCoro::Task<QByteArray> downloadVoiceBytes(std::shared_ptr<AuthenticatedFetcher> fetcher, QString url)
 {
+    if (!fetcher)
+        throw TextException(QStringLiteral("网络不可用"));
     workspace_pages::DownloadRules rules;
     rules.statusPrefix = kVoiceReadFailedPrefix;
     rules.allowEmpty = true;
-    const QUrl address(url);
-    if (url.isEmpty() || !address.isValid())
-        throw TextException(QStringLiteral("语音地址无效"));
-    co_return co_await workspace_pages::downloadWorkspaceFile(network, address, baseUrl, cookie, rules);
+    rules.invalidAddressText = QStringLiteral("语音地址无效");
+    co_return co_await fetcher->download(url, rules);
 }
 
-QCoro::Task<void> sendPickedFiles(ApiClient* api, QList<PickedAttachment> files, QString kind, QString id)
+QCoro::Task<void> sendPickedFiles(PostOp post, QList<PickedAttachment> files, QString kind, QString id)
 {
-    QPointer<ApiClient> client = api;
     for (const PickedAttachment& file : files) {
-        if (!client)
+        if (!post)
             throw TextException(QStringLiteral("网络不可用"));
         // Read within the limits: at most 20 MB + 1 bytes are read, and only from a regular file.
         // The file's bytes are let go once they are in the body, and the body (a data URL of up to
@@ -96,7 +93,7 @@ QCoro::Task<void> sendPickedFiles(ApiClient* api, QList<PickedAttachment> files,
             file.name, dataUrlText(mimeTypeForFile(file.name), readUploadFile(UploadSource{file.name, file.path})),
             kind, id);
         const QString path = messagePostPath(kind);
-        co_await client->post(path, std::move(body));
+        co_await post(path, std::move(body));
     }
 }
 

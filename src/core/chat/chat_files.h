@@ -4,6 +4,7 @@
 // authenticated download with the chat's failure texts, and sending picked files one after
 // another. Files travel inside ordinary JSON message bodies as data URLs.
 
+#include "core/api/page_operations.h"
 #include "core/attachments/picked_attachment.h"
 #include "core/json/json.h"
 
@@ -14,11 +15,9 @@
 
 #include <memory>
 
-class QNetworkAccessManager;
 
 namespace taliro {
 
-class ApiClient;
 class AuthenticatedFetcher;
 
 namespace chatfiles {
@@ -47,15 +46,16 @@ QString messagePostPath(const QString& kind);
 // Fails with "附件地址无效" for a link that names no address (nothing is sent), "附件读取失败：HTTP "
 // + status outside 2xx, "附件内容为空" for an empty body, or the network's error.
 QCoro::Task<QByteArray> downloadAuthenticatedAttachment(std::shared_ptr<AuthenticatedFetcher> fetcher, QString url);
-// The voice download: any 2xx body (an empty one too); else "语音文件读取失败：HTTP " + status.
-QCoro::Task<QByteArray> downloadVoiceBytes(QNetworkAccessManager* network, QString cookie, QString url,
-                                           QString baseUrl);
+// The voice download through the fetcher: any 2xx body (an empty one too); else "语音地址无效"
+// for a link that names no address (nothing is sent), "语音文件读取失败：HTTP " + status, or the
+// network's error.
+QCoro::Task<QByteArray> downloadVoiceBytes(std::shared_ptr<AuthenticatedFetcher> fetcher, QString url);
 
 // Posts each picked file in turn to the conversation `kind`/`id`, fixed for the whole send.
 // Each file is read within the upload limits (regular files, at most 20 MB, "文件不存在：" +
 // path, "文件超过 20 MB，无法上传：" + name); the first failure ends the send, files posted
 // before it stay posted.
-QCoro::Task<void> sendPickedFiles(ApiClient* api, QList<PickedAttachment> files, QString kind, QString id);
+QCoro::Task<void> sendPickedFiles(PostOp post, QList<PickedAttachment> files, QString kind, QString id);
 
 }  // namespace chatfiles
 }  // namespace taliro

@@ -26,12 +26,12 @@ JsonObject activeCopy(const JsonObject& token, bool createdByMe, const QString& 
     return meeting;
 }
 
-QPointer<ApiClient> requireApi(ChatController* chat)
+PageOperations requireOperations(ChatController* chat)
 {
-    QPointer<ApiClient> api = chat->inputs().api;
-    if (!api)
+    PageOperations ops = chat->inputs().ops;
+    if (!ops.post || !ops.put)
         throw TextException(QStringLiteral("no server client"));
-    return api;
+    return ops;
 }
 
 }  // namespace
@@ -110,16 +110,22 @@ void ChatMeetingFlow::setActive(std::optional<JsonObject> meeting)
     Q_EMIT meetingChanged();
 }
 
-void ChatMeetingFlow::startMeeting()
+std::optional<QString> ChatMeetingFlow::flowTarget()
 {
     const std::optional<QString> id = m_chat->selectedId();
     if (!id) {
         snack(QStringLiteral("请先选择一个会话"));
-        return;
+        return std::nullopt;
     }
     if (!mayStartFlow())
-        return;
-    runStart(m_chat->selectedKind(), *id);
+        return std::nullopt;
+    return id;
+}
+
+void ChatMeetingFlow::startMeeting()
+{
+    if (const std::optional<QString> id = flowTarget())
+        runStart(m_chat->selectedKind(), *id);
 }
 
 void ChatMeetingFlow::joinMeetingFromCard(const JsonObject& message)
@@ -129,14 +135,8 @@ void ChatMeetingFlow::joinMeetingFromCard(const JsonObject& message)
         snack(QStringLiteral("这是一张旧版会议卡片，缺少会议入口，不能加入。请发起人重新创建会议。"));
         return;
     }
-    const std::optional<QString> id = m_chat->selectedId();
-    if (!id) {
-        snack(QStringLiteral("请先选择一个会话"));
-        return;
-    }
-    if (!mayStartFlow())
-        return;
-    runJoin(m_chat->selectedKind(), *id, ref.entryId, ref.roomId);
+    if (const std::optional<QString> id = flowTarget())
+        runJoin(m_chat->selectedKind(), *id, ref.entryId, ref.roomId);
 }
 
 void ChatMeetingFlow::leaveMeeting()
@@ -171,15 +171,15 @@ QCoro::Task<void> ChatMeetingFlow::runStart(QString kind, QString id)
     beginFlow();
     try {
         m_chat->setStatusText(QStringLiteral("正在创建 TRTC 视频会议..."));
-        const QPointer<ApiClient> api = requireApi(m_chat);
+        const PageOperations ops = requireOperations(m_chat);
         const JsonObject request = buildCreateMeetingTokenRequest(id, kind);
-        const JsonObject token = co_await api->post(QString::fromLatin1(kMeetingTokenPath), request);
+        const JsonObject token = co_await ops.post(QString::fromLatin1(kMeetingTokenPath), request);
         if (!self)
             co_return;
         const QString readiness = meetingReadyText(token);
         bool cardPosted = false;
         try {
-            co_await publishMeetingCard(api, kind, id, token, readiness);
+            co_await publishMeetingCard(ops.post, kind, id, token, readiness);
             cardPosted = true;
         } catch (...) {
             // The meeting goes on without its card; the status line says so.
@@ -187,17 +187,14 @@ QCoro::Task<void> ChatMeetingFlow::runStart(QString kind, QString id)
         if (!self)
             co_return;
         setActive(activeCopy(token, true, readiness));
-        co_await markMeetingStatus(api, token, QStringLiteral("joined"));
+        co_await markMeetingStatus(ops.put, token, QStringLiteral("joined"));
         if (!self)
             co_return;
         m_chat->setStatusText(cardPosted ? QStringLiteral("TRTC 房间 ") + roomText(token)
                                                + QStringLiteral(" 已创建，群成员可从会议卡片加入")
                                          : QStringLiteral("TRTC 房间 ") + roomText(token)
                                                + QStringLiteral(" 已创建，会议卡片发送失败，可复制邀请或直接邀请成员"));
-        co_await m_chat->reload(true);
-        if (!self)
-            co_return;
-        co_await openNativeMeeting(token, kind, id);
+        co_await reloadAndOpen(token, kind, id);
     } catch (...) {
         if (self)
             fail(readableApiError(std::current_exception()));
@@ -211,20 +208,17 @@ QCoro::Task<void> ChatMeetingFlow::runJoin(QString kind, QString id, QString ent
     beginFlow();
     try {
         m_chat->setStatusText(QStringLiteral("正在加入 TRTC 房间 ") + roomId + QStringLiteral("..."));
-        const QPointer<ApiClient> api = requireApi(m_chat);
+        const PageOperations ops = requireOperations(m_chat);
         const JsonObject request = buildJoinMeetingTokenRequest(id, kind, entryId);
-        const JsonObject token = co_await api->post(QString::fromLatin1(kMeetingTokenPath), request);
+        const JsonObject token = co_await ops.post(QString::fromLatin1(kMeetingTokenPath), request);
         if (!self)
             co_return;
         setActive(activeCopy(token, false, meetingReadyText(token)));
-        co_await markMeetingStatus(api, token, QStringLiteral("joined"));
+        co_await markMeetingStatus(ops.put, token, QStringLiteral("joined"));
         if (!self)
             co_return;
         m_chat->setStatusText(QStringLiteral("已加入 TRTC 房间 ") + roomText(token));
-        co_await m_chat->reload(true);
-        if (!self)
-            co_return;
-        co_await openNativeMeeting(token, kind, id);
+        co_await reloadAndOpen(token, kind, id);
     } catch (...) {
         if (self)
             fail(readableApiError(std::current_exception()));
@@ -238,8 +232,8 @@ QCoro::Task<void> ChatMeetingFlow::runClose(JsonObject meeting, QString status, 
     QPointer<ChatMeetingFlow> self(this);
     beginFlow();
     try {
-        const QPointer<ApiClient> api = requireApi(m_chat);
-        co_await markMeetingStatus(api, meeting, status);
+        const PageOperations ops = requireOperations(m_chat);
+        co_await markMeetingStatus(ops.put, meeting, status);
         if (!self)
             co_return;
         m_chat->setStatusText(donePrefix + roomText(meeting));
@@ -252,7 +246,7 @@ QCoro::Task<void> ChatMeetingFlow::runClose(JsonObject meeting, QString status, 
     endFlow(self);
 }
 
-QCoro::Task<void> ChatMeetingFlow::publishMeetingCard(QPointer<ApiClient> api, QString kind, QString id,
+QCoro::Task<void> ChatMeetingFlow::publishMeetingCard(PostOp post, QString kind, QString id,
                                                       JsonObject token, QString readiness)
 {
     const QString entry = textValue(field(token, "meetingEntryId"));
@@ -272,21 +266,30 @@ QCoro::Task<void> ChatMeetingFlow::publishMeetingCard(QPointer<ApiClient> api, Q
     body["meetingId"] = jsonText(textValue(field(token, "meetingId")));
     body["meetingEntryId"] = jsonText(entry);
     body["text"] = jsonText(meetingCardText(token, readiness));
-    if (!api)
+    if (!post)
         throw TextException(QStringLiteral("no server client"));
-    co_await api->post(path, body);
+    co_await post(path, body);
 }
 
-QCoro::Task<void> ChatMeetingFlow::markMeetingStatus(QPointer<ApiClient> api, JsonObject token, QString status)
+QCoro::Task<void> ChatMeetingFlow::markMeetingStatus(PutOp put, JsonObject token, QString status)
 {
     const std::optional<QString> path = meetingSessionPath(field(token, "meetingId"));
     if (!path)
         co_return;
-    if (!api)
+    if (!put)
         throw TextException(QStringLiteral("no server client"));
     JsonObject body;
     body["status"] = jsonText(status);
-    co_await api->put(*path, body);
+    co_await put(*path, body);
+}
+
+QCoro::Task<void> ChatMeetingFlow::reloadAndOpen(JsonObject token, QString kind, QString id)
+{
+    QPointer<ChatMeetingFlow> self(this);
+    co_await m_chat->reload(true);
+    if (!self)
+        co_return;
+    co_await openNativeMeeting(token, kind, id);
 }
 
 QCoro::Task<void> ChatMeetingFlow::openNativeMeeting(JsonObject token, QString kind, QString id)

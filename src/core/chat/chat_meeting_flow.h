@@ -9,6 +9,7 @@
 // while a room is open, is ignored (a double click would otherwise ask for two tokens, post two
 // cards and open two rooms on the one media engine).
 
+#include "core/api/page_operations.h"
 #include "core/json/json.h"
 #include "core/meetings/native_trtc_meeting_controller.h"
 
@@ -22,7 +23,6 @@
 
 namespace taliro {
 
-class ApiClient;
 class ChatController;
 
 // "录制已就绪" when "recordingReady" is the JSON true, else "会议可用，录制待配置" when
@@ -80,14 +80,19 @@ private:
     void setActive(std::optional<JsonObject> meeting);
 
     QCoro::Task<void> runStart(QString kind, QString id);
+    // The selected conversation's id when a flow may start on it; else nothing (a snack bar says
+    // that none is selected, or another flow runs).
+    std::optional<QString> flowTarget();
     QCoro::Task<void> runJoin(QString kind, QString id, QString entryId, QString roomId);
     // Marks the session `status` ("left" or "ended"), shows `donePrefix` + the room, forgets the
     // meeting and reloads.
     QCoro::Task<void> runClose(JsonObject meeting, QString status, QString donePrefix);
     // Throws when the reply has no entry id or the request fails.
-    QCoro::Task<void> publishMeetingCard(QPointer<ApiClient> api, QString kind, QString id, JsonObject token,
+    QCoro::Task<void> publishMeetingCard(PostOp post, QString kind, QString id, JsonObject token,
                                          QString readiness);
-    QCoro::Task<void> markMeetingStatus(QPointer<ApiClient> api, JsonObject token, QString status);
+    QCoro::Task<void> markMeetingStatus(PutOp put, JsonObject token, QString status);
+    // The chat reloaded (silently), then the room of `token` opened.
+    QCoro::Task<void> reloadAndOpen(JsonObject token, QString kind, QString id);
     QCoro::Task<void> openNativeMeeting(JsonObject token, QString kind, QString id);
 
     ChatController* m_chat;

@@ -64,10 +64,10 @@ void ChatController::handleMessageAction(const JsonObject& message, ChatMessageA
 QCoro::Task<void> ChatController::postMessageAction(JsonObject body, bool favorite)
 {
     QPointer<ChatController> self(this);
-    const QPointer<ApiClient> api = m_inputs.api;
-    if (!api)
+    const PostOp post = m_inputs.ops.post;
+    if (!post)
         throw TextException(QStringLiteral("no server client"));
-    const JsonObject reply = co_await api->post(kActionsPath, body);
+    const JsonObject reply = co_await post(kActionsPath, body);
     if (!self)
         co_return;
     if (favorite) {
@@ -126,10 +126,10 @@ void ChatController::forwardMessage(const JsonObject& message, const QString& so
 QCoro::Task<void> ChatController::postForward(JsonObject body)
 {
     QPointer<ChatController> self(this);
-    const QPointer<ApiClient> api = m_inputs.api;
-    if (!api)
+    const PostOp post = m_inputs.ops.post;
+    if (!post)
         throw TextException(QStringLiteral("no server client"));
-    co_await api->post(kActionsPath, body);
+    co_await post(kActionsPath, body);
     if (!self)
         co_return;
     m_statusText = QStringLiteral("已转发消息");
@@ -152,12 +152,7 @@ std::optional<JsonObject> ChatController::planForGroup(const JsonObject& group) 
 
 std::vector<JsonObject> ChatController::feedbacksForPlan(const JsonObject* plan) const
 {
-    std::vector<const JsonObject*> loaded;
-    const auto& contexts = m_contexts[std::size_t(ChatContextTab::student)].contexts;
-    loaded.reserve(std::size_t(contexts.size()));
-    for (auto it = contexts.cbegin(); it != contexts.cend(); ++it)
-        loaded.push_back(&it.value());
-    return chatFeedbacksForPlan(plan, document(), loaded);
+    return chatFeedbacksForPlan(plan, document(), m_contexts.loaded(ChatContextTab::student));
 }
 
 }  // namespace taliro

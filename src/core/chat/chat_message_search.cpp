@@ -53,7 +53,7 @@ int ChatMessageSearch::focus(const JsonObject& message, const MessageList& list)
     return row;
 }
 
-std::vector<int> ChatMessageSearch::hitIndices(const MessageList& list, const std::vector<JsonObject>& people) const
+std::vector<int> ChatMessageSearch::hitIndices(const MessageList& list, const ChatPeople& people) const
 {
     std::vector<int> out;
     const QString needle = m_text.trimmed().toLower();

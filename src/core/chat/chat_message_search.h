@@ -4,6 +4,7 @@
 // query's hits among the visible messages. The lower-cased haystacks of those messages are built
 // once per change of them (or of the document), not per keystroke.
 
+#include "core/chat/chat_people.h"
 #include "core/chat/conversation_message_store.h"
 #include "core/json/json.h"
 
@@ -34,7 +35,7 @@ public:
     void invalidate() { m_haystacksValid = false; }
     // Indexes into `list` of the messages whose haystack holds the trimmed, lower-cased query
     // (none for a blank query); `people` names the senders.
-    std::vector<int> hitIndices(const MessageList& list, const std::vector<JsonObject>& people) const;
+    std::vector<int> hitIndices(const MessageList& list, const ChatPeople& people) const;
 
 private:
     bool m_open = false;

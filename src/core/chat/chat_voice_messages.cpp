@@ -61,8 +61,11 @@ void ChatController::setVoiceRecorderFactory(VoiceRecorderFactory factory)
 
 VoiceRecorder& ChatController::voiceRecorder()
 {
-    if (!m_voiceRecorder && m_voiceRecorderFactory)
-        m_voiceRecorder = m_voiceRecorderFactory();
+    if (!m_voiceRecorder) {
+        const VoiceRecorderFactory& factory = m_voiceRecorderFactory ? m_voiceRecorderFactory : m_inputs.voiceRecorder;
+        if (factory)
+            m_voiceRecorder = factory();
+    }
     if (!m_voiceRecorder)
         m_voiceRecorder = std::make_unique<NoVoiceRecorder>();
     return *m_voiceRecorder;
@@ -80,24 +83,21 @@ void ChatController::sendVoice()
 
 QCoro::Task<void> ChatController::startVoiceRecording()
 {
-    if (!m_selectedId || m_selectedId->isEmpty()) {
+    if (!m_selection.id() || m_selection.id()->isEmpty()) {
         snack(chatvoice::kSelectConversationFirst);
         co_return;
     }
     QPointer<ChatController> self(this);
-    const quint64 session = m_voice.begin(m_selectedKind, m_selectedId);
+    const quint64 session = m_voice.begin(m_selection.kind(), m_selection.id());
     m_statusText = chatvoice::kStartingText;
     Q_EMIT composerTextCleared();
     Q_EMIT voiceChanged();
     Q_EMIT sendingChanged();
 
-    VoiceRecorder& recorder = voiceRecorder();
-    QString failure;
-    bool failed = false;
+    std::optional<QString> failure;
     try {
-        co_await recorder.start();
+        co_await voiceRecorder().start();
     } catch (...) {
-        failed = true;
         failure = readableApiError(std::current_exception());
     }
     if (!self)
@@ -105,15 +105,15 @@ QCoro::Task<void> ChatController::startVoiceRecording()
     if (session != m_voice.session()) {
         // Cancelled while the microphone started: that ends quietly. A recording that got under
         // way all the same is not wanted by anyone.
-        if (!failed && !isVoiceMode() && m_voiceRecorder && m_voiceRecorder->isRecording())
+        if (!failure && !isVoiceMode() && m_voiceRecorder && m_voiceRecorder->isRecording())
             co_await m_voiceRecorder->cancel();
         co_return;
     }
-    if (failed) {
-        m_statusText = failure;
+    if (failure) {
+        m_statusText = *failure;
         endVoiceMessage();
         Q_EMIT sendingChanged();
-        snack(failure);
+        snack(*failure);
         co_return;
     }
     m_voice.recordingStarted();
@@ -135,8 +135,8 @@ void ChatController::voiceTick()
 QCoro::Task<void> ChatController::finishVoiceRecordingAndSend()
 {
     // The conversation the recording was started in, whatever is selected now.
-    const QString kind = m_voice.targetKind().value_or(m_selectedKind);
-    const QString id = m_voice.targetId() ? *m_voice.targetId() : m_selectedId.value_or(QString());
+    const QString kind = m_voice.targetKind().value_or(m_selection.kind());
+    const QString id = m_voice.targetId() ? *m_voice.targetId() : m_selection.id().value_or(QString());
     if (id.isEmpty())
         co_return;
     QPointer<ChatController> self(this);
@@ -147,8 +147,7 @@ QCoro::Task<void> ChatController::finishVoiceRecordingAndSend()
     Q_EMIT sendingChanged();
 
     VoiceRecorder& recorder = voiceRecorder();
-    QString failure;
-    bool failed = false;
+    std::optional<QString> failure;
     try {
         const std::optional<VoiceRecordingResult> result = co_await recorder.stop(true);
         if (!self)
@@ -163,11 +162,11 @@ QCoro::Task<void> ChatController::finishVoiceRecordingAndSend()
             result->seconds, wavPath,
             dataUrlText(QStringLiteral("audio/wav"), readUploadFile(UploadSource{pathFileName(wavPath), wavPath})),
             kind, id);
-        const QPointer<ApiClient> api = m_inputs.api;
-        if (!api)
+        const PostOp post = m_inputs.ops.post;
+        if (!post)
             throw TextException(QStringLiteral("网络不可用"));
         const QString path = chatfiles::messagePostPath(kind);
-        const JsonObject stored = co_await api->post(path, std::move(body));
+        const JsonObject stored = co_await post(path, std::move(body));
         if (!self)
             co_return;
         mergeImmediateMessageFor(kind, stored);
@@ -178,14 +177,13 @@ QCoro::Task<void> ChatController::finishVoiceRecordingAndSend()
             co_return;
         m_statusText.clear();
     } catch (...) {
-        failed = true;
         failure = readableApiError(std::current_exception());
     }
     if (!self)
         co_return;
-    if (failed) {
+    if (failure) {
         // The recording stays on disk.
-        m_statusText = chatvoice::kSendFailedPrefix + failure;
+        m_statusText = chatvoice::kSendFailedPrefix + *failure;
         snack(m_statusText);
     }
     m_sending = false;

@@ -1,14 +1,16 @@
 #pragma once
 
-// What the root hands the chat on every change: the client, the fetcher of attachments, the
-// brand, the signed-in user, the workspace document and the root's callbacks. Cheap to copy (the
-// document and the fetcher are shared).
+// What the root hands the chat on every change: the operations of the client, the fetcher of
+// attachments, the file dialog, the makers of the voice recorder and the clip player, the brand,
+// the signed-in user, the workspace document and the root's callbacks. Cheap to copy (the
+// document, the fetcher and the dialog are shared).
 
 #include "core/api/page_operations.h"
 #include "core/brand/app_brand.h"
 #include "core/json/json.h"
+#include "core/ports/audio_clip_player.h"
+#include "core/ports/voice_recorder.h"
 
-#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -17,14 +19,21 @@
 
 namespace taliro {
 
-class ApiClient;
+class AttachmentPicker;
 class AuthenticatedFetcher;
 
 struct ChatWorkspaceInputs
 {
-    QPointer<ApiClient> api;
-    // Opens attachments with the session in force at each download.
+    // Bound to the client: the cookie and address in force at each call are used.
+    PageOperations ops;
+    // Opens attachments and voice clips with the session in force at each download.
     std::shared_ptr<AuthenticatedFetcher> fetcher;
+    // The files sent into a conversation.
+    std::shared_ptr<AttachmentPicker> picker;
+    // Made when first needed: the microphone recorder (unless the controller was handed one)
+    // and a player per voice clip.
+    VoiceRecorderFactory voiceRecorder;
+    AudioClipPlayerFactory audioPlayer;
     AppBrand brand;
     JsonObject user;               // "id", "tenantId", "role", "name", "account", "favorites"
     WorkspaceDocument workspace;   // the normalised bootstrap document

@@ -20,7 +20,7 @@ std::vector<JsonObject> pendingMemberRequests(const std::vector<JsonObject>& req
     return out;
 }
 
-std::vector<JsonObject> inviteCandidates(const JsonObject& group, const std::vector<JsonObject>& people,
+std::vector<JsonObject> inviteCandidates(const JsonObject& group, const ChatPeople& people,
                                          const std::vector<JsonObject>& requests)
 {
     QSet<QString> excluded;
@@ -39,8 +39,9 @@ std::vector<JsonObject> inviteCandidates(const JsonObject& group, const std::vec
     };
     std::vector<Keyed> keyed;
     QSet<QString> offered;
-    for (const JsonObject& person : people) {
-        const QString id = textValue(field(person, "id"));
+    for (std::size_t i = 0; i < people.size(); ++i) {
+        const JsonObject& person = people[i];
+        const QString& id = people.idAt(i);
         // A person listed both as a user and as a contact is offered once.
         if (id.isEmpty() || excluded.contains(id) || offered.contains(id))
             continue;

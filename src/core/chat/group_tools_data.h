@@ -24,7 +24,7 @@ std::vector<JsonObject> pendingMemberRequests(const std::vector<JsonObject>& req
 // People who may be proposed for the group: with an id, not "platform_admin", not a member
 // (the group's "memberUserIds" when it is a list) and not invited by a pending request, each id
 // once; ordered by role name, then display name.
-std::vector<JsonObject> inviteCandidates(const JsonObject& group, const std::vector<JsonObject>& people,
+std::vector<JsonObject> inviteCandidates(const JsonObject& group, const ChatPeople& people,
                                          const std::vector<JsonObject>& requests);
 
 // The trimmed text as a whole number; 1 for anything else (also beyond the 64-bit range).

@@ -1,12 +1,11 @@
 #include "core/chat/voice_message_playback.h"
 
-#include "core/api/api_client.h"
+#include "core/api/authenticated_fetcher.h"
 #include "core/app_exception.h"
 #include "core/chat/chat_controller.h"
 #include "core/chat/chat_files.h"
 #include "core/chat/workspace_conversation.h"
 #include "core/json/lenient.h"
-#include "core/net/network.h"
 
 #include <QPointer>
 
@@ -22,7 +21,7 @@ QString text(const JsonObject& m, const char* key)
 }  // namespace
 
 VoiceMessagePlayback::VoiceMessagePlayback(ChatController* chat, PlayerFactory factory, QObject* parent)
-    : QObject(parent), m_chat(chat), m_factory(std::move(factory)), m_network(net::createNetworkManager(this))
+    : QObject(parent), m_chat(chat), m_factory(std::move(factory))
 {
 }
 
@@ -103,8 +102,8 @@ VoiceMessageChipState& VoiceMessagePlayback::createChip(const QString& messageId
 void VoiceMessagePlayback::toggle(const JsonObject& message)
 {
     const QString id = text(message, messagekey::kId);
-    const ApiClient* api = m_chat ? m_chat->inputs().api.data() : nullptr;
-    const QString url = chatfiles::messageFileUrl(api ? api->baseUrl() : QString(), message);
+    const AuthenticatedFetcher* fetcher = m_chat ? m_chat->inputs().fetcher.get() : nullptr;
+    const QString url = chatfiles::messageFileUrl(fetcher ? fetcher->baseUrl() : QString(), message);
     if (id.isEmpty() || url.isEmpty())
         return;
     VoiceMessageChipState* state = find(id);
@@ -138,10 +137,8 @@ QCoro::Task<void> VoiceMessagePlayback::runPlay(QString messageId, QString url, 
         if (state->bytes) {
             bytes = *state->bytes;
         } else {
-            const ApiClient* api = m_chat ? m_chat->inputs().api.data() : nullptr;
-            const QString cookie = api ? api->cookie() : QString();
-            const QString baseUrl = api ? api->baseUrl() : QString();
-            bytes = co_await chatfiles::downloadVoiceBytes(m_network, cookie, url, baseUrl);
+            const std::shared_ptr<AuthenticatedFetcher> fetcher = m_chat ? m_chat->inputs().fetcher : nullptr;
+            bytes = co_await chatfiles::downloadVoiceBytes(fetcher, url);
             if (!self)
                 co_return;
             state = find(messageId);

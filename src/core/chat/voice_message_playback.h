@@ -21,7 +21,6 @@
 #include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
 
 namespace taliro {
 
@@ -48,10 +47,10 @@ public:
     static constexpr int kMaxKeptClips = 8;
     static constexpr qint64 kMaxKeptBytes = 32LL * 1024 * 1024;
 
-    using PlayerFactory = std::function<std::unique_ptr<AudioClipPlayer>()>;
+    using PlayerFactory = AudioClipPlayerFactory;
     using Notifier = std::function<void(const QString&)>;
 
-    // Downloads go through the chat's ApiClient (its base URL and cookie).
+    // Downloads go through the chat's fetcher (the session in force at each download).
     VoiceMessagePlayback(ChatController* chat, PlayerFactory factory, QObject* parent = nullptr);
     ~VoiceMessagePlayback() override;
 
@@ -86,7 +85,6 @@ private:
     ChatController* m_chat;
     PlayerFactory m_factory;
     Notifier m_notify;
-    QNetworkAccessManager* m_network;
     std::map<QString, std::unique_ptr<VoiceMessageChipState>> m_chips;
     quint64 m_uses = 0;
 };

@@ -131,9 +131,12 @@ QCoro::Task<WorkspaceConversationDirectory> loadWorkspaceConversationDirectory(C
             break;
         seen.insert(cursor);
         const JsonObject reply = co_await fetchPage(cursor);
-        const WorkspaceConversationDirectory page = parseWorkspaceConversations(field(reply, "items"));
-        for (auto it = page.cbegin(); it != page.cend(); ++it)
-            result.insert(it.key(), it.value());
+        WorkspaceConversationDirectory page = parseWorkspaceConversations(field(reply, "items"));
+        if (result.isEmpty())
+            result = std::move(page);
+        else
+            for (auto it = page.begin(); it != page.end(); ++it)
+                result.insert(it.key(), std::move(it.value()));
         const std::optional<qint64> next = chatInteger(field(reply, "nextCursor"));
         if (!next)
             break;

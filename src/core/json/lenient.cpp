@@ -158,40 +158,105 @@ const QRegularExpression& isoPattern()
     return kPattern;
 }
 
-std::optional<AppDateTime> parseIso(const QString& text)
+// What an ISO 8601 text holds, as the pattern reads it.
+struct IsoFields
+{
+    qint64 year = 0;
+    qint64 month = 0;
+    qint64 day = 0;
+    qint64 hour = 0;
+    qint64 minute = 0;
+    qint64 second = 0;
+    qint64 micro = 0;  // the first six digits of the fraction
+    bool hasZone = false;
+    qint64 offsetMinutes = 0;
+};
+
+std::optional<IsoFields> patternIsoFields(const QString& text)
 {
     const auto match = isoPattern().match(text);
     if (!match.hasMatch())
         return std::nullopt;
     const auto number = [&](int group) { return match.captured(group).toLongLong(); };
-    const qint64 year = number(1);
-    if (year < -271821 || year > 275760)
-        return std::nullopt;
-    const qint64 month = number(2);
-    const qint64 day = number(3);
-    const qint64 hour = number(4);
-    const qint64 minute = number(5);
-    const qint64 second = number(6);
-    qint64 micro = 0;
+    IsoFields f;
+    f.year = number(1);
+    f.month = number(2);
+    f.day = number(3);
+    f.hour = number(4);
+    f.minute = number(5);
+    f.second = number(6);
     const QString fraction = match.captured(7);
     for (int i = 0; i < 6; ++i)
-        micro = micro * 10 + (i < fraction.size() ? fraction[i].unicode() - u'0' : 0);
-
-    const bool hasZone = !match.captured(8).isEmpty();
-    qint64 offsetMinutes = 0;
+        f.micro = f.micro * 10 + (i < fraction.size() ? fraction[i].unicode() - u'0' : 0);
+    f.hasZone = !match.captured(8).isEmpty();
     if (!match.captured(9).isEmpty()) {
-        offsetMinutes = number(10) * 60 + number(11);
+        f.offsetMinutes = number(10) * 60 + number(11);
         if (match.captured(9) == QLatin1String("-"))
-            offsetMinutes = -offsetMinutes;
+            f.offsetMinutes = -f.offsetMinutes;
     }
+    return f;
+}
 
-    const qint64 days = daysFromCivil(year, month, day);
-    const qint64 secondsOfDay = hour * 3600 + minute * 60 + second;
+// The fields of the form servers write, "2024-05-01T08:30:00" with an optional fraction after a
+// point and an optional "Z" or "+08:00", read straight from the text's bytes (the pattern reads
+// the same fields from it, at many times the cost); nothing for any other text.
+std::optional<IsoFields> commonIsoFields(std::string_view text)
+{
+    const auto digits = [&](std::size_t at, std::size_t count, qint64& out) {
+        if (at + count > text.size())
+            return false;
+        out = 0;
+        for (std::size_t i = at; i < at + count; ++i) {
+            if (text[i] < '0' || text[i] > '9')
+                return false;
+            out = out * 10 + (text[i] - '0');
+        }
+        return true;
+    };
+    IsoFields f;
+    if (!digits(0, 4, f.year) || text.size() < 19 || text[4] != '-' || !digits(5, 2, f.month) || text[7] != '-'
+        || !digits(8, 2, f.day) || text[10] != 'T' || !digits(11, 2, f.hour) || text[13] != ':'
+        || !digits(14, 2, f.minute) || text[16] != ':' || !digits(17, 2, f.second))
+        return std::nullopt;
+    std::size_t at = 19;
+    if (at < text.size() && text[at] == '.') {
+        const std::size_t first = ++at;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9')
+            ++at;
+        if (at == first)
+            return std::nullopt;
+        for (std::size_t i = 0; i < 6; ++i)
+            f.micro = f.micro * 10 + (first + i < at ? text[first + i] - '0' : 0);
+    }
+    if (at == text.size())
+        return f;
+    if (text[at] == 'Z' || text[at] == 'z') {
+        if (at + 1 != text.size())
+            return std::nullopt;
+        f.hasZone = true;
+        return f;
+    }
+    qint64 hours = 0;
+    qint64 minutes = 0;
+    if ((text[at] != '+' && text[at] != '-') || text.size() != at + 6 || !digits(at + 1, 2, hours)
+        || text[at + 3] != ':' || !digits(at + 4, 2, minutes))
+        return std::nullopt;
+    f.hasZone = true;
+    f.offsetMinutes = (text[at] == '-' ? -1 : 1) * (hours * 60 + minutes);
+    return f;
+}
+
+std::optional<AppDateTime> fromIsoFields(const IsoFields& f)
+{
+    if (f.year < -271821 || f.year > 275760)
+        return std::nullopt;
+    const qint64 days = daysFromCivil(f.year, f.month, f.day);
+    const qint64 secondsOfDay = f.hour * 3600 + f.minute * 60 + f.second;
+    const qint64 micro = f.micro;
     AppDateTime out;
-    out.isUtc = hasZone;
-    if (hasZone) {
-        out.microsecondsSinceEpoch =
-            ((days * 86400 + secondsOfDay) - offsetMinutes * 60) * 1000000 + micro;
+    out.isUtc = f.hasZone;
+    if (f.hasZone) {
+        out.microsecondsSinceEpoch = ((days * 86400 + secondsOfDay) - f.offsetMinutes * 60) * 1000000 + micro;
         return out;
     }
     // Local wall-clock time: let the time zone rules place it. Fields past their range (hour 24,
@@ -206,10 +271,21 @@ std::optional<AppDateTime> parseIso(const QString& text)
     return out;
 }
 
+std::optional<AppDateTime> parseIso(const QString& text)
+{
+    const std::optional<IsoFields> fields = patternIsoFields(text);
+    return fields ? fromIsoFields(*fields) : std::nullopt;
+}
+
 }  // namespace
 
 std::optional<AppDateTime> parseAppDateTime(const JsonValue& value)
 {
+    if (const boost::json::string* raw = value.if_string()) {
+        // The common form has no blanks to trim and reads the same without the pattern.
+        if (const std::optional<IsoFields> fields = commonIsoFields(std::string_view(raw->data(), raw->size())))
+            return fromIsoFields(*fields);
+    }
     const QString text = textValue(value);
     if (text.isEmpty())
         return std::nullopt;

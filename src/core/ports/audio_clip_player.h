@@ -8,6 +8,9 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+#include <memory>
+
 namespace taliro {
 
 class AudioClipPlayer : public QObject
@@ -35,5 +38,8 @@ Q_SIGNALS:
     // Playback of the current clip failed (the player is stopped afterwards).
     void failed(const QString& message);
 };
+
+// Makes a player for a clip (the app hands in the platform's).
+using AudioClipPlayerFactory = std::function<std::unique_ptr<AudioClipPlayer>()>;
 
 }  // namespace taliro

@@ -1,13 +1,13 @@
 #include "features/chat/chat_conversation_tools.h"
 
-#include "core/api/api_client.h"
+#include "core/api/authenticated_fetcher.h"
 #include "core/chat/chat_controller.h"
 #include "core/chat/chat_conversation_menu.h"
 #include "core/chat/chat_files.h"
 #include "core/json/lenient.h"
+#include "core/ports/attachment_picker.h"
 #include "features/chat/chat_attachment_opener.h"
 #include "features/chat/group_materials_dialog.h"
-#include "platform/gui/native_attachment_picker.h"
 #include "ui/accessibility.h"
 #include "ui/button_kind.h"
 #include "ui/dialog_dismissal.h"
@@ -101,12 +101,19 @@ QPushButton* closeRow(QDialog* dialog, QVBoxLayout* layout, const QString& text 
     return button;
 }
 
+// The platform's address now, through the chat's fetcher; empty without one.
+QString platformAddress(const ChatController& chat)
+{
+    const std::shared_ptr<AuthenticatedFetcher>& fetcher = chat.inputs().fetcher;
+    return fetcher ? fetcher->baseUrl() : QString();
+}
+
 // The picked files one after another to the conversation fixed at the start, then a reload;
 // files sent before a failure stay sent and the reload is skipped.
-QCoro::Task<void> sendFilesThenReload(QPointer<ApiClient> api, QList<PickedAttachment> files, QString kind,
-                                      QString id, QPointer<ChatController> chat)
+QCoro::Task<void> sendFilesThenReload(PostOp post, QList<PickedAttachment> files, QString kind, QString id,
+                                      QPointer<ChatController> chat)
 {
-    co_await chatfiles::sendPickedFiles(api, files, kind, id);
+    co_await chatfiles::sendPickedFiles(post, files, kind, id);
     if (!chat)
         co_return;
     co_await chat->reload(false);
@@ -367,7 +374,7 @@ void ChatConversationTools::refreshMaterials()
 {
     if (!m_materials)
         return;
-    const QString baseUrl = m_chat->inputs().api ? m_chat->inputs().api->baseUrl() : QString();
+    const QString baseUrl = platformAddress(*m_chat);
     m_materials->setSections(chatmenu::materialSections(
         m_chat->messages(), m_chat->groupContext(ChatContextTab::materials, m_materialsGroupId), baseUrl));
 }
@@ -387,18 +394,22 @@ QCoro::Task<void> ChatConversationTools::runSendFile()
     // The target is the conversation selected when the send began.
     const QString kind = m_chat->selectedKind();
     const QString id = m_chat->selectedId().value_or(QString());
+    // Held for the dialog: the inputs may change while it is open.
+    const std::shared_ptr<AttachmentPicker> picker = m_chat->inputs().picker;
+    if (!picker)
+        co_return;
     // A named options value: GCC 12 destroys a defaulted argument's temporary of a co_await
     // expression twice, which here released the shared default extension list.
     const AttachmentPickOptions options;
-    const QList<PickedAttachment> files = co_await NativeAttachmentPicker::pick(options);
+    const QList<PickedAttachment> files = co_await picker->pickFiles(options);
     if (!self || files.isEmpty())
         co_return;
     // Under the composer's sending flag; a failure reaches the status line and a snack bar.
-    const QPointer<ApiClient> api = m_chat->inputs().api;
+    const PostOp post = m_chat->inputs().ops.post;
     const QPointer<ChatController> chat(m_chat);
     // A named function value: GCC 12 mishandles a temporary converted inside a co_await expression.
-    std::function<QCoro::Task<void>()> send = [api, files, kind, id, chat] {
-        return sendFilesThenReload(api, files, kind, id, chat);
+    std::function<QCoro::Task<void>()> send = [post, files, kind, id, chat] {
+        return sendFilesThenReload(post, files, kind, id, chat);
     };
     co_await m_chat->runSending(std::move(send));
 }
@@ -415,8 +426,7 @@ QCoro::Task<void> ChatConversationTools::runOpenMessageFile(JsonObject message)
 {
     QPointer<ChatConversationTools> self(this);
     const QString id = textValue(field(message, "id"));
-    const QPointer<ApiClient> api = m_chat->inputs().api;
-    const QString url = chatfiles::messageFileUrl(api ? api->baseUrl() : QString(), message);
+    const QString url = chatfiles::messageFileUrl(platformAddress(*m_chat), message);
     if (url.isEmpty())
         co_return;
     m_opening.insert(id);

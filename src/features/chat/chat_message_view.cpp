@@ -450,9 +450,22 @@ void ChatMessageView::onInserted(int first, int last)
     }
     invalidateAccessibleRows();
     // Rows above what is shown keep it in place; rows after a list at its end follow it there.
-    restore(kept, !above && m_insertAtEnd);
+    restoreAfterRowsAbove(kept, !above && m_insertAtEnd, above);
+}
+
+void ChatMessageView::restoreAfterRowsAbove(const Anchor& kept, bool atEnd, bool onlyAbove)
+{
+    // Rows that came or went above a first shown row starting at the top of the view (the
+    // older-messages row while the newest messages show) leave the view as it was: only the
+    // scroll bar changes, nothing is painted again.
+    const bool unseen = onlyAbove && m_insertAnchor.offset >= 0;
+    m_quietScroll = unseen;
+    restore(kept, atEnd);
     settle();
-    viewport()->update();
+    m_quietScroll = false;
+    if (!unseen || kept.row < 0 || kept.row >= rowCount()
+        || verticalScrollBar()->value() - rowTop(kept.row) != m_insertAnchor.offset)
+        viewport()->update();
 }
 
 void ChatMessageView::onRemoved(int first, int last)
@@ -466,16 +479,15 @@ void ChatMessageView::onRemoved(int first, int last)
     else if (m_current >= first)
         m_current = -1;
     Anchor kept = m_insertAnchor;
-    if (kept.row > last) {
+    const bool above = kept.row > last;
+    if (above) {
         kept.row -= count;
     } else if (kept.row >= first) {
         kept.row = std::min(first, rowCount() - 1);
         kept.offset = 0;
     }
     invalidateAccessibleRows();
-    restore(kept, m_insertAtEnd);
-    settle();
-    viewport()->update();
+    restoreAfterRowsAbove(kept, m_insertAtEnd, above);
 }
 
 void ChatMessageView::onChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight)
@@ -484,12 +496,26 @@ void ChatMessageView::onChanged(const QModelIndex& topLeft, const QModelIndex& b
         return;
     const Anchor kept = anchor();
     const bool atEnd = distanceToEnd() <= 1;
+    const int first = std::max(0, topLeft.row());
     const int last = std::min(bottomRight.row(), rowCount() - 1);
-    for (int row = std::max(0, topLeft.row()); row <= last; ++row)
+    for (int row = first; row <= last; ++row)
         setRowHeight(row, 0);
+    m_quietScroll = true;
     restore(kept, atEnd);
     settle();
-    viewport()->update();
+    m_quietScroll = false;
+    const bool moved = kept.row < 0 || kept.row >= rowCount() || verticalScrollBar()->value() - rowTop(kept.row) != kept.offset;
+    if (moved || first > last) {
+        viewport()->update();
+        return;
+    }
+    // What is shown stayed in place: the changed rows in view and (their heights may have
+    // changed) what lies below them are painted again; rows above the view change nothing.
+    const QRect below = visualRect(m_model->index(last));
+    if (below.bottom() < 0)
+        return;
+    const int top = std::max(0, visualRect(m_model->index(first)).top());
+    viewport()->update(QRect(0, top, viewport()->width(), std::max(0, viewport()->height() - top)));
 }
 
 void ChatMessageView::onReset()
@@ -531,7 +557,8 @@ void ChatMessageView::scrollContentsBy(int, int)
 {
     if (!m_settling)
         settle();
-    viewport()->update();
+    if (!m_quietScroll)
+        viewport()->update();
 }
 
 void ChatMessageView::animateTo(int value, std::chrono::milliseconds duration)
@@ -578,10 +605,8 @@ void ChatMessageView::scrollToBottom()
     setScrollValue(verticalScrollBar()->maximum());
 }
 
-void ChatMessageView::ensureRowVisible(int row)
+qint64 ChatMessageView::scrollValueShowing(int row)
 {
-    if (!m_model || row < 0 || row >= rowCount())
-        return;
     const int h = viewport()->height();
     // Measure the row and a screen around it, so the target is where it will stay.
     const qint64 top = rowTop(row);
@@ -591,9 +616,19 @@ void ChatMessageView::ensureRowVisible(int row)
     const qint64 value = verticalScrollBar()->value();
     const int height = rowHeight(row);
     if (height >= h || rowTopY < value)
-        setScrollValue(rowTopY - 8);
-    else if (rowTopY + height > value + h)
-        setScrollValue(rowTopY + height - h + 8);
+        return rowTopY - 8;
+    if (rowTopY + height > value + h)
+        return rowTopY + height - h + 8;
+    return value;
+}
+
+void ChatMessageView::ensureRowVisible(int row)
+{
+    if (!m_model || row < 0 || row >= rowCount())
+        return;
+    const qint64 target = scrollValueShowing(row);
+    if (target != verticalScrollBar()->value())
+        setScrollValue(target);
 }
 
 void ChatMessageView::scrollTo(const QModelIndex& index)
@@ -609,18 +644,7 @@ void ChatMessageView::bringRowIntoView(int messageIndex, std::chrono::millisecon
     const int row = m_model->rowOfMessage(messageIndex);
     if (row < 0 || row >= rowCount())
         return;
-    const int h = viewport()->height();
-    const qint64 top = rowTop(row);
-    settleRange(top - h, top + 2 * qint64(h));
-    updateScrollRange();
-    const qint64 rowTopY = rowTop(row);
-    const qint64 value = verticalScrollBar()->value();
-    const int height = rowHeight(row);
-    qint64 target = value;
-    if (height >= h || rowTopY < value)
-        target = rowTopY - 8;
-    else if (rowTopY + height > value + h)
-        target = rowTopY + height - h + 8;
+    const qint64 target = scrollValueShowing(row);
     m_animatingToEnd = false;
     m_animatedRow = row;
     animateTo(int(std::clamp<qint64>(target, 0, verticalScrollBar()->maximum())), duration);

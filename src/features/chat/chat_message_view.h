@@ -110,6 +110,9 @@ private:
 
     Anchor anchor() const;
     void restore(const Anchor& anchor, bool atEnd);
+    // restore() after rows came or went (`onlyAbove`: all of them above the anchor); repaints
+    // the view unless nothing shown has moved.
+    void restoreAfterRowsAbove(const Anchor& kept, bool atEnd, bool onlyAbove);
     // Measures the rows within a viewport's height around what is shown; keeps the anchor.
     void settle();
     void settleRange(qint64 top, qint64 bottom);
@@ -118,6 +121,9 @@ private:
     void animateTo(int value, std::chrono::milliseconds duration);
     void activateRow(int row, const QPoint& pos);
     void ensureRowVisible(int row);
+    // The scroll value at which `row` is in view with a margin (the current one when it is),
+    // measured with a screen around it.
+    qint64 scrollValueShowing(int row);
     void invalidateAccessibleRows();
 
     void onAboutToInsert(int first, int last);
@@ -138,6 +144,7 @@ private:
     int m_measuredCount = 0;
     int m_width = 0;
     bool m_settling = false;
+    bool m_quietScroll = false;  // a scroll that moves nothing on screen repaints nothing
     Anchor m_insertAnchor;
     bool m_insertAtEnd = false;
     int m_current = -1;

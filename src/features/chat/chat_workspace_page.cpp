@@ -8,7 +8,9 @@
 #include "features/chat/chat_message_view.h"
 #include "features/chat/chat_search_result_delegate.h"
 #include "features/chat/conversation_list_model.h"
+#include "features/chat/conversation_list_view.h"
 #include "core/chat/chat_meeting_flow.h"
+#include "core/chat/voice_message_playback.h"
 #include "features/chat/conversation_tile_delegate.h"
 #include "features/chat/forward_target_dialog.h"
 #include "features/chat/group_tools_pane.h"
@@ -187,7 +189,12 @@ ChatWorkspacePage::ChatWorkspacePage(ui::ToastHost* toast, QWidget* parent)
         rebuildHeader();
         rebuildSearch();
     });
-    connect(m_chat, &ChatController::groupContextChanged, this, [this] { rebuildHeader(); });
+    // The header shows the selected group overlaid with its member context.
+    connect(m_chat, &ChatController::groupContextChanged, this, [this](ChatContextTab tab, const QString& groupId) {
+        if (tab == ChatContextTab::members && m_chat->selectedKind() == QLatin1String(chatkind::kGroup)
+            && m_chat->selectedId() == groupId)
+            rebuildHeader();
+    });
     connect(m_chat, &ChatController::chatSearchChanged, this, [this] {
         rebuildSearch();
         refreshDelegateContext();
@@ -306,6 +313,8 @@ void ChatWorkspacePage::setInputs(ChatWorkspaceInputs inputs)
     // error) leave them as they are. Directory, pins and section changes come as sidebarChanged.
     const bool listsChanged = !m_sidebarBuilt || inputs.workspace != m_chat->inputs().workspace
                               || textValue(field(inputs.user, "id")) != m_chat->currentUserId();
+    if (inputs.audioPlayer && m_voicePlayback)
+        m_voicePlayback->setPlayerFactory(inputs.audioPlayer);
     m_chat->setInputs(std::move(inputs));
     refreshDelegateContext();
     refreshMeetings();
@@ -321,7 +330,7 @@ void ChatWorkspacePage::setInputs(ChatWorkspaceInputs inputs)
 
 void ChatWorkspacePage::refreshDelegateContext()
 {
-    m_bubbles->setContext(m_chat->inputs().user, m_chat->people(), m_chat->focusedMessageId().value_or(QString()));
+    m_bubbles->setContext(m_chat->inputs().user, m_chat->sharedPeople(), m_chat->focusedMessageId().value_or(QString()));
     refreshBlockContext();
 }
 
@@ -438,7 +447,7 @@ QWidget* ChatWorkspacePage::buildSidebar()
     layout->addLayout(filterBox);
 
     m_conversations = new ConversationListModel(m_chat, this);
-    m_conversationList = new ui::RowListView();
+    m_conversationList = new ConversationListView();
     m_conversationList->setObjectName(QStringLiteral("chat-conversation-list"));
     m_conversationList->setAccessibleName(QStringLiteral("会话列表"));
     m_conversationList->setModel(m_conversations);
@@ -589,12 +598,13 @@ void ChatWorkspacePage::rebuildHeader()
     m_headerChipsWanted = {bool(group), m_chat->isPinned(key), m_chat->isMuted(key)};
     fitHeaderTitle();
     const auto& error = m_chat->inputs().error;
-    if (error) {
-        m_subtitle->setText(*error);
-        m_subtitle->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size:13px;color:@danger;")));
-    } else {
-        m_subtitle->setText(chatHeaderSubtitle(overlaid ? &*overlaid : nullptr, contact ? &*contact : nullptr, memberCount));
-        m_subtitle->setStyleSheet(QStringLiteral("font-size:13px;color:%1;").arg(QLatin1String(ui::theme::kMutedText)));
+    m_subtitle->setText(error ? *error
+                              : chatHeaderSubtitle(overlaid ? &*overlaid : nullptr, contact ? &*contact : nullptr, memberCount));
+    // A style sheet is parsed and applied again whenever it is set: only when the colour changes.
+    if (m_subtitleShowsError != error.has_value()) {
+        m_subtitleShowsError = error.has_value();
+        m_subtitle->setStyleSheet(error ? ui::theme::sheet(QStringLiteral("font-size:13px;color:@danger;"))
+                                        : QStringLiteral("font-size:13px;color:%1;").arg(QLatin1String(ui::theme::kMutedText)));
     }
     m_refreshButton->setEnabled(!m_chat->inputs().loading);
     m_meetingSpinner->setRunning(m_chat->inputs().loading);
@@ -701,7 +711,7 @@ void ChatWorkspacePage::rebuildSearch()
     m_searchSummary->setVisible(open && query);
     m_searchSummary->setText(chatSearchSummary(m_searchHits.size()));
     m_searchModel->clear();
-    const std::vector<JsonObject>& people = m_chat->people();
+    const ChatPeople& people = m_chat->people();
     for (const JsonObject& hit : m_searchHits) {
         const QString name = chatSearchSenderName(hit, people);
         const QString sender = name.isEmpty() ? QStringLiteral("未知发送人") : name;

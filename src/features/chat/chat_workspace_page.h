@@ -141,6 +141,7 @@ private:
     HeaderBadge* m_mutedBadge = nullptr;
     std::array<bool, 3> m_headerChipsWanted{};  // group chip, pinned, muted
     QLabel* m_subtitle = nullptr;
+    std::optional<bool> m_subtitleShowsError;  // the colour its style sheet gives it
     QToolButton* m_searchButton = nullptr;
     QToolButton* m_meetingButton = nullptr;
     QToolButton* m_refreshButton = nullptr;

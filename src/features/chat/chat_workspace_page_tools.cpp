@@ -2,7 +2,7 @@
 // payment card's delivery link and the file chips of the message list (a voice chip toggles its
 // playback instead).
 
-#include "core/api/api_client.h"
+#include "core/api/authenticated_fetcher.h"
 #include "core/chat/chat_controller.h"
 #include "core/chat/voice_message_playback.h"
 #include "core/json/lenient.h"
@@ -68,7 +68,7 @@ void ChatWorkspacePage::refreshBlockContext()
         return;
     const ChatWorkspaceInputs& inputs = m_chat->inputs();
     // A change of row heights reaches the list through the delegate's heightsInvalidated.
-    m_bubbles->setBlockContext(inputs.api ? inputs.api->baseUrl() : QString(), bool(inputs.onOpenDelivery),
+    m_bubbles->setBlockContext(inputs.fetcher ? inputs.fetcher->baseUrl() : QString(), bool(inputs.onOpenDelivery),
                                m_tools->openingIds());
     m_messages->viewport()->update();
 }

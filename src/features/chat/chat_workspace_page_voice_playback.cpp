@@ -9,7 +9,6 @@
 #include "features/chat/chat_message_view.h"
 #include "features/chat/chat_workspace_page.h"
 #include "features/chat/message_bubble_delegate.h"
-#include "platform/gui/qt_audio_clip_player.h"
 #include "ui/toast.h"
 
 #include <QPointer>
@@ -26,8 +25,8 @@ constexpr int kPlayingRepaintMs = 250;
 
 void ChatWorkspacePage::installVoicePlayback()
 {
-    m_voicePlayback = new VoiceMessagePlayback(
-        m_chat, [] { return std::make_unique<QtAudioClipPlayer>(); }, this);
+    // Players come from the maker the root hands in (see setInputs); none until then.
+    m_voicePlayback = new VoiceMessagePlayback(m_chat, AudioClipPlayerFactory(), this);
     m_voicePlayback->setNotifier([this](const QString& text) {
         if (m_toast)
             m_toast->showToast(text);

@@ -1,6 +1,5 @@
 #include "features/chat/group_tools_pane.h"
 
-#include "core/api/api_client.h"
 #include "core/brand/app_brand.h"
 #include "core/chat/chat_controller.h"
 #include "core/chat/chat_meeting_flow.h"
@@ -69,11 +68,10 @@ RefreshOp reloadOf(ChatController* chat)
     return [guard] { return reloadChat(guard); };
 }
 
-// The operations of the chat's client of the moment.
+// The operations the root handed the chat.
 PageOperations operationsOf(ChatController* chat)
 {
-    ApiClient* api = chat->inputs().api;
-    return api ? api->pageOperations() : PageOperations{};
+    return chat->inputs().ops;
 }
 
 }  // namespace
@@ -108,7 +106,13 @@ GroupToolsPane::GroupToolsPane(ChatController* chat, ChatMeetingFlow* meetings, 
     outer->addWidget(m_scroll);
 
     connect(m_chat, &ChatController::selectionChanged, this, &GroupToolsPane::refresh);
-    connect(m_chat, &ChatController::groupContextChanged, this, &GroupToolsPane::refresh);
+    // The selected group's member context (members, requests) and, while the form is open,
+    // its student context (plan, feedbacks); the materials show elsewhere.
+    connect(m_chat, &ChatController::groupContextChanged, this, [this](ChatContextTab tab, const QString& groupId) {
+        const bool selected = m_chat->selectedKind() == QLatin1String(chatkind::kGroup) && m_chat->selectedId() == groupId;
+        if (selected && (tab == ChatContextTab::members || (tab == ChatContextTab::student && m_feedbackOpen)))
+            refresh();
+    });
     refresh();
 }
 
@@ -366,6 +370,9 @@ void GroupToolsPane::refresh()
     m_note->setText(canManage ? QStringLiteral("你可以管理邀请。新成员需要班主任或企业管理员确认后才能入群。")
                               : QStringLiteral("邀请新成员需要班主任或企业管理员确认后才能入群。"));
     refreshMembers();
+    // Laid out now, inside out: the pane is painted at its new size only, not once before.
+    for (QWidget* widget : {m_groupTools, m_scroll->widget(), m_scroll->viewport(), static_cast<QWidget*>(m_scroll)})
+        QCoreApplication::sendPostedEvents(widget, QEvent::LayoutRequest);
 }
 
 void GroupToolsPane::refreshMembers()

@@ -12,11 +12,14 @@
 #include "ui/accessibility.h"
 #include "ui/glyph_icons.h"
 
+#include <QHash>
 #include <QPainter>
 #include <QTextLayout>
 #include <QTime>
 
 #include <cmath>
+#include <deque>
+#include <memory>
 
 namespace taliro::chat {
 
@@ -36,6 +39,32 @@ constexpr int kSideMargin = 20;
 constexpr int kRowGap = 10;
 constexpr int kPadding = 12;
 constexpr int kBlockGap = 8;
+
+// The blocks of a bubble's content top to bottom, a gap between each two: next(h) is the box of
+// the next block of height h; rest() what is left below the last one (with its gap).
+class BlockWalk
+{
+public:
+    explicit BlockWalk(const QRectF& box) : m_box(box), m_y(box.top()) {}
+    QRectF operator()(qreal h)
+    {
+        if (m_blocks++ > 0)
+            m_y += kBlockGap;
+        const QRectF r(m_box.left(), m_y, m_box.width(), h);
+        m_y += h;
+        return r;
+    }
+    QRectF rest() const
+    {
+        const qreal top = m_y + (m_blocks > 0 ? kBlockGap : 0);
+        return QRectF(m_box.left(), top, m_box.width(), m_box.bottom() - m_y);
+    }
+
+private:
+    QRectF m_box;
+    qreal m_y;
+    int m_blocks = 0;
+};
 constexpr qreal kLineHeight = 1.55;
 // Text longer than this is shown cut (the whole text stays in the message).
 constexpr int kMaxShownCharacters = 20000;
@@ -58,31 +87,85 @@ QString shownText(const QString& value)
     return value.size() > kMaxShownCharacters ? value.left(kMaxShownCharacters) + QStringLiteral("…") : value;
 }
 
+// The wrapped texts laid out lately, by text, font and width: a row's text is shaped once for
+// its height and its paints, not at each (shaping is most of what a bubble costs).
+class WrappedTexts
+{
+public:
+    struct Laid
+    {
+        std::shared_ptr<QTextLayout> layout;
+        qreal height = 0;
+        qreal step = 0;
+    };
+
+    const Laid& at(const QString& value, const QFont& font, qreal width)
+    {
+        Key key{value, font.family(), font.pixelSize(), int(font.weight()), qRound(width * 64)};
+        if (const auto found = m_laid.constFind(key); found != m_laid.cend())
+            return *found;
+        if (m_order.size() >= kCapacity) {
+            m_laid.remove(m_order.front());
+            m_order.pop_front();
+        }
+        Laid laid;
+        laid.layout = std::make_shared<QTextLayout>(shownText(value), font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        laid.layout->setTextOption(option);
+        const QFontMetricsF metrics(font);
+        laid.step = std::ceil(font.pixelSize() * kLineHeight);
+        qreal y = 0;
+        laid.layout->beginLayout();
+        for (QTextLine line = laid.layout->createLine(); line.isValid(); line = laid.layout->createLine()) {
+            line.setLineWidth(width);
+            line.setPosition(QPointF(0, y + (laid.step - metrics.height()) / 2.0));
+            y += laid.step;
+        }
+        laid.layout->endLayout();
+        laid.height = y;
+        m_order.push_back(key);
+        return *m_laid.insert(std::move(key), std::move(laid));
+    }
+
+private:
+    static constexpr std::size_t kCapacity = 256;
+    struct Key
+    {
+        QString text;
+        QString family;
+        int pixelSize;
+        int weight;
+        int width64;
+        friend bool operator==(const Key&, const Key&) = default;
+        friend size_t qHash(const Key& key, size_t seed = 0)
+        {
+            return qHashMulti(seed, key.text, key.family, key.pixelSize, key.weight, key.width64);
+        }
+    };
+    QHash<Key, Laid> m_laid;
+    std::deque<Key> m_order;
+};
+
+WrappedTexts& wrappedTexts()
+{
+    static WrappedTexts texts;
+    return texts;
+}
+
 // Lays out wrapped text at `width`; returns its height. With a painter, draws it at `origin`.
 qreal wrappedText(const QString& value, const QFont& font, qreal width, QPainter* painter = nullptr,
                   QPointF origin = QPointF(), const QRectF& clip = QRectF())
 {
-    QTextLayout layout(shownText(value), font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    const QFontMetricsF metrics(font);
-    const qreal step = std::ceil(font.pixelSize() * kLineHeight);
-    qreal y = 0;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        line.setPosition(QPointF(0, y + (step - metrics.height()) / 2.0));
-        y += step;
-    }
-    layout.endLayout();
+    const WrappedTexts::Laid& laid = wrappedTexts().at(value, font, width);
+    const QTextLayout& layout = *laid.layout;
     if (painter) {
         if (clip.isValid()) {
             // Only the lines inside the visible part are drawn.
             for (int i = 0; i < layout.lineCount(); ++i) {
                 const QTextLine line = layout.lineAt(i);
                 const qreal top = origin.y() + line.y();
-                if (top + step < clip.top() || top > clip.bottom())
+                if (top + laid.step < clip.top() || top > clip.bottom())
                     continue;
                 line.draw(painter, origin);
             }
@@ -90,19 +173,19 @@ qreal wrappedText(const QString& value, const QFont& font, qreal width, QPainter
             layout.draw(painter, origin);
         }
     }
-    return y;
+    return laid.height;
 }
 
 }  // namespace
 
-void MessageBubbleDelegate::setContext(JsonObject user, std::vector<JsonObject> people, QString focusedId)
+void MessageBubbleDelegate::setContext(JsonObject user, std::shared_ptr<const ChatPeople> people, QString focusedId)
 {
     const bool invalidate = field(user, "favorites") != field(m_user, "favorites")
                             || textValue(field(user, "id")) != textValue(field(m_user, "id"));
     if (invalidate)
         m_heights.clear();
     m_user = std::move(user);
-    m_people = std::move(people);
+    m_people = people ? std::move(people) : std::make_shared<const ChatPeople>();
     m_focusedId = std::move(focusedId);
     if (invalidate)
         Q_EMIT heightsInvalidated();
@@ -122,7 +205,7 @@ MessageBubbleDelegate::Sender MessageBubbleDelegate::senderOf(const JsonObject& 
     const QString senderId = text(m, messagekey::kUserId).isEmpty() ? text(m, messagekey::kFromUserId)
                                                                       : text(m, messagekey::kUserId);
     sender.mine = !senderId.isEmpty() && senderId == text(m_user, "id");
-    const JsonObject* person = chatPersonById(m_people, senderId);
+    const JsonObject* person = chatPersonById(*m_people, senderId);
     if (sender.mine)
         sender.name = displayName(m_user);
     else if (!text(m, messagekey::kBy).isEmpty())
@@ -291,15 +374,7 @@ void MessageBubbleDelegate::paintContent(QPainter* p, const JsonObject& m, const
 {
     const QFont base = pixelFont(QFont(), 14);
     const QFont small = pixelFont(QFont(), 12, true);
-    qreal y = box.top();
-    int blocks = 0;
-    const auto next = [&](qreal h) {
-        if (blocks++ > 0)
-            y += kBlockGap;
-        const QRectF r(box.left(), y, box.width(), h);
-        y += h;
-        return r;
-    };
+    BlockWalk next(box);
     if (plan.favorite) {
         const QRectF r = next(18);
         ui::paintGlyph(*p, QRectF(r.left(), r.top() + 1, 15, 15), ui::Glyph::star, kAmber);
@@ -333,7 +408,7 @@ void MessageBubbleDelegate::paintContent(QPainter* p, const JsonObject& m, const
     }
     if (plan.text) {
         const QString body = chatShownText(m);
-        const QRectF r(box.left(), y + (blocks > 0 ? kBlockGap : 0), box.width(), box.bottom() - y);
+        const QRectF r = next.rest();
         p->setPen(kText);
         wrappedText(body, base, box.width(), p, r.topLeft(), p->clipBoundingRect());
     }
@@ -368,15 +443,7 @@ MessageBubbleDelegate::BlockRects MessageBubbleDelegate::blockRects(const JsonOb
     // The same walk as paintContent.
     BlockRects rects;
     const QFont base = pixelFont(QFont(), 14);
-    qreal y = box.top();
-    int blocks = 0;
-    const auto next = [&](qreal h) {
-        if (blocks++ > 0)
-            y += kBlockGap;
-        const QRectF r(box.left(), y, box.width(), h);
-        y += h;
-        return r;
-    };
+    BlockWalk next(box);
     if (plan.favorite)
         next(18);
     if (plan.meeting)

@@ -17,6 +17,7 @@
 #include <QTime>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace taliro::chat {
@@ -31,8 +32,9 @@ public:
 
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    // What the rows read besides the message: the current user, the people and the highlighted id.
-    void setContext(JsonObject user, std::vector<JsonObject> people, QString focusedId);
+    // What the rows read besides the message: the current user, the people (shared with the chat)
+    // and the highlighted id.
+    void setContext(JsonObject user, std::shared_ptr<const ChatPeople> people, QString focusedId);
     const QString& focusedId() const { return m_focusedId; }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -114,7 +116,7 @@ private:
     BlockRects blockRects(const JsonObject& message, const MessageContentPlan& plan, const QRectF& box) const;
 
     JsonObject m_user;
-    std::vector<JsonObject> m_people;
+    std::shared_ptr<const ChatPeople> m_people = std::make_shared<const ChatPeople>();
     QString m_focusedId;
     MeetingEndedLookup m_ended;
     mutable QHash<QString, QHash<int, int>> m_heights;

@@ -4,6 +4,7 @@
 
 #include "app/app_root.h"
 #include "app/module_page_switch.h"
+#include "core/api/authenticated_fetcher.h"
 #include "core/chat/chat_controller.h"
 #include "core/json/lenient.h"
 #include "core/subject_planning/workbench_controller.h"
@@ -22,6 +23,8 @@
 #include "features/subject_planning/subject_planning_classroom_page.h"
 #include "features/subject_planning/subject_planning_workbench_page.h"
 #include "fake_platform_server.h"
+#include "platform/gui/qt_audio_clip_player.h"
+#include "platform/helper_voice_recorder.h"
 #include "platform_simulator.h"
 #include "shell/core_workspace_pages/capability_workspace_page.h"
 #include "shell/core_workspace_pages/contacts_workspace_page.h"
@@ -92,6 +95,7 @@ private Q_SLOTS:
     void meetingConsolesKeepTheirState();
     void deliveryPageOpensOnTheFocusedPlan();
     void pagesPickFilesThroughTheDesktopDialog();
+    void chatTakesThePageContext();
     void paymentCardOpensTheDeliveryViewAgainstTheSimulator();
 
 private:
@@ -283,6 +287,33 @@ void ModulePageSwitchTest::pagesPickFilesThroughTheDesktopDialog()
     files->reject();
     batch->reject();
     delivery->hide();
+}
+
+// The chat is fed what the switch hands every page: the session's operations and fetcher, the
+// desktop's file dialog, and the makers of the platform's microphone recorder and clip player.
+void ModulePageSwitchTest::chatTakesThePageContext()
+{
+    ModulePageSwitch pages(m_root.get(), &m_toasts);
+    pages.update();
+    auto* chatPage = qobject_cast<chat::ChatWorkspacePage*>(pages.page(QStringLiteral("messages")));
+    QVERIFY(chatPage);
+    const ChatWorkspaceInputs& inputs = chatPage->controller()->inputs();
+    QVERIFY(inputs.fetcher);
+    QCOMPARE(inputs.fetcher->baseUrl(), m_server->baseUrl());
+    QVERIFY(inputs.picker);
+    QVERIFY(inputs.voiceRecorder && inputs.audioPlayer);
+    const std::unique_ptr<VoiceRecorder> recorder = inputs.voiceRecorder();
+    QVERIFY(dynamic_cast<HelperVoiceRecorder*>(recorder.get()));
+    const std::unique_ptr<AudioClipPlayer> player = inputs.audioPlayer();
+    QVERIFY(dynamic_cast<QtAudioClipPlayer*>(player.get()));
+    // The operations are the signed-in client's: its cookie goes with them.
+    m_server->on("POST", "/api/chat/read").replyJson(200, JsonObject{{"ok", true}});
+    JsonObject body;
+    body["kind"] = "group";
+    waitForTask(inputs.ops.post(QStringLiteral("/api/chat/read"), body));
+    const auto reads = m_server->requestsTo("POST", QStringLiteral("/api/chat/read"));
+    QVERIFY(!reads.isEmpty());
+    QVERIFY(reads.last().header("Cookie").contains("sid=1"));
 }
 
 // The demo's payment card in "李明轩 · 数理提升服务群" (plan-3002): Return on its row and a click

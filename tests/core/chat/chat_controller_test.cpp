@@ -68,6 +68,10 @@ private Q_SLOTS:
     void olderRequestsNeedACursor();
     void nullCursorMeansNoOlderPageEver();
     void showsTheNewestBootstrapMessages();
+    void conversationReadsTheSameWithAndWithoutTheIndex_data();
+    void conversationReadsTheSameWithAndWithoutTheIndex();
+    void sentMessageJoinsTheIndexedConversation();
+    void sameDirectoryAgainLeavesTheSidebar();
     void clearMarkHidesOlderMessages();
     void readMarkAdvancesOnly();
     void reloadJumpsOrAnnounces();
@@ -300,6 +304,118 @@ void ChatControllerTest::showsTheNewestBootstrapMessages()
     QTRY_COMPARE(f.server.count("GET", QStringLiteral("/api/chat/messages")), 1);
     settle(f);
     QCOMPARE(f.chat->messages().size(), std::size_t(120));
+}
+
+// Ids read as textValue reads them (blanks around, a number), entries that are not maps, both
+// directions of a contact's messages, another pair's messages left out.
+const char* kMixedIds = R"({
+  "serviceGroups":[{"id":"g1"},{"id":5}],
+  "contactUsers":[{"id":"u1"},{"id":"u2"},{"id":"u3"}],
+  "groupMessages":[{"id":"a","groupId":" g1 ","createdAt":"2024-05-01T10:00:00Z"},"not a map",
+                   {"id":"b","groupId":"g1","createdAt":"2024-05-01T09:00:00Z"},
+                   {"id":"c","groupId":5,"createdAt":"2024-05-01T08:00:00Z"},
+                   {"id":"d","groupId":"g2","createdAt":"2024-05-01T11:00:00Z"}],
+  "directMessages":[{"id":"x","fromUserId":"u2","toUserId":" u1","createdAt":"2024-05-01T07:00:00Z"},
+                    {"id":"y","fromUserId":"u1","toUserId":"u2"},
+                    {"id":"z","fromUserId":"u2","toUserId":"u3","createdAt":"2024-05-01T12:00:00Z"}]
+})";
+
+// A conversation opened before the sidebar has had the document's index made (a hidden page)
+// shows the same messages and takes the same read mark as one opened through the index.
+void ChatControllerTest::conversationReadsTheSameWithAndWithoutTheIndex_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QStringList>("ids");
+    QTest::addColumn<QString>("latest");
+    QTest::newRow("group, ids read trimmed") << "group" << "g1" << QStringList{"b", "a"} << "2024-05-01T10:00:00.000Z";
+    QTest::newRow("group, a number for an id") << "group" << "5" << QStringList{"c"} << "2024-05-01T08:00:00.000Z";
+    QTest::newRow("contact, both ways") << "direct" << "u2" << QStringList{"y", "x"} << "2024-05-01T07:00:00.000Z";
+    QTest::newRow("contact without messages") << "direct" << "u3" << QStringList{} << "";
+}
+
+void ChatControllerTest::conversationReadsTheSameWithAndWithoutTheIndex()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, id);
+    QFETCH(QStringList, ids);
+    QFETCH(QString, latest);
+    ChatFixture f(kMixedIds);
+    f.server.on("GET", QStringLiteral("/api/chat/messages")).reply(500, R"({"error":"down"})");
+    f.start();
+    if (kind == QLatin1String("group"))
+        f.chat->selectGroup(id);
+    else
+        f.chat->selectContact(id);
+    QVERIFY(!f.chat->currentIndex());
+    QCOMPARE(idsOf(f.chat->messages()), ids);
+    QCOMPARE(f.chat->latestMessageCreatedAt(kind, id), latest);
+    f.chat->conversationIndex();
+    f.chat->setPendingMessages({});  // read again, through the index now
+    QVERIFY(f.chat->currentIndex());
+    QCOMPARE(idsOf(f.chat->messages()), ids);
+    QCOMPARE(f.chat->latestMessageCreatedAt(kind, id), latest);
+}
+
+// A stored message handed on in a copy of the document comes back with it: the index takes it
+// in without reading the document again, and the conversation shows it.
+void ChatControllerTest::sentMessageJoinsTheIndexedConversation()
+{
+    ChatFixture f(kMixedIds);
+    f.server.on("GET", QStringLiteral("/api/chat/messages")).reply(500, R"({"error":"down"})");
+    // As the root does: the document handed on comes straight back as the input.
+    std::function<void(JsonObject)> feedBack;
+    const auto inputs = [&] {
+        ChatWorkspaceInputs in = f.inputs();
+        in.onWorkspaceChanged = feedBack;
+        return in;
+    };
+    feedBack = [&](JsonObject next) {
+        f.handedOn.push_back(next);
+        f.document = std::make_shared<const JsonObject>(std::move(next));
+        f.chat->setInputs(inputs());
+    };
+    f.chat->setInputs(inputs());
+    f.chat->selectGroup(QStringLiteral("g1"));
+    const ChatConversationIndex* index = &f.chat->conversationIndex();
+    f.chat->mergeImmediateMessageFor(QStringLiteral("group"),
+                                     fixtureObject(R"({"id":"e","groupId":"g1","createdAt":"2024-05-01T13:00:00Z"})"));
+    QCOMPARE(f.handedOn.size(), std::size_t(1));
+    // The copy keeps the list as it was, the new message in front.
+    const JsonArray& list = field(f.handedOn.back(), "groupMessages").as_array();
+    QCOMPARE(list.size(), std::size_t(6));
+    QCOMPARE(textValue(field(list[0].as_object(), "id")), QStringLiteral("e"));
+    QVERIFY(list[2].is_string());
+    QCOMPARE(f.chat->inputs().workspace.get(), f.document.get());
+    QCOMPARE(f.chat->currentIndex(), index);
+    QCOMPARE(idsOf(f.chat->messages()), (QStringList{"b", "a", "e"}));
+    QCOMPARE(f.chat->latestMessageCreatedAt(QStringLiteral("group"), QStringLiteral("g1")),
+             QStringLiteral("2024-05-01T13:00:00.000Z"));
+    // Merged again (the same id), the list is left as it is.
+    f.chat->mergeImmediateMessageFor(QStringLiteral("group"), fixtureObject(R"({"id":"e","groupId":"g1"})"));
+    QCOMPARE(field(f.handedOn.back(), "groupMessages").as_array().size(), std::size_t(6));
+    QCOMPARE(idsOf(f.chat->messages()), (QStringList{"b", "a", "e"}));
+}
+
+// The directory loaded again on every revision: the same entries change no row; others do.
+void ChatControllerTest::sameDirectoryAgainLeavesTheSidebar()
+{
+    ChatFixture f(kThreeGroups);
+    f.server.on("GET", QStringLiteral("/api/chat/conversations"))
+        .replyJson(200, fixtureObject(R"({"items":[{"id":"g2","kind":"group","unreadCount":3}],"nextCursor":null})"));
+    f.start();
+    QTRY_COMPARE(f.chat->directory().size(), qsizetype(1));
+    settle(f);
+    QSignalSpy sidebar(f.chat.get(), &ChatController::sidebarChanged);
+    f.bumpRevision();
+    QTRY_COMPARE(f.server.count("GET", QStringLiteral("/api/chat/conversations")), 2);
+    settle(f);
+    QCOMPARE(sidebar.count(), 0);
+    f.server.on("GET", QStringLiteral("/api/chat/conversations"))
+        .replyJson(200, fixtureObject(R"({"items":[{"id":"g2","kind":"group","unreadCount":4}],"nextCursor":null})"));
+    f.bumpRevision();
+    QTRY_COMPARE(sidebar.count(), 1);
+    QCOMPARE(f.chat->unreadCount(QStringLiteral("group"), QStringLiteral("g2")), qint64(4));
 }
 
 void ChatControllerTest::clearMarkHidesOlderMessages()

@@ -50,6 +50,7 @@ private Q_SLOTS:
     void unreadCounts();
     void latestLinePrefersTheDirectory();
     void membersInRoleOrder();
+    void peopleAreFoundByTheirFirstEntry();
     void rights_data();
     void rights();
     void contextLookups_data();
@@ -207,12 +208,30 @@ void ChatDerivedTest::latestLinePrefersTheDirectory()
     QCOMPARE(chatLatestText(facts, "direct", "u9"), QStringLiteral("暂无消息"));
 }
 
+void ChatDerivedTest::peopleAreFoundByTheirFirstEntry()
+{
+    // Users first, then contacts; one person may be both, an id reads trimmed and an entry that is
+    // not a map reads as an empty one.
+    const ChatPeople people = ChatPeople::of(std::make_shared<const JsonObject>(fixtureObject(R"({
+      "users":[{"id":" a ","name":"甲","role":"teacher"},"not a map",{"id":"b","name":"乙"}],
+      "contactUsers":[{"id":"a","name":"甲（联系人）","role":"parent"},{"id":"c","name":"丙"}]})")));
+    QCOMPARE(people.size(), std::size_t(5));
+    QCOMPARE(displayName(*chatPersonById(people, "a")), QStringLiteral("甲"));
+    QCOMPARE(displayName(*chatPersonById(people, "c")), QStringLiteral("丙"));
+    QVERIFY(!chatPersonById(people, "z"));
+    QVERIFY(!chatPersonById(people, " a "));
+    QCOMPARE(chatSearchSenderName(fixtureObject(R"({"userId":"a"})"), people), QStringLiteral("甲"));
+    // Members keep every entry of a listed person, in role order.
+    const JsonObject group = fixtureObject(R"({"memberUserIds":["a","c"]})");
+    QCOMPARE(idsOf(chatGroupMembers(group, people, nullptr, "")), (QStringList{"a", "a", "c"}));
+}
+
 void ChatDerivedTest::membersInRoleOrder()
 {
-    const std::vector<JsonObject> people = mapsOf(R"({"list":[
+    const ChatPeople people(mapsOf(R"({"list":[
         {"id":"g","name":"访客","role":"guest"},{"id":"s2","name":"乙同学","role":"student"},
         {"id":"a","name":"顾问","role":"advisor"},{"id":"s1","name":"甲同学","role":"student"},
-        {"id":"x","name":"外人","role":"teacher"},{"id":"n","name":"无角色","role":null}]})");
+        {"id":"x","name":"外人","role":"teacher"},{"id":"n","name":"无角色","role":null}]})"));
     const JsonObject group = fixtureObject(R"({"id":"g1","memberUserIds":["g","s2","a","s1",null,"n"]})");
     QCOMPARE(idsOf(chatGroupMembers(group, people, nullptr, "")), (QStringList{"a", "s2", "s1", "n", "g"}));
     QCOMPARE(idsOf(chatGroupMembers(group, people, nullptr, "  学生 ")), (QStringList{"s2", "s1"}));
@@ -317,7 +336,7 @@ void ChatDerivedTest::searchHaystack()
 {
     QFETCH(QString, query);
     QFETCH(QStringList, ids);
-    const std::vector<JsonObject> people = mapsOf(R"({"list":[{"id":"s","name":"小明","role":"student"}]})");
+    const ChatPeople people(mapsOf(R"({"list":[{"id":"s","name":"小明","role":"student"}]})"));
     const std::vector<JsonObject> messages = mapsOf(R"({"list":[
         {"id":"v","kind":"voice","userId":"nobody"},
         {"id":"f","userId":"s","fileOriginalName":"a.pdf","fileMimeType":"application/pdf"},

@@ -17,10 +17,10 @@ MessageList sampleMessages()
     return list;
 }
 
-std::vector<JsonObject> samplePeople()
+ChatPeople samplePeople()
 {
-    return {fixtureObject(R"({"id":"u1","name":"王老师","role":"teacher"})"),
-            fixtureObject(R"({"id":"u2","name":"李同学","role":"student"})")};
+    return ChatPeople({fixtureObject(R"({"id":"u1","name":"王老师","role":"teacher"})"),
+                       fixtureObject(R"({"id":"u2","name":"李同学","role":"student"})")});
 }
 
 }  // namespace
@@ -62,7 +62,7 @@ void ChatMessageSearchTest::searchesChangedMessagesOnceInvalidated()
     ChatMessageSearch search;
     search.setText(QStringLiteral("hello"));
     MessageList list = sampleMessages();
-    const std::vector<JsonObject> people = samplePeople();
+    const ChatPeople people = samplePeople();
     QCOMPARE(search.hitIndices(list, people), std::vector<int>{0});
 
     // The same number of messages, other texts: found once the messages are said to have changed.

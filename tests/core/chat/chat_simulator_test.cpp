@@ -40,7 +40,8 @@ void ChatSimulatorTest::browsesTheDemoWorkspace()
     removeStateFile(chatStateFileName(QStringLiteral("u-admin")));
     ChatController chat;
     ChatWorkspaceInputs inputs;
-    inputs.api = &api;
+    inputs.ops = api.pageOperations();
+    inputs.fetcher = std::make_shared<AuthenticatedFetcher>(&api);
     inputs.user = asMap(field(session, "user"));
     inputs.workspace = document;
     chat.setInputs(inputs);

@@ -7,6 +7,7 @@
 #include "core/api/authenticated_fetcher.h"
 #include "core/chat/chat_controller.h"
 #include "core/chat/chat_scroll_port.h"
+#include "core/ports/attachment_picker.h"
 #include "fake_platform_server.h"
 #include "json_fixture.h"
 
@@ -37,6 +38,8 @@ struct ChatFixture
     FakePlatformServer server;
     std::unique_ptr<ApiClient> api;
     std::shared_ptr<AuthenticatedFetcher> fetcher;
+    // The file dialog the chat is handed (none unless a test sets one).
+    std::shared_ptr<AttachmentPicker> picker;
     std::unique_ptr<ChatController> chat;
     FakeScrollPort scroll;
     WorkspaceDocument document;
@@ -64,7 +67,8 @@ struct ChatFixture
     ChatWorkspaceInputs inputs()
     {
         ChatWorkspaceInputs in;
-        in.api = api.get();
+        in.ops = api->pageOperations();
+        in.picker = picker;
         in.fetcher = fetcher;
         in.user = user;
         in.workspace = document;

@@ -11,6 +11,8 @@ int runChatActionsTest(int argc, char** argv);
 int runChatLocalMarksTest(int argc, char** argv);
 int runChatMessageSearchTest(int argc, char** argv);
 int runChatVoiceRecordingTest(int argc, char** argv);
+int runChatLoadsTest(int argc, char** argv);
+int runChatSelectionTest(int argc, char** argv);
 
 int main(int argc, char** argv)
 {
@@ -32,5 +34,7 @@ int main(int argc, char** argv)
     failures += runChatLocalMarksTest(argc, argv);
     failures += runChatMessageSearchTest(argc, argv);
     failures += runChatVoiceRecordingTest(argc, argv);
+    failures += runChatLoadsTest(argc, argv);
+    failures += runChatSelectionTest(argc, argv);
     return failures == 0 ? 0 : 1;
 }

@@ -249,14 +249,18 @@ void ChatFilesTest::voiceDownloadTakesAnyTwoHundredBody()
     FakePlatformServer server;
     server.on("GET", QStringLiteral("/group-uploads/v1")).reply(200, "");
     server.on("GET", QStringLiteral("/group-uploads/v2")).reply(500, "{}");
-    QNetworkAccessManager* network = net::createNetworkManager(this);
-    QCOMPARE(waitForTask(chatfiles::downloadVoiceBytes(network, QString(), server.baseUrl() + QStringLiteral("/group-uploads/v1"),
-                                                       server.baseUrl())),
+    ApiClient api(server.baseUrl());
+    const auto fetcher = std::make_shared<AuthenticatedFetcher>(&api);
+    QCOMPARE(waitForTask(chatfiles::downloadVoiceBytes(fetcher, server.baseUrl() + QStringLiteral("/group-uploads/v1"))),
              QByteArray());
     QVERIFY(!server.requests().first().hasHeader("Cookie"));
-    QCOMPARE(failureOf(chatfiles::downloadVoiceBytes(network, QString(), server.baseUrl() + QStringLiteral("/group-uploads/v2"),
-                                                     server.baseUrl())),
+    QCOMPARE(failureOf(chatfiles::downloadVoiceBytes(fetcher, server.baseUrl() + QStringLiteral("/group-uploads/v2"))),
              QStringLiteral("语音文件读取失败：HTTP 500"));
+    // A link that names no address sends nothing.
+    QCOMPARE(failureOf(chatfiles::downloadVoiceBytes(fetcher, QString())), QStringLiteral("语音地址无效"));
+    QCOMPARE(failureOf(chatfiles::downloadVoiceBytes(fetcher, QStringLiteral("ftp://elsewhere/v3"))),
+             QStringLiteral("语音地址无效"));
+    QCOMPARE(server.requests().size(), 2);
 }
 
 void ChatFilesTest::sendsPickedFilesInTurnToTheFixedTarget()
@@ -270,7 +274,7 @@ void ChatFilesTest::sendsPickedFilesInTurnToTheFixedTarget()
     a.write("PDF!");
     a.close();
     const QString b = writeFile(dir, QStringLiteral("b.txt"), 3);
-    waitForTask(chatfiles::sendPickedFiles(&api, {{QStringLiteral("a.pdf"), a.fileName(), 4}, {QStringLiteral("b.txt"), b, 3}},
+    waitForTask(chatfiles::sendPickedFiles(api.pageOperations().post, {{QStringLiteral("a.pdf"), a.fileName(), 4}, {QStringLiteral("b.txt"), b, 3}},
                                            QStringLiteral("group"), QStringLiteral("g1")));
     const auto posts = server.requestsTo("POST", QStringLiteral("/api/group-messages"));
     QCOMPARE(posts.size(), 2);
@@ -279,7 +283,7 @@ void ChatFilesTest::sendsPickedFilesInTurnToTheFixedTarget()
     QCOMPARE(textValue(field(posts[1].json(), "fileDataUrl")), QStringLiteral("data:text/plain;base64,AAAA"));
 
     server.on("POST", QStringLiteral("/api/direct-messages")).replyJson(200, object(R"({"id":"m2"})"));
-    waitForTask(chatfiles::sendPickedFiles(&api, {{QStringLiteral("b.txt"), b, 3}}, QStringLiteral("direct"), QStringLiteral("u7")));
+    waitForTask(chatfiles::sendPickedFiles(api.pageOperations().post, {{QStringLiteral("b.txt"), b, 3}}, QStringLiteral("direct"), QStringLiteral("u7")));
     QCOMPARE(textValue(field(server.requestsTo("POST", QStringLiteral("/api/direct-messages")).first().json(), "toUserId")),
              QStringLiteral("u7"));
 }
@@ -291,12 +295,12 @@ void ChatFilesTest::refusesAnOversizedFileBeforeSending()
     ApiClient api(server.baseUrl());
     QTemporaryDir dir;
     const QString big = writeFile(dir, QStringLiteral("big.zip"), 20LL * 1024 * 1024 + 1);
-    QCOMPARE(failureOf(chatfiles::sendPickedFiles(&api, {{QStringLiteral("big.zip"), big, 0}}, QStringLiteral("group"),
+    QCOMPARE(failureOf(chatfiles::sendPickedFiles(api.pageOperations().post, {{QStringLiteral("big.zip"), big, 0}}, QStringLiteral("group"),
                                                   QStringLiteral("g1"))),
              QStringLiteral("文件超过 20 MB，无法上传：big.zip"));
     QCOMPARE(server.requests().size(), 0);
     // A folder is not a regular file.
-    QVERIFY(failureOf(chatfiles::sendPickedFiles(&api, {{QStringLiteral("dir"), dir.path(), 0}}, QStringLiteral("group"),
+    QVERIFY(failureOf(chatfiles::sendPickedFiles(api.pageOperations().post, {{QStringLiteral("dir"), dir.path(), 0}}, QStringLiteral("group"),
                                                  QStringLiteral("g1")))
                 .startsWith(QStringLiteral("无法读取文件")));
     QCOMPARE(server.requests().size(), 0);
@@ -311,7 +315,7 @@ void ChatFilesTest::stopsAtAMissingSecondFile()
     const QString first = writeFile(dir, QStringLiteral("first.csv"), 10);
     const QString missing = dir.filePath(QStringLiteral("missing.csv"));
     const QString third = writeFile(dir, QStringLiteral("third.csv"), 10);
-    QCOMPARE(failureOf(chatfiles::sendPickedFiles(&api,
+    QCOMPARE(failureOf(chatfiles::sendPickedFiles(api.pageOperations().post,
                                                   {{QStringLiteral("first.csv"), first, 10},
                                                    {QStringLiteral("missing.csv"), missing, 10},
                                                    {QStringLiteral("third.csv"), third, 10}},

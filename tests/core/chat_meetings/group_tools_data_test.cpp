@@ -64,7 +64,7 @@ void GroupToolsDataTest::lookupsPreferTheLoadedContexts()
 
 void GroupToolsDataTest::inviteCandidates()
 {
-    const std::vector<JsonObject> people = listOfMaps(tryParseJson(R"([
+    const ChatPeople people(listOfMaps(tryParseJson(R"([
       {"id":"u1","name":"成员甲","role":"teacher"},
       {"id":"u2","name":"被邀请","role":"teacher"},
       {"id":"u3","name":"平台","role":"platform_admin"},
@@ -73,7 +73,7 @@ void GroupToolsDataTest::inviteCandidates()
       {"id":"u6","name":"钱","role":"teacher"},
       {"id":7,"name":"孙","role":"teacher"},
       {"id":"u8","name":"驳回过","role":"parent"},
-      {"id":"u6","name":"钱（联系人）","role":"teacher"}])").value());
+      {"id":"u6","name":"钱（联系人）","role":"teacher"}])").value()));
     const std::vector<JsonObject> requests = listOfMaps(tryParseJson(R"([
       {"id":"r1","status":"pending","invitedUserId":"u2"},
       {"id":"r2","status":"rejected","invitedUserId":"u8"}])").value());

@@ -51,7 +51,8 @@ void ChatVoiceSimulatorTest::recordedVoiceIsStoredAndServedBack()
     ChatController chat;
     chat.setVoiceRecorder(std::make_unique<HelperVoiceRecorder>(options));
     ChatWorkspaceInputs inputs;
-    inputs.api = &api;
+    inputs.ops = api.pageOperations();
+    inputs.fetcher = std::make_shared<AuthenticatedFetcher>(&api);
     inputs.user = asMap(field(session, "user"));
     inputs.workspace = document;
     std::vector<JsonObject> handedOn;
@@ -78,8 +79,7 @@ void ChatVoiceSimulatorTest::recordedVoiceIsStoredAndServedBack()
 
     const QString url = chatfiles::messageFileUrl(api.baseUrl(), message);
     QVERIFY(!url.isEmpty());
-    std::unique_ptr<QNetworkAccessManager> network(net::createNetworkManager(nullptr));
-    const QByteArray wav = waitForTask(chatfiles::downloadVoiceBytes(network.get(), api.cookie(), url, api.baseUrl()));
+    const QByteArray wav = waitForTask(chatfiles::downloadVoiceBytes(std::make_shared<AuthenticatedFetcher>(&api), url));
     QVERIFY(wav.size() > 1024);
     QVERIFY(wav.startsWith("RIFF"));
     QCOMPARE(qint64(qFromLittleEndian<quint32>(wav.constData() + 4)), qint64(wav.size()) - 8);

@@ -97,6 +97,8 @@ private Q_SLOTS:
     void intValue();
     void parseAppDateTime_data();
     void parseAppDateTime();
+    void commonFormReadsAsThePatternDoes_data();
+    void commonFormReadsAsThePatternDoes();
     void localTimeAcrossClockChange_data();
     void localTimeAcrossClockChange();
     void localTimeInClockChangeHour_data();
@@ -374,6 +376,28 @@ void JsonTest::parseAppDateTime()
         return;
     QCOMPARE(parsed->isUtc, utc);
     QCOMPARE(parsed->toQDateTime().toMSecsSinceEpoch(), expected.toMSecsSinceEpoch());
+}
+
+// The form servers write is read without the pattern: the same text with a blank for its "T"
+// (which only the pattern reads) gives the same point in time.
+void JsonTest::commonFormReadsAsThePatternDoes_data()
+{
+    QTest::addColumn<QString>("text");
+    for (const char* text : {"2024-05-01T08:30:15Z", "2024-05-01T08:30:15z", "2024-05-01T08:30:15+08:00",
+                             "2024-05-01T08:30:15-05:30", "2024-05-01T08:30:15.5Z", "2024-05-01T08:30:15.123456789+01:00",
+                             "2024-05-01T08:30:15", "2024-05-01T08:30:15.25", "2024-13-40T25:61:61Z", "0001-01-01T00:00:00Z",
+                             "2024-05-01T08:30:15+0800", "2024-05-01T08:30:15 Z", "2024-05-01T08:30:15.Z",
+                             "+2024-05-01T08:30:15Z", "2024-05-01T08:30", "2024-05-01T08:30:15+08"})
+        QTest::newRow(text) << QString::fromLatin1(text);
+}
+
+void JsonTest::commonFormReadsAsThePatternDoes()
+{
+    QFETCH(QString, text);
+    QString blank = text;
+    blank[blank.indexOf(u'T')] = u' ';
+    QCOMPARE(taliro::parseAppDateTime(jsonText(text)), taliro::parseAppDateTime(jsonText(blank)));
+    QVERIFY(taliro::parseAppDateTime(jsonText(text)).has_value() || text.endsWith(QLatin1String(".Z")));
 }
 
 // Local times keep their wall-clock reading on the days the clocks change.

@@ -23,6 +23,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPaintEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -85,6 +86,8 @@ private Q_SLOTS:
     void actionMenuEntriesAndForwardDialog();
     void olderPageLandsWithoutMovingTheView();
     void sidebarRowsFollowTheChat();
+    void selectionRepaintsTheRowsItTouches();
+    void loadingRowAboveTheNewestMessagesRepaintsNothing();
     void listEndsAtItsEndAfterSelectionAndOwnSend();
     void headerKeepsItsTitleAheadOfItsChips_data();
     void headerKeepsItsTitleAheadOfItsChips();
@@ -369,6 +372,113 @@ void ChatPageTest::sidebarRowsFollowTheChat()
     QVERIFY(std::any_of(labels.begin(), labels.end(), [](QLabel* label) {
         return label->isVisible() && label->text() == QStringLiteral("暂无联系人");
     }));
+}
+
+namespace {
+
+// What a widget painted while this watched it.
+class PaintedRegion : public QObject
+{
+public:
+    explicit PaintedRegion(QWidget* widget) { widget->installEventFilter(this); }
+    QRegion painted;
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            painted += static_cast<QPaintEvent*>(event)->region();
+            ++paints;
+        }
+        return false;
+    }
+};
+
+bool settled(ChatController* chat)
+{
+    return !chat->isLoadingMessages() && !chat->isDirectoryLoading() && !chat->isLoadingGroupContexts();
+}
+
+}  // namespace
+
+// A click on another conversation repaints the two rows whose selection changed, not the list.
+void ChatPageTest::selectionRepaintsTheRowsItTouches()
+{
+    ChatFixture f(kSidebarDocument);
+    chat::ChatWorkspacePage page(nullptr);
+    page.resize(1184, 736);
+    page.show();
+    page.setInputs(f.inputs());
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    ChatController* chat = page.controller();
+    QTRY_COMPARE(chat->selectedId(), std::optional<QString>(QStringLiteral("g1")));
+    auto* list = page.findChild<ui::RowListView*>(QStringLiteral("chat-conversation-list"));
+    list->setFocus();
+    QTRY_VERIFY(settled(chat));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QAbstractItemModel* model = list->model();
+    // Where the rows are (an earlier test may have pinned one of them for this user).
+    const auto rowOf = [&](const QString& name) {
+        for (int row = 0; row < model->rowCount(); ++row)
+            if (model->index(row, 0).data(Qt::DisplayRole).toString() == name)
+                return model->index(row, 0);
+        return QModelIndex();
+    };
+    const QModelIndex from = rowOf(QStringLiteral("一班"));
+    const QModelIndex to = rowOf(QStringLiteral("二班"));
+    QVERIFY(from.isValid() && to.isValid() && model->rowCount() == 3);
+    const QRegion touched = QRegion(list->visualRect(from)) + list->visualRect(to);
+    // A first click puts the pointer on a row (leaving or entering a row repaints that one).
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(to).center());
+    QCOMPARE(chat->selectedId(), std::optional<QString>(QStringLiteral("g2")));
+    QTRY_VERIFY(settled(chat));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    PaintedRegion painted(list->viewport());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(from).center());
+    QCOMPARE(chat->selectedId(), std::optional<QString>(QStringLiteral("g1")));
+    QTRY_VERIFY(painted.paints > 0);
+    QTRY_VERIFY(settled(chat));
+    QCoreApplication::processEvents();
+    const QRect beyond = (painted.painted - touched).boundingRect();
+    QVERIFY2(beyond.isEmpty(), qPrintable(QStringLiteral("painted %1,%2 %3x%4 beyond the two rows %5")
+                                              .arg(beyond.x()).arg(beyond.y()).arg(beyond.width()).arg(beyond.height())
+                                              .arg(touched.boundingRect().height())));
+}
+
+// The loading row appearing above a conversation shown at its newest messages (a reload of the
+// newest page) leaves what is shown in place and paints none of it again.
+void ChatPageTest::loadingRowAboveTheNewestMessagesRepaintsNothing()
+{
+    ChatFixture f(kDocument);
+    serveConversations(f.server, 40);
+    chat::ChatWorkspacePage page(nullptr);
+    page.resize(1184, 736);
+    page.show();
+    page.setInputs(f.inputs());
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    ChatController* chat = page.controller();
+    QTRY_COMPARE(chat->messages().size(), std::size_t(40));
+    QTRY_VERIFY(settled(chat));
+    auto* view = page.findChild<chat::ChatMessageView*>(QStringLiteral("chat-message-list"));
+    QVERIFY(view->isVisible() && !view->model()->hasOlderRow());
+    QCOMPARE(view->distanceToEnd(), 0.0);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    const QModelIndex last = view->model()->index(view->model()->rowCount() - 1);
+    const QRect lastRect = view->visualRect(last);
+    f.server.on("GET", QStringLiteral("/api/chat/messages")).hold();
+    PaintedRegion painted(view->viewport());
+    chat->loadConversationMessages(QStringLiteral("group"), QStringLiteral("g1"));
+    QVERIFY(view->model()->hasOlderRow());
+    QTRY_COMPARE(f.server.count("GET", QStringLiteral("/api/chat/messages")), 2);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(painted.paints, 0);
+    QCOMPARE(view->distanceToEnd(), 0.0);
+    QCOMPARE(view->visualRect(view->model()->index(view->model()->rowCount() - 1)), lastRect);
 }
 
 void ChatPageTest::listEndsAtItsEndAfterSelectionAndOwnSend()

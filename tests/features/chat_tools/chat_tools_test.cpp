@@ -18,7 +18,7 @@
 #include "features/chat/message_bubble_delegate.h"
 #include "features/chat/payment_order_message_card.h"
 #include "ui/picture_viewer_dialog.h"
-#include "platform/gui/native_attachment_picker.h"
+#include "core/ports/attachment_picker.h"
 #include "ui/external_url.h"
 #include "ui/theme/theme.h"
 #include "ui/toast.h"
@@ -145,7 +145,6 @@ private Q_SLOTS:
     void cleanupTestCase()
     {
         ui::setExternalOpener(nullptr);
-        NativeAttachmentPicker::install(nullptr);
     }
     void paymentCardLines_data();
     void paymentCardLines();
@@ -421,7 +420,8 @@ void ChatToolsTest::sendsPickedFiles()
     auto picker = std::make_shared<ListPicker>();
     picker->files = {{QStringLiteral("a.txt"), first.fileName(), 5},
                      {QStringLiteral("gone.txt"), dir.filePath(QStringLiteral("gone.txt")), 1}};
-    NativeAttachmentPicker::install(picker);
+    p.f.picker = picker;
+    p.page.setInputs(p.f.inputs());
     auto* attach = p.page.findChild<QPushButton*>(QStringLiteral("chat-attach-button"));
     QVERIFY(attach->isEnabled());
     const int reloads = p.f.server.requestsTo("GET", QStringLiteral("/api/bootstrap")).size();
@@ -440,7 +440,6 @@ void ChatToolsTest::sendsPickedFiles()
     QTRY_COMPARE(p.f.server.requestsTo("POST", QStringLiteral("/api/group-messages")).size(), 2);
     QTRY_VERIFY(p.f.server.requestsTo("GET", QStringLiteral("/api/bootstrap")).size() > reloads);
     QTRY_VERIFY(!p.chat()->isSending());
-    NativeAttachmentPicker::install(nullptr);
 }
 
 // The demo group with its payment order, files and voice messages; a file sent from the client
@@ -465,8 +464,11 @@ void ChatToolsTest::demoFilesAgainstTheSimulator()
     page.resize(1600, 900);
     page.show();
     ChatWorkspaceInputs inputs;
-    inputs.api = &api;
+    inputs.ops = api.pageOperations();
     inputs.fetcher = std::make_shared<AuthenticatedFetcher>(&api);
+    // The page's file dialog; its files are chosen further down.
+    auto picker = std::make_shared<ListPicker>();
+    inputs.picker = picker;
     inputs.user = asMap(field(session, "user"));
     inputs.workspace = document;
     inputs.onOpenDelivery = [](QString) {};
@@ -520,9 +522,7 @@ void ChatToolsTest::demoFilesAgainstTheSimulator()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("%PDF-1.4 notes");
     file.close();
-    auto picker = std::make_shared<ListPicker>();
     picker->files = {{QStringLiteral("课堂笔记.pdf"), file.fileName(), 14}};
-    NativeAttachmentPicker::install(picker);
     page.conversationTools()->sendFile();
     JsonObject sent;
     QTRY_VERIFY(!(sent = [&] {
@@ -532,7 +532,6 @@ void ChatToolsTest::demoFilesAgainstTheSimulator()
                      }
                      return JsonObject();
                  }()).empty());
-    NativeAttachmentPicker::install(nullptr);
     QVERIFY(!textValue(field(sent, "fileStorageName")).isEmpty());
     m_opener->opened.clear();
     page.conversationTools()->openMessageFile(sent);

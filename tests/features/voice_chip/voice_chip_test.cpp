@@ -278,7 +278,10 @@ struct DemoPage
         page->resize(1500, 900);
         page->show();
         ChatWorkspaceInputs inputs;
-        inputs.api = api.get();
+        inputs.ops = api->pageOperations();
+        inputs.fetcher = std::make_shared<AuthenticatedFetcher>(api.get());
+        // The platform's player, as the root hands it in (a case may set a fake one after this).
+        inputs.audioPlayer = [] { return std::make_unique<QtAudioClipPlayer>(); };
         inputs.user = asMap(field(session, "user"));
         inputs.workspace = document;
         inputs.onWorkspaceChanged = [this](JsonObject next) { document = std::make_shared<const JsonObject>(std::move(next)); };

@@ -6,6 +6,7 @@
 #include "core/json/lenient.h"
 #include "features/meetings/native_trtc_meeting_page.h"
 #include "platform/gui/local_trtc_cloud.h"
+#include "platform/gui/qt_window_placer.h"
 #include "shell/workspace_shell.h"
 #include "ui/toast.h"
 
@@ -77,8 +78,10 @@ QCoro::Task<bool> AppRootView::openRoom(MeetingRoomInputs inputs)
     QPointer<AppRootView> self(this);
     // The room's requests go to the signed-in session's server.
     inputs.operations = m_root->api()->pageOperations();
-    auto* room = new meetings::NativeTrtcMeetingPage(
-        std::move(inputs), m_trtcProvider ? m_trtcProvider : &defaultTrtcCloudProvider(), this);
+    // The room places this window (compacted while sharing, restored after).
+    auto* room = new meetings::NativeTrtcMeetingPage(std::move(inputs),
+                                                     m_trtcProvider ? m_trtcProvider : &defaultTrtcCloudProvider(),
+                                                     this, std::make_unique<QtWindowPlacer>(this));
     m_room = room;
     m_layout->addWidget(room);
     m_layout->setCurrentWidget(room);

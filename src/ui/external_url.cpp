@@ -1,7 +1,6 @@
 #include "ui/external_url.h"
 
 #include "core/app_exception.h"
-#include "platform/gui/desktop_external_opener.h"
 
 #include <QUrl>
 

@@ -1,7 +1,6 @@
 #include "features/meetings/native_trtc_meeting_page.h"
 
 #include "core/json/lenient.h"
-#include "platform/gui/qt_window_placer.h"
 #include "platform/gui/trtc_video_view.h"
 #include "ui/accessibility.h"
 #include "ui/dialog_dismissal.h"
@@ -217,16 +216,19 @@ void MeetingTile::paintEvent(QPaintEvent*)
 // Page ------------------------------------------------------------------------------------------
 
 NativeTrtcMeetingPage::NativeTrtcMeetingPage(MeetingRoomInputs inputs, TrtcCloudProvider* provider, QWidget* parent,
+                                             std::unique_ptr<WindowPlacer> placer, ClipboardSink* clipboard)
+    : NativeTrtcMeetingPage(std::move(inputs), provider, parent, placer.get(), clipboard)
+{
+    m_ownPlacer = std::move(placer);
+}
+
+NativeTrtcMeetingPage::NativeTrtcMeetingPage(MeetingRoomInputs inputs, TrtcCloudProvider* provider, QWidget* parent,
                                              WindowPlacer* placer, ClipboardSink* clipboard)
     : QWidget(parent)
 {
     setObjectName("meeting-room-page");
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(ui::theme::sheet("#meeting-room-page{background:@room.background;}"));
-    if (!placer) {
-        m_ownPlacer = std::make_unique<QtWindowPlacer>(this);
-        placer = m_ownPlacer.get();
-    }
     if (!clipboard) {
         m_ownClipboard = std::make_unique<SystemClipboard>();
         clipboard = m_ownClipboard.get();

@@ -34,9 +34,13 @@ class NativeTrtcMeetingPage : public QWidget, private MeetingDialogs
 {
     Q_OBJECT
 public:
-    // `placer` and `clipboard` default to the page's own window and the system clipboard.
-    NativeTrtcMeetingPage(MeetingRoomInputs inputs, TrtcCloudProvider* provider, QWidget* parent = nullptr,
-                          WindowPlacer* placer = nullptr, ClipboardSink* clipboard = nullptr);
+    // The window is placed through `placer` (none: the window stays where it is); `clipboard`
+    // defaults to the system clipboard.
+    NativeTrtcMeetingPage(MeetingRoomInputs inputs, TrtcCloudProvider* provider, QWidget* parent,
+                          WindowPlacer* placer, ClipboardSink* clipboard = nullptr);
+    // The same, the page keeping the placer it is given.
+    NativeTrtcMeetingPage(MeetingRoomInputs inputs, TrtcCloudProvider* provider, QWidget* parent,
+                          std::unique_ptr<WindowPlacer> placer, ClipboardSink* clipboard = nullptr);
     ~NativeTrtcMeetingPage() override;
 
     NativeTrtcMeetingController* controller() const { return m_controller.get(); }

@@ -428,7 +428,8 @@ void MeetingRoomPageTest::compactWindowHoldsTheCard()
     inputs.credentials = fixtureObject(kCredentials);
     inputs.conversationKind = "group";
     inputs.conversationId = "g1";
-    auto* room = new NativeTrtcMeetingPage(std::move(inputs), m_provider.get(), central, nullptr, &m_clipboard);
+    auto* room = new NativeTrtcMeetingPage(std::move(inputs), m_provider.get(), central,
+                                         std::make_unique<QtWindowPlacer>(central), &m_clipboard);
     stack->addWidget(room);
     stack->setCurrentWidget(room);
     window.setCentralWidget(central);

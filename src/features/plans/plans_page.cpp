@@ -41,8 +41,8 @@ QCoro::Task<JsonObject> postThrough(QPointer<ApiClient> api, QString path, JsonO
 // saves go.
 QWidget* archiveCardFor(PlanEditor* editor, ui::ToastHost* toast)
 {
-    auto* card = new PlanArchiveCard(toast);
-    editor->setProfileChips(card->selectionChips());
+    auto* card = new PlanArchiveCard(toast, {}, editor->archiveCardParent());
+    editor->setProfileChips(card->selectionChips(editor->profileChipsParent()));
     const auto feed = [card, editor] {
         PlanEditorController* controller = editor->controller();
         const bool trial = controller->draft().profileStatus() != QLatin1String("formal");

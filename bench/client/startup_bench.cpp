@@ -1,14 +1,22 @@
 // Time from process start to the sign-in window shown, measured from outside: the benchmark
-// notes CLOCK_MONOTONIC just before it starts a child, and the child's first flushed paint of
-// the window ends the measurement. Two children, alternating, several rounds, medians:
+// notes CLOCK_MONOTONIC just before it starts a child, and the child's first flushed paint of its
+// window ends the measurement. Each round launches, alternating:
 //  - the real `taliro` executable, unchanged: the end is the line Qt's own painting log
 //    (QT_LOGGING_RULES=qt.widgets.painting=true) writes when it flushes the first full paint of
 //    the window, read from the child's stderr;
-//  - startup_probe, which does exactly what main.cpp does and prints the CLOCK_MONOTONIC time of
-//    its first flushed paint itself (no logging cost, no pipe latency); it also reports the time
-//    since its fork read from /proc/self/stat (10 ms resolution).
-//  - empty_window_probe, an empty Qt window and nothing of the client: the baseline the client's
-//    start-up is measured against (same end rule as startup_probe).
+//  - empty_window_probe under the same rule: the baseline of that row (the log and the pipe
+//    cost both alike);
+//  - startup_probe, the client's own start-up (runTaliroClient, all that main.cpp does) with an
+//    event filter that prints the CLOCK_MONOTONIC time once the window's first paint has been
+//    flushed (no logging cost, no pipe latency) and when each start-up step ended; it also
+//    reports the time since its fork read from /proc/self/stat (10 ms resolution);
+//  - empty_window_probe, an empty Qt window and nothing of the client, with the same filter: the
+//    baseline of that row;
+//  - empty_window_probe --chinese-text, the same window showing one line of Chinese text, for the
+//    share of Qt's font system (fontconfig, the CJK face, shaping, glyphs) in any first paint
+//    that shows Chinese; not a baseline of the target, a reading aid.
+// The probes also report the CPU time their process has used by then (from the fork, all threads):
+// on a machine busy with other work it is steadier than the wall times.
 // All run offscreen (or on the display the environment names) in a scratch profile with no
 // stored session, so the sign-in screen shows.
 //
@@ -26,6 +34,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <vector>
 
 #ifndef TALIRO_CLIENT_EXECUTABLE
 #error "TALIRO_CLIENT_EXECUTABLE must name the taliro executable"
@@ -41,15 +50,6 @@ using namespace taliro::bench;
 
 namespace {
 
-struct Launch
-{
-    double toWindowMs = 0;
-    double sinceForkMs = -1;  // the probe's own figure
-    // The probe's milestones, from the launch: main() entered, QApplication made, theme
-    // applied, window made, window shown.
-    std::vector<double> milestones;
-};
-
 void stop(QProcess& process)
 {
     if (process.state() == QProcess::NotRunning)
@@ -58,8 +58,9 @@ void stop(QProcess& process)
     process.waitForFinished(5000);
 }
 
-// The real client until Qt logs the flush of the window's first full paint.
-std::optional<Launch> launchClient(const ScratchProfile& profile, const QString& work)
+// A child until Qt logs the flush of the first full paint of its window (of class `window`).
+std::optional<double> launchLogged(const ScratchProfile& profile, const QString& work, const QString& program,
+                                   const QByteArray& window)
 {
     QProcessEnvironment env = profile.environment();
     env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.widgets.painting=true"));
@@ -69,7 +70,7 @@ std::optional<Launch> launchClient(const ScratchProfile& profile, const QString&
     process.setReadChannel(QProcess::StandardError);  // waitForReadyRead watches this one
     process.setStandardOutputFile(QProcess::nullDevice());
     const double start = monotonicMs();
-    process.start(QStringLiteral(TALIRO_CLIENT_EXECUTABLE), {});
+    process.start(program, {});
     QByteArray pending;
     QElapsedTimer timer;
     timer.start();
@@ -81,10 +82,10 @@ std::optional<Launch> launchClient(const ScratchProfile& profile, const QString&
         while ((end = pending.indexOf('\n')) >= 0) {
             const QByteArray line = pending.left(end);
             pending.remove(0, end + 1);
-            if (line.contains("Flushing QRegion(") && line.contains("TaliroNativeApp")) {
+            if (line.contains("Flushing QRegion(") && line.contains(window)) {
                 const double at = monotonicMs();
                 stop(process);
-                return Launch{at - start, -1, {}};
+                return at - start;
             }
         }
     }
@@ -92,16 +93,18 @@ std::optional<Launch> launchClient(const ScratchProfile& profile, const QString&
     return std::nullopt;
 }
 
-// A probe child until it prints its "first-paint ..." line: the line's fields and the launch time.
-std::optional<std::pair<QList<QByteArray>, double>> launchReporting(const ScratchProfile& profile, const QString& work,
-                                                                     const QString& program, qsizetype fields)
+// A probe child until it prints its "first-paint ..." line: the line's times, less the launch time
+// (all but the fields at `duration` and the last, the CPU time, durations already).
+std::optional<std::vector<double>> launchProbe(const ScratchProfile& profile, const QString& work,
+                                               const QString& program, qsizetype fields, qsizetype duration = -1,
+                                               const QStringList& arguments = {})
 {
     QProcess process;
     process.setProcessEnvironment(profile.environment());
     process.setWorkingDirectory(work);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     const double start = monotonicMs();
-    process.start(program, {});
+    process.start(program, arguments);
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < 20000 && !process.canReadLine()) {
@@ -110,31 +113,31 @@ std::optional<std::pair<QList<QByteArray>, double>> launchReporting(const Scratc
     }
     const QList<QByteArray> line = process.readLine().trimmed().split(' ');
     stop(process);
-    if (line.size() < fields || line[0] != "first-paint")
+    if (line.size() < fields + 1 || line[0] != "first-paint")
         return std::nullopt;
-    return std::pair{line, start};
+    std::vector<double> times;
+    for (qsizetype i = 1; i <= fields; ++i)
+        times.push_back(line[i].toDouble() - (i - 1 == duration || i == fields ? 0.0 : start));
+    return times;
 }
 
-std::optional<Launch> launchProbe(const ScratchProfile& profile, const QString& work)
-{
-    const auto reported = launchReporting(profile, work, QStringLiteral(TALIRO_STARTUP_PROBE), 8);
-    if (!reported)
-        return std::nullopt;
-    const auto& [fields, start] = *reported;
-    Launch launch{fields[1].toDouble() - start, fields[2].toDouble(), {}};
-    for (qsizetype i = 3; i < 8; ++i)
-        launch.milestones.push_back(fields[i].toDouble() - start);
-    return launch;
-}
+// The client's probe: the first paint, its own figure since the fork, then main() and each step,
+// then its CPU time.
+constexpr qsizetype kClientProbeFields = 9;
+// The empty window's probe: the first paint, then main(), the application made, the window
+// shown, then its CPU time.
+constexpr qsizetype kEmptyProbeFields = 5;
 
-// The empty window until it reports its first flushed paint.
-std::optional<double> launchEmptyWindow(const ScratchProfile& profile, const QString& work)
+struct Column
 {
-    const auto reported = launchReporting(profile, work, QStringLiteral(TALIRO_EMPTY_WINDOW_PROBE), 2);
-    if (!reported)
-        return std::nullopt;
-    return reported->first[1].toDouble() - reported->second;
-}
+    std::vector<double> values;
+    double median() const
+    {
+        std::vector<double> copy = values;
+        return taliro::bench::median(copy);
+    }
+    double best() const { return *std::min_element(values.begin(), values.end()); }
+};
 
 }  // namespace
 
@@ -155,43 +158,75 @@ int main(int argc, char* argv[])
         brand.write("{\"tenantName\":\"星河教育科技\",\"serverUrl\":\"http://127.0.0.1:9\"}");
     }
 
+    const QString client = QStringLiteral(TALIRO_CLIENT_EXECUTABLE);
+    const QString clientProbe = QStringLiteral(TALIRO_STARTUP_PROBE);
+    const QString empty = QStringLiteral(TALIRO_EMPTY_WINDOW_PROBE);
+    const auto round = [&](Column& clientLogged, Column& emptyLogged, std::vector<Column>& clientSteps,
+                           std::vector<Column>& emptySteps, Column& textWindow, Column& textWindowCpu) {
+        const auto a = launchLogged(profile, work, client, "TaliroNativeApp");
+        const auto b = launchLogged(profile, work, empty, "QMainWindow");
+        const auto c = launchProbe(profile, work, clientProbe, kClientProbeFields, 1);
+        const auto d = launchProbe(profile, work, empty, kEmptyProbeFields);
+        const auto e = launchProbe(profile, work, empty, kEmptyProbeFields, -1, {QStringLiteral("--chinese-text")});
+        if (!a || !b || !c || !d || !e)
+            return false;
+        textWindow.values.push_back(e->front());
+        textWindowCpu.values.push_back(e->back());
+        clientLogged.values.push_back(*a);
+        emptyLogged.values.push_back(*b);
+        for (std::size_t i = 0; i < c->size(); ++i)
+            clientSteps[i].values.push_back((*c)[i]);
+        for (std::size_t i = 0; i < d->size(); ++i)
+            emptySteps[i].values.push_back((*d)[i]);
+        return true;
+    };
+    Column clientLogged, emptyLogged, textWindow, textWindowCpu;
+    std::vector<Column> clientSteps(kClientProbeFields), emptySteps(kEmptyProbeFields);
     // One of each first, so the libraries and fonts are in the page cache for every round.
-    if (!launchClient(profile, work) || !launchProbe(profile, work) || !launchEmptyWindow(profile, work)) {
-        std::fprintf(stderr, "startup_bench: a child did not show its window\n");
-        return 1;
-    }
-    std::vector<double> client, probe, probeSinceFork, empty;
-    std::vector<std::vector<double>> milestones(5);
-    for (int round = 0; round < rounds; ++round) {
-        const auto a = launchClient(profile, work);
-        const auto b = launchProbe(profile, work);
-        const auto c = launchEmptyWindow(profile, work);
-        if (!a || !b || !c) {
+    {
+        Column a, b, e, f;
+        std::vector<Column> c(kClientProbeFields), d(kEmptyProbeFields);
+        if (!round(a, b, c, d, e, f)) {
             std::fprintf(stderr, "startup_bench: a child did not show its window\n");
             return 1;
         }
-        client.push_back(a->toWindowMs);
-        empty.push_back(*c);
-        probe.push_back(b->toWindowMs);
-        probeSinceFork.push_back(b->sinceForkMs);
-        for (std::size_t i = 0; i < milestones.size(); ++i)
-            milestones[i].push_back(b->milestones[i]);
     }
-    const double clientMin = *std::min_element(client.begin(), client.end());
-    const double probeMin = *std::min_element(probe.begin(), probe.end());
-    const double emptyMin = *std::min_element(empty.begin(), empty.end());
+    for (int i = 0; i < rounds; ++i) {
+        if (!round(clientLogged, emptyLogged, clientSteps, emptySteps, textWindow, textWindowCpu)) {
+            std::fprintf(stderr, "startup_bench: a child did not show its window\n");
+            return 1;
+        }
+    }
+    const Column& probe = clientSteps[0];
+    const Column& emptyProbe = emptySteps[0];
     std::printf("startup_bench: process start to the sign-in window shown (offscreen), %d rounds\n", rounds);
-    std::printf("  %-58s %8s %8s\n", "", "median", "best");
-    std::printf("  %-58s %6.1f ms %6.1f ms\n", "taliro (launch .. Qt logs the first flush)", median(client), clientMin);
-    std::printf("  %-58s %6.1f ms %6.1f ms\n", "startup_probe (launch .. first paint flushed)", median(probe), probeMin);
-    std::printf("  %-58s %6.1f ms\n", "startup_probe, its own figure from /proc/self/stat (10 ms ticks)",
-                median(probeSinceFork));
-    std::printf("  %-58s %6.1f ms %6.1f ms\n", "empty Qt window (launch .. first paint flushed)", median(empty), emptyMin);
-    std::printf("  startup_probe / empty window = %.2f (median), %.2f (best)   (target <= 1.2)\n",
-                median(probe) / median(empty), probeMin / emptyMin);
-    std::printf("  startup_probe milestones from the launch (medians): main() %.1f, QApplication %.1f, theme %.1f,\n"
+    std::printf("  %-62s %8s %8s\n", "", "median", "best");
+    const auto row = [](const char* name, const Column& column) {
+        std::printf("  %-62s %6.1f ms %6.1f ms\n", name, column.median(), column.best());
+    };
+    row("taliro (launch .. Qt logs the first flush)", clientLogged);
+    row("empty Qt window (launch .. Qt logs the first flush)", emptyLogged);
+    row("startup_probe (launch .. first paint flushed)", probe);
+    row("empty_window_probe (launch .. first paint flushed)", emptyProbe);
+    row("  the same window with one line of Chinese text (reading aid)", textWindow);
+    std::printf("  %-62s %6.1f ms\n", "startup_probe, its own figure from /proc/self/stat (10 ms ticks)",
+                clientSteps[1].median());
+    std::printf("  taliro / empty window (Qt log)  = %.2f (median), %.2f (best)   (target <= 1.2)\n",
+                clientLogged.median() / emptyLogged.median(), clientLogged.best() / emptyLogged.best());
+    std::printf("  startup_probe / empty_window_probe = %.2f (median), %.2f (best)   (target <= 1.2)\n",
+                probe.median() / emptyProbe.median(), probe.best() / emptyProbe.best());
+    std::printf("  CPU time to the first paint (all threads, from the fork; steadier on a loaded machine):\n");
+    row("  startup_probe", clientSteps[8]);
+    row("  empty_window_probe", emptySteps[4]);
+    row("  the same window with one line of Chinese text (reading aid)", textWindowCpu);
+    std::printf("  startup_probe / empty_window_probe, CPU time = %.2f (median), %.2f (best)\n",
+                clientSteps[8].median() / emptySteps[4].median(), clientSteps[8].best() / emptySteps[4].best());
+    std::printf("  startup_probe from the launch (medians): main() %.1f, QApplication %.1f, locale %.1f, theme %.1f,\n"
                 "    window made %.1f, shown %.1f, first paint flushed %.1f ms\n",
-                median(milestones[0]), median(milestones[1]), median(milestones[2]), median(milestones[3]),
-                median(milestones[4]), median(probe));
+                clientSteps[2].median(), clientSteps[3].median(), clientSteps[4].median(), clientSteps[5].median(),
+                clientSteps[6].median(), clientSteps[7].median(), probe.median());
+    std::printf("  empty_window_probe from the launch (medians): main() %.1f, QApplication %.1f, shown %.1f,\n"
+                "    first paint flushed %.1f ms\n",
+                emptySteps[1].median(), emptySteps[2].median(), emptySteps[3].median(), emptyProbe.median());
     return 0;
 }

@@ -1,32 +1,25 @@
-// What src/app/main.cpp does, plus one event filter that notes when the window's first paint has
-// been done (the next turn of the event loop after the first paint event, so the backing store
-// has been flushed). It then prints "first-paint <ms>" on stdout, <ms> being CLOCK_MONOTONIC in
-// milliseconds, the time since the process was forked read from /proc/self/stat, and the
-// CLOCK_MONOTONIC times at which main() was entered, the application was made, the theme applied,
-// the window made and shown; then it quits.
+// The client's own start-up (runTaliroClient, which is all main.cpp does) with one event filter
+// that notes when the window's first paint has been flushed (first_paint_filter.h, the same end
+// as the empty window's). It then prints "first-paint <ms> <since fork> <milestones...>": <ms>
+// is CLOCK_MONOTONIC in milliseconds, <since fork> the time since the process was forked read
+// from /proc/self/stat, then the CLOCK_MONOTONIC times at which main() was entered and each
+// start-up step ended (application made, locale installed, theme applied, window made, shown),
+// and the CPU time the process has used since its fork (all threads); then it quits. With TALIRO_STARTUP_SHOT set it first saves a picture of the window as it was
+// first painted to that file.
 
 #include "first_paint_filter.h"
 
 #include "app/taliro_native_app.h"
-#include "core/brand/app_brand.h"
-#include "ui/theme/theme.h"
 
 #include <QApplication>
 #include <QFile>
-#include <QTimer>
+#include <QPixmap>
 
 #include <cstdio>
-#include <ctime>
+#include <memory>
 #include <unistd.h>
 
 namespace {
-
-double clockMs(clockid_t clock)
-{
-    timespec now{};
-    clock_gettime(clock, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
 
 // Field 22 of /proc/self/stat: when the process started, in clock ticks after boot.
 double processStartBootMs()
@@ -43,36 +36,31 @@ double processStartBootMs()
     return fields[index].toDouble() * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-struct Milestones
-{
-    double mainEntered = 0, application = 0, theme = 0, window = 0, shown = 0;
-};
-Milestones milestones;
-
 }  // namespace
 
 int main(int argc, char* argv[])
 {
-    milestones.mainEntered = clockMs(CLOCK_MONOTONIC);
-    QApplication app(argc, argv);
-    taliro::bench::FirstPaintFilter firstPaint([] {
-        const double now = clockMs(CLOCK_MONOTONIC);
-        const double sinceFork = clockMs(CLOCK_BOOTTIME) - processStartBootMs();
-        std::printf("first-paint %.3f %.1f %.3f %.3f %.3f %.3f %.3f\n", now, sinceFork, milestones.mainEntered,
-                    milestones.application, milestones.theme, milestones.window, milestones.shown);
-        std::fflush(stdout);
-        QCoreApplication::quit();
+    using taliro::StartupStep;
+    const double mainEntered = taliro::bench::clockMs();
+    double steps[5] = {};
+    std::unique_ptr<taliro::bench::FirstPaintFilter> firstPaint;
+    return taliro::runTaliroClient(argc, argv, [&](StartupStep step, QApplication& app) {
+        steps[static_cast<int>(step)] = taliro::bench::clockMs();
+        if (step != StartupStep::applicationMade)
+            return;
+        firstPaint = std::make_unique<taliro::bench::FirstPaintFilter>([&] {
+            const double now = taliro::bench::clockMs();
+            const double sinceFork = taliro::bench::clockMs(CLOCK_BOOTTIME) - processStartBootMs();
+            std::printf("first-paint %.3f %.1f %.3f %.3f %.3f %.3f %.3f %.3f %.3f\n", now, sinceFork, mainEntered,
+                        steps[0], steps[1], steps[2], steps[3], steps[4], taliro::bench::clockMs(CLOCK_PROCESS_CPUTIME_ID));
+            std::fflush(stdout);
+            const QString shot = qEnvironmentVariable("TALIRO_STARTUP_SHOT");
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                if (!shot.isEmpty() && qobject_cast<taliro::TaliroNativeApp*>(window))
+                    window->grab().save(shot);
+            }
+            QCoreApplication::quit();
+        });
+        app.installEventFilter(firstPaint.get());
     });
-    app.installEventFilter(&firstPaint);
-    app.setApplicationName(QStringLiteral("Taliro"));
-    app.setOrganizationName(QStringLiteral("Taliro"));
-    milestones.application = clockMs(CLOCK_MONOTONIC);
-    taliro::ui::applyTheme(app);
-    milestones.theme = clockMs(CLOCK_MONOTONIC);
-
-    taliro::TaliroNativeApp window(taliro::AppBrand::load());
-    milestones.window = clockMs(CLOCK_MONOTONIC);
-    window.show();
-    milestones.shown = clockMs(CLOCK_MONOTONIC);
-    return app.exec();
 }

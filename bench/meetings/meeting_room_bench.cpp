@@ -71,7 +71,7 @@ struct Room
     MeetingRoomInputs inputs() const
     {
         MeetingRoomInputs in;
-        in.api = api.get();
+        in.operations = api->pageOperations();
         in.credentials = fixtureObject(kCredentials);
         in.conversationKind = "group";
         in.conversationId = "g1";

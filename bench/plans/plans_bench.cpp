@@ -129,7 +129,7 @@ int main(int argc, char** argv)
     PlansPage page(nullptr);
     page.resize(1280, 860);
     WorkspaceDocument document = std::make_shared<const JsonObject>(tryParseJson(text)->as_object());
-    page.setInputs(PlansInputs{nullptr, document, {}});
+    page.setInputs(PlansInputs{document, {}, {}, {}});
     page.show();
     if (!QTest::qWaitForWindowExposed(&page))
         qWarning("the page was not exposed; the paint figures are meaningless");
@@ -156,7 +156,7 @@ int main(int argc, char** argv)
         document = std::make_shared<const JsonObject>(tryParseJson(text)->as_object());
         QElapsedTimer timer;
         timer.start();
-        page.setInputs(PlansInputs{nullptr, document, {}});
+        page.setInputs(PlansInputs{document, {}, {}, {}});
         page.grab();
         refreshes.push_back(timer.nsecsElapsed() / 1e6);
     }

@@ -75,6 +75,8 @@ QCoro::Task<bool> AppRootView::openRoom(MeetingRoomInputs inputs)
     if (m_room || !m_root->signedIn())
         co_return false;
     QPointer<AppRootView> self(this);
+    // The room's requests go to the signed-in session's server.
+    inputs.operations = m_root->api()->pageOperations();
     auto* room = new meetings::NativeTrtcMeetingPage(
         std::move(inputs), m_trtcProvider ? m_trtcProvider : &defaultTrtcCloudProvider(), this);
     m_room = room;

@@ -18,6 +18,8 @@
 #include "features/subject_planning/subject_planning_reports_page.h"
 #include "features/subject_planning/subject_planning_workbench_page.h"
 #include "features/training/training_workspace_page.h"
+#include "platform/gui/desktop_external_opener.h"
+#include "platform/gui/native_attachment_picker.h"
 #include "platform/helper_voice_recorder.h"
 #include "shell/core_workspace_pages/capability_workspace_page.h"
 #include "shell/core_workspace_pages/contacts_workspace_page.h"
@@ -26,6 +28,7 @@
 #include "shell/core_workspace_pages/personal_workspace_page.h"
 #include "shell/core_workspace_pages/tasks_workspace_page.h"
 #include "shell/workspace_shell_controller.h"
+#include "ui/external_url.h"
 
 #include <chrono>
 #include <ctime>
@@ -85,7 +88,7 @@ PageRow workbenchRow(SubjectPlanningView view)
             page.setInputs(SubjectPlanningWorkbenchInputs{
                 c.document, view, c.ops.post, c.ops.put, c.refresh,
                 view == SubjectPlanningView::delivery ? f.root.focusedDeliveryPlanId() : std::optional<QString>(),
-                c.fetcher});
+                c.fetcher, c.picker});
         });
 }
 
@@ -105,22 +108,24 @@ PageRow operationsRow(SubjectPlanningOperationsView view)
         [view](SubjectPlanningOperationsPage& page, const Feed& f) {
             const PageContext& c = f.context;
             page.setInputs(SubjectPlanningOperationsInputs{c.document, view, c.ops.post, c.ops.put, c.ops.del,
-                                                           c.refresh});
+                                                           c.refresh, c.picker});
         });
 }
 
-// "subject_planning.students" and ".goal_decomposition": the page calls the client itself and
+// "subject_planning.students" and ".goal_decomposition": the page writes without a refresh and
 // hands back a document it built (a new or saved plan in it); no refetch.
 PageRow plansRow()
 {
     return row<plans::PlansPage>([](const Making& m) { return new plans::PlansPage(m.toast, m.parent); },
                                  [](plans::PlansPage& page, const Feed& f) {
+                                     const PageContext& c = f.context;
                                      QPointer<AppRoot> root(&f.root);
-                                     page.setInputs(PlansInputs{f.context.api, f.context.document,
+                                     page.setInputs(PlansInputs{c.document, c.ops.post, c.ops.put,
                                                                 [root](JsonObject next) {
                                                                     if (root)
                                                                         root->replaceWorkspace(std::move(next));
-                                                                }});
+                                                                },
+                                                                c.picker});
                                  });
 }
 
@@ -174,12 +179,12 @@ const std::map<QString, PageRow>& pageTable()
         {QStringLiteral("customers"), documentRow<CustomersWorkspacePage>()},
         {QStringLiteral("approvals"), documentRow<ApprovalsWorkspacePage>()},
         {QStringLiteral("files"),
-         row<FilesWorkspacePage>([](const Making& m) { return new FilesWorkspacePage(m.toast, nullptr, m.parent); },
+         row<FilesWorkspacePage>([](const Making& m) { return new FilesWorkspacePage(m.toast, m.parent); },
                                  [](FilesWorkspacePage& page, const Feed& f) { page.setInputs(f.context); })},
         {QStringLiteral("meetings"),
          row<MeetingPage>([](const Making& m) { return new MeetingPage(m.parent); },
                           [](MeetingPage& page, const Feed& f) {
-                              page.setInputs(f.context.api, f.context.document, f.context.refresh);
+                              page.setInputs(f.context.ops, f.context.document, f.context.refresh);
                           })},
         {QStringLiteral("subject_planning.classroom"),
          row<SubjectPlanningClassroomPage>(
@@ -192,8 +197,9 @@ const std::map<QString, PageRow>& pageTable()
                  if (!console)
                      console = new MeetingPage(page.meetingConsoleParent());
                  if (auto* meetings = qobject_cast<MeetingPage*>(console.data()))
-                     meetings->setInputs(c.api, c.document, c.refresh);
-                 page.setInputs(SubjectPlanningClassroomInputs{c.document, console, c.ops.post, c.ops.put, c.refresh});
+                     meetings->setInputs(c.ops, c.document, c.refresh);
+                 page.setInputs(
+                     SubjectPlanningClassroomInputs{c.document, console, c.ops.post, c.ops.put, c.refresh, c.picker});
              })},
         {QStringLiteral("messages"),
          row<chat::ChatWorkspacePage>(
@@ -230,7 +236,7 @@ const std::map<QString, PageRow>& pageTable()
                  page.setInputs(std::move(inputs));
              })},
         {QStringLiteral("ai_workspace"),
-         row<ai::AiWorkspacePage>([](const Making& m) { return new ai::AiWorkspacePage(m.toast, {}, m.parent); },
+         row<ai::AiWorkspacePage>([](const Making& m) { return new ai::AiWorkspacePage(m.toast, m.parent); },
                                   [](ai::AiWorkspacePage& page, const Feed& f) { page.setInputs(f.context); })},
         {QStringLiteral("subject_planning.workbench"), workbenchRow(SubjectPlanningView::workbench)},
         {QStringLiteral("subject_planning.delivery"), workbenchRow(SubjectPlanningView::delivery)},
@@ -279,6 +285,13 @@ const PageRow& rowOf(const QString& moduleId)
 ModulePageSwitch::ModulePageSwitch(AppRoot* root, ui::ToastHost* toast, meetings::MeetingRoomHost* rooms)
     : m_root(root), m_making{toast, rooms}, m_context(makePageContext(root->api(), refreshOf(root)))
 {
+    // The desktop's file dialog and default handler, for every page.
+    m_context.picker = std::make_shared<NativeAttachmentPicker>();
+    m_context.opener = std::make_shared<DesktopExternalOpener>();
+    // The chat still opens its attachments through the process-wide opener: the same one,
+    // unless one is installed already.
+    if (!ui::externalOpener())
+        ui::setExternalOpener(m_context.opener);
 }
 
 ModulePageSwitch::~ModulePageSwitch()

@@ -3,10 +3,31 @@
 #include "app/app_root.h"
 #include "app/app_root_view.h"
 #include "app/secure_session_persistence.h"
+#include "ui/interface_locale.h"
+#include "ui/theme/theme.h"
+
+#include <QApplication>
+#include <QFileInfo>
 
 namespace taliro {
 
-TaliroNativeApp::TaliroNativeApp(const AppBrand& brand, std::shared_ptr<SessionPersistence> sessions, QWidget* parent)
+namespace {
+
+// Whether the session store has anything to read (two file checks; the reading itself waits).
+bool sessionFilesPresent()
+{
+    for (const QString& path : {SecureSessionStore::protectedFilePath(), SecureSessionStore::legacyFilePath()}) {
+        const QFileInfo info(path);
+        if (!path.isEmpty() && (info.exists() || info.isSymLink()))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+TaliroNativeApp::TaliroNativeApp(const AppBrand& brand, std::shared_ptr<SessionPersistence> sessions, QWidget* parent,
+                                 Restore restore)
     : QMainWindow(parent)
 {
     setWindowTitle(brand.appName);
@@ -16,13 +37,50 @@ TaliroNativeApp::TaliroNativeApp(const AppBrand& brand, std::shared_ptr<SessionP
     m_root = new AppRoot(brand, std::move(sessions), {}, this);
     m_view = new AppRootView(m_root, this);
     setCentralWidget(m_view);
-    m_root->start();
+    if (restore == Restore::now || !sessionFilesPresent())
+        m_root->start();
+    else
+        m_restorePending = true;
+}
+
+bool TaliroNativeApp::event(QEvent* event)
+{
+    const bool handled = QMainWindow::event(event);
+    // The window is painted before its children in the same pass; the restore starts once that
+    // pass (and its flush) is over.
+    if (m_restorePending && event->type() == QEvent::Paint) {
+        m_restorePending = false;
+        QMetaObject::invokeMethod(m_root, &AppRoot::start, Qt::QueuedConnection);
+    }
+    return handled;
 }
 
 TaliroNativeApp::~TaliroNativeApp()
 {
     // The view goes first: its pages must not see the root's last changes while it dies.
     delete m_view;
+}
+
+int runTaliroClient(int argc, char* argv[], const StartupObserver& observer)
+{
+    const auto reached = [&](StartupStep step, QApplication& app) {
+        if (observer)
+            observer(step, app);
+    };
+    QApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("Taliro"));
+    app.setOrganizationName(QStringLiteral("Taliro"));
+    reached(StartupStep::applicationMade, app);
+    ui::installInterfaceLocale();
+    reached(StartupStep::localeInstalled, app);
+    ui::applyTheme(app);
+    reached(StartupStep::themeApplied, app);
+
+    TaliroNativeApp window(AppBrand::load(), nullptr, nullptr, TaliroNativeApp::Restore::afterFirstPaint);
+    reached(StartupStep::windowMade, app);
+    window.show();
+    reached(StartupStep::windowShown, app);
+    return app.exec();
 }
 
 }  // namespace taliro

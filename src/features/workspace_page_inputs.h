@@ -22,8 +22,6 @@ class QWidget;
 
 namespace taliro {
 
-class ApiClient;
-
 // "organization"
 struct EnterpriseArchitectureCanvasInputs
 {
@@ -54,6 +52,8 @@ struct SubjectPlanningClassroomInputs
     PostOp post;
     PutOp put;
     RefreshOp refresh;
+    // The files of an assignment and of a submission.
+    std::shared_ptr<AttachmentPicker> picker;
 };
 
 // "subject_planning.workbench", ".delivery", ".progress"
@@ -68,6 +68,8 @@ struct SubjectPlanningWorkbenchInputs
     std::optional<QString> focusedPlanId;
     // Loads the payment QR pictures.
     std::shared_ptr<AuthenticatedFetcher> fetcher;
+    // The proof file of a payment batch.
+    std::shared_ptr<AttachmentPicker> picker;
 };
 
 // "subject_planning.supervision", ".resources"
@@ -79,6 +81,8 @@ struct SubjectPlanningOperationsInputs
     PutOp put;
     DeleteOp del;
     RefreshOp refresh;
+    // The files of a resource upload.
+    std::shared_ptr<AttachmentPicker> picker;
 };
 
 // "subject_planning.reports", ".finance" (read-only)
@@ -88,14 +92,17 @@ struct SubjectPlanningReportsInputs
     SubjectPlanningReportsView view = SubjectPlanningReportsView::reports;
 };
 
-// "subject_planning.students", ".goal_decomposition": the page calls the client itself and hands
+// "subject_planning.students", ".goal_decomposition": the page writes without a refresh and hands
 // back a document it built (for example with a new plan put first), which the root keeps as it is
 // until the next refresh.
 struct PlansInputs
 {
-    QPointer<ApiClient> api;
     WorkspaceDocument document;
+    PostOp post;  // new trial plans, archive uploads
+    PutOp put;    // saves of the editor
     std::function<void(JsonObject)> onChanged;
+    // The file dialog of the archive card.
+    std::shared_ptr<AttachmentPicker> picker;
 };
 
 // "subject_planning.training"

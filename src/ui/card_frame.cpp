@@ -3,6 +3,7 @@
 #include "ui/accessibility.h"
 #include "ui/theme/theme.h"
 
+#include <QFrame>
 #include <QPainter>
 #include <QStyleOptionViewItem>
 
@@ -16,6 +17,16 @@ QRectF paintCardFrame(QPainter& painter, const QStyleOptionViewItem& option, int
     painter.drawRoundedRect(frame, radius, radius);
     if (option.state & QStyle::State_HasFocus)
         paintFocusOutline(painter, frame, radius);
+    return frame;
+}
+
+QFrame* cardWidget(QWidget* parent, const QString& objectName, int radius)
+{
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(objectName);
+    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid %2; border-radius: %3px; }")
+                             .arg(objectName, QLatin1String(theme::kOutline))
+                             .arg(radius));
     return frame;
 }
 

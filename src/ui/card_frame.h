@@ -1,17 +1,25 @@
 #pragma once
 
 // The card a list delegate paints for each row: white, outlined in the theme's outline colour,
-// rounded, with the focus ring while the row has the focus.
+// rounded, with the focus ring while the row has the focus; and the same card as a frame that
+// holds widgets.
 
 #include <QRectF>
 
+class QFrame;
 class QPainter;
+class QString;
 class QStyleOptionViewItem;
+class QWidget;
 
 namespace taliro::ui {
 
 // Paints the card into the row's rectangle less `gapBelow` at the bottom (on the half pixel, so
 // the 1-pixel outline is sharp) and returns the card's rectangle.
 QRectF paintCardFrame(QPainter& painter, const QStyleOptionViewItem& option, int gapBelow, qreal radius);
+
+// A white frame outlined in the outline colour with corners of `radius`; its style sheet names
+// it by `objectName`, so the frames inside it keep their own look.
+QFrame* cardWidget(QWidget* parent, const QString& objectName, int radius);
 
 }  // namespace taliro::ui

@@ -24,10 +24,7 @@ void setExternalOpener(std::shared_ptr<ExternalOpener> opener)
 
 std::shared_ptr<ExternalOpener> externalOpener()
 {
-    std::shared_ptr<ExternalOpener>& opener = installedOpener();
-    if (!opener)
-        opener = std::make_shared<DesktopExternalOpener>();
-    return opener;
+    return installedOpener();
 }
 
 void openExternalUrl(const QString& target)
@@ -40,7 +37,8 @@ void openExternalUrl(const QString& target)
         throw TextException(QStringLiteral("只能打开 http/https 链接或已下载的附件。"));
     // Links go on as given; files as the resolved path that was checked.
     const QString checked = url->isLocalFile() ? url->toLocalFile() : trimmed;
-    if (!externalOpener()->open(checked))
+    const std::shared_ptr<ExternalOpener> opener = externalOpener();
+    if (!opener || !opener->open(checked))
         throw TextException(QStringLiteral("没有可以打开它的程序。"));
 }
 

@@ -1,6 +1,8 @@
 #include "ui/labels.h"
 
+#include <QDialog>
 #include <QLabel>
+#include <QVBoxLayout>
 
 namespace taliro::ui {
 
@@ -26,6 +28,19 @@ QLabel* wrappedLabel(const QString& text, const QString& style, QWidget* parent,
     if (objectName)
         label->setObjectName(QString::fromLatin1(objectName));
     return label;
+}
+
+QLabel* dialogTitle(const QString& text, QWidget* parent)
+{
+    return styledLabel(text, QStringLiteral("font-size: 18px; font-weight: 800;"), parent);
+}
+
+QLabel* addDialogTitle(QDialog* dialog, QVBoxLayout* layout, const QString& text)
+{
+    dialog->setWindowTitle(text);
+    QLabel* title = dialogTitle(text, dialog);
+    layout->addWidget(title);
+    return title;
 }
 
 }  // namespace taliro::ui

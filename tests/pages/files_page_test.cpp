@@ -48,7 +48,7 @@ class FilesPageTest : public QObject
     std::unique_ptr<ApiClient> m_api;
     PageContext m_context;
     std::unique_ptr<RecordingToastHost> m_toasts;
-    std::unique_ptr<RecordingOpener> m_opener;
+    std::shared_ptr<RecordingOpener> m_opener;
     std::unique_ptr<FilesWorkspacePage> m_page;
 
     void open(const char* entry) { taliro::testing::waitForTask(m_page->openFile(fixtureObject(entry))); }
@@ -67,13 +67,14 @@ private Q_SLOTS:
     {
         m_server = std::make_unique<FakePlatformServer>();
         m_toasts = std::make_unique<RecordingToastHost>();
-        m_opener = std::make_unique<RecordingOpener>();
-        m_page = std::make_unique<FilesWorkspacePage>(m_toasts.get(), m_opener.get());
+        m_opener = std::make_shared<RecordingOpener>();
+        m_page = std::make_unique<FilesWorkspacePage>(m_toasts.get());
         m_page->resize(900, 600);
         m_api = std::make_unique<ApiClient>(m_server->baseUrl() + "/");
         m_api->setCookie(QStringLiteral("sid=abc"));
         m_context = makePageContext(m_api.get(), {});
         m_context.document = std::make_shared<const JsonObject>();
+        m_context.opener = m_opener;
         m_page->setInputs(m_context);
     }
 

@@ -55,7 +55,7 @@ int main(int argc, char** argv)
     const auto document = std::make_shared<const JsonObject>(parsed->get_object());
 
     testing::RecordingToastHost toasts;
-    testing::RecordingOpener opener;
+    auto opener = std::make_shared<testing::RecordingOpener>();
 
     shell::NotificationsWorkspacePage notifications;
     notifications.setInputs(document, {}, {});
@@ -114,9 +114,10 @@ int main(int argc, char** argv)
     enterprise::ScheduleWorkspacePage emptySchedule;
     emptySchedule.setDocument(std::make_shared<const JsonObject>());
     shoot(emptySchedule, shots, "schedule-empty", size);
-    enterprise::FilesWorkspacePage files(&toasts, &opener);
+    enterprise::FilesWorkspacePage files(&toasts);
     PageContext filesContext;
     filesContext.document = document;
+    filesContext.opener = opener;
     files.setInputs(filesContext);
     shoot(files, shots, "files", size);
     return 0;

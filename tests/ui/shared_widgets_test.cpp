@@ -3,6 +3,9 @@
 #include "ui/layout/clear_layout.h"
 #include "ui/theme/theme.h"
 
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -43,6 +46,44 @@ private Q_SLOTS:
         QFETCH(QString, sheet);
         QFETCH(QString, expected);
         QCOMPARE(ui::theme::sheet(sheet), expected);
+    }
+
+    // The interface's families are those installed here, in the theme's order, the generic one
+    // last; and a font of them gets the face the full list of preferences got, so the interface
+    // looks the same.
+    void fontFamiliesAreTheInstalledOnes_data()
+    {
+        QTest::addColumn<int>("weight");
+        QTest::newRow("regular") << int(QFont::Normal);
+        QTest::newRow("bold") << int(QFont::Bold);
+        QTest::newRow("black") << int(QFont::Black);
+    }
+
+    void fontFamiliesAreTheInstalledOnes()
+    {
+        QFETCH(int, weight);
+        const QStringList preferred{QStringLiteral("Microsoft YaHei"), QStringLiteral("Noto Sans CJK SC"),
+                                    QStringLiteral("WenQuanYi Micro Hei")};
+        const QStringList installed = QFontDatabase::families();
+        const QStringList families = ui::theme::fontFamilies();
+        QCOMPARE(families.last(), QStringLiteral("sans-serif"));
+        QStringList expected;
+        for (const QString& family : preferred) {
+            if (installed.contains(family, Qt::CaseInsensitive))
+                expected.append(family);
+        }
+        QCOMPARE(families.mid(0, families.size() - 1), expected);
+
+        QFont full;
+        full.setFamilies(preferred + QStringList{QStringLiteral("sans-serif")});
+        full.setPixelSize(30);
+        full.setWeight(QFont::Weight(weight));
+        QFont resolved = full;
+        resolved.setFamilies(families);
+        QCOMPARE(QFontInfo(resolved).family(), QFontInfo(full).family());
+        QCOMPARE(QFontInfo(resolved).weight(), QFontInfo(full).weight());
+        QCOMPARE(QFontMetrics(resolved).horizontalAdvance(QStringLiteral("星河教育科技 Taliro")),
+                 QFontMetrics(full).horizontalAdvance(QStringLiteral("星河教育科技 Taliro")));
     }
 
     void sheetKeepsEachNamedValue()

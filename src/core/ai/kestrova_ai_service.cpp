@@ -474,15 +474,6 @@ namespace taliro {
 
 namespace {
 
-JsonArray textList(const QStringList& items)
-{
-    JsonArray out;
-    out.reserve(static_cast<size_t>(items.size()));
-    for (const QString& item : items)
-        out.push_back(jsonText(item));
-    return out;
-}
-
 const QString kAdmin = QStringLiteral("/v1/admin/");
 const QString kPlatformAgents = QStringLiteral("/v1/platform/agents");
 
@@ -644,8 +635,8 @@ QCoro::Task<JsonObject> KestrovaAiService::savePlatformAgent(bool create, QStrin
     body["name"] = fromQString(name);
     body["description"] = fromQString(description);
     body["rolePrompt"] = fromQString(rolePrompt);
-    body["knowledge"] = textList(knowledge);
-    body["tools"] = textList(tools);
+    body["knowledge"] = jsonTextArray(knowledge);
+    body["tools"] = jsonTextArray(tools);
     body["modelStrategy"] = std::move(modelStrategy);
     body["category"] = fromQString(category);
     body["icon"] = "";
@@ -697,7 +688,7 @@ QCoro::Task<JsonObject> KestrovaAiService::savePlatformProvider(QString id, QStr
     body["id"] = fromQString(id);
     body["providerName"] = fromQString(providerName);
     body["baseUrl"] = fromQString(baseUrl);
-    body["modelIds"] = textList(modelIds);
+    body["modelIds"] = jsonTextArray(modelIds);
     body["apiKey"] = fromQString(apiKey);
     body["enabled"] = enabled;
     body["pricing"] = std::move(pricing);

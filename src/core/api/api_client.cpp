@@ -338,6 +338,7 @@ PageOperations ApiClient::pageOperations()
         return self ? self->put(std::move(path), std::move(body)) : clientGone();
     };
     ops.del = [self](QString path) { return self ? self->del(std::move(path)) : clientGone(); };
+    ops.get = [self](QString path) { return self ? self->get(std::move(path)) : clientGone(); };
     return ops;
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 
 // What the root hands every page: the shared document, the operations bound to the one client,
-// the root's refresh, the one authenticated fetcher for files and pictures, and the factory of
-// the AI service. Built once by the root (makePageContext); only the document changes from one
-// feed to the next. Pages never see the session cookie or build a service themselves. Cheap to
-// copy: the document and the fetcher are shared.
+// the root's refresh, the one authenticated fetcher for files and pictures, the factory of the
+// AI service, and the desktop's file dialog and default handler. Built once by the root
+// (makePageContext, then the desktop parts from the platform's implementations); only the
+// document changes from one feed to the next. Pages never see the session cookie, build a
+// service or reach a platform implementation themselves. Cheap to copy: everything but the
+// document is shared.
 
 #include "core/api/page_operations.h"
 #include "core/json/json.h"
@@ -18,7 +20,9 @@ namespace taliro {
 
 class AiService;
 class ApiClient;
+class AttachmentPicker;
 class AuthenticatedFetcher;
+class ExternalOpener;
 
 // A service of the agent platform for a document, authenticated with the session in force
 // when it is made.
@@ -31,13 +35,17 @@ struct PageContext
     RefreshOp refresh;
     std::shared_ptr<AuthenticatedFetcher> fetcher;
     AiServiceFactory aiService;
-    // For the pages whose controllers talk to the client themselves (chat, meetings, plans).
+    // The file dialog pages attach files with.
+    std::shared_ptr<AttachmentPicker> picker;
+    // Hands downloaded files to the desktop's default handler.
+    std::shared_ptr<ExternalOpener> opener;
+    // For the chat, whose controller talks to the client itself.
     QPointer<ApiClient> api;
 };
 
 // The context of `api`: its operations, a fetcher reading its address and cookie at each call,
 // and KestrovaAiService made with its address and cookie at each call of the factory. The
-// document starts empty.
+// document starts empty; the picker and the opener are the caller's to set.
 PageContext makePageContext(ApiClient* api, RefreshOp refresh);
 
 }  // namespace taliro

@@ -16,6 +16,7 @@ namespace taliro {
 using PostOp = std::function<QCoro::Task<JsonObject>(QString path, JsonObject body)>;
 using PutOp = std::function<QCoro::Task<JsonObject>(QString path, JsonObject body)>;
 using DeleteOp = std::function<QCoro::Task<JsonObject>(QString path)>;
+using GetOp = std::function<QCoro::Task<JsonObject>(QString path)>;
 using RefreshOp = std::function<QCoro::Task<void>()>;
 
 struct PageOperations
@@ -23,6 +24,7 @@ struct PageOperations
     PostOp post;
     PutOp put;
     DeleteOp del;
+    GetOp get;
 };
 
 }  // namespace taliro

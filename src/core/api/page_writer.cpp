@@ -69,35 +69,52 @@ QCoro::Task<bool> PageWriter::send(PageWriteRequest request)
     co_return co_await run(std::move(request), false);
 }
 
+void PageWriter::reset()
+{
+    ++m_generation;
+    m_claimed = false;
+    setBusy(false);
+}
+
 QCoro::Task<bool> PageWriter::run(PageWriteRequest request, bool exclusive)
 {
     QPointer<PageWriter> self(this);
+    const quint64 generation = m_generation;
+    // Whether the page that started the write still waits for its end.
+    const auto current = [&self, generation] { return self && self->m_generation == generation; };
     // The operations of the moment the write starts.
     const PageOperations operations = m_operations;
     const RefreshOp refresh = m_refresh;
     std::exception_ptr failure;
     try {
         const JsonObject answer = co_await sendPageWrite(operations, request.method, request.path, request.body);
-        if (self && request.onWritten)
+        if (request.intoDocument)
+            request.intoDocument(answer);
+        if (current() && request.onWritten)
             request.onWritten(answer);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self)
+    if (!current())
         co_return false;
     if (!failure && refresh) {
         try {
             co_await refresh();
         } catch (...) {
-            if (self && m_refreshFailure == RefreshFailure::failsTheWrite)
+            if (current() && m_refreshFailure == RefreshFailure::failsTheWrite)
                 failure = std::current_exception();
         }
-        if (!self)
+        if (!current())
             co_return false;
     }
     if (!failure && request.onDone) {
         request.onDone();
-        if (!self)
+        if (!current())
+            co_return false;
+    }
+    if (failure && request.onFailed) {
+        request.onFailed();
+        if (!current())
             co_return false;
     }
     if (failure) {
@@ -106,10 +123,14 @@ QCoro::Task<bool> PageWriter::run(PageWriteRequest request, bool exclusive)
     } else if (!request.success.isEmpty()) {
         Q_EMIT notice(request.success);
     }
-    if (!self)
+    if (!current())
         co_return false;
-    if (exclusive)
-        setBusy(false);
+    if (exclusive) {
+        if (!failure && request.holdBusy)
+            m_claimed = true;  // the next write of the same work
+        else
+            setBusy(false);
+    }
     co_return !failure;
 }
 

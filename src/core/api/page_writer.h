@@ -5,6 +5,11 @@
 // prefix + the failure's own text). While a write and its refresh run the writer is busy and a
 // second write sends nothing. A writer destroyed meanwhile (its page gone) ends without a notice,
 // a refresh or a change of its busy flag.
+//
+// Pages that put the server's answer into the document themselves (the student plans) give the
+// writer no refresh and take the answer in `intoDocument`, which gets it even when the page is
+// gone by then; work of several writes (an upload of several files) holds the flag from one
+// write to the next.
 
 #include "core/api/page_operations.h"
 
@@ -27,10 +32,19 @@ struct PageWriteRequest
     QString success;
     // Put before the failure's text.
     QString failurePrefix;
-    // With the answer once the write went through, before the refresh.
+    // With the answer as soon as it arrives, also when the writer is gone (or reset) by then:
+    // where a page puts the answer into the document instead of refetching it.
+    std::function<void(const JsonObject& answer)> intoDocument;
+    // With the answer once the write went through, before the refresh. A throw from it fails
+    // the write with the thrown failure's text (an answer the page cannot use).
     std::function<void(const JsonObject& answer)> onWritten;
     // Once the write and its refresh went through, before the success notice.
     std::function<void()> onDone;
+    // Once the write failed, before the failure notice.
+    std::function<void()> onFailed;
+    // More writes of the same work follow (the next file of an upload): after this one went
+    // through the writer stays busy for the next write() (or abandon()); a failure ends the work.
+    bool holdBusy = false;
 };
 
 // Sends `body` to `path` through the operation of `method`; fails with "当前无法提交" when the
@@ -72,6 +86,11 @@ public:
     // neither waits for them nor sets busy; notice and hooks as write().
     QCoro::Task<bool> send(PageWriteRequest request);
 
+    // The page shows another record now: the writes running end as if the writer were gone
+    // (only their intoDocument still gets the answer; no refresh, hook, notice or change of the
+    // flag), and the writer is free at once.
+    void reset();
+
 Q_SIGNALS:
     void busyChanged(bool busy);
     void notice(const QString& text);
@@ -86,6 +105,7 @@ private:
     RefreshFailure m_refreshFailure = RefreshFailure::rootReports;
     bool m_busy = false;
     bool m_claimed = false;
+    quint64 m_generation = 0;  // counts reset()
 };
 
 }  // namespace taliro

@@ -295,7 +295,6 @@ QCoro::Task<void> ChatMeetingFlow::openNativeMeeting(JsonObject token, QString k
         co_return;
     QPointer<ChatMeetingFlow> self(this);
     MeetingRoomInputs inputs;
-    inputs.api = m_chat->inputs().api.data();
     inputs.credentials = token;
     inputs.conversationKind = kind;
     inputs.conversationId = id;

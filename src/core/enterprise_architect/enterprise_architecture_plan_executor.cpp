@@ -1,13 +1,13 @@
 #include "core/enterprise_architect/enterprise_architecture_plan_executor.h"
 
 #include "core/enterprise_catalog/enterprise_value_readers.h"
+#include "core/json/lenient.h"
 #include "core/json/numbers.h"
 
 #include <QHash>
 #include <QSet>
 
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 namespace taliro {
@@ -63,50 +63,10 @@ QString visualCategory(const QString& categoryId)
     return QStringLiteral("collaboration");
 }
 
-// Days since 1970-01-01 to a proleptic Gregorian date.
-void civilFromDays(qint64 days, qint64* year, unsigned* month, unsigned* day)
-{
-    days += 719468;
-    const qint64 era = (days >= 0 ? days : days - 146096) / 146097;
-    const qint64 doe = days - era * 146097;
-    const qint64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const qint64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const qint64 mp = (5 * doy + 2) / 153;
-    *day = static_cast<unsigned>(doy - (153 * mp + 2) / 5 + 1);
-    *month = static_cast<unsigned>(mp < 10 ? mp + 3 : mp - 9);
-    *year = yoe + era * 400 + (*month <= 2 ? 1 : 0);
-}
-
 QString isoTimestamp(std::chrono::system_clock::time_point time)
 {
     using namespace std::chrono;
-    const qint64 micros = duration_cast<microseconds>(time.time_since_epoch()).count();
-    constexpr qint64 kMicrosPerDay = 86'400'000'000LL;
-    qint64 days = micros / kMicrosPerDay;
-    qint64 rest = micros % kMicrosPerDay;
-    if (rest < 0) {
-        rest += kMicrosPerDay;
-        --days;
-    }
-    qint64 year = 0;
-    unsigned month = 0;
-    unsigned day = 0;
-    civilFromDays(days, &year, &month, &day);
-    const qint64 seconds = rest / 1'000'000;
-    const qint64 fraction = rest % 1'000'000;
-    char yearText[16];
-    if (year >= 0 && year <= 9999)
-        std::snprintf(yearText, sizeof yearText, "%04lld", static_cast<long long>(year));
-    else
-        std::snprintf(yearText, sizeof yearText, "%+07lld", static_cast<long long>(year));
-    char out[64];
-    std::snprintf(out, sizeof out, "%s-%02u-%02uT%02lld:%02lld:%02lld.%03lld", yearText, month, day,
-                  static_cast<long long>(seconds / 3600), static_cast<long long>(seconds / 60 % 60),
-                  static_cast<long long>(seconds % 60), static_cast<long long>(fraction / 1000));
-    QString result = QString::fromLatin1(out);
-    if (fraction % 1000 != 0)
-        result += QStringLiteral("%1").arg(fraction % 1000, 3, 10, QLatin1Char('0'));
-    return result + QLatin1Char('Z');
+    return formatAppDateTime(AppDateTime{duration_cast<microseconds>(time.time_since_epoch()).count(), true});
 }
 
 }  // namespace

@@ -17,15 +17,6 @@ namespace {
 constexpr int kPromptRoleLimit = 100;
 constexpr int kPromptChannelLimit = 140;
 
-JsonArray textArray(const QStringList& texts)
-{
-    JsonArray out;
-    out.reserve(static_cast<std::size_t>(texts.size()));
-    for (const QString& text : texts)
-        out.emplace_back(fromQString(text));
-    return out;
-}
-
 // The prompt as it is written: UTF-8 goes into a small buffer that is turned into text whenever
 // it has grown past a few pages, so the bytes are still in the cache when they are decoded and
 // the whole prompt never exists twice.
@@ -140,8 +131,8 @@ QString architecturePrompt(const QString& request, const QString& mode, const QS
         item["id"] = fromQString(channel.id);
         item["name"] = fromQString(channel.display_name);
         item["category_id"] = fromQString(channel.category_id);
-        item["source_ports"] = textArray(channel.recommended_source_ports);
-        item["target_ports"] = textArray(channel.recommended_target_ports);
+        item["source_ports"] = jsonTextArray(channel.recommended_source_ports);
+        item["target_ports"] = jsonTextArray(channel.recommended_target_ports);
         channels.emplace_back(std::move(item));
     }
 

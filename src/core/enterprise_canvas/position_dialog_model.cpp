@@ -13,15 +13,6 @@ namespace taliro::canvas {
 
 namespace {
 
-JsonArray textArray(const QStringList& texts)
-{
-    JsonArray out;
-    out.reserve(static_cast<std::size_t>(texts.size()));
-    for (const QString& text : texts)
-        out.emplace_back(fromQString(text));
-    return out;
-}
-
 // True when the value reads as one of the words (only a text can), without making a QString.
 bool isOneOf(const JsonValue& value, std::initializer_list<std::string_view> words)
 {
@@ -511,10 +502,10 @@ std::optional<JsonObject> PositionDialogModel::result() const
         return std::nullopt;
     const auto capacity = parseWholeNumber(QStringView(m_capacityText).trimmed());
     JsonObject resources;
-    resources["subjectIds"] = textArray(m_subjectIds.items());
-    resources["fileCategories"] = textArray(m_categories.items());
-    resources["studentIds"] = textArray(splitStudentIds(m_studentText));
-    const JsonArray actions = textArray(m_actions.items());
+    resources["subjectIds"] = jsonTextArray(m_subjectIds.items());
+    resources["fileCategories"] = jsonTextArray(m_categories.items());
+    resources["studentIds"] = jsonTextArray(splitStudentIds(m_studentText));
+    const JsonArray actions = jsonTextArray(m_actions.items());
     JsonObject out;
     out.reserve(14);
     out["title"] = fromQString(title);
@@ -523,14 +514,14 @@ std::optional<JsonObject> PositionDialogModel::result() const
     out["departmentId"] = fromQString(m_allowDepartment ? shownDepartmentId() : QString());
     out["roleCatalogId"] = fromQString(m_roleId);
     out["roleFamilyId"] = fromQString(m_role ? m_role->family_id : QString());
-    out["responsibilities"] = textArray(m_role ? m_role->responsibilities : QStringList());
+    out["responsibilities"] = jsonTextArray(m_role ? m_role->responsibilities : QStringList());
     out["capabilityTemplateCode"] = fromQString(m_templateCode);
-    out["moduleIds"] = textArray(m_modules.items());
+    out["moduleIds"] = jsonTextArray(m_modules.items());
     out["actionIds"] = actions;
     out["permissionIds"] = actions;
     out["dataScope"] = fromQString(shownDataScope());
     out["resourceScope"] = std::move(resources);
-    out["employeeIds"] = textArray(m_members.items());
+    out["employeeIds"] = jsonTextArray(m_members.items());
     return out;
 }
 

@@ -548,4 +548,13 @@ JsonString fromQString(const QString& text)
     return JsonString(boost::json::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
 }
 
+JsonArray jsonTextArray(const QStringList& texts)
+{
+    JsonArray out;
+    out.reserve(static_cast<std::size_t>(texts.size()));
+    for (const QString& text : texts)
+        out.emplace_back(fromQString(text));
+    return out;
+}
+
 }  // namespace taliro

@@ -4,6 +4,7 @@
 // distinction survive), one strict parser, one writer and one "text form" of a value.
 
 #include <QString>
+#include <QStringList>
 
 #include <boost/json.hpp>
 
@@ -90,5 +91,7 @@ std::string toJsonText(const JsonValue& value);
 QString toQString(boost::json::string_view text);
 JsonString fromQString(const QString& text);
 inline JsonValue jsonText(const QString& text) { return JsonValue(fromQString(text)); }
+// The texts as a list of JSON strings, in order.
+JsonArray jsonTextArray(const QStringList& texts);
 
 }  // namespace taliro

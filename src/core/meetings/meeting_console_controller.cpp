@@ -1,6 +1,5 @@
 #include "core/meetings/meeting_console_controller.h"
 
-#include "core/api/api_client.h"
 #include "core/app_exception.h"
 #include "core/json/lenient.h"
 #include "core/meetings/meeting_entry.h"
@@ -66,9 +65,9 @@ MeetingConsoleController::MeetingConsoleController(QObject* parent)
 {
 }
 
-void MeetingConsoleController::setInputs(ApiClient* api, WorkspaceDocument document, RefreshOp refresh)
+void MeetingConsoleController::setInputs(PageOperations operations, WorkspaceDocument document, RefreshOp refresh)
 {
-    m_api = api;
+    m_operations = std::move(operations);
     m_refresh = std::move(refresh);
     if (!document)
         document = std::make_shared<const JsonObject>();
@@ -211,11 +210,17 @@ QCoro::Task<void> MeetingConsoleController::run(Action action)
 
 QCoro::Task<bool> MeetingConsoleController::perform(Action action, QPointer<MeetingConsoleController> self)
 {
-    QPointer<ApiClient> api = m_api;
-    const auto client = [&api]() -> ApiClient& {
-        if (!api)
+    // The operations of the moment the action starts.
+    const PageOperations operations = m_operations;
+    const auto post = [&operations]() -> const PostOp& {
+        if (!operations.post)
             throw StateError(QStringLiteral("没有可用的服务器连接。"));
-        return *api;
+        return operations.post;
+    };
+    const auto put = [&operations]() -> const PutOp& {
+        if (!operations.put)
+            throw StateError(QStringLiteral("没有可用的服务器连接。"));
+        return operations.put;
     };
 
     switch (action) {
@@ -224,7 +229,7 @@ QCoro::Task<bool> MeetingConsoleController::perform(Action action, QPointer<Meet
             co_return false;
         const JsonObject body =
             buildCreateMeetingTokenRequest(*conversationId(), conversationKind(), m_selectedPlanId);
-        JsonObject answer = co_await client().post(QString::fromLatin1(kMeetingTokenPath), body);
+        JsonObject answer = co_await post()(QString::fromLatin1(kMeetingTokenPath), body);
         if (!self)
             co_return false;
         m_entryIdText = textValue(field(answer, "meetingEntryId"));
@@ -235,7 +240,7 @@ QCoro::Task<bool> MeetingConsoleController::perform(Action action, QPointer<Meet
     }
     case Action::join: {
         const JsonObject body = buildJoinMeetingTokenRequest(conversationId(), conversationKind(), m_entryIdText);
-        JsonObject answer = co_await client().post(QString::fromLatin1(kMeetingTokenPath), body);
+        JsonObject answer = co_await post()(QString::fromLatin1(kMeetingTokenPath), body);
         if (!self)
             co_return false;
         m_statusText = QStringLiteral("已加入现有会议入口 ") + textValue(field(answer, "meetingEntryId")) +
@@ -259,7 +264,7 @@ QCoro::Task<bool> MeetingConsoleController::perform(Action action, QPointer<Meet
         card["meetingId"] = field(*m_meeting, "meetingId");
         card["meetingScopeKey"] = fromQString(m_selectedPlanId.value_or(QString()));
         card["text"] = fromQString(QStringLiteral("发起了视频会议 · 房间 ") + roomText);
-        co_await client().post(QString::fromLatin1(kGroupMessagesPath), card);
+        co_await post()(QString::fromLatin1(kGroupMessagesPath), card);
         if (!self)
             co_return false;
         m_statusText = QStringLiteral("已发布会议卡片到服务群。群成员点击/输入房间 ") + roomText +
@@ -273,7 +278,7 @@ QCoro::Task<bool> MeetingConsoleController::perform(Action action, QPointer<Meet
             co_return false;
         JsonObject body;
         body["status"] = "left";
-        co_await client().put(*path, body);
+        co_await put()(*path, body);
         if (!self)
             co_return false;
         m_statusText = QStringLiteral("已离开会议并更新后台会议记录。");
@@ -286,7 +291,7 @@ QCoro::Task<bool> MeetingConsoleController::perform(Action action, QPointer<Meet
         JsonObject body;
         body["planId"] = fromQString(*m_selectedPlanId);
         body["roomId"] = field(*m_meeting, "roomId");
-        JsonObject answer = co_await client().post(QString::fromLatin1(kMeetingRecordingStartPath), body);
+        JsonObject answer = co_await post()(QString::fromLatin1(kMeetingRecordingStartPath), body);
         if (!self)
             co_return false;
         m_statusText = QStringLiteral("云端录制已启动，TaskId：") + textValue(field(answer, "taskId")) +
@@ -301,7 +306,7 @@ QCoro::Task<bool> MeetingConsoleController::perform(Action action, QPointer<Meet
         body["planId"] = textOrNull(m_selectedPlanId);
         body["roomId"] = holds(m_meeting, "roomId") ? valueOf(m_meeting, "roomId") : valueOf(m_recording, "roomId");
         body["taskId"] = valueOf(m_recording, "taskId");
-        const JsonObject answer = co_await client().post(QString::fromLatin1(kMeetingRecordingStopPath), body);
+        const JsonObject answer = co_await post()(QString::fromLatin1(kMeetingRecordingStopPath), body);
         if (!self)
             co_return false;
         QString status = textValue(field(answer, "status"));

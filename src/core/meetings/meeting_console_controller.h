@@ -6,7 +6,7 @@
 // what the console shows (selector items, button states, the meeting's ids, the latest meeting
 // and recording records). It carries no audio or video.
 //
-// Inputs: setInputs(client, document, refresh) on every refresh; the state (selections, typed
+// Inputs: setInputs(operations, document, refresh) on every refresh; the state (selections, typed
 // entry id, held meeting and recording, status) survives them. Every change emits changed().
 // One action runs at a time: while it runs the controller is busy and every further action is
 // ignored. A successful action waits for the refresh; a failed one shows the failure's own text.
@@ -23,8 +23,6 @@
 #include <vector>
 
 namespace taliro {
-
-class ApiClient;
 
 class MeetingConsoleController : public QObject
 {
@@ -71,7 +69,8 @@ public:
 
     explicit MeetingConsoleController(QObject* parent = nullptr);
 
-    void setInputs(ApiClient* api, WorkspaceDocument document, RefreshOp refresh);
+    // Requests go through the post and put of `operations`.
+    void setInputs(PageOperations operations, WorkspaceDocument document, RefreshOp refresh);
     const WorkspaceDocument& document() const { return m_document; }
 
     // Selections: a value the selector does not show is ignored.
@@ -122,7 +121,7 @@ private:
     // request succeeded; throws the request's failure.
     QCoro::Task<bool> perform(Action action, QPointer<MeetingConsoleController> self);
 
-    QPointer<ApiClient> m_api;
+    PageOperations m_operations;
     WorkspaceDocument m_document;
     RefreshOp m_refresh;
 

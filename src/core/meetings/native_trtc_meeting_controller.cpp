@@ -1,6 +1,5 @@
 #include "core/meetings/native_trtc_meeting_controller.h"
 
-#include "core/api/api_client.h"
 #include "core/app_exception.h"
 #include "core/json/lenient.h"
 #include "core/meetings/meeting_entry.h"
@@ -32,11 +31,10 @@ JsonObject oneField(const char* key, JsonValue value)
     return fields;
 }
 
-QCoro::Task<void> putSwallowed(QPointer<ApiClient> api, QString path, JsonObject body)
+QCoro::Task<void> putSwallowed(PutOp put, QString path, JsonObject body)
 {
     try {
-        if (api)
-            co_await api->put(path, body);
+        co_await put(path, body);
     } catch (...) {
     }
 }
@@ -230,19 +228,19 @@ void NativeTrtcMeetingController::setStatus(const QString& text, bool error)
 void NativeTrtcMeetingController::markSession(JsonObject fields)
 {
     const auto path = meetingSessionPath(field(m_inputs.credentials, "meetingId"));
-    if (!path || !m_inputs.api)
+    if (!path || !m_inputs.operations.put)
         return;
-    putSwallowed(m_inputs.api, *path, std::move(fields));
+    putSwallowed(m_inputs.operations.put, *path, std::move(fields));
 }
 
 QCoro::Task<void> NativeTrtcMeetingController::markSessionAwaited(JsonObject fields, bool reportFailure)
 {
     const auto path = meetingSessionPath(field(m_inputs.credentials, "meetingId"));
-    if (!path || !m_inputs.api)
+    if (!path || !m_inputs.operations.put)
         co_return;
-    QPointer<ApiClient> api = m_inputs.api;
+    const PutOp put = m_inputs.operations.put;
     try {
-        co_await api->put(*path, fields);
+        co_await put(*path, fields);
     } catch (...) {
         if (reportFailure)
             throw;
@@ -314,31 +312,32 @@ QCoro::Task<void> NativeTrtcMeetingController::toggleCamera()
 {
     if (m_busy || m_disposed)
         co_return;
-    QPointer<NativeTrtcMeetingController> self(this);
     m_cameraOff = !m_cameraOff;
     if (m_cloud)
         m_cloud->muteLocalVideo(TrtcVideoStreamType::big, m_cameraOff);
-    co_await markSessionAwaited(oneField("camera", !m_cameraOff), false);
-    if (!self)
-        co_return;
-    setStatus(m_cameraOff ? QStringLiteral("摄像头已关闭") : QStringLiteral("摄像头已开启"));
+    co_await reportSwitch("camera", !m_cameraOff, QStringLiteral("摄像头已开启"), QStringLiteral("摄像头已关闭"));
 }
 
 QCoro::Task<void> NativeTrtcMeetingController::toggleMic()
 {
     if (m_busy || m_disposed)
         co_return;
-    QPointer<NativeTrtcMeetingController> self(this);
     m_micMuted = !m_micMuted;
     if (m_cloud)
         m_cloud->muteLocalAudio(m_micMuted);
-    co_await markSessionAwaited(oneField("microphone", !m_micMuted), false);
-    if (!self)
-        co_return;
-    setStatus(m_micMuted ? QStringLiteral("麦克风已关闭") : QStringLiteral("麦克风已开启"));
+    co_await reportSwitch("microphone", !m_micMuted, QStringLiteral("麦克风已开启"), QStringLiteral("麦克风已关闭"));
 }
 
-void NativeTrtcMeetingController::stopMediaAndExit()
+QCoro::Task<void> NativeTrtcMeetingController::reportSwitch(const char* key, bool on, QString onText, QString offText)
+{
+    QPointer<NativeTrtcMeetingController> self(this);
+    co_await markSessionAwaited(oneField(key, on), false);
+    if (!self)
+        co_return;
+    setStatus(on ? onText : offText);
+}
+
+void NativeTrtcMeetingController::stopScreenShare()
 {
     if (m_cloud) {
         m_cloud->stopScreenCapture();
@@ -347,6 +346,11 @@ void NativeTrtcMeetingController::stopMediaAndExit()
     m_screenSharing = false;
     m_compactView = false;
     restoreMeetingWindow();
+}
+
+void NativeTrtcMeetingController::stopMediaAndExit()
+{
+    stopScreenShare();
     if (m_cloud) {
         m_cloud->stopLocalPreview();
         m_cloud->stopLocalAudio();
@@ -503,24 +507,24 @@ void NativeTrtcMeetingController::handleVideo(const QString& userId, bool availa
 {
     TrtcRemoteUserState& user = userState(userId);
     user.videoMuted = !available;
-    if (m_cloud) {
-        if (available && user.viewId != 0)
-            m_cloud->startRemoteView(userId, TrtcVideoStreamType::big, user.viewId);
-        else
-            m_cloud->stopRemoteView(userId, TrtcVideoStreamType::big);
-    }
-    notify();
+    showRemoteStream(user, TrtcVideoStreamType::big, available);
 }
 
 void NativeTrtcMeetingController::handleSubStream(const QString& userId, bool available)
 {
     TrtcRemoteUserState& user = userState(userId);
     user.subStreamAvailable = available;
+    showRemoteStream(user, TrtcVideoStreamType::sub, available);
+}
+
+void NativeTrtcMeetingController::showRemoteStream(const TrtcRemoteUserState& user, TrtcVideoStreamType stream,
+                                                   bool available)
+{
     if (m_cloud) {
         if (available && user.viewId != 0)
-            m_cloud->startRemoteView(userId, TrtcVideoStreamType::sub, user.viewId);
+            m_cloud->startRemoteView(user.userId, stream, user.viewId);
         else
-            m_cloud->stopRemoteView(userId, TrtcVideoStreamType::sub);
+            m_cloud->stopRemoteView(user.userId, stream);
     }
     notify();
 }
@@ -563,13 +567,7 @@ QCoro::Task<void> NativeTrtcMeetingController::toggleScreen()
         co_return;
     QPointer<NativeTrtcMeetingController> self(this);
     if (m_screenSharing) {
-        if (m_cloud) {
-            m_cloud->stopScreenCapture();
-            m_cloud->stopSystemAudioLoopback();
-        }
-        m_screenSharing = false;
-        m_compactView = false;
-        restoreMeetingWindow();
+        stopScreenShare();
     } else {
         const std::optional<TrtcScreenSource> source = co_await pickScreenSource();
         if (!self || m_disposed)
@@ -653,10 +651,10 @@ QCoro::Task<void> NativeTrtcMeetingController::recordingStep()
         co_return;
     }
     QPointer<NativeTrtcMeetingController> self(this);
-    QPointer<ApiClient> api = m_inputs.api;
+    const PostOp post = m_inputs.operations.post;
     const QString planId = textValue(field(m_inputs.credentials, "planId"));
     try {
-        if (!api)
+        if (!post)
             throw StateError(QStringLiteral("没有服务器连接"));
         if (!m_recordingTaskId.isEmpty()) {
             JsonObject body;
@@ -665,7 +663,7 @@ QCoro::Task<void> NativeTrtcMeetingController::recordingStep()
             body["conversationKind"] = fromQString(m_inputs.conversationKind);
             body["conversationId"] = fromQString(m_inputs.conversationId);
             body["planId"] = fromQString(planId);
-            co_await api->post(QString::fromLatin1(kMeetingRecordingStopPath), body);
+            co_await post(QString::fromLatin1(kMeetingRecordingStopPath), body);
             if (!self)
                 co_return;
             m_recordingTaskId.clear();
@@ -677,7 +675,7 @@ QCoro::Task<void> NativeTrtcMeetingController::recordingStep()
             body["conversationKind"] = fromQString(m_inputs.conversationKind);
             body["conversationId"] = fromQString(m_inputs.conversationId);
             body["planId"] = fromQString(planId);
-            const JsonObject answer = co_await api->post(QString::fromLatin1(kMeetingRecordingStartPath), body);
+            const JsonObject answer = co_await post(QString::fromLatin1(kMeetingRecordingStartPath), body);
             if (!self)
                 co_return;
             m_recordingTaskId = textValue(field(answer, "taskId"));
@@ -708,8 +706,8 @@ QCoro::Task<void> NativeTrtcMeetingController::inviteMember()
         const QString entry = entryId();
         if (entry.isEmpty())
             throw StateError(QStringLiteral("当前会议缺少 meetingEntryId，不能邀请成员。"));
-        QPointer<ApiClient> api = m_inputs.api;
-        if (!api)
+        const PostOp post = m_inputs.operations.post;
+        if (!post)
             throw StateError(QStringLiteral("没有服务器连接"));
         JsonObject body;
         body["toUserId"] = fromQString(textValue(field(*contact, "id")));
@@ -718,7 +716,7 @@ QCoro::Task<void> NativeTrtcMeetingController::inviteMember()
         body["meetingId"] = fromQString(textValue(field(m_inputs.credentials, "meetingId")));
         body["meetingEntryId"] = fromQString(entry);
         body["text"] = fromQString(QStringLiteral("邀请你加入视频会议 · 房间 ") + roomId());
-        co_await api->post(QString::fromLatin1(kDirectMessagesPath), body);
+        co_await post(QString::fromLatin1(kDirectMessagesPath), body);
         if (!self)
             co_return;
         setStatus(QStringLiteral("已邀请 ") + displayName(*contact) + QStringLiteral(" 入会"));
@@ -767,8 +765,8 @@ QCoro::Task<void> NativeTrtcMeetingController::shareToGroups()
     m_busy = true;
     notify();
     try {
-        QPointer<ApiClient> api = m_inputs.api;
-        if (!api)
+        const PostOp post = m_inputs.operations.post;
+        if (!post)
             throw StateError(QStringLiteral("没有服务器连接"));
         JsonObject body;
         body["sourceGroupId"] = fromQString(m_inputs.conversationId);
@@ -778,7 +776,7 @@ QCoro::Task<void> NativeTrtcMeetingController::shareToGroups()
         body["targetGroupIds"] = std::move(targets);
         body["roomId"] = fromQString(roomId());
         body["meetingEntryId"] = fromQString(entry);
-        co_await api->post(QString::fromLatin1(kGroupMeetingSharePath), body);
+        co_await post(QString::fromLatin1(kGroupMeetingSharePath), body);
         if (!self)
             co_return;
         m_busy = false;

@@ -6,6 +6,7 @@
 // records, invites and shares, reports the member's session state to the server, and leaves or
 // ends the meeting. Widget-free: dialogs, the clipboard, the window and the engine are ports.
 
+#include "core/api/page_operations.h"
 #include "core/json/json.h"
 #include "core/ports/trtc_cloud.h"
 
@@ -25,13 +26,14 @@
 
 namespace taliro {
 
-class ApiClient;
 class WindowPlacer;
 
 // What the room page is opened with.
 struct MeetingRoomInputs
 {
-    ApiClient* api = nullptr;
+    // The room's requests (session state, recording, invitations, shares) go through their post
+    // and put; the room host hands in those of the signed-in session.
+    PageOperations operations;
     JsonObject credentials;  // the token reply
     QString conversationKind;
     QString conversationId;
@@ -140,7 +142,11 @@ private:
     // Fire-and-forget session update; failures swallowed.
     void markSession(JsonObject fields);
     QCoro::Task<void> markSessionAwaited(JsonObject fields, bool reportFailure);
+    // Reports a switched camera or microphone (`key` a literal) to the server, then shows it.
+    QCoro::Task<void> reportSwitch(const char* key, bool on, QString onText, QString offText);
     QCoro::Task<void> recordingStep();
+    // Ends the screen share (capture and system audio) and gives the window its place back.
+    void stopScreenShare();
     void stopMediaAndExit();
     TrtcRemoteUserState& userState(const QString& userId);
     void removeUser(const QString& userId);
@@ -157,6 +163,8 @@ private:
     void handleVideo(const QString& userId, bool available);
     void handleSubStream(const QString& userId, bool available);
     void handleAudio(const QString& userId, bool available);
+    // Binds or unbinds the user's view of one stream (while in the room), then notifies.
+    void showRemoteStream(const TrtcRemoteUserState& user, TrtcVideoStreamType stream, bool available);
 
     MeetingRoomInputs m_inputs;
     TrtcCloudProvider* m_provider;

@@ -1,5 +1,6 @@
 #include "core/plans/plan_archive_controller.h"
 
+#include "core/api/page_writer.h"
 #include "core/api/path_segment.h"
 #include "core/app_exception.h"
 #include "core/attachments/file_types.h"
@@ -71,9 +72,16 @@ QString PlanArchiveController::initialStatus()
     return QStringLiteral("复制文件路径到这里即可上传；开发者模式打开后会升级为点按钮选文件。");
 }
 
-PlanArchiveController::PlanArchiveController(QObject* parent) : QObject(parent)
+PlanArchiveController::PlanArchiveController(QObject* parent) : QObject(parent), m_writer(new PageWriter(this))
 {
+    connect(m_writer, &PageWriter::busyChanged, this, &PlanArchiveController::uploadingChanged);
+    connect(m_writer, &PageWriter::notice, this, &PlanArchiveController::notice);
     reset();
+}
+
+bool PlanArchiveController::uploading() const
+{
+    return m_writer->isBusy();
 }
 
 void PlanArchiveController::reset()
@@ -97,12 +105,16 @@ void PlanArchiveController::setInputs(JsonObject plan, QString subjectId, PostOp
     const bool another = textValue(field(plan, "id")) != planId();
     m_plan = std::move(plan);
     m_subjectId = std::move(subjectId);
-    m_post = std::move(post);
+    // No refresh: each reply goes to onSaved.
+    PageOperations operations;
+    operations.post = std::move(post);
+    m_writer->setOperations(std::move(operations), {});
     m_onSaved = std::move(onSaved);
     if (another) {
         ++m_generation;
         reset();
-        setUploading(false);
+        // An upload for the plan before ends without a word; its replies still go to onSaved.
+        m_writer->reset();
         Q_EMIT fieldsChanged();
     }
     readTiles();
@@ -158,7 +170,7 @@ void PlanArchiveController::setType(const QString& type)
 
 QCoro::Task<void> PlanArchiveController::selectFiles(std::shared_ptr<AttachmentPicker> picker)
 {
-    if (m_uploading || !picker)
+    if (uploading() || !picker)
         co_return;
     QPointer<PlanArchiveController> self(this);
     const quint64 generation = m_generation;
@@ -190,7 +202,7 @@ QCoro::Task<void> PlanArchiveController::selectFiles(std::shared_ptr<AttachmentP
 
 void PlanArchiveController::removeSelected(const QString& path)
 {
-    if (m_uploading || !m_selected.removeOne(path))
+    if (uploading() || !m_selected.removeOne(path))
         return;
     m_path = m_selected.value(0);
     Q_EMIT fieldsChanged();
@@ -198,7 +210,7 @@ void PlanArchiveController::removeSelected(const QString& path)
 
 QCoro::Task<void> PlanArchiveController::upload()
 {
-    if (m_uploading)
+    if (uploading())
         co_return;
     const bool fromSelection = !m_selected.isEmpty();
     QStringList list = m_selected;
@@ -224,67 +236,66 @@ QCoro::Task<void> PlanArchiveController::upload()
     const QString type = m_type;
     const QString subjectId = m_subjectId;
     const QString requestPath = QStringLiteral("/api/plan-archive-files/") + *segment;
-    const PostOp post = m_post;
+    const SavedFunction onSaved = m_onSaved;
     const quint64 generation = m_generation;
     QPointer<PlanArchiveController> self(this);
-    setUploading(true);
-    try {
-        if (!post)
-            throw TextException(QStringLiteral("当前无法提交"));
-        for (const QString& path : list) {
+    // One flag for all the files: each is a write that holds it for the next.
+    m_writer->begin();
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const QString path = list[i];
+        const bool last = i + 1 == list.size();
+        PageWriteRequest request{.method = PageWriteMethod::post, .path = requestPath};
+        try {
             // Each file is checked at its turn: the ones before it stay archived.
             if (!QFileInfo::exists(path))
                 throw TextException(QStringLiteral("Exception: 文件不存在：") + path);
             const QString fileName = pathFileName(path);
             const QByteArray bytes = readUploadFile(UploadSource{fileName, path});
-            const JsonObject body = archiveUploadBody(useTypedName ? typedName : fileName, type, source, subjectId,
-                                                      fileName, dataUrl(mimeTypeForFile(fileName), bytes));
-            const JsonObject reply = co_await post(requestPath, body);
-            if (!self)
-                co_return;
-            if (m_onSaved)
-                m_onSaved(reply);
-            if (!self || generation != m_generation)
-                co_return;
-            // Archived: a retry must not send it again.
-            m_selected.removeOne(path);
-            if (!fromSelection)
-                m_path.clear();
-            else if (cleanedArchivePath(m_path) == path)
-                m_path = m_selected.value(0);
-            if (textValue(field(reply, "id")) == planId() && field(reply, "archiveFiles").is_array()) {
-                m_plan = reply;
-                readTiles();
-            }
-            Q_EMIT fieldsChanged();
-        }
-    } catch (...) {
-        if (!self)
+            request.body = archiveUploadBody(useTypedName ? typedName : fileName, type, source, subjectId, fileName,
+                                             dataUrl(mimeTypeForFile(fileName), bytes));
+        } catch (...) {
+            m_writer->abandon(failureText(std::current_exception()));
             co_return;
-        if (generation == m_generation) {
-            Q_EMIT notice(failureText(std::current_exception()));
-            setUploading(false);
         }
-        co_return;
+        request.intoDocument = [self, onSaved](const JsonObject& reply) {
+            if (self && onSaved)
+                onSaved(reply);
+        };
+        request.onWritten = [this, path, fromSelection](const JsonObject& reply) { archived(path, fromSelection, reply); };
+        request.holdBusy = !last;
+        if (last) {
+            request.success = QStringLiteral("资料已上传并归档到学生档案");
+            request.onDone = [this] { uploaded(); };
+        }
+        const bool written = co_await m_writer->write(std::move(request));
+        if (!self || !written || generation != m_generation)
+            co_return;
     }
-    if (!self || generation != m_generation)
-        co_return;
+}
+
+void PlanArchiveController::archived(const QString& path, bool fromSelection, const JsonObject& reply)
+{
+    // Archived: a retry must not send it again.
+    m_selected.removeOne(path);
+    if (!fromSelection)
+        m_path.clear();
+    else if (cleanedArchivePath(m_path) == path)
+        m_path = m_selected.value(0);
+    if (textValue(field(reply, "id")) == planId() && field(reply, "archiveFiles").is_array()) {
+        m_plan = reply;
+        readTiles();
+    }
+    Q_EMIT fieldsChanged();
+}
+
+void PlanArchiveController::uploaded()
+{
     m_selected.clear();
     m_path.clear();
     m_name.clear();
     m_source.clear();
     m_namesEachFile = false;
     Q_EMIT fieldsChanged();
-    Q_EMIT notice(QStringLiteral("资料已上传并归档到学生档案"));
-    setUploading(false);
-}
-
-void PlanArchiveController::setUploading(bool uploading)
-{
-    if (m_uploading == uploading)
-        return;
-    m_uploading = uploading;
-    Q_EMIT uploadingChanged(uploading);
 }
 
 }  // namespace taliro::plans

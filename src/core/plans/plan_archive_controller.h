@@ -20,6 +20,10 @@
 #include <memory>
 #include <vector>
 
+namespace taliro {
+class PageWriter;
+}
+
 namespace taliro::plans {
 
 // One archived file of the plan.
@@ -65,7 +69,7 @@ public:
     const QStringList& selectedPaths() const { return m_selected; }
     const QString& type() const { return m_type; }
     const QString& status() const { return m_status; }
-    bool uploading() const { return m_uploading; }
+    bool uploading() const;
 
     // The user typed in the path field: the preview (name filled in, status).
     void previewPath(const QString& text);
@@ -89,12 +93,15 @@ Q_SIGNALS:
 
 private:
     void reset();
-    void setUploading(bool uploading);
     void readTiles();
+    // The reply of the file at `path`: archived, it leaves the selection; its plan's tiles show.
+    void archived(const QString& path, bool fromSelection, const JsonObject& reply);
+    // The upload went through: the fields start empty again.
+    void uploaded();
 
+    PageWriter* m_writer;
     JsonObject m_plan;
     QString m_subjectId;
-    PostOp m_post;
     SavedFunction m_onSaved;
     std::vector<ArchiveTile> m_tiles;
     QString m_path;
@@ -103,7 +110,6 @@ private:
     QStringList m_selected;
     QString m_type;
     QString m_status;
-    bool m_uploading = false;
     // Set when an upload of several files begins: what is left of it keeps its own file names.
     bool m_namesEachFile = false;
     quint64 m_generation = 0;  // another plan

@@ -1,22 +1,37 @@
 #include "core/plans/plan_editor_controller.h"
 
-#include "core/app_exception.h"
+#include "core/api/page_writer.h"
 #include "core/json/lenient.h"
 #include "core/subject_planning/workbench_rules.h"
 
 #include <QLocale>
-#include <QPointer>
 #include <QRegularExpression>
 
 namespace taliro::plans {
 
 PlanEditorController::PlanEditorController(JsonObject plan, const JsonObject& document, QObject* parent)
     : QObject(parent),
+      m_writer(new PageWriter(this)),
       m_plan(std::move(plan)),
       m_planId(textValue(field(m_plan, "id"))),
       m_draft(m_plan, document),
       m_clock([] { return QTime::currentTime(); })
 {
+    connect(m_writer, &PageWriter::busyChanged, this, &PlanEditorController::savingChanged);
+    connect(m_writer, &PageWriter::notice, this, &PlanEditorController::notice);
+}
+
+void PlanEditorController::setPut(PutOp put)
+{
+    // No refresh: the reply goes to the saved function.
+    PageOperations operations;
+    operations.put = std::move(put);
+    m_writer->setOperations(std::move(operations), {});
+}
+
+bool PlanEditorController::isSaving() const
+{
+    return m_writer->isBusy();
 }
 
 void PlanEditorController::setPlan(JsonObject plan, const JsonObject& document)
@@ -41,14 +56,6 @@ QString PlanEditorController::syncedText(const QTime& time)
     return QStringLiteral("已同步 ") + QLocale().toString(time, format.trimmed());
 }
 
-void PlanEditorController::setSaving(bool saving)
-{
-    if (m_saving == saving)
-        return;
-    m_saving = saving;
-    Q_EMIT savingChanged(saving);
-}
-
 void PlanEditorController::setSyncText(const QString& text)
 {
     if (m_syncText == text)
@@ -59,7 +66,7 @@ void PlanEditorController::setSyncText(const QString& text)
 
 QCoro::Task<void> PlanEditorController::save()
 {
-    if (m_saving)
+    if (m_writer->isBusy())
         co_return;
     // An id that cannot be one segment of the path sends nothing.
     const auto path = subject_planning::planPath(m_planId);
@@ -68,34 +75,17 @@ QCoro::Task<void> PlanEditorController::save()
         Q_EMIT notice(subject_planning::kMissingPlanIdText);
         co_return;
     }
-    QPointer<PlanEditorController> self(this);
-    setSaving(true);
+    m_writer->begin();
     setSyncText(QStringLiteral("保存中..."));
-    const JsonObject body = m_draft.saveBody(m_plan);
-    const PutOp put = m_put;
-    const SavedFunction onSaved = m_onSaved;
-    std::optional<JsonObject> reply;
-    QString failure;
-    try {
-        if (!put)
-            throw TextException(QStringLiteral("当前无法提交"));
-        reply = co_await put(*path, body);
-    } catch (...) {
-        failure = failureText(std::current_exception());
-    }
+    PageWriteRequest request{.method = PageWriteMethod::put,
+                             .path = *path,
+                             .body = m_draft.saveBody(m_plan),
+                             .success = QStringLiteral("已保存到服务器")};
     // The reply goes into the document even when the user has moved on to another plan.
-    if (reply && onSaved)
-        onSaved(*reply);
-    if (!self)
-        co_return;
-    if (reply) {
-        setSyncText(syncedText(m_clock()));
-        Q_EMIT notice(QStringLiteral("已保存到服务器"));
-    } else {
-        setSyncText(QStringLiteral("保存失败"));
-        Q_EMIT notice(failure);
-    }
-    setSaving(false);
+    request.intoDocument = m_onSaved;
+    request.onDone = [this] { setSyncText(syncedText(m_clock())); };
+    request.onFailed = [this] { setSyncText(QStringLiteral("保存失败")); };
+    co_await m_writer->write(std::move(request));
 }
 
 }  // namespace taliro::plans

@@ -15,6 +15,10 @@
 
 #include <functional>
 
+namespace taliro {
+class PageWriter;
+}
+
 namespace taliro::plans {
 
 class PlanEditorController : public QObject
@@ -35,7 +39,7 @@ public:
     // The plan returned by the server or a refresh, for the same id: only what the server owns
     // (metrics, archive) follows it; the form is left as the user has it.
     void setPlan(JsonObject plan, const JsonObject& document);
-    void setPut(PutOp put) { m_put = std::move(put); }
+    void setPut(PutOp put);
     // Where a plan the server returned goes (the page puts it into the document it holds then).
     // It is called also when this editor is gone by the time the reply arrives.
     void setOnSaved(SavedFunction onSaved) { m_onSaved = std::move(onSaved); }
@@ -43,7 +47,7 @@ public:
     void applyServerPlan(const JsonObject& plan);
     void setClock(Clock clock) { m_clock = std::move(clock); }
 
-    bool isSaving() const { return m_saving; }
+    bool isSaving() const;
     // "已同步", "保存中...", "已同步 " + the time of day, or "保存失败".
     const QString& syncText() const { return m_syncText; }
     bool syncFailed() const { return m_syncText.contains(QStringLiteral("失败")); }
@@ -61,16 +65,14 @@ Q_SIGNALS:
     void notice(const QString& text);
 
 private:
-    void setSaving(bool saving);
     void setSyncText(const QString& text);
 
+    PageWriter* m_writer;
     JsonObject m_plan;
     QString m_planId;
     PlanFormDraft m_draft;
-    PutOp m_put;
     SavedFunction m_onSaved;
     Clock m_clock;
-    bool m_saving = false;
     QString m_syncText = QStringLiteral("已同步");
 };
 

@@ -28,14 +28,6 @@ QString textOfKey(const JsonObject& object, const char* key)
     return textValue(field(object, key));
 }
 
-JsonArray textArray(const QStringList& texts)
-{
-    JsonArray out;
-    for (const QString& text : texts)
-        out.emplace_back(fromQString(text));
-    return out;
-}
-
 }  // namespace
 
 const std::array<FixedSubject, 9>& fixedSubjects()
@@ -267,7 +259,7 @@ JsonObject PlanFormDraft::saveBody(const JsonObject& plan) const
     body["isTrialOnly"] = trial;
     body["subjectId"] = fromQString(m_profileStatus == kFormal ? m_subjectId : QString());
     body["trialSubjects"] =
-        trial ? textArray({QStringLiteral("语文"), QStringLiteral("数学"), QStringLiteral("英语")}) : JsonArray();
+        trial ? jsonTextArray({QStringLiteral("语文"), QStringLiteral("数学"), QStringLiteral("英语")}) : JsonArray();
     body["target"] = fromQString(target.trimmed());
     body["nextAction"] = fromQString(nextAction.trimmed());
     body["solutionDraft"] = fromQString(solutionDraft);
@@ -285,7 +277,7 @@ JsonObject PlanFormDraft::saveBody(const JsonObject& plan) const
     profile["totalScore"] = fromQString(totalScore.trimmed());
     profile["assignedTotalScore"] = fromQString(assignedTotalScore.trimmed());
     profile["freeTimePattern"] = fromQString(freeTime.trimmed());
-    profile["specialTags"] = textArray(splitTags(specialTags));
+    profile["specialTags"] = jsonTextArray(splitTags(specialTags));
     JsonArray scores;
     for (const StudentScoreDraft& row : scoreRows)
         scores.emplace_back(row.toJson());
@@ -294,7 +286,7 @@ JsonObject PlanFormDraft::saveBody(const JsonObject& plan) const
 
     JsonObject breakdown = asMap(field(plan, "targetBreakdown"));
     breakdown["status"] = "阶段目标人工填写，进度由系统计算";
-    breakdown["visibleTo"] = textArray({QStringLiteral("学生"), QStringLiteral("家长"), QStringLiteral("销售"),
+    breakdown["visibleTo"] = jsonTextArray({QStringLiteral("学生"), QStringLiteral("家长"), QStringLiteral("销售"),
                                         QStringLiteral("规划老师"), QStringLiteral("伴学老师"),
                                         QStringLiteral("班主任")});
     JsonArray rows;

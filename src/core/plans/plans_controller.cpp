@@ -1,9 +1,8 @@
 #include "core/plans/plans_controller.h"
 
+#include "core/api/page_writer.h"
 #include "core/app_exception.h"
 #include "core/json/lenient.h"
-
-#include <QPointer>
 
 namespace taliro::plans {
 
@@ -24,11 +23,18 @@ JsonObject withPlans(const JsonObject& document, JsonArray plans)
     return copy;
 }
 
-PlansController::PlansController(QObject* parent) : QObject(parent) {}
+PlansController::PlansController(QObject* parent) : QObject(parent), m_writer(new PageWriter(this))
+{
+    connect(m_writer, &PageWriter::busyChanged, this, &PlansController::busyChanged);
+    connect(m_writer, &PageWriter::notice, this, &PlansController::notice);
+}
 
 void PlansController::setInputs(WorkspaceDocument document, PostOp post, ChangedFunction onChanged)
 {
-    m_post = std::move(post);
+    // No refresh: the reply goes into the document here.
+    PageOperations operations;
+    operations.post = std::move(post);
+    m_writer->setOperations(std::move(operations), {});
     m_onChanged = std::move(onChanged);
     if (document == m_document && document)
         return;
@@ -108,46 +114,29 @@ void PlansController::select(const QString& planId)
     Q_EMIT selectionChanged();
 }
 
-void PlansController::setBusy(bool busy)
+bool PlansController::isBusy() const
 {
-    if (m_busy == busy)
-        return;
-    m_busy = busy;
-    Q_EMIT busyChanged(busy);
+    return m_writer->isBusy();
 }
 
 QCoro::Task<void> PlansController::createTrialPlan()
 {
-    if (m_busy)
-        co_return;
-    QPointer<PlansController> self(this);
-    setBusy(true);
-    const PostOp post = m_post;
     JsonObject body;
     body["profileStatus"] = "trial";
     body["isTrialOnly"] = true;
-    std::optional<JsonObject> reply;
-    QString failure;
-    try {
-        if (!post)
-            throw std::runtime_error("当前无法提交");
-        reply = co_await post(QStringLiteral("/api/plans"), body);
-    } catch (...) {
-        failure = failureText(std::current_exception());
-    }
-    if (!self)
-        co_return;
-    const QString id = reply ? textValue(field(*reply, "id")).trimmed() : QString();
-    if (reply && id.isEmpty())
-        failure = QStringLiteral("服务器没有返回新的学生档案");
-    if (!failure.isEmpty()) {
-        Q_EMIT notice(failure);
-        setBusy(false);
-        co_return;
-    }
+    PageWriteRequest request{.method = PageWriteMethod::post, .path = QStringLiteral("/api/plans"), .body = std::move(body)};
+    request.onWritten = [this](const JsonObject& reply) { adoptTrialPlan(reply); };
+    co_await m_writer->write(std::move(request));
+}
+
+void PlansController::adoptTrialPlan(const JsonObject& reply)
+{
+    const QString id = textValue(field(reply, "id")).trimmed();
+    if (id.isEmpty())
+        throw TextException(QStringLiteral("服务器没有返回新的学生档案"));
     // The document held now: a refresh that landed during the wait is kept.
     JsonArray plans;
-    plans.push_back(*reply);
+    plans.push_back(reply);
     if (m_document) {
         for (const JsonObject& plan : listOfMaps(field(*m_document, "plans")))
             plans.push_back(plan);
@@ -157,7 +146,6 @@ QCoro::Task<void> PlansController::createTrialPlan()
     if (m_onChanged)
         m_onChanged(std::move(next));
     Q_EMIT selectionChanged();
-    setBusy(false);
 }
 
 void PlansController::applySavedPlan(const JsonObject& reply)

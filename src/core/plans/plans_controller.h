@@ -16,6 +16,10 @@
 #include <optional>
 #include <vector>
 
+namespace taliro {
+class PageWriter;
+}
+
 namespace taliro::plans {
 
 class PlansController : public QObject
@@ -40,7 +44,7 @@ public:
     // The first plan of the whole list with the selected id (also when the search hides it).
     const JsonObject* selectedPlan() const;
     void select(const QString& planId);
-    bool isBusy() const { return m_busy; }
+    bool isBusy() const;
 
     // POST "/api/plans" for a trial plan; the reply goes first and is selected.
     QCoro::Task<void> createTrialPlan();
@@ -58,17 +62,17 @@ private:
     void readPlans();
     void filter();
     void ensureSelection();
-    void setBusy(bool busy);
+    // The reply of the trial plan's POST, put first into the document held now.
+    void adoptTrialPlan(const JsonObject& reply);
 
+    PageWriter* m_writer;
     WorkspaceDocument m_document;
-    PostOp m_post;
     ChangedFunction m_onChanged;
     std::vector<const JsonObject*> m_plans;
     std::vector<QString> m_haystacks;  // name + grade + status, lower-cased, per plan
     std::vector<int> m_shown;
     QString m_query;
     std::optional<QString> m_selectedPlanId;
-    bool m_busy = false;
 };
 
 // The document with "plans" replaced by `plans`, every other key kept.

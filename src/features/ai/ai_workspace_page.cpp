@@ -5,7 +5,6 @@
 #include "features/ai/ai_conversation_list_model.h"
 #include "features/ai/ai_management_panel.h"
 #include "features/ai/ai_message_bubble.h"
-#include "platform/gui/native_attachment_picker.h"
 #include "ui/accessibility.h"
 #include "ui/button_kind.h"
 #include "ui/dialog_dismissal.h"
@@ -145,8 +144,8 @@ QString relativeTime(const QDateTime& time, const QDateTime& now)
     return QStringLiteral("%1月%2日").arg(date.month()).arg(date.day());
 }
 
-AiWorkspacePage::AiWorkspacePage(ui::ToastHost* toast, std::shared_ptr<AttachmentPicker> picker, QWidget* parent)
-    : QWidget(parent), m_toast(toast), m_picker(std::move(picker))
+AiWorkspacePage::AiWorkspacePage(ui::ToastHost* toast, QWidget* parent)
+    : QWidget(parent), m_toast(toast)
 {
     setObjectName(QStringLiteral("ai-workspace-page"));
     setStyleSheet(ui::theme::sheet(QStringLiteral(
@@ -237,8 +236,7 @@ void AiWorkspacePage::setInputs(const PageContext& context)
         m_controller->setService(std::move(service));
         return;
     }
-    std::shared_ptr<AttachmentPicker> picker = m_picker ? m_picker : NativeAttachmentPicker::installed();
-    m_controller = std::make_unique<AiAssistantController>(std::move(service), std::move(picker));
+    m_controller = std::make_unique<AiAssistantController>(std::move(service), context.picker);
     AiAssistantController* c = m_controller.get();
     m_model->setController(c);
     connect(c, &AiAssistantController::stateChanged, this, [this] {

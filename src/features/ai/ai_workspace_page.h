@@ -47,12 +47,11 @@ class AiWorkspacePage : public QWidget
 {
     Q_OBJECT
 public:
-    explicit AiWorkspacePage(ui::ToastHost* toast, std::shared_ptr<AttachmentPicker> picker = {},
-                             QWidget* parent = nullptr);
+    explicit AiWorkspacePage(ui::ToastHost* toast, QWidget* parent = nullptr);
     ~AiWorkspacePage() override;
 
-    // The first call connects; later calls only hand the next action a new service. Nothing
-    // happens without a service factory.
+    // The first call connects (attaching files through the context's picker); later calls only
+    // hand the next action a new service. Nothing happens without a service factory.
     void setInputs(const PageContext& context);
 
     AiAssistantController* controller() const { return m_controller.get(); }
@@ -85,7 +84,6 @@ private:
     void copyMessage(const QString& messageId);
 
     ui::ToastHost* m_toast;
-    std::shared_ptr<AttachmentPicker> m_picker;
     std::unique_ptr<AiAssistantController> m_controller;
     WorkspaceDocument m_document;
 

@@ -5,6 +5,7 @@
 #include "ui/button_kind.h"
 #include "ui/date_time_picker.h"
 #include "ui/glyph_icons.h"
+#include "ui/labels.h"
 #include "ui/theme/theme.h"
 
 #include <QComboBox>
@@ -51,12 +52,9 @@ AnnouncementDialog::AnnouncementDialog(const std::vector<AnnouncementSubject>& s
     if (announcement)
         m_announcement = *announcement;
     const QString heading = announcement ? QStringLiteral("编辑喜报") : QStringLiteral("新建喜报");
-    setWindowTitle(heading);
     setFixedWidth(kWidth);
     auto* outer = new QVBoxLayout(this);
-    auto* title = new QLabel(heading, this);
-    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));
-    outer->addWidget(title);
+    ui::addDialogTitle(this, outer, heading);
 
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);

@@ -2,6 +2,7 @@
 
 #include "core/enterprise_canvas/architecture_editor.h"
 #include "ui/accessibility.h"
+#include "ui/dialog_button_row.h"
 #include "ui/dialog_fit.h"
 #include "ui/labels.h"
 #include "ui/layout/flow_row.h"
@@ -198,18 +199,9 @@ ArchitectureConnectionDialog::ArchitectureConnectionDialog(std::shared_ptr<Conne
     scroll->setWidget(body);
     outer->addWidget(scroll, 1);
 
-    auto* buttons = new QHBoxLayout();
-    buttons->addStretch(1);
-    auto* cancel = new QPushButton(QStringLiteral("取消"), this);
-    cancel->setObjectName(QStringLiteral("architecture-channel-cancel"));
-    auto* ok = new QPushButton(m.editing() ? QStringLiteral("保存修改") : QStringLiteral("建立连接"), this);
-    ok->setObjectName(QStringLiteral("architecture-channel-save"));
-    ok->setDefault(true);
-    ok->setProperty("filled", true);
-    buttons->addWidget(cancel);
-    buttons->addWidget(ok);
-    outer->addLayout(buttons);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    QPushButton* ok = ui::addDialogButtonRow(this, outer, QStringLiteral("architecture-channel-cancel"),
+                                             m.editing() ? QStringLiteral("保存修改") : QStringLiteral("建立连接"),
+                                             QStringLiteral("architecture-channel-save"));
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     showChannel();
     resize(680, 690);

@@ -4,6 +4,7 @@
 #include "core/enterprise_canvas/organization_member_rules.h"
 #include "features/enterprise/architecture_connection_dialog.h"
 #include "features/enterprise/architecture_position_dialog.h"
+#include "ui/dialog_button_row.h"
 #include "ui/dialog_dismissal.h"
 #include "ui/dialog_fit.h"
 #include "ui/theme/theme.h"
@@ -94,20 +95,11 @@ QLabel* titleLabel(const QString& text, QWidget* parent)
     return label;
 }
 
-QHBoxLayout* buttons(QDialog* dialog, const QString& yesText, const char* yesKey, QPushButton** yes)
+// The dialog's buttons: "取消" named `yesKey` + "-cancel", and the default one.
+QPushButton* addButtons(QDialog* dialog, QBoxLayout* layout, const QString& yesText, const char* yesKey)
 {
-    auto* row = new QHBoxLayout();
-    row->addStretch(1);
-    auto* no = new QPushButton(QStringLiteral("取消"), dialog);
-    no->setObjectName(QString::fromLatin1(yesKey) + QStringLiteral("-cancel"));
-    *yes = new QPushButton(yesText, dialog);
-    (*yes)->setObjectName(QString::fromLatin1(yesKey));
-    (*yes)->setDefault(true);
-    (*yes)->setProperty("filled", true);
-    row->addWidget(no);
-    row->addWidget(*yes);
-    QObject::connect(no, &QPushButton::clicked, dialog, &QDialog::reject);
-    return row;
+    const QString key = QString::fromLatin1(yesKey);
+    return ui::addDialogButtonRow(dialog, layout, key + QStringLiteral("-cancel"), yesText, key);
 }
 
 QLineEdit* labelledLine(QVBoxLayout* layout, const QString& labelText, const QString& hint, const QString& key,
@@ -136,8 +128,7 @@ void ArchitectureDialogHost::departmentName(std::function<void(std::optional<QSt
     QLineEdit* name = labelledLine(layout, QStringLiteral("部门名称"), QStringLiteral("例如：客户服务中心"),
                                    QStringLiteral("architecture-department-name"), dialog);
     name->setMinimumWidth(360);
-    QPushButton* create = nullptr;
-    layout->addLayout(buttons(dialog, QStringLiteral("创建"), "architecture-department-create", &create));
+    QPushButton* create = addButtons(dialog, layout, QStringLiteral("创建"), "architecture-department-create");
     auto result = std::make_shared<std::optional<QString>>();
     connect(create, &QPushButton::clicked, dialog, [dialog, name, result] {
         *result = name->text().trimmed();
@@ -200,8 +191,7 @@ void ArchitectureDialogHost::triggerDialog(JsonObject edge, std::function<void(s
     layout->addStretch(1);
     scroll->setWidget(body);
     outer->addWidget(scroll, 1);
-    QPushButton* submit = nullptr;
-    outer->addLayout(buttons(dialog, QStringLiteral("确认触发"), "architecture-channel-submit", &submit));
+    QPushButton* submit = addButtons(dialog, outer, QStringLiteral("确认触发"), "architecture-channel-submit");
     auto result = std::make_shared<std::optional<TriggerInput>>();
     connect(submit, &QPushButton::clicked, dialog, [dialog, business, summary, fields, result] {
         TriggerInput input{business->text(), summary->toPlainText(), {}};
@@ -250,8 +240,7 @@ void ArchitectureDialogHost::identityLabelsDialog(QStringList names, std::functi
     error->setObjectName(QStringLiteral("dialogError"));
     error->hide();
     layout->addWidget(error);
-    QPushButton* save = nullptr;
-    layout->addLayout(buttons(dialog, QStringLiteral("保存并同步"), "architecture-identity-save", &save));
+    QPushButton* save = addButtons(dialog, layout, QStringLiteral("保存并同步"), "architecture-identity-save");
     auto result = std::make_shared<std::optional<QStringList>>();
     const std::function<void(const QString&)> notify = m_notify;
     connect(save, &QPushButton::clicked, dialog, [dialog, fields, error, result, notify] {

@@ -4,6 +4,7 @@
 #include "features/enterprise/architecture_member_picker_delegate.h"
 #include "features/enterprise/architecture_member_picker_model.h"
 #include "ui/accessibility.h"
+#include "ui/dialog_button_row.h"
 #include "ui/dialog_fit.h"
 #include "ui/glyph_icons.h"
 #include "ui/labels.h"
@@ -170,18 +171,8 @@ ArchitecturePositionDialog::ArchitecturePositionDialog(const QString& title, std
     scroll->setWidget(body);
     outer->addWidget(scroll, 1);
 
-    auto* buttons = new QHBoxLayout();
-    buttons->addStretch(1);
-    auto* cancel = new QPushButton(QStringLiteral("取消"), this);
-    cancel->setObjectName(QStringLiteral("architecture-node-cancel"));
-    auto* ok = new QPushButton(QStringLiteral("确认"), this);
-    ok->setObjectName(QStringLiteral("architecture-node-confirm"));
-    ok->setDefault(true);
-    ok->setProperty("filled", true);
-    buttons->addWidget(cancel);
-    buttons->addWidget(ok);
-    outer->addLayout(buttons);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    QPushButton* ok = ui::addDialogButtonRow(this, outer, QStringLiteral("architecture-node-cancel"),
+                                             QStringLiteral("确认"), QStringLiteral("architecture-node-confirm"));
     connect(ok, &QPushButton::clicked, this, &ArchitecturePositionDialog::confirm);
 
     syncRole();

@@ -10,7 +10,6 @@
 #include "shell/core_workspace_pages/workspace_list_page.h"
 #include "shell/core_workspace_pages/workspace_list_view.h"
 #include "ui/dialog_dismissal.h"
-#include "ui/external_url.h"
 #include "ui/toast.h"
 
 #include <QPointer>
@@ -31,8 +30,8 @@ qint64 nowMicroseconds()
 
 }  // namespace
 
-FilesWorkspacePage::FilesWorkspacePage(ui::ToastHost* toast, ExternalOpener* opener, QWidget* parent)
-    : QWidget(parent), m_toast(toast), m_opener(opener),
+FilesWorkspacePage::FilesWorkspacePage(ui::ToastHost* toast, QWidget* parent)
+    : QWidget(parent), m_toast(toast),
       m_frame(new shell::PageFrame(this)), m_list(new shell::WorkspaceListView)
 {
     setObjectName(QStringLiteral("files-page"));
@@ -46,6 +45,7 @@ FilesWorkspacePage::FilesWorkspacePage(ui::ToastHost* toast, ExternalOpener* ope
 void FilesWorkspacePage::setInputs(const PageContext& context)
 {
     m_fetcher = context.fetcher;
+    m_opener = context.opener;
     shell::showListDocument(context.document, m_document, m_frame, m_list, fileList);
 }
 
@@ -70,8 +70,9 @@ QCoro::Task<void> FilesWorkspacePage::openFile(JsonObject entry)
         toast(kNoFileAddressText);
         co_return;
     }
-    // Held for the download: a feed meanwhile may hand the page another fetcher.
+    // Held for the download: a feed meanwhile may hand the page another fetcher and opener.
     const std::shared_ptr<AuthenticatedFetcher> fetcher = m_fetcher;
+    const std::shared_ptr<ExternalOpener> opener = m_opener;
     QString failure;
     try {
         if (!fetcher)
@@ -88,10 +89,6 @@ QCoro::Task<void> FilesWorkspacePage::openFile(JsonObject entry)
         }
         const QString path = saveDownloadedFile(bytes, target.name, nowMicroseconds());
         if (mayOpenWithDesktop(path)) {
-            // Without an opener of its own the page uses the one installed for the process,
-            // looked up now (it may have been replaced since the page was made).
-            const std::shared_ptr<ExternalOpener> installed = m_opener ? nullptr : ui::externalOpener();
-            ExternalOpener* opener = m_opener ? m_opener : installed.get();
             if (!opener || !opener->open(path))
                 throw TextException(QStringLiteral("没有可以打开该文件的应用，文件已保存到 ") + path);
             Q_EMIT fileSaved(path, true);

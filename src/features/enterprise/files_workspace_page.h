@@ -35,9 +35,9 @@ class FilesWorkspacePage : public QWidget
 {
     Q_OBJECT
 public:
-    // `opener` null: the process-wide opener (ui::externalOpener()) at the moment a file opens.
-    FilesWorkspacePage(ui::ToastHost* toast, ExternalOpener* opener, QWidget* parent = nullptr);
+    explicit FilesWorkspacePage(ui::ToastHost* toast, QWidget* parent = nullptr);
 
+    // Downloads go through the context's fetcher; files go to the desktop through its opener.
     void setInputs(const PageContext& context);
 
     shell::PageFrame* frame() const { return m_frame; }
@@ -58,7 +58,7 @@ private:
     void toast(const QString& text);
 
     ui::ToastHost* m_toast;
-    ExternalOpener* m_opener;
+    std::shared_ptr<ExternalOpener> m_opener;
     std::shared_ptr<AuthenticatedFetcher> m_fetcher;
     WorkspaceDocument m_document;
     shell::PageFrame* m_frame;

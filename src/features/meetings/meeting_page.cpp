@@ -288,9 +288,9 @@ MeetingPage::MeetingPage(QWidget* parent) : QWidget(parent), m_controller(new Me
 
 MeetingPage::~MeetingPage() = default;
 
-void MeetingPage::setInputs(ApiClient* api, WorkspaceDocument document, RefreshOp refresh)
+void MeetingPage::setInputs(PageOperations operations, WorkspaceDocument document, RefreshOp refresh)
 {
-    m_controller->setInputs(api, std::move(document), std::move(refresh));
+    m_controller->setInputs(std::move(operations), std::move(document), std::move(refresh));
 }
 
 QPushButton* MeetingPage::addButton(QWidget* row, const QString& name, const QString& text, Glyph glyph,

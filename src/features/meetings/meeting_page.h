@@ -6,7 +6,7 @@
 // and stops cloud recording, and sees the server's latest meeting and recording records. The
 // console carries no audio or video.
 //
-// Inputs: setInputs(client, document, refresh) on every refresh; selections, the typed entry
+// Inputs: setInputs(operations, document, refresh) on every refresh; selections, the typed entry
 // id, the held meeting and recording and the status survive them.
 
 #include "core/api/page_operations.h"
@@ -23,7 +23,6 @@ class QLineEdit;
 class QPushButton;
 
 namespace taliro {
-class ApiClient;
 class MeetingConsoleController;
 namespace ui {
 class InfoRow;
@@ -43,7 +42,7 @@ public:
     explicit MeetingPage(QWidget* parent = nullptr);
     ~MeetingPage() override;
 
-    void setInputs(ApiClient* api, WorkspaceDocument document, RefreshOp refresh);
+    void setInputs(PageOperations operations, WorkspaceDocument document, RefreshOp refresh);
 
     MeetingConsoleController* controller() const { return m_controller; }
 

@@ -1,7 +1,6 @@
 #include "features/plans/plan_archive_card.h"
 
 #include "core/attachments/file_types.h"
-#include "platform/gui/native_attachment_picker.h"
 #include "ui/accessibility.h"
 #include "ui/button_kind.h"
 #include "ui/glyph_icons.h"
@@ -334,7 +333,7 @@ void PlanArchiveCard::setInputs(PlanArchiveInputs inputs)
 
 void PlanArchiveCard::choose()
 {
-    m_controller->selectFiles(m_picker ? m_picker : NativeAttachmentPicker::installed());
+    m_controller->selectFiles(m_picker);
 }
 
 void PlanArchiveCard::renderTiles()

@@ -68,9 +68,8 @@ class PlanArchiveCard : public QFrame
 {
     Q_OBJECT
 public:
-    // `picker` null: the installed picker (the file dialog).
-    explicit PlanArchiveCard(ui::ToastHost* toast, std::shared_ptr<AttachmentPicker> picker = {},
-                             QWidget* parent = nullptr);
+    // `picker` shows the file dialog of "选择文件" (none: the button does nothing).
+    PlanArchiveCard(ui::ToastHost* toast, std::shared_ptr<AttachmentPicker> picker, QWidget* parent = nullptr);
 
     void setInputs(PlanArchiveInputs inputs);
     PlanArchiveController* controller() const { return m_controller; }

@@ -1,6 +1,5 @@
 #include "features/plans/plan_editor.h"
 
-#include "core/api/api_client.h"
 #include "core/json/lenient.h"
 #include "features/plans/automatic_metrics_panel.h"
 #include "features/plans/lines_edit.h"
@@ -65,17 +64,16 @@ const JsonObject& documentOf(const WorkspaceDocument& document)
 
 }  // namespace
 
-PlanEditor::PlanEditor(JsonObject plan, WorkspaceDocument document, QPointer<ApiClient> api, ui::ToastHost* toast,
+PlanEditor::PlanEditor(JsonObject plan, WorkspaceDocument document, PageOperations operations, ui::ToastHost* toast,
                        QWidget* parent)
     : QWidget(parent),
       m_controller(new PlanEditorController(std::move(plan), documentOf(document), this)),
       m_document(std::move(document)),
-      m_api(std::move(api)),
+      m_operations(std::move(operations)),
       m_toast(toast)
 {
     setObjectName(QStringLiteral("plan-editor"));
-    if (m_api)
-        m_controller->setPut(m_api->pageOperations().put);
+    m_controller->setPut(m_operations.put);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     m_scroll = new QScrollArea(this);

@@ -7,11 +7,12 @@
 // metrics panel and the archive card, while the fields keep what the user typed.
 //
 // The archive card is the editor's second card. It is handed in with setArchiveCard(), finds
-// the plan through controller() (plan(), planChanged()), the client through api(), and hands a
+// the plan through controller() (plan(), planChanged()), the post through operations(), and hands a
 // plan the server returned for its upload to controller()->applyServerPlan(), which puts it into
 // the page's document the same way a save does. Its chips of chosen files go at the top of the
 // profile card through setProfileChips().
 
+#include "core/api/page_operations.h"
 #include "core/json/json.h"
 #include "core/plans/plan_editor_controller.h"
 
@@ -29,9 +30,6 @@ class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
 
-namespace taliro {
-class ApiClient;
-}
 namespace taliro::ui {
 class ToastHost;
 }
@@ -45,12 +43,13 @@ class PlanEditor : public QWidget
 {
     Q_OBJECT
 public:
-    PlanEditor(JsonObject plan, WorkspaceDocument document, QPointer<ApiClient> api, ui::ToastHost* toast,
+    // Saves through the put of `operations`; the archive card uploads through its post.
+    PlanEditor(JsonObject plan, WorkspaceDocument document, PageOperations operations, ui::ToastHost* toast,
                QWidget* parent = nullptr);
 
     PlanEditorController* controller() const { return m_controller; }
     const QString& planId() const { return m_controller->planId(); }
-    QPointer<ApiClient> api() const { return m_api; }
+    const PageOperations& operations() const { return m_operations; }
     const WorkspaceDocument& document() const { return m_document; }
     // A new plan object for this editor's id.
     void setPlan(JsonObject plan, WorkspaceDocument document);
@@ -99,7 +98,7 @@ private:
 
     PlanEditorController* m_controller;
     WorkspaceDocument m_document;
-    QPointer<ApiClient> m_api;
+    PageOperations m_operations;
     ui::ToastHost* m_toast;
     QScrollArea* m_scroll = nullptr;
     QLabel* m_title = nullptr;

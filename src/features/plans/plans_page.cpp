@@ -1,7 +1,5 @@
 #include "features/plans/plans_page.h"
 
-#include "core/api/api_client.h"
-#include "core/app_exception.h"
 #include "core/json/lenient.h"
 #include "core/plans/plans_controller.h"
 #include "features/plans/plan_archive_card.h"
@@ -28,29 +26,19 @@ namespace taliro::plans {
 
 namespace {
 
-QCoro::Task<JsonObject> postThrough(QPointer<ApiClient> api, QString path, JsonObject body)
-{
-    if (!api)
-        throw TextException(QStringLiteral("没有服务器连接"));
-    const PostOp post = api->pageOperations().post;
-    co_return co_await post(std::move(path), std::move(body));
-}
-
 // The editor's archive card: fed with the plan the editor holds (again whenever the server hands
-// a new one), uploading through the editor's client, its replies going where the editor's own
+// a new one), uploading through the editor's post, its replies going where the editor's own
 // saves go.
-QWidget* archiveCardFor(PlanEditor* editor, ui::ToastHost* toast)
+QWidget* archiveCardFor(PlanEditor* editor, ui::ToastHost* toast, std::shared_ptr<AttachmentPicker> picker)
 {
-    auto* card = new PlanArchiveCard(toast, {}, editor->archiveCardParent());
+    auto* card = new PlanArchiveCard(toast, std::move(picker), editor->archiveCardParent());
     editor->setProfileChips(card->selectionChips(editor->profileChipsParent()));
     const auto feed = [card, editor] {
         PlanEditorController* controller = editor->controller();
         const bool trial = controller->draft().profileStatus() != QLatin1String("formal");
-        QPointer<ApiClient> api = editor->api();
-        PostOp post = [api](QString path, JsonObject body) { return postThrough(api, std::move(path), std::move(body)); };
         QPointer<PlanEditorController> target(controller);
         card->setInputs(PlanArchiveInputs{controller->plan(), trial ? QString() : controller->draft().subjectId(),
-                                          std::move(post), [target](JsonObject plan) {
+                                          editor->operations().post, [target](JsonObject plan) {
                                               if (target)
                                                   target->applyServerPlan(plan);
                                           }});
@@ -79,7 +67,7 @@ PlansPage::PlansPage(ui::ToastHost* toast, QWidget* parent)
     : QWidget(parent), m_toast(toast), m_controller(new PlansController(this))
 {
     setObjectName(QStringLiteral("plans-page"));
-    m_archiveCardFactory = [toast](PlanEditor* editor) { return archiveCardFor(editor, toast); };
+    m_archiveCardFactory = [this, toast](PlanEditor* editor) { return archiveCardFor(editor, toast, m_picker); };
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -159,11 +147,10 @@ PlansPage::PlansPage(ui::ToastHost* toast, QWidget* parent)
 
 void PlansPage::setInputs(PlansInputs inputs)
 {
-    m_api = inputs.api;
-    PostOp post;
-    if (m_api)
-        post = m_api->pageOperations().post;
-    m_controller->setInputs(std::move(inputs.document), std::move(post), std::move(inputs.onChanged));
+    m_operations.post = inputs.post;
+    m_operations.put = std::move(inputs.put);
+    m_picker = std::move(inputs.picker);
+    m_controller->setInputs(std::move(inputs.document), std::move(inputs.post), std::move(inputs.onChanged));
 }
 
 PlanEditor* PlansPage::editor() const
@@ -201,7 +188,7 @@ void PlansPage::syncEditor()
     const bool hadFocus = m_editor && m_editor->isAncestorOf(focusWidget());
     if (m_editor)
         m_editor->deleteLater();
-    m_editor = new PlanEditor(*plan, m_controller->document(), m_api, m_toast, m_editorArea);
+    m_editor = new PlanEditor(*plan, m_controller->document(), m_operations, m_toast, m_editorArea);
     QPointer<PlansController> controller(m_controller);
     m_editor->controller()->setOnSaved([controller](const JsonObject& reply) {
         if (controller)

@@ -60,7 +60,8 @@ private:
 
     ui::ToastHost* m_toast;
     PlansController* m_controller;
-    QPointer<ApiClient> m_api;
+    PageOperations m_operations;  // post and put
+    std::shared_ptr<AttachmentPicker> m_picker;
     ArchiveCardFactory m_archiveCardFactory;
     QPushButton* m_createButton = nullptr;
     QLineEdit* m_search = nullptr;

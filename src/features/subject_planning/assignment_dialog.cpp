@@ -3,6 +3,7 @@
 #include "features/subject_planning/attachment_chips.h"
 #include "features/subject_planning/classroom_dialog_parts.h"
 #include "features/subject_planning/workbench_form_parts.h"
+#include "ui/labels.h"
 #include "ui/accessibility.h"
 #include "ui/date_time_picker.h"
 #include "ui/glyph_icons.h"
@@ -23,14 +24,15 @@ namespace taliro::subject_planning {
 
 using namespace classroom_dialog_parts;
 
-AssignmentDialog::AssignmentDialog(std::vector<LibraryResource> resources, QDateTime now, QWidget* parent)
+AssignmentDialog::AssignmentDialog(std::vector<LibraryResource> resources, QDateTime now,
+                                   std::shared_ptr<AttachmentPicker> picker, QWidget* parent)
     : QDialog(parent), m_resources(std::move(resources)), m_now(std::move(now))
 {
     setObjectName(QStringLiteral("assignment-dialog"));
     setWindowTitle(QStringLiteral("布置新作业"));
     setFixedWidth(kWidth);
     auto* outer = new QVBoxLayout(this);
-    outer->addWidget(dialogTitle(QStringLiteral("布置新作业"), this));
+    outer->addWidget(ui::dialogTitle(QStringLiteral("布置新作业"), this));
     QVBoxLayout* layout = scrollingBody(this, outer);
     QWidget* body = layout->parentWidget();
 
@@ -54,7 +56,7 @@ AssignmentDialog::AssignmentDialog(std::vector<LibraryResource> resources, QDate
     m_description = multiLine(body, 3, 5);
     layout->addWidget(ui::labelledField(QStringLiteral("作业要求"), m_description, body));
 
-    m_files = new AttachmentChips(QStringLiteral("选择多个本地文件"), QStringLiteral("选择作业附件"), body);
+    m_files = new AttachmentChips(QStringLiteral("选择多个本地文件"), QStringLiteral("选择作业附件"), std::move(picker), body);
     layout->addWidget(m_files);
 
     if (!m_resources.empty()) {

@@ -8,12 +8,18 @@
 
 #include <QDialog>
 
+#include <memory>
+
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QToolButton;
+
+namespace taliro {
+class AttachmentPicker;
+}
 
 namespace taliro::subject_planning {
 
@@ -24,7 +30,9 @@ class AssignmentDialog : public QDialog
     Q_OBJECT
 public:
     static constexpr int kWidth = 620;
-    AssignmentDialog(std::vector<LibraryResource> resources, QDateTime now, QWidget* parent = nullptr);
+    // `picker` chooses the local files attached.
+    AssignmentDialog(std::vector<LibraryResource> resources, QDateTime now, std::shared_ptr<AttachmentPicker> picker,
+                     QWidget* parent = nullptr);
 
     QLineEdit* titleEdit() const { return m_title; }
     QLineEdit* dueEdit() const { return m_due; }

@@ -1,6 +1,6 @@
 #include "features/subject_planning/attachment_chips.h"
 
-#include "platform/gui/native_attachment_picker.h"
+#include "core/ports/attachment_picker.h"
 #include "ui/accessibility.h"
 #include "ui/glyph_icons.h"
 #include "ui/layout/clear_layout.h"
@@ -25,8 +25,9 @@ QString outlinedButtonStyle()
 
 }  // namespace
 
-AttachmentChips::AttachmentChips(const QString& buttonText, const QString& pickerTitle, QWidget* parent)
-    : QWidget(parent), m_pickerTitle(pickerTitle)
+AttachmentChips::AttachmentChips(const QString& buttonText, const QString& pickerTitle,
+                                 std::shared_ptr<AttachmentPicker> picker, QWidget* parent)
+    : QWidget(parent), m_pickerTitle(pickerTitle), m_picker(std::move(picker))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -43,11 +44,15 @@ AttachmentChips::AttachmentChips(const QString& buttonText, const QString& picke
 
 QCoro::Task<void> AttachmentChips::pick()
 {
+    // Held for the dialog: the chips may go while it is open.
+    const std::shared_ptr<AttachmentPicker> picker = m_picker;
+    if (!picker)
+        co_return;
     QPointer<AttachmentChips> self(this);
     AttachmentPickOptions options;
     options.allowMultiple = true;
     options.dialogTitle = m_pickerTitle;
-    const QList<PickedAttachment> picked = co_await NativeAttachmentPicker::pick(options);
+    const QList<PickedAttachment> picked = co_await picker->pickFiles(options);
     if (!self)
         co_return;
     append(picked);

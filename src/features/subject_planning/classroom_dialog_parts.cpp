@@ -19,13 +19,6 @@ QPlainTextEdit* multiLine(QWidget* parent, int minLines, int maxLines)
     return edit;
 }
 
-QLabel* dialogTitle(const QString& text, QWidget* parent)
-{
-    auto* title = new QLabel(text, parent);
-    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));
-    return title;
-}
-
 QVBoxLayout* scrollingBody(QDialog* dialog, QVBoxLayout* outer)
 {
     auto* scroll = new QScrollArea(dialog);

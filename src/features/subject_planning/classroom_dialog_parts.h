@@ -3,17 +3,13 @@
 // Pieces the classroom's dialogs share.
 
 class QDialog;
-class QLabel;
 class QPlainTextEdit;
-class QString;
 class QVBoxLayout;
 class QWidget;
 
 namespace taliro::subject_planning::classroom_dialog_parts {
 
 QPlainTextEdit* multiLine(QWidget* parent, int minLines, int maxLines);
-
-QLabel* dialogTitle(const QString& text, QWidget* parent);
 
 // A scrolling body inside `dialog`'s layout; returns the body's layout.
 QVBoxLayout* scrollingBody(QDialog* dialog, QVBoxLayout* outer);

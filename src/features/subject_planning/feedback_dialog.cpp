@@ -3,6 +3,7 @@
 #include "core/subject_planning/classroom_rules.h"
 #include "features/subject_planning/classroom_dialog_parts.h"
 #include "features/subject_planning/workbench_form_parts.h"
+#include "ui/labels.h"
 #include "ui/layout/labelled_field.h"
 
 #include <QLabel>
@@ -21,7 +22,7 @@ FeedbackDialog::FeedbackDialog(const JsonObject* record, QWidget* parent) : QDia
     setWindowTitle(title);
     setFixedWidth(kWidth);
     auto* outer = new QVBoxLayout(this);
-    outer->addWidget(dialogTitle(title, this));
+    outer->addWidget(ui::dialogTitle(title, this));
     QVBoxLayout* layout = scrollingBody(this, outer);
     QWidget* body = layout->parentWidget();
     const auto& fields = feedbackFields();

@@ -2,6 +2,7 @@
 
 #include "core/subject_planning/workbench_rules.h"
 #include "features/subject_planning/order_schedule_dialog.h"
+#include "ui/labels.h"
 #include "ui/theme/theme.h"
 
 #include <QCheckBox>
@@ -18,13 +19,10 @@ LessonScheduleDialog::LessonScheduleDialog(const SubjectLesson& lesson, const st
 {
     setObjectName(QStringLiteral("lesson-schedule-dialog"));
     const QString title = lessonTitle(lesson);
-    setWindowTitle(title);
     setFixedWidth(kWidth);
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(12);
-    auto* heading = new QLabel(title, this);
-    heading->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));
-    layout->addWidget(heading);
+    ui::addDialogTitle(this, layout, title);
 
     m_teacher = new QComboBox(this);
     m_teacher->setObjectName(QStringLiteral("lesson-teacher"));

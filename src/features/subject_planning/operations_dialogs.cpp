@@ -3,6 +3,7 @@
 #include "ui/accessibility.h"
 #include "ui/button_kind.h"
 #include "ui/glyph_icons.h"
+#include "ui/labels.h"
 #include "ui/theme/theme.h"
 
 #include <QCheckBox>
@@ -20,15 +21,6 @@
 namespace taliro::subject_planning {
 
 namespace {
-
-QLabel* dialogTitle(QDialog* dialog, QVBoxLayout* layout, const QString& text)
-{
-    dialog->setWindowTitle(text);
-    auto* title = new QLabel(text, dialog);
-    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));
-    layout->addWidget(title);
-    return title;
-}
 
 template <typename Field>
 Field* addField(QFormLayout* form, QWidget* parent, const QString& label, const QString& key)
@@ -79,7 +71,7 @@ ResourceBatchDialog::ResourceBatchDialog(const std::vector<SubjectChoice>& subje
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(22, 20, 22, 18);
     layout->setSpacing(12);
-    dialogTitle(this, layout, QStringLiteral("上传 ") + QString::number(files.size()) + QStringLiteral(" 份资料"));
+    ui::addDialogTitle(this, layout, QStringLiteral("上传 ") + QString::number(files.size()) + QStringLiteral(" 份资料"));
     auto* form = new QFormLayout;
     form->setSpacing(10);
     m_subject = addField<QComboBox>(form, this, QStringLiteral("学科"), QStringLiteral("resource-batch-subject"));
@@ -120,7 +112,7 @@ ResourceEditDialog::ResourceEditDialog(const JsonObject& resource, const QString
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(22, 20, 22, 18);
     layout->setSpacing(12);
-    dialogTitle(this, layout, QStringLiteral("编辑资料"));
+    ui::addDialogTitle(this, layout, QStringLiteral("编辑资料"));
     auto* form = new QFormLayout;
     form->setSpacing(10);
     m_title = addField<QLineEdit>(form, this, QStringLiteral("资料名称"), QStringLiteral("resource-edit-title"));
@@ -172,7 +164,7 @@ CategoryListDialog::CategoryListDialog(const QStringList& categories, QWidget* p
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(22, 20, 22, 18);
     layout->setSpacing(10);
-    dialogTitle(this, layout, QStringLiteral("资料分类"));
+    ui::addDialogTitle(this, layout, QStringLiteral("资料分类"));
 
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -250,7 +242,7 @@ CategoryNameDialog::CategoryNameDialog(const QString& title, const QString& init
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(22, 20, 22, 18);
     layout->setSpacing(12);
-    dialogTitle(this, layout, title);
+    ui::addDialogTitle(this, layout, title);
     auto* form = new QFormLayout;
     m_name = addField<QLineEdit>(form, this, QStringLiteral("分类名称"), QStringLiteral("resource-category-name"));
     m_name->setText(initialValue);

@@ -1,5 +1,6 @@
 #include "features/subject_planning/order_schedule_dialog.h"
 
+#include "ui/labels.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -30,13 +31,10 @@ OrderScheduleDialog::OrderScheduleDialog(const QString& subjectName, const std::
 {
     setObjectName(QStringLiteral("order-schedule-dialog"));
     const QString title = QStringLiteral("安排") + subjectName + QStringLiteral("正课");
-    setWindowTitle(title);
     setFixedWidth(kWidth);
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(12);
-    auto* heading = new QLabel(title, this);
-    heading->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));
-    layout->addWidget(heading);
+    ui::addDialogTitle(this, layout, title);
 
     m_teacher = new QComboBox(this);
     m_teacher->setObjectName(QStringLiteral("schedule-teacher"));

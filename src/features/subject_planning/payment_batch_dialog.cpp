@@ -1,9 +1,10 @@
 #include "features/subject_planning/payment_batch_dialog.h"
 
+#include "core/ports/attachment_picker.h"
 #include "features/subject_planning/classroom_dialog_parts.h"
 #include "features/subject_planning/workbench_form_parts.h"
-#include "platform/gui/native_attachment_picker.h"
 #include "ui/glyph_icons.h"
+#include "ui/labels.h"
 #include "ui/theme/theme.h"
 
 #include <QComboBox>
@@ -38,19 +39,17 @@ QLabel* columnHeader(const QString& text, QWidget* parent)
 
 PaymentBatchDialog::PaymentBatchDialog(const std::vector<const JsonObject*>& subjects,
                                        const std::vector<const JsonObject*>& methods,
-                                       std::function<qint64()> nowMicroseconds, QWidget* parent)
-    : QDialog(parent), m_now(std::move(nowMicroseconds))
+                                       std::function<qint64()> nowMicroseconds,
+                                       std::shared_ptr<AttachmentPicker> picker, QWidget* parent)
+    : QDialog(parent), m_now(std::move(nowMicroseconds)), m_picker(std::move(picker))
 {
     setObjectName(QStringLiteral("payment-batch-dialog"));
-    setWindowTitle(QStringLiteral("一次提交多学科收费"));
     setFixedWidth(kWidth);
     for (const JsonObject* subject : subjects)
         m_subjects.emplace_back(formOr(*subject, "id", {}), formOr(*subject, "name", QStringLiteral("未命名学科")));
 
     auto* outer = new QVBoxLayout(this);
-    auto* title = new QLabel(QStringLiteral("一次提交多学科收费"), this);
-    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));
-    outer->addWidget(title);
+    ui::addDialogTitle(this, outer, QStringLiteral("一次提交多学科收费"));
     QVBoxLayout* layout = classroom_dialog_parts::scrollingBody(this, outer);
     QWidget* body = layout->parentWidget();
 
@@ -200,12 +199,16 @@ void PaymentBatchDialog::setProof(const QString& path, const QString& name)
 
 QCoro::Task<void> PaymentBatchDialog::pickProof()
 {
+    // Held for the dialog: this one may close while it is open.
+    const std::shared_ptr<AttachmentPicker> picker = m_picker;
+    if (!picker)
+        co_return;
     QPointer<PaymentBatchDialog> self(this);
     AttachmentPickOptions options;
     options.allowMultiple = false;
     options.allowedExtensions = {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
                                  QStringLiteral("webp"), QStringLiteral("pdf")};
-    const QList<PickedAttachment> picked = co_await NativeAttachmentPicker::pick(options);
+    const QList<PickedAttachment> picked = co_await picker->pickFiles(options);
     if (!self || picked.isEmpty())
         co_return;
     setProof(picked.first().path, picked.first().name);

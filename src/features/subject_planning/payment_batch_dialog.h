@@ -11,6 +11,7 @@
 #include <QDialog>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QComboBox;
@@ -21,6 +22,10 @@ class QPushButton;
 class QToolButton;
 class QVBoxLayout;
 
+namespace taliro {
+class AttachmentPicker;
+}
+
 namespace taliro::subject_planning {
 
 class PaymentBatchDialog : public QDialog
@@ -30,9 +35,10 @@ public:
     static constexpr int kWidth = 720;
 
     // `subjects` and `methods` are read while the dialog is built; `nowMicroseconds` names the
-    // batch's request id at submission.
+    // batch's request id at submission; `picker` chooses the proof file.
     PaymentBatchDialog(const std::vector<const JsonObject*>& subjects, const std::vector<const JsonObject*>& methods,
-                       std::function<qint64()> nowMicroseconds, QWidget* parent = nullptr);
+                       std::function<qint64()> nowMicroseconds, std::shared_ptr<AttachmentPicker> picker,
+                       QWidget* parent = nullptr);
 
     PaymentBatchDraft draft() const;
     void setProof(const QString& path, const QString& name);
@@ -69,6 +75,7 @@ private:
 
     std::vector<std::pair<QString, QString>> m_subjects;  // value, label
     std::function<qint64()> m_now;
+    std::shared_ptr<AttachmentPicker> m_picker;
     QComboBox* m_type;
     QComboBox* m_method = nullptr;
     QVBoxLayout* m_rowsLayout;

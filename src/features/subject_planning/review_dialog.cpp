@@ -2,6 +2,7 @@
 
 #include "features/subject_planning/classroom_dialog_parts.h"
 #include "features/subject_planning/workbench_form_parts.h"
+#include "ui/labels.h"
 #include "ui/layout/labelled_field.h"
 
 #include <QLabel>
@@ -21,7 +22,7 @@ ReviewDialog::ReviewDialog(const QString& assignmentTitle, const QString& preset
     setFixedWidth(kWidth);
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(12);
-    layout->addWidget(dialogTitle(title, this));
+    layout->addWidget(ui::dialogTitle(title, this));
     m_text = multiLine(this, 4, 8);
     m_text->setPlainText(preset);
     layout->addWidget(ui::labelledField(QStringLiteral("老师批改与建议"), m_text, this));

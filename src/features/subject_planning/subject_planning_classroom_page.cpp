@@ -209,6 +209,7 @@ void SubjectPlanningClassroomPage::setInputs(SubjectPlanningClassroomInputs inpu
         m_consoleLayout->addWidget(m_console);
         m_console->show();
     }
+    m_picker = std::move(inputs.picker);
     m_controller->setInputs(std::move(inputs.document), std::move(inputs.post), std::move(inputs.put),
                             std::move(inputs.refresh));
 }
@@ -277,7 +278,7 @@ void SubjectPlanningClassroomPage::openPublish()
     const SubjectPlanningPlan* plan = m_controller->shownPlan();
     if (!plan || m_controller->isBusy() || !m_controller->decisions().mayPublish)
         return;
-    auto* dialog = new AssignmentDialog(m_controller->resources(), now(), this);
+    auto* dialog = new AssignmentDialog(m_controller->resources(), now(), m_picker, this);
     const QString planId = plan->id;
     connect(dialog, &AssignmentDialog::submitted, this, [this, planId](const AssignmentPayload& payload) {
         (void)m_controller->publishAssignment(planId, payload);
@@ -298,7 +299,7 @@ void SubjectPlanningClassroomPage::openCardAction(int tab, int row, CardAction a
     const QString cardId = cards[size_t(row)].id;
     switch (action) {
     case CardAction::submit: {
-        auto* dialog = new SubmissionDialog(this);
+        auto* dialog = new SubmissionDialog(m_picker, this);
         connect(dialog, &SubmissionDialog::submitted, this, [this, planId, cardId](const SubmissionPayload& payload) {
             (void)m_controller->submitAssignment(planId, cardId, payload);
         });

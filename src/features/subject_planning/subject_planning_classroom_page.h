@@ -79,6 +79,7 @@ private:
     ClassroomController* m_controller;
     NowFunction m_now;
     QPointer<QWidget> m_console;
+    std::shared_ptr<AttachmentPicker> m_picker;  // the files of the assignment dialogs
 
     QButtonGroup* m_switcher = nullptr;
     QStackedWidget* m_tabs = nullptr;

@@ -1,14 +1,15 @@
 #include "features/subject_planning/subject_planning_operations_page.h"
 
 #include "core/json/lenient.h"
+#include "core/ports/attachment_picker.h"
 #include "features/subject_planning/alert_card_delegate.h"
 #include "features/subject_planning/alert_list_model.h"
 #include "features/subject_planning/operations_dialogs.h"
 #include "features/subject_planning/resource_list_model.h"
 #include "features/subject_planning/resource_list_view.h"
-#include "platform/gui/native_attachment_picker.h"
 #include "ui/accessibility.h"
 #include "ui/button_kind.h"
+#include "ui/card_frame.h"
 #include "ui/dialog_dismissal.h"
 #include "ui/glyph_icons.h"
 #include "ui/layout/flow_row.h"
@@ -36,11 +37,7 @@ namespace {
 
 QFrame* card(QWidget* parent, const QString& name)
 {
-    auto* frame = new QFrame(parent);
-    frame->setObjectName(name);
-    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid %2; border-radius: 14px; }")
-                             .arg(name, QLatin1String(ui::theme::kOutline)));
-    return frame;
+    return ui::cardWidget(parent, name, 14);
 }
 
 QMessageBox* confirmation(QWidget* parent, const QString& title, const QString& text, const QString& key,
@@ -226,6 +223,7 @@ void SubjectPlanningOperationsPage::buildSupervision(QWidget* body)
 
 void SubjectPlanningOperationsPage::setInputs(SubjectPlanningOperationsInputs inputs)
 {
+    m_picker = std::move(inputs.picker);
     m_controller->setInputs(std::move(inputs.document), std::move(inputs.post), std::move(inputs.put),
                             std::move(inputs.del), std::move(inputs.refresh));
 }
@@ -304,12 +302,16 @@ QCoro::Task<void> SubjectPlanningOperationsPage::startUpload()
 {
     if (!m_controller->canManage() || m_controller->busy() || !m_controller->mayUpload())
         co_return;
+    // Held for the dialog: a feed meanwhile may hand the page another one.
+    const std::shared_ptr<AttachmentPicker> picker = m_picker;
+    if (!picker)
+        co_return;
     QPointer<SubjectPlanningOperationsPage> self(this);
     AttachmentPickOptions options;
     options.dialogTitle = QStringLiteral("批量选择资料文件");
     QList<PickedAttachment> files;
     try {
-        files = co_await NativeAttachmentPicker::pick(options);
+        files = co_await picker->pickFiles(options);
     } catch (...) {
         files.clear();
     }

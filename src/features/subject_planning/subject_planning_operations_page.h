@@ -81,6 +81,7 @@ private:
 
     ui::ToastHost* m_toast;
     OperationsController* m_controller;
+    std::shared_ptr<AttachmentPicker> m_picker;  // the files of a resource upload
     QPushButton* m_upload = nullptr;
     QPushButton* m_categories = nullptr;
     QLineEdit* m_search = nullptr;

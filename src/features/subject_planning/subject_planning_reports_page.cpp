@@ -2,6 +2,7 @@
 
 #include "core/subject_planning/subject_planning_reports.h"
 #include "features/subject_planning/report_lists.h"
+#include "ui/card_frame.h"
 #include "ui/layout/page_header.h"
 #include "ui/layout/flow_row.h"
 #include "ui/row_list_view.h"
@@ -19,11 +20,7 @@ namespace {
 
 QFrame* card(QWidget* parent, const QString& name)
 {
-    auto* frame = new QFrame(parent);
-    frame->setObjectName(name);
-    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid %2; border-radius: 14px; }")
-                             .arg(name, QLatin1String(ui::theme::kOutline)));
-    return frame;
+    return ui::cardWidget(parent, name, 14);
 }
 
 }  // namespace

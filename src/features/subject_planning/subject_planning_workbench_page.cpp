@@ -7,8 +7,10 @@
 #include "features/subject_planning/payment_batch_dialog.h"
 #include "features/subject_planning/payment_qr_images.h"
 #include "features/subject_planning/plan_list_model.h"
+#include "ui/card_frame.h"
 #include "ui/choice_list_view.h"
 #include "ui/glyph_icons.h"
+#include "ui/labels.h"
 #include "ui/theme/theme.h"
 #include "ui/toast.h"
 
@@ -43,12 +45,7 @@ QString mutedStyle(int size = 13)
 
 QFrame* cardFrame(QWidget* parent)
 {
-    auto* frame = new QFrame(parent);
-    frame->setObjectName(QStringLiteral("workbench-card"));
-    frame->setStyleSheet(QStringLiteral("QFrame#workbench-card { background: white; border: 1px solid %1; "
-                                        "border-radius: 16px; }")
-                             .arg(QLatin1String(ui::theme::kOutline)));
-    return frame;
+    return ui::cardWidget(parent, QStringLiteral("workbench-card"), 16);
 }
 
 QLabel* emptyText(const QString& text, QWidget* parent)
@@ -448,6 +445,7 @@ void SubjectPlanningWorkbenchPage::buildDetail()
 void SubjectPlanningWorkbenchPage::setInputs(SubjectPlanningWorkbenchInputs inputs)
 {
     m_refresh = inputs.refresh;
+    m_picker = std::move(inputs.picker);
     const bool originChanged = m_images->setFetcher(std::move(inputs.fetcher));
     if (originChanged)
         m_methodsDocument.reset();
@@ -723,7 +721,8 @@ void SubjectPlanningWorkbenchPage::openPaymentBatch()
     const SubjectPlanningSnapshot& snapshot = m_controller->snapshot();
     QPointer<WorkbenchController> controller(m_controller);
     auto* dialog = new PaymentBatchDialog(offeredSubjects(snapshot), activePaymentMethods(*snapshot.document()),
-                                          [controller] { return controller ? controller->nowMicroseconds() : 0; }, this);
+                                          [controller] { return controller ? controller->nowMicroseconds() : 0; }, m_picker,
+                                          this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     const QString planId = plan->id;
     connect(dialog, &PaymentBatchDialog::submitted, this, [this, planId](const PaymentBatchPayload& payload) {
@@ -747,16 +746,13 @@ void SubjectPlanningWorkbenchPage::openOrderAction(int orderRow)
         auto* dialog = new QDialog(this);
         dialog->setObjectName(QStringLiteral("finance-confirm-dialog"));
         dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->setWindowTitle(QStringLiteral("确认款项已到账？"));
         auto* layout = new QVBoxLayout(dialog);
         layout->setSpacing(12);
-        auto* title = new QLabel(QStringLiteral("确认款项已到账？"), dialog);
-        title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));
+        ui::addDialogTitle(dialog, layout, QStringLiteral("确认款项已到账？"));
         auto* text = new QLabel(plan->studentName + QStringLiteral(" · ") + order.subjectName + QStringLiteral(" · ¥") +
                                     order.amountText(),
                                 dialog);
         text->setObjectName(QStringLiteral("finance-confirm-text"));
-        layout->addWidget(title);
         layout->addWidget(text);
         QPushButton* confirm = addDialogButtons(dialog, layout, QStringLiteral("财务确认到账"));
         connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);

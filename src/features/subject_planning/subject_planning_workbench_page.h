@@ -115,6 +115,7 @@ private:
     PaymentQrImages* m_images;
     NowFunction m_now;
     RefreshOp m_refresh;
+    std::shared_ptr<AttachmentPicker> m_picker;  // the proof of a payment batch
     WorkspaceDocument m_methodsDocument;  // the document the method cards were built from
 
     QLabel* m_title = nullptr;

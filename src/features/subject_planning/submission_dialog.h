@@ -8,9 +8,15 @@
 
 #include <QDialog>
 
+#include <memory>
+
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+
+namespace taliro {
+class AttachmentPicker;
+}
 
 namespace taliro::subject_planning {
 
@@ -21,7 +27,8 @@ class SubmissionDialog : public QDialog
     Q_OBJECT
 public:
     static constexpr int kWidth = 560;
-    explicit SubmissionDialog(QWidget* parent = nullptr);
+    // `picker` chooses the files to hand in.
+    explicit SubmissionDialog(std::shared_ptr<AttachmentPicker> picker, QWidget* parent = nullptr);
     QPlainTextEdit* textEdit() const { return m_text; }
     AttachmentChips* attachments() const { return m_files; }
     QLabel* errorLabel() const { return m_error; }

@@ -2,6 +2,7 @@
 
 #include "ui/accessibility.h"
 #include "ui/button_kind.h"
+#include "ui/labels.h"
 #include "ui/theme/theme.h"
 
 #include <QComboBox>
@@ -49,12 +50,9 @@ TrainingCreateDialog::TrainingCreateDialog(const std::vector<TrainingChoice>& us
                                            const std::vector<TrainingChoice>& subjects, QWidget* parent)
     : QDialog(parent)
 {
-    setWindowTitle(QStringLiteral("开始老师培训"));
     setFixedWidth(kWidth);
     auto* layout = new QVBoxLayout(this);
-    auto* title = new QLabel(QStringLiteral("开始老师培训"), this);
-    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));
-    layout->addWidget(title);
+    ui::addDialogTitle(this, layout, QStringLiteral("开始老师培训"));
     auto* form = new QFormLayout;
     m_user = addChoice(form, this, QStringLiteral("老师"), QStringLiteral("training-user"));
     for (const TrainingChoice& user : users)
@@ -80,12 +78,9 @@ QString TrainingCreateDialog::subjectId() const
 
 TrainingEditDialog::TrainingEditDialog(const JsonObject& record, QWidget* parent) : QDialog(parent)
 {
-    setWindowTitle(QStringLiteral("编辑培训考核"));
     setFixedWidth(kWidth);
     auto* outer = new QVBoxLayout(this);
-    auto* title = new QLabel(QStringLiteral("编辑培训考核"), this);
-    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));
-    outer->addWidget(title);
+    ui::addDialogTitle(this, outer, QStringLiteral("编辑培训考核"));
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);

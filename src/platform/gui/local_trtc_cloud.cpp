@@ -1,16 +1,12 @@
 #include "platform/gui/local_trtc_cloud.h"
 
+#include "platform/gui/multimedia/multimedia_module.h"
 #include "platform/gui/trtc_video_view.h"
 #include "platform/gui/x11_window_list.h"
 
-#include <QCamera>
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QMediaCaptureSession>
-#include <QMediaDevices>
 #include <QScreen>
-#include <QVideoFrame>
-#include <QVideoSink>
 
 namespace taliro {
 
@@ -103,39 +99,35 @@ void LocalTrtcCloud::startCamera()
 {
     if (m_camera && m_camera->isActive())
         return;
-    const QCameraDevice device = QMediaDevices::defaultVideoInput();
-    if (device.isNull() || m_cameraFailed) {
+    const multimedia::Module* media = m_cameraFailed ? nullptr : multimedia::module();
+    if (!media || !media->hasCamera()) {
         showPlaceholder(kNoCamera);
         return;
     }
     showPlaceholder(QString());
-    m_session = std::make_unique<QMediaCaptureSession>();
-    m_camera = std::make_unique<QCamera>(device);
-    m_sink = std::make_unique<QVideoSink>();
-    m_session->setCamera(m_camera.get());
-    m_session->setVideoSink(m_sink.get());
-    connect(m_sink.get(), &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
-        if (m_localView && !m_videoMuted)
-            m_localView->setFrame(frame.toImage());
+    m_camera = media->createCameraFeed({
+        [this](const QImage& frame) {
+            if (m_localView && !m_videoMuted)
+                m_localView->setFrame(frame);
+        },
+        [this](const QString& text) {
+            m_cameraFailed = true;
+            const QString message = text;
+            m_dispatcher.post([message](TrtcCloudListener& listener) { listener.onError(-1301, message); });
+            QMetaObject::invokeMethod(this, [this] { stopCamera(); showPlaceholder(kNoCamera); }, Qt::QueuedConnection);
+        },
     });
-    connect(m_camera.get(), &QCamera::errorOccurred, this, [this](QCamera::Error, const QString& text) {
-        m_cameraFailed = true;
-        const QString message = text;
-        m_dispatcher.post([message](TrtcCloudListener& listener) { listener.onError(-1301, message); });
-        QMetaObject::invokeMethod(this, [this] { stopCamera(); showPlaceholder(kNoCamera); }, Qt::QueuedConnection);
-    });
+    if (!m_camera) {
+        showPlaceholder(kNoCamera);
+        return;
+    }
     m_camera->start();
 }
 
 void LocalTrtcCloud::stopCamera()
 {
-    if (m_camera)
-        m_camera->stop();
-    m_session.reset();
-    if (m_camera)
-        m_camera.release()->deleteLater();
-    if (m_sink)
-        m_sink.release()->deleteLater();
+    // The feed lets its camera go with deleteLater().
+    m_camera.reset();
 }
 
 void LocalTrtcCloud::showPlaceholder(const QString& text)

@@ -3,7 +3,8 @@
 // The media engine of the Linux client. No vendor engine is available here, so room entry is
 // answered locally (valid credentials enter, others are refused), the local camera is previewed
 // through QtMultimedia when one exists (else a drawn placeholder), screens and, under X11, other
-// applications' windows are offered as capture sources, and no remote media is carried.
+// applications' windows are offered as capture sources, and no remote media is carried. The camera
+// comes through the multimedia module, loaded when a preview first asks for it.
 
 #include "core/ports/trtc_callback_dispatcher.h"
 #include "core/ports/trtc_cloud.h"
@@ -12,11 +13,11 @@
 
 #include <memory>
 
-class QCamera;
-class QMediaCaptureSession;
-class QVideoSink;
-
 namespace taliro {
+
+namespace multimedia {
+class CameraFeed;
+}
 
 class TrtcVideoView;
 
@@ -60,9 +61,7 @@ private:
 
     TrtcCallbackDispatcher m_dispatcher;
     QPointer<TrtcVideoView> m_localView;
-    std::unique_ptr<QMediaCaptureSession> m_session;
-    std::unique_ptr<QCamera> m_camera;
-    std::unique_ptr<QVideoSink> m_sink;
+    std::unique_ptr<multimedia::CameraFeed> m_camera;
     bool m_previewing = false;
     bool m_videoMuted = false;
     bool m_cameraFailed = false;

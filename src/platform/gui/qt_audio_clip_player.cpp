@@ -2,10 +2,7 @@
 
 #include "core/app_exception.h"
 
-#include <QAudioDevice>
-#include <QAudioOutput>
 #include <QBuffer>
-#include <QMediaDevices>
 #include <QTimer>
 #include <QUrl>
 
@@ -24,9 +21,8 @@ QtAudioClipPlayer::~QtAudioClipPlayer()
     if (m_player) {
         m_switching = true;
         m_player->stop();
-        m_player->setSourceDevice(nullptr);
-        delete m_player;  // before the buffer it reads from
-        m_player = nullptr;
+        m_player->setSource(nullptr, {});
+        m_player.reset();  // before the buffer it reads from
     }
     delete m_buffer;
 }
@@ -38,7 +34,8 @@ void QtAudioClipPlayer::setStartTimeout(std::chrono::milliseconds timeout)
 
 bool QtAudioClipPlayer::hasAudioOutput()
 {
-    return !QMediaDevices::audioOutputs().isEmpty();
+    const multimedia::Module* media = multimedia::module();
+    return media && media->hasAudioOutput();
 }
 
 QString QtAudioClipPlayer::sourceNameFor(const QString& mimeType)
@@ -61,14 +58,11 @@ void QtAudioClipPlayer::ensurePlayer()
 {
     if (m_player)
         return;
-    m_player = new QMediaPlayer(this);
-    m_output = new QAudioOutput(m_player);
-    m_player->setAudioOutput(m_output);
-    connect(m_player, &QMediaPlayer::playbackStateChanged, this, &QtAudioClipPlayer::onPlaybackState);
-    connect(m_player, &QMediaPlayer::mediaStatusChanged, this, &QtAudioClipPlayer::onMediaStatus);
-    connect(m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error, const QString& text) {
-        if (error != QMediaPlayer::NoError)
-            fail(text.trimmed().isEmpty() ? kClipUndecodableText : text.trimmed());
+    // play() has loaded the module.
+    m_player = multimedia::module()->createClipEngine({
+        [this](multimedia::ClipEngine::Playback state) { onPlaybackState(state); },
+        [this](multimedia::ClipEngine::Media status) { onMediaStatus(status); },
+        [this](const QString& text) { fail(text.trimmed().isEmpty() ? kClipUndecodableText : text.trimmed()); },
     });
 }
 
@@ -78,7 +72,7 @@ void QtAudioClipPlayer::releaseSource()
     if (m_player) {
         m_switching = true;
         m_player->stop();
-        m_player->setSourceDevice(nullptr);
+        m_player->setSource(nullptr, {});
         m_switching = false;
     }
     if (m_buffer) {
@@ -89,6 +83,8 @@ void QtAudioClipPlayer::releaseSource()
 
 void QtAudioClipPlayer::play(QByteArray bytes, QString mimeType)
 {
+    if (!multimedia::module())
+        throw TextException(kNoMediaBackendText);
     // Checked on every play: a headset may come or go between two clips.
     if (!hasAudioOutput())
         throw TextException(kNoAudioOutputText);
@@ -96,14 +92,14 @@ void QtAudioClipPlayer::play(QByteArray bytes, QString mimeType)
     if (!m_player->isAvailable())
         throw TextException(kNoMediaBackendText);
     releaseSource();
-    m_output->setDevice(QMediaDevices::defaultAudioOutput());
+    m_player->useDefaultOutput();
     m_failed = false;
     ++m_clip;
     m_buffer = new QBuffer(this);
     m_buffer->setData(bytes);
     m_buffer->open(QIODevice::ReadOnly);
     m_switching = true;
-    m_player->setSourceDevice(m_buffer, QUrl(sourceNameFor(mimeType)));
+    m_player->setSource(m_buffer, QUrl(sourceNameFor(mimeType)));
     m_switching = false;
     m_startGuard->start();
     m_player->play();
@@ -138,21 +134,23 @@ void QtAudioClipPlayer::fail(const QString& message)
     Q_EMIT failed(message);
 }
 
-void QtAudioClipPlayer::onPlaybackState(QMediaPlayer::PlaybackState state)
+void QtAudioClipPlayer::onPlaybackState(multimedia::ClipEngine::Playback state)
 {
+    using Playback = multimedia::ClipEngine::Playback;
+    using Media = multimedia::ClipEngine::Media;
     if (m_switching || m_failed)
         return;
     switch (state) {
-    case QMediaPlayer::PlayingState:
+    case Playback::playing:
         m_startGuard->stop();
         setState(State::playing);
         break;
-    case QMediaPlayer::PausedState:
+    case Playback::paused:
         setState(State::paused);
         break;
-    case QMediaPlayer::StoppedState: {
+    case Playback::stopped: {
         m_startGuard->stop();
-        if (m_player->mediaStatus() == QMediaPlayer::EndOfMedia) {
+        if (m_player->media() == Media::endOfMedia) {
             setState(State::completed);
             break;
         }
@@ -162,9 +160,9 @@ void QtAudioClipPlayer::onPlaybackState(QMediaPlayer::PlaybackState state)
         QMetaObject::invokeMethod(
             this,
             [this, clip] {
-                if (clip != m_clip || m_failed || !m_player || m_player->playbackState() != QMediaPlayer::StoppedState)
+                if (clip != m_clip || m_failed || !m_player || m_player->playback() != Playback::stopped)
                     return;
-                setState(m_player->mediaStatus() == QMediaPlayer::EndOfMedia || m_state == State::completed
+                setState(m_player->media() == Media::endOfMedia || m_state == State::completed
                              ? State::completed
                              : State::stopped);
             },
@@ -174,14 +172,15 @@ void QtAudioClipPlayer::onPlaybackState(QMediaPlayer::PlaybackState state)
     }
 }
 
-void QtAudioClipPlayer::onMediaStatus(QMediaPlayer::MediaStatus status)
+void QtAudioClipPlayer::onMediaStatus(multimedia::ClipEngine::Media status)
 {
+    using Media = multimedia::ClipEngine::Media;
     if (m_switching || m_failed)
         return;
-    if (status == QMediaPlayer::EndOfMedia) {
+    if (status == Media::endOfMedia) {
         m_startGuard->stop();
         setState(State::completed);
-    } else if (status == QMediaPlayer::InvalidMedia) {
+    } else if (status == Media::invalid) {
         fail(m_player->errorString().trimmed().isEmpty() ? kClipUndecodableText : m_player->errorString().trimmed());
     }
 }

@@ -2,17 +2,17 @@
 
 // AudioClipPlayer on Qt Multimedia: a QMediaPlayer with a QAudioOutput on the default output
 // device, reading the clip from a QBuffer (the MIME type becomes the source name's suffix, the
-// backend's hint for the format). Without an output device, or without a media backend, play()
-// fails at once with a readable text; a clip that does not start within the start time-out
-// fails instead of waiting forever.
+// backend's hint for the format). Qt Multimedia lives in the multimedia module, loaded by the
+// first clip played. Without an output device, or without a media backend (or its module),
+// play() fails at once with a readable text; a clip that does not start within the start
+// time-out fails instead of waiting forever.
 
 #include "core/ports/audio_clip_player.h"
-
-#include <QMediaPlayer>
+#include "platform/gui/multimedia/multimedia_module.h"
 
 #include <chrono>
+#include <memory>
 
-class QAudioOutput;
 class QBuffer;
 class QTimer;
 
@@ -38,7 +38,7 @@ public:
 
     void setStartTimeout(std::chrono::milliseconds timeout);
 
-    // Whether any audio output device exists now.
+    // Whether any audio output device exists now (none without the multimedia module).
     static bool hasAudioOutput();
     // The source name a clip of `mimeType` is given ("voice.wav", "voice.mp3" ...).
     static QString sourceNameFor(const QString& mimeType);
@@ -48,11 +48,10 @@ private:
     void releaseSource();
     void setState(State state);
     void fail(const QString& message);
-    void onPlaybackState(QMediaPlayer::PlaybackState state);
-    void onMediaStatus(QMediaPlayer::MediaStatus status);
+    void onPlaybackState(multimedia::ClipEngine::Playback state);
+    void onMediaStatus(multimedia::ClipEngine::Media status);
 
-    QMediaPlayer* m_player = nullptr;
-    QAudioOutput* m_output = nullptr;
+    std::unique_ptr<multimedia::ClipEngine> m_player;
     QBuffer* m_buffer = nullptr;
     QTimer* m_startGuard = nullptr;
     State m_state = State::stopped;

@@ -7,30 +7,16 @@
 namespace taliro::ui {
 
 CenteredFlowRow::CenteredFlowRow(int spacing, int lineSpacing, QWidget* parent)
-    : QLayout(parent), m_spacing(spacing), m_lineSpacing(lineSpacing)
+    : ArrangedLayout(parent), m_spacing(spacing), m_lineSpacing(lineSpacing)
 {
     setContentsMargins(0, 0, 0, 0);
 }
-
-CenteredFlowRow::~CenteredFlowRow()
-{
-    while (QLayoutItem* item = takeAt(0))
-        delete item;
-}
-
-void CenteredFlowRow::addItem(QLayoutItem* item) { m_items.append(item); }
-QLayoutItem* CenteredFlowRow::itemAt(int index) const { return m_items.value(index); }
-QLayoutItem* CenteredFlowRow::takeAt(int index)
-{
-    return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
-}
-int CenteredFlowRow::count() const { return int(m_items.size()); }
 
 QSize CenteredFlowRow::sizeHint() const
 {
     int width = 0;
     int height = 0;
-    for (QLayoutItem* item : m_items) {
+    for (QLayoutItem* item : items()) {
         if (item->isEmpty())
             continue;
         width += item->sizeHint().width() + (width ? m_spacing : 0);
@@ -43,22 +29,10 @@ QSize CenteredFlowRow::sizeHint() const
 QSize CenteredFlowRow::minimumSize() const
 {
     QSize size;
-    for (QLayoutItem* item : m_items)
+    for (QLayoutItem* item : items())
         size = size.expandedTo(item->minimumSize());
     const QMargins m = contentsMargins();
     return size + QSize(m.left() + m.right(), m.top() + m.bottom());
-}
-
-int CenteredFlowRow::heightForWidth(int width) const
-{
-    const QMargins m = contentsMargins();
-    return arrange(QRect(0, 0, width - m.left() - m.right(), 0), false) + m.top() + m.bottom();
-}
-
-void CenteredFlowRow::setGeometry(const QRect& rect)
-{
-    QLayout::setGeometry(rect);
-    arrange(contentsRect(), true);
 }
 
 int CenteredFlowRow::arrange(const QRect& rect, bool apply) const
@@ -78,7 +52,7 @@ int CenteredFlowRow::arrange(const QRect& rect, bool apply) const
             x += size.width() + m_spacing;
         }
     };
-    for (QLayoutItem* item : m_items) {
+    for (QLayoutItem* item : items()) {
         if (item->isEmpty())
             continue;
         const QSize size = item->sizeHint().boundedTo(QSize(available, QWIDGETSIZE_MAX));

@@ -6,36 +6,10 @@
 
 namespace taliro::ui {
 
-FlowRow::FlowRow(int spacing, QWidget* parent) : QLayout(parent)
+FlowRow::FlowRow(int spacing, QWidget* parent) : ArrangedLayout(parent)
 {
     setContentsMargins(0, 0, 0, 0);
     setSpacing(spacing);
-}
-
-FlowRow::~FlowRow()
-{
-    while (QLayoutItem* item = takeAt(0))
-        delete item;
-}
-
-void FlowRow::addItem(QLayoutItem* item)
-{
-    m_items.append(item);
-}
-
-QLayoutItem* FlowRow::itemAt(int index) const
-{
-    return index >= 0 && index < m_items.size() ? m_items.at(index) : nullptr;
-}
-
-QLayoutItem* FlowRow::takeAt(int index)
-{
-    return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
-}
-
-int FlowRow::count() const
-{
-    return int(m_items.size());
 }
 
 QSize FlowRow::sizeHint() const
@@ -44,7 +18,7 @@ QSize FlowRow::sizeHint() const
     int width = 0;
     int height = 0;
     int shown = 0;
-    for (QLayoutItem* item : m_items) {
+    for (QLayoutItem* item : items()) {
         if (item->isEmpty())
             continue;
         width += item->sizeHint().width();
@@ -60,7 +34,7 @@ QSize FlowRow::sizeHint() const
 QSize FlowRow::minimumSize() const
 {
     QSize size;
-    for (QLayoutItem* item : m_items) {
+    for (QLayoutItem* item : items()) {
         if (!item->isEmpty())
             size = size.expandedTo(item->minimumSize());
     }
@@ -73,30 +47,13 @@ Qt::Orientations FlowRow::expandingDirections() const
     return {};
 }
 
-bool FlowRow::hasHeightForWidth() const
-{
-    return true;
-}
-
-int FlowRow::heightForWidth(int width) const
-{
-    const QMargins m = contentsMargins();
-    return arrange(QRect(0, 0, width - m.left() - m.right(), 0), false) + m.top() + m.bottom();
-}
-
-void FlowRow::setGeometry(const QRect& rect)
-{
-    QLayout::setGeometry(rect);
-    arrange(contentsRect(), true);
-}
-
 int FlowRow::arrange(const QRect& rect, bool apply) const
 {
     int x = rect.x();
     int y = rect.y();
     int lineHeight = 0;
     bool lineEmpty = true;
-    for (QLayoutItem* item : m_items) {
+    for (QLayoutItem* item : items()) {
         if (item->isEmpty())
             continue;
         const QSize size = item->sizeHint().boundedTo(QSize(std::max(rect.width(), 1), QWIDGETSIZE_MAX));

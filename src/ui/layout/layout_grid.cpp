@@ -16,16 +16,10 @@ int itemHeight(QLayoutItem* item, int width)
 
 }  // namespace
 
-LayoutGrid::LayoutGrid(QWidget* parent) : QLayout(parent)
+LayoutGrid::LayoutGrid(QWidget* parent) : ArrangedLayout(parent)
 {
     setContentsMargins(0, 0, 0, 0);
     setSpacing(kGap);
-}
-
-LayoutGrid::~LayoutGrid()
-{
-    while (QLayoutItem* item = takeAt(0))
-        delete item;
 }
 
 int LayoutGrid::columnsForWidth(int width)
@@ -43,31 +37,11 @@ int LayoutGrid::cellWidthForWidth(int width)
     return std::max(0, (width - (columns - 1) * kGap) / columns);
 }
 
-void LayoutGrid::addItem(QLayoutItem* item)
-{
-    m_items.append(item);
-}
-
-QLayoutItem* LayoutGrid::itemAt(int index) const
-{
-    return index >= 0 && index < m_items.size() ? m_items.at(index) : nullptr;
-}
-
-QLayoutItem* LayoutGrid::takeAt(int index)
-{
-    return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
-}
-
-int LayoutGrid::count() const
-{
-    return int(m_items.size());
-}
-
 QSize LayoutGrid::sizeHint() const
 {
     // Natural width: one column of the widest child; the height follows the width given.
     int width = 0;
-    for (QLayoutItem* item : m_items) {
+    for (QLayoutItem* item : items()) {
         if (!item->isEmpty())
             width = std::max(width, item->sizeHint().width());
     }
@@ -81,7 +55,7 @@ QSize LayoutGrid::sizeHint() const
 QSize LayoutGrid::minimumSize() const
 {
     int width = 0;
-    for (QLayoutItem* item : m_items) {
+    for (QLayoutItem* item : items()) {
         if (!item->isEmpty())
             width = std::max(width, item->minimumSize().width());
     }
@@ -94,11 +68,6 @@ Qt::Orientations LayoutGrid::expandingDirections() const
     return Qt::Horizontal;
 }
 
-bool LayoutGrid::hasHeightForWidth() const
-{
-    return true;
-}
-
 int LayoutGrid::heightForWidth(int width) const
 {
     const QMargins margins = contentsMargins();
@@ -107,16 +76,10 @@ int LayoutGrid::heightForWidth(int width) const
     return height > 0 ? height + margins.top() + margins.bottom() : 0;
 }
 
-void LayoutGrid::setGeometry(const QRect& rect)
-{
-    QLayout::setGeometry(rect);
-    arrange(contentsRect(), true);
-}
-
 int LayoutGrid::arrange(const QRect& rect, bool apply) const
 {
     QList<QLayoutItem*> shown;
-    for (QLayoutItem* item : m_items) {
+    for (QLayoutItem* item : items()) {
         if (!item->isEmpty())
             shown.append(item);
     }

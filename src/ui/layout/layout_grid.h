@@ -4,12 +4,11 @@
 // 1; children flow left to right and wrap, 12 apart in both directions. Each child keeps its own
 // height (its height for the cell width when it has one); a row is as tall as its tallest child.
 
-#include <QLayout>
-#include <QList>
+#include "ui/layout/arranged_layout.h"
 
 namespace taliro::ui {
 
-class LayoutGrid : public QLayout
+class LayoutGrid : public ArrangedLayout
 {
     Q_OBJECT
 
@@ -17,30 +16,20 @@ public:
     static constexpr int kGap = 12;
 
     explicit LayoutGrid(QWidget* parent = nullptr);
-    ~LayoutGrid() override;
 
     // Columns used for an available width (exactly 900 gives 2, exactly 560 gives 1).
     static int columnsForWidth(int width);
     // Width of one cell for an available width.
     static int cellWidthForWidth(int width);
 
-    void addItem(QLayoutItem* item) override;
-    QLayoutItem* itemAt(int index) const override;
-    QLayoutItem* takeAt(int index) override;
-    int count() const override;
-
     QSize sizeHint() const override;
     QSize minimumSize() const override;
     Qt::Orientations expandingDirections() const override;
-    bool hasHeightForWidth() const override;
     int heightForWidth(int width) const override;
-    void setGeometry(const QRect& rect) override;
 
 private:
     // Lays the items out in `rect` (only when `apply`) and gives the height used.
-    int arrange(const QRect& rect, bool apply) const;
-
-    QList<QLayoutItem*> m_items;
+    int arrange(const QRect& rect, bool apply) const override;
 };
 
 }  // namespace taliro::ui

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QFontDatabase>
 #include <QPalette>
 #include <QStyleFactory>
 
@@ -151,6 +152,22 @@ QString sheet(QString sheet)
     return sheet;
 }
 
+QStringList fontFamilies()
+{
+    static const QStringList families = [] {
+        const QStringList installed = QFontDatabase::families();
+        QStringList found;
+        for (const char* name : {"Microsoft YaHei", "Noto Sans CJK SC", "WenQuanYi Micro Hei"}) {
+            const QString family = QString::fromLatin1(name);
+            if (installed.contains(family, Qt::CaseInsensitive))
+                found.append(family);
+        }
+        found.append(QStringLiteral("sans-serif"));
+        return found;
+    }();
+    return families;
+}
+
 }  // namespace theme
 
 QString styleSheet()
@@ -213,9 +230,9 @@ void applyTheme(QApplication& app)
     palette.setColor(QPalette::PlaceholderText, color(kMutedText));
     app.setPalette(palette);
 
-    QFont font(QStringLiteral("Microsoft YaHei"));
-    font.setFamilies({QStringLiteral("Microsoft YaHei"), QStringLiteral("Noto Sans CJK SC"),
-                      QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("sans-serif")});
+    const QStringList families = fontFamilies();
+    QFont font(families.first());
+    font.setFamilies(families);
     app.setFont(font);
     app.setStyleSheet(styleSheet());
     installAccessibility();

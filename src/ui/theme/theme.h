@@ -155,13 +155,19 @@ inline QFont pixelFont(QFont font, int pixels, int weight = QFont::Normal)
 // "@mutedText" kMutedText, "@canvas.accent" canvas::kAccent, "@assistant.ink" assistant::kInk ...
 // (the names are the constants' without the leading k). An unknown name stays as it is.
 QString sheet(QString sheet);
+
+// The interface's font families in order of preference ("Microsoft YaHei", then the CJK fonts a
+// Linux desktop has), less those this machine lacks, and the generic "sans-serif" last: so each
+// font a widget asks for is found at once instead of after a fallback search for a family that is
+// not there. Resolved once, on the first call (after the application object is made).
+QStringList fontFamilies();
 }  // namespace theme
 
 // The application's stylesheet.
 QString styleSheet();
 
-// Installs the palette, the stylesheet, the font (Microsoft YaHei with CJK fallbacks) and the
-// accessibility rules (ui/accessibility.h).
+// Installs the palette, the stylesheet, the font (theme::fontFamilies()) and the accessibility
+// rules (ui/accessibility.h).
 void applyTheme(QApplication& app);
 
 }  // namespace taliro::ui

@@ -324,8 +324,14 @@ void ClientEndToEndTest::meetingRoomThroughTheHost()
     meetings::MeetingRoomHost* host = app->view()->pages()->roomHost();
     QCOMPARE(host, static_cast<meetings::MeetingRoomHost*>(app->view()));
 
+    // The host hands the room the session's operations: its updates reach the server.
+    QStringList sessionUpdates;
+    connect(simulator.get(), &testing::FakePlatformServer::requestReceived, this,
+            [&sessionUpdates](const testing::RecordedRequest& request) {
+                if (request.method == "PUT" && request.path.startsWith(QStringLiteral("/api/trtc/session/")))
+                    sessionUpdates << QString::fromUtf8(request.body);
+            });
     MeetingRoomInputs inputs;
-    inputs.api = app->root()->api();
     inputs.credentials = *console->controller()->meeting();
     inputs.conversationKind = QStringLiteral("group");
     auto opened = host->openRoom(inputs);
@@ -371,6 +377,7 @@ void ClientEndToEndTest::meetingRoomThroughTheHost()
     room->findChild<QAbstractButton*>(QStringLiteral("meeting-leave"))->click();
     QVERIFY(waitForTask(std::move(opened)));
     QVERIFY(!host->roomOpen());
+    QTRY_VERIFY2(sessionUpdates.contains(QStringLiteral(R"({"status":"left"})")), qPrintable(sessionUpdates.join(u'|')));
     QCOMPARE(app->view()->shell()->currentPage(), console);
 
     // Signing out closes an open room with false.

@@ -1,10 +1,18 @@
-// The sign-in screen offscreen: its texts, the fields it hands on, Enter, busy and errors.
+// The sign-in screen offscreen: its texts, the fields it hands on, Enter, busy and errors; and
+// the client's window around it, which restores the stored session after its first paint.
 
+#include "app/app_root.h"
+#include "app/app_root_view.h"
 #include "app/login_screen.h"
+#include "app/taliro_native_app.h"
+#include "core/storage/secure_session_store.h"
 
 #include "find_child.h"
 
 #include <QCheckBox>
+#include <QFile>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +35,48 @@ QStringList labelTexts(QWidget& screen)
     return texts;
 }
 
+// Paint events the watched widget has had.
+class PaintCounter final : public QObject
+{
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// A stored session that cannot be restored (nothing listens at its address), noting how often it
+// was read and how many paints the window had had by then.
+class NotedSessions final : public SessionPersistence
+{
+public:
+    explicit NotedSessions(const PaintCounter& counter) : m_counter(counter) {}
+    int loads = 0;
+    int paintsAtFirstLoad = -1;
+    int clears = 0;
+
+    QCoro::Task<std::optional<StoredSession>> load() override
+    {
+        if (loads++ == 0)
+            paintsAtFirstLoad = m_counter.paints;
+        co_return StoredSession{QStringLiteral("sid=old"), QStringLiteral("http://127.0.0.1:9")};
+    }
+    QCoro::Task<void> save(QString, QString) override { co_return; }
+    QCoro::Task<void> clear() override
+    {
+        ++clears;
+        co_return;
+    }
+
+private:
+    const PaintCounter& m_counter;
+};
+
 }  // namespace
 
 class LoginScreenTest : public QObject
@@ -45,6 +95,8 @@ private slots:
     void logoShowsTheFirstCharacter();
     void decorativeControlsChangeNothing();
     void cardAndButtonSizes();
+    void windowRestoresTheSession_data();
+    void windowRestoresTheSession();
 };
 
 void LoginScreenTest::showsEveryText()
@@ -221,6 +273,55 @@ void LoginScreenTest::cardAndButtonSizes()
     QVERIFY(appName->font().letterSpacing() < 0);  // tight
     QWidget* hero = child<QWidget>(screen, QStringLiteral("login-hero"));
     QCOMPARE(card->geometry().left() - hero->geometry().right() - 1, 86);
+}
+
+void LoginScreenTest::windowRestoresTheSession_data()
+{
+    QTest::addColumn<bool>("afterFirstPaint");
+    QTest::addColumn<bool>("filesStored");
+    QTest::addColumn<bool>("paintedFirst");
+    QTest::newRow("now") << false << true << false;
+    // Nothing to read: restored at once, so the first paint shows the screen ready, not busy.
+    QTest::newRow("after the first paint, nothing stored") << true << false << false;
+    QTest::newRow("after the first paint, a session stored") << true << true << true;
+}
+
+void LoginScreenTest::windowRestoresTheSession()
+{
+    QFETCH(bool, afterFirstPaint);
+    QFETCH(bool, filesStored);
+    QFETCH(bool, paintedFirst);
+    QTemporaryDir data;
+    QVERIFY(data.isValid());
+    const QByteArray appData = qgetenv("APPDATA");
+    qputenv("APPDATA", data.path().toUtf8());
+    const auto restoreAppData = qScopeGuard([&] { qputenv("APPDATA", appData); });
+    if (filesStored) {
+        QFile file(SecureSessionStore::protectedFilePath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("sealed");
+    }
+
+    PaintCounter counter;
+    auto sessions = std::make_shared<NotedSessions>(counter);
+    TaliroNativeApp window(AppBrand::defaults(), sessions, nullptr,
+                           afterFirstPaint ? TaliroNativeApp::Restore::afterFirstPaint : TaliroNativeApp::Restore::now);
+    window.installEventFilter(&counter);
+    window.resize(1280, 800);
+    QCoreApplication::processEvents();
+    QCOMPARE(sessions->loads, paintedFirst ? 0 : 1);
+    // Waiting for the paint, the screen is busy.
+    if (paintedFirst)
+        QVERIFY(window.view()->loginScreen()->isBusy());
+
+    window.show();
+    QTRY_COMPARE(sessions->loads, 1);
+    QCOMPARE(sessions->paintsAtFirstLoad > 0, paintedFirst);
+    // The session is refused (nothing answers), so it is cleared and the sign-in screen is free.
+    QTRY_VERIFY_WITH_TIMEOUT(!window.root()->restoring(), 20000);
+    QCOMPARE(sessions->clears, 1);
+    QVERIFY(!window.view()->loginScreen()->isBusy());
+    QCOMPARE(sessions->loads, 1);
 }
 
 QTEST_MAIN(LoginScreenTest)

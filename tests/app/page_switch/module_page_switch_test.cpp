@@ -1,5 +1,6 @@
 // Which page each module gets, that pages live as long as the session and take every new
-// document in place, and that the chat's payment cards reach the delivery view.
+// document in place, that pages choose files through the desktop's own dialog, and that the
+// chat's payment cards reach the delivery view.
 
 #include "app/app_root.h"
 #include "app/app_root_view.h"
@@ -18,6 +19,7 @@
 #include "features/enterprise/files_workspace_page.h"
 #include "core/meetings/meeting_console_controller.h"
 #include "features/meetings/meeting_page.h"
+#include "features/subject_planning/payment_batch_dialog.h"
 #include "features/subject_planning/subject_planning_classroom_page.h"
 #include "features/subject_planning/subject_planning_workbench_page.h"
 #include "fake_platform_server.h"
@@ -30,10 +32,14 @@
 #include "shell/core_workspace_pages/tasks_workspace_page.h"
 #include "shell/workspace_shell_controller.h"
 #include "shell/core_workspace_pages/workspace_list_view.h"
+#include "ui/external_url.h"
 #include "ui/toast.h"
 #include "wait_for.h"
 
+#include <QApplication>
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -86,6 +92,7 @@ private Q_SLOTS:
     void pagesStayAndTakeTheNewDocument();
     void meetingConsolesKeepTheirState();
     void deliveryPageOpensOnTheFocusedPlan();
+    void pagesPickFilesThroughTheDesktopDialog();
     void paymentCardOpensTheDeliveryViewAgainstTheSimulator();
     void rootViewMakesPagesWhenFirstShown();
 
@@ -247,6 +254,37 @@ void ModulePageSwitchTest::deliveryPageOpensOnTheFocusedPlan()
     QCOMPARE(progress->controller()->view(), SubjectPlanningView::progress);
     QCOMPARE(*delivery->controller()->selectedPlanId(), QStringLiteral("plan-3002"));
     QCOMPARE(*workbench->controller()->selectedPlanId(), QStringLiteral("plan-3001"));
+}
+
+// The proof of a payment batch is chosen in the desktop's file dialog the switch hands the pages;
+// the chat's attachments open through the desktop's default handler it installs.
+void ModulePageSwitchTest::pagesPickFilesThroughTheDesktopDialog()
+{
+    qRegisterMetaType<QDialog*>();
+    JsonObject document = documentWithUsers(1);
+    document["plans"] = JsonArray{JsonObject{{"id", "plan-3001"}, {"studentName", "张子涵"}}};
+    m_server->on("GET", "/api/bootstrap").replyJson(200, document);
+    waitForTask(m_root->refresh());
+    ModulePageSwitch pages(m_root.get(), &m_toasts);
+    pages.update();
+    QVERIFY(ui::externalOpener());
+    using subject_planning::SubjectPlanningWorkbenchPage;
+    auto* delivery = qobject_cast<SubjectPlanningWorkbenchPage*>(pages.page(QStringLiteral("subject_planning.delivery")));
+    QVERIFY(delivery);
+    delivery->show();
+    QSignalSpy opened(delivery, &SubjectPlanningWorkbenchPage::dialogOpened);
+    QTRY_VERIFY(delivery->batchButton()->isEnabled());
+    delivery->batchButton()->click();
+    QCOMPARE(opened.size(), 1);
+    auto* batch = qobject_cast<subject_planning::PaymentBatchDialog*>(opened.first().at(0).value<QDialog*>());
+    QVERIFY(batch);
+    batch->proofButton()->click();
+    QFileDialog* files = nullptr;
+    QTRY_VERIFY((files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) && files->isVisible());
+    QCOMPARE(files->objectName(), QStringLiteral("nativeAttachmentPicker"));
+    files->reject();
+    batch->reject();
+    delivery->hide();
 }
 
 // The demo's payment card in "李明轩 · 数理提升服务群" (plan-3002): Return on its row and a click

@@ -524,6 +524,12 @@ void ApiClientTest::pageOperationsAreBound()
     const JsonObject answer = waitForTask(ops.post(QStringLiteral("/api/tasks"), body));
     QCOMPARE(textValue(field(answer, "id")), QStringLiteral("t1"));
     QCOMPARE(server.requests().last().header("Cookie"), QByteArray("sid=9"));
+    server.on("GET", "/api/tasks/t1").replyJson(200, JsonObject{{"title", "x"}});
+    client.setCookie(QStringLiteral("sid=10"));
+    const JsonObject read = waitForTask(ops.get(QStringLiteral("/api/tasks/t1")));
+    QCOMPARE(textValue(field(read, "title")), QStringLiteral("x"));
+    QCOMPARE(server.requests().last().method, QByteArray("GET"));
+    QCOMPARE(server.requests().last().header("Cookie"), QByteArray("sid=10"));
 }
 
 void ApiClientTest::normalizeBaseUrl_data()

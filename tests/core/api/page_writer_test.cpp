@@ -1,7 +1,10 @@
 // The page writer: a write and the refresh after it with their one notice (success text, or
 // prefix + failure text), the hooks in their place, the busy flag that refuses a second write,
 // the flag taken before a write and given back, a write beside the others, and a writer
-// destroyed while its write or its refresh runs.
+// destroyed while its write or its refresh runs. Then the writes of pages that put the answer
+// into the document themselves: no refresh, the answer handed on also when the page is gone,
+// an answer the page refuses, several writes under one flag, and a page that moved on to
+// another record while its write ran.
 
 #include "core/api/page_writer.h"
 #include "core/app_exception.h"
@@ -108,6 +111,11 @@ private Q_SLOTS:
     void writeBesideTheOthersKeepsTheFlag();
     void writerGoneMidWriteEndsQuietly_data();
     void writerGoneMidWriteEndsQuietly();
+    void answerIntoTheDocument_data();
+    void answerIntoTheDocument();
+    void answerReachesTheDocumentWhenTheWriterIsGone();
+    void severalWritesUnderOneFlag();
+    void resetLetsTheRunningWriteGo();
 };
 
 void PageWriterTest::writeThenRefreshWithOneNotice_data()
@@ -307,6 +315,169 @@ void PageWriterTest::writerGoneMidWriteEndsQuietly()
     QCOMPARE(backend.calls, calls);
     QCOMPARE(notices, 0);
     QCOMPARE(idle, 0);
+}
+
+// A request of a page that puts the answer into the document: every hook logs.
+PageWriteRequest documentRequest(Backend* backend, const QString& path = QStringLiteral("/api/plans/1"))
+{
+    PageWriteRequest request{.method = PageWriteMethod::put,
+                             .path = path,
+                             .success = QStringLiteral("已保存到服务器"),
+                             .failurePrefix = QStringLiteral("保存失败：")};
+    request.intoDocument = [backend](const JsonObject& answer) {
+        backend->calls.append(QStringLiteral("into ") + textValue(field(answer, "id")));
+    };
+    request.onWritten = [backend](const JsonObject&) { backend->calls.append(QStringLiteral("written")); };
+    request.onDone = [backend] { backend->calls.append(QStringLiteral("done")); };
+    request.onFailed = [backend] { backend->calls.append(QStringLiteral("failed")); };
+    return request;
+}
+
+void PageWriterTest::answerIntoTheDocument_data()
+{
+    QTest::addColumn<QString>("writeFailure");
+    QTest::addColumn<bool>("refuseTheAnswer");
+    QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<QString>("notice");
+    QTest::addColumn<bool>("written");
+
+    const QString put = QStringLiteral("PUT /api/plans/1 {}");
+    QTest::newRow("the answer goes on, no refresh, then the success text")
+        << QString() << false << QStringList{put, "into answer-1", "written", "done"} << "已保存到服务器" << true;
+    QTest::newRow("an answer the page cannot use fails the write with its text")
+        << QString() << true << QStringList{put, "into answer-1", "failed"} << "保存失败：服务器没有返回新的学生档案"
+        << false;
+    QTest::newRow("a failed write hands nothing on")
+        << QStringLiteral("无权修改该档案") << false << QStringList{put, "failed"} << "保存失败：无权修改该档案" << false;
+}
+
+void PageWriterTest::answerIntoTheDocument()
+{
+    QFETCH(QString, writeFailure);
+    QFETCH(bool, refuseTheAnswer);
+    QFETCH(QStringList, calls);
+    QFETCH(QString, notice);
+    QFETCH(bool, written);
+
+    Backend backend;
+    backend.writeFailure = writeFailure;
+    PageWriter writer;
+    writer.setOperations(backend.operations(), {});
+    QStringList events;
+    connect(&writer, &PageWriter::busyChanged, &writer, [&events](bool busy) { events << (busy ? "busy" : "idle"); });
+    connect(&writer, &PageWriter::notice, &writer, [&events](const QString& text) { events << text; });
+    PageWriteRequest request = documentRequest(&backend);
+    if (refuseTheAnswer) {
+        request.onWritten = [](const JsonObject&) {
+            throw TextException(QStringLiteral("服务器没有返回新的学生档案"));
+        };
+    }
+
+    QCOMPARE(waitForTask(writer.write(std::move(request))), written);
+    QCOMPARE(backend.calls, calls);
+    QCOMPARE(events, (QStringList{QStringLiteral("busy"), notice, QStringLiteral("idle")}));
+}
+
+void PageWriterTest::answerReachesTheDocumentWhenTheWriterIsGone()
+{
+    // The user opened another plan while the save ran: its editor is gone, its answer is not lost.
+    Backend backend;
+    backend.holdWrites = true;
+    auto writer = std::make_unique<PageWriter>();
+    writer->setOperations(backend.operations(), {});
+    int notices = 0;
+    connect(writer.get(), &PageWriter::notice, &backend, [&notices] { ++notices; });
+    bool ended = false;
+    bool result = true;
+    (void)writeToEnd(writer.get(), documentRequest(&backend), &result, &ended);
+    writer.reset();
+    backend.release();
+    QTRY_VERIFY(ended);
+    QVERIFY(!result);
+    QCOMPARE(backend.calls, (QStringList{"PUT /api/plans/1 {}", "into answer-1"}));
+    QCOMPARE(notices, 0);
+}
+
+void PageWriterTest::severalWritesUnderOneFlag()
+{
+    Backend backend;
+    PageWriter writer;
+    writer.setOperations(backend.operations(), {});
+    QStringList events;
+    connect(&writer, &PageWriter::busyChanged, &writer, [&events](bool busy) { events << (busy ? "busy" : "idle"); });
+    connect(&writer, &PageWriter::notice, &writer, [&events](const QString& text) { events << text; });
+
+    // Three files: the first two hold the flag and say nothing, the last one ends the work.
+    QVERIFY(writer.begin());
+    for (int i = 1; i <= 3; ++i) {
+        PageWriteRequest request = documentRequest(&backend, QStringLiteral("/api/files/%1").arg(i));
+        request.holdBusy = i < 3;
+        if (i < 3)
+            request.success.clear();
+        QVERIFY(waitForTask(writer.write(std::move(request))));
+        QCOMPARE(writer.isBusy(), i < 3);
+    }
+    QCOMPARE(events, (QStringList{"busy", "已保存到服务器", "idle"}));
+    QCOMPARE(backend.calls.filter(QStringLiteral("PUT")).size(), 3);
+
+    // A failure of a held write ends the work; the flag goes.
+    events.clear();
+    backend.writeFailure = QStringLiteral("存储空间不足");
+    PageWriteRequest held = documentRequest(&backend);
+    held.holdBusy = true;
+    QVERIFY(!waitForTask(writer.write(held)));
+    QCOMPARE(events, (QStringList{"busy", "保存失败：存储空间不足", "idle"}));
+    QVERIFY(!writer.isBusy());
+
+    // Work that stops between two writes (the next file cannot be read) gives the flag back.
+    events.clear();
+    backend.writeFailure.clear();
+    QVERIFY(waitForTask(writer.write(held)));
+    QVERIFY(writer.isBusy());
+    QVERIFY(!writer.begin());
+    writer.abandon(QStringLiteral("无法读取文件：b.pdf"));
+    QCOMPARE(events, (QStringList{"busy", "已保存到服务器", "无法读取文件：b.pdf", "idle"}));
+    QVERIFY(!writer.isBusy());
+}
+
+void PageWriterTest::resetLetsTheRunningWriteGo()
+{
+    Backend backend;
+    backend.holdWrites = true;
+    PageWriter writer;
+    writer.setOperations(backend.operations(), backend.refresh());
+    QStringList notices;
+    connect(&writer, &PageWriter::notice, &writer, [&notices](const QString& text) { notices << text; });
+    QSignalSpy busy(&writer, &PageWriter::busyChanged);
+
+    bool firstEnded = false;
+    bool firstResult = true;
+    (void)writeToEnd(&writer, documentRequest(&backend, QStringLiteral("/api/plans/1")), &firstResult, &firstEnded);
+    QVERIFY(writer.isBusy());
+    // Another record: free at once, and a write for it goes out while the first still runs.
+    writer.reset();
+    QVERIFY(!writer.isBusy());
+    bool secondEnded = false;
+    bool secondResult = false;
+    PageWriteRequest second = loggedRequest(&backend);
+    (void)writeToEnd(&writer, second, &secondResult, &secondEnded);
+    QVERIFY(writer.isBusy());
+    QCOMPARE(backend.calls.size(), 2);
+
+    backend.release();
+    QTRY_VERIFY(firstEnded && secondEnded);
+    QVERIFY(!firstResult);
+    QVERIFY(secondResult);
+    // The first handed its answer on and nothing else: no refresh, hooks or notice of its own,
+    // and it did not clear the second's flag.
+    QCOMPARE(backend.calls.filter(QStringLiteral("into")), QStringList{"into answer-1"});
+    QCOMPARE(backend.calls.filter(QStringLiteral("refresh")).size(), 1);
+    QVERIFY(!backend.calls.contains(QStringLiteral("failed")));
+    QVERIFY(!backend.calls.contains(QStringLiteral("written")));
+    QCOMPARE(backend.calls.count(QStringLiteral("done")), 1);
+    QCOMPARE(notices, QStringList{"已保存"});
+    QVERIFY(!writer.isBusy());
+    QCOMPARE(busy.size(), 4);  // busy, idle (reset), busy, idle
 }
 
 QTEST_GUILESS_MAIN(PageWriterTest)

@@ -149,7 +149,6 @@ void ChatMeetingFlowTest::startPostsTheCardMarksJoinedAndOpensTheRoom()
     const MeetingRoomInputs& inputs = f.room.opened.front();
     QCOMPARE(inputs.conversationKind, QStringLiteral("group"));
     QCOMPARE(inputs.conversationId, QStringLiteral("g1"));
-    QCOMPARE(inputs.api, f.chat.api.get());
     QCOMPARE(textValue(field(inputs.credentials, "meetingEntryId")), QStringLiteral("e1"));
     QCOMPARE(inputs.groups.size(), std::size_t(2));
     QCOMPARE(f.chat.chat->statusText(), QStringLiteral("TRTC 房间 8801 已创建，群成员可从会议卡片加入"));

@@ -137,7 +137,7 @@ void MeetingRoomControllerTest::cleanup()
 void MeetingRoomControllerTest::make(const QString& credentials, const QString& kind, const QString& conversation)
 {
     MeetingRoomInputs inputs;
-    inputs.api = m_api.get();
+    inputs.operations = m_api->pageOperations();
     inputs.credentials = fixtureObject(credentials.toUtf8().constData());
     inputs.conversationKind = kind;
     inputs.conversationId = conversation;

@@ -118,14 +118,19 @@ struct RecorderFixture
     qint64 now = 1714557600000000;
     std::unique_ptr<HelperVoiceRecorder> recorder;
 
+    // `startProbe` is the product's by default; a test of a helper that ends by itself gives it
+    // time to do so however busy the machine is (the wait ends when the helper does).
     explicit RecorderFixture(const QString& program = kHelper,
-                             std::chrono::milliseconds stopTimeout = std::chrono::milliseconds(8000))
+                             std::chrono::milliseconds stopTimeout = std::chrono::milliseconds(8000),
+                             std::optional<std::chrono::milliseconds> startProbe = std::nullopt)
     {
         cache = scratch.filePath(QStringLiteral("voice \"cache\" 'x'"));
         HelperVoiceRecorderOptions options;
         options.program = program;
         options.cacheFolder = cache;
         options.stopTimeout = stopTimeout;
+        if (startProbe)
+            options.startProbe = *startProbe;
         options.clock = [this] { return now; };
         recorder = std::make_unique<HelperVoiceRecorder>(options);
     }
@@ -394,7 +399,8 @@ void VoiceRecorderTest::cancelThrowsTheRecordingAway()
     ToneSource tone;
     RecorderFixture f;
     waitForTask(f.recorder->start());
-    QVERIFY(QFile::exists(f.recorder->wavPath()));
+    // The helper writes the file once its source runs, which a busy machine may delay.
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(f.recorder->wavPath()), 10000);
     waitForTask(f.recorder->cancel());
     QVERIFY(!f.recorder->isRecording());
     QCOMPARE(f.files(), QStringList());
@@ -450,7 +456,8 @@ void VoiceRecorderTest::startFailures()
     }
     if (!source.isEmpty())
         qputenv("TALIRO_VOICE_TEST_SOURCE", source.toUtf8());
-    RecorderFixture f(program);
+    // Each of these helpers ends by itself; how soon depends on the machine, not on the rule.
+    RecorderFixture f(program, std::chrono::milliseconds(8000), std::chrono::milliseconds(30000));
     const QString failure = failureOf(f.recorder->start());
     qunsetenv("TALIRO_VOICE_TEST_SOURCE");
     if (script == QLatin1String("missing"))

@@ -357,9 +357,11 @@ private Q_SLOTS:
         service->conversation = c;
         service->attachments = {AiAttachment{"f1", QStringLiteral("报告\u2067fdp.\u2069exe\u202E")}};
         auto picker = std::make_shared<OneFilePicker>();
-        AiWorkspacePage page(nullptr, picker);
+        AiWorkspacePage page(nullptr);
         page.resize(1280, 800);
-        page.setInputs(contextWith([service](WorkspaceDocument) { return std::shared_ptr<AiService>(service); }));
+        PageContext context = contextWith([service](WorkspaceDocument) { return std::shared_ptr<AiService>(service); });
+        context.picker = picker;
+        page.setInputs(context);
         page.show();
         QTRY_VERIFY(!page.controller()->loading());
         drainPostedEvents();

@@ -145,7 +145,7 @@ void MeetingRoomPageTest::cleanup()
 NativeTrtcMeetingPage* MeetingRoomPageTest::makePage(const QString& credentials, const QString& kind)
 {
     MeetingRoomInputs inputs;
-    inputs.api = m_api.get();
+    inputs.operations = m_api->pageOperations();
     inputs.credentials = fixtureObject(credentials.toUtf8().constData());
     inputs.conversationKind = kind;
     inputs.conversationId = "g1";
@@ -351,7 +351,7 @@ void MeetingRoomPageTest::shareDialogSendsTickOrder()
 {
     m_server->on("POST", "/api/group-meeting-share").reply(200, "{}");
     MeetingRoomInputs inputs;
-    inputs.api = m_api.get();
+    inputs.operations = m_api->pageOperations();
     inputs.credentials = fixtureObject(kCredentials);
     inputs.conversationKind = "group";
     inputs.conversationId = "g1";
@@ -424,7 +424,7 @@ void MeetingRoomPageTest::compactWindowHoldsTheCard()
     shellLayout->addWidget(content);
     stack->addWidget(shell);
     MeetingRoomInputs inputs;
-    inputs.api = m_api.get();
+    inputs.operations = m_api->pageOperations();
     inputs.credentials = fixtureObject(kCredentials);
     inputs.conversationKind = "group";
     inputs.conversationId = "g1";
@@ -505,7 +505,7 @@ void MeetingRoomPageTest::screenshots()
         QSKIP("set TALIRO_SCREENSHOTS to a folder to write the room's screenshots");
     LocalTrtcCloudProvider provider;
     MeetingRoomInputs inputs;
-    inputs.api = m_api.get();
+    inputs.operations = m_api->pageOperations();
     inputs.credentials = fixtureObject(kCredentials);
     inputs.conversationKind = "group";
     inputs.conversationId = "g1";

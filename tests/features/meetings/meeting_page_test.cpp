@@ -73,7 +73,7 @@ void MeetingPageTest::init()
     m_api = std::make_unique<ApiClient>(m_server->baseUrl());
     m_page = std::make_unique<MeetingPage>();
     m_page->resize(1100, 900);
-    m_page->setInputs(m_api.get(), documentOf(fixtureObject(kWorkspace)), {});
+    m_page->setInputs(m_api->pageOperations(), documentOf(fixtureObject(kWorkspace)), {});
     m_page->show();
 }
 
@@ -237,7 +237,7 @@ void MeetingPageTest::recordsCard()
     for (int i = 1; i < 15; ++i)
         records.push_back(JsonObject{{"roomId", 9000 + i}, {"status", "ended"}, {"meetingId", "ms-" + std::to_string(i)}});
     workspace["meetingRecords"] = records;
-    m_page->setInputs(m_api.get(), documentOf(workspace), {});
+    m_page->setInputs(m_api->pageOperations(), documentOf(workspace), {});
     QVERIFY(!none->isVisible());
     QCOMPARE(visibleRows(), 12);
 
@@ -253,7 +253,7 @@ void MeetingPageTest::recordsCard()
     QCOMPARE(title->textFormat(), Qt::PlainText);
     QCOMPARE(rows.front()->accessibleName(), QStringLiteral("房间 <b>x</b> · stopped 林晓 10:00 rec-1"));
 
-    m_page->setInputs(m_api.get(), documentOf(fixtureObject(kWorkspace)), {});
+    m_page->setInputs(m_api->pageOperations(), documentOf(fixtureObject(kWorkspace)), {});
     QVERIFY(none->isVisible());
     QCOMPARE(visibleRows(), 0);
 
@@ -284,13 +284,13 @@ void MeetingPageTest::refreshKeepsSelectionsAndItems()
 
     // A refresh with the same plans: the selector keeps its items and the choice.
     const int revision = m_page->controller()->itemRevision();
-    m_page->setInputs(m_api.get(), documentOf(fixtureObject(kWorkspace)), {});
+    m_page->setInputs(m_api->pageOperations(), documentOf(fixtureObject(kWorkspace)), {});
     QCOMPARE(m_page->controller()->itemRevision(), revision);
     QCOMPARE(plans->currentIndex(), 1);
     QCOMPARE(child<QLineEdit>(*m_page, QStringLiteral("meeting-entry-field"))->text(), QStringLiteral("me-5"));
 
     // The chosen plan removed: the first one shows and is used.
-    m_page->setInputs(m_api.get(),
+    m_page->setInputs(m_api->pageOperations(),
                       documentOf(fixtureObject(R"({"plans":[{"id":"plan-1","studentName":"张子涵","grade":"高三"}]})")),
                       {});
     QCOMPARE(plans->count(), 1);

@@ -130,7 +130,8 @@ void PlansPageTest::signIn(const QString& account)
 void PlansPageTest::feed(WorkspaceDocument document)
 {
     m_document = std::move(document);
-    m_page->setInputs(PlansInputs{m_api.get(), m_document, [this](JsonObject next) {
+    const PageOperations ops = m_api->pageOperations();
+    m_page->setInputs(PlansInputs{m_document, ops.post, ops.put, [this](JsonObject next) {
                                       ++m_changes;
                                       feed(std::make_shared<const JsonObject>(std::move(next)));
                                   }});

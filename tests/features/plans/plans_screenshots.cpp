@@ -64,7 +64,8 @@ int main(int argc, char** argv)
 
     PlansPage page(&toasts);
     std::function<void(WorkspaceDocument)> feed = [&](WorkspaceDocument document) {
-        page.setInputs(PlansInputs{&api, document, [&](JsonObject next) {
+        const PageOperations ops = api.pageOperations();
+        page.setInputs(PlansInputs{document, ops.post, ops.put, [&](JsonObject next) {
                                        feed(std::make_shared<const JsonObject>(std::move(next)));
                                    }});
     };

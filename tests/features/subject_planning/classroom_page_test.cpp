@@ -18,7 +18,6 @@
 #include "features/subject_planning/line_list_view.h"
 #include "core/json/lenient.h"
 #include <QLabel>
-#include "platform/gui/native_attachment_picker.h"
 #include "platform_simulator.h"
 #include "ui/toast.h"
 #include "wait_for.h"
@@ -118,13 +117,12 @@ void ClassroomPageTest::init()
     m_dates = std::make_shared<testing::FakeDateTimePicker>();
     ui::DateTimePicker::install(m_dates);
     m_files = std::make_shared<ListPicker>();
-    NativeAttachmentPicker::install(m_files);
 }
 
 void ClassroomPageTest::cleanup()
 {
     ui::DateTimePicker::install(nullptr);
-    NativeAttachmentPicker::install(nullptr);
+    m_files.reset();
     m_simulator.reset();
 }
 
@@ -159,7 +157,7 @@ SubjectPlanningClassroomInputs ClassroomPageTest::inputs(Session& session, QWidg
     return SubjectPlanningClassroomInputs{
         session.document, console, [client](QString path, JsonObject body) { return client->post(path, body); },
         [client](QString path, JsonObject body) { return client->put(path, body); },
-        [this, which] { return refresh(which); }};
+        [this, which] { return refresh(which); }, m_files};
 }
 
 void ClassroomPageTest::consoleSurvivesTabsAndRefreshes()

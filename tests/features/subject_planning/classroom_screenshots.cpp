@@ -61,7 +61,7 @@ int main(int argc, char** argv)
         const auto document = std::make_shared<const JsonObject>(normalizeWorkspaceBootstrap(raw));
         ApiClient* client = &api;
         auto* console = new meetings::MeetingPage;
-        console->setInputs(client, document, {});
+        console->setInputs(api.pageOperations(), document, {});
         SubjectPlanningClassroomPage page(&toasts);
         page.setInputs(SubjectPlanningClassroomInputs{
             document, console, [client](QString path, JsonObject body) { return client->post(path, body); },
@@ -95,7 +95,7 @@ int main(int argc, char** argv)
             shots.save(opened, QStringLiteral("dialog_classroom_review"));
             opened->reject();
         }
-        auto* submission = new SubmissionDialog(&page);
+        auto* submission = new SubmissionDialog(nullptr, &page);
         submission->setAttribute(Qt::WA_DeleteOnClose);
         submission->show();
         submission->attachments()->append({PickedAttachment{"作业照片.jpg", "/tmp/a.jpg", 10}});

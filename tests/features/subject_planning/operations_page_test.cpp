@@ -11,7 +11,6 @@
 #include "features/subject_planning/resource_list_model.h"
 #include "features/subject_planning/resource_list_view.h"
 #include "features/subject_planning/subject_planning_operations_page.h"
-#include "platform/gui/native_attachment_picker.h"
 #include "platform_simulator.h"
 #include "ui/theme/theme.h"
 #include "ui/toast.h"
@@ -117,13 +116,12 @@ void OperationsPageTest::init()
     m_simulator = std::make_unique<platformsim::PlatformSimulator>(std::move(workspace));
     m_toasts.texts.clear();
     m_files = std::make_shared<ListPicker>();
-    NativeAttachmentPicker::install(m_files);
     m_dialog = nullptr;
 }
 
 void OperationsPageTest::cleanup()
 {
-    NativeAttachmentPicker::install(nullptr);
+    m_files.reset();
     m_page = nullptr;
     m_simulator.reset();
 }
@@ -160,7 +158,8 @@ SubjectPlanningOperationsInputs OperationsPageTest::inputs(Session& session, Sub
         [client](QString path, JsonObject body) { return client->post(path, body); },
         [client](QString path, JsonObject body) { return client->put(path, body); },
         [client](QString path) { return client->del(path); },
-        [this, which, view] { return refresh(which, view); }};
+        [this, which, view] { return refresh(which, view); },
+        m_files};
 }
 
 std::unique_ptr<SubjectPlanningOperationsPage> OperationsPageTest::openPage(Session& session,
@@ -367,7 +366,7 @@ void OperationsPageTest::noSubjectsOpensNoPicker()
     SubjectPlanningOperationsPage page(SubjectPlanningOperationsView::resources, &m_toasts);
     page.setInputs(SubjectPlanningOperationsInputs{
         std::make_shared<const JsonObject>(JsonObject{{"user", JsonObject{{"role", "database"}}}}),
-        SubjectPlanningOperationsView::resources, {}, {}, {}, {}});
+        SubjectPlanningOperationsView::resources, {}, {}, {}, {}, m_files});
     page.show();
     QVERIFY(page.uploadButton()->isVisible());
     page.uploadButton()->click();

@@ -12,7 +12,7 @@
 #include "features/subject_planning/order_schedule_dialog.h"
 #include "features/subject_planning/payment_batch_dialog.h"
 #include "features/subject_planning/subject_planning_workbench_page.h"
-#include "platform/gui/native_attachment_picker.h"
+#include "core/ports/attachment_picker.h"
 #include "platform_simulator.h"
 #include "ui/toast.h"
 #include "wait_for.h"
@@ -57,6 +57,7 @@ struct Harness
     SubjectPlanningWorkbenchPage* page = nullptr;
     std::shared_ptr<AuthenticatedFetcher> fetcher;
     std::optional<QString> focused;
+    std::shared_ptr<AttachmentPicker> picker;
     SubjectPlanningWorkbenchInputs inputs(WorkspaceDocument document);
 };
 
@@ -76,7 +77,8 @@ SubjectPlanningWorkbenchInputs Harness::inputs(WorkspaceDocument document)
                                           [client](QString path, JsonObject body) { return client->put(path, body); },
                                           [self] { return reload(self); },
                                           focused,
-                                          fetcher};
+                                          fetcher,
+                                          picker};
 }
 
 template<typename Dialog>
@@ -111,15 +113,15 @@ void SubjectPlanningDemoTest::batchFinanceScheduleReschedule()
     QFile proof(dir.filePath(QStringLiteral("收款截图.png")));
     QVERIFY(proof.open(QIODevice::WriteOnly) && proof.write("png bytes") > 0);
     proof.close();
-    NativeAttachmentPicker::install(
-        std::make_shared<ProofPicker>(PickedAttachment{QStringLiteral("收款截图.png"), proof.fileName(), 9}));
+    const auto proofPicker =
+        std::make_shared<ProofPicker>(PickedAttachment{QStringLiteral("收款截图.png"), proof.fileName(), 9});
     auto picker = std::make_shared<testing::FakeDateTimePicker>();
     picker->answer = QDateTime(QDate(2026, 12, 20), QTime(10, 0));
     ui::DateTimePicker::install(picker);
 
     Toasts toasts;
     SubjectPlanningWorkbenchPage page(SubjectPlanningView::delivery, &toasts);
-    Harness harness{&api, &page, std::make_shared<AuthenticatedFetcher>(&api), QStringLiteral("plan-3003")};
+    Harness harness{&api, &page, std::make_shared<AuthenticatedFetcher>(&api), QStringLiteral("plan-3003"), proofPicker};
     testing::waitForTask(reload(&harness));
     QCOMPARE(page.controller()->selectedPlan()->studentName, QStringLiteral("王雨桐"));
     QVERIFY(page.orderList()->isHidden());
@@ -172,7 +174,6 @@ void SubjectPlanningDemoTest::batchFinanceScheduleReschedule()
              QStringLiteral("孙浩然 · 2026-12-27T09:30 · 待上课"));
     QCOMPARE(toasts.texts.size(), 4);
 
-    NativeAttachmentPicker::install(nullptr);
     ui::DateTimePicker::install(nullptr);
 }
 

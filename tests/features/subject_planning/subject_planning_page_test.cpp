@@ -11,7 +11,7 @@
 #include "features/subject_planning/plan_list_model.h"
 #include "features/subject_planning/subject_planning_workbench_page.h"
 #include "json_fixture.h"
-#include "platform/gui/native_attachment_picker.h"
+#include "core/ports/attachment_picker.h"
 #include "ui/toast.h"
 
 #include <QBuffer>
@@ -133,6 +133,7 @@ private:
     Toasts m_toasts;
     WorkspaceDocument m_document;
     std::shared_ptr<testing::FakeDateTimePicker> m_picker;
+    std::shared_ptr<AttachmentPicker> m_files;  // the proof files the pages get
 };
 
 void SubjectPlanningPageTest::init()
@@ -152,7 +153,7 @@ void SubjectPlanningPageTest::init()
 void SubjectPlanningPageTest::cleanup()
 {
     ui::DateTimePicker::install(nullptr);
-    NativeAttachmentPicker::install(nullptr);
+    m_files.reset();
 }
 
 SubjectPlanningWorkbenchInputs SubjectPlanningPageTest::inputs(SubjectPlanningView view, WorkspaceDocument document,
@@ -167,7 +168,8 @@ SubjectPlanningWorkbenchInputs SubjectPlanningPageTest::inputs(SubjectPlanningVi
         [api](QString path, JsonObject body) { return api->put(path, body); },
         [gate] { return gatedRefresh(gate); },
         std::move(focused),
-        m_fetcher};
+        m_fetcher,
+        m_files};
 }
 
 QPushButton* SubjectPlanningPageTest::confirmButtonOf(QDialog* dialog) const
@@ -292,7 +294,7 @@ void SubjectPlanningPageTest::oversizeProofSendsNothing()
     QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(20LL * 1024 * 1024 + 1));
     big.close();
     auto picker = std::make_shared<OneFilePicker>(PickedAttachment{"big.png", big.fileName(), big.size()});
-    NativeAttachmentPicker::install(picker);
+    m_files = picker;
 
     SubjectPlanningWorkbenchPage page(SubjectPlanningView::delivery, &m_toasts);
     page.setInputs(inputs(SubjectPlanningView::delivery, m_document));

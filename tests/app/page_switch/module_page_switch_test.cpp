@@ -24,6 +24,7 @@
 #include "features/subject_planning/subject_planning_workbench_page.h"
 #include "fake_platform_server.h"
 #include "platform_simulator.h"
+#include "screenshot_harness.h"
 #include "shell/core_workspace_pages/capability_workspace_page.h"
 #include "shell/core_workspace_pages/contacts_workspace_page.h"
 #include "shell/core_workspace_pages/module_center_workspace_page.h"
@@ -384,6 +385,10 @@ void ModulePageSwitchTest::rootViewMakesPagesWhenFirstShown()
     QCOMPARE(view.pages()->page(QStringLiteral("contacts")), contacts);
     QCOMPARE(contacts->parentWidget(), view.shell()->pageParent());
     QCOMPARE(contacts->list()->model()->rowCount(), 2);
+    // The shell's background, bars and a page made in its stack, as a person sees them.
+    const ScreenshotHarness shots = ScreenshotHarness::whenAsked();
+    if (shots.enabled())
+        QVERIFY(shots.save(&view, QStringLiteral("root_view_contacts_first_shown")));
 
     m_server->on("GET", "/api/bootstrap").replyJson(200, documentWithUsers(5));
     waitForTask(m_root->refresh());
@@ -397,6 +402,8 @@ void ModulePageSwitchTest::rootViewMakesPagesWhenFirstShown()
     QCOMPARE(view.pages()->page(QStringLiteral("tasks")), tasks);
     m_root->shellController()->select(QStringLiteral("tasks"));
     QCOMPARE(view.shell()->currentPage(), tasks);
+    if (shots.enabled())
+        QVERIFY(shots.save(&view, QStringLiteral("root_view_tasks_made_when_asked")));
 }
 
 QTEST_MAIN(ModulePageSwitchTest)

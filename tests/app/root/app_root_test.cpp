@@ -494,8 +494,11 @@ void AppRootTest::newDocumentIsDrawnWithTheEndOfItsOperation()
     auto root = makeRoot(server.baseUrl(), std::make_shared<MemorySessions>());
     root->start();
     QTRY_VERIFY(!root->restoring());
-    if (kind != QLatin1String("sign-in"))
+    if (kind != QLatin1String("sign-in")) {
         signIn(*root);
+        // The live stream's connection is a change of its own: it comes before the refresh.
+        QTRY_VERIFY(root->realtimeConnected());
+    }
     const WorkspaceDocument before = root->workspace();
     struct Drawn
     {

@@ -3,12 +3,20 @@
 // The end of a start-up measurement, alike for every probe: the first paint event of a window
 // (the top-level widget is painted before its children, in the same pass that ends with the flush
 // of the backing store), then the next turn of the event loop, when that pass and its flush are
-// done: there the given report runs, once. Also the clock every probe reads.
+// done: there the given report runs, once. The same for the first paint of a widget named in the
+// window (the sign-in card, which may come in a later pass). Also the clock every probe reads.
+// Under callgrind each end also dumps the instruction counts since the last one (named after it).
 
 #include <QEvent>
 #include <QObject>
 #include <QTimer>
 #include <QWidget>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_DUMP_STATS_AT(name) ((void)0)
+#endif
 
 #include <ctime>
 #include <functional>
@@ -26,20 +34,37 @@ inline double clockMs(clockid_t clock = CLOCK_MONOTONIC)
 class FirstPaintFilter : public QObject
 {
 public:
+    // The first paint of any window.
     explicit FirstPaintFilter(std::function<void()> report) : m_report(std::move(report)) {}
+    // The first paint of a widget of that object name.
+    FirstPaintFilter(QString objectName, std::function<void()> report)
+        : m_objectName(std::move(objectName)), m_report(std::move(report))
+    {
+    }
 
 protected:
     bool eventFilter(QObject* object, QEvent* event) override
     {
-        if (!m_seen && event->type() == QEvent::Paint && object->isWidgetType()
-            && static_cast<QWidget*>(object)->isWindow()) {
+        if (!m_seen && event->type() == QEvent::Paint && object->isWidgetType() && matches(static_cast<QWidget*>(object))) {
             m_seen = true;
-            QTimer::singleShot(0, this, [this] { m_report(); });
+            QTimer::singleShot(0, this, [this] {
+                if (m_objectName.isEmpty())
+                    CALLGRIND_DUMP_STATS_AT("first-paint");
+                else
+                    CALLGRIND_DUMP_STATS_AT("first-paint-of-named-widget");
+                m_report();
+            });
         }
         return false;
     }
 
 private:
+    bool matches(const QWidget* widget) const
+    {
+        return m_objectName.isEmpty() ? widget->isWindow() : widget->objectName() == m_objectName;
+    }
+
+    QString m_objectName;
     std::function<void()> m_report;
     bool m_seen = false;
 };

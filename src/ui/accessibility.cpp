@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
+#include <QTreeView>
 #include <QWindow>
 
 #include <algorithm>
@@ -152,39 +153,55 @@ public:
     QStringList actionNames() const override { return {}; }
 };
 
+class ItemViewAccessible;
+
+// A row of a list view, or of a tree view (its first column), as its view exposes it. It holds
+// its view and row weakly (a QPointer, a persistent index) and is valid only while both are, and
+// while the row belongs to the model the view shows.
 class RowItemAccessible : public QAccessibleInterface, public QAccessibleActionInterface
 {
 public:
-    RowItemAccessible(QListView* view, const QModelIndex& index) : m_view(view), m_index(index) {}
+    RowItemAccessible(QAbstractItemView* view, const QModelIndex& index, QAccessible::Role role)
+        : m_view(view), m_index(index), m_role(role)
+    {
+    }
 
     const QPersistentModelIndex& index() const { return m_index; }
-    QListView* view() const { return m_view; }
+    QAbstractItemView* view() const { return m_view; }
 
-    bool isValid() const override { return m_view && m_index.isValid(); }
+    bool isValid() const override { return m_view && m_index.isValid() && m_index.model() == m_view->model(); }
     QObject* object() const override { return nullptr; }
     QWindow* window() const override { return m_view ? m_view->window()->windowHandle() : nullptr; }
-    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_view.data()); }
+    QAccessibleInterface* parent() const override;
     // The controls the view placed on the row (an index widget, a list widget's item widget, such
-    // as a row's own button) are the row's children, so assistive technology reaches them.
-    QAccessibleInterface* child(int index) const override
-    {
-        QAccessibleInterface* placed = placedWidget();
-        return placed ? placed->child(index) : nullptr;
-    }
+    // as a row's own button) are the row's children, so assistive technology reaches them; an
+    // expanded row of a tree has its own rows.
+    QAccessibleInterface* child(int index) const override;
     int childCount() const override
     {
-        QAccessibleInterface* placed = placedWidget();
-        return placed ? placed->childCount() : 0;
+        if (QAccessibleInterface* placed = placedWidget())
+            return placed->childCount();
+        return expanded() ? m_view->model()->rowCount(m_index) : 0;
     }
     int indexOfChild(const QAccessibleInterface* child) const override
     {
-        QAccessibleInterface* placed = placedWidget();
-        return placed ? placed->indexOfChild(child) : -1;
+        if (QAccessibleInterface* placed = placedWidget())
+            return placed->indexOfChild(child);
+        const auto* row = dynamic_cast<const RowItemAccessible*>(child);
+        if (!expanded() || !row || row->view() != m_view || !row->isValid() || row->index().parent() != m_index)
+            return -1;
+        return row->index().row();
     }
     QAccessibleInterface* childAt(int x, int y) const override
     {
-        QAccessibleInterface* placed = placedWidget();
-        return placed ? placed->childAt(x, y) : nullptr;
+        if (QAccessibleInterface* placed = placedWidget())
+            return placed->childAt(x, y);
+        for (int i = 0, count = childCount(); i < count; ++i) {
+            QAccessibleInterface* row = child(i);
+            if (row && row->rect().contains(x, y))
+                return row;
+        }
+        return nullptr;
     }
 
     QString text(QAccessible::Text t) const override
@@ -198,7 +215,10 @@ public:
         }
         case QAccessible::Description: {
             const QString text = m_index.data(Qt::AccessibleDescriptionRole).toString();
-            return text.isEmpty() ? m_index.data(Qt::ToolTipRole).toString() : text;
+            if (!text.isEmpty())
+                return text;
+            const QString tip = m_index.data(Qt::ToolTipRole).toString();
+            return tip.isEmpty() ? otherColumns() : tip;
         }
         default:
             return {};
@@ -214,7 +234,7 @@ public:
         return QRect(m_view->viewport()->mapToGlobal(visual.topLeft()), visual.size());
     }
 
-    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    QAccessible::Role role() const override { return m_role; }
 
     QAccessible::State state() const override
     {
@@ -223,7 +243,8 @@ public:
             state.invisible = true;
             return state;
         }
-        if (!m_view->isVisible()) {
+        const auto* tree = qobject_cast<const QTreeView*>(m_view.data());
+        if (!m_view->isVisible() || (tree && tree->isRowHidden(m_index.row(), m_index.parent()))) {
             state.invisible = true;
         } else if (!m_view->viewport()->rect().intersects(m_view->visualRect(m_index))) {
             state.invisible = true;
@@ -240,6 +261,11 @@ public:
         if (checkable()) {
             state.checkable = true;
             state.checked = m_index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+        }
+        if (tree && tree->itemsExpandable() && m_view->model()->hasChildren(m_index)) {
+            state.expandable = true;
+            state.expanded = tree->isExpanded(m_index);
+            state.collapsed = !state.expanded;
         }
         return state;
     }
@@ -288,85 +314,196 @@ public:
 private:
     bool checkable() const { return isValid() && (m_index.flags() & Qt::ItemIsUserCheckable); }
 
+    bool expanded() const
+    {
+        const auto* tree = qobject_cast<const QTreeView*>(m_view.data());
+        return tree && isValid() && tree->isExpanded(m_index);
+    }
+
+    // The row's other shown columns (a file's size, type and date), for a view with columns.
+    QString otherColumns() const
+    {
+        const auto* tree = qobject_cast<const QTreeView*>(m_view.data());
+        if (!tree)
+            return {};
+        QStringList texts;
+        const QModelIndex parent = m_index.parent();
+        for (int column = 0, count = m_view->model()->columnCount(parent); column < count; ++column) {
+            if (column == m_index.column() || tree->isColumnHidden(column))
+                continue;
+            const QString text = m_view->model()->index(m_index.row(), column, parent).data().toString();
+            if (!text.isEmpty())
+                texts << text;
+        }
+        return texts.join(QStringLiteral(" · "));
+    }
+
     QAccessibleInterface* placedWidget() const
     {
         QWidget* placed = isValid() ? m_view->indexWidget(m_index) : nullptr;
         return placed ? QAccessible::queryAccessibleInterface(placed) : nullptr;
     }
 
-    QPointer<QListView> m_view;
+    QPointer<QAbstractItemView> m_view;
     QPersistentModelIndex m_index;
+    QAccessible::Role m_role;
 };
 
-// A list view (a RowListView, any other list, the drop-down list of a combo box): its children are its rows
-// (column 0 of the root), which show only while the list itself shows.
-class RowListAccessible : public QAccessibleWidget
+// A list view (a RowListView, any other list, the drop-down list of a combo box, a file dialog's
+// list) or a tree view (a file dialog's detail view): its children are its rows (of the root
+// index, in the list's model column or a tree's first column), which show only while the view
+// itself shows; an expanded row of a tree holds its own rows. Qt's own interface of a tree view
+// is not used: it reports rows as showing wherever they lie, and the rows it hands out outlive
+// their view (an assistive technology that walked a file dialog left thousands behind).
+//
+// The rows' interfaces are registered with Qt (it hands out their ids); the view keeps the ids,
+// checks each against its row when asked again (the model may have changed since), drops the
+// stale ones and deletes them all when it goes.
+class ItemViewAccessible : public QAccessibleWidget
 {
 public:
-    explicit RowListAccessible(QListView* view) : QAccessibleWidget(view, QAccessible::List) {}
+    ItemViewAccessible(QAbstractItemView* view, QAccessible::Role role, QAccessible::Role rowRole)
+        : QAccessibleWidget(view, role), m_rowRole(rowRole)
+    {
+    }
 
-    ~RowListAccessible() override
+    ~ItemViewAccessible() override
     {
         for (const QAccessible::Id id : std::as_const(m_items))
             QAccessible::deleteAccessibleInterface(id);
     }
 
+    static ItemViewAccessible* of(QAbstractItemView* view)
+    {
+        return view ? dynamic_cast<ItemViewAccessible*>(QAccessible::queryAccessibleInterface(view)) : nullptr;
+    }
+
+    // The interface of the row at `index` of this view's model, made if need be.
+    RowItemAccessible* rowOf(const QModelIndex& index) const
+    {
+        QAbstractItemView* v = view();
+        if (!index.isValid() || index.model() != v->model())
+            return nullptr;
+        if (m_items.size() >= m_pruneAt)
+            prune();
+        const auto found = m_items.constFind(index);
+        if (found != m_items.cend()) {
+            auto* known = dynamic_cast<RowItemAccessible*>(QAccessible::accessibleInterface(*found));
+            if (known && known->isValid() && known->index() == index)
+                return known;
+            // The rows moved or the model changed: this row gets a fresh interface.
+            if (known)
+                QAccessible::deleteAccessibleInterface(*found);
+            m_items.erase(found);
+        }
+        auto* item = new RowItemAccessible(v, index, m_rowRole);
+        m_items.insert(index, QAccessible::registerAccessibleInterface(item));
+        return item;
+    }
+
     int childCount() const override
     {
-        const QListView* v = view();
+        const QAbstractItemView* v = view();
         return v->model() ? v->model()->rowCount(v->rootIndex()) : 0;
     }
 
     QAccessibleInterface* child(int row) const override
     {
-        QListView* v = view();
+        QAbstractItemView* v = view();
         if (!v->model() || row < 0 || row >= childCount())
             return nullptr;
-        const QModelIndex index = v->model()->index(row, v->modelColumn(), v->rootIndex());
-        const auto found = m_items.find(row);
-        if (found != m_items.end()) {
-            auto* item = static_cast<RowItemAccessible*>(QAccessible::accessibleInterface(*found));
-            if (item && item->index() == index)
-                return item;
-            // The rows moved or the model changed: this row gets a fresh item.
-            if (item)
-                QAccessible::deleteAccessibleInterface(*found);
-            m_items.erase(found);
-        }
-        auto* item = new RowItemAccessible(v, index);
-        m_items.insert(row, QAccessible::registerAccessibleInterface(item));
-        return item;
+        return rowOf(v->model()->index(row, column(), v->rootIndex()));
     }
 
     int indexOfChild(const QAccessibleInterface* child) const override
     {
         const auto* item = dynamic_cast<const RowItemAccessible*>(child);
-        if (!item || item->view() != view() || !item->index().isValid())
+        if (!item || item->view() != view() || !item->isValid() || item->index().parent() != view()->rootIndex())
             return -1;
         return item->index().row();
     }
 
     QAccessibleInterface* childAt(int x, int y) const override
     {
-        QListView* v = view();
+        QAbstractItemView* v = view();
         if (!v->isVisible())
             return nullptr;
-        const QModelIndex index = v->indexAt(v->viewport()->mapFromGlobal(QPoint(x, y)));
-        return index.isValid() ? child(index.row()) : nullptr;
+        // The row of the root the point lies in (a tree's nested row: its top row).
+        QModelIndex index = v->indexAt(v->viewport()->mapFromGlobal(QPoint(x, y)));
+        while (index.isValid() && index.parent() != v->rootIndex())
+            index = index.parent();
+        return index.isValid() ? rowOf(index.siblingAtColumn(column())) : nullptr;
     }
 
     QAccessibleInterface* focusChild() const override
     {
-        QListView* v = view();
+        QAbstractItemView* v = view();
         if (!v->hasFocus() || !v->currentIndex().isValid())
             return nullptr;
-        return child(v->currentIndex().row());
+        return rowOf(v->currentIndex().siblingAtColumn(column()));
     }
 
 private:
-    QListView* view() const { return static_cast<QListView*>(widget()); }
-    mutable QHash<int, QAccessible::Id> m_items;
+    QAbstractItemView* view() const { return static_cast<QAbstractItemView*>(widget()); }
+
+    // The column whose items are the rows: a list's model column, a tree's first.
+    int column() const
+    {
+        const auto* list = qobject_cast<const QListView*>(view());
+        return list ? list->modelColumn() : 0;
+    }
+
+    // Drops the ids whose row moved, went or belongs to a model the view no longer shows.
+    void prune() const
+    {
+        for (auto it = m_items.begin(); it != m_items.end();) {
+            auto* item = dynamic_cast<RowItemAccessible*>(QAccessible::accessibleInterface(*it));
+            if (item && item->isValid() && item->index() == it.key()) {
+                ++it;
+                continue;
+            }
+            if (item)
+                QAccessible::deleteAccessibleInterface(*it);
+            it = m_items.erase(it);
+        }
+        m_pruneAt = std::max<qsizetype>(kPruneAtLeast, 2 * m_items.size());
+    }
+
+    static constexpr qsizetype kPruneAtLeast = 256;
+    QAccessible::Role m_rowRole;
+    mutable QHash<QModelIndex, QAccessible::Id> m_items;
+    mutable qsizetype m_pruneAt = kPruneAtLeast;
 };
+
+QAccessibleInterface* RowItemAccessible::parent() const
+{
+    // A nested row of a tree: the row above it; a row of the root: the view.
+    const QModelIndex above = isValid() ? QModelIndex(m_index.parent()) : QModelIndex();
+    if (above.isValid() && above != m_view->rootIndex()) {
+        if (ItemViewAccessible* owner = ItemViewAccessible::of(m_view))
+            return owner->rowOf(above);
+    }
+    return QAccessible::queryAccessibleInterface(m_view.data());
+}
+
+QAccessibleInterface* RowItemAccessible::child(int index) const
+{
+    if (QAccessibleInterface* placed = placedWidget())
+        return placed->child(index);
+    if (index < 0 || index >= childCount())
+        return nullptr;
+    ItemViewAccessible* owner = ItemViewAccessible::of(m_view);
+    return owner ? owner->rowOf(m_view->model()->index(index, 0, m_index)) : nullptr;
+}
+
+// A tree view is a tree of tree items when its rows expand; a flat one (a file dialog's detail
+// view) is a list of list items.
+QAccessibleInterface* treeAccessible(QTreeView* tree)
+{
+    const bool flat = !tree->rootIsDecorated() && !tree->itemsExpandable();
+    return new ItemViewAccessible(tree, flat ? QAccessible::List : QAccessible::Tree,
+                                  flat ? QAccessible::ListItem : QAccessible::TreeItem);
+}
 
 QAccessibleInterface* accessibleFactory(const QString&, QObject* object)
 {
@@ -375,10 +512,12 @@ QAccessibleInterface* accessibleFactory(const QString&, QObject* object)
         return nullptr;
     if (isDecorative(widget))
         return new DecorativeAccessible(widget);
-    // Every list view, a combo box's drop-down list included: Qt's own interface reports a row
-    // as showing wherever it lies, even on a page that is not shown or in a closed drop-down.
+    // Every list and tree view, a combo box's drop-down list and a file dialog's views included
+    // (see ItemViewAccessible).
     if (auto* list = qobject_cast<QListView*>(widget))
-        return new RowListAccessible(list);
+        return new ItemViewAccessible(list, QAccessible::List, QAccessible::ListItem);
+    if (auto* tree = qobject_cast<QTreeView*>(widget))
+        return treeAccessible(tree);
     if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
         if (!qobject_cast<QCheckBox*>(button) && !qobject_cast<QRadioButton*>(button))
             return new ButtonAccessible(button);

@@ -21,6 +21,9 @@
 //   Qt::CheckStateRole says, and its "Toggle" action ticks it. Controls a list places on a row
 //   (setIndexWidget, a list widget's item widget: a row's own "回滚" button) are the row's
 //   children; such a list puts them in the Tab order right after itself, in row order.
+//   Tree views (a file dialog's detail view) follow the same rules: a row's other columns are
+//   its description, an expanded row holds its own rows. The rows' interfaces never outlive
+//   their view, nor reach a model the view no longer shows.
 // - Buttons: their accessible "Press" action (and "Toggle" of a checkable button: rail entries,
 //   tabs) clicks them, so a page that listens to clicked() serves assistive technology exactly
 //   as a mouse. Space triggers a focused button; Return/Enter does too (outside dialogs as well).

@@ -1,6 +1,7 @@
 #include "ui/choice_list_view.h"
 
 #include "ui/choice_card_delegate.h"
+#include "ui/clicked_row.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -23,9 +24,9 @@ void ChoiceListView::showCardColumn(QAbstractItemModel* model, int width)
 void ChoiceListView::mouseReleaseEvent(QMouseEvent* event)
 {
     QListView::mouseReleaseEvent(event);
-    const QModelIndex index = indexAt(event->position().toPoint());
-    if (event->button() == Qt::LeftButton && index.isValid())
-        Q_EMIT rowChosen(index.row());
+    const int row = clickedRow(this, event);
+    if (row >= 0)
+        Q_EMIT rowChosen(row);
 }
 
 void ChoiceListView::keyPressEvent(QKeyEvent* event)

@@ -5,6 +5,7 @@
 #include <QLayout>
 #include <QScreen>
 #include <QScrollArea>
+#include <QVBoxLayout>
 
 namespace taliro::ui {
 
@@ -51,6 +52,16 @@ QScrollArea* dialogScrollArea(QWidget* parent)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     return scroll;
+}
+
+QVBoxLayout* dialogScrollColumn(QScrollArea* scroll)
+{
+    auto* body = new QWidget(scroll);
+    body->setObjectName(QStringLiteral("dialogBody"));
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(0, 0, 8, 0);
+    layout->setSpacing(6);
+    return layout;
 }
 
 }  // namespace taliro::ui

@@ -19,6 +19,7 @@
 
 class QDialog;
 class QScrollArea;
+class QVBoxLayout;
 class QWidget;
 
 namespace taliro::ui {
@@ -40,5 +41,10 @@ void fitDialogToScreen(QDialog* dialog);
 // A frameless scroll area for the content of a dialog, resizing its widget to its width and
 // scrolling only vertically; set the content with setWidget().
 QScrollArea* dialogScrollArea(QWidget* parent);
+
+// The content of a dialog's scroll area: a widget named "dialogBody" with a column of fields 6
+// apart, clear of the scroll bar at the right. Fill the returned layout, then
+// scroll->setWidget(layout->parentWidget()).
+QVBoxLayout* dialogScrollColumn(QScrollArea* scroll);
 
 }  // namespace taliro::ui

@@ -227,19 +227,14 @@ public:
     int events() const { return m_events; }
     std::size_t learned() const { return m_ids.size(); }
 
-    // Learned nodes for rows and cards (no object of their own) that Qt still knows: each should
-    // have left with the list or canvas that made it. (Qt's own header cells of a table view stay
-    // behind, invalid; they are not counted.)
+    // Learned nodes without an object of their own (rows, cards, message rows, Qt's own table
+    // cells) that Qt still knows: each should have left with the view or canvas that made it.
     int knownRowsWithoutObject() const
     {
         int count = 0;
         for (const QAccessible::Id id : m_ids) {
             QAccessibleInterface* iface = QAccessible::accessibleInterface(id);
-            if (!iface || iface->object())
-                continue;
-            const QAccessible::Role role = iface->role();
-            if (iface->isValid() || role == QAccessible::ListItem || role == QAccessible::Button
-                || role == QAccessible::PushButton)
+            if (iface && !iface->object())
                 ++count;
         }
         return count;

@@ -1,6 +1,7 @@
 // The shared accessibility rules of src/ui/accessibility.h, offscreen: names of icon controls and
-// fields, decorative widgets, the keys of buttons and of arrow-key groups, and the accessible
-// actions of buttons.
+// fields, decorative widgets, the keys of buttons and of arrow-key groups, the accessible
+// actions of buttons, and the rows of list and tree views, which an assistive technology may
+// still ask for after their model changed or their view went.
 
 #include "accessibility_walker.h"
 #include "ui/accessibility.h"
@@ -11,7 +12,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
+#include <QStandardItemModel>
+#include <QStringListModel>
+#include <QTreeView>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -32,7 +37,42 @@ private slots:
     void buttonActionsClick_data();
     void buttonActionsClick();
     void arrowKeysMoveWithinTheirGroup();
+    void treeRowsAsAReaderMeetsThem();
+    void learnedRowsAfterTheirModelChanged_data();
+    void learnedRowsAfterTheirModelChanged();
 };
+
+namespace {
+
+// A tree of two levels with a second column: "A" (with "A1", "A2"), "B", "C".
+std::unique_ptr<QStandardItemModel> twoLevelModel()
+{
+    auto model = std::make_unique<QStandardItemModel>(0, 2);
+    for (const QString& name : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}) {
+        QList<QStandardItem*> row{new QStandardItem(name), new QStandardItem(name + QStringLiteral(" size"))};
+        if (name == QLatin1String("A")) {
+            for (const QString& child : {QStringLiteral("A1"), QStringLiteral("A2")})
+                row.first()->appendRow({new QStandardItem(child), new QStandardItem(child + QStringLiteral(" size"))});
+        }
+        model->appendRow(row);
+    }
+    return model;
+}
+
+// The ids of every row interface under `iface`, depth first.
+void collectRows(QAccessibleInterface* iface, QList<QAccessible::Id>& ids)
+{
+    for (int i = 0, count = iface ? iface->childCount() : 0; i < count; ++i) {
+        QAccessibleInterface* child = iface->child(i);
+        if (!child)
+            continue;
+        if (!child->object())
+            ids << QAccessible::uniqueId(child);
+        collectRows(child, ids);
+    }
+}
+
+}  // namespace
 
 void AccessibilityRulesTest::namesComeFromTooltipsLabelsAndStates()
 {
@@ -195,6 +235,163 @@ void AccessibilityRulesTest::arrowKeysMoveWithinTheirGroup()
     QTest::keyClick(group[2], Qt::Key_Down);  // not this group's direction
     QTest::keyClick(group[2], Qt::Key_Left);
     QCOMPARE(QApplication::focusWidget(), group[0]);
+}
+
+void AccessibilityRulesTest::treeRowsAsAReaderMeetsThem()
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* tree = new QTreeView(&window);
+    layout->addWidget(tree);
+    auto* hidden = new QTreeView(&window);
+    layout->addWidget(hidden);
+    const auto model = twoLevelModel();
+    tree->setModel(model.get());
+    hidden->setModel(model.get());
+    hidden->hide();
+    window.resize(400, 400);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QAccessibleInterface* view = QAccessible::queryAccessibleInterface(tree);
+    QCOMPARE(view->role(), QAccessible::Tree);
+    QCOMPARE(view->childCount(), 3);
+    QAccessibleInterface* a = view->child(0);
+    QCOMPARE(a->role(), QAccessible::TreeItem);
+    QCOMPARE(a->text(QAccessible::Name), QStringLiteral("A"));
+    QCOMPARE(a->text(QAccessible::Description), QStringLiteral("A size"));  // the other column
+    QCOMPARE(a->parent(), view);
+    QCOMPARE(view->indexOfChild(a), 0);
+    QVERIFY(!a->state().invisible);
+    QVERIFY(a->state().expandable && a->state().collapsed && !a->state().expanded);
+    // A collapsed row shows no rows of its own; an expanded one does, and they lead back to it.
+    QCOMPARE(a->childCount(), 0);
+    tree->expand(model->index(0, 0));
+    QVERIFY(a->state().expanded);
+    QCOMPARE(a->childCount(), 2);
+    QAccessibleInterface* a2 = a->child(1);
+    QCOMPARE(a2->text(QAccessible::Name), QStringLiteral("A2"));
+    QCOMPARE(a2->parent(), a);
+    QCOMPARE(a->indexOfChild(a2), 1);
+    QCOMPARE(view->indexOfChild(a2), -1);  // not a row of the root
+    QCOMPARE(view->child(0), a);  // asked again: the same interface
+    // The point of a nested row: its top row among the view's children.
+    const QPoint inA2 = a2->rect().center();
+    QCOMPARE(view->childAt(inA2.x(), inA2.y()), a);
+    QCOMPARE(a->childAt(inA2.x(), inA2.y()), a2);
+    // The current row is the focused child while the view has the focus.
+    tree->setCurrentIndex(model->index(1, 0, model->index(0, 0)));
+    tree->setFocus();
+    if (tree->hasFocus())
+        QCOMPARE(view->focusChild(), a2);
+    // The rows of a hidden view do not show.
+    QAccessibleInterface* hiddenRow = QAccessible::queryAccessibleInterface(hidden)->child(2);
+    QCOMPARE(hiddenRow->text(QAccessible::Name), QStringLiteral("C"));
+    QVERIFY(hiddenRow->state().invisible);
+    // A tree whose rows do not expand (a file dialog's detail view) is a list.
+    tree->setRootIsDecorated(false);
+    tree->setItemsExpandable(false);
+    auto* flat = new QTreeView(&window);
+    flat->setRootIsDecorated(false);
+    flat->setItemsExpandable(false);
+    flat->setModel(model.get());
+    QAccessibleInterface* flatView = QAccessible::queryAccessibleInterface(flat);
+    QCOMPARE(flatView->role(), QAccessible::List);
+    QCOMPARE(flatView->child(1)->role(), QAccessible::ListItem);
+}
+
+void AccessibilityRulesTest::learnedRowsAfterTheirModelChanged_data()
+{
+    QTest::addColumn<QString>("view");
+    QTest::addColumn<QString>("change");
+    for (const char* view : {"list", "tree"}) {
+        for (const char* change : {"rows removed", "rows inserted", "sorted", "reset", "model replaced and deleted",
+                                   "model deleted", "view deleted"})
+            QTest::addRow("%s, %s", view, change) << QString::fromLatin1(view) << QString::fromLatin1(change);
+    }
+}
+
+// An assistive technology keeps the rows it learned and asks them again later: each must then be
+// unknown to Qt, invalid, or still the row it was (never a dangling model index), and when the
+// view goes, every row it made leaves Qt's table with it.
+void AccessibilityRulesTest::learnedRowsAfterTheirModelChanged()
+{
+    QFETCH(QString, view);
+    QFETCH(QString, change);
+
+    auto window = std::make_unique<QWidget>();
+    auto* layout = new QVBoxLayout(window.get());
+    auto* model = new QStandardItemModel(0, 2);
+    {
+        const auto rows = twoLevelModel();
+        for (int row = 0; row < rows->rowCount(); ++row)
+            model->appendRow(rows->takeRow(row--));
+        model->setSortRole(Qt::DisplayRole);
+    }
+    QPointer<QAbstractItemView> items;
+    if (view == QLatin1String("tree")) {
+        auto* tree = new QTreeView(window.get());
+        tree->setModel(model);
+        tree->expandAll();
+        items = tree;
+    } else {
+        auto* list = new QListView(window.get());
+        list->setModel(model);
+        items = list;
+    }
+    layout->addWidget(items);
+    window->resize(400, 400);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+
+    QList<QAccessible::Id> learned;
+    collectRows(QAccessible::queryAccessibleInterface(items), learned);
+    QVERIFY(learned.size() >= 3);
+    QHash<QAccessible::Id, QString> names;
+    for (const QAccessible::Id id : std::as_const(learned))
+        names.insert(id, QAccessible::accessibleInterface(id)->text(QAccessible::Name));
+
+    std::unique_ptr<QStringListModel> replacement;
+    if (change == QLatin1String("rows removed")) {
+        model->removeRows(0, 2);
+    } else if (change == QLatin1String("rows inserted")) {
+        model->insertRow(0, new QStandardItem(QStringLiteral("Z")));
+    } else if (change == QLatin1String("sorted")) {
+        model->sort(0, Qt::DescendingOrder);
+    } else if (change == QLatin1String("reset")) {
+        model->clear();
+    } else if (change == QLatin1String("model replaced and deleted")) {
+        replacement = std::make_unique<QStringListModel>(QStringList{QStringLiteral("X"), QStringLiteral("Y")});
+        items->setModel(replacement.get());
+        delete model;
+        model = nullptr;
+    } else if (change == QLatin1String("model deleted")) {
+        delete model;
+        model = nullptr;
+    } else {
+        delete items.data();
+    }
+    // Asked again, and the view walked again (which drops what went stale).
+    for (const QAccessible::Id id : std::as_const(learned))
+        askLikeAnAssistant(QAccessible::accessibleInterface(id));
+    QList<QAccessible::Id> now;
+    if (items)
+        collectRows(QAccessible::queryAccessibleInterface(items), now);
+    for (const QAccessible::Id id : std::as_const(learned)) {
+        QAccessibleInterface* iface = QAccessible::accessibleInterface(id);
+        if (!iface || !iface->isValid())
+            continue;
+        // Still valid: still the row it named (a moved row keeps its name).
+        QCOMPARE(iface->text(QAccessible::Name), names.value(id));
+    }
+    for (const QAccessible::Id id : std::as_const(now))
+        QVERIFY(QAccessible::accessibleInterface(id)->isValid());
+
+    learned << now;
+    window.reset();
+    delete model;
+    for (const QAccessible::Id id : std::as_const(learned))
+        QVERIFY2(!QAccessible::accessibleInterface(id), qPrintable(names.value(id)));
 }
 
 QTEST_MAIN(AccessibilityRulesTest)

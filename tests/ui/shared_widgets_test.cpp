@@ -1,5 +1,7 @@
-// The theme's named colours in style sheets and the shared clearLayout.
+// The theme's named colours in style sheets, the shared clearLayout and the click rule of the
+// shared list views.
 
+#include "ui/choice_list_view.h"
 #include "ui/layout/clear_layout.h"
 #include "ui/theme/theme.h"
 
@@ -9,6 +11,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QSignalSpy>
+#include <QStringListModel>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -140,6 +144,43 @@ private Q_SLOTS:
         QCOMPARE(layout->count(), 0);
         QVERIFY(!label.isNull());
         QTRY_VERIFY_WITH_TIMEOUT(label.isNull(), 5000);
+    }
+
+    void choiceListChoosesTheClickedRow_data()
+    {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<int>("row");  // -1: below the last row
+        QTest::addColumn<int>("chosen");
+        QTest::newRow("left on the first row") << int(Qt::LeftButton) << 0 << 0;
+        QTest::newRow("left on the last row") << int(Qt::LeftButton) << 2 << 2;
+        QTest::newRow("left below the rows") << int(Qt::LeftButton) << -1 << -1;
+        QTest::newRow("right on a row") << int(Qt::RightButton) << 1 << -1;
+        QTest::newRow("middle on a row") << int(Qt::MiddleButton) << 1 << -1;
+    }
+
+    void choiceListChoosesTheClickedRow()
+    {
+        QFETCH(int, button);
+        QFETCH(int, row);
+        QFETCH(int, chosen);
+        QStringListModel model(QStringList{QStringLiteral("语文"), QStringLiteral("数学"), QStringLiteral("英语")});
+        ui::ChoiceListView view;
+        view.setModel(&model);
+        view.resize(240, 400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const QRect last = view.visualRect(model.index(2));
+        const QPoint at =
+            row >= 0 ? view.visualRect(model.index(row)).center() : QPoint(last.center().x(), last.bottom() + 40);
+        QVERIFY(view.viewport()->rect().contains(at));
+        QSignalSpy spy(&view, &ui::ChoiceListView::rowChosen);
+        QTest::mouseClick(view.viewport(), Qt::MouseButton(button), {}, at);
+        if (chosen < 0) {
+            QCOMPARE(spy.count(), 0);
+        } else {
+            QCOMPARE(spy.count(), 1);
+            QCOMPARE(spy.at(0).at(0).toInt(), chosen);
+        }
     }
 };
 

@@ -593,6 +593,22 @@ QCoro::Task<void> AiAssistantController::editAndResend(QString messageId, QStrin
 
 // ---- conversation actions ---------------------------------------------------------------------
 
+QCoro::Task<std::optional<AiConversation>>
+AiAssistantController::changedConversation(QCoro::Task<AiConversation> change)
+{
+    QPointer<AiAssistantController> self(this);
+    try {
+        AiConversation answer = co_await std::move(change);
+        if (self)
+            co_return answer;
+    } catch (...) {
+        const QString text = failureText(std::current_exception());
+        if (self)
+            setError(text);
+    }
+    co_return std::nullopt;
+}
+
 QCoro::Task<void> AiAssistantController::rename(QString title)
 {
     if (!m_selected)
@@ -600,78 +616,56 @@ QCoro::Task<void> AiAssistantController::rename(QString title)
     const QString trimmed = title.trimmed();
     if (trimmed.isEmpty() || trimmed == m_selected->title)
         co_return;
-    QPointer<AiAssistantController> self(this);
     std::shared_ptr<AiService> service = m_service;
-    const QString id = m_selected->id;
-    try {
-        AiConversation answer = co_await service->renameConversation(id, trimmed);
-        if (!self)
-            co_return;
-        m_conversations = replaceConversation(m_conversations, answer);
-        setSelected(std::move(answer));
-        emit conversationsChanged();
-    } catch (...) {
-        const QString text = failureText(std::current_exception());
-        if (self)
-            setError(text);
-    }
+    QCoro::Task<AiConversation> change = service->renameConversation(m_selected->id, trimmed);
+    std::optional<AiConversation> answer = co_await changedConversation(std::move(change));
+    if (!answer)
+        co_return;
+    m_conversations = replaceConversation(m_conversations, *answer);
+    setSelected(std::move(answer));
+    emit conversationsChanged();
 }
 
 QCoro::Task<void> AiAssistantController::togglePin()
 {
     if (!m_selected || m_sending)
         co_return;
-    QPointer<AiAssistantController> self(this);
     std::shared_ptr<AiService> service = m_service;
-    const QString id = m_selected->id;
     const bool pinned = !m_selected->pinned;
-    try {
-        AiConversation answer = co_await service->updateConversationState(id, pinned, std::nullopt);
-        if (!self)
-            co_return;
-        m_conversations = replaceConversation(m_conversations, answer);
-        sortPinnedFirst(m_conversations);
-        setSelected(std::move(answer));
-        emit conversationsChanged();
-    } catch (...) {
-        const QString text = failureText(std::current_exception());
-        if (self)
-            setError(text);
-    }
+    QCoro::Task<AiConversation> change = service->updateConversationState(m_selected->id, pinned, std::nullopt);
+    std::optional<AiConversation> answer = co_await changedConversation(std::move(change));
+    if (!answer)
+        co_return;
+    m_conversations = replaceConversation(m_conversations, *answer);
+    sortPinnedFirst(m_conversations);
+    setSelected(std::move(answer));
+    emit conversationsChanged();
 }
 
 QCoro::Task<void> AiAssistantController::toggleArchive()
 {
     if (!m_selected || m_sending)
         co_return;
-    QPointer<AiAssistantController> self(this);
     std::shared_ptr<AiService> service = m_service;
-    const QString id = m_selected->id;
     const bool archived = !m_selected->archived;
+    QCoro::Task<AiConversation> change = service->updateConversationState(m_selected->id, std::nullopt, archived);
+    std::optional<AiConversation> answer = co_await changedConversation(std::move(change));
+    if (!answer)
+        co_return;
+    m_conversations = replaceConversation(m_conversations, *answer);
+    emit conversationsChanged();
     std::optional<AiConversation> next;
-    try {
-        AiConversation answer = co_await service->updateConversationState(id, std::nullopt, archived);
-        if (!self)
-            co_return;
-        m_conversations = replaceConversation(m_conversations, answer);
-        emit conversationsChanged();
-        if (answer.archived == m_showArchived) {
-            next = std::move(answer);
-        } else {
-            for (const AiConversation& conversation : m_conversations) {
-                if (isVisible(conversation)) {
-                    next = conversation;
-                    break;
-                }
+    if (answer->archived == m_showArchived) {
+        next = std::move(answer);
+    } else {
+        for (const AiConversation& conversation : m_conversations) {
+            if (isVisible(conversation)) {
+                next = conversation;
+                break;
             }
         }
-        setSelected(next);
-    } catch (...) {
-        const QString text = failureText(std::current_exception());
-        if (self)
-            setError(text);
-        co_return;
     }
+    setSelected(next);
     if (next)
         co_await selectTask(std::move(*next));
 }

@@ -132,6 +132,9 @@ private:
     QCoro::Task<void> selectTask(AiConversation conversation);
     QCoro::Task<AiConversation> ensureConversation(std::shared_ptr<AiService> service);
     QCoro::Task<void> sendTask(QString text, bool clearComposer);
+    // The conversation a change sent to the service gives back, or nothing when it failed (the
+    // error says why) or the controller is gone.
+    QCoro::Task<std::optional<AiConversation>> changedConversation(QCoro::Task<AiConversation> change);
     void startReply(std::unique_ptr<AiReplyStream> stream, std::shared_ptr<AiService> service,
                     QString conversationId);
     void endReply(bool reload);

@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include <exception>
+#include <type_traits>
 
 namespace taliro {
 
@@ -101,25 +102,39 @@ QCoro::Task<void> AiManagementController::load()
 }
 
 template <typename Call>
-QCoro::Task<bool> AiManagementController::change(Call call)
+QCoro::Task<std::optional<JsonObject>> AiManagementController::ask(Call call)
 {
     QPointer<AiManagementController> self(this);
     std::exception_ptr failure;
+    JsonObject answer;
     try {
         if (!m_service)
             throw TextException(kNoService);
         const std::shared_ptr<KestrovaAiService> service = m_service;
         auto task = call(service);
-        co_await std::move(task);
+        if constexpr (std::is_void_v<typename decltype(task)::value_type>)
+            co_await std::move(task);
+        else
+            answer = co_await std::move(task);
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self)
-        co_return false;
+        co_return std::nullopt;
     if (failure) {
         setError(failureText(failure));
-        co_return false;
+        co_return std::nullopt;
     }
+    co_return answer;
+}
+
+template <typename Call>
+QCoro::Task<bool> AiManagementController::change(Call call)
+{
+    QPointer<AiManagementController> self(this);
+    const std::optional<JsonObject> answer = co_await ask(std::move(call));
+    if (!answer)
+        co_return false;
     co_await load();
     co_return bool(self);
 }
@@ -153,18 +168,12 @@ QCoro::Task<void> AiManagementController::viewAuditedConversation(QString conver
 {
     if (conversationId.isEmpty() || !scopeView().sensitiveContent)
         co_return;
-    QPointer<AiManagementController> self(this);
-    const std::shared_ptr<KestrovaAiService> service = m_service;
-    try {
-        if (!service)
-            throw TextException(kNoService);
-        const JsonObject result = co_await service->loadAuditedConversation(conversationId);
-        if (self)
-            Q_EMIT auditedConversationLoaded(result);
-    } catch (...) {
-        if (self)
-            setError(failureText(std::current_exception()));
-    }
+    auto call = [conversationId](std::shared_ptr<KestrovaAiService> service) {
+        return service->loadAuditedConversation(conversationId);
+    };
+    const std::optional<JsonObject> answer = co_await ask(std::move(call));
+    if (answer)
+        Q_EMIT auditedConversationLoaded(*answer);
 }
 
 QCoro::Task<void> AiManagementController::toggleEnterpriseAgent(JsonObject agent, bool enabled)
@@ -244,18 +253,12 @@ QCoro::Task<void> AiManagementController::saveProvider(QString id, QString name,
 
 QCoro::Task<void> AiManagementController::testProvider(QString providerId)
 {
-    QPointer<AiManagementController> self(this);
-    const std::shared_ptr<KestrovaAiService> service = m_service;
-    try {
-        if (!service)
-            throw TextException(kNoService);
-        const JsonObject reply = co_await service->testPlatformProvider(providerId);
-        if (self)
-            Q_EMIT toastRequested(providerTestToast(reply));
-    } catch (...) {
-        if (self)
-            setError(failureText(std::current_exception()));
-    }
+    auto call = [providerId](std::shared_ptr<KestrovaAiService> service) {
+        return service->testPlatformProvider(providerId);
+    };
+    const std::optional<JsonObject> answer = co_await ask(std::move(call));
+    if (answer)
+        Q_EMIT toastRequested(providerTestToast(*answer));
 }
 
 QCoro::Task<void> AiManagementController::saveAgent(bool create, QString id, QString name, QString description,
@@ -299,18 +302,12 @@ QCoro::Task<void> AiManagementController::testAgent(QString agentId, QString pro
     const QString trimmed = prompt.trimmed();
     if (agentId.isEmpty() || trimmed.isEmpty())
         co_return;
-    QPointer<AiManagementController> self(this);
-    const std::shared_ptr<KestrovaAiService> service = m_service;
-    try {
-        if (!service)
-            throw TextException(kNoService);
-        const JsonObject reply = co_await service->testPlatformAgent(agentId, trimmed);
-        if (self)
-            Q_EMIT agentTestFinished(agentTestText(reply));
-    } catch (...) {
-        if (self)
-            setError(failureText(std::current_exception()));
-    }
+    auto call = [agentId, trimmed](std::shared_ptr<KestrovaAiService> service) {
+        return service->testPlatformAgent(agentId, trimmed);
+    };
+    const std::optional<JsonObject> answer = co_await ask(std::move(call));
+    if (answer)
+        Q_EMIT agentTestFinished(agentTestText(*answer));
 }
 
 }  // namespace taliro

@@ -78,8 +78,11 @@ Q_SIGNALS:
     void agentTestFinished(const QString& text);
 
 private:
-    // Runs one call; on success reloads, on failure sets the banner. False when it failed or
-    // the controller is gone.
+    // Runs one call of the service: its answer ({} for a call without one), or nothing when it
+    // failed (the banner says why) or the controller is gone.
+    template <typename Call>
+    QCoro::Task<std::optional<JsonObject>> ask(Call call);
+    // ask(), then a reload when it went through. False when it failed or the controller is gone.
     template <typename Call>
     QCoro::Task<bool> change(Call call);
     void setError(const QString& text);

@@ -85,6 +85,7 @@ void ClassroomController::rebuildCards()
 
 std::optional<JsonArray> ClassroomController::encodeFiles(const QList<PickedAttachment>& files, const QString& prefix)
 {
+    m_writer.begin();
     QList<UploadSource> sources;
     for (const PickedAttachment& file : files)
         sources.append(UploadSource{file.name, file.path});
@@ -96,6 +97,7 @@ std::optional<JsonArray> ClassroomController::encodeFiles(const QList<PickedAtta
         return encoded;
     } catch (...) {
         Q_EMIT notice(prefix + failureText(std::current_exception()));
+        m_writer.abandon();
         return std::nullopt;
     }
 }
@@ -110,12 +112,9 @@ QCoro::Task<void> ClassroomController::publishAssignment(QString planId, Assignm
         Q_EMIT notice(prefix + kMissingPlanIdText);
         co_return;
     }
-    m_writer.begin();
     auto files = encodeFiles(payload.files, prefix);
-    if (!files) {
-        m_writer.abandon();
+    if (!files)
         co_return;
-    }
     const QString success =
         QStringLiteral("作业已发布，共 ") + QString::number(payload.files.size()) + QStringLiteral(" 个本地附件");
     const PageWriteRequest request{
@@ -133,12 +132,9 @@ QCoro::Task<void> ClassroomController::submitAssignment(QString planId, QString 
         Q_EMIT notice(prefix + (encodePathSegment(planId) ? kMissingRecordIdText : kMissingPlanIdText));
         co_return;
     }
-    m_writer.begin();
     auto files = encodeFiles(payload.files, prefix);
-    if (!files) {
-        m_writer.abandon();
+    if (!files)
         co_return;
-    }
     const QString success =
         QStringLiteral("作业已提交，共 ") + QString::number(payload.files.size()) + QStringLiteral(" 个附件");
     const PageWriteRequest request{.method = PageWriteMethod::put,

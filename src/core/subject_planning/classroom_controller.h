@@ -60,7 +60,8 @@ Q_SIGNALS:
 
 private:
     void rebuildCards();
-    // Reads `files` within the upload limits; nothing when one fails (the notice is raised).
+    // Takes the writer's flag for the write of `files` and reads them within the upload limits;
+    // nothing when one fails (the notice is raised and the flag given back).
     std::optional<JsonArray> encodeFiles(const QList<PickedAttachment>& files, const QString& prefix);
 
     SubjectPlanningSnapshot m_snapshot;

@@ -66,15 +66,23 @@ qint64 WorkbenchController::nowMicroseconds() const
         .count();
 }
 
-QCoro::Task<void> WorkbenchController::submitPaymentBatch(QString planId, PaymentBatchPayload payload)
+std::optional<QString> WorkbenchController::paymentOrdersTarget(const QString& planId, const QString& prefix)
 {
-    const QString prefix = QStringLiteral("提交失败：");
     const auto path = paymentOrdersPath(planId);
     if (!path) {
         Q_EMIT notice(prefix + kMissingPlanIdText);
-        co_return;
+        return std::nullopt;
     }
     if (m_writer.isBusy())
+        return std::nullopt;
+    return path;
+}
+
+QCoro::Task<void> WorkbenchController::submitPaymentBatch(QString planId, PaymentBatchPayload payload)
+{
+    const QString prefix = QStringLiteral("提交失败：");
+    const auto path = paymentOrdersTarget(planId, prefix);
+    if (!path)
         co_return;
     QString fileDataUrl;
     try {
@@ -94,12 +102,8 @@ QCoro::Task<void> WorkbenchController::submitPaymentBatch(QString planId, Paymen
 QCoro::Task<void> WorkbenchController::confirmFinance(QString planId, QString orderId)
 {
     const QString prefix = QStringLiteral("确认失败：");
-    const auto path = paymentOrdersPath(planId);
-    if (!path) {
-        Q_EMIT notice(prefix + kMissingPlanIdText);
-        co_return;
-    }
-    if (m_writer.isBusy())
+    const auto path = paymentOrdersTarget(planId, prefix);
+    if (!path)
         co_return;
     const JsonObject body = financeBody(orderId);
     const PageWriteRequest request{
@@ -111,12 +115,8 @@ QCoro::Task<void> WorkbenchController::scheduleOrder(QString planId, QString ord
                                                      OrderSchedulePayload payload)
 {
     const QString prefix = QStringLiteral("排课失败：");
-    const auto path = paymentOrdersPath(planId);
-    if (!path) {
-        Q_EMIT notice(prefix + kMissingPlanIdText);
-        co_return;
-    }
-    if (m_writer.isBusy())
+    const auto path = paymentOrdersTarget(planId, prefix);
+    if (!path)
         co_return;
     const JsonObject body = orderScheduleBody(orderId, payload);
     const PageWriteRequest request{.path = *path,

@@ -64,6 +64,9 @@ Q_SIGNALS:
 
 private:
     void ensureSelection();
+    // The payment orders path of `planId` while no other write runs; nothing otherwise, and for a
+    // plan without an id the notice `prefix` + the missing id text.
+    std::optional<QString> paymentOrdersTarget(const QString& planId, const QString& prefix);
 
     SubjectPlanningView m_view;
     SubjectPlanningSnapshot m_snapshot;

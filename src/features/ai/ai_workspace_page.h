@@ -8,6 +8,7 @@
 #include "core/ai/ai_assistant_controller.h"
 #include "core/api/page_context.h"
 #include "core/json/json.h"
+#include "ui/ui_forward.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -29,11 +30,6 @@ class QToolButton;
 class QVBoxLayout;
 class QHBoxLayout;
 class QVariantAnimation;
-
-namespace taliro::ui {
-class ToastHost;
-class RowListView;
-}
 
 namespace taliro::ai {
 

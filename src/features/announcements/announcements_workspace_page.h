@@ -8,6 +8,7 @@
 
 #include "core/announcements/announcements_controller.h"
 #include "features/workspace_page_inputs.h"
+#include "ui/ui_forward.h"
 
 #include <QDateTime>
 #include <QWidget>
@@ -19,11 +20,6 @@ class QMenu;
 class QPropertyAnimation;
 class QPushButton;
 class QStackedWidget;
-
-namespace taliro::ui {
-class RowListView;
-class ToastHost;
-}  // namespace taliro::ui
 
 namespace taliro::announcements {
 

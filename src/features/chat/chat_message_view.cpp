@@ -187,6 +187,11 @@ ChatMessageView::ChatMessageView(QWidget* parent) : QAbstractScrollArea(parent)
 
 ChatMessageView::~ChatMessageView() = default;
 
+ChatMessageModel* ChatMessageView::model() const
+{
+    return m_model;
+}
+
 void ChatMessageView::setMessageModel(ChatMessageModel* model, MessageBubbleDelegate* delegate)
 {
     m_model = model;

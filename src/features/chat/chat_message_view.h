@@ -17,6 +17,7 @@
 
 #include <QAbstractScrollArea>
 #include <QModelIndex>
+#include <QPointer>
 #include <QStyleOptionViewItem>
 
 #include <vector>
@@ -41,7 +42,7 @@ public:
     ~ChatMessageView() override;
 
     void setMessageModel(ChatMessageModel* model, MessageBubbleDelegate* delegate);
-    ChatMessageModel* model() const { return m_model; }
+    ChatMessageModel* model() const;
 
     // Row geometry in viewport coordinates (rows not measured yet count with the estimate).
     QRect visualRect(const QModelIndex& index) const;
@@ -125,7 +126,9 @@ private:
     void onChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight);
     void onReset();
 
-    ChatMessageModel* m_model = nullptr;
+    // Weak: the page that owns both may delete the model first, and the rows' accessible
+    // interfaces ask it for as long as the view lives.
+    QPointer<ChatMessageModel> m_model;
     MessageBubbleDelegate* m_delegate = nullptr;
     // Height per row; 0 while the row is not measured (it counts with the estimate).
     std::vector<int> m_heights;

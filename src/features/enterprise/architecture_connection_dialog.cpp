@@ -90,11 +90,8 @@ ArchitectureConnectionDialog::ArchitectureConnectionDialog(std::shared_ptr<Conne
     auto* outer = new QVBoxLayout(this);
     outer->addWidget(ui::wrappedLabel(title, {}, this, "dialogTitle"));
     QScrollArea* scroll = ui::dialogScrollArea(this);
-    auto* body = new QWidget(scroll);
-    body->setObjectName(QStringLiteral("dialogBody"));
-    auto* layout = new QVBoxLayout(body);
-    layout->setContentsMargins(0, 0, 8, 0);
-    layout->setSpacing(6);
+    QVBoxLayout* layout = ui::dialogScrollColumn(scroll);
+    QWidget* body = layout->parentWidget();
     ConnectionDialogModel& m = *m_model;
 
     // 1. Catalog search.

@@ -72,11 +72,8 @@ ArchitecturePositionDialog::ArchitecturePositionDialog(const QString& title, std
     auto* heading = ui::wrappedLabel(title, {}, this, "dialogTitle");
     outer->addWidget(heading);
     QScrollArea* scroll = ui::dialogScrollArea(this);
-    auto* body = new QWidget(scroll);
-    body->setObjectName(QStringLiteral("dialogBody"));
-    auto* layout = new QVBoxLayout(body);
-    layout->setContentsMargins(0, 0, 8, 0);
-    layout->setSpacing(6);
+    QVBoxLayout* layout = ui::dialogScrollColumn(scroll);
+    QWidget* body = layout->parentWidget();
 
     // 1-2. Role search.
     auto* roleLabel = ui::wrappedLabel(QStringLiteral("搜索标准岗位（856项）"), {}, body);

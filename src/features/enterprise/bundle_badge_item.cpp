@@ -4,7 +4,6 @@
 #include "features/enterprise/architecture_scene_layers.h"
 #include "features/enterprise/architecture_scene_painting.h"
 
-#include <QGraphicsSceneMouseEvent>
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
 
@@ -13,9 +12,8 @@ namespace taliro::enterprise {
 using namespace canvas;
 using namespace scene_painting;
 
-BundleBadgeItem::BundleBadgeItem(EnterpriseCanvasController* controller) : m_controller(controller)
+BundleBadgeItem::BundleBadgeItem(EnterpriseCanvasController* controller) : ClickableSceneItem(controller)
 {
-    setAcceptedMouseButtons(Qt::LeftButton);
     setZValue(layer::kBadges);
     setCursor(Qt::PointingHandCursor);
 }
@@ -71,15 +69,9 @@ void BundleBadgeItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* o
     drawElided(painter, QRectF(left + strip + 5, 0, labelWidth + 1, kBadgeHeight), m_label);
 }
 
-void BundleBadgeItem::mousePressEvent(QGraphicsSceneMouseEvent* event)
+void BundleBadgeItem::clicked(EnterpriseCanvasController& controller)
 {
-    event->accept();
-}
-
-void BundleBadgeItem::mouseReleaseEvent(QGraphicsSceneMouseEvent*)
-{
-    if (m_controller)
-        m_controller->selectEdge(m_firstEdgeId);
+    controller.selectEdge(m_firstEdgeId);
 }
 
 }  // namespace taliro::enterprise

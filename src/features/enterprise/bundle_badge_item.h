@@ -1,17 +1,12 @@
 #pragma once
 
-#include <QGraphicsObject>
-#include <QPointer>
+#include "features/enterprise/clickable_scene_item.h"
 
 #include <vector>
 
-namespace taliro {
-class EnterpriseCanvasController;
-}
-
 namespace taliro::enterprise {
 
-class BundleBadgeItem : public QGraphicsObject
+class BundleBadgeItem : public ClickableSceneItem
 {
     Q_OBJECT
 public:
@@ -28,11 +23,9 @@ public:
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 protected:
-    void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
-    void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
+    void clicked(EnterpriseCanvasController& controller) override;
 
 private:
-    QPointer<EnterpriseCanvasController> m_controller;
     QString m_firstEdgeId;
     QString m_label;
     std::vector<quint32> m_colors;

@@ -12,6 +12,7 @@
 #include "features/workspace_page_inputs.h"
 
 #include "features/enterprise/architecture_version_dialog.h"
+#include "ui/ui_forward.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -34,10 +35,6 @@ class AiService;
 class ArchitectureAiController;
 class EnterpriseCanvasController;
 struct CanvasQuestion;
-}
-
-namespace taliro::ui {
-class ToastHost;
 }
 
 namespace taliro::enterprise {

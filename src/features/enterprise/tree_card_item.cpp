@@ -4,7 +4,6 @@
 #include "features/enterprise/architecture_scene_layers.h"
 #include "features/enterprise/architecture_scene_painting.h"
 
-#include <QGraphicsSceneMouseEvent>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
@@ -14,9 +13,8 @@ namespace taliro::enterprise {
 using namespace canvas;
 using namespace scene_painting;
 
-TreeCardItem::TreeCardItem(EnterpriseCanvasController* controller) : m_controller(controller)
+TreeCardItem::TreeCardItem(EnterpriseCanvasController* controller) : ClickableSceneItem(controller)
 {
-    setAcceptedMouseButtons(Qt::LeftButton);
     setFlag(QGraphicsItem::ItemIsFocusable);
     setZValue(layer::kCards);
 }
@@ -78,15 +76,9 @@ void TreeCardItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* opti
                    textOf(m_record, "level", QStringLiteral("B1")));
 }
 
-void TreeCardItem::mousePressEvent(QGraphicsSceneMouseEvent* event)
+void TreeCardItem::clicked(EnterpriseCanvasController& controller)
 {
-    event->accept();
-}
-
-void TreeCardItem::mouseReleaseEvent(QGraphicsSceneMouseEvent*)
-{
-    if (m_controller)
-        m_controller->selectNode(m_id);
+    controller.selectNode(m_id);
 }
 
 }  // namespace taliro::enterprise

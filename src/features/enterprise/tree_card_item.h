@@ -1,18 +1,12 @@
 #pragma once
 
 #include "core/json/json.h"
-
-#include <QGraphicsObject>
-#include <QPointer>
-
-namespace taliro {
-class EnterpriseCanvasController;
-}
+#include "features/enterprise/clickable_scene_item.h"
 
 namespace taliro::enterprise {
 
 // A position of the tree view.
-class TreeCardItem : public QGraphicsObject
+class TreeCardItem : public ClickableSceneItem
 {
     Q_OBJECT
 public:
@@ -25,11 +19,9 @@ public:
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 protected:
-    void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
-    void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
+    void clicked(EnterpriseCanvasController& controller) override;
 
 private:
-    QPointer<EnterpriseCanvasController> m_controller;
     QString m_id;
     JsonObject m_record;
     bool m_selected = false;

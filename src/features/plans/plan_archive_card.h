@@ -10,6 +10,7 @@
 #include "core/api/page_operations.h"
 #include "core/plans/plan_archive_controller.h"
 #include "core/ports/attachment_picker.h"
+#include "ui/ui_forward.h"
 
 #include <QFrame>
 #include <QListView>
@@ -22,10 +23,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
-
-namespace taliro::ui {
-class ToastHost;
-}
 
 namespace taliro::plans {
 

@@ -15,6 +15,7 @@
 #include "core/api/page_operations.h"
 #include "core/json/json.h"
 #include "core/plans/plan_editor_controller.h"
+#include "ui/ui_forward.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -29,10 +30,6 @@ class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
-
-namespace taliro::ui {
-class ToastHost;
-}
 
 namespace taliro::plans {
 

@@ -8,6 +8,7 @@
 // only when another plan is selected.
 
 #include "features/workspace_page_inputs.h"
+#include "ui/ui_forward.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -18,11 +19,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
-
-namespace taliro::ui {
-class RowListView;
-class ToastHost;
-}  // namespace taliro::ui
 
 namespace taliro::plans {
 

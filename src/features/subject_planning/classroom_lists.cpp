@@ -1,6 +1,7 @@
 #include "features/subject_planning/classroom_lists.h"
 
 #include "features/subject_planning/plan_list_model.h"
+#include "ui/clicked_row.h"
 #include "ui/glyph_icons.h"
 #include "ui/theme/theme.h"
 
@@ -354,16 +355,14 @@ void ClassroomCardView::trigger(int row, int button)
 void ClassroomCardView::mouseReleaseEvent(QMouseEvent* event)
 {
     QListView::mouseReleaseEvent(event);
-    if (event->button() != Qt::LeftButton)
+    const int row = ui::clickedRow(this, event);
+    if (row < 0)
         return;
-    const QModelIndex index = indexAt(event->position().toPoint());
-    if (!index.isValid())
-        return;
-    const auto& buttons = m_model->cards()[size_t(index.row())].buttons;
+    const auto& buttons = m_model->cards()[size_t(row)].buttons;
     for (int i = 0; i < int(buttons.size()); ++i) {
-        if (buttonRectOf(index.row(), i).contains(event->position().toPoint())) {
-            m_model->setFocusedButton(index.row(), i);
-            trigger(index.row(), i);
+        if (buttonRectOf(row, i).contains(event->position().toPoint())) {
+            m_model->setFocusedButton(row, i);
+            trigger(row, i);
             return;
         }
     }

@@ -1,6 +1,7 @@
 #include "features/subject_planning/line_list_view.h"
 
 #include "features/subject_planning/line_delegate.h"
+#include "ui/clicked_row.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -37,15 +38,13 @@ QRect LineListView::actionRectOf(int row) const
 void LineListView::mouseReleaseEvent(QMouseEvent* event)
 {
     QListView::mouseReleaseEvent(event);
-    if (event->button() != Qt::LeftButton)
+    const int clicked = ui::clickedRow(this, event);
+    if (clicked < 0)
         return;
-    const QModelIndex index = indexAt(event->position().toPoint());
-    if (!index.isValid())
-        return;
-    const LineRow& row = m_model->rows()[size_t(index.row())];
+    const LineRow& row = m_model->rows()[size_t(clicked)];
     const bool actionable = row.action != LineAction::none && row.action != LineAction::chip && row.actionEnabled;
-    if (actionable && actionRectOf(index.row()).contains(event->position().toPoint()))
-        Q_EMIT actionTriggered(index.row());
+    if (actionable && actionRectOf(clicked).contains(event->position().toPoint()))
+        Q_EMIT actionTriggered(clicked);
 }
 
 void LineListView::keyPressEvent(QKeyEvent* event)

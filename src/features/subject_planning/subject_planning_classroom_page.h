@@ -9,6 +9,7 @@
 #include "core/subject_planning/classroom_controller.h"
 #include "features/subject_planning/workbench_form_parts.h"
 #include "features/workspace_page_inputs.h"
+#include "ui/ui_forward.h"
 
 #include <QWidget>
 
@@ -19,11 +20,6 @@ class QPushButton;
 class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
-
-namespace taliro::ui {
-class ChoiceListView;
-class ToastHost;
-}  // namespace taliro::ui
 
 namespace taliro::subject_planning {
 

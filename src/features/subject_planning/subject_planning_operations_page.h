@@ -9,6 +9,7 @@
 #include "core/attachments/picked_attachment.h"
 #include "core/subject_planning/operations_controller.h"
 #include "features/workspace_page_inputs.h"
+#include "ui/ui_forward.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>
@@ -19,11 +20,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
-
-namespace taliro::ui {
-class RowListView;
-class ToastHost;
-}  // namespace taliro::ui
 
 namespace taliro::subject_planning {
 

@@ -5,6 +5,7 @@
 // request; setInputs(...) recomputes the report and updates the cards and the list in place.
 
 #include "features/workspace_page_inputs.h"
+#include "ui/ui_forward.h"
 
 #include <QWidget>
 
@@ -13,10 +14,6 @@
 class QFrame;
 class QLabel;
 class QStackedWidget;
-
-namespace taliro::ui {
-class RowListView;
-}
 
 namespace taliro::subject_planning {
 

@@ -9,6 +9,7 @@
 #include "core/subject_planning/workbench_controller.h"
 #include "features/subject_planning/workbench_form_parts.h"
 #include "features/workspace_page_inputs.h"
+#include "ui/ui_forward.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>
@@ -23,11 +24,6 @@ class QScrollArea;
 class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
-
-namespace taliro::ui {
-class ChoiceListView;
-class ToastHost;
-}  // namespace taliro::ui
 
 namespace taliro::subject_planning {
 

@@ -7,6 +7,7 @@
 
 #include "core/training/training_controller.h"
 #include "features/workspace_page_inputs.h"
+#include "ui/ui_forward.h"
 
 #include <QWidget>
 
@@ -14,11 +15,6 @@ class QDialog;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
-
-namespace taliro::ui {
-class RowListView;
-class ToastHost;
-}  // namespace taliro::ui
 
 namespace taliro::training {
 

@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QListView>
 #include <QTemporaryDir>
@@ -93,6 +94,16 @@ void saveFocusShot(QWidget* window, const QString& name)
         return;
     QCoreApplication::processEvents();
     QVERIFY(shots.saveNow(window, QStringLiteral("keyboard_") + name));
+}
+
+// Presses the button named `objectName` inside `window` through its accessible action.
+void pressByAction(QWidget* window, const QString& objectName)
+{
+    auto* button = window->findChild<QAbstractButton*>(objectName);
+    QVERIFY2(button && button->isVisible(), qPrintable(objectName));
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(button);
+    QVERIFY(node && node->actionInterface());
+    node->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
 }
 
 QString focusName()
@@ -470,10 +481,11 @@ void AccessibilityTest::aClientAskingWhilePagesComeAndGo_data()
 
 // A screen reader or an automation tool connected all along: it walks the whole tree after the
 // start, after sign-in and after every page switch, opens the delivery view from the module
-// centre and NuviAI's file dialog, and asks every node it ever learned again, after each step
-// and once the window (with every page and dialog of it) is gone and a new sign-in rebuilt them.
-// A node whose object is gone must be unknown to Qt or invalid, none may reach freed memory, and
-// the nodes a list or canvas made for its rows leave Qt's table with it.
+// centre and NuviAI's file dialog (its detail view, the folder above, its list), and asks every
+// node it ever learned again, after each step and once the window (with every page and dialog
+// of it) is gone and a new sign-in rebuilt them. A node whose object is gone must be unknown to
+// Qt or invalid, none may reach freed memory, and the nodes a view or canvas made for its rows
+// leave Qt's table with it.
 void AccessibilityTest::aClientAskingWhilePagesComeAndGo()
 {
     QFETCH(QSize, size);
@@ -521,6 +533,27 @@ void AccessibilityTest::aClientAskingWhilePagesComeAndGo()
             QTRY_VERIFY_WITH_TIMEOUT(openDialog() != nullptr, 10000);
             QDialog* dialog = openDialog();
             walk(dialog);
+            // Its detail view and its list fill from a thread while they are walked; then the
+            // folder above, by the dialog's own buttons' actions.
+            auto* files = qobject_cast<QFileDialog*>(dialog);
+            QVERIFY(files);
+            auto* tree = files->findChild<QAbstractItemView*>(QStringLiteral("treeView"));
+            auto* list = files->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+            QVERIFY(tree && list);
+            const auto filled = [](QAbstractItemView* view) {
+                return view->isVisible() && view->model() && view->model()->rowCount(view->rootIndex()) > 0;
+            };
+            pressByAction(files, QStringLiteral("detailModeButton"));
+            QTRY_VERIFY_WITH_TIMEOUT(filled(tree), 10000);
+            walk(files);
+            const QString folder = files->directory().absolutePath();
+            pressByAction(files, QStringLiteral("toParentButton"));
+            QTRY_VERIFY(files->directory().absolutePath() != folder);
+            QTRY_VERIFY_WITH_TIMEOUT(filled(tree), 10000);
+            walk(files);
+            pressByAction(files, QStringLiteral("listModeButton"));
+            QTRY_VERIFY_WITH_TIMEOUT(filled(list), 10000);
+            walk(files);
             dialog->reject();
             QTRY_VERIFY(openDialog() == nullptr);
             walk(app.get());

@@ -7,6 +7,7 @@
 #include "core/chat/chat_test_support.h"
 #include "features/chat/chat_message_model.h"
 #include "features/chat/chat_message_view.h"
+#include "features/chat/message_bubble_delegate.h"
 #include "features/chat/chat_search_result_delegate.h"
 #include "features/chat/chat_workspace_page.h"
 #include "features/chat/header_badge.h"
@@ -89,6 +90,7 @@ private Q_SLOTS:
     void headerKeepsItsTitleAheadOfItsChips();
     void searchRowsShowSenderPreviewAndTime();
     void rowsReadWhatTheyShow();
+    void rowsOfAGoneModelAreGone();
 };
 
 void ChatPageTest::composerKeysAndFailedMarker()
@@ -613,6 +615,45 @@ void ChatPageTest::rowsReadWhatTheyShow()
     QVERIFY(cardRow && cardRow->actionInterface());
     cardRow->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     QCOMPARE(opened, QStringList{QStringLiteral("plan-1")});
+}
+
+void ChatPageTest::rowsOfAGoneModelAreGone()
+{
+    ChatFixture f(kTwoGroups);
+    f.server.on("GET", QStringLiteral("/api/chat/messages")).replyJson(200, fixtureObject(R"({"items":[
+        {"id":"t1","groupId":"g1","userId":"u3","by":"","text":"明天见","createdAt":"2024-05-01T08:00:00Z","at":"08:00"},
+        {"id":"t2","groupId":"g1","userId":"u2","by":"李老师","text":"好的","createdAt":"2024-05-01T09:00:00Z","at":"09:00"}],
+        "nextCursor":null})"));
+    chat::ChatWorkspacePage page(nullptr);
+    page.setInputs(f.inputs());
+    ChatController* chat = page.controller();
+    QTRY_VERIFY(chat->messages().size() == 2 && !chat->isLoadingMessages());
+
+    // A list and its model owned side by side, as the page holds them: the model may go first.
+    chat::MessageBubbleDelegate delegate;
+    auto* model = new chat::ChatMessageModel(chat);
+    chat::ChatMessageView view;
+    view.setMessageModel(model, &delegate);
+    view.resize(480, 360);
+    view.show();
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&view);
+    QVERIFY(list);
+    QCOMPARE(list->childCount(), model->rowCount());
+    QAccessibleInterface* row = list->child(list->childCount() - 1);
+    QVERIFY(row && row->isValid());
+    QVERIFY(row->text(QAccessible::Name).contains(QStringLiteral("好的")));
+    const QAccessible::Id rowId = QAccessible::uniqueId(row);
+
+    delete model;
+    // What an assistive technology still holds of the list answers without the model.
+    QCOMPARE(QAccessible::accessibleInterface(rowId), row);
+    QVERIFY(!row->isValid());
+    QCOMPARE(row->text(QAccessible::Name), QString());
+    QVERIFY(row->state().invisible);
+    QVERIFY(row->actionInterface());
+    row->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(list->childCount(), 0);
+    QVERIFY(!list->child(0));
 }
 
 int main(int argc, char** argv)

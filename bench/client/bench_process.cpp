@@ -1,5 +1,7 @@
 #include "bench_process.h"
 
+#include <cctype>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -109,6 +111,14 @@ void SimulatorProcess::markLog()
     m_logMark = m_log.size();
 }
 
+QList<QByteArray> SimulatorProcess::loggedLines()
+{
+    m_log += m_process.readAllStandardError();
+    QList<QByteArray> lines = m_log.mid(m_logMark).split('\n');
+    lines.removeAll(QByteArray());
+    return lines;
+}
+
 bool SimulatorProcess::waitForLogged(const QByteArray& needle, int timeoutMs)
 {
     QElapsedTimer timer;
@@ -143,5 +153,39 @@ std::optional<ResidentMemory> residentMemory(qint64 pid)
     return memory;
 }
 
+std::optional<ResidentBreakdown> residentBreakdown(qint64 pid)
+{
+    QFile file(pid == 0 ? QStringLiteral("/proc/self/smaps") : QStringLiteral("/proc/%1/smaps").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    ResidentBreakdown breakdown;
+    long* current = &breakdown.anonymousKb;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.isEmpty())
+            continue;
+        // A mapping's header: "start-end perms offset dev inode [path]"; its fields follow.
+        const QByteArray range = line.left(line.indexOf(' '));
+        const bool header = range.contains('-') && std::all_of(range.begin(), range.end(), [](char c) {
+            return c == '-' || std::isxdigit(static_cast<unsigned char>(c));
+        });
+        if (header) {
+            const QList<QByteArray> parts = line.simplified().split(' ');
+            const QByteArray path = parts.size() > 5 ? parts.mid(5).join(' ') : QByteArray();
+            const QByteArray lower = path.toLower();
+            if (path.isEmpty() || path.startsWith('['))
+                current = &breakdown.anonymousKb;
+            else if (lower.contains(".so"))
+                current = &breakdown.librariesKb;
+            else if (lower.endsWith(".ttf") || lower.endsWith(".ttc") || lower.endsWith(".otf") || lower.endsWith(".otc"))
+                current = &breakdown.fontsKb;
+            else
+                current = &breakdown.otherFilesKb;
+            continue;
+        }
+        if (line.startsWith("Rss:"))
+            *current += line.mid(4).trimmed().split(' ').value(0).toLong();
+    }
+    return breakdown;
+}
 
 }  // namespace taliro::bench

@@ -51,6 +51,8 @@ public:
     // (method and path), counting only lines logged after the last call of markLog().
     bool waitForLogged(const QByteArray& needle, int timeoutMs);
     void markLog();
+    // With `verbose`: the lines logged after the last markLog().
+    QList<QByteArray> loggedLines();
 
 private:
     QProcess m_process;
@@ -66,5 +68,17 @@ struct ResidentMemory
     long currentKb = 0;
 };
 std::optional<ResidentMemory> residentMemory(qint64 pid = 0);
+
+// Where a process's resident memory lies (from /proc/<pid>/smaps), in KiB: anonymous memory
+// (the heap, malloc's arenas, thread stacks, pixel buffers), shared libraries, font files and
+// other mapped files.
+struct ResidentBreakdown
+{
+    long anonymousKb = 0;
+    long librariesKb = 0;
+    long fontsKb = 0;
+    long otherFilesKb = 0;
+};
+std::optional<ResidentBreakdown> residentBreakdown(qint64 pid = 0);
 
 }  // namespace taliro::bench

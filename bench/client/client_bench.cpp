@@ -55,6 +55,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
+#include <optional>
 #include <memory>
 
 #ifndef TALIRO_CLIENT_EXECUTABLE
@@ -88,14 +90,18 @@ public:
         m_painted = false;
     }
     bool painted() const { return m_painted; }
+    // monotonicMs() of the first paint seen since watch().
+    double paintedAtMs() const { return m_paintedAtMs; }
 
 protected:
     bool eventFilter(QObject* object, QEvent* event) override
     {
         if (event->type() == QEvent::Paint && m_target && object->isWidgetType()) {
             auto* widget = static_cast<QWidget*>(object);
-            if (widget == m_target || m_target->isAncestorOf(widget))
+            if (!m_painted && (widget == m_target || m_target->isAncestorOf(widget))) {
                 m_painted = true;
+                m_paintedAtMs = monotonicMs();
+            }
         }
         return false;
     }
@@ -103,6 +109,179 @@ protected:
 private:
     QPointer<QWidget> m_target;
     bool m_painted = false;
+    double m_paintedAtMs = 0;
+};
+
+// What making and feeding each page cost (UI thread CPU, ms) in one round: at sign-in (every feed
+// until the shell is shown) and in one refresh (every feed while it runs), and the timeline of
+// that sign-in and that refresh (wall time from the press or the call, the simulator's requests
+// included).
+class RoundTrace
+{
+public:
+    enum class Phase { none, signIn, refresh, allMadeRefresh };
+    struct Costs
+    {
+        double make = 0;       // the last time the page was made
+        double firstFeed = 0;  // and fed, right after
+        double signInFeed = 0;
+        int signInFeeds = 0;
+        double refreshFeed = 0;
+        int refreshFeeds = 0;
+        double allMadeFeed = 0;  // summed over the refreshes with every page made
+        int allMadeFeeds = 0;
+        double firstShow = 0;
+        double laterShow = 0;
+    };
+
+    void begin(Phase phase, double atMs)
+    {
+        if (phase == Phase::allMadeRefresh) {
+            // Summed over several refreshes, no timeline.
+            m_phase = phase;
+            m_startMs = atMs;
+            return;
+        }
+        m_phase = phase;
+        m_startMs = atMs;
+        (phase == Phase::signIn ? m_signInStartMs : m_refreshStartMs) = atMs;
+        m_pending.reset();
+        (phase == Phase::signIn ? m_signInEvents : m_refreshEvents).clear();
+        for (auto& [id, costs] : m_costs) {
+            if (phase == Phase::signIn) {
+                costs.signInFeed = 0;
+                costs.signInFeeds = 0;
+            }
+            costs.refreshFeed = 0;
+            costs.refreshFeeds = 0;
+        }
+    }
+    void end() { flushPages(); m_phase = Phase::none; }
+    void note(const QString& what, double atMs = monotonicMs())
+    {
+        if (m_phase == Phase::none || m_phase == Phase::allMadeRefresh)
+            return;
+        flushPages();
+        events().push_back({atMs - m_startMs, what});
+    }
+    void pageCost(const QString& id, double makeMs, double feedMs, double wallMs, bool made)
+    {
+        Costs& costs = m_costs[id];
+        if (made) {
+            costs.make = makeMs;
+            costs.firstFeed = feedMs;
+        }
+        if (m_phase == Phase::none)
+            return;
+        if (made) {
+        } else if (m_phase == Phase::allMadeRefresh) {
+            costs.allMadeFeed += feedMs;
+            ++costs.allMadeFeeds;
+            return;
+        } else if (m_phase == Phase::signIn) {
+            costs.signInFeed += feedMs;
+            ++costs.signInFeeds;
+        } else {
+            costs.refreshFeed += feedMs;
+            ++costs.refreshFeeds;
+        }
+        // Consecutive page feeds are one update of the page switch on the timeline.
+        const double now = monotonicMs();
+        if (!m_pending)
+            m_pending = Pending{now - wallMs, now, 0, 0};
+        m_pending->endMs = now;
+        ++m_pending->pages;
+        m_pending->cpuMs += makeMs + feedMs;
+    }
+    void shown(const QString& id, double cpuMs, bool first)
+    {
+        (first ? m_costs[id].firstShow : m_costs[id].laterShow) = cpuMs;
+    }
+    // The simulator's log lines "METHOD path -> status [at T ms, D ms]" as events.
+    void simulatorLines(Phase phase, const QList<QByteArray>& lines)
+    {
+        const double start = phase == Phase::signIn ? m_signInStartMs : m_refreshStartMs;
+        auto& list = phase == Phase::signIn ? m_signInEvents : m_refreshEvents;
+        for (const QByteArray& line : lines) {
+            const qsizetype at = line.indexOf(" [at ");
+            if (at < 0)
+                continue;
+            const QList<QByteArray> times = line.mid(at + 5).split(' ');
+            const double arrived = times.value(0).toDouble();
+            const double took = times.value(2).toDouble();
+            list.push_back({arrived - start, QStringLiteral("simulator: %1 (answered in %2 ms)")
+                                                 .arg(QString::fromUtf8(line.left(at)))
+                                                 .arg(took, 0, 'f', 1)});
+        }
+    }
+    void print() const
+    {
+        for (const auto& [title, events] : {std::pair{"sign-in (from the button press)", &m_signInEvents},
+                                            std::pair{"refresh (from the call)", &m_refreshEvents}}) {
+            std::vector<std::pair<double, QString>> sorted = *events;
+            std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+            std::printf("\ntimeline of the last %s, wall ms:\n", title);
+            for (const auto& [at, what] : sorted)
+                std::printf("  %8.1f  %s\n", at, qPrintable(what));
+        }
+        std::printf("\nper page, UI thread CPU ms: made and fed the first time (when first shown; the chat at"
+                    " sign-in), later feeds until the last sign-in had the shell shown, the feeds of its refresh"
+                    " (made pages only; /n: how many), the first show after the first sign-in (made, fed, laid out,"
+                    " painted) and a later switch to it:\n");
+        std::printf("  (all made: a refresh's feeds when every page has been shown once, the mean of ten refreshes)\n");
+        std::printf("  %-36s %8s %8s %10s %10s %9s %10s %8s\n", "module", "make", "1st feed", "sign-in", "refresh",
+                    "all made", "first show", "switch");
+        Costs total;
+        for (const auto& [id, c] : m_costs) {
+            const double allMade = c.allMadeFeeds ? c.allMadeFeed / 10.0 : 0;
+            std::printf("  %-36s %8.1f %8.1f %7.1f/%-2d %7.1f/%-2d %9.1f %10.1f %8.1f\n", qPrintable(id), c.make,
+                        c.firstFeed, c.signInFeed, c.signInFeeds, c.refreshFeed, c.refreshFeeds, allMade, c.firstShow,
+                        c.laterShow);
+            total.make += c.make;
+            total.firstFeed += c.firstFeed;
+            total.signInFeed += c.signInFeed;
+            total.refreshFeed += c.refreshFeed;
+            total.allMadeFeed += allMade;
+            total.firstShow += c.firstShow;
+            total.laterShow += c.laterShow;
+        }
+        std::printf("  %-36s %8.1f %8.1f %10.1f %10.1f %9.1f %10.1f %8.1f\n", "all pages", total.make, total.firstFeed,
+                    total.signInFeed, total.refreshFeed, total.allMadeFeed, total.firstShow, total.laterShow);
+    }
+
+private:
+    struct Pending
+    {
+        double startMs = 0;
+        double endMs = 0;
+        int pages = 0;
+        double cpuMs = 0;
+    };
+    std::vector<std::pair<double, QString>>& events()
+    {
+        return m_phase == Phase::signIn ? m_signInEvents : m_refreshEvents;
+    }
+    void flushPages()
+    {
+        if (!m_pending || m_phase == Phase::none || m_phase == Phase::allMadeRefresh)
+            return;
+        const Pending pending = *m_pending;
+        m_pending.reset();
+        events().push_back({pending.startMs - m_startMs,
+                            QStringLiteral("page switch: %1 pages made or fed until %2 ms (%3 ms CPU)")
+                                .arg(pending.pages)
+                                .arg(pending.endMs - m_startMs, 0, 'f', 1)
+                                .arg(pending.cpuMs, 0, 'f', 1)});
+    }
+
+    Phase m_phase = Phase::none;
+    double m_startMs = 0;
+    double m_signInStartMs = 0;
+    double m_refreshStartMs = 0;
+    std::optional<Pending> m_pending;
+    std::vector<std::pair<double, QString>> m_signInEvents;
+    std::vector<std::pair<double, QString>> m_refreshEvents;
+    std::map<QString, Costs> m_costs;
 };
 
 // Runs the event loop until `done()` holds (checked after every batch of events), at most
@@ -339,6 +518,25 @@ void printRow(const char* label, double ms, double baselineMs)
     std::printf("  %-50s %8.2f ms   %6.2fx\n", label, ms, ms / baselineMs);
 }
 
+void printBreakdown(const ResidentBreakdown& resident)
+{
+    std::printf("    of it: anonymous (heap, arenas, stacks, pixels) %.1f MB, libraries %.1f MB, fonts %.1f MB,"
+                " other files %.1f MB\n",
+                resident.anonymousKb / 1024.0, resident.librariesKb / 1024.0, resident.fontsKb / 1024.0,
+                resident.otherFilesKb / 1024.0);
+}
+
+// The real client executable; with TALIRO_BENCH_CLIENT_WRAPPER set (for example
+// "heaptrack -o /tmp/client"), started under that command. The memory figures then read the
+// wrapper's process.
+void startRealClient(QProcess& process)
+{
+    QStringList command = QProcess::splitCommand(qEnvironmentVariable("TALIRO_BENCH_CLIENT_WRAPPER"));
+    command << QStringLiteral(TALIRO_CLIENT_EXECUTABLE);
+    const QString program = command.takeFirst();
+    process.start(program, command);
+}
+
 // The real client executable, started with a stored session for the simulator: it restores the
 // session, fetches the document and shows the shell. Its VmHWM is read from /proc once it has
 // opened the event stream (the last step of signing in) and painted.
@@ -369,7 +567,7 @@ int measureRealClient(const ScratchProfile& profile, SimulatorProcess& simulator
     client.setWorkingDirectory(work);
     client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     simulator.markLog();
-    client.start(QStringLiteral(TALIRO_CLIENT_EXECUTABLE), {});
+    startRealClient(client);
     if (!client.waitForStarted(10000)) {
         std::fprintf(stderr, "client_bench: cannot start %s\n", TALIRO_CLIENT_EXECUTABLE);
         return 1;
@@ -384,6 +582,7 @@ int measureRealClient(const ScratchProfile& profile, SimulatorProcess& simulator
         if (auto now = residentMemory(client.processId()))
             memory = now;
     }
+    const std::optional<ResidentBreakdown> breakdown = residentBreakdown(client.processId());
     client.terminate();
     if (!client.waitForFinished(5000))
         client.kill();
@@ -394,6 +593,8 @@ int measureRealClient(const ScratchProfile& profile, SimulatorProcess& simulator
     std::printf("\nreal client (%s, restored session, shell shown):\n", TALIRO_CLIENT_EXECUTABLE);
     std::printf("  peak resident memory (VmHWM)  %7.1f MB   (target < 100 MB)\n", memory->peakKb / 1024.0);
     std::printf("  resident memory now (VmRSS)   %7.1f MB\n", memory->currentKb / 1024.0);
+    if (breakdown)
+        printBreakdown(*breakdown);
 
     // The same client under live events: every 1.5 s a change that makes it refetch the document
     // (three of four kinds) or reload the chat; peak and resident memory after ten refetches,
@@ -423,7 +624,7 @@ int measureRealClient(const ScratchProfile& profile, SimulatorProcess& simulator
     events.setWorkingDirectory(work);
     events.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     live.markLog();
-    events.start(QStringLiteral(TALIRO_CLIENT_EXECUTABLE), {});
+    startRealClient(events);
     if (!events.waitForStarted(10000) || !live.waitForLogged("/api/events", 60000))
         return 1;
     live.markLog();
@@ -432,6 +633,7 @@ int measureRealClient(const ScratchProfile& profile, SimulatorProcess& simulator
     const int refetches = live.countLogged("GET /api/bootstrap") / 2;
     runUntil([&] { return false; }, 1000);  // the last refetch lands
     const auto afterTen = residentMemory(events.processId());
+    const auto afterTenBreakdown = residentBreakdown(events.processId());
     const double inProcessAfterTen = trimmedResidentMb();
     std::optional<ResidentMemory> afterEvents;
     double inProcessAfterEvents = 0;
@@ -459,6 +661,8 @@ int measureRealClient(const ScratchProfile& profile, SimulatorProcess& simulator
     if (afterTen) {
         std::printf("  after %d refetches on live events: peak %.1f MB, resident %.1f MB (target < 100 MB)\n", refetches,
                     afterTen->peakKb / 1024.0, afterTen->currentKb / 1024.0);
+        if (afterTenBreakdown)
+            printBreakdown(*afterTenBreakdown);
     }
     if (afterTen && afterEvents) {
         std::printf("  after %.1f more minutes of events (one every 1.5 s): resident %.1f MB (%+.1f MB), peak %.1f MB\n",
@@ -520,6 +724,14 @@ int main(int argc, char* argv[])
     AppRootView* view = window->view();
     PaintWatch paints;
     app.installEventFilter(&paints);
+    RoundTrace trace;
+    view->setPageCostObserver([&trace](const QString& id, const PageCost& cost) {
+        trace.pageCost(id, cost.makeMs, cost.feedMs, cost.wallMs, cost.made);
+    });
+    QObject::connect(root, &AppRoot::changed, &app, [&trace, root] {
+        trace.note(QStringLiteral("root changed (view drawn): signed in %1, busy %2")
+                       .arg(root->signedIn() ? "yes" : "no", root->busy() ? "yes" : "no"));
+    });
 
     const auto loginShown = [&] { return view->loginScreen() && !root->restoring() && paints.painted(); };
     paints.watch(window.get());
@@ -539,15 +751,22 @@ int main(int argc, char* argv[])
         // Sign-in: the person's path, password typed and the button pressed, until the shell has
         // been painted.
         double start = 0;
+        simulator.markLog();
+        trace.begin(RoundTrace::Phase::signIn, monotonicMs());
         if (!signInThroughScreen(view, root, paints, &start)) {
             std::fprintf(stderr, "client_bench: sign-in did not reach the shell: %s\n",
                          qPrintable(root->error().value_or(QString())));
             return 1;
         }
         signIn.push_back(monotonicMs() - start);
+        trace.note(QStringLiteral("first paint of the shell"), paints.paintedAtMs());
+        trace.note(QStringLiteral("shell painted and root idle: sign-in measured"));
+        // What the client asks for after it is in: the event stream, the chat's directory.
+        settle();
+        trace.end();
+        trace.simulatorLines(RoundTrace::Phase::signIn, simulator.loggedLines());
         // A click on another conversation of the sidebar each round (the first page of its
         // messages arrives later and is not counted).
-        settle();
         {
             QWidget* chatPage = view->pages()->page(QStringLiteral("messages"));
             const double cpu = uiCpuOf([&] {
@@ -563,8 +782,14 @@ int main(int argc, char* argv[])
             for (int pass = 0; pass < 2; ++pass) {
                 for (const QString& id : shell->visibleModuleIds()) {
                     settle(30);
+                    const double from = monotonicMs();
                     const double cpu = uiCpuOf([&] { controller->select(id); });
                     (pass == 0 ? firstShowCpu : switchCpu).push_back(cpu);
+                    trace.shown(id, cpu, pass == 0);
+                    // For a profile recorded on the same clock (perf record -k CLOCK_MONOTONIC).
+                    if (qEnvironmentVariableIsSet("TALIRO_BENCH_MARKS"))
+                        std::fprintf(stderr, "client_bench mark: %s %s %.3f %.3f\n", pass == 0 ? "first-show" : "switch",
+                                     qPrintable(id), from, monotonicMs());
                     if (pass == 0)
                         firstShowIds << id;
                 }
@@ -609,8 +834,10 @@ int main(int argc, char* argv[])
         const auto measureRefresh = [&] {
             const WorkspaceDocument before = root->workspace();
             bool done = false;
+            simulator.markLog();
             const double cpu = processCpuMs();
             const double start = monotonicMs();
+            trace.begin(RoundTrace::Phase::refresh, start);
             flagWhenDone(root->refresh(), &done);
             if (!runUntil([&] { return done; }) || root->workspace() == before || root->error()) {
                 std::fprintf(stderr, "client_bench: the refresh did not bring a new document\n");
@@ -618,6 +845,9 @@ int main(int argc, char* argv[])
             }
             refresh.push_back(monotonicMs() - start);
             refreshCpu.push_back(processCpuMs() - cpu);
+            trace.note(QStringLiteral("refresh done: measured"));
+            trace.end();
+            trace.simulatorLines(RoundTrace::Phase::refresh, simulator.loggedLines());
             return true;
         };
         settle();
@@ -728,11 +958,41 @@ int main(int argc, char* argv[])
         const double refreshedMb = trimmedResidentMb();
         std::printf("  resident after malloc_trim: signed in %.1f MB, after ten refreshes %.1f MB\n", signedInMb,
                     refreshedMb);
+        // A person who has opened every page once: every page made and fed on each refresh.
+        WorkspaceShellController* controller = root->shellController();
+        for (const QString& id : view->shell()->visibleModuleIds()) {
+            controller->select(id);
+            settle(30);
+        }
+        controller->select(QStringLiteral("messages"));
+        settle(500);
+        const double allShownMb = trimmedResidentMb();
+        std::vector<double> allMadeRefresh, allMadeRefreshCpu;
+        for (int i = 0; i < 10; ++i) {
+            bool done = false;
+            const double cpu = processCpuMs();
+            const double start = monotonicMs();
+            trace.begin(RoundTrace::Phase::allMadeRefresh, start);
+            flagWhenDone(root->refresh(), &done);
+            if (!runUntil([&] { return done; }))
+                return 1;
+            trace.end();
+            allMadeRefresh.push_back(monotonicMs() - start);
+            allMadeRefreshCpu.push_back(processCpuMs() - cpu);
+            settle(100);
+        }
+        settle(500);
+        std::printf("  every page shown once: resident after malloc_trim %.1f MB, after ten more refreshes %.1f MB\n",
+                    allShownMb, trimmedResidentMb());
+        std::printf("  refresh with every page made: median %.1f ms (%.2fx fetch + parse), client CPU %.1f ms (%.2fx)\n",
+                    median(allMadeRefresh), median(allMadeRefresh) / base, median(allMadeRefreshCpu),
+                    median(allMadeRefreshCpu) / baseCpu);
         root->logout();
         settle();
     }
     window.reset();
     settle();
+    trace.print();
 
     // Clicks with many service groups: 2,000 and 20,000 in a small workspace, in this run.
     if (groupClicks) {

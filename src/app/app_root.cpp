@@ -16,6 +16,22 @@
 
 namespace taliro {
 
+namespace {
+
+void keepLargeBuffersOutOfTheHeap()
+{
+#ifdef __GLIBC__
+    // A document's bytes and the other large buffers (several MB) are mapped on their own and
+    // given back to the system the moment they are freed. Left to itself glibc raises this
+    // threshold to the size of the first such buffer it frees, and every later document's bytes
+    // then come from the heap, where they stay resident among the small blocks around them.
+    static const bool once = [] { return mallopt(M_MMAP_THRESHOLD, 512 * 1024) == 1; }();
+    (void)once;
+#endif
+}
+
+}  // namespace
+
 AppRoot::AppRoot(AppBrand brand, std::shared_ptr<SessionPersistence> sessions, AppRootTimings timings,
                  QObject* parent)
     : QObject(parent),
@@ -25,6 +41,7 @@ AppRoot::AppRoot(AppBrand brand, std::shared_ptr<SessionPersistence> sessions, A
       m_shellController(new WorkspaceShellController(this)),
       m_brand(std::move(brand))
 {
+    keepLargeBuffersOutOfTheHeap();
     m_api->setOnUnauthorized([this] { handleUnauthorized(); });
     m_syncTimer.setInterval(m_timings.resync);
     connect(&m_syncTimer, &QTimer::timeout, this, &AppRoot::onResyncTick);
@@ -158,38 +175,41 @@ QCoro::Task<void> AppRoot::login(QString account, QString password)
     m_busy = true;
     m_error.reset();
     rebuild();
+    bool remembered = true;
     try {
-        co_await loginWithFallback(account, password);
+        remembered = co_await loginWithFallback(account, password);
     } catch (...) {
         if (self)
             m_error = readableApiError(std::current_exception());
     }
     if (!self)
         co_return;
+    // The new session and the end of the sign-in are drawn at once: the pages are fed once.
     m_busy = false;
     rebuild();
+    if (signedIn() && !remembered)
+        Q_EMIT sessionNotRemembered();
 }
 
-QCoro::Task<void> AppRoot::loginWithFallback(QString account, QString password)
+QCoro::Task<bool> AppRoot::loginWithFallback(QString account, QString password)
 {
     QPointer<AppRoot> self(this);
     const QString defaultUrl = ApiClient::normalizeBaseUrl(ApiClient::defaultServerUrl());
     bool retryOnDefault = false;
     try {
-        co_await loginOnce(account, password);
-        co_return;
+        const bool remembered = co_await loginOnce(account, password);
+        co_return remembered;
     } catch (const ApiResponseFormatException&) {
         if (!self || m_api->baseUrl() == defaultUrl)
             throw;
         retryOnDefault = true;
     }
-    if (retryOnDefault) {
-        m_api->setBaseUrl(defaultUrl);
-        co_await loginOnce(account, password);
-    }
+    m_api->setBaseUrl(defaultUrl);
+    const bool remembered = co_await loginOnce(account, password);
+    co_return remembered;
 }
 
-QCoro::Task<void> AppRoot::loginOnce(QString account, QString password)
+QCoro::Task<bool> AppRoot::loginOnce(QString account, QString password)
 {
     QPointer<AppRoot> self(this);
     JsonObject credentials;
@@ -197,10 +217,10 @@ QCoro::Task<void> AppRoot::loginOnce(QString account, QString password)
     credentials["password"] = fromQString(password);
     JsonObject answer = co_await m_api->post(QStringLiteral("/api/login"), credentials);
     if (!self)
-        co_return;
+        co_return false;
     JsonObject bootstrap = co_await m_api->get(QStringLiteral("/api/bootstrap"));
     if (!self)
-        co_return;
+        co_return false;
     // Entering the workspace never depends on remembering it: a brand or session that cannot be
     // written (a keyring that refuses, an unwritable data folder) only means signing in again
     // next time, which the shell says once.
@@ -217,10 +237,9 @@ QCoro::Task<void> AppRoot::loginOnce(QString account, QString password)
             qWarning().noquote() << "session not remembered:" << readableApiError(std::current_exception());
     }
     if (!self)
-        co_return;
+        co_return false;
     beginSession(std::move(brand), asMap(field(answer, "user")), std::move(bootstrap));
-    if (!remembered)
-        Q_EMIT sessionNotRemembered();
+    co_return remembered;
 }
 
 void AppRoot::beginSession(AppBrand brand, JsonObject user, JsonObject bootstrap)
@@ -229,7 +248,6 @@ void AppRoot::beginSession(AppBrand brand, JsonObject user, JsonObject bootstrap
     m_user = std::move(user);
     ++m_signIns;
     setWorkspace(std::move(bootstrap));
-    rebuild();
     startRealtime();
 }
 
@@ -251,16 +269,14 @@ QCoro::Task<void> AppRoot::refresh()
         if (isCurrentSession(signIns)) {
             m_brand = rememberTenantBrand(bootstrap);
             setWorkspace(std::move(bootstrap));
-            rebuild();
         }
     } catch (...) {
-        if (self && m_signIns == signIns) {
+        if (self && m_signIns == signIns)
             m_error = readableApiError(std::current_exception());
-            rebuild();
-        }
     }
     if (!self)
         co_return;
+    // The new document (or the failure) and the end of the refresh are drawn at once.
     m_busy = false;
     rebuild();
 }

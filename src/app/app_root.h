@@ -107,8 +107,9 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<void> restoreSession();
-    QCoro::Task<void> loginWithFallback(QString account, QString password);
-    QCoro::Task<void> loginOnce(QString account, QString password);
+    // Both give whether the session was remembered.
+    QCoro::Task<bool> loginWithFallback(QString account, QString password);
+    QCoro::Task<bool> loginOnce(QString account, QString password);
     QCoro::Task<void> synchronizeRealtimeData(QSet<QString> scopes);
     QCoro::Task<void> clearStoredSession();
     QCoro::Task<void> sendLogout();
@@ -118,7 +119,8 @@ private:
     void onDebounceElapsed();
     void onResyncTick();
     AppBrand rememberTenantBrand(const JsonObject& bootstrap);
-    // Signed in (by sign-in or restore): brand, user, document, then the live stream.
+    // Signed in (by sign-in or restore): brand, user, document, then the live stream. The caller
+    // rebuilds.
     void beginSession(AppBrand brand, JsonObject user, JsonObject bootstrap);
     void setWorkspace(JsonObject bootstrap);
     bool isCurrentSession(quint64 signIns) const;

@@ -111,13 +111,20 @@ void AppRootView::closeRoom()
 
 void AppRootView::dropShell()
 {
-    // The shell hands its pages back when it goes; then they go too, so a signed-out root keeps
-    // nothing of the last user's pages.
+    // The pages go first, then the shell, so a signed-out root keeps nothing of the last user's
+    // pages (and no page is styled again for a parent it would only leave to be deleted).
+    m_pages.reset();
     if (m_shell) {
         m_layout->removeWidget(m_shell);
         delete m_shell.data();
     }
-    m_pages.reset();
+}
+
+void AppRootView::setPageCostObserver(PageCostObserver observer)
+{
+    m_pageCostObserver = std::move(observer);
+    if (m_pages)
+        m_pages->setCostObserver(m_pageCostObserver);
 }
 
 LoginScreen* AppRootView::loginScreen() const
@@ -177,6 +184,9 @@ void AppRootView::showShell()
                 root->logout();
         });
         m_pages = std::make_unique<ModulePageSwitch>(m_root, m_shell->toastHost(), this);
+        m_pages->setCostObserver(m_pageCostObserver);
+        m_pages->setMakesPagesOnFirstShow(true);
+        m_pages->setPageParent(m_shell->pageParent());
         m_layout->addWidget(m_shell);
     }
     std::vector<WorkspaceModuleEntry> entries = m_pages->update();

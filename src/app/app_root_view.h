@@ -3,11 +3,13 @@
 // Shows the root: the sign-in screen while nobody is signed in, else the workspace shell with a
 // page for every visible module. It redraws from the root's state on every change.
 
+#include "app/page_cost.h"
 #include "core/meetings/meeting_room_host.h"
 
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QStackedLayout;
@@ -40,6 +42,8 @@ public:
     meetings::NativeTrtcMeetingPage* room() const;
     // The engine rooms use (the local one unless a test sets another).
     void setTrtcCloudProvider(TrtcCloudProvider* provider) { m_trtcProvider = provider; }
+    // For benchmarks: what each page switch this view makes is told of its pages' costs.
+    void setPageCostObserver(PageCostObserver observer);
 
 private:
     void render();
@@ -55,6 +59,7 @@ private:
     std::unique_ptr<ModulePageSwitch> m_pages;
     QPointer<meetings::NativeTrtcMeetingPage> m_room;
     TrtcCloudProvider* m_trtcProvider = nullptr;
+    PageCostObserver m_pageCostObserver;
 };
 
 }  // namespace taliro

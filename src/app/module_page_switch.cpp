@@ -31,6 +31,9 @@
 #include "shell/workspace_shell_controller.h"
 #include "ui/external_url.h"
 
+#include <chrono>
+#include <ctime>
+
 namespace taliro {
 
 using namespace taliro::shell;
@@ -43,6 +46,13 @@ namespace {
 using Making = ModulePageSwitch::Making;
 using Feed = ModulePageSwitch::Feed;
 using PageRow = ModulePageSwitch::PageRow;
+
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
 
 QCoro::Task<void> nothingToRefresh()
 {
@@ -66,14 +76,14 @@ PageRow row(std::function<Page*(const Making&)> make, std::function<void(Page&, 
 template<typename Page>
 PageRow documentRow()
 {
-    return row<Page>([](const Making&) { return new Page(); },
+    return row<Page>([](const Making& m) { return new Page(m.parent); },
                      [](Page& page, const Feed& f) { page.setDocument(f.context.document); });
 }
 
 PageRow workbenchRow(SubjectPlanningView view)
 {
     return row<SubjectPlanningWorkbenchPage>(
-        [view](const Making& m) { return new SubjectPlanningWorkbenchPage(view, m.toast); },
+        [view](const Making& m) { return new SubjectPlanningWorkbenchPage(view, m.toast, m.parent); },
         [view](SubjectPlanningWorkbenchPage& page, const Feed& f) {
             const PageContext& c = f.context;
             page.setInputs(SubjectPlanningWorkbenchInputs{
@@ -86,7 +96,7 @@ PageRow workbenchRow(SubjectPlanningView view)
 PageRow reportsRow(SubjectPlanningReportsView view)
 {
     return row<SubjectPlanningReportsPage>(
-        [view](const Making&) { return new SubjectPlanningReportsPage(view); },
+        [view](const Making& m) { return new SubjectPlanningReportsPage(view, m.parent); },
         [view](SubjectPlanningReportsPage& page, const Feed& f) {
             page.setInputs(SubjectPlanningReportsInputs{f.context.document, view});
         });
@@ -95,7 +105,7 @@ PageRow reportsRow(SubjectPlanningReportsView view)
 PageRow operationsRow(SubjectPlanningOperationsView view)
 {
     return row<SubjectPlanningOperationsPage>(
-        [view](const Making& m) { return new SubjectPlanningOperationsPage(view, m.toast); },
+        [view](const Making& m) { return new SubjectPlanningOperationsPage(view, m.toast, m.parent); },
         [view](SubjectPlanningOperationsPage& page, const Feed& f) {
             const PageContext& c = f.context;
             page.setInputs(SubjectPlanningOperationsInputs{c.document, view, c.ops.post, c.ops.put, c.ops.del,
@@ -107,7 +117,7 @@ PageRow operationsRow(SubjectPlanningOperationsView view)
 // hands back a document it built (a new or saved plan in it); no refetch.
 PageRow plansRow()
 {
-    return row<plans::PlansPage>([](const Making& m) { return new plans::PlansPage(m.toast); },
+    return row<plans::PlansPage>([](const Making& m) { return new plans::PlansPage(m.toast, m.parent); },
                                  [](plans::PlansPage& page, const Feed& f) {
                                      const PageContext& c = f.context;
                                      QPointer<AppRoot> root(&f.root);
@@ -124,7 +134,7 @@ PageRow plansRow()
 const PageRow& capabilityRow()
 {
     static const PageRow capability = row<CapabilityWorkspacePage>(
-        [](const Making&) { return new CapabilityWorkspacePage(); },
+        [](const Making& m) { return new CapabilityWorkspacePage(m.parent); },
         [](CapabilityWorkspacePage& page, const Feed& f) { page.setModule(f.module); });
     return capability;
 }
@@ -134,17 +144,17 @@ const std::map<QString, PageRow>& pageTable()
     static const std::map<QString, PageRow> table = {
         {QStringLiteral("contacts"), documentRow<ContactsWorkspacePage>()},
         {QStringLiteral("tasks"),
-         row<TasksWorkspacePage>([](const Making& m) { return new TasksWorkspacePage(m.toast); },
+         row<TasksWorkspacePage>([](const Making& m) { return new TasksWorkspacePage(m.toast, m.parent); },
                                  [](TasksWorkspacePage& page, const Feed& f) {
                                      page.setInputs(f.context.document, f.context.ops.post, f.context.refresh);
                                  })},
         {QStringLiteral("notifications"),
-         row<NotificationsWorkspacePage>([](const Making&) { return new NotificationsWorkspacePage(); },
+         row<NotificationsWorkspacePage>([](const Making& m) { return new NotificationsWorkspacePage(m.parent); },
                                          [](NotificationsWorkspacePage& page, const Feed& f) {
                                              page.setInputs(f.context.document, f.context.ops.put, f.context.refresh);
                                          })},
         {QStringLiteral("module_center"),
-         row<ModuleCenterWorkspacePage>([](const Making& m) { return new ModuleCenterWorkspacePage(m.toast); },
+         row<ModuleCenterWorkspacePage>([](const Making& m) { return new ModuleCenterWorkspacePage(m.toast, m.parent); },
                                         [](ModuleCenterWorkspacePage& page, const Feed& f) {
                                             QPointer<WorkspaceShellController> shell(f.root.shellController());
                                             page.setInputs(f.root.modules(), [shell](const QString& id, bool replace) {
@@ -153,7 +163,7 @@ const std::map<QString, PageRow>& pageTable()
                                             });
                                         })},
         {QStringLiteral("personal"),
-         row<PersonalWorkspacePage>([](const Making&) { return new PersonalWorkspacePage(); },
+         row<PersonalWorkspacePage>([](const Making& m) { return new PersonalWorkspacePage(m.parent); },
                                     [](PersonalWorkspacePage& page, const Feed& f) {
                                         QPointer<AppRoot> root(&f.root);
                                         page.setInputs(*f.root.user(), f.root.brand().appName, [root] {
@@ -170,23 +180,23 @@ const std::map<QString, PageRow>& pageTable()
         {QStringLiteral("customers"), documentRow<CustomersWorkspacePage>()},
         {QStringLiteral("approvals"), documentRow<ApprovalsWorkspacePage>()},
         {QStringLiteral("files"),
-         row<FilesWorkspacePage>([](const Making& m) { return new FilesWorkspacePage(m.toast); },
+         row<FilesWorkspacePage>([](const Making& m) { return new FilesWorkspacePage(m.toast, m.parent); },
                                  [](FilesWorkspacePage& page, const Feed& f) { page.setInputs(f.context); })},
         {QStringLiteral("meetings"),
-         row<MeetingPage>([](const Making&) { return new MeetingPage(); },
+         row<MeetingPage>([](const Making& m) { return new MeetingPage(m.parent); },
                           [](MeetingPage& page, const Feed& f) {
                               page.setInputs(f.context.ops, f.context.document, f.context.refresh);
                           })},
         {QStringLiteral("subject_planning.classroom"),
          row<SubjectPlanningClassroomPage>(
-             [](const Making& m) { return new SubjectPlanningClassroomPage(m.toast); },
+             [](const Making& m) { return new SubjectPlanningClassroomPage(m.toast, m.parent); },
              [](SubjectPlanningClassroomPage& page, const Feed& f) {
                  const PageContext& c = f.context;
                  // The classroom's own meeting console (its own state), built once and held in
                  // its first tab.
                  QPointer<QWidget> console = page.meetingConsole();
                  if (!console)
-                     console = new MeetingPage();
+                     console = new MeetingPage(page.meetingConsoleParent());
                  if (auto* meetings = qobject_cast<MeetingPage*>(console.data()))
                      meetings->setInputs(c.ops, c.document, c.refresh);
                  page.setInputs(
@@ -195,7 +205,7 @@ const std::map<QString, PageRow>& pageTable()
         {QStringLiteral("messages"),
          row<chat::ChatWorkspacePage>(
              [](const Making& m) {
-                 auto* page = new chat::ChatWorkspacePage(m.toast);
+                 auto* page = new chat::ChatWorkspacePage(m.toast, m.parent);
                  page->setRoomHost(m.rooms);
                  return page;
              },
@@ -229,14 +239,14 @@ const std::map<QString, PageRow>& pageTable()
                  page.setInputs(std::move(inputs));
              })},
         {QStringLiteral("ai_workspace"),
-         row<ai::AiWorkspacePage>([](const Making& m) { return new ai::AiWorkspacePage(m.toast); },
+         row<ai::AiWorkspacePage>([](const Making& m) { return new ai::AiWorkspacePage(m.toast, m.parent); },
                                   [](ai::AiWorkspacePage& page, const Feed& f) { page.setInputs(f.context); })},
         {QStringLiteral("subject_planning.workbench"), workbenchRow(SubjectPlanningView::workbench)},
         {QStringLiteral("subject_planning.delivery"), workbenchRow(SubjectPlanningView::delivery)},
         {QStringLiteral("subject_planning.progress"), workbenchRow(SubjectPlanningView::progress)},
         {QStringLiteral("organization"),
          row<EnterpriseArchitectureCanvasPage>(
-             [](const Making& m) { return new EnterpriseArchitectureCanvasPage(m.toast); },
+             [](const Making& m) { return new EnterpriseArchitectureCanvasPage(m.toast, m.parent); },
              [](EnterpriseArchitectureCanvasPage& page, const Feed& f) {
                  const PageContext& c = f.context;
                  page.setInputs(
@@ -246,7 +256,7 @@ const std::map<QString, PageRow>& pageTable()
         {QStringLiteral("subject_planning.finance"), reportsRow(SubjectPlanningReportsView::finance)},
         {QStringLiteral("announcements"),
          row<announcements::AnnouncementsWorkspacePage>(
-             [](const Making& m) { return new announcements::AnnouncementsWorkspacePage(m.toast); },
+             [](const Making& m) { return new announcements::AnnouncementsWorkspacePage(m.toast, {}, m.parent); },
              [](announcements::AnnouncementsWorkspacePage& page, const Feed& f) {
                  const PageContext& c = f.context;
                  page.setInputs(AnnouncementsInputs{c.document, c.ops.post, c.ops.put, c.ops.del, c.refresh});
@@ -255,7 +265,7 @@ const std::map<QString, PageRow>& pageTable()
         {QStringLiteral("subject_planning.resources"), operationsRow(SubjectPlanningOperationsView::resources)},
         {QStringLiteral("subject_planning.training"),
          row<training::TrainingWorkspacePage>(
-             [](const Making& m) { return new training::TrainingWorkspacePage(m.toast); },
+             [](const Making& m) { return new training::TrainingWorkspacePage(m.toast, m.parent); },
              [](training::TrainingWorkspacePage& page, const Feed& f) {
                  const PageContext& c = f.context;
                  page.setInputs(TrainingInputs{c.document, c.ops.post, c.ops.put, c.refresh});
@@ -296,10 +306,38 @@ ModulePageSwitch::~ModulePageSwitch()
         delete made.page.data();
 }
 
-QWidget* ModulePageSwitch::page(const QString& moduleId) const
+QWidget* ModulePageSwitch::page(const QString& moduleId)
 {
     const auto it = m_pages.find(moduleId);
-    return it == m_pages.end() ? nullptr : it->second.page.data();
+    if (it != m_pages.end() && it->second.page)
+        return it->second.page;
+    if (!m_root || !m_root->signedIn())
+        return nullptr;
+    for (const ResolvedAppModule& module : m_root->modules()) {
+        if (module.state != ModuleAccessState::hidden && module.definition->id == moduleId)
+            return madeAndFed(module);
+    }
+    return nullptr;
+}
+
+QWidget* ModulePageSwitch::madeAndFed(const ResolvedAppModule& module)
+{
+    m_context.document = m_root->workspace();
+    MadePage& made = m_pages[module.definition->id];
+    const auto wallStart = std::chrono::steady_clock::now();
+    const double start = m_costObserver ? threadCpuMs() : 0;
+    const bool making = !made.page;
+    if (making) {
+        made.row = &rowOf(module.definition->id);
+        made.page = made.row->make(m_making);
+    }
+    const double madeAt = m_costObserver ? threadCpuMs() : 0;
+    made.row->feed(made.page, Feed{m_context, *m_root, module});
+    if (m_costObserver) {
+        const std::chrono::duration<double, std::milli> wall = std::chrono::steady_clock::now() - wallStart;
+        m_costObserver(module.definition->id, PageCost{madeAt - start, threadCpuMs() - madeAt, wall.count(), making});
+    }
+    return made.page;
 }
 
 std::vector<WorkspaceModuleEntry> ModulePageSwitch::update()
@@ -314,13 +352,17 @@ std::vector<WorkspaceModuleEntry> ModulePageSwitch::update()
     for (const ResolvedAppModule& module : m_root->modules()) {
         if (module.state == ModuleAccessState::hidden)
             continue;
-        MadePage& made = m_pages[module.definition->id];
-        if (!made.page) {
-            made.row = &rowOf(module.definition->id);
-            made.page = made.row->make(m_making);
+        const QString& id = module.definition->id;
+        const auto made = m_pages.find(id);
+        if (m_makeOnFirstShow && (made == m_pages.end() || !made->second.page)) {
+            // Made (and fed what the root holds then) when the shell first shows it.
+            QPointer<AppRoot> root(m_root);
+            entries.push_back(WorkspaceModuleEntry{module, nullptr, [this, root, id]() -> QWidget* {
+                                                       return root ? page(id) : nullptr;
+                                                   }});
+            continue;
         }
-        made.row->feed(made.page, Feed{m_context, *m_root, module});
-        entries.push_back(WorkspaceModuleEntry{module, made.page});
+        entries.push_back(WorkspaceModuleEntry{module, madeAndFed(module)});
     }
     return entries;
 }

@@ -26,11 +26,11 @@ const QColor kIconColor(0x47, 0x55, 0x69);
 const QColor kSelectedIconColor(0x1D, 0x4E, 0xD8);
 const QColor kOnlineColor(0x16, 0xA3, 0x4A);
 const QColor kOfflineColor(0xEA, 0x58, 0x0C);
+const QColor kBackgroundColor(0xF6, 0xF4, 0xEF);
 constexpr int kRailWidth = 96;
 constexpr int kNavIconSize = 24;
 
 const char* const kStyle = R"(
-QWidget#workspace-shell { background: #F6F4EF; }
 QFrame#shell-rail { background: #FFFFFF; border: none; border-right: 1px solid #E2E8F0; }
 QLabel#shell-rail-avatar { background: #2563EB; color: #FFFFFF; border-radius: 22px;
     font-size: 20px; font-weight: 800; }
@@ -48,7 +48,6 @@ QLabel#shell-app-name { font-size: 12px; color: #64748B; }
 QLabel#shell-connection-text { font-size: 13px; font-weight: 600; }
 QLabel#shell-user-name { font-size: 14px; font-weight: 700; color: #0F172A; }
 QFrame#shell-bottom-bar { background: #FFFFFF; border: none; border-top: 1px solid #E2E8F0; }
-QStackedWidget#shell-page-stack { background: transparent; }
 )";
 
 QString destinationSuffix(const QString& id)
@@ -73,11 +72,12 @@ bool WorkspaceShell::Entry::primary() const
 WorkspaceShell::WorkspaceShell(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("workspace-shell"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QString::fromUtf8(kStyle)
-                  + ui::focusOutlineRule(QStringLiteral(
-                      "QToolButton[navDestination=\"true\"], QToolButton#shell-logout-button,"
-                      " QToolButton#shell-back-button, QToolButton#shell-sync-button")));
+    // The shell's own look is set on its bars, not on the shell: a style sheet on an ancestor of
+    // the page stack would make Qt style every widget of every page again as it enters the stack.
+    QPalette background = palette();
+    background.setColor(QPalette::Window, kBackgroundColor);
+    setPalette(background);
+    setAutoFillBackground(true);
 
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -97,6 +97,13 @@ WorkspaceShell::WorkspaceShell(QWidget* parent) : QWidget(parent)
     buildBottomBar();
     column->addWidget(m_bottomBar);
     outer->addLayout(column, 1);
+
+    const QString style = QString::fromUtf8(kStyle)
+                          + ui::focusOutlineRule(QStringLiteral(
+                              "QToolButton[navDestination=\"true\"], QToolButton#shell-logout-button,"
+                              " QToolButton#shell-back-button, QToolButton#shell-sync-button"));
+    for (QWidget* bar : {static_cast<QWidget*>(m_rail), static_cast<QWidget*>(m_appBar), static_cast<QWidget*>(m_bottomBar)})
+        bar->setStyleSheet(style);
 
     m_toast = new ui::Toast(this);
     applyLayoutMode(width());
@@ -240,7 +247,7 @@ void WorkspaceShell::setConfiguration(std::vector<WorkspaceModuleEntry> entries,
     for (const WorkspaceModuleEntry& entry : entries) {
         if (!entry.module.definition || entry.module.state == ModuleAccessState::hidden)
             continue;
-        m_entries.push_back(Entry{entry.module, entry.page});
+        m_entries.push_back(Entry{entry.module, entry.page, entry.makePage});
     }
     m_appName = appName;
     m_userName = userName;
@@ -274,7 +281,8 @@ void WorkspaceShell::syncPages()
         if (at >= 0) {
             m_stack->removeWidget(page);
         } else {
-            m_previousParents.insert(page, page->parentWidget());
+            // A page made in the stack came from nowhere else: it leaves without a parent.
+            m_previousParents.insert(page, page->parentWidget() == m_stack ? nullptr : page->parentWidget());
             connect(page, &QObject::destroyed, this, [this, page] { m_previousParents.remove(page); });
         }
         m_stack->insertWidget(i, page);
@@ -368,13 +376,29 @@ void WorkspaceShell::rebuildNavigation()
     }
 }
 
+QWidget* WorkspaceShell::pageToShow(const QString& id)
+{
+    const auto entry = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& e) { return e.id() == id; });
+    if (entry == m_entries.end())
+        return nullptr;
+    if (!entry->page && entry->makePage) {
+        // Made the first time it is shown, then kept like every other page.
+        const auto make = std::move(entry->makePage);
+        entry->makePage = nullptr;
+        entry->page = make();
+        if (entry->page)
+            syncPages();
+    }
+    return entry->page;
+}
+
 void WorkspaceShell::updateView()
 {
     const QString selected = selectedModuleId();
 
     // The page stack: the selected module's page, else the first visible one.
     const Entry* shown = visibleEntry(selected);
-    QWidget* page = shown ? shown->page.data() : nullptr;
+    QWidget* page = shown ? pageToShow(selected) : nullptr;
     if (!page || m_stack->indexOf(page) < 0)
         page = m_stack->count() > 0 ? m_stack->widget(0) : nullptr;
     if (page && m_stack->currentWidget() != page)
@@ -398,9 +422,16 @@ void WorkspaceShell::updateView()
         const Entry* entry = *found;
         const ui::Glyph glyph = entry->locked() && !checked ? ui::Glyph::lock
                                                             : ui::glyphForIconName(entry->module.definition->iconName);
-        button->setIcon(ui::glyphIcon(glyph, kIconColor, kSelectedIconColor));
+        // A new icon is drawn afresh: set one only where the glyph changes.
+        const QVariant shownGlyph = button->property("shownGlyph");
+        if (!shownGlyph.isValid() || shownGlyph.toInt() != int(glyph)) {
+            button->setIcon(ui::glyphIcon(glyph, kIconColor, kSelectedIconColor));
+            button->setProperty("shownGlyph", int(glyph));
+        }
         // The lock a sighted user sees, in words.
-        button->setAccessibleDescription(entry->locked() ? QStringLiteral("暂无权限") : QString());
+        const QString lockText = entry->locked() ? QStringLiteral("暂无权限") : QString();
+        if (button->accessibleDescription() != lockText)
+            button->setAccessibleDescription(lockText);
     }
     // Bottom bar: the shown one of the five, else none.
     for (const auto& [id, button] : std::as_const(m_bottomButtons))
@@ -417,13 +448,17 @@ void WorkspaceShell::updateView()
     m_title->setText(shown ? shown->module.definition->label : QStringLiteral("消息"));
     m_appNameLine->setText(m_appName);
     m_appNameLine->setVisible(m_wide && !m_appName.isEmpty());
-    const QColor connectionColor = m_online ? kOnlineColor : kOfflineColor;
-    ui::showStateIcon(
-        m_connectionIcon,
-        ui::glyphIcon(m_online ? ui::Glyph::cloudCheck : ui::Glyph::cloudOff, connectionColor).pixmap(22, 22),
-        m_online ? QStringLiteral("已连接") : QStringLiteral("离线"));
-    m_connectionText->setText(m_online ? QStringLiteral("已连接") : QStringLiteral("离线"));
-    m_connectionText->setStyleSheet(QStringLiteral("color: %1;").arg(connectionColor.name()));
+    if (m_onlineShown != m_online) {
+        // Drawn (and styled) only when the state changes, not on every selection.
+        m_onlineShown = m_online;
+        const QColor connectionColor = m_online ? kOnlineColor : kOfflineColor;
+        ui::showStateIcon(
+            m_connectionIcon,
+            ui::glyphIcon(m_online ? ui::Glyph::cloudCheck : ui::Glyph::cloudOff, connectionColor).pixmap(22, 22),
+            m_online ? QStringLiteral("已连接") : QStringLiteral("离线"));
+        m_connectionText->setText(m_online ? QStringLiteral("已连接") : QStringLiteral("离线"));
+        m_connectionText->setStyleSheet(QStringLiteral("color: %1;").arg(connectionColor.name()));
+    }
     m_connectionText->setVisible(m_wide);
     m_userNameLabel->setText(m_userName);
 
@@ -514,6 +549,11 @@ std::vector<const WorkspaceShell::Entry*> WorkspaceShell::primaryEntries() const
             primary.push_back(&entry);
     }
     return primary;
+}
+
+QWidget* WorkspaceShell::pageParent() const
+{
+    return m_stack;
 }
 
 QWidget* WorkspaceShell::currentPage() const

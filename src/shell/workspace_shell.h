@@ -18,6 +18,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
+#include <optional>
 #include <vector>
 
 class QFrame;
@@ -40,6 +42,8 @@ struct WorkspaceModuleEntry
 {
     ResolvedAppModule module;
     QWidget* page = nullptr;
+    // For a page not made yet: makes it; the shell calls it when it first shows the module.
+    std::function<QWidget*()> makePage = {};
 };
 
 class WorkspaceShell : public QWidget
@@ -64,6 +68,10 @@ public:
     ui::ToastHost* toastHost() const;
     ui::Toast* toast() const { return m_toast; }
 
+    // Where pages are best made: one made here enters the stack without Qt styling each of its
+    // widgets again (as moving it in from elsewhere does). It stays hidden until it is shown.
+    QWidget* pageParent() const;
+
     bool isWideLayout() const { return m_wide; }
     // The page the stack shows; null without visible entries.
     QWidget* currentPage() const;
@@ -86,6 +94,7 @@ private:
     {
         ResolvedAppModule module;
         QPointer<QWidget> page;
+        std::function<QWidget*()> makePage;
         QString id() const;
         bool locked() const { return module.state == ModuleAccessState::locked; }
         bool primary() const;
@@ -95,6 +104,8 @@ private:
     void buildAppBar();
     void buildBottomBar();
     void syncPages();
+    // The page of the entry of `id`, made now when it was not yet.
+    QWidget* pageToShow(const QString& id);
     void releasePage(QWidget* page);
     void rebuildNavigation();
     void updateView();
@@ -113,6 +124,7 @@ private:
     QString m_appName;
     QString m_userName;
     bool m_online = true;
+    std::optional<bool> m_onlineShown;  // the connection state the app bar shows
     bool m_configured = false;
     bool m_wide = false;
     bool m_focusPlaced = false;

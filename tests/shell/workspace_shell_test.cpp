@@ -114,6 +114,7 @@ private slots:
     void controlsWithoutTextAreNamed();
     void pagesStayMountedAcrossConfigurations();
     void pagesOutliveTheShell();
+    void pagesAreMadeWhenFirstShown();
     void newControllerIsFollowedAndChecked();
     void rootMayReconfigureOrDestroyTheShellFromItsSignals();
 };
@@ -445,6 +446,14 @@ void WorkspaceShellTest::appBarShowsStateAndSignalsActions()
     shell.setConfiguration(f.entries(), &f.controller, QStringLiteral("星河教育"), QStringLiteral("王老师"), false);
     QCOMPARE(child<QLabel>(shell, QStringLiteral("shell-connection-text"))->text(), QStringLiteral("离线"));
     QVERIFY(child<QLabel>(shell, QStringLiteral("shell-connection-icon"))->pixmap().toImage() != onlineIcon);
+    // A selection change leaves the state shown; coming back online shows it again.
+    f.controller.select(QStringLiteral("tasks"));
+    QCOMPARE(child<QLabel>(shell, QStringLiteral("shell-connection-text"))->text(), QStringLiteral("离线"));
+    shell.setConfiguration(f.entries(), &f.controller, QStringLiteral("星河教育"), QStringLiteral("王老师"), true);
+    QCOMPARE(child<QLabel>(shell, QStringLiteral("shell-connection-text"))->text(), QStringLiteral("已连接"));
+    QCOMPARE(child<QLabel>(shell, QStringLiteral("shell-connection-icon"))->pixmap().toImage(), onlineIcon);
+    QCOMPARE(child<QLabel>(shell, QStringLiteral("shell-connection-icon"))->accessibleName(), QStringLiteral("已连接"));
+    f.controller.select(QStringLiteral("messages"));
 
     auto* sync = child<QToolButton>(shell, QStringLiteral("shell-sync-button"));
     QCOMPARE(sync->toolTip(), QStringLiteral("同步服务器数据"));
@@ -519,6 +528,67 @@ void WorkspaceShellTest::pagesOutliveTheShell()
     QVERIFY(shell.currentPage() != nullptr);
     for (const auto& [id, page] : f.pages)
         page->setParent(nullptr);  // the unique_ptrs own them again
+}
+
+// A page that is not made yet is made the first time its module is shown, once, in the place the
+// shell offers; it is then kept like every other page, and leaves without a parent.
+void WorkspaceShellTest::pagesAreMadeWhenFirstShown()
+{
+    Fixture f;
+    WorkspaceShell shell;
+    std::map<QString, int> made;
+    QPointer<QLineEdit> tasksPage;
+    const auto lazyEntries = [&](const QStringList& hidden) {
+        std::vector<WorkspaceModuleEntry> list = f.entries({}, hidden);
+        for (WorkspaceModuleEntry& entry : list) {
+            const QString id = entry.module.definition->id;
+            if (id != QLatin1String("tasks") && id != QLatin1String("contacts"))
+                continue;
+            if (id == QLatin1String("tasks") && tasksPage) {
+                entry.page = tasksPage;  // made before: the next configuration carries it
+                continue;
+            }
+            entry.page = nullptr;
+            entry.makePage = [&made, &shell, &tasksPage, id]() -> QWidget* {
+                ++made[id];
+                auto* page = new QLineEdit(shell.pageParent());
+                page->setObjectName(QStringLiteral("made-") + id);
+                if (id == QLatin1String("tasks"))
+                    tasksPage = page;
+                return page;
+            };
+        }
+        return list;
+    };
+    shell.setConfiguration(lazyEntries({}), &f.controller, QStringLiteral("Taliro"), QStringLiteral("王老师"), true);
+    showAt(shell, 1280, 800);
+    QCOMPARE(shell.currentPage(), f.page(QStringLiteral("messages")));
+    QVERIFY(made.empty());
+
+    f.controller.select(QStringLiteral("tasks"));
+    QVERIFY(tasksPage);
+    QCOMPARE(made[QStringLiteral("tasks")], 1);
+    QCOMPARE(shell.currentPage(), tasksPage.data());
+    QVERIFY(tasksPage->isVisible());
+    QCOMPARE(made.count(QStringLiteral("contacts")), size_t(0));
+    QTest::keyClicks(tasksPage, QStringLiteral("draft"));
+
+    // Away and back, and through a new configuration: the same page, made once.
+    f.controller.select(QStringLiteral("messages"));
+    shell.setConfiguration(lazyEntries({}), &f.controller, QStringLiteral("Taliro"), QStringLiteral("王老师"), true);
+    f.controller.select(QStringLiteral("tasks"));
+    QCOMPARE(shell.currentPage(), tasksPage.data());
+    QCOMPARE(made[QStringLiteral("tasks")], 1);
+    QCOMPARE(tasksPage->text(), QStringLiteral("draft"));
+
+    // Its module hidden: the page leaves the stack without a parent (the owner keeps it).
+    f.controller.select(QStringLiteral("messages"));
+    shell.setConfiguration(lazyEntries({QStringLiteral("tasks")}), &f.controller, QStringLiteral("Taliro"),
+                           QStringLiteral("王老师"), true);
+    QVERIFY(tasksPage);
+    QCOMPARE(tasksPage->parentWidget(), nullptr);
+    QVERIFY(!tasksPage->isVisible());
+    delete tasksPage.data();
 }
 
 void WorkspaceShellTest::newControllerIsFollowedAndChecked()

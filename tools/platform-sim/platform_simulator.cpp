@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <array>
+#include <ctime>
 
 namespace taliro::platformsim {
 
@@ -213,8 +214,22 @@ int PlatformSimulator::openStreamCount() const
                                           [](const OpenStream& open) { return open.stream && open.stream->isOpen(); }));
 }
 
+namespace {
+
+// Milliseconds on CLOCK_MONOTONIC, the clock every process of the machine reads alike (the
+// verbose log's times line up with a client's own).
+double monotonicMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+}  // namespace
+
 bool PlatformSimulator::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket)
 {
+    m_requestArrivedMs = monotonicMs();
     // The event stream is held open by the fake server; refuse it here without a session.
     if (request.method() == QHttpServerRequest::Method::Get &&
         request.url().path(QUrl::FullyEncoded) == QLatin1String("/api/events")) {
@@ -226,15 +241,23 @@ bool PlatformSimulator::handleRequest(const QHttpServerRequest& request, QTcpSoc
         if (sessionIdOf(cookie).isEmpty()) {
             on("GET", QStringLiteral("/api/events")).then(errorAnswer(401, QStringLiteral("未登录或登录已过期")));
             if (m_verbose)
-                QTextStream(stderr) << "GET /api/events -> 401\n";
+                QTextStream(stderr) << "GET /api/events -> 401" << timesText() << '\n';
         } else if (m_verbose) {
-            QTextStream(stderr) << "GET /api/events -> stream\n";
+            QTextStream(stderr) << "GET /api/events -> stream" << timesText() << '\n';
         }
     }
     const bool handled = FakePlatformServer::handleRequest(request, socket);
     // A simulator runs for hours: keep no request log.
     clearRequests();
     return handled;
+}
+
+QString PlatformSimulator::timesText() const
+{
+    // When the request arrived and how long it took to answer, for reading a client's timeline.
+    return QStringLiteral(" [at %1 ms, %2 ms]")
+        .arg(m_requestArrivedMs, 0, 'f', 1)
+        .arg(monotonicMs() - m_requestArrivedMs, 0, 'f', 1);
 }
 
 QString PlatformSimulator::sessionIdOf(const QByteArray& cookieHeader) const
@@ -288,7 +311,7 @@ FakeResponse PlatformSimulator::respondTo(const RecordedRequest& request)
     if (request.method != "GET")
         m_conversationIndex.reset();
     if (m_verbose)
-        QTextStream(stderr) << request.method << ' ' << request.path << " -> " << response.status << '\n';
+        QTextStream(stderr) << request.method << ' ' << request.path << " -> " << response.status << timesText() << '\n';
     return response;
 }
 

@@ -115,6 +115,7 @@ private:
 
     void onStreamOpened(testing::FakeStream* stream);
     QString sessionIdOf(const QByteArray& cookieHeader) const;
+    QString timesText() const;
     JsonObject userById(const QString& userId) const;
     // Built on the first chat read after a change of the document.
     const SimulatedConversationIndex& conversationIndex() const;
@@ -147,6 +148,7 @@ private:
     int m_chatReplyMinMs = 2000;
     int m_chatReplyMaxMs = 4000;
     bool m_verbose = false;
+    double m_requestArrivedMs = 0;  // of the request being answered
     QTimer m_eventTimer;
     std::unique_ptr<SimulatedMeetingService> m_meetings;
     std::unique_ptr<DemoAiGateway> m_aiGateway;

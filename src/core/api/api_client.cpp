@@ -113,6 +113,38 @@ QNetworkRequest buildRequest(const QUrl& url, const std::vector<std::pair<QByteA
     return request;
 }
 
+// Reads an answer's body as it arrives and parses it on the way, so a large document is parsed
+// while the rest of it is still coming (and its bytes are kept once, in a buffer of their size).
+class BodyReader
+{
+public:
+    void take(QNetworkReply& reply)
+    {
+        const qint64 available = reply.bytesAvailable();
+        if (available <= 0)
+            return;
+        if (m_body.isEmpty()) {
+            const QVariant length = reply.header(QNetworkRequest::ContentLengthHeader);
+            bool known = false;
+            const qint64 announced = length.toLongLong(&known);
+            if (known && announced > available && announced < (qint64(1) << 31))
+                m_body.reserve(announced);
+        }
+        const qsizetype at = m_body.size();
+        m_body.resize(at + available);
+        const qint64 read = reply.read(m_body.data() + at, available);
+        m_body.resize(at + std::max<qint64>(read, 0));
+        if (read > 0)
+            m_parser.write(std::string_view(m_body.constData() + at, static_cast<size_t>(read)));
+    }
+    QByteArray takeBody() { return std::move(m_body); }
+    std::optional<JsonValue> value() { return m_parser.finish(); }
+
+private:
+    QByteArray m_body;
+    IncrementalJsonParser m_parser;
+};
+
 bool isBlank(const QByteArray& bytes)
 {
     for (const char ch : bytes) {
@@ -161,9 +193,13 @@ QCoro::Task<JsonObject> ApiClient::receive(QNetworkReply* reply, QString path, q
     QPointer<ApiClient> self(this);
     QPointer<QNetworkReply> guard(reply);
     const net::ReplyTimeout timeout(reply, m_transferTimeout);
+    const auto reader = std::make_shared<BodyReader>();
+    const QMetaObject::Connection reading =
+        connect(reply, &QIODevice::readyRead, reply, [reader, reply] { reader->take(*reply); });
     co_await net::replyFinished(reply);
     if (!guard || !self)
         throw NetworkException(QStringLiteral("请求已取消"));
+    disconnect(reading);
     const std::unique_ptr<QNetworkReply, net::DeleteLater> owned(reply);
 
     if (timeout.expired())
@@ -174,16 +210,18 @@ QCoro::Task<JsonObject> ApiClient::receive(QNetworkReply* reply, QString path, q
     ApiAnswer answer;
     answer.status = status.toInt();
     answer.setCookie = reply->rawHeader("Set-Cookie");
-    answer.body = reply->readAll();
+    reader->take(*reply);
+    answer.body = reader->takeBody();
     // Only a whole answer is decoded: one cut short after its status line (the connection
     // closed, fewer bytes than announced, half a chunk) fails like no answer at all.
     if (const auto cut = net::incompleteAnswer(*reply, answer.body.size()))
         throw NetworkException(*cut);
     answer.lengthChecked = net::announcesLength(*reply);
-    co_return decode(answer, path, session);
+    answer.parsed = reader->value();
+    co_return decode(std::move(answer), path, session);
 }
 
-JsonObject ApiClient::decode(const ApiAnswer& answer, const QString& path, std::optional<quint64> session)
+JsonObject ApiClient::decode(ApiAnswer answer, const QString& path, std::optional<quint64> session)
 {
     // A late answer to a request of an earlier session (signed out, or signed in again since)
     // brings back no cookie and ends no session: the session it belonged to is over already.
@@ -198,7 +236,9 @@ JsonObject ApiClient::decode(const ApiAnswer& answer, const QString& path, std::
     enum class Fault { none, utf8, format } fault = Fault::none;
     if (!blank) {
         const std::string_view bytes(answer.body.constData(), static_cast<size_t>(answer.body.size()));
-        auto parsed = tryParseJson(bytes);
+        std::optional<JsonValue> parsed = std::move(answer.parsed);
+        if (!parsed)
+            parsed = tryParseJson(bytes);
         if (parsed) {
             value = std::move(*parsed);
         } else if (!answer.lengthChecked && isTruncatedJson(bytes)) {

@@ -30,6 +30,8 @@ struct ApiAnswer
     // The answer announced its length and all of it came. Without it (chunked, or ended by
     // the close) a body that stops inside its JSON text is taken for one cut short.
     bool lengthChecked = true;
+    // The body's value when it was parsed while it arrived (decode parses `body` otherwise).
+    std::optional<JsonValue> parsed;
 };
 
 // The one client of the platform REST interface: base URL, session cookie, JSON requests,
@@ -81,7 +83,7 @@ public:
     // leaves the session alone and only reaches its caller. An answer whose length was not
     // checked and whose JSON text stops early fails as cut short (NetworkException) and changes
     // nothing.
-    JsonObject decode(const ApiAnswer& answer, const QString& path, std::optional<quint64> session = std::nullopt);
+    JsonObject decode(ApiAnswer answer, const QString& path, std::optional<quint64> session = std::nullopt);
 
     // post/put/delete as values bound to this client.
     PageOperations pageOperations();

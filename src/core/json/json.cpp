@@ -115,14 +115,20 @@ private:
     std::string m_number;
 };
 
-}  // namespace
-
-std::optional<JsonValue> tryParseJson(std::string_view text, std::string* error, boost::json::storage_ptr storage)
+boost::json::parse_options parseOptions()
 {
     boost::json::parse_options options;
     // The parser is not recursive: a deep document costs no stack, and server documents (trees
     // of departments, plans) may nest well past the default of 32.
     options.max_depth = 10000;
+    return options;
+}
+
+}  // namespace
+
+std::optional<JsonValue> tryParseJson(std::string_view text, std::string* error, boost::json::storage_ptr storage)
+{
+    const boost::json::parse_options options = parseOptions();
     unsigned char buffer[BOOST_JSON_STACK_BUFFER_SIZE];
     boost::json::basic_parser<ExactRealHandler> parser(options, buffer, sizeof buffer);
     parser.handler().values.reset(std::move(storage));
@@ -138,13 +144,54 @@ std::optional<JsonValue> tryParseJson(std::string_view text, std::string* error,
     return parser.handler().values.release();
 }
 
+struct IncrementalJsonParser::State
+{
+    explicit State(boost::json::storage_ptr storage) : parser(parseOptions(), buffer, sizeof buffer)
+    {
+        parser.handler().values.reset(std::move(storage));
+    }
+    unsigned char buffer[BOOST_JSON_STACK_BUFFER_SIZE];
+    boost::json::basic_parser<ExactRealHandler> parser;
+};
+
+IncrementalJsonParser::IncrementalJsonParser(boost::json::storage_ptr storage)
+    : m_state(std::make_unique<State>(std::move(storage)))
+{
+}
+
+IncrementalJsonParser::~IncrementalJsonParser() = default;
+
+bool IncrementalJsonParser::write(std::string_view part)
+{
+    if (m_failed)
+        return false;
+    if (part.empty())
+        return true;
+    boost::system::error_code ec;
+    const std::size_t used = m_state->parser.write_some(true, part.data(), part.size(), ec);
+    // Anything but white space after the value is extra data, as for a whole text.
+    if (ec || used < part.size())
+        m_failed = true;
+    return !m_failed;
+}
+
+std::optional<JsonValue> IncrementalJsonParser::finish()
+{
+    if (m_failed)
+        return std::nullopt;
+    boost::system::error_code ec;
+    m_state->parser.write_some(false, nullptr, 0, ec);
+    m_failed = true;  // takes no more parts
+    if (ec || !m_state->parser.done())
+        return std::nullopt;
+    return m_state->parser.handler().values.release();
+}
+
 bool isTruncatedJson(std::string_view text)
 {
     if (std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }))
         return false;
-    boost::json::parse_options options;
-    options.max_depth = 10000;
-    boost::json::stream_parser parser({}, options);
+    boost::json::stream_parser parser({}, parseOptions());
     boost::system::error_code ec;
     // Fed as the first part of a longer text: a fault here is one of the text itself.
     parser.write_some(text.data(), text.size(), ec);

@@ -40,6 +40,29 @@ const JsonArray* arrayOrNull(const JsonValue& value);
 std::optional<JsonValue> tryParseJson(std::string_view text, std::string* error = nullptr,
                                       boost::json::storage_ptr storage = {});
 
+// Parses a JSON text handed in parts as they arrive (a network answer read while it comes in),
+// giving the same value tryParseJson gives for the whole text. Once the parts so far cannot begin
+// one JSON text it takes no more.
+class IncrementalJsonParser
+{
+public:
+    explicit IncrementalJsonParser(boost::json::storage_ptr storage = {});
+    ~IncrementalJsonParser();
+    IncrementalJsonParser(const IncrementalJsonParser&) = delete;
+    IncrementalJsonParser& operator=(const IncrementalJsonParser&) = delete;
+
+    // False once the text is not (the start of) one JSON text.
+    bool write(std::string_view part);
+    bool failed() const { return m_failed; }
+    // The value of the whole text, or std::nullopt (also for a text that ended early).
+    std::optional<JsonValue> finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+    bool m_failed = false;
+};
+
 // True when `bytes` is well-formed UTF-8.
 bool isValidUtf8(std::string_view bytes);
 

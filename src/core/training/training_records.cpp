@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace taliro::training {
 
@@ -49,6 +50,7 @@ class TextTable
 public:
     // Keeps the first value of a key.
     void add(const QString& key, const QString& value) { m_values.emplace(key.toStdString(), value); }
+    void add(std::string key, const QString& value) { m_values.emplace(std::move(key), value); }
     const QString* find(const JsonValue& value) const
     {
         if (const auto* stored = value.if_string()) {
@@ -126,6 +128,54 @@ qint64 recordHours(const JsonObject& record)
     return subject_planning::reportInteger(field(record, "teachingHours"));
 }
 
+std::vector<TrainingChoice> trainingUserChoices(const JsonObject& document)
+{
+    std::vector<TrainingChoice> users;
+    for (const JsonObject* user : maps(field(document, "users")))
+        users.push_back({text(field(*user, "id")), text(field(*user, "name"), QStringLiteral("未命名成员"))});
+    return users;
+}
+
+namespace {
+
+// The key a stored id is looked up by (its text: trimmed, a number in its text form), read
+// without a string of its own where the stored string is that text already.
+std::string idKey(const JsonValue& value)
+{
+    if (const auto* stored = value.if_string()) {
+        const std::string_view raw(stored->data(), stored->size());
+        // Only ASCII that is not white space at both ends can be trimmed to nothing less.
+        const auto plain = [](char c) { return static_cast<unsigned char>(c) > 0x20 && static_cast<unsigned char>(c) < 0x80; };
+        if (raw.empty() || (plain(raw.front()) && plain(raw.back())))
+            return std::string(raw);
+    }
+    return text(value).toStdString();
+}
+
+// The names of the users the records name (the first user with an id wins): a long user list
+// costs one look at each id, and a name only for the users that are needed.
+TextTable namesOfRecordUsers(const std::vector<const JsonObject*>& users, const std::vector<const JsonObject*>& records)
+{
+    TextTable names;
+    if (records.empty())
+        return names;
+    std::unordered_set<std::string> wanted;
+    for (const JsonObject* record : records) {
+        const JsonValue& id = field(*record, "userId");
+        if (const auto* stored = id.if_string())
+            wanted.emplace(stored->data(), stored->size());
+        wanted.insert(text(id).toStdString());
+    }
+    for (const JsonObject* user : users) {
+        std::string key = idKey(field(*user, "id"));
+        if (wanted.count(key))
+            names.add(std::move(key), text(field(*user, "name")));
+    }
+    return names;
+}
+
+}  // namespace
+
 TrainingView trainingView(const JsonObject& document)
 {
     TrainingView view;
@@ -133,16 +183,13 @@ TrainingView trainingView(const JsonObject& document)
     const auto users = maps(field(document, "users"));
     const auto subjects = maps(field(document, "subjects"));
     view.canCreate = view.canManage && !users.empty();
-    for (const JsonObject* user : users)
-        view.users.push_back({text(field(*user, "id")), text(field(*user, "name"), QStringLiteral("未命名成员"))});
     view.subjects.push_back({QString(), QStringLiteral("待定学科")});
     for (const JsonObject* subject : subjects)
         view.subjects.push_back(
             {text(field(*subject, "id")), text(field(*subject, "name"), QStringLiteral("未命名学科"))});
 
-    TextTable userNames;  // the first user with an id wins
-    for (const JsonObject* user : users)
-        userNames.add(text(field(*user, "id")), text(field(*user, "name")));
+    const auto records = maps(field(document, "trainingRecords"));
+    const TextTable userNames = namesOfRecordUsers(users, records);
     TextTable subjectNames;
     for (const JsonObject* subject : subjects)
         subjectNames.add(text(field(*subject, "id")), text(field(*subject, "name")));
@@ -154,7 +201,6 @@ TrainingView trainingView(const JsonObject& document)
     const QString noSubject = QStringLiteral("待定学科");
     const QString noStage = QStringLiteral("人事报备");
     const QString noUser = QStringLiteral("未关联老师");
-    const auto records = maps(field(document, "trainingRecords"));
     view.cards.reserve(records.size());
     view.records.reserve(records.size());
     for (const JsonObject* record : records) {

@@ -62,7 +62,6 @@ struct TrainingView
     bool canManage = false;
     bool canCreate = false;  // managing, and the user list is not empty
     std::vector<TrainingCard> cards;
-    std::vector<TrainingChoice> users;     // for the create dialog: id, name
     std::vector<TrainingChoice> subjects;  // "" 待定学科 first, then the subjects
     // The records as stored, by card: they point into the document the view was read from,
     // which whoever keeps the view keeps with it.
@@ -74,6 +73,10 @@ bool managesTraining(const QString& role);
 
 // The view of `document`; its records point into the document.
 TrainingView trainingView(const JsonObject& document);
+
+// The users the create dialog offers: id and name (read when the dialog opens, not with every
+// document: a workspace has thousands of users).
+std::vector<TrainingChoice> trainingUserChoices(const JsonObject& document);
 
 // The values the edit dialog starts with: each of the six keys with the record's value or its
 // fallback (a stored value that is not offered stays as it is).

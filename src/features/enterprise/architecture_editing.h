@@ -30,7 +30,11 @@ class ArchitectureEditing : public QObject
 {
     Q_OBJECT
 public:
-    ArchitectureEditing(QWidget* page, EnterpriseCanvasController* controller, std::function<void(const QString&)> notify);
+    // The tool panel is made in `toolHost` and the inspector in `inspectorHost` (where the page
+    // shows them: made elsewhere and moved in, Qt would style each of their widgets again);
+    // either defaults to the page.
+    ArchitectureEditing(QWidget* page, EnterpriseCanvasController* controller, std::function<void(const QString&)> notify,
+                        QWidget* toolHost = nullptr, QWidget* inspectorHost = nullptr);
 
     ArchitectureEditor* editor() const { return m_editor; }
     ArchitectureDialogHost* dialogs() const { return m_dialogs; }

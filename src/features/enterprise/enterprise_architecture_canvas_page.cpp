@@ -190,10 +190,17 @@ EnterpriseArchitectureCanvasPage::EnterpriseArchitectureCanvasPage(ui::ToastHost
             self->showNotice(text);
     };
     m_controller = new EnterpriseCanvasController(std::move(services), this);
-    m_editing = new ArchitectureEditing(this, m_controller, [self](const QString& text) {
-        if (self)
-            self->showNotice(text);
-    });
+    // The panels are made where they are shown (made elsewhere and moved in, Qt would style each
+    // of their widgets again).
+    auto* tools = new QFrame(this);
+    auto* inspector = new QFrame(this);
+    m_editing = new ArchitectureEditing(
+        this, m_controller,
+        [self](const QString& text) {
+            if (self)
+                self->showNotice(text);
+        },
+        tools, inspector);
     connect(m_editing->editor(), &ArchitectureEditor::focusRequested, this, &EnterpriseArchitectureCanvasPage::focusSceneRect);
 
     auto* column = new QVBoxLayout(this);
@@ -208,18 +215,17 @@ EnterpriseArchitectureCanvasPage::EnterpriseArchitectureCanvasPage(ui::ToastHost
     barScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     barScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto* bar = new QFrame(barScroll);
+    barScroll->setWidget(bar);  // before it is built, likewise
     bar->setObjectName(QStringLiteral("architectureTopBar"));
     bar->setMinimumHeight(72);  // it fills the scroll area: 72 over a scroll bar, taller without
     buildTopBar(bar);
     bar->setMinimumWidth(bar->minimumSizeHint().width());
-    barScroll->setWidget(bar);
     barScroll->setFixedHeight(72 + barScroll->horizontalScrollBar()->sizeHint().height());
     column->addWidget(barScroll);
 
     auto* row = new QHBoxLayout();
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    auto* tools = new QFrame(this);
     tools->setObjectName(QStringLiteral("architectureToolPanel"));
     tools->setFixedWidth(250);
     (new QVBoxLayout(tools))->addWidget(m_editing->toolPanel());
@@ -282,7 +288,6 @@ EnterpriseArchitectureCanvasPage::EnterpriseArchitectureCanvasPage(ui::ToastHost
     m_treeNote->hide();
     row->addWidget(m_canvasArea, 1);
 
-    auto* inspector = new QFrame(this);
     inspector->setObjectName(QStringLiteral("architectureInspector"));
     inspector->setFixedWidth(320);
     (new QVBoxLayout(inspector))->addWidget(m_editing->inspector());

@@ -160,7 +160,12 @@ MeetingPage::MeetingPage(QWidget* parent) : QWidget(parent), m_controller(new Me
     setAttribute(Qt::WA_StyledBackground, true);
     setStyleSheet(ui::theme::sheet(QStringLiteral("#meeting-page { background: @coolPageBackground; }")));
 
+    // The column is put in its place before anything is built into it: moving built widgets into
+    // the pad and the scroll area would make Qt style each of them again.
     auto* column = new QWidget;
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(shell::makeTransparentScrollArea(new ui::PagePad(column), this));
     auto* columnLayout = new QVBoxLayout(column);
     columnLayout->setContentsMargins(0, 0, 0, 0);
     columnLayout->setSpacing(16);
@@ -260,10 +265,6 @@ MeetingPage::MeetingPage(QWidget* parent) : QWidget(parent), m_controller(new Me
         QStringLiteral("本机摄像头预览已接：会议房间只显示本机摄像头画面，不采集麦克风，也不收发远端音频和视频。"), sdk));
     columnLayout->addWidget(sdk);
     columnLayout->addStretch(1);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(shell::makeTransparentScrollArea(new ui::PagePad(column), this));
 
     connect(m_controller, &MeetingConsoleController::changed, this, &MeetingPage::render);
     connect(m_planSelector, &QComboBox::activated, this, [this](int index) {

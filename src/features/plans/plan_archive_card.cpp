@@ -372,10 +372,10 @@ void PlanArchiveCard::renderUploading()
     renderChips();
 }
 
-QWidget* PlanArchiveCard::selectionChips()
+QWidget* PlanArchiveCard::selectionChips(QWidget* parent)
 {
     if (!m_chips) {
-        m_chips = new QWidget;
+        m_chips = new QWidget(parent);
         m_chips->setObjectName(QStringLiteral("plan-archive-chips"));
         new ui::FlowRow(8, m_chips);
         m_chips->layout()->setContentsMargins(0, 0, 0, 0);

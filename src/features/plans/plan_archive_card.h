@@ -72,8 +72,8 @@ public:
     PlanArchiveController* controller() const { return m_controller; }
 
     // The chips of the chosen files with their delete marks; the editor puts this widget under
-    // the note of its card "学生资料与目标分解". One per card.
-    QWidget* selectionChips();
+    // the note of its card "学生资料与目标分解". One per card, made in `parent` by the first call.
+    QWidget* selectionChips(QWidget* parent = nullptr);
 
     QLabel* countChip() const { return m_count; }
     ArchiveTileView* tileView() const { return m_tiles; }

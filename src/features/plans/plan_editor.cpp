@@ -55,12 +55,19 @@ void selectValue(QComboBox* box, const QString& value)
     box->setCurrentIndex(box->findData(value));
 }
 
+// The document a plan is edited against, read where it lies (an empty one without a document).
+const JsonObject& documentOf(const WorkspaceDocument& document)
+{
+    static const JsonObject kEmpty;
+    return document ? *document : kEmpty;
+}
+
 }  // namespace
 
 PlanEditor::PlanEditor(JsonObject plan, WorkspaceDocument document, PageOperations operations, ui::ToastHost* toast,
                        QWidget* parent)
     : QWidget(parent),
-      m_controller(new PlanEditorController(std::move(plan), document ? *document : JsonObject(), this)),
+      m_controller(new PlanEditorController(std::move(plan), documentOf(document), this)),
       m_document(std::move(document)),
       m_operations(std::move(operations)),
       m_toast(toast)
@@ -74,7 +81,10 @@ PlanEditor::PlanEditor(JsonObject plan, WorkspaceDocument document, PageOperatio
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(m_scroll);
+    // In place before anything is built into it: moving built widgets into the scroll area would
+    // make Qt style each of them again.
     auto* content = new QWidget(m_scroll);
+    m_scroll->setWidget(content);
     content->setObjectName(QStringLiteral("plan-editor-content"));
     content->setStyleSheet(QStringLiteral("QWidget#plan-editor-content { background: %1; }")
                                .arg(QLatin1String(ui::theme::kPageBackground)));
@@ -105,7 +115,6 @@ PlanEditor::PlanEditor(JsonObject plan, WorkspaceDocument document, PageOperatio
     column->addWidget(buildProfileCard(content));
     column->addWidget(buildSolutionCard(content));
     column->addStretch(1);
-    m_scroll->setWidget(content);
 
     connect(m_saveButton, &QPushButton::clicked, this, &PlanEditor::save);
     connect(m_controller, &PlanEditorController::savingChanged, this, &PlanEditor::refreshSync);
@@ -349,7 +358,17 @@ void PlanEditor::refreshStage()
 void PlanEditor::setPlan(JsonObject plan, WorkspaceDocument document)
 {
     m_document = std::move(document);
-    m_controller->setPlan(std::move(plan), m_document ? *m_document : JsonObject());
+    m_controller->setPlan(std::move(plan), documentOf(m_document));
+}
+
+QWidget* PlanEditor::archiveCardParent() const
+{
+    return m_archiveSlot->parentWidget();
+}
+
+QWidget* PlanEditor::profileChipsParent() const
+{
+    return m_chipsSlot->parentWidget();
 }
 
 void PlanEditor::setArchiveCard(QWidget* card)

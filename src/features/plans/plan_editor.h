@@ -57,6 +57,10 @@ public:
     QWidget* archiveCard() const { return m_archiveCard; }
     // Shown under the profile card's note (the archive's chosen files).
     void setProfileChips(QWidget* chips);
+    // Where the archive card and the chips are best made: made there they take their places
+    // without Qt styling each of their widgets again.
+    QWidget* archiveCardParent() const;
+    QWidget* profileChipsParent() const;
 
     // What tests and the page drive.
     QLabel* titleLabel() const { return m_title; }

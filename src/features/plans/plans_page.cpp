@@ -31,8 +31,8 @@ namespace {
 // saves go.
 QWidget* archiveCardFor(PlanEditor* editor, ui::ToastHost* toast, std::shared_ptr<AttachmentPicker> picker)
 {
-    auto* card = new PlanArchiveCard(toast, std::move(picker));
-    editor->setProfileChips(card->selectionChips());
+    auto* card = new PlanArchiveCard(toast, std::move(picker), editor->archiveCardParent());
+    editor->setProfileChips(card->selectionChips(editor->profileChipsParent()));
     const auto feed = [card, editor] {
         PlanEditorController* controller = editor->controller();
         const bool trial = controller->draft().profileStatus() != QLatin1String("formal");

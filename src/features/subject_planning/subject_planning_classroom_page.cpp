@@ -214,6 +214,11 @@ void SubjectPlanningClassroomPage::setInputs(SubjectPlanningClassroomInputs inpu
                             std::move(inputs.refresh));
 }
 
+QWidget* SubjectPlanningClassroomPage::meetingConsoleParent() const
+{
+    return m_consoleLayout->parentWidget();
+}
+
 QPushButton* SubjectPlanningClassroomPage::tabButton(int tab) const
 {
     return qobject_cast<QPushButton*>(m_switcher->button(tab));

@@ -40,6 +40,9 @@ public:
 
     ClassroomController* controller() const { return m_controller; }
     QWidget* meetingConsole() const { return m_console; }
+    // Where the console is best made: made here it enters the first tab without Qt styling each
+    // of its widgets again.
+    QWidget* meetingConsoleParent() const;
     QStackedWidget* tabs() const { return m_tabs; }
     QPushButton* tabButton(int tab) const;
     ui::ChoiceListView* planList() const { return m_planList; }

@@ -90,7 +90,9 @@ void TrainingWorkspacePage::openCreate()
     const TrainingView& view = m_controller->view();
     if (!view.canCreate || m_controller->busy())
         return;
-    auto* dialog = new TrainingCreateDialog(view.users, view.subjects, this);
+    const WorkspaceDocument document = m_controller->document();
+    auto* dialog = new TrainingCreateDialog(document ? trainingUserChoices(*document) : std::vector<TrainingChoice>(),
+                                            view.subjects, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<TrainingController> controller(m_controller);
     connect(dialog, &QDialog::accepted, this, [dialog, controller] {

@@ -31,7 +31,10 @@ PersonalWorkspacePage::PersonalWorkspacePage(QWidget* parent) : QWidget(parent),
 {
     setObjectName(QStringLiteral("personal-page"));
 
+    // In place before anything is built into it (moving built widgets in would make Qt style each
+    // of them again).
     auto* content = new QWidget;
+    layOutFramePage(this, m_frame, makeTransparentScrollArea(content));
     content->setObjectName(QStringLiteral("personal-content"));
     content->setStyleSheet(QStringLiteral("#personal-content { background: transparent; }"));
     auto* column = new QVBoxLayout(content);
@@ -87,8 +90,6 @@ PersonalWorkspacePage::PersonalWorkspacePage(QWidget* parent) : QWidget(parent),
     column->addWidget(card);
     column->addWidget(m_logout, 0, Qt::AlignLeft);
     column->addStretch(1);
-
-    layOutFramePage(this, m_frame, makeTransparentScrollArea(content));
     setInputs({}, {}, {});
 }
 

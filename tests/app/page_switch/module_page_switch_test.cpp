@@ -3,6 +3,7 @@
 // chat's payment cards reach the delivery view.
 
 #include "app/app_root.h"
+#include "app/app_root_view.h"
 #include "app/module_page_switch.h"
 #include "core/api/authenticated_fetcher.h"
 #include "core/chat/chat_controller.h"
@@ -26,6 +27,7 @@
 #include "platform/gui/qt_audio_clip_player.h"
 #include "platform/helper_voice_recorder.h"
 #include "platform_simulator.h"
+#include "screenshot_harness.h"
 #include "shell/core_workspace_pages/capability_workspace_page.h"
 #include "shell/core_workspace_pages/contacts_workspace_page.h"
 #include "shell/core_workspace_pages/module_center_workspace_page.h"
@@ -97,6 +99,7 @@ private Q_SLOTS:
     void pagesPickFilesThroughTheDesktopDialog();
     void chatTakesThePageContext();
     void paymentCardOpensTheDeliveryViewAgainstTheSimulator();
+    void rootViewMakesPagesWhenFirstShown();
 
 private:
     std::unique_ptr<QTemporaryDir> m_home;
@@ -392,6 +395,46 @@ void ModulePageSwitchTest::paymentCardOpensTheDeliveryViewAgainstTheSimulator()
     QTRY_COMPARE(root.shellController()->selectedModuleId(), QStringLiteral("subject_planning.delivery"));
     QVERIFY(deliveryShown());
     chatPage->hide();
+}
+
+// In the root's view a page is made when its module is first shown, in the shell's page stack,
+// fed what the root holds then, and fed again on every change like every page made before.
+void ModulePageSwitchTest::rootViewMakesPagesWhenFirstShown()
+{
+    AppRootView view(m_root.get());
+    view.resize(1280, 800);
+    view.show();
+    QVERIFY(view.shell());
+    QVERIFY(view.findChild<chat::ChatWorkspacePage*>());  // the module shown at sign-in
+    QVERIFY(!view.findChild<shell::ContactsWorkspacePage*>());
+    QVERIFY(!view.findChild<shell::TasksWorkspacePage*>());
+
+    m_root->shellController()->select(QStringLiteral("contacts"));
+    auto* contacts = view.findChild<shell::ContactsWorkspacePage*>();
+    QVERIFY(contacts);
+    QCOMPARE(view.shell()->currentPage(), contacts);
+    QCOMPARE(view.pages()->page(QStringLiteral("contacts")), contacts);
+    QCOMPARE(contacts->parentWidget(), view.shell()->pageParent());
+    QCOMPARE(contacts->list()->model()->rowCount(), 2);
+    // The shell's background, bars and a page made in its stack, as a person sees them.
+    const ScreenshotHarness shots = ScreenshotHarness::whenAsked();
+    if (shots.enabled())
+        QVERIFY(shots.save(&view, QStringLiteral("root_view_contacts_first_shown")));
+
+    m_server->on("GET", "/api/bootstrap").replyJson(200, documentWithUsers(5));
+    waitForTask(m_root->refresh());
+    QCOMPARE(view.findChild<shell::ContactsWorkspacePage*>(), contacts);
+    QCOMPARE(contacts->list()->model()->rowCount(), 5);
+    QVERIFY(!view.findChild<shell::TasksWorkspacePage*>());
+
+    // Asked for by id, a page not shown yet is made (and fed) then.
+    auto* tasks = qobject_cast<shell::TasksWorkspacePage*>(view.pages()->page(QStringLiteral("tasks")));
+    QVERIFY(tasks);
+    QCOMPARE(view.pages()->page(QStringLiteral("tasks")), tasks);
+    m_root->shellController()->select(QStringLiteral("tasks"));
+    QCOMPARE(view.shell()->currentPage(), tasks);
+    if (shots.enabled())
+        QVERIFY(shots.save(&view, QStringLiteral("root_view_tasks_made_when_asked")));
 }
 
 QTEST_MAIN(ModulePageSwitchTest)

@@ -122,6 +122,8 @@ private Q_SLOTS:
     void deliveryOpener_data();
     void deliveryOpener();
     void replacedDocumentStaysUntilRefresh();
+    void newDocumentIsDrawnWithTheEndOfItsOperation_data();
+    void newDocumentIsDrawnWithTheEndOfItsOperation();
     void lateAnswerOfAnEarlierSessionIsDropped();
 
 private:
@@ -472,6 +474,60 @@ void AppRootTest::eventDuringResyncRunsAnotherResync()
     QTRY_COMPARE(server.count("GET", "/api/bootstrap"), before + 2);
     QTRY_VERIFY(!root->syncing());
     QCOMPARE(root->error(), std::optional<QString>());
+}
+
+void AppRootTest::newDocumentIsDrawnWithTheEndOfItsOperation_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("sign-in") << "sign-in";
+    QTest::newRow("refresh") << "refresh";
+    QTest::newRow("failed refresh") << "failed";
+}
+
+// The session (or the refreshed document, or the failure) and the end of the operation come in
+// one change: the pages are fed the new document once, never with "busy" still set.
+void AppRootTest::newDocumentIsDrawnWithTheEndOfItsOperation()
+{
+    QFETCH(QString, kind);
+    FakePlatformServer server;
+    scriptSignedInServer(server);
+    auto root = makeRoot(server.baseUrl(), std::make_shared<MemorySessions>());
+    root->start();
+    QTRY_VERIFY(!root->restoring());
+    if (kind != QLatin1String("sign-in")) {
+        signIn(*root);
+        // The live stream's connection is a change of its own: it comes before the refresh.
+        QTRY_VERIFY(root->realtimeConnected());
+    }
+    const WorkspaceDocument before = root->workspace();
+    struct Drawn
+    {
+        WorkspaceDocument document;
+        bool busy;
+        bool failed;
+    };
+    std::vector<Drawn> drawn;
+    QObject watching;
+    connect(root.get(), &AppRoot::changed, &watching,
+            [&] { drawn.push_back({root->workspace(), root->busy(), root->error().has_value()}); });
+    if (kind == QLatin1String("sign-in")) {
+        waitForTask(root->login(QStringLiteral("admin"), QStringLiteral("secret")));
+    } else {
+        if (kind == QLatin1String("failed"))
+            server.on("GET", "/api/bootstrap").replyJson(503, JsonObject{{"error", "服务繁忙"}});
+        waitForTask(root->refresh());
+    }
+    QCOMPARE(drawn.size(), size_t(2));  // busy, then the outcome with the end of the operation
+    QVERIFY(drawn.front().busy);
+    QCOMPARE(drawn.front().document, before);
+    QVERIFY(!drawn.back().busy);
+    if (kind == QLatin1String("failed")) {
+        QVERIFY(drawn.back().failed);
+        QCOMPARE(drawn.back().document, before);  // the pages keep what they show
+    } else {
+        QVERIFY(!drawn.back().failed);
+        QVERIFY(drawn.back().document && drawn.back().document != before);
+    }
 }
 
 void AppRootTest::pagesLeaveLoadingAfterEverySync_data()

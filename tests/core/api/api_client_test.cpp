@@ -51,6 +51,21 @@ Outcome run(ApiClient& client, const QByteArray& method, const QString& path, Js
     return outcome;
 }
 
+// A GET whose outcome lands in `outcome` (the answer read while the test feeds it).
+QCoro::Task<void> getInto(ApiClient* client, QString path, Outcome* outcome, bool* done)
+{
+    try {
+        outcome->value = co_await client->get(path);
+    } catch (const ApiResponseFormatException& e) {
+        outcome->failure = QStringLiteral("format");
+        outcome->message = e.message();
+    } catch (const NetworkException& e) {
+        outcome->failure = QStringLiteral("network");
+        outcome->message = e.message();
+    }
+    *done = true;
+}
+
 // Holds every answer to "/api/held" until release(): an answer that arrives after the client
 // has moved on to another session.
 class HoldingServer : public FakePlatformServer
@@ -109,6 +124,8 @@ private Q_SLOTS:
     void cutOffAnswers();
     void stalledAnswerTimesOut_data();
     void stalledAnswerTimesOut();
+    void answerReadAsItArrives_data();
+    void answerReadAsItArrives();
     void pageOperationsAreBound();
     void normalizeBaseUrl_data();
     void normalizeBaseUrl();
@@ -441,6 +458,57 @@ void ApiClientTest::stalledAnswerTimesOut()
     QCOMPARE(outcome.message, QStringLiteral("网络请求超时"));
     QCOMPARE(client.cookie(), QStringLiteral("sid=before"));
     QCOMPARE(server.count(method, "/api/x"), 1);
+}
+
+void ApiClientTest::answerReadAsItArrives_data()
+{
+    QTest::addColumn<QList<QByteArray>>("parts");
+    QTest::addColumn<QString>("failure");  // empty: decoded as the whole text parses
+
+    const QByteArray document = R"({"users":[{"id":"u1","name":"管理员"}],"ratio":10850.054952830189,"padding":")"
+                                + QByteArray(70000, '.') + R"("})";
+    QTest::newRow("a document in three parts")
+        << QList<QByteArray>{document.left(5), document.mid(5, 40000), document.mid(40005)} << QString();
+    const qsizetype inCharacter = document.indexOf("管理员") + 1;
+    QTest::newRow("cut inside a character and inside a real")
+        << QList<QByteArray>{document.left(inCharacter), document.mid(inCharacter, document.indexOf("0549") - inCharacter),
+                             document.mid(document.indexOf("0549"))}
+        << QString();
+    QTest::newRow("a page after a JSON start") << QList<QByteArray>{R"({"a":1)", "<html>网关错误</html>"}
+                                              << QStringLiteral("format");
+    QTest::newRow("ends inside its text") << QList<QByteArray>{R"({"a":)", R"([1,2)"} << QStringLiteral("network");
+}
+
+// The body is read and parsed while it comes in; what the caller gets is what the whole body
+// gives, a body that stops being JSON halfway still shows its text, one that ends early is cut.
+void ApiClientTest::answerReadAsItArrives()
+{
+    QFETCH(QList<QByteArray>, parts);
+    QFETCH(QString, failure);
+
+    FakePlatformServer server;
+    server.on("GET", "/api/x").stream();
+    ApiClient client(server.baseUrl());
+    Outcome outcome;
+    bool done = false;
+    QCoro::Task<void> running = getInto(&client, QStringLiteral("/api/x"), &outcome, &done);
+    QTRY_VERIFY(server.lastStream() && server.lastStream()->isOpen());
+    for (const QByteArray& part : parts) {
+        server.lastStream()->send(part);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    }
+    server.lastStream()->close();
+    waitForTask(std::move(running));
+    QVERIFY(done);
+    QCOMPARE(outcome.failure, failure);
+    QVERIFY(outcome.failure != QLatin1String("network") || !outcome.message.isEmpty());
+    const QByteArray whole = parts.join();
+    if (failure.isEmpty()) {
+        QCOMPARE(JsonValue(outcome.value), *tryParseJson(std::string_view(whole.constData(), std::size_t(whole.size()))));
+    } else if (failure == QLatin1String("format")) {
+        QCOMPARE(outcome.message, formatMessage(QStringLiteral("/api/x"), 200, QString::fromUtf8(whole)));
+    }
 }
 
 void ApiClientTest::pageOperationsAreBound()

@@ -206,13 +206,44 @@ void JsonTest::strictParsing_data()
     QTest::newRow("comment") << QByteArray("[1] // x") << false;
     QTest::newRow("two values") << QByteArray("1 2") << false;
     QTest::newRow("nested 40 deep") << QByteArray(40, '[') + QByteArray(40, ']') << true;
+    QTest::newRow("white space around") << QByteArray(" \n{\"键\":[1.5,\"\\u00e9\\n\",true,null]} \r\n") << true;
+    QTest::newRow("empty") << QByteArray() << false;
+    QTest::newRow("cut short") << QByteArray(R"({"a":[1,2)") << false;
+    QTest::newRow("html page") << QByteArray("<html><body>502</body></html>") << false;
 }
+
+namespace {
+
+// The text handed to the incremental parser in parts cut at `cuts`.
+std::optional<JsonValue> parsedInParts(const QByteArray& bytes, std::vector<qsizetype> cuts)
+{
+    IncrementalJsonParser parser;
+    qsizetype from = 0;
+    cuts.push_back(bytes.size());
+    for (const qsizetype cut : cuts) {
+        parser.write(std::string_view(bytes.constData() + from, std::size_t(cut - from)));
+        from = cut;
+    }
+    return parser.finish();
+}
+
+}  // namespace
 
 void JsonTest::strictParsing()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(bool, ok);
-    QCOMPARE(tryParseJson(std::string_view(bytes.constData(), bytes.size())).has_value(), ok);
+    const auto whole = tryParseJson(std::string_view(bytes.constData(), bytes.size()));
+    QCOMPARE(whole.has_value(), ok);
+    // Read while it arrives: in parts cut anywhere (inside a character, a number, a key), the
+    // text gives what it gives whole.
+    for (qsizetype cut = 0; cut <= bytes.size(); ++cut) {
+        const auto parts = parsedInParts(bytes, {cut});
+        QVERIFY2(parts.has_value() == ok, qPrintable(QStringLiteral("cut at %1").arg(cut)));
+        if (ok)
+            QCOMPARE(*parts, *whole);
+    }
+    QCOMPARE(parsedInParts(bytes, {0, bytes.size() / 3, bytes.size() / 3, 2 * bytes.size() / 3}).has_value(), ok);
 }
 
 // toQString decodes well-formed text itself and must give exactly QString::fromUtf8's result,
@@ -295,6 +326,10 @@ void JsonTest::realsReadExactly()
     const auto again = tryParseJson(written);
     QVERIFY(again);
     QCOMPARE(*again, JsonValue(list));
+    // Its digits split between two parts of an answer read as it arrives: the same real.
+    const auto parts = parsedInParts(text, {text.size() / 2});
+    QVERIFY(parts && parts->is_double());
+    QCOMPARE(parts->as_double(), expected);
 }
 
 void JsonTest::fieldOfMissingKeyIsNull()

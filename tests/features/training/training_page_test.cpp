@@ -137,6 +137,10 @@ void TrainingPageTest::cardsMatchStoredTextsAsTheyRead_data()
                        "七号|待定学科 · 人事报备 · 累计 0 课时|培训中|待确认- 待确认- 待确认- 待考核- 待考核-",
                        "未关联老师|待定学科 · 人事报备 · 累计 0 课时|培训中|待确认- 待确认- 待确认- 待考核- 待考核-",
                        "未关联老师|待定学科 · 人事报备 · 累计 0 课时|培训中|待确认- 待确认- 待确认- 待考核- 待考核-"};
+    QTest::newRow("a user id padded with a wide space")
+        << R"([{"userId":"u2"},{"userId":"\u3000u2"}])"
+        << QStringList{"全角|待定学科 · 人事报备 · 累计 0 课时|培训中|待确认- 待确认- 待确认- 待考核- 待考核-",
+                       "全角|待定学科 · 人事报备 · 累计 0 课时|培训中|待确认- 待确认- 待确认- 待考核- 待考核-"};
     QTest::newRow("stages padded, repeated, empty, numbers")
         << R"([{"userId":"u1","stage":" 试讲 "},{"userId":"u1","stage":"试讲"},{"userId":"u1","stage":" 试讲 "},
                {"userId":"u1","stage":""},{"userId":"u1","stage":"  "},{"userId":"u1","stage":null},{"userId":"u1","stage":3}])"
@@ -163,7 +167,7 @@ void TrainingPageTest::cardsMatchStoredTextsAsTheyRead()
     QFETCH(QString, records);
     QFETCH(QStringList, cards);
     const QByteArray text = QStringLiteral(R"({"user":{"role":"hr"},
-        "users":[{"id":"u1","name":"周敏"},{"id":" 7","name":"七号"},{"id":"7","name":"重号"}],
+        "users":[{"id":"u1","name":"周敏"},{"id":" 7","name":"七号"},{"id":"7","name":"重号"},{"id":"\u3000u2","name":"全角"}],
         "subjects":[{"id":"math","name":"数学"},{"id":"math","name":"重复的数学"}],"trainingRecords":%1})")
                                 .arg(records)
                                 .toUtf8();

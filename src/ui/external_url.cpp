@@ -1,6 +1,7 @@
 #include "ui/external_url.h"
 
 #include "core/app_exception.h"
+#include "platform/gui/desktop_external_opener.h"
 
 #include <QUrl>
 

@@ -1,6 +1,7 @@
 #include "features/meetings/native_trtc_meeting_page.h"
 
 #include "core/json/lenient.h"
+#include "core/ports/window_placer.h"
 #include "platform/gui/trtc_video_view.h"
 #include "ui/accessibility.h"
 #include "ui/dialog_dismissal.h"

@@ -29,6 +29,7 @@
 #include "bench_process.h"
 #include "bench_stats.h"
 #include "bootstrap_generator.h"
+#include "conversation_click.h"
 
 #include "core/api/api_client.h"
 #include "core/api/authenticated_fetcher.h"
@@ -233,14 +234,8 @@ public:
     // A click on row `row` of the conversation list, as the pointer does it.
     __attribute__((noinline)) bool clickOnce(int row)
     {
-        auto* list = m_page->findChild<QAbstractItemView*>(QStringLiteral("chat-conversation-list"));
-        if (!list || !list->model() || list->model()->rowCount() <= row)
+        if (!bench::clickConversation(m_page, row))
             return false;
-        const QModelIndex index = list->model()->index(row, 0);
-        // As client_bench does: brought into view first (nothing moves for a row in view).
-        list->scrollTo(index);
-        QCoreApplication::processEvents();
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
         drain();
         return true;
     }

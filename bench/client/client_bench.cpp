@@ -17,6 +17,7 @@
 
 #include "bench_process.h"
 #include "bootstrap_generator.h"
+#include "conversation_click.h"
 
 #include "app/app_root.h"
 #include "app/app_root_view.h"
@@ -400,18 +401,6 @@ QCoro::Task<void> signInForCookie(QString baseUrl, QString* cookie, QString* err
     *done = true;
 }
 
-// A click on row `row` of the chat's conversation list, as the pointer does it.
-bool clickConversation(QWidget* chatPage, int row)
-{
-    auto* list = chatPage ? chatPage->findChild<QAbstractItemView*>(QStringLiteral("chat-conversation-list")) : nullptr;
-    if (!list || !list->model() || list->model()->rowCount() <= row)
-        return false;
-    const QModelIndex index = list->model()->index(row, 0);
-    list->scrollTo(index);
-    QCoreApplication::processEvents();
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
-    return true;
-}
 
 // Sign-in as a person does it: the password typed and the button pressed, until the shell has
 // been painted and the root is idle; false when it does not get there.
@@ -495,7 +484,7 @@ ClickFigures measureGroupClicks(const ScratchProfile& profile, PaintWatch& paint
     for (int click = 0; click <= 9; ++click) {
         settle(200);  // the page of messages of the last click lands
         bool clicked = false;
-        const double cpu = uiCpuOf([&] { clicked = clickConversation(chatPage, 1 + click % 5); });
+        const double cpu = uiCpuOf([&] { clicked = bench::clickConversation(chatPage, 1 + click % 5); });
         if (!clicked) {
             std::fprintf(stderr, "client_bench: no conversation to click with %d service groups\n", groups);
             return figures;
@@ -770,7 +759,7 @@ int main(int argc, char* argv[])
         {
             QWidget* chatPage = view->pages()->page(QStringLiteral("messages"));
             const double cpu = uiCpuOf([&] {
-                if (!clickConversation(chatPage, 1 + round % 5))
+                if (!bench::clickConversation(chatPage, 1 + round % 5))
                     std::fprintf(stderr, "client_bench: no conversation to click\n");
             });
             clickCpu.push_back(cpu);

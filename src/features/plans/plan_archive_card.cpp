@@ -26,6 +26,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace taliro::plans {
 
 class ArchiveTileModel : public ui::RowVectorModel<ArchiveTile>
@@ -113,14 +115,17 @@ QLabel* mutedLabel(const QString& text, QWidget* parent, int pixels)
     return label;
 }
 
-// A labelled field of the grid: the label above the control.
-QWidget* labelled(QWidget* parent, const QString& text, QWidget* control, QWidget* trailing = nullptr)
+// A labelled field of the grid: the label above the control. makeControl makes it in the cell
+// (given as the parent), so that it is not moved there.
+QWidget* labelled(QWidget* parent, const QString& text, const std::function<QWidget*(QWidget* cell)>& makeControl,
+                  QWidget* trailing = nullptr)
 {
     auto* cell = new QWidget(parent);
     auto* column = new QVBoxLayout(cell);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
     auto* label = new QLabel(text, cell);
+    QWidget* control = makeControl(cell);
     ui::labelField(label, control);
     column->addWidget(label);
     if (trailing) {
@@ -133,6 +138,11 @@ QWidget* labelled(QWidget* parent, const QString& text, QWidget* control, QWidge
         column->addWidget(control);
     }
     return cell;
+}
+
+QWidget* labelled(QWidget* parent, const QString& text, QWidget* control, QWidget* trailing = nullptr)
+{
+    return labelled(parent, text, [control](QWidget*) { return control; }, trailing);
 }
 
 }  // namespace
@@ -274,10 +284,13 @@ PlanArchiveCard::PlanArchiveCard(ui::ToastHost* toast, std::shared_ptr<Attachmen
     m_source->setObjectName(QStringLiteral("plan-archive-source"));
     m_source->setPlaceholderText(QStringLiteral("例如：销售补录、老师上传、家长提供"));
     grid->addWidget(labelled(fields, QStringLiteral("来源/上传说明"), m_source));
-    m_type = new QComboBox(fields);
+    // Made in its cell: moved there, a combo box would build its popup at once.
+    grid->addWidget(labelled(fields, QStringLiteral("资料类型"), [this](QWidget* cell) {
+        m_type = new QComboBox(cell);
+        return m_type;
+    }));
     m_type->setObjectName(QStringLiteral("plan-archive-type"));
     m_type->addItems(PlanArchiveController::archiveTypes());
-    grid->addWidget(labelled(fields, QStringLiteral("资料类型"), m_type));
     column->addWidget(fields);
 
     m_status = mutedLabel(QString(), this, 12);

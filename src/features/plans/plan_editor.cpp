@@ -149,22 +149,33 @@ QWidget* PlanEditor::buildBasicCard(QWidget* parent)
     auto* gridHost = new QWidget(card);
     auto* grid = new ui::LayoutGrid(gridHost);
 
-    m_name = textField(&draft.studentName, gridHost);
+    // Each field is made in its cell: moved there, a combo box would build its popup at once.
+    grid->addWidget(ui::labelledField(QStringLiteral("学生姓名"), gridHost, [&](QWidget* box) {
+        m_name = textField(&draft.studentName, box);
+        return m_name;
+    }));
     m_name->setObjectName(QStringLiteral("plan-student-name"));
     connect(m_name, &QLineEdit::textChanged, this, &PlanEditor::refreshTitle);
-    grid->addWidget(ui::labelledField(QStringLiteral("学生姓名"), m_name, gridHost));
 
-    m_band = choiceBox({{kMiddleSchool, kMiddleSchool}, {kHighSchool, kHighSchool}}, gridHost);
-    grid->addWidget(ui::labelledField(QStringLiteral("学段"), m_band, gridHost));
-    m_grade = new QComboBox(gridHost);
-    grid->addWidget(ui::labelledField(QStringLiteral("年级"), m_grade, gridHost));
-    m_examTrack = choiceBox({{QStringLiteral("物理组"), QStringLiteral("物理组")},
-                             {QStringLiteral("历史组"), QStringLiteral("历史组")}},
-                            gridHost);
-    m_examTrackCell = ui::labelledField(QStringLiteral("高考选科组"), m_examTrack, gridHost);
+    grid->addWidget(ui::labelledField(QStringLiteral("学段"), gridHost, [&](QWidget* box) {
+        m_band = choiceBox({{kMiddleSchool, kMiddleSchool}, {kHighSchool, kHighSchool}}, box);
+        return m_band;
+    }));
+    grid->addWidget(ui::labelledField(QStringLiteral("年级"), gridHost, [&](QWidget* box) {
+        m_grade = new QComboBox(box);
+        return m_grade;
+    }));
+    m_examTrackCell = ui::labelledField(QStringLiteral("高考选科组"), gridHost, [&](QWidget* box) {
+        m_examTrack = choiceBox({{QStringLiteral("物理组"), QStringLiteral("物理组")},
+                                 {QStringLiteral("历史组"), QStringLiteral("历史组")}},
+                                box);
+        return m_examTrack;
+    });
     grid->addWidget(m_examTrackCell);
-    m_stage = choiceBox({{QStringLiteral("体验课学生"), kTrial}, {QStringLiteral("已报名正式学员"), kFormal}}, gridHost);
-    grid->addWidget(ui::labelledField(QStringLiteral("学生阶段"), m_stage, gridHost));
+    grid->addWidget(ui::labelledField(QStringLiteral("学生阶段"), gridHost, [&](QWidget* box) {
+        m_stage = choiceBox({{QStringLiteral("体验课学生"), kTrial}, {QStringLiteral("已报名正式学员"), kFormal}}, box);
+        return m_stage;
+    }));
 
     auto* trialBox = new QLabel(QStringLiteral("语文 · 数学 · 英语（默认主三科）"), gridHost);
     trialBox->setStyleSheet(ui::theme::sheet(QStringLiteral("QLabel { font-weight: 800; color: %1; background: @subtleFill; border: 1px solid %2;"
@@ -172,13 +183,17 @@ QWidget* PlanEditor::buildBasicCard(QWidget* parent)
                                 .arg(QLatin1String(ui::theme::kSeed), QLatin1String(ui::theme::kOutline)));
     m_trialSubjectsCell = ui::labelledField(QStringLiteral("体验课科目"), trialBox, gridHost);
     grid->addWidget(m_trialSubjectsCell);
-    m_subject = new QComboBox(gridHost);
+    m_subjectCell = ui::labelledField(QStringLiteral("正式交付学科"), gridHost, [&](QWidget* box) {
+        m_subject = new QComboBox(box);
+        return m_subject;
+    });
     m_subject->setObjectName(QStringLiteral("plan-formal-subject"));
     m_subject->setPlaceholderText(QStringLiteral("请选择学科"));
-    m_subjectCell = ui::labelledField(QStringLiteral("正式交付学科"), m_subject, gridHost);
     grid->addWidget(m_subjectCell);
-    grid->addWidget(ui::labelledField(QStringLiteral("省份"), textField(&draft.province, gridHost), gridHost));
-    grid->addWidget(ui::labelledField(QStringLiteral("城市"), textField(&draft.city, gridHost), gridHost));
+    grid->addWidget(ui::labelledField(QStringLiteral("省份"), gridHost,
+                                      [&](QWidget* box) { return textField(&draft.province, box); }));
+    grid->addWidget(ui::labelledField(QStringLiteral("城市"), gridHost,
+                                      [&](QWidget* box) { return textField(&draft.city, box); }));
     layout->addWidget(gridHost);
 
     auto* target = new LinesEdit(1, 2, card);
@@ -229,20 +244,24 @@ QWidget* PlanEditor::buildProfileCard(QWidget* parent)
 
     auto* gridHost = new QWidget(card);
     auto* grid = new ui::LayoutGrid(gridHost);
-    auto* gender = choiceBox({{QStringLiteral("待填写"), QString()},
-                              {QStringLiteral("男"), QStringLiteral("男")},
-                              {QStringLiteral("女"), QStringLiteral("女")}},
-                             gridHost);
+    QComboBox* gender = nullptr;
+    grid->addWidget(ui::labelledField(QStringLiteral("性别"), gridHost, [&](QWidget* box) {
+        gender = choiceBox({{QStringLiteral("待填写"), QString()},
+                            {QStringLiteral("男"), QStringLiteral("男")},
+                            {QStringLiteral("女"), QStringLiteral("女")}},
+                           box);
+        return gender;
+    }));
     selectValue(gender, draft.gender());
     connect(gender, &QComboBox::currentIndexChanged, this,
             [this, gender] { m_controller->draft().setGender(gender->currentData().toString()); });
-    grid->addWidget(ui::labelledField(QStringLiteral("性别"), gender, gridHost));
     const std::pair<const char*, QString*> kFields[] = {
         {"就读学校", &draft.school},        {"联系电话", &draft.contactPhone},       {"试听时间", &draft.trialTime},
         {"课分总分", &draft.totalScore},     {"赋分总分", &draft.assignedTotalScore}, {"空闲时间规律", &draft.freeTime},
         {"特殊类型/标签", &draft.specialTags}};
     for (const auto& [label, text] : kFields)
-        grid->addWidget(ui::labelledField(QString::fromUtf8(label), textField(text, gridHost), gridHost));
+        grid->addWidget(ui::labelledField(QString::fromUtf8(label), gridHost,
+                                          [&](QWidget* box) { return textField(text, box); }));
     layout->addWidget(gridHost);
 
     m_scoresHeading = heading(QStringLiteral("各科成绩"), card);

@@ -65,6 +65,7 @@ private slots:
     void saveGoesIntoTheDocumentHeldWhenTheReplyArrives();
     void refusedSaveKeepsTheForm();
     void formControls();
+    void choicesBuildTheirPopupWhenOpened();
     void filledRowsKeepTheirColumnNames();
     void longTargetIsReadWhole();
 
@@ -273,6 +274,30 @@ void PlansPageTest::refusedSaveKeepsTheForm()
     QCOMPARE(editor->nameField()->text(), QStringLiteral("改过的名字"));
     QVERIFY(editor->saveButton()->isEnabled());
     QCOMPARE(m_changes, 0);
+}
+
+// A shown editor has built none of its choices' popups (each a frame with a list view); a choice
+// opened shows its entries.
+void PlansPageTest::choicesBuildTheirPopupWhenOpened()
+{
+    PlanEditor* editor = m_page->editor();
+    QVERIFY(editor);
+    QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
+    const auto popups = [editor] {
+        int count = 0;
+        for (const QWidget* child : editor->findChildren<QWidget*>()) {
+            if (qstrcmp(child->metaObject()->className(), "QComboBoxPrivateContainer") == 0)
+                ++count;
+        }
+        return count;
+    };
+    QCOMPARE(popups(), 0);
+    QComboBox* band = editor->bandBox();
+    band->showPopup();
+    QTRY_VERIFY(band->view()->isVisible());
+    QCOMPARE(band->view()->model()->rowCount(), 2);
+    band->hidePopup();
+    QCOMPARE(popups(), 1);
 }
 
 void PlansPageTest::formControls()

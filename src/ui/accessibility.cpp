@@ -4,6 +4,8 @@
 #include "ui/theme/theme.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -12,11 +14,14 @@
 #include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMdiArea>
 #include <QMenu>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QTreeView>
 #include <QWindow>
@@ -521,6 +526,16 @@ QAccessibleInterface* accessibleFactory(const QString&, QObject* object)
     if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
         if (!qobject_cast<QCheckBox*>(button) && !qobject_cast<QRadioButton*>(button))
             return new ButtonAccessible(button);
+    }
+    // Scroll areas and graphics views: Qt's own interface for them hands out its child at an index
+    // without checking it against the children it has now, and an assistive technology asks with
+    // the index it learned earlier (a queued question), after a scroll bar was hidden: a read past
+    // the list. The plain widget interface answers the same children and checks the index. Text
+    // edits, item views and MDI areas keep their own interfaces.
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(widget)) {
+        if (!qobject_cast<QAbstractItemView*>(area) && !qobject_cast<QTextEdit*>(area)
+            && !qobject_cast<QPlainTextEdit*>(area) && !qobject_cast<QMdiArea*>(area))
+            return new QAccessibleWidget(area, QAccessible::Client);
     }
     return nullptr;
 }

@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QStringListModel>
 #include <QTreeView>
@@ -40,6 +42,7 @@ private slots:
     void treeRowsAsAReaderMeetsThem();
     void learnedRowsAfterTheirModelChanged_data();
     void learnedRowsAfterTheirModelChanged();
+    void scrollAreaChildAtALearnedIndex();
 };
 
 namespace {
@@ -392,6 +395,39 @@ void AccessibilityRulesTest::learnedRowsAfterTheirModelChanged()
     delete model;
     for (const QAccessible::Id id : std::as_const(learned))
         QVERIFY2(!QAccessible::accessibleInterface(id), qPrintable(names.value(id)));
+}
+
+// An assistive technology asks for a scroll area's child at an index it learned while a scroll bar
+// was shown; when the question is answered the bar is gone. The answer is no child, not a read
+// past the children the area has now.
+void AccessibilityRulesTest::scrollAreaChildAtALearnedIndex()
+{
+    QScrollArea area;
+    area.resize(200, 120);
+    auto* content = new QWidget;
+    content->setMinimumSize(100, 2000);
+    area.setWidget(content);
+    area.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&area));
+    QTRY_VERIFY(area.verticalScrollBar()->isVisible());
+
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&area);
+    QVERIFY(iface && iface->isValid());
+    const int learned = iface->childCount();
+    QVERIFY(learned >= 2);  // the viewport and the vertical bar
+    for (int i = 0; i < learned; ++i)
+        QVERIFY(iface->child(i));
+
+    content->setMinimumSize(100, 10);
+    content->resize(100, 10);
+    QTRY_VERIFY(!area.verticalScrollBar()->isVisible());
+    for (int index : {learned, learned + 1, learned + 50, -1})
+        QVERIFY2(!iface->child(index), qPrintable(QStringLiteral("child %1").arg(index)));
+    for (int i = 0; i < iface->childCount(); ++i) {
+        QAccessibleInterface* child = iface->child(i);
+        QVERIFY(child && child->isValid());
+        QCOMPARE(iface->indexOfChild(child), i);
+    }
 }
 
 QTEST_MAIN(AccessibilityRulesTest)

@@ -195,15 +195,15 @@ QCoro::Task<bool> AppRoot::loginWithFallback(QString account, QString password)
 {
     QPointer<AppRoot> self(this);
     const QString defaultUrl = ApiClient::normalizeBaseUrl(ApiClient::defaultServerUrl());
-    bool retryOnDefault = false;
     try {
         const bool remembered = co_await loginOnce(account, password);
         co_return remembered;
     } catch (const ApiResponseFormatException&) {
         if (!self || m_api->baseUrl() == defaultUrl)
             throw;
-        retryOnDefault = true;
     }
+    // The answer was not the platform's: the default server is tried once (no co_await inside
+    // the handler).
     m_api->setBaseUrl(defaultUrl);
     const bool remembered = co_await loginOnce(account, password);
     co_return remembered;

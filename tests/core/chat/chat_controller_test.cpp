@@ -37,15 +37,6 @@ QString cursorOf(const RecordedRequest& request)
     return QUrlQuery(QUrl(QStringLiteral("http://x") + request.rawPath).query()).queryItemValue(QStringLiteral("cursor"));
 }
 
-template<typename List>
-QStringList idsOf(const List& messages)
-{
-    QStringList out;
-    for (const JsonObject& message : messages)
-        out << textValue(field(message, "id"));
-    return out;
-}
-
 void settle(ChatFixture& f)
 {
     QTRY_VERIFY(!f.chat->isLoadingMessages() && !f.chat->isDirectoryLoading());

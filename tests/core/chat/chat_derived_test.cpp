@@ -3,6 +3,7 @@
 
 #include "core/chat/chat_derived.h"
 #include "core/json/lenient.h"
+#include "chat_test_support.h"
 #include "json_fixture.h"
 
 #include <QTest>
@@ -11,14 +12,6 @@ using namespace taliro;
 using namespace taliro::testing;
 
 namespace {
-
-QStringList idsOf(const std::vector<JsonObject>& list)
-{
-    QStringList out;
-    for (const JsonObject& entry : list)
-        out << textValue(field(entry, "id"));
-    return out;
-}
 
 std::vector<JsonObject> mapsOf(const char* text)
 {

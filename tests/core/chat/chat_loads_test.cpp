@@ -9,6 +9,7 @@
 #include "core/chat/chat_group_contexts.h"
 #include "core/chat/chat_message_pages.h"
 #include "fake_platform_server.h"
+#include "chat_test_support.h"
 #include "json_fixture.h"
 
 #include <QSignalSpy>
@@ -28,15 +29,6 @@ FakeResponse page(const char* json)
 QString cursorOf(const RecordedRequest& request)
 {
     return QUrlQuery(QUrl(QStringLiteral("http://x") + request.rawPath).query()).queryItemValue(QStringLiteral("cursor"));
-}
-
-QStringList idsOf(const MessageList* messages)
-{
-    QStringList out;
-    if (messages)
-        for (const JsonObject& message : *messages)
-            out << textValue(field(message, "id"));
-    return out;
 }
 
 struct Server

@@ -4,6 +4,7 @@
 
 #include "core/chat/chat_selection.h"
 #include "core/chat/workspace_conversation.h"
+#include "chat_test_support.h"
 #include "json_fixture.h"
 
 #include <QSignalSpy>
@@ -23,14 +24,6 @@ const char* kDocument = R"({
   "directMessages":[{"id":"d1","fromUserId":"u2","toUserId":"u1","createdAt":"2024-05-01T07:00:00Z"},
                     {"id":"d2","fromUserId":"u1","toUserId":"u3","createdAt":"2024-05-01T07:30:00Z"}]
 })";
-
-QStringList idsOf(const MessageList& messages)
-{
-    QStringList out;
-    for (const JsonObject& message : messages)
-        out << textValue(field(message, "id"));
-    return out;
-}
 
 JsonObject message(const char* json)
 {

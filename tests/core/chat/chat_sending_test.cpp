@@ -18,14 +18,6 @@ const char* kTwoGroups = R"({
   "directMessages":[]
 })";
 
-QStringList idsOf(const MessageList& messages)
-{
-    QStringList out;
-    for (const JsonObject& message : messages)
-        out << textValue(field(message, "id"));
-    return out;
-}
-
 void settle(ChatFixture& f)
 {
     QTRY_VERIFY(!f.chat->isLoadingMessages() && !f.chat->isDirectoryLoading());

@@ -98,6 +98,22 @@ struct ChatFixture
     }
 };
 
+// The "id" of each message (or row) in order, to compare lists with one line.
+template<typename List>
+QStringList idsOf(const List& messages)
+{
+    QStringList out;
+    for (const JsonObject& message : messages)
+        out << textValue(field(message, "id"));
+    return out;
+}
+
+template<typename List>
+QStringList idsOf(const List* messages)
+{
+    return messages ? idsOf(*messages) : QStringList();
+}
+
 inline QString stateFilePath(const QString& name)
 {
     return QDir(qEnvironmentVariable("APPDATA")).filePath(QStringLiteral("TaliroNative/") + name);

@@ -105,7 +105,10 @@ SubjectPlanningClassroomPage::SubjectPlanningClassroomPage(ui::ToastHost* toast,
     m_consoleLayout = new QVBoxLayout(consoleHolder);
     m_consoleLayout->setContentsMargins(0, 0, 0, 0);
     m_tabs->addWidget(consoleHolder);
-    m_tabs->addWidget(buildSurface());
+    auto* surfaceHolder = new QWidget(m_tabs);
+    m_surfaceLayout = new QVBoxLayout(surfaceHolder);
+    m_surfaceLayout->setContentsMargins(0, 0, 0, 0);
+    m_tabs->addWidget(surfaceHolder);
     layout->addWidget(m_tabs, 1);
 
     connect(m_switcher, &QButtonGroup::idClicked, m_controller, &ClassroomController::setTab);
@@ -120,9 +123,22 @@ SubjectPlanningClassroomPage::SubjectPlanningClassroomPage(ui::ToastHost* toast,
     render();
 }
 
-QWidget* SubjectPlanningClassroomPage::buildSurface()
+QStackedWidget* SubjectPlanningClassroomPage::surface() const
 {
-    m_surface = new QStackedWidget(m_tabs);
+    if (!m_surface) {
+        auto* self = const_cast<SubjectPlanningClassroomPage*>(this);
+        self->buildSurface();
+        self->renderSurface();
+    }
+    return m_surface;
+}
+
+void SubjectPlanningClassroomPage::buildSurface()
+{
+    // Made in its tab: built elsewhere and moved in, Qt would style each of its widgets again.
+    QWidget* holder = m_surfaceLayout->parentWidget();
+    m_surface = new QStackedWidget(holder);
+    m_surfaceLayout->addWidget(m_surface);
     auto* noPlans = new QLabel(QStringLiteral("暂无可访问的学生课程"), m_surface);
     noPlans->setAlignment(Qt::AlignCenter);
     noPlans->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(ui::theme::kMutedText)));
@@ -171,7 +187,6 @@ QWidget* SubjectPlanningClassroomPage::buildSurface()
             [this](int row, CardAction action) { openCardAction(ClassroomController::assignmentsTab, row, action); });
     connect(m_lessonList, &ClassroomCardView::actionTriggered, this,
             [this](int row, CardAction action) { openCardAction(ClassroomController::feedbackTab, row, action); });
-    return m_surface;
 }
 
 QScrollArea* SubjectPlanningClassroomPage::buildContent(QLabel** title, QLabel** empty, ClassroomCardView** list,
@@ -229,8 +244,18 @@ void SubjectPlanningClassroomPage::render()
     const int tab = m_controller->tab();
     if (QAbstractButton* button = m_switcher->button(tab); button && !button->isChecked())
         button->setChecked(true);
+    // The second tab waits until it is shown; built, it is rendered at once.
+    const bool built = surfaceBuilt();
+    if (tab != ClassroomController::meetingTab)
+        surface();
     m_tabs->setCurrentIndex(tab == ClassroomController::meetingTab ? 0 : 1);
+    if (built)
+        renderSurface();
+}
 
+void SubjectPlanningClassroomPage::renderSurface()
+{
+    const int tab = m_controller->tab();
     const SubjectPlanningSnapshot& snapshot = m_controller->snapshot();
     m_surface->setCurrentIndex(snapshot.plans().empty() ? 0 : 1);
     m_planModel->setPlans(snapshot.plans(), m_controller->selectedPlanId());
@@ -255,6 +280,8 @@ void SubjectPlanningClassroomPage::render()
 
 void SubjectPlanningClassroomPage::renderBusy()
 {
+    if (!m_surface)
+        return;
     const bool busy = m_controller->isBusy();
     m_publish->setEnabled(!busy);
     m_assignmentList->setActionsEnabled(!busy);

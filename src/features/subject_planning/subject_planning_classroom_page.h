@@ -45,15 +45,18 @@ public:
     QWidget* meetingConsoleParent() const;
     QStackedWidget* tabs() const { return m_tabs; }
     QPushButton* tabButton(int tab) const;
-    ui::ChoiceListView* planList() const { return m_planList; }
-    ClassroomPlanModel* planModel() const { return m_planModel; }
-    ClassroomCardView* assignmentList() const { return m_assignmentList; }
-    ClassroomCardView* lessonList() const { return m_lessonList; }
-    QScrollArea* assignmentArea() const { return m_assignmentArea; }
-    QScrollArea* feedbackArea() const { return m_feedbackArea; }
-    QPushButton* publishButton() const { return m_publish; }
-    QLabel* assignmentTitle() const { return m_assignmentTitle; }
-    QLabel* feedbackTitle() const { return m_feedbackTitle; }
+    // The plans and their assignments and feedback live in the second tab, which is built the
+    // first time it is shown or one of its parts is asked for.
+    bool surfaceBuilt() const { return m_surface != nullptr; }
+    ui::ChoiceListView* planList() const { return surface(), m_planList; }
+    ClassroomPlanModel* planModel() const { return surface(), m_planModel; }
+    ClassroomCardView* assignmentList() const { return surface(), m_assignmentList; }
+    ClassroomCardView* lessonList() const { return surface(), m_lessonList; }
+    QScrollArea* assignmentArea() const { return surface(), m_assignmentArea; }
+    QScrollArea* feedbackArea() const { return surface(), m_feedbackArea; }
+    QPushButton* publishButton() const { return surface(), m_publish; }
+    QLabel* assignmentTitle() const { return surface(), m_assignmentTitle; }
+    QLabel* feedbackTitle() const { return surface(), m_feedbackTitle; }
 
     // What the buttons start.
     void openPublish();
@@ -63,10 +66,13 @@ Q_SIGNALS:
     void dialogOpened(QDialog* dialog);
 
 private:
-    QWidget* buildSurface();
+    // Builds the second tab once (and renders it).
+    QStackedWidget* surface() const;
+    void buildSurface();
     QScrollArea* buildContent(QLabel** title, QLabel** empty, ClassroomCardView** list, const QString& emptyText,
                               QVBoxLayout** layout);
     void render();
+    void renderSurface();
     void renderBusy();
     void showDialog(QDialog* dialog);
     QDateTime now() const;
@@ -80,6 +86,7 @@ private:
     QButtonGroup* m_switcher = nullptr;
     QStackedWidget* m_tabs = nullptr;
     QVBoxLayout* m_consoleLayout = nullptr;
+    QVBoxLayout* m_surfaceLayout = nullptr;  // the second tab, where the surface is built
     QStackedWidget* m_surface = nullptr;  // "暂无可访问的学生课程", or the plans and the content
     ui::ChoiceListView* m_planList = nullptr;
     ClassroomPlanModel* m_planModel = nullptr;

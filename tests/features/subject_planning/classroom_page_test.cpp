@@ -22,6 +22,7 @@
 #include "ui/toast.h"
 #include "wait_for.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
@@ -79,6 +80,8 @@ private slots:
     void init();
     void cleanup();
     void consoleSurvivesTabsAndRefreshes();
+    void secondTabBuiltWhenShown_data();
+    void secondTabBuiltWhenShown();
     void cardsAndRoles();
     void publishDialog();
     void actionsWaitWhileBusy();
@@ -189,6 +192,69 @@ void ClassroomPageTest::consoleSurvivesTabsAndRefreshes()
     QCOMPARE(console->parentWidget()->parentWidget(), page.tabs());
     QCOMPARE(console->text(), QStringLiteral("会议入口 123"));
     QVERIFY(console->isVisible());
+}
+
+void ClassroomPageTest::secondTabBuiltWhenShown_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("tab");
+    QTest::newRow("assignments clicked") << QStringLiteral("click") << 1;
+    QTest::newRow("feedback clicked") << QStringLiteral("click") << 2;
+    QTest::newRow("arrow key from the meeting tab") << QStringLiteral("key") << 1;
+    QTest::newRow("tab chosen by the controller") << QStringLiteral("controller") << 2;
+}
+
+// The assignments and the feedback are built the first time their tab shows, with what the
+// page was handed by then (also the refreshes before it).
+void ClassroomPageTest::secondTabBuiltWhenShown()
+{
+    QFETCH(QString, how);
+    QFETCH(int, tab);
+    Session admin = signIn(QStringLiteral("admin"));
+    SubjectPlanningClassroomPage page(&m_toasts);
+    page.setInputs(inputs(admin, new QWidget));
+    page.resize(1200, 800);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QVERIFY(!page.surfaceBuilt());
+    // A refresh that drops a plan, while the meeting tab shows.
+    JsonObject fewer = *admin.document;
+    JsonArray plans = field(fewer, "plans").as_array();
+    QVERIFY(plans.size() > 1);
+    plans.pop_back();
+    fewer["plans"] = plans;
+    page.setInputs(SubjectPlanningClassroomInputs{std::make_shared<const JsonObject>(fewer), page.meetingConsole(),
+                                                  {}, {}, {}});
+    QVERIFY(!page.surfaceBuilt());
+
+    if (how == QLatin1String("click")) {
+        QTest::mouseClick(page.tabButton(tab), Qt::LeftButton);
+    } else if (how == QLatin1String("key")) {
+        page.tabButton(0)->setFocus();
+        QTest::keyClick(page.tabButton(0), Qt::Key_Right);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    } else {
+        page.controller()->setTab(tab);
+    }
+    QCOMPARE(page.controller()->tab(), tab);
+    QVERIFY(page.surfaceBuilt());
+    QCOMPARE(page.tabs()->currentIndex(), 1);
+    QVERIFY(!page.meetingConsole()->isVisible());
+    // The plans of the refresh, the first one chosen and shown in the chosen tab.
+    QCOMPARE(page.planModel()->rowCount(), int(plans.size()));
+    QVERIFY(page.planList()->isVisible());
+    const QString student = textValue(field(plans.front().as_object(), "studentName"));
+    QVERIFY(!student.isEmpty());
+    QLabel* title = tab == 1 ? page.assignmentTitle() : page.feedbackTitle();
+    QVERIFY(title->isVisible());
+    QVERIFY2(title->text().startsWith(student), qPrintable(title->text()));
+    QCOMPARE((tab == 1 ? page.assignmentArea() : page.feedbackArea())->isVisible(), true);
+    QCOMPARE((tab == 1 ? page.feedbackArea() : page.assignmentArea())->isVisible(), false);
+
+    // Back to the meeting tab and a refresh: the built tab follows it.
+    page.tabButton(0)->click();
+    page.setInputs(inputs(admin, page.meetingConsole()));
+    QCOMPARE(page.planModel()->rowCount(), int(field(*admin.document, "plans").as_array().size()));
 }
 
 void ClassroomPageTest::cardsAndRoles()

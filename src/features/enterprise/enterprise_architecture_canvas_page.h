@@ -84,7 +84,9 @@ public:
     // Each generation gets an agent client of its own from the inputs' service factory, made
     // for the document current at its start.
     ArchitectureAiController* aiController() const { return m_ai; }
-    ArchitectureAiPanel* aiPanel() const { return m_aiPanel; }
+    // The panel is built the first time it is opened or asked for.
+    ArchitectureAiPanel* aiPanel() const;
+    bool aiPanelBuilt() const { return m_aiPanel != nullptr; }
     QPushButton* aiButton() const { return m_aiButton; }
     bool isAiOpen() const { return m_aiOpen; }
     void setAiOpen(bool open);
@@ -144,6 +146,7 @@ private:
 
     ArchitectureAiController* m_ai = nullptr;
     ArchitectureAiPanel* m_aiPanel = nullptr;
+    QHBoxLayout* m_columns = nullptr;  // the side columns and the canvas: the panel's place
     QPushButton* m_aiButton = nullptr;
     bool m_aiOpen = false;
     EnterpriseArchitectureCanvasInputs m_aiInputs;

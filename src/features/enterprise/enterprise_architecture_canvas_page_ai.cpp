@@ -48,10 +48,20 @@ void EnterpriseArchitectureCanvasPage::buildAiArchitect(QWidget* bar, QHBoxLayou
         layout->insertWidget(at < 0 ? layout->count() : at, m_aiButton);
     }
 
-    m_aiPanel = new ArchitectureAiPanel(m_ai, m_controller, this);
-    m_aiPanel->hide();
-    connect(m_aiPanel, &ArchitectureAiPanel::closeRequested, this, [this] { setAiOpen(false); });
-    row->addWidget(m_aiPanel);
+    // The panel, hidden until the architect is opened, is built then from the controller's state.
+    m_columns = row;
+}
+
+ArchitectureAiPanel* EnterpriseArchitectureCanvasPage::aiPanel() const
+{
+    if (!m_aiPanel) {
+        auto* self = const_cast<EnterpriseArchitectureCanvasPage*>(this);
+        self->m_aiPanel = new ArchitectureAiPanel(m_ai, m_controller, self);
+        self->m_aiPanel->hide();
+        connect(m_aiPanel, &ArchitectureAiPanel::closeRequested, self, [self] { self->setAiOpen(false); });
+        m_columns->addWidget(m_aiPanel);
+    }
+    return m_aiPanel;
 }
 
 void EnterpriseArchitectureCanvasPage::setAiOpen(bool open)
@@ -66,7 +76,8 @@ void EnterpriseArchitectureCanvasPage::setAiOpen(bool open)
     // The panel takes the inspector's place while it is open.
     if (QWidget* inspector = findChild<QWidget*>(QStringLiteral("architectureInspector")))
         inspector->setVisible(!open);
-    m_aiPanel->setVisible(open);
+    if (open || m_aiPanel)
+        aiPanel()->setVisible(open);
     if (open)
         m_aiPanel->promptField()->setFocus(Qt::OtherFocusReason);
     else

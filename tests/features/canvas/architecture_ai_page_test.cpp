@@ -20,6 +20,7 @@
 #include "features/enterprise/architecture_ghost_card_item.h"
 #include "features/enterprise/department_area_item.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -144,6 +145,47 @@ private Q_SLOTS:
         // The accessible names of the controls without visible text.
         QCOMPARE(f.panel()->closeButton()->accessibleName(), QString("关闭"));
         QVERIFY(!f.panel()->promptField()->accessibleName().isEmpty());
+    }
+
+    // The panel is hidden until the architect is opened, and is built then: from what the
+    // architect holds at that moment, the same as a panel built with the page.
+    void panelBuiltWhenFirstOpened()
+    {
+        PanelFixture f;
+        QVERIFY(!f.page.aiPanelBuilt());
+        QTRY_VERIFY(f.page.controller()->catalog().has_value());
+        f.page.aiController()->setMode(QStringLiteral("builder"));
+        f.page.aiController()->setPromptText(QStringLiteral("设计一家连锁门店"));
+        // A refresh of the page builds nothing hidden.
+        EnterpriseArchitectureCanvasInputs inputs;
+        inputs.document = std::make_shared<const JsonObject>(tryParseJson(kDocument)->as_object());
+        inputs.refresh = []() -> QCoro::Task<void> { co_return; };
+        f.page.setInputs(inputs);
+        QVERIFY(!f.page.aiPanelBuilt());
+        // Opened from the keyboard.
+        f.page.aiButton()->setFocus();
+        QTest::keyClick(f.page.aiButton(), Qt::Key_Space);
+        QVERIFY(f.page.isAiOpen());
+        QVERIFY(f.page.aiPanelBuilt());
+        ArchitectureAiPanel* panel = f.panel();
+        QVERIFY(panel->isVisible());
+        QCOMPARE(panel->parentWidget(), &f.page);
+        QVERIFY(panel->modeChip("builder")->isChecked());
+        QVERIFY(!panel->modeChip("advisor")->isChecked());
+        QCOMPARE(panel->promptField()->toPlainText(), QString("设计一家连锁门店"));
+        QCOMPARE(panel->packBox()->currentData().toString(), QString("k12_tutoring"));
+        QCOMPARE(panel->promptField(), QApplication::focusWidget());
+        // At the right edge, in the inspector's place.
+        QWidget* inspector = f.page.findChild<QWidget*>("architectureInspector");
+        QVERIFY(!inspector->isVisible());
+        QCOMPARE(panel->geometry().right(), f.page.rect().right());
+        // Closed and opened again: the same panel.
+        QTest::keyClick(f.page.aiButton(), Qt::Key_Space);
+        QVERIFY(!panel->isVisible());
+        QVERIFY(inspector->isVisible());
+        QTest::keyClick(f.page.aiButton(), Qt::Key_Space);
+        QCOMPARE(f.panel(), panel);
+        QVERIFY(panel->isVisible());
     }
 
     void busyStateAndDraftCard()

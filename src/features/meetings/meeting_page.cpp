@@ -22,7 +22,11 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
+#include <QStandardItemModel>
 #include <QVBoxLayout>
+
+#include <functional>
+#include <map>
 
 namespace taliro::meetings {
 
@@ -85,12 +89,13 @@ public:
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
         // Server texts: plain, and wrapped so a long one cannot widen the page.
+        // Their look is the page's (one style sheet for every row).
+        m_title->setObjectName(QStringLiteral("meeting-record-title"));
         m_title->setTextFormat(Qt::PlainText);
         m_title->setWordWrap(true);
-        m_title->setStyleSheet(QStringLiteral("font-weight: 700;"));
+        m_subtitle->setObjectName(QStringLiteral("meeting-record-subtitle"));
         m_subtitle->setTextFormat(Qt::PlainText);
         m_subtitle->setWordWrap(true);
-        m_subtitle->setStyleSheet(ui::theme::sheet(QStringLiteral("color: @mutedText; font-size: 12px;")));
         texts->addWidget(m_title);
         texts->addWidget(m_subtitle);
         layout->addWidget(m_icon, 0, Qt::AlignVCenter);
@@ -98,12 +103,13 @@ public:
         layout->addWidget(m_trailing, 0, Qt::AlignVCenter);
     }
 
-    void showRecord(const MeetingConsoleController::RecordRow& row)
+    // `icon` draws the row's glyph (drawn once for every row that shows it).
+    void showRecord(const MeetingConsoleController::RecordRow& row, const std::function<QPixmap(Glyph)>& icon)
     {
         const Glyph glyph = row.recording ? Glyph::videoFile : Glyph::video;
         if (!m_shown || glyph != m_glyph) {
             m_glyph = glyph;
-            m_icon->setPixmap(ui::glyphIcon(glyph, ui::theme::color(ui::theme::kSeed)).pixmap(24, 24));
+            m_icon->setPixmap(icon(glyph));
         }
         m_shown = true;
         m_title->setText(row.title);
@@ -158,7 +164,9 @@ MeetingPage::MeetingPage(QWidget* parent) : QWidget(parent), m_controller(new Me
 {
     setObjectName(QStringLiteral("meeting-page"));
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(ui::theme::sheet(QStringLiteral("#meeting-page { background: @coolPageBackground; }")));
+    setStyleSheet(ui::theme::sheet(QStringLiteral("#meeting-page { background: @coolPageBackground; }"
+                                                  "QLabel#meeting-record-title { font-weight: 700; }"
+                                                  "QLabel#meeting-record-subtitle { color: @mutedText; font-size: 12px; }")));
 
     // The column is put in its place before anything is built into it: moving built widgets into
     // the pad and the scroll area would make Qt style each of them again.
@@ -340,8 +348,22 @@ void MeetingPage::renderSelectors()
     const auto fill = [](QComboBox* selector, const std::vector<MeetingConsoleController::Item>& items) {
         const QSignalBlocker blocker(selector);
         selector->clear();
-        for (const auto& item : items)
-            selector->addItem(item.label, item.value);
+        // The whole list in one insertion: item by item, the box takes in each row on its own,
+        // and a workspace can have hundreds of groups.
+        auto* model = qobject_cast<QStandardItemModel*>(selector->model());
+        if (!model) {
+            for (const auto& item : items)
+                selector->addItem(item.label, item.value);
+            return;
+        }
+        QList<QStandardItem*> rows;
+        rows.reserve(qsizetype(items.size()));
+        for (const auto& item : items) {
+            auto* row = new QStandardItem(item.label);
+            row->setData(item.value, Qt::UserRole);
+            rows.push_back(row);
+        }
+        model->invisibleRootItem()->appendRows(rows);
     };
     if (m_itemRevision != m_controller->itemRevision()) {
         m_itemRevision = m_controller->itemRevision();
@@ -363,9 +385,16 @@ void MeetingPage::renderRecords()
 {
     const auto rows = m_controller->recordRows();
     m_noRecords->setVisible(rows.empty());
+    std::map<Glyph, QPixmap> icons;
+    const auto icon = [&icons](Glyph glyph) {
+        auto found = icons.find(glyph);
+        if (found == icons.end())
+            found = icons.emplace(glyph, ui::glyphIcon(glyph, ui::theme::color(ui::theme::kSeed)).pixmap(24, 24)).first;
+        return found->second;
+    };
     for (std::size_t i = 0; i < m_recordRows.size(); ++i) {
         if (i < rows.size())
-            m_recordRows[i]->showRecord(rows[i]);
+            m_recordRows[i]->showRecord(rows[i], icon);
         else
             m_recordRows[i]->setVisible(false);
     }

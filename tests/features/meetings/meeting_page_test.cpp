@@ -10,6 +10,7 @@
 #include "json_fixture.h"
 #include "ui/layout/check_line.h"
 #include "ui/layout/info_row.h"
+#include "ui/theme/theme.h"
 #include "wait_for.h"
 
 #include <QAccessible>
@@ -252,6 +253,29 @@ void MeetingPageTest::recordsCard()
     QCOMPARE(title->text(), QStringLiteral("房间 <b>x</b> · stopped"));
     QCOMPARE(title->textFormat(), Qt::PlainText);
     QCOMPARE(rows.front()->accessibleName(), QStringLiteral("房间 <b>x</b> · stopped 林晓 10:00 rec-1"));
+    // Every row's look: a bold title over a small muted subtitle, and the glyph of its kind (a
+    // recording's differs from a meeting's; rows of one kind show the same one).
+    const auto iconOf = [](QFrame* row) {
+        for (QLabel* label : row->findChildren<QLabel*>()) {
+            if (!label->pixmap().isNull())
+                return label->pixmap().toImage();
+        }
+        return QImage();
+    };
+    for (QFrame* row : rows) {
+        if (!row->isVisible())
+            continue;
+        auto* rowTitle = row->findChild<QLabel*>(QStringLiteral("meeting-record-title"));
+        auto* rowSubtitle = row->findChild<QLabel*>(QStringLiteral("meeting-record-subtitle"));
+        QVERIFY(rowTitle && rowSubtitle);
+        QCOMPARE(rowTitle->font().weight(), QFont::Bold);
+        QCOMPARE(rowSubtitle->font().pixelSize(), 12);
+        QCOMPARE(rowSubtitle->palette().color(QPalette::WindowText), ui::theme::color(ui::theme::kMutedText));
+        QVERIFY(rowSubtitle->font().weight() < QFont::Bold);
+        QVERIFY(!iconOf(row).isNull());
+    }
+    QVERIFY(iconOf(rows[0]) != iconOf(rows[1]));
+    QCOMPARE(iconOf(rows[1]), iconOf(rows[2]));
 
     m_page->setInputs(m_api->pageOperations(), documentOf(fixtureObject(kWorkspace)), {});
     QVERIFY(none->isVisible());

@@ -443,15 +443,19 @@ void ArchitectureInspector::refresh()
         m_bundle->setBundle(c, edgeIndex, runIndex());
         return;
     }
+    const int nodeIndex = c.selectedNodeId() ? c.nodeIndex(*c.selectedNodeId()) : -1;
+    // The hint says the same whatever the records: a hint shown stays.
+    if (nodeIndex < 0 && m_hintShown)
+        return;
     const int keepScroll = m_scroll->verticalScrollBar() ? m_scroll->verticalScrollBar()->value() : 0;
     auto* body = new QWidget(m_scroll);
     body->setObjectName(QStringLiteral("architectureInspectorBody"));
     setBody(body);
-    const int nodeIndex = c.selectedNodeId() ? c.nodeIndex(*c.selectedNodeId()) : -1;
     if (nodeIndex >= 0)
         showPosition(nodeIndex);
     else
         showHint();
+    m_hintShown = nodeIndex < 0;
     m_scroll->setWidget(m_body);
     m_scroll->verticalScrollBar()->setValue(keepScroll);
 }
@@ -461,6 +465,7 @@ void ArchitectureInspector::setBody(QWidget* body)
     if (QWidget* old = m_scroll->takeWidget())
         old->deleteLater();
     m_bundle = nullptr;
+    m_hintShown = false;
     m_body = body;
 }
 

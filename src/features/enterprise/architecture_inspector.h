@@ -45,6 +45,8 @@ private:
     QWidget* m_body = nullptr;
     // The bundle view while a channel is selected (then also m_body).
     BundleInspectorView* m_bundle = nullptr;
+    // m_body is the hint shown while nothing is selected.
+    bool m_hintShown = false;
     bool m_refreshQueued = false;
     // The runs by channel, built again when the runs or the document change.
     canvas::ChannelRunIndex m_runIndex;

@@ -8,6 +8,7 @@
 #include "wait_for.h"
 
 #include <QLabel>
+#include <QScrollArea>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -95,6 +96,55 @@ class ArchitectureInspectorTest : public QObject
     Q_OBJECT
 
 private slots:
+    // While nothing is selected the inspector shows its hint; a refresh, or a selection the
+    // records do not have, keeps that hint as it is; a position or a channel replaces it.
+    void hintStaysUntilSomethingIsSelected()
+    {
+        Fixture f;
+        f.layOut();
+        auto* scroll = f.find<QScrollArea>(QStringLiteral("architectureInspectorScroll"));
+        QVERIFY(scroll);
+        const auto hints = [scroll] {
+            QStringList texts;
+            for (QLabel* label : scroll->widget()->findChildren<QLabel*>(QStringLiteral("inspectorHint")))
+                texts << label->text();
+            return texts;
+        };
+        const QStringList hintTexts{QStringLiteral("选择岗位查看详情"), QStringLiteral("或从岗位端口开始连线")};
+        f.controller.selectNode(QString());
+        taliro::testing::settle(&f.inspector);
+        QCOMPARE(hints(), hintTexts);
+        QPointer<QWidget> hint = scroll->widget();
+
+        f.controller.setDocument(std::make_shared<const JsonObject>(parse(kDocument)));
+        f.controller.selectNode(QStringLiteral("no-such-position"));
+        taliro::testing::settle(&f.inspector);
+        f.inspector.refresh();
+        QCOMPARE(scroll->widget(), hint.data());
+        QVERIFY(hint->isVisible());
+
+        f.controller.selectNode(QStringLiteral("a"));
+        taliro::testing::settle(&f.inspector);
+        QTRY_VERIFY(!hint);
+        QVERIFY(hints().isEmpty());
+        QStringList titles;
+        for (QLabel* label : scroll->widget()->findChildren<QLabel*>(QStringLiteral("inspectorTitle")))
+            titles << label->text();
+        QCOMPARE(titles, QStringList{QStringLiteral("总经理")});
+
+        f.controller.selectNode(QString());
+        taliro::testing::settle(&f.inspector);
+        QCOMPARE(hints(), hintTexts);
+        f.controller.selectEdge(QStringLiteral("e1"));
+        taliro::testing::settle(&f.inspector);
+        QVERIFY(f.find(QStringLiteral("architecture-channel-e1")));
+        QVERIFY(hints().isEmpty());
+        f.controller.selectNode(QString());
+        taliro::testing::settle(&f.inspector);
+        QCOMPARE(hints(), hintTexts);
+        QVERIFY(scroll->widget()->isVisible());
+    }
+
     void showsTheBundleWithTheFirstRunsOfEachChannel()
     {
         Fixture f;

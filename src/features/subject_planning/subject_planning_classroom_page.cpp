@@ -14,6 +14,7 @@
 #include "ui/toast.h"
 
 #include <QButtonGroup>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -197,6 +198,7 @@ QScrollArea* SubjectPlanningClassroomPage::buildContent(QLabel** title, QLabel**
     area->setFrameShape(QFrame::NoFrame);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* body = new QWidget(area);
+    body->installEventFilter(this);
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(18, 18, 18, 18);
     column->setSpacing(12);
@@ -215,6 +217,19 @@ QScrollArea* SubjectPlanningClassroomPage::buildContent(QLabel** title, QLabel**
     area->setWidget(body);
     *layout = column;
     return area;
+}
+
+bool SubjectPlanningClassroomPage::eventFilter(QObject* watched, QEvent* event)
+{
+    // A scrolling column whose scroll bar came and went while its layout waited to run can be
+    // resized without the layout following (its cards then stop short of the right edge): the
+    // layout always takes the column's new size.
+    if (event->type() == QEvent::Resize) {
+        auto* body = qobject_cast<QWidget*>(watched);
+        if (QLayout* layout = body ? body->layout() : nullptr; layout && layout->geometry() != body->rect())
+            layout->setGeometry(body->rect());
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void SubjectPlanningClassroomPage::setInputs(SubjectPlanningClassroomInputs inputs)

@@ -65,6 +65,9 @@ public:
 Q_SIGNALS:
     void dialogOpened(QDialog* dialog);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     // Builds the second tab once (and renders it).
     QStackedWidget* surface() const;

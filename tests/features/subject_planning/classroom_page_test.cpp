@@ -19,11 +19,13 @@
 #include "core/json/lenient.h"
 #include <QLabel>
 #include "platform_simulator.h"
+#include "ui/theme/theme.h"
 #include "ui/toast.h"
 #include "wait_for.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QScrollArea>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -86,6 +88,8 @@ private slots:
     void publishDialog();
     void actionsWaitWhileBusy();
     void studentSubmitsTeacherReviewsAndSendsFeedback();
+    // Last: it styles the whole application as the client does.
+    void themedColumnFollowsItsScrollBar();
 
 private:
     Session signIn(const QString& account);
@@ -250,6 +254,25 @@ void ClassroomPageTest::secondTabBuiltWhenShown()
     QVERIFY2(title->text().startsWith(student), qPrintable(title->text()));
     QCOMPARE((tab == 1 ? page.assignmentArea() : page.feedbackArea())->isVisible(), true);
     QCOMPARE((tab == 1 ? page.feedbackArea() : page.assignmentArea())->isVisible(), false);
+
+    // The cards span their list at any width, also after the window is made narrower or wider.
+    ClassroomCardView* list = tab == 1 ? page.assignmentList() : page.lessonList();
+    if (list->isVisible()) {
+        QVERIFY(list->model()->rowCount() > 0);
+        const auto spans = [list] {
+            const QRect card = list->visualRect(list->model()->index(0, 0));
+            return card.left() == 0 && card.width() == list->viewport()->width();
+        };
+        QTRY_VERIFY(spans());
+        for (const int width : {1000, 1400}) {
+            page.resize(width, 800);
+            QTRY_COMPARE(page.width(), width);
+            QTRY_VERIFY2(spans(), qPrintable(QStringLiteral("%1: card %2, list %3")
+                                                 .arg(width)
+                                                 .arg(list->visualRect(list->model()->index(0, 0)).width())
+                                                 .arg(list->viewport()->width())));
+        }
+    }
 
     // Back to the meeting tab and a refresh: the built tab follows it.
     page.tabButton(0)->click();
@@ -490,5 +513,29 @@ void ClassroomPageTest::actionsWaitWhileBusy()
     QCOMPARE(m_toasts.texts, QStringList{"批改已保存"});
 }
 
+// With the client's theme, a student's assignments chosen right after the page shows fill
+// their column: the column's scroll bar shows while the cards are first laid out and goes
+// again, and the cards follow the column's final width.
+void ClassroomPageTest::themedColumnFollowsItsScrollBar()
+{
+    ui::applyTheme(*qApp);
+    Session student = signIn(QStringLiteral("zhangzihan"));
+    SubjectPlanningClassroomPage page(&m_toasts);
+    page.setInputs(inputs(student, new QWidget));
+    page.resize(1280, 820);
+    page.show();
+    page.controller()->setTab(1);
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QScrollArea* area = page.assignmentArea();
+    ClassroomCardView* list = page.assignmentList();
+    QVERIFY(list->isVisible());
+    QTRY_COMPARE(area->widget()->width(), area->viewport()->width());
+    const QMargins margins = area->widget()->layout()->contentsMargins();
+    QTRY_COMPARE(list->width(), area->viewport()->width() - margins.left() - margins.right());
+    QCOMPARE(area->widget()->layout()->geometry(), area->widget()->rect());
+}
+
 QTEST_MAIN(ClassroomPageTest)
+
+
 #include "classroom_page_test.moc"

@@ -85,6 +85,9 @@ private Q_SLOTS:
     void writerSpelling();
     void strictParsing_data();
     void strictParsing();
+    void utf8CheckedInParts_data();
+    void utf8CheckedInParts();
+    void utf8CheckedInPartsOnRandomBytes();
     void textDecodesAsQtDoes_data();
     void textDecodesAsQtDoes();
     void textDecodesRandomBytesAsQtDoes();
@@ -243,7 +246,82 @@ void JsonTest::strictParsing()
         if (ok)
             QCOMPARE(*parts, *whole);
     }
+    // A text that fails tells, read in parts, whether it only ended early, as it does whole.
+    if (!ok && !bytes.trimmed().isEmpty()) {
+        const bool truncated = isTruncatedJson(std::string_view(bytes.constData(), bytes.size()));
+        for (qsizetype cut = 0; cut <= bytes.size(); ++cut) {
+            IncrementalJsonParser parser;
+            parser.write(std::string_view(bytes.constData(), std::size_t(cut)));
+            parser.write(std::string_view(bytes.constData() + cut, std::size_t(bytes.size() - cut)));
+            QVERIFY(!parser.finish());
+            QVERIFY2(parser.endedEarly() == truncated, qPrintable(QStringLiteral("cut at %1").arg(cut)));
+        }
+    }
     QCOMPARE(parsedInParts(bytes, {0, bytes.size() / 3, bytes.size() / 3, 2 * bytes.size() / 3}).has_value(), ok);
+}
+
+namespace {
+
+// Utf8Validator's answer for `bytes` handed in parts cut at `cuts` (ascending).
+bool validInParts(const QByteArray& bytes, std::initializer_list<qsizetype> cuts)
+{
+    Utf8Validator validator;
+    qsizetype from = 0;
+    for (const qsizetype cut : cuts) {
+        validator.feed(std::string_view(bytes.constData() + from, std::size_t(cut - from)));
+        from = cut;
+    }
+    validator.feed(std::string_view(bytes.constData() + from, std::size_t(bytes.size() - from)));
+    return validator.valid();
+}
+
+}  // namespace
+
+void JsonTest::utf8CheckedInParts_data()
+{
+    textDecodesAsQtDoes_data();
+    QTest::newRow("characters of every length in a row") << QByteArray("a\xC3\xA9\xE4\xBD\xA0\xF0\x9F\x98\x80z");
+    QTest::newRow("two-byte lead then a new lead") << QByteArray("\xC3\xE4\xBD\xA0");
+    QTest::newRow("four-byte character cut at its end") << QByteArray("\xF0\x9F\x98");
+}
+
+// Checked in parts (cut anywhere, once or twice, also inside one character), bytes are valid
+// exactly when they are whole.
+void JsonTest::utf8CheckedInParts()
+{
+    QFETCH(QByteArray, bytes);
+    const bool whole = isValidUtf8(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    for (qsizetype first = 0; first <= bytes.size(); ++first) {
+        for (qsizetype second = first; second <= bytes.size(); ++second) {
+            QVERIFY2(validInParts(bytes, {first, second}) == whole,
+                     qPrintable(QStringLiteral("cut at %1 and %2").arg(first).arg(second)));
+        }
+    }
+}
+
+void JsonTest::utf8CheckedInPartsOnRandomBytes()
+{
+    const unsigned char alphabet[] = {'a', 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC2, 0xDF,
+                                      0xE0, 0xE4, 0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF};
+    std::uint32_t state = 777;
+    const auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 16;
+    };
+    for (int round = 0; round < 20000; ++round) {
+        QByteArray bytes;
+        const int length = int(next() % 10);
+        for (int i = 0; i < length; ++i)
+            bytes += char(alphabet[next() % sizeof(alphabet)]);
+        const qsizetype first = qsizetype(next() % (length + 1));
+        const qsizetype second = first + qsizetype(next() % (length - first + 1));
+        const bool whole = isValidUtf8(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+        if (validInParts(bytes, {first, second}) != whole)
+            QFAIL(qPrintable(QStringLiteral("differs for %1 cut at %2 and %3")
+                                 .arg(QString::fromLatin1(bytes.toHex(' ')))
+                                 .arg(first)
+                                 .arg(second)));
+    }
 }
 
 // toQString decodes well-formed text itself and must give exactly QString::fromUtf8's result,

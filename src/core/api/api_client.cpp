@@ -114,6 +114,8 @@ QNetworkRequest buildRequest(const QUrl& url, const std::vector<std::pair<QByteA
     return request;
 }
 
+constexpr qint64 kReadAhead = 256 * 1024;
+
 bool isBlankByte(char ch)
 {
     return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\f' || ch == '\v';
@@ -234,6 +236,10 @@ QCoro::Task<JsonObject> ApiClient::receive(QNetworkReply* reply, QString path, q
     QPointer<QNetworkReply> guard(reply);
     const net::ReplyTimeout timeout(reply, m_transferTimeout);
     const auto reader = std::make_shared<BodyReader>();
+    // The network thread reads no further ahead than this while the body is parsed here: left
+    // unbounded it takes in a large document's bytes faster than they are parsed, and they wait
+    // in its memory beside the value being built from them.
+    reply->setReadBufferSize(kReadAhead);
     const QMetaObject::Connection reading =
         connect(reply, &QIODevice::readyRead, reply, [reader, reply] { reader->take(*reply); });
     co_await net::replyFinished(reply);

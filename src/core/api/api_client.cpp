@@ -1,6 +1,7 @@
 #include "core/api/api_client.h"
 
 #include "core/json/lenient.h"
+#include "core/json/small_block_resource.h"
 #include "core/net/network.h"
 #include "core/net/reply_awaiter.h"
 #include "core/net/reply_timeout.h"
@@ -122,7 +123,7 @@ bool isBlankByte(char ch)
 }
 
 // Reads an answer's body as it arrives and parses it on the way, so a large document is parsed
-// while the rest of it is still coming. Its bytes are kept only as long as they may be needed:
+// while the rest of it is still coming; its value's small blocks come from the answers' resource. Its bytes are kept only as long as they may be needed:
 // once the first kKeptBytes have parsed (and hold text enough for a failure's preview), the rest
 // is parsed and let go, so a document's bytes are not held beside the value they become. Whether
 // the whole was UTF-8 is checked on the way for the answer that then fails.
@@ -187,7 +188,7 @@ private:
     qint64 m_received = 0;
     qsizetype m_text = 0;
     bool m_keeping = true;
-    IncrementalJsonParser m_parser;
+    IncrementalJsonParser m_parser{SmallBlockResource::answers()};
     Utf8Validator m_utf8;
 };
 
@@ -278,7 +279,9 @@ JsonObject ApiClient::decode(ApiAnswer answer, const QString& path, std::optiona
     // valid UTF-8 already (the parser checks every string), so the separate check only runs
     // when parsing fails. It is read before anything changes, so that an answer found cut
     // short leaves the client as it was.
-    JsonValue value;
+    // In the memory the parsed value came in: moving it into a value of another resource
+    // would copy it whole.
+    JsonValue value(answer.parsed ? answer.parsed->storage() : boost::json::storage_ptr());
     bool blank = isBlank(answer.body);
     enum class Fault { none, utf8, format } fault = Fault::none;
     if (!blank) {
@@ -325,7 +328,7 @@ JsonObject ApiClient::decode(ApiAnswer answer, const QString& path, std::optiona
     if (answer.status >= 200 && answer.status <= 299) {
         if (auto* object = value.if_object())
             return std::move(*object);
-        JsonObject wrapped;
+        JsonObject wrapped(value.storage());
         wrapped["data"] = std::move(value);
         return wrapped;
     }

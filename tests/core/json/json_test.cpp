@@ -2,10 +2,13 @@
 #include "core/json/json.h"
 #include "core/json/json_text_writer.h"
 #include "core/json/lenient.h"
+#include "core/json/small_block_resource.h"
 
 #include <QTest>
 #include <QTimeZone>
 
+#include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <limits>
 
@@ -88,6 +91,9 @@ private Q_SLOTS:
     void utf8CheckedInParts_data();
     void utf8CheckedInParts();
     void utf8CheckedInPartsOnRandomBytes();
+    void smallBlocksHoldTheirBytes_data();
+    void smallBlocksHoldTheirBytes();
+    void documentInSmallBlocksGoesBackWhole();
     void textDecodesAsQtDoes_data();
     void textDecodesAsQtDoes();
     void textDecodesRandomBytesAsQtDoes();
@@ -322,6 +328,99 @@ void JsonTest::utf8CheckedInPartsOnRandomBytes()
                                  .arg(first)
                                  .arg(second)));
     }
+}
+
+void JsonTest::smallBlocksHoldTheirBytes_data()
+{
+    QTest::addColumn<std::size_t>("alignment");
+    QTest::newRow("as for text") << std::size_t(1);
+    QTest::newRow("as for tables") << std::size_t(8);
+    QTest::newRow("as for anything") << std::size_t(16);
+}
+
+// Blocks of every size, freed in a shuffled order while others are taken: each keeps its bytes
+// (no two overlap), lies on the bound asked for, and the slabs go back once all are free.
+void JsonTest::smallBlocksHoldTheirBytes()
+{
+    QFETCH(std::size_t, alignment);
+    SmallBlockResource resource;
+    struct Block
+    {
+        char* bytes;
+        std::size_t size;
+        char mark;
+    };
+    std::vector<Block> blocks;
+    std::uint32_t state = 99;
+    const auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    const auto check = [](const Block& block) {
+        for (std::size_t i = 0; i < block.size; ++i) {
+            if (block.bytes[i] != block.mark)
+                return false;
+        }
+        return true;
+    };
+    for (int round = 0; round < 60000; ++round) {
+        if (!blocks.empty() && next() % 3 == 0) {
+            const std::size_t at = next() % blocks.size();
+            QVERIFY2(check(blocks[at]), "a block was overwritten");
+            resource.deallocate(blocks[at].bytes, blocks[at].size, alignment);
+            blocks[at] = blocks.back();
+            blocks.pop_back();
+            continue;
+        }
+        // Mostly small blocks, now and then one for the default resource.
+        const std::size_t size = next() % 10 == 0 ? 65 + next() % 200 : next() % 65;
+        Block block{static_cast<char*>(resource.allocate(size, alignment)), size, char(next())};
+        QVERIFY(reinterpret_cast<std::uintptr_t>(block.bytes) % alignment == 0);
+        std::memset(block.bytes, block.mark, size);
+        blocks.push_back(block);
+    }
+    QVERIFY(resource.slabCount() > 8);
+    for (const Block& block : blocks) {
+        QVERIFY2(check(block), "a block was overwritten");
+        resource.deallocate(block.bytes, block.size, alignment);
+    }
+    // One slab per size is kept to cut from; every other one went back.
+    QVERIFY(resource.slabCount() <= SmallBlockResource::kLargestBlock / 8);
+}
+
+// A document parsed into small blocks reads as one parsed on the heap; a copy of a part lives in
+// the same memory and outlives the document; once both are gone the slabs are back, and parsing
+// it again and again takes no more of them.
+void JsonTest::documentInSmallBlocksGoesBackWhole()
+{
+    std::string text = R"({"users":[)";
+    for (int i = 0; i < 3000; ++i) {
+        text += (i ? "," : "");
+        text += R"({"id":"u)" + std::to_string(i) + R"(","name":"成员 )" + std::to_string(i)
+                + R"(","role":"teacher","tags":["a","bb"],"note":"a note long enough for the heap","score":)"
+                + std::to_string(i) + ".5}";
+    }
+    text += R"(],"tenantSettings":{"name":"星河"}})";
+    const JsonValue onHeap = *tryParseJson(text);
+
+    SmallBlockResource resource;
+    const boost::json::storage_ptr storage(&resource);
+    std::size_t slabsOfOne = 0;
+    for (int round = 0; round < 5; ++round) {
+        std::optional<JsonValue> parsed = tryParseJson(text, nullptr, storage);
+        QVERIFY(parsed);
+        QCOMPARE(*parsed, onHeap);
+        if (round == 0)
+            slabsOfOne = resource.slabCount();
+        QVERIFY(resource.slabCount() <= slabsOfOne);
+        std::optional<JsonObject> part(parsed->as_object().at("tenantSettings").as_object());
+        QVERIFY(part->storage() == storage);
+        parsed.reset();
+        QCOMPARE(textValue(field(*part, "name")), QStringLiteral("星河"));
+        part.reset();
+        QVERIFY(resource.slabCount() <= SmallBlockResource::kLargestBlock / 8);
+    }
+    QVERIFY(slabsOfOne > SmallBlockResource::kLargestBlock / 8);
 }
 
 // toQString decodes well-formed text itself and must give exactly QString::fromUtf8's result,

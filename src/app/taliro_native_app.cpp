@@ -9,6 +9,10 @@
 #include <QApplication>
 #include <QFileInfo>
 
+#include <fontconfig/fontconfig.h>
+
+#include <thread>
+
 namespace taliro {
 
 namespace {
@@ -67,6 +71,11 @@ int runTaliroClient(int argc, char* argv[], const StartupObserver& observer)
         if (observer)
             observer(step, app);
     };
+    // Reading the font configuration (some fifty XML files) is the largest single step before the
+    // sign-in card can be measured; it runs beside the application's own start (the display
+    // connection, the platform plugin) instead of after it. Qt's font database asks for the same
+    // configuration and takes this one when it is ready (or loads its own if asked first).
+    std::jthread fontConfiguration([] { FcInit(); });
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Taliro"));
     app.setOrganizationName(QStringLiteral("Taliro"));
@@ -80,7 +89,10 @@ int runTaliroClient(int argc, char* argv[], const StartupObserver& observer)
     reached(StartupStep::windowMade, app);
     window.show();
     reached(StartupStep::windowShown, app);
-    return app.exec();
+    const int exitCode = app.exec();
+    // Qt frees the font configuration with the application.
+    fontConfiguration.join();
+    return exitCode;
 }
 
 }  // namespace taliro

@@ -123,10 +123,11 @@ bool isBlankByte(char ch)
 }
 
 // Reads an answer's body as it arrives and parses it on the way, so a large document is parsed
-// while the rest of it is still coming; its value's small blocks come from the answers' resource. Its bytes are kept only as long as they may be needed:
-// once the first kKeptBytes have parsed (and hold text enough for a failure's preview), the rest
-// is parsed and let go, so a document's bytes are not held beside the value they become. Whether
-// the whole was UTF-8 is checked on the way for the answer that then fails.
+// while the rest of it is still coming (its value's small blocks come from the answers' own
+// resource). Its bytes are kept only as long as they may be needed: once the first kKeptBytes
+// have parsed (and hold text enough for a failure's preview), the rest is parsed and let go, so
+// a document's bytes are not held beside the value they become. Whether the whole was UTF-8 is
+// checked on the way, for an answer that then fails.
 class BodyReader
 {
 public:

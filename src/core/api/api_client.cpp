@@ -1,6 +1,7 @@
 #include "core/api/api_client.h"
 
 #include "core/json/lenient.h"
+#include "core/json/small_block_resource.h"
 #include "core/net/network.h"
 #include "core/net/reply_awaiter.h"
 #include "core/net/reply_timeout.h"
@@ -11,6 +12,7 @@
 #include <QNetworkReply>
 #include <QPointer>
 
+#include <algorithm>
 #include <memory>
 
 namespace taliro {
@@ -113,45 +115,87 @@ QNetworkRequest buildRequest(const QUrl& url, const std::vector<std::pair<QByteA
     return request;
 }
 
+constexpr qint64 kReadAhead = 256 * 1024;
+
+bool isBlankByte(char ch)
+{
+    return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\f' || ch == '\v';
+}
+
 // Reads an answer's body as it arrives and parses it on the way, so a large document is parsed
-// while the rest of it is still coming (and its bytes are kept once, in a buffer of their size).
+// while the rest of it is still coming (its value's small blocks come from the answers' own
+// resource). Its bytes are kept only as long as they may be needed: once the first kKeptBytes
+// have parsed (and hold text enough for a failure's preview), the rest is parsed and let go, so
+// a document's bytes are not held beside the value they become. Whether the whole was UTF-8 is
+// checked on the way, for an answer that then fails.
 class BodyReader
 {
 public:
+    static constexpr qsizetype kKeptBytes = 256 * 1024;
+    static constexpr qsizetype kPreviewBytes = 1024;  // printable characters a preview is cut from
+
     void take(QNetworkReply& reply)
     {
         const qint64 available = reply.bytesAvailable();
         if (available <= 0)
             return;
-        if (m_body.isEmpty()) {
+        if (m_received == 0) {
             const QVariant length = reply.header(QNetworkRequest::ContentLengthHeader);
             bool known = false;
             const qint64 announced = length.toLongLong(&known);
             if (known && announced > available && announced < (qint64(1) << 31))
-                m_body.reserve(announced);
+                m_body.reserve(std::min<qint64>(announced, kKeptBytes));
         }
-        const qsizetype at = m_body.size();
-        m_body.resize(at + available);
-        const qint64 read = reply.read(m_body.data() + at, available);
-        m_body.resize(at + std::max<qint64>(read, 0));
-        if (read > 0)
-            m_parser.write(std::string_view(m_body.constData() + at, static_cast<size_t>(read)));
+        QByteArray& into = m_keeping ? m_body : m_part;
+        const qsizetype at = m_keeping ? m_body.size() : 0;
+        into.resize(at + available);
+        const qint64 read = reply.read(into.data() + at, available);
+        into.resize(at + std::max<qint64>(read, 0));
+        if (read <= 0)
+            return;
+        m_received += read;
+        const std::string_view part(into.constData() + at, static_cast<size_t>(read));
+        m_parser.write(part);
+        if (!m_keeping) {
+            m_utf8.feed(part);
+            return;
+        }
+        // Printable ASCII: characters no trimming or folding of white space takes away.
+        for (qsizetype i = 0; i < qsizetype(part.size()) && m_text < kPreviewBytes; ++i) {
+            if (part[i] > ' ' && part[i] < 0x7f)
+                ++m_text;
+        }
+        if (!m_parser.failed() && m_body.size() >= kKeptBytes && m_text >= kPreviewBytes) {
+            m_keeping = false;
+            m_utf8.feed(std::string_view(m_body.constData(), static_cast<size_t>(m_body.size())));
+        }
     }
+    qint64 received() const { return m_received; }
+    // The body, or its beginning when the rest was let go (see streamed()).
     QByteArray takeBody() { return std::move(m_body); }
     std::optional<JsonValue> value() { return m_parser.finish(); }
+    // After value(): what decode reads of a body whose rest was let go; nothing when all of it
+    // was kept.
+    std::optional<ApiAnswer::Streamed> streamed() const
+    {
+        if (m_keeping)
+            return std::nullopt;
+        return ApiAnswer::Streamed{m_utf8.valid(), m_parser.endedEarly()};
+    }
 
 private:
     QByteArray m_body;
-    IncrementalJsonParser m_parser;
+    QByteArray m_part;  // the part just read, once the body is no longer kept
+    qint64 m_received = 0;
+    qsizetype m_text = 0;
+    bool m_keeping = true;
+    IncrementalJsonParser m_parser{SmallBlockResource::answers()};
+    Utf8Validator m_utf8;
 };
 
 bool isBlank(const QByteArray& bytes)
 {
-    for (const char ch : bytes) {
-        if (ch != ' ' && ch != '\t' && ch != '\n' && ch != '\r' && ch != '\f' && ch != '\v')
-            return false;
-    }
-    return true;
+    return std::all_of(bytes.begin(), bytes.end(), isBlankByte);
 }
 
 }  // namespace
@@ -194,6 +238,10 @@ QCoro::Task<JsonObject> ApiClient::receive(QNetworkReply* reply, QString path, q
     QPointer<QNetworkReply> guard(reply);
     const net::ReplyTimeout timeout(reply, m_transferTimeout);
     const auto reader = std::make_shared<BodyReader>();
+    // The network thread reads no further ahead than this while the body is parsed here: left
+    // unbounded it takes in a large document's bytes faster than they are parsed, and they wait
+    // in its memory beside the value being built from them.
+    reply->setReadBufferSize(kReadAhead);
     const QMetaObject::Connection reading =
         connect(reply, &QIODevice::readyRead, reply, [reader, reply] { reader->take(*reply); });
     co_await net::replyFinished(reply);
@@ -211,13 +259,14 @@ QCoro::Task<JsonObject> ApiClient::receive(QNetworkReply* reply, QString path, q
     answer.status = status.toInt();
     answer.setCookie = reply->rawHeader("Set-Cookie");
     reader->take(*reply);
-    answer.body = reader->takeBody();
     // Only a whole answer is decoded: one cut short after its status line (the connection
     // closed, fewer bytes than announced, half a chunk) fails like no answer at all.
-    if (const auto cut = net::incompleteAnswer(*reply, answer.body.size()))
+    if (const auto cut = net::incompleteAnswer(*reply, reader->received()))
         throw NetworkException(*cut);
     answer.lengthChecked = net::announcesLength(*reply);
     answer.parsed = reader->value();
+    answer.streamed = reader->streamed();
+    answer.body = reader->takeBody();
     co_return decode(std::move(answer), path, session);
 }
 
@@ -231,7 +280,9 @@ JsonObject ApiClient::decode(ApiAnswer answer, const QString& path, std::optiona
     // valid UTF-8 already (the parser checks every string), so the separate check only runs
     // when parsing fails. It is read before anything changes, so that an answer found cut
     // short leaves the client as it was.
-    JsonValue value;
+    // In the memory the parsed value came in: moving it into a value of another resource
+    // would copy it whole.
+    JsonValue value(answer.parsed ? answer.parsed->storage() : boost::json::storage_ptr());
     bool blank = isBlank(answer.body);
     enum class Fault { none, utf8, format } fault = Fault::none;
     if (!blank) {
@@ -241,6 +292,11 @@ JsonObject ApiClient::decode(ApiAnswer answer, const QString& path, std::optiona
             parsed = tryParseJson(bytes);
         if (parsed) {
             value = std::move(*parsed);
+        } else if (answer.streamed) {
+            // Only the body's beginning is here; it holds text (the preview's) and parsed.
+            if (!answer.lengthChecked && answer.streamed->endedEarly)
+                throw NetworkException(net::cutShortText());
+            fault = answer.streamed->validUtf8 ? Fault::format : Fault::utf8;
         } else if (!answer.lengthChecked && isTruncatedJson(bytes)) {
             throw NetworkException(net::cutShortText());
         } else if (!isValidUtf8(bytes)) {
@@ -273,7 +329,7 @@ JsonObject ApiClient::decode(ApiAnswer answer, const QString& path, std::optiona
     if (answer.status >= 200 && answer.status <= 299) {
         if (auto* object = value.if_object())
             return std::move(*object);
-        JsonObject wrapped;
+        JsonObject wrapped(value.storage());
         wrapped["data"] = std::move(value);
         return wrapped;
     }

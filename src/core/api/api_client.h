@@ -32,6 +32,14 @@ struct ApiAnswer
     bool lengthChecked = true;
     // The body's value when it was parsed while it arrived (decode parses `body` otherwise).
     std::optional<JsonValue> parsed;
+    // Set when a large body was parsed while it arrived and only its beginning was kept in
+    // `body` (enough for a failure's preview): what decode needs to know of the whole.
+    struct Streamed
+    {
+        bool validUtf8 = true;
+        bool endedEarly = false;  // the beginning of one JSON text that stops before its end
+    };
+    std::optional<Streamed> streamed;
 };
 
 // The one client of the platform REST interface: base URL, session cookie, JSON requests,

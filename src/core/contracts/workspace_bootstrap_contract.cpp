@@ -200,9 +200,9 @@ JsonObject WorkspaceBootstrapContract::toCompatibleMap() &&
 
 JsonObject normalizeWorkspaceBootstrap(JsonValue document)
 {
-    JsonObject map;
-    if (auto* object = document.if_object())
-        map = std::move(*object);
+    // Moved, not assigned: the map keeps the memory the document's value came in (an
+    // assignment across two resources copies the whole document).
+    JsonObject map = document.is_object() ? std::move(document.get_object()) : JsonObject();
     return WorkspaceBootstrapContract::fromJson(std::move(map)).toCompatibleMap();
 }
 

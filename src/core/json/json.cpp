@@ -182,6 +182,7 @@ std::optional<JsonValue> IncrementalJsonParser::finish()
     boost::system::error_code ec;
     m_state->parser.write_some(false, nullptr, 0, ec);
     m_failed = true;  // takes no more parts
+    m_endedEarly = ec == boost::json::error::incomplete;
     if (ec || !m_state->parser.done())
         return std::nullopt;
     return m_state->parser.handler().values.release();
@@ -246,6 +247,62 @@ bool isValidUtf8(std::string_view bytes)
         p += extra + 1;
     }
     return true;
+}
+
+namespace {
+
+// The length of the character a byte begins: 1 for ASCII, 2-4 for a lead byte, 0 for a byte that
+// begins none (a continuation byte, or one never used in UTF-8).
+int characterLength(unsigned char c)
+{
+    if (c < 0x80)
+        return 1;
+    if ((c & 0xE0) == 0xC0)
+        return 2;
+    if ((c & 0xF0) == 0xE0)
+        return 3;
+    if ((c & 0xF8) == 0xF0)
+        return 4;
+    return 0;
+}
+
+}  // namespace
+
+void Utf8Validator::feed(std::string_view part)
+{
+    if (!m_valid)
+        return;
+    // First the character the previous part left open.
+    if (m_pendingSize > 0) {
+        const int length = characterLength(static_cast<unsigned char>(m_pending[0]));
+        while (m_pendingSize < length && !part.empty()) {
+            m_pending[m_pendingSize++] = part.front();
+            part.remove_prefix(1);
+        }
+        if (m_pendingSize < length)
+            return;
+        m_pendingSize = 0;
+        if (!isValidUtf8(std::string_view(m_pending, static_cast<std::size_t>(length)))) {
+            m_valid = false;
+            return;
+        }
+    }
+    // A character begun in the last three bytes and not ended waits for the next part.
+    std::size_t whole = part.size();
+    for (std::size_t back = 1; back <= 3 && back <= part.size(); ++back) {
+        const auto c = static_cast<unsigned char>(part[part.size() - back]);
+        if ((c & 0xC0) == 0x80)
+            continue;
+        if (static_cast<std::size_t>(characterLength(c)) > back)
+            whole = part.size() - back;
+        break;
+    }
+    if (!isValidUtf8(part.substr(0, whole))) {
+        m_valid = false;
+        return;
+    }
+    for (std::size_t i = whole; i < part.size(); ++i)
+        m_pending[m_pendingSize++] = part[i];
 }
 
 namespace {

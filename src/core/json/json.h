@@ -56,15 +56,34 @@ public:
     bool failed() const { return m_failed; }
     // The value of the whole text, or std::nullopt (also for a text that ended early).
     std::optional<JsonValue> finish();
+    // After finish(): the parts were the beginning of one JSON text that stopped before its end
+    // (what isTruncatedJson tells of the whole text, when it is not blank).
+    bool endedEarly() const { return m_endedEarly; }
 
 private:
     struct State;
     std::unique_ptr<State> m_state;
     bool m_failed = false;
+    bool m_endedEarly = false;
 };
 
 // True when `bytes` is well-formed UTF-8.
 bool isValidUtf8(std::string_view bytes);
+
+// Checks bytes handed in parts as they arrive for well-formed UTF-8, keeping none of them but
+// a character split between two parts: valid() after the last part is what isValidUtf8 says
+// of the whole.
+class Utf8Validator
+{
+public:
+    void feed(std::string_view part);
+    bool valid() const { return m_valid && m_pendingSize == 0; }
+
+private:
+    char m_pending[4] = {};
+    int m_pendingSize = 0;
+    bool m_valid = true;
+};
 
 // True when `text` is the beginning of a JSON text that stops before its end (an object or an
 // array left open, half a string or half a character): what a body cut short looks like, as

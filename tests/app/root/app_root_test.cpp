@@ -482,6 +482,9 @@ void AppRootTest::newDocumentIsDrawnWithTheEndOfItsOperation_data()
     QTest::newRow("sign-in") << "sign-in";
     QTest::newRow("refresh") << "refresh";
     QTest::newRow("failed refresh") << "failed";
+    // Large answers that go wrong after their first part (read and let go as they come).
+    QTest::newRow("failed refresh, a large document then a page") << "failed, page";
+    QTest::newRow("failed refresh, a broken character late in a large document") << "failed, character";
 }
 
 // The session (or the refreshed document, or the failure) and the end of the operation come in
@@ -515,15 +518,28 @@ void AppRootTest::newDocumentIsDrawnWithTheEndOfItsOperation()
     } else {
         if (kind == QLatin1String("failed"))
             server.on("GET", "/api/bootstrap").replyJson(503, JsonObject{{"error", "服务繁忙"}});
+        if (kind.startsWith(QLatin1String("failed, "))) {
+            QByteArray large = R"({"tenantSettings":{"tenantName":"星河教育"},"notifications":[)";
+            for (int i = 0; large.size() < 600 * 1024; ++i)
+                large += (i ? "," : "") + QStringLiteral(R"({"id":"n%1","title":"通知 %1"})").arg(i).toUtf8();
+            large += kind.endsWith(QLatin1String("page")) ? QByteArray("]}<html>网关错误</html>")
+                                                           : QByteArray(",{\"title\":\"\xE4\xBD\"}]}");
+            server.on("GET", "/api/bootstrap").reply(200, large).header("Content-Type", "application/json");
+        }
         waitForTask(root->refresh());
     }
     QCOMPARE(drawn.size(), size_t(2));  // busy, then the outcome with the end of the operation
     QVERIFY(drawn.front().busy);
     QCOMPARE(drawn.front().document, before);
     QVERIFY(!drawn.back().busy);
-    if (kind == QLatin1String("failed")) {
+    if (kind.startsWith(QLatin1String("failed"))) {
         QVERIFY(drawn.back().failed);
         QCOMPARE(drawn.back().document, before);  // the pages keep what they show
+        QCOMPARE(root->workspace(), before);
+        if (kind.endsWith(QLatin1String("page")))
+            QVERIFY(root->error()->contains(QStringLiteral("返回片段：{\"tenantSettings\"")));
+        if (kind.endsWith(QLatin1String("character")))
+            QCOMPARE(*root->error(), Utf8DecodeException().message());
     } else {
         QVERIFY(!drawn.back().failed);
         QVERIFY(drawn.back().document && drawn.back().document != before);

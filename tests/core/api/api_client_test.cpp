@@ -59,6 +59,9 @@ QCoro::Task<void> getInto(ApiClient* client, QString path, Outcome* outcome, boo
     } catch (const ApiResponseFormatException& e) {
         outcome->failure = QStringLiteral("format");
         outcome->message = e.message();
+    } catch (const Utf8DecodeException& e) {
+        outcome->failure = QStringLiteral("utf8");
+        outcome->message = e.message();
     } catch (const NetworkException& e) {
         outcome->failure = QStringLiteral("network");
         outcome->message = e.message();
@@ -96,6 +99,15 @@ private:
 
 // What a login answer with a fresh session cookie carries.
 const HeaderList kCookieHeaders{{"Content-Type", "application/json"}, {"Set-Cookie", "sid=cut; Path=/"}};
+
+// `bytes` in parts of 16 KB, as a large answer comes in.
+QList<QByteArray> inPieces(const QByteArray& bytes)
+{
+    QList<QByteArray> pieces;
+    for (qsizetype at = 0; at < bytes.size(); at += 16 * 1024)
+        pieces << bytes.mid(at, 16 * 1024);
+    return pieces;
+}
 
 QString formatMessage(const QString& path, int status, const QString& preview)
 {
@@ -477,10 +489,29 @@ void ApiClientTest::answerReadAsItArrives_data()
     QTest::newRow("a page after a JSON start") << QList<QByteArray>{R"({"a":1)", "<html>网关错误</html>"}
                                               << QStringLiteral("format");
     QTest::newRow("ends inside its text") << QList<QByteArray>{R"({"a":)", R"([1,2)"} << QStringLiteral("network");
+
+    // Large answers: past their first part their bytes are parsed and let go, and they still
+    // fail as the whole body would (the same kind, the same preview).
+    QByteArray large = R"({"users":[)";
+    for (int i = 0; large.size() < 400 * 1024; ++i)
+        large += (i ? "," : "") + QStringLiteral(R"({"id":"u%1","name":"成员 %1","note":"%2"})").arg(i).arg(QString(40, u'.')).toUtf8();
+    const QByteArray closed = large + "]}";
+    QTest::newRow("a large document") << inPieces(closed) << QString();
+    QTest::newRow("a large document, then a page") << inPieces(closed + "<html>网关错误</html>") << QStringLiteral("format");
+    QTest::newRow("a large document, then a page with a broken character")
+        << inPieces(closed + "<html>\xff</html>") << QStringLiteral("utf8");
+    QTest::newRow("a broken character late in a large document")
+        << inPieces(large + ",{\"id\":\"x\",\"name\":\"\xE4\xBD\"}]}") << QStringLiteral("utf8");
+    QTest::newRow("a large document that ends early") << inPieces(large) << QStringLiteral("network");
+    QTest::newRow("a large document that ends inside a character")
+        << inPieces(large + ",{\"id\":\"x\",\"name\":\"\xE4\xBD") << QStringLiteral("network");
+    QTest::newRow("much white space, then a document and more")
+        << inPieces(QByteArray(300 * 1024, ' ') + R"({"a":1} {"b":2})") << QStringLiteral("format");
 }
 
 // The body is read and parsed while it comes in; what the caller gets is what the whole body
 // gives, a body that stops being JSON halfway still shows its text, one that ends early is cut.
+// Decoding the whole body at once (as it came: no length announced) is the reference.
 void ApiClientTest::answerReadAsItArrives()
 {
     QFETCH(QList<QByteArray>, parts);
@@ -506,9 +537,29 @@ void ApiClientTest::answerReadAsItArrives()
     const QByteArray whole = parts.join();
     if (failure.isEmpty()) {
         QCOMPARE(JsonValue(outcome.value), *tryParseJson(std::string_view(whole.constData(), std::size_t(whole.size()))));
-    } else if (failure == QLatin1String("format")) {
+    } else if (failure == QLatin1String("format") && whole.size() < 1000) {
         QCOMPARE(outcome.message, formatMessage(QStringLiteral("/api/x"), 200, QString::fromUtf8(whole)));
     }
+    ApiAnswer answer;
+    answer.status = 200;
+    answer.body = whole;
+    answer.lengthChecked = false;
+    ApiClient reference;
+    Outcome expected;
+    try {
+        expected.value = reference.decode(std::move(answer), QStringLiteral("/api/x"));
+    } catch (const ApiResponseFormatException& e) {
+        expected.failure = QStringLiteral("format");
+        expected.message = e.message();
+    } catch (const Utf8DecodeException& e) {
+        expected.failure = QStringLiteral("utf8");
+        expected.message = e.message();
+    } catch (const NetworkException& e) {
+        expected.failure = QStringLiteral("network");
+        expected.message = e.message();
+    }
+    QCOMPARE(outcome.failure, expected.failure);
+    QCOMPARE(outcome.message, expected.message);
 }
 
 void ApiClientTest::pageOperationsAreBound()

@@ -2,10 +2,13 @@
 #include "core/json/json.h"
 #include "core/json/json_text_writer.h"
 #include "core/json/lenient.h"
+#include "core/json/small_block_resource.h"
 
 #include <QTest>
 #include <QTimeZone>
 
+#include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <limits>
 
@@ -85,6 +88,12 @@ private Q_SLOTS:
     void writerSpelling();
     void strictParsing_data();
     void strictParsing();
+    void utf8CheckedInParts_data();
+    void utf8CheckedInParts();
+    void utf8CheckedInPartsOnRandomBytes();
+    void smallBlocksHoldTheirBytes_data();
+    void smallBlocksHoldTheirBytes();
+    void documentInSmallBlocksGoesBackWhole();
     void textDecodesAsQtDoes_data();
     void textDecodesAsQtDoes();
     void textDecodesRandomBytesAsQtDoes();
@@ -243,7 +252,175 @@ void JsonTest::strictParsing()
         if (ok)
             QCOMPARE(*parts, *whole);
     }
+    // A text that fails tells, read in parts, whether it only ended early, as it does whole.
+    if (!ok && !bytes.trimmed().isEmpty()) {
+        const bool truncated = isTruncatedJson(std::string_view(bytes.constData(), bytes.size()));
+        for (qsizetype cut = 0; cut <= bytes.size(); ++cut) {
+            IncrementalJsonParser parser;
+            parser.write(std::string_view(bytes.constData(), std::size_t(cut)));
+            parser.write(std::string_view(bytes.constData() + cut, std::size_t(bytes.size() - cut)));
+            QVERIFY(!parser.finish());
+            QVERIFY2(parser.endedEarly() == truncated, qPrintable(QStringLiteral("cut at %1").arg(cut)));
+        }
+    }
     QCOMPARE(parsedInParts(bytes, {0, bytes.size() / 3, bytes.size() / 3, 2 * bytes.size() / 3}).has_value(), ok);
+}
+
+namespace {
+
+// Utf8Validator's answer for `bytes` handed in parts cut at `cuts` (ascending).
+bool validInParts(const QByteArray& bytes, std::initializer_list<qsizetype> cuts)
+{
+    Utf8Validator validator;
+    qsizetype from = 0;
+    for (const qsizetype cut : cuts) {
+        validator.feed(std::string_view(bytes.constData() + from, std::size_t(cut - from)));
+        from = cut;
+    }
+    validator.feed(std::string_view(bytes.constData() + from, std::size_t(bytes.size() - from)));
+    return validator.valid();
+}
+
+}  // namespace
+
+void JsonTest::utf8CheckedInParts_data()
+{
+    textDecodesAsQtDoes_data();
+    QTest::newRow("characters of every length in a row") << QByteArray("a\xC3\xA9\xE4\xBD\xA0\xF0\x9F\x98\x80z");
+    QTest::newRow("two-byte lead then a new lead") << QByteArray("\xC3\xE4\xBD\xA0");
+    QTest::newRow("four-byte character cut at its end") << QByteArray("\xF0\x9F\x98");
+}
+
+// Checked in parts (cut anywhere, once or twice, also inside one character), bytes are valid
+// exactly when they are whole.
+void JsonTest::utf8CheckedInParts()
+{
+    QFETCH(QByteArray, bytes);
+    const bool whole = isValidUtf8(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    for (qsizetype first = 0; first <= bytes.size(); ++first) {
+        for (qsizetype second = first; second <= bytes.size(); ++second) {
+            QVERIFY2(validInParts(bytes, {first, second}) == whole,
+                     qPrintable(QStringLiteral("cut at %1 and %2").arg(first).arg(second)));
+        }
+    }
+}
+
+void JsonTest::utf8CheckedInPartsOnRandomBytes()
+{
+    const unsigned char alphabet[] = {'a', 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC2, 0xDF,
+                                      0xE0, 0xE4, 0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF};
+    std::uint32_t state = 777;
+    const auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 16;
+    };
+    for (int round = 0; round < 20000; ++round) {
+        QByteArray bytes;
+        const int length = int(next() % 10);
+        for (int i = 0; i < length; ++i)
+            bytes += char(alphabet[next() % sizeof(alphabet)]);
+        const qsizetype first = qsizetype(next() % (length + 1));
+        const qsizetype second = first + qsizetype(next() % (length - first + 1));
+        const bool whole = isValidUtf8(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+        if (validInParts(bytes, {first, second}) != whole)
+            QFAIL(qPrintable(QStringLiteral("differs for %1 cut at %2 and %3")
+                                 .arg(QString::fromLatin1(bytes.toHex(' ')))
+                                 .arg(first)
+                                 .arg(second)));
+    }
+}
+
+void JsonTest::smallBlocksHoldTheirBytes_data()
+{
+    QTest::addColumn<std::size_t>("alignment");
+    QTest::newRow("as for text") << std::size_t(1);
+    QTest::newRow("as for tables") << std::size_t(8);
+    QTest::newRow("as for anything") << std::size_t(16);
+}
+
+// Blocks of every size, freed in a shuffled order while others are taken: each keeps its bytes
+// (no two overlap), lies on the bound asked for, and the slabs go back once all are free.
+void JsonTest::smallBlocksHoldTheirBytes()
+{
+    QFETCH(std::size_t, alignment);
+    SmallBlockResource resource;
+    struct Block
+    {
+        char* bytes;
+        std::size_t size;
+        char mark;
+    };
+    std::vector<Block> blocks;
+    std::uint32_t state = 99;
+    const auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    const auto check = [](const Block& block) {
+        for (std::size_t i = 0; i < block.size; ++i) {
+            if (block.bytes[i] != block.mark)
+                return false;
+        }
+        return true;
+    };
+    for (int round = 0; round < 60000; ++round) {
+        if (!blocks.empty() && next() % 3 == 0) {
+            const std::size_t at = next() % blocks.size();
+            QVERIFY2(check(blocks[at]), "a block was overwritten");
+            resource.deallocate(blocks[at].bytes, blocks[at].size, alignment);
+            blocks[at] = blocks.back();
+            blocks.pop_back();
+            continue;
+        }
+        // Mostly small blocks, now and then one for the default resource.
+        const std::size_t size = next() % 10 == 0 ? 65 + next() % 200 : next() % 65;
+        Block block{static_cast<char*>(resource.allocate(size, alignment)), size, char(next())};
+        QVERIFY(reinterpret_cast<std::uintptr_t>(block.bytes) % alignment == 0);
+        std::memset(block.bytes, block.mark, size);
+        blocks.push_back(block);
+    }
+    QVERIFY(resource.slabCount() > 8);
+    for (const Block& block : blocks) {
+        QVERIFY2(check(block), "a block was overwritten");
+        resource.deallocate(block.bytes, block.size, alignment);
+    }
+    // One slab per size is kept to cut from; every other one went back.
+    QVERIFY(resource.slabCount() <= SmallBlockResource::kLargestBlock / 8);
+}
+
+// A document parsed into small blocks reads as one parsed on the heap; a copy of a part lives in
+// the same memory and outlives the document; once both are gone the slabs are back, and parsing
+// it again and again takes no more of them.
+void JsonTest::documentInSmallBlocksGoesBackWhole()
+{
+    std::string text = R"({"users":[)";
+    for (int i = 0; i < 3000; ++i) {
+        text += (i ? "," : "");
+        text += R"({"id":"u)" + std::to_string(i) + R"(","name":"成员 )" + std::to_string(i)
+                + R"(","role":"teacher","tags":["a","bb"],"note":"a note long enough for the heap","score":)"
+                + std::to_string(i) + ".5}";
+    }
+    text += R"(],"tenantSettings":{"name":"星河"}})";
+    const JsonValue onHeap = *tryParseJson(text);
+
+    SmallBlockResource resource;
+    const boost::json::storage_ptr storage(&resource);
+    std::size_t slabsOfOne = 0;
+    for (int round = 0; round < 5; ++round) {
+        std::optional<JsonValue> parsed = tryParseJson(text, nullptr, storage);
+        QVERIFY(parsed);
+        QCOMPARE(*parsed, onHeap);
+        if (round == 0)
+            slabsOfOne = resource.slabCount();
+        QVERIFY(resource.slabCount() <= slabsOfOne);
+        std::optional<JsonObject> part(parsed->as_object().at("tenantSettings").as_object());
+        QVERIFY(part->storage() == storage);
+        parsed.reset();
+        QCOMPARE(textValue(field(*part, "name")), QStringLiteral("星河"));
+        part.reset();
+        QVERIFY(resource.slabCount() <= SmallBlockResource::kLargestBlock / 8);
+    }
+    QVERIFY(slabsOfOne > SmallBlockResource::kLargestBlock / 8);
 }
 
 // toQString decodes well-formed text itself and must give exactly QString::fromUtf8's result,

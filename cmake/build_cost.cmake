@@ -130,3 +130,53 @@ function(taliro_precompile_libraries)
   target_precompile_headers(taliro_app REUSE_FROM taliro_ui)
   target_precompile_headers(taliro REUSE_FROM taliro_ui)
 endfunction()
+
+# taliro_unity_build(TARGET): compiles the target's sources in groups of up to eight per
+# compilation unit: the precompiled header is loaded, and the templates the sources share are
+# instantiated and optimised, once per group instead of once per source (the libraries' compile
+# time drops to about a third). Merged sources see each other's declarations, so
+# cmake/unity_groups.py never puts two sources in one group that see one name declared in two
+# different places; see there. A new helper needs no care; TALIRO_UNITY_BUILD=OFF compiles every
+# source alone, and so does a machine without Python.
+option(TALIRO_UNITY_BUILD "Compile the libraries in groups of sources" ON)
+if(TALIRO_UNITY_BUILD)
+  find_package(Python3 COMPONENTS Interpreter)
+endif()
+
+function(taliro_unity_build target)
+  if(NOT TALIRO_UNITY_BUILD OR NOT Python3_Interpreter_FOUND)
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  set(listing "${CMAKE_CURRENT_BINARY_DIR}/${target}_unity_sources.txt")
+  set(groups "${CMAKE_CURRENT_BINARY_DIR}/${target}_unity_groups.cmake")
+  list(JOIN sources "\n" text)
+  file(WRITE "${listing}" "${text}\n")
+  execute_process(
+    COMMAND "${Python3_EXECUTABLE}" "${PROJECT_SOURCE_DIR}/cmake/unity_groups.py"
+            --target ${target} --source-dir "${source_dir}"
+            --include-dir "${PROJECT_SOURCE_DIR}/src" --include-dir "${source_dir}"
+            --sources "${listing}" --output "${groups}"
+    RESULT_VARIABLE failed)
+  if(failed)
+    message(WARNING "unity_groups.py failed for ${target}; its sources compile one by one")
+    return()
+  endif()
+  # Sets taliro_unity_order (the sources, those with a file-scope using-directive last),
+  # taliro_unity_group_<source> for each source and taliro_unity_inputs (the files it read).
+  include("${groups}")
+  foreach(source IN LISTS sources)
+    if(DEFINED taliro_unity_group_${source})
+      set_property(SOURCE "${source}" TARGET_DIRECTORY ${target} PROPERTY UNITY_GROUP "${taliro_unity_group_${source}}")
+    endif()
+  endforeach()
+  set_property(TARGET ${target} PROPERTY SOURCES ${taliro_unity_order})
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  # A merged source is an included file to the compiler, which then warns about a coroutine or
+  # class of a header that holds a type of an unnamed namespace; in a source of its own it is not.
+  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  # A changed declaration can change the groups: any file read groups again.
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+    "${PROJECT_SOURCE_DIR}/cmake/unity_groups.py" ${taliro_unity_inputs})
+endfunction()

@@ -19,6 +19,27 @@ struct Outcome
     QString message;
 };
 
+// Called in a handler: the kind and text of the failure being handled, in `outcome`; any other
+// exception goes on.
+void noteFailure(Outcome& outcome)
+{
+    try {
+        throw;
+    } catch (const ApiRequestException& e) {
+        outcome.failure = QStringLiteral("request");
+        outcome.message = e.message();
+    } catch (const ApiResponseFormatException& e) {
+        outcome.failure = QStringLiteral("format");
+        outcome.message = e.message();
+    } catch (const Utf8DecodeException& e) {
+        outcome.failure = QStringLiteral("utf8");
+        outcome.message = e.message();
+    } catch (const NetworkException& e) {
+        outcome.failure = QStringLiteral("network");
+        outcome.message = e.message();
+    }
+}
+
 QCoro::Task<JsonObject> call(ApiClient* client, QByteArray method, QString path, JsonObject body)
 {
     if (method == "GET")
@@ -35,18 +56,8 @@ Outcome run(ApiClient& client, const QByteArray& method, const QString& path, Js
     Outcome outcome;
     try {
         outcome.value = waitForTask(call(&client, method, path, std::move(body)));
-    } catch (const ApiRequestException& e) {
-        outcome.failure = QStringLiteral("request");
-        outcome.message = e.message();
-    } catch (const ApiResponseFormatException& e) {
-        outcome.failure = QStringLiteral("format");
-        outcome.message = e.message();
-    } catch (const Utf8DecodeException& e) {
-        outcome.failure = QStringLiteral("utf8");
-        outcome.message = e.message();
-    } catch (const NetworkException& e) {
-        outcome.failure = QStringLiteral("network");
-        outcome.message = e.message();
+    } catch (...) {
+        noteFailure(outcome);
     }
     return outcome;
 }
@@ -56,15 +67,8 @@ QCoro::Task<void> getInto(ApiClient* client, QString path, Outcome* outcome, boo
 {
     try {
         outcome->value = co_await client->get(path);
-    } catch (const ApiResponseFormatException& e) {
-        outcome->failure = QStringLiteral("format");
-        outcome->message = e.message();
-    } catch (const Utf8DecodeException& e) {
-        outcome->failure = QStringLiteral("utf8");
-        outcome->message = e.message();
-    } catch (const NetworkException& e) {
-        outcome->failure = QStringLiteral("network");
-        outcome->message = e.message();
+    } catch (...) {
+        noteFailure(*outcome);
     }
     *done = true;
 }
@@ -548,15 +552,8 @@ void ApiClientTest::answerReadAsItArrives()
     Outcome expected;
     try {
         expected.value = reference.decode(std::move(answer), QStringLiteral("/api/x"));
-    } catch (const ApiResponseFormatException& e) {
-        expected.failure = QStringLiteral("format");
-        expected.message = e.message();
-    } catch (const Utf8DecodeException& e) {
-        expected.failure = QStringLiteral("utf8");
-        expected.message = e.message();
-    } catch (const NetworkException& e) {
-        expected.failure = QStringLiteral("network");
-        expected.message = e.message();
+    } catch (...) {
+        noteFailure(expected);
     }
     QCOMPARE(outcome.failure, expected.failure);
     QCOMPARE(outcome.message, expected.message);

@@ -8,6 +8,7 @@
 #include <QTimeZone>
 
 #include <cstdint>
+#include <vector>
 #include <cstring>
 #include <ctime>
 #include <limits>
@@ -17,6 +18,38 @@ using namespace taliro;
 Q_DECLARE_METATYPE(taliro::JsonValue)
 
 namespace {
+
+// Short byte strings over an alphabet, the same ones in every run (a linear congruential
+// generator): a length up to `longest`, then each byte.
+class ShortBytes
+{
+public:
+    template <std::size_t N>
+    ShortBytes(std::uint32_t seed, const unsigned char (&alphabet)[N], int longest)
+        : m_state(seed), m_alphabet(alphabet, alphabet + N), m_longest(longest)
+    {
+    }
+
+    std::uint32_t next()
+    {
+        m_state = m_state * 1664525u + 1013904223u;
+        return m_state >> 16;
+    }
+
+    QByteArray take()
+    {
+        QByteArray bytes;
+        const int length = int(next() % std::uint32_t(m_longest + 1));
+        for (int i = 0; i < length; ++i)
+            bytes += char(m_alphabet[next() % m_alphabet.size()]);
+        return bytes;
+    }
+
+private:
+    std::uint32_t m_state;
+    std::vector<unsigned char> m_alphabet;
+    int m_longest;
+};
 
 JsonValue parse(const char* text)
 {
@@ -309,16 +342,11 @@ void JsonTest::utf8CheckedInPartsOnRandomBytes()
 {
     const unsigned char alphabet[] = {'a', 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC2, 0xDF,
                                       0xE0, 0xE4, 0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF};
-    std::uint32_t state = 777;
-    const auto next = [&state] {
-        state = state * 1664525u + 1013904223u;
-        return state >> 16;
-    };
+    ShortBytes strings(777, alphabet, 9);
+    const auto next = [&strings] { return strings.next(); };
     for (int round = 0; round < 20000; ++round) {
-        QByteArray bytes;
-        const int length = int(next() % 10);
-        for (int i = 0; i < length; ++i)
-            bytes += char(alphabet[next() % sizeof(alphabet)]);
+        const QByteArray bytes = strings.take();
+        const qsizetype length = bytes.size();
         const qsizetype first = qsizetype(next() % (length + 1));
         const qsizetype second = first + qsizetype(next() % (length - first + 1));
         const bool whole = isValidUtf8(std::string_view(bytes.constData(), std::size_t(bytes.size())));
@@ -459,16 +487,9 @@ void JsonTest::textDecodesRandomBytesAsQtDoes()
     // Short strings over the bytes that matter (ASCII, continuation and every kind of lead).
     const unsigned char alphabet[] = {'a', 0x00, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC2, 0xDF, 0xE0,
                                       0xED, 0xEF, 0xBB, 0xF0, 0xF4, 0xF5, 0xFF};
-    std::uint32_t state = 12345;
-    const auto next = [&state] {
-        state = state * 1664525u + 1013904223u;
-        return state >> 16;
-    };
+    ShortBytes strings(12345, alphabet, 8);
     for (int round = 0; round < 20000; ++round) {
-        QByteArray bytes;
-        const int length = int(next() % 9);
-        for (int i = 0; i < length; ++i)
-            bytes += char(alphabet[next() % sizeof(alphabet)]);
+        const QByteArray bytes = strings.take();
         const QString mine = toQString(boost::json::string_view(bytes.constData(), size_t(bytes.size())));
         if (mine != QString::fromUtf8(bytes))
             QFAIL(qPrintable(QStringLiteral("differs for %1").arg(QString::fromLatin1(bytes.toHex(' ')))));

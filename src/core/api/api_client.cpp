@@ -115,7 +115,7 @@ QNetworkRequest buildRequest(const QUrl& url, const std::vector<std::pair<QByteA
     return request;
 }
 
-constexpr qint64 kReadAhead = 256 * 1024;
+constexpr qint64 kReadAhead = 1024 * 1024;
 
 bool isBlankByte(char ch)
 {

@@ -77,8 +77,8 @@ class Scanner:
 
     def visible(self, path):
         """{name: set of files declaring it} for what `path` sees, and its directive flag."""
-        names, _, directive = self.scan(path)
-        seen, pending, visible = {path}, list(self.scan(path)[1]), {}
+        names, includes, directive = self.scan(path)
+        seen, pending, visible = {path}, list(includes), {}
         while pending:
             header = pending.pop()
             if header in seen:

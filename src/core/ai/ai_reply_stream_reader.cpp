@@ -1,5 +1,7 @@
 #include "core/ai/ai_reply_stream_reader.h"
 
+#include "core/text/ascii.h"
+
 #include <algorithm>
 
 namespace taliro {
@@ -8,18 +10,13 @@ namespace {
 
 using namespace ai_json;
 
-bool isBlank(char ch)
-{
-    return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\f' || ch == '\v';
-}
-
 QByteArrayView trimmed(QByteArrayView bytes)
 {
     qsizetype from = 0;
     qsizetype to = bytes.size();
-    while (from < to && isBlank(bytes[from]))
+    while (from < to && isAsciiBlank(bytes[from]))
         ++from;
-    while (to > from && isBlank(bytes[to - 1]))
+    while (to > from && isAsciiBlank(bytes[to - 1]))
         --to;
     return bytes.sliced(from, to - from);
 }
@@ -63,9 +60,9 @@ std::string kindOf(const JsonValue& value)
 {
     if (const auto* string = value.if_string()) {
         std::string_view bytes(string->data(), string->size());
-        while (!bytes.empty() && isBlank(bytes.front()))
+        while (!bytes.empty() && isAsciiBlank(bytes.front()))
             bytes.remove_prefix(1);
-        while (!bytes.empty() && isBlank(bytes.back()))
+        while (!bytes.empty() && isAsciiBlank(bytes.back()))
             bytes.remove_suffix(1);
         if (std::all_of(bytes.begin(), bytes.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; }))
             return std::string(bytes);

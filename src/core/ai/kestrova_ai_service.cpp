@@ -6,6 +6,7 @@
 #include "core/api/path_segment.h"
 #include "core/json/lenient.h"
 #include "core/net/network.h"
+#include "core/text/ascii.h"
 
 #include <QFile>
 #include <QHttpMultiPart>
@@ -68,7 +69,7 @@ namespace {
 bool isBlank(const QByteArray& body)
 {
     for (const char c : body) {
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f')
+        if (isAsciiBlank(c))
             continue;
         if (static_cast<unsigned char>(c) < 0x80)
             return false;

@@ -2,6 +2,7 @@
 
 #include "core/json/lenient.h"
 #include "core/json/small_block_resource.h"
+#include "core/text/ascii.h"
 #include "core/net/network.h"
 #include "core/net/reply_awaiter.h"
 #include "core/net/reply_timeout.h"
@@ -117,11 +118,6 @@ QNetworkRequest buildRequest(const QUrl& url, const std::vector<std::pair<QByteA
 
 constexpr qint64 kReadAhead = 1024 * 1024;
 
-bool isBlankByte(char ch)
-{
-    return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\f' || ch == '\v';
-}
-
 // Reads an answer's body as it arrives and parses it on the way, so a large document is parsed
 // while the rest of it is still coming (its value's small blocks come from the answers' own
 // resource). Its bytes are kept only as long as they may be needed: once the first kKeptBytes
@@ -195,7 +191,7 @@ private:
 
 bool isBlank(const QByteArray& bytes)
 {
-    return std::all_of(bytes.begin(), bytes.end(), isBlankByte);
+    return std::all_of(bytes.begin(), bytes.end(), isAsciiBlank);
 }
 
 }  // namespace

@@ -73,8 +73,7 @@ int runTaliroClient(int argc, char* argv[], const StartupObserver& observer)
     };
     // Reading the font configuration (some fifty XML files) is the largest single step before the
     // sign-in card can be measured; it runs beside the application's own start (the display
-    // connection, the platform plugin) instead of after it. Qt's font database asks for the same
-    // configuration and takes this one when it is ready (or loads its own if asked first).
+    // connection, the platform plugin) instead of after it. Qt's font database takes this one.
     std::jthread fontConfiguration([] { FcInit(); });
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Taliro"));
@@ -82,6 +81,9 @@ int runTaliroClient(int argc, char* argv[], const StartupObserver& observer)
     reached(StartupStep::applicationMade, app);
     ui::installInterfaceLocale();
     reached(StartupStep::localeInstalled, app);
+    // The theme is the first to ask for fonts. Asked before the thread is done, fontconfig would
+    // read a second copy of the configuration from the start and drop one of the two.
+    fontConfiguration.join();
     ui::applyTheme(app);
     reached(StartupStep::themeApplied, app);
 
@@ -89,10 +91,7 @@ int runTaliroClient(int argc, char* argv[], const StartupObserver& observer)
     reached(StartupStep::windowMade, app);
     window.show();
     reached(StartupStep::windowShown, app);
-    const int exitCode = app.exec();
-    // Qt frees the font configuration with the application.
-    fontConfiguration.join();
-    return exitCode;
+    return app.exec();
 }
 
 }  // namespace taliro

@@ -100,21 +100,23 @@ int SimulatorProcess::countLogged(const QByteArray& needle)
 {
     m_log += m_process.readAllStandardError();
     int count = 0;
-    for (qsizetype at = m_log.indexOf(needle, m_logMark); at >= 0; at = m_log.indexOf(needle, at + needle.size()))
+    for (qsizetype at = m_log.indexOf(needle); at >= 0; at = m_log.indexOf(needle, at + needle.size()))
         ++count;
     return count;
 }
 
 void SimulatorProcess::markLog()
 {
-    m_log += m_process.readAllStandardError();
-    m_logMark = m_log.size();
+    // Nothing before the mark is read again: it is let go, so a simulator that logs for minutes
+    // does not grow this process (whose own memory the benchmark reads).
+    m_process.readAllStandardError();
+    m_log.clear();
 }
 
 QList<QByteArray> SimulatorProcess::loggedLines()
 {
     m_log += m_process.readAllStandardError();
-    QList<QByteArray> lines = m_log.mid(m_logMark).split('\n');
+    QList<QByteArray> lines = m_log.split('\n');
     lines.removeAll(QByteArray());
     return lines;
 }
@@ -124,12 +126,12 @@ bool SimulatorProcess::waitForLogged(const QByteArray& needle, int timeoutMs)
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < timeoutMs) {
-        if (m_log.indexOf(needle, m_logMark) >= 0)
+        if (m_log.contains(needle))
             return true;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         m_log += m_process.readAllStandardError();
     }
-    return m_log.indexOf(needle, m_logMark) >= 0;
+    return m_log.contains(needle);
 }
 
 std::optional<ResidentMemory> residentMemory(qint64 pid)

@@ -50,6 +50,7 @@ public:
     // With `verbose`: waits until the simulator has logged a request whose line holds `needle`
     // (method and path), counting only lines logged after the last call of markLog().
     bool waitForLogged(const QByteArray& needle, int timeoutMs);
+    // From here on: what was logged before is forgotten.
     void markLog();
     // With `verbose`: the lines logged after the last markLog().
     QList<QByteArray> loggedLines();
@@ -57,8 +58,8 @@ public:
 private:
     QProcess m_process;
     QString m_baseUrl;
+    // What it logged since the last markLog().
     QByteArray m_log;
-    qsizetype m_logMark = 0;
 };
 
 // VmHWM (peak resident set) and VmRSS of a process in KiB, from /proc/<pid>/status; 0 = self.

@@ -621,6 +621,8 @@ int measureRealClient(const ScratchProfile& profile, SimulatorProcess& simulator
     runUntil([&] { return live.countLogged("GET /api/bootstrap") >= 20; }, 240000);
     const int refetches = live.countLogged("GET /api/bootstrap") / 2;
     runUntil([&] { return false; }, 1000);  // the last refetch lands
+    // Its log is not needed from here on: kept, it would grow this process while it is measured.
+    live.markLog();
     const auto afterTen = residentMemory(events.processId());
     const auto afterTenBreakdown = residentBreakdown(events.processId());
     const double inProcessAfterTen = trimmedResidentMb();
@@ -635,9 +637,11 @@ int measureRealClient(const ScratchProfile& profile, SimulatorProcess& simulator
         const qint64 step = std::max<qint64>(1000, std::min<qint64>(60000, span / 10));
         for (qint64 next = step; next <= span; next += step) {
             runUntil([&] { return run.elapsed() >= next; }, static_cast<int>(step + 60000));
+            live.markLog();
             trimmedSamples.push_back(trimmedResidentMb());
         }
         runUntil([&] { return false; }, 1000);
+        live.markLog();
         afterEvents = residentMemory(events.processId());
         inProcessAfterEvents = trimmedResidentMb();
     }

@@ -169,7 +169,12 @@ public:
     qint64 received() const { return m_received; }
     // The body, or its beginning when the rest was let go (see streamed()).
     QByteArray takeBody() { return std::move(m_body); }
-    std::optional<JsonValue> value() { return m_parser.finish(); }
+    std::optional<JsonValue> value()
+    {
+        std::optional<JsonValue> parsed = m_parser.finish();
+        m_memory.finishReading();
+        return parsed;
+    }
     // After value(): what decode reads of a body whose rest was let go; nothing when all of it
     // was kept.
     std::optional<ApiAnswer::Streamed> streamed() const
@@ -185,7 +190,8 @@ private:
     qint64 m_received = 0;
     qsizetype m_text = 0;
     bool m_keeping = true;
-    IncrementalJsonParser m_parser{SmallBlockResource::answers()};
+    AnswerStorage m_memory;
+    IncrementalJsonParser m_parser{m_memory.storage()};
     Utf8Validator m_utf8;
 };
 

@@ -1,6 +1,7 @@
 #include "core/json/lenient.h"
 
 #include "core/app_exception.h"
+#include "core/json/small_block_resource.h"
 #include "core/text/text_cut.h"
 
 #include <QRegularExpression>
@@ -19,9 +20,11 @@ QString textValue(const JsonValue& value)
 
 JsonObject asMap(const JsonValue& value)
 {
+    // From the shared slabs, not the memory of the answer it came in: a page keeps such copies
+    // across refreshes, and one kept would hold that answer's memory.
     if (const auto* object = value.if_object())
-        return *object;
-    return {};
+        return JsonObject(*object, SmallBlockResource::sharedStorage());
+    return JsonObject(SmallBlockResource::sharedStorage());
 }
 
 std::vector<JsonObject> listOfMaps(const JsonValue& value)

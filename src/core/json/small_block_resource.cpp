@@ -1,15 +1,22 @@
 #include "core/json/small_block_resource.h"
 
+#include <boost/json/storage_ptr.hpp>
+
 #include <sys/mman.h>
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <new>
+#include <optional>
 
 namespace taliro {
 
 // Lies at the start of its slab; the blocks follow it.
-struct SmallBlockResource::Slab
+struct alignas(16) SmallBlockResource::Slab
 {
+    SmallBlockResource* owner = nullptr;
+    Region* region = nullptr;
     std::size_t classIndex = 0;
     std::size_t blockBytes = 0;
     std::size_t live = 0;
@@ -23,15 +30,140 @@ struct SmallBlockResource::Slab
     char* end() { return reinterpret_cast<char*>(this) + kSlabBytes; }
 };
 
+// Slabs are cut from its start, and empty ones kept to be cut again until none is in use, when it
+// goes back to the system.
+struct SmallBlockResource::Region
+{
+    static constexpr std::size_t kSlabs = kRegionBytes / kSlabBytes;
+    static constexpr std::size_t kWordBits = 64;
+
+    using Slabs = std::array<std::uint64_t, kSlabs / kWordBits>;  // a bit for each slab, by number
+
+    char* base = nullptr;
+    std::size_t cut = 0;    // slabs handed out from the start so far
+    std::size_t inUse = 0;  // slabs holding blocks now
+    Slabs empty{};          // cut slabs holding none
+    Slabs givenBack{};      // empty slabs whose memory went back to the system
+    bool tailGivenBack = false;  // the part never cut, likewise
+    bool waiting = false;   // to give back its empty slabs' memory (see releaseRegionSlab())
+
+    bool hasRoom() const
+    {
+        return cut < kSlabs || std::any_of(empty.begin(), empty.end(), [](std::uint64_t word) { return word != 0; });
+    }
+    std::size_t number(const void* slab) const { return (static_cast<const char*>(slab) - base) / kSlabBytes; }
+    static bool has(const Slabs& slabs, std::size_t slab) { return (slabs[slab / kWordBits] >> (slab % kWordBits)) & 1; }
+    static void mark(Slabs& slabs, std::size_t slab, bool on)
+    {
+        const std::uint64_t bit = std::uint64_t(1) << (slab % kWordBits);
+        slabs[slab / kWordBits] = on ? slabs[slab / kWordBits] | bit : slabs[slab / kWordBits] & ~bit;
+    }
+    // An empty slab to use again, or a new one; none when full.
+    std::optional<std::size_t> take()
+    {
+        for (std::size_t word = 0; word < empty.size(); ++word) {
+            if (empty[word]) {
+                const std::size_t slab = word * kWordBits + static_cast<std::size_t>(std::countr_zero(empty[word]));
+                mark(empty, slab, false);
+                mark(givenBack, slab, false);
+                return slab;
+            }
+        }
+        if (cut < kSlabs)
+            return cut++;
+        return std::nullopt;
+    }
+    // The memory of its empty slabs not given back yet, and of the part never cut, goes back: one
+    // call for each run of them.
+    void giveBackEmpty()
+    {
+        for (std::size_t first = 0; first < cut;) {
+            if (!has(empty, first) || has(givenBack, first)) {
+                ++first;
+                continue;
+            }
+            std::size_t end = first;
+            for (; end < cut && has(empty, end) && !has(givenBack, end); ++end)
+                mark(givenBack, end, true);
+            madvise(base + first * kSlabBytes, (end - first) * kSlabBytes, MADV_DONTNEED);
+            first = end;
+        }
+        giveBackTail();
+    }
+    void giveBackTail()
+    {
+        if (!tailGivenBack && cut < kSlabs)
+            madvise(base + cut * kSlabBytes, (kSlabs - cut) * kSlabBytes, MADV_DONTNEED);
+        tailGivenBack = true;
+    }
+};
+
 namespace {
+
+constexpr std::size_t kPageBytes = 4096;
+// Sizes up to 64 go in steps of 8; above, eight sizes to each doubling (72, 80 ... 128, 144 ...).
+constexpr std::size_t kTinyClasses = 8;
+
+std::size_t g_mappedBytes = 0;
 
 std::uintptr_t address(const void* pointer)
 {
     return reinterpret_cast<std::uintptr_t>(pointer);
 }
 
-// A fresh region of kSlabBytes aligned to its size, so a block finds its slab by its address.
-void* mapAlignedSlab(std::size_t bytes)
+std::size_t classBytes(std::size_t classIndex)
+{
+    if (classIndex < kTinyClasses)
+        return (classIndex + 1) * 8;
+    const std::size_t octave = 6 + (classIndex - kTinyClasses) / 8;
+    const std::size_t step = (classIndex - kTinyClasses) % 8;
+    return (9 + step) << (octave - 3);
+}
+
+std::size_t classFor(std::size_t bytes, std::size_t alignment)
+{
+    std::size_t classIndex = 0;
+    if (bytes <= 64) {
+        classIndex = bytes == 0 ? 0 : (bytes - 1) / 8;
+    } else {
+        const std::size_t last = bytes - 1;
+        const auto octave = static_cast<std::size_t>(std::bit_width(last)) - 1;
+        classIndex = kTinyClasses + (octave - 6) * 8 + ((last >> (octave - 3)) & 7);
+    }
+    // Blocks of a multiple of 16 bytes lie on 16-byte bounds (the first one too); the next size
+    // up always is one.
+    if (alignment > 8 && classBytes(classIndex) % 16 != 0)
+        ++classIndex;
+    return classIndex;
+}
+
+// Larger blocks (a few per document: its longest lists) are mapped alone from this size on, and
+// come from the default heap below it.
+constexpr std::size_t kMappedAloneBytes = 16 * 1024;
+
+std::size_t largeBytes(std::size_t bytes)
+{
+    return (bytes + kPageBytes - 1) & ~(kPageBytes - 1);
+}
+
+void* mapLarge(std::size_t bytes)
+{
+    void* region = mmap(nullptr, largeBytes(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (region == MAP_FAILED)
+        throw std::bad_alloc();
+    g_mappedBytes += largeBytes(bytes);
+    return region;
+}
+
+void unmapLarge(void* block, std::size_t bytes)
+{
+    munmap(block, largeBytes(bytes));
+    g_mappedBytes -= largeBytes(bytes);
+}
+
+// A fresh region of `bytes` aligned to its size (a power of two), so a block finds its slab by its
+// address.
+void* mapAligned(std::size_t bytes)
 {
     void* region = mmap(nullptr, 2 * bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (region == MAP_FAILED)
@@ -43,33 +175,133 @@ void* mapAlignedSlab(std::size_t bytes)
         munmap(region, head);
     if (tail)
         munmap(reinterpret_cast<void*>(start + bytes), tail);
+    g_mappedBytes += bytes;
     return reinterpret_cast<void*>(start);
 }
 
+// Backed by huge pages where the system allows it (transparent huge pages "always" or "madvise");
+// otherwise by ordinary pages, as a slab mapped alone is.
+void* mapRegion()
+{
+    void* region = mapAligned(SmallBlockResource::kRegionBytes);
+    madvise(region, SmallBlockResource::kRegionBytes, MADV_HUGEPAGE);
+    return region;
+}
+
+void unmapRegion(void* region)
+{
+    munmap(region, SmallBlockResource::kRegionBytes);
+    g_mappedBytes -= SmallBlockResource::kRegionBytes;
+}
+
+static_assert(sizeof(void*) <= 8);
+
 }  // namespace
+
+SmallBlockResource::SmallBlockResource(SmallBlockResource* lender, std::size_t sharedBytes, SmallBlockResource** made)
+    : m_lender(lender), m_lendable(lender ? sharedBytes : 0)
+{
+    if (made)
+        *made = this;
+    static_assert(kClasses == kTinyClasses + 8 * (9 - 6));
+}
 
 SmallBlockResource::~SmallBlockResource()
 {
-    // Only the slabs kept for cutting are left once every value made here is gone.
+    // Once every value made here is gone only the slabs kept for cutting are left, and their
+    // regions go back with them; memory that still holds blocks (it should not) stays mapped
+    // rather than pulled from under them.
     for (SizeClass& sizeClass : m_classes) {
-        if (sizeClass.bumping)
-            munmap(sizeClass.bumping, kSlabBytes);
+        if (Slab* kept = sizeClass.bumping; kept && kept->live == 0) {
+            sizeClass.bumping = nullptr;
+            --m_slabs;
+            releaseRegionSlab(kept);
+        }
+    }
+    for (const std::unique_ptr<Region>& region : m_regions) {
+        if (region->waiting)
+            std::erase(waitingRegions(), region.get());
     }
 }
 
-boost::json::storage_ptr SmallBlockResource::answers()
+SmallBlockResource& SmallBlockResource::shared()
 {
     static SmallBlockResource* const resource = new SmallBlockResource;
-    return boost::json::storage_ptr(resource);
+    return *resource;
+}
+
+boost::json::storage_ptr SmallBlockResource::forAnswer()
+{
+    return boost::json::make_shared_resource<SmallBlockResource>(&shared(), kSharedBytes);
+}
+
+void SmallBlockResource::finishMaking()
+{
+    if (!m_regions.empty())
+        m_regions.back()->giveBackTail();
+    giveBackWaiting();
+}
+
+// Regions, of any resource, that have empty slabs to give back (never destroyed: values may
+// outlive statics).
+std::vector<SmallBlockResource::Region*>& SmallBlockResource::waitingRegions()
+{
+    static auto* const regions = new std::vector<Region*>;
+    return *regions;
+}
+
+void SmallBlockResource::giveBackWaiting()
+{
+    for (Region* region : waitingRegions()) {
+        region->giveBackEmpty();
+        region->waiting = false;
+    }
+    waitingRegions().clear();
+}
+
+AnswerStorage::AnswerStorage()
+    : m_storage(boost::json::make_shared_resource<SmallBlockResource>(&SmallBlockResource::shared(),
+                                                                       SmallBlockResource::kSharedBytes, &m_resource))
+{
+}
+
+boost::json::storage_ptr SmallBlockResource::sharedStorage()
+{
+    return boost::json::storage_ptr(&shared());
+}
+
+std::size_t SmallBlockResource::mappedBytes()
+{
+    return g_mappedBytes;
+}
+
+// From the newest region with room: an empty slab again or the next never cut.
+void* SmallBlockResource::slabMemory(Region** into)
+{
+    Region* region = nullptr;
+    for (auto it = m_regions.rbegin(); it != m_regions.rend() && !region; ++it) {
+        if ((*it)->hasRoom())
+            region = it->get();
+    }
+    if (!region) {
+        m_regions.push_back(std::make_unique<Region>());
+        region = m_regions.back().get();
+        region->base = static_cast<char*>(mapRegion());
+    }
+    const std::size_t slab = *region->take();
+    ++region->inUse;
+    *into = region;
+    return region->base + slab * kSlabBytes;
 }
 
 SmallBlockResource::Slab* SmallBlockResource::newSlab(std::size_t classIndex)
 {
-    // A freed block holds the next one; the first block starts on a 16-byte bound.
-    static_assert(sizeof(void*) <= 8 && sizeof(Slab) % 16 == 0);
-    auto* slab = new (mapAlignedSlab(kSlabBytes)) Slab;
+    Region* region = nullptr;
+    auto* slab = new (slabMemory(&region)) Slab;
+    slab->owner = this;
+    slab->region = region;
     slab->classIndex = classIndex;
-    slab->blockBytes = (classIndex + 1) * 8;
+    slab->blockBytes = classBytes(classIndex);
     slab->unused = slab->firstBlock();
     ++m_slabs;
     return slab;
@@ -93,25 +325,47 @@ void SmallBlockResource::releaseSlab(Slab* slab)
     if (slab->listed)
         unlinkFree(sizeClass, slab);
     if (sizeClass.bumping == slab) {
-        // Kept for the next blocks of its size, as if new: no map and unmap per small answer.
-        slab->freed = nullptr;
-        slab->unused = slab->firstBlock();
-        return;
+        // The shared slabs keep one of each tiny size for the next blocks, as if new: no map and
+        // unmap per small answer. An answer's own slabs all go back: it may be kept alive for
+        // long by a few values copied from it.
+        if (!m_lender && slab->classIndex < kTinyClasses) {
+            slab->freed = nullptr;
+            slab->unused = slab->firstBlock();
+            return;
+        }
+        sizeClass.bumping = nullptr;
     }
-    munmap(slab, kSlabBytes);
     --m_slabs;
+    releaseRegionSlab(slab);
 }
 
-void* SmallBlockResource::do_allocate(std::size_t bytes, std::size_t alignment)
+// An empty slab goes back to its region, and a region with none in use goes back to the system.
+// A region with no more than a quarter of its slabs in use (its document is gone, a few values
+// copied from it are kept) is to give back the memory of the others: kept, a few blocks would hold
+// 2 MB. It does so once the next answer is read (giveBackWaiting()), not at once: while a document
+// is destroyed its regions pass that mark on their way to empty, and a call for each slab, which
+// splits a huge page, would be wasted on them.
+void SmallBlockResource::releaseRegionSlab(Slab* slab)
 {
-    if (bytes > kLargestBlock)
-        return boost::json::storage_ptr()->allocate(bytes, alignment);
-    if (alignment > 16)
-        throw std::bad_alloc();
-    std::size_t classIndex = bytes == 0 ? 0 : (bytes - 1) / 8;
-    // Blocks of a multiple of 16 bytes lie on 16-byte bounds (the first one too).
-    if (alignment > 8 && classIndex % 2 == 0)
-        ++classIndex;
+    Region* region = slab->region;
+    Region::mark(region->empty, region->number(slab), true);
+    if (--region->inUse == 0) {
+        if (region->waiting)
+            std::erase(waitingRegions(), region);
+        unmapRegion(region->base);
+        const auto found = std::find_if(m_regions.begin(), m_regions.end(),
+                                        [region](const std::unique_ptr<Region>& held) { return held.get() == region; });
+        m_regions.erase(found);
+        return;
+    }
+    if (region->inUse * 4 <= Region::kSlabs && !region->waiting) {
+        region->waiting = true;
+        waitingRegions().push_back(region);
+    }
+}
+
+void* SmallBlockResource::cut(std::size_t classIndex)
+{
     SizeClass& sizeClass = m_classes[classIndex];
     if (Slab* slab = sizeClass.withFree) {
         void* block = slab->freed;
@@ -133,14 +387,8 @@ void* SmallBlockResource::do_allocate(std::size_t bytes, std::size_t alignment)
     return block;
 }
 
-void SmallBlockResource::do_deallocate(void* block, std::size_t bytes, std::size_t alignment)
+void SmallBlockResource::free(Slab* slab, void* block)
 {
-    // Told apart by size alone: Boost.JSON frees a key with another alignment than it asked for.
-    if (bytes > kLargestBlock) {
-        boost::json::storage_ptr()->deallocate(block, bytes, alignment);
-        return;
-    }
-    auto* slab = reinterpret_cast<Slab*>(address(block) & ~std::uintptr_t(kSlabBytes - 1));
     if (--slab->live == 0) {
         releaseSlab(slab);
         return;
@@ -155,6 +403,36 @@ void SmallBlockResource::do_deallocate(void* block, std::size_t bytes, std::size
         sizeClass.withFree = slab;
         slab->listed = true;
     }
+}
+
+void* SmallBlockResource::do_allocate(std::size_t bytes, std::size_t alignment)
+{
+    if (bytes > kLargestBlock)
+        return bytes >= kMappedAloneBytes ? mapLarge(bytes) : boost::json::storage_ptr()->allocate(bytes, alignment);
+    if (alignment > 16)
+        throw std::bad_alloc();
+    const std::size_t classIndex = classFor(bytes, alignment);
+    if (m_lendable != 0 && bytes <= m_lendable) {
+        m_lendable -= bytes;
+        return m_lender->cut(classIndex);
+    }
+    m_lendable = 0;
+    return cut(classIndex);
+}
+
+void SmallBlockResource::do_deallocate(void* block, std::size_t bytes, std::size_t alignment)
+{
+    // Told apart by size alone: Boost.JSON frees a key with another alignment than it asked for.
+    if (bytes > kLargestBlock) {
+        if (bytes >= kMappedAloneBytes)
+            unmapLarge(block, bytes);
+        else
+            boost::json::storage_ptr()->deallocate(block, bytes, alignment);
+        return;
+    }
+    // The block goes back to the slab it was cut from, whichever resource that one belongs to.
+    auto* slab = reinterpret_cast<Slab*>(address(block) & ~std::uintptr_t(kSlabBytes - 1));
+    slab->owner->free(slab, block);
 }
 
 }  // namespace taliro

@@ -4,14 +4,20 @@
 #include "core/json/lenient.h"
 #include "core/json/small_block_resource.h"
 
+#include <QFile>
 #include <QTest>
 #include <QTimeZone>
 
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <optional>
+#include <string>
 
 using namespace taliro;
 
@@ -126,7 +132,10 @@ private Q_SLOTS:
     void utf8CheckedInPartsOnRandomBytes();
     void smallBlocksHoldTheirBytes_data();
     void smallBlocksHoldTheirBytes();
-    void documentInSmallBlocksGoesBackWhole();
+    void answerMemoryGoesBackWhole();
+    void keptCopyHoldsLittleOfItsDocument();
+    void readAnswerGivesBackItsRegionsEnd();
+    void replacedDocumentLeavesNothingBehind();
     void textDecodesAsQtDoes_data();
     void textDecodesAsQtDoes();
     void textDecodesRandomBytesAsQtDoes();
@@ -361,94 +370,221 @@ void JsonTest::utf8CheckedInPartsOnRandomBytes()
 void JsonTest::smallBlocksHoldTheirBytes_data()
 {
     QTest::addColumn<std::size_t>("alignment");
-    QTest::newRow("as for text") << std::size_t(1);
-    QTest::newRow("as for tables") << std::size_t(8);
-    QTest::newRow("as for anything") << std::size_t(16);
+    // An answer's storage: its first blocks lent by shared slabs, the rest cut from its regions.
+    QTest::addColumn<bool>("answer");
+    QTest::newRow("as for text") << std::size_t(1) << false;
+    QTest::newRow("as for tables") << std::size_t(8) << false;
+    QTest::newRow("as for anything") << std::size_t(16) << false;
+    QTest::newRow("an answer's, as for text") << std::size_t(1) << true;
+    QTest::newRow("an answer's, as for anything") << std::size_t(16) << true;
 }
 
 // Blocks of every size, freed in a shuffled order while others are taken: each keeps its bytes
-// (no two overlap), lies on the bound asked for, and the slabs go back once all are free.
+// (no two overlap), lies on the bound asked for, and what was mapped goes back once all are free.
 void JsonTest::smallBlocksHoldTheirBytes()
 {
     QFETCH(std::size_t, alignment);
-    SmallBlockResource resource;
-    struct Block
+    QFETCH(bool, answer);
+    const std::size_t mappedBefore = SmallBlockResource::mappedBytes();
     {
-        char* bytes;
-        std::size_t size;
-        char mark;
-    };
-    std::vector<Block> blocks;
-    std::uint32_t state = 99;
-    const auto next = [&state] {
-        state = state * 1664525u + 1013904223u;
-        return state >> 8;
-    };
-    const auto check = [](const Block& block) {
-        for (std::size_t i = 0; i < block.size; ++i) {
-            if (block.bytes[i] != block.mark)
-                return false;
+        SmallBlockResource lender;
+        SmallBlockResource resource(answer ? &lender : nullptr, answer ? 4096 : 0);
+        struct Block
+        {
+            char* bytes;
+            std::size_t size;
+            char mark;
+        };
+        std::vector<Block> blocks;
+        std::uint32_t state = 99;
+        const auto next = [&state] {
+            state = state * 1664525u + 1013904223u;
+            return state >> 8;
+        };
+        const auto check = [](const Block& block) {
+            for (std::size_t i = 0; i < block.size; ++i) {
+                if (block.bytes[i] != block.mark)
+                    return false;
+            }
+            return true;
+        };
+        for (int round = 0; round < 60000; ++round) {
+            if (!blocks.empty() && next() % 3 == 0) {
+                const std::size_t at = next() % blocks.size();
+                QVERIFY2(check(blocks[at]), "a block was overwritten");
+                resource.deallocate(blocks[at].bytes, blocks[at].size, alignment);
+                blocks[at] = blocks.back();
+                blocks.pop_back();
+                continue;
+            }
+            // Mostly tiny blocks, now and then a table's or a text's, rarely a larger one (from
+            // the heap or mapped alone).
+            const std::uint32_t kind = next() % 100;
+            const std::size_t size = kind < 80   ? next() % 65
+                                     : kind < 99 ? 65 + next() % (SmallBlockResource::kLargestBlock - 64)
+                                                 : SmallBlockResource::kLargestBlock + 1 + next() % 40000;
+            Block block{static_cast<char*>(resource.allocate(size, alignment)), size, char(next())};
+            QVERIFY(reinterpret_cast<std::uintptr_t>(block.bytes) % alignment == 0);
+            std::memset(block.bytes, block.mark, size);
+            blocks.push_back(block);
         }
-        return true;
-    };
-    for (int round = 0; round < 60000; ++round) {
-        if (!blocks.empty() && next() % 3 == 0) {
-            const std::size_t at = next() % blocks.size();
-            QVERIFY2(check(blocks[at]), "a block was overwritten");
-            resource.deallocate(blocks[at].bytes, blocks[at].size, alignment);
-            blocks[at] = blocks.back();
-            blocks.pop_back();
-            continue;
+        QVERIFY(resource.slabCount() > 32);
+        for (const Block& block : blocks) {
+            QVERIFY2(check(block), "a block was overwritten");
+            resource.deallocate(block.bytes, block.size, alignment);
         }
-        // Mostly small blocks, now and then one for the default resource.
-        const std::size_t size = next() % 10 == 0 ? 65 + next() % 200 : next() % 65;
-        Block block{static_cast<char*>(resource.allocate(size, alignment)), size, char(next())};
-        QVERIFY(reinterpret_cast<std::uintptr_t>(block.bytes) % alignment == 0);
-        std::memset(block.bytes, block.mark, size);
-        blocks.push_back(block);
+        // Shared slabs keep one of each of the eight tiny sizes to cut from, an answer keeps none
+        // of its own; nothing else is mapped but the regions those lie in.
+        QVERIFY(lender.slabCount() <= 8);
+        if (answer)
+            QCOMPARE(resource.slabCount(), std::size_t(0));
+        else
+            QVERIFY(resource.slabCount() <= 8);
+        QVERIFY(SmallBlockResource::mappedBytes() - mappedBefore
+                <= (lender.slabCount() + resource.slabCount()) * SmallBlockResource::kRegionBytes);
     }
-    QVERIFY(resource.slabCount() > 8);
-    for (const Block& block : blocks) {
-        QVERIFY2(check(block), "a block was overwritten");
-        resource.deallocate(block.bytes, block.size, alignment);
-    }
-    // One slab per size is kept to cut from; every other one went back.
-    QVERIFY(resource.slabCount() <= SmallBlockResource::kLargestBlock / 8);
+    QCOMPARE(SmallBlockResource::mappedBytes(), mappedBefore);
 }
 
-// A document parsed into small blocks reads as one parsed on the heap; a copy of a part lives in
-// the same memory and outlives the document; once both are gone the slabs are back, and parsing
-// it again and again takes no more of them.
-void JsonTest::documentInSmallBlocksGoesBackWhole()
+namespace {
+
+// A document of `users` users, about 270 bytes of text each.
+std::string usersDocument(const char* tenant, int users = 3000)
 {
     std::string text = R"({"users":[)";
-    for (int i = 0; i < 3000; ++i) {
+    for (int i = 0; i < users; ++i) {
         text += (i ? "," : "");
         text += R"({"id":"u)" + std::to_string(i) + R"(","name":"成员 )" + std::to_string(i)
-                + R"(","role":"teacher","tags":["a","bb"],"note":"a note long enough for the heap","score":)"
+                + R"(","role":"teacher","tags":["a","bb"],"note":"a note long enough to need more than sixty-four bytes of its own","score":)"
                 + std::to_string(i) + ".5}";
     }
-    text += R"(],"tenantSettings":{"name":"星河"}})";
-    const JsonValue onHeap = *tryParseJson(text);
+    text += R"(],"tenantSettings":{"name":")" + std::string(tenant) + R"("}})";
+    return text;
+}
 
-    SmallBlockResource resource;
-    const boost::json::storage_ptr storage(&resource);
-    std::size_t slabsOfOne = 0;
-    for (int round = 0; round < 5; ++round) {
-        std::optional<JsonValue> parsed = tryParseJson(text, nullptr, storage);
+}  // namespace
+
+// An answer's values live in slabs of their own (past its first blocks): the document reads as
+// one parsed on the heap; a copy of a part lives in the same storage and outlives the document,
+// holding only the regions its blocks lie in; once both are gone everything is back, and parsing it again and
+// again maps no more. A small answer maps nothing of its own.
+void JsonTest::answerMemoryGoesBackWhole()
+{
+    const std::string text = usersDocument("星河");
+    const JsonValue onHeap = *tryParseJson(text);
+    std::size_t mappedAtRest = 0;
+    for (int round = 0; round < 4; ++round) {
+        const std::size_t before = SmallBlockResource::mappedBytes();
+        std::optional<JsonValue> parsed = tryParseJson(text, nullptr, SmallBlockResource::forAnswer());
         QVERIFY(parsed);
         QCOMPARE(*parsed, onHeap);
-        if (round == 0)
-            slabsOfOne = resource.slabCount();
-        QVERIFY(resource.slabCount() <= slabsOfOne);
+        QVERIFY(SmallBlockResource::mappedBytes() - before > text.size() / 2);
         std::optional<JsonObject> part(parsed->as_object().at("tenantSettings").as_object());
-        QVERIFY(part->storage() == storage);
+        QVERIFY(part->storage() == parsed->storage());
         parsed.reset();
         QCOMPARE(textValue(field(*part, "name")), QStringLiteral("星河"));
         part.reset();
-        QVERIFY(resource.slabCount() <= SmallBlockResource::kLargestBlock / 8);
+        if (round == 0)
+            mappedAtRest = SmallBlockResource::mappedBytes();
+        QCOMPARE(SmallBlockResource::mappedBytes(), mappedAtRest);
     }
-    QVERIFY(slabsOfOne > SmallBlockResource::kLargestBlock / 8);
+
+    // Read twice, the second time beside the first: the shared slabs the first one took have
+    // room for the second one's blocks, so it maps nothing.
+    const char* const smallText = R"({"items":[{"id":1,"title":"一条通知，长得要用上一块六十四字节以上的内存"}]})";
+    const std::optional<JsonValue> small = tryParseJson(smallText, nullptr, SmallBlockResource::forAnswer());
+    QVERIFY(small);
+    const std::size_t beforeSecond = SmallBlockResource::mappedBytes();
+    const std::optional<JsonValue> again = tryParseJson(smallText, nullptr, SmallBlockResource::forAnswer());
+    QVERIFY(again);
+    QCOMPARE(*again, *small);
+    QCOMPARE(SmallBlockResource::mappedBytes(), beforeSecond);
+}
+
+// A copy of a part kept after its document is gone (a page's, say) holds the few slabs it lies
+// in, not the memory around them: once the next answer is read, the process's resident memory is
+// back to within a little of what it was before the document came.
+void JsonTest::keptCopyHoldsLittleOfItsDocument()
+{
+    const std::string text = usersDocument("星河", 20000);
+    tryParseJson(text, nullptr, SmallBlockResource::forAnswer());  // the heap's own first growth
+    const auto residentBytes = [] {
+        QFile statm(QStringLiteral("/proc/self/statm"));
+        if (!statm.open(QIODevice::ReadOnly))
+            return std::size_t(0);
+        return static_cast<std::size_t>(statm.readAll().split(' ').value(1).toULongLong()) * 4096;
+    };
+    const std::size_t before = residentBytes();
+    std::optional<JsonValue> parsed = tryParseJson(text, nullptr, SmallBlockResource::forAnswer());
+    QVERIFY(parsed);
+    QVERIFY(residentBytes() > before + 8 * 1024 * 1024);
+    // One user from the start, one from the middle, one from the end of the list.
+    std::vector<JsonObject> kept;
+    for (const std::size_t at : {std::size_t(0), std::size_t(10000), std::size_t(19999)})
+        kept.push_back(parsed->as_object().at("users").as_array().at(at).as_object());
+    parsed.reset();
+    QCOMPARE(textValue(field(kept.back(), "id")), QStringLiteral("u19999"));
+    AnswerStorage next;
+    QVERIFY(tryParseJson(R"({"ok":true})", nullptr, next.storage()));
+    next.finishReading();
+    QVERIFY2(residentBytes() < before + 1024 * 1024, qPrintable(QString::number((residentBytes() - before) / 1024) + " KB kept"));
+}
+
+// The part of an answer's newest region never cut into slabs holds no memory once the answer is
+// read whole (backed by a huge page, the whole region is resident from its first block on).
+void JsonTest::readAnswerGivesBackItsRegionsEnd()
+{
+    const auto residentPages = [](const char* from, std::size_t bytes) {
+        std::vector<unsigned char> pages(bytes / 4096);
+        if (mincore(const_cast<char*>(from), bytes, pages.data()) != 0)
+            return std::size_t(0);
+        return static_cast<std::size_t>(std::count_if(pages.begin(), pages.end(), [](unsigned char page) { return page & 1; }));
+    };
+    SmallBlockResource lender;
+    SmallBlockResource* made = nullptr;
+    SmallBlockResource resource(&lender, 0, &made);
+    QCOMPARE(made, &resource);
+    void* block = resource.allocate(24, 8);
+    std::memset(block, 1, 24);
+    const auto* region = reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(block)
+                                                       & ~std::uintptr_t(SmallBlockResource::kRegionBytes - 1));
+    // The first slab is in use; the rest of the region was never cut.
+    const char* rest = region + SmallBlockResource::kSlabBytes;
+    const std::size_t restBytes = SmallBlockResource::kRegionBytes - SmallBlockResource::kSlabBytes;
+    if (residentPages(rest, restBytes) == 0)
+        QSKIP("no huge page backs the region here (transparent huge pages off or none free)");
+    resource.finishMaking();
+    QCOMPARE(residentPages(rest, restBytes), std::size_t(0));
+    QCOMPARE(*static_cast<const char*>(block), char(1));
+    resource.deallocate(block, 24, 8);
+}
+
+// A document read while the one before it is still alive, after holes were made in that one (as
+// normalising it makes them): the older one's memory all goes back when it goes, and the newer
+// one holds no more than it does read alone.
+void JsonTest::replacedDocumentLeavesNothingBehind()
+{
+    const std::string older = usersDocument("旧", 20000);
+    const std::string newer = usersDocument("新", 20000);
+    std::size_t alone = 0;
+    {
+        const std::size_t before = SmallBlockResource::mappedBytes();
+        const std::optional<JsonValue> parsed = tryParseJson(newer, nullptr, SmallBlockResource::forAnswer());
+        QVERIFY(parsed);
+        alone = SmallBlockResource::mappedBytes() - before;
+    }
+    const std::size_t before = SmallBlockResource::mappedBytes();
+    std::optional<JsonValue> first = tryParseJson(older, nullptr, SmallBlockResource::forAnswer());
+    QVERIFY(first);
+    JsonArray& users = first->as_object()["users"].as_array();
+    for (std::size_t i = 0; i < users.size(); i += 2) {
+        users[i].as_object().erase("note");
+        users[i].as_object().erase("tags");
+    }
+    const std::optional<JsonValue> second = tryParseJson(newer, nullptr, SmallBlockResource::forAnswer());
+    QVERIFY(second);
+    first.reset();
+    QVERIFY(SmallBlockResource::mappedBytes() - before <= alone + SmallBlockResource::kRegionBytes);
 }
 
 // toQString decodes well-formed text itself and must give exactly QString::fromUtf8's result,

@@ -36,6 +36,7 @@ struct SmallBlockResource::Region
 {
     static constexpr std::size_t kSlabs = kRegionBytes / kSlabBytes;
     static constexpr std::size_t kWordBits = 64;
+    static constexpr std::size_t kBackedAhead = 16;  // slabs, 256 KB
 
     using Slabs = std::array<std::uint64_t, kSlabs / kWordBits>;  // a bit for each slab, by number
 
@@ -69,9 +70,20 @@ struct SmallBlockResource::Region
                 return slab;
             }
         }
-        if (cut < kSlabs)
+        if (cut < kSlabs) {
+            if (cut % kBackedAhead == 0)
+                backAhead();
             return cut++;
+        }
         return std::nullopt;
+    }
+    // The next slabs never cut are backed with memory in one call instead of a page fault for
+    // each page (some 10 us each on a virtual machine: 4,000 of them took three times as long as
+    // parsing a 5 MB document). A system without the call backs them as they are touched.
+    void backAhead()
+    {
+        madvise(base + cut * kSlabBytes, std::min(kBackedAhead, kSlabs - cut) * kSlabBytes, MADV_POPULATE_WRITE);
+        tailGivenBack = false;
     }
     // The memory of its empty slabs not given back yet, and of the part never cut, goes back: one
     // call for each run of them.
@@ -179,13 +191,14 @@ void* mapAligned(std::size_t bytes)
     return reinterpret_cast<void*>(start);
 }
 
-// Backed by huge pages where the system allows it (transparent huge pages "always" or "madvise");
-// otherwise by ordinary pages, as a slab mapped alone is.
+// Ordinary pages, taken as they are first touched. Huge pages are not asked for: the part of a
+// region not used yet (the newest one's, while an answer is read) would be resident too, about
+// 2 MB more at a refresh's peak for each kind, the answers' and the shared. Where the system backs
+// memory with huge pages by itself (transparent huge pages "always"), finishMaking() gives such
+// a part back.
 void* mapRegion()
 {
-    void* region = mapAligned(SmallBlockResource::kRegionBytes);
-    madvise(region, SmallBlockResource::kRegionBytes, MADV_HUGEPAGE);
-    return region;
+    return mapAligned(SmallBlockResource::kRegionBytes);
 }
 
 void unmapRegion(void* region)
@@ -284,6 +297,8 @@ void* SmallBlockResource::slabMemory(Region** into)
             region = it->get();
     }
     if (!region) {
+        // Memory waiting to go back goes before more is taken.
+        giveBackWaiting();
         m_regions.push_back(std::make_unique<Region>());
         region = m_regions.back().get();
         region->base = static_cast<char*>(mapRegion());
@@ -342,9 +357,9 @@ void SmallBlockResource::releaseSlab(Slab* slab)
 // An empty slab goes back to its region, and a region with none in use goes back to the system.
 // A region with no more than a quarter of its slabs in use (its document is gone, a few values
 // copied from it are kept) is to give back the memory of the others: kept, a few blocks would hold
-// 2 MB. It does so once the next answer is read (giveBackWaiting()), not at once: while a document
-// is destroyed its regions pass that mark on their way to empty, and a call for each slab, which
-// splits a huge page, would be wasted on them.
+// 2 MB. It does so once the next answer is read or a region is mapped (giveBackWaiting()), not at
+// once: while a document is destroyed its regions pass that mark on their way to empty, and a call
+// for each slab would be wasted on them.
 void SmallBlockResource::releaseRegionSlab(Slab* slab)
 {
     Region* region = slab->region;

@@ -15,11 +15,9 @@
 // Each answer has storage of its own (forAnswer()). Its first blocks come from slabs the process
 // shares, so a small answer maps nothing of its own; past its first kSharedBytes a large answer
 // cuts its blocks from slabs of its own, which hold nothing of any other answer and so all go back
-// once its values are gone. The system may back regions with huge pages: a document's memory is
-// then taken with a few page faults instead of thousands (about 10 us each on a virtual machine,
-// as much as the parse itself for a workspace document). A value copied from an answer's value
-// takes the answer's storage (Boost.JSON copies keep the source's):
-// a copy kept after its document was replaced holds the regions its own blocks lie in.
+// once its values are gone. A value copied from an answer's value takes the answer's storage
+// (Boost.JSON copies keep the source's): a copy kept after its document was replaced holds the
+// slabs its own blocks lie in, and the rest of their regions goes back (giveBackWaiting()).
 //
 // One thread only: the UI thread's.
 
@@ -60,8 +58,8 @@ public:
     static boost::json::storage_ptr sharedStorage();
 
     // Its values are all made (an answer read whole): the part of its newest region never cut
-    // into slabs goes back, which a huge page would keep resident, and so does what
-    // giveBackWaiting() gives.
+    // into slabs goes back (resident only where the system backs it with a huge page), and so does
+    // what giveBackWaiting() gives.
     void finishMaking();
     // The memory of empty slabs in regions, of every resource, that hold few slabs in use now.
     static void giveBackWaiting();

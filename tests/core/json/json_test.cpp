@@ -517,7 +517,7 @@ void JsonTest::keptCopyHoldsLittleOfItsDocument()
     const std::size_t before = residentBytes();
     std::optional<JsonValue> parsed = tryParseJson(text, nullptr, SmallBlockResource::forAnswer());
     QVERIFY(parsed);
-    QVERIFY(residentBytes() > before + 8 * 1024 * 1024);
+    QVERIFY(residentBytes() > before + 6 * 1024 * 1024);
     // One user from the start, one from the middle, one from the end of the list.
     std::vector<JsonObject> kept;
     for (const std::size_t at : {std::size_t(0), std::size_t(10000), std::size_t(19999)})
@@ -531,7 +531,8 @@ void JsonTest::keptCopyHoldsLittleOfItsDocument()
 }
 
 // The part of an answer's newest region never cut into slabs holds no memory once the answer is
-// read whole (backed by a huge page, the whole region is resident from its first block on).
+// read whole (the slabs after the newest are backed ahead of use, and where the system backs the
+// region with a huge page, all of it is resident from its first block on).
 void JsonTest::readAnswerGivesBackItsRegionsEnd()
 {
     const auto residentPages = [](const char* from, std::size_t bytes) {
@@ -552,7 +553,7 @@ void JsonTest::readAnswerGivesBackItsRegionsEnd()
     const char* rest = region + SmallBlockResource::kSlabBytes;
     const std::size_t restBytes = SmallBlockResource::kRegionBytes - SmallBlockResource::kSlabBytes;
     if (residentPages(rest, restBytes) == 0)
-        QSKIP("no huge page backs the region here (transparent huge pages off or none free)");
+        QSKIP("nothing of the region is backed ahead of use on this system");
     resource.finishMaking();
     QCOMPARE(residentPages(rest, restBytes), std::size_t(0));
     QCOMPARE(*static_cast<const char*>(block), char(1));

@@ -8,7 +8,12 @@
 #include <QTest>
 #include <QTimeZone>
 
+#include <malloc.h>
 #include <sys/mman.h>
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's own entry point (its header does not come with GCC's packages).
+extern "C" void __sanitizer_purge_allocator();
+#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -514,6 +519,15 @@ void JsonTest::keptCopyHoldsLittleOfItsDocument()
             return std::size_t(0);
         return static_cast<std::size_t>(statm.readAll().split(' ').value(1).toULongLong()) * 4096;
     };
+    // What the general heap keeps cached (or, under AddressSanitizer, holds in quarantine) is
+    // not this document's; give it back before each reading.
+    const auto releaseHeapCaches = [] {
+#if defined(__SANITIZE_ADDRESS__)
+        __sanitizer_purge_allocator();
+#endif
+        malloc_trim(0);
+    };
+    releaseHeapCaches();
     const std::size_t before = residentBytes();
     std::optional<JsonValue> parsed = tryParseJson(text, nullptr, SmallBlockResource::forAnswer());
     QVERIFY(parsed);
@@ -527,6 +541,7 @@ void JsonTest::keptCopyHoldsLittleOfItsDocument()
     AnswerStorage next;
     QVERIFY(tryParseJson(R"({"ok":true})", nullptr, next.storage()));
     next.finishReading();
+    releaseHeapCaches();
     QVERIFY2(residentBytes() < before + 1024 * 1024, qPrintable(QString::number((residentBytes() - before) / 1024) + " KB kept"));
 }
 

@@ -286,7 +286,10 @@ int main(int argc, char* argv[])
     const std::vector<Column>& emptySteps = columns.emptySteps;
     const Column& probe = clientSteps[0];
     const Column& emptyProbe = emptySteps[0];
-    std::printf("startup_bench: process start to the sign-in window shown (offscreen), %d rounds\n", rounds);
+    const QByteArray platform = qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ? QByteArrayLiteral("offscreen")
+                                                                                  : qgetenv("QT_QPA_PLATFORM");
+    std::printf("startup_bench: process start to the sign-in window shown (%s), %d rounds\n", platform.constData(),
+                rounds);
     std::printf("  %-62s %8s %8s\n", "", "median", "best");
     const auto row = [](const char* name, const Column& column) {
         std::printf("  %-62s %6.1f ms %6.1f ms\n", name, column.median(), column.best());

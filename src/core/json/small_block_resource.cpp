@@ -1,7 +1,5 @@
 #include "core/json/small_block_resource.h"
 
-#include <boost/json/storage_ptr.hpp>
-
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -48,10 +46,6 @@ struct SmallBlockResource::Region
     bool tailGivenBack = false;  // the part never cut, likewise
     bool waiting = false;   // to give back its empty slabs' memory (see releaseRegionSlab())
 
-    bool hasRoom() const
-    {
-        return cut < kSlabs || std::any_of(empty.begin(), empty.end(), [](std::uint64_t word) { return word != 0; });
-    }
     std::size_t number(const void* slab) const { return (static_cast<const char*>(slab) - base) / kSlabBytes; }
     static bool has(const Slabs& slabs, std::size_t slab) { return (slabs[slab / kWordBits] >> (slab % kWordBits)) & 1; }
     static void mark(Slabs& slabs, std::size_t slab, bool on)
@@ -173,32 +167,27 @@ void unmapLarge(void* block, std::size_t bytes)
     g_mappedBytes -= largeBytes(bytes);
 }
 
-// A fresh region of `bytes` aligned to its size (a power of two), so a block finds its slab by its
-// address.
-void* mapAligned(std::size_t bytes)
+// A fresh region aligned to its size (a power of two), so a block finds its slab and the slab its
+// region by their addresses. Ordinary pages, taken as they are first touched or backed ahead of
+// use. Huge pages are not asked for: the part of a region not used yet (the newest one's, while an
+// answer is read) would be resident too, about 2 MB more at a refresh's peak for each kind, the
+// answers' and the shared. Where the system backs memory with huge pages by itself (transparent
+// huge pages "always"), finishMaking() gives such a part back.
+void* mapRegion()
 {
-    void* region = mmap(nullptr, 2 * bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (region == MAP_FAILED)
+    constexpr std::size_t bytes = SmallBlockResource::kRegionBytes;
+    void* mapped = mmap(nullptr, 2 * bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
         throw std::bad_alloc();
-    const std::uintptr_t start = (address(region) + bytes - 1) & ~std::uintptr_t(bytes - 1);
-    const std::size_t head = start - address(region);
+    const std::uintptr_t start = (address(mapped) + bytes - 1) & ~std::uintptr_t(bytes - 1);
+    const std::size_t head = start - address(mapped);
     const std::size_t tail = bytes - head;
     if (head)
-        munmap(region, head);
+        munmap(mapped, head);
     if (tail)
         munmap(reinterpret_cast<void*>(start + bytes), tail);
     g_mappedBytes += bytes;
     return reinterpret_cast<void*>(start);
-}
-
-// Ordinary pages, taken as they are first touched. Huge pages are not asked for: the part of a
-// region not used yet (the newest one's, while an answer is read) would be resident too, about
-// 2 MB more at a refresh's peak for each kind, the answers' and the shared. Where the system backs
-// memory with huge pages by itself (transparent huge pages "always"), finishMaking() gives such
-// a part back.
-void* mapRegion()
-{
-    return mapAligned(SmallBlockResource::kRegionBytes);
 }
 
 void unmapRegion(void* region)
@@ -245,7 +234,7 @@ SmallBlockResource& SmallBlockResource::shared()
 
 boost::json::storage_ptr SmallBlockResource::forAnswer()
 {
-    return boost::json::make_shared_resource<SmallBlockResource>(&shared(), kSharedBytes);
+    return AnswerStorage().storage();
 }
 
 void SmallBlockResource::finishMaking()
@@ -292,21 +281,22 @@ std::size_t SmallBlockResource::mappedBytes()
 void* SmallBlockResource::slabMemory(Region** into)
 {
     Region* region = nullptr;
-    for (auto it = m_regions.rbegin(); it != m_regions.rend() && !region; ++it) {
-        if ((*it)->hasRoom())
-            region = it->get();
+    std::optional<std::size_t> slab;
+    for (auto it = m_regions.rbegin(); it != m_regions.rend() && !slab; ++it) {
+        region = it->get();
+        slab = region->take();
     }
-    if (!region) {
+    if (!slab) {
         // Memory waiting to go back goes before more is taken.
         giveBackWaiting();
         m_regions.push_back(std::make_unique<Region>());
         region = m_regions.back().get();
         region->base = static_cast<char*>(mapRegion());
+        slab = region->take();
     }
-    const std::size_t slab = *region->take();
     ++region->inUse;
     *into = region;
-    return region->base + slab * kSlabBytes;
+    return region->base + *slab * kSlabBytes;
 }
 
 SmallBlockResource::Slab* SmallBlockResource::newSlab(std::size_t classIndex)

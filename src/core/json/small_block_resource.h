@@ -43,7 +43,8 @@ public:
 
     // Slabs of its own only; or, with a lender, the first `sharedBytes` of blocks from the
     // lender's slabs. The lender must outlive every block this resource hands out. `made` is
-    // told where the resource is (one made inside a storage_ptr is out of reach otherwise).
+    // told where the resource is: one made inside a storage_ptr is out of reach otherwise (the
+    // pointer's get() gives the counted wrapper around it).
     explicit SmallBlockResource(SmallBlockResource* lender = nullptr, std::size_t sharedBytes = 0,
                                 SmallBlockResource** made = nullptr);
     ~SmallBlockResource() override;
@@ -58,8 +59,8 @@ public:
     static boost::json::storage_ptr sharedStorage();
 
     // Its values are all made (an answer read whole): the part of its newest region never cut
-    // into slabs goes back (resident only where the system backs it with a huge page), and so does
-    // what giveBackWaiting() gives.
+    // into slabs goes back (the slabs backed ahead of use, or all of it where the system backs it
+    // with a huge page), and so does what giveBackWaiting() gives.
     void finishMaking();
     // The memory of empty slabs in regions, of every resource, that hold few slabs in use now.
     static void giveBackWaiting();

@@ -89,7 +89,7 @@ PageRow workbenchRow(SubjectPlanningView view)
             page.setInputs(SubjectPlanningWorkbenchInputs{
                 c.document, view, c.ops.post, c.ops.put, c.refresh,
                 view == SubjectPlanningView::delivery ? f.root.focusedDeliveryPlanId() : std::optional<QString>(),
-                c.fetcher, c.picker});
+                c.fetcher, c.picker, c.ops.upload});
         });
 }
 
@@ -109,7 +109,7 @@ PageRow operationsRow(SubjectPlanningOperationsView view)
         [view](SubjectPlanningOperationsPage& page, const Feed& f) {
             const PageContext& c = f.context;
             page.setInputs(SubjectPlanningOperationsInputs{c.document, view, c.ops.post, c.ops.put, c.ops.del,
-                                                           c.refresh, c.picker});
+                                                           c.refresh, c.picker, c.ops.upload});
         });
 }
 
@@ -126,7 +126,7 @@ PageRow plansRow()
                                                                     if (root)
                                                                         root->replaceWorkspace(std::move(next));
                                                                 },
-                                                                c.picker});
+                                                                c.picker, c.ops.upload});
                                  });
 }
 
@@ -200,7 +200,8 @@ const std::map<QString, PageRow>& pageTable()
                  if (auto* meetings = qobject_cast<MeetingPage*>(console.data()))
                      meetings->setInputs(c.ops, c.document, c.refresh);
                  page.setInputs(
-                     SubjectPlanningClassroomInputs{c.document, console, c.ops.post, c.ops.put, c.refresh, c.picker});
+                     SubjectPlanningClassroomInputs{c.document, console, c.ops.post, c.ops.put, c.refresh, c.picker,
+                                                    c.ops.upload});
              })},
         {QStringLiteral("messages"),
          row<chat::ChatWorkspacePage>(

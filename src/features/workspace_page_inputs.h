@@ -54,6 +54,8 @@ struct SubjectPlanningClassroomInputs
     RefreshOp refresh;
     // The files of an assignment and of a submission.
     std::shared_ptr<AttachmentPicker> picker;
+    // The POST of assignments and submissions that carry files, with its progress.
+    UploadOp upload;
 };
 
 // "subject_planning.workbench", ".delivery", ".progress"
@@ -70,6 +72,8 @@ struct SubjectPlanningWorkbenchInputs
     std::shared_ptr<AuthenticatedFetcher> fetcher;
     // The proof file of a payment batch.
     std::shared_ptr<AttachmentPicker> picker;
+    // The POST of a payment batch, with its progress.
+    UploadOp upload;
 };
 
 // "subject_planning.supervision", ".resources"
@@ -83,6 +87,8 @@ struct SubjectPlanningOperationsInputs
     RefreshOp refresh;
     // The files of a resource upload.
     std::shared_ptr<AttachmentPicker> picker;
+    // The POST of a resource batch, with its progress.
+    UploadOp upload;
 };
 
 // "subject_planning.reports", ".finance" (read-only)
@@ -103,6 +109,8 @@ struct PlansInputs
     std::function<void(JsonObject)> onChanged;
     // The file dialog of the archive card.
     std::shared_ptr<AttachmentPicker> picker;
+    // The POST of archive uploads, with its progress.
+    UploadOp upload;
 };
 
 // "subject_planning.training"

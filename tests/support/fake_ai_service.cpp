@@ -67,7 +67,8 @@ QCoro::Task<void> FakeAiService::deleteConversation(QString conversationId)
 }
 
 QCoro::Task<std::vector<AiAttachment>> FakeAiService::uploadFiles(QString conversationId,
-                                                                  std::vector<PickedAttachment> files)
+                                                                  std::vector<PickedAttachment> files,
+                                                                  UploadProgress* /*progress*/)
 {
     QStringList names;
     for (const PickedAttachment& file : files)

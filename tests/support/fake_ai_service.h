@@ -76,8 +76,8 @@ public:
     QCoro::Task<AiConversation> updateConversationState(QString conversationId, std::optional<bool> pinned,
                                                         std::optional<bool> archived) override;
     QCoro::Task<void> deleteConversation(QString conversationId) override;
-    QCoro::Task<std::vector<AiAttachment>> uploadFiles(QString conversationId,
-                                                       std::vector<PickedAttachment> files) override;
+    QCoro::Task<std::vector<AiAttachment>> uploadFiles(QString conversationId, std::vector<PickedAttachment> files,
+                                                       UploadProgress* progress = nullptr) override;
     std::unique_ptr<AiReplyStream> sendMessage(QString agentId, QString content, QString conversationId,
                                                QString modelId, QString requestId, bool toolsEnabled,
                                                QStringList attachmentIds = {}) override;

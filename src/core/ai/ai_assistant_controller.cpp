@@ -1,6 +1,7 @@
 #include "core/ai/ai_assistant_controller.h"
 
 #include "core/app_exception.h"
+#include "core/net/upload_progress.h"
 #include "core/text/text_cut.h"
 
 #include <QPointer>
@@ -40,7 +41,7 @@ AiAssistantController::AiAssistantController(std::shared_ptr<AiService> service,
                                              std::shared_ptr<AttachmentPicker> picker, Clock clock,
                                              QObject* parent)
     : QObject(parent), m_service(std::move(service)), m_picker(std::move(picker)),
-      m_clock(clock ? std::move(clock) : Clock(systemMicros))
+      m_clock(clock ? std::move(clock) : Clock(systemMicros)), m_upload(new UploadProgress(this))
 {
 }
 
@@ -717,15 +718,21 @@ QCoro::Task<void> AiAssistantController::pickFiles()
         if (!self)
             co_return;
         std::vector<PickedAttachment> files(picked.begin(), picked.end());
-        const std::vector<AiAttachment> uploaded = co_await service->uploadFiles(conversation.id, std::move(files));
+        QStringList names;
+        for (const PickedAttachment& file : picked)
+            names.append(file.name);
+        m_upload->start(names);
+        const std::vector<AiAttachment> uploaded = co_await service->uploadFiles(conversation.id, std::move(files), m_upload);
         if (!self)
             co_return;
+        m_upload->finish(true);
         m_pendingAttachments.insert(m_pendingAttachments.end(), uploaded.begin(), uploaded.end());
         emit pendingAttachmentsChanged();
     } catch (...) {
         const QString text = failureText(std::current_exception());
         if (!self)
             co_return;
+        m_upload->finish(false);
         setError(text);
     }
     m_uploading = false;

@@ -45,6 +45,8 @@ public:
     bool loading() const { return m_loading; }
     bool sending() const { return m_sending; }
     bool uploading() const { return m_uploading; }
+    // How far the picked files going up now are.
+    UploadProgress* uploadProgress() const { return m_upload; }
     const QString& error() const { return m_error; }
     const std::vector<AiAgent>& agents() const { return m_agents; }
     const std::vector<AiModel>& models() const { return m_models; }
@@ -153,6 +155,7 @@ private:
     bool m_loading = true;
     bool m_sending = false;
     bool m_uploading = false;
+    UploadProgress* m_upload;
     QString m_error;
     std::vector<AiAgent> m_agents;
     std::vector<AiModel> m_models;

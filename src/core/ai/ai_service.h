@@ -19,6 +19,8 @@
 
 namespace taliro {
 
+class UploadProgress;
+
 class AiReplyStream;
 
 // Readers every AI record shares. They never fail on odd values.
@@ -148,8 +150,10 @@ public:
                                                                 std::optional<bool> pinned = std::nullopt,
                                                                 std::optional<bool> archived = std::nullopt) = 0;
     virtual QCoro::Task<void> deleteConversation(QString conversationId) = 0;
+    // The files' bytes sent are reported into `progress` (when not null) while they go up.
     virtual QCoro::Task<std::vector<AiAttachment>> uploadFiles(QString conversationId,
-                                                               std::vector<PickedAttachment> files) = 0;
+                                                               std::vector<PickedAttachment> files,
+                                                               UploadProgress* progress = nullptr) = 0;
     // A reply stream that sends nothing until start(); the caller owns it.
     virtual std::unique_ptr<AiReplyStream> sendMessage(QString agentId, QString content, QString conversationId,
                                                        QString modelId, QString requestId, bool toolsEnabled,

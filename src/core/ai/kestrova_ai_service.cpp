@@ -6,12 +6,14 @@
 #include "core/api/path_segment.h"
 #include "core/json/lenient.h"
 #include "core/net/network.h"
+#include "core/net/upload_progress.h"
 #include "core/text/ascii.h"
 
 #include <QFile>
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
 
 #include <exception>
 
@@ -414,9 +416,12 @@ QCoro::Task<void> KestrovaAiService::deleteConversation(QString conversationId)
 }
 
 QCoro::Task<std::vector<AiAttachment>> KestrovaAiService::uploadFiles(QString conversationId,
-                                                                      std::vector<PickedAttachment> files)
+                                                                      std::vector<PickedAttachment> files,
+                                                                      UploadProgress* progress)
 {
     const auto keep = weak_from_this().lock();
+    // The token may be renewed first: the progress may be gone by the time the files go up.
+    const QPointer<UploadProgress> tracked(progress);
     const QString path = QStringLiteral("/v1/conversations/") + idSegment(conversationId) + QStringLiteral("/files");
 
     // Every file is opened before anything is sent; the parts then stream from disk.
@@ -440,6 +445,7 @@ QCoro::Task<std::vector<AiAttachment>> KestrovaAiService::uploadFiles(QString co
     request.setRawHeader("Authorization", "Bearer " + m_accessToken.toUtf8());
     QNetworkReply* reply = m_network->post(request, multipart.get());
     multipart.release()->setParent(reply);
+    net::trackUpload(reply, tracked);
     const GatewayAnswer answer = co_await readGatewayAnswer(reply);
     const JsonObject decoded = decode(answer, url.path());
 

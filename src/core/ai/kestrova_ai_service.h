@@ -63,8 +63,8 @@ public:
                                                         std::optional<bool> pinned = std::nullopt,
                                                         std::optional<bool> archived = std::nullopt) override;
     QCoro::Task<void> deleteConversation(QString conversationId) override;
-    QCoro::Task<std::vector<AiAttachment>> uploadFiles(QString conversationId,
-                                                       std::vector<PickedAttachment> files) override;
+    QCoro::Task<std::vector<AiAttachment>> uploadFiles(QString conversationId, std::vector<PickedAttachment> files,
+                                                       UploadProgress* progress = nullptr) override;
     std::unique_ptr<AiReplyStream> sendMessage(QString agentId, QString content, QString conversationId,
                                                QString modelId, QString requestId, bool toolsEnabled,
                                                QStringList attachmentIds = {}) override;

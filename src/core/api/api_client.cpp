@@ -7,6 +7,7 @@
 #include "core/net/reply_awaiter.h"
 #include "core/net/reply_timeout.h"
 #include "core/net/transport_error_text.h"
+#include "core/net/upload_progress.h"
 #include "core/text/text_cut.h"
 
 #include <QNetworkAccessManager>
@@ -215,6 +216,11 @@ QCoro::Task<JsonObject> ApiClient::post(QString path, JsonObject body)
     return send("POST", std::move(path), std::move(body));
 }
 
+QCoro::Task<JsonObject> ApiClient::upload(QByteArray method, QString path, JsonObject body, UploadProgress* progress)
+{
+    return send(std::move(method), std::move(path), std::move(body), progress);
+}
+
 QCoro::Task<JsonObject> ApiClient::put(QString path, JsonObject body)
 {
     return send("PUT", std::move(path), std::move(body));
@@ -225,12 +231,13 @@ QCoro::Task<JsonObject> ApiClient::del(QString path)
     return send("DELETE", std::move(path), JsonObject{});
 }
 
-QCoro::Task<JsonObject> ApiClient::send(QByteArray method, QString path, JsonObject body)
+QCoro::Task<JsonObject> ApiClient::send(QByteArray method, QString path, JsonObject body, UploadProgress* progress)
 {
     const QNetworkRequest request = buildRequest(uri(path), headers());
     // The body is written from where it lies (a file's data URL is not copied once more).
     const QByteArray payload = QByteArray::fromStdString(toJsonText(JsonValue(std::move(body))));
     QNetworkReply* reply = m_network->sendCustomRequest(request, method, payload);
+    net::trackUpload(reply, progress);
     co_return co_await receive(reply, std::move(path), m_session);
 }
 
@@ -397,6 +404,9 @@ PageOperations ApiClient::pageOperations()
     };
     ops.del = [self](QString path) { return self ? self->del(std::move(path)) : clientGone(); };
     ops.get = [self](QString path) { return self ? self->get(std::move(path)) : clientGone(); };
+    ops.upload = [self](QByteArray method, QString path, JsonObject body, UploadProgress* progress) {
+        return self ? self->upload(std::move(method), std::move(path), std::move(body), progress) : clientGone();
+    };
     return ops;
 }
 

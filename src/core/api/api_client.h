@@ -21,6 +21,8 @@ class QNetworkReply;
 
 namespace taliro {
 
+class UploadProgress;
+
 // One complete HTTP answer as the decoder sees it.
 struct ApiAnswer
 {
@@ -79,6 +81,9 @@ public:
 
     QCoro::Task<JsonObject> get(QString path);
     QCoro::Task<JsonObject> post(QString path, JsonObject body);
+    // A POST or PUT (`method`) that carries files: as post() and put(), its body's bytes sent
+    // reported into `progress`.
+    QCoro::Task<JsonObject> upload(QByteArray method, QString path, JsonObject body, UploadProgress* progress);
     QCoro::Task<JsonObject> put(QString path, JsonObject body);
     QCoro::Task<JsonObject> del(QString path);
 
@@ -93,13 +98,14 @@ public:
     // nothing.
     JsonObject decode(ApiAnswer answer, const QString& path, std::optional<quint64> session = std::nullopt);
 
-    // post/put/delete as values bound to this client.
+    // post/put/delete/get/upload as values bound to this client.
     PageOperations pageOperations();
 
 private:
     // Content-Type always, Cookie while there is a session.
     std::vector<std::pair<QByteArray, QByteArray>> headers() const;
-    QCoro::Task<JsonObject> send(QByteArray method, QString path, JsonObject body);
+    QCoro::Task<JsonObject> send(QByteArray method, QString path, JsonObject body,
+                                 UploadProgress* progress = nullptr);
     QCoro::Task<JsonObject> receive(QNetworkReply* reply, QString path, quint64 session);
     static QString previewBody(const QString& body);
 

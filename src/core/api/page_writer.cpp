@@ -26,6 +26,18 @@ QCoro::Task<JsonObject> sendPageWrite(PageOperations operations, PageWriteMethod
     throw TextException(QStringLiteral("当前无法提交"));
 }
 
+QCoro::Task<JsonObject> sendUpload(PageOperations operations, QByteArray method, QString path, JsonObject body,
+                                   UploadProgress* progress)
+{
+    if (operations.upload)
+        co_return co_await operations.upload(method, path, std::move(body), progress);
+    if (method == "PUT" && operations.put)
+        co_return co_await operations.put(path, std::move(body));
+    if (method == "POST" && operations.post)
+        co_return co_await operations.post(path, std::move(body));
+    throw TextException(QStringLiteral("当前无法提交"));
+}
+
 PageWriter::PageWriter(QObject* parent) : QObject(parent) {}
 
 void PageWriter::setOperations(PageOperations operations, RefreshOp refresh)
@@ -87,13 +99,24 @@ QCoro::Task<bool> PageWriter::run(PageWriteRequest request, bool exclusive)
     const RefreshOp refresh = m_refresh;
     std::exception_ptr failure;
     try {
-        const JsonObject answer = co_await sendPageWrite(operations, request.method, request.path, request.body);
+        JsonObject answer;
+        if (request.progress && request.method != PageWriteMethod::del) {
+            UploadProgress* progress = request.progress;
+            const QByteArray method = request.method == PageWriteMethod::put ? "PUT" : "POST";
+            answer = co_await sendUpload(operations, method, request.path, std::move(request.body), progress);
+        } else {
+            answer = co_await sendPageWrite(operations, request.method, request.path, request.body);
+        }
+        if (request.progress)
+            request.progress->finish(true);
         if (request.intoDocument)
             request.intoDocument(answer);
         if (current() && request.onWritten)
             request.onWritten(answer);
     } catch (...) {
         failure = std::current_exception();
+        if (request.progress)
+            request.progress->finish(false);
     }
     if (!current())
         co_return false;

@@ -12,8 +12,10 @@
 // write to the next.
 
 #include "core/api/page_operations.h"
+#include "core/net/upload_progress.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <exception>
@@ -45,6 +47,10 @@ struct PageWriteRequest
     // More writes of the same work follow (the next file of an upload): after this one went
     // through the writer stays busy for the next write() (or abandon()); a failure ends the work.
     bool holdBusy = false;
+    // A POST or PUT that carries files: sent through the page's upload operation, its bytes sent
+    // reported here; the writer ends it (whole, or not) once the answer is in. The caller
+    // start()s it with the names of the files.
+    QPointer<UploadProgress> progress;
 };
 
 // Sends `body` to `path` through the operation of `method`; fails with "当前无法提交" when the

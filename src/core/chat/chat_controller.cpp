@@ -5,6 +5,7 @@
 #include "core/chat/chat_voice_messages.h"
 #include "core/contracts/workspace_bootstrap_contract.h"
 #include "core/net/query_encoding.h"
+#include "core/net/upload_progress.h"
 #include "core/storage/app_folders.h"
 
 #include <QPointer>
@@ -35,8 +36,10 @@ bool sameDocument(const std::weak_ptr<const JsonObject>& indexed, const Workspac
 
 }  // namespace
 
-ChatController::ChatController(QObject* parent) : QObject(parent), m_voice(chatvoice::kVoiceLimitSeconds)
+ChatController::ChatController(QObject* parent)
+    : QObject(parent), m_upload(new UploadProgress(this)), m_voice(chatvoice::kVoiceLimitSeconds)
 {
+    connect(m_upload, &UploadProgress::changed, this, &ChatController::showUploadProgress);
     connect(&m_marks, &ChatLocalMarks::saved, this, &ChatController::localStateSaved);
     connect(&m_voice, &ChatVoiceRecording::ticked, this, &ChatController::voiceTick);
     connect(&m_selection, &ChatSelection::messagesInsertedAtTop, this, &ChatController::messagesInsertedAtTop);
@@ -766,6 +769,14 @@ void ChatController::retryLocalTextMessage(const JsonObject& message)
     const QString localId = textValue(field(message, messagekey::kId));
     const QString kind = textValue(field(message, messagekey::kLocalKind));
     const QString id = textValue(field(message, messagekey::kLocalConversationId));
+    const QString filePath = textValue(field(message, messagekey::kLocalFilePath));
+    if (!filePath.isEmpty()) {
+        const PickedAttachment file{textValue(field(message, messagekey::kFileOriginalName)), filePath, 0};
+        if (localId.isEmpty() || kind.isEmpty() || id.isEmpty() || file.name.isEmpty() || m_sending)
+            return;
+        retryFileMessage(localId, file, kind, id);
+        return;
+    }
     const QString text = textValue(field(message, messagekey::kLocalText));
     if (localId.isEmpty() || kind.isEmpty() || id.isEmpty() || text.isEmpty())
         return;

@@ -24,10 +24,12 @@
 #include "core/chat/chat_workspace_inputs.h"
 #include "core/chat/conversation_message_store.h"
 #include "core/chat/workspace_conversation.h"
+#include "core/attachments/picked_attachment.h"
 #include "core/ports/voice_recorder.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -195,8 +197,16 @@ public:
     // Sends the trimmed text to the selection as a pending local message; false (nothing done)
     // for a blank text or without a selection, so the composer keeps its text.
     bool sendText(const QString& text);
-    // Sends a failed local message again, to its own conversation.
+    // Sends a failed local message again, to its own conversation (a file message with its file).
     void retryLocalTextMessage(const JsonObject& message);
+    // Sends picked files to the conversation `kind`/`id` one after another under the sending
+    // flag, each shown at once as a pending local file message (its name and how far it went up)
+    // that turns into the stored message, or stays failed with the retry marker; the first
+    // failure ends the send (files sent before it stay sent) and reaches the status line and a
+    // snack bar. After the last file the chat reloads.
+    QCoro::Task<void> sendFiles(QList<PickedAttachment> files, QString kind, QString id);
+    // How far the file going up now is.
+    UploadProgress* uploadProgress() const { return m_upload; }
     // Shows a stored message at once: in the bootstrap copy handed to the root and in the
     // loaded page of its conversation.
     void mergeImmediateMessageFor(const QString& kind, const JsonObject& stored);
@@ -306,6 +316,11 @@ private:
 
     QCoro::Task<void> persistConversationRead(QString kind, QString id);
     QCoro::Task<void> runTextSend(QString localId, QString kind, QString id, QString text);
+    QCoro::Task<void> sendFileMessages(QList<PickedAttachment> files, QString kind, QString id);
+    // One pending file message `localId` goes up; throws the failure after marking it failed.
+    QCoro::Task<void> sendFileMessage(QString localId, PickedAttachment file, QString kind, QString id);
+    QCoro::Task<void> retryFileMessage(QString localId, PickedAttachment file, QString kind, QString id);
+    void showUploadProgress();
     void replacePending(const QString& localId, const std::function<void(JsonObject&)>& change);
     qint64 nextLocalMicros();
     QCoro::Task<void> postMessageAction(JsonObject body, bool favorite);
@@ -332,6 +347,9 @@ private:
     ChatDialogPort* m_dialogs = nullptr;
     std::function<void(const QString&)> m_snack;
     qint64 m_lastLocalMicros = 0;
+    UploadProgress* m_upload;
+    // The pending file message the upload progress belongs to.
+    QString m_uploadLocalId;
 
     std::unique_ptr<VoiceRecorder> m_voiceRecorder;
     VoiceRecorderFactory m_voiceRecorderFactory;

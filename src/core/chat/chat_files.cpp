@@ -81,17 +81,22 @@ QCoro::Task<QByteArray> downloadVoiceBytes(std::shared_ptr<AuthenticatedFetcher>
     co_return co_await fetcher->download(url, rules);
 }
 
+JsonObject pickedFileMessageBody(const PickedAttachment& file, const QString& kind, const QString& id)
+{
+    // Read within the limits: at most 20 MB + 1 bytes are read, and only from a regular file.
+    // The file's bytes are let go once they are in the body.
+    return fileMessageBody(
+        file.name, dataUrlText(mimeTypeForFile(file.name), readUploadFile(UploadSource{file.name, file.path})), kind,
+        id);
+}
+
 QCoro::Task<void> sendPickedFiles(PostOp post, QList<PickedAttachment> files, QString kind, QString id)
 {
     for (const PickedAttachment& file : files) {
         if (!post)
             throw TextException(QStringLiteral("网络不可用"));
-        // Read within the limits: at most 20 MB + 1 bytes are read, and only from a regular file.
-        // The file's bytes are let go once they are in the body, and the body (a data URL of up to
-        // 27 MB) is handed to the request, not copied.
-        JsonObject body = fileMessageBody(
-            file.name, dataUrlText(mimeTypeForFile(file.name), readUploadFile(UploadSource{file.name, file.path})),
-            kind, id);
+        // The body (a data URL of up to 27 MB) is handed to the request, not copied.
+        JsonObject body = pickedFileMessageBody(file, kind, id);
         const QString path = messagePostPath(kind);
         co_await post(path, std::move(body));
     }

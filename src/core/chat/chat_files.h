@@ -51,6 +51,10 @@ QCoro::Task<QByteArray> downloadAuthenticatedAttachment(std::shared_ptr<Authenti
 // network's error.
 QCoro::Task<QByteArray> downloadVoiceBytes(std::shared_ptr<AuthenticatedFetcher> fetcher, QString url);
 
+// The body of `file` for the conversation `kind`/`id`, the file read within the upload limits
+// (regular files, at most 20 MB, "文件不存在：" + path, "文件超过 20 MB，无法上传：" + name).
+JsonObject pickedFileMessageBody(const PickedAttachment& file, const QString& kind, const QString& id);
+
 // Posts each picked file in turn to the conversation `kind`/`id`, fixed for the whole send.
 // Each file is read within the upload limits (regular files, at most 20 MB, "文件不存在：" +
 // path, "文件超过 20 MB，无法上传：" + name); the first failure ends the send, files posted

@@ -60,6 +60,10 @@ inline constexpr const char* kLocalError = "_localError";
 inline constexpr const char* kLocalKind = "_localKind";
 inline constexpr const char* kLocalConversationId = "_localConversationId";
 inline constexpr const char* kLocalText = "_localText";
+// A pending file message: the picked file's path (what a retry sends again) and how far it went
+// up, 0 to 100.
+inline constexpr const char* kLocalFilePath = "_localFilePath";
+inline constexpr const char* kLocalProgress = "_localProgress";
 }  // namespace messagekey
 
 // kind + ":" + id.

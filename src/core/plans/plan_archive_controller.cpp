@@ -72,7 +72,8 @@ QString PlanArchiveController::initialStatus()
     return QStringLiteral("复制文件路径到这里即可上传；开发者模式打开后会升级为点按钮选文件。");
 }
 
-PlanArchiveController::PlanArchiveController(QObject* parent) : QObject(parent), m_writer(new PageWriter(this))
+PlanArchiveController::PlanArchiveController(QObject* parent)
+    : QObject(parent), m_writer(new PageWriter(this)), m_upload(new UploadProgress(this))
 {
     connect(m_writer, &PageWriter::busyChanged, this, &PlanArchiveController::uploadingChanged);
     connect(m_writer, &PageWriter::notice, this, &PlanArchiveController::notice);
@@ -100,7 +101,8 @@ QString PlanArchiveController::planId() const
     return textValue(field(m_plan, "id"));
 }
 
-void PlanArchiveController::setInputs(JsonObject plan, QString subjectId, PostOp post, SavedFunction onSaved)
+void PlanArchiveController::setInputs(JsonObject plan, QString subjectId, PostOp post, SavedFunction onSaved,
+                                      UploadOp upload)
 {
     const bool another = textValue(field(plan, "id")) != planId();
     m_plan = std::move(plan);
@@ -108,6 +110,7 @@ void PlanArchiveController::setInputs(JsonObject plan, QString subjectId, PostOp
     // No refresh: each reply goes to onSaved.
     PageOperations operations;
     operations.post = std::move(post);
+    operations.upload = std::move(upload);
     m_writer->setOperations(std::move(operations), {});
     m_onSaved = std::move(onSaved);
     if (another) {
@@ -253,6 +256,8 @@ QCoro::Task<void> PlanArchiveController::upload()
             const QByteArray bytes = readUploadFile(UploadSource{fileName, path});
             request.body = archiveUploadBody(useTypedName ? typedName : fileName, type, source, subjectId, fileName,
                                              dataUrl(mimeTypeForFile(fileName), bytes));
+            request.progress = m_upload;
+            m_upload->start(QStringList{fileName});
         } catch (...) {
             m_writer->abandon(failureText(std::current_exception()));
             co_return;

@@ -58,7 +58,7 @@ public:
 
     // The plan the editor shows, the editor's subject ("" for a trial plan), the client's post
     // and the editor's onSaved. Another plan starts with empty fields and no selection.
-    void setInputs(JsonObject plan, QString subjectId, PostOp post, SavedFunction onSaved);
+    void setInputs(JsonObject plan, QString subjectId, PostOp post, SavedFunction onSaved, UploadOp upload = {});
 
     const JsonObject& plan() const { return m_plan; }
     QString planId() const;
@@ -70,6 +70,8 @@ public:
     const QString& type() const { return m_type; }
     const QString& status() const { return m_status; }
     bool uploading() const;
+    // How far the file going up now is.
+    UploadProgress* uploadProgress() const { return m_upload; }
 
     // The user typed in the path field: the preview (name filled in, status).
     void previewPath(const QString& text);
@@ -100,6 +102,7 @@ private:
     void uploaded();
 
     PageWriter* m_writer;
+    UploadProgress* m_upload;
     JsonObject m_plan;
     QString m_subjectId;
     SavedFunction m_onSaved;

@@ -15,9 +15,11 @@ ClassroomController::ClassroomController(QObject* parent)
     connect(&m_writer, &PageWriter::notice, this, &ClassroomController::notice);
 }
 
-void ClassroomController::setInputs(WorkspaceDocument document, PostOp post, PutOp put, RefreshOp refresh)
+void ClassroomController::setInputs(WorkspaceDocument document, PostOp post, PutOp put, RefreshOp refresh,
+                                    UploadOp upload)
 {
-    m_writer.setOperations(PageOperations{.post = std::move(post), .put = std::move(put)}, std::move(refresh));
+    m_writer.setOperations(PageOperations{.post = std::move(post), .put = std::move(put), .upload = std::move(upload)},
+                           std::move(refresh));
     if (document && document == m_snapshot.document())
         return;
     const QString previous = m_selectedPlanId;
@@ -102,6 +104,17 @@ std::optional<JsonArray> ClassroomController::encodeFiles(const QList<PickedAtta
     }
 }
 
+void ClassroomController::trackFiles(PageWriteRequest& request, const QList<PickedAttachment>& files)
+{
+    if (files.isEmpty())
+        return;
+    QStringList names;
+    for (const PickedAttachment& file : files)
+        names.append(file.name);
+    request.progress = &m_upload;
+    m_upload.start(names);
+}
+
 QCoro::Task<void> ClassroomController::publishAssignment(QString planId, AssignmentPayload payload)
 {
     const QString prefix = QStringLiteral("发布失败：");
@@ -117,8 +130,9 @@ QCoro::Task<void> ClassroomController::publishAssignment(QString planId, Assignm
         co_return;
     const QString success =
         QStringLiteral("作业已发布，共 ") + QString::number(payload.files.size()) + QStringLiteral(" 个本地附件");
-    const PageWriteRequest request{
+    PageWriteRequest request{
         .path = *path, .body = assignmentBody(payload, std::move(*files)), .success = success, .failurePrefix = prefix};
+    trackFiles(request, payload.files);
     co_await m_writer.write(request);
 }
 
@@ -137,11 +151,12 @@ QCoro::Task<void> ClassroomController::submitAssignment(QString planId, QString 
         co_return;
     const QString success =
         QStringLiteral("作业已提交，共 ") + QString::number(payload.files.size()) + QStringLiteral(" 个附件");
-    const PageWriteRequest request{.method = PageWriteMethod::put,
-                                   .path = *path,
-                                   .body = submissionBody(payload.text, std::move(*files)),
-                                   .success = success,
-                                   .failurePrefix = prefix};
+    PageWriteRequest request{.method = PageWriteMethod::put,
+                             .path = *path,
+                             .body = submissionBody(payload.text, std::move(*files)),
+                             .success = success,
+                             .failurePrefix = prefix};
+    trackFiles(request, payload.files);
     co_await m_writer.write(request);
 }
 

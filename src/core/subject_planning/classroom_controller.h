@@ -23,7 +23,7 @@ public:
     explicit ClassroomController(QObject* parent = nullptr);
 
     // New inputs from the root; tab, selection and busy are kept.
-    void setInputs(WorkspaceDocument document, PostOp post, PutOp put, RefreshOp refresh);
+    void setInputs(WorkspaceDocument document, PostOp post, PutOp put, RefreshOp refresh, UploadOp upload = {});
 
     const SubjectPlanningSnapshot& snapshot() const { return m_snapshot; }
     const ClassroomDecisions& decisions() const { return m_decisions; }
@@ -34,6 +34,8 @@ public:
     // The plan of tabs 1 and 2, or null (no plans, or the selected plan is gone).
     const SubjectPlanningPlan* shownPlan() const;
     bool isBusy() const { return m_writer.isBusy(); }
+    // How far the running upload of files is.
+    UploadProgress* uploadProgress() { return &m_upload; }
 
     // The cards of the shown plan (none without one).
     const std::vector<ClassroomCard>& assignmentCards() const { return m_assignmentCards; }
@@ -63,10 +65,13 @@ private:
     // Takes the writer's flag for the write of `files` and reads them within the upload limits;
     // nothing when one fails (the notice is raised and the flag given back).
     std::optional<JsonArray> encodeFiles(const QList<PickedAttachment>& files, const QString& prefix);
+    // The request carries `files`: its progress is reported (nothing when there are none).
+    void trackFiles(PageWriteRequest& request, const QList<PickedAttachment>& files);
 
     SubjectPlanningSnapshot m_snapshot;
     ClassroomDecisions m_decisions;
     PageWriter m_writer;
+    UploadProgress m_upload;
     int m_tab = meetingTab;
     QString m_selectedPlanId;
     std::vector<ClassroomCard> m_assignmentCards;

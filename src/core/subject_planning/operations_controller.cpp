@@ -13,9 +13,11 @@ OperationsController::OperationsController(SubjectPlanningOperationsView view, Q
 }
 
 void OperationsController::setInputs(WorkspaceDocument document, PostOp post, PutOp put, DeleteOp del,
-                                     RefreshOp refresh)
+                                     RefreshOp refresh, UploadOp upload)
 {
-    m_writer.setOperations(PageOperations{std::move(post), std::move(put), std::move(del)}, std::move(refresh));
+    m_writer.setOperations(
+        PageOperations{.post = std::move(post), .put = std::move(put), .del = std::move(del), .upload = std::move(upload)},
+        std::move(refresh));
     if (document && document == m_snapshot.document())
         return;
     m_snapshot = SubjectPlanningSnapshot::fromBootstrap(std::move(document));
@@ -100,7 +102,12 @@ QCoro::Task<void> OperationsController::uploadResources(QList<PickedAttachment> 
     const PageWriteRequest request{.path = QStringLiteral("/api/resources"),
                                    .body = std::move(body),
                                    .success = QStringLiteral("已上传 ") + QString::number(files.size()) +
-                                              QStringLiteral(" 份资料")};
+                                              QStringLiteral(" 份资料"),
+                                   .progress = &m_upload};
+    QStringList names;
+    for (const PickedAttachment& file : files)
+        names.append(file.name);
+    m_upload.start(names);
     co_await m_writer.write(request);
 }
 

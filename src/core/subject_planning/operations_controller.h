@@ -25,12 +25,15 @@ public:
     explicit OperationsController(SubjectPlanningOperationsView view, QObject* parent = nullptr);
 
     // New inputs from the root; search, filter and busy are kept.
-    void setInputs(WorkspaceDocument document, PostOp post, PutOp put, DeleteOp del, RefreshOp refresh);
+    void setInputs(WorkspaceDocument document, PostOp post, PutOp put, DeleteOp del, RefreshOp refresh,
+                   UploadOp upload = {});
 
     SubjectPlanningOperationsView view() const { return m_view; }
     const SubjectPlanningSnapshot& snapshot() const { return m_snapshot; }
     bool canManage() const { return m_canManage; }
     bool busy() const { return m_writer.isBusy(); }
+    // How far the running upload of files is.
+    UploadProgress* uploadProgress() { return &m_upload; }
 
     // The resources view.
     const QString& search() const { return m_search; }
@@ -74,6 +77,7 @@ private:
     SubjectPlanningOperationsView m_view;
     SubjectPlanningSnapshot m_snapshot;
     PageWriter m_writer;
+    UploadProgress m_upload;
     bool m_canManage = false;
     QString m_search;
     QString m_subjectFilter;

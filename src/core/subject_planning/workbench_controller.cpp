@@ -15,9 +15,10 @@ WorkbenchController::WorkbenchController(SubjectPlanningView view, QObject* pare
 }
 
 void WorkbenchController::setInputs(WorkspaceDocument document, PostOp post, PutOp put, RefreshOp refresh,
-                                    std::optional<QString> focusedPlanId)
+                                    std::optional<QString> focusedPlanId, UploadOp upload)
 {
-    m_writer.setOperations(PageOperations{.post = std::move(post), .put = std::move(put)}, std::move(refresh));
+    m_writer.setOperations(PageOperations{.post = std::move(post), .put = std::move(put), .upload = std::move(upload)},
+                           std::move(refresh));
 
     const std::optional<QString> previousSelection = m_selectedPlanId;
     if (!m_started) {
@@ -95,7 +96,9 @@ QCoro::Task<void> WorkbenchController::submitPaymentBatch(QString planId, Paymen
     const JsonObject body = paymentBatchBody(payload, fileDataUrl);
     const QString success = QStringLiteral("已一次提交 ") + QString::number(payload.subjects.size()) +
                             QStringLiteral(" 个学科，等待财务确认");
-    const PageWriteRequest request{.path = *path, .body = body, .success = success, .failurePrefix = prefix};
+    const PageWriteRequest request{
+        .path = *path, .body = body, .success = success, .failurePrefix = prefix, .progress = &m_upload};
+    m_upload.start(QStringList{payload.proofName});
     co_await m_writer.write(request);
 }
 

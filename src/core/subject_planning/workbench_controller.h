@@ -31,7 +31,7 @@ public:
     // New inputs from the root. The focused id is taken at the first call, later only when it is
     // set and differs from the previous one.
     void setInputs(WorkspaceDocument document, PostOp post, PutOp put, RefreshOp refresh,
-                   std::optional<QString> focusedPlanId);
+                   std::optional<QString> focusedPlanId, UploadOp upload = {});
     void setClock(Clock clock) { m_clock = std::move(clock); }
 
     SubjectPlanningView view() const { return m_view; }
@@ -41,6 +41,8 @@ public:
     const SubjectPlanningPlan* selectedPlan() const;
     void select(const QString& planId);
     bool isBusy() const { return m_writer.isBusy(); }
+    // How far the running upload of files is.
+    UploadProgress* uploadProgress() { return &m_upload; }
 
     // The writes. Each one needs a plan with a usable id; otherwise only the notice
     // (prefix + "学生档案缺少有效编号") is raised and nothing is sent.
@@ -71,6 +73,7 @@ private:
     SubjectPlanningView m_view;
     SubjectPlanningSnapshot m_snapshot;
     PageWriter m_writer;
+    UploadProgress m_upload;
     Clock m_clock;
     std::optional<QString> m_selectedPlanId;
     std::optional<QString> m_lastFocusedPlanId;

@@ -15,6 +15,8 @@
 #include "ui/theme/theme.h"
 #include "ui/toast.h"
 
+#include "ui/upload_progress_view.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -239,6 +241,7 @@ void AiWorkspacePage::setInputs(const PageContext& context)
     m_controller = std::make_unique<AiAssistantController>(std::move(service), context.picker);
     AiAssistantController* c = m_controller.get();
     m_model->setController(c);
+    m_uploadView->setProgress(c->uploadProgress());
     connect(c, &AiAssistantController::stateChanged, this, [this] {
         showPageState();
         updateHeader();
@@ -552,6 +555,10 @@ QWidget* AiWorkspacePage::buildChat()
     m_pendingLayout->addStretch();
     m_pendingRow->hide();
     composerLayout->addWidget(m_pendingRow);
+    // The picked files going up.
+    m_uploadView = new ui::UploadProgressView();
+    m_uploadView->setObjectName(QStringLiteral("ai-upload-progress"));
+    composerLayout->addWidget(m_uploadView);
     auto* inputRow = new QHBoxLayout();
     inputRow->setSpacing(8);
     m_attachButton = iconButton(QStringLiteral("ai-attach-button"), QString(), QStringLiteral("添加文件"));

@@ -31,6 +31,10 @@ class QVBoxLayout;
 class QHBoxLayout;
 class QVariantAnimation;
 
+namespace taliro::ui {
+class UploadProgressView;
+}
+
 namespace taliro::ai {
 
 class AiConversationListModel;
@@ -117,6 +121,7 @@ private:
     bool m_scrollQueued = false;
     // Composer
     QWidget* m_pendingRow = nullptr;
+    ui::UploadProgressView* m_uploadView = nullptr;
     QHBoxLayout* m_pendingLayout = nullptr;
     QToolButton* m_attachButton = nullptr;
     QPlainTextEdit* m_composer = nullptr;

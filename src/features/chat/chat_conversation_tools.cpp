@@ -108,19 +108,6 @@ QString platformAddress(const ChatController& chat)
     return fetcher ? fetcher->baseUrl() : QString();
 }
 
-// The picked files one after another to the conversation fixed at the start, then a reload;
-// files sent before a failure stay sent and the reload is skipped.
-QCoro::Task<void> sendFilesThenReload(PostOp post, QList<PickedAttachment> files, QString kind, QString id,
-                                      QPointer<ChatController> chat)
-{
-    co_await chatfiles::sendPickedFiles(post, files, kind, id);
-    if (!chat)
-        co_return;
-    co_await chat->reload(false);
-    if (chat)
-        chat->jumpToLatestOf(kind, id);
-}
-
 }  // namespace
 
 ChatConversationTools::ChatConversationTools(ChatController* chat, ui::ToastHost* toast, QWidget* view)
@@ -404,14 +391,9 @@ QCoro::Task<void> ChatConversationTools::runSendFile()
     const QList<PickedAttachment> files = co_await picker->pickFiles(options);
     if (!self || files.isEmpty())
         co_return;
-    // Under the composer's sending flag; a failure reaches the status line and a snack bar.
-    const PostOp post = m_chat->inputs().ops.post;
-    const QPointer<ChatController> chat(m_chat);
-    // A named function value: GCC 12 mishandles a temporary converted inside a co_await expression.
-    std::function<QCoro::Task<void>()> send = [post, files, kind, id, chat] {
-        return sendFilesThenReload(post, files, kind, id, chat);
-    };
-    co_await m_chat->runSending(std::move(send));
+    // Each file a pending message, under the composer's sending flag; a failure reaches the
+    // status line and a snack bar, and the chat reloads after the last file.
+    co_await m_chat->sendFiles(files, kind, id);
 }
 
 void ChatConversationTools::openMessageFile(const JsonObject& message)

@@ -29,6 +29,8 @@
 #include "ui/toast.h"
 #include "ui/wrapped_lines.h"
 
+#include "ui/upload_progress_view.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -754,6 +756,11 @@ QWidget* ChatWorkspacePage::buildComposer()
     m_status->setWordWrap(true);
     m_status->setStyleSheet(QStringLiteral("color:%1;font-size:12px;").arg(QLatin1String(ui::theme::kMutedText)));
     layout->addWidget(m_status);
+    // The file going up now (its pending bubble shows the same).
+    auto* upload = new ui::UploadProgressView();
+    upload->setObjectName(QStringLiteral("chat-upload-progress"));
+    upload->setProgress(m_chat->uploadProgress());
+    layout->addWidget(upload);
     auto* row = new QHBoxLayout();
     row->setSpacing(12);
     m_attach = new QPushButton();

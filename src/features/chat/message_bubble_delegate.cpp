@@ -218,6 +218,18 @@ MessageBubbleDelegate::Sender MessageBubbleDelegate::senderOf(const JsonObject& 
     return sender;
 }
 
+namespace {
+
+// "发送中", with how far the file went up for a pending file message ("发送中 42%").
+QString sendingLabel(const JsonObject& m)
+{
+    if (!m.contains(messagekey::kLocalProgress))
+        return QStringLiteral("发送中");
+    return QStringLiteral("发送中 ") + QString::number(intValue(field(m, messagekey::kLocalProgress))) + u'%';
+}
+
+}  // namespace
+
 QString MessageBubbleDelegate::rowText(const JsonObject& m) const
 {
     // What the row shows, in reading order: who, the bubble's content, the time, the send state.
@@ -240,7 +252,7 @@ QString MessageBubbleDelegate::rowText(const JsonObject& m) const
         line += QStringLiteral(" · ") + at;
     const QString status = text(m, messagekey::kLocalStatus);
     if (status == QLatin1String("sending"))
-        line += QStringLiteral(" · 发送中");
+        line += QStringLiteral(" · ") + sendingLabel(m);
     else if (status == QLatin1String("failed"))
         line += QStringLiteral(" · 发送失败，点击重试");
     return line;
@@ -574,7 +586,7 @@ void MessageBubbleDelegate::paint(QPainter* p, const QStyleOptionViewItem& optio
             p->drawText(l.state, Qt::AlignRight | Qt::AlignVCenter, label);
         } else if (status == QLatin1String("sending")) {
             p->setFont(pixelFont(option.font, 12));
-            const QString label = QStringLiteral("发送中");
+            const QString label = sendingLabel(*m);
             const qreal w = QFontMetricsF(p->font()).horizontalAdvance(label);
             p->setPen(QPen(kMuted, 1.6));
             p->setBrush(Qt::NoBrush);

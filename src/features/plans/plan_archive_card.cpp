@@ -12,6 +12,8 @@
 #include "ui/theme/theme.h"
 #include "ui/toast.h"
 
+#include "ui/upload_progress_view.h"
+
 #include <QComboBox>
 #include <algorithm>
 #include <QHBoxLayout>
@@ -315,6 +317,11 @@ PlanArchiveCard::PlanArchiveCard(ui::ToastHost* toast, std::shared_ptr<Attachmen
     buttons->addWidget(m_upload);
     buttons->addStretch(1);
     column->addLayout(buttons);
+    // The file going up now.
+    auto* upload = new ui::UploadProgressView(this);
+    upload->setObjectName(QStringLiteral("plan-archive-upload-progress"));
+    upload->setProgress(m_controller->uploadProgress());
+    column->addWidget(upload);
 
     connect(m_path, &QLineEdit::textEdited, m_controller, &PlanArchiveController::previewPath);
     connect(m_name, &QLineEdit::textEdited, m_controller, &PlanArchiveController::setName);
@@ -341,7 +348,7 @@ PlanArchiveCard::PlanArchiveCard(ui::ToastHost* toast, std::shared_ptr<Attachmen
 void PlanArchiveCard::setInputs(PlanArchiveInputs inputs)
 {
     m_controller->setInputs(std::move(inputs.plan), std::move(inputs.subjectId), std::move(inputs.post),
-                            std::move(inputs.onSaved));
+                            std::move(inputs.onSaved), std::move(inputs.upload));
 }
 
 void PlanArchiveCard::choose()

@@ -33,6 +33,7 @@ struct PlanArchiveInputs
     QString subjectId;      // the editor's subject; "" for a trial plan
     PostOp post;            // the client's POST
     std::function<void(JsonObject)> onSaved;  // the editor's onSaved, given each reply
+    UploadOp upload;        // the client's POST of files, with its progress
 };
 
 class ArchiveTileModel;

@@ -38,10 +38,12 @@ QWidget* archiveCardFor(PlanEditor* editor, ui::ToastHost* toast, std::shared_pt
         const bool trial = controller->draft().profileStatus() != QLatin1String("formal");
         QPointer<PlanEditorController> target(controller);
         card->setInputs(PlanArchiveInputs{controller->plan(), trial ? QString() : controller->draft().subjectId(),
-                                          editor->operations().post, [target](JsonObject plan) {
+                                          editor->operations().post,
+                                          [target](JsonObject plan) {
                                               if (target)
                                                   target->applyServerPlan(plan);
-                                          }});
+                                          },
+                                          editor->operations().upload});
     };
     feed();
     QObject::connect(editor->controller(), &PlanEditorController::planChanged, card, feed);
@@ -149,6 +151,7 @@ void PlansPage::setInputs(PlansInputs inputs)
 {
     m_operations.post = inputs.post;
     m_operations.put = std::move(inputs.put);
+    m_operations.upload = std::move(inputs.upload);
     m_picker = std::move(inputs.picker);
     m_controller->setInputs(std::move(inputs.document), std::move(inputs.post), std::move(inputs.onChanged));
 }

@@ -13,6 +13,8 @@
 #include "ui/theme/theme.h"
 #include "ui/toast.h"
 
+#include "ui/upload_progress_view.h"
+
 #include <QButtonGroup>
 #include <QEvent>
 #include <QFrame>
@@ -99,6 +101,11 @@ SubjectPlanningClassroomPage::SubjectPlanningClassroomPage(ui::ToastHost* toast,
     m_switcher->button(0)->setChecked(true);
     header->addWidget(segments, 0, Qt::AlignVCenter);
     layout->addLayout(header);
+    // The files of an assignment or a submission going up.
+    auto* upload = new ui::UploadProgressView(this);
+    upload->setObjectName(QStringLiteral("classroom-upload-progress"));
+    upload->setProgress(m_controller->uploadProgress());
+    layout->addWidget(upload);
     layout->addWidget(divider(QFrame::HLine, this));
 
     m_tabs = new QStackedWidget(this);
@@ -241,7 +248,7 @@ void SubjectPlanningClassroomPage::setInputs(SubjectPlanningClassroomInputs inpu
     }
     m_picker = std::move(inputs.picker);
     m_controller->setInputs(std::move(inputs.document), std::move(inputs.post), std::move(inputs.put),
-                            std::move(inputs.refresh));
+                            std::move(inputs.refresh), std::move(inputs.upload));
 }
 
 QWidget* SubjectPlanningClassroomPage::meetingConsoleParent() const

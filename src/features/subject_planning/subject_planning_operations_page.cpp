@@ -18,6 +18,8 @@
 #include "ui/theme/theme.h"
 #include "ui/toast.h"
 
+#include "ui/upload_progress_view.h"
+
 #include <QAction>
 #include <QComboBox>
 #include <QFrame>
@@ -134,6 +136,14 @@ void SubjectPlanningOperationsPage::buildResources(QWidget* body)
     filters->addWidget(subjectLabel);
     filters->addWidget(m_subject);
     column->addLayout(filters);
+    // The batch going up now.
+    auto* upload = new ui::UploadProgressView(body);
+    upload->setObjectName(QStringLiteral("resource-upload-progress"));
+    upload->setProgress(m_controller->uploadProgress());
+    auto* uploadRow = new QHBoxLayout;
+    uploadRow->setContentsMargins(20, 8, 20, 4);
+    uploadRow->addWidget(upload);
+    column->addLayout(uploadRow);
 
     m_body = new QStackedWidget(body);
     m_resources = new ResourceListView(m_body);
@@ -225,7 +235,7 @@ void SubjectPlanningOperationsPage::setInputs(SubjectPlanningOperationsInputs in
 {
     m_picker = std::move(inputs.picker);
     m_controller->setInputs(std::move(inputs.document), std::move(inputs.post), std::move(inputs.put),
-                            std::move(inputs.del), std::move(inputs.refresh));
+                            std::move(inputs.del), std::move(inputs.refresh), std::move(inputs.upload));
 }
 
 void SubjectPlanningOperationsPage::renderDocument()

@@ -14,6 +14,8 @@
 #include "ui/theme/theme.h"
 #include "ui/toast.h"
 
+#include "ui/upload_progress_view.h"
+
 #include <QDialog>
 #include <QFrame>
 #include <QGridLayout>
@@ -184,6 +186,11 @@ SubjectPlanningWorkbenchPage::SubjectPlanningWorkbenchPage(SubjectPlanningView v
     layout->setContentsMargins(18, 18, 18, 18);
     layout->setSpacing(14);
     buildHeader(layout);
+    // A payment batch's proof going up.
+    auto* upload = new ui::UploadProgressView(this);
+    upload->setObjectName(QStringLiteral("payment-upload-progress"));
+    upload->setProgress(m_controller->uploadProgress());
+    layout->addWidget(upload);
 
     m_body = new QStackedWidget(this);
     auto* empty = new QLabel(QStringLiteral("当前没有可访问的学生业务数据"), m_body);
@@ -450,7 +457,7 @@ void SubjectPlanningWorkbenchPage::setInputs(SubjectPlanningWorkbenchInputs inpu
     if (originChanged)
         m_methodsDocument.reset();
     m_controller->setInputs(std::move(inputs.document), std::move(inputs.post), std::move(inputs.put),
-                            std::move(inputs.refresh), std::move(inputs.focusedPlanId));
+                            std::move(inputs.refresh), std::move(inputs.focusedPlanId), std::move(inputs.upload));
     if (originChanged)
         render();
 }

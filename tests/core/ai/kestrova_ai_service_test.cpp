@@ -2,7 +2,10 @@
 #include "core/ai/kestrova_ai_service.h"
 #include "core/api/api_exceptions.h"
 
+#include "core/net/upload_progress.h"
 #include "fake_kestrova_gateway.h"
+#include "throttling_proxy.h"
+#include "upload_progress_log.h"
 #include "wait_for.h"
 
 #include <QSignalSpy>
@@ -497,6 +500,30 @@ private Q_SLOTS:
         m_gateway->on("POST", "/v1/conversations/*").replyJson(200, parse(R"({"attachments": [{"fileId": "f9"}]})"));
         const std::vector<AiAttachment> other = waitForTask(service->uploadFiles(QStringLiteral("c1"), {{QStringLiteral("a.txt"), first, 5}}));
         QCOMPARE(other, (std::vector<AiAttachment>{{"f9", "附件"}}));
+    }
+
+    // The files stream from disk through a slow link: how far they are is reported as they go,
+    // only climbing, to 100 once all of them are out.
+    void uploadReportsProgress()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("scan.bin"));
+        { QFile f(path); f.open(QIODevice::WriteOnly); f.write(QByteArray(6 * 1024 * 1024, 'x')); }
+        ThrottlingProxy proxy(m_gateway->port());
+        // Long enough for reports between the first and the last (the network reports at most
+        // every 100 ms).
+        proxy.setRate(32 * 1024, std::chrono::milliseconds(2));
+        m_platform->on("POST", kExchangePath)
+            .replyJson(200, JsonObject{{"accessToken", "platform-token"}, {"gatewayBaseUrl", fromQString(proxy.baseUrl())}});
+        auto service = std::make_shared<KestrovaAiService>(platformExchange(), m_platform->baseUrl(), QString());
+        UploadProgress progress;
+        auto* log = new UploadProgressLog(&progress);
+        progress.start(QStringList{QStringLiteral("scan.bin")});
+        const std::vector<AiAttachment> got = waitForTask(
+            service->uploadFiles(QStringLiteral("c1"), {{QStringLiteral("scan.bin"), path, 6 * 1024 * 1024}}, &progress));
+        QCOMPARE(got.size(), size_t(1));
+        QVERIFY2(log->climbsToHundred(), qPrintable(log->text()));
+        QCOMPARE(m_gateway->uploads().back().bytes.size(), 6 * 1024 * 1024);
     }
 
     void unreadableFileSendsNothing()

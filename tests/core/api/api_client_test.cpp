@@ -1,6 +1,9 @@
 #include "core/api/api_client.h"
 #include "core/json/lenient.h"
+#include "core/net/upload_progress.h"
 #include "fake_platform_server.h"
+#include "throttling_proxy.h"
+#include "upload_progress_log.h"
 #include "wait_for.h"
 
 #include <QCoro/QCoroTask>
@@ -133,6 +136,8 @@ private Q_SLOTS:
     void cookieCapture_data();
     void cookieCapture();
     void requestCarriesHeadersAndBody();
+    void uploadReportsProgress_data();
+    void uploadReportsProgress();
     void requestUsesValuesAtCallTime();
     void redirectIsNotFollowed();
     void transportFailure();
@@ -317,6 +322,38 @@ void ApiClientTest::cookieCapture()
     client.setCookie(QStringLiteral("sid=old"));
     run(client, "POST", "/api/login");
     QCOMPARE(client.cookie(), expected);
+}
+
+void ApiClientTest::uploadReportsProgress_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::newRow("POST") << QByteArray("POST");
+    QTest::newRow("PUT") << QByteArray("PUT");
+}
+
+// A body of files read slowly by the server: the bytes sent are reported as they go, only
+// climbing, to 100 once all of them are out; the body arrives whole.
+void ApiClientTest::uploadReportsProgress()
+{
+    QFETCH(QByteArray, method);
+    FakePlatformServer server;
+    server.on(method, "/api/resources").replyJson(200, JsonObject{{"ok", true}});
+    ThrottlingProxy proxy(server.port());
+    // Long enough for reports between the first and the last (the network reports at most
+    // every 100 ms).
+    proxy.setRate(32 * 1024, std::chrono::milliseconds(2));
+    ApiClient client(proxy.baseUrl());
+    UploadProgress progress;
+    auto* log = new UploadProgressLog(&progress);
+    progress.start(QStringList{QStringLiteral("a.pdf")});
+    JsonObject body;
+    body["fileDataUrl"] = boost::json::string(8 * 1024 * 1024, 'A');
+    const JsonObject answer = waitForTask(client.upload(method, QStringLiteral("/api/resources"), body, &progress));
+    QCOMPARE(toJsonText(answer), std::string(R"({"ok":true})"));
+    QVERIFY2(log->climbsToHundred(), qPrintable(log->text()));
+    QVERIFY(progress.isActive());  // the caller ends it
+    QCOMPARE(server.requestsTo(method, "/api/resources").size(), 1);
+    QCOMPARE(server.requestsTo(method, "/api/resources").first().json(), body);
 }
 
 void ApiClientTest::requestCarriesHeadersAndBody()

@@ -7,6 +7,7 @@
 // another record while its write ran.
 
 #include "core/api/page_writer.h"
+#include "core/net/upload_progress.h"
 #include "core/app_exception.h"
 #include "core/json/lenient.h"
 #include "wait_for.h"
@@ -35,6 +36,18 @@ public:
     bool holdRefresh = false;
 
     void release() { Q_EMIT opened(); }
+
+    // With an upload operation that reports half of the body sent before it writes.
+    PageOperations operationsWithUpload()
+    {
+        PageOperations ops = operations();
+        ops.upload = [this](QByteArray method, QString path, JsonObject body, UploadProgress* progress) {
+            if (progress)
+                progress->report(50, 100);
+            return write(this, QStringLiteral("UPLOAD ") + QString::fromLatin1(method), path, body);
+        };
+        return ops;
+    }
 
     PageOperations operations()
     {
@@ -116,6 +129,8 @@ private Q_SLOTS:
     void answerReachesTheDocumentWhenTheWriterIsGone();
     void severalWritesUnderOneFlag();
     void resetLetsTheRunningWriteGo();
+    void uploadReportsItsProgress_data();
+    void uploadReportsItsProgress();
 };
 
 void PageWriterTest::writeThenRefreshWithOneNotice_data()
@@ -478,6 +493,47 @@ void PageWriterTest::resetLetsTheRunningWriteGo()
     QCOMPARE(notices, QStringList{"已保存"});
     QVERIFY(!writer.isBusy());
     QCOMPARE(busy.size(), 4);  // busy, idle (reset), busy, idle
+}
+
+void PageWriterTest::uploadReportsItsProgress_data()
+{
+    QTest::addColumn<bool>("withUpload");
+    QTest::addColumn<int>("method");
+    QTest::addColumn<bool>("fails");
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QList<int>>("percents");  // as reported, in order
+    const auto post = int(PageWriteMethod::post);
+    const auto put = int(PageWriteMethod::put);
+    QTest::newRow("post through the upload") << true << post << false << "UPLOAD POST" << QList<int>{0, 50, 100};
+    QTest::newRow("put through the upload") << true << put << false << "UPLOAD PUT" << QList<int>{0, 50, 100};
+    QTest::newRow("no upload: the post") << false << post << false << "POST" << QList<int>{0, 100};
+    QTest::newRow("no upload: the put") << false << put << false << "PUT" << QList<int>{0, 100};
+    // A failed upload ends where it was; it never reads as all sent.
+    QTest::newRow("refused") << true << post << true << "UPLOAD POST" << QList<int>{0, 50, 50};
+}
+
+void PageWriterTest::uploadReportsItsProgress()
+{
+    QFETCH(bool, withUpload);
+    QFETCH(int, method);
+    QFETCH(bool, fails);
+    QFETCH(QString, call);
+    QFETCH(QList<int>, percents);
+    Backend backend;
+    if (fails)
+        backend.writeFailure = QStringLiteral("存储空间不足");
+    PageWriter writer;
+    writer.setOperations(withUpload ? backend.operationsWithUpload() : backend.operations(), backend.refresh());
+    UploadProgress progress;
+    QList<int> seen;
+    connect(&progress, &UploadProgress::changed, this, [&] { seen << progress.percent(); });
+    PageWriteRequest request = loggedRequest(&backend, PageWriteMethod(method));
+    request.progress = &progress;
+    progress.start(QStringList{QStringLiteral("a.pdf")});
+    QCOMPARE(waitForTask(writer.write(std::move(request))), !fails);
+    QVERIFY2(backend.calls.value(0).startsWith(call + QStringLiteral(" /api/items/1 ")), qPrintable(backend.calls.value(0)));
+    QCOMPARE(seen, percents);
+    QVERIFY(!progress.isActive());
 }
 
 QTEST_GUILESS_MAIN(PageWriterTest)

@@ -3,6 +3,7 @@
 
 int runServerImageFetchTest(int argc, char** argv);
 int runReplyReadingTest(int argc, char** argv);
+int runUploadProgressTest(int argc, char** argv);
 
 int main(int argc, char** argv)
 {
@@ -15,5 +16,6 @@ int main(int argc, char** argv)
     int failures = 0;
     failures += runServerImageFetchTest(argc, argv);
     failures += runReplyReadingTest(argc, argv);
+    failures += runUploadProgressTest(argc, argv);
     return failures == 0 ? 0 : 1;
 }

@@ -7,7 +7,10 @@
 #include "core/contracts/workspace_bootstrap_contract.h"
 #include "platform_simulator.h"
 #include "screenshot_harness.h"
+#include "throttling_proxy.h"
+#include "upload_progress_log.h"
 #include "wait_for.h"
+#include "core/net/upload_progress.h"
 #include "core/storage/app_folders.h"
 #include "fake_external_opener.h"
 #include "features/chat/chat_conversation_tools.h"
@@ -22,6 +25,7 @@
 #include "ui/external_url.h"
 #include "ui/theme/theme.h"
 #include "ui/toast.h"
+#include "ui/upload_progress_view.h"
 
 #include <QApplication>
 
@@ -30,6 +34,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -124,6 +129,39 @@ void saveShot(QWidget* widget, const QString& name)
     ScreenshotHarness::whenAsked().saveNow(widget, name);
 }
 
+// A local file of `size` bytes.
+PickedAttachment writeFile(const QTemporaryDir& dir, const QString& name, qint64 size)
+{
+    QFile file(dir.filePath(name));
+    file.open(QIODevice::WriteOnly);
+    file.write(QByteArray(size, 'x'));
+    file.close();
+    return PickedAttachment{name, dir.filePath(name), size};
+}
+
+// The pending local message of the file named `name`, or null.
+const JsonObject* pendingFile(ChatController* chat, const QString& name)
+{
+    for (const JsonObject& m : chat->messages()) {
+        if (!textValue(field(m, "_localStatus")).isEmpty() && textValue(field(m, "fileOriginalName")) == name)
+            return &m;
+    }
+    return nullptr;
+}
+
+// What the list says of the message `id` (its row's accessible text).
+QString rowTextOf(chat::ChatWorkspacePage& page, const QString& id)
+{
+    auto* view = page.findChild<chat::ChatMessageView*>(QStringLiteral("chat-message-list"));
+    auto* model = qobject_cast<chat::ChatMessageModel*>(view->model());
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const JsonObject* m = model->message(row);
+        if (m && textValue(field(*m, "id")) == id)
+            return model->index(row).data(Qt::AccessibleTextRole).toString();
+    }
+    return {};
+}
+
 }  // namespace
 
 class ChatToolsTest : public QObject
@@ -154,6 +192,8 @@ private Q_SLOTS:
     void materialsDialog();
     void opensAttachmentsSafely();
     void sendsPickedFiles();
+    void pendingFileBubbleFollowsTheUpload();
+    void failedFileKeepsItsRetryMarker();
     void demoFilesAgainstTheSimulator();
 
 private:
@@ -440,6 +480,93 @@ void ChatToolsTest::sendsPickedFiles()
     QTRY_COMPARE(p.f.server.requestsTo("POST", QStringLiteral("/api/group-messages")).size(), 2);
     QTRY_VERIFY(p.f.server.requestsTo("GET", QStringLiteral("/api/bootstrap")).size() > reloads);
     QTRY_VERIFY(!p.chat()->isSending());
+}
+
+// A file going up is a pending bubble at once, with its name and how far its body went up (the
+// composer's progress line says the same); the answer turns it into the stored message.
+void ChatToolsTest::pendingFileBubbleFollowsTheUpload()
+{
+    PageFixture p;
+    QTRY_VERIFY(p.chat()->selectedId() && !p.chat()->isLoadingMessages());
+    p.f.server.on("POST", QStringLiteral("/api/group-messages"))
+        .replyJson(200, fixtureObject(R"({"id":"n-big","groupId":"g1","userId":"u1","fileOriginalName":"讲义.pdf",
+            "fileStorageName":"s9","text":"上传文件：讲义.pdf","createdAt":"2024-05-01T09:00:00Z","at":"09:00"})"));
+    ThrottlingProxy proxy(p.f.server.port());
+    p.f.api->setBaseUrl(proxy.baseUrl());
+    QTemporaryDir dir;
+    auto picker = std::make_shared<ListPicker>();
+    picker->files = {writeFile(dir, QStringLiteral("讲义.pdf"), 12 * 1024 * 1024)};
+    p.f.picker = picker;
+    p.page.setInputs(p.f.inputs());
+    UploadProgress* progress = p.chat()->uploadProgress();
+    auto* log = new UploadProgressLog(progress);
+    auto* line = p.page.findChild<ui::UploadProgressView*>(QStringLiteral("chat-upload-progress"));
+    QVERIFY(line && !line->isVisible());
+
+    proxy.holdAfter(2 * 1024 * 1024);
+    p.page.findChild<QPushButton*>(QStringLiteral("chat-attach-button"))->click();
+    QTRY_VERIFY(proxy.isHolding());
+    // Half way: no answer yet, the bubble and the line show the file and its percentage.
+    QTRY_VERIFY(progress->percent() > 0);
+    QVERIFY(progress->percent() < 100);
+    const JsonObject* pending = pendingFile(p.chat(), QStringLiteral("讲义.pdf"));
+    QVERIFY(pending);
+    QCOMPARE(textValue(field(*pending, "_localStatus")), QStringLiteral("sending"));
+    const QString localId = textValue(field(*pending, "id"));
+    QTRY_VERIFY(QRegularExpression(QStringLiteral("讲义\\.pdf.* · 发送中 [1-9]\\d?%$")).match(rowTextOf(p.page, localId)).hasMatch());
+    QVERIFY(line->isVisible());
+    QVERIFY2(QRegularExpression(QStringLiteral("^正在上传 讲义\\.pdf · [1-9]\\d?%$")).match(line->text()).hasMatch(),
+             qPrintable(line->text()));
+    QCOMPARE(line->accessibleName(), line->text());
+    QVERIFY(p.chat()->isSending());
+    saveShot(&p.page, QStringLiteral("chat-upload-pending.png"));
+
+    proxy.release();
+    QTRY_VERIFY(!pendingFile(p.chat(), QStringLiteral("讲义.pdf")));
+    QVERIFY(std::any_of(p.chat()->messages().begin(), p.chat()->messages().end(), [](const JsonObject& m) {
+        return textValue(field(m, "id")) == QLatin1String("n-big") && textValue(field(m, "_localStatus")).isEmpty();
+    }));
+    QTRY_VERIFY(!p.chat()->isSending());
+    QVERIFY(!line->isVisible());
+    QVERIFY2(log->climbsToHundred(), qPrintable(log->text()));
+    const auto posted = p.f.server.requestsTo("POST", QStringLiteral("/api/group-messages"));
+    QCOMPARE(posted.size(), 1);
+    QCOMPARE(textValue(field(posted.first().json(), "fileOriginalName")), QStringLiteral("讲义.pdf"));
+    QVERIFY(!posted.first().json().contains("_localProgress"));
+}
+
+// A refused file stays as a failed bubble with the retry marker; the marker sends it again.
+void ChatToolsTest::failedFileKeepsItsRetryMarker()
+{
+    PageFixture p;
+    QTRY_VERIFY(p.chat()->selectedId() && !p.chat()->isLoadingMessages());
+    p.f.server.on("POST", QStringLiteral("/api/group-messages"))
+        .replyJson(507, fixtureObject(R"({"error":"存储空间不足"})"));
+    QTemporaryDir dir;
+    auto picker = std::make_shared<ListPicker>();
+    picker->files = {writeFile(dir, QStringLiteral("作业.docx"), 4096)};
+    p.f.picker = picker;
+    p.page.setInputs(p.f.inputs());
+    p.page.findChild<QPushButton*>(QStringLiteral("chat-attach-button"))->click();
+    QTRY_VERIFY(!p.chat()->isSending());
+    const JsonObject* failed = pendingFile(p.chat(), QStringLiteral("作业.docx"));
+    QVERIFY(failed);
+    QCOMPARE(textValue(field(*failed, "_localStatus")), QStringLiteral("failed"));
+    QCOMPARE(textValue(field(*failed, "_localError")), QStringLiteral("存储空间不足"));
+    QVERIFY(rowTextOf(p.page, textValue(field(*failed, "id"))).endsWith(QStringLiteral(" · 发送失败，点击重试")));
+    QCOMPARE(p.chat()->statusText(), QStringLiteral("存储空间不足"));
+    QCOMPARE(p.toasts.texts, QStringList{QStringLiteral("存储空间不足")});
+    QVERIFY(!p.page.findChild<ui::UploadProgressView*>(QStringLiteral("chat-upload-progress"))->isVisible());
+
+    p.f.server.on("POST", QStringLiteral("/api/group-messages"))
+        .replyJson(200, fixtureObject(R"({"id":"n-doc","groupId":"g1","userId":"u1","fileOriginalName":"作业.docx",
+            "fileStorageName":"s8","text":"上传文件：作业.docx","createdAt":"2024-05-01T09:01:00Z"})"));
+    p.chat()->retryLocalTextMessage(*failed);
+    QTRY_VERIFY(!pendingFile(p.chat(), QStringLiteral("作业.docx")));
+    QVERIFY(std::any_of(p.chat()->messages().begin(), p.chat()->messages().end(),
+                        [](const JsonObject& m) { return textValue(field(m, "id")) == QLatin1String("n-doc"); }));
+    QTRY_VERIFY(!p.chat()->isSending());
+    QCOMPARE(p.f.server.requestsTo("POST", QStringLiteral("/api/group-messages")).size(), 2);
 }
 
 // The demo group with its payment order, files and voice messages; a file sent from the client

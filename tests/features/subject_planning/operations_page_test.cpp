@@ -12,8 +12,12 @@
 #include "features/subject_planning/resource_list_view.h"
 #include "features/subject_planning/subject_planning_operations_page.h"
 #include "platform_simulator.h"
+#include "screenshot_harness.h"
+#include "throttling_proxy.h"
 #include "ui/theme/theme.h"
 #include "ui/toast.h"
+#include "ui/upload_progress_view.h"
+#include "upload_progress_log.h"
 #include "wait_for.h"
 
 #include <QApplication>
@@ -23,6 +27,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -81,6 +86,7 @@ private Q_SLOTS:
     void managersAndOthers();
     void searchAndFilterSurviveRefreshes();
     void batchUploadThroughTheSimulator();
+    void batchUploadShowsItsProgress();
     void editFromTheKeyboardAndDeleteByClick();
     void categoriesAndACategoryInUse();
     void noSubjectsOpensNoPicker();
@@ -159,7 +165,8 @@ SubjectPlanningOperationsInputs OperationsPageTest::inputs(Session& session, Sub
         [client](QString path, JsonObject body) { return client->put(path, body); },
         [client](QString path) { return client->del(path); },
         [this, which, view] { return refresh(which, view); },
-        m_files};
+        m_files,
+        client->pageOperations().upload};
 }
 
 std::unique_ptr<SubjectPlanningOperationsPage> OperationsPageTest::openPage(Session& session,
@@ -269,6 +276,48 @@ void OperationsPageTest::batchUploadThroughTheSimulator()
     taliro::testing::drainPostedEvents();
     QVERIFY(!page->controller()->busy());
     QCOMPARE(m_simulator->lastEventId(), before);
+}
+
+// A batch over a slow link: while it goes up the page names its files and how far it is; the
+// percentage only climbs and ends at 100 once the server has it all.
+void OperationsPageTest::batchUploadShowsItsProgress()
+{
+    Session admin = signIn(QStringLiteral("admin"));
+    testing::ThrottlingProxy proxy(m_simulator->port());
+    admin.api->setBaseUrl(proxy.baseUrl());
+    auto page = openPage(admin, SubjectPlanningOperationsView::resources);
+    const auto write = [this](const QString& name, qint64 size) {
+        QFile file(m_dir.filePath(name));
+        file.open(QIODevice::WriteOnly);
+        file.write(QByteArray(size, 'x'));
+        return PickedAttachment{name, m_dir.filePath(name), size};
+    };
+    m_files->files = {write(QStringLiteral("第一章.pdf"), 6 * 1024 * 1024),
+                      write(QStringLiteral("第二章.pdf"), 6 * 1024 * 1024)};
+    auto* log = new testing::UploadProgressLog(page->controller()->uploadProgress());
+    auto* line = page->findChild<ui::UploadProgressView*>(QStringLiteral("resource-upload-progress"));
+    QVERIFY(line && !line->isVisible());
+
+    page->uploadButton()->click();
+    QTRY_VERIFY(m_dialog);
+    proxy.holdAfter(2 * 1024 * 1024);
+    qobject_cast<ResourceBatchDialog*>(m_dialog)->submitButton()->click();
+    QTRY_VERIFY(proxy.isHolding());
+    QTRY_VERIFY(page->controller()->uploadProgress()->percent() > 0);
+    QVERIFY(page->controller()->uploadProgress()->percent() < 100);
+    QVERIFY(line->isVisible());
+    QVERIFY2(QRegularExpression(QStringLiteral("^正在上传 第一章\\.pdf、第二章\\.pdf · [1-9]\\d?%$"))
+                 .match(line->text())
+                 .hasMatch(),
+             qPrintable(line->text()));
+    QVERIFY(!page->uploadButton()->isEnabled());
+    testing::ScreenshotHarness::whenAsked().saveNow(page.get(), QStringLiteral("resource-upload-progress.png"));
+
+    proxy.release();
+    QTRY_COMPARE(m_toasts.texts, QStringList{"已上传 2 份资料"});
+    QVERIFY(!line->isVisible());
+    QVERIFY2(log->climbsToHundred(), qPrintable(log->text()));
+    QVERIFY(titles(*page).contains(QStringLiteral("第一章")));
 }
 
 void OperationsPageTest::editFromTheKeyboardAndDeleteByClick()

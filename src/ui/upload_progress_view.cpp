@@ -15,8 +15,11 @@ UploadProgressView::UploadProgressView(QWidget* parent)
     : QFrame(parent), m_names(new ElidedLabel()), m_percent(new QLabel()), m_bar(new QProgressBar())
 {
     setObjectName(QStringLiteral("upload-progress"));
-    setStyleSheet(QStringLiteral("#upload-progress { background: %1; border: 1px solid %2; border-radius: 10px; }")
-                      .arg(QLatin1String(theme::kAccentTint), QLatin1String(theme::kAccentOutline)));
+    // The box by a property of its own: pages give the view names of their own.
+    setProperty("uploadProgress", true);
+    setStyleSheet(
+        QStringLiteral("QFrame[uploadProgress=\"true\"] { background: %1; border: 1px solid %2; border-radius: 10px; }")
+            .arg(QLatin1String(theme::kAccentTint), QLatin1String(theme::kAccentOutline)));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 8, 12, 8);
     column->setSpacing(6);

@@ -1,5 +1,7 @@
 #include "fake_ai_service.h"
 
+#include "core/net/upload_progress.h"
+
 namespace taliro::testing {
 
 void FakeAiService::takeFailure()
@@ -68,8 +70,10 @@ QCoro::Task<void> FakeAiService::deleteConversation(QString conversationId)
 
 QCoro::Task<std::vector<AiAttachment>> FakeAiService::uploadFiles(QString conversationId,
                                                                   std::vector<PickedAttachment> files,
-                                                                  UploadProgress* /*progress*/)
+                                                                  UploadProgress* progress)
 {
+    if (progress && uploadReport.second > 0)
+        progress->report(uploadReport.first, uploadReport.second);
     QStringList names;
     for (const PickedAttachment& file : files)
         names.push_back(file.name);

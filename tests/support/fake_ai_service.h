@@ -61,6 +61,9 @@ public:
     // get answers these by id before falling back to `conversation`.
     std::map<QString, AiConversation> loaded;
     std::vector<AiAttachment> attachments;
+    // What an upload reports into its progress before it answers (bytes sent, total); nothing
+    // while the total is 0.
+    std::pair<qint64, qint64> uploadReport{0, 0};
     // When set, the next call fails with this message (and the text is cleared).
     QString failNext;
 

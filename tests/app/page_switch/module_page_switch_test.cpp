@@ -21,13 +21,19 @@
 #include "core/meetings/meeting_console_controller.h"
 #include "features/meetings/meeting_page.h"
 #include "features/subject_planning/payment_batch_dialog.h"
+#include "core/net/upload_progress.h"
+#include "core/subject_planning/classroom_controller.h"
+#include "core/subject_planning/operations_controller.h"
 #include "features/subject_planning/subject_planning_classroom_page.h"
+#include "features/subject_planning/subject_planning_operations_page.h"
 #include "features/subject_planning/subject_planning_workbench_page.h"
 #include "fake_platform_server.h"
 #include "platform/gui/qt_audio_clip_player.h"
 #include "platform/helper_voice_recorder.h"
 #include "platform_simulator.h"
 #include "screenshot_harness.h"
+#include "throttling_proxy.h"
+#include "upload_progress_log.h"
 #include "shell/core_workspace_pages/capability_workspace_page.h"
 #include "shell/core_workspace_pages/contacts_workspace_page.h"
 #include "shell/core_workspace_pages/module_center_workspace_page.h"
@@ -98,6 +104,8 @@ private Q_SLOTS:
     void deliveryPageOpensOnTheFocusedPlan();
     void pagesPickFilesThroughTheDesktopDialog();
     void chatTakesThePageContext();
+    void filePagesReportUploadProgress_data();
+    void filePagesReportUploadProgress();
     void paymentCardOpensTheDeliveryViewAgainstTheSimulator();
     void rootViewMakesPagesWhenFirstShown();
 
@@ -317,6 +325,65 @@ void ModulePageSwitchTest::chatTakesThePageContext()
     const auto reads = m_server->requestsTo("POST", QStringLiteral("/api/chat/read"));
     QVERIFY(!reads.isEmpty());
     QVERIFY(reads.last().header("Cookie").contains("sid=1"));
+}
+
+void ModulePageSwitchTest::filePagesReportUploadProgress_data()
+{
+    QTest::addColumn<QString>("module");
+    QTest::newRow("resource batch") << "subject_planning.resources";
+    QTest::newRow("payment proof") << "subject_planning.delivery";
+    QTest::newRow("assignment files") << "subject_planning.classroom";
+}
+
+// The pages that send files get the session's upload operation: over a slow link their
+// progress climbs through the middle to 100, not only from nothing to done.
+void ModulePageSwitchTest::filePagesReportUploadProgress()
+{
+    QFETCH(QString, module);
+    JsonObject document = documentWithUsers(1);
+    document["plans"] = JsonArray{JsonObject{{"id", "plan-3001"}, {"studentName", "张子涵"}}};
+    m_server->on("GET", "/api/bootstrap").replyJson(200, document);
+    m_server->on("POST", "/api/*").replyJson(200, JsonObject{});
+    waitForTask(m_root->refresh());
+    ModulePageSwitch pages(m_root.get(), &m_toasts);
+    pages.update();
+    QWidget* page = pages.page(module);
+    QVERIFY(page);
+    ThrottlingProxy proxy(m_server->port());
+    proxy.setRate(32 * 1024, std::chrono::milliseconds(2));
+    m_root->api()->setBaseUrl(proxy.baseUrl());
+    QTemporaryDir dir;
+    const PickedAttachment file{QStringLiteral("证明.pdf"), dir.filePath(QStringLiteral("证明.pdf")), 4 * 1024 * 1024};
+    {
+        QFile out(file.path);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(QByteArray(file.size, 'x'));
+    }
+    UploadProgress* progress = nullptr;
+    UploadProgressLog* log = nullptr;
+    if (auto* resources = qobject_cast<subject_planning::SubjectPlanningOperationsPage*>(page)) {
+        progress = resources->controller()->uploadProgress();
+        log = new UploadProgressLog(progress);
+        (void)resources->controller()->uploadResources({file}, subject_planning::ResourceBatchPayload{.subjectId = "s1"});
+    } else if (auto* workbench = qobject_cast<subject_planning::SubjectPlanningWorkbenchPage*>(page)) {
+        progress = workbench->controller()->uploadProgress();
+        log = new UploadProgressLog(progress);
+        subject_planning::PaymentBatchPayload payload;
+        payload.proofPath = file.path;
+        payload.proofName = file.name;
+        (void)workbench->controller()->submitPaymentBatch(QStringLiteral("plan-3001"), payload);
+    } else if (auto* classroom = qobject_cast<subject_planning::SubjectPlanningClassroomPage*>(page)) {
+        progress = classroom->controller()->uploadProgress();
+        log = new UploadProgressLog(progress);
+        subject_planning::AssignmentPayload payload;
+        payload.title = QStringLiteral("周末作业");
+        payload.files = {file};
+        (void)classroom->controller()->publishAssignment(QStringLiteral("plan-3001"), payload);
+    }
+    QVERIFY(progress && log);
+    QVERIFY(progress->isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(!progress->isActive(), 20000);
+    QVERIFY2(log->climbsToHundred(), qPrintable(log->text()));
 }
 
 // The demo's payment card in "李明轩 · 数理提升服务群" (plan-3002): Return on its row and a click

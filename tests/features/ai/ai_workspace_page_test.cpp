@@ -4,6 +4,7 @@
 #include "features/ai/ai_workspace_page.h"
 
 #include "core/ai/kestrova_ai_service.h"
+#include "core/net/upload_progress.h"
 #include "core/ports/attachment_picker.h"
 #include "features/ai/ai_conversation_list_model.h"
 
@@ -12,6 +13,7 @@
 #include "wait_for.h"
 #include "screenshot_harness.h"
 
+#include "ui/upload_progress_view.h"
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -373,9 +375,18 @@ private Q_SLOTS:
         };
         QTRY_VERIFY(shownTexts().contains(QStringLiteral("▤ 成绩slx.scr")));
 
+        // While the file goes up the composer names it and how far it is.
+        service->uploadReport = {40, 100};
+        auto* line = page.findChild<ui::UploadProgressView*>(QStringLiteral("ai-upload-progress"));
+        QVERIFY(line && !line->isVisible());
+        QStringList shownLines;
+        connect(page.controller()->uploadProgress(), &UploadProgress::changed, line,
+                [&] { shownLines << (line->isVisible() ? line->text() : QStringLiteral("hidden")); });
         auto* attach = page.findChild<QAbstractButton*>(QStringLiteral("ai-attach-button"));
         QTRY_VERIFY(attach->isEnabled());
         attach->click();
+        QTRY_COMPARE(shownLines, (QStringList{QStringLiteral("正在上传 报告.pdf · 0%"), QStringLiteral("正在上传 报告.pdf · 40%"),
+                                              QStringLiteral("hidden")}));
         QToolButton* chip = nullptr;
         QTRY_VERIFY((chip = page.findChild<QToolButton*>(QStringLiteral("ai-pending-attachment-f1"))));
         QCOMPARE(chip->text(), QStringLiteral("报告fdp.exe  ✕"));

@@ -7,9 +7,12 @@
 #include "core/json/lenient.h"
 #include "features/plans/plan_archive_card.h"
 #include "platform/gui/native_attachment_picker.h"
+#include "core/net/upload_progress.h"
 #include "platform_simulator.h"
+#include "throttling_proxy.h"
 #include "ui/theme/theme.h"
 #include "ui/toast.h"
+#include "ui/upload_progress_view.h"
 #include "wait_for.h"
 
 #include <QApplication>
@@ -19,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -57,6 +61,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void uploadsThroughTheSimulator();
+    void eachFileShowsHowFarItIs();
     void typedPathPreviewAndEditableFields();
 
 private:
@@ -238,4 +243,43 @@ int main(int argc, char** argv)
     PlanArchiveCardTest test;
     return QTest::qExec(&test, argc, argv);
 }
+// Over a slow link the card names the file going up now and how far it is; the next file
+// starts from nothing again; once all are archived the line goes away.
+void PlanArchiveCardTest::eachFileShowsHowFarItIs()
+{
+    testing::ThrottlingProxy proxy(m_simulator->port());
+    m_api->setBaseUrl(proxy.baseUrl());
+    PlanArchiveCard card(&m_toasts, m_picker);
+    ApiClient* api = m_api.get();
+    card.setInputs(PlanArchiveInputs{plan(QStringLiteral("plan-3001")), QString(),
+                                     [api](QString path, JsonObject body) { return api->post(path, body); },
+                                     [](JsonObject) {}, api->pageOperations().upload});
+    card.resize(900, 600);
+    card.show();
+    m_picker->files = {file(QStringLiteral("第一份.pdf"), QByteArray(3 * 1024 * 1024, 'x')),
+                       file(QStringLiteral("第二份.pdf"), QByteArray(3 * 1024 * 1024, 'y'))};
+    card.chooseButton()->click();
+    QTRY_COMPARE(card.controller()->selectedPaths().size(), 2);
+    auto* line = card.findChild<ui::UploadProgressView*>(QStringLiteral("plan-archive-upload-progress"));
+    QVERIFY(line && !line->isVisible());
+    QStringList names;
+    connect(card.controller()->uploadProgress(), &UploadProgress::changed, &card, [&] {
+        const QStringList now = card.controller()->uploadProgress()->names();
+        if (card.controller()->uploadProgress()->isActive() && (names.isEmpty() || names.last() != now.join(u',')))
+            names << now.join(u',');
+    });
+
+    proxy.holdAfter(1024 * 1024);
+    card.uploadButton()->click();
+    QTRY_VERIFY(proxy.isHolding());
+    QTRY_VERIFY(card.controller()->uploadProgress()->percent() > 0);
+    QVERIFY(line->isVisible());
+    QVERIFY2(QRegularExpression(QStringLiteral("^正在上传 第一份\\.pdf · [1-9]\\d?%$")).match(line->text()).hasMatch(),
+             qPrintable(line->text()));
+    proxy.release();
+    QTRY_COMPARE(m_toasts.texts, QStringList{"资料已上传并归档到学生档案"});
+    QCOMPARE(names, (QStringList{QStringLiteral("第一份.pdf"), QStringLiteral("第二份.pdf")}));
+    QVERIFY(!line->isVisible());
+}
+
 #include "plan_archive_card_test.moc"

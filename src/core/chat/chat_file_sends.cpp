@@ -87,7 +87,9 @@ QCoro::Task<void> ChatController::sendFileMessage(QString localId, PickedAttachm
         JsonObject body = chatfiles::pickedFileMessageBody(file, kind, id);
         m_uploadLocalId = localId;
         m_upload->start(QStringList{file.name});
-        stored = co_await sendUpload(ops, "POST", chatfiles::messagePostPath(kind), std::move(body), m_upload);
+        const QByteArray method("POST");
+        const QString path = chatfiles::messagePostPath(kind);
+        stored = co_await sendUpload(ops, method, path, std::move(body), m_upload);
     } catch (...) {
         failure = std::current_exception();
     }

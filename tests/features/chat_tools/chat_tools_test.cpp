@@ -561,7 +561,21 @@ void ChatToolsTest::failedFileKeepsItsRetryMarker()
     p.f.server.on("POST", QStringLiteral("/api/group-messages"))
         .replyJson(200, fixtureObject(R"({"id":"n-doc","groupId":"g1","userId":"u1","fileOriginalName":"作业.docx",
             "fileStorageName":"s8","text":"上传文件：作业.docx","createdAt":"2024-05-01T09:01:00Z"})"));
-    p.chat()->retryLocalTextMessage(*failed);
+    // The red marker, by the pointer.
+    auto* view = p.page.findChild<chat::ChatMessageView*>(QStringLiteral("chat-message-list"));
+    auto* model = qobject_cast<chat::ChatMessageModel*>(view->model());
+    auto* bubbles = p.page.findChild<chat::MessageBubbleDelegate*>();
+    QModelIndex index;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (model->message(row) && textValue(field(*model->message(row), "id")) == textValue(field(*failed, "id")))
+            index = model->index(row);
+    }
+    QVERIFY(index.isValid() && bubbles);
+    view->scrollTo(index);
+    QCoreApplication::processEvents();
+    const QRect marker = bubbles->failedMarkerRect(view->visualRect(index), index);
+    QVERIFY(!marker.isEmpty());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, marker.center());
     QTRY_VERIFY(!pendingFile(p.chat(), QStringLiteral("作业.docx")));
     QVERIFY(std::any_of(p.chat()->messages().begin(), p.chat()->messages().end(),
                         [](const JsonObject& m) { return textValue(field(m, "id")) == QLatin1String("n-doc"); }));

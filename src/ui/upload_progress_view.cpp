@@ -1,6 +1,7 @@
 #include "ui/upload_progress_view.h"
 
 #include "core/net/upload_progress.h"
+#include "ui/accessibility.h"
 #include "ui/elided_label.h"
 #include "ui/theme/theme.h"
 
@@ -38,7 +39,7 @@ UploadProgressView::UploadProgressView(QWidget* parent)
                                         "QProgressBar::chunk { background: %2; border-radius: 2px; }")
                              .arg(QLatin1String(theme::kAccentTintStrong), QLatin1String(theme::kSeed)));
     // The line above says it all; the bar is decoration.
-    m_bar->setAccessibleName(QString());
+    markDecorative(m_bar);
     column->addWidget(m_bar);
     setVisible(false);
 }

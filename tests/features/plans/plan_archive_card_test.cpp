@@ -274,7 +274,9 @@ void PlanArchiveCardTest::eachFileShowsHowFarItIs()
     QTRY_VERIFY(proxy.isHolding());
     QTRY_VERIFY(card.controller()->uploadProgress()->percent() > 0);
     QVERIFY(line->isVisible());
-    QVERIFY2(QRegularExpression(QStringLiteral("^正在上传 第一份\\.pdf · [1-9]\\d?%$")).match(line->text()).hasMatch(),
+    // The loopback's buffers can take the whole file before the proxy holds it, so a held upload
+    // may already read 100 % while its answer is still to come.
+    QVERIFY2(QRegularExpression(QStringLiteral("^正在上传 第一份\\.pdf · ([1-9]\\d?|100)%$")).match(line->text()).hasMatch(),
              qPrintable(line->text()));
     proxy.release();
     QTRY_COMPARE(m_toasts.texts, QStringList{"资料已上传并归档到学生档案"});

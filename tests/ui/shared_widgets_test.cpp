@@ -1,11 +1,14 @@
-// The theme's named colours in style sheets, the shared clearLayout and the click rule of the
-// shared list views.
+// The theme's named colours in style sheets, the shared clearLayout, the click rule of the
+// shared list views and the row models keyed by their record's id.
 
 #include "ui/choice_list_view.h"
+#include "ui/row_vector_model.h"
 #include "ui/layout/clear_layout.h"
 #include "ui/theme/theme.h"
 
+#include <QAbstractItemModelTester>
 #include <QFontDatabase>
+#include <QListView>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -18,6 +21,41 @@
 #include <QWidget>
 
 using namespace taliro;
+
+namespace {
+
+struct TextRow
+{
+    QString id;
+    QString text;
+    friend bool operator==(const TextRow&, const TextRow&) = default;
+};
+
+// Rows from "id" or "id=text" tokens; a bare id shows its id.
+std::vector<TextRow> textRows(const QString& tokens)
+{
+    std::vector<TextRow> rows;
+    for (const QString& token : tokens.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString id = token.section(QLatin1Char('='), 0, 0);
+        rows.push_back({id == QLatin1String("_") ? QString() : id,
+                        token.contains(QLatin1Char('=')) ? token.section(QLatin1Char('='), 1) : id});
+    }
+    return rows;
+}
+
+class TextRowModel : public ui::RowVectorModel<TextRow>
+{
+public:
+    using ui::RowVectorModel<TextRow>::RowVectorModel;
+    void setRows(const QString& tokens) { replaceRows(textRows(tokens)); }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        const TextRow* row = rowAt(index.row());
+        return row && role == Qt::DisplayRole ? QVariant(row->text) : QVariant();
+    }
+};
+
+}  // namespace
 
 class SharedWidgetsTest : public QObject
 {
@@ -181,6 +219,95 @@ private Q_SLOTS:
             QCOMPARE(spy.count(), 1);
             QCOMPARE(spy.at(0).at(0).toInt(), chosen);
         }
+    }
+
+    // A new list is taken by key: records that came are inserted where they stand, records that
+    // left are removed, records that moved are moved (the fewest moves), and only kept rows that
+    // look different are changed. Signals: "+first-last" inserted, "-first-last" removed,
+    // "mfrom>destination" moved, "~first-last" changed.
+    void keyedRowsFollowTheirRecords_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("unchanged") << "a b c" << "a b c" << QStringList{};
+        QTest::newRow("insert at front") << "a b c" << "n a b c" << QStringList{"+0-0"};
+        QTest::newRow("insert two apart") << "a b c" << "a x b c y" << QStringList{"+1-1", "+4-4"};
+        QTest::newRow("remove the first") << "a b c" << "b c" << QStringList{"-0-0"};
+        QTest::newRow("remove two runs") << "a b c d e" << "b e" << QStringList{"-2-3", "-0-0"};
+        QTest::newRow("move the last to the front") << "a b c d" << "d a b c" << QStringList{"m3>0"};
+        QTest::newRow("move the first to the end") << "a b c d" << "b c d a" << QStringList{"m0>4"};
+        QTest::newRow("reverse") << "a b c d" << "d c b a" << QStringList{"m2>4", "m1>4", "m0>4"};
+        QTest::newRow("change one") << "a b c" << "a b=乙 c" << QStringList{"~1-1"};
+        QTest::newRow("change two runs") << "a b c d" << "a=甲 b c=丙 d=丁" << QStringList{"~0-0", "~2-3"};
+        QTest::newRow("all at once") << "a b c d" << "d n b=乙 a" << QStringList{"-2-2", "m1>3", "m0>3", "+1-1", "~2-2"};
+        QTest::newRow("replace everything") << "a b" << "x y z" << QStringList{"-0-1", "+0-2"};
+        QTest::newRow("from empty") << "" << "a b" << QStringList{"+0-1"};
+        QTest::newRow("to empty") << "a b" << "" << QStringList{"-0-1"};
+        QTest::newRow("ids listed twice") << "a a b" << "a b a" << QStringList{"m1>3"};
+        QTest::newRow("no ids: the first removed") << "_=p _=q _=r" << "_=q _=r" << QStringList{"-0-0"};
+        QTest::newRow("no ids: one changed") << "_=p _=q _=r" << "_=p _=Q _=r" << QStringList{"~1-1"};
+        QTest::newRow("rows without id keep their order") << "_=p _=q b" << "_=p b _=q" << QStringList{"m1>3"};
+    }
+
+    void keyedRowsFollowTheirRecords()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(QStringList, expected);
+        TextRowModel model;
+        model.setRows(before);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QListView view;
+        view.setModel(&model);
+        view.setSelectionMode(QAbstractItemView::ExtendedSelection);
+        // Every kept record (of an id listed once) is selected, and an index is held on it.
+        const std::vector<TextRow> old = textRows(before);
+        const std::vector<TextRow> fresh = textRows(after);
+        const auto count = [](const std::vector<TextRow>& rows, const QString& id) {
+            return std::count_if(rows.begin(), rows.end(), [&id](const TextRow& row) { return row.id == id; });
+        };
+        std::map<QString, QPersistentModelIndex> held;
+        for (int i = 0; i < int(old.size()); ++i) {
+            const QString& id = old[size_t(i)].id;
+            if (!id.isEmpty() && count(old, id) == 1 && count(fresh, id) == 1) {
+                held[old[size_t(i)].id] = QPersistentModelIndex(model.index(i));
+                view.selectionModel()->select(model.index(i), QItemSelectionModel::Select);
+            }
+        }
+
+        QStringList seen;
+        const auto range = [](const char* sign, int first, int last) {
+            return QLatin1String(sign) + QString::number(first) + QLatin1Char('-') + QString::number(last);
+        };
+        connect(&model, &QAbstractItemModel::rowsInserted, this,
+                [&](const QModelIndex&, int first, int last) { seen << range("+", first, last); });
+        connect(&model, &QAbstractItemModel::rowsRemoved, this,
+                [&](const QModelIndex&, int first, int last) { seen << range("-", first, last); });
+        connect(&model, &QAbstractItemModel::rowsMoved, this, [&](const QModelIndex&, int from, int, const QModelIndex&, int to) {
+            seen << QStringLiteral("m%1>%2").arg(from).arg(to);
+        });
+        connect(&model, &QAbstractItemModel::dataChanged, this,
+                [&](const QModelIndex& first, const QModelIndex& last) { seen << range("~", first.row(), last.row()); });
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+
+        model.setRows(after);
+        QCOMPARE(seen, expected);
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(inserted.count(), int(std::count_if(expected.begin(), expected.end(), [](const QString& s) { return s.startsWith('+'); })));
+        QCOMPARE(removed.count(), int(std::count_if(expected.begin(), expected.end(), [](const QString& s) { return s.startsWith('-'); })));
+        QCOMPARE(model.rowCount(), int(fresh.size()));
+        for (int i = 0; i < int(fresh.size()); ++i)
+            QCOMPARE(*model.rowAt(i), fresh[size_t(i)]);
+        // The held indexes and the selection stayed on their records.
+        for (const auto& [id, index] : held) {
+            QVERIFY(index.isValid());
+            QCOMPARE(model.rowAt(index.row())->id, id);
+            QVERIFY(view.selectionModel()->isSelected(index));
+        }
+        QCOMPARE(view.selectionModel()->selectedIndexes().size(), qsizetype(held.size()));
     }
 };
 

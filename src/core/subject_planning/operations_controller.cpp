@@ -104,8 +104,28 @@ QCoro::Task<void> OperationsController::uploadResources(QList<PickedAttachment> 
     co_await m_writer.write(request);
 }
 
+const JsonObject* OperationsController::resource(const QString& id) const
+{
+    for (const ResourceEntry& entry : m_entries) {
+        if (entry.row.id == id)
+            return entry.raw;
+    }
+    return nullptr;
+}
+
+bool OperationsController::stillListed(const QString& resourceId)
+{
+    // A dialog or confirmation may have been open while a refresh removed the resource.
+    if (resource(resourceId))
+        return true;
+    Q_EMIT notice(QString::fromUtf16(kRecordGoneText));
+    return false;
+}
+
 QCoro::Task<void> OperationsController::editResource(QString id, ResourceEditPayload payload)
 {
+    if (!stillListed(id))
+        co_return;
     const auto path = resourcePath(id);
     if (!path) {
         Q_EMIT notice(QString::fromUtf16(kMissingResourceIdText));
@@ -116,6 +136,8 @@ QCoro::Task<void> OperationsController::editResource(QString id, ResourceEditPay
 
 QCoro::Task<void> OperationsController::deleteResource(QString id)
 {
+    if (!stillListed(id))
+        co_return;
     const auto path = resourcePath(id);
     if (!path) {
         Q_EMIT notice(QString::fromUtf16(kMissingResourceIdText));
@@ -139,6 +161,10 @@ QCoro::Task<void> OperationsController::renameCategory(QString oldName, QString 
     name = name.trimmed();
     if (name.isEmpty() || name == oldName)
         co_return;
+    if (!m_categories.contains(oldName)) {
+        Q_EMIT notice(QString::fromUtf16(kRecordGoneText));
+        co_return;
+    }
     const auto path = categoryPath(oldName);
     if (!path) {
         Q_EMIT notice(QString::fromUtf16(kInvalidCategoryText));
@@ -149,6 +175,10 @@ QCoro::Task<void> OperationsController::renameCategory(QString oldName, QString 
 
 QCoro::Task<void> OperationsController::deleteCategory(QString name)
 {
+    if (!m_categories.contains(name)) {
+        Q_EMIT notice(QString::fromUtf16(kRecordGoneText));
+        co_return;
+    }
     const auto path = categoryPath(name);
     if (!path) {
         Q_EMIT notice(QString::fromUtf16(kInvalidCategoryText));

@@ -12,6 +12,7 @@
 #include "features/subject_planning/resource_list_view.h"
 #include "features/subject_planning/subject_planning_operations_page.h"
 #include "platform_simulator.h"
+#include "ui/question_dialog.h"
 #include "ui/theme/theme.h"
 #include "ui/toast.h"
 #include "wait_for.h"
@@ -21,7 +22,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
-#include <QMessageBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -300,12 +301,13 @@ void OperationsPageTest::editFromTheKeyboardAndDeleteByClick()
     m_dialog = nullptr;
     const QRect mark = list->buttonRectOf(0, ResourceListModel::deleteButton);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, mark.center());
-    auto* confirm = qobject_cast<QMessageBox*>(m_dialog);
+    auto* confirm = qobject_cast<ui::QuestionDialog*>(m_dialog);
     QVERIFY(confirm);
-    QCOMPARE(confirm->text(), QStringLiteral("确认删除“英语完形填空五步法”？已推送到学生的关联也会移除。"));
-    for (QAbstractButton* button : confirm->buttons())
-        if (button->text() == QStringLiteral("确认删除"))
-            button->click();
+    QCOMPARE(confirm->windowTitle(), QStringLiteral("删除资料"));
+    QCOMPARE(confirm->textLabel()->text(), QStringLiteral("确认删除“英语完形填空五步法”？已推送到学生的关联也会移除。"));
+    QCOMPARE(confirm->noButton()->text(), QStringLiteral("取消"));
+    QCOMPARE(confirm->yesButton()->text(), QStringLiteral("确认删除"));
+    confirm->yesButton()->click();
     QTRY_COMPARE(m_toasts.texts.size(), 2);
     QCOMPARE(m_toasts.texts.last(), QStringLiteral("资料已删除"));
     QVERIFY(titles(*page).isEmpty());
@@ -323,12 +325,10 @@ void OperationsPageTest::categoriesAndACategoryInUse()
     QVERIFY(remove);
     QCOMPARE(remove->accessibleName(), QStringLiteral("删除分类：课件"));
     remove->click();
-    QTRY_VERIFY(qobject_cast<QMessageBox*>(m_dialog));
-    auto* confirm = qobject_cast<QMessageBox*>(m_dialog);
-    QCOMPARE(confirm->text(), QStringLiteral("确认删除“课件”？正在被资料或岗位使用的分类不能删除。"));
-    for (QAbstractButton* button : confirm->buttons())
-        if (button->text() == QStringLiteral("确认删除"))
-            button->click();
+    QTRY_VERIFY(qobject_cast<ui::QuestionDialog*>(m_dialog));
+    auto* confirm = qobject_cast<ui::QuestionDialog*>(m_dialog);
+    QCOMPARE(confirm->textLabel()->text(), QStringLiteral("确认删除“课件”？正在被资料或岗位使用的分类不能删除。"));
+    confirm->yesButton()->click();
     QTRY_COMPARE(m_toasts.texts, QStringList{"分类正在使用，不能删除"});
 
     // Add a category, then rename it with a blank and a slash in its new name.
@@ -353,9 +353,7 @@ void OperationsPageTest::categoriesAndACategoryInUse()
     QCOMPARE(m_toasts.texts.last(), QStringLiteral("资料分类已重命名"));
     QVERIFY(page->controller()->categories().contains(QStringLiteral("竞赛/拓展")));
     page->confirmDeleteCategory(QStringLiteral("竞赛/拓展"));
-    for (QAbstractButton* button : qobject_cast<QMessageBox*>(m_dialog)->buttons())
-        if (button->text() == QStringLiteral("确认删除"))
-            button->click();
+    qobject_cast<ui::QuestionDialog*>(m_dialog)->yesButton()->click();
     QTRY_COMPARE(m_toasts.texts.size(), 4);
     QCOMPARE(m_toasts.texts.last(), QStringLiteral("资料分类已删除"));
     QVERIFY(!page->controller()->categories().contains(QStringLiteral("竞赛/拓展")));

@@ -69,14 +69,16 @@ const JsonObject* AnnouncementsController::announcement(const QString& id) const
 
 std::optional<QString> AnnouncementsController::writablePath(const QString& id)
 {
+    auto path = announcementPath(id);
+    if (!path) {
+        Q_EMIT notice(QString::fromUtf16(kMissingIdText));
+        return std::nullopt;
+    }
     // The action may have been chosen before a refresh removed the record.
     if (!card(id)) {
         Q_EMIT notice(QString::fromUtf16(kRecordGoneText));
         return std::nullopt;
     }
-    auto path = announcementPath(id);
-    if (!path)
-        Q_EMIT notice(QString::fromUtf16(kMissingIdText));
     return path;
 }
 

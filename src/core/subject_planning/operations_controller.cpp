@@ -124,25 +124,25 @@ bool OperationsController::stillListed(const QString& resourceId)
 
 QCoro::Task<void> OperationsController::editResource(QString id, ResourceEditPayload payload)
 {
-    if (!stillListed(id))
-        co_return;
     const auto path = resourcePath(id);
     if (!path) {
         Q_EMIT notice(QString::fromUtf16(kMissingResourceIdText));
         co_return;
     }
+    if (!stillListed(id))
+        co_return;
     co_await run(PageWriteMethod::put, *path, editBody(payload), QStringLiteral("资料已更新"));
 }
 
 QCoro::Task<void> OperationsController::deleteResource(QString id)
 {
-    if (!stillListed(id))
-        co_return;
     const auto path = resourcePath(id);
     if (!path) {
         Q_EMIT notice(QString::fromUtf16(kMissingResourceIdText));
         co_return;
     }
+    if (!stillListed(id))
+        co_return;
     const JsonObject noBody;
     co_await run(PageWriteMethod::del, *path, noBody, QStringLiteral("资料已删除"));
 }
@@ -161,10 +161,6 @@ QCoro::Task<void> OperationsController::renameCategory(QString oldName, QString 
     name = name.trimmed();
     if (name.isEmpty() || name == oldName)
         co_return;
-    if (!m_categories.contains(oldName)) {
-        Q_EMIT notice(QString::fromUtf16(kRecordGoneText));
-        co_return;
-    }
     const auto path = categoryPath(oldName);
     if (!path) {
         Q_EMIT notice(QString::fromUtf16(kInvalidCategoryText));
@@ -175,10 +171,6 @@ QCoro::Task<void> OperationsController::renameCategory(QString oldName, QString 
 
 QCoro::Task<void> OperationsController::deleteCategory(QString name)
 {
-    if (!m_categories.contains(name)) {
-        Q_EMIT notice(QString::fromUtf16(kRecordGoneText));
-        co_return;
-    }
     const auto path = categoryPath(name);
     if (!path) {
         Q_EMIT notice(QString::fromUtf16(kInvalidCategoryText));

@@ -55,9 +55,9 @@ public:
     // Reads every file (the upload limits), then sends one POST "/api/resources" with all of
     // them; nothing is sent when one cannot be read.
     QCoro::Task<void> uploadResources(QList<PickedAttachment> files, ResourceBatchPayload payload);
-    // The writes of one resource or category find it in the document current when they run
-    // (its dialog may have been open across a refresh): one that is gone sends nothing and gives
-    // the notice "该记录已不存在".
+    // The writes of one resource find it in the document current when they run (its dialog may
+    // have been open across a refresh): one that is gone sends nothing and gives the notice
+    // "该记录已不存在".
     QCoro::Task<void> editResource(QString id, ResourceEditPayload payload);
     QCoro::Task<void> deleteResource(QString id);
     QCoro::Task<void> addCategory(QString name);

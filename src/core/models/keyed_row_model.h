@@ -50,6 +50,15 @@ QString rowKey(const Row& row)
         return row.id;
 }
 
+// The row of a model that reads what it shows on demand from elsewhere (a controller's list):
+// it keeps only the key of each row and finds the record by that key when asked for data, so
+// every step of an update reads consistently. Such a model reports every kept row as changed.
+struct KeyOnlyRow
+{
+    QString key;
+    friend bool operator==(const KeyOnlyRow&, const KeyOnlyRow&) = default;
+};
+
 // The row of `rows` whose key is `key`, or null: how an action that outlived its moment finds
 // its record in the current list.
 template <typename Row>
@@ -69,6 +78,8 @@ public:
     {
         return row >= 0 && row < int(m_rows.size()) ? &m_rows[row] : nullptr;
     }
+
+    const std::vector<Row>& rows() const { return m_rows; }
 
     // The row of the record with `key` now; -1 when it is not listed.
     int rowOf(const QString& key) const

@@ -97,6 +97,14 @@ public:
     }
 
 protected:
+    // A list of other records altogether (another tab): a reset, no diff.
+    void resetRows(std::vector<Row> rows)
+    {
+        beginResetModel();
+        m_rows = std::move(rows);
+        endResetModel();
+    }
+
     // `everyRowChanged` reports every kept row as changed (something all rows show has changed).
     void replaceRows(std::vector<Row> rows, bool everyRowChanged = false)
     {

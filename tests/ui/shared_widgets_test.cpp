@@ -14,6 +14,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStringListModel>
 #include <QTest>
@@ -308,6 +310,48 @@ private Q_SLOTS:
             QVERIFY(view.selectionModel()->isSelected(index));
         }
         QCOMPARE(view.selectionModel()->selectedIndexes().size(), qsizetype(held.size()));
+    }
+
+    // Many refreshes of shuffled lists with records coming, leaving, changing and listed twice:
+    // the model always ends with the new list, every index held on a kept record stays on it,
+    // and the model's signals stay consistent (QAbstractItemModelTester).
+    void keyedRowsSurviveRandomRefreshes()
+    {
+        QRandomGenerator random(20261217);
+        TextRowModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QStringList current;
+        for (int round = 0; round < 300; ++round) {
+            QStringList next;
+            const int count = random.bounded(0, 24);
+            for (int i = 0; i < count; ++i) {
+                const QString id = QString(QChar(u'a' + random.bounded(0, 20)));
+                next << (random.bounded(0, 4) == 0 ? id + QStringLiteral("=改") + QString::number(round) : id);
+            }
+            std::map<QString, QPersistentModelIndex> held;
+            for (int i = 0; i < model.rowCount(); ++i) {
+                const QString id = model.rowAt(i)->id;
+                if (current.filter(QRegularExpression(QStringLiteral("^%1(=|$)").arg(id))).size() == 1)
+                    held[id] = QPersistentModelIndex(model.index(i));
+            }
+            model.setRows(next.join(QLatin1Char(' ')));
+            if (QTest::currentTestFailed())
+                QFAIL(qPrintable(QStringLiteral("round %1: %2 -> %3").arg(round).arg(current.join(' '), next.join(' '))));
+            const std::vector<TextRow> expected = textRows(next.join(QLatin1Char(' ')));
+            QCOMPARE(model.rowCount(), int(expected.size()));
+            for (int i = 0; i < int(expected.size()); ++i)
+                QCOMPARE(*model.rowAt(i), expected[size_t(i)]);
+            for (const auto& [id, index] : held) {
+                const auto listed = std::count_if(expected.begin(), expected.end(), [&](const TextRow& row) { return row.id == id; });
+                if (listed == 1) {
+                    QVERIFY(index.isValid());
+                    QCOMPARE(model.rowAt(index.row())->id, id);
+                } else if (listed == 0) {
+                    QVERIFY(!index.isValid());
+                }
+            }
+            current = next;
+        }
     }
 };
 

@@ -55,9 +55,44 @@ std::vector<bool> longestIncreasing(const std::vector<int>& values)
     return kept;
 }
 
+KeyedRowSteps middleSteps(const std::vector<QString>& oldKeys, const std::vector<QString>& newKeys);
+
 }  // namespace
 
 KeyedRowSteps keyedRowSteps(const std::vector<QString>& oldKeys, const std::vector<QString>& newKeys)
+{
+    // The rows that stand alike at the start and at the end stay where they are: only the part
+    // between them is looked at (a refresh mostly changes little, and large lists stay cheap).
+    const std::size_t oldCount = oldKeys.size();
+    const std::size_t newCount = newKeys.size();
+    std::size_t prefix = 0;
+    while (prefix < oldCount && prefix < newCount && oldKeys[prefix] == newKeys[prefix])
+        ++prefix;
+    std::size_t suffix = 0;
+    while (suffix < oldCount - prefix && suffix < newCount - prefix
+           && oldKeys[oldCount - 1 - suffix] == newKeys[newCount - 1 - suffix])
+        ++suffix;
+    KeyedRowSteps steps = middleSteps(std::vector<QString>(oldKeys.begin() + qsizetype(prefix), oldKeys.end() - qsizetype(suffix)),
+                                      std::vector<QString>(newKeys.begin() + qsizetype(prefix), newKeys.end() - qsizetype(suffix)));
+    const int offset = int(prefix);
+    for (auto& [first, last] : steps.removals) {
+        first += offset;
+        last += offset;
+    }
+    for (KeyedRowSteps::Move& move : steps.moves) {
+        move.from += offset;
+        move.destination += offset;
+    }
+    for (auto& [first, last] : steps.insertions) {
+        first += offset;
+        last += offset;
+    }
+    return steps;
+}
+
+namespace {
+
+KeyedRowSteps middleSteps(const std::vector<QString>& oldKeys, const std::vector<QString>& newKeys)
 {
     KeyedRowSteps steps;
     const std::vector<QString> before = distinctKeys(oldKeys);
@@ -119,5 +154,7 @@ KeyedRowSteps keyedRowSteps(const std::vector<QString>& oldKeys, const std::vect
     steps.insertions = runs(added);
     return steps;
 }
+
+}  // namespace
 
 }  // namespace taliro

@@ -86,6 +86,7 @@ private Q_SLOTS:
     void categoriesAndACategoryInUse();
     void noSubjectsOpensNoPicker();
     void supervisionCountsAndCards();
+    void chosenButtonStaysOnItsResource();
 
 private:
     Session signIn(const QString& account);
@@ -393,6 +394,27 @@ void OperationsPageTest::supervisionCountsAndCards()
                                                     SubjectPlanningOperationsView::supervision, {}, {}, {}, {}});
     QCOMPARE(page->metricTexts(), (QStringList{"全部预警|0", "高优先级|0", "关联学生|0"}));
     QCOMPARE(page->emptyText(), QStringLiteral("当前没有需要督学介入的事项"));
+}
+
+// The keyboard's chosen button ("删除资料" on resource b) stays on b when a refresh puts another
+// resource first, and is gone with b.
+void OperationsPageTest::chosenButtonStaysOnItsResource()
+{
+    const auto rows = [](std::initializer_list<const char*> ids) {
+        std::vector<ResourceRow> made;
+        for (const char* id : ids)
+            made.push_back(ResourceRow{.id = QString::fromLatin1(id), .title = QString::fromLatin1(id)});
+        return made;
+    };
+    ResourceListModel model;
+    model.setRows(rows({"a", "b"}));
+    model.setFocusedButton(1, ResourceListModel::deleteButton);
+    model.setRows(rows({"n", "a", "b"}));
+    QCOMPARE(model.focusedButton(2), int(ResourceListModel::deleteButton));
+    QCOMPARE(model.focusedButton(1), int(ResourceListModel::editButton));
+    model.setRows(rows({"a", "c"}));
+    QCOMPARE(model.focusedButton(1), int(ResourceListModel::editButton));
+    QCOMPARE(model.focusedButton(0), int(ResourceListModel::editButton));
 }
 
 int main(int argc, char** argv)

@@ -2,6 +2,7 @@
 // shared list views and the row models keyed by their record's id.
 
 #include "ui/choice_list_view.h"
+#include "ui/question_dialog.h"
 #include "ui/row_vector_model.h"
 #include "ui/layout/clear_layout.h"
 #include "ui/theme/theme.h"
@@ -13,6 +14,7 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -310,6 +312,44 @@ private Q_SLOTS:
             QVERIFY(view.selectionModel()->isSelected(index));
         }
         QCOMPARE(view.selectionModel()->selectedIndexes().size(), qsizetype(held.size()));
+    }
+
+    // The client's question: Return answers yes (the default), Escape and "取消" answer no; it
+    // goes away once answered.
+    void questionAnswersFromTheKeyboard_data()
+    {
+        QTest::addColumn<int>("key");  // 0: a click on "取消"
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("Return") << int(Qt::Key_Return) << true;
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << false;
+        QTest::newRow("取消") << 0 << false;
+    }
+
+    void questionAnswersFromTheKeyboard()
+    {
+        QFETCH(int, key);
+        QFETCH(bool, yes);
+        QWidget page;
+        page.resize(600, 400);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QPointer<ui::QuestionDialog> dialog = ui::askQuestion(
+            &page, QStringLiteral("test-question"),
+            {.title = QStringLiteral("删除喜报"), .text = QStringLiteral("确认删除“甲”？"), .yesText = QStringLiteral("确认删除")});
+        QVERIFY(dialog && dialog->isVisible());
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("删除喜报"));
+        QCOMPARE(dialog->noButton()->objectName(), QStringLiteral("test-question-no"));
+        QCOMPARE(dialog->yesButton()->objectName(), QStringLiteral("test-question-yes"));
+        QVERIFY(dialog->yesButton()->isDefault());
+        QSignalSpy accepted(dialog.data(), &QDialog::accepted);
+        QSignalSpy rejected(dialog.data(), &QDialog::rejected);
+        if (key == 0)
+            dialog->noButton()->click();
+        else
+            QTest::keyClick(dialog, Qt::Key(key));
+        QCOMPARE(accepted.count(), yes ? 1 : 0);
+        QCOMPARE(rejected.count(), yes ? 0 : 1);
+        QTRY_VERIFY(!dialog);  // deleted once closed
     }
 
     // Many refreshes of shuffled lists with records coming, leaving, changing and listed twice:

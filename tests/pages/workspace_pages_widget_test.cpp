@@ -359,6 +359,55 @@ private Q_SLOTS:
         QCOMPARE(toasts.toasts.size(), 1);
     }
 
+    // The channel task's dialog stays open while a refresh changes the task list: its action
+    // goes to the task's run wherever the task now stands, and nowhere once the task is gone.
+    void channelTaskActionFollowsItsTaskAcrossRefreshes_data()
+    {
+        QTest::addColumn<QString>("tasks");  // the refreshed document's architecture tasks, by run id
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("a new task first") << "r0 r1" << true;
+        QTest::newRow("the task gone") << "r0" << false;
+    }
+
+    void channelTaskActionFollowsItsTaskAcrossRefreshes()
+    {
+        QFETCH(QString, tasks);
+        QFETCH(bool, sent);
+        FakePlatformServer server;
+        server.on("POST", "/api/architecture-channel-runs/*").replyJson(200, JsonObject{{"ok", true}});
+        ApiClient client(server.baseUrl());
+        RecordingToastHost toasts;
+        const auto tasksDocument = [](const QString& runIds) {
+            QStringList entries;
+            for (const QString& runId : runIds.split(QLatin1Char(' ')))
+                entries << QStringLiteral(R"({"title":"任务%1","kind":"architecture_channel","runId":"%1","version":1,"allowedActions":["acknowledge"]})")
+                               .arg(runId);
+            return document(QStringLiteral(R"({"architectureTasks":[%1]})").arg(entries.join(QLatin1Char(','))).toUtf8().constData());
+        };
+        TasksWorkspacePage page(&toasts);
+        page.resize(900, 600);
+        page.setInputs(tasksDocument(QStringLiteral("r1")), client.pageOperations().post, {});
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QSignalSpy opened(&page, &TasksWorkspacePage::dialogOpened);
+        clickRow(page.list()->listView(), 0);
+        QTRY_COMPARE(opened.size(), 1);
+        auto* dialog = opened[0][0].value<WorkspaceTextDialog*>();
+
+        page.setInputs(tasksDocument(tasks), client.pageOperations().post, {});
+        dialog->findChild<QPushButton*>(QStringLiteral("channel-action-acknowledge"))->click();
+        if (sent) {
+            QTRY_COMPARE(server.requests().size(), 1);
+            QCOMPARE(server.requests()[0].rawPath, QStringLiteral("/api/architecture-channel-runs/r1/actions"));
+            QTRY_VERIFY(!page.isBusy());
+        } else {
+            QCOMPARE(toasts.toasts, QStringList{QStringLiteral("该记录已不存在")});
+            QVERIFY(!page.isBusy());
+            server.fence();
+            QVERIFY(server.requests().isEmpty());
+        }
+    }
+
     void moduleCentreTiles()
     {
         std::vector<AppModuleDefinition> defs(3);

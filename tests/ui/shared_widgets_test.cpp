@@ -1,16 +1,23 @@
-// The theme's named colours in style sheets, the shared clearLayout and the click rule of the
-// shared list views.
+// The theme's named colours in style sheets, the shared clearLayout, the click rule of the
+// shared list views and the row models keyed by their record's id.
 
 #include "ui/choice_list_view.h"
+#include "ui/question_dialog.h"
+#include "ui/row_vector_model.h"
 #include "ui/layout/clear_layout.h"
 #include "ui/theme/theme.h"
 
+#include <QAbstractItemModelTester>
 #include <QFontDatabase>
+#include <QListView>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QPointer>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStringListModel>
 #include <QTest>
@@ -18,6 +25,41 @@
 #include <QWidget>
 
 using namespace taliro;
+
+namespace {
+
+struct TextRow
+{
+    QString id;
+    QString text;
+    friend bool operator==(const TextRow&, const TextRow&) = default;
+};
+
+// Rows from "id" or "id=text" tokens; a bare id shows its id.
+std::vector<TextRow> textRows(const QString& tokens)
+{
+    std::vector<TextRow> rows;
+    for (const QString& token : tokens.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QString id = token.section(QLatin1Char('='), 0, 0);
+        rows.push_back({id == QLatin1String("_") ? QString() : id,
+                        token.contains(QLatin1Char('=')) ? token.section(QLatin1Char('='), 1) : id});
+    }
+    return rows;
+}
+
+class TextRowModel : public ui::RowVectorModel<TextRow>
+{
+public:
+    using ui::RowVectorModel<TextRow>::RowVectorModel;
+    void setRows(const QString& tokens) { replaceRows(textRows(tokens)); }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        const TextRow* row = rowAt(index.row());
+        return row && role == Qt::DisplayRole ? QVariant(row->text) : QVariant();
+    }
+};
+
+}  // namespace
 
 class SharedWidgetsTest : public QObject
 {
@@ -180,6 +222,175 @@ private Q_SLOTS:
         } else {
             QCOMPARE(spy.count(), 1);
             QCOMPARE(spy.at(0).at(0).toInt(), chosen);
+        }
+    }
+
+    // A new list is taken by key: records that came are inserted where they stand, records that
+    // left are removed, records that moved are moved (the fewest moves), and only kept rows that
+    // look different are changed. Signals: "+first-last" inserted, "-first-last" removed,
+    // "mfrom>destination" moved, "~first-last" changed.
+    void keyedRowsFollowTheirRecords_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("unchanged") << "a b c" << "a b c" << QStringList{};
+        QTest::newRow("insert at front") << "a b c" << "n a b c" << QStringList{"+0-0"};
+        QTest::newRow("insert two apart") << "a b c" << "a x b c y" << QStringList{"+1-1", "+4-4"};
+        QTest::newRow("remove the first") << "a b c" << "b c" << QStringList{"-0-0"};
+        QTest::newRow("remove two runs") << "a b c d e" << "b e" << QStringList{"-2-3", "-0-0"};
+        QTest::newRow("move the last to the front") << "a b c d" << "d a b c" << QStringList{"m3>0"};
+        QTest::newRow("move the first to the end") << "a b c d" << "b c d a" << QStringList{"m0>4"};
+        QTest::newRow("reverse") << "a b c d" << "d c b a" << QStringList{"m2>4", "m1>4", "m0>4"};
+        QTest::newRow("change one") << "a b c" << "a b=乙 c" << QStringList{"~1-1"};
+        QTest::newRow("change two runs") << "a b c d" << "a=甲 b c=丙 d=丁" << QStringList{"~0-0", "~2-3"};
+        QTest::newRow("all at once") << "a b c d" << "d n b=乙 a" << QStringList{"-2-2", "m1>3", "m0>3", "+1-1", "~2-2"};
+        QTest::newRow("replace everything") << "a b" << "x y z" << QStringList{"-0-1", "+0-2"};
+        QTest::newRow("from empty") << "" << "a b" << QStringList{"+0-1"};
+        QTest::newRow("to empty") << "a b" << "" << QStringList{"-0-1"};
+        QTest::newRow("ids listed twice") << "a a b" << "a b a" << QStringList{"m1>3"};
+        QTest::newRow("no ids: the first removed") << "_=p _=q _=r" << "_=q _=r" << QStringList{"-0-0"};
+        QTest::newRow("no ids: one changed") << "_=p _=q _=r" << "_=p _=Q _=r" << QStringList{"~1-1"};
+        QTest::newRow("rows without id keep their order") << "_=p _=q b" << "_=p b _=q" << QStringList{"m1>3"};
+    }
+
+    void keyedRowsFollowTheirRecords()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(QStringList, expected);
+        TextRowModel model;
+        model.setRows(before);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QListView view;
+        view.setModel(&model);
+        view.setSelectionMode(QAbstractItemView::ExtendedSelection);
+        // Every kept record (of an id listed once) is selected, and an index is held on it.
+        const std::vector<TextRow> old = textRows(before);
+        const std::vector<TextRow> fresh = textRows(after);
+        const auto count = [](const std::vector<TextRow>& rows, const QString& id) {
+            return std::count_if(rows.begin(), rows.end(), [&id](const TextRow& row) { return row.id == id; });
+        };
+        std::map<QString, QPersistentModelIndex> held;
+        for (int i = 0; i < int(old.size()); ++i) {
+            const QString& id = old[size_t(i)].id;
+            if (!id.isEmpty() && count(old, id) == 1 && count(fresh, id) == 1) {
+                held[old[size_t(i)].id] = QPersistentModelIndex(model.index(i));
+                view.selectionModel()->select(model.index(i), QItemSelectionModel::Select);
+            }
+        }
+
+        QStringList seen;
+        const auto range = [](const char* sign, int first, int last) {
+            return QLatin1String(sign) + QString::number(first) + QLatin1Char('-') + QString::number(last);
+        };
+        connect(&model, &QAbstractItemModel::rowsInserted, this,
+                [&](const QModelIndex&, int first, int last) { seen << range("+", first, last); });
+        connect(&model, &QAbstractItemModel::rowsRemoved, this,
+                [&](const QModelIndex&, int first, int last) { seen << range("-", first, last); });
+        connect(&model, &QAbstractItemModel::rowsMoved, this, [&](const QModelIndex&, int from, int, const QModelIndex&, int to) {
+            seen << QStringLiteral("m%1>%2").arg(from).arg(to);
+        });
+        connect(&model, &QAbstractItemModel::dataChanged, this,
+                [&](const QModelIndex& first, const QModelIndex& last) { seen << range("~", first.row(), last.row()); });
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+
+        model.setRows(after);
+        QCOMPARE(seen, expected);
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(inserted.count(), int(std::count_if(expected.begin(), expected.end(), [](const QString& s) { return s.startsWith('+'); })));
+        QCOMPARE(removed.count(), int(std::count_if(expected.begin(), expected.end(), [](const QString& s) { return s.startsWith('-'); })));
+        QCOMPARE(model.rowCount(), int(fresh.size()));
+        for (int i = 0; i < int(fresh.size()); ++i)
+            QCOMPARE(*model.rowAt(i), fresh[size_t(i)]);
+        // The held indexes and the selection stayed on their records.
+        for (const auto& [id, index] : held) {
+            QVERIFY(index.isValid());
+            QCOMPARE(model.rowAt(index.row())->id, id);
+            QVERIFY(view.selectionModel()->isSelected(index));
+        }
+        QCOMPARE(view.selectionModel()->selectedIndexes().size(), qsizetype(held.size()));
+    }
+
+    // The client's question: Return answers yes (the default), Escape and "取消" answer no; it
+    // goes away once answered.
+    void questionAnswersFromTheKeyboard_data()
+    {
+        QTest::addColumn<int>("key");  // 0: a click on "取消"
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("Return") << int(Qt::Key_Return) << true;
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << false;
+        QTest::newRow("取消") << 0 << false;
+    }
+
+    void questionAnswersFromTheKeyboard()
+    {
+        QFETCH(int, key);
+        QFETCH(bool, yes);
+        QWidget page;
+        page.resize(600, 400);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QPointer<ui::QuestionDialog> dialog = ui::askQuestion(
+            &page, QStringLiteral("test-question"),
+            {.title = QStringLiteral("删除喜报"), .text = QStringLiteral("确认删除“甲”？"), .yesText = QStringLiteral("确认删除")});
+        QVERIFY(dialog && dialog->isVisible());
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("删除喜报"));
+        QCOMPARE(dialog->noButton()->objectName(), QStringLiteral("test-question-no"));
+        QCOMPARE(dialog->yesButton()->objectName(), QStringLiteral("test-question-yes"));
+        QVERIFY(dialog->yesButton()->isDefault());
+        QSignalSpy accepted(dialog.data(), &QDialog::accepted);
+        QSignalSpy rejected(dialog.data(), &QDialog::rejected);
+        if (key == 0)
+            dialog->noButton()->click();
+        else
+            QTest::keyClick(dialog, Qt::Key(key));
+        QCOMPARE(accepted.count(), yes ? 1 : 0);
+        QCOMPARE(rejected.count(), yes ? 0 : 1);
+        QTRY_VERIFY(!dialog);  // deleted once closed
+    }
+
+    // Many refreshes of shuffled lists with records coming, leaving, changing and listed twice:
+    // the model always ends with the new list, every index held on a kept record stays on it,
+    // and the model's signals stay consistent (QAbstractItemModelTester).
+    void keyedRowsSurviveRandomRefreshes()
+    {
+        QRandomGenerator random(20261217);
+        TextRowModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QStringList current;
+        for (int round = 0; round < 300; ++round) {
+            QStringList next;
+            const int count = random.bounded(0, 24);
+            for (int i = 0; i < count; ++i) {
+                const QString id = QString(QChar(u'a' + random.bounded(0, 20)));
+                next << (random.bounded(0, 4) == 0 ? id + QStringLiteral("=改") + QString::number(round) : id);
+            }
+            std::map<QString, QPersistentModelIndex> held;
+            for (int i = 0; i < model.rowCount(); ++i) {
+                const QString id = model.rowAt(i)->id;
+                if (current.filter(QRegularExpression(QStringLiteral("^%1(=|$)").arg(id))).size() == 1)
+                    held[id] = QPersistentModelIndex(model.index(i));
+            }
+            model.setRows(next.join(QLatin1Char(' ')));
+            if (QTest::currentTestFailed())
+                QFAIL(qPrintable(QStringLiteral("round %1: %2 -> %3").arg(round).arg(current.join(' '), next.join(' '))));
+            const std::vector<TextRow> expected = textRows(next.join(QLatin1Char(' ')));
+            QCOMPARE(model.rowCount(), int(expected.size()));
+            for (int i = 0; i < int(expected.size()); ++i)
+                QCOMPARE(*model.rowAt(i), expected[size_t(i)]);
+            for (const auto& [id, index] : held) {
+                const auto listed = std::count_if(expected.begin(), expected.end(), [&](const TextRow& row) { return row.id == id; });
+                if (listed == 1) {
+                    QVERIFY(index.isValid());
+                    QCOMPARE(model.rowAt(index.row())->id, id);
+                } else if (listed == 0) {
+                    QVERIFY(!index.isValid());
+                }
+            }
+            current = next;
         }
     }
 };

@@ -1,5 +1,7 @@
 #include "core/announcements/announcements_controller.h"
 
+#include "core/models/keyed_row_model.h"
+
 namespace taliro::announcements {
 
 AnnouncementsController::AnnouncementsController(PageTimerFactory timers, QObject* parent) : QObject(parent)
@@ -54,23 +56,45 @@ QCoro::Task<void> AnnouncementsController::create(JsonObject body)
     co_await run(PageWriteMethod::post, QStringLiteral("/api/announcements"), body, QStringLiteral("喜报草稿已保存"), false);
 }
 
-QCoro::Task<void> AnnouncementsController::update(QString id, JsonObject body)
+const ManagementCard* AnnouncementsController::card(const QString& id) const
 {
-    const auto path = announcementPath(id);
+    return findByKey(m_view.cards, id);
+}
+
+const JsonObject* AnnouncementsController::announcement(const QString& id) const
+{
+    const ManagementCard* found = card(id);
+    return found ? m_view.announcements[size_t(found - m_view.cards.data())] : nullptr;
+}
+
+std::optional<QString> AnnouncementsController::writablePath(const QString& id)
+{
+    auto path = announcementPath(id);
     if (!path) {
         Q_EMIT notice(QString::fromUtf16(kMissingIdText));
-        co_return;
+        return std::nullopt;
     }
+    // The action may have been chosen before a refresh removed the record.
+    if (!card(id)) {
+        Q_EMIT notice(QString::fromUtf16(kRecordGoneText));
+        return std::nullopt;
+    }
+    return path;
+}
+
+QCoro::Task<void> AnnouncementsController::update(QString id, JsonObject body)
+{
+    const auto path = writablePath(id);
+    if (!path)
+        co_return;
     co_await run(PageWriteMethod::put, *path, body, QStringLiteral("喜报已更新"), false);
 }
 
 QCoro::Task<void> AnnouncementsController::changeStatus(QString id, QString action)
 {
-    const auto path = announcementPath(id);
-    if (!path) {
-        Q_EMIT notice(QString::fromUtf16(kMissingIdText));
+    const auto path = writablePath(id);
+    if (!path)
         co_return;
-    }
     const bool publish = action == QLatin1String("publish");
     JsonObject body;
     body["action"] = jsonText(action);
@@ -79,11 +103,9 @@ QCoro::Task<void> AnnouncementsController::changeStatus(QString id, QString acti
 
 QCoro::Task<void> AnnouncementsController::remove(QString id)
 {
-    const auto path = announcementPath(id);
-    if (!path) {
-        Q_EMIT notice(QString::fromUtf16(kMissingIdText));
+    const auto path = writablePath(id);
+    if (!path)
         co_return;
-    }
     co_await run(PageWriteMethod::del, *path, JsonObject{}, QStringLiteral("喜报已删除"), false);
 }
 

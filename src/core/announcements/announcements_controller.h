@@ -39,6 +39,13 @@ public:
     PageTimer* carouselTimer() const { return m_carouselTimer; }
     PageTimer* celebrationTimer() const { return m_celebrationTimer; }
 
+    // The card and the record of the announcement `id` in the current document; null when it
+    // is not (or no longer) there.
+    const ManagementCard* card(const QString& id) const;
+    const JsonObject* announcement(const QString& id) const;
+
+    // The writes of one announcement take its id and find it in the document current when they
+    // run: one that is gone by then sends nothing and gives the notice "该记录已不存在".
     QCoro::Task<void> create(JsonObject body);
     QCoro::Task<void> update(QString id, JsonObject body);
     // "publish" or "retract".
@@ -54,6 +61,9 @@ Q_SIGNALS:
     void notice(const QString& text);
 
 private:
+    // The path of a write to `id`: nothing (and a notice) when the record is gone or its id
+    // cannot be a path segment.
+    std::optional<QString> writablePath(const QString& id);
     QCoro::Task<void> run(PageWriteMethod method, QString path, JsonObject body, QString success, bool celebrate);
     void celebrate();
     void setCelebrating(bool celebrating);

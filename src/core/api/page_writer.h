@@ -23,6 +23,10 @@
 
 namespace taliro {
 
+// The notice of an action on a record that is no longer in the document (a refresh removed it
+// while the action's menu, dialog or confirmation was open): nothing is sent.
+inline constexpr char16_t kRecordGoneText[] = u"该记录已不存在";
+
 enum class PageWriteMethod { post, put, del };
 
 struct PageWriteRequest

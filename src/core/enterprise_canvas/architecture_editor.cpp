@@ -1,5 +1,6 @@
 #include "core/enterprise_canvas/architecture_editor.h"
 
+#include "core/api/page_writer.h"
 #include "core/app_exception.h"
 #include "core/enterprise_canvas/architecture_edit_rules.h"
 #include "core/enterprise_canvas/channel_run_rules.h"
@@ -443,6 +444,12 @@ QCoro::Task<void> ArchitectureEditor::sendTermination(QString id, QString name)
     const auto path = userPath(id);
     if (!path) {
         notify(QStringLiteral("解除任职失败：人员编号无效"));
+        co_return;
+    }
+    // The question may have been open while a refresh removed the member.
+    const Records members = organizationMembers(document());
+    if (std::none_of(members.begin(), members.end(), [&id](const JsonObject& member) { return idOf(member) == id; })) {
+        notify(QString::fromUtf16(kRecordGoneText));
         co_return;
     }
     QPointer<ArchitectureEditor> self(this);

@@ -34,7 +34,8 @@ std::vector<ArchiveTile> archiveTiles(const JsonObject& plan)
         const QString name = firstPresent(file, {"name", "fileOriginalName"}, QStringLiteral("学生资料"));
         tiles.push_back({withoutBidiControls(name),
                          firstPresent(file, {"type"}, QStringLiteral("资料")) + QStringLiteral(" · ")
-                             + firstPresent(file, {"source", "uploadedByName"}, QStringLiteral("系统"))});
+                             + firstPresent(file, {"source", "uploadedByName"}, QStringLiteral("系统")),
+                         textValue(field(file, "id"))});
     }
     return tiles;
 }

@@ -31,6 +31,7 @@ struct ArchiveTile
 {
     QString title;     // "name", else "fileOriginalName", else "学生资料"
     QString subtitle;  // type · source
+    QString key;       // the file's "id"; the tile's identity
 
     friend bool operator==(const ArchiveTile&, const ArchiveTile&) = default;
 };

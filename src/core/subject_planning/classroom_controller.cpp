@@ -72,6 +72,16 @@ const JsonObject* ClassroomController::assignment(const QString& assignmentId) c
     return nullptr;
 }
 
+bool ClassroomController::stillListed(const QString& planId, const QString& id, bool lesson)
+{
+    // The dialog may have been open while a refresh removed the assignment or the lesson.
+    const SubjectPlanningPlan* plan = m_snapshot.planById(planId);
+    if (plan && (lesson ? plan->hasLesson(id) : plan->hasAssignment(id)))
+        return true;
+    Q_EMIT notice(QString::fromUtf16(kRecordGoneText));
+    return false;
+}
+
 const JsonObject* ClassroomController::feedbackRecord(const QString& lessonId) const
 {
     const SubjectPlanningPlan* plan = shownPlan();
@@ -146,6 +156,8 @@ QCoro::Task<void> ClassroomController::submitAssignment(QString planId, QString 
         Q_EMIT notice(prefix + (encodePathSegment(planId) ? kMissingRecordIdText : kMissingPlanIdText));
         co_return;
     }
+    if (!stillListed(planId, assignmentId, false))
+        co_return;
     auto files = encodeFiles(payload.files, prefix);
     if (!files)
         co_return;
@@ -171,6 +183,8 @@ QCoro::Task<void> ClassroomController::reviewAssignment(QString planId, QString 
         Q_EMIT notice(prefix + (encodePathSegment(planId) ? kMissingRecordIdText : kMissingPlanIdText));
         co_return;
     }
+    if (!stillListed(planId, assignmentId, false))
+        co_return;
     const PageWriteRequest request{.method = PageWriteMethod::put,
                                    .path = *path,
                                    .body = reviewBody(trimmed),
@@ -181,7 +195,7 @@ QCoro::Task<void> ClassroomController::reviewAssignment(QString planId, QString 
 
 QCoro::Task<void> ClassroomController::saveFeedback(QString planId, QString lessonId, QHash<QString, QString> fields)
 {
-    if (m_writer.isBusy())
+    if (m_writer.isBusy() || !stillListed(planId, lessonId, true))
         co_return;
     const PageWriteRequest request{.path = QStringLiteral("/api/lesson-feedbacks"),
                                    .body = feedbackDraftBody(planId, lessonId, fields),

@@ -45,7 +45,9 @@ public:
     const JsonObject* assignment(const QString& assignmentId) const;
     const JsonObject* feedbackRecord(const QString& lessonId) const;
 
-    // The writes. None starts while another runs.
+    // The writes. None starts while another runs. An assignment or a lesson the current
+    // document no longer holds (its dialog was open across a refresh) sends nothing and gives
+    // the notice "该记录已不存在".
     QCoro::Task<void> publishAssignment(QString planId, AssignmentPayload payload);
     QCoro::Task<void> submitAssignment(QString planId, QString assignmentId, SubmissionPayload payload);
     // An empty text sends nothing.
@@ -62,6 +64,9 @@ Q_SIGNALS:
 
 private:
     void rebuildCards();
+    // Whether plan `planId` still holds the lesson (`lesson`) or the assignment `id`; if not,
+    // the notice "该记录已不存在".
+    bool stillListed(const QString& planId, const QString& id, bool lesson);
     // Takes the writer's flag for the write of `files` and reads them within the upload limits;
     // nothing when one fails (the notice is raised and the flag given back).
     std::optional<JsonArray> encodeFiles(const QList<PickedAttachment>& files, const QString& prefix);

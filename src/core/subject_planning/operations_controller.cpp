@@ -111,6 +111,24 @@ QCoro::Task<void> OperationsController::uploadResources(QList<PickedAttachment> 
     co_await m_writer.write(request);
 }
 
+const JsonObject* OperationsController::resource(const QString& id) const
+{
+    for (const ResourceEntry& entry : m_entries) {
+        if (entry.row.id == id)
+            return entry.raw;
+    }
+    return nullptr;
+}
+
+bool OperationsController::stillListed(const QString& resourceId)
+{
+    // A dialog or confirmation may have been open while a refresh removed the resource.
+    if (resource(resourceId))
+        return true;
+    Q_EMIT notice(QString::fromUtf16(kRecordGoneText));
+    return false;
+}
+
 QCoro::Task<void> OperationsController::editResource(QString id, ResourceEditPayload payload)
 {
     const auto path = resourcePath(id);
@@ -118,6 +136,8 @@ QCoro::Task<void> OperationsController::editResource(QString id, ResourceEditPay
         Q_EMIT notice(QString::fromUtf16(kMissingResourceIdText));
         co_return;
     }
+    if (!stillListed(id))
+        co_return;
     co_await run(PageWriteMethod::put, *path, editBody(payload), QStringLiteral("资料已更新"));
 }
 
@@ -128,6 +148,8 @@ QCoro::Task<void> OperationsController::deleteResource(QString id)
         Q_EMIT notice(QString::fromUtf16(kMissingResourceIdText));
         co_return;
     }
+    if (!stillListed(id))
+        co_return;
     const JsonObject noBody;
     co_await run(PageWriteMethod::del, *path, noBody, QStringLiteral("资料已删除"));
 }

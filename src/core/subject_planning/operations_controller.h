@@ -46,6 +46,8 @@ public:
     const std::vector<ResourceRow>& listedRows() const { return m_listedRows; }
     // The stored resource behind listed card `row` (null past the end).
     const JsonObject* listedResource(int row) const;
+    // The stored resource `id` of the current document (listed or filtered out); null when gone.
+    const JsonObject* resource(const QString& id) const;
 
     // The supervision view.
     const SupervisionCounts& counts() const { return m_counts; }
@@ -56,6 +58,9 @@ public:
     // Reads every file (the upload limits), then sends one POST "/api/resources" with all of
     // them; nothing is sent when one cannot be read.
     QCoro::Task<void> uploadResources(QList<PickedAttachment> files, ResourceBatchPayload payload);
+    // The writes of one resource find it in the document current when they run (its dialog may
+    // have been open across a refresh): one that is gone sends nothing and gives the notice
+    // "该记录已不存在".
     QCoro::Task<void> editResource(QString id, ResourceEditPayload payload);
     QCoro::Task<void> deleteResource(QString id);
     QCoro::Task<void> addCategory(QString name);
@@ -72,6 +77,7 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<void> run(PageWriteMethod method, QString path, JsonObject body, QString success);
+    bool stillListed(const QString& resourceId);
     void refilter();
 
     SubjectPlanningOperationsView m_view;

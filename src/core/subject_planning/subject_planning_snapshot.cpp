@@ -1,5 +1,7 @@
 #include "core/subject_planning/subject_planning_snapshot.h"
 
+#include <algorithm>
+
 #include "core/json/numbers.h"
 
 #include <initializer_list>
@@ -255,6 +257,24 @@ std::vector<SubjectPaymentOrder> SubjectPlanningPlan::paymentOrders() const
     for (const JsonObject* order : orderMaps)
         orders.push_back(SubjectPaymentOrder::fromJson(*order));
     return orders;
+}
+
+bool SubjectPlanningPlan::hasOrder(const QString& id) const
+{
+    return std::any_of(orderMaps.begin(), orderMaps.end(),
+                       [&id](const JsonObject* order) { return SubjectPaymentOrder::fromJson(*order).id == id; });
+}
+
+bool SubjectPlanningPlan::hasLesson(const QString& id) const
+{
+    return std::any_of(lessonMaps.begin(), lessonMaps.end(),
+                       [&id](const JsonObject* lesson) { return SubjectLesson::fromJson(*lesson).id == id; });
+}
+
+bool SubjectPlanningPlan::hasAssignment(const QString& id) const
+{
+    return std::any_of(assignments.begin(), assignments.end(),
+                       [&id](const JsonObject* assignment) { return text(field(*assignment, "id")) == id; });
 }
 
 std::vector<SubjectLesson> SubjectPlanningPlan::upcomingLessons() const

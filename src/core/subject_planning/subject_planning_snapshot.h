@@ -75,6 +75,11 @@ struct SubjectPlanningPlan
     bool isFormal() const { return profileStatus == QLatin1String("formal"); }
     std::vector<SubjectPaymentOrder> paymentOrders() const;
     std::vector<SubjectLesson> upcomingLessons() const;
+    // Whether the plan (as this document has it) still holds the payment order, the lesson or
+    // the assignment `id`: what an action opened before a refresh checks before it writes.
+    bool hasOrder(const QString& id) const;
+    bool hasLesson(const QString& id) const;
+    bool hasAssignment(const QString& id) const;
 };
 
 class SubjectPlanningSnapshot

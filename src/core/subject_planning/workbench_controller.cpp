@@ -79,6 +79,16 @@ std::optional<QString> WorkbenchController::paymentOrdersTarget(const QString& p
     return path;
 }
 
+bool WorkbenchController::stillListed(const QString& planId, const QString& id, bool order)
+{
+    // The dialog may have been open while a refresh removed the order or the lesson.
+    const SubjectPlanningPlan* plan = m_snapshot.planById(planId);
+    if (plan && (order ? plan->hasOrder(id) : plan->hasLesson(id)))
+        return true;
+    Q_EMIT notice(QString::fromUtf16(kRecordGoneText));
+    return false;
+}
+
 QCoro::Task<void> WorkbenchController::submitPaymentBatch(QString planId, PaymentBatchPayload payload)
 {
     const QString prefix = QStringLiteral("提交失败：");
@@ -106,7 +116,7 @@ QCoro::Task<void> WorkbenchController::confirmFinance(QString planId, QString or
 {
     const QString prefix = QStringLiteral("确认失败：");
     const auto path = paymentOrdersTarget(planId, prefix);
-    if (!path)
+    if (!path || !stillListed(planId, orderId, true))
         co_return;
     const JsonObject body = financeBody(orderId);
     const PageWriteRequest request{
@@ -119,7 +129,7 @@ QCoro::Task<void> WorkbenchController::scheduleOrder(QString planId, QString ord
 {
     const QString prefix = QStringLiteral("排课失败：");
     const auto path = paymentOrdersTarget(planId, prefix);
-    if (!path)
+    if (!path || !stillListed(planId, orderId, true))
         co_return;
     const JsonObject body = orderScheduleBody(orderId, payload);
     const PageWriteRequest request{.path = *path,
@@ -143,7 +153,7 @@ QCoro::Task<void> WorkbenchController::rescheduleLesson(QString planId, SubjectL
         Q_EMIT notice(prefix + kMissingPlanIdText);
         co_return;
     }
-    if (m_writer.isBusy())
+    if (m_writer.isBusy() || !stillListed(planId, lesson.id, false))
         co_return;
     const JsonObject body = lessonScheduleBody(*plan, lesson, teacherId, time, removePreviousTeacher);
     const PageWriteRequest request{.method = PageWriteMethod::put,

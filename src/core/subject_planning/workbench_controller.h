@@ -45,7 +45,9 @@ public:
     UploadProgress* uploadProgress() { return &m_upload; }
 
     // The writes. Each one needs a plan with a usable id; otherwise only the notice
-    // (prefix + "学生档案缺少有效编号") is raised and nothing is sent.
+    // (prefix + "学生档案缺少有效编号") is raised and nothing is sent. An order or a lesson the
+    // current document no longer holds (its dialog was open across a refresh) sends nothing and
+    // gives the notice "该记录已不存在".
     QCoro::Task<void> submitPaymentBatch(QString planId, PaymentBatchPayload payload);
     QCoro::Task<void> confirmFinance(QString planId, QString orderId);
     QCoro::Task<void> scheduleOrder(QString planId, QString orderId, QString subjectName,
@@ -69,6 +71,9 @@ private:
     // The payment orders path of `planId` while no other write runs; nothing otherwise, and for a
     // plan without an id the notice `prefix` + the missing id text.
     std::optional<QString> paymentOrdersTarget(const QString& planId, const QString& prefix);
+    // Whether plan `planId` of the current document still holds the payment order (`order`) or
+    // the lesson `id`; if not, the notice "该记录已不存在".
+    bool stillListed(const QString& planId, const QString& id, bool order);
 
     SubjectPlanningView m_view;
     SubjectPlanningSnapshot m_snapshot;

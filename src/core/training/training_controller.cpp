@@ -1,5 +1,6 @@
 #include "core/training/training_controller.h"
 
+#include <algorithm>
 
 namespace taliro::training {
 
@@ -17,7 +18,17 @@ void TrainingController::setInputs(WorkspaceDocument document, PostOp post, PutO
     m_document = std::move(document);
     static const JsonObject kEmpty;
     m_view = trainingView(m_document ? *m_document : kEmpty);
+    m_recordIds.clear();
+    m_recordIds.reserve(m_view.cards.size());
+    for (const TrainingCard& card : m_view.cards)
+        m_recordIds.push_back(card.id);
     Q_EMIT changed();
+}
+
+const JsonObject* TrainingController::record(const QString& id) const
+{
+    const auto found = std::find(m_recordIds.begin(), m_recordIds.end(), id);
+    return found == m_recordIds.end() ? nullptr : m_view.records[size_t(found - m_recordIds.begin())];
 }
 
 QCoro::Task<void> TrainingController::create(QString userId, QString subjectId)
@@ -31,6 +42,11 @@ QCoro::Task<void> TrainingController::create(QString userId, QString subjectId)
 QCoro::Task<void> TrainingController::update(QString recordId, std::vector<std::pair<QString, QString>> values,
                                              qint64 hours)
 {
+    // The dialog may have been open while a refresh removed the record.
+    if (!record(recordId)) {
+        Q_EMIT notice(QString::fromUtf16(kRecordGoneText));
+        co_return;
+    }
     const auto path = recordPath(recordId);
     if (!path) {
         Q_EMIT notice(QString::fromUtf16(kMissingIdText));

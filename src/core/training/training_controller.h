@@ -26,10 +26,13 @@ public:
     std::vector<TrainingCard> takeCards() { return std::exchange(m_view.cards, {}); }
     WorkspaceDocument document() const { return m_document; }
     bool busy() const { return m_writer.isBusy(); }
+    // The stored record `id` of the current document; null when it is not (or no longer) there.
+    const JsonObject* record(const QString& id) const;
 
     // POST "/api/training-records" with the user and the subject ("" for none).
     QCoro::Task<void> create(QString userId, QString subjectId);
-    // PUT the record's results; `values` are the six dialog values in order.
+    // PUT the record's results; `values` are the six dialog values in order. A record gone from
+    // the current document by then sends nothing and gives the notice "该记录已不存在".
     QCoro::Task<void> update(QString recordId, std::vector<std::pair<QString, QString>> values, qint64 hours);
 
 Q_SIGNALS:
@@ -41,6 +44,7 @@ Q_SIGNALS:
 private:
     WorkspaceDocument m_document;
     TrainingView m_view;
+    std::vector<QString> m_recordIds;  // by record of the view
     PageWriter m_writer;
 };
 

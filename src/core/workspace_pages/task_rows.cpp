@@ -18,7 +18,13 @@ WorkspaceRow taskRow(const JsonObject& entry)
                                 QStringLiteral(" · "));
     row.tappable = isArchitectureChannelEntry(entry);
     row.entry = &entry;
+    row.key = taskKey(entry);
     return row;
+}
+
+QString taskKey(const JsonObject& entry)
+{
+    return valueForm(entry, {"id", "runId"});
 }
 
 WorkspaceListContent taskList(const JsonObject& document)

@@ -34,6 +34,9 @@ struct WorkspaceRow
     // The document entry the row was made of (points into the document the rows were built
     // from; whoever keeps the rows keeps that document alive).
     const JsonObject* entry = nullptr;
+    // The row's identity across refreshes: the entry's "id" (filled in by the list model when
+    // left empty).
+    QString key;
 
     // Equal when a person would see the same row.
     bool looksLike(const WorkspaceRow& other) const

@@ -5,7 +5,7 @@
 
 namespace taliro::ai {
 
-AiConversationListModel::AiConversationListModel(QObject* parent) : QAbstractListModel(parent) {}
+AiConversationListModel::AiConversationListModel(QObject* parent) : KeyedRowModel<AiConversationRow>(parent) {}
 
 void AiConversationListModel::setController(const AiAssistantController* controller)
 {
@@ -15,30 +15,27 @@ void AiConversationListModel::setController(const AiAssistantController* control
 
 void AiConversationListModel::refilter()
 {
-    beginResetModel();
-    m_rows.clear();
+    std::vector<AiConversationRow> rows;
+    m_selectedId.clear();
     if (m_controller) {
         const auto& all = m_controller->conversations();
         for (int i = 0; i < int(all.size()); ++i) {
             if (m_controller->isVisible(all[i]))
-                m_rows.push_back(i);
+                rows.push_back({all[i].id, i});
         }
         m_selectedId = m_controller->selected() ? m_controller->selected()->id : QString();
     }
-    endResetModel();
+    // A kept row may show a new title, time or pin.
+    replaceRows(std::move(rows), true);
 }
 
 void AiConversationListModel::conversationChanged(const QString& conversationId)
 {
     if (!m_controller)
         return;
-    const auto& all = m_controller->conversations();
-    for (int row = 0; row < int(m_rows.size()); ++row) {
-        if (all[m_rows[row]].id == conversationId) {
-            emit dataChanged(index(row), index(row));
-            return;
-        }
-    }
+    const int row = rowOf(conversationId);
+    if (row >= 0)
+        emit dataChanged(index(row), index(row));
 }
 
 void AiConversationListModel::selectionChanged()
@@ -51,19 +48,16 @@ void AiConversationListModel::selectionChanged()
     conversationChanged(m_selectedId);
 }
 
-int AiConversationListModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(m_rows.size());
-}
-
 QVariant AiConversationListModel::data(const QModelIndex& index, int role) const
 {
-    if (!m_controller || !index.isValid() || index.row() >= int(m_rows.size()))
+    const AiConversationRow* row = index.isValid() ? rowAt(index.row()) : nullptr;
+    if (!m_controller || !row)
         return {};
     const auto& all = m_controller->conversations();
-    if (m_rows[index.row()] >= int(all.size()))
+    // While a new list is being taken a kept row's place may be of the old list.
+    if (row->place >= int(all.size()) || all[size_t(row->place)].id != row->id)
         return {};
-    const AiConversation& conversation = all[m_rows[index.row()]];
+    const AiConversation& conversation = all[size_t(row->place)];
     switch (role) {
     case Qt::DisplayRole:
         return conversation.title;

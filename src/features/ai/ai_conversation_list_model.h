@@ -1,9 +1,12 @@
 #pragma once
 
 // The sidebar's rows: the conversations of the controller that the current view and search
-// show, in the controller's order. A change of one entry touches only its row.
+// show, in the controller's order, keyed by the conversation's id (a new list inserts, removes
+// and moves rows; the view keeps its current row and scroll position). A change of one entry
+// touches only its row.
 
-#include <QAbstractListModel>
+#include "core/models/keyed_row_model.h"
+
 #include <QPointer>
 
 #include <vector>
@@ -14,7 +17,14 @@ class AiAssistantController;
 
 namespace taliro::ai {
 
-class AiConversationListModel : public QAbstractListModel
+struct AiConversationRow
+{
+    QString id;
+    int place = 0;  // in the controller's list
+    friend bool operator==(const AiConversationRow&, const AiConversationRow&) = default;
+};
+
+class AiConversationListModel : public KeyedRowModel<AiConversationRow>
 {
     Q_OBJECT
 public:
@@ -37,15 +47,12 @@ public:
     void conversationChanged(const QString& conversationId);
     void selectionChanged();
 
-    int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     // The row with that stable key, or an invalid index.
     QModelIndex indexOfKey(const QString& key) const;
 
 private:
     QPointer<const AiAssistantController> m_controller;
-    // Places in the controller's list.
-    std::vector<int> m_rows;
     QString m_selectedId;
 };
 

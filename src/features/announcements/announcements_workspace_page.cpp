@@ -7,9 +7,11 @@
 #include "ui/button_kind.h"
 #include "ui/dialog_dismissal.h"
 #include "ui/glyph_icons.h"
+#include "ui/question_dialog.h"
 #include "ui/row_list_view.h"
 #include "ui/theme/theme.h"
 #include "core/json/lenient.h"
+#include "core/api/page_writer.h"
 #include "ui/toast.h"
 
 #include <QFrame>
@@ -17,7 +19,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QPushButton>
@@ -121,7 +122,7 @@ AnnouncementsWorkspacePage::AnnouncementsWorkspacePage(ui::ToastHost* toast, Pag
     m_overlayFade->setDuration(kOverlayFade);
     m_overlay->hide();
 
-    connect(m_createButton, &QPushButton::clicked, this, [this] { openEditor(-1); });
+    connect(m_createButton, &QPushButton::clicked, this, [this] { openEditor(); });
     connect(m_list, &ui::RowListView::rowOpened, this, [this](const QModelIndex& index) { openActions(index.row()); });
     connect(m_carousel, &AnnouncementCarousel::pageChosen, m_controller, &AnnouncementsController::setCarouselIndex);
     connect(m_controller, &AnnouncementsController::carouselMoved, this,
@@ -207,67 +208,69 @@ QMenu* AnnouncementsWorkspacePage::openActions(int row)
     const ManagementCard* card = m_model->cardAt(row);
     if (!card)
         return nullptr;
+    // The menu belongs to the record, not to the row: a refresh while it is open may move it.
+    const QString id = card->id;
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->setObjectName(QStringLiteral("announcement-actions-") + card->id);
+    menu->setObjectName(QStringLiteral("announcement-actions-") + id);
     menu->setAccessibleName(QStringLiteral("喜报操作"));
     for (AnnouncementAction action : card->actions) {
         QAction* item = menu->addAction(actionText(action));
         item->setData(actionValue(action));
-        connect(item, &QAction::triggered, this, [this, row, action] { runAction(row, action); });
+        connect(item, &QAction::triggered, this, [this, id, action] { runAction(id, action); });
     }
     const QRect rect = m_list->visualRect(m_model->index(row));
     menu->popup(m_list->viewport()->mapToGlobal(QPoint(rect.right() - 40, rect.top() + 30)));
     return menu;
 }
 
-void AnnouncementsWorkspacePage::runAction(int row, AnnouncementAction action)
+void AnnouncementsWorkspacePage::runAction(const QString& id, AnnouncementAction action)
 {
-    const AnnouncementsView& view = m_controller->view();
-    if (row < 0 || row >= int(view.cards.size()))
+    const JsonObject* announcement = m_controller->announcement(id);
+    if (!announcement) {
+        if (m_toast)
+            m_toast->showToast(QString::fromUtf16(kRecordGoneText));
         return;
-    const QString id = view.cards[row].id;
-    QPointer<AnnouncementsController> controller(m_controller);
+    }
     switch (action) {
     case AnnouncementAction::edit:
-        openEditor(row);
+        openEditor(id);
         return;
     case AnnouncementAction::publish:
     case AnnouncementAction::retract:
         m_controller->changeStatus(id, actionValue(action));
         return;
     case AnnouncementAction::remove: {
-        const QString title = textValue(field(*view.announcements[row], "title"));
-        auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("删除喜报"),
-                                    QStringLiteral("确认删除“") + title + QStringLiteral("”？"), QMessageBox::NoButton, this);
-        box->setObjectName(QStringLiteral("announcement-delete-confirm"));
-        box->addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
-        QPushButton* yes = box->addButton(QStringLiteral("确认删除"), QMessageBox::AcceptRole);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        connect(box, &QMessageBox::finished, this, [box, yes, controller, id] {
-            if (controller && box->clickedButton() == yes)
+        const QString title = textValue(field(*announcement, "title"));
+        ui::QuestionDialog* box = ui::askQuestion(
+            this, QStringLiteral("announcement-delete-confirm"),
+            {.title = QStringLiteral("删除喜报"), .text = QStringLiteral("确认删除“") + title + QStringLiteral("”？"),
+             .yesText = QStringLiteral("确认删除")});
+        QPointer<AnnouncementsController> controller(m_controller);
+        connect(box, &QDialog::accepted, this, [controller, id] {
+            if (controller)
                 controller->remove(id);
         });
-        ui::openDismissibleDialog(box);
         Q_EMIT dialogOpened(box);
         return;
     }
     }
 }
 
-void AnnouncementsWorkspacePage::openEditor(int row)
+void AnnouncementsWorkspacePage::openEditor(const QString& id)
 {
     const AnnouncementsView& view = m_controller->view();
-    if (view.subjects.empty() || row >= int(view.cards.size()))
+    if (view.subjects.empty())
         return;
-    if (row < 0 && (!view.canCreate() || m_controller->busy()))
+    const bool creating = id.isEmpty();
+    if (creating && (!view.canCreate() || m_controller->busy()))
         return;
-    const JsonObject* announcement = row >= 0 ? view.announcements[row] : nullptr;
-    const QString id = row >= 0 ? view.cards[row].id : QString();
+    const JsonObject* announcement = creating ? nullptr : m_controller->announcement(id);
+    if (!creating && !announcement)
+        return;
     auto* dialog = new AnnouncementDialog(view.subjects, announcement, m_now, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<AnnouncementsController> controller(m_controller);
-    const bool creating = row < 0;
     connect(dialog, &QDialog::accepted, this, [dialog, controller, creating, id] {
         if (!controller)
             return;

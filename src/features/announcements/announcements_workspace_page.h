@@ -49,10 +49,14 @@ public:
     QLabel* overlay() const { return m_overlay; }
     double overlayOpacity() const;
 
-    // The card menu of `row`: "编辑", "发布"/"撤回", "删除".
+    // The card menu of the announcement shown at `row`: "编辑", "发布"/"撤回", "删除". Its items
+    // act on that announcement (runAction with its id) wherever a refresh moves it meanwhile.
     QMenu* openActions(int row);
-    void runAction(int row, AnnouncementAction action);
-    void openEditor(int row);  // -1: a new announcement
+    // Runs a menu action on the announcement `id` of the current document; one that is gone
+    // sends nothing and shows "该记录已不存在".
+    void runAction(const QString& id, AnnouncementAction action);
+    // The dialog of the announcement `id`; no id: a new announcement.
+    void openEditor(const QString& id = {});
 
 Q_SIGNALS:
     void dialogOpened(QDialog* dialog);

@@ -8,79 +8,34 @@
 
 namespace taliro::chat {
 
-namespace {
-
-// Where a single row moved from and to when `next` is `previous` with one row taken out and put
-// back elsewhere.
-std::optional<std::pair<std::size_t, std::size_t>> singleMove(const std::vector<QString>& previous,
-                                                              const std::vector<QString>& next)
-{
-    if (previous.size() != next.size())
-        return std::nullopt;
-    std::size_t first = 0;
-    while (first < next.size() && previous[first] == next[first])
-        ++first;
-    if (first == next.size())
-        return std::nullopt;
-    std::size_t last = next.size() - 1;
-    while (previous[last] == next[last])
-        --last;
-    // Either previous[last] went up to `first`, or previous[first] went down to `last`.
-    const auto shifted = [&](std::size_t from, std::size_t to, std::ptrdiff_t by) {
-        for (std::size_t i = from; i <= to; ++i) {
-            if (next[i] != previous[std::size_t(std::ptrdiff_t(i) + by)])
-                return false;
-        }
-        return true;
-    };
-    if (next[first] == previous[last] && shifted(first + 1, last, -1))
-        return std::pair{last, first};
-    if (next[last] == previous[first] && shifted(first, last - 1, 1))
-        return std::pair{first, last};
-    return std::nullopt;
-}
-
-}  // namespace
-
 ConversationListModel::ConversationListModel(const ChatController* chat, QObject* parent)
-    : QAbstractListModel(parent), m_chat(chat)
+    : KeyedRowModel<KeyOnlyRow>(parent), m_chat(chat)
 {
 }
 
 void ConversationListModel::setRows(const QString& kind, std::vector<QString> ids)
 {
-    if (kind == m_kind && ids == m_ids) {
-        if (!m_ids.empty())
-            Q_EMIT dataChanged(index(0), index(int(m_ids.size()) - 1));
-        return;
-    }
+    std::vector<KeyOnlyRow> rows;
+    rows.reserve(ids.size());
+    for (QString& id : ids)
+        rows.push_back({std::move(id)});
     if (kind == m_kind) {
-        if (const auto move = singleMove(m_ids, ids)) {
-            const auto [from, to] = *move;
-            // Qt names the destination as the row the moved one goes before, in the old order.
-            beginMoveRows(QModelIndex(), int(from), int(from), QModelIndex(), int(to > from ? to + 1 : to));
-            m_ids = std::move(ids);
-            indexRows();
-            endMoveRows();
-            // Its values (the pin) changed too.
-            Q_EMIT dataChanged(index(int(to)), index(int(to)));
-            return;
-        }
+        // What a kept row shows (its latest line, unread count, pin) is read when painted.
+        replaceRows(std::move(rows), true);
+    } else {
+        m_kind = kind;
+        resetRows(std::move(rows));
     }
-    beginResetModel();
-    m_kind = kind;
-    m_ids = std::move(ids);
     indexRows();
-    endResetModel();
 }
 
 void ConversationListModel::indexRows()
 {
-    m_rows.clear();
-    m_rows.reserve(qsizetype(m_ids.size()));
-    for (std::size_t i = 0; i < m_ids.size(); ++i)
-        if (!m_rows.contains(m_ids[i]))
-            m_rows.insert(m_ids[i], int(i));
+    m_rowOf.clear();
+    m_rowOf.reserve(qsizetype(rows().size()));
+    for (std::size_t i = 0; i < rows().size(); ++i)
+        if (!m_rowOf.contains(rows()[i].key))
+            m_rowOf.insert(rows()[i].key, int(i));
 }
 
 void ConversationListModel::refreshIds(const QStringList& ids)
@@ -94,18 +49,19 @@ void ConversationListModel::refreshIds(const QStringList& ids)
 
 int ConversationListModel::rowOf(const QString& id) const
 {
-    return m_rows.value(id, -1);
+    return m_rowOf.value(id, -1);
 }
 
 std::optional<ConversationTile> ConversationListModel::tile(int row) const
 {
-    if (row < 0 || std::size_t(row) >= m_ids.size() || !m_chat)
+    const KeyOnlyRow* shown = rowAt(row);
+    if (!shown || !m_chat)
         return std::nullopt;
     static const JsonObject kVanished;
     const bool group = m_kind == QLatin1String(chatkind::kGroup);
     ConversationTile tile;
     tile.kind = m_kind;
-    tile.id = m_ids[std::size_t(row)];
+    tile.id = shown->key;
     const JsonObject* entry = m_chat->conversationEntry(m_kind, tile.id);
     const JsonObject& map = entry ? *entry : kVanished;
     tile.title = group ? textValue(field(map, "name")) : displayName(map);
@@ -116,11 +72,6 @@ std::optional<ConversationTile> ConversationListModel::tile(int row) const
     tile.pinned = m_chat->isPinned(conversationKey(m_kind, tile.id));
     tile.selected = m_chat->selectedKind() == m_kind && m_chat->selectedId() == tile.id;
     return tile;
-}
-
-int ConversationListModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(m_ids.size());
 }
 
 QVariant ConversationListModel::data(const QModelIndex& index, int role) const

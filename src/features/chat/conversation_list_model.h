@@ -3,9 +3,11 @@
 // The sidebar's conversations as list rows. A row holds only its conversation's id; what its
 // tile shows (title, tag, latest line, unread count, pin, selection) is read from the chat when
 // the row is painted or read out, so only the rows in view cost anything. A new list of the same
-// rows in the same order only repaints; one row moved (a pin) is a row move.
+// kind is taken by id: conversations that came, left or moved (a pin) are inserted, removed or
+// moved, and the kept rows repaint; a list of the other kind replaces the rows.
 
-#include <QAbstractListModel>
+#include "core/models/keyed_row_model.h"
+
 #include <QHash>
 #include <QPointer>
 #include <QString>
@@ -32,7 +34,7 @@ struct ConversationTile
     bool selected = false;
 };
 
-class ConversationListModel : public QAbstractListModel
+class ConversationListModel : public KeyedRowModel<KeyOnlyRow>
 {
     Q_OBJECT
 public:
@@ -49,7 +51,6 @@ public:
     // What the row's tile shows, read now; nothing for a row that does not exist.
     std::optional<ConversationTile> tile(int row) const;
 
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
@@ -57,8 +58,7 @@ private:
 
     QPointer<const ChatController> m_chat;
     QString m_kind;
-    std::vector<QString> m_ids;
-    QHash<QString, int> m_rows;  // id -> row
+    QHash<QString, int> m_rowOf;  // id -> row
 };
 
 }  // namespace taliro::chat

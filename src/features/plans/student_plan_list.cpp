@@ -10,48 +10,53 @@
 namespace taliro::plans {
 
 StudentPlanListModel::StudentPlanListModel(PlansController* controller, QObject* parent)
-    : QAbstractListModel(parent), m_controller(controller)
+    : KeyedRowModel<KeyOnlyRow>(parent), m_controller(controller)
 {
 }
 
 void StudentPlanListModel::update()
 {
-    const int now = m_controller ? int(m_controller->shownRows().size()) : 0;
-    const int old = m_rows;
-    if (now < old) {
-        beginRemoveRows({}, now, old - 1);
-        m_rows = now;
-        endRemoveRows();
+    std::vector<KeyOnlyRow> rows;
+    if (m_controller) {
+        rows.reserve(m_controller->shownRows().size());
+        for (int shown : m_controller->shownRows())
+            rows.push_back({textValue(field(*m_controller->plans()[size_t(shown)], "id"))});
     }
-    // Kept rows may show another plan or another selection: the view repaints only what it shows.
-    if (std::min(old, now) > 0)
-        Q_EMIT dataChanged(index(0), index(std::min(old, now) - 1));
-    if (now > old) {
-        beginInsertRows({}, old, now - 1);
-        m_rows = now;
-        endInsertRows();
+    // Kept rows may show another text or another selection: the view repaints only what it shows.
+    replaceRows(std::move(rows), true);
+}
+
+const JsonObject* StudentPlanListModel::planAt(int row) const
+{
+    const KeyOnlyRow* shown = rowAt(row);
+    if (!m_controller || !shown)
+        return nullptr;
+    // Once the rows are taken each stands where its plan does; while they are being taken a row
+    // finds its plan by id.
+    const auto& plans = m_controller->plans();
+    const auto& rows = m_controller->shownRows();
+    if (row < int(rows.size()) && textValue(field(*plans[size_t(rows[size_t(row)])], "id")) == shown->key)
+        return plans[size_t(rows[size_t(row)])];
+    for (const JsonObject* plan : plans) {
+        if (!shown->key.isEmpty() && textValue(field(*plan, "id")) == shown->key)
+            return plan;
     }
+    return nullptr;
 }
 
 QString StudentPlanListModel::planIdAt(int row) const
 {
-    if (!m_controller || row < 0 || row >= m_rows || row >= int(m_controller->shownRows().size()))
-        return {};
-    return textValue(field(*m_controller->plans()[size_t(m_controller->shownRows()[size_t(row)])], "id"));
-}
-
-int StudentPlanListModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : m_rows;
+    const JsonObject* plan = planAt(row);
+    return plan ? textValue(field(*plan, "id")) : QString();
 }
 
 QVariant StudentPlanListModel::data(const QModelIndex& index, int role) const
 {
     ++m_dataCalls;
-    if (!m_controller || !index.isValid() || index.row() >= m_rows ||
-        index.row() >= int(m_controller->shownRows().size()))
+    const JsonObject* shown = index.isValid() ? planAt(index.row()) : nullptr;
+    if (!shown)
         return {};
-    const JsonObject& plan = *m_controller->plans()[size_t(m_controller->shownRows()[size_t(index.row())])];
+    const JsonObject& plan = *shown;
     const auto titleOf = [&] {
         const QString name = textValue(field(plan, "studentName"));
         return name.isEmpty() ? QStringLiteral("未命名学生") : name;

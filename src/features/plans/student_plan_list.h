@@ -1,19 +1,21 @@
 #pragma once
 
 // The plans list of the student plans page: a model that reads the shown plans of the
-// PlansController on demand (so only painted rows are read, and a refresh or a search reports
-// changed, inserted and removed rows in place), painted as cards with a chevron on the selected one.
+// PlansController on demand (so only painted rows are read), its rows keyed by the plan's id (a
+// refresh or a search reports inserted, removed, moved and changed rows in place), painted as
+// cards with a chevron on the selected one.
 
+#include "core/json/json.h"
+#include "core/models/keyed_row_model.h"
 #include "ui/choice_card_delegate.h"
 
-#include <QAbstractListModel>
 #include <QPointer>
 
 namespace taliro::plans {
 
 class PlansController;
 
-class StudentPlanListModel : public QAbstractListModel
+class StudentPlanListModel : public KeyedRowModel<KeyOnlyRow>
 {
     Q_OBJECT
 public:
@@ -26,14 +28,15 @@ public:
     void update();
     QString planIdAt(int row) const;
 
-    int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     // How often data() was asked, for tests of lazy painting.
     qint64 dataCalls() const { return m_dataCalls; }
 
 private:
+    // The plan shown at `row`, or null.
+    const JsonObject* planAt(int row) const;
+
     QPointer<PlansController> m_controller;
-    int m_rows = 0;
     mutable qint64 m_dataCalls = 0;
 };
 

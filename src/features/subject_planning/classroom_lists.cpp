@@ -28,67 +28,38 @@ int buttonWidth(const QString& text)
     return QFontMetrics(font).horizontalAdvance(text) + 32;
 }
 
-bool sameCard(const ClassroomCard& a, const ClassroomCard& b)
-{
-    return a == b;
-}
-
 }  // namespace
 
 void ClassroomPlanModel::setPlans(const std::vector<SubjectPlanningPlan>& plans, const QString& selectedId)
 {
-    std::vector<Row> rows;
+    std::vector<ClassroomPlanRow> rows;
     rows.reserve(plans.size());
     for (const SubjectPlanningPlan& plan : plans)
-        rows.push_back({plan.id, plan.studentName, plan.grade + QStringLiteral(" · ") + plan.status});
-    const int old = int(m_rows.size());
-    const int now = int(rows.size());
-    const QString previousSelected = m_selected;
-    m_selected = selectedId;
-    for (int i = 0; i < std::min(old, now); ++i) {
-        Row& row = m_rows[size_t(i)];
-        const bool selectionMoved = (row.id == previousSelected) != (rows[size_t(i)].id == selectedId);
-        if (!(row == rows[size_t(i)]) || selectionMoved) {
-            row = std::move(rows[size_t(i)]);
-            Q_EMIT dataChanged(index(i), index(i));
-        }
-    }
-    if (now > old) {
-        beginInsertRows({}, old, now - 1);
-        for (int i = old; i < now; ++i)
-            m_rows.push_back(std::move(rows[size_t(i)]));
-        endInsertRows();
-    } else if (now < old) {
-        beginRemoveRows({}, now, old - 1);
-        m_rows.resize(size_t(now));
-        endRemoveRows();
-    }
+        rows.push_back({plan.id, plan.studentName, plan.grade + QStringLiteral(" · ") + plan.status, plan.id == selectedId});
+    replaceRows(std::move(rows));
 }
 
 QString ClassroomPlanModel::planIdAt(int row) const
 {
-    return row >= 0 && row < rowCount() ? m_rows[size_t(row)].id : QString();
-}
-
-int ClassroomPlanModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(m_rows.size());
+    const ClassroomPlanRow* shown = rowAt(row);
+    return shown ? shown->id : QString();
 }
 
 QVariant ClassroomPlanModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= rowCount())
+    const ClassroomPlanRow* shown = index.isValid() ? rowAt(index.row()) : nullptr;
+    if (!shown)
         return {};
-    const Row& row = m_rows[size_t(index.row())];
+    const ClassroomPlanRow& row = *shown;
     switch (role) {
     case Qt::DisplayRole:
         return row.title;
     case PlanListModel::SubtitleRole:
         return row.subtitle;
     case PlanListModel::SelectedRole:
-        return row.id == m_selected;
+        return row.selected;
     case Qt::AccessibleTextRole:
-        return row.title + u'，' + row.subtitle + (row.id == m_selected ? QStringLiteral("，已选中") : QString());
+        return row.title + u'，' + row.subtitle + (row.selected ? QStringLiteral("，已选中") : QString());
     default:
         return {};
     }
@@ -96,32 +67,10 @@ QVariant ClassroomPlanModel::data(const QModelIndex& index, int role) const
 
 void ClassroomCardModel::setCards(const std::vector<ClassroomCard>& cards)
 {
-    const int old = int(m_cards.size());
-    const int now = int(cards.size());
-    const int common = std::min(old, now);
-    int firstChanged = -1;
-    int lastChanged = -1;
-    for (int i = 0; i < common; ++i) {
-        if (!sameCard(m_cards[size_t(i)], cards[size_t(i)])) {
-            m_cards[size_t(i)] = cards[size_t(i)];
-            if (firstChanged < 0)
-                firstChanged = i;
-            lastChanged = i;
-        }
-    }
-    if (firstChanged >= 0)
-        Q_EMIT dataChanged(index(firstChanged), index(lastChanged));
-    if (now > old) {
-        beginInsertRows({}, old, now - 1);
-        m_cards.insert(m_cards.end(), cards.begin() + old, cards.end());
-        endInsertRows();
-    } else if (now < old) {
-        beginRemoveRows({}, now, old - 1);
-        m_cards.resize(size_t(now));
-        endRemoveRows();
-    }
-    if (m_focusedRow >= now)
-        m_focusedRow = -1;
+    const ClassroomCard* focused = rowAt(m_focusedRow);
+    const QString focusedId = focused ? focused->id : QString();
+    replaceRows(cards);
+    m_focusedRow = focused ? rowOf(focusedId) : -1;
 }
 
 void ClassroomCardModel::setEnabled(bool enabled)
@@ -129,8 +78,8 @@ void ClassroomCardModel::setEnabled(bool enabled)
     if (m_enabled == enabled)
         return;
     m_enabled = enabled;
-    if (!m_cards.empty())
-        Q_EMIT dataChanged(index(0), index(int(m_cards.size()) - 1), {EnabledRole});
+    if (rowCount() > 0)
+        Q_EMIT dataChanged(index(0), index(rowCount() - 1), {EnabledRole});
 }
 
 void ClassroomCardModel::setFocusedButton(int row, int button)
@@ -144,16 +93,12 @@ void ClassroomCardModel::setFocusedButton(int row, int button)
         Q_EMIT dataChanged(index(row), index(row), {FocusedButtonRole});
 }
 
-int ClassroomCardModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(m_cards.size());
-}
-
 QVariant ClassroomCardModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= rowCount())
+    const ClassroomCard* shown = index.isValid() ? rowAt(index.row()) : nullptr;
+    if (!shown)
         return {};
-    const ClassroomCard& card = m_cards[size_t(index.row())];
+    const ClassroomCard& card = *shown;
     switch (role) {
     case Qt::DisplayRole:
         return card.title;

@@ -5,6 +5,7 @@
 // updates the model in place. A click on an enabled button triggers it; from the keyboard the
 // current card's buttons are chosen with Left/Right and pressed with Return/Enter/Space.
 
+#include "core/models/keyed_row_model.h"
 #include "core/subject_planning/classroom_rules.h"
 #include "ui/card_list_view.h"
 
@@ -15,38 +16,37 @@
 namespace taliro::subject_planning {
 
 // The plan cards of the classroom: the student name over grade + " · " + status, painted by
-// ui::ChoiceCardDelegate (same roles as PlanListModel).
-class ClassroomPlanModel : public QAbstractListModel
+// ui::ChoiceCardDelegate (same roles as PlanListModel). Rows are keyed by the plan's id.
+struct ClassroomPlanRow
+{
+    QString id;
+    QString title;
+    QString subtitle;
+    bool selected = false;
+    friend bool operator==(const ClassroomPlanRow&, const ClassroomPlanRow&) = default;
+};
+
+class ClassroomPlanModel : public KeyedRowModel<ClassroomPlanRow>
 {
     Q_OBJECT
 public:
-    using QAbstractListModel::QAbstractListModel;
+    using KeyedRowModel<ClassroomPlanRow>::KeyedRowModel;
     void setPlans(const std::vector<SubjectPlanningPlan>& plans, const QString& selectedId);
     QString planIdAt(int row) const;
-    int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
-
-private:
-    struct Row
-    {
-        QString id;
-        QString title;
-        QString subtitle;
-        friend bool operator==(const Row&, const Row&) = default;
-    };
-    std::vector<Row> m_rows;
-    QString m_selected;
 };
 
-class ClassroomCardModel : public QAbstractListModel
+// The cards, keyed by the assignment's or the lesson's id; the keyboard's chosen button stays
+// on its card when a refresh moves it.
+class ClassroomCardModel : public KeyedRowModel<ClassroomCard>
 {
     Q_OBJECT
 public:
     enum Role { FocusedButtonRole = Qt::UserRole + 1, EnabledRole };
-    using QAbstractListModel::QAbstractListModel;
+    using KeyedRowModel<ClassroomCard>::KeyedRowModel;
 
     void setCards(const std::vector<ClassroomCard>& cards);
-    const std::vector<ClassroomCard>& cards() const { return m_cards; }
+    const std::vector<ClassroomCard>& cards() const { return rows(); }
     // Buttons are painted disabled and do nothing while a write runs.
     void setEnabled(bool enabled);
     bool isEnabled() const { return m_enabled; }
@@ -54,11 +54,9 @@ public:
     int focusedRow() const { return m_focusedRow; }
     int focusedButton() const { return m_focusedButton; }
 
-    int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
-    std::vector<ClassroomCard> m_cards;
     bool m_enabled = true;
     int m_focusedRow = -1;
     int m_focusedButton = 0;

@@ -1,9 +1,10 @@
 #pragma once
 
 // The painted lines of the workbench views (order rows, lesson cards, path stages, feedbacks),
-// model/view; a refresh updates the model in place.
+// model/view; a refresh updates the model in place, its rows keyed by their record's id.
 
-#include <QAbstractListModel>
+#include "core/models/keyed_row_model.h"
+
 #include <QString>
 
 #include <vector>
@@ -25,26 +26,22 @@ struct LineRow
     bool actionEnabled = true;
     int subtitleLines = 1;
     bool card = false;  // drawn as a card of its own
+    QString key;        // the record's id (order, lesson, feedback); empty for stages
 
     friend bool operator==(const LineRow&, const LineRow&) = default;
 };
 
-class LineListModel : public QAbstractListModel
+class LineListModel : public KeyedRowModel<LineRow>
 {
     Q_OBJECT
 public:
     enum Role { RowRole = Qt::UserRole + 1 };
-    using QAbstractListModel::QAbstractListModel;
+    using KeyedRowModel<LineRow>::KeyedRowModel;
 
-    // Replaces the rows in place: changed rows are reported, extra rows inserted or removed.
-    void setRows(std::vector<LineRow> rows);
-    const std::vector<LineRow>& rows() const { return m_rows; }
+    // Replaces the rows in place, by key: rows that came, left, moved or changed are reported.
+    void setRows(std::vector<LineRow> rows) { replaceRows(std::move(rows)); }
 
-    int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
-
-private:
-    std::vector<LineRow> m_rows;
 };
 
 }  // namespace taliro::subject_planning

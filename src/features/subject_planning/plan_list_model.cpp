@@ -6,26 +6,16 @@ namespace taliro::subject_planning {
 
 void PlanListModel::setPlans(const SubjectPlanningSnapshot* snapshot, const std::optional<QString>& selectedId)
 {
-    const int rows = snapshot ? int(snapshot->plans().size()) : 0;
-    m_selected = selectedId;
-    if (rows < m_rows) {
-        beginRemoveRows({}, rows, m_rows - 1);
-        m_snapshot = snapshot;
-        m_rows = rows;
-        endRemoveRows();
-    } else if (rows > m_rows) {
-        beginInsertRows({}, m_rows, rows - 1);
-        m_snapshot = snapshot;
-        const int old = m_rows;
-        m_rows = rows;
-        endInsertRows();
-        if (old > 0)
-            Q_EMIT dataChanged(index(0), index(old - 1));
-        return;
-    }
     m_snapshot = snapshot;
-    if (m_rows > 0)
-        Q_EMIT dataChanged(index(0), index(m_rows - 1));
+    m_selected = selectedId;
+    std::vector<KeyOnlyRow> rows;
+    if (snapshot) {
+        rows.reserve(snapshot->plans().size());
+        for (const SubjectPlanningPlan& plan : snapshot->plans())
+            rows.push_back({plan.id});
+    }
+    // The cards read the plans of the new snapshot: every kept card may show something new.
+    replaceRows(std::move(rows), true);
 }
 
 void PlanListModel::setSelected(const std::optional<QString>& selectedId)
@@ -33,20 +23,21 @@ void PlanListModel::setSelected(const std::optional<QString>& selectedId)
     if (m_selected == selectedId)
         return;
     m_selected = selectedId;
-    if (m_rows > 0)
-        Q_EMIT dataChanged(index(0), index(m_rows - 1), {SelectedRole});
-}
-
-int PlanListModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : m_rows;
+    if (rowCount() > 0)
+        Q_EMIT dataChanged(index(0), index(rowCount() - 1), {SelectedRole});
 }
 
 const SubjectPlanningPlan* PlanListModel::planAt(int row) const
 {
-    if (!m_snapshot || row < 0 || row >= m_rows || row >= int(m_snapshot->plans().size()))
+    const KeyOnlyRow* shown = rowAt(row);
+    if (!m_snapshot || !shown)
         return nullptr;
-    return &m_snapshot->plans()[size_t(row)];
+    // Once the rows are taken each stands where its plan does; while they are being taken a
+    // row finds its plan by id.
+    const auto& plans = m_snapshot->plans();
+    if (row < int(plans.size()) && plans[size_t(row)].id == shown->key)
+        return &plans[size_t(row)];
+    return shown->key.isEmpty() ? nullptr : m_snapshot->planById(shown->key);
 }
 
 QVariant PlanListModel::data(const QModelIndex& index, int role) const

@@ -10,7 +10,11 @@ const QString kButtonNames[2] = {QStringLiteral("编辑资料"), QStringLiteral(
 
 void ResourceListModel::setRows(std::vector<ResourceRow> rows)
 {
+    // The keyboard's chosen button stays on its resource when a refresh moves it.
+    const ResourceRow* focused = rowAt(m_focusedRow);
+    const QString focusedId = focused ? focused->id : QString();
     replaceRows(std::move(rows));
+    m_focusedRow = focused ? rowOf(focusedId) : -1;
 }
 
 void ResourceListModel::setActions(bool shown, bool enabled)

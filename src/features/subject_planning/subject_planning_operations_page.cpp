@@ -14,6 +14,7 @@
 #include "ui/glyph_icons.h"
 #include "ui/layout/flow_row.h"
 #include "ui/layout/page_header.h"
+#include "ui/question_dialog.h"
 #include "ui/row_list_view.h"
 #include "ui/theme/theme.h"
 #include "ui/toast.h"
@@ -26,7 +27,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -42,15 +42,9 @@ QFrame* card(QWidget* parent, const QString& name)
     return ui::cardWidget(parent, name, 14);
 }
 
-QMessageBox* confirmation(QWidget* parent, const QString& title, const QString& text, const QString& key,
-                          QPushButton** yes)
+ui::QuestionDialog* confirmation(QWidget* parent, const QString& title, const QString& text, const QString& key)
 {
-    auto* box = new QMessageBox(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
-    box->setObjectName(key);
-    box->addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
-    *yes = box->addButton(QStringLiteral("确认删除"), QMessageBox::AcceptRole);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    return box;
+    return new ui::QuestionDialog({.title = title, .text = text, .yesText = QStringLiteral("确认删除")}, key, parent);
 }
 
 }  // namespace
@@ -362,14 +356,13 @@ void SubjectPlanningOperationsPage::confirmDelete(int row)
     if (!resource || !m_controller->canManage() || m_controller->busy())
         return;
     const QString id = textValue(field(*resource, "id"));
-    QPushButton* yes = nullptr;
-    QMessageBox* box = confirmation(
+    ui::QuestionDialog* box = confirmation(
         this, QStringLiteral("删除资料"),
         QStringLiteral("确认删除“") + textValue(field(*resource, "title")) + QStringLiteral("”？已推送到学生的关联也会移除。"),
-        QStringLiteral("resource-delete-confirm"), &yes);
+        QStringLiteral("resource-delete-confirm"));
     QPointer<OperationsController> controller(m_controller);
-    connect(box, &QMessageBox::finished, this, [box, yes, controller, id] {
-        if (controller && box->clickedButton() == yes)
+    connect(box, &QDialog::accepted, this, [controller, id] {
+        if (controller)
             controller->deleteResource(id);
     });
     openDialog(box);
@@ -413,14 +406,13 @@ void SubjectPlanningOperationsPage::openRenameCategory(const QString& name)
 
 void SubjectPlanningOperationsPage::confirmDeleteCategory(const QString& name)
 {
-    QPushButton* yes = nullptr;
-    QMessageBox* box = confirmation(
+    ui::QuestionDialog* box = confirmation(
         this, QStringLiteral("删除资料分类"),
         QStringLiteral("确认删除“") + name + QStringLiteral("”？正在被资料或岗位使用的分类不能删除。"),
-        QStringLiteral("resource-category-delete-confirm"), &yes);
+        QStringLiteral("resource-category-delete-confirm"));
     QPointer<OperationsController> controller(m_controller);
-    connect(box, &QMessageBox::finished, this, [box, yes, controller, name] {
-        if (controller && box->clickedButton() == yes)
+    connect(box, &QDialog::accepted, this, [controller, name] {
+        if (controller)
             controller->deleteCategory(name);
     });
     openDialog(box);

@@ -1,5 +1,7 @@
 #include "features/subject_planning/subject_planning_workbench_page.h"
 
+#include "core/json/lenient.h"
+
 #include "features/subject_planning/lesson_schedule_dialog.h"
 #include "features/subject_planning/line_list_model.h"
 #include "features/subject_planning/line_list_view.h"
@@ -565,6 +567,7 @@ void SubjectPlanningWorkbenchPage::renderProgress(const SubjectPlanningPlan& pla
         row.title = line.title;
         row.subtitle = line.subtitle;
         row.subtitleLines = 3;
+        row.key = textValue(field(*feedback, "id"));
         feedbacks.push_back(row);
     }
     m_feedbackList->setVisible(!feedbacks.empty());
@@ -585,6 +588,7 @@ void SubjectPlanningWorkbenchPage::renderDelivery(const SubjectPlanningPlan& pla
     for (const SubjectPaymentOrder& order : plan.paymentOrders()) {
         LineRow row;
         row.leading = LineLeading::receipt;
+        row.key = order.id;
         row.title = orderTitle(order);
         row.subtitle = orderSubtitle(order);
         switch (orderAction(order.status)) {
@@ -613,6 +617,7 @@ void SubjectPlanningWorkbenchPage::renderDelivery(const SubjectPlanningPlan& pla
     for (const SubjectLesson& lesson : plan.upcomingLessons()) {
         LineRow row;
         row.card = true;
+        row.key = lesson.id;
         row.title = lessonTitle(lesson);
         row.subtitle = lessonSubtitle(lesson);
         if (canSchedule) {

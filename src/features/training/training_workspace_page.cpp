@@ -107,11 +107,14 @@ void TrainingWorkspacePage::openEdit(int row)
 {
     const TrainingView& view = m_controller->view();
     const TrainingCard* card = m_model->cardAt(row);
-    if (!view.canManage || m_controller->busy() || !card || row >= int(view.records.size()))
+    if (!view.canManage || m_controller->busy() || !card)
         return;
-    auto* dialog = new TrainingEditDialog(*view.records[row], this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     const QString id = card->id;
+    const JsonObject* record = m_controller->record(id);
+    if (!record)
+        return;
+    auto* dialog = new TrainingEditDialog(*record, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<TrainingController> controller(m_controller);
     connect(dialog, &QDialog::accepted, this, [dialog, controller, id] {
         if (controller)

@@ -3,6 +3,7 @@
 #include "core/workspace_pages/channel_task_controller.h"
 #include "core/workspace_pages/task_rows.h"
 #include "core/workspace_pages/workspace_reading.h"
+#include "core/workspace_pages/workspace_row_model.h"
 #include "shell/core_workspace_pages/page_frame.h"
 #include "shell/core_workspace_pages/workspace_list_page.h"
 #include "shell/core_workspace_pages/workspace_list_view.h"
@@ -66,6 +67,12 @@ void TasksWorkspacePage::openChannelTask(JsonObject task)
         connect(button, &QPushButton::clicked, this, [this, task, action, guard] {
             if (isBusy())
                 return;
+            // A refresh while the dialog was open may have removed the task.
+            if (m_list->model()->rowOf(taskKey(task)) < 0) {
+                if (m_toast)
+                    m_toast->showToast(QString::fromUtf16(kRecordGoneText));
+                return;
+            }
             m_actionDialog = guard;
             (void)m_controller->runAction(task, action);
         });

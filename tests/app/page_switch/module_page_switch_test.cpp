@@ -18,6 +18,7 @@
 #include "features/chat/message_bubble_delegate.h"
 #include "features/enterprise/enterprise_list_page.h"
 #include "features/enterprise/files_workspace_page.h"
+#include "features/announcements/announcements_workspace_page.h"
 #include "core/meetings/meeting_console_controller.h"
 #include "features/meetings/meeting_page.h"
 #include "features/subject_planning/payment_batch_dialog.h"
@@ -49,6 +50,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -108,6 +110,7 @@ private Q_SLOTS:
     void filePagesReportUploadProgress();
     void paymentCardOpensTheDeliveryViewAgainstTheSimulator();
     void rootViewMakesPagesWhenFirstShown();
+    void announcementMenuFollowsItsRecordAcrossARefresh();
 
 private:
     std::unique_ptr<QTemporaryDir> m_home;
@@ -502,6 +505,50 @@ void ModulePageSwitchTest::rootViewMakesPagesWhenFirstShown()
     QCOMPARE(view.shell()->currentPage(), tasks);
     if (shots.enabled())
         QVERIFY(shots.save(&view, QStringLiteral("root_view_tasks_made_when_asked")));
+}
+
+// The "•••" menu of announcement b, opened on the page the module switch made, stays open while
+// the root's refresh puts a new announcement first: "撤回" goes to b.
+void ModulePageSwitchTest::announcementMenuFollowsItsRecordAcrossARefresh()
+{
+    const auto serve = [this](std::initializer_list<const char*> ids) {
+        JsonObject document = documentWithUsers(1);
+        document["user"] = JsonObject{{"id", "u1"}, {"role", "admin"}};
+        document["subjects"] = JsonArray{JsonObject{{"id", "math"}, {"name", "数学"}}};
+        JsonArray announcements;
+        for (const char* id : ids)
+            announcements.push_back(JsonObject{{"id", id}, {"status", "published"}, {"title", std::string("喜报") + id}});
+        document["globalAnnouncements"] = announcements;
+        m_server->on("GET", "/api/bootstrap").replyJson(200, document);
+    };
+    serve({"a", "b"});
+    waitForTask(m_root->refresh());
+    m_server->on("PUT", "/api/announcements/*").replyJson(200, JsonObject{{"ok", true}});
+    ModulePageSwitch pages(m_root.get(), &m_toasts);
+    pages.update();
+    auto* page = qobject_cast<announcements::AnnouncementsWorkspacePage*>(pages.page(QStringLiteral("announcements")));
+    QVERIFY(page);
+    page->resize(1000, 800);
+    page->show();
+    QMenu* menu = page->openActions(1);
+    QVERIFY(menu);
+    QCOMPARE(menu->objectName(), QStringLiteral("announcement-actions-b"));
+
+    serve({"n", "a", "b"});
+    waitForTask(m_root->refresh());
+    pages.update();
+    QCOMPARE(pages.page(QStringLiteral("announcements")), page);
+    QAction* retract = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->text() == QStringLiteral("撤回"))
+            retract = action;
+    QVERIFY(retract);
+    retract->trigger();
+    menu->close();
+    QTRY_COMPARE(m_server->requestsTo("PUT", QStringLiteral("/api/announcements/b")).size(), 1);
+    QCOMPARE(m_server->requestsTo("PUT", QStringLiteral("/api/announcements/a")).size(), 0);
+    QTRY_VERIFY(!page->controller()->busy());
+    page->hide();
 }
 
 QTEST_MAIN(ModulePageSwitchTest)

@@ -149,6 +149,7 @@ private slots:
     void identityNames();
     void endTenure();
     void endTenureRefused();
+    void endTenureOfAMemberGoneMeanwhile();
 };
 
 void ArchitectureEditorTest::createDepartment()
@@ -459,6 +460,22 @@ void ArchitectureEditorTest::endTenureRefused()
     f.backend.answer(true);
     QTRY_COMPARE(f.backend.notices.back(), QStringLiteral("解除任职失败：不能停用企业主"));
     QCOMPARE(QString::fromStdString(toJsonText(field(f.controller.nodes()[1], "employeeIds"))), QStringLiteral(R"(["u/9"])"));
+    QCOMPARE(f.backend.refreshes, 0);
+}
+
+// The question stays open while a refresh removes the member: the answer sends nothing.
+void ArchitectureEditorTest::endTenureOfAMemberGoneMeanwhile()
+{
+    Fixture f;
+    f.editor.terminateMember(parse(R"({"id":"u/9","name":"张三"})"));
+    QVERIFY(f.backend.question);
+    QString withoutMember = QString::fromUtf8(kDocument);
+    withoutMember.replace(QStringLiteral(R"(, {"id": "u/9", "name": "张三", "status": "active"})"), QString());
+    QVERIFY(withoutMember != QString::fromUtf8(kDocument));
+    f.controller.setDocument(std::make_shared<const JsonObject>(parse(withoutMember.toUtf8().constData())));
+    f.backend.answer(true);
+    QTRY_COMPARE(f.backend.notices.back(), QStringLiteral("该记录已不存在"));
+    QVERIFY(f.backend.calls.empty());
     QCOMPARE(f.backend.refreshes, 0);
 }
 

@@ -289,6 +289,16 @@ void ClassroomControllerTest::writesRefreshThenNotify()
     QVERIFY(m_recorder.busyDuringRefresh);
     QVERIFY(!m_controller->isBusy());
     QCOMPARE(m_notices, (QStringList{"批改已保存", "作业已提交，共 0 个附件", "反馈草稿已保存到成长档案", "课后反馈已发送到服务群"}));
+
+    // An assignment or a lesson whose dialog stayed open while a refresh removed it.
+    m_recorder.calls.clear();
+    m_notices.clear();
+    waitForTask(m_controller->reviewAssignment("plan-1", "as-9", "好"));
+    waitForTask(m_controller->submitAssignment("plan-1", "as-9", SubmissionPayload{"", {}}));
+    waitForTask(m_controller->saveFeedback("plan-1", "L9", {}));
+    QVERIFY(m_recorder.calls.isEmpty());
+    QCOMPARE(m_notices, (QStringList{"该记录已不存在", "该记录已不存在", "该记录已不存在"}));
+    QVERIFY(!m_controller->isBusy());
 }
 
 void ClassroomControllerTest::failuresAndUnusableIds_data()

@@ -338,7 +338,8 @@ void OperationsControllerTest::categoryWrites()
 void OperationsControllerTest::resourceWritesAndUnusableIds()
 {
     OperationsController controller(SubjectPlanningOperationsView::resources);
-    setUp(controller, documentOf(kLibrary));
+    setUp(controller, documentOf(R"({"user":{"role":"research"},"resourceLibrary":[
+        {"id":"r/1?x","title":"甲"},{"id":"r1","title":"乙"},{"id":".","title":"丙"}]})"));
     QSignalSpy notices(&controller, &OperationsController::notice);
     ResourceEditPayload payload{QStringLiteral("新标题"), QString(), QStringLiteral("说明"), false, true,
                                 QStringLiteral("paused")};
@@ -360,6 +361,14 @@ void OperationsControllerTest::resourceWritesAndUnusableIds()
     QCOMPARE(notices[0].at(0).toString(), QStringLiteral("资料已更新"));
     QCOMPARE(notices[1].at(0).toString(), QStringLiteral("资料已删除"));
     QCOMPARE(notices[2].at(0).toString(), QStringLiteral("记录缺少有效编号"));
+
+    // A resource the current document no longer holds (its dialog was open across a refresh).
+    testing::waitForTask(controller.editResource(QStringLiteral("r9"), payload));
+    testing::waitForTask(controller.deleteResource(QStringLiteral("r9")));
+    QCOMPARE(requests.size(), 2);
+    QCOMPARE(notices.count(), 10);
+    QCOMPARE(notices[8].at(0).toString(), QStringLiteral("该记录已不存在"));
+    QCOMPARE(notices[9].at(0).toString(), QStringLiteral("该记录已不存在"));
 }
 
 void OperationsControllerTest::batchUploadSendsOneRequestOrNothing()

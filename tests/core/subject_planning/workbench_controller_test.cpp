@@ -51,7 +51,7 @@ const char* const kDocument = R"({"plans":[
     {"id":"plan-1","studentName":"张子涵","scheduleInfo":{"weekday":"周六","fixedClassTime":"old","room":"A"},
      "upcomingLessons":[{"id":"L1","subjectId":"math","teacherId":"t9","startsAt":"周六 09:00"}],
      "payment":{"orders":[{"id":"o1","subjectName":"数学","status":"finance_pending"}]}},
-    {"id":"plan/2","studentName":"李明轩"},
+    {"id":"plan/2","studentName":"李明轩","payment":{"orders":[{"id":"o1","subjectName":"数学","status":"paid"}]}},
     {"id":"..","studentName":"王雨桐"}]})";
 
 }  // namespace
@@ -338,6 +338,19 @@ void WorkbenchControllerTest::writesRefreshThenNotify()
     waitForTask(m_controller->rescheduleLesson("plan-1", lesson, "t9", "  ", false));
     QVERIFY(m_recorder.calls.isEmpty());
     QCOMPARE(notices.takeFirst().at(0).toString(), QStringLiteral("请选择老师和上课时间"));
+
+    // An order or a lesson whose dialog stayed open while a refresh removed it.
+    notices.clear();
+    SubjectLesson goneLesson = lesson;
+    goneLesson.id = QStringLiteral("L9");
+    waitForTask(m_controller->confirmFinance("plan-1", "o9"));
+    waitForTask(m_controller->scheduleOrder("plan-1", "o9", "数学", {"t1", "", "2025-03-07T09:05", false, ""}));
+    waitForTask(m_controller->rescheduleLesson("plan-1", goneLesson, "t9", "周六 09:00", false));
+    QVERIFY(m_recorder.calls.isEmpty());
+    QCOMPARE(notices.size(), 3);
+    for (const auto& notice : notices)
+        QCOMPARE(notice.at(0).toString(), QStringLiteral("该记录已不存在"));
+    QVERIFY(!m_controller->isBusy());
 }
 
 void WorkbenchControllerTest::failuresKeepOrdersAndClearBusy()

@@ -5,6 +5,7 @@
 #include "features/announcements/announcement_dialog.h"
 #include "features/announcements/announcement_list.h"
 #include "features/announcements/announcements_workspace_page.h"
+#include "ui/question_dialog.h"
 #include "ui/row_list_view.h"
 #include "ui/toast.h"
 
@@ -153,6 +154,8 @@ private Q_SLOTS:
     void deleteAsksFirstAndUnusableIdsSendNothing();
     void cardsAreAsTallAsTheirDescription();
     void actionWhileAnotherRunsSendsNothing();
+    void actionsFollowTheirRecordAcrossRefreshes_data();
+    void actionsFollowTheirRecordAcrossRefreshes();
 
 private:
     void makePage(const QString& role, const QString& announcements);
@@ -314,7 +317,7 @@ void AnnouncementsPageTest::noSubjectsNoCreateAndEditDoesNothing()
         document(QStringLiteral("admin"), kThreePublished, R"([{"id":"hist","name":"历史","status":"paused"}])"), {}, {}, {}, {}});
     QVERIFY(!m_page->createButton()->isVisible());
     QVERIFY(m_page->managementSection()->isVisible());
-    m_page->runAction(0, AnnouncementAction::edit);
+    m_page->runAction(QStringLiteral("a"), AnnouncementAction::edit);
     QVERIFY(m_page->findChildren<AnnouncementDialog*>().isEmpty());
 }
 
@@ -382,7 +385,7 @@ void AnnouncementsPageTest::storedDateKeepsItsCalendarDayAndIsClamped()
     QVERIFY(!storedDate(JsonValue("2024-02-30")));
 
     makePage(QStringLiteral("admin"), R"([{"id":"e","status":"published","studentName":"李","subjectId":"hist","date":"2019-06-01","originalScore":70,"newScore":88}])");
-    m_page->runAction(0, AnnouncementAction::edit);
+    m_page->runAction(QStringLiteral("e"), AnnouncementAction::edit);
     auto* dialog = m_page->findChild<AnnouncementDialog*>();
     QVERIFY(dialog);
     QCOMPARE(dialog->windowTitle(), QStringLiteral("编辑喜报"));
@@ -405,7 +408,7 @@ void AnnouncementsPageTest::publishCelebratesAndRestartsTheOverlay()
     makePage(QStringLiteral("admin"), R"([{"id":"a/1","status":"draft"},{"id":"b","status":"draft"}])");
     QCOMPARE(m_page->overlayOpacity(), 0.0);
     QVERIFY(m_page->overlay()->testAttribute(Qt::WA_TransparentForMouseEvents));
-    m_page->runAction(0, AnnouncementAction::publish);
+    m_page->runAction(QStringLiteral("a/1"), AnnouncementAction::publish);
     QTRY_COMPARE(m_toasts.texts, QStringList{QStringLiteral("喜报已发布")});
     QVERIFY(m_page->controller()->celebrating());
     QVERIFY(timer(false)->active);
@@ -414,7 +417,7 @@ void AnnouncementsPageTest::publishCelebratesAndRestartsTheOverlay()
     QCOMPARE(QString::fromUtf8(m_server->requests().back().body), QStringLiteral(R"({"action":"publish"})"));
     QTRY_COMPARE(m_page->overlayOpacity(), 1.0);
 
-    m_page->runAction(1, AnnouncementAction::publish);
+    m_page->runAction(QStringLiteral("b"), AnnouncementAction::publish);
     QTRY_COMPARE(m_toasts.texts.size(), 2);
     QCOMPARE(timer(false)->starts, 2);  // the second publish restarted the 1300 ms
     QVERIFY(m_page->controller()->celebrating());
@@ -424,7 +427,7 @@ void AnnouncementsPageTest::publishCelebratesAndRestartsTheOverlay()
 
     // Retracting does not celebrate; a failure shows its own text and starts nothing.
     m_server->on("PUT", QStringLiteral("/api/announcements/b")).replyJson(409, JsonObject{{"error", "只有已发布的喜报可以撤回"}});
-    m_page->runAction(1, AnnouncementAction::retract);
+    m_page->runAction(QStringLiteral("b"), AnnouncementAction::retract);
     QTRY_COMPARE(m_toasts.texts.size(), 3);
     QCOMPARE(m_toasts.texts.last(), QStringLiteral("只有已发布的喜报可以撤回"));
     QCOMPARE(timer(false)->starts, 2);
@@ -568,28 +571,31 @@ void AnnouncementsPageTest::refreshUpdatesCarouselCardsInPlace()
 void AnnouncementsPageTest::deleteAsksFirstAndUnusableIdsSendNothing()
 {
     makePage(QStringLiteral("admin"), R"([{"id":"k","title":"要删的"},{"id":"..","title":"坏编号"}])");
-    QMessageBox* box = nullptr;
+    ui::QuestionDialog* box = nullptr;
     connect(m_page.get(), &AnnouncementsWorkspacePage::dialogOpened, this,
-            [&box](QDialog* dialog) { box = qobject_cast<QMessageBox*>(dialog); });
-    m_page->runAction(0, AnnouncementAction::remove);
+            [&box](QDialog* dialog) { box = qobject_cast<ui::QuestionDialog*>(dialog); });
+    m_page->runAction(QStringLiteral("k"), AnnouncementAction::remove);
+    // The client's own question, not a system message box.
     QVERIFY(box);
-    QCOMPARE(box->text(), QStringLiteral("确认删除“要删的”？"));
-    for (QAbstractButton* button : box->buttons())
-        if (button->text() == QStringLiteral("取消"))
-            button->click();
+    QVERIFY(m_page->findChildren<QMessageBox*>().isEmpty());
+    QCOMPARE(box->objectName(), QStringLiteral("announcement-delete-confirm"));
+    QCOMPARE(box->windowTitle(), QStringLiteral("删除喜报"));
+    QCOMPARE(box->textLabel()->text(), QStringLiteral("确认删除“要删的”？"));
+    QCOMPARE(box->noButton()->text(), QStringLiteral("取消"));
+    QCOMPARE(box->yesButton()->text(), QStringLiteral("确认删除"));
+    QVERIFY(box->isVisible());
+    box->noButton()->click();
     taliro::testing::drainPostedEvents();
     QVERIFY(!m_page->controller()->busy());  // a delete would have set it
     QVERIFY(m_server->requests().isEmpty());
     box = nullptr;
-    m_page->runAction(0, AnnouncementAction::remove);
+    m_page->runAction(QStringLiteral("k"), AnnouncementAction::remove);
     QVERIFY(box);
-    for (QAbstractButton* button : box->buttons())
-        if (button->text() == QStringLiteral("确认删除"))
-            button->click();
+    box->yesButton()->click();
     QTRY_COMPARE(m_toasts.texts, QStringList{QStringLiteral("喜报已删除")});
     QCOMPARE(m_server->requestsTo("DELETE", QStringLiteral("/api/announcements/k")).size(), 1);
 
-    m_page->runAction(1, AnnouncementAction::publish);
+    m_page->runAction(QStringLiteral(".."), AnnouncementAction::publish);
     QTRY_COMPARE(m_toasts.texts.size(), 2);
     QCOMPARE(m_toasts.texts.last(), QStringLiteral("记录缺少有效编号"));
     QCOMPARE(m_server->requests().size(), 1);
@@ -620,10 +626,10 @@ void AnnouncementsPageTest::actionWhileAnotherRunsSendsNothing()
 {
     makePage(QStringLiteral("admin"), R"([{"id":"a/1","status":"draft"},{"id":"b","status":"draft"}])");
     m_server->on("PUT", QStringLiteral("/api/announcements/a%2F1")).stream(200);
-    m_page->runAction(0, AnnouncementAction::publish);
+    m_page->runAction(QStringLiteral("a/1"), AnnouncementAction::publish);
     QVERIFY(m_page->controller()->busy());
     QTRY_VERIFY(m_server->lastStream());
-    m_page->runAction(1, AnnouncementAction::publish);
+    m_page->runAction(QStringLiteral("b"), AnnouncementAction::publish);
     m_server->fence();
     QCOMPARE(m_server->requestsTo("PUT", QStringLiteral("/api/announcements/b")).size(), 0);
     QVERIFY(m_page->controller()->busy());
@@ -634,10 +640,93 @@ void AnnouncementsPageTest::actionWhileAnotherRunsSendsNothing()
     QCOMPARE(m_toasts.texts.size(), 1);
 
     // Free again: the same action goes out.
-    m_page->runAction(1, AnnouncementAction::publish);
+    m_page->runAction(QStringLiteral("b"), AnnouncementAction::publish);
     QTRY_COMPARE(m_toasts.texts.size(), 2);
     QCOMPARE(m_toasts.texts.last(), QStringLiteral("喜报已发布"));
     QCOMPARE(m_server->requestsTo("PUT", QStringLiteral("/api/announcements/b")).size(), 1);
+}
+
+void AnnouncementsPageTest::actionsFollowTheirRecordAcrossRefreshes_data()
+{
+    QTest::addColumn<QString>("choice");  // the item chosen in b's menu before the refresh
+    QTest::addColumn<QString>("after");   // the announcements of the refreshed document
+    QTest::addColumn<QString>("method");  // of the request sent once the action completes; none: nothing sent
+    QTest::addColumn<QString>("toast");
+    QTest::newRow("retract, a new one first") << "撤回" << "n a b c" << "PUT" << "喜报已撤回";
+    QTest::newRow("retract, the one above removed") << "撤回" << "b c" << "PUT" << "喜报已撤回";
+    QTest::newRow("retract, moved to the end") << "撤回" << "c a b" << "PUT" << "喜报已撤回";
+    QTest::newRow("retract, b gone") << "撤回" << "a c" << "" << "该记录已不存在";
+    QTest::newRow("delete, a new one first") << "删除" << "n a b c" << "DELETE" << "喜报已删除";
+    QTest::newRow("delete, b gone") << "删除" << "a c" << "" << "该记录已不存在";
+    QTest::newRow("edit, the one above removed") << "编辑" << "b c" << "PUT" << "喜报已更新";
+    QTest::newRow("edit, b gone") << "编辑" << "a c" << "" << "该记录已不存在";
+}
+
+// The "•••" menu of announcement b is opened, then a refresh changes the list while the menu
+// (or the confirmation, or the dialog it opened) is still open: the action goes to b wherever it
+// now stands, and to nobody when b is gone.
+void AnnouncementsPageTest::actionsFollowTheirRecordAcrossRefreshes()
+{
+    QFETCH(QString, choice);
+    QFETCH(QString, after);
+    QFETCH(QString, method);
+    QFETCH(QString, toast);
+    makePage(QStringLiteral("admin"), publishedList(QStringLiteral("a b c")));
+    QDialog* opened = nullptr;
+    connect(m_page.get(), &AnnouncementsWorkspacePage::dialogOpened, this, [&opened](QDialog* dialog) { opened = dialog; });
+    ui::RowListView* list = m_page->list();
+    list->setCurrentIndex(m_page->model()->index(1));
+    QTest::keyClick(list, Qt::Key_Return);  // the keyboard opens the current card's menu
+    auto* menu = m_page->findChild<QMenu*>(QStringLiteral("announcement-actions-b"));
+    QVERIFY(menu);
+    QAction* item = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->text() == choice)
+            item = action;
+    QVERIFY(item);
+    const auto refresh = [&] {
+        const PageOperations ops = m_api->pageOperations();
+        m_page->setInputs(AnnouncementsInputs{document(QStringLiteral("admin"), publishedList(after)), ops.post, ops.put,
+                                              ops.del, [this]() -> QCoro::Task<void> {
+                                                  ++m_refreshes;
+                                                  co_return;
+                                              }});
+    };
+    if (choice == QStringLiteral("撤回")) {
+        refresh();
+        item->trigger();
+    } else {
+        item->trigger();
+        QVERIFY(opened);
+        refresh();
+        if (auto* question = qobject_cast<ui::QuestionDialog*>(opened)) {
+            question->yesButton()->click();
+        } else {
+            auto* dialog = qobject_cast<AnnouncementDialog*>(opened);
+            QVERIFY(dialog);
+            dialog->studentField()->setText(QStringLiteral("张三"));
+            dialog->findChild<QPushButton*>(QStringLiteral("announcement-save-draft"))->click();
+        }
+    }
+    menu->close();
+
+    QTRY_COMPARE(m_toasts.texts, QStringList{toast});
+    m_server->fence();
+    if (method.isEmpty()) {
+        QVERIFY(m_server->requests().isEmpty());
+        QVERIFY(!m_page->controller()->busy());
+        QCOMPARE(m_refreshes, 0);
+    } else {
+        QCOMPARE(m_server->requests().size(), 1);
+        QCOMPARE(QString::fromUtf8(m_server->requests()[0].method), method);
+        QCOMPARE(m_server->requests()[0].path, QStringLiteral("/api/announcements/b"));
+    }
+    // The list's current row stayed on b's record (or went with it).
+    const ManagementCard* current = m_page->model()->cardAt(list->currentIndex().row());
+    if (after.split(QLatin1Char(' ')).contains(QStringLiteral("b"))) {
+        QVERIFY(current);
+        QCOMPARE(current->id, QStringLiteral("b"));
+    }
 }
 
 QTEST_MAIN(AnnouncementsPageTest)

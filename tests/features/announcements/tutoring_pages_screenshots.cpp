@@ -5,6 +5,7 @@
 
 #include "core/api/api_client.h"
 #include "core/contracts/workspace_bootstrap_contract.h"
+#include "features/announcements/announcement_list.h"
 #include "features/announcements/announcements_workspace_page.h"
 #include "features/subject_planning/subject_planning_reports_page.h"
 #include "features/training/training_workspace_page.h"
@@ -88,13 +89,23 @@ int main(int argc, char** argv)
         QDialog* dialog = nullptr;
         QObject::connect(&page, &announcements::AnnouncementsWorkspacePage::dialogOpened,
                          [&dialog](QDialog* d) { dialog = d; });
-        page.openEditor(0);
+        const auto idAt = [&page](int row) {
+            const announcements::ManagementCard* card = page.model()->cardAt(row);
+            return card ? card->id : QString();
+        };
+        page.openEditor(idAt(0));
         if (dialog) {
             shots.save(dialog, QStringLiteral("dialog_announcement_edit"));
             dialog->reject();
         }
+        dialog = nullptr;
+        page.runAction(idAt(0), announcements::AnnouncementAction::remove);
+        if (dialog) {
+            shots.save(dialog, QStringLiteral("dialog_announcement_delete"));
+            dialog->reject();
+        }
         // A publish plays the overlay.
-        page.runAction(3, announcements::AnnouncementAction::publish);
+        page.runAction(idAt(3), announcements::AnnouncementAction::publish);
         testing::ScreenshotHarness::waitFor([&page] { return page.overlayOpacity() >= 1.0; }, "the overlay's fade", 3000);
         shots.saveNow(&page, QStringLiteral("page_announcements_overlay"));
     }

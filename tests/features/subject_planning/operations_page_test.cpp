@@ -14,6 +14,7 @@
 #include "platform_simulator.h"
 #include "screenshot_harness.h"
 #include "throttling_proxy.h"
+#include "ui/question_dialog.h"
 #include "ui/theme/theme.h"
 #include "ui/toast.h"
 #include "ui/upload_progress_view.h"
@@ -25,7 +26,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
-#include <QMessageBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -91,6 +92,7 @@ private Q_SLOTS:
     void categoriesAndACategoryInUse();
     void noSubjectsOpensNoPicker();
     void supervisionCountsAndCards();
+    void chosenButtonStaysOnItsResource();
 
 private:
     Session signIn(const QString& account);
@@ -349,12 +351,13 @@ void OperationsPageTest::editFromTheKeyboardAndDeleteByClick()
     m_dialog = nullptr;
     const QRect mark = list->buttonRectOf(0, ResourceListModel::deleteButton);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, mark.center());
-    auto* confirm = qobject_cast<QMessageBox*>(m_dialog);
+    auto* confirm = qobject_cast<ui::QuestionDialog*>(m_dialog);
     QVERIFY(confirm);
-    QCOMPARE(confirm->text(), QStringLiteral("确认删除“英语完形填空五步法”？已推送到学生的关联也会移除。"));
-    for (QAbstractButton* button : confirm->buttons())
-        if (button->text() == QStringLiteral("确认删除"))
-            button->click();
+    QCOMPARE(confirm->windowTitle(), QStringLiteral("删除资料"));
+    QCOMPARE(confirm->textLabel()->text(), QStringLiteral("确认删除“英语完形填空五步法”？已推送到学生的关联也会移除。"));
+    QCOMPARE(confirm->noButton()->text(), QStringLiteral("取消"));
+    QCOMPARE(confirm->yesButton()->text(), QStringLiteral("确认删除"));
+    confirm->yesButton()->click();
     QTRY_COMPARE(m_toasts.texts.size(), 2);
     QCOMPARE(m_toasts.texts.last(), QStringLiteral("资料已删除"));
     QVERIFY(titles(*page).isEmpty());
@@ -372,12 +375,10 @@ void OperationsPageTest::categoriesAndACategoryInUse()
     QVERIFY(remove);
     QCOMPARE(remove->accessibleName(), QStringLiteral("删除分类：课件"));
     remove->click();
-    QTRY_VERIFY(qobject_cast<QMessageBox*>(m_dialog));
-    auto* confirm = qobject_cast<QMessageBox*>(m_dialog);
-    QCOMPARE(confirm->text(), QStringLiteral("确认删除“课件”？正在被资料或岗位使用的分类不能删除。"));
-    for (QAbstractButton* button : confirm->buttons())
-        if (button->text() == QStringLiteral("确认删除"))
-            button->click();
+    QTRY_VERIFY(qobject_cast<ui::QuestionDialog*>(m_dialog));
+    auto* confirm = qobject_cast<ui::QuestionDialog*>(m_dialog);
+    QCOMPARE(confirm->textLabel()->text(), QStringLiteral("确认删除“课件”？正在被资料或岗位使用的分类不能删除。"));
+    confirm->yesButton()->click();
     QTRY_COMPARE(m_toasts.texts, QStringList{"分类正在使用，不能删除"});
 
     // Add a category, then rename it with a blank and a slash in its new name.
@@ -402,9 +403,7 @@ void OperationsPageTest::categoriesAndACategoryInUse()
     QCOMPARE(m_toasts.texts.last(), QStringLiteral("资料分类已重命名"));
     QVERIFY(page->controller()->categories().contains(QStringLiteral("竞赛/拓展")));
     page->confirmDeleteCategory(QStringLiteral("竞赛/拓展"));
-    for (QAbstractButton* button : qobject_cast<QMessageBox*>(m_dialog)->buttons())
-        if (button->text() == QStringLiteral("确认删除"))
-            button->click();
+    qobject_cast<ui::QuestionDialog*>(m_dialog)->yesButton()->click();
     QTRY_COMPARE(m_toasts.texts.size(), 4);
     QCOMPARE(m_toasts.texts.last(), QStringLiteral("资料分类已删除"));
     QVERIFY(!page->controller()->categories().contains(QStringLiteral("竞赛/拓展")));
@@ -444,6 +443,27 @@ void OperationsPageTest::supervisionCountsAndCards()
                                                     SubjectPlanningOperationsView::supervision, {}, {}, {}, {}});
     QCOMPARE(page->metricTexts(), (QStringList{"全部预警|0", "高优先级|0", "关联学生|0"}));
     QCOMPARE(page->emptyText(), QStringLiteral("当前没有需要督学介入的事项"));
+}
+
+// The keyboard's chosen button ("删除资料" on resource b) stays on b when a refresh puts another
+// resource first, and is gone with b.
+void OperationsPageTest::chosenButtonStaysOnItsResource()
+{
+    const auto rows = [](std::initializer_list<const char*> ids) {
+        std::vector<ResourceRow> made;
+        for (const char* id : ids)
+            made.push_back(ResourceRow{.id = QString::fromLatin1(id), .title = QString::fromLatin1(id)});
+        return made;
+    };
+    ResourceListModel model;
+    model.setRows(rows({"a", "b"}));
+    model.setFocusedButton(1, ResourceListModel::deleteButton);
+    model.setRows(rows({"n", "a", "b"}));
+    QCOMPARE(model.focusedButton(2), int(ResourceListModel::deleteButton));
+    QCOMPARE(model.focusedButton(1), int(ResourceListModel::editButton));
+    model.setRows(rows({"a", "c"}));
+    QCOMPARE(model.focusedButton(1), int(ResourceListModel::editButton));
+    QCOMPARE(model.focusedButton(0), int(ResourceListModel::editButton));
 }
 
 int main(int argc, char** argv)

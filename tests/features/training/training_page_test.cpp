@@ -69,6 +69,8 @@ private Q_SLOTS:
     void hoursMustBeAWholeNumber();
     void createSendsEmptySubjectAndFailuresHaveNoPrefix();
     void unusableIdSendsNothing();
+    void editFollowsItsRecordAcrossRefreshes_data();
+    void editFollowsItsRecordAcrossRefreshes();
 
 private:
     void setUpPage(const QString& role);
@@ -291,6 +293,51 @@ void TrainingPageTest::unusableIdSendsNothing()
     dialog->findChild<QPushButton*>(QStringLiteral("training-edit-submit"))->click();
     QTRY_COMPARE(m_toasts.texts, QStringList{QStringLiteral("记录缺少有效编号")});
     QVERIFY(m_server->requests().isEmpty());
+}
+
+void TrainingPageTest::editFollowsItsRecordAcrossRefreshes_data()
+{
+    QTest::addColumn<QString>("records");  // ids of the refreshed document's records
+    QTest::addColumn<QString>("path");     // of the PUT; empty: nothing sent
+    QTest::newRow("a new record first") << "n r/1 r2" << "/api/training-records/r2";
+    QTest::newRow("the one above removed") << "r2" << "/api/training-records/r2";
+    QTest::newRow("the record gone") << "r/1 n" << "";
+}
+
+// The edit dialog of record r2 stays open while a refresh changes the list: saving writes r2
+// wherever it now stands, or nothing when it is gone.
+void TrainingPageTest::editFollowsItsRecordAcrossRefreshes()
+{
+    QFETCH(QString, records);
+    QFETCH(QString, path);
+    setUpPage(QStringLiteral("admin"));
+    m_page->list()->openRow(m_page->model()->index(1));
+    auto* dialog = lastDialog<TrainingEditDialog>(m_page.get());
+    QVERIFY(dialog);
+    QStringList entries;
+    for (const QString& id : records.split(QLatin1Char(' ')))
+        entries << QStringLiteral(R"({"id":"%1","userId":"u1"})").arg(id);
+    const QByteArray text = QStringLiteral(R"({"user":{"role":"admin"},"users":[{"id":"u1","name":"周敏"}],"trainingRecords":[%1]})")
+                                .arg(entries.join(QLatin1Char(',')))
+                                .toUtf8();
+    const PageOperations ops = m_api->pageOperations();
+    m_page->setInputs(TrainingInputs{std::make_shared<const JsonObject>(fixtureObject(text.constData())), ops.post, ops.put,
+                                     [this]() -> QCoro::Task<void> {
+                                         ++m_refreshes;
+                                         co_return;
+                                     }});
+    QVERIFY(dialog->isVisible());
+    dialog->findChild<QPushButton*>(QStringLiteral("training-edit-submit"))->click();
+    QTRY_COMPARE(m_toasts.texts.size(), 1);
+    m_server->fence();
+    if (path.isEmpty()) {
+        QCOMPARE(m_toasts.texts.last(), QStringLiteral("该记录已不存在"));
+        QVERIFY(m_server->requests().isEmpty());
+    } else {
+        QCOMPARE(m_toasts.texts.last(), QStringLiteral("培训记录已更新"));
+        QCOMPARE(m_server->requests().size(), 1);
+        QCOMPARE(m_server->requests()[0].path, path);
+    }
 }
 
 QTEST_MAIN(TrainingPageTest)

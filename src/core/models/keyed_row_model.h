@@ -1,0 +1,198 @@
+#pragma once
+
+// A list model over a vector of row values whose rows have identity: each row has a key (the
+// record's id) and a new list is taken in place by key. Rows whose record left are removed,
+// records that came are inserted where they now stand, records that moved are moved, and kept
+// rows that look different are reported with dataChanged. Views keep their current row,
+// selection and scroll position on the record, and whatever was opened on a row (a menu, an
+// editor) stays attached to its record across a refresh.
+//
+// The key of a row is its `key` member when it has one, else its `id`. Rows with equal keys
+// (records without an id, or listed twice) are told apart by their order among themselves.
+// Kept rows are compared with `looksLike` when the row type has it, else with ==. A list where
+// no row has a key (records without ids) keeps the rows that look the same at its start and its
+// end and changes, inserts or removes only the part between them.
+
+#include <QAbstractListModel>
+#include <QString>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace taliro {
+
+// The steps that turn a list with `oldKeys` into one with `newKeys`, to apply in this order:
+// removals (first and last row, from the back), moves (one row each, from a row to before the
+// row `destination` of the list as it stands before that move, as QAbstractItemModel counts),
+// then insertions (first and last row of the new list, ascending). The fewest moves are used:
+// the longest run of kept rows already in order stays.
+struct KeyedRowSteps
+{
+    struct Move
+    {
+        int from = 0;
+        int destination = 0;
+    };
+    std::vector<std::pair<int, int>> removals;
+    std::vector<Move> moves;
+    std::vector<std::pair<int, int>> insertions;
+};
+
+KeyedRowSteps keyedRowSteps(const std::vector<QString>& oldKeys, const std::vector<QString>& newKeys);
+
+template <typename Row>
+QString rowKey(const Row& row)
+{
+    if constexpr (requires { row.key; })
+        return row.key;
+    else
+        return row.id;
+}
+
+// The row of a model that reads what it shows on demand from elsewhere (a controller's list):
+// it keeps only the key of each row and finds the record by that key when asked for data, so
+// every step of an update reads consistently. Such a model reports every kept row as changed.
+struct KeyOnlyRow
+{
+    QString key;
+    friend bool operator==(const KeyOnlyRow&, const KeyOnlyRow&) = default;
+};
+
+// The row of `rows` whose key is `key`, or null: how an action that outlived its moment finds
+// its record in the current list.
+template <typename Row>
+const Row* findByKey(const std::vector<Row>& rows, const QString& key)
+{
+    const auto found = std::find_if(rows.begin(), rows.end(), [&key](const Row& row) { return rowKey(row) == key; });
+    return found == rows.end() ? nullptr : &*found;
+}
+
+template <typename Row>
+class KeyedRowModel : public QAbstractListModel
+{
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    const Row* rowAt(int row) const
+    {
+        return row >= 0 && row < int(m_rows.size()) ? &m_rows[row] : nullptr;
+    }
+
+    const std::vector<Row>& rows() const { return m_rows; }
+
+    // The row of the record with `key` now; -1 when it is not listed.
+    int rowOf(const QString& key) const
+    {
+        for (int i = 0; i < int(m_rows.size()); ++i) {
+            if (rowKey(m_rows[i]) == key)
+                return i;
+        }
+        return -1;
+    }
+
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(m_rows.size());
+    }
+
+protected:
+    // A list of other records altogether (another tab): a reset, no diff.
+    void resetRows(std::vector<Row> rows)
+    {
+        beginResetModel();
+        m_rows = std::move(rows);
+        endResetModel();
+    }
+
+    // `everyRowChanged` reports every kept row as changed (something all rows show has changed).
+    void replaceRows(std::vector<Row> rows, bool everyRowChanged = false)
+    {
+        std::vector<QString> oldKeys;
+        oldKeys.reserve(m_rows.size());
+        for (const Row& row : m_rows)
+            oldKeys.push_back(rowKey(row));
+        std::vector<QString> newKeys;
+        newKeys.reserve(rows.size());
+        for (const Row& row : rows)
+            newKeys.push_back(rowKey(row));
+        const auto empty = [](const QString& key) { return key.isEmpty(); };
+        if (std::all_of(oldKeys.begin(), oldKeys.end(), empty) && std::all_of(newKeys.begin(), newKeys.end(), empty))
+            keyByLooks(rows, oldKeys, newKeys);
+        const KeyedRowSteps steps = keyedRowSteps(oldKeys, newKeys);
+
+        for (const auto& [first, last] : steps.removals) {
+            beginRemoveRows({}, first, last);
+            m_rows.erase(m_rows.begin() + first, m_rows.begin() + last + 1);
+            endRemoveRows();
+        }
+        for (const KeyedRowSteps::Move& move : steps.moves) {
+            beginMoveRows({}, move.from, move.from, {}, move.destination);
+            const auto from = m_rows.begin() + move.from;
+            if (move.destination > move.from)
+                std::rotate(from, from + 1, m_rows.begin() + move.destination);
+            else
+                std::rotate(m_rows.begin() + move.destination, from, from + 1);
+            endMoveRows();
+        }
+        for (const auto& [first, last] : steps.insertions) {
+            beginInsertRows({}, first, last);
+            m_rows.insert(m_rows.begin() + first, rows.begin() + first, rows.begin() + last + 1);
+            endInsertRows();
+        }
+
+        // Every row takes its new value; only those that look different are announced.
+        std::vector<std::pair<int, int>> changed;
+        for (int i = 0; i < int(rows.size()); ++i) {
+            if (!everyRowChanged && looksSame(m_rows[i], rows[i]))
+                continue;
+            if (!changed.empty() && changed.back().second == i - 1)
+                changed.back().second = i;
+            else
+                changed.emplace_back(i, i);
+        }
+        m_rows = std::move(rows);
+        for (const auto& [first, last] : changed)
+            Q_EMIT dataChanged(index(first), index(last));
+    }
+
+private:
+    // Keys for rows without identity: the rows that look the same at the start and at the end
+    // are the same rows, and so are as many rows between them as both lists have there.
+    void keyByLooks(const std::vector<Row>& rows, std::vector<QString>& oldKeys, std::vector<QString>& newKeys) const
+    {
+        const int oldCount = int(m_rows.size());
+        const int newCount = int(rows.size());
+        int prefix = 0;
+        while (prefix < oldCount && prefix < newCount && looksSame(m_rows[prefix], rows[prefix]))
+            ++prefix;
+        int suffix = 0;
+        while (suffix < oldCount - prefix && suffix < newCount - prefix
+               && looksSame(m_rows[oldCount - 1 - suffix], rows[newCount - 1 - suffix]))
+            ++suffix;
+        const int overlap = std::min(oldCount, newCount) - prefix - suffix;
+        const auto key = [&](int row, int count, const char* extra) {
+            if (row < prefix + overlap)
+                return QString::number(row);
+            if (row >= count - suffix)
+                return QLatin1Char('-') + QString::number(count - row);
+            return QLatin1String(extra) + QString::number(row);
+        };
+        for (int i = 0; i < oldCount; ++i)
+            oldKeys[size_t(i)] = key(i, oldCount, "old");
+        for (int i = 0; i < newCount; ++i)
+            newKeys[size_t(i)] = key(i, newCount, "new");
+    }
+
+    static bool looksSame(const Row& a, const Row& b)
+    {
+        if constexpr (requires { a.looksLike(b); })
+            return a.looksLike(b);
+        else
+            return a == b;
+    }
+
+    std::vector<Row> m_rows;
+};
+
+}  // namespace taliro

@@ -98,6 +98,9 @@ private:
     std::unique_ptr<PlatformSimulator> startSimulator();
     std::unique_ptr<TaliroNativeApp> openClient(const QString& serverUrl);
     void signIn(TaliroNativeApp& app, const QString& password);
+    // Signed in with the demo password and on the assistant page, its conversations loaded;
+    // null when it does not get there.
+    ai::AiWorkspacePage* openAssistant(TaliroNativeApp& app);
 
     std::unique_ptr<QTemporaryDir> m_home;
 };
@@ -130,12 +133,8 @@ void ClientEndToEndTest::newAiConversationKeepsItsFirstMessageAsTitle()
 {
     auto simulator = startSimulator();
     auto app = openClient(simulator->baseUrl());
-    signIn(*app, QStringLiteral("taliro-demo-2026"));
-    QTRY_VERIFY_WITH_TIMEOUT(app->view()->shell() != nullptr, 10000);
-    app->root()->shellController()->select(QStringLiteral("ai_workspace"));
-    auto* page = qobject_cast<ai::AiWorkspacePage*>(app->view()->pages()->page(QStringLiteral("ai_workspace")));
+    ai::AiWorkspacePage* page = openAssistant(*app);
     QVERIFY(page);
-    QTRY_VERIFY_WITH_TIMEOUT(page->controller() && !page->controller()->loading(), 10000);
     AiAssistantController* controller = page->controller();
 
     const QString before = controller->selected() ? controller->selected()->id : QString();
@@ -201,6 +200,18 @@ void ClientEndToEndTest::signIn(TaliroNativeApp& app, const QString& password)
     QCOMPARE(account->text(), QStringLiteral("admin"));
     QTest::keyClicks(passwordField, password);
     QTest::keyClick(passwordField, Qt::Key_Return);
+}
+
+ai::AiWorkspacePage* ClientEndToEndTest::openAssistant(TaliroNativeApp& app)
+{
+    signIn(app, QStringLiteral("taliro-demo-2026"));
+    if (!QTest::qWaitFor([&] { return app.view()->shell() != nullptr; }, 10000))
+        return nullptr;
+    app.root()->shellController()->select(QStringLiteral("ai_workspace"));
+    auto* page = qobject_cast<ai::AiWorkspacePage*>(app.view()->pages()->page(QStringLiteral("ai_workspace")));
+    if (!page || !QTest::qWaitFor([&] { return page->controller() && !page->controller()->loading(); }, 10000))
+        return nullptr;
+    return page;
 }
 
 void ClientEndToEndTest::signInBrowseAndSignOut()
@@ -749,12 +760,8 @@ void ClientEndToEndTest::aiManagementAgainstTheSimulator()
     if (enterpriseAdministrator)
         simulator->aiGateway().setAdminRole(AiAdminDemoRole::enterpriseAdministrator);
     auto app = openClient(simulator->baseUrl());
-    signIn(*app, QStringLiteral("taliro-demo-2026"));
-    QTRY_VERIFY_WITH_TIMEOUT(app->view()->shell() != nullptr, 10000);
-    app->root()->shellController()->select(QStringLiteral("ai_workspace"));
-    auto* page = qobject_cast<ai::AiWorkspacePage*>(app->view()->pages()->page(QStringLiteral("ai_workspace")));
+    ai::AiWorkspacePage* page = openAssistant(*app);
     QVERIFY(page);
-    QTRY_VERIFY_WITH_TIMEOUT(page->controller() && !page->controller()->loading(), 10000);
     auto* button = page->findChild<QAbstractButton*>(QStringLiteral("ai-management-button"));
     QVERIFY(button);
     QTRY_VERIFY(button->isVisible());

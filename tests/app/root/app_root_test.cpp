@@ -305,6 +305,10 @@ void AppRootTest::restoreKeepsSessionWhenServerCannotAnswer()
             QCOMPARE(text, error);
         QVERIFY(shown && shown->isVisible());
         QCOMPARE(shown->text(), text);
+        if (const ScreenshotHarness shots = ScreenshotHarness::whenAsked(); shots.enabled()) {
+            const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[^a-z0-9]+"), "_");
+            QVERIFY(shots.saveNow(&view, QStringLiteral("restore_") + name));
+        }
     }
     if (!kept)
         return;

@@ -678,12 +678,16 @@ void ChatPageTest::liveReplyIsReadWhereTheUserReads()
     QTRY_VERIFY(shown(42));
     QTRY_VERIFY2(row().contains(QStringLiteral("1 条未读")), qPrintable(row()));
     QCOMPARE(live->read, std::size_t(41));
+    if (const ScreenshotHarness shots = ScreenshotHarness::whenAsked(); shots.enabled())
+        QVERIFY(shots.saveNow(&page, QStringLiteral("chat_live_reply_scrolled_up_") + group));
     QVERIFY(view->distanceToEnd() > ChatScrollPort::kAtEndTolerance);
 
     // Back at the end: read.
     view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
     QTRY_COMPARE(live->read, std::size_t(42));
     QVERIFY2(!row().contains(QStringLiteral("未读")), qPrintable(row()));
+    if (const ScreenshotHarness shots = ScreenshotHarness::whenAsked(); shots.enabled())
+        QVERIFY(shots.saveNow(&page, QStringLiteral("chat_live_reply_read_at_end_") + group));
 }
 
 void ChatPageTest::headerKeepsItsTitleAheadOfItsChips_data()

@@ -485,6 +485,9 @@ void ClientEndToEndTest::chatAgainstTheSimulator()
     // The scripted reply of the group arrives live, 2-4 s later.
     const QString me = chat->currentUserId();
     QTRY_VERIFY_WITH_TIMEOUT(textValue(field(chat->messages().back(), "userId")) != me, 10000);
+    // Read where it is shown: no unread count for the open conversation once the loads are in.
+    QTRY_VERIFY(!chat->isLoadingMessages() && !chat->isDirectoryLoading()
+                && chat->unreadCount(chat->selectedKind(), *chat->selectedId()) == 0);
     saveShot(app.get(), QStringLiteral("chat_7_reply_arrived"));
 
     // "查看更早消息" in the long-running group loads an older page above what is shown.

@@ -138,29 +138,45 @@ QCoro::Task<void> AppRoot::restoreSession()
         co_return;
 
     if (stored) {
-        bool failed = false;
+        // Only an answer that says the session is no longer valid lets go of it: a 401 (the
+        // client has ended the session by then) or a session answer without a user. A server
+        // that cannot answer now (no connection, cut off, stalled, 5xx, not JSON) says nothing
+        // about the session: it is kept for the next start and the failure is shown.
+        bool refused = false;
+        std::optional<QString> failure;
+        const quint64 expiries = m_expiries;
         try {
             m_api->setBaseUrl(ApiClient::normalizeBaseUrl(stored->baseUrl));
             m_api->setCookie(stored->cookie);
             JsonObject session = co_await m_api->get(QStringLiteral("/api/session"));
             if (!self)
                 co_return;
-            JsonObject bootstrap = co_await m_api->get(QStringLiteral("/api/bootstrap"));
+            const JsonObject* user = field(session, "user").if_object();
+            if (!user || user->empty()) {
+                refused = true;
+            } else {
+                JsonObject bootstrap = co_await m_api->get(QStringLiteral("/api/bootstrap"));
+                if (!self)
+                    co_return;
+                AppBrand brand = rememberTenantBrand(bootstrap);
+                m_error.reset();
+                beginSession(std::move(brand), asMap(field(session, "user")), std::move(bootstrap));
+            }
+        } catch (...) {
             if (!self)
                 co_return;
-            AppBrand brand = rememberTenantBrand(bootstrap);
-            m_error.reset();
-            beginSession(std::move(brand), asMap(field(session, "user")), std::move(bootstrap));
-        } catch (...) {
-            failed = true;
+            if (m_expiries != expiries)
+                refused = true;
+            else
+                failure = readableApiError(std::current_exception());
         }
-        if (!self)
-            co_return;
-        if (failed) {
+        if (refused) {
             m_api->setCookie(QString());
             co_await clearStoredSession();
             if (!self)
                 co_return;
+        } else if (failure) {
+            m_error = failure;
         }
     }
     m_restoring = false;
@@ -318,6 +334,7 @@ void AppRoot::logout()
 
 void AppRoot::handleUnauthorized()
 {
+    ++m_expiries;
     stopRealtime();
     m_api->setCookie(QString());
     clearStoredSession();

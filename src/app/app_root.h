@@ -151,6 +151,7 @@ private:
     bool m_realtimeConnected = false;
     // Raised by every sign-in and restore: tells answers of an earlier session apart.
     quint64 m_signIns = 0;
+    quint64 m_expiries = 0;  // 401 answers that ended a session
     bool m_memoryReleaseScheduled = false;
 };
 

@@ -3,6 +3,7 @@
 #include "app/app_root.h"
 #include "app/app_root_view.h"
 #include "app/secure_session_persistence.h"
+#include "core/storage/app_folders.h"
 #include "ui/interface_locale.h"
 #include "ui/theme/theme.h"
 
@@ -67,6 +68,7 @@ TaliroNativeApp::~TaliroNativeApp()
 
 int runTaliroClient(int argc, char* argv[], const StartupObserver& observer)
 {
+    const auto startedAt = std::chrono::system_clock::now();
     const auto reached = [&](StartupStep step, QApplication& app) {
         if (observer)
             observer(step, app);
@@ -87,6 +89,9 @@ int runTaliroClient(int argc, char* argv[], const StartupObserver& observer)
     ui::applyTheme(app);
     reached(StartupStep::themeApplied, app);
 
+    // What writes of an earlier run left half done (killed between create and rename) goes before
+    // this run writes anything.
+    storage::removeStaleTemporaries(storage::userDataFolder(), startedAt);
     TaliroNativeApp window(AppBrand::load(), nullptr, nullptr, TaliroNativeApp::Restore::afterFirstPaint);
     reached(StartupStep::windowMade, app);
     window.show();

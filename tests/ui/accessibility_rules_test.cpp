@@ -20,6 +20,7 @@
 #include <QStringListModel>
 #include <QTreeView>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -140,6 +141,23 @@ void AccessibilityRulesTest::keysTriggerButtons_data()
     QTest::newRow("dialog push button Return") << "dialog" << int(Qt::Key_Return) << 1;
 }
 
+namespace {
+
+// No click beyond the `earlier` ones now and none on its way: an animated click (Return, an
+// accessibility press) holds the button down until its timer fires it, and whatever the input
+// queued has run after one turn of the event loop.
+void verifyNoClickComes(const QAbstractButton* button, const QSignalSpy& clicked, int earlier = 0)
+{
+    QVERIFY(!button->isDown());
+    bool turned = false;
+    QTimer::singleShot(0, [&turned] { turned = true; });
+    QTRY_VERIFY(turned);
+    QVERIFY(!button->isDown());
+    QCOMPARE(clicked.size(), earlier);
+}
+
+}  // namespace
+
 void AccessibilityRulesTest::keysTriggerButtons()
 {
     QFETCH(QString, kind);
@@ -167,7 +185,7 @@ void AccessibilityRulesTest::keysTriggerButtons()
     if (clicks > 0)
         QTRY_COMPARE(clicked.size(), clicks);  // a click from Return is animated, as a mouse's
     else
-        QVERIFY(!clicked.wait(300));
+        verifyNoClickComes(button, clicked);
 }
 
 void AccessibilityRulesTest::buttonActionsClick_data()
@@ -206,7 +224,7 @@ void AccessibilityRulesTest::buttonActionsClick()
     button->setEnabled(false);
     QVERIFY(!node->actionInterface()->actionNames().contains(action));
     node->actionInterface()->doAction(action);
-    QVERIFY(!clicked.wait(300));
+    verifyNoClickComes(button, clicked, 1);
 }
 
 void AccessibilityRulesTest::arrowKeysMoveWithinTheirGroup()

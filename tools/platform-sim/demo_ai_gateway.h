@@ -27,6 +27,9 @@ public:
 
 protected:
     bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
+
+private:
+    void titleFromFirstMessage(const QHttpServerRequest& request);
 };
 
 }  // namespace taliro::platformsim

@@ -46,7 +46,13 @@ ChatController::ChatController(QObject* parent)
     connect(&m_selection, &ChatSelection::messagesInsertedAtEnd, this, &ChatController::messagesInsertedAtEnd);
     connect(&m_selection, &ChatSelection::messagesChanged, this, &ChatController::messagesChanged);
     connect(&m_selection, &ChatSelection::messagesReset, this, &ChatController::messagesReset);
-    connect(&m_directory, &ChatDirectory::changed, this, &ChatController::sidebarChanged);
+    connect(&m_directory, &ChatDirectory::changed, this, [this] {
+        // A new directory counts what came since the server last heard of a read; the open
+        // conversation, shown at its end, is read up to its newest message.
+        if (isLatestInView())
+            markCurrentConversationRead();
+        Q_EMIT sidebarChanged();
+    });
     connect(&m_contexts, &ChatGroupContexts::changed, this, &ChatController::groupContextChanged);
     connect(&m_pages, &ChatMessagePages::loadStarted, this, [this](const QString& key) {
         if (key == currentConversationKey())
@@ -377,7 +383,7 @@ QString ChatController::latestMessageCreatedAt(const QString& kind, const QStrin
     return latest ? formatAppDateTime(*latest) : QString();
 }
 
-void ChatController::markConversationRead(QString kind, QString id)
+void ChatController::markConversationRead(QString kind, QString id, QString shownUpTo)
 {
     if (id.isEmpty())
         return;
@@ -386,12 +392,25 @@ void ChatController::markConversationRead(QString kind, QString id)
     QString mark = latestMessageCreatedAt(kind, id);
     if (mark.isEmpty() && entry && entry->updatedAt())
         mark = formatAppDateTime(*entry->updatedAt());
-    if (mark.isEmpty())
+    auto markTime = parseAppDateTime(JsonValue(fromQString(mark)));
+    if (!shownUpTo.isEmpty()) {
+        // A live reply is in the loaded page long before it is in a document.
+        const auto shownTime = parseAppDateTime(JsonValue(fromQString(shownUpTo)));
+        if (shownTime && (!markTime || shownTime->microsecondsSinceEpoch > markTime->microsecondsSinceEpoch)) {
+            mark = shownUpTo;
+            markTime = shownTime;
+        }
+    }
+    if (mark.isEmpty() || !markTime)
         return;
     const auto stored = parseAppDateTime(JsonValue(fromQString(locallyReadAt(key))));
-    const auto markTime = parseAppDateTime(JsonValue(fromQString(mark)));
-    if (!markTime || (stored && markTime->microsecondsSinceEpoch <= stored->microsecondsSinceEpoch))
+    if (stored && markTime->microsecondsSinceEpoch <= stored->microsecondsSinceEpoch) {
+        // Read that far already: what the user sees carries no unread count, and the server
+        // has heard of this read.
+        if (!shownUpTo.isEmpty() && m_directory.clearUnread(key))
+            Q_EMIT conversationMarked(key);
         return;
+    }
     m_marks.setReadAt(key, mark);
     m_directory.clearUnread(key);
     Q_EMIT conversationMarked(key);
@@ -400,8 +419,20 @@ void ChatController::markConversationRead(QString kind, QString id)
 
 void ChatController::markCurrentConversationRead()
 {
-    if (m_selection.id())
-        markConversationRead(m_selection.kind(), *m_selection.id());
+    if (!m_selection.id())
+        return;
+    QString shownUpTo;
+    if (isLatestInView()) {
+        const MessageList& shown = m_selection.messages();
+        for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
+            const auto created = parseAppDateTime(field(*it, messagekey::kCreatedAt));
+            if (created && created->microsecondsSinceEpoch > 0) {
+                shownUpTo = formatAppDateTime(*created);
+                break;
+            }
+        }
+    }
+    markConversationRead(m_selection.kind(), *m_selection.id(), shownUpTo);
 }
 
 QCoro::Task<void> ChatController::persistConversationRead(QString kind, QString id)
@@ -478,6 +509,11 @@ bool ChatController::isChatAtLatest() const
     if (!m_scroll || !m_scroll->isAttached())
         return true;
     return m_scroll->distanceToEnd() <= ChatScrollPort::kAtEndTolerance;
+}
+
+bool ChatController::isLatestInView() const
+{
+    return m_scroll && m_scroll->isAttached() && isChatAtLatest();
 }
 
 void ChatController::setBanner(bool shown)

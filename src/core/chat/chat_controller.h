@@ -135,7 +135,11 @@ public:
     void setLocallyClearedAt(const QString& key, const QString& isoTime);
     // Advances the read mark to the newest bootstrap or pending message (else the directory's
     // time); zeroes the directory count, saves and tells the server, only when the mark moves on.
-    void markConversationRead(QString kind, QString id);
+    // `shownUpTo`: the creation time of the newest message the user sees at the end of the list;
+    // the mark goes at least that far, and a conversation read that far shows no unread count
+    // (a directory answered before the server heard of the read still counts them).
+    void markConversationRead(QString kind, QString id, QString shownUpTo = {});
+    // The selection; while the list is shown at its end, up to the newest message it shows.
     void markCurrentConversationRead();
     QString latestMessageCreatedAt(const QString& kind, const QString& id) const;
     // Path of the local state file of the current user; empty when the data folder is unusable.
@@ -237,6 +241,8 @@ public:
     QString latestMessageSignature(const JsonObject& document) const;
     bool showNewMessageBanner() const { return m_showNewMessageBanner; }
     bool isChatAtLatest() const;
+    // The list is on screen and at its end: the user sees its newest message.
+    bool isLatestInView() const;
     // The list's scroll listener.
     void handleChatScroll();
     void jumpToLatest();

@@ -22,11 +22,13 @@ const WorkspaceConversation* ChatDirectory::entry(const QString& key) const
     return found == m_entries.cend() ? nullptr : &*found;
 }
 
-void ChatDirectory::clearUnread(const QString& key)
+bool ChatDirectory::clearUnread(const QString& key)
 {
     const auto found = m_entries.find(key);
-    if (found != m_entries.end() && found->unreadCount() != 0)
-        *found = found->copyWith();
+    if (found == m_entries.end() || found->unreadCount() == 0)
+        return false;
+    *found = found->copyWith();
+    return true;
 }
 
 void ChatDirectory::load()

@@ -28,7 +28,8 @@ public:
     // The entry of `key`, or null.
     const WorkspaceConversation* entry(const QString& key) const;
     // The entry's unread count set to 0 (a read mark moved on); nothing without an entry.
-    void clearUnread(const QString& key);
+    // Whether the entry had a count to clear.
+    bool clearUnread(const QString& key);
 
     void load();
     bool isLoading() const { return m_loading; }

@@ -24,7 +24,8 @@ class ArchitectReplyCollector : public QObject
     Q_OBJECT
 public:
     QString reply;
-    std::optional<QString> failure;
+    QString failure;  // what ended it, when it failed
+    bool failed = false;
     bool done = false;
 
     void watch(AiReplyStream* stream)
@@ -37,27 +38,37 @@ public:
                     reply += event.text;
             } else if (event.type == AiStreamEventType::error) {
                 stream->cancel();
-                end(event.text);
+                fail(event.text);
             }
         });
-        connect(stream, &AiReplyStream::finished, this, [this] { end(std::nullopt); });
+        connect(stream, &AiReplyStream::finished, this, [this] { end(); });
         connect(stream, &AiReplyStream::failed, this, [this](std::shared_ptr<const AppException> error) {
-            end(error ? error->message() : QStringLiteral("生成失败"));
+            fail(error ? error->message() : QStringLiteral("生成失败"));
         });
     }
 
-    void abandon() { end(QStringLiteral("页面已关闭")); }
+    void abandon() { fail(QStringLiteral("页面已关闭")); }
 
 Q_SIGNALS:
     void ended();
 
 private:
-    void end(std::optional<QString> error)
+    // A plain text and a flag rather than an optional text handed along: GCC's flow analysis
+    // takes a moved-from empty optional for uninitialised memory under the sanitizers.
+    void fail(QString error)
+    {
+        if (done)
+            return;
+        failure = std::move(error);
+        failed = true;
+        end();
+    }
+
+    void end()
     {
         if (done)
             return;
         done = true;
-        failure = std::move(error);
         emit ended();
     }
 };
@@ -288,8 +299,8 @@ QCoro::Task<QString> ArchitectureAiController::generateWithKestrova(QString prom
     stream->cancel();
     stream.reset();
     client.reset();
-    if (collector.failure)
-        throw TextException(*collector.failure);
+    if (collector.failed)
+        throw TextException(collector.failure);
     if (collector.reply.trimmed().isEmpty())
         throw TextException(QStringLiteral("AI 没有返回架构草案"));
     QString reply = collector.reply;

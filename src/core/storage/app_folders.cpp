@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <utility>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +24,8 @@ namespace {
 constexpr mode_t kFolderMode = 0700;
 constexpr mode_t kFileMode = 0600;
 constexpr int kTemporaryNameAttempts = 16;
+constexpr int kTemporaryRadix = 36;
+constexpr int kTemporaryRandomDigits = 13;  // a 64-bit number in base 36
 
 QString systemError(int code)
 {
@@ -200,7 +203,7 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* 
     QByteArray temporary;
     Descriptor file;
     for (int attempt = 0; attempt < kTemporaryNameAttempts && !file.valid(); ++attempt) {
-        temporary = '.' + name + '.' + QByteArray::number(QRandomGenerator::system()->generate64(), 36);
+        temporary = '.' + name + '.' + QByteArray::number(QRandomGenerator::system()->generate64(), kTemporaryRadix);
         file = Descriptor(::openat(folder.get(), temporary.constData(),
                                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode));
         if (!file.valid() && errno != EEXIST)
@@ -224,6 +227,78 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* 
     if (::renameat(folder.get(), temporary.constData(), folder.get(), name.constData()) != 0)
         return discard(errno);
     return true;
+}
+
+bool isOwnDataFileName(const QString& name)
+{
+    if (name == u"session.dpapi" || name == u"realtime.cursor" || name == u"remembered_brand.json")
+        return true;
+    // chat_state_ + the user id with every byte but [A-Za-z0-9._-] as %XX + .json
+    static const QLatin1StringView kChatPrefix("chat_state_");
+    static const QLatin1StringView kChatSuffix(".json");
+    if (!name.startsWith(kChatPrefix) || !name.endsWith(kChatSuffix) || name.size() <= kChatPrefix.size() + kChatSuffix.size())
+        return false;
+    const QStringView id = QStringView(name).mid(kChatPrefix.size(), name.size() - kChatPrefix.size() - kChatSuffix.size());
+    return std::all_of(id.begin(), id.end(), [](QChar c) {
+        return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'.' || c == u'_'
+               || c == u'-' || c == u'%';
+    });
+}
+
+namespace {
+
+// "." + one of the client's own names + "." + 1 to 13 base-36 digits (lower case).
+bool isOwnTemporaryName(const QByteArray& entry)
+{
+    const qsizetype dot = entry.lastIndexOf('.');
+    if (!entry.startsWith('.') || dot <= 1)
+        return false;
+    const QByteArray random = entry.mid(dot + 1);
+    if (random.isEmpty() || random.size() > kTemporaryRandomDigits
+        || !std::all_of(random.begin(), random.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); }))
+        return false;
+    return isOwnDataFileName(QFile::decodeName(entry.mid(1, dot - 1)));
+}
+
+bool before(const struct timespec& time, std::chrono::system_clock::time_point limit)
+{
+    const auto at = std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+        std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec)));
+    return at < limit;
+}
+
+}  // namespace
+
+int removeStaleTemporaries(const QString& folderPath, std::chrono::system_clock::time_point startedAt)
+{
+    int error = 0;
+    Descriptor folder = openFolder(folderPath, &error);
+    if (!folder.valid())
+        return 0;
+    // The listing reads a descriptor of its own; every look and removal goes through the folder's.
+    const int listed = ::fcntl(folder.get(), F_DUPFD_CLOEXEC, 0);
+    if (listed < 0)
+        return 0;
+    DIR* entries = ::fdopendir(listed);
+    if (!entries) {
+        ::close(listed);
+        return 0;
+    }
+    int removed = 0;
+    while (const dirent* entry = ::readdir(entries)) {
+        const QByteArray name(entry->d_name);
+        if (!isOwnTemporaryName(name))
+            continue;
+        struct stat info {};
+        if (::fstatat(folder.get(), name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid() || !before(info.st_mtim, startedAt))
+            continue;
+        if (::unlinkat(folder.get(), name.constData(), 0) == 0)
+            ++removed;
+    }
+    ::closedir(entries);
+    return removed;
 }
 
 PrivateFileRead readPrivateFile(const QString& path, qint64 maxBytes)

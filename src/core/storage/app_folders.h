@@ -11,6 +11,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <chrono>
+
 namespace taliro::storage {
 
 // The per-user data folder "TaliroNative": under APPDATA when set, else LOCALAPPDATA when set,
@@ -35,6 +37,17 @@ bool ensurePrivateFolder(const QString& path);
 // folder and a rename, so a crash never leaves a half-written file and a link at `path` is
 // replaced, never followed. The folder itself must not be a link.
 bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+
+// Whether `name` is one of the files the client keeps in its data folder ("session.dpapi",
+// "realtime.cursor", "remembered_brand.json", "chat_state_" + user + ".json").
+bool isOwnDataFileName(const QString& name);
+
+// Removes from `folder` the temporaries that writes cut short (a kill, a crash between create and
+// rename) left there: only those of names `isOwnDataFileName` accepts ("." + name + "." + the
+// random part writeFileAtomically gives), only regular files of this user (never a link, never
+// through one), and only those last changed before `startedAt`, so a write under way now keeps its
+// file. Returns how many were removed.
+int removeStaleTemporaries(const QString& folder, std::chrono::system_clock::time_point startedAt);
 
 // One read of a file of a private folder.
 struct PrivateFileRead

@@ -8,6 +8,7 @@
 #include "app/login_screen.h"
 #include "app/module_page_switch.h"
 #include "app/taliro_native_app.h"
+#include "core/ai/ai_assistant_controller.h"
 #include "core/chat/chat_controller.h"
 #include "core/json/lenient.h"
 #include "core/meetings/meeting_console_controller.h"
@@ -91,11 +92,15 @@ private Q_SLOTS:
     void chatHeaderSearchCardVoiceAndBottomBar();
     void aiManagementAgainstTheSimulator_data();
     void aiManagementAgainstTheSimulator();
+    void newAiConversationKeepsItsFirstMessageAsTitle();
 
 private:
     std::unique_ptr<PlatformSimulator> startSimulator();
     std::unique_ptr<TaliroNativeApp> openClient(const QString& serverUrl);
     void signIn(TaliroNativeApp& app, const QString& password);
+    // Signed in with the demo password and on the assistant page, its conversations loaded;
+    // null when it does not get there.
+    ai::AiWorkspacePage* openAssistant(TaliroNativeApp& app);
 
     std::unique_ptr<QTemporaryDir> m_home;
 };
@@ -120,6 +125,45 @@ void ClientEndToEndTest::init()
 void ClientEndToEndTest::cleanup()
 {
     m_home.reset();
+}
+
+// A new NuviAI conversation is named after its first message while the reply runs, and keeps the
+// name the gateway gives it when the conversation is read again at the reply's end.
+void ClientEndToEndTest::newAiConversationKeepsItsFirstMessageAsTitle()
+{
+    auto simulator = startSimulator();
+    auto app = openClient(simulator->baseUrl());
+    ai::AiWorkspacePage* page = openAssistant(*app);
+    QVERIFY(page);
+    AiAssistantController* controller = page->controller();
+
+    const QString before = controller->selected() ? controller->selected()->id : QString();
+    page->findChild<QAbstractButton*>(QStringLiteral("ai-new-conversation"))->click();
+    QTRY_VERIFY(controller->selected() && controller->selected()->id != before);
+    const QString id = controller->selected()->id;
+    QVERIFY(controller->selected()->messages.empty());
+    QCOMPARE(controller->selected()->title, QStringLiteral("新会话"));
+    auto* composer = page->findChild<QPlainTextEdit*>(QStringLiteral("ai-composer"));
+    QVERIFY(composer);
+    composer->setPlainText(QStringLiteral("请帮我  整理本周的\n销售周报要点和下周的工作计划安排"));
+    page->findChild<QAbstractButton*>(QStringLiteral("ai-send-button"))->click();
+    const QString title = QStringLiteral("请帮我 整理本周的 销售周报要点和下周的工作计划…");
+    QTRY_VERIFY(controller->sending());
+    QCOMPARE(controller->selected()->title, title);
+
+    // The reply ends and the conversation is read again from the gateway: its messages are the
+    // gateway's own, the name stays, in the top bar as in the list.
+    const auto reloaded = [&] {
+        const auto& selected = controller->selected();
+        return !controller->sending() && selected && selected->id == id && !selected->messages.empty()
+               && !selected->messages.front().id.startsWith(QLatin1String("local-"));
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(reloaded(), 15000);
+    QCOMPARE(controller->selected()->title, title);
+    QCOMPARE(controller->conversations().front().title, title);
+    const auto labels = page->findChildren<QLabel*>();
+    QVERIFY(std::any_of(labels.begin(), labels.end(),
+                        [&](const QLabel* label) { return label->isVisible() && label->text() == title; }));
 }
 
 std::unique_ptr<PlatformSimulator> ClientEndToEndTest::startSimulator()
@@ -156,6 +200,18 @@ void ClientEndToEndTest::signIn(TaliroNativeApp& app, const QString& password)
     QCOMPARE(account->text(), QStringLiteral("admin"));
     QTest::keyClicks(passwordField, password);
     QTest::keyClick(passwordField, Qt::Key_Return);
+}
+
+ai::AiWorkspacePage* ClientEndToEndTest::openAssistant(TaliroNativeApp& app)
+{
+    signIn(app, QStringLiteral("taliro-demo-2026"));
+    if (!QTest::qWaitFor([&] { return app.view()->shell() != nullptr; }, 10000))
+        return nullptr;
+    app.root()->shellController()->select(QStringLiteral("ai_workspace"));
+    auto* page = qobject_cast<ai::AiWorkspacePage*>(app.view()->pages()->page(QStringLiteral("ai_workspace")));
+    if (!page || !QTest::qWaitFor([&] { return page->controller() && !page->controller()->loading(); }, 10000))
+        return nullptr;
+    return page;
 }
 
 void ClientEndToEndTest::signInBrowseAndSignOut()
@@ -429,6 +485,9 @@ void ClientEndToEndTest::chatAgainstTheSimulator()
     // The scripted reply of the group arrives live, 2-4 s later.
     const QString me = chat->currentUserId();
     QTRY_VERIFY_WITH_TIMEOUT(textValue(field(chat->messages().back(), "userId")) != me, 10000);
+    // Read where it is shown: no unread count for the open conversation once the loads are in.
+    QTRY_VERIFY(!chat->isLoadingMessages() && !chat->isDirectoryLoading()
+                && chat->unreadCount(chat->selectedKind(), *chat->selectedId()) == 0);
     saveShot(app.get(), QStringLiteral("chat_7_reply_arrived"));
 
     // "查看更早消息" in the long-running group loads an older page above what is shown.
@@ -704,12 +763,8 @@ void ClientEndToEndTest::aiManagementAgainstTheSimulator()
     if (enterpriseAdministrator)
         simulator->aiGateway().setAdminRole(AiAdminDemoRole::enterpriseAdministrator);
     auto app = openClient(simulator->baseUrl());
-    signIn(*app, QStringLiteral("taliro-demo-2026"));
-    QTRY_VERIFY_WITH_TIMEOUT(app->view()->shell() != nullptr, 10000);
-    app->root()->shellController()->select(QStringLiteral("ai_workspace"));
-    auto* page = qobject_cast<ai::AiWorkspacePage*>(app->view()->pages()->page(QStringLiteral("ai_workspace")));
+    ai::AiWorkspacePage* page = openAssistant(*app);
     QVERIFY(page);
-    QTRY_VERIFY_WITH_TIMEOUT(page->controller() && !page->controller()->loading(), 10000);
     auto* button = page->findChild<QAbstractButton*>(QStringLiteral("ai-management-button"));
     QVERIFY(button);
     QTRY_VERIFY(button->isVisible());

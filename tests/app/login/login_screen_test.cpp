@@ -317,10 +317,12 @@ void LoginScreenTest::windowRestoresTheSession()
     window.show();
     QTRY_COMPARE(sessions->loads, 1);
     QCOMPARE(sessions->paintsAtFirstLoad > 0, paintedFirst);
-    // The session is refused (nothing answers), so it is cleared and the sign-in screen is free.
+    // Nothing answers: the sign-in screen is free and says why, and the session stays for the
+    // next start (no server has said it is over).
     QTRY_VERIFY_WITH_TIMEOUT(!window.root()->restoring(), 20000);
-    QCOMPARE(sessions->clears, 1);
+    QCOMPARE(sessions->clears, 0);
     QVERIFY(!window.view()->loginScreen()->isBusy());
+    QVERIFY(window.root()->error().has_value() && !window.root()->error()->isEmpty());
     QCOMPARE(sessions->loads, 1);
 }
 

@@ -35,7 +35,11 @@ public:
     int clears = 0;
     int saves = 0;
 
-    QCoro::Task<std::optional<StoredSession>> load() override { co_return stored; }
+    QCoro::Task<std::optional<StoredSession>> load() override
+    {
+        std::optional<StoredSession> copy = stored;  // co_return of a member would move it away
+        co_return copy;
+    }
     QCoro::Task<void> save(QString baseUrl, QString cookie) override
     {
         ++saves;
@@ -105,6 +109,8 @@ private Q_SLOTS:
 
     void restore_data();
     void restore();
+    void restoreKeepsSessionWhenServerCannotAnswer_data();
+    void restoreKeepsSessionWhenServerCannotAnswer();
     void signInStoresSessionAndStartsStream();
     void signInFallsBackOnceToDefaultServer();
     void signInFailureShowsReadableText();
@@ -210,6 +216,111 @@ void AppRootTest::restore()
     } else {
         QCOMPARE(root->api()->cookie(), QString());
     }
+}
+
+void AppRootTest::restoreKeepsSessionWhenServerCannotAnswer_data()
+{
+    QTest::addColumn<QString>("path");      // the route that misbehaves
+    QTest::addColumn<QString>("answer");    // how it answers
+    QTest::addColumn<bool>("kept");         // the stored session and the cookie stay
+    QTest::addColumn<QString>("error");     // what the sign-in screen says ("" = nothing)
+
+    const QString session = QStringLiteral("/api/session");
+    QTest::newRow("session 503") << session << "503" << true << QStringLiteral("请求失败：HTTP 503");
+    QTest::newRow("session cut off") << session << "cut" << true << QString("*");
+    QTest::newRow("session stalls") << session << "stall" << true << QStringLiteral("网络请求超时");
+    QTest::newRow("document 503") << "/api/bootstrap" << "503" << true << QStringLiteral("请求失败：HTTP 503");
+    QTest::newRow("session 401") << session << "401" << false << QString();
+    QTest::newRow("session without user") << session << "no user" << false << QString();
+    QTest::newRow("session with empty user") << session << "empty user" << false << QString();
+    QTest::newRow("session with user") << session << "user" << true << QString();
+}
+
+void AppRootTest::restoreKeepsSessionWhenServerCannotAnswer()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, answer);
+    QFETCH(bool, kept);
+    QFETCH(QString, error);
+
+    FakePlatformServer server;
+    scriptSignedInServer(server);
+    const QByteArray method("GET");
+    if (answer == u"503") {
+        server.on(method, path).replyJson(503, JsonObject{});
+    } else if (answer == u"401") {
+        server.on(method, path).reply(401);
+    } else if (answer == u"cut") {
+        const QByteArray body = QByteArray::fromStdString(toJsonText(userAnswer()));
+        const auto answers = framedAnswers(200, {{"Content-Type", "application/json"}}, body);
+        const auto cut = std::find_if(answers.begin(), answers.end(),
+                                      [](const RawAnswer& a) { return !a.whole && a.announcesLength; });
+        QVERIFY(cut != answers.end());
+        server.on(method, path).raw(cut->bytes);
+    } else if (answer == u"stall") {
+        server.on(method, path).hold();
+    } else if (answer == u"no user") {
+        server.on(method, path).replyJson(200, JsonObject{{"ok", true}});
+    } else if (answer == u"empty user") {
+        server.on(method, path).replyJson(200, JsonObject{{"user", JsonObject{}}});
+    }
+    auto sessions = std::make_shared<MemorySessions>();
+    const StoredSession stored{QStringLiteral("sid=kept"), server.baseUrl()};
+    sessions->stored = stored;
+
+    auto root = makeRoot(server.baseUrl(), sessions);
+    root->api()->setTransferTimeout(std::chrono::milliseconds(150));
+    AppRootView view(root.get());
+    view.resize(1280, 800);
+    view.show();
+    root->start();
+    QTRY_VERIFY(!root->restoring());
+
+    const bool signedIn = answer == u"user";
+    QCOMPARE(root->signedIn(), signedIn);
+    QCOMPARE(bool(sessions->stored), kept);
+    if (kept) {
+        QCOMPARE(sessions->stored->cookie, stored.cookie);
+        QCOMPARE(root->api()->cookie(), stored.cookie);
+    } else {
+        QVERIFY(sessions->clears > 0);
+        QCOMPARE(root->api()->cookie(), QString());
+    }
+    if (signedIn)
+        return;
+
+    // The sign-in screen, usable, with the failure under the password field (or nothing when
+    // the server said the session is over).
+    QVERIFY(view.loginScreen());
+    QVERIFY(!root->busy());
+    auto* shown = view.loginScreen()->findChild<QLabel*>(QStringLiteral("login-error-text"));
+    if (error.isEmpty()) {
+        QCOMPARE(root->error(), std::optional<QString>());
+        QVERIFY(!shown || !shown->isVisible());
+    } else {
+        const QString text = root->error().value_or(QString());
+        if (error == u"*")
+            QVERIFY(!text.isEmpty());
+        else
+            QCOMPARE(text, error);
+        QVERIFY(shown && shown->isVisible());
+        QCOMPARE(shown->text(), text);
+        if (const ScreenshotHarness shots = ScreenshotHarness::whenAsked(); shots.enabled()) {
+            const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[^a-z0-9]+"), "_");
+            QVERIFY(shots.saveNow(&view, QStringLiteral("restore_") + name));
+        }
+    }
+    if (!kept)
+        return;
+
+    // The next start tries again and, with the server back, is signed in without a password.
+    scriptSignedInServer(server);
+    auto next = makeRoot(server.baseUrl(), sessions);
+    next->start();
+    QTRY_VERIFY(!next->restoring());
+    QVERIFY(next->signedIn());
+    QCOMPARE(next->error(), std::optional<QString>());
+    QCOMPARE(server.requests().back().header("Cookie"), QByteArray("sid=kept"));
 }
 
 void AppRootTest::signInStoresSessionAndStartsStream()

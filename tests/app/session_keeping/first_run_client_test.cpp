@@ -2,7 +2,7 @@
 // only activatable, no keyring yet, no display for its prompts) against the local platform
 // simulator: signing in through the sign-in screen reaches the shell without a notice, the key
 // is in the key file, and a restart goes straight back to the shell. Screenshots land in
-// TALIRO_SCREENSHOT_DIR (else the test's scratch folder); under a real X server (xvfb-run with
+// TALIRO_SCREENSHOT_DIR (else the test's scratch folder); under a real X server (tools/with-own-xvfb with
 // QT_QPA_PLATFORM=xcb) the whole screen is captured too.
 
 #include "app/app_root.h"

@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -182,6 +183,8 @@ private Q_SLOTS:
     void writes();
     void reads_data();
     void reads();
+    void staleTemporariesOfOwnFilesGo_data();
+    void staleTemporariesOfOwnFilesGo();
 
 private:
     std::unique_ptr<QTemporaryDir> m_home;
@@ -314,6 +317,69 @@ void PrivateFilesTest::reads()
     QVERIFY(QFile::link(moved, path));
     QCOMPARE(kept.read(), QString());
     QVERIFY(QFileInfo(path).isSymLink());
+}
+
+void PrivateFilesTest::staleTemporariesOfOwnFilesGo_data()
+{
+    QTest::addColumn<QString>("kind");
+    for (const char* kind : {"session", "cursor", "chat state", "brand"})
+        QTest::newRow(kind) << QString::fromLatin1(kind);
+}
+
+// A write killed between the temporary's creation and its rename leaves ".<name>.<random>"; the
+// next start removes those of the client's own files made before it, and nothing else.
+void PrivateFilesTest::staleTemporariesOfOwnFilesGo()
+{
+    QFETCH(QString, kind);
+    const KeptFile kept = keptFile(kind);
+    QVERIFY(kept.write());
+    const QString folder = kept.folder();
+    QCOMPARE(folder, dataFolder());
+    const auto startedAt = std::chrono::system_clock::now();
+    const QDateTime start = QDateTime::fromMSecsSinceEpoch(
+        std::chrono::duration_cast<std::chrono::milliseconds>(startedAt.time_since_epoch()).count());
+    const auto plant = [&](const QString& name, const QDateTime& changed) {
+        const QString path = QDir(folder).filePath(name);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("half");
+        QVERIFY(file.flush());  // a write after the time would set it again
+        QVERIFY(file.setFileTime(changed, QFileDevice::FileModificationTime));
+        file.close();
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    };
+    const QDateTime earlier = start.addSecs(-3600);
+    const QString dotted = u'.' + kept.name + u'.';
+    plant(dotted + QStringLiteral("3ukz0q9m1c7ve"), earlier);  // ours, from an earlier run
+    plant(dotted + QStringLiteral("a"), earlier.addSecs(3599));
+    plant(dotted + QStringLiteral("k2j4"), start.addSecs(1));  // ours, of a write under way
+    plant(QStringLiteral(".notes.txt.3ukz0q9m"), earlier);     // not a file of ours
+    plant(dotted + QStringLiteral("ABC"), earlier);            // not a name the writer gives
+    plant(kept.name + QStringLiteral(".3ukz0q9m"), earlier);
+    QVERIFY(QFile::link(m_outside + QStringLiteral("/target.txt"), QDir(folder).filePath(dotted + QStringLiteral("l1nk"))));
+    QVERIFY(QDir(folder).mkdir(dotted + QStringLiteral("d1r")));
+    QFile own(QDir(folder).filePath(kept.name));  // the file itself, old as it may be, stays
+    QVERIFY(own.open(QIODevice::ReadOnly));
+    QVERIFY(own.setFileTime(earlier, QFileDevice::FileModificationTime));
+    own.close();
+
+    QCOMPARE(storage::removeStaleTemporaries(folder, startedAt), 2);
+
+    QStringList left{kept.name,
+                     dotted + QStringLiteral("k2j4"),
+                     QStringLiteral(".notes.txt.3ukz0q9m"),
+                     dotted + QStringLiteral("ABC"),
+                     kept.name + QStringLiteral(".3ukz0q9m"),
+                     dotted + QStringLiteral("l1nk"),
+                     dotted + QStringLiteral("d1r")};
+    left.sort();
+    QStringList found = entriesOf(folder);
+    found.sort();
+    QCOMPARE(found, left);
+    QCOMPARE(contentOf(m_outside + QStringLiteral("/target.txt")), QByteArray("outside"));
+    QCOMPARE(kept.read(), writtenValue(kind));
+    // A second start finds nothing more to remove.
+    QCOMPARE(storage::removeStaleTemporaries(folder, startedAt), 0);
 }
 
 int runPrivateFilesTest(int argc, char** argv)

@@ -89,6 +89,8 @@ private Q_SLOTS:
     void selectionRepaintsTheRowsItTouches();
     void loadingRowAboveTheNewestMessagesRepaintsNothing();
     void listEndsAtItsEndAfterSelectionAndOwnSend();
+    void liveReplyIsReadWhereTheUserReads_data();
+    void liveReplyIsReadWhereTheUserReads();
     void headerKeepsItsTitleAheadOfItsChips_data();
     void headerKeepsItsTitleAheadOfItsChips();
     void searchRowsShowSenderPreviewAndTime();
@@ -539,6 +541,153 @@ void ChatPageTest::listEndsAtItsEndAfterSelectionAndOwnSend()
     auto* model = view->model();
     QTRY_VERIFY(view->viewport()->rect().contains(view->visualRect(model->index(model->rowOfMessage(5)))));
     QVERIFY(view->distanceToEnd() > 0);
+}
+
+namespace {
+
+// One group as a server keeps it: its messages and how many of them the user has read (the
+// server hears of a read through POST "/api/chat/read" and counts what came since).
+struct LiveGroup
+{
+    std::string id;
+    std::vector<JsonObject> messages;
+    std::size_t read = 0;
+
+    void add()
+    {
+        const int i = int(messages.size());
+        const QString at = QStringLiteral("2024-06-01T09:%1:%2Z")
+                               .arg(i / 60, 2, 10, QLatin1Char('0'))
+                               .arg(i % 60, 2, 10, QLatin1Char('0'));
+        messages.push_back(JsonObject{{"id", id + "-" + std::to_string(i)}, {"groupId", id}, {"userId", "u2"},
+                                      {"by", "李老师"}, {"text", "第 " + std::to_string(i) + " 条回复"},
+                                      {"createdAt", fromQString(at)}});
+    }
+    JsonObject page() const
+    {
+        JsonArray items(messages.begin(), messages.end());
+        return JsonObject{{"items", items}, {"nextCursor", nullptr}};
+    }
+    JsonObject directory() const
+    {
+        JsonObject entry{{"kind", "group"}, {"id", id}, {"unreadCount", std::int64_t(messages.size() - read)},
+                         {"updatedAt", messages.empty() ? JsonValue() : field(messages.back(), "createdAt")}};
+        return JsonObject{{"items", JsonArray{entry}}, {"nextCursor", nullptr}};
+    }
+};
+
+FakeStream* heldStreamOf(const FakePlatformServer& server, const QString& path)
+{
+    for (FakeStream* stream : server.streams()) {
+        if (stream->request().path == path && stream->isOpen())
+            return stream;
+    }
+    return nullptr;
+}
+
+void serveLiveGroup(FakePlatformServer& server, const std::shared_ptr<LiveGroup>& group, const QString& path)
+{
+    if (path == u"/api/chat/messages")
+        server.on("GET", path).respond([group](const RecordedRequest&) { return FakeResponse::json(200, group->page()); });
+    else
+        server.on("GET", path).respond([group](const RecordedRequest&) { return FakeResponse::json(200, group->directory()); });
+}
+
+}  // namespace
+
+void ChatPageTest::liveReplyIsReadWhereTheUserReads_data()
+{
+    // Which of the two loads a live message starts answers last.
+    QTest::addColumn<QString>("late");
+    QTest::addColumn<QString>("group");  // one of its own per row: the read marks stay in the profile
+    QTest::newRow("directory after the page") << QStringLiteral("/api/chat/conversations") << QStringLiteral("live1");
+    QTest::newRow("page after the directory") << QStringLiteral("/api/chat/messages") << QStringLiteral("live2");
+}
+
+// A reply that arrives while the open conversation shows its end is read there and then: its
+// row shows no unread count and the server hears of the read. Scrolled up, the row counts it
+// until the list is back at its end.
+void ChatPageTest::liveReplyIsReadWhereTheUserReads()
+{
+    QFETCH(QString, late);
+    QFETCH(QString, group);
+    const QByteArray document = QStringLiteral(R"({
+      "serviceGroups":[{"id":"%1","name":"答疑群"}],
+      "contactUsers":[{"id":"u1","name":"我"},{"id":"u2","name":"李老师"}],
+      "groupMessages":[], "directMessages":[]})").arg(group).toUtf8();
+    ChatFixture f(document.constData());
+    auto live = std::make_shared<LiveGroup>();
+    live->id = group.toStdString();
+    for (int i = 0; i < 40; ++i)
+        live->add();
+    serveLiveGroup(f.server, live, QStringLiteral("/api/chat/messages"));
+    serveLiveGroup(f.server, live, QStringLiteral("/api/chat/conversations"));
+    f.server.on("POST", QStringLiteral("/api/chat/read")).respond([live](const RecordedRequest&) {
+        live->read = live->messages.size();
+        return FakeResponse::json(200, JsonObject{{"ok", true}});
+    });
+
+    chat::ChatWorkspacePage page(nullptr);
+    page.resize(1184, 736);
+    page.show();
+    page.setInputs(f.inputs());
+    ChatController* chat = page.controller();
+    auto* view = page.findChild<chat::ChatMessageView*>(QStringLiteral("chat-message-list"));
+    auto* list = page.findChild<ui::RowListView*>(QStringLiteral("chat-conversation-list"));
+    QVERIFY(view && list);
+    const auto shown = [&](std::size_t count) {
+        return settled(chat) && chat->messages().size() == count;
+    };
+    const auto row = [&] { return list->model()->index(0, 0).data(Qt::AccessibleTextRole).toString(); };
+    const auto arrives = [&] {
+        live->add();
+        ++f.revision;  // the root's chat revision after a live chat-message event
+        page.setInputs(f.inputs());
+    };
+    QTRY_VERIFY(shown(40));
+    QTRY_COMPARE(view->distanceToEnd(), 0.0);
+    QTRY_COMPARE(live->read, std::size_t(40));
+    QVERIFY2(!row().contains(QStringLiteral("未读")), qPrintable(row()));
+
+    // At the end of the list: the reply shows and is read, whichever answer comes last.
+    f.server.on("GET", late).stream();
+    const int reads = f.server.count("POST", QStringLiteral("/api/chat/read"));
+    arrives();
+    // The late answer is what the server knew when it was asked: a directory counts the reply
+    // as unread, since the read comes after it.
+    const QByteArray answer =
+        QByteArray::fromStdString(toJsonText(late == u"/api/chat/messages" ? live->page() : live->directory()));
+    FakeStream* held = nullptr;
+    QTRY_VERIFY((held = heldStreamOf(f.server, late)) != nullptr);
+    QTRY_VERIFY(late == u"/api/chat/messages" ? !chat->isDirectoryLoading() : chat->messages().size() == 41);
+    serveLiveGroup(f.server, live, late);
+    held->send(answer);
+    held->close();
+    QTRY_VERIFY(shown(41));
+    QTRY_COMPARE(view->distanceToEnd(), 0.0);
+    QTRY_COMPARE(live->read, std::size_t(41));
+    QCOMPARE(f.server.count("POST", QStringLiteral("/api/chat/read")), reads + 1);
+    QTRY_VERIFY2(!row().contains(QStringLiteral("未读")), qPrintable(row()));
+    QCOMPARE(chat->locallyReadAt(QStringLiteral("group:") + group), QStringLiteral("2024-06-01T09:00:40.000Z"));
+
+    // Scrolled up to older messages: the row counts the reply, nothing is read.
+    view->jumpToTop();
+    QCoreApplication::processEvents();
+    QVERIFY(view->distanceToEnd() > ChatScrollPort::kAtEndTolerance);
+    arrives();
+    QTRY_VERIFY(shown(42));
+    QTRY_VERIFY2(row().contains(QStringLiteral("1 条未读")), qPrintable(row()));
+    QCOMPARE(live->read, std::size_t(41));
+    if (const ScreenshotHarness shots = ScreenshotHarness::whenAsked(); shots.enabled())
+        QVERIFY(shots.saveNow(&page, QStringLiteral("chat_live_reply_scrolled_up_") + group));
+    QVERIFY(view->distanceToEnd() > ChatScrollPort::kAtEndTolerance);
+
+    // Back at the end: read.
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+    QTRY_COMPARE(live->read, std::size_t(42));
+    QVERIFY2(!row().contains(QStringLiteral("未读")), qPrintable(row()));
+    if (const ScreenshotHarness shots = ScreenshotHarness::whenAsked(); shots.enabled())
+        QVERIFY(shots.saveNow(&page, QStringLiteral("chat_live_reply_read_at_end_") + group));
 }
 
 void ChatPageTest::headerKeepsItsTitleAheadOfItsChips_data()

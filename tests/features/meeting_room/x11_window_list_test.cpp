@@ -73,7 +73,7 @@ private slots:
     {
         auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
         if (!x11 || !x11->connection())
-            QSKIP("needs an X server (runs under xvfb-run with QT_QPA_PLATFORM=xcb)");
+            QSKIP("needs an X server (runs under tools/with-own-xvfb with QT_QPA_PLATFORM=xcb)");
         m_c = x11->connection();
         m_root = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root;
     }

@@ -14,9 +14,11 @@
 #include "app/taliro_native_app.h"
 #include "features/ai/ai_management_panel.h"
 #include "features/ai/ai_workspace_page.h"
+#include "demo_simulator.h"
 #include "offscreen_screens.h"
 #include "platform_simulator.h"
 #include "screenshot_harness.h"
+#include "temporary_profile.h"
 #include "shell/workspace_shell.h"
 #include "shell/workspace_shell_controller.h"
 #include "ui/keyboard_focus_ring.h"
@@ -117,20 +119,8 @@ void ScreenFitTest::initTestCase()
 void ScreenFitTest::init()
 {
     m_home = std::make_unique<QTemporaryDir>();
-    const QString home = m_home->path();
-    qputenv("APPDATA", home.toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home + "/config").toUtf8());
-    qputenv("XDG_CACHE_HOME", (home + "/cache").toUtf8());
-    qputenv("XDG_RUNTIME_DIR", (home + "/runtime").toUtf8());
-    // No session bus: the sealing key goes to the key file in this temporary profile.
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/taliro-test-bus");
-    DemoWorkspaceSources sources;
-    sources.demoDir = QStringLiteral(TALIRO_SIM_DEMO_DIR);
-    DemoWorkspace workspace;
-    QString error;
-    QVERIFY2(loadDemoWorkspace(sources, &workspace, &error), qPrintable(error));
-    m_simulator = std::make_unique<PlatformSimulator>(std::move(workspace));
-    m_simulator->setEventInterval(0);
+    useTemporaryProfile(m_home->path());
+    m_simulator = startDemoSimulator(QStringLiteral(TALIRO_SIM_DEMO_DIR));
 }
 
 void ScreenFitTest::cleanup()

@@ -11,6 +11,7 @@
 #include "ui/toast.h"
 
 #include <QCoro/QCoroSignal>
+#include <QScrollArea>
 #include <QStackedLayout>
 
 namespace taliro {
@@ -105,8 +106,8 @@ void AppRootView::closeRoom()
     room->deleteLater();
     if (m_shell)
         m_layout->setCurrentWidget(m_shell);
-    else if (m_login)
-        m_layout->setCurrentWidget(m_login);
+    else if (m_loginScroll)
+        m_layout->setCurrentWidget(m_loginScroll);
 }
 
 void AppRootView::dropShell()
@@ -151,25 +152,39 @@ void AppRootView::showLogin()
     dropShell();
     if (!m_login) {
         // A fresh screen (fresh fields) every time it comes back.
-        m_login = new LoginScreen(m_root->brand(), this);
+        // In a scroll area: on a screen shorter than the screen needs (800 x 600) the window still
+        // fits the screen and the rest of the card scrolls into view.
+        auto* scroll = new QScrollArea(this);
+        scroll->setObjectName(QStringLiteral("login-scroll"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setFocusPolicy(Qt::NoFocus);
+        m_login = new LoginScreen(m_root->brand(), scroll->viewport());
+        scroll->setWidget(m_login);
+        // The screen paints its own background; nothing here fills over the window (whose first
+        // paint starts the session restore).
+        scroll->viewport()->setAutoFillBackground(false);
+        m_login->setAutoFillBackground(false);
+        m_loginScroll = scroll;
         QPointer<AppRoot> root(m_root);
         connect(m_login, &LoginScreen::loginRequested, this, [root](const QString& account, const QString& password) {
             if (root)
                 root->login(account, password);
         });
-        m_layout->addWidget(m_login);
+        m_layout->addWidget(m_loginScroll);
     }
     m_login->setBrand(m_root->brand());
     m_login->setBusy(m_root->busy() || m_root->restoring());
     m_login->setErrorText(m_root->error().value_or(QString()));
-    m_layout->setCurrentWidget(m_login);
+    m_layout->setCurrentWidget(m_loginScroll);
 }
 
 void AppRootView::showShell()
 {
-    if (m_login) {
-        m_layout->removeWidget(m_login);
-        m_login->deleteLater();
+    if (m_loginScroll) {
+        m_layout->removeWidget(m_loginScroll);
+        m_loginScroll->deleteLater();
+        m_loginScroll = nullptr;
         m_login = nullptr;
     }
     if (!m_shell) {

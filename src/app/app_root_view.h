@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+class QScrollArea;
 class QStackedLayout;
 
 namespace taliro {
@@ -55,6 +56,7 @@ private:
     AppRoot* m_root;
     QStackedLayout* m_layout;
     QPointer<LoginScreen> m_login;
+    QPointer<QScrollArea> m_loginScroll;  // holds m_login
     QPointer<WorkspaceShell> m_shell;
     std::unique_ptr<ModulePageSwitch> m_pages;
     QPointer<meetings::NativeTrtcMeetingPage> m_room;

@@ -7,6 +7,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QResizeEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
@@ -92,7 +93,8 @@ LoginScreen::LoginScreen(const AppBrand& brand, QWidget* parent) : QWidget(paren
     auto* centreLayout = new QHBoxLayout(centre);
     centreLayout->setContentsMargins(0, 0, 0, 0);
     centreLayout->setSpacing(0);
-    centreLayout->addWidget(buildHero(), 1);
+    m_hero = buildHero();
+    centreLayout->addWidget(m_hero, 1);
     centreLayout->addSpacing(kHeroCardGap);
     centreLayout->addWidget(buildCard(), 0, Qt::AlignVCenter);
     centreRow->addStretch(0);
@@ -170,7 +172,8 @@ QWidget* LoginScreen::buildHero()
 
     auto* rule = new QFrame(hero);
     rule->setObjectName(QStringLiteral("login-hero-rule"));
-    rule->setFixedSize(420, 1);
+    rule->setFixedHeight(1);
+    rule->setMaximumWidth(420);
     ui::markDecorative(rule);
     layout->addWidget(rule);
     layout->addSpacing(18);
@@ -179,7 +182,18 @@ QWidget* LoginScreen::buildHero()
     m_poweredText->setWordWrap(true);
     layout->addWidget(m_poweredText);
     layout->addStretch(1);
+    // It takes what the card leaves, asks for no width of its own and gives way on a narrow
+    // screen (resizeEvent), so the card is always on the screen.
+    hero->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     return hero;
+}
+
+void LoginScreen::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const QMargins margins = layout()->contentsMargins();
+    const int room = width() - margins.left() - margins.right() - kCardWidth - kHeroCardGap;
+    m_hero->setVisible(room >= kHeroMinWidth);
 }
 
 QWidget* LoginScreen::buildCard()

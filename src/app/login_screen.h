@@ -23,6 +23,8 @@ public:
     static constexpr int kCardWidth = 410;
     static constexpr int kContentMaxWidth = 1120;
     static constexpr int kHeroCardGap = 86;
+    // The hero beside the card needs at least this much; on a narrower screen only the card shows.
+    static constexpr int kHeroMinWidth = 360;
     static constexpr int kSubmitHeight = 52;
 
     explicit LoginScreen(const AppBrand& brand, QWidget* parent = nullptr);
@@ -43,6 +45,7 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QWidget* buildBrandRow();
@@ -53,6 +56,7 @@ private:
     AppBrand m_brand;
     bool m_busy = false;
 
+    QWidget* m_hero = nullptr;
     QLabel* m_logo = nullptr;
     QLabel* m_badge = nullptr;
     QLabel* m_appName = nullptr;

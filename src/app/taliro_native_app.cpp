@@ -4,6 +4,7 @@
 #include "app/app_root_view.h"
 #include "app/secure_session_persistence.h"
 #include "core/storage/app_folders.h"
+#include "ui/dialog_fit.h"
 #include "ui/interface_locale.h"
 #include "ui/theme/theme.h"
 
@@ -36,7 +37,8 @@ TaliroNativeApp::TaliroNativeApp(const AppBrand& brand, std::shared_ptr<SessionP
     : QMainWindow(parent)
 {
     setWindowTitle(brand.appName);
-    resize(1280, 800);
+    // 1280 x 800 where the screen has room for it, else the room the screen has, centred.
+    ui::placeWindowOnItsScreen(this, kPreferredSize);
     if (!sessions)
         sessions = std::make_shared<SecureSessionPersistence>();
     m_root = new AppRoot(brand, std::move(sessions), {}, this);

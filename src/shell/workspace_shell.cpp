@@ -4,6 +4,7 @@
 #include "shell/workspace_shell_controller.h"
 #include "ui/accessibility.h"
 #include "ui/glyph_icons.h"
+#include "ui/keyboard_focus_ring.h"
 #include "ui/toast_widget.h"
 
 #include <QApplication>
@@ -98,10 +99,13 @@ WorkspaceShell::WorkspaceShell(QWidget* parent) : QWidget(parent)
     column->addWidget(m_bottomBar);
     outer->addLayout(column, 1);
 
+    // A destination shows its ring only while the keyboard is on it: a click moves the focus to
+    // the clicked destination without a ring, so only the filled one looks chosen.
     const QString style = QString::fromUtf8(kStyle)
+                          + ui::keyboardFocusOutlineRule(QStringLiteral("QToolButton[navDestination=\"true\"]"))
                           + ui::focusOutlineRule(QStringLiteral(
-                              "QToolButton[navDestination=\"true\"], QToolButton#shell-logout-button,"
-                              " QToolButton#shell-back-button, QToolButton#shell-sync-button"));
+                              "QToolButton#shell-logout-button, QToolButton#shell-back-button,"
+                              " QToolButton#shell-sync-button"));
     for (QWidget* bar : {static_cast<QWidget*>(m_rail), static_cast<QWidget*>(m_appBar), static_cast<QWidget*>(m_bottomBar)})
         bar->setStyleSheet(style);
 
@@ -310,6 +314,9 @@ QToolButton* WorkspaceShell::makeDestination(const Entry& entry, const QString& 
     button->setText(entry.module.definition->label);
     button->setIconSize(QSize(kNavIconSize, kNavIconSize));
     button->setCursor(Qt::PointingHandCursor);
+    // A click takes the focus along (a tool button's own policy leaves it where it was).
+    button->setFocusPolicy(Qt::StrongFocus);
+    ui::showFocusRingFromKeyboardOnly(button);
     ui::setArrowKeyGroup(button, objectName.section(QLatin1Char('-'), 0, 1), orientation);
     const QString id = entry.id();
     connect(button, &QToolButton::clicked, this, [this, id] { selectFromNavigation(id); });

@@ -45,6 +45,33 @@ void fitDialogToScreen(QDialog* dialog)
         dialog->resize(fitted);
 }
 
+QRect windowOpeningGeometry(QSize preferred, const QRect& available)
+{
+    if (available.isEmpty())
+        return QRect(QPoint(0, 0), preferred);
+    const QSize size = preferred.boundedTo(available.size() - kDialogFrameRoom).expandedTo(QSize(1, 1));
+    const QSize framed = size + kDialogFrameRoom;
+    // The frame is split as a title bar above and borders at the sides and below.
+    const int border = kDialogFrameRoom.width() / 2;
+    const QPoint frameAt(available.left() + (available.width() - framed.width()) / 2,
+                         available.top() + (available.height() - framed.height()) / 2);
+    return QRect(frameAt + QPoint(border, kDialogFrameRoom.height() - border), size);
+}
+
+void placeWindowOnItsScreen(QWidget* window, QSize preferred)
+{
+    if (!window)
+        return;
+    QScreen* screen = window->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect opening = windowOpeningGeometry(preferred, screen ? screen->availableGeometry() : QRect());
+    window->resize(opening.size());
+    if (screen)
+        window->move(opening.topLeft() - QPoint(kDialogFrameRoom.width() / 2,
+                                               kDialogFrameRoom.height() - kDialogFrameRoom.width() / 2));
+}
+
 QScrollArea* dialogScrollArea(QWidget* parent)
 {
     auto* scroll = new QScrollArea(parent);

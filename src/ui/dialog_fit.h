@@ -1,6 +1,9 @@
 #pragma once
 
-// Dialogs fit the screen they open on, also a 1366 x 768 laptop screen. Before a dialog is shown,
+// Windows and dialogs fit the screen they open on, also a 1366 x 768 laptop screen or an 800 x
+// 600 one. The main window opens at its preferred size where that fits the screen's available
+// geometry with the window's frame, else as large as the room allows, centred
+// (placeWindowOnItsScreen). Before a dialog is shown,
 //
 //     ui::fitDialogToScreen(dialog);
 //
@@ -37,6 +40,16 @@ QRect dialogScreenGeometry(const QWidget* parent);
 QSize dialogRoom(const QWidget* parent);
 
 void fitDialogToScreen(QDialog* dialog);
+
+// The geometry (without the frame) a top-level window asking for `preferred` opens at on a
+// screen whose available geometry is `available`: `preferred` where it fits there with
+// kDialogFrameRoom of frame, else the available size less that frame (each side on its own); the
+// window with its frame centred in `available`. `preferred` itself without a screen.
+QRect windowOpeningGeometry(QSize preferred, const QRect& available);
+
+// Sizes and moves `window` (a top-level window not shown yet) to windowOpeningGeometry() on the
+// screen it opens on.
+void placeWindowOnItsScreen(QWidget* window, QSize preferred);
 
 // A frameless scroll area for the content of a dialog, resizing its widget to its width and
 // scrolling only vertically; set the content with setWidget().

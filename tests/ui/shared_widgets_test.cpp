@@ -1,28 +1,40 @@
 // The theme's named colours in style sheets, the shared clearLayout, the click rule of the
-// shared list views and the row models keyed by their record's id.
+// shared list views, the row models keyed by their record's id and the wheel rule of form
+// fields.
 
 #include "ui/choice_list_view.h"
 #include "ui/question_dialog.h"
 #include "ui/row_vector_model.h"
 #include "ui/layout/clear_layout.h"
 #include "ui/theme/theme.h"
+#include "ui/wheel_guard.h"
+
+#include "wheel_at.h"
 
 #include <QAbstractItemModelTester>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QFontDatabase>
-#include <QListView>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
+#include <QLineEdit>
+#include <QListView>
 #include <QPointer>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QStringListModel>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
+
+#include <functional>
 
 using namespace taliro;
 
@@ -392,6 +404,82 @@ private Q_SLOTS:
             }
             current = next;
         }
+    }
+
+    // A wheel notch over a field without the focus scrolls the page around it and leaves the
+    // value; once the user is in the field (clicked, tabbed to), the wheel steps it as Qt does.
+    void wheelScrollsThePageOverAFieldWithoutFocus_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("combo box") << QStringLiteral("combo");
+        QTest::newRow("editable combo box, over its text") << QStringLiteral("editable combo");
+        QTest::newRow("spin box, over its text") << QStringLiteral("spin");
+        QTest::newRow("date field") << QStringLiteral("date");
+    }
+
+    void wheelScrollsThePageOverAFieldWithoutFocus()
+    {
+        QFETCH(QString, kind);
+        ui::installWheelGuard();
+        QScrollArea page;
+        page.setWidgetResizable(true);
+        page.resize(320, 240);
+        auto* content = new QWidget();
+        auto* column = new QVBoxLayout(content);
+        auto* before = new QLineEdit();
+        column->addWidget(before);
+        column->addSpacing(200);
+        QWidget* field = nullptr;
+        QWidget* pointed = nullptr;  // where the pointer is
+        std::function<QString()> value;
+        if (kind.endsWith(QLatin1String("combo"))) {
+            auto* box = new QComboBox();
+            box->addItems({QStringLiteral("待填写"), QStringLiteral("男"), QStringLiteral("女")});
+            box->setEditable(kind.startsWith(QLatin1String("editable")));
+            field = pointed = box;
+            if (box->lineEdit())
+                pointed = box->lineEdit();
+            value = [box] { return box->currentText(); };
+        } else if (kind == QLatin1String("spin")) {
+            auto* box = new QSpinBox();
+            box->setRange(0, 10);
+            box->setValue(5);
+            field = box;
+            pointed = box->findChild<QLineEdit*>();
+            value = [box] { return box->text(); };
+        } else {
+            auto* box = new QDateEdit(QDate(2026, 3, 7));
+            field = pointed = box;
+            value = [box] { return box->text(); };
+        }
+        column->addWidget(field);
+        column->addSpacing(800);
+        page.setWidget(content);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        before->setFocus();
+        QTRY_VERIFY(before->hasFocus());
+        page.ensureWidgetVisible(field);
+        QScrollBar* bar = page.verticalScrollBar();
+        const int scrolled = bar->value();
+        const QString shown = value();
+        QVERIFY(pointed && pointed->isVisible());
+
+        // A notch does not focus the field either (Qt would, before anyone sees the notch).
+        QCOMPARE(field->focusPolicy(), Qt::StrongFocus);
+        QVERIFY(testing::wheelAt(pointed, -120));
+        QCOMPARE(value(), shown);
+        QVERIFY(bar->value() > scrolled);
+        QVERIFY(!field->hasFocus());
+        QVERIFY(testing::wheelAt(pointed, 120));
+        QCOMPARE(value(), shown);
+        QCOMPARE(bar->value(), scrolled);
+
+        field->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(field->hasFocus());
+        QVERIFY(testing::wheelAt(pointed, -120));
+        QVERIFY(value() != shown);
+        QCOMPARE(bar->value(), scrolled);
     }
 };
 

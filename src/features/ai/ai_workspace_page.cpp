@@ -50,6 +50,8 @@ constexpr int kAgentPanelWidth = 286;
 constexpr int kAgentPanelFromWidth = 1180;
 constexpr int kTopBarHeight = 54;
 constexpr int kShownTools = 12;
+constexpr QSize kManagementBox{1080, 720};  // the AI management dialog's box, where it fits
+constexpr int kManagementInset = 32;
 
 const QStringList& managementScopes()
 {
@@ -1015,10 +1017,16 @@ void AiWorkspacePage::openManagementDialog()
     dialog->setObjectName(QStringLiteral("ai-management-dialog"));
     dialog->setWindowTitle(QStringLiteral("AI管理"));
     auto* layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(32, 32, 32, 32);
+    layout->setContentsMargins(kManagementInset, kManagementInset, kManagementInset, kManagementInset);
+    // The box is 1080 x 720 where the screen has room for it; on a smaller screen the dialog is
+    // bounded to the screen (ui::fitDialogToScreen) and the box takes what is left: the panel's
+    // sections scroll, its header with the close button stays in view.
     auto* box = new QFrame();
     box->setObjectName(QStringLiteral("ai-management-box"));
-    box->setFixedSize(1080, 720);
+    box->setMaximumSize(kManagementBox);
+    const QSize inset(2 * kManagementInset, 2 * kManagementInset);
+    dialog->setMaximumSize(kManagementBox + inset);
+    dialog->resize(kManagementBox + inset);
     box->setStyleSheet(ui::theme::sheet(QStringLiteral("#ai-management-box { background:@card; border-radius:14px; }")));
     auto* boxLayout = new QVBoxLayout(box);
     boxLayout->setContentsMargins(0, 0, 0, 0);

@@ -8,6 +8,7 @@
 #include "ui/glyph_icons.h"
 #include "ui/theme/theme.h"
 
+#include <QBoxLayout>
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -109,13 +110,16 @@ LessonFeedbackTool::LessonFeedbackTool(QWidget* parent) : QFrame(parent), m_cont
     add(m_gains);
     m_training = textField(QStringLiteral("课后训练"), QString(), "chat-feedback-training", 1, 3);
     add(m_training);
-    auto* pair = new QHBoxLayout();
-    // The half-width pair shows two lines from the start: their defaults already wrap there.
-    m_scoreValue = textField(QStringLiteral("掌握度"), QStringLiteral("课堂掌握度良好"), "chat-feedback-score", 2, 3);
-    m_progress = textField(QStringLiteral("进度"), QStringLiteral("按计划推进"), "chat-feedback-progress", 2, 3);
-    pair->addWidget(m_scoreValue->parentWidget());
-    pair->addWidget(m_progress->parentWidget());
-    form->addLayout(pair);
+    // Side by side where the row has room for both texts on one line each, else one above the
+    // other at the full width (fitPair), so "课堂掌握度良好" is never broken or cut.
+    m_pair = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_scoreValue = textField(QStringLiteral("掌握度"), QStringLiteral("课堂掌握度良好"), "chat-feedback-score", 1, 3);
+    m_progress = textField(QStringLiteral("进度"), QStringLiteral("按计划推进"), "chat-feedback-progress", 1, 3);
+    m_pair->addWidget(m_scoreValue->parentWidget());
+    m_pair->addWidget(m_progress->parentWidget());
+    form->addLayout(m_pair);
+    for (QPlainTextEdit* field : {m_scoreValue, m_progress})
+        connect(field, &QPlainTextEdit::textChanged, this, &LessonFeedbackTool::fitPair);
     m_encouragement = textField(QStringLiteral("鼓励语"), QStringLiteral("继续保持，稳步向目标前进。"), "chat-feedback-encouragement", 1, 3);
     add(m_encouragement);
     m_draft = textField(QStringLiteral("AI 生成草稿"), QString(), "chat-feedback-draft", 4, 7);
@@ -181,6 +185,36 @@ QPlainTextEdit* LessonFeedbackTool::textField(const QString& label, const QStrin
     column->addWidget(caption);
     column->addWidget(field);
     return field;
+}
+
+void LessonFeedbackTool::resizeEvent(QResizeEvent* event)
+{
+    QFrame::resizeEvent(event);
+    fitPair();
+}
+
+void LessonFeedbackTool::fitPair()
+{
+    // The width each field needs for its longest line: the text, the field's frame and padding,
+    // the document's margins and the cursor.
+    const auto needed = [](const QPlainTextEdit* field) {
+        const QFontMetrics metrics(field->font());
+        int widest = 0;
+        for (const QString& line : field->toPlainText().split(QLatin1Char('\n')))
+            widest = std::max(widest, metrics.horizontalAdvance(line));
+        return widest + (field->width() - field->viewport()->width()) + int(2 * field->document()->documentMargin()) +
+               field->cursorWidth() + 2;
+    };
+    // The form (no margins of its own) spans the tool's content. Side by side, each field takes
+    // a share of the row as large as its text needs.
+    const QMargins margins = layout()->contentsMargins();
+    const int room = contentsRect().width() - margins.left() - margins.right() - m_pair->spacing();
+    const int score = needed(m_scoreValue);
+    const int progress = needed(m_progress);
+    const bool sideBySide = score + progress <= room;
+    m_pair->setDirection(sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    m_pair->setStretch(0, sideBySide ? score : 0);
+    m_pair->setStretch(1, sideBySide ? progress : 0);
 }
 
 bool LessonFeedbackTool::isBusy() const

@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+class QBoxLayout;
 class QButtonGroup;
 class QLabel;
 class QLineEdit;
@@ -49,7 +50,12 @@ public:
     void generate();
     void send();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    // The "掌握度" and "进度" pair: side by side, or one above the other where the row is too narrow.
+    void fitPair();
     QLineEdit* lineField(const QString& label, const QString& text, const char* name);
     QPlainTextEdit* textField(const QString& label, const QString& text, const char* name, int minLines, int maxLines);
     void render();
@@ -71,6 +77,7 @@ private:
     QPlainTextEdit* m_performance = nullptr;
     QPlainTextEdit* m_gains = nullptr;
     QPlainTextEdit* m_training = nullptr;
+    QBoxLayout* m_pair = nullptr;
     QPlainTextEdit* m_scoreValue = nullptr;
     QPlainTextEdit* m_progress = nullptr;
     QPlainTextEdit* m_encouragement = nullptr;

@@ -38,6 +38,7 @@ namespace {
 
 const char* kStyle = R"(
 #architectureCanvasPage { background: @canvas.background; }
+#architectureTopBarScroll { background: @canvas.panel; border: none; }
 #architectureTopBar { background: @canvas.panel; border-bottom: 1px solid @canvas.divider; }
 #architectureTopBar QLabel#architectureTitle { color: @canvas.title; font-size: 17px; font-weight: 800; }
 #architectureTopBar QLabel#architectureSubtitle { color: @canvas.mutedText; font-size: 12px; }
@@ -215,8 +216,11 @@ EnterpriseArchitectureCanvasPage::EnterpriseArchitectureCanvasPage(ui::ToastHost
     barScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     barScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto* bar = new QFrame(barScroll);
-    barScroll->setWidget(bar);  // before it is built, likewise
+    // Named before it enters the scroll area, where Qt styles it: named later, the style sheet's
+    // dark band would never reach it and the scroll area's light page colour would show behind
+    // the titles and buttons made for the canvas.
     bar->setObjectName(QStringLiteral("architectureTopBar"));
+    barScroll->setWidget(bar);  // before it is built, likewise
     bar->setMinimumHeight(72);  // it fills the scroll area: 72 over a scroll bar, taller without
     buildTopBar(bar);
     bar->setMinimumWidth(bar->minimumSizeHint().width());

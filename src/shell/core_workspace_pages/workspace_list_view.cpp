@@ -98,9 +98,13 @@ void WorkspaceRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     painter->restore();
 }
 
-QSize WorkspaceRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
+QSize WorkspaceRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
 {
-    return {option.rect.width(), kCardHeight + kGap};
+    // The list stretches every row to its width. The width asked for here is only the least a
+    // card needs: the view measures one row for all (uniform sizes) and keeps that size, so a
+    // width taken from the view at that moment (before its scroll bar, or at a former window
+    // width) would outgrow the view and bring a sideways scroll bar with nothing to scroll.
+    return {kMinimumCardWidth, kCardHeight + kGap};
 }
 
 WorkspaceListView::WorkspaceListView(QWidget* parent)

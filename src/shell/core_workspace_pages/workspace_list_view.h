@@ -32,6 +32,8 @@ public:
     static constexpr int kCardHeight = 64;
     static constexpr int kGap = 8;
     static constexpr int kSideMargin = 24;
+    // The side margins, the badge and a little text.
+    static constexpr int kMinimumCardWidth = 2 * kSideMargin + 160;
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;

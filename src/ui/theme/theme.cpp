@@ -1,6 +1,7 @@
 #include "ui/theme/theme.h"
 
 #include "ui/accessibility.h"
+#include "ui/wheel_guard.h"
 
 #include <QApplication>
 #include <QFont>
@@ -236,6 +237,7 @@ void applyTheme(QApplication& app)
     app.setFont(font);
     app.setStyleSheet(styleSheet());
     installAccessibility();
+    installWheelGuard();
 }
 
 }  // namespace taliro::ui

@@ -166,8 +166,8 @@ QStringList fontFamilies();
 // The application's stylesheet.
 QString styleSheet();
 
-// Installs the palette, the stylesheet, the font (theme::fontFamilies()) and the accessibility
-// rules (ui/accessibility.h).
+// Installs the palette, the stylesheet, the font (theme::fontFamilies()), the accessibility
+// rules (ui/accessibility.h) and the wheel rule of form fields (ui/wheel_guard.h).
 void applyTheme(QApplication& app);
 
 }  // namespace taliro::ui

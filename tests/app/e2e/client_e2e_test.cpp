@@ -13,6 +13,7 @@
 #include "core/json/lenient.h"
 #include "core/meetings/meeting_console_controller.h"
 #include "core/storage/secure_session_store.h"
+#include "demo_simulator.h"
 #include "demo_workspace.h"
 #include "core/chat/chat_meeting_flow.h"
 #include "features/ai/ai_management_panel.h"
@@ -36,6 +37,7 @@
 #include "core/subject_planning/workbench_controller.h"
 #include "platform_simulator.h"
 #include "screenshot_harness.h"
+#include "temporary_profile.h"
 #include "shell/workspace_shell.h"
 #include "shell/workspace_shell_controller.h"
 #include "ui/theme/theme.h"
@@ -113,13 +115,7 @@ void ClientEndToEndTest::initTestCase()
 void ClientEndToEndTest::init()
 {
     m_home = std::make_unique<QTemporaryDir>();
-    const QString home = m_home->path();
-    qputenv("APPDATA", home.toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home + "/config").toUtf8());
-    qputenv("XDG_CACHE_HOME", (home + "/cache").toUtf8());
-    qputenv("XDG_RUNTIME_DIR", (home + "/runtime").toUtf8());
-    // No session bus: the sealing key goes to the key file in this temporary profile.
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/taliro-test-bus");
+    useTemporaryProfile(m_home->path());
 }
 
 void ClientEndToEndTest::cleanup()
@@ -168,15 +164,7 @@ void ClientEndToEndTest::newAiConversationKeepsItsFirstMessageAsTitle()
 
 std::unique_ptr<PlatformSimulator> ClientEndToEndTest::startSimulator()
 {
-    DemoWorkspaceSources sources;
-    sources.demoDir = QStringLiteral(TALIRO_SIM_DEMO_DIR);
-    DemoWorkspace workspace;
-    QString error;
-    if (!loadDemoWorkspace(sources, &workspace, &error))
-        qFatal("demo workspace: %s", qPrintable(error));
-    auto simulator = std::make_unique<PlatformSimulator>(std::move(workspace));
-    simulator->setEventInterval(0);
-    return simulator;
+    return startDemoSimulator(QStringLiteral(TALIRO_SIM_DEMO_DIR));
 }
 
 std::unique_ptr<TaliroNativeApp> ClientEndToEndTest::openClient(const QString& serverUrl)

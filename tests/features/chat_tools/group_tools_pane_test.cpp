@@ -24,8 +24,11 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QToolButton>
 
 using namespace taliro;
@@ -118,6 +121,8 @@ private Q_SLOTS:
     void inviteDialogOffersCandidatesAndRequests();
     void refusedReviewShowsTheServersText();
     void feedbackFromGenerateToSend();
+    void feedbackPairShowsItsTextsWhole_data();
+    void feedbackPairShowsItsTextsWhole();
     void meetingBarAndCardButtons();
 };
 
@@ -250,6 +255,48 @@ void GroupToolsPaneTest::feedbackFromGenerateToSend()
     f.chat.bumpRevision();
     f.page.setInputs(f.chat.inputs());
     QCOMPARE(lesson->text(), QStringLiteral("2"));
+}
+
+void GroupToolsPaneTest::feedbackPairShowsItsTextsWhole_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("score");
+    QTest::newRow("1400x900") << QSize(1400, 900) << QString();
+    QTest::newRow("1280x800") << QSize(1280, 800) << QString();
+    QTest::newRow("1000x700") << QSize(1000, 700) << QString();
+    QTest::newRow("a longer text typed") << QSize(1280, 800) << QStringLiteral("课堂掌握度良好，错题已订正");
+}
+
+// "掌握度" and "进度" stand side by side while each shows its text on one line, else one above
+// the other: their texts are never broken or cut ("课堂掌握度良…").
+void GroupToolsPaneTest::feedbackPairShowsItsTextsWhole()
+{
+    QFETCH(QSize, size);
+    QFETCH(QString, score);
+    PaneFixture f("teacher");
+    f.page.resize(size);
+    QTest::mouseClick(f.find<QToolButton>("chat-tool-feedback"), Qt::LeftButton);
+    QVERIFY(f.pane()->feedbackTool()->isVisibleTo(f.pane()));
+    auto* scoreField = f.find<QPlainTextEdit>("chat-feedback-score");
+    auto* progressField = f.find<QPlainTextEdit>("chat-feedback-progress");
+    QCOMPARE(scoreField->toPlainText(), QStringLiteral("课堂掌握度良好"));
+    if (!score.isEmpty())
+        scoreField->setPlainText(score);
+    // One line each, with room for its whole text.
+    const auto whole = [](const QPlainTextEdit* field) {
+        const QString text = field->toPlainText();
+        const QTextLayout* lines = field->document()->firstBlock().layout();
+        const QFontMetrics metrics(field->font());
+        return field->isVisible() && lines && lines->lineCount() == 1 &&
+               metrics.horizontalAdvance(text) <= field->viewport()->width() &&
+               field->viewport()->height() >= metrics.lineSpacing();
+    };
+    QTRY_VERIFY2(whole(scoreField), qPrintable(scoreField->toPlainText()));
+    QTRY_VERIFY2(whole(progressField), qPrintable(progressField->toPlainText()));
+    // Side by side when both fit, else one above the other; never overlapping.
+    const auto box = [&f](const QWidget* field) { return QRect(field->mapTo(&f.page, QPoint(0, 0)), field->size()); };
+    QTRY_VERIFY(!box(scoreField).intersects(box(progressField)));
+    QCOMPARE(box(scoreField).top() == box(progressField).top(), score.isEmpty());
 }
 
 void GroupToolsPaneTest::meetingBarAndCardButtons()

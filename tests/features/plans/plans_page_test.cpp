@@ -14,8 +14,10 @@
 #include "features/plans/target_row_editor.h"
 #include "platform_simulator.h"
 #include "ui/row_list_view.h"
+#include "ui/theme/theme.h"
 #include "ui/toast.h"
 #include "wait_for.h"
+#include "wheel_at.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -57,6 +59,7 @@ class PlansPageTest : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void listSearchAndSelection();
@@ -68,6 +71,7 @@ private slots:
     void choicesBuildTheirPopupWhenOpened();
     void filledRowsKeepTheirColumnNames();
     void longTargetIsReadWhole();
+    void wheelScrollsTheFormOverItsChoices();
 
 private:
     void signIn(const QString& account);
@@ -84,6 +88,12 @@ private:
     QStringList m_requests;
     int m_changes = 0;
 };
+
+void PlansPageTest::initTestCase()
+{
+    // As the client applies it (the wheel rule of form fields comes with it).
+    ui::applyTheme(*qApp);
+}
 
 void PlansPageTest::init()
 {
@@ -402,6 +412,41 @@ void PlansPageTest::longTargetIsReadWhole()
     QCOMPARE(target->accessibleDescription(), text);
     QVERIFY(target->toolTip().endsWith(text));
     QCOMPARE(target->accessibleName(), QStringLiteral("目标"));
+}
+
+// Scrolling the form with the pointer passing over "性别" (still "待填写") scrolls the form and
+// leaves the choice, so a later save sends no gender the user never chose.
+void PlansPageTest::wheelScrollsTheFormOverItsChoices()
+{
+    // A new trial plan: its profile is still to be filled in.
+    m_page->createButton()->click();
+    QTRY_COMPARE(m_changes, 1);
+    PlanEditor* editor = m_page->editor();
+    QVERIFY(editor);
+    m_page->resize(1280, 640);
+    QVERIFY(QTest::qWaitForWindowActive(m_page.get()));
+    QComboBox* gender = nullptr;
+    for (QComboBox* box : editor->findChildren<QComboBox*>()) {
+        if (box->accessibleName() == QStringLiteral("性别"))
+            gender = box;
+    }
+    QVERIFY(gender);
+    QCOMPARE(gender->currentText(), QStringLiteral("待填写"));
+    QScrollArea* scroll = editor->scrollArea();
+    scroll->ensureWidgetVisible(gender);
+    QCoreApplication::processEvents();
+    QVERIFY(!gender->hasFocus());
+    QScrollBar* bar = scroll->verticalScrollBar();
+    const int before = bar->value();
+    QVERIFY(bar->maximum() > before);
+    const QPoint centre = gender->mapTo(scroll->viewport(), gender->rect().center());
+    QVERIFY(scroll->viewport()->rect().contains(centre));
+
+    for (int notch = 0; notch < 2; ++notch)
+        QVERIFY(testing::wheelAt(gender, -120));
+    QCOMPARE(gender->currentText(), QStringLiteral("待填写"));
+    QCOMPARE(editor->controller()->draft().gender(), QString());
+    QVERIFY(bar->value() > before);
 }
 
 QTEST_MAIN(PlansPageTest)

@@ -220,7 +220,8 @@ MessageBubbleDelegate::Sender MessageBubbleDelegate::senderOf(const JsonObject& 
 
 QString MessageBubbleDelegate::rowText(const JsonObject& m) const
 {
-    // What the row shows, in reading order: who, the bubble's content, the time, the send state.
+    // What the row shows, in reading order: who, the favourite mark, the bubble's content, the
+    // time, the send state.
     const MessageContentPlan plan = messageContentPlan(m_user, m);
     QString content;
     if (plan.payment) {
@@ -234,7 +235,10 @@ QString MessageBubbleDelegate::rowText(const JsonObject& m) const
     } else {
         content = chatMessagePreview(m).left(500);
     }
-    QString line = senderOf(m).name + QStringLiteral("：") + content;
+    QString line = senderOf(m).name + QStringLiteral("：");
+    if (plan.favorite)
+        line += QStringLiteral("已收藏 · ");
+    line += content;
     const QString at = text(m, messagekey::kAt);
     if (!at.isEmpty())
         line += QStringLiteral(" · ") + at;

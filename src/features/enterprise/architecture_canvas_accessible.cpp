@@ -36,9 +36,13 @@ public:
 
     QString text(QAccessible::Text t) const override
     {
-        if (!isValid() || t != QAccessible::Name)
+        if (!isValid())
             return {};
-        return ArchitectureCanvasScene::cardTitle(m_card);
+        if (t == QAccessible::Name)
+            return ArchitectureCanvasScene::cardTitle(m_card);
+        if (t == QAccessible::Description)
+            return ArchitectureCanvasScene::cardDetail(m_card);
+        return {};
     }
     void setText(QAccessible::Text, const QString&) override {}
 

@@ -13,6 +13,7 @@ ResourceListView::ResourceListView(QWidget* parent) : ui::RowListView(parent), m
     setModel(m_model);
     setItemDelegate(new ResourceCardDelegate(this));
     setOpenableRole(ResourceListModel::ActionsRole);
+    setControlGeometry(&ResourceCardDelegate::buttonRect);
     setResizeMode(QListView::Adjust);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -25,6 +26,21 @@ ResourceListView::ResourceListView(QWidget* parent) : ui::RowListView(parent), m
 QRect ResourceListView::buttonRectOf(int row, int button) const
 {
     return ResourceCardDelegate::buttonRect(visualRect(m_model->index(row)), button);
+}
+
+int ResourceListView::currentControl(const QModelIndex& index) const
+{
+    return m_model->focusedButton(index.row());
+}
+
+void ResourceListView::pressControl(const QModelIndex& index, int control)
+{
+    if (control < 0 || control > 1)
+        return;
+    m_model->setFocusedButton(index.row(), control);
+    m_clickedButton = control;
+    openRow(index);
+    m_clickedButton.reset();
 }
 
 void ResourceListView::press(const QModelIndex& index)

@@ -1066,6 +1066,13 @@ void showStateIcon(QLabel* icon, const QPixmap& pixmap, const QString& meaning)
     icon->setAccessibleName(meaning);
 }
 
+void showLabelledValue(QLabel* value, const QString& label, const QString& text)
+{
+    value->setText(text);
+    value->setAccessibleName(label);
+    value->setAccessibleDescription(text);
+}
+
 void labelField(QLabel* label, QWidget* field)
 {
     label->setBuddy(field);

@@ -226,7 +226,7 @@ inline QStringList drawnTexts(QWidget* widget)
 }
 
 // Painted texts that no node under the window reads (as or inside its name, description or
-// value); a text cut with an ellipsis counts by the part before it.
+// value); a text cut with an ellipsis (or a hint ending in "...") counts by the part before it.
 inline QStringList drawnButNotExposed(const QStringList& drawn, const std::vector<AccessibleNode>& nodes)
 {
     QStringList exposed;
@@ -240,6 +240,8 @@ inline QStringList drawnButNotExposed(const QStringList& drawn, const std::vecto
     for (QString text : drawn) {
         if (text.endsWith(QChar(0x2026)))
             text.chop(1);
+        else if (text.endsWith(QLatin1String("...")))
+            text.chop(3);
         text = text.trimmed();
         if (!detail::readableText(text) || all.contains(text) || missing.contains(text))
             continue;

@@ -3,6 +3,8 @@
 #include "core/enterprise_canvas/enterprise_canvas_controller.h"
 #include "features/enterprise/architecture_canvas_scene.h"
 #include "features/enterprise/architecture_canvas_view.h"
+#include "features/enterprise/bundle_badge_item.h"
+#include "features/enterprise/department_area_item.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -112,6 +114,30 @@ class CanvasViewAccessible : public QAccessibleWidget
 {
 public:
     explicit CanvasViewAccessible(ArchitectureCanvasView* view) : QAccessibleWidget(view, QAccessible::Canvas) {}
+
+    // Besides the cards (its children) the canvas shows its departments with their sizes and
+    // the names of its channel bundles: its description.
+    QString text(QAccessible::Text t) const override
+    {
+        if (t != QAccessible::Description || !widget()->accessibleDescription().isEmpty())
+            return QAccessibleWidget::text(t);
+        const ArchitectureCanvasScene* scene = view()->canvasScene();
+        if (!scene)
+            return {};
+        QStringList parts;
+        for (const DepartmentAreaItem* department : scene->departments()) {
+            if (department && department->isVisible())
+                parts << department->accessibleText();
+        }
+        QStringList keys = scene->badgeKeys();
+        keys.sort();
+        for (const QString& key : std::as_const(keys)) {
+            const BundleBadgeItem* badge = scene->badge(key);
+            if (badge && badge->isVisible() && !badge->label().isEmpty())
+                parts << badge->label();
+        }
+        return parts.join(QStringLiteral("；"));
+    }
 
     ~CanvasViewAccessible() override
     {

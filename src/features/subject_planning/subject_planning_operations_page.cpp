@@ -177,11 +177,9 @@ void SubjectPlanningOperationsPage::buildSupervision(QWidget* body)
         ui::markDecorative(icon);
         auto* label = new QLabel(m_metricLabels[i], frame);
         label->setStyleSheet(QStringLiteral("border: none;"));
-        // The count reads with its label ("全部预警 4"); the label alone would say it twice.
-        ui::markDecorative(label);
-        auto* value = new QLabel(QStringLiteral("0"), frame);
+        auto* value = new QLabel(frame);
         value->setStyleSheet(QStringLiteral("border: none; font-size: 26px; font-weight: 900;"));
-        value->setAccessibleName(m_metricLabels[i] + QStringLiteral(" 0"));
+        ui::showLabelledValue(value, m_metricLabels[i], QStringLiteral("0"));
         box->addWidget(icon);
         box->addWidget(label);
         box->addWidget(value);
@@ -235,10 +233,8 @@ void SubjectPlanningOperationsPage::renderDocument()
     if (m_controller->view() == SubjectPlanningOperationsView::supervision) {
         const SupervisionCounts& counts = m_controller->counts();
         const int values[3] = {counts.all, counts.high, counts.students};
-        for (int i = 0; i < 3; ++i) {
-            m_metricValues[i]->setText(QString::number(values[i]));
-            m_metricValues[i]->setAccessibleName(m_metricLabels[i] + u' ' + QString::number(values[i]));
-        }
+        for (int i = 0; i < 3; ++i)
+            ui::showLabelledValue(m_metricValues[i], m_metricLabels[i], QString::number(values[i]));
         m_alertModel->setCards(m_controller->alerts());
         m_body->setCurrentIndex(m_controller->alerts().empty() ? 1 : 0);
         return;

@@ -367,7 +367,7 @@ void AccessibilityTest::pageTree_data()
                                               "编辑资料", "删除资料"}
                                << "没有匹配的资料";
     QTest::newRow("supervision") << "subject_planning.supervision" << ""
-                                 << QStringList{"督学预警", "全部预警 5", "高优先级 2", "关联学生 4"}
+                                 << QStringList{"督学预警", "全部预警", "高优先级", "关联学生"}
                                  << "当前没有需要督学介入的事项";
     QTest::newRow("announcements") << "announcements" << ""
                                    << QStringList{"公告与喜报", "新建喜报", "已发布喜报", "管理记录", "喜报操作"}

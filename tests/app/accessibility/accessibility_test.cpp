@@ -28,6 +28,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QLabel>
 #include <QListView>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -211,6 +212,7 @@ private Q_SLOTS:
     void menusFromTheKeyboard();
     void messageMenuItemsArePressedAndTheMarkIsRead();
     void treeCardsReadTheirSecondLine();
+    void countsAndLettersAreRead();
 
 private:
     // Shows the page of `moduleId` through the root's module page switch.
@@ -964,6 +966,39 @@ void AccessibilityTest::treeCardsReadTheirSecondLine()
     const QStringList unread = drawnButNotExposed(drawnTexts(tree), nodes);
     QVERIFY2(unread.isEmpty(), qPrintable(describe(unread)));
     pressByAction(app, QStringLiteral("architecture-view-canvas"));
+}
+
+// The figures a page draws beside their label and the avatars' letters are read: the
+// supervision counts as the description of their label, the rail's letter as the description of
+// the workspace's name, the personal page's letter as itself.
+void AccessibilityTest::countsAndLettersAreRead()
+{
+    TaliroNativeApp* app = signedInClient();
+    QVERIFY(app);
+    QVERIFY(showPage(app, QStringLiteral("subject_planning.supervision")));
+    auto nodes = accessibleTree(app);
+    QStringList counts;
+    for (const QString& label : {QStringLiteral("全部预警"), QStringLiteral("高优先级"), QStringLiteral("关联学生")}) {
+        const AccessibleNode* count = findAccessible(nodes, [&](const AccessibleNode& node) {
+            return node.showing() && node.name == label && !node.description.isEmpty();
+        });
+        QVERIFY2(count, qPrintable(label));
+        counts << label + u'|' + count->description;
+    }
+    QCOMPARE(counts, (QStringList{"全部预警|5", "高优先级|2", "关联学生|4"}));
+
+    auto* rail = app->findChild<QLabel*>(QStringLiteral("shell-rail-avatar"));
+    QVERIFY(rail && rail->isVisible() && !rail->text().isEmpty());
+    QAccessibleInterface* railNode = QAccessible::queryAccessibleInterface(rail);
+    QCOMPARE(railNode->text(QAccessible::Name), app->root()->brand().appName);
+    QCOMPARE(railNode->text(QAccessible::Description), rail->text());
+    QVERIFY(!railNode->state().invisible);
+
+    QVERIFY(showPage(app, QStringLiteral("personal")));
+    auto* personal = app->findChild<QLabel*>(QStringLiteral("personal-avatar"));
+    QVERIFY(personal && personal->isVisible() && !personal->text().isEmpty());
+    nodes = accessibleTree(app);
+    QVERIFY2(findShowing(nodes, personal->text()), qPrintable(personal->text()));
 }
 
 QTEST_MAIN(AccessibilityTest)

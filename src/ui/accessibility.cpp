@@ -1,5 +1,6 @@
 #include "ui/accessibility.h"
 
+#include "ui/painted_item_accessibility.h"
 #include "ui/row_list_view.h"
 #include "ui/theme/theme.h"
 
@@ -244,9 +245,25 @@ private:
     mutable QHash<QAction*, QAccessible::Id> m_items;
 };
 
+// A node without children of its own that answers actions (a menu entry, a row's control).
+class LeafAccessible : public QAccessibleInterface, public QAccessibleActionInterface
+{
+public:
+    QObject* object() const override { return nullptr; }
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    void setText(QAccessible::Text, const QString&) override {}
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    }
+};
+
 // An entry of a popup menu. "Press" chooses it the way Return on it does: the menu closes and
 // the entry runs.
-class MenuItemAccessible : public QAccessibleInterface, public QAccessibleActionInterface
+class MenuItemAccessible : public LeafAccessible
 {
 public:
     MenuItemAccessible(QMenu* menu, QAction* action) : m_menu(menu), m_action(action) {}
@@ -254,13 +271,11 @@ public:
     QAction* action() const { return m_action; }
 
     bool isValid() const override { return m_menu && m_action && m_menu->actions().contains(m_action.data()); }
-    QObject* object() const override { return nullptr; }
     QWindow* window() const override { return m_menu ? m_menu->windowHandle() : nullptr; }
-    QAccessibleInterface* parent() const override { return m_menu ? QAccessible::queryAccessibleInterface(m_menu.data()) : nullptr; }
-    int childCount() const override { return 0; }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* parent() const override
+    {
+        return m_menu ? QAccessible::queryAccessibleInterface(m_menu.data()) : nullptr;
+    }
 
     QString text(QAccessible::Text t) const override
     {
@@ -274,7 +289,6 @@ public:
             return m_action->shortcut().toString(QKeySequence::NativeText);
         return {};
     }
-    void setText(QAccessible::Text, const QString&) override {}
 
     QRect rect() const override
     {
@@ -308,11 +322,6 @@ public:
         if (m_action->menu())
             state.hasPopup = true;
         return state;
-    }
-
-    void* interface_cast(QAccessible::InterfaceType type) override
-    {
-        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
     }
 
     QStringList actionNames() const override
@@ -381,7 +390,7 @@ QStringList rowControls(const QModelIndex& index)
 // One of a row's own painted controls (RowControlsRole of a RowListView's model): a push button
 // under its row, named by the model, whose "Press" runs the list's pressControl() as a click on
 // it does. Valid while its view and row are and the row still has the control.
-class RowControlAccessible : public QAccessibleInterface, public QAccessibleActionInterface
+class RowControlAccessible : public LeafAccessible
 {
 public:
     RowControlAccessible(RowListView* view, const QModelIndex& index, int control)
@@ -398,13 +407,8 @@ public:
         return m_view && m_index.isValid() && m_index.model() == m_view->model()
                && m_control < rowControls(m_index).size();
     }
-    QObject* object() const override { return nullptr; }
     QWindow* window() const override { return m_view ? m_view->window()->windowHandle() : nullptr; }
     QAccessibleInterface* parent() const override;
-    int childCount() const override { return 0; }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
 
     QString text(QAccessible::Text t) const override
     {
@@ -419,14 +423,10 @@ public:
         }
         return {};
     }
-    void setText(QAccessible::Text, const QString&) override {}
 
     QRect rect() const override
     {
-        if (!isValid() || !m_view->isVisible())
-            return {};
-        const QRect box = m_view->controlRect(m_index, m_control);
-        return QRect(m_view->viewport()->mapToGlobal(box.topLeft()), box.size());
+        return isValid() ? screenRectInViewport(m_view, m_view->controlRect(m_index, m_control)) : QRect();
     }
 
     QAccessible::Role role() const override { return QAccessible::PushButton; }
@@ -434,24 +434,17 @@ public:
     QAccessible::State state() const override
     {
         QAccessible::State state;
-        if (!isValid() || !m_view->isVisible()) {
+        if (!isValid()) {
             state.invisible = true;
             return state;
         }
-        if (!m_view->viewport()->rect().intersects(m_view->controlRect(m_index, m_control))) {
-            state.invisible = true;
-            state.offscreen = true;
-        }
+        if (!markViewportVisibility(state, m_view, m_view->controlRect(m_index, m_control)))
+            return state;
         state.focusable = true;
         state.focused = m_view->hasFocus() && m_view->currentIndex() == m_index
                         && m_view->currentControl(m_index) == m_control;
         state.disabled = !m_view->canOpen(m_index);
         return state;
-    }
-
-    void* interface_cast(QAccessible::InterfaceType type) override
-    {
-        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
     }
 
     QStringList actionNames() const override

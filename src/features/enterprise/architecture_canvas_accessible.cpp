@@ -5,6 +5,7 @@
 #include "features/enterprise/architecture_canvas_view.h"
 #include "features/enterprise/bundle_badge_item.h"
 #include "features/enterprise/department_area_item.h"
+#include "ui/painted_item_accessibility.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -50,10 +51,7 @@ public:
 
     QRect rect() const override
     {
-        if (!isValid() || !m_view->isVisible())
-            return {};
-        const QRect box = m_view->cardViewRect(m_card).toAlignedRect();
-        return QRect(m_view->viewport()->mapToGlobal(box.topLeft()), box.size());
+        return isValid() ? ui::screenRectInViewport(m_view, m_view->cardViewRect(m_card).toAlignedRect()) : QRect();
     }
 
     QAccessible::Role role() const override { return QAccessible::Button; }
@@ -61,14 +59,12 @@ public:
     QAccessible::State state() const override
     {
         QAccessible::State state;
-        if (!isValid() || !m_view->isVisible()) {
+        if (!isValid()) {
             state.invisible = true;
             return state;
         }
-        if (!m_view->viewport()->rect().intersects(m_view->cardViewRect(m_card).toAlignedRect())) {
-            state.invisible = true;
-            state.offscreen = true;
-        }
+        if (!ui::markViewportVisibility(state, m_view, m_view->cardViewRect(m_card).toAlignedRect()))
+            return state;
         state.focusable = true;
         state.focused = m_view->hasFocus() && m_view->focusedCard() == m_card;
         state.selectable = true;

@@ -21,8 +21,9 @@ client concurrently, as a screen reader's and an automation tool's would):
            name ("编辑培训记录", "编辑资料", "删除资料", "喜报操作"); the announcement menu's entries,
            "撤回" and "发布" pressed through their actions sending what the same entries send by
            pointer (the simulator's request log, --server-log); the message menu's entries
-           pressed; the supervision counts, the favourite mark "已收藏" and the architecture
-           tree cards' second line read; exits 0 when all of it held, 2 when something did not.
+           pressed; the card menu opened from the keyboard (Return, Shift+F10, the context-menu
+           key), moved in and closed; the supervision counts, the favourite mark "已收藏" and the
+           architecture tree cards' second line read; exits 0 when all of it held, 2 when something did not.
 
 Needs Debian's gir1.2-atspi-2.0 and python3-gi, and xdotool for the window sizes (drive).
 """
@@ -683,6 +684,29 @@ class Checker(Driver):
             raise TimeoutError(f"by actions {retract_by_action} {publish_by_action}, "
                                f"by pointer {retract_by_pointer} {publish_by_pointer}")
 
+    def check_menu_keys(self):
+        """The card menu from the keyboard: Return, Shift+F10 and the context-menu key on the
+        focused card open it, Down moves in it, Escape closes it and the card has the focus again."""
+        title = "张子涵数学提高 28 分"
+        for keys in ("Return", "shift+F10", "Menu"):
+            card = self.wait_for(f'the card "{title}"', lambda: self.card_item(title))
+            self.act(card, "SetFocus")
+            self.wait_for(f'"{title}" focused', lambda: self.has_state(card, Atspi.StateType.FOCUSED))
+            subprocess.run(["xdotool", "key", keys], check=True)
+            menu = self.wait_for(f"the menu by {keys}", self.popup_menu)
+            subprocess.run(["xdotool", "key", "Down"], check=True)
+
+            def focused_entry():
+                for item in self.menu_entries(menu):
+                    if self.has_state(item, Atspi.StateType.FOCUSED):
+                        return item.get_name()
+                return None
+            entry = self.wait_for(f"an entry focused after Down ({keys})", focused_entry)
+            subprocess.run(["xdotool", "key", "Escape"], check=True)
+            self.wait_for(f"the menu by {keys} to close", lambda: self.popup_menu() is None)
+            self.wait_for(f'"{title}" focused again ({keys})', lambda: self.has_state(card, Atspi.StateType.FOCUSED))
+            log(f'check: {keys} opens the menu, Down reaches "{entry}", Escape gives the focus back')
+
     def check_counts(self):
         counts = {}
         for label in ("全部预警", "高优先级", "关联学生"):
@@ -760,6 +784,7 @@ def run_check(args):
             for name, opens in controls:
                 checker.step(f'the card button "{name}"', lambda: checker.press_card_control(name, opens))
         checker.step("the announcement menu by actions and by pointer", checker.check_announcement_menu)
+        checker.step("the announcement menu from the keyboard", checker.check_menu_keys)
         checker.step("the supervision counts", lambda: (checker.show_module("督学预警", "督学预警"), checker.check_counts()))
         checker.step("the architecture tree cards", lambda: (checker.show_module("组织与权限", "架构树"),
                                                              checker.check_tree_cards()))

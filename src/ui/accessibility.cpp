@@ -1059,6 +1059,19 @@ void showStateIcon(QLabel* icon, const QPixmap& pixmap, const QString& meaning)
     icon->setAccessibleName(meaning);
 }
 
+void announceRowControl(QAbstractItemView* view, const QModelIndex& index, int control)
+{
+    if (!QAccessible::isActive() || !view || !view->hasFocus())
+        return;
+    ItemViewAccessible* owner = ItemViewAccessible::of(view);
+    RowItemAccessible* row = owner ? owner->rowOf(index) : nullptr;
+    QAccessibleInterface* button = row ? row->child(control) : nullptr;
+    if (!button || !dynamic_cast<RowControlAccessible*>(button))
+        return;
+    QAccessibleEvent event(button, QAccessible::Focus);
+    QAccessible::updateAccessibility(&event);
+}
+
 void showLabelledValue(QLabel* value, const QString& label, const QString& text)
 {
     value->setText(text);

@@ -51,6 +51,8 @@
 #include <QString>
 
 class QAbstractButton;
+class QAbstractItemView;
+class QModelIndex;
 class QLabel;
 class QPainter;
 class QPixmap;
@@ -74,6 +76,10 @@ void labelField(QLabel* label, QWidget* field);
 // A value shown with its label (a count under "全部预警", a line's value beside its label): it
 // shows `text`, is named by `label` and says `text` as its description.
 void showLabelledValue(QLabel* value, const QString& label, const QString& text);
+
+// Tells assistive technology that the keyboard moved to control `control` of the row at `index`
+// (a card's painted button, see ui::RowControlsRole), as focus moves between real buttons.
+void announceRowControl(QAbstractItemView* view, const QModelIndex& index, int control);
 
 // Decorative: exposed with no name, no children and not showing.
 void markDecorative(QWidget* widget);

@@ -684,6 +684,28 @@ class Checker(Driver):
             raise TimeoutError(f"by actions {retract_by_action} {publish_by_action}, "
                                f"by pointer {retract_by_pointer} {publish_by_pointer}")
 
+    def check_card_button_keys(self):
+        """Left/Right on a focused resource card move between its two buttons; the one the
+        keyboard is on reports itself focused (and its focus event names it)."""
+        row = self.wait_for("a resource card", lambda: self.card_control("编辑资料").get_parent())
+        # The dialogs before closed; a window manager gives the window the keyboard back (Xvfb
+        # has none).
+        subprocess.run(["xdotool", "windowfocus", "--sync", self.window_id], check=False)
+        self.act(row, "SetFocus")
+        self.wait_for("the card focused", lambda: self.has_state(row, Atspi.StateType.FOCUSED))
+        for key, name in (("Right", "删除资料"), ("Left", "编辑资料")):
+            subprocess.run(["xdotool", "key", key], check=True)
+
+            def focused():
+                for i in range(row.get_child_count()):
+                    button = row.get_child_at_index(i)
+                    if button is not None and button.get_name() == name \
+                            and self.has_state(button, Atspi.StateType.FOCUSED):
+                        return button
+                return None
+            self.wait_for(f'"{name}" focused after {key}', focused)
+            log(f'check: {key} on the card: "{name}" focused')
+
     def check_menu_keys(self):
         """The card menu from the keyboard: Return, Shift+F10 and the context-menu key on the
         focused card open it, Down moves in it, Escape closes it and the card has the focus again."""
@@ -783,6 +805,8 @@ def run_check(args):
             checker.step(f'the page "{heading}"', lambda: checker.show_module(tile, heading))
             for name, opens in controls:
                 checker.step(f'the card button "{name}"', lambda: checker.press_card_control(name, opens))
+            if tile == "资料库":
+                checker.step("the resource card's buttons from the keyboard", checker.check_card_button_keys)
         checker.step("the announcement menu by actions and by pointer", checker.check_announcement_menu)
         checker.step("the announcement menu from the keyboard", checker.check_menu_keys)
         checker.step("the supervision counts", lambda: (checker.show_module("督学预警", "督学预警"), checker.check_counts()))

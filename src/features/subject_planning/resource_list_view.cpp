@@ -3,6 +3,8 @@
 #include "features/subject_planning/resource_card_delegate.h"
 #include "features/subject_planning/resource_list_model.h"
 
+#include "ui/accessibility.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -79,6 +81,7 @@ void ResourceListView::keyPressEvent(QKeyEvent* event)
         && (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right) && event->modifiers() == Qt::NoModifier) {
         m_model->setFocusedButton(current.row(), event->key() == Qt::Key_Right ? ResourceListModel::deleteButton
                                                                                 : ResourceListModel::editButton);
+        ui::announceRowControl(this, current, m_model->focusedButton(current.row()));
         event->accept();
         return;
     }

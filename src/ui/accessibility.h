@@ -12,7 +12,7 @@
 //   value:  showLabelledValue(value, "全部预警", "4").
 // - A form field carries its label's name:  labelField(label, field)  (the label also becomes the
 //   field's buddy, so a click on it focuses the field).
-// - A decorative glyph (an avatar letter beside the name it repeats, a rule) is not exposed:
+// - A decorative glyph (a brand initial beside the name it repeats, a rule) is not exposed:
 //   markDecorative(widget).
 // - Painted rows: a list whose rows open is a ui::RowListView (ui/row_list_view.h); a click,
 //   Return/Enter/Space on the current row and the row's accessible "Press" action all open the

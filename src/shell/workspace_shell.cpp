@@ -446,9 +446,12 @@ void WorkspaceShell::updateView()
 
     // Rail head.
     const QString grapheme = firstGrapheme(m_appName.trimmed());
-    m_avatar->setText(grapheme.isEmpty() ? QStringLiteral("塔") : grapheme);
+    const QString letter = grapheme.isEmpty() ? QStringLiteral("塔") : grapheme;
+    m_avatar->setText(letter);
     m_avatar->setToolTip(m_appName);
-    m_avatar->setAccessibleName(m_appName);
+    // Named by the name it stands for; the letter it shows is its description.
+    m_avatar->setAccessibleName(m_appName.trimmed().isEmpty() ? letter : m_appName);
+    m_avatar->setAccessibleDescription(letter);
 
     // App bar.
     m_backButton->setVisible(m_controller && m_controller->canGoBack());

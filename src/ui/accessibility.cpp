@@ -1,5 +1,6 @@
 #include "ui/accessibility.h"
 
+#include "ui/painted_item_accessibility.h"
 #include "ui/row_list_view.h"
 #include "ui/theme/theme.h"
 
@@ -7,7 +8,10 @@
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QAccessible>
+#include <QAccessibleObject>
 #include <QAccessibleWidget>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
@@ -158,7 +162,335 @@ public:
     QStringList actionNames() const override { return {}; }
 };
 
+// The application: its windows, as Qt's own, and the popup menus open now (Qt leaves every popup
+// out, so a menu a page opens could be neither listed nor reached by assistive technology).
+class ApplicationAccessible : public QAccessibleApplication
+{
+public:
+    int childCount() const override { return int(topLevels().size()); }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        return child && child->object() ? int(topLevels().indexOf(child->object())) : -1;
+    }
+    QAccessibleInterface* child(int index) const override
+    {
+        const QObjectList objects = topLevels();
+        return index >= 0 && index < objects.size() ? QAccessible::queryAccessibleInterface(objects.at(index)) : nullptr;
+    }
+
+private:
+    static QObjectList topLevels()
+    {
+        QObjectList objects;
+        for (QWindow* window : QGuiApplication::topLevelWindows()) {
+            if (window->type() == Qt::Desktop)
+                continue;
+            QAccessibleInterface* root = window->accessibleRoot();
+            QObject* object = root ? root->object() : nullptr;
+            if (!object)
+                continue;
+            if (window->type() == Qt::Popup) {
+                auto* menu = qobject_cast<QMenu*>(object);
+                if (!menu || !menu->isVisible())
+                    continue;
+            }
+            objects.append(object);
+        }
+        return objects;
+    }
+};
+
+// A popup menu: a window of the application (see ApplicationAccessible) whose children are its
+// entries. The entries' interfaces are made when first asked and deleted with the menu's.
+class MenuAccessible : public QAccessibleWidget
+{
+public:
+    explicit MenuAccessible(QMenu* menu) : QAccessibleWidget(menu, QAccessible::PopupMenu) {}
+    ~MenuAccessible() override
+    {
+        for (const QAccessible::Id id : std::as_const(m_items))
+            QAccessible::deleteAccessibleInterface(id);
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name && menu()->accessibleName().isEmpty())
+            return withoutMnemonic(menu()->title());
+        return QAccessibleWidget::text(t);
+    }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(qApp); }
+    int childCount() const override { return int(menu()->actions().size()); }
+    QAccessibleInterface* child(int index) const override
+    {
+        const QList<QAction*> actions = menu()->actions();
+        return index >= 0 && index < actions.size() ? itemOf(actions.at(index)) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override;
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        QAction* action = menu()->actionAt(menu()->mapFromGlobal(QPoint(x, y)));
+        return action ? itemOf(action) : nullptr;
+    }
+    QAccessibleInterface* focusChild() const override
+    {
+        QAction* active = menu()->activeAction();
+        return active ? itemOf(active) : nullptr;
+    }
+    QStringList actionNames() const override { return {}; }
+
+    QAccessibleInterface* itemOf(QAction* action) const;
+
+private:
+    QMenu* menu() const { return static_cast<QMenu*>(widget()); }
+    mutable QHash<QAction*, QAccessible::Id> m_items;
+};
+
+// A node without children of its own that answers actions (a menu entry, a row's control).
+class LeafAccessible : public QAccessibleInterface, public QAccessibleActionInterface
+{
+public:
+    QObject* object() const override { return nullptr; }
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    void setText(QAccessible::Text, const QString&) override {}
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    }
+};
+
+// An entry of a popup menu. "Press" chooses it the way Return on it does: the menu closes and
+// the entry runs.
+class MenuItemAccessible : public LeafAccessible
+{
+public:
+    MenuItemAccessible(QMenu* menu, QAction* action) : m_menu(menu), m_action(action) {}
+
+    QAction* action() const { return m_action; }
+
+    bool isValid() const override { return m_menu && m_action && m_menu->actions().contains(m_action.data()); }
+    QWindow* window() const override { return m_menu ? m_menu->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override
+    {
+        return m_menu ? QAccessible::queryAccessibleInterface(m_menu.data()) : nullptr;
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (!isValid())
+            return {};
+        if (t == QAccessible::Name)
+            return withoutMnemonic(m_action->text().section(QLatin1Char('\t'), 0, 0));
+        if (t == QAccessible::Description)
+            return m_action->statusTip();
+        if (t == QAccessible::Accelerator)
+            return m_action->shortcut().toString(QKeySequence::NativeText);
+        return {};
+    }
+
+    QRect rect() const override
+    {
+        if (!isValid() || !m_menu->isVisible())
+            return {};
+        const QRect box = m_menu->actionGeometry(m_action);
+        return QRect(m_menu->mapToGlobal(box.topLeft()), box.size());
+    }
+
+    QAccessible::Role role() const override
+    {
+        return isValid() && m_action->isSeparator() ? QAccessible::Separator : QAccessible::MenuItem;
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        if (!isValid() || !m_menu->isVisible() || !m_action->isVisible()) {
+            state.invisible = true;
+            return state;
+        }
+        if (m_action->isSeparator())
+            return state;
+        state.focusable = true;
+        state.focused = m_menu->activeAction() == m_action;
+        state.disabled = !m_action->isEnabled();
+        if (m_action->isCheckable()) {
+            state.checkable = true;
+            state.checked = m_action->isChecked();
+        }
+        if (m_action->menu())
+            state.hasPopup = true;
+        return state;
+    }
+
+    QStringList actionNames() const override
+    {
+        if (!isValid() || m_action->isSeparator() || !m_action->isEnabled() || !m_action->isVisible())
+            return {};
+        return {pressAction()};
+    }
+
+    void doAction(const QString& name) override
+    {
+        if (name != pressAction() || actionNames().isEmpty() || !m_menu->isVisible())
+            return;
+        // Deferred, as a key press would come: the entry's work may open a dialog or change the
+        // page under the menu.
+        QPointer<QMenu> menu(m_menu);
+        QPointer<QAction> action(m_action);
+        QMetaObject::invokeMethod(
+            m_menu,
+            [menu, action] {
+                if (!menu || !action || !menu->isVisible() || !menu->actions().contains(action.data()))
+                    return;
+                menu->setActiveAction(action);
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                QCoreApplication::sendEvent(menu, &press);
+            },
+            Qt::QueuedConnection);
+    }
+
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    QPointer<QMenu> m_menu;
+    QPointer<QAction> m_action;
+};
+
+QAccessibleInterface* MenuAccessible::itemOf(QAction* action) const
+{
+    const auto found = m_items.constFind(action);
+    if (found != m_items.cend()) {
+        auto* known = dynamic_cast<MenuItemAccessible*>(QAccessible::accessibleInterface(*found));
+        if (known && known->isValid() && known->action() == action)
+            return known;
+        if (known)
+            QAccessible::deleteAccessibleInterface(*found);
+        m_items.erase(found);
+    }
+    const QAccessible::Id id = QAccessible::registerAccessibleInterface(new MenuItemAccessible(menu(), action));
+    m_items.insert(action, id);
+    return QAccessible::accessibleInterface(id);
+}
+
+int MenuAccessible::indexOfChild(const QAccessibleInterface* child) const
+{
+    const auto* item = dynamic_cast<const MenuItemAccessible*>(child);
+    return item && item->isValid() && item->parent() == this ? int(menu()->actions().indexOf(item->action())) : -1;
+}
+
 class ItemViewAccessible;
+
+QStringList rowControls(const QModelIndex& index)
+{
+    return index.data(RowControlsRole).toStringList();
+}
+
+// One of a row's own painted controls (RowControlsRole of a RowListView's model): a push button
+// under its row, named by the model, whose "Press" runs the list's pressControl() as a click on
+// it does. Valid while its view and row are and the row still has the control.
+class RowControlAccessible : public LeafAccessible
+{
+public:
+    RowControlAccessible(RowListView* view, const QModelIndex& index, int control)
+        : m_view(view), m_index(index), m_control(control)
+    {
+    }
+
+    const QPersistentModelIndex& index() const { return m_index; }
+    const RowListView* view() const { return m_view; }
+    int control() const { return m_control; }
+
+    bool isValid() const override
+    {
+        return m_view && m_index.isValid() && m_index.model() == m_view->model()
+               && m_control < rowControls(m_index).size();
+    }
+    QWindow* window() const override { return m_view ? m_view->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override;
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (!isValid())
+            return {};
+        if (t == QAccessible::Name)
+            return rowControls(m_index).value(m_control);
+        if (t == QAccessible::Description) {
+            // Which card it belongs to, as the row says it.
+            const QString text = m_index.data(Qt::AccessibleTextRole).toString();
+            return text.isEmpty() ? m_index.data(Qt::DisplayRole).toString() : text;
+        }
+        return {};
+    }
+
+    QRect rect() const override
+    {
+        return isValid() ? screenRectInViewport(m_view, m_view->controlRect(m_index, m_control)) : QRect();
+    }
+
+    QAccessible::Role role() const override { return QAccessible::PushButton; }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        if (!isValid()) {
+            state.invisible = true;
+            return state;
+        }
+        if (!markViewportVisibility(state, m_view, m_view->controlRect(m_index, m_control)))
+            return state;
+        state.focusable = true;
+        state.focused = m_view->hasFocus() && m_view->currentIndex() == m_index
+                        && m_view->currentControl(m_index) == m_control;
+        state.disabled = !m_view->canOpen(m_index);
+        return state;
+    }
+
+    QStringList actionNames() const override
+    {
+        if (!isValid() || !m_view->canOpen(m_index))
+            return {};
+        return {pressAction(), setFocusAction()};
+    }
+
+    void doAction(const QString& action) override
+    {
+        if (!isValid() || !m_view->isVisible() || !m_view->canOpen(m_index))
+            return;
+        if (action == pressAction()) {
+            // Deferred, as a click: what it opens (a menu, a dialog) may replace the rows. The
+            // focus goes to the list first, so a menu it opens gives the focus back to it.
+            QPointer<RowListView> view(m_view);
+            const QPersistentModelIndex index = m_index;
+            const int control = m_control;
+            QMetaObject::invokeMethod(
+                m_view,
+                [view, index, control] {
+                    if (!view || !index.isValid() || index.model() != view->model() || !view->canOpen(index))
+                        return;
+                    view->setFocus(Qt::OtherFocusReason);
+                    view->pressControl(index, control);
+                },
+                Qt::QueuedConnection);
+        } else if (action == setFocusAction()) {
+            m_view->setFocus(Qt::OtherFocusReason);
+            m_view->setCurrentIndex(m_index);
+        }
+    }
+
+    QStringList keyBindingsForAction(const QString& action) const override
+    {
+        if (action == pressAction())
+            return {QKeySequence(Qt::Key_Return).toString(QKeySequence::NativeText)};
+        return {};
+    }
+
+private:
+    QPointer<RowListView> m_view;
+    QPersistentModelIndex m_index;
+    int m_control;
+};
 
 // A row of a list view, or of a tree view (its first column), as its view exposes it. It holds
 // its view and row weakly (a QPointer, a persistent index) and is valid only while both are, and
@@ -171,6 +503,14 @@ public:
     {
     }
 
+    ~RowItemAccessible() override
+    {
+        for (const QAccessible::Id id : std::as_const(m_controls)) {
+            if (id)
+                QAccessible::deleteAccessibleInterface(id);
+        }
+    }
+
     const QPersistentModelIndex& index() const { return m_index; }
     QAbstractItemView* view() const { return m_view; }
 
@@ -180,18 +520,25 @@ public:
     QAccessibleInterface* parent() const override;
     // The controls the view placed on the row (an index widget, a list widget's item widget, such
     // as a row's own button) are the row's children, so assistive technology reaches them; an
-    // expanded row of a tree has its own rows.
+    // expanded row of a tree has its own rows; a row's own painted controls (RowControlsRole)
+    // are its push buttons.
     QAccessibleInterface* child(int index) const override;
     int childCount() const override
     {
         if (QAccessibleInterface* placed = placedWidget())
             return placed->childCount();
-        return expanded() ? m_view->model()->rowCount(m_index) : 0;
+        if (expanded())
+            return m_view->model()->rowCount(m_index);
+        return paintedControls();
     }
     int indexOfChild(const QAccessibleInterface* child) const override
     {
         if (QAccessibleInterface* placed = placedWidget())
             return placed->indexOfChild(child);
+        if (const auto* control = dynamic_cast<const RowControlAccessible*>(child)) {
+            const bool ours = control->isValid() && control->view() == m_view.data() && control->index() == m_index;
+            return ours && control->control() < paintedControls() ? control->control() : -1;
+        }
         const auto* row = dynamic_cast<const RowItemAccessible*>(child);
         if (!expanded() || !row || row->view() != m_view || !row->isValid() || row->index().parent() != m_index)
             return -1;
@@ -349,9 +696,31 @@ private:
         return placed ? QAccessible::queryAccessibleInterface(placed) : nullptr;
     }
 
+    // How many painted controls the row has (only rows of a RowListView have them).
+    int paintedControls() const
+    {
+        if (!isValid() || !qobject_cast<RowListView*>(m_view.data()))
+            return 0;
+        return int(rowControls(m_index).size());
+    }
+
+    QAccessibleInterface* controlAt(int control) const
+    {
+        auto* rows = qobject_cast<RowListView*>(m_view.data());
+        if (!rows || control < 0 || control >= paintedControls())
+            return nullptr;
+        if (m_controls.size() <= control)
+            m_controls.resize(control + 1, 0);
+        if (QAccessibleInterface* known = m_controls[control] ? QAccessible::accessibleInterface(m_controls[control]) : nullptr)
+            return known;
+        m_controls[control] = QAccessible::registerAccessibleInterface(new RowControlAccessible(rows, m_index, control));
+        return QAccessible::accessibleInterface(m_controls[control]);
+    }
+
     QPointer<QAbstractItemView> m_view;
     QPersistentModelIndex m_index;
     QAccessible::Role m_role;
+    mutable QList<QAccessible::Id> m_controls;
 };
 
 // A list view (a RowListView, any other list, the drop-down list of a combo box, a file dialog's
@@ -497,8 +866,18 @@ QAccessibleInterface* RowItemAccessible::child(int index) const
         return placed->child(index);
     if (index < 0 || index >= childCount())
         return nullptr;
+    if (!expanded())
+        return controlAt(index);
     ItemViewAccessible* owner = ItemViewAccessible::of(m_view);
     return owner ? owner->rowOf(m_view->model()->index(index, 0, m_index)) : nullptr;
+}
+
+QAccessibleInterface* RowControlAccessible::parent() const
+{
+    if (!isValid())
+        return nullptr;
+    ItemViewAccessible* owner = ItemViewAccessible::of(m_view);
+    return owner ? owner->rowOf(m_index) : nullptr;
 }
 
 // A tree view is a tree of tree items when its rows expand; a flat one (a file dialog's detail
@@ -512,6 +891,10 @@ QAccessibleInterface* treeAccessible(QTreeView* tree)
 
 QAccessibleInterface* accessibleFactory(const QString&, QObject* object)
 {
+    if (object && object == qApp)
+        return new ApplicationAccessible;
+    if (auto* menu = qobject_cast<QMenu*>(object))
+        return new MenuAccessible(menu);
     auto* widget = qobject_cast<QWidget*>(object);
     if (!widget)
         return nullptr;
@@ -557,6 +940,9 @@ protected:
     {
         if (event->type() != QEvent::KeyPress)
             return false;
+        if (auto* widget = qobject_cast<QWidget*>(watched);
+            widget && widget->hasFocus() && asksForContextMenu(static_cast<QKeyEvent*>(event)))
+            return openContextMenu(widget);
         auto* button = qobject_cast<QAbstractButton*>(watched);
         if (!button || !button->hasFocus())
             return false;
@@ -570,6 +956,30 @@ protected:
     }
 
 private:
+    // Shift+F10 everywhere; the context-menu key where the platform does not turn it into a
+    // context menu request itself (X11 does).
+    static bool asksForContextMenu(const QKeyEvent* key)
+    {
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        if (key->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier)
+            return true;
+        return key->key() == Qt::Key_Menu && modifiers == Qt::NoModifier
+               && QGuiApplication::platformName() != QLatin1String("xcb");
+    }
+
+    // As the platform asks for one from the keyboard: at the focused widget's cursor, else its middle.
+    static bool openContextMenu(QWidget* widget)
+    {
+        if (QApplication::activePopupWidget() || !widget->isEnabled())
+            return false;
+        QPoint at = widget->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+        if (!widget->rect().contains(at))
+            at = widget->rect().center();
+        QContextMenuEvent request(QContextMenuEvent::Keyboard, at, widget->mapToGlobal(at));
+        QCoreApplication::sendEvent(widget, &request);
+        return true;
+    }
+
     static bool clickOnEnter(QAbstractButton* button, QKeyEvent* key)
     {
         // Check boxes keep Space; a dialog's push buttons follow the dialog's default rules.
@@ -626,6 +1036,13 @@ void installAccessibility()
         return;
     installed = true;
     QAccessible::installFactory(&accessibleFactory);
+    // An application interface made before (the bridge asks early) gives way to ours, which
+    // lists the open popup menus too.
+    QAccessibleInterface* application = QAccessible::queryAccessibleInterface(qApp);
+    if (application && !dynamic_cast<ApplicationAccessible*>(application)) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(application));
+        (void)QAccessible::queryAccessibleInterface(qApp);
+    }
     qApp->installEventFilter(new KeyboardRules(qApp));
 }
 
@@ -640,6 +1057,26 @@ void showStateIcon(QLabel* icon, const QPixmap& pixmap, const QString& meaning)
     icon->setPixmap(pixmap);
     icon->setToolTip(meaning);
     icon->setAccessibleName(meaning);
+}
+
+void announceRowControl(QAbstractItemView* view, const QModelIndex& index, int control)
+{
+    if (!QAccessible::isActive() || !view || !view->hasFocus())
+        return;
+    ItemViewAccessible* owner = ItemViewAccessible::of(view);
+    RowItemAccessible* row = owner ? owner->rowOf(index) : nullptr;
+    QAccessibleInterface* button = row ? row->child(control) : nullptr;
+    if (!button || !dynamic_cast<RowControlAccessible*>(button))
+        return;
+    QAccessibleEvent event(button, QAccessible::Focus);
+    QAccessible::updateAccessibility(&event);
+}
+
+void showLabelledValue(QLabel* value, const QString& label, const QString& text)
+{
+    value->setText(text);
+    value->setAccessibleName(label);
+    value->setAccessibleDescription(text);
 }
 
 void labelField(QLabel* label, QWidget* field)

@@ -8,9 +8,11 @@
 //   sighted user is told about it, its tooltip or label:  nameIconControl(button, "同步服务器数据").
 // - An icon that means something (the connection state) names its meaning and changes the name
 //   with it:  showStateIcon(label, pixmap, "已连接").
+// - A value with its label (a count, a line's value) is named by the label and described by the
+//   value:  showLabelledValue(value, "全部预警", "4").
 // - A form field carries its label's name:  labelField(label, field)  (the label also becomes the
 //   field's buddy, so a click on it focuses the field).
-// - A decorative glyph (an avatar letter beside the name it repeats, a rule) is not exposed:
+// - A decorative glyph (a brand initial beside the name it repeats, a rule) is not exposed:
 //   markDecorative(widget).
 // - Painted rows: a list whose rows open is a ui::RowListView (ui/row_list_view.h); a click,
 //   Return/Enter/Space on the current row and the row's accessible "Press" action all open the
@@ -18,7 +20,9 @@
 //   the title and, where it helps, the second line, joined by " · ". Rows of a hidden view are not
 //   showing.
 //   A row the user ticks (Qt::ItemIsUserCheckable) is checkable and checked as its
-//   Qt::CheckStateRole says, and its "Toggle" action ticks it. Controls a list places on a row
+//   Qt::CheckStateRole says, and its "Toggle" action ticks it. A row's own painted controls (a
+//   card's "•••" menu, its edit button) are named under ui::RowControlsRole and exposed as push
+//   buttons under the row whose "Press" does what a click on them does (RowListView::pressControl). Controls a list places on a row
 //   (setIndexWidget, a list widget's item widget: a row's own "回滚" button) are the row's
 //   children; such a list puts them in the Tab order right after itself, in row order.
 //   Tree views (a file dialog's detail view) follow the same rules: a row's other columns are
@@ -34,6 +38,11 @@
 //   focusOutlineRule("QToolButton#my-button") to the same style sheet; a painted control draws
 //   paintFocusOutline() while it has focus.
 //
+// - Menus are QMenus: the application lists the open popup menus among its windows, with their
+//   entries as menu items whose "Press" chooses them as Return does. A context menu opens from
+//   the keyboard with the context-menu key and Shift+F10 on the focused widget; a list of cards
+//   whose rows open a menu opens it for the current row (RowListView::setContextMenuOpensRow).
+//
 // installAccessibility() installs what is behind these rules once per process; applyTheme()
 // calls it, so the application and every test that applies the theme have it.
 
@@ -42,6 +51,8 @@
 #include <QString>
 
 class QAbstractButton;
+class QAbstractItemView;
+class QModelIndex;
 class QLabel;
 class QPainter;
 class QPixmap;
@@ -61,6 +72,14 @@ void showStateIcon(QLabel* icon, const QPixmap& pixmap, const QString& meaning);
 
 // The label names the field for assistive technology and becomes its buddy.
 void labelField(QLabel* label, QWidget* field);
+
+// A value shown with its label (a count under "全部预警", a line's value beside its label): it
+// shows `text`, is named by `label` and says `text` as its description.
+void showLabelledValue(QLabel* value, const QString& label, const QString& text);
+
+// Tells assistive technology that the keyboard moved to control `control` of the row at `index`
+// (a card's painted button, see ui::RowControlsRole), as focus moves between real buttons.
+void announceRowControl(QAbstractItemView* view, const QModelIndex& index, int control);
 
 // Decorative: exposed with no name, no children and not showing.
 void markDecorative(QWidget* widget);

@@ -7,12 +7,16 @@
 
 #include <QAccessible>
 #include <QMetaEnum>
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QRect>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
+#include <climits>
 #include <functional>
 #include <vector>
 
@@ -107,6 +111,143 @@ inline QStringList showingWhileHidden(const std::vector<AccessibleNode>& nodes)
             paths << node.path;
     }
     return paths;
+}
+
+// Controls a user can press that do not offer the action that presses them: push buttons and
+// list rows without "Press", menu buttons without "ShowMenu", menu entries without "Press" (only
+// enabled, showing ones): their paths.
+inline QStringList unpressableControls(const std::vector<AccessibleNode>& nodes)
+{
+    QStringList paths;
+    for (const AccessibleNode& node : nodes) {
+        if (!node.enabled() || !node.showing())
+            continue;
+        QString needed;
+        if (node.role == QAccessible::PushButton || node.role == QAccessible::MenuItem)
+            needed = QAccessibleActionInterface::pressAction();
+        else if (node.role == QAccessible::ButtonMenu)
+            needed = QAccessibleActionInterface::showMenuAction();
+        if (!needed.isEmpty() && !node.actions.contains(needed))
+            paths << node.path + QStringLiteral(" (") + node.actions.join(u',') + u')';
+    }
+    return paths;
+}
+
+namespace detail {
+
+// A paint engine that keeps the texts drawn through it and draws nothing.
+class TextRecordingEngine : public QPaintEngine
+{
+public:
+    TextRecordingEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState&) override {}
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
+    void drawTiledPixmap(const QRectF&, const QPixmap&, const QPointF&) override {}
+    void drawPath(const QPainterPath&) override {}
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+    void drawPolygon(const QPoint*, int, PolygonDrawMode) override {}
+    void drawTextItem(const QPointF&, const QTextItem& item) override { texts << item.text(); }
+    Type type() const override { return QPaintEngine::User; }
+    QStringList texts;
+};
+
+class TextRecordingDevice : public QPaintDevice
+{
+public:
+    explicit TextRecordingDevice(QSize size) : m_size(size) {}
+    ~TextRecordingDevice() override = default;
+    QPaintEngine* paintEngine() const override { return &m_engine; }
+    QStringList texts() const { return m_engine.texts; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return m_size.width();
+        case PdmHeight:
+            return m_size.height();
+        case PdmWidthMM:
+            return m_size.width() * 254 / 960;
+        case PdmHeightMM:
+            return m_size.height() * 254 / 960;
+        case PdmNumColors:
+            return INT_MAX;
+        case PdmDepth:
+            return 32;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(QPaintDevice::devicePixelRatioFScale());
+        default:
+            return 0;
+        }
+    }
+
+private:
+    QSize m_size;
+    mutable TextRecordingEngine m_engine;
+};
+
+// Whether `text` says something a reader needs: not only punctuation, symbols (the "⋯" of a
+// menu, a "·") or an icon font's private glyphs.
+inline bool readableText(const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.isLetterOrNumber())
+            return true;
+    }
+    return false;
+}
+
+}  // namespace detail
+
+// The texts painted when `widget` is drawn with its children as it shows now (labels, buttons,
+// painted rows, counts and marks), each trimmed, in drawing order.
+inline QStringList drawnTexts(QWidget* widget)
+{
+    detail::TextRecordingDevice device(widget->size());
+    widget->render(&device, QPoint(), QRegion(), QWidget::DrawChildren);
+    QStringList texts;
+    for (const QString& text : device.texts()) {
+        const QString trimmed = text.trimmed();
+        if (detail::readableText(trimmed))
+            texts << trimmed;
+    }
+    return texts;
+}
+
+// Painted texts that no node under the window reads (as or inside its name, description or
+// value); a text cut with an ellipsis (or a hint ending in "...") counts by the part before it.
+inline QStringList drawnButNotExposed(const QStringList& drawn, const std::vector<AccessibleNode>& nodes)
+{
+    QStringList exposed;
+    for (const AccessibleNode& node : nodes) {
+        exposed << node.name << node.description;
+        if (node.iface && node.iface->isValid())
+            exposed << node.iface->text(QAccessible::Value);
+    }
+    const QString all = exposed.join(QChar(u'\n'));
+    QStringList missing;
+    for (QString text : drawn) {
+        if (text.endsWith(QChar(0x2026)))
+            text.chop(1);
+        else if (text.endsWith(QLatin1String("...")))
+            text.chop(3);
+        text = text.trimmed();
+        if (!detail::readableText(text) || all.contains(text) || missing.contains(text))
+            continue;
+        missing << text;
+    }
+    return missing;
 }
 
 // The first node that matches, or null.

@@ -15,7 +15,15 @@ client concurrently, as a screen reader's and an automation tool's would):
            in again; exits 0 when every step was done, 2 when a step did not come about, 3 when
            the client went away;
   close    asks the client's window to close, as a window manager's close button does;
-  dump     prints the showing part of the tree.
+  dump     prints the showing part of the tree;
+  check    what a screen reader user must reach, found and pressed through AT-SPI alone (with
+           the pointer only where it is compared): every card control of the tutoring pages by
+           name ("编辑培训记录", "编辑资料", "删除资料", "喜报操作"); the announcement menu's entries,
+           "撤回" and "发布" pressed through their actions sending what the same entries send by
+           pointer (the simulator's request log, --server-log); the message menu's entries
+           pressed; the card menu opened from the keyboard (Return, Shift+F10, the context-menu
+           key), moved in and closed; the supervision counts, the favourite mark "已收藏" and the
+           architecture tree cards' second line read; exits 0 when all of it held, 2 when something did not.
 
 Needs Debian's gir1.2-atspi-2.0 and python3-gi, and xdotool for the window sizes (drive).
 """
@@ -503,6 +511,318 @@ def run_drive(args):
     return 0
 
 
+class Checker(Driver):
+    """The check role: each step finds what a screen reader user needs and presses or reads it."""
+
+    def __init__(self, app, window_id, timeout, server_log):
+        super().__init__(app, window_id, timeout)
+        self.server_log = server_log
+        self.failures = []
+
+    def step(self, what, action):
+        try:
+            action()
+            log(f"check: {what}: ok")
+        except TimeoutError as missing:
+            self.check_alive()
+            log(f"check: {what}: FAILED: {missing}")
+            self.failures.append(what)
+            self.dismiss()
+
+    def actions_of(self, node):
+        node.clear_cache()
+        if "Action" not in node.get_interfaces():
+            return []
+        return [node.get_action_name(i) for i in range(node.get_n_actions())]
+
+    def act(self, node, name):
+        node.clear_cache()
+        for i in range(node.get_n_actions()):
+            if node.get_action_name(i).lower() == name.lower():
+                node.do_action(i)
+                return
+        raise TimeoutError(f'"{node.get_name()}" has no action {name} ({self.actions_of(node)})')
+
+    def popup_menu(self):
+        for i in range(self.app.get_child_count()):
+            window = self.app.get_child_at_index(i)
+            if window is not None and window.get_role() == Atspi.Role.POPUP_MENU \
+                    and window.get_state_set().contains(Atspi.StateType.SHOWING):
+                return window
+        return None
+
+    def dialog(self):
+        for i in range(self.app.get_child_count()):
+            window = self.app.get_child_at_index(i)
+            if window is not None and window.get_role() in (Atspi.Role.DIALOG, Atspi.Role.ALERT):
+                return window
+        return None
+
+    def menu_entries(self, menu):
+        entries = []
+        for i in range(menu.get_child_count()):
+            item = menu.get_child_at_index(i)
+            if item is not None and item.get_role() == Atspi.Role.MENU_ITEM \
+                    and item.get_state_set().contains(Atspi.StateType.SHOWING):
+                entries.append(item)
+        return entries
+
+    def dismiss(self):
+        """Closes a menu or dialog a step left open (Escape, as a user does)."""
+        for _ in range(3):
+            if self.popup_menu() is None and self.dialog() is None:
+                return
+            subprocess.run(["xdotool", "key", "--clearmodifiers", "Escape"], check=False)
+            time.sleep(0.3)
+
+    def show_module(self, tile, heading):
+        self.press_named("模块中心")
+        self.press_named(tile)
+        self.wait_for(f'the page "{heading}"', lambda: self.find(heading))
+
+    def card_control(self, name, card=None):
+        """The push button `name` under a list item (a card), of the card whose name holds `card`."""
+        def found():
+            for node in self.nodes():
+                try:
+                    if node.get_role() != Atspi.Role.PUSH_BUTTON or node.get_name() != name:
+                        continue
+                    parent = node.get_parent()
+                    if parent is None or parent.get_role() != Atspi.Role.LIST_ITEM:
+                        continue
+                    if card is None or card in parent.get_name():
+                        return node
+                except GLib.Error:
+                    continue
+            return None
+        return self.wait_for(f'the card button "{name}"' + (f' of "{card}"' if card else ""), found)
+
+    def press_card_control(self, name, opens):
+        button = self.card_control(name)
+        if not button.get_state_set().contains(Atspi.StateType.FOCUSABLE):
+            raise TimeoutError(f'"{name}" is not focusable')
+        self.press(button)
+        if opens == "menu":
+            menu = self.wait_for(f'the menu of "{name}"', self.popup_menu)
+            entries = [item.get_name() for item in self.menu_entries(menu)]
+            log(f"check: {name} opens a menu {entries}")
+            if not entries:
+                raise TimeoutError(f'the menu of "{name}" lists no entries')
+            subprocess.run(["xdotool", "key", "--clearmodifiers", "Escape"], check=True)
+            self.wait_for(f'the menu of "{name}" to close', lambda: self.popup_menu() is None)
+        else:
+            window = self.wait_for(f'the dialog of "{name}"', self.dialog)
+            log(f'check: {name} opens the dialog "{window.get_name()}"')
+            cancel = self.find_any(("取消", "关闭"), (Atspi.Role.PUSH_BUTTON,), window)
+            if cancel is None:
+                raise TimeoutError(f'the dialog of "{name}" has no "取消"')
+            self.press(cancel)
+            self.wait_for(f'the dialog of "{name}" to close', lambda: self.dialog() is None)
+
+    def server_lines(self):
+        try:
+            with open(self.server_log, encoding="utf-8", errors="replace") as log_file:
+                return [line.split(" -> ")[0].strip() for line in log_file if " -> " in line]
+        except OSError:
+            return []
+
+    def writes_after(self, start):
+        return [line for line in self.server_lines()[start:] if not line.startswith("GET ")]
+
+    def card_status(self, title):
+        node = self.card_item(title)
+        return node.get_name().split("，")[1] if node is not None and "，" in node.get_name() else None
+
+    def card_item(self, title):
+        for node in self.nodes():
+            try:
+                if node.get_role() == Atspi.Role.LIST_ITEM and node.get_name().startswith(title + "，"):
+                    return node
+            except GLib.Error:
+                continue
+        return None
+
+    def choose(self, title, entry, pointer):
+        """Opens the menu of the card `title` and chooses `entry`, by actions or by pointer;
+        returns the writes the client sent for it."""
+        start = len(self.server_lines())
+        before = self.card_status(title)
+        # The card gets the focus first, as a screen reader user moves to it (the list scrolls
+        # it into view, its "⋯" too).
+        self.act(self.wait_for(f'the card "{title}"', lambda: self.card_item(title)), "SetFocus")
+        button = self.card_control("喜报操作", title)
+        if pointer:
+            box = button.get_extents(Atspi.CoordType.SCREEN)
+            subprocess.run(["xdotool", "mousemove", str(box.x + box.width // 2), str(box.y + box.height // 2),
+                            "click", "1"], check=True)
+        else:
+            self.press(button)
+        menu = self.wait_for(f'the menu of "{title}"', self.popup_menu)
+        items = [item for item in self.menu_entries(menu) if item.get_name() == entry]
+        if not items:
+            raise TimeoutError(f'"{entry}" in {[item.get_name() for item in self.menu_entries(menu)]}')
+        if pointer:
+            box = items[0].get_extents(Atspi.CoordType.SCREEN)
+            subprocess.run(["xdotool", "mousemove", str(box.x + box.width // 2), str(box.y + box.height // 2),
+                            "click", "1"], check=True)
+        else:
+            self.act(items[0], "Press")
+        self.wait_for(f'"{title}" after "{entry}"', lambda: self.card_status(title) not in (None, before))
+        self.wait_for(f'the request of "{entry}"', lambda: self.writes_after(start))
+        writes = self.writes_after(start)
+        log(f'check: "{entry}" {"by pointer" if pointer else "by its action"}: {writes}')
+        return writes
+
+    def check_announcement_menu(self):
+        title = "张子涵数学提高 28 分"
+        self.wait_for(f'the card "{title}"', lambda: self.card_item(title))
+        retract_by_action = self.choose(title, "撤回", pointer=False)
+        publish_by_pointer = self.choose(title, "发布", pointer=True)
+        retract_by_pointer = self.choose(title, "撤回", pointer=True)
+        publish_by_action = self.choose(title, "发布", pointer=False)
+        if retract_by_action != retract_by_pointer or publish_by_action != publish_by_pointer:
+            raise TimeoutError(f"by actions {retract_by_action} {publish_by_action}, "
+                               f"by pointer {retract_by_pointer} {publish_by_pointer}")
+
+    def check_card_button_keys(self):
+        """Left/Right on a focused resource card move between its two buttons; the one the
+        keyboard is on reports itself focused (and its focus event names it)."""
+        row = self.wait_for("a resource card", lambda: self.card_control("编辑资料").get_parent())
+        # The dialogs before closed; a window manager gives the window the keyboard back (Xvfb
+        # has none).
+        subprocess.run(["xdotool", "windowfocus", "--sync", self.window_id], check=False)
+        self.act(row, "SetFocus")
+        self.wait_for("the card focused", lambda: self.has_state(row, Atspi.StateType.FOCUSED))
+        for key, name in (("Right", "删除资料"), ("Left", "编辑资料")):
+            subprocess.run(["xdotool", "key", key], check=True)
+
+            def focused():
+                for i in range(row.get_child_count()):
+                    button = row.get_child_at_index(i)
+                    if button is not None and button.get_name() == name \
+                            and self.has_state(button, Atspi.StateType.FOCUSED):
+                        return button
+                return None
+            self.wait_for(f'"{name}" focused after {key}', focused)
+            log(f'check: {key} on the card: "{name}" focused')
+
+    def check_menu_keys(self):
+        """The card menu from the keyboard: Return, Shift+F10 and the context-menu key on the
+        focused card open it, Down moves in it, Escape closes it and the card has the focus again."""
+        title = "张子涵数学提高 28 分"
+        for keys in ("Return", "shift+F10", "Menu"):
+            card = self.wait_for(f'the card "{title}"', lambda: self.card_item(title))
+            self.act(card, "SetFocus")
+            self.wait_for(f'"{title}" focused', lambda: self.has_state(card, Atspi.StateType.FOCUSED))
+            subprocess.run(["xdotool", "key", keys], check=True)
+            menu = self.wait_for(f"the menu by {keys}", self.popup_menu)
+            subprocess.run(["xdotool", "key", "Down"], check=True)
+
+            def focused_entry():
+                for item in self.menu_entries(menu):
+                    if self.has_state(item, Atspi.StateType.FOCUSED):
+                        return item.get_name()
+                return None
+            entry = self.wait_for(f"an entry focused after Down ({keys})", focused_entry)
+            subprocess.run(["xdotool", "key", "Escape"], check=True)
+            self.wait_for(f"the menu by {keys} to close", lambda: self.popup_menu() is None)
+            self.wait_for(f'"{title}" focused again ({keys})', lambda: self.has_state(card, Atspi.StateType.FOCUSED))
+            log(f'check: {keys} opens the menu, Down reaches "{entry}", Escape gives the focus back')
+
+    def check_counts(self):
+        counts = {}
+        for label in ("全部预警", "高优先级", "关联学生"):
+            def count(label=label):
+                for node in self.nodes():
+                    try:
+                        if node.get_name() == label and node.get_description().isdigit():
+                            return node.get_description()
+                    except GLib.Error:
+                        continue
+                return None
+            counts[label] = self.wait_for(f'the count of "{label}"', count)
+        log(f"check: supervision counts {counts}")
+
+    def message_row(self):
+        """The last showing message row (a row whose menu opens with ShowMenu)."""
+        last = None
+        for node in self.nodes():
+            try:
+                if node.get_role() == Atspi.Role.LIST_ITEM and "ShowMenu" in self.actions_of(node):
+                    last = node
+            except GLib.Error:
+                continue
+        return last
+
+    def check_message_menu(self):
+        row = self.wait_for("a message row with a menu", self.message_row)
+        marked = "已收藏" in row.get_name()
+        for mark in (not marked, marked):
+            row = self.message_row()
+            self.act(row, "ShowMenu")
+            menu = self.wait_for("the message menu", self.popup_menu)
+            entries = self.menu_entries(menu)
+            names = [item.get_name() for item in entries]
+            log(f"check: message menu {names}")
+            wanted = "收藏" if mark else "取消收藏"
+            if not names or names[0] != wanted or len(names) != 2 or names[1] not in ("转发", "语音转文字"):
+                raise TimeoutError(f"the message menu lists {names}")
+            self.act(entries[0], "Press")
+            self.wait_for("the menu to close", lambda: self.popup_menu() is None)
+            self.wait_for(f'the row {"with" if mark else "without"} "已收藏"',
+                          lambda: self.message_row() is not None and ("已收藏" in self.message_row().get_name()) == mark)
+            log(f'check: the row reads "{self.message_row().get_name()[:60]}"')
+
+    def check_tree_cards(self):
+        self.press_named("架构树", (Atspi.Role.PUSH_BUTTON, Atspi.Role.TOGGLE_BUTTON))
+        tree = self.wait_for('the canvas "架构树"', lambda: self.find("架构树", (Atspi.Role.CANVAS,)))
+
+        def lines():
+            found = []
+            for i in range(tree.get_child_count()):
+                card = tree.get_child_at_index(i)
+                if card is not None and " · " in card.get_description():
+                    found.append(f"{card.get_name()}: {card.get_description()}")
+            return found
+        read = self.wait_for("tree cards with their second line", lines)
+        log(f"check: tree cards {read[:3]}")
+        self.press_named("自由画布", (Atspi.Role.PUSH_BUTTON, Atspi.Role.TOGGLE_BUTTON))
+
+
+def run_check(args):
+    app = find_app(args.timeout)
+    if app is None:
+        log("check: the client did not appear")
+        return 3
+    checker = Checker(app, args.window, args.timeout, args.server_log)
+    try:
+        checker.sign_in(args.password)
+        checker.resize(1280, 800)
+        checker.step("the message menu and the favourite mark", checker.check_message_menu)
+        for tile, heading, controls in (("教研培训", "教研培训考核", (("编辑培训记录", "dialog"),)),
+                                        ("资料库", "资料库", (("编辑资料", "dialog"), ("删除资料", "dialog"))),
+                                        ("公告", "公告与喜报", (("喜报操作", "menu"),))):
+            checker.step(f'the page "{heading}"', lambda: checker.show_module(tile, heading))
+            for name, opens in controls:
+                checker.step(f'the card button "{name}"', lambda: checker.press_card_control(name, opens))
+            if tile == "资料库":
+                checker.step("the resource card's buttons from the keyboard", checker.check_card_button_keys)
+        checker.step("the announcement menu by actions and by pointer", checker.check_announcement_menu)
+        checker.step("the announcement menu from the keyboard", checker.check_menu_keys)
+        checker.step("the supervision counts", lambda: (checker.show_module("督学预警", "督学预警"), checker.check_counts()))
+        checker.step("the architecture tree cards", lambda: (checker.show_module("组织与权限", "架构树"),
+                                                             checker.check_tree_cards()))
+    except Gone:
+        log("check: the client went away")
+        return 3
+    if checker.failures:
+        log(f"check: {len(checker.failures)} failed: {checker.failures}")
+        dump_tree(app)
+        return 2
+    log("check: everything held")
+    return 0
+
+
 def dump_tree(app):
     """Prints the showing part of the tree, one node a line (role, name, actions)."""
 
@@ -571,17 +891,19 @@ def run_close(args):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("role", choices=["walk", "listen", "drive", "close", "dump"])
+    parser.add_argument("role", choices=["walk", "listen", "drive", "close", "dump", "check"])
     parser.add_argument("--timeout", type=float, default=20.0)
     parser.add_argument("--rounds", type=int, default=2)
     parser.add_argument("--password", default="taliro-demo-2026")
     parser.add_argument("--window", help="X window id of the client (drive)")
     parser.add_argument("--windows", action="store_true",
                         help="walk: the windows but the main one (dialogs, pop-ups), again and again while open")
+    parser.add_argument("--server-log", default="", help="check: the simulator's request log (its --verbose output)")
     args = parser.parse_args()
     # How long a question may take: a sanitized client on a busy machine answers slowly.
     Atspi.set_timeout(int(min(args.timeout, 60) * 1000), int(max(args.timeout, 20) * 1000))
-    return {"walk": run_walk, "listen": run_listen, "drive": run_drive, "close": run_close, "dump": run_dump}[args.role](args)
+    return {"walk": run_walk, "listen": run_listen, "drive": run_drive, "close": run_close, "dump": run_dump,
+            "check": run_check}[args.role](args)
 
 
 if __name__ == "__main__":

@@ -2,6 +2,7 @@
 
 #include "ui/accessibility.h"
 #include "ui/card_frame.h"
+#include "ui/row_list_view.h"
 #include "ui/theme/theme.h"
 
 #include <QAbstractItemView>
@@ -14,6 +15,14 @@ namespace {
 constexpr int kGap = 10;
 constexpr int kPadding = 16;
 constexpr int kLine = 20;
+const QString kMenuName = QStringLiteral("喜报操作");
+
+// The card's inner box: its frame less the padding.
+QRect innerBox(const QRect& row)
+{
+    const QRectF frame = QRectF(row).adjusted(0.5, 0.5, -0.5, -0.5 - kGap);
+    return frame.toRect().adjusted(kPadding, 14, -kPadding, -14);
+}
 
 // The width the title, details and description lines get in a card of `rowWidth`: the card's
 // padding and the menu's "⋯" at the right are left out.
@@ -46,20 +55,27 @@ QVariant AnnouncementListModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         return card->title;
-    case Qt::AccessibleTextRole: {
-        QStringList parts{card->title, card->statusLabel, card->details};
-        if (!card->description.isEmpty())
-            parts << card->description;
-        parts << QStringLiteral("喜报操作");
-        return parts.join(QStringLiteral("，"));
-    }
+    case Qt::AccessibleTextRole:
+        // What the card's first two lines say; the text below them is its description, and its
+        // "⋯" a control of its own.
+        return QStringList{card->title, card->statusLabel, card->details}.join(QStringLiteral("，"));
+    case Qt::AccessibleDescriptionRole:
+        return card->description;
     case Qt::ToolTipRole:
-        return QStringLiteral("喜报操作");
+        return kMenuName;
+    case ui::RowControlsRole:
+        return QStringList{kMenuName};
     case KeyRole:
         return QStringLiteral("announcement-actions-") + card->id;
     default:
         return {};
     }
+}
+
+QRect AnnouncementCardDelegate::menuRect(const QRect& row)
+{
+    const QRect inner = innerBox(row);
+    return {inner.right() - 28, inner.top(), 28, 28};
 }
 
 QSize AnnouncementCardDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -83,9 +99,9 @@ void AnnouncementCardDelegate::paint(QPainter* painter, const QStyleOptionViewIt
         return;
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    const QRectF frame = ui::paintCardFrame(*painter, option, kGap, 14);
+    ui::paintCardFrame(*painter, option, kGap, 14);
 
-    const QRect inner = frame.toRect().adjusted(kPadding, 14, -kPadding, -14);
+    const QRect inner = innerBox(option.rect);
     const QColor ink = ui::theme::color(ui::theme::kText);
     const QColor muted = ui::theme::color(ui::theme::kMutedText);
     const QFont bold = ui::theme::pixelFont(option.font, 15, QFont::ExtraBold);
@@ -93,7 +109,7 @@ void AnnouncementCardDelegate::paint(QPainter* painter, const QStyleOptionViewIt
     const QFontMetrics plainMetrics(plain);
 
     // The menu's "⋯" at the right.
-    const QRect menu(inner.right() - 28, inner.top(), 28, 28);
+    const QRect menu = menuRect(option.rect);
     painter->setPen(Qt::NoPen);
     painter->setBrush(muted);
     for (int i = -1; i <= 1; ++i)

@@ -1,8 +1,9 @@
 #pragma once
 
 // The management list of the announcements page: one painted card per announcement of every
-// status. Opening a row (click, Return, Enter, Space) opens its action menu. Rows carry the
-// menu's key ("announcement-actions-" + id).
+// status. Opening a row (click, Return, Enter, Space, a context menu request, or its "⋯"
+// control's accessible "Press") opens its action menu. Rows carry the menu's key
+// ("announcement-actions-" + id).
 
 #include "core/announcements/announcement_rules.h"
 
@@ -35,6 +36,8 @@ class AnnouncementCardDelegate : public QStyledItemDelegate
     Q_OBJECT
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+    // Where the card's "⋯" (its action menu, "喜报操作") lies in a row at `row`.
+    static QRect menuRect(const QRect& row);
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };

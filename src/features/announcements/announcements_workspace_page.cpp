@@ -91,6 +91,8 @@ AnnouncementsWorkspacePage::AnnouncementsWorkspacePage(ui::ToastHost* toast, Pag
     m_list->setAccessibleName(QStringLiteral("管理记录"));
     m_list->setModel(m_model);
     m_list->setItemDelegate(new AnnouncementCardDelegate(m_list));
+    m_list->setControlGeometry([](const QRect& row, int) { return AnnouncementCardDelegate::menuRect(row); });
+    m_list->setContextMenuOpensRow(true);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     // A card's height follows how many lines its description takes at the list's width.
     m_list->setResizeMode(QListView::Adjust);

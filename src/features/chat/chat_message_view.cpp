@@ -83,8 +83,12 @@ public:
             return;
         if (name == pressAction())
             m_view->activateRow(m_row, QPoint(-1, -1));
-        else if (name == showMenuAction() && m_view->m_model->message(m_row))
+        else if (name == showMenuAction() && m_view->m_model->message(m_row)) {
+            // The row becomes the keyboard's, so the menu gives the focus back to it.
+            m_view->setFocus(Qt::OtherFocusReason);
+            m_view->setCurrentIndex(m_view->m_model->index(m_row));
             Q_EMIT m_view->actionsRequested(m_row, rect().center());
+        }
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
@@ -806,6 +810,17 @@ void ChatMessageView::mouseReleaseEvent(QMouseEvent* event)
 
 void ChatMessageView::contextMenuEvent(QContextMenuEvent* event)
 {
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        // The context-menu key or Shift+F10: the current row's menu, at the row.
+        const QModelIndex current = currentIndex();
+        if (!current.isValid() || !m_model || !m_model->message(current.row()))
+            return;
+        ensureRowVisible(current.row());
+        const QRect row = visualRect(current).intersected(viewport()->rect());
+        const QPoint at = row.isEmpty() ? viewport()->rect().center() : QPoint(row.center().x(), row.top() + 8);
+        Q_EMIT actionsRequested(current.row(), viewport()->mapToGlobal(at));
+        return;
+    }
     const QModelIndex index = indexAt(event->pos());
     if (index.isValid() && m_model && m_model->message(index.row()))
         Q_EMIT actionsRequested(index.row(), event->globalPos());

@@ -232,7 +232,8 @@ QString sendingLabel(const JsonObject& m)
 
 QString MessageBubbleDelegate::rowText(const JsonObject& m) const
 {
-    // What the row shows, in reading order: who, the bubble's content, the time, the send state.
+    // What the row shows, in reading order: who (and the role beside the name), the favourite
+    // mark, the bubble's content, the time, the send state.
     const MessageContentPlan plan = messageContentPlan(m_user, m);
     QString content;
     if (plan.payment) {
@@ -243,10 +244,19 @@ QString MessageBubbleDelegate::rowText(const JsonObject& m) const
         const QString transcript = text(m, messagekey::kTranscription);
         if (!transcript.isEmpty())
             content += QStringLiteral(" · 语音转文字：") + transcript.left(500);
+    } else if (plan.meeting) {
+        // The painted chip (its room and its button's state), then the text below it.
+        content = chatMessagePreview(m) + QStringLiteral(" · ") + meetingCardButtonText(meetingCardState(m, m_ended));
+        const QString body = plan.text ? chatShownText(m) : QString();
+        if (!body.isEmpty())
+            content += QStringLiteral(" · ") + body.left(500);
     } else {
         content = chatMessagePreview(m).left(500);
     }
-    QString line = senderOf(m).name + QStringLiteral("：") + content;
+    QString line = senderOf(m).label() + QStringLiteral("：");
+    if (plan.favorite)
+        line += QStringLiteral("已收藏 · ");
+    line += content;
     const QString at = text(m, messagekey::kAt);
     if (!at.isEmpty())
         line += QStringLiteral(" · ") + at;
@@ -289,7 +299,7 @@ MessageBubbleDelegate::Layout MessageBubbleDelegate::layout(const JsonObject& m,
     const Sender sender = senderOf(m);
     l.mine = sender.mine;
     l.senderName = sender.name;
-    l.sender = sender.role.isEmpty() ? sender.name : sender.name + QStringLiteral(" · ") + sender.role;
+    l.sender = sender.label();
     l.plan = messageContentPlan(m_user, m);
 
     const int column = std::max(120, width - 2 * kSideMargin - kAvatarSize - kRowGap - 40);

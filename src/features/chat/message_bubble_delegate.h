@@ -82,6 +82,8 @@ private:
         bool mine = false;
         QString name;  // the current user's, else "by", else the person's, else "用户"
         QString role;  // the message's role label, else the person's
+        // The line above the bubble: the name, " · " and the role when there is one.
+        QString label() const { return role.isEmpty() ? name : name + QStringLiteral(" · ") + role; }
     };
     Sender senderOf(const JsonObject& message) const;
 

@@ -3,6 +3,9 @@
 #include "core/enterprise_canvas/enterprise_canvas_controller.h"
 #include "features/enterprise/architecture_canvas_scene.h"
 #include "features/enterprise/architecture_canvas_view.h"
+#include "features/enterprise/bundle_badge_item.h"
+#include "features/enterprise/department_area_item.h"
+#include "ui/painted_item_accessibility.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -36,18 +39,19 @@ public:
 
     QString text(QAccessible::Text t) const override
     {
-        if (!isValid() || t != QAccessible::Name)
+        if (!isValid())
             return {};
-        return ArchitectureCanvasScene::cardTitle(m_card);
+        if (t == QAccessible::Name)
+            return ArchitectureCanvasScene::cardTitle(m_card);
+        if (t == QAccessible::Description)
+            return ArchitectureCanvasScene::cardDetail(m_card);
+        return {};
     }
     void setText(QAccessible::Text, const QString&) override {}
 
     QRect rect() const override
     {
-        if (!isValid() || !m_view->isVisible())
-            return {};
-        const QRect box = m_view->cardViewRect(m_card).toAlignedRect();
-        return QRect(m_view->viewport()->mapToGlobal(box.topLeft()), box.size());
+        return isValid() ? ui::screenRectInViewport(m_view, m_view->cardViewRect(m_card).toAlignedRect()) : QRect();
     }
 
     QAccessible::Role role() const override { return QAccessible::Button; }
@@ -55,14 +59,12 @@ public:
     QAccessible::State state() const override
     {
         QAccessible::State state;
-        if (!isValid() || !m_view->isVisible()) {
+        if (!isValid()) {
             state.invisible = true;
             return state;
         }
-        if (!m_view->viewport()->rect().intersects(m_view->cardViewRect(m_card).toAlignedRect())) {
-            state.invisible = true;
-            state.offscreen = true;
-        }
+        if (!ui::markViewportVisibility(state, m_view, m_view->cardViewRect(m_card).toAlignedRect()))
+            return state;
         state.focusable = true;
         state.focused = m_view->hasFocus() && m_view->focusedCard() == m_card;
         state.selectable = true;
@@ -108,6 +110,30 @@ class CanvasViewAccessible : public QAccessibleWidget
 {
 public:
     explicit CanvasViewAccessible(ArchitectureCanvasView* view) : QAccessibleWidget(view, QAccessible::Canvas) {}
+
+    // Besides the cards (its children) the canvas shows its departments with their sizes and
+    // the names of its channel bundles: its description.
+    QString text(QAccessible::Text t) const override
+    {
+        if (t != QAccessible::Description || !widget()->accessibleDescription().isEmpty())
+            return QAccessibleWidget::text(t);
+        const ArchitectureCanvasScene* scene = view()->canvasScene();
+        if (!scene)
+            return {};
+        QStringList parts;
+        for (const DepartmentAreaItem* department : scene->departments()) {
+            if (department && department->isVisible())
+                parts << department->accessibleText();
+        }
+        QStringList keys = scene->badgeKeys();
+        keys.sort();
+        for (const QString& key : std::as_const(keys)) {
+            const BundleBadgeItem* badge = scene->badge(key);
+            if (badge && badge->isVisible() && !badge->label().isEmpty())
+                parts << badge->label();
+        }
+        return parts.join(QStringLiteral("；"));
+    }
 
     ~CanvasViewAccessible() override
     {

@@ -152,6 +152,16 @@ QString ArchitectureCanvasScene::cardTitle(const QGraphicsItem* card)
     return {};
 }
 
+QString ArchitectureCanvasScene::cardDetail(const QGraphicsItem* card)
+{
+    const auto* object = card ? card->toGraphicsObject() : nullptr;
+    if (const auto* position = qobject_cast<const PositionCardItem*>(object))
+        return position->detailText();
+    if (const auto* tree = qobject_cast<const TreeCardItem*>(object))
+        return tree->subtitle();
+    return {};
+}
+
 void ArchitectureCanvasScene::rebuild()
 {
     if (!m_controller)

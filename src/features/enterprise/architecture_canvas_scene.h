@@ -70,6 +70,8 @@ public:
     std::vector<QGraphicsObject*> keyboardCards() const;
     static QString cardNodeId(const QGraphicsItem* card);
     static QString cardTitle(const QGraphicsItem* card);
+    // What a card shows besides its title (a tree card's "总部 · B1").
+    static QString cardDetail(const QGraphicsItem* card);
     // Items made since the scene was created (a refresh that changes nothing makes none).
     int itemsCreated() const { return m_itemsCreated; }
 

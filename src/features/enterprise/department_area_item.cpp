@@ -75,7 +75,17 @@ void DepartmentAreaItem::paint(QPainter* painter, const QStyleOptionGraphicsItem
     drawElided(painter, QRectF(40, 14, nameWidth + 2, 28), name);
     painter->setFont(uiFont(12));
     painter->setPen(QColor(0x8F, 0xA6, 0xBD));
-    drawElided(painter, QRectF(40 + nameWidth + 12, 14, 100, 28), QString::number(m_members) + QStringLiteral(" 个岗位"));
+    drawElided(painter, QRectF(40 + nameWidth + 12, 14, 100, 28), membersText());
+}
+
+QString DepartmentAreaItem::membersText() const
+{
+    return QString::number(m_members) + QStringLiteral(" 个岗位");
+}
+
+QString DepartmentAreaItem::accessibleText() const
+{
+    return textOf(m_record, "name") + QStringLiteral(" · ") + membersText();
 }
 
 }  // namespace taliro::enterprise

@@ -26,11 +26,14 @@ public:
     bool isGhost() const { return m_ghost; }
     const JsonObject& record() const { return m_record; }
     int memberCount() const { return m_members; }
+    // What the area's heading says: its name and how many positions it holds ("教学部 · 3 个岗位").
+    QString accessibleText() const;
 
     QRectF boundingRect() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 private:
+    QString membersText() const;
     JsonObject m_record;
     QSizeF m_size;
     int m_members = -1;

@@ -144,7 +144,7 @@ void PositionCardItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* 
     drawElided(painter, QRectF(68, 16, kCardWidth - 68 - 30, 22), textOf(r, "title"));
     painter->setFont(uiFont(12));
     painter->setPen(QColor(0x8F, 0xA6, 0xBD));
-    const QString level = textOf(r, "level").isEmpty() ? QStringLiteral("B1") : textOf(r, "level");
+    const QString level = levelText();
     drawElided(painter, QRectF(68, 38, kCardWidth - 68 - 16, 20), m_look.departmentName + QStringLiteral(" · ") + level);
     painter->setPen(Qt::NoPen);
     painter->setBrush(QColor(0x3F, 0xE2, 0xA7));
@@ -152,22 +152,18 @@ void PositionCardItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* 
     // Chips.
     painter->setFont(uiFont(11));
     double x = 16, w = 0;
-    drawChip(painter, QPointF(x, 70), level + QStringLiteral(" 层级"), &w);
-    x += w + 6;
-    drawChip(painter, QPointF(x, 70), QString::number(listOf(field(r, "permissionIds")).size()) + QStringLiteral(" 项权限"), &w);
-    x += w + 6;
-    drawChip(painter, QPointF(x, 70), QStringLiteral("启用"), &w);
+    const QStringList chips = chipTexts();
+    for (const QString& chip : chips) {
+        drawChip(painter, QPointF(x, 70), chip, &w);
+        x += w + 6;
+    }
     // Holders.
     const qsizetype holders = listOf(field(r, "employeeIds")).size();
     painter->setFont(uiFont(12, QFont::DemiBold));
     painter->setPen(holders == 0 ? QColor(0xFF, 0xB4, 0x5F) : QColor(0x8F, 0xE8, 0xC6));
-    drawElided(painter, QRectF(16, 100, 150, 20),
-               holders == 0 ? QStringLiteral("待分配人员") : QStringLiteral("已分配 %1 人").arg(holders));
+    drawElided(painter, QRectF(16, 100, 150, 20), holdersText());
     painter->setPen(QColor(0x8F, 0xA6, 0xBD));
-    const JsonValue& capacity = field(r, "capacity");
-    const QString capacityText = capacity.is_null() ? QStringLiteral("1") : textOf(r, "capacity");
-    drawElided(painter, QRectF(kCardWidth - 96, 100, 80, 20), QString::number(holders) + u'/' + capacityText,
-               Qt::AlignRight);
+    drawElided(painter, QRectF(kCardWidth - 96, 100, 80, 20), capacityText(), Qt::AlignRight);
     if (m_look.ghost)
         return;
     // Ports.
@@ -246,6 +242,39 @@ void PositionCardItem::hoverMoveEvent(QGraphicsSceneHoverEvent* event)
 {
     const QString port = portAt(event->pos());
     setToolTip(port.isEmpty() ? textOf(m_record, "title") : portLabel(port));
+}
+
+QString PositionCardItem::levelText() const
+{
+    const QString level = textOf(m_record, "level");
+    return level.isEmpty() ? QStringLiteral("B1") : level;
+}
+
+QStringList PositionCardItem::chipTexts() const
+{
+    return {levelText() + QStringLiteral(" 层级"),
+            QString::number(listOf(field(m_record, "permissionIds")).size()) + QStringLiteral(" 项权限"),
+            QStringLiteral("启用")};
+}
+
+QString PositionCardItem::holdersText() const
+{
+    const qsizetype holders = listOf(field(m_record, "employeeIds")).size();
+    return holders == 0 ? QStringLiteral("待分配人员") : QStringLiteral("已分配 %1 人").arg(holders);
+}
+
+QString PositionCardItem::capacityText() const
+{
+    const JsonValue& capacity = field(m_record, "capacity");
+    const QString text = capacity.is_null() ? QStringLiteral("1") : textOf(m_record, "capacity");
+    return QString::number(listOf(field(m_record, "employeeIds")).size()) + u'/' + text;
+}
+
+QString PositionCardItem::detailText() const
+{
+    QStringList parts{m_look.departmentName + QStringLiteral(" · ") + levelText()};
+    parts << chipTexts() << holdersText() << capacityText();
+    return parts.join(QStringLiteral("，"));
 }
 
 }  // namespace taliro::enterprise

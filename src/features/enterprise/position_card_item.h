@@ -34,6 +34,8 @@ public:
     void setRecord(int index, const JsonObject& record, const CardLook& look);
     const JsonObject& record() const { return m_record; }
     const CardLook& look() const { return m_look; }
+    // What the card shows below its title: department and level, its chips, its holders.
+    QString detailText() const;
     QString nodeId() const { return m_id; }
     // The record's index now (it follows positions inserted or removed before it); -1 once the
     // record is gone.
@@ -58,6 +60,10 @@ protected:
 
 private:
     QRectF portRect(const QString& port) const;
+    QString levelText() const;
+    QStringList chipTexts() const;
+    QString holdersText() const;
+    QString capacityText() const;
 
     QPointer<EnterpriseCanvasController> m_controller;
     canvas::RecordKey m_key = 0;

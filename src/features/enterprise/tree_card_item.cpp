@@ -71,9 +71,13 @@ void TreeCardItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* opti
     drawWrapped(painter, QRectF(72, 20, kCardWidth - 72 - 16, 44), textOf(m_record, "title", QStringLiteral("未命名岗位")), 2);
     painter->setFont(uiFont(12));
     painter->setPen(QColor(0x8F, 0xA6, 0xBD));
-    drawElided(painter, QRectF(16, 92, kCardWidth - 32, 22),
-               textOf(m_record, "departmentName", QStringLiteral("总部")) + QStringLiteral(" · ") +
-                   textOf(m_record, "level", QStringLiteral("B1")));
+    drawElided(painter, QRectF(16, 92, kCardWidth - 32, 22), subtitle());
+}
+
+QString TreeCardItem::subtitle() const
+{
+    return textOf(m_record, "departmentName", QStringLiteral("总部")) + QStringLiteral(" · ") +
+           textOf(m_record, "level", QStringLiteral("B1"));
 }
 
 void TreeCardItem::clicked(EnterpriseCanvasController& controller)

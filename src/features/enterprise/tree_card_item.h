@@ -14,6 +14,8 @@ public:
     void setRecord(const JsonObject& record, bool selected);
     QString nodeId() const { return m_id; }
     const JsonObject& record() const { return m_record; }
+    // The card's second line: its department and level ("总部 · B1").
+    QString subtitle() const;
 
     QRectF boundingRect() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;

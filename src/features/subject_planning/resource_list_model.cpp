@@ -1,5 +1,7 @@
 #include "features/subject_planning/resource_list_model.h"
 
+#include "ui/row_list_view.h"
+
 namespace taliro::subject_planning {
 
 namespace {
@@ -47,14 +49,14 @@ QVariant ResourceListModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         return row->title;
-    case Qt::AccessibleTextRole: {
-        QString text = row->title + QStringLiteral(" · ") + row->subtitle;
-        if (row->hasFile)
-            text += QStringLiteral(" · ") + row->fileLine;
-        if (m_shown)
-            text += QStringLiteral(" · ") + kButtonNames[focusedButton(index.row())];
-        return text;
-    }
+    case Qt::AccessibleTextRole:
+        // The title and its subject, category and date; the file line is the description, the
+        // edit and delete buttons controls of their own.
+        return row->title + QStringLiteral(" · ") + row->subtitle;
+    case Qt::AccessibleDescriptionRole:
+        return row->hasFile ? row->fileLine : QString();
+    case ui::RowControlsRole:
+        return m_shown ? QStringList{kButtonNames[0], kButtonNames[1]} : QStringList{};
     case KeyRole:
         return QStringLiteral("resource-") + row->id;
     case ActionsRole:

@@ -3,6 +3,8 @@
 #include "features/subject_planning/resource_card_delegate.h"
 #include "features/subject_planning/resource_list_model.h"
 
+#include "ui/accessibility.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -13,6 +15,7 @@ ResourceListView::ResourceListView(QWidget* parent) : ui::RowListView(parent), m
     setModel(m_model);
     setItemDelegate(new ResourceCardDelegate(this));
     setOpenableRole(ResourceListModel::ActionsRole);
+    setControlGeometry(&ResourceCardDelegate::buttonRect);
     setResizeMode(QListView::Adjust);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -25,6 +28,21 @@ ResourceListView::ResourceListView(QWidget* parent) : ui::RowListView(parent), m
 QRect ResourceListView::buttonRectOf(int row, int button) const
 {
     return ResourceCardDelegate::buttonRect(visualRect(m_model->index(row)), button);
+}
+
+int ResourceListView::currentControl(const QModelIndex& index) const
+{
+    return m_model->focusedButton(index.row());
+}
+
+void ResourceListView::pressControl(const QModelIndex& index, int control)
+{
+    if (control < 0 || control > 1)
+        return;
+    m_model->setFocusedButton(index.row(), control);
+    m_clickedButton = control;
+    openRow(index);
+    m_clickedButton.reset();
 }
 
 void ResourceListView::press(const QModelIndex& index)
@@ -63,6 +81,7 @@ void ResourceListView::keyPressEvent(QKeyEvent* event)
         && (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right) && event->modifiers() == Qt::NoModifier) {
         m_model->setFocusedButton(current.row(), event->key() == Qt::Key_Right ? ResourceListModel::deleteButton
                                                                                 : ResourceListModel::editButton);
+        ui::announceRowControl(this, current, m_model->focusedButton(current.row()));
         event->accept();
         return;
     }

@@ -1,7 +1,8 @@
 #pragma once
 
 // The resource cards of the library. A click on a button triggers it; from the keyboard
-// Left/Right choose the current card's button and Return/Enter/Space press it.
+// Left/Right choose the current card's button and Return/Enter/Space press it; assistive
+// technology finds both buttons ("编辑资料", "删除资料") under their card and presses them.
 
 #include "ui/row_list_view.h"
 
@@ -19,6 +20,10 @@ public:
     ResourceListModel* resourceModel() const { return m_model; }
     // Button `button` of card `row` in view coordinates.
     QRect buttonRectOf(int row, int button) const;
+
+    int currentControl(const QModelIndex& index) const override;
+    // As a click on the button: it becomes the card's chosen one and is pressed.
+    void pressControl(const QModelIndex& index, int control) override;
 
 Q_SIGNALS:
     void editRequested(int row);

@@ -181,9 +181,9 @@ void SubjectPlanningOperationsPage::buildSupervision(QWidget* body)
         ui::markDecorative(icon);
         auto* label = new QLabel(m_metricLabels[i], frame);
         label->setStyleSheet(QStringLiteral("border: none;"));
-        auto* value = new QLabel(QStringLiteral("0"), frame);
+        auto* value = new QLabel(frame);
         value->setStyleSheet(QStringLiteral("border: none; font-size: 26px; font-weight: 900;"));
-        value->setAccessibleName(m_metricLabels[i]);
+        ui::showLabelledValue(value, m_metricLabels[i], QStringLiteral("0"));
         box->addWidget(icon);
         box->addWidget(label);
         box->addWidget(value);
@@ -238,7 +238,7 @@ void SubjectPlanningOperationsPage::renderDocument()
         const SupervisionCounts& counts = m_controller->counts();
         const int values[3] = {counts.all, counts.high, counts.students};
         for (int i = 0; i < 3; ++i)
-            m_metricValues[i]->setText(QString::number(values[i]));
+            ui::showLabelledValue(m_metricValues[i], m_metricLabels[i], QString::number(values[i]));
         m_alertModel->setCards(m_controller->alerts());
         m_body->setCurrentIndex(m_controller->alerts().empty() ? 1 : 0);
         return;

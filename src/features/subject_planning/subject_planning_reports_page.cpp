@@ -2,6 +2,7 @@
 
 #include "core/subject_planning/subject_planning_reports.h"
 #include "features/subject_planning/report_lists.h"
+#include "ui/accessibility.h"
 #include "ui/card_frame.h"
 #include "ui/layout/page_header.h"
 #include "ui/layout/flow_row.h"
@@ -125,7 +126,7 @@ void SubjectPlanningReportsPage::setInputs(SubjectPlanningReportsInputs inputs)
         rows = reportRows(report.teachers);
     }
     for (size_t i = 0; i < metrics.size() && i < m_metrics.size(); ++i) {
-        m_metrics[i].value->setText(metrics[i].value);
+        ui::showLabelledValue(m_metrics[i].value, m_metrics[i].label->text(), metrics[i].value);
         m_metrics[i].caption->setText(ui::firstWrappedLines(metrics[i].caption, m_metrics[i].caption->font(),
                                                             m_metrics[i].caption->width(), 2));
         m_metrics[i].caption->setToolTip(metrics[i].caption);

@@ -9,6 +9,7 @@
 #include "features/subject_planning/payment_batch_dialog.h"
 #include "features/subject_planning/payment_qr_images.h"
 #include "features/subject_planning/plan_list_model.h"
+#include "ui/accessibility.h"
 #include "ui/card_frame.h"
 #include "ui/choice_list_view.h"
 #include "ui/glyph_icons.h"
@@ -500,7 +501,7 @@ void SubjectPlanningWorkbenchPage::setLine(const QString& label, const QString& 
 {
     for (const Line& line : m_lines) {
         if (line.label == label)
-            line.value->setText(value);
+            ui::showLabelledValue(line.value, label, value);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "ui/accessibility.h"
 #include "ui/card_frame.h"
 #include "ui/glyph_icons.h"
+#include "ui/row_list_view.h"
 #include "ui/theme/theme.h"
 
 #include <QListView>
@@ -16,8 +17,21 @@ constexpr int kPadding = 16;
 constexpr int kGap = 10;
 constexpr int kTileSpacing = 8;
 constexpr int kHeaderHeight = 50;
+const QString kEditName = QStringLiteral("编辑培训记录");
+
+QRect innerBox(const QRect& row)
+{
+    const QRectF frame = QRectF(row).adjusted(0.5, 0.5, -0.5, -0.5 - kGap);
+    return frame.toRect().adjusted(kPadding, kPadding, -kPadding, -kPadding);
+}
 
 }  // namespace
+
+QRect TrainingCardDelegate::editRect(const QRect& row)
+{
+    const QRect inner = innerBox(row);
+    return {inner.right() - 32, inner.top() + 4, 32, 32};
+}
 
 void TrainingRecordModel::setCards(std::vector<TrainingCard> cards, bool editable)
 {
@@ -45,16 +59,20 @@ QVariant TrainingRecordModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         return card->teacherName;
-    case Qt::AccessibleTextRole: {
-        QStringList parts{card->teacherName, card->subtitle, card->status};
+    case Qt::AccessibleTextRole:
+        // The card's heading: who, the chip, the subject, stage and hours; the tiles below are
+        // its description, its pencil a control of its own.
+        return QStringList{card->teacherName, card->status, card->subtitle}.join(QStringLiteral("，"));
+    case Qt::AccessibleDescriptionRole: {
+        QStringList parts;
         for (const TrainingTile& tile : card->tiles)
             parts << tile.label + QLatin1Char(' ') + tile.value;
-        if (m_editable)
-            parts << QStringLiteral("编辑培训记录");
         return parts.join(QStringLiteral("，"));
     }
     case Qt::ToolTipRole:
-        return m_editable ? QStringLiteral("编辑培训记录") : QVariant();
+        return m_editable ? kEditName : QVariant();
+    case ui::RowControlsRole:
+        return m_editable ? QStringList{kEditName} : QStringList{};
     case KeyRole:
         return QStringLiteral("training-record-") + card->id;
     case EditKeyRole:
@@ -91,9 +109,9 @@ void TrainingCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
         return;
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    const QRectF frame = ui::paintCardFrame(*painter, option, kGap, 16);
+    ui::paintCardFrame(*painter, option, kGap, 16);
 
-    const QRect inner = frame.toRect().adjusted(kPadding, kPadding, -kPadding, -kPadding);
+    const QRect inner = innerBox(option.rect);
     const QFont bold = ui::theme::pixelFont(option.font, 16, QFont::Bold);
     const QFont plain = ui::theme::pixelFont(option.font, 13);
     const QColor ink = ui::theme::color(ui::theme::kText);
@@ -101,7 +119,7 @@ void TrainingCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
 
     int right = inner.right();
     if (model->editable()) {
-        const QRect pencil(right - 32, inner.top() + 4, 32, 32);
+        const QRect pencil = editRect(option.rect);
         painter->setPen(Qt::NoPen);
         painter->setBrush(QColor(0xEFF6FF));
         painter->drawEllipse(pencil);

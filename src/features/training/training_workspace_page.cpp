@@ -42,6 +42,7 @@ TrainingWorkspacePage::TrainingWorkspacePage(ui::ToastHost* toast, QWidget* pare
     m_list->setAccessibleName(QStringLiteral("培训记录"));
     m_list->setModel(m_model);
     m_list->setItemDelegate(new TrainingCardDelegate(m_list));
+    m_list->setControlGeometry([](const QRect& row, int) { return TrainingCardDelegate::editRect(row); });
     m_list->setOpenableRole(TrainingRecordModel::EditableRole);
     m_list->setUniformItemSizes(true);
     m_list->setResizeMode(QListView::Adjust);

@@ -55,8 +55,7 @@ PersonalWorkspacePage::PersonalWorkspacePage(QWidget* parent) : QWidget(parent),
     m_avatar->setAlignment(Qt::AlignCenter);
     m_avatar->setStyleSheet(QStringLiteral(
         "background: #2563EB; color: white; border-radius: 32px; font-size: 26px; font-weight: 800;"));
-    // The initial of the name shown beside it.
-    ui::markDecorative(m_avatar);
+    // Reads the initial it shows, as a sighted user sees it.
     auto* texts = new QVBoxLayout;
     texts->setSpacing(6);
     m_name = new QLabel;

@@ -15,6 +15,7 @@
 #include "app/module_page_switch.h"
 #include "app/taliro_native_app.h"
 #include "core/storage/secure_session_store.h"
+#include "features/announcements/announcement_list.h"
 #include "demo_workspace.h"
 #include "platform_simulator.h"
 #include "shell/workspace_shell.h"
@@ -27,9 +28,14 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QLabel>
 #include <QListView>
+#include <QMenu>
 #include <QTemporaryDir>
+#include <QHttpServerRequest>
 #include <QTest>
+
+#include <optional>
 
 using namespace taliro;
 using namespace taliro::testing;
@@ -52,7 +58,28 @@ QDialog* openDialog()
 
 const QString kPassword = QStringLiteral("taliro-demo-2026");
 
-std::unique_ptr<PlatformSimulator> startSimulator()
+// The simulator, keeping the writes it was sent ("METHOD path body"; it keeps no log itself).
+class RecordingSimulator : public PlatformSimulator
+{
+public:
+    using PlatformSimulator::PlatformSimulator;
+    const QStringList& writes() const { return m_writes; }
+
+protected:
+    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override
+    {
+        if (request.method() != QHttpServerRequest::Method::Get)
+            m_writes << QString::fromLatin1(QMetaEnum::fromType<QHttpServerRequest::Method>().valueToKey(
+                            int(request.method())))
+                            + u' ' + request.url().path(QUrl::FullyEncoded) + u' ' + QString::fromUtf8(request.body());
+        return PlatformSimulator::handleRequest(request, socket);
+    }
+
+private:
+    QStringList m_writes;
+};
+
+std::unique_ptr<RecordingSimulator> startSimulator()
 {
     DemoWorkspaceSources sources;
     sources.demoDir = QStringLiteral(TALIRO_SIM_DEMO_DIR);
@@ -60,7 +87,7 @@ std::unique_ptr<PlatformSimulator> startSimulator()
     QString error;
     if (!loadDemoWorkspace(sources, &workspace, &error))
         qFatal("demo workspace: %s", qPrintable(error));
-    auto simulator = std::make_unique<PlatformSimulator>(std::move(workspace));
+    auto simulator = std::make_unique<RecordingSimulator>(std::move(workspace));
     simulator->setEventInterval(0);
     return simulator;
 }
@@ -112,6 +139,54 @@ QString focusName()
     return focus ? focus->objectName() : QStringLiteral("(none)");
 }
 
+// The popup menu open now, or null.
+QMenu* openMenu()
+{
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    return menu && menu->isVisible() ? menu : nullptr;
+}
+
+// What assistive technology finds of the open popup menu from the application: the menu and
+// its entries, or nothing when no menu is listed.
+std::vector<AccessibleNode> menuNodes()
+{
+    const auto nodes = accessibleTree(qApp);
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        if (nodes[i].role != QAccessible::PopupMenu || !nodes[i].showing())
+            continue;
+        return accessibleTree(nodes[i].object);
+    }
+    return {};
+}
+
+QStringList menuItemNames(const std::vector<AccessibleNode>& nodes)
+{
+    QStringList names;
+    for (const AccessibleNode& node : nodes) {
+        if (node.role == QAccessible::MenuItem && node.showing())
+            names << node.name;
+    }
+    return names;
+}
+
+// The showing push button `name` of the row whose name contains `row` (any row when empty).
+const AccessibleNode* rowControl(const std::vector<AccessibleNode>& nodes, const QString& row, const QString& name)
+{
+    return findAccessible(nodes, [&](const AccessibleNode& node) {
+        if (node.role != QAccessible::PushButton || node.name != name || !node.showing())
+            return false;
+        QAccessibleInterface* parent = node.iface->parent();
+        return parent && parent->role() == QAccessible::ListItem
+               && (row.isEmpty() || parent->text(QAccessible::Name).contains(row));
+    });
+}
+
+// The writes the client sent since `from`.
+QStringList requestsSince(const RecordingSimulator& simulator, qsizetype from)
+{
+    return simulator.writes().mid(from);
+}
+
 }  // namespace
 
 class AccessibilityTest : public QObject
@@ -120,6 +195,7 @@ class AccessibilityTest : public QObject
 private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
+    void cleanup();
 
     void signInScreenNamesItsFields();
     void pageTree_data();
@@ -129,15 +205,25 @@ private Q_SLOTS:
     void keyboardOnlyFromSignInToANotificationAndBack();
     void aClientAskingWhilePagesComeAndGo_data();
     void aClientAskingWhilePagesComeAndGo();
+    void cardControlsArePressedByName_data();
+    void cardControlsArePressedByName();
+    void announcementMenuByActionsSendsWhatThePointerSends();
+    void menusFromTheKeyboard_data();
+    void menusFromTheKeyboard();
+    void messageMenuItemsArePressedAndTheMarkIsRead();
+    void treeCardsReadTheirSecondLine();
+    void countsAndLettersAreRead();
 
 private:
+    // Shows the page of `moduleId` through the root's module page switch.
+    QWidget* showPage(TaliroNativeApp* app, const QString& moduleId);
     std::unique_ptr<TaliroNativeApp> openClient();
     void signInWithKeys(TaliroNativeApp& app);
     // The one signed-in client the table rows share.
     TaliroNativeApp* signedInClient();
 
     std::unique_ptr<QTemporaryDir> m_home;
-    std::unique_ptr<PlatformSimulator> m_simulator;
+    std::unique_ptr<RecordingSimulator> m_simulator;
     std::unique_ptr<TaliroNativeApp> m_shared;
 };
 
@@ -159,6 +245,15 @@ void AccessibilityTest::cleanupTestCase()
     m_shared.reset();
     m_simulator.reset();
     m_home.reset();
+}
+
+void AccessibilityTest::cleanup()
+{
+    // What a failed case left open does not stand in the next one's way.
+    while (QMenu* menu = openMenu())
+        menu->close();
+    while (QDialog* dialog = openDialog())
+        dialog->reject();
 }
 
 std::unique_ptr<TaliroNativeApp> AccessibilityTest::openClient()
@@ -186,6 +281,18 @@ TaliroNativeApp* AccessibilityTest::signedInClient()
             return nullptr;
     }
     return m_shared.get();
+}
+
+QWidget* AccessibilityTest::showPage(TaliroNativeApp* app, const QString& moduleId)
+{
+    WorkspaceShellController* controller = app->root()->shellController();
+    controller->reset();
+    controller->select(moduleId);
+    QWidget* page = app->view()->pages()->page(moduleId);
+    if (!page || !QTest::qWaitFor([&] { return app->view()->shell()->currentPage() == page; }))
+        return nullptr;
+    drainPostedEvents();
+    return page;
 }
 
 void AccessibilityTest::signInScreenNamesItsFields()
@@ -255,16 +362,18 @@ void AccessibilityTest::pageTree_data()
                                    << QStringList{"学生规划", "新建体验课档案", "搜索学生、年级、状态", "学生档案",
                                                   "保存到服务器", "学生姓名", "删除阶段"}
                                    << "暂无学生档案";
-    QTest::newRow("training") << "subject_planning.training" << "" << QStringList{"教研培训考核", "开始培训", "培训记录"}
+    QTest::newRow("training") << "subject_planning.training" << "" << QStringList{"教研培训考核", "开始培训", "培训记录", "编辑培训记录"}
                               << "暂无培训记录";
     QTest::newRow("resources") << "subject_planning.resources" << ""
-                               << QStringList{"资料库", "管理分类", "批量上传", "搜索资料名称、分类或说明", "学科"}
+                               << QStringList{"资料库", "管理分类", "批量上传", "搜索资料名称、分类或说明", "学科",
+                                              "编辑资料", "删除资料"}
                                << "没有匹配的资料";
     QTest::newRow("supervision") << "subject_planning.supervision" << ""
                                  << QStringList{"督学预警", "全部预警", "高优先级", "关联学生"}
                                  << "当前没有需要督学介入的事项";
     QTest::newRow("announcements") << "announcements" << ""
-                                   << QStringList{"公告与喜报", "新建喜报", "已发布喜报", "管理记录"} << "暂无喜报记录";
+                                   << QStringList{"公告与喜报", "新建喜报", "已发布喜报", "管理记录", "喜报操作"}
+                                   << "暂无喜报记录";
     QTest::newRow("meetings") << "meetings" << ""
                               << QStringList{"视频会议", "学生/课堂档案", "已有会议入口 ID（仅加入时填写）", "发布到服务群", "新建会议"}
                               << "暂无会议记录。";
@@ -316,6 +425,10 @@ void AccessibilityTest::pageTree()
     QVERIFY2(nodes.size() > 1, "nothing exposed");
     QVERIFY2(unnamedControls(nodes).isEmpty(), qPrintable(describe(unnamedControls(nodes))));
     QVERIFY2(showingWhileHidden(nodes).isEmpty(), qPrintable(describe(showingWhileHidden(nodes))));
+    QVERIFY2(unpressableControls(nodes).isEmpty(), qPrintable(describe(unpressableControls(nodes))));
+    // Every text the window paints (labels, painted rows, counts, marks, second lines) is read.
+    const QStringList unread = drawnButNotExposed(drawnTexts(window), nodes);
+    QVERIFY2(unread.isEmpty(), qPrintable(QStringLiteral("painted but not exposed:\n    ") + describe(unread)));
     for (const QString& name : std::as_const(names)) {
         QVERIFY2(findShowing(nodes, name),
                  qPrintable(name + QStringLiteral(" is not showing; showing: ") + showingNames(nodes).join(" | ")));
@@ -569,6 +682,323 @@ void AccessibilityTest::aClientAskingWhilePagesComeAndGo()
         // The rows, cards and message rows of the gone window went with it.
         QCOMPARE(client.knownRowsWithoutObject(), 0);
     }
+}
+
+void AccessibilityTest::cardControlsArePressedByName_data()
+{
+    // moduleId, the card (a text of its name), its control, and what pressing it opens: a menu
+    // (its object name's start) or a dialog (its title).
+    QTest::addColumn<QString>("moduleId");
+    QTest::addColumn<QString>("card");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QString>("dialog");
+    QTest::newRow("announcement menu") << "announcements" << "陈可欣化学进步" << "喜报操作"
+                                       << "announcement-actions-an-4" << "";
+    QTest::newRow("training edit") << "subject_planning.training" << "" << "编辑培训记录" << "" << "编辑培训考核";
+    QTest::newRow("resource edit") << "subject_planning.resources" << "二次函数压轴题专题讲义" << "编辑资料" << ""
+                                   << "编辑资料";
+    QTest::newRow("resource delete") << "subject_planning.resources" << "二次函数压轴题专题讲义" << "删除资料" << ""
+                                     << "删除资料";
+}
+
+// Each card's own control is a push button under the card, found by its name, and its "Press"
+// opens what a click on it opens.
+void AccessibilityTest::cardControlsArePressedByName()
+{
+    QFETCH(QString, moduleId);
+    QFETCH(QString, card);
+    QFETCH(QString, control);
+    QFETCH(QString, menu);
+    QFETCH(QString, dialog);
+
+    TaliroNativeApp* app = signedInClient();
+    QVERIFY(app);
+    QVERIFY(showPage(app, moduleId));
+    windowManagerReactivates(app);
+    const auto nodes = accessibleTree(app);
+    const AccessibleNode* button = rowControl(nodes, card, control);
+    QVERIFY2(button, qPrintable(control + QStringLiteral(" is no button of a card: ") + showingNames(nodes).join(" | ")));
+    QVERIFY(!button->iface->rect().isEmpty());
+    QVERIFY(button->iface->parent()->rect().contains(button->iface->rect()));
+    QVERIFY(button->state.focusable);
+    QVERIFY(doAccessibleAction(*button, QAccessibleActionInterface::pressAction()));
+    if (!menu.isEmpty()) {
+        QTRY_VERIFY(openMenu());
+        QCOMPARE(openMenu()->objectName(), menu);
+        auto* list = qobject_cast<QWidget*>(button->object);
+        QVERIFY(list);
+        QTest::keyClick(openMenu(), Qt::Key_Escape);
+        QTRY_VERIFY(!openMenu());
+        QTRY_COMPARE(QApplication::focusWidget(), list);
+    } else {
+        QTRY_VERIFY(openDialog());
+        QCOMPARE(openDialog()->windowTitle(), dialog);
+        openDialog()->reject();
+        QTRY_VERIFY(!openDialog());
+    }
+}
+
+// The announcement menu, opened by its card's control, lists its entries; "撤回" and "发布"
+// pressed through their actions send exactly the requests the same entries send by pointer.
+void AccessibilityTest::announcementMenuByActionsSendsWhatThePointerSends()
+{
+    TaliroNativeApp* app = signedInClient();
+    QVERIFY(app);
+    QWidget* page = showPage(app, QStringLiteral("announcements"));
+    QVERIFY(page);
+    windowManagerReactivates(app);
+    auto* list = page->findChild<QListView*>(QStringLiteral("announcement-list"));
+    QVERIFY(list);
+    const QString title = QStringLiteral("张子涵数学提高 28 分");
+    const auto rowOf = [&] {
+        for (int row = 0; row < list->model()->rowCount(); ++row) {
+            if (list->model()->index(row, 0).data(Qt::DisplayRole).toString() == title)
+                return list->model()->index(row, 0);
+        }
+        return QModelIndex();
+    };
+    const auto status = [&] { return rowOf().data(Qt::AccessibleTextRole).toString().section(u'，', 1, 1); };
+    QCOMPARE(status(), QStringLiteral("已发布"));
+
+    const auto byActions = [&](const QString& entry, const QStringList& expected) {
+        const auto nodes = accessibleTree(app);
+        const AccessibleNode* button = rowControl(nodes, title, QStringLiteral("喜报操作"));
+        QVERIFY(button);
+        QVERIFY(doAccessibleAction(*button, QAccessibleActionInterface::pressAction()));
+        QTRY_VERIFY(openMenu());
+        const auto items = menuNodes();
+        QCOMPARE(menuItemNames(items), expected);
+        const AccessibleNode* item = findShowing(items, entry, QAccessible::MenuItem);
+        QVERIFY(item);
+        QVERIFY(doAccessibleAction(*item, QAccessibleActionInterface::pressAction()));
+        QTRY_VERIFY(!openMenu());
+    };
+    const auto byPointer = [&](const QString& entry) {
+        const QModelIndex index = rowOf();
+        QVERIFY(index.isValid());
+        list->scrollTo(index);
+        const QRect menuRect = announcements::AnnouncementCardDelegate::menuRect(list->visualRect(index));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, menuRect.center());
+        QTRY_VERIFY(openMenu());
+        QMenu* menu = openMenu();
+        QAction* chosen = nullptr;
+        for (QAction* action : menu->actions()) {
+            if (action->text() == entry)
+                chosen = action;
+        }
+        QVERIFY(chosen);
+        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(chosen).center());
+        QTRY_VERIFY(!openMenu());
+    };
+    const auto sent = [&](const std::function<void()>& act, const QString& after, QStringList* requests) {
+        const qsizetype from = m_simulator->writes().size();
+        act();
+        QTRY_VERIFY(!requestsSince(*m_simulator, from).isEmpty());
+        QTRY_COMPARE(status(), after);
+        *requests = requestsSince(*m_simulator, from);
+    };
+
+    QStringList retractByActions, publishByPointer, retractByPointer, publishByActions;
+    sent([&] { byActions(QStringLiteral("撤回"), {"编辑", "撤回", "删除"}); }, QStringLiteral("已撤回"), &retractByActions);
+    sent([&] { byPointer(QStringLiteral("发布")); }, QStringLiteral("已发布"), &publishByPointer);
+    sent([&] { byPointer(QStringLiteral("撤回")); }, QStringLiteral("已撤回"), &retractByPointer);
+    sent([&] { byActions(QStringLiteral("发布"), {"编辑", "发布", "删除"}); }, QStringLiteral("已发布"), &publishByActions);
+    QCOMPARE(retractByActions.size(), 1);
+    QVERIFY2(retractByActions.first().startsWith(QStringLiteral("Put /api/announcements/an-1 ")),
+             qPrintable(retractByActions.first()));
+    QCOMPARE(retractByActions, retractByPointer);
+    QCOMPARE(publishByActions, publishByPointer);
+    QVERIFY(publishByActions != retractByActions);
+}
+
+void AccessibilityTest::menusFromTheKeyboard_data()
+{
+    // The list (object name), the key that opens the current row's menu, and the entries.
+    QTest::addColumn<QString>("moduleId");
+    QTest::addColumn<QString>("view");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QStringList>("entries");
+    QTest::newRow("announcement Return") << "announcements" << "announcement-list" << int(Qt::Key_Return)
+                                         << int(Qt::NoModifier) << QStringList{"编辑", "撤回", "删除"};
+    QTest::newRow("announcement Shift+F10") << "announcements" << "announcement-list" << int(Qt::Key_F10)
+                                            << int(Qt::ShiftModifier) << QStringList{"编辑", "撤回", "删除"};
+    QTest::newRow("announcement menu key") << "announcements" << "announcement-list" << int(Qt::Key_Menu)
+                                           << int(Qt::NoModifier) << QStringList{"编辑", "撤回", "删除"};
+    QTest::newRow("message Shift+F10") << "messages" << "chat-message-list" << int(Qt::Key_F10)
+                                       << int(Qt::ShiftModifier) << QStringList{};
+    QTest::newRow("message menu key") << "messages" << "chat-message-list" << int(Qt::Key_Menu)
+                                      << int(Qt::NoModifier) << QStringList{};
+}
+
+// A card's or a message's menu opens from the keyboard on the current row; the arrows move in
+// it, Escape closes it and the focus is back where it was; Return chooses an entry.
+void AccessibilityTest::menusFromTheKeyboard()
+{
+    QFETCH(QString, moduleId);
+    QFETCH(QString, view);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QStringList, entries);
+
+    TaliroNativeApp* app = signedInClient();
+    QVERIFY(app);
+    QWidget* page = showPage(app, moduleId);
+    QVERIFY(page);
+    windowManagerReactivates(app);
+    auto* list = page->findChild<QAbstractScrollArea*>(view);
+    QVERIFY2(list && list->isVisible(), qPrintable(view));
+    list->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), list);
+    // The first row (a list of cards) or the last message becomes current; the pointer is away
+    // from where the menu opens.
+    press(moduleId == QLatin1String("messages") ? Qt::Key_End : Qt::Key_Home);
+    QTest::mouseMove(app, QPoint(2, app->height() - 2));
+
+    press(key, Qt::KeyboardModifiers(modifiers));
+    QTRY_VERIFY(openMenu());
+    QMenu* menu = openMenu();
+    QStringList shown;
+    for (QAction* action : menu->actions())
+        shown << action->text();
+    if (entries.isEmpty()) {
+        // A message: its favourite entry, then "转发" (a voice message: "语音转文字").
+        QCOMPARE(shown.size(), 2);
+        QVERIFY2(QStringList({"收藏", "取消收藏"}).contains(shown.first()), qPrintable(shown.join(u',')));
+        QVERIFY2(QStringList({"转发", "语音转文字"}).contains(shown.last()), qPrintable(shown.join(u',')));
+        entries = shown;
+    }
+    QCOMPARE(shown, entries);
+    QCOMPARE(menuItemNames(menuNodes()), entries);
+    QTest::keyClick(menu, Qt::Key_Down);
+    QCOMPARE(menu->activeAction() ? menu->activeAction()->text() : QString(), entries.first());
+    QTest::keyClick(menu, Qt::Key_Down);
+    QCOMPARE(menu->activeAction() ? menu->activeAction()->text() : QString(), entries.at(1));
+    const auto focused = menuNodes();
+    const AccessibleNode* item = findAccessible(
+        focused, [](const AccessibleNode& node) { return node.role == QAccessible::MenuItem && node.state.focused; });
+    QVERIFY(item);
+    QCOMPARE(item->name, entries.at(1));
+    QTest::keyClick(menu, Qt::Key_Escape);
+    QTRY_VERIFY(!openMenu());
+    QTRY_COMPARE(QApplication::focusWidget(), list);
+
+    if (moduleId == QLatin1String("announcements")) {
+        // Return chooses: the first entry, "编辑", opens the editor.
+        press(key, Qt::KeyboardModifiers(modifiers));
+        QTRY_VERIFY(openMenu());
+        QTest::keyClick(openMenu(), Qt::Key_Down);
+        QTest::keyClick(openMenu(), Qt::Key_Return);
+        QTRY_VERIFY(!openMenu());
+        QTRY_VERIFY(openDialog());
+        openDialog()->reject();
+        QTRY_VERIFY(!openDialog());
+    }
+}
+
+// The message menu opened by the row's action lists "收藏" (or "取消收藏") and "转发"; pressing
+// "收藏" marks the message, and the mark "已收藏" is part of the row's name; "取消收藏" takes it off.
+void AccessibilityTest::messageMenuItemsArePressedAndTheMarkIsRead()
+{
+    TaliroNativeApp* app = signedInClient();
+    QVERIFY(app);
+    QWidget* page = showPage(app, QStringLiteral("messages"));
+    QVERIFY(page);
+    windowManagerReactivates(app);
+    auto* view = page->findChild<QWidget*>(QStringLiteral("chat-message-list"));
+    QVERIFY(view && view->isVisible());
+    const auto lastRow = [&]() -> std::optional<AccessibleNode> {
+        const auto nodes = accessibleTree(view);
+        for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
+            if (it->role == QAccessible::ListItem && it->actions.contains(QAccessibleActionInterface::showMenuAction()))
+                return *it;
+        }
+        return std::nullopt;
+    };
+    QTRY_VERIFY(lastRow());
+    const QString before = lastRow()->name;
+    const bool marked = before.contains(QStringLiteral("已收藏"));
+    for (const bool mark : {!marked, marked}) {
+        const std::optional<AccessibleNode> row = lastRow();
+        QVERIFY(row);
+        QVERIFY(doAccessibleAction(*row, QAccessibleActionInterface::showMenuAction()));
+        QTRY_VERIFY(openMenu());
+        const auto items = menuNodes();
+        const QString entry = mark ? QStringLiteral("收藏") : QStringLiteral("取消收藏");
+        QCOMPARE(menuItemNames(items).first(), entry);
+        QCOMPARE(menuItemNames(items).size(), 2);
+        const AccessibleNode* item = findShowing(items, entry, QAccessible::MenuItem);
+        QVERIFY(item);
+        const qsizetype from = m_simulator->writes().size();
+        QVERIFY(doAccessibleAction(*item, QAccessibleActionInterface::pressAction()));
+        QTRY_VERIFY(!openMenu());
+        QTRY_VERIFY(!requestsSince(*m_simulator, from).isEmpty());
+        QTRY_COMPARE(lastRow() ? lastRow()->name.contains(QStringLiteral("已收藏")) : !mark, mark);
+        // The row keeps the window's focus (offscreen, no window manager activates the window again).
+        QTRY_COMPARE(view->window()->focusWidget(), view);
+    }
+    QCOMPARE(lastRow()->name, before);
+}
+
+// The architecture tree's cards read their title and, as their description, their second line
+// ("总部 · B1"); the tree view's painted texts are all read.
+void AccessibilityTest::treeCardsReadTheirSecondLine()
+{
+    TaliroNativeApp* app = signedInClient();
+    QVERIFY(app);
+    QWidget* page = showPage(app, QStringLiteral("organization"));
+    QVERIFY(page);
+    pressByAction(app, QStringLiteral("architecture-view-tree"));
+    auto* tree = page->findChild<QWidget*>(QStringLiteral("architecture-tree-view"));
+    QVERIFY(tree);
+    QTRY_VERIFY(tree->isVisible());
+    drainPostedEvents();
+    const auto nodes = accessibleTree(tree);
+    int cards = 0;
+    for (const AccessibleNode& node : nodes) {
+        if (node.role != QAccessible::Button || !node.showing())
+            continue;
+        ++cards;
+        QVERIFY2(node.description.contains(QStringLiteral(" · ")), qPrintable(node.path + u' ' + node.description));
+    }
+    QVERIFY(cards > 0);
+    const QStringList unread = drawnButNotExposed(drawnTexts(tree), nodes);
+    QVERIFY2(unread.isEmpty(), qPrintable(describe(unread)));
+    pressByAction(app, QStringLiteral("architecture-view-canvas"));
+}
+
+// The figures a page draws beside their label and the avatars' letters are read: the
+// supervision counts as the description of their label, the rail's letter as the description of
+// the workspace's name, the personal page's letter as itself.
+void AccessibilityTest::countsAndLettersAreRead()
+{
+    TaliroNativeApp* app = signedInClient();
+    QVERIFY(app);
+    QVERIFY(showPage(app, QStringLiteral("subject_planning.supervision")));
+    auto nodes = accessibleTree(app);
+    QStringList counts;
+    for (const QString& label : {QStringLiteral("全部预警"), QStringLiteral("高优先级"), QStringLiteral("关联学生")}) {
+        const AccessibleNode* count = findAccessible(nodes, [&](const AccessibleNode& node) {
+            return node.showing() && node.name == label && !node.description.isEmpty();
+        });
+        QVERIFY2(count, qPrintable(label));
+        counts << label + u'|' + count->description;
+    }
+    QCOMPARE(counts, (QStringList{"全部预警|5", "高优先级|2", "关联学生|4"}));
+
+    auto* rail = app->findChild<QLabel*>(QStringLiteral("shell-rail-avatar"));
+    QVERIFY(rail && rail->isVisible() && !rail->text().isEmpty());
+    QAccessibleInterface* railNode = QAccessible::queryAccessibleInterface(rail);
+    QCOMPARE(railNode->text(QAccessible::Name), app->root()->brand().appName);
+    QCOMPARE(railNode->text(QAccessible::Description), rail->text());
+    QVERIFY(!railNode->state().invisible);
+
+    QVERIFY(showPage(app, QStringLiteral("personal")));
+    auto* personal = app->findChild<QLabel*>(QStringLiteral("personal-avatar"));
+    QVERIFY(personal && personal->isVisible() && !personal->text().isEmpty());
+    nodes = accessibleTree(app);
+    QVERIFY2(findShowing(nodes, personal->text()), qPrintable(personal->text()));
 }
 
 QTEST_MAIN(AccessibilityTest)

@@ -860,9 +860,9 @@ void ChatPageTest::rowsReadWhatTheyShow()
     QTRY_VERIFY(chat->messages().size() == 2 && !chat->isLoadingMessages());
     auto* view = page.findChild<chat::ChatMessageView*>(QStringLiteral("chat-message-list"));
     auto* model = view->model();
-    // Painted with the name from the people list, read with it too.
+    // Painted with the name and role from the people list, read with them too.
     QCOMPARE(model->index(model->rowOfMessage(0)).data(Qt::AccessibleTextRole).toString(),
-             QStringLiteral("王老师：明天见 · 08:00"));
+             QStringLiteral("王老师 · 伴学老师：明天见 · 08:00"));
     // A payment card reads its subjects, amount, method, status and link.
     QCOMPARE(model->index(model->rowOfMessage(1)).data(Qt::AccessibleTextRole).toString(),
              QStringLiteral("李老师：课程收费，已排课，数学、物理，共 12 课时 · ¥99.90，收款方式：对公转账 · 塔里罗教育，"

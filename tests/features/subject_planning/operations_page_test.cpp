@@ -195,8 +195,13 @@ void OperationsPageTest::managersAndOthers()
     ResourceListModel* model = page->resourceList()->resourceModel();
     const int row = int(titles(*page).indexOf(QStringLiteral("二次函数压轴题专题讲义")));
     QCOMPARE(model->index(row, 0).data(ResourceListModel::KeyRole).toString(), QStringLiteral("resource-res-2001"));
+    // The card reads its title and subtitle, describes its file; its buttons are its own controls.
     QCOMPARE(model->index(row, 0).data(Qt::AccessibleTextRole).toString(),
-             QStringLiteral("二次函数压轴题专题讲义 · 数学 · 专题 · 2026-12-14 21:05 · 二次函数压轴题专题讲义.pdf · 2.3 MB · 编辑资料"));
+             QStringLiteral("二次函数压轴题专题讲义 · 数学 · 专题 · 2026-12-14 21:05"));
+    QCOMPARE(model->index(row, 0).data(Qt::AccessibleDescriptionRole).toString(),
+             QStringLiteral("二次函数压轴题专题讲义.pdf · 2.3 MB"));
+    QCOMPARE(model->index(row, 0).data(ui::RowControlsRole).toStringList(),
+             (QStringList{QStringLiteral("编辑资料"), QStringLiteral("删除资料")}));
     QVERIFY(model->index(row, 0).data(ResourceListModel::ActionsRole).toBool());
     QCOMPARE(page->subjectBox()->itemText(0), QStringLiteral("全部学科"));
 

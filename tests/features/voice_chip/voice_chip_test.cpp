@@ -246,7 +246,7 @@ void VoiceChipTest::rowsNameTheChipForAssistiveTechnology()
     QCOMPARE(p.rowOf(QStringLiteral("v-mine")).data(Qt::AccessibleTextRole).toString(),
              QStringLiteral("我：语音消息 12'' · 播放语音 · 08:01"));
     QCOMPARE(p.rowOf(QStringLiteral("v-other")).data(Qt::AccessibleTextRole).toString(),
-             QStringLiteral("李老师：语音消息 1'' · 播放语音 · 08:02"));
+             QStringLiteral("李老师 · 伴学老师：语音消息 1'' · 播放语音 · 08:02"));
 }
 
 namespace {

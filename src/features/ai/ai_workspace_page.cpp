@@ -571,6 +571,8 @@ QWidget* AiWorkspacePage::buildChat()
     m_composer->setObjectName(QStringLiteral("ai-composer"));
     m_composer->setPlaceholderText(QStringLiteral("输入消息，Enter 换行，点击发送开始"));
     m_composer->setAccessibleName(QStringLiteral("输入消息"));
+    // A plain text field does not expose its placeholder: the hint is its description.
+    m_composer->setAccessibleDescription(m_composer->placeholderText());
     m_composer->setTabChangesFocus(true);
     m_composer->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(m_composer, &QPlainTextEdit::textChanged, this, [this] {

@@ -68,6 +68,21 @@ RefreshOp reloadOf(ChatController* chat)
     return [guard] { return reloadChat(guard); };
 }
 
+// Moves the focusable widgets of `part` (made after the widgets around it) right behind `before`
+// in the Tab order, in their own order.
+void followInTabOrder(QWidget* before, QWidget* part)
+{
+    std::vector<QWidget*> inOrder;
+    for (QWidget* next = part->nextInFocusChain(); next != part && part->isAncestorOf(next); next = next->nextInFocusChain()) {
+        if (next->focusPolicy() & Qt::TabFocus)
+            inOrder.push_back(next);
+    }
+    for (QWidget* widget : inOrder) {
+        QWidget::setTabOrder(before, widget);
+        before = widget;
+    }
+}
+
 // The operations the root handed the chat.
 PageOperations operationsOf(ChatController* chat)
 {
@@ -96,12 +111,13 @@ GroupToolsPane::GroupToolsPane(ChatController* chat, ChatMeetingFlow* meetings, 
     auto* content = new QWidget();
     content->setObjectName(QStringLiteral("chat-tools-content"));
     content->setStyleSheet(QStringLiteral("QWidget#chat-tools-content{background:white;}"));
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 18, 16, 18);
-    column->setSpacing(12);
-    column->addWidget(buildContactCard());
-    column->addWidget(buildGroupTools());
-    column->addStretch();
+    m_column = new QVBoxLayout(content);
+    m_column->setContentsMargins(16, 18, 16, 18);
+    m_column->setSpacing(12);
+    m_column->addWidget(buildContactCard());
+    // The group tools are made when a group is first selected, the feedback form when it is
+    // first opened: a sign-in builds only the part the first painted page shows.
+    m_column->addStretch();
     m_scroll->setWidget(content);
     outer->addWidget(m_scroll);
 
@@ -119,13 +135,15 @@ GroupToolsPane::GroupToolsPane(ChatController* chat, ChatMeetingFlow* meetings, 
 void GroupToolsPane::setGroupFilesHandler(std::function<void()> open)
 {
     m_openGroupFiles = std::move(open);
-    m_filesTool->setEnabled(bool(m_openGroupFiles));
+    if (m_filesTool)
+        m_filesTool->setEnabled(bool(m_openGroupFiles));
 }
 
 void GroupToolsPane::setHistoryHandler(std::function<void()> open)
 {
     m_openHistory = std::move(open);
-    m_historyTool->setEnabled(bool(m_openHistory));
+    if (m_historyTool)
+        m_historyTool->setEnabled(bool(m_openHistory));
 }
 
 QToolButton* GroupToolsPane::toolButton(int glyph, const QString& title, const QString& subtitle, const char* name)
@@ -218,8 +236,8 @@ QWidget* GroupToolsPane::buildGroupTools()
     m_filesTool = toolButton(int(ui::Glyph::folder), QStringLiteral("群文件"), QStringLiteral("上传资料"), "chat-tool-files");
     m_historyTool = toolButton(int(ui::Glyph::book), QStringLiteral("聊天记录"), QStringLiteral("查看记录"), "chat-tool-history");
     m_feedbackTool = toolButton(int(ui::Glyph::sparkle), QStringLiteral("AI课后反馈"), QStringLiteral("填写生成"), "chat-tool-feedback");
-    m_filesTool->setEnabled(false);
-    m_historyTool->setEnabled(false);
+    m_filesTool->setEnabled(bool(m_openGroupFiles));
+    m_historyTool->setEnabled(bool(m_openHistory));
     const QList<QToolButton*> tools{m_meetingTool, m_filesTool, m_historyTool, m_feedbackTool};
     for (int i = 0; i < tools.size(); ++i)
         grid->addWidget(tools[i], i / 3, i % 3, Qt::AlignHCenter | Qt::AlignTop);
@@ -238,9 +256,7 @@ QWidget* GroupToolsPane::buildGroupTools()
     });
     connect(m_feedbackTool, &QToolButton::clicked, this, &GroupToolsPane::toggleFeedbackForm);
 
-    m_feedback = new LessonFeedbackTool();
-    m_feedback->hide();
-    layout->addWidget(m_feedback);
+    m_groupToolsLayout = layout;
 
     auto* memberHeader = new QHBoxLayout();
     m_memberTitle = ui::styledLabel(QString(), ui::theme::sheet(QStringLiteral("font-size:15px;font-weight:bold;color:@text;")));
@@ -318,11 +334,26 @@ void GroupToolsPane::toggleFeedbackForm()
     refresh();
 }
 
+LessonFeedbackTool* GroupToolsPane::ensureFeedbackTool()
+{
+    if (!m_feedback) {
+        m_feedback = new LessonFeedbackTool();
+        m_feedback->hide();
+        // Below the tool buttons' box, above the member header.
+        m_groupToolsLayout->insertWidget(2, m_feedback);
+        followInTabOrder(m_feedbackTool, m_feedback);
+    }
+    return m_feedback;
+}
+
 void GroupToolsPane::refresh()
 {
     const std::optional<JsonObject> group = m_chat->selectedGroup();
+    if (group && !m_groupTools)
+        m_column->insertWidget(1, buildGroupTools());
     m_contactCard->setVisible(!group);
-    m_groupTools->setVisible(bool(group));
+    if (m_groupTools)
+        m_groupTools->setVisible(bool(group));
     if (!group) {
         m_group = JsonObject();
         m_requests.clear();
@@ -352,7 +383,10 @@ void GroupToolsPane::refresh()
     m_feedbackTool->setAccessibleDescription(m_feedbackOpen ? QStringLiteral("收起填写") : QStringLiteral("填写生成"));
     m_feedbackTool->setText(QStringLiteral("AI课后反馈\n") + (m_feedbackOpen ? QStringLiteral("收起填写") : QStringLiteral("填写生成")));
     const bool formShown = canFeedback && m_feedbackOpen;
-    m_feedback->setVisible(formShown);
+    if (formShown)
+        ensureFeedbackTool();
+    if (m_feedback)
+        m_feedback->setVisible(formShown);
     if (formShown) {
         const JsonObject* student = m_chat->groupContext(ChatContextTab::student, groupId);
         m_feedback->controller()->setOperations(operationsOf(m_chat), reloadOf(m_chat));

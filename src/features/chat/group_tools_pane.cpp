@@ -280,9 +280,6 @@ QWidget* GroupToolsPane::buildGroupTools()
     });
     connect(m_inviteButton, &QToolButton::clicked, this, [this] { openInviteDialog(); });
 
-    m_review = new GroupInviteReviewList(m_memberRequests);
-    layout->addWidget(m_review);
-
     m_memberSearch = new QLineEdit();
     m_memberSearch->setObjectName(QStringLiteral("chat-members-search"));
     m_memberSearch->setPlaceholderText(QStringLiteral("搜索群成员"));
@@ -400,7 +397,14 @@ void GroupToolsPane::refresh()
     const QString inviteTip = canManage ? QStringLiteral("邀请群成员") : QStringLiteral("申请邀请群成员");
     ui::nameIconControl(m_inviteButton, inviteTip);
     m_memberRequests->setOperations(operationsOf(m_chat), reloadOf(m_chat));
-    m_review->setInputs(GroupInviteReviewList::Inputs{groupId, m_requests, canManage});
+    // The review box is made for the first group with invitations waiting.
+    if (!m_review && !pendingMemberRequests(m_requests).empty()) {
+        m_review = new GroupInviteReviewList(m_memberRequests);
+        m_groupToolsLayout->insertWidget(m_groupToolsLayout->indexOf(m_memberSearch), m_review);
+        followInTabOrder(m_inviteButton, m_review);
+    }
+    if (m_review)
+        m_review->setInputs(GroupInviteReviewList::Inputs{groupId, m_requests, canManage});
     m_note->setText(canManage ? QStringLiteral("你可以管理邀请。新成员需要班主任或企业管理员确认后才能入群。")
                               : QStringLiteral("邀请新成员需要班主任或企业管理员确认后才能入群。"));
     refreshMembers();

@@ -56,7 +56,8 @@ public:
 
     bool isFeedbackFormOpen() const { return m_feedbackOpen; }
     void toggleFeedbackForm();
-    // Made when the form is first opened, the review list when a group is first selected; null before.
+    // Made when the form is first opened, the review list for the first group with invitations
+    // waiting; null before.
     LessonFeedbackTool* feedbackTool() const { return m_feedback; }
     GroupInviteReviewList* reviewList() const { return m_review; }
     // The member header's invite button; the dialog is open() when this returns.

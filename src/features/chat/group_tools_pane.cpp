@@ -159,10 +159,6 @@ QToolButton* GroupToolsPane::toolButton(int glyph, const QString& title, const Q
     button->setAccessibleDescription(subtitle);
     button->setFocusPolicy(Qt::StrongFocus);
     button->setAutoRaise(true);
-    button->setStyleSheet(ui::theme::sheet(QStringLiteral("QToolButton{border:none;font-size:12px;color:@text;padding:2px;}"
-                                         "QToolButton:disabled{color:@faintText;}"
-                                         "QToolButton:hover{background:@subtleFill;border-radius:10px;}")) +
-                          ui::focusOutlineRule(QStringLiteral("QToolButton")));
     return button;
 }
 
@@ -227,7 +223,12 @@ QWidget* GroupToolsPane::buildGroupTools()
 
     auto* box = new QFrame();
     box->setObjectName(QStringLiteral("chat-tool-box"));
-    box->setStyleSheet(ui::theme::sheet(QStringLiteral("QFrame#chat-tool-box{border:1px solid @outline;border-radius:12px;}")));
+    // The tool buttons' look is the box's: one style sheet read for the four of them.
+    box->setStyleSheet(ui::theme::sheet(QStringLiteral("QFrame#chat-tool-box{border:1px solid @outline;border-radius:12px;}"
+                                                       "QToolButton{border:none;font-size:12px;color:@text;padding:2px;}"
+                                                       "QToolButton:disabled{color:@faintText;}"
+                                                       "QToolButton:hover{background:@subtleFill;border-radius:10px;}")) +
+                       ui::focusOutlineRule(QStringLiteral("QToolButton")));
     auto* grid = new QGridLayout(box);
     grid->setContentsMargins(8, 12, 8, 12);
     grid->setHorizontalSpacing(8);

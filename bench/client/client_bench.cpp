@@ -31,6 +31,7 @@
 #include "core/contracts/workspace_bootstrap_contract.h"
 #include "core/json/json.h"
 #include "core/json/lenient.h"
+#include "core/json/small_block_resource.h"
 #include "core/net/network.h"
 #include "core/net/reply_awaiter.h"
 #include "core/storage/secure_session_store.h"
@@ -757,9 +758,12 @@ struct GrowthRow
     double switchWorstMs = 0;
     std::vector<std::pair<QString, double>> firstShows;
     double signedInMb = 0;     // resident after malloc_trim, above the sign-in screen's own
+    double answerStorageMb = 0;  // of it: what the answers' storage has mapped (the document's values)
     double refreshPeakMb = 0;  // VmHWM during a refresh above the resident figure before it, median
     double afterTenMb = 0;     // resident after ten refreshes (trimmed), above the sign-in screen's
+    double realScreenMb = 0;   // the real executable's VmHWM at its sign-in screen
     double realSignedInMb = 0; // the real executable's VmHWM, signed in
+    double realAboveScreenMb = 0;
     double realAfterTenMb = 0; // and after ten refetches on live events
     bool ok = false;
 };
@@ -771,6 +775,26 @@ void measureRealClientGrowth(const ScratchProfile& profile, const QString& docum
     const QString work = profile.path() + QStringLiteral("/client-work");
     QString error;
     {
+        // No stored session: the sign-in screen, and what it takes.
+        SimulatorProcess quiet;
+        QFile::remove(SecureSessionStore::protectedFilePath());
+        QFile::remove(SecureSessionStore::legacyFilePath());
+        if (!quiet.start(documentFile, true, &error) || !prepareRealClient(work, quiet.baseUrl()))
+            return;
+        QFile::remove(SecureSessionStore::protectedFilePath());
+        QProcess client;
+        client.setProcessEnvironment(profile.environment());
+        client.setWorkingDirectory(work);
+        client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        startRealClient(client);
+        if (!client.waitForStarted(10000))
+            return;
+        runUntil([] { return false; }, 1000);
+        if (const auto memory = settledMemoryOf(client))
+            row.realScreenMb = memory->peakKb / 1024.0;
+        stopClient(client);
+    }
+    {
         SimulatorProcess quiet;
         QProcess client;
         if (!quiet.start(documentFile, true, &error) || !prepareRealClient(work, quiet.baseUrl())
@@ -780,6 +804,7 @@ void measureRealClientGrowth(const ScratchProfile& profile, const QString& docum
         }
         if (const auto memory = settledMemoryOf(client))
             row.realSignedInMb = memory->peakKb / 1024.0;
+        row.realAboveScreenMb = row.realScreenMb > 0 ? row.realSignedInMb - row.realScreenMb : 0;
         stopClient(client);
     }
     SimulatorProcess live;
@@ -851,6 +876,7 @@ GrowthRow measureGrowth(const ScratchProfile& profile, PaintWatch& paints, doubl
         runUntil([chat] { return !chat->isDirectoryLoading() && !chat->isLoadingMessages() && !chat->isLoadingGroupContexts(); });
     settle(500);
     row.signedInMb = trimmedResidentMb() - screenMb;
+    row.answerStorageMb = static_cast<double>(SmallBlockResource::mappedBytes()) / 1048576.0;
 
     // Ten refreshes, each beside a fetch + parse of the same document, in turn first.
     QNetworkAccessManager* network = net::createNetworkManager(window.get());
@@ -977,10 +1003,13 @@ void printGrowthTable(const std::vector<GrowthRow>& rows)
     timeRow("switch between shown pages, median CPU", &GrowthRow::switchMs);
     timeRow("switch, worst page (<= 16 ms)", &GrowthRow::switchWorstMs);
     memoryRow("resident signed in above sign-in (<= 2x)", &GrowthRow::signedInMb);
+    memoryRow("  of it: the answers' storage (slabs)", &GrowthRow::answerStorageMb);
     memoryRow("peak in a refresh above signed in (<= 1x)", &GrowthRow::refreshPeakMb);
     memoryRow("resident after 10 refreshes above sign-in", &GrowthRow::afterTenMb);
-    memoryRow("real client VmHWM signed in", &GrowthRow::realSignedInMb);
-    memoryRow("real client VmHWM after 10 refetches", &GrowthRow::realAfterTenMb);
+    memoryRow("real client VmHWM at the sign-in screen", &GrowthRow::realScreenMb);
+    memoryRow("real client VmHWM signed in (<= 80 MB at 5)", &GrowthRow::realSignedInMb);
+    memoryRow("  above its sign-in screen (<= 2x)", &GrowthRow::realAboveScreenMb);
+    memoryRow("real client VmHWM after 10 refetches (< 100)", &GrowthRow::realAfterTenMb);
     for (const GrowthRow& row : rows) {
         std::printf("  first shows at %.2f MB (UI CPU ms):", row.documentMb);
         for (const auto& [id, ms] : row.firstShows)

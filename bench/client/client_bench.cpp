@@ -473,14 +473,21 @@ bool signOutToScreen(AppRootView* view, AppRoot* root, PaintWatch& paints)
     return true;
 }
 
-// A window of this process for the platform at `baseUrl`, signed in through its sign-in screen;
-// null when it does not get there.
-std::unique_ptr<TaliroNativeApp> openSignedIn(const QString& baseUrl, PaintWatch& paints)
+// A window of this process for the platform at `baseUrl`, shown.
+std::unique_ptr<TaliroNativeApp> openWindow(const QString& baseUrl)
 {
     AppBrand brand = AppBrand::defaults();
     brand.serverUrl = baseUrl;
     auto window = std::make_unique<TaliroNativeApp>(brand, std::make_shared<MemorySessions>());
     window->show();
+    return window;
+}
+
+// A window of this process for the platform at `baseUrl`, signed in through its sign-in screen;
+// null when it does not get there.
+std::unique_ptr<TaliroNativeApp> openSignedIn(const QString& baseUrl, PaintWatch& paints)
+{
+    std::unique_ptr<TaliroNativeApp> window = openWindow(baseUrl);
     paints.watch(window.get());
     TaliroNativeApp* shown = window.get();
     if (!runUntil([&] { return shown->view()->loginScreen() && !shown->root()->restoring() && paints.painted(); }))
@@ -488,6 +495,24 @@ std::unique_ptr<TaliroNativeApp> openSignedIn(const QString& baseUrl, PaintWatch
     if (!signInThroughScreen(window->view(), window->root(), paints))
         return nullptr;
     return window;
+}
+
+// Writes a generated document for the simulator to serve; false when it cannot.
+bool writeDocument(const QString& path, const std::string& json)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly)
+           && file.write(json.data(), static_cast<qint64>(json.size())) == static_cast<qint64>(json.size());
+}
+
+// The simulator serving `documentFile`; false (and why, on stderr) when it does not come up.
+bool startSimulator(SimulatorProcess& simulator, const QString& documentFile, bool verbose)
+{
+    QString error;
+    if (simulator.start(documentFile, verbose, &error))
+        return true;
+    std::fprintf(stderr, "client_bench: %s\n", qPrintable(error));
+    return false;
 }
 
 struct ClickFigures
@@ -507,17 +532,9 @@ ClickFigures measureGroupClicks(const ScratchProfile& profile, PaintWatch& paint
     const std::string json = generateWorkspaceJson(static_cast<std::size_t>(megabytes * 1024 * 1024), groups);
     figures.documentMb = static_cast<double>(json.size()) / 1048576.0;
     const QString documentFile = profile.path() + QStringLiteral("/groups-%1.json").arg(groups);
-    {
-        QFile file(documentFile);
-        if (!file.open(QIODevice::WriteOnly) || file.write(json.data(), static_cast<qint64>(json.size())) != static_cast<qint64>(json.size()))
-            return figures;
-    }
     SimulatorProcess simulator;
-    QString error;
-    if (!simulator.start(documentFile, false, &error)) {
-        std::fprintf(stderr, "client_bench: %s\n", qPrintable(error));
+    if (!writeDocument(documentFile, json) || !startSimulator(simulator, documentFile, false))
         return figures;
-    }
     std::unique_ptr<TaliroNativeApp> window = openSignedIn(simulator.baseUrl(), paints);
     if (!window) {
         std::fprintf(stderr, "client_bench: no sign-in with %d service groups\n", groups);
@@ -832,21 +849,13 @@ GrowthRow measureGrowth(const ScratchProfile& profile, PaintWatch& paints, doubl
     {
         const std::string json = generateWorkspaceJson(static_cast<std::size_t>(megabytes * 1024 * 1024));
         row.documentMb = static_cast<double>(json.size()) / 1048576.0;
-        QFile file(documentFile);
-        if (!file.open(QIODevice::WriteOnly)
-            || file.write(json.data(), static_cast<qint64>(json.size())) != static_cast<qint64>(json.size()))
+        if (!writeDocument(documentFile, json))
             return row;
     }
     SimulatorProcess simulator;
-    QString error;
-    if (!simulator.start(documentFile, true, &error)) {
-        std::fprintf(stderr, "client_bench: %s\n", qPrintable(error));
+    if (!startSimulator(simulator, documentFile, true))
         return row;
-    }
-    AppBrand brand = AppBrand::defaults();
-    brand.serverUrl = simulator.baseUrl();
-    auto window = std::make_unique<TaliroNativeApp>(brand, std::make_shared<MemorySessions>());
-    window->show();
+    std::unique_ptr<TaliroNativeApp> window = openWindow(simulator.baseUrl());
     AppRoot* root = window->root();
     AppRootView* view = window->view();
     paints.watch(window.get());
@@ -1063,23 +1072,12 @@ int main(int argc, char* argv[])
 
     const std::string json = generateWorkspaceJson(static_cast<std::size_t>(megabytes * 1024 * 1024), serviceGroups);
     const QString documentFile = profile.path() + QStringLiteral("/workspace.json");
-    {
-        QFile file(documentFile);
-        if (!file.open(QIODevice::WriteOnly) || file.write(json.data(), static_cast<qint64>(json.size())) != static_cast<qint64>(json.size()))
-            return 1;
-    }
     SimulatorProcess simulator;
-    QString error;
-    if (!simulator.start(documentFile, true, &error)) {
-        std::fprintf(stderr, "client_bench: %s\n", qPrintable(error));
+    if (!writeDocument(documentFile, json) || !startSimulator(simulator, documentFile, true))
         return 1;
-    }
 
     const std::optional<ResidentMemory> beforeClient = residentMemory();
-    AppBrand brand = AppBrand::defaults();
-    brand.serverUrl = simulator.baseUrl();
-    auto window = std::make_unique<TaliroNativeApp>(brand, std::make_shared<MemorySessions>());
-    window->show();
+    std::unique_ptr<TaliroNativeApp> window = openWindow(simulator.baseUrl());
     AppRoot* root = window->root();
     AppRootView* view = window->view();
     PaintWatch paints;

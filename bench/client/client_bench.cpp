@@ -949,7 +949,19 @@ GrowthRow measureGrowth(const ScratchProfile& profile, PaintWatch& paints, doubl
     for (int pass = 0; pass < 2; ++pass) {
         for (const QString& id : view->shell()->visibleModuleIds()) {
             settle(30);
-            const double cpu = uiCpuOf([&] { controller->select(id); });
+            const double start = threadCpuMs();
+            double cpu = uiCpuOf([&] { controller->select(id); });
+            if (pass == 0 && id == QLatin1String("ai_workspace")) {
+                // The assistant shows its conversations once it has reached its service: the
+                // first show ends there (UI thread CPU, the wait for the answers left out).
+                QWidget* page = view->pages()->page(id);
+                runUntil([page] {
+                    auto* sidebar = page ? page->findChild<QWidget*>(QStringLiteral("ai-sidebar")) : nullptr;
+                    return !sidebar || sidebar->isVisible();
+                }, 10000);
+                uiCpuOf([] {});
+                cpu = threadCpuMs() - start;
+            }
             if (pass == 0) {
                 shows.push_back(cpu);
                 row.firstShows.emplace_back(id, cpu);

@@ -11,6 +11,8 @@
 // own client beside the real one under live events, its memory read after malloc_trim.
 //
 // Run: build/bench/client/client_bench [rounds] [megabytes] [service groups] [event minutes] [group clicks]
+// or:  build/bench/client/client_bench growth [megabytes ...]  (default 0.5 5 20 50): one table of
+//      sign-in, refresh, first clicks, first shows and memory at each size, as ratios in one run
 // (service groups 0: the generator's share; event minutes 0: no long event run, 10 for the real
 // one; group clicks 0: leave out the 2,000 / 20,000 groups clicks)
 // It sets up its own scratch profile and offscreen platform; nothing of the real profile is used.
@@ -25,12 +27,15 @@
 #include "app/module_page_switch.h"
 #include "app/taliro_native_app.h"
 #include "core/api/api_client.h"
+#include "core/chat/chat_controller.h"
 #include "core/contracts/workspace_bootstrap_contract.h"
 #include "core/json/json.h"
 #include "core/json/lenient.h"
+#include "core/json/small_block_resource.h"
 #include "core/net/network.h"
 #include "core/net/reply_awaiter.h"
 #include "core/storage/secure_session_store.h"
+#include "features/chat/chat_workspace_page.h"
 #include "platform/sodium_data_protector.h"
 #include "shell/workspace_shell.h"
 #include "shell/workspace_shell_controller.h"
@@ -349,6 +354,30 @@ void settle(int ms = 150)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
+// The chat of the signed-in client; null before it is made.
+ChatController* chatOf(AppRootView* view)
+{
+    QWidget* shown = view->pages()->page(QStringLiteral("messages"));
+    auto* page = qobject_cast<chat::ChatWorkspacePage*>(shown);
+    if (!page && shown)
+        page = shown->findChild<chat::ChatWorkspacePage*>();
+    return page ? page->controller() : nullptr;
+}
+
+// After a new document: until the chat has asked for its directory again (as logged by the
+// simulator since its last markLog()) and every load it started (directory, the selection's
+// messages, group contexts) has landed; false on time-out.
+bool waitUntilChatIdle(AppRootView* view, SimulatorProcess& simulator)
+{
+    ChatController* chat = chatOf(view);
+    if (!chat)
+        return true;
+    return runUntil([&] {
+        return simulator.countLogged("GET /api/chat/conversations") > 0 && !chat->isDirectoryLoading()
+               && !chat->isLoadingMessages() && !chat->isLoadingGroupContexts();
+    }, 30000);
+}
+
 QCoro::Task<void> flagWhenDone(QCoro::Task<void> task, bool* done)
 {
     co_await std::move(task);
@@ -428,14 +457,37 @@ bool signInThroughScreen(AppRootView* view, AppRoot* root, PaintWatch& paints, d
     return shellShown && root->signedIn();
 }
 
-// A window of this process for the platform at `baseUrl`, signed in through its sign-in screen;
-// null when it does not get there.
-std::unique_ptr<TaliroNativeApp> openSignedIn(const QString& baseUrl, PaintWatch& paints)
+// Signs out until the sign-in screen has been painted again; false when it does not come back.
+bool signOutToScreen(AppRootView* view, AppRoot* root, PaintWatch& paints)
+{
+    root->logout();
+    paints.watch(nullptr);
+    if (!runUntil([&] {
+            if (view->loginScreen() && !paints.painted())
+                paints.watch(view->loginScreen());
+            return view->loginScreen() && paints.painted();
+        })) {
+        std::fprintf(stderr, "client_bench: the sign-in screen did not come back\n");
+        return false;
+    }
+    return true;
+}
+
+// A window of this process for the platform at `baseUrl`, shown.
+std::unique_ptr<TaliroNativeApp> openWindow(const QString& baseUrl)
 {
     AppBrand brand = AppBrand::defaults();
     brand.serverUrl = baseUrl;
     auto window = std::make_unique<TaliroNativeApp>(brand, std::make_shared<MemorySessions>());
     window->show();
+    return window;
+}
+
+// A window of this process for the platform at `baseUrl`, signed in through its sign-in screen;
+// null when it does not get there.
+std::unique_ptr<TaliroNativeApp> openSignedIn(const QString& baseUrl, PaintWatch& paints)
+{
+    std::unique_ptr<TaliroNativeApp> window = openWindow(baseUrl);
     paints.watch(window.get());
     TaliroNativeApp* shown = window.get();
     if (!runUntil([&] { return shown->view()->loginScreen() && !shown->root()->restoring() && paints.painted(); }))
@@ -443,6 +495,24 @@ std::unique_ptr<TaliroNativeApp> openSignedIn(const QString& baseUrl, PaintWatch
     if (!signInThroughScreen(window->view(), window->root(), paints))
         return nullptr;
     return window;
+}
+
+// Writes a generated document for the simulator to serve; false when it cannot.
+bool writeDocument(const QString& path, const std::string& json)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly)
+           && file.write(json.data(), static_cast<qint64>(json.size())) == static_cast<qint64>(json.size());
+}
+
+// The simulator serving `documentFile`; false (and why, on stderr) when it does not come up.
+bool startSimulator(SimulatorProcess& simulator, const QString& documentFile, bool verbose)
+{
+    QString error;
+    if (simulator.start(documentFile, verbose, &error))
+        return true;
+    std::fprintf(stderr, "client_bench: %s\n", qPrintable(error));
+    return false;
 }
 
 struct ClickFigures
@@ -454,25 +524,17 @@ struct ClickFigures
 };
 
 // Conversation clicks in a workspace of `groups` service groups (the rest of the document filled
-// to about `megabytes`), served by a simulator of its own: a warm-up click, then nine clicks on
-// rows 1..5 of the sidebar, UI thread CPU until idle each.
+// to about `megabytes`), served by a simulator of its own: a warm-up click, then the first opens of
+// nine other conversations (rows 2..10 of the sidebar), UI thread CPU until idle each.
 ClickFigures measureGroupClicks(const ScratchProfile& profile, PaintWatch& paints, int groups, double megabytes)
 {
     ClickFigures figures;
     const std::string json = generateWorkspaceJson(static_cast<std::size_t>(megabytes * 1024 * 1024), groups);
     figures.documentMb = static_cast<double>(json.size()) / 1048576.0;
     const QString documentFile = profile.path() + QStringLiteral("/groups-%1.json").arg(groups);
-    {
-        QFile file(documentFile);
-        if (!file.open(QIODevice::WriteOnly) || file.write(json.data(), static_cast<qint64>(json.size())) != static_cast<qint64>(json.size()))
-            return figures;
-    }
     SimulatorProcess simulator;
-    QString error;
-    if (!simulator.start(documentFile, false, &error)) {
-        std::fprintf(stderr, "client_bench: %s\n", qPrintable(error));
+    if (!writeDocument(documentFile, json) || !startSimulator(simulator, documentFile, false))
         return figures;
-    }
     std::unique_ptr<TaliroNativeApp> window = openSignedIn(simulator.baseUrl(), paints);
     if (!window) {
         std::fprintf(stderr, "client_bench: no sign-in with %d service groups\n", groups);
@@ -484,7 +546,7 @@ ClickFigures measureGroupClicks(const ScratchProfile& profile, PaintWatch& paint
     for (int click = 0; click <= 9; ++click) {
         settle(200);  // the page of messages of the last click lands
         bool clicked = false;
-        const double cpu = uiCpuOf([&] { clicked = bench::clickConversation(chatPage, 1 + click % 5); });
+        const double cpu = uiCpuOf([&] { clicked = bench::clickConversation(chatPage, 1 + click); });
         if (!clicked) {
             std::fprintf(stderr, "client_bench: no conversation to click with %d service groups\n", groups);
             return figures;
@@ -526,6 +588,63 @@ void startRealClient(QProcess& process)
     process.start(program, command);
 }
 
+// A session for the platform at `baseUrl` stored in the scratch profile, for the real client to
+// restore, and the brand file in `work` naming that platform; false when the sign-in fails.
+bool prepareRealClient(const QString& work, const QString& baseUrl)
+{
+    QString cookie, error;
+    bool done = false;
+    flagWhenDone(signInForCookie(baseUrl, &cookie, &error, &done), &done);
+    if (!runUntil([&] { return done; }) || !error.isEmpty()) {
+        std::fprintf(stderr, "client_bench: cannot store a session for the client: %s\n", qPrintable(error));
+        return false;
+    }
+    QDir().mkpath(work);
+    QFile brand(work + QStringLiteral("/app_brand.json"));
+    brand.open(QIODevice::WriteOnly);
+    brand.write(QStringLiteral("{\"tenantName\":\"星河教育科技\",\"serverUrl\":\"%1\"}").arg(baseUrl).toUtf8());
+    return true;
+}
+
+// The real client started in `work`; true once the simulator has logged its event stream (the last
+// step of signing in with the stored session).
+bool startRealClientSignedIn(QProcess& client, const ScratchProfile& profile, const QString& work,
+                             SimulatorProcess& simulator)
+{
+    client.setProcessEnvironment(profile.environment());
+    client.setWorkingDirectory(work);
+    client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    simulator.markLog();
+    startRealClient(client);
+    if (!client.waitForStarted(10000)) {
+        std::fprintf(stderr, "client_bench: cannot start %s\n", TALIRO_CLIENT_EXECUTABLE);
+        return false;
+    }
+    return simulator.waitForLogged("/api/events", 60000);
+}
+
+// The memory of a client that has just signed in, read after two seconds in which the shell is
+// laid out and painted.
+std::optional<ResidentMemory> settledMemoryOf(const QProcess& client)
+{
+    std::optional<ResidentMemory> memory;
+    QElapsedTimer settling;
+    settling.start();
+    while (settling.elapsed() < 2000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        if (auto now = residentMemory(client.processId()))
+            memory = now;
+    }
+    return memory;
+}
+
+void stopClient(QProcess& client)
+{
+    client.terminate();
+    if (!client.waitForFinished(5000))
+        client.kill();
+}
+
 // The real client executable, started with a stored session for the simulator: it restores the
 // session, fetches the document and shows the shell. Its VmHWM is read from /proc once it has
 // opened the event stream (the last step of signing in) and painted.
@@ -536,45 +655,14 @@ void startRealClient(QProcess& process)
 int measureRealClient(const ScratchProfile& profile, SimulatorProcess& simulator, const QString& documentFile,
                       double eventMinutes, PaintWatch& paints)
 {
-    QString cookie, error;
-    bool done = false;
-    flagWhenDone(signInForCookie(simulator.baseUrl(), &cookie, &error, &done), &done);
-    if (!runUntil([&] { return done; }) || !error.isEmpty()) {
-        std::fprintf(stderr, "client_bench: cannot store a session for the client: %s\n", qPrintable(error));
-        return 1;
-    }
     const QString work = profile.path() + QStringLiteral("/client-work");
-    QDir().mkpath(work);
-    const auto writeBrand = [&work](const QString& serverUrl) {
-        QFile brand(work + QStringLiteral("/app_brand.json"));
-        brand.open(QIODevice::WriteOnly);
-        brand.write(QStringLiteral("{\"tenantName\":\"星河教育科技\",\"serverUrl\":\"%1\"}").arg(serverUrl).toUtf8());
-    };
-    writeBrand(simulator.baseUrl());
-    QProcess client;
-    client.setProcessEnvironment(profile.environment());
-    client.setWorkingDirectory(work);
-    client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    simulator.markLog();
-    startRealClient(client);
-    if (!client.waitForStarted(10000)) {
-        std::fprintf(stderr, "client_bench: cannot start %s\n", TALIRO_CLIENT_EXECUTABLE);
+    if (!prepareRealClient(work, simulator.baseUrl()))
         return 1;
-    }
-    const bool signedIn = simulator.waitForLogged("/api/events", 60000);
-    // The shell is laid out and painted right after the event stream is opened; let it settle.
-    std::optional<ResidentMemory> memory;
-    QElapsedTimer settling;
-    settling.start();
-    while (settling.elapsed() < 2000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        if (auto now = residentMemory(client.processId()))
-            memory = now;
-    }
+    QProcess client;
+    const bool signedIn = startRealClientSignedIn(client, profile, work, simulator);
+    const std::optional<ResidentMemory> memory = settledMemoryOf(client);
     const std::optional<ResidentBreakdown> breakdown = residentBreakdown(client.processId());
-    client.terminate();
-    if (!client.waitForFinished(5000))
-        client.kill();
+    stopClient(client);
     if (!signedIn || !memory) {
         std::fprintf(stderr, "client_bench: the real client did not sign in with the stored session\n");
         return 1;
@@ -594,14 +682,8 @@ int measureRealClient(const ScratchProfile& profile, SimulatorProcess& simulator
         std::fprintf(stderr, "client_bench: %s\n", qPrintable(liveStart));
         return 1;
     }
-    writeBrand(live.baseUrl());
-    {
-        QString liveCookie, liveError;
-        bool stored = false;
-        flagWhenDone(signInForCookie(live.baseUrl(), &liveCookie, &liveError, &stored), &stored);
-        if (!runUntil([&] { return stored; }) || !liveError.isEmpty())
-            return 1;
-    }
+    if (!prepareRealClient(work, live.baseUrl()))
+        return 1;
     std::unique_ptr<TaliroNativeApp> inProcess = openSignedIn(live.baseUrl(), paints);
     if (!inProcess) {
         std::fprintf(stderr, "client_bench: this process's client did not sign in to the live simulator\n");
@@ -609,12 +691,7 @@ int measureRealClient(const ScratchProfile& profile, SimulatorProcess& simulator
     }
     settle(500);
     QProcess events;
-    events.setProcessEnvironment(profile.environment());
-    events.setWorkingDirectory(work);
-    events.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    live.markLog();
-    startRealClient(events);
-    if (!events.waitForStarted(10000) || !live.waitForLogged("/api/events", 60000))
+    if (!startRealClientSignedIn(events, profile, work, live))
         return 1;
     live.markLog();
     // Both clients fetch the document on the same events: twenty fetches are about ten each.
@@ -648,9 +725,7 @@ int measureRealClient(const ScratchProfile& profile, SimulatorProcess& simulator
     inProcess->root()->logout();
     settle();
     inProcess.reset();
-    events.terminate();
-    if (!events.waitForFinished(5000))
-        events.kill();
+    stopClient(events);
     if (afterTen) {
         std::printf("  after %d refetches on live events: peak %.1f MB, resident %.1f MB (target < 100 MB)\n", refetches,
                     afterTen->peakKb / 1024.0, afterTen->currentKb / 1024.0);
@@ -675,6 +750,311 @@ int measureRealClient(const ScratchProfile& profile, SimulatorProcess& simulator
     return 0;
 }
 
+// ---- The growth table: the same figures at several document sizes, in one run ----
+
+// Peak resident memory (VmHWM) counted from now on.
+void resetPeakMemory()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
+struct GrowthRow
+{
+    double documentMb = 0;
+    double baseMs = 0;         // fetch + parse, median
+    double signInMs = 0;       // login request to the first painted page
+    double refreshDocMs = 0;   // the document part of a refresh: fetch .. pages fed
+    double refreshIdleMs = 0;  // until idle, the chat's reload of the directory included
+    double clickMs = 0;        // first opens of five conversations, UI thread CPU, median
+    double firstShowMs = 0;    // first show of a page, UI thread CPU, median
+    double firstShowWorstMs = 0;
+    QString firstShowWorstId;
+    double switchMs = 0;       // switch between shown pages, median
+    double switchWorstMs = 0;
+    std::vector<std::pair<QString, double>> firstShows;
+    double signedInMb = 0;     // resident after malloc_trim, above the sign-in screen's own
+    double answerStorageMb = 0;  // of it: what the answers' storage has mapped (the document's values)
+    double refreshPeakMb = 0;  // VmHWM during a refresh above the resident figure before it, median
+    double afterTenMb = 0;     // resident after ten refreshes (trimmed), above the sign-in screen's
+    double realScreenMb = 0;   // the real executable's VmHWM at its sign-in screen
+    double realSignedInMb = 0; // the real executable's VmHWM, signed in
+    double realAboveScreenMb = 0;
+    double realAfterTenMb = 0; // and after ten refetches on live events
+    bool ok = false;
+};
+
+// The real executable's VmHWM at `documentFile`: signed in with a stored session (quiet simulator),
+// then, in a fresh process, after ten refetches on live events.
+void measureRealClientGrowth(const ScratchProfile& profile, const QString& documentFile, GrowthRow& row)
+{
+    const QString work = profile.path() + QStringLiteral("/client-work");
+    QString error;
+    {
+        // No stored session: the sign-in screen, and what it takes.
+        SimulatorProcess quiet;
+        QFile::remove(SecureSessionStore::protectedFilePath());
+        QFile::remove(SecureSessionStore::legacyFilePath());
+        if (!quiet.start(documentFile, true, &error) || !prepareRealClient(work, quiet.baseUrl()))
+            return;
+        QFile::remove(SecureSessionStore::protectedFilePath());
+        QProcess client;
+        client.setProcessEnvironment(profile.environment());
+        client.setWorkingDirectory(work);
+        client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        startRealClient(client);
+        if (!client.waitForStarted(10000))
+            return;
+        runUntil([] { return false; }, 1000);
+        if (const auto memory = settledMemoryOf(client))
+            row.realScreenMb = memory->peakKb / 1024.0;
+        stopClient(client);
+    }
+    {
+        SimulatorProcess quiet;
+        QProcess client;
+        if (!quiet.start(documentFile, true, &error) || !prepareRealClient(work, quiet.baseUrl())
+            || !startRealClientSignedIn(client, profile, work, quiet)) {
+            std::fprintf(stderr, "client_bench: the real client did not sign in: %s\n", qPrintable(error));
+            return;
+        }
+        if (const auto memory = settledMemoryOf(client))
+            row.realSignedInMb = memory->peakKb / 1024.0;
+        row.realAboveScreenMb = row.realScreenMb > 0 ? row.realSignedInMb - row.realScreenMb : 0;
+        stopClient(client);
+    }
+    SimulatorProcess live;
+    QProcess client;
+    if (!live.start(documentFile, true, &error, 1500) || !prepareRealClient(work, live.baseUrl())
+        || !startRealClientSignedIn(client, profile, work, live)) {
+        std::fprintf(stderr, "client_bench: the real client did not sign in to the live simulator: %s\n",
+                     qPrintable(error));
+        return;
+    }
+    live.markLog();
+    runUntil([&] { return live.countLogged("GET /api/bootstrap") >= 10; }, 300000);
+    runUntil([] { return false; }, 1000);  // the last refetch lands
+    if (const auto memory = residentMemory(client.processId()))
+        row.realAfterTenMb = memory->peakKb / 1024.0;
+    stopClient(client);
+}
+
+// One column of the growth table: a workspace of about `megabytes` served by a simulator of its
+// own, a window of this process signed in to it.
+GrowthRow measureGrowth(const ScratchProfile& profile, PaintWatch& paints, double megabytes)
+{
+    GrowthRow row;
+    const QString documentFile = profile.path() + QStringLiteral("/growth-%1.json").arg(megabytes);
+    {
+        const std::string json = generateWorkspaceJson(static_cast<std::size_t>(megabytes * 1024 * 1024));
+        row.documentMb = static_cast<double>(json.size()) / 1048576.0;
+        if (!writeDocument(documentFile, json))
+            return row;
+    }
+    SimulatorProcess simulator;
+    if (!startSimulator(simulator, documentFile, true))
+        return row;
+    std::unique_ptr<TaliroNativeApp> window = openWindow(simulator.baseUrl());
+    AppRoot* root = window->root();
+    AppRootView* view = window->view();
+    paints.watch(window.get());
+    if (!runUntil([&] { return view->loginScreen() && !root->restoring() && paints.painted(); }))
+        return row;
+    settle(300);
+    const double screenMb = trimmedResidentMb();
+
+    // A warm-up sign-in, then three measured ones; signed out in between, the last stays in.
+    std::vector<double> signIn;
+    for (int round = 0; round <= 3; ++round) {
+        double pressed = 0;
+        if (!signInThroughScreen(view, root, paints, &pressed)) {
+            std::fprintf(stderr, "client_bench: no sign-in at %.1f MB\n", megabytes);
+            return row;
+        }
+        if (round > 0)
+            signIn.push_back(paints.paintedAtMs() - pressed);
+        if (round == 3)
+            break;
+        settle();
+        if (!signOutToScreen(view, root, paints))
+            return row;
+        settle();
+    }
+    if (ChatController* chat = chatOf(view))
+        runUntil([chat] { return !chat->isDirectoryLoading() && !chat->isLoadingMessages() && !chat->isLoadingGroupContexts(); });
+    settle(500);
+    row.signedInMb = trimmedResidentMb() - screenMb;
+    row.answerStorageMb = static_cast<double>(SmallBlockResource::mappedBytes()) / 1048576.0;
+
+    // Ten refreshes, each beside a fetch + parse of the same document, in turn first.
+    QNetworkAccessManager* network = net::createNetworkManager(window.get());
+    std::vector<double> base, refreshDoc, refreshIdle, peaks;
+    const auto baseline = [&] {
+        FetchResult fetched;
+        bool done = false;
+        fetchAndParse(network, QUrl(root->api()->baseUrl() + QStringLiteral("/api/bootstrap")),
+                      root->api()->cookie().toUtf8(), &fetched, &done);
+        if (!runUntil([&] { return done; }) || !fetched.ok)
+            return false;
+        base.push_back(fetched.totalMs);
+        return true;
+    };
+    const auto refresh = [&] {
+        malloc_trim(0);
+        const auto before = residentMemory();
+        resetPeakMemory();
+        simulator.markLog();
+        const WorkspaceDocument old = root->workspace();
+        bool done = false;
+        const double start = monotonicMs();
+        flagWhenDone(root->refresh(), &done);
+        if (!runUntil([&] { return done; }) || root->workspace() == old || root->error())
+            return false;
+        refreshDoc.push_back(monotonicMs() - start);
+        if (!waitUntilChatIdle(view, simulator))
+            return false;
+        refreshIdle.push_back(monotonicMs() - start);
+        if (const auto after = residentMemory(); after && before)
+            peaks.push_back((after->peakKb - before->currentKb) / 1024.0);
+        return true;
+    };
+    for (int i = 0; i < 10; ++i) {
+        settle(100);
+        const bool ok = i % 2 ? (refresh() && (settle(100), baseline())) : (baseline() && (settle(100), refresh()));
+        if (!ok) {
+            std::fprintf(stderr, "client_bench: a refresh or its baseline failed at %.1f MB\n", megabytes);
+            return row;
+        }
+    }
+    settle(500);
+    row.afterTenMb = trimmedResidentMb() - screenMb;
+
+    // First opens of five conversations (the one selected at sign-in left out).
+    QWidget* chatPage = view->pages()->page(QStringLiteral("messages"));
+    std::vector<double> clicks;
+    for (int conversation = 1; conversation <= 5; ++conversation) {
+        settle(200);
+        bool clicked = false;
+        clicks.push_back(uiCpuOf([&] { clicked = bench::clickConversation(chatPage, conversation); }));
+        if (!clicked) {
+            std::fprintf(stderr, "client_bench: no conversation %d to open at %.1f MB\n", conversation, megabytes);
+            return row;
+        }
+    }
+    settle(200);
+    // Every page shown for the first time, then once more.
+    std::vector<double> shows, switches;
+    WorkspaceShellController* controller = root->shellController();
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const QString& id : view->shell()->visibleModuleIds()) {
+            settle(30);
+            const double start = threadCpuMs();
+            double cpu = uiCpuOf([&] { controller->select(id); });
+            if (pass == 0 && id == QLatin1String("ai_workspace")) {
+                // The assistant shows its conversations once it has reached its service: the
+                // first show ends there (UI thread CPU, the wait for the answers left out).
+                QWidget* page = view->pages()->page(id);
+                runUntil([page] {
+                    auto* sidebar = page ? page->findChild<QWidget*>(QStringLiteral("ai-sidebar")) : nullptr;
+                    return !sidebar || sidebar->isVisible();
+                }, 10000);
+                uiCpuOf([] {});
+                cpu = threadCpuMs() - start;
+            }
+            if (pass == 0) {
+                shows.push_back(cpu);
+                row.firstShows.emplace_back(id, cpu);
+                if (cpu > row.firstShowWorstMs) {
+                    row.firstShowWorstMs = cpu;
+                    row.firstShowWorstId = id;
+                }
+            } else {
+                switches.push_back(cpu);
+                row.switchWorstMs = std::max(row.switchWorstMs, cpu);
+            }
+        }
+    }
+    row.baseMs = median(base);
+    row.signInMs = median(signIn);
+    row.refreshDocMs = median(refreshDoc);
+    row.refreshIdleMs = median(refreshIdle);
+    row.refreshPeakMb = median(peaks);
+    row.clickMs = median(clicks);
+    row.firstShowMs = median(shows);
+    row.switchMs = median(switches);
+    settle();
+    root->logout();
+    settle();
+    window.reset();
+    settle();
+    measureRealClientGrowth(profile, documentFile, row);
+    QFile::remove(documentFile);
+    row.ok = true;
+    return row;
+}
+
+void printGrowthTable(const std::vector<GrowthRow>& rows)
+{
+    std::printf("\nclient_bench growth: each time with its ratio to fetch + parse of the same document in the same"
+                " run; memory in MB with its ratio to the document's JSON bytes\n");
+    std::printf("  %-44s", "figure (goal)");
+    for (const GrowthRow& row : rows)
+        std::printf(" %19.2f MB", row.documentMb);
+    std::printf("\n");
+    const auto timeRow = [&](const char* label, double GrowthRow::*member) {
+        std::printf("  %-44s", label);
+        for (const GrowthRow& row : rows)
+            std::printf(" %10.1f ms %6.2fx", row.*member, row.*member / row.baseMs);
+        std::printf("\n");
+    };
+    const auto memoryRow = [&](const char* label, double GrowthRow::*member) {
+        std::printf("  %-44s", label);
+        for (const GrowthRow& row : rows)
+            std::printf(" %10.1f MB %6.2fx", row.*member, row.*member / row.documentMb);
+        std::printf("\n");
+    };
+    timeRow("fetch + parse (the baseline)", &GrowthRow::baseMs);
+    timeRow("sign-in to the first painted page (<= 3x)", &GrowthRow::signInMs);
+    timeRow("refresh, document part (<= 1.3x)", &GrowthRow::refreshDocMs);
+    timeRow("refresh until idle (chat directory included)", &GrowthRow::refreshIdleMs);
+    timeRow("first open of a conversation, CPU (<= 16 ms)", &GrowthRow::clickMs);
+    timeRow("first show of a page, median CPU", &GrowthRow::firstShowMs);
+    timeRow("first show, worst page (<= 50 ms)", &GrowthRow::firstShowWorstMs);
+    timeRow("switch between shown pages, median CPU", &GrowthRow::switchMs);
+    timeRow("switch, worst page (<= 16 ms)", &GrowthRow::switchWorstMs);
+    memoryRow("resident signed in above sign-in (<= 2x)", &GrowthRow::signedInMb);
+    memoryRow("  of it: the answers' storage (slabs)", &GrowthRow::answerStorageMb);
+    memoryRow("peak in a refresh above signed in (<= 1x)", &GrowthRow::refreshPeakMb);
+    memoryRow("resident after 10 refreshes above sign-in", &GrowthRow::afterTenMb);
+    memoryRow("real client VmHWM at the sign-in screen", &GrowthRow::realScreenMb);
+    memoryRow("real client VmHWM signed in (<= 80 MB at 5)", &GrowthRow::realSignedInMb);
+    memoryRow("  above its sign-in screen (<= 2x)", &GrowthRow::realAboveScreenMb);
+    memoryRow("real client VmHWM after 10 refetches (< 100)", &GrowthRow::realAfterTenMb);
+    for (const GrowthRow& row : rows) {
+        std::printf("  first shows at %.2f MB (UI CPU ms):", row.documentMb);
+        for (const auto& [id, ms] : row.firstShows)
+            std::printf(" %s %.1f", qPrintable(id), ms);
+        std::printf("; worst %s\n", qPrintable(row.firstShowWorstId));
+    }
+}
+
+int runGrowth(const ScratchProfile& profile, std::vector<double> sizes)
+{
+    PaintWatch paints;
+    qApp->installEventFilter(&paints);
+    std::vector<GrowthRow> rows;
+    for (const double megabytes : sizes) {
+        GrowthRow row = measureGrowth(profile, paints, megabytes);
+        if (!row.ok)
+            return 1;
+        rows.push_back(std::move(row));
+        printGrowthTable(rows);  // what is measured so far, in case a later size does not finish
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -688,6 +1068,14 @@ int main(int argc, char* argv[])
     app.setApplicationName(QStringLiteral("Taliro"));
     app.setOrganizationName(QStringLiteral("Taliro"));
     ui::applyTheme(app);
+    if (argc > 1 && QByteArray(argv[1]) == "growth") {
+        std::vector<double> sizes;
+        for (int i = 2; i < argc; ++i)
+            sizes.push_back(std::max(0.1, std::atof(argv[i])));
+        if (sizes.empty())
+            sizes = {0.5, 5, 20, 50};
+        return runGrowth(profile, std::move(sizes));
+    }
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
     const double megabytes = argc > 2 ? std::max(0.1, std::atof(argv[2])) : 5.0;
     const int serviceGroups = argc > 3 ? std::max(0, std::atoi(argv[3])) : 0;
@@ -696,23 +1084,12 @@ int main(int argc, char* argv[])
 
     const std::string json = generateWorkspaceJson(static_cast<std::size_t>(megabytes * 1024 * 1024), serviceGroups);
     const QString documentFile = profile.path() + QStringLiteral("/workspace.json");
-    {
-        QFile file(documentFile);
-        if (!file.open(QIODevice::WriteOnly) || file.write(json.data(), static_cast<qint64>(json.size())) != static_cast<qint64>(json.size()))
-            return 1;
-    }
     SimulatorProcess simulator;
-    QString error;
-    if (!simulator.start(documentFile, true, &error)) {
-        std::fprintf(stderr, "client_bench: %s\n", qPrintable(error));
+    if (!writeDocument(documentFile, json) || !startSimulator(simulator, documentFile, true))
         return 1;
-    }
 
     const std::optional<ResidentMemory> beforeClient = residentMemory();
-    AppBrand brand = AppBrand::defaults();
-    brand.serverUrl = simulator.baseUrl();
-    auto window = std::make_unique<TaliroNativeApp>(brand, std::make_shared<MemorySessions>());
-    window->show();
+    std::unique_ptr<TaliroNativeApp> window = openWindow(simulator.baseUrl());
     AppRoot* root = window->root();
     AppRootView* view = window->view();
     PaintWatch paints;
@@ -734,7 +1111,7 @@ int main(int argc, char* argv[])
     }
 
     QNetworkAccessManager* network = net::createNetworkManager(&app);
-    std::vector<double> signIn, refresh, baseline, fetchOnly, parseOnly, normalise, pagesUpdate, redraw, brandWrite, baselineCpu, refreshCpu;
+    std::vector<double> signIn, signInIdle, refreshIdle, refresh, baseline, fetchOnly, parseOnly, normalise, pagesUpdate, redraw, brandWrite, baselineCpu, refreshCpu;
     std::vector<double> clickCpu, firstShowCpu, switchCpu;
     QStringList firstShowIds;
     std::optional<ResidentMemory> afterSignIn;
@@ -751,19 +1128,20 @@ int main(int argc, char* argv[])
                          qPrintable(root->error().value_or(QString())));
             return 1;
         }
-        signIn.push_back(monotonicMs() - start);
+        signIn.push_back(paints.paintedAtMs() - start);
+        signInIdle.push_back(monotonicMs() - start);
         trace.note(QStringLiteral("first paint of the shell"), paints.paintedAtMs());
         trace.note(QStringLiteral("shell painted and root idle: sign-in measured"));
         // What the client asks for after it is in: the event stream, the chat's directory.
         settle();
         trace.end();
         trace.simulatorLines(RoundTrace::Phase::signIn, simulator.loggedLines());
-        // A click on another conversation of the sidebar each round (the first page of its
-        // messages arrives later and is not counted).
+        // The first open of another conversation of the sidebar each round, one never opened in
+        // this run (the first page of its messages arrives later and is not counted).
         {
             QWidget* chatPage = view->pages()->page(QStringLiteral("messages"));
             const double cpu = uiCpuOf([&] {
-                if (!bench::clickConversation(chatPage, 1 + round % 5))
+                if (!bench::clickConversation(chatPage, 1 + round))
                     std::fprintf(stderr, "client_bench: no conversation to click\n");
             });
             clickCpu.push_back(cpu);
@@ -837,8 +1215,14 @@ int main(int argc, char* argv[])
                 return false;
             }
             refresh.push_back(monotonicMs() - start);
-            refreshCpu.push_back(processCpuMs() - cpu);
             trace.note(QStringLiteral("refresh done: measured"));
+            if (!waitUntilChatIdle(view, simulator)) {
+                std::fprintf(stderr, "client_bench: the chat did not reload its directory after the refresh\n");
+                return false;
+            }
+            refreshIdle.push_back(monotonicMs() - start);
+            refreshCpu.push_back(processCpuMs() - cpu);
+            trace.note(QStringLiteral("the chat's directory reloaded, client idle: measured"));
             trace.end();
             trace.simulatorLines(RoundTrace::Phase::refresh, simulator.loggedLines());
             return true;
@@ -876,19 +1260,11 @@ int main(int argc, char* argv[])
 
         // Sign out for the next round; the sign-in screen comes back.
         settle();
-        root->logout();
-        paints.watch(nullptr);
-        if (!runUntil([&] {
-                if (view->loginScreen() && !paints.painted())
-                    paints.watch(view->loginScreen());
-                return view->loginScreen() && paints.painted();
-            })) {
-            std::fprintf(stderr, "client_bench: the sign-in screen did not come back\n");
+        if (!signOutToScreen(view, root, paints))
             return 1;
-        }
         settle();
         if (round == 0) {
-            for (auto* samples : {&signIn, &refresh, &baseline, &fetchOnly, &parseOnly, &normalise, &pagesUpdate, &redraw,
+            for (auto* samples : {&signIn, &signInIdle, &refreshIdle, &refresh, &baseline, &fetchOnly, &parseOnly, &normalise, &pagesUpdate, &redraw,
                                   &brandWrite, &baselineCpu, &refreshCpu, &clickCpu})
                 samples->clear();
         }
@@ -901,8 +1277,10 @@ int main(int argc, char* argv[])
     printRow("baseline: fetch + parse (GET, tryParseJson)", base, base);
     printRow("  fetch alone (GET until the body is read)", median(fetchOnly), base);
     printRow("  parse alone", median(parseOnly), base);
-    printRow("sign-in until the shell is painted", median(signIn), base);
-    printRow("refresh (fetch, parse, normalise, resolve, pages)", median(refresh), base);
+    printRow("sign-in: login request to the first painted page", median(signIn), base);
+    printRow("  until the root is idle", median(signInIdle), base);
+    printRow("refresh, document part (fetch .. pages fed)", median(refresh), base);
+    printRow("  until idle (the chat's directory reloaded)", median(refreshIdle), base);
     printRow("  normalise a parsed document", median(normalise), base);
     printRow("  new document to the root (resolve, pages fed)", median(pagesUpdate), base);
     printRow("  a redraw of the same state (root changed())", median(redraw), base);
@@ -911,9 +1289,10 @@ int main(int argc, char* argv[])
                 median(signIn) / base, median(refresh) / base);
     const double baseCpu = median(baselineCpu);
     const double refreshCpuMedian = median(refreshCpu);
-    std::printf("  client CPU time (both threads; the simulator's excluded): fetch + parse %.1f ms, refresh %.1f ms,"
+    std::printf("  client CPU time (both threads; the simulator's excluded): fetch + parse %.1f ms, refresh until idle %.1f ms,"
                 " ratio %.2f\n", baseCpu, refreshCpuMedian, refreshCpuMedian / baseCpu);
-    std::printf("  conversation click (UI thread CPU until idle): median %.2f ms, max %.2f ms (target <= 16)\n",
+    std::printf("  first open of a conversation (UI thread CPU until idle, a different one each round): median %.2f ms,"
+                " max %.2f ms (target <= 16)\n",
                 median(clickCpu), *std::max_element(clickCpu.begin(), clickCpu.end()));
     if (!firstShowCpu.empty()) {
         const std::vector<double> shown = firstShowCpu;  // median() sorts its samples

@@ -289,6 +289,10 @@ std::string generateWorkspaceJson(std::size_t targetBytes, int serviceGroups)
            R"("workspaceIdentity":{"roleCode":"tenant_admin","positionId":"pos-001","positionFamilyCode":"management","positionName":"企业负责人"},)"
            R"("currentUser":{"id":"u-admin","name":"林晓","account":"admin","role":"tenant_admin","roleName":"企业负责人","departmentName":"总经办","positionName":"企业负责人","userType":"staff","phone":"138****0001",)"
            R"("permissions":["organization.view","rbac.view","customer.manage","approval.review","file.upload"],"subjectIds":[]},)"
+           // The signed-in account as the platform names it, so the simulator serves these bytes
+           // as they stand instead of writing a copy with another "user" on every request.
+           R"("user":{"id":"u-admin","name":"林晓","account":"admin","role":"tenant_admin","roleName":"企业负责人","departmentName":"总经办","positionName":"企业负责人","userType":"staff","phone":"138****0001",)"
+           R"("permissions":["organization.view","rbac.view","customer.manage","approval.review","file.upload"],"subjectIds":[]},)"
            R"("approvalTemplates":[{"id":"tpl-leave","name":"请假申请"},{"id":"tpl-settle","name":"课时费结算"},{"id":"tpl-purchase","name":"采购申请"}],)"
            R"("groupMemberRequests":[{"id":"mq-1","groupId":"g-1003","userName":"王雨桐爸爸","status":"pending","statusLabel":"待审核","createdAt":"2026-12-15T09:50:00+08:00"}],)"
            R"("lessonFeedbacks":[{"id":"lf-1","planId":"plan-3000","title":"英语伴学课反馈","content":"完形填空正确率提升，阅读速度仍需加强。","createdAt":"2026-12-15T10:40:00+08:00","teacherName":"李欣然"}])";

@@ -12,10 +12,11 @@ std::string generateBootstrapJson(std::size_t targetBytes);
 
 // A complete workspace document in the shape the platform serves and the platform simulator
 // accepts: tenant settings, authorised modules, workspace rights and identity, the current user
-// ("u-admin", the simulator's demo account), then users, contacts, service groups with group and
-// direct messages, notifications, tasks (plain, channel and plan tasks), plans, customers,
-// invitation handoffs, approvals with templates, teacher availability, meeting records and the
-// four file lists, each list filled in proportion until the document reaches `targetBytes`.
+// ("u-admin", the simulator's demo account, named as the signed-in "user" too), then users,
+// contacts, service groups with group and direct messages, notifications, tasks (plain, channel
+// and plan tasks), plans, customers, invitation handoffs, approvals with templates, teacher
+// availability, meeting records and the four file lists, each list filled in proportion until the
+// document reaches `targetBytes`.
 // With `serviceGroups` above 0 the document holds exactly that many service groups instead.
 std::string generateWorkspaceJson(std::size_t targetBytes, int serviceGroups = 0);
 

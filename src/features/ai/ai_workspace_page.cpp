@@ -744,6 +744,47 @@ void AiWorkspacePage::updateControls()
 void AiWorkspacePage::updateAgentPanel()
 {
     const AiAssistantController* c = m_controller.get();
+    // The cards are made again only when the agents changed; a choice or a reply being sent
+    // changes them in place (every state change of the assistant comes here).
+    QStringList madeFrom;
+    for (const AiAgent& agent : c->agents())
+        madeFrom << agent.id << agent.name << agent.description;
+    if (madeFrom != m_cardsMadeFrom)
+        makeAgentCards(std::move(madeFrom));
+    for (const auto& [id, card] : m_cards) {
+        card->setChecked(id == c->agentId());
+        card->setEnabled(!c->sending());
+    }
+    const AiAgent* chosen = c->agentById(c->agentId());
+    m_chosenAgent->setText(chosen ? chosen->name : QString());
+    m_chosenAgent->setVisible(chosen != nullptr);
+    m_capabilities->setText(chosen ? chosen->capabilities.join(QStringLiteral(" · ")) : QString());
+    m_capabilities->setVisible(chosen && !chosen->capabilities.isEmpty());
+    m_toolsToggle->blockSignals(true);
+    m_toolsToggle->setChecked(c->toolsEnabled());
+    m_toolsToggle->blockSignals(false);
+    m_toolsToggle->setEnabled(!c->sending() && !c->tools().isEmpty());
+    m_routeReason->setText(QStringLiteral("本次路由：") + c->routeReason());
+    m_routeReason->setVisible(!c->routeReason().isEmpty());
+    if (m_toolsMadeFrom == c->tools())
+        return;
+    m_toolsMadeFrom = c->tools();
+    ui::clearLayout(m_toolList);
+    if (c->tools().isEmpty())
+        m_toolList->addWidget(ui::plainLabel(QStringLiteral("当前智能体未开放工具")));
+    for (qsizetype i = 0; i < std::min<qsizetype>(kShownTools, c->tools().size()); ++i) {
+        auto* tool = ui::plainLabel(QStringLiteral("✓ ") + c->tools().at(i));
+        tool->setObjectName(QStringLiteral("ai-tool"));
+        tool->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.success;")));
+        m_toolList->addWidget(tool);
+    }
+}
+
+void AiWorkspacePage::makeAgentCards(QStringList madeFrom)
+{
+    const AiAssistantController* c = m_controller.get();
+    m_cardsMadeFrom = std::move(madeFrom);
+    m_cards.clear();
     ui::clearLayout(m_agentCards);
     if (c->agents().empty())
         m_agentCards->addWidget(ui::plainLabel(QStringLiteral("暂无可用智能体")));
@@ -783,26 +824,7 @@ void AiWorkspacePage::updateAgentPanel()
             updateHeader();
         });
         m_agentCards->addWidget(card);
-    }
-    const AiAgent* chosen = c->agentById(c->agentId());
-    m_chosenAgent->setText(chosen ? chosen->name : QString());
-    m_chosenAgent->setVisible(chosen != nullptr);
-    m_capabilities->setText(chosen ? chosen->capabilities.join(QStringLiteral(" · ")) : QString());
-    m_capabilities->setVisible(chosen && !chosen->capabilities.isEmpty());
-    m_toolsToggle->blockSignals(true);
-    m_toolsToggle->setChecked(c->toolsEnabled());
-    m_toolsToggle->blockSignals(false);
-    m_toolsToggle->setEnabled(!c->sending() && !c->tools().isEmpty());
-    m_routeReason->setText(QStringLiteral("本次路由：") + c->routeReason());
-    m_routeReason->setVisible(!c->routeReason().isEmpty());
-    ui::clearLayout(m_toolList);
-    if (c->tools().isEmpty())
-        m_toolList->addWidget(ui::plainLabel(QStringLiteral("当前智能体未开放工具")));
-    for (qsizetype i = 0; i < std::min<qsizetype>(kShownTools, c->tools().size()); ++i) {
-        auto* tool = ui::plainLabel(QStringLiteral("✓ ") + c->tools().at(i));
-        tool->setObjectName(QStringLiteral("ai-tool"));
-        tool->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.success;")));
-        m_toolList->addWidget(tool);
+        m_cards.emplace_back(id, card);
     }
 }
 

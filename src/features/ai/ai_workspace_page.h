@@ -17,6 +17,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class QComboBox;
 class QCheckBox;
@@ -72,6 +74,7 @@ private:
     void updateHeader();
     void updateControls();
     void updateAgentPanel();
+    void makeAgentCards(QStringList madeFrom);
     void updatePendingAttachments();
     void syncMessages();
     void updateComposerHeight();
@@ -132,6 +135,10 @@ private:
     QWidget* m_divider = nullptr;
     QScrollArea* m_agentPanel = nullptr;
     QVBoxLayout* m_agentCards = nullptr;
+    // What the cards and the tool list were made from: they are made again only when it changes.
+    std::optional<QStringList> m_cardsMadeFrom;
+    std::optional<QStringList> m_toolsMadeFrom;
+    std::vector<std::pair<QString, QPushButton*>> m_cards;  // by agent id
     QLabel* m_chosenAgent = nullptr;
     QLabel* m_capabilities = nullptr;
     QCheckBox* m_toolsToggle = nullptr;

@@ -68,6 +68,21 @@ RefreshOp reloadOf(ChatController* chat)
     return [guard] { return reloadChat(guard); };
 }
 
+// Moves the focusable widgets of `part` (made after the widgets around it) right behind `before`
+// in the Tab order, in their own order.
+void followInTabOrder(QWidget* before, QWidget* part)
+{
+    std::vector<QWidget*> inOrder;
+    for (QWidget* next = part->nextInFocusChain(); next != part && part->isAncestorOf(next); next = next->nextInFocusChain()) {
+        if (next->focusPolicy() & Qt::TabFocus)
+            inOrder.push_back(next);
+    }
+    for (QWidget* widget : inOrder) {
+        QWidget::setTabOrder(before, widget);
+        before = widget;
+    }
+}
+
 // The operations the root handed the chat.
 PageOperations operationsOf(ChatController* chat)
 {
@@ -96,12 +111,13 @@ GroupToolsPane::GroupToolsPane(ChatController* chat, ChatMeetingFlow* meetings, 
     auto* content = new QWidget();
     content->setObjectName(QStringLiteral("chat-tools-content"));
     content->setStyleSheet(QStringLiteral("QWidget#chat-tools-content{background:white;}"));
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 18, 16, 18);
-    column->setSpacing(12);
-    column->addWidget(buildContactCard());
-    column->addWidget(buildGroupTools());
-    column->addStretch();
+    m_column = new QVBoxLayout(content);
+    m_column->setContentsMargins(16, 18, 16, 18);
+    m_column->setSpacing(12);
+    m_column->addWidget(buildContactCard());
+    // The group tools are made when a group is first selected, the feedback form when it is
+    // first opened: a sign-in builds only the part the first painted page shows.
+    m_column->addStretch();
     m_scroll->setWidget(content);
     outer->addWidget(m_scroll);
 
@@ -119,13 +135,15 @@ GroupToolsPane::GroupToolsPane(ChatController* chat, ChatMeetingFlow* meetings, 
 void GroupToolsPane::setGroupFilesHandler(std::function<void()> open)
 {
     m_openGroupFiles = std::move(open);
-    m_filesTool->setEnabled(bool(m_openGroupFiles));
+    if (m_filesTool)
+        m_filesTool->setEnabled(bool(m_openGroupFiles));
 }
 
 void GroupToolsPane::setHistoryHandler(std::function<void()> open)
 {
     m_openHistory = std::move(open);
-    m_historyTool->setEnabled(bool(m_openHistory));
+    if (m_historyTool)
+        m_historyTool->setEnabled(bool(m_openHistory));
 }
 
 QToolButton* GroupToolsPane::toolButton(int glyph, const QString& title, const QString& subtitle, const char* name)
@@ -141,10 +159,6 @@ QToolButton* GroupToolsPane::toolButton(int glyph, const QString& title, const Q
     button->setAccessibleDescription(subtitle);
     button->setFocusPolicy(Qt::StrongFocus);
     button->setAutoRaise(true);
-    button->setStyleSheet(ui::theme::sheet(QStringLiteral("QToolButton{border:none;font-size:12px;color:@text;padding:2px;}"
-                                         "QToolButton:disabled{color:@faintText;}"
-                                         "QToolButton:hover{background:@subtleFill;border-radius:10px;}")) +
-                          ui::focusOutlineRule(QStringLiteral("QToolButton")));
     return button;
 }
 
@@ -209,7 +223,12 @@ QWidget* GroupToolsPane::buildGroupTools()
 
     auto* box = new QFrame();
     box->setObjectName(QStringLiteral("chat-tool-box"));
-    box->setStyleSheet(ui::theme::sheet(QStringLiteral("QFrame#chat-tool-box{border:1px solid @outline;border-radius:12px;}")));
+    // The tool buttons' look is the box's: one style sheet read for the four of them.
+    box->setStyleSheet(ui::theme::sheet(QStringLiteral("QFrame#chat-tool-box{border:1px solid @outline;border-radius:12px;}"
+                                                       "QToolButton{border:none;font-size:12px;color:@text;padding:2px;}"
+                                                       "QToolButton:disabled{color:@faintText;}"
+                                                       "QToolButton:hover{background:@subtleFill;border-radius:10px;}")) +
+                       ui::focusOutlineRule(QStringLiteral("QToolButton")));
     auto* grid = new QGridLayout(box);
     grid->setContentsMargins(8, 12, 8, 12);
     grid->setHorizontalSpacing(8);
@@ -218,8 +237,8 @@ QWidget* GroupToolsPane::buildGroupTools()
     m_filesTool = toolButton(int(ui::Glyph::folder), QStringLiteral("群文件"), QStringLiteral("上传资料"), "chat-tool-files");
     m_historyTool = toolButton(int(ui::Glyph::book), QStringLiteral("聊天记录"), QStringLiteral("查看记录"), "chat-tool-history");
     m_feedbackTool = toolButton(int(ui::Glyph::sparkle), QStringLiteral("AI课后反馈"), QStringLiteral("填写生成"), "chat-tool-feedback");
-    m_filesTool->setEnabled(false);
-    m_historyTool->setEnabled(false);
+    m_filesTool->setEnabled(bool(m_openGroupFiles));
+    m_historyTool->setEnabled(bool(m_openHistory));
     const QList<QToolButton*> tools{m_meetingTool, m_filesTool, m_historyTool, m_feedbackTool};
     for (int i = 0; i < tools.size(); ++i)
         grid->addWidget(tools[i], i / 3, i % 3, Qt::AlignHCenter | Qt::AlignTop);
@@ -238,9 +257,7 @@ QWidget* GroupToolsPane::buildGroupTools()
     });
     connect(m_feedbackTool, &QToolButton::clicked, this, &GroupToolsPane::toggleFeedbackForm);
 
-    m_feedback = new LessonFeedbackTool();
-    m_feedback->hide();
-    layout->addWidget(m_feedback);
+    m_groupToolsLayout = layout;
 
     auto* memberHeader = new QHBoxLayout();
     m_memberTitle = ui::styledLabel(QString(), ui::theme::sheet(QStringLiteral("font-size:15px;font-weight:bold;color:@text;")));
@@ -263,9 +280,6 @@ QWidget* GroupToolsPane::buildGroupTools()
         refreshMembers();
     });
     connect(m_inviteButton, &QToolButton::clicked, this, [this] { openInviteDialog(); });
-
-    m_review = new GroupInviteReviewList(m_memberRequests);
-    layout->addWidget(m_review);
 
     m_memberSearch = new QLineEdit();
     m_memberSearch->setObjectName(QStringLiteral("chat-members-search"));
@@ -318,11 +332,26 @@ void GroupToolsPane::toggleFeedbackForm()
     refresh();
 }
 
+LessonFeedbackTool* GroupToolsPane::ensureFeedbackTool()
+{
+    if (!m_feedback) {
+        m_feedback = new LessonFeedbackTool();
+        m_feedback->hide();
+        // Below the tool buttons' box, above the member header.
+        m_groupToolsLayout->insertWidget(2, m_feedback);
+        followInTabOrder(m_feedbackTool, m_feedback);
+    }
+    return m_feedback;
+}
+
 void GroupToolsPane::refresh()
 {
     const std::optional<JsonObject> group = m_chat->selectedGroup();
+    if (group && !m_groupTools)
+        m_column->insertWidget(1, buildGroupTools());
     m_contactCard->setVisible(!group);
-    m_groupTools->setVisible(bool(group));
+    if (m_groupTools)
+        m_groupTools->setVisible(bool(group));
     if (!group) {
         m_group = JsonObject();
         m_requests.clear();
@@ -352,7 +381,10 @@ void GroupToolsPane::refresh()
     m_feedbackTool->setAccessibleDescription(m_feedbackOpen ? QStringLiteral("收起填写") : QStringLiteral("填写生成"));
     m_feedbackTool->setText(QStringLiteral("AI课后反馈\n") + (m_feedbackOpen ? QStringLiteral("收起填写") : QStringLiteral("填写生成")));
     const bool formShown = canFeedback && m_feedbackOpen;
-    m_feedback->setVisible(formShown);
+    if (formShown)
+        ensureFeedbackTool();
+    if (m_feedback)
+        m_feedback->setVisible(formShown);
     if (formShown) {
         const JsonObject* student = m_chat->groupContext(ChatContextTab::student, groupId);
         m_feedback->controller()->setOperations(operationsOf(m_chat), reloadOf(m_chat));
@@ -366,7 +398,14 @@ void GroupToolsPane::refresh()
     const QString inviteTip = canManage ? QStringLiteral("邀请群成员") : QStringLiteral("申请邀请群成员");
     ui::nameIconControl(m_inviteButton, inviteTip);
     m_memberRequests->setOperations(operationsOf(m_chat), reloadOf(m_chat));
-    m_review->setInputs(GroupInviteReviewList::Inputs{groupId, m_requests, canManage});
+    // The review box is made for the first group with invitations waiting.
+    if (!m_review && !pendingMemberRequests(m_requests).empty()) {
+        m_review = new GroupInviteReviewList(m_memberRequests);
+        m_groupToolsLayout->insertWidget(m_groupToolsLayout->indexOf(m_memberSearch), m_review);
+        followInTabOrder(m_inviteButton, m_review);
+    }
+    if (m_review)
+        m_review->setInputs(GroupInviteReviewList::Inputs{groupId, m_requests, canManage});
     m_note->setText(canManage ? QStringLiteral("你可以管理邀请。新成员需要班主任或企业管理员确认后才能入群。")
                               : QStringLiteral("邀请新成员需要班主任或企业管理员确认后才能入群。"));
     refreshMembers();

@@ -20,6 +20,7 @@ class QLineEdit;
 class QListView;
 class QScrollArea;
 class QToolButton;
+class QVBoxLayout;
 
 namespace taliro {
 class ChatController;
@@ -55,6 +56,8 @@ public:
 
     bool isFeedbackFormOpen() const { return m_feedbackOpen; }
     void toggleFeedbackForm();
+    // Made when the form is first opened, the review list for the first group with invitations
+    // waiting; null before.
     LessonFeedbackTool* feedbackTool() const { return m_feedback; }
     GroupInviteReviewList* reviewList() const { return m_review; }
     // The member header's invite button; the dialog is open() when this returns.
@@ -65,6 +68,7 @@ private:
     QWidget* buildContactCard();
     QWidget* buildGroupTools();
     QListView* memberList(PersonRowModel* model, const char* dotColor, const char* name);
+    LessonFeedbackTool* ensureFeedbackTool();
     void refreshMembers();
 
     ChatController* m_chat;
@@ -78,6 +82,7 @@ private:
     std::vector<JsonObject> m_requests;
 
     QScrollArea* m_scroll = nullptr;
+    QVBoxLayout* m_column = nullptr;
     QWidget* m_contactCard = nullptr;
     QLabel* m_contactEmpty = nullptr;
     QWidget* m_contactRow = nullptr;
@@ -86,6 +91,7 @@ private:
     QLabel* m_contactRole = nullptr;
 
     QWidget* m_groupTools = nullptr;
+    QVBoxLayout* m_groupToolsLayout = nullptr;
     QToolButton* m_meetingTool = nullptr;
     QToolButton* m_filesTool = nullptr;
     QToolButton* m_historyTool = nullptr;

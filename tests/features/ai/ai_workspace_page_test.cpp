@@ -21,6 +21,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QComboBox>
+#include <QPointer>
 #include <QTest>
 #include <QToolButton>
 #include <QWidget>
@@ -235,6 +237,23 @@ private Q_SLOTS:
         // Deliver the late answer (loopback bytes are readable as soon as they are written)
         // to a client whose page is gone.
         drainPostedEvents();
+    }
+
+    // Choosing an agent on its card checks it in place: the cards are the same widgets (the one
+    // clicked is not pulled from under the click), the header's selector follows.
+    void agentCardChosenInPlace()
+    {
+        PageFixture f;
+        QPointer<QAbstractButton> writer = f.find<QAbstractButton>("ai-agent-agent-1");
+        QPointer<QAbstractButton> coder = f.find<QAbstractButton>("ai-agent-agent-2");
+        QVERIFY(writer && coder);
+        QVERIFY(writer->isChecked() && !coder->isChecked());
+        QTest::mouseClick(coder, Qt::LeftButton);
+        drainPostedEvents();
+        QVERIFY(writer && coder);
+        QVERIFY(!writer->isChecked() && coder->isChecked());
+        QCOMPARE(f.page->controller()->agentId(), QStringLiteral("agent-2"));
+        QCOMPARE(f.find<QComboBox>("ai-agent-selector")->currentData().toString(), QStringLiteral("agent-2"));
     }
 
     void controlsWhileSending_data()

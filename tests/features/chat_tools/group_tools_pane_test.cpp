@@ -123,6 +123,7 @@ private Q_SLOTS:
     void feedbackFromGenerateToSend();
     void feedbackPairShowsItsTextsWhole_data();
     void feedbackPairShowsItsTextsWhole();
+    void toolsMadeWhenFirstShown();
     void meetingBarAndCardButtons();
 };
 
@@ -217,6 +218,48 @@ void GroupToolsPaneTest::refusedReviewShowsTheServersText()
              QByteArray(R"({"action":"approve"})"));
     QCOMPARE(f.find<QLabel>("chat-invite-review-heading")->text(), QStringLiteral("待确认邀请 5"));
     QCOMPARE(f.visibleTexts("chat-invite-review-text").size(), 3);
+}
+
+// The group tools are made when a group is first selected and the feedback form when it is
+// first opened; made late, they work as if made with the page: the files and history tools the
+// page wired before are enabled, and Tab goes from the feedback tool into its form.
+void GroupToolsPaneTest::toolsMadeWhenFirstShown()
+{
+    ChatFixture chat(kDocument);
+    chat.user["role"] = "teacher";
+    chat.server.on("GET", QStringLiteral("/api/chat/context")).reply(500, "{}");
+    RecordingToast toast;
+    chat::ChatWorkspacePage page(&toast);
+    page.resize(1400, 900);
+    page.show();
+    page.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&page));
+    QVERIFY(!page.findChild<QWidget*>(QStringLiteral("chat-group-tools")));
+    QVERIFY(page.findChild<QWidget*>(QStringLiteral("chat-contact-card"))->isVisible());
+
+    page.setInputs(chat.inputs());
+    QTRY_VERIFY(page.controller()->selectedId() && !page.controller()->isLoadingMessages());
+    auto* tools = page.findChild<QWidget*>(QStringLiteral("chat-group-tools"));
+    QVERIFY(tools && tools->isVisible());
+    QVERIFY(page.findChild<QToolButton*>(QStringLiteral("chat-tool-files"))->isEnabled());
+    QVERIFY(page.findChild<QToolButton*>(QStringLiteral("chat-tool-history"))->isEnabled());
+    QVERIFY(!page.findChild<chat::LessonFeedbackTool*>());
+
+    auto* feedback = page.findChild<QToolButton*>(QStringLiteral("chat-tool-feedback"));
+    feedback->setFocus();
+    QTest::keyClick(feedback, Qt::Key_Space);
+    chat::LessonFeedbackTool* form = page.toolsPane()->feedbackTool();
+    QVERIFY(form && form->isVisible());
+    QCOMPARE(page.findChild<QLineEdit*>(QStringLiteral("chat-feedback-lesson-no"))->text(), QStringLiteral("4"));
+    QTest::keyClick(feedback, Qt::Key_Tab);
+    QVERIFY2(form->isAncestorOf(QApplication::focusWidget()),
+             qPrintable(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QStringLiteral("none")));
+    // Closed and opened again, it is the same form.
+    QTest::mouseClick(feedback, Qt::LeftButton);
+    QVERIFY(!form->isVisible());
+    QTest::mouseClick(feedback, Qt::LeftButton);
+    QCOMPARE(page.toolsPane()->feedbackTool(), form);
+    QVERIFY(form->isVisible());
 }
 
 void GroupToolsPaneTest::feedbackFromGenerateToSend()

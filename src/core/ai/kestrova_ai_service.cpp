@@ -486,6 +486,11 @@ const QString kPlatformAgents = QStringLiteral("/v1/platform/agents");
 
 }  // namespace
 
+std::shared_ptr<AiManagementService> KestrovaAiService::management()
+{
+    return shared_from_this();
+}
+
 QCoro::Task<AiAdminSnapshot> KestrovaAiService::loadAdmin(boost::json::storage_ptr recordBlocks)
 {
     const auto keep = weak_from_this().lock();

@@ -9,6 +9,7 @@
 // service or reach a platform implementation themselves. Cheap to copy: everything but the
 // document is shared.
 
+#include "core/ai/ai_service_factory.h"
 #include "core/api/page_operations.h"
 #include "core/json/json.h"
 #include "core/ports/audio_clip_player.h"
@@ -24,10 +25,6 @@ class ApiClient;
 class AttachmentPicker;
 class AuthenticatedFetcher;
 class ExternalOpener;
-
-// A service of the agent platform for a document, authenticated with the session in force
-// when it is made.
-using AiServiceFactory = std::function<std::shared_ptr<AiService>(WorkspaceDocument document)>;
 
 struct PageContext
 {

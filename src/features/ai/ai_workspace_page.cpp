@@ -1,6 +1,6 @@
 #include "features/ai/ai_workspace_page.h"
 
-#include "core/ai/kestrova_ai_service.h"
+#include "core/ai/ai_management_service.h"
 #include "core/attachments/file_types.h"
 #include "features/ai/ai_conversation_list_model.h"
 #include "features/ai/ai_management_panel.h"
@@ -1030,7 +1030,8 @@ void AiWorkspacePage::openManagementDialog()
     box->setStyleSheet(ui::theme::sheet(QStringLiteral("#ai-management-box { background:@card; border-radius:14px; }")));
     auto* boxLayout = new QVBoxLayout(box);
     boxLayout->setContentsMargins(0, 0, 0, 0);
-    auto* panel = new AiManagementPanel(std::dynamic_pointer_cast<KestrovaAiService>(m_controller->service()), m_document);
+    const std::shared_ptr<AiService>& service = m_controller->service();
+    auto* panel = new AiManagementPanel(service ? service->management() : nullptr, m_document);
     boxLayout->addWidget(panel);
     connect(panel, &AiManagementPanel::closeRequested, dialog, &QDialog::reject);
     layout->addWidget(box);

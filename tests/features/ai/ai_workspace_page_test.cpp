@@ -6,7 +6,10 @@
 #include "core/ai/kestrova_ai_service.h"
 #include "core/net/upload_progress.h"
 #include "core/ports/attachment_picker.h"
+#include "core/ai/ai_management_controller.h"
+#include "core/ai/ai_management_service.h"
 #include "features/ai/ai_conversation_list_model.h"
+#include "features/ai/ai_management_panel.h"
 
 #include "fake_ai_service.h"
 #include "fake_kestrova_gateway.h"
@@ -21,6 +24,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 #include <QWidget>
@@ -121,6 +125,61 @@ public:
     }
 };
 
+// Management calls that answer with nothing but the caller's scopes, each logged by name.
+class LoggedManagementCalls final : public AiManagementService
+{
+public:
+    QStringList calls;
+
+    QCoro::Task<AiAdminSnapshot> loadAdmin(boost::json::storage_ptr) override
+    {
+        calls << QStringLiteral("loadAdmin");
+        AiAdminSnapshot snapshot;
+        snapshot.scopes = {QStringLiteral("ai_credit_manage")};
+        co_return snapshot;
+    }
+    QCoro::Task<std::vector<JsonObject>> loadAuditedConversations() override { co_return logged("audited"); }
+    QCoro::Task<JsonObject> loadAuditedConversation(QString) override { co_return answer("audited one"); }
+    QCoro::Task<std::vector<JsonObject>> loadPlatformAgents() override { co_return logged("agents"); }
+    QCoro::Task<std::vector<JsonObject>> loadPlatformProviders() override { co_return logged("providers"); }
+    QCoro::Task<std::vector<JsonObject>> loadPlatformRechargeRequests() override { co_return logged("recharges"); }
+    QCoro::Task<void> setUserAgentGrant(QString, QString, bool) override { co_return; }
+    QCoro::Task<void> setUserAiPolicy(QString, bool, qint64, qint64, bool, bool, bool) override { co_return; }
+    QCoro::Task<void> setSubjectAgentGrant(QString, QString, QString, bool) override { co_return; }
+    QCoro::Task<void> setEnterpriseAgentSupplement(QString, QString) override { co_return; }
+    QCoro::Task<void> setEnterpriseAgentGrant(QString, bool, double) override { co_return; }
+    QCoro::Task<JsonObject> requestCreditRecharge(qint64, QString) override { co_return answer("recharge"); }
+    QCoro::Task<JsonObject> topUpCredits(qint64, QString) override { co_return answer("top up"); }
+    QCoro::Task<JsonObject> savePlatformAgent(bool, QString, QString, QString, QString, QStringList, QStringList,
+                                              JsonObject, QString) override
+    {
+        co_return answer("save agent");
+    }
+    QCoro::Task<void> rollbackPlatformAgent(QString, qint64) override { co_return; }
+    QCoro::Task<void> disablePlatformAgent(QString) override { co_return; }
+    QCoro::Task<void> publishPlatformAgent(QString) override { co_return; }
+    QCoro::Task<JsonObject> testPlatformAgent(QString, QString) override { co_return answer("test agent"); }
+    QCoro::Task<JsonObject> savePlatformProvider(QString, QString, QString, QStringList, QString, bool,
+                                                 JsonObject) override
+    {
+        co_return answer("save provider");
+    }
+    QCoro::Task<JsonObject> testPlatformProvider(QString) override { co_return answer("test provider"); }
+    QCoro::Task<void> reviewRechargeRequest(QString, bool, QString) override { co_return; }
+
+private:
+    std::vector<JsonObject> logged(const char* name)
+    {
+        calls << QString::fromLatin1(name);
+        return {};
+    }
+    JsonObject answer(const char* name)
+    {
+        calls << QString::fromLatin1(name);
+        return {};
+    }
+};
+
 void savePicture(QWidget* widget, const QString& name)
 {
     QVERIFY(taliro::testing::ScreenshotHarness::inScratchFolder().saveNow(widget, name));
@@ -158,6 +217,21 @@ private Q_SLOTS:
         QFETCH(QStringList, scopes);
         PageFixture f(scopes);
         QTEST(f.find("ai-management-button")->isVisible(), "shown");
+    }
+
+    // The dialog talks to the management calls the page's service offers, whatever the
+    // service's type.
+    void managementDialogUsesTheServicesManagementCalls()
+    {
+        PageFixture f({"ai_credit_manage"});
+        auto management = std::make_shared<LoggedManagementCalls>();
+        f.service->managementCalls = management;
+        QTest::mouseClick(f.find<QPushButton>("ai-management-button"), Qt::LeftButton);
+        auto* panel = f.page->findChild<AiManagementPanel*>();
+        QVERIFY(panel);
+        QTRY_VERIFY(!panel->controller()->loading());
+        QCOMPARE(management->calls.value(0), QStringLiteral("loadAdmin"));
+        QCOMPARE(panel->controller()->error(), QString());
     }
 
     void connectionCardAfterAFailedConnect()

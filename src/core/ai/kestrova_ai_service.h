@@ -6,6 +6,7 @@
 #include "core/ai/ai_admin_snapshot.h"
 #include "core/ai/ai_management_service.h"
 #include "core/ai/ai_service.h"
+#include "core/ai/ai_service_factory.h"
 #include "core/ai/gateway_answer.h"
 #include "core/ai/kestrova_local_bridge.h"
 #include "core/app_exception.h"
@@ -21,6 +22,8 @@ class QNetworkAccessManager;
 class QNetworkRequest;
 
 namespace taliro {
+
+class ApiClient;
 
 class KestrovaConnectionException : public AppException
 {
@@ -56,6 +59,9 @@ public:
     KestrovaAiService(WorkspaceDocument bootstrap, QString platformBaseUrl, QString cookie,
                       KestrovaTimings timings = {});
     ~KestrovaAiService() override;
+
+    // Services made with the address and cookie `api` holds at each call (none once it is gone).
+    static AiServiceFactory factoryOf(ApiClient* api);
 
     QCoro::Task<AiWorkspaceSnapshot> connect() override;
     QCoro::Task<AiConversation> createConversation(QString agentId, QString modelId = {},

@@ -230,17 +230,17 @@ AiWorkspacePage::AiWorkspacePage(ui::ToastHost* toast, QWidget* parent)
 
 AiWorkspacePage::~AiWorkspacePage() = default;
 
-void AiWorkspacePage::setInputs(const PageContext& context)
+void AiWorkspacePage::setInputs(const AiWorkspaceInputs& inputs)
 {
-    if (!context.aiService)
+    if (!inputs.aiService)
         return;
-    m_document = context.document;
-    std::shared_ptr<AiService> service = context.aiService(context.document);
+    m_document = inputs.document;
+    std::shared_ptr<AiService> service = inputs.aiService(inputs.document);
     if (m_controller) {
         m_controller->setService(std::move(service));
         return;
     }
-    m_controller = std::make_unique<AiAssistantController>(std::move(service), context.picker);
+    m_controller = std::make_unique<AiAssistantController>(std::move(service), inputs.picker);
     AiAssistantController* c = m_controller.get();
     m_model->setController(c);
     m_uploadView->setProgress(c->uploadProgress());

@@ -38,13 +38,13 @@ namespace {
 
 using taliro::testing::FakeKestrovaGateway;
 
-// A context with an empty document whose AI services come from `factory`.
-PageContext contextWith(AiServiceFactory factory)
+// Inputs with an empty document whose AI services come from `factory`.
+AiWorkspaceInputs inputsWith(AiServiceFactory factory)
 {
-    PageContext context;
-    context.document = std::make_shared<const JsonObject>();
-    context.aiService = std::move(factory);
-    return context;
+    AiWorkspaceInputs inputs;
+    inputs.document = std::make_shared<const JsonObject>();
+    inputs.aiService = std::move(factory);
+    return inputs;
 }
 
 // A page whose service is the real client against a fake gateway (through the bridge settings).
@@ -53,7 +53,7 @@ std::unique_ptr<AiWorkspacePage> pageAgainst(const FakeKestrovaGateway& gateway)
     const QString url = gateway.baseUrl();
     auto page = std::make_unique<AiWorkspacePage>(nullptr);
     page->resize(1280, 800);
-    page->setInputs(contextWith([url](WorkspaceDocument) {
+    page->setInputs(inputsWith([url](WorkspaceDocument) {
         auto document = std::make_shared<const JsonObject>(
             JsonObject{{"kestrovaIntegration", JsonObject{{"gatewayBaseUrl", fromQString(url)}}}});
         return std::shared_ptr<AiService>(std::make_shared<KestrovaAiService>(document, QStringLiteral("http://127.0.0.1:1"), QString()));
@@ -104,7 +104,7 @@ struct PageFixture
         service->conversation = c;
         page = std::make_unique<AiWorkspacePage>(nullptr);
         page->resize(width, 800);
-        page->setInputs(contextWith([this](WorkspaceDocument) { return std::shared_ptr<AiService>(service); }));
+        page->setInputs(inputsWith([this](WorkspaceDocument) { return std::shared_ptr<AiService>(service); }));
         page->show();
         QTRY_VERIFY(!page->controller()->loading());
         drainPostedEvents();  // the opened conversation's messages are shown by a posted event
@@ -240,7 +240,7 @@ private Q_SLOTS:
         service->failNext = QStringLiteral("NuviAI 网关暂不可用");
         AiWorkspacePage page(nullptr);
         page.resize(1280, 800);
-        page.setInputs(contextWith([service](WorkspaceDocument) { return std::shared_ptr<AiService>(service); }));
+        page.setInputs(inputsWith([service](WorkspaceDocument) { return std::shared_ptr<AiService>(service); }));
         page.show();
         QVERIFY(page.findChild<QWidget*>("ai-connect-retry")->isVisible());
         QVERIFY(!page.findChild<QWidget*>("ai-composer")->isVisible());
@@ -435,7 +435,7 @@ private Q_SLOTS:
         auto picker = std::make_shared<OneFilePicker>();
         AiWorkspacePage page(nullptr);
         page.resize(1280, 800);
-        PageContext context = contextWith([service](WorkspaceDocument) { return std::shared_ptr<AiService>(service); });
+        AiWorkspaceInputs context = inputsWith([service](WorkspaceDocument) { return std::shared_ptr<AiService>(service); });
         context.picker = picker;
         page.setInputs(context);
         page.show();

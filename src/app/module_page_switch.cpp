@@ -337,6 +337,14 @@ const PageRow& rowOf(const QString& moduleId)
 
 }  // namespace
 
+std::vector<QString> ModulePageSwitch::pageModuleIds()
+{
+    std::vector<QString> ids;
+    for (const auto& [id, row] : pageTable())
+        ids.push_back(id);
+    return ids;
+}
+
 ModulePageSwitch::ModulePageSwitch(AppRoot* root, ui::ToastHost* toast, meetings::MeetingRoomHost* rooms)
     : m_root(root), m_making{toast, rooms}, m_context(makePageContext(root->api(), refreshOf(root)))
 {

@@ -59,6 +59,10 @@ public:
 
     meetings::MeetingRoomHost* roomHost() const { return m_making.rooms; }
 
+    // The module ids the page table has a row for, in id order. Each names a module of the
+    // one module table (appModuleDefinitions()).
+    static std::vector<QString> pageModuleIds();
+
     // For benchmarks: told what making and feeding each page cost.
     void setCostObserver(PageCostObserver observer) { m_costObserver = std::move(observer); }
 

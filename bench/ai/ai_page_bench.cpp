@@ -159,7 +159,7 @@ struct Page
             service->conversation = service->snapshot.conversations.front();
         page = std::make_unique<AiWorkspacePage>(nullptr);
         page->resize(1280, 800);
-        PageContext context;
+        AiWorkspaceInputs context;
         context.document = std::make_shared<const JsonObject>();
         context.aiService = [this](WorkspaceDocument) { return std::shared_ptr<AiService>(service); };
         page->setInputs(context);

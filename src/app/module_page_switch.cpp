@@ -64,215 +64,266 @@ RefreshOp refreshOf(QPointer<AppRoot> root)
     return [root]() { return root ? root->refresh() : nothingToRefresh(); };
 }
 
-// A row for pages of type `Page`: its feed is only ever handed a page its own make built.
-template<typename Page>
-PageRow row(std::function<Page*(const Making&)> make, std::function<void(Page&, const Feed&)> feed)
+// A row: how its page is made, and the page's slice of the context, made from the feed in one
+// place and handed to the page's setInputs on every update.
+template<typename Page, typename Slice>
+PageRow row(std::function<Page*(const Making&)> make, std::function<Slice(const Feed&)> slice)
 {
     return PageRow{[make](const Making& making) -> QWidget* { return make(making); },
-                   [feed](QWidget* page, const Feed& inputs) { feed(*static_cast<Page*>(page), inputs); }};
+                   // Only ever handed a page its own make built.
+                   [slice](QWidget* page, const Feed& feed) { static_cast<Page*>(page)->setInputs(slice(feed)); }};
+}
+
+// A row whose page is made with the shell's toast host.
+template<typename Page, typename Slice>
+PageRow toastRow(std::function<Slice(const Feed&)> slice)
+{
+    return row<Page, Slice>([](const Making& m) { return new Page(m.toast, m.parent); }, std::move(slice));
 }
 
 // The pages that only show the document.
 template<typename Page>
 PageRow documentRow()
 {
-    return row<Page>([](const Making& m) { return new Page(m.parent); },
-                     [](Page& page, const Feed& f) { page.setDocument(f.context.document); });
+    return PageRow{[](const Making& m) -> QWidget* { return new Page(m.parent); },
+                   [](QWidget* page, const Feed& f) { static_cast<Page*>(page)->setDocument(f.context.document); }};
 }
 
-PageRow workbenchRow(SubjectPlanningView view)
+// ---- The slices: what each page takes from the context and the root ----
+
+FilesPageInputs filesInputs(const Feed& f)
 {
-    return row<SubjectPlanningWorkbenchPage>(
-        [view](const Making& m) { return new SubjectPlanningWorkbenchPage(view, m.toast, m.parent); },
-        [view](SubjectPlanningWorkbenchPage& page, const Feed& f) {
-            const PageContext& c = f.context;
-            page.setInputs(SubjectPlanningWorkbenchInputs{
-                c.document, view, c.ops.post, c.ops.put, c.refresh,
-                view == SubjectPlanningView::delivery ? f.root.focusedDeliveryPlanId() : std::optional<QString>(),
-                c.fetcher, c.picker, c.ops.upload});
-        });
+    const PageContext& c = f.context;
+    return FilesPageInputs{c.document, c.fetcher, c.opener};
 }
 
-PageRow reportsRow(SubjectPlanningReportsView view)
+AiWorkspaceInputs aiInputs(const Feed& f)
 {
-    return row<SubjectPlanningReportsPage>(
-        [view](const Making& m) { return new SubjectPlanningReportsPage(view, m.parent); },
-        [view](SubjectPlanningReportsPage& page, const Feed& f) {
-            page.setInputs(SubjectPlanningReportsInputs{f.context.document, view});
-        });
+    const PageContext& c = f.context;
+    return AiWorkspaceInputs{c.document, c.aiService, c.picker};
 }
 
-PageRow operationsRow(SubjectPlanningOperationsView view)
+EnterpriseArchitectureCanvasInputs canvasInputs(const Feed& f)
 {
-    return row<SubjectPlanningOperationsPage>(
-        [view](const Making& m) { return new SubjectPlanningOperationsPage(view, m.toast, m.parent); },
-        [view](SubjectPlanningOperationsPage& page, const Feed& f) {
-            const PageContext& c = f.context;
-            page.setInputs(SubjectPlanningOperationsInputs{c.document, view, c.ops.post, c.ops.put, c.ops.del,
-                                                           c.refresh, c.picker, c.ops.upload});
-        });
+    const PageContext& c = f.context;
+    return EnterpriseArchitectureCanvasInputs{c.document, c.ops.post, c.ops.put, c.refresh, c.aiService};
 }
 
-// "subject_planning.students" and ".goal_decomposition": the page writes without a refresh and
-// hands back a document it built (a new or saved plan in it); no refetch.
-PageRow plansRow()
+AnnouncementsInputs announcementsInputs(const Feed& f)
 {
-    return row<plans::PlansPage>([](const Making& m) { return new plans::PlansPage(m.toast, m.parent); },
-                                 [](plans::PlansPage& page, const Feed& f) {
-                                     const PageContext& c = f.context;
-                                     QPointer<AppRoot> root(&f.root);
-                                     page.setInputs(PlansInputs{c.document, c.ops.post, c.ops.put,
-                                                                [root](JsonObject next) {
-                                                                    if (root)
-                                                                        root->replaceWorkspace(std::move(next));
-                                                                },
-                                                                c.picker, c.ops.upload});
-                                 });
+    const PageContext& c = f.context;
+    return AnnouncementsInputs{c.document, c.ops.post, c.ops.put, c.ops.del, c.refresh};
+}
+
+TrainingInputs trainingInputs(const Feed& f)
+{
+    const PageContext& c = f.context;
+    return TrainingInputs{c.document, c.ops.post, c.ops.put, c.refresh};
+}
+
+SubjectPlanningWorkbenchInputs workbenchInputs(SubjectPlanningView view, const Feed& f)
+{
+    const PageContext& c = f.context;
+    return SubjectPlanningWorkbenchInputs{
+        c.document, view, c.ops.post, c.ops.put, c.refresh,
+        view == SubjectPlanningView::delivery ? f.root.focusedDeliveryPlanId() : std::optional<QString>(),
+        c.fetcher, c.picker, c.ops.upload};
+}
+
+SubjectPlanningReportsInputs reportsInputs(SubjectPlanningReportsView view, const Feed& f)
+{
+    return SubjectPlanningReportsInputs{f.context.document, view};
+}
+
+SubjectPlanningOperationsInputs operationsInputs(SubjectPlanningOperationsView view, const Feed& f)
+{
+    const PageContext& c = f.context;
+    return SubjectPlanningOperationsInputs{c.document, view, c.ops.post, c.ops.put, c.ops.del,
+                                           c.refresh, c.picker, c.ops.upload};
+}
+
+// The page writes without a refresh and hands back a document it built (a new or saved plan in
+// it); no refetch.
+PlansInputs plansInputs(const Feed& f)
+{
+    const PageContext& c = f.context;
+    QPointer<AppRoot> root(&f.root);
+    return PlansInputs{c.document, c.ops.post, c.ops.put,
+                       [root](JsonObject next) {
+                           if (root)
+                               root->replaceWorkspace(std::move(next));
+                       },
+                       c.picker, c.ops.upload};
+}
+
+ChatWorkspaceInputs chatInputs(const Feed& f)
+{
+    const PageContext& c = f.context;
+    AppRoot& root = f.root;
+    QPointer<AppRoot> guard(&root);
+    ChatWorkspaceInputs inputs;
+    inputs.ops = c.ops;
+    inputs.fetcher = c.fetcher;
+    inputs.picker = c.picker;
+    inputs.voiceRecorder = c.voiceRecorder;
+    inputs.audioPlayer = c.audioPlayer;
+    inputs.brand = root.brand();
+    inputs.user = root.user().value_or(JsonObject());
+    inputs.workspace = c.document;
+    // The root's refresh (sign-in or "刷新"), not its silent live and periodic resyncs.
+    inputs.loading = root.busy();
+    inputs.error = root.error();
+    inputs.revision = root.chatRevision();
+    inputs.refresh = c.refresh;
+    inputs.onWorkspaceChanged = [guard](JsonObject next) {
+        if (guard)
+            guard->replaceWorkspace(std::move(next));
+    };
+    inputs.onFavoritesChanged = [guard](JsonArray favorites) {
+        if (guard)
+            guard->replaceUserFavorites(std::move(favorites));
+    };
+    // Empty unless the delivery module is enabled for this user.
+    inputs.onOpenDelivery = root.deliveryOpener();
+    return inputs;
+}
+
+TasksInputs tasksInputs(const Feed& f)
+{
+    return TasksInputs{f.context.document, f.context.ops.post, f.context.refresh};
+}
+
+NotificationsInputs notificationsInputs(const Feed& f)
+{
+    return NotificationsInputs{f.context.document, f.context.ops.put, f.context.refresh};
+}
+
+ModuleCenterInputs moduleCenterInputs(const Feed& f)
+{
+    QPointer<WorkspaceShellController> shell(f.root.shellController());
+    return ModuleCenterInputs{f.root.modules(), [shell](const QString& id, bool replace) {
+                                  if (shell)
+                                      shell->select(id, replace);
+                              }};
+}
+
+PersonalInputs personalInputs(const Feed& f)
+{
+    QPointer<AppRoot> root(&f.root);
+    return PersonalInputs{*f.root.user(), f.root.brand().appName, [root] {
+                              // Signing out destroys this page: leave its click handler first.
+                              QMetaObject::invokeMethod(
+                                  root, [root] {
+                                      if (root)
+                                          root->logout();
+                                  },
+                                  Qt::QueuedConnection);
+                          }};
+}
+
+MeetingInputs meetingInputs(const Feed& f)
+{
+    return MeetingInputs{f.context.ops, f.context.document, f.context.refresh};
+}
+
+// The classroom's own meeting console (its own state), built once and held in its first tab,
+// is fed as the meetings page is.
+SubjectPlanningClassroomInputs classroomInputs(SubjectPlanningClassroomPage& page, const Feed& f)
+{
+    const PageContext& c = f.context;
+    QPointer<QWidget> console = page.meetingConsole();
+    if (!console)
+        console = new MeetingPage(page.meetingConsoleParent());
+    if (auto* meetings = qobject_cast<MeetingPage*>(console.data()))
+        meetings->setInputs(meetingInputs(f));
+    return SubjectPlanningClassroomInputs{c.document, console, c.ops.post, c.ops.put, c.refresh, c.picker,
+                                          c.ops.upload};
 }
 
 // A module this client has no page for describes what it offers.
 const PageRow& capabilityRow()
 {
-    static const PageRow capability = row<CapabilityWorkspacePage>(
-        [](const Making& m) { return new CapabilityWorkspacePage(m.parent); },
-        [](CapabilityWorkspacePage& page, const Feed& f) { page.setModule(f.module); });
+    static const PageRow capability{
+        [](const Making& m) -> QWidget* { return new CapabilityWorkspacePage(m.parent); },
+        [](QWidget* page, const Feed& f) { static_cast<CapabilityWorkspacePage*>(page)->setModule(f.module); }};
     return capability;
+}
+
+// The pages of one workspace in several views: the view goes to the page and into its inputs.
+PageRow workbenchRow(SubjectPlanningView view)
+{
+    return row<SubjectPlanningWorkbenchPage, SubjectPlanningWorkbenchInputs>(
+        [view](const Making& m) { return new SubjectPlanningWorkbenchPage(view, m.toast, m.parent); },
+        [view](const Feed& f) { return workbenchInputs(view, f); });
+}
+
+PageRow reportsRow(SubjectPlanningReportsView view)
+{
+    return row<SubjectPlanningReportsPage, SubjectPlanningReportsInputs>(
+        [view](const Making& m) { return new SubjectPlanningReportsPage(view, m.parent); },
+        [view](const Feed& f) { return reportsInputs(view, f); });
+}
+
+PageRow operationsRow(SubjectPlanningOperationsView view)
+{
+    return row<SubjectPlanningOperationsPage, SubjectPlanningOperationsInputs>(
+        [view](const Making& m) { return new SubjectPlanningOperationsPage(view, m.toast, m.parent); },
+        [view](const Feed& f) { return operationsInputs(view, f); });
 }
 
 const std::map<QString, PageRow>& pageTable()
 {
+    using namespace chat;
+    using namespace plans;
+    using namespace training;
+    using namespace announcements;
     static const std::map<QString, PageRow> table = {
         {QStringLiteral("contacts"), documentRow<ContactsWorkspacePage>()},
-        {QStringLiteral("tasks"),
-         row<TasksWorkspacePage>([](const Making& m) { return new TasksWorkspacePage(m.toast, m.parent); },
-                                 [](TasksWorkspacePage& page, const Feed& f) {
-                                     page.setInputs(f.context.document, f.context.ops.post, f.context.refresh);
-                                 })},
+        {QStringLiteral("tasks"), toastRow<TasksWorkspacePage, TasksInputs>(tasksInputs)},
         {QStringLiteral("notifications"),
-         row<NotificationsWorkspacePage>([](const Making& m) { return new NotificationsWorkspacePage(m.parent); },
-                                         [](NotificationsWorkspacePage& page, const Feed& f) {
-                                             page.setInputs(f.context.document, f.context.ops.put, f.context.refresh);
-                                         })},
-        {QStringLiteral("module_center"),
-         row<ModuleCenterWorkspacePage>([](const Making& m) { return new ModuleCenterWorkspacePage(m.toast, m.parent); },
-                                        [](ModuleCenterWorkspacePage& page, const Feed& f) {
-                                            QPointer<WorkspaceShellController> shell(f.root.shellController());
-                                            page.setInputs(f.root.modules(), [shell](const QString& id, bool replace) {
-                                                if (shell)
-                                                    shell->select(id, replace);
-                                            });
-                                        })},
+         row<NotificationsWorkspacePage, NotificationsInputs>(
+             [](const Making& m) { return new NotificationsWorkspacePage(m.parent); }, notificationsInputs)},
+        {QStringLiteral("module_center"), toastRow<ModuleCenterWorkspacePage, ModuleCenterInputs>(moduleCenterInputs)},
         {QStringLiteral("personal"),
-         row<PersonalWorkspacePage>([](const Making& m) { return new PersonalWorkspacePage(m.parent); },
-                                    [](PersonalWorkspacePage& page, const Feed& f) {
-                                        QPointer<AppRoot> root(&f.root);
-                                        page.setInputs(*f.root.user(), f.root.brand().appName, [root] {
-                                            // Signing out destroys this page: leave its click handler first.
-                                            QMetaObject::invokeMethod(
-                                                root, [root] {
-                                                    if (root)
-                                                        root->logout();
-                                                },
-                                                Qt::QueuedConnection);
-                                        });
-                                    })},
+         row<PersonalWorkspacePage, PersonalInputs>([](const Making& m) { return new PersonalWorkspacePage(m.parent); },
+                                                    personalInputs)},
         {QStringLiteral("schedule"), documentRow<ScheduleWorkspacePage>()},
         {QStringLiteral("customers"), documentRow<CustomersWorkspacePage>()},
         {QStringLiteral("approvals"), documentRow<ApprovalsWorkspacePage>()},
-        {QStringLiteral("files"),
-         row<FilesWorkspacePage>([](const Making& m) { return new FilesWorkspacePage(m.toast, m.parent); },
-                                 [](FilesWorkspacePage& page, const Feed& f) { page.setInputs(f.context); })},
+        {QStringLiteral("files"), toastRow<FilesWorkspacePage, FilesPageInputs>(filesInputs)},
         {QStringLiteral("meetings"),
-         row<MeetingPage>([](const Making& m) { return new MeetingPage(m.parent); },
-                          [](MeetingPage& page, const Feed& f) {
-                              page.setInputs(f.context.ops, f.context.document, f.context.refresh);
-                          })},
+         row<MeetingPage, MeetingInputs>([](const Making& m) { return new MeetingPage(m.parent); }, meetingInputs)},
         {QStringLiteral("subject_planning.classroom"),
-         row<SubjectPlanningClassroomPage>(
-             [](const Making& m) { return new SubjectPlanningClassroomPage(m.toast, m.parent); },
-             [](SubjectPlanningClassroomPage& page, const Feed& f) {
-                 const PageContext& c = f.context;
-                 // The classroom's own meeting console (its own state), built once and held in
-                 // its first tab.
-                 QPointer<QWidget> console = page.meetingConsole();
-                 if (!console)
-                     console = new MeetingPage(page.meetingConsoleParent());
-                 if (auto* meetings = qobject_cast<MeetingPage*>(console.data()))
-                     meetings->setInputs(c.ops, c.document, c.refresh);
-                 page.setInputs(
-                     SubjectPlanningClassroomInputs{c.document, console, c.ops.post, c.ops.put, c.refresh, c.picker,
-                                                    c.ops.upload});
-             })},
+         PageRow{[](const Making& m) -> QWidget* { return new SubjectPlanningClassroomPage(m.toast, m.parent); },
+                 [](QWidget* made, const Feed& f) {
+                     auto& page = *static_cast<SubjectPlanningClassroomPage*>(made);
+                     page.setInputs(classroomInputs(page, f));
+                 }}},
         {QStringLiteral("messages"),
-         row<chat::ChatWorkspacePage>(
+         row<ChatWorkspacePage, ChatWorkspaceInputs>(
              [](const Making& m) {
-                 auto* page = new chat::ChatWorkspacePage(m.toast, m.parent);
+                 auto* page = new ChatWorkspacePage(m.toast, m.parent);
                  page->setRoomHost(m.rooms);
                  return page;
              },
-             [](chat::ChatWorkspacePage& page, const Feed& f) {
-                 AppRoot& root = f.root;
-                 QPointer<AppRoot> guard(&root);
-                 ChatWorkspaceInputs inputs;
-                 inputs.ops = f.context.ops;
-                 inputs.fetcher = f.context.fetcher;
-                 inputs.picker = f.context.picker;
-                 inputs.voiceRecorder = f.context.voiceRecorder;
-                 inputs.audioPlayer = f.context.audioPlayer;
-                 inputs.brand = root.brand();
-                 inputs.user = root.user().value_or(JsonObject());
-                 inputs.workspace = f.context.document;
-                 // The root's refresh (sign-in or "刷新"), not its silent live and periodic resyncs.
-                 inputs.loading = root.busy();
-                 inputs.error = root.error();
-                 inputs.revision = root.chatRevision();
-                 inputs.refresh = f.context.refresh;
-                 inputs.onWorkspaceChanged = [guard](JsonObject next) {
-                     if (guard)
-                         guard->replaceWorkspace(std::move(next));
-                 };
-                 inputs.onFavoritesChanged = [guard](JsonArray favorites) {
-                     if (guard)
-                         guard->replaceUserFavorites(std::move(favorites));
-                 };
-                 // Empty unless the delivery module is enabled for this user.
-                 inputs.onOpenDelivery = root.deliveryOpener();
-                 page.setInputs(std::move(inputs));
-             })},
-        {QStringLiteral("ai_workspace"),
-         row<ai::AiWorkspacePage>([](const Making& m) { return new ai::AiWorkspacePage(m.toast, m.parent); },
-                                  [](ai::AiWorkspacePage& page, const Feed& f) { page.setInputs(f.context); })},
+             chatInputs)},
+        {QStringLiteral("ai_workspace"), toastRow<ai::AiWorkspacePage, AiWorkspaceInputs>(aiInputs)},
         {QStringLiteral("subject_planning.workbench"), workbenchRow(SubjectPlanningView::workbench)},
         {QStringLiteral("subject_planning.delivery"), workbenchRow(SubjectPlanningView::delivery)},
         {QStringLiteral("subject_planning.progress"), workbenchRow(SubjectPlanningView::progress)},
         {QStringLiteral("organization"),
-         row<EnterpriseArchitectureCanvasPage>(
-             [](const Making& m) { return new EnterpriseArchitectureCanvasPage(m.toast, m.parent); },
-             [](EnterpriseArchitectureCanvasPage& page, const Feed& f) {
-                 const PageContext& c = f.context;
-                 page.setInputs(
-                     EnterpriseArchitectureCanvasInputs{c.document, c.ops.post, c.ops.put, c.refresh, c.aiService});
-             })},
+         toastRow<EnterpriseArchitectureCanvasPage, EnterpriseArchitectureCanvasInputs>(canvasInputs)},
         {QStringLiteral("subject_planning.reports"), reportsRow(SubjectPlanningReportsView::reports)},
         {QStringLiteral("subject_planning.finance"), reportsRow(SubjectPlanningReportsView::finance)},
         {QStringLiteral("announcements"),
-         row<announcements::AnnouncementsWorkspacePage>(
-             [](const Making& m) { return new announcements::AnnouncementsWorkspacePage(m.toast, {}, m.parent); },
-             [](announcements::AnnouncementsWorkspacePage& page, const Feed& f) {
-                 const PageContext& c = f.context;
-                 page.setInputs(AnnouncementsInputs{c.document, c.ops.post, c.ops.put, c.ops.del, c.refresh});
-             })},
+         row<AnnouncementsWorkspacePage, AnnouncementsInputs>(
+             [](const Making& m) { return new AnnouncementsWorkspacePage(m.toast, {}, m.parent); },
+             announcementsInputs)},
         {QStringLiteral("subject_planning.supervision"), operationsRow(SubjectPlanningOperationsView::supervision)},
         {QStringLiteral("subject_planning.resources"), operationsRow(SubjectPlanningOperationsView::resources)},
-        {QStringLiteral("subject_planning.training"),
-         row<training::TrainingWorkspacePage>(
-             [](const Making& m) { return new training::TrainingWorkspacePage(m.toast, m.parent); },
-             [](training::TrainingWorkspacePage& page, const Feed& f) {
-                 const PageContext& c = f.context;
-                 page.setInputs(TrainingInputs{c.document, c.ops.post, c.ops.put, c.refresh});
-             })},
-        {QStringLiteral("subject_planning.students"), plansRow()},
-        {QStringLiteral("subject_planning.goal_decomposition"), plansRow()},
+        {QStringLiteral("subject_planning.training"), toastRow<TrainingWorkspacePage, TrainingInputs>(trainingInputs)},
+        {QStringLiteral("subject_planning.students"), toastRow<PlansPage, PlansInputs>(plansInputs)},
+        {QStringLiteral("subject_planning.goal_decomposition"), toastRow<PlansPage, PlansInputs>(plansInputs)},
     };
     return table;
 }
@@ -285,6 +336,14 @@ const PageRow& rowOf(const QString& moduleId)
 }
 
 }  // namespace
+
+std::vector<QString> ModulePageSwitch::pageModuleIds()
+{
+    std::vector<QString> ids;
+    for (const auto& [id, row] : pageTable())
+        ids.push_back(id);
+    return ids;
+}
 
 ModulePageSwitch::ModulePageSwitch(AppRoot* root, ui::ToastHost* toast, meetings::MeetingRoomHost* rooms)
     : m_root(root), m_making{toast, rooms}, m_context(makePageContext(root->api(), refreshOf(root)))

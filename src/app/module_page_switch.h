@@ -6,11 +6,12 @@
 // they are never rebuilt.
 //
 // Which page a module gets and what it is fed is a table (module_page_switch.cpp): one row per
-// module id, with how its page is made and how it is fed from the root's page context. A module
+// module id, with how its page is made and the page's slice of the root's page context (a small
+// inputs struct declared beside the page, made from the context in one function). A module
 // without a row gets the capability page.
 
 #include "app/page_cost.h"
-#include "core/api/page_context.h"
+#include "app/page_context.h"
 #include "shell/workspace_shell.h"
 
 #include <QPointer>
@@ -57,6 +58,10 @@ public:
     QWidget* page(const QString& moduleId);
 
     meetings::MeetingRoomHost* roomHost() const { return m_making.rooms; }
+
+    // The module ids the page table has a row for, in id order. Each names a module of the
+    // one module table (appModuleDefinitions()).
+    static std::vector<QString> pageModuleIds();
 
     // For benchmarks: told what making and feeding each page cost.
     void setCostObserver(PageCostObserver observer) { m_costObserver = std::move(observer); }

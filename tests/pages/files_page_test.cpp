@@ -1,6 +1,6 @@
 #include "wait_for.h"
 #include "core/api/api_client.h"
-#include "core/api/page_context.h"
+#include "core/api/authenticated_fetcher.h"
 #include "core/json/json.h"
 #include "features/enterprise/files_workspace_page.h"
 #include "ui/picture_viewer_dialog.h"
@@ -46,7 +46,7 @@ class FilesPageTest : public QObject
     QTemporaryDir m_runtime;
     std::unique_ptr<FakePlatformServer> m_server;
     std::unique_ptr<ApiClient> m_api;
-    PageContext m_context;
+    FilesPageInputs m_inputs;
     std::unique_ptr<RecordingToastHost> m_toasts;
     std::shared_ptr<RecordingOpener> m_opener;
     std::unique_ptr<FilesWorkspacePage> m_page;
@@ -72,25 +72,25 @@ private Q_SLOTS:
         m_page->resize(900, 600);
         m_api = std::make_unique<ApiClient>(m_server->baseUrl() + "/");
         m_api->setCookie(QStringLiteral("sid=abc"));
-        m_context = makePageContext(m_api.get(), {});
-        m_context.document = std::make_shared<const JsonObject>();
-        m_context.opener = m_opener;
-        m_page->setInputs(m_context);
+        m_inputs.fetcher = std::make_shared<AuthenticatedFetcher>(m_api.get());
+        m_inputs.document = std::make_shared<const JsonObject>();
+        m_inputs.opener = m_opener;
+        m_page->setInputs(m_inputs);
     }
 
     void cleanup()
     {
         m_page.reset();
-        m_context = {};
+        m_inputs = {};
         m_api.reset();
         m_server.reset();
     }
 
     void listTitles()
     {
-        m_context.document = std::make_shared<const JsonObject>(fixtureObject(
+        m_inputs.document = std::make_shared<const JsonObject>(fixtureObject(
             R"({"files":[{"id":"1","name":"a"}],"sharedFiles":[{"id":"1","name":"b"},{"name":"c"}]})"));
-        m_page->setInputs(m_context);
+        m_page->setInputs(m_inputs);
         QCOMPARE(m_page->frame()->title(), QStringLiteral("文件"));
         QCOMPARE(m_page->frame()->subtitle(), QStringLiteral("2 个文件"));
     }

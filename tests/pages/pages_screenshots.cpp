@@ -115,10 +115,10 @@ int main(int argc, char** argv)
     emptySchedule.setDocument(std::make_shared<const JsonObject>());
     shoot(emptySchedule, shots, "schedule-empty", size);
     enterprise::FilesWorkspacePage files(&toasts);
-    PageContext filesContext;
-    filesContext.document = document;
-    filesContext.opener = opener;
-    files.setInputs(filesContext);
+    FilesPageInputs filesInputs;
+    filesInputs.document = document;
+    filesInputs.opener = opener;
+    files.setInputs(filesInputs);
     shoot(files, shots, "files", size);
     return 0;
 }

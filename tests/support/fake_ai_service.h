@@ -67,6 +67,9 @@ public:
     // When set, the next call fails with this message (and the text is cleared).
     QString failNext;
 
+    // What management() hands out (null: this service offers no management calls).
+    std::shared_ptr<AiManagementService> managementCalls;
+
     // One line per call: "connect", "create agent-1 model-1 新会话", "get c1", ...
     QStringList calls;
     const std::vector<QPointer<FakeAiReplyStream>>& streams() const { return m_streams; }
@@ -84,6 +87,7 @@ public:
     std::unique_ptr<AiReplyStream> sendMessage(QString agentId, QString content, QString conversationId,
                                                QString modelId, QString requestId, bool toolsEnabled,
                                                QStringList attachmentIds = {}) override;
+    std::shared_ptr<AiManagementService> management() override { return managementCalls; }
 
 private:
     void takeFailure();

@@ -1,6 +1,6 @@
 #include "core/ai/ai_management_controller.h"
 
-#include "core/ai/kestrova_ai_service.h"
+#include "core/ai/ai_management_service.h"
 #include "core/app_exception.h"
 
 #include <QPointer>
@@ -18,7 +18,7 @@ const QString kNoService = QStringLiteral("NuviAI服务尚未启动。");
 
 }  // namespace
 
-AiManagementController::AiManagementController(std::shared_ptr<KestrovaAiService> service,
+AiManagementController::AiManagementController(std::shared_ptr<AiManagementService> service,
                                                WorkspaceDocument bootstrap, QObject* parent)
     : QObject(parent), m_service(std::move(service)), m_bootstrap(std::move(bootstrap))
 {
@@ -46,7 +46,7 @@ QCoro::Task<void> AiManagementController::load()
 {
     QPointer<AiManagementController> self(this);
     const int generation = ++m_generation;
-    const std::shared_ptr<KestrovaAiService> service = m_service;
+    const std::shared_ptr<AiManagementService> service = m_service;
     m_loading = true;
     m_error.clear();
     Q_EMIT changed();
@@ -110,7 +110,7 @@ QCoro::Task<std::optional<JsonObject>> AiManagementController::ask(Call call)
     try {
         if (!m_service)
             throw TextException(kNoService);
-        const std::shared_ptr<KestrovaAiService> service = m_service;
+        const std::shared_ptr<AiManagementService> service = m_service;
         auto task = call(service);
         if constexpr (std::is_void_v<typename decltype(task)::value_type>)
             co_await std::move(task);
@@ -145,7 +145,7 @@ QCoro::Task<void> AiManagementController::topUp(QString amountText)
     if (!amount)
         co_return;
     const qint64 value = *amount;
-    auto call = [value](std::shared_ptr<KestrovaAiService> service) {
+    auto call = [value](std::shared_ptr<AiManagementService> service) {
         return service->topUpCredits(value, QStringLiteral("Taliro平台人工充值"));
     };
     co_await change(std::move(call));
@@ -158,7 +158,7 @@ QCoro::Task<void> AiManagementController::requestRecharge(QString amountText, QS
         co_return;
     const qint64 value = *amount;
     const QString trimmed = note.trimmed();
-    auto call = [value, trimmed](std::shared_ptr<KestrovaAiService> service) {
+    auto call = [value, trimmed](std::shared_ptr<AiManagementService> service) {
         return service->requestCreditRecharge(value, trimmed);
     };
     co_await change(std::move(call));
@@ -168,7 +168,7 @@ QCoro::Task<void> AiManagementController::viewAuditedConversation(QString conver
 {
     if (conversationId.isEmpty() || !scopeView().sensitiveContent)
         co_return;
-    auto call = [conversationId](std::shared_ptr<KestrovaAiService> service) {
+    auto call = [conversationId](std::shared_ptr<AiManagementService> service) {
         return service->loadAuditedConversation(conversationId);
     };
     const std::optional<JsonObject> answer = co_await ask(std::move(call));
@@ -185,7 +185,7 @@ QCoro::Task<void> AiManagementController::toggleEnterpriseAgent(JsonObject agent
         co_return;
     }
     const double value = *multiplier;
-    auto call = [id, enabled, value](std::shared_ptr<KestrovaAiService> service) {
+    auto call = [id, enabled, value](std::shared_ptr<AiManagementService> service) {
         return service->setEnterpriseAgentGrant(id, enabled, value);
     };
     co_await change(std::move(call));
@@ -196,7 +196,7 @@ QCoro::Task<void> AiManagementController::saveEnterpriseSupplement(QString agent
     if (agentId.isEmpty())
         co_return;
     const QString trimmed = text.trimmed();
-    auto call = [agentId, trimmed](std::shared_ptr<KestrovaAiService> service) {
+    auto call = [agentId, trimmed](std::shared_ptr<AiManagementService> service) {
         return service->setEnterpriseAgentSupplement(agentId, trimmed);
     };
     co_await change(std::move(call));
@@ -205,7 +205,7 @@ QCoro::Task<void> AiManagementController::saveEnterpriseSupplement(QString agent
 QCoro::Task<void> AiManagementController::setSubjectGrant(QString type, QString subjectId, QString agentId,
                                                           bool enabled)
 {
-    auto call = [type, subjectId, agentId, enabled](std::shared_ptr<KestrovaAiService> service) {
+    auto call = [type, subjectId, agentId, enabled](std::shared_ptr<AiManagementService> service) {
         return service->setSubjectAgentGrant(type, subjectId, agentId, enabled);
     };
     co_await change(std::move(call));
@@ -213,7 +213,7 @@ QCoro::Task<void> AiManagementController::setSubjectGrant(QString type, QString 
 
 QCoro::Task<void> AiManagementController::setUserGrant(QString userId, QString agentId, bool enabled)
 {
-    auto call = [userId, agentId, enabled](std::shared_ptr<KestrovaAiService> service) {
+    auto call = [userId, agentId, enabled](std::shared_ptr<AiManagementService> service) {
         return service->setUserAgentGrant(userId, agentId, enabled);
     };
     co_await change(std::move(call));
@@ -224,7 +224,7 @@ QCoro::Task<void> AiManagementController::saveUserPolicy(QString userId, bool en
 {
     const qint64 daily = parseLimit(dailyText);
     const qint64 monthly = parseLimit(monthlyText);
-    auto call = [=](std::shared_ptr<KestrovaAiService> service) {
+    auto call = [=](std::shared_ptr<AiManagementService> service) {
         return service->setUserAiPolicy(userId, enabled, daily, monthly, tools, computer, files);
     };
     co_await change(std::move(call));
@@ -233,7 +233,7 @@ QCoro::Task<void> AiManagementController::saveUserPolicy(QString userId, bool en
 QCoro::Task<void> AiManagementController::reviewRecharge(QString requestId, bool approved)
 {
     const QString note = approved ? QStringLiteral("Taliro平台确认") : QStringLiteral("Taliro平台驳回");
-    auto call = [requestId, approved, note](std::shared_ptr<KestrovaAiService> service) {
+    auto call = [requestId, approved, note](std::shared_ptr<AiManagementService> service) {
         return service->reviewRechargeRequest(requestId, approved, note);
     };
     co_await change(std::move(call));
@@ -245,7 +245,7 @@ QCoro::Task<void> AiManagementController::saveProvider(QString id, QString name,
 {
     const QStringList models = splitModelIds(modelIdsText);
     auto call = [id = id.trimmed(), name = name.trimmed(), baseUrl = baseUrl.trimmed(), models,
-                     apiKey = apiKey.trimmed(), enabled, pricing](std::shared_ptr<KestrovaAiService> service) {
+                     apiKey = apiKey.trimmed(), enabled, pricing](std::shared_ptr<AiManagementService> service) {
         return service->savePlatformProvider(id, name, baseUrl, models, apiKey, enabled, pricing);
     };
     co_await change(std::move(call));
@@ -253,7 +253,7 @@ QCoro::Task<void> AiManagementController::saveProvider(QString id, QString name,
 
 QCoro::Task<void> AiManagementController::testProvider(QString providerId)
 {
-    auto call = [providerId](std::shared_ptr<KestrovaAiService> service) {
+    auto call = [providerId](std::shared_ptr<AiManagementService> service) {
         return service->testPlatformProvider(providerId);
     };
     const std::optional<JsonObject> answer = co_await ask(std::move(call));
@@ -269,7 +269,7 @@ QCoro::Task<void> AiManagementController::saveAgent(bool create, QString id, QSt
     const QStringList tools = splitTools(toolsText);
     auto call = [create, id = create ? id.trimmed() : id, name = name.trimmed(), description = description.trimmed(),
                      rolePrompt = rolePrompt.trimmed(), knowledge, tools, strategy,
-                     category = category.trimmed()](std::shared_ptr<KestrovaAiService> service) {
+                     category = category.trimmed()](std::shared_ptr<AiManagementService> service) {
         return service->savePlatformAgent(create, id, name, description, rolePrompt, knowledge, tools, strategy,
                                           category);
     };
@@ -278,20 +278,20 @@ QCoro::Task<void> AiManagementController::saveAgent(bool create, QString id, QSt
 
 QCoro::Task<void> AiManagementController::publishAgent(QString agentId)
 {
-    auto call = [agentId](std::shared_ptr<KestrovaAiService> service) { return service->publishPlatformAgent(agentId); };
+    auto call = [agentId](std::shared_ptr<AiManagementService> service) { return service->publishPlatformAgent(agentId); };
     co_await change(std::move(call));
 }
 
 QCoro::Task<void> AiManagementController::disableAgent(QString agentId)
 {
-    auto call = [agentId](std::shared_ptr<KestrovaAiService> service) { return service->disablePlatformAgent(agentId); };
+    auto call = [agentId](std::shared_ptr<AiManagementService> service) { return service->disablePlatformAgent(agentId); };
     co_await change(std::move(call));
 }
 
 QCoro::Task<void> AiManagementController::rollbackAgent(QString agentId, JsonValue version)
 {
     const qint64 number = ai_admin::number(version);
-    auto call = [agentId, number](std::shared_ptr<KestrovaAiService> service) {
+    auto call = [agentId, number](std::shared_ptr<AiManagementService> service) {
         return service->rollbackPlatformAgent(agentId, number);
     };
     co_await change(std::move(call));
@@ -302,7 +302,7 @@ QCoro::Task<void> AiManagementController::testAgent(QString agentId, QString pro
     const QString trimmed = prompt.trimmed();
     if (agentId.isEmpty() || trimmed.isEmpty())
         co_return;
-    auto call = [agentId, trimmed](std::shared_ptr<KestrovaAiService> service) {
+    auto call = [agentId, trimmed](std::shared_ptr<AiManagementService> service) {
         return service->testPlatformAgent(agentId, trimmed);
     };
     const std::optional<JsonObject> answer = co_await ask(std::move(call));

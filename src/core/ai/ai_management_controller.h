@@ -18,13 +18,13 @@
 
 namespace taliro {
 
-class KestrovaAiService;
+class AiManagementService;
 
 class AiManagementController : public QObject
 {
     Q_OBJECT
 public:
-    AiManagementController(std::shared_ptr<KestrovaAiService> service, WorkspaceDocument bootstrap,
+    AiManagementController(std::shared_ptr<AiManagementService> service, WorkspaceDocument bootstrap,
                            QObject* parent = nullptr);
     ~AiManagementController() override;
 
@@ -87,7 +87,7 @@ private:
     QCoro::Task<bool> change(Call call);
     void setError(const QString& text);
 
-    std::shared_ptr<KestrovaAiService> m_service;
+    std::shared_ptr<AiManagementService> m_service;
     WorkspaceDocument m_bootstrap;
     std::optional<AiAdminSnapshot> m_snapshot;
     std::vector<JsonObject> m_platformAgents;

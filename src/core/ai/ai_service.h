@@ -21,6 +21,7 @@ namespace taliro {
 
 class UploadProgress;
 
+class AiManagementService;
 class AiReplyStream;
 
 // Readers every AI record shares. They never fail on odd values.
@@ -158,6 +159,9 @@ public:
     virtual std::unique_ptr<AiReplyStream> sendMessage(QString agentId, QString content, QString conversationId,
                                                        QString modelId, QString requestId, bool toolsEnabled,
                                                        QStringList attachmentIds = {}) = 0;
+    // The administration calls of the same session (AI management), or null when this service
+    // offers none.
+    virtual std::shared_ptr<AiManagementService> management() { return nullptr; }
 };
 
 }  // namespace taliro

@@ -2,6 +2,7 @@
 
 #include "core/ai/ai_admin_snapshot.h"
 #include "core/ai/kestrova_reply_stream.h"
+#include "core/api/api_client.h"
 #include "core/api/api_exceptions.h"
 #include "core/api/path_segment.h"
 #include "core/json/lenient.h"
@@ -485,6 +486,20 @@ const QString kAdmin = QStringLiteral("/v1/admin/");
 const QString kPlatformAgents = QStringLiteral("/v1/platform/agents");
 
 }  // namespace
+
+AiServiceFactory KestrovaAiService::factoryOf(ApiClient* api)
+{
+    QPointer<ApiClient> client(api);
+    return [client](WorkspaceDocument document) -> std::shared_ptr<AiService> {
+        return std::make_shared<KestrovaAiService>(std::move(document), client ? client->baseUrl() : QString(),
+                                                   client ? client->cookie() : QString());
+    };
+}
+
+std::shared_ptr<AiManagementService> KestrovaAiService::management()
+{
+    return shared_from_this();
+}
 
 QCoro::Task<AiAdminSnapshot> KestrovaAiService::loadAdmin(boost::json::storage_ptr recordBlocks)
 {

@@ -4,7 +4,9 @@
 // local bridge), bearer-token requests under "/v1/", streamed replies and file uploads.
 
 #include "core/ai/ai_admin_snapshot.h"
+#include "core/ai/ai_management_service.h"
 #include "core/ai/ai_service.h"
+#include "core/ai/ai_service_factory.h"
 #include "core/ai/gateway_answer.h"
 #include "core/ai/kestrova_local_bridge.h"
 #include "core/app_exception.h"
@@ -20,6 +22,8 @@ class QNetworkAccessManager;
 class QNetworkRequest;
 
 namespace taliro {
+
+class ApiClient;
 
 class KestrovaConnectionException : public AppException
 {
@@ -47,12 +51,17 @@ struct KestrovaTimings
 // Held by std::shared_ptr (sendMessage needs it): a running call or reply stream keeps its
 // service alive. One instance serves one user of it; instances share nothing but the
 // process-wide bridge start. Nothing logs the cookie or the token.
-class KestrovaAiService final : public AiService, public std::enable_shared_from_this<KestrovaAiService>
+class KestrovaAiService final : public AiService,
+                                public AiManagementService,
+                                public std::enable_shared_from_this<KestrovaAiService>
 {
 public:
     KestrovaAiService(WorkspaceDocument bootstrap, QString platformBaseUrl, QString cookie,
                       KestrovaTimings timings = {});
     ~KestrovaAiService() override;
+
+    // Services made with the address and cookie `api` holds at each call (none once it is gone).
+    static AiServiceFactory factoryOf(ApiClient* api);
 
     QCoro::Task<AiWorkspaceSnapshot> connect() override;
     QCoro::Task<AiConversation> createConversation(QString agentId, QString modelId = {},
@@ -69,39 +78,38 @@ public:
                                                QString modelId, QString requestId, bool toolsEnabled,
                                                QStringList attachmentIds = {}) override;
 
-    // ---- Enterprise administration ("/v1/admin/") and platform operation ("/v1/platform/") ----
-    // Loads.
-    // `recordBlocks` (AiAdminSnapshot::recordBlocks) lets successive loads share their memory.
-    QCoro::Task<AiAdminSnapshot> loadAdmin(boost::json::storage_ptr recordBlocks = {});
-    QCoro::Task<std::vector<JsonObject>> loadAuditedConversations();
-    // {"conversation": the conversation without "messages", "messages": its messages}.
-    QCoro::Task<JsonObject> loadAuditedConversation(QString conversationId);
-    QCoro::Task<std::vector<JsonObject>> loadPlatformAgents();
-    QCoro::Task<std::vector<JsonObject>> loadPlatformProviders();
-    QCoro::Task<std::vector<JsonObject>> loadPlatformRechargeRequests();
-    // Enterprise writes.
-    QCoro::Task<void> setUserAgentGrant(QString userId, QString agentId, bool enabled);
+    // ---- AiManagementService: enterprise administration ("/v1/admin/") and platform operation
+    // ("/v1/platform/") ----
+    QCoro::Task<AiAdminSnapshot> loadAdmin(boost::json::storage_ptr recordBlocks = {}) override;
+    QCoro::Task<std::vector<JsonObject>> loadAuditedConversations() override;
+    QCoro::Task<JsonObject> loadAuditedConversation(QString conversationId) override;
+    QCoro::Task<std::vector<JsonObject>> loadPlatformAgents() override;
+    QCoro::Task<std::vector<JsonObject>> loadPlatformProviders() override;
+    QCoro::Task<std::vector<JsonObject>> loadPlatformRechargeRequests() override;
+    QCoro::Task<void> setUserAgentGrant(QString userId, QString agentId, bool enabled) override;
     QCoro::Task<void> setUserAiPolicy(QString userId, bool enabled, qint64 dailyLimit, qint64 monthlyLimit,
-                                      bool toolsEnabled, bool computerEnabled, bool filesEnabled);
-    QCoro::Task<void> setSubjectAgentGrant(QString subjectType, QString subjectId, QString agentId, bool enabled);
-    QCoro::Task<void> setEnterpriseAgentSupplement(QString agentId, QString supplementPrompt);
-    QCoro::Task<void> setEnterpriseAgentGrant(QString agentId, bool enabled, double creditMultiplier);
-    QCoro::Task<JsonObject> requestCreditRecharge(qint64 amount, QString note);
-    QCoro::Task<JsonObject> topUpCredits(qint64 amount, QString note);
-    // Platform writes. Creating sends the typed id (even ""); editing puts it only in the path.
+                                      bool toolsEnabled, bool computerEnabled, bool filesEnabled) override;
+    QCoro::Task<void> setSubjectAgentGrant(QString subjectType, QString subjectId, QString agentId,
+                                           bool enabled) override;
+    QCoro::Task<void> setEnterpriseAgentSupplement(QString agentId, QString supplementPrompt) override;
+    QCoro::Task<void> setEnterpriseAgentGrant(QString agentId, bool enabled, double creditMultiplier) override;
+    QCoro::Task<JsonObject> requestCreditRecharge(qint64 amount, QString note) override;
+    QCoro::Task<JsonObject> topUpCredits(qint64 amount, QString note) override;
     QCoro::Task<JsonObject> savePlatformAgent(bool create, QString id, QString name, QString description,
                                               QString rolePrompt, QStringList knowledge, QStringList tools,
-                                              JsonObject modelStrategy, QString category);
-    QCoro::Task<void> rollbackPlatformAgent(QString agentId, qint64 version);
-    QCoro::Task<void> disablePlatformAgent(QString agentId);
-    QCoro::Task<void> publishPlatformAgent(QString agentId);
-    QCoro::Task<JsonObject> testPlatformAgent(QString agentId, QString prompt);
-    // The key goes out as given, "" too: the gateway then keeps the stored one.
+                                              JsonObject modelStrategy, QString category) override;
+    QCoro::Task<void> rollbackPlatformAgent(QString agentId, qint64 version) override;
+    QCoro::Task<void> disablePlatformAgent(QString agentId) override;
+    QCoro::Task<void> publishPlatformAgent(QString agentId) override;
+    QCoro::Task<JsonObject> testPlatformAgent(QString agentId, QString prompt) override;
     QCoro::Task<JsonObject> savePlatformProvider(QString id, QString providerName, QString baseUrl,
                                                  QStringList modelIds, QString apiKey, bool enabled,
-                                                 JsonObject pricing);
-    QCoro::Task<JsonObject> testPlatformProvider(QString providerId);
-    QCoro::Task<void> reviewRechargeRequest(QString requestId, bool approved, QString note);
+                                                 JsonObject pricing) override;
+    QCoro::Task<JsonObject> testPlatformProvider(QString providerId) override;
+    QCoro::Task<void> reviewRechargeRequest(QString requestId, bool approved, QString note) override;
+
+    // The management calls of this service: the same session and token.
+    std::shared_ptr<AiManagementService> management() override;
 
     // The request frame: token first, bearer and JSON headers, answers decoded to an object.
     // `storage` holds the decoded answer (the default heap unless given).

@@ -1,6 +1,6 @@
 #include "features/ai/ai_management_panel.h"
 
-#include "core/ai/kestrova_ai_service.h"
+#include "core/ai/ai_management_service.h"
 #include "features/ai/ai_agent_form.h"
 #include "features/ai/ai_agent_test_form.h"
 #include "features/ai/ai_enterprise_supplement_form.h"
@@ -179,7 +179,7 @@ void setSwitch(QCheckBox* box, bool checked)
 
 }  // namespace
 
-AiManagementPanel::AiManagementPanel(std::shared_ptr<KestrovaAiService> service, WorkspaceDocument bootstrap,
+AiManagementPanel::AiManagementPanel(std::shared_ptr<AiManagementService> service, WorkspaceDocument bootstrap,
                                      QWidget* parent)
     : QWidget(parent), m_controller(new AiManagementController(std::move(service), std::move(bootstrap), this))
 {

@@ -23,7 +23,7 @@ class QStackedWidget;
 class QVBoxLayout;
 
 namespace taliro {
-class KestrovaAiService;
+class AiManagementService;
 }
 
 namespace taliro::ui {
@@ -40,7 +40,7 @@ class AiManagementPanel : public QWidget
     Q_OBJECT
 public:
     // Loads at once; `service` may be null (the banner then says the service is missing).
-    AiManagementPanel(std::shared_ptr<KestrovaAiService> service, WorkspaceDocument bootstrap,
+    AiManagementPanel(std::shared_ptr<AiManagementService> service, WorkspaceDocument bootstrap,
                       QWidget* parent = nullptr);
     ~AiManagementPanel() override;
 

@@ -1,6 +1,6 @@
 #include "features/ai/ai_workspace_page.h"
 
-#include "core/ai/kestrova_ai_service.h"
+#include "core/ai/ai_management_service.h"
 #include "core/attachments/file_types.h"
 #include "features/ai/ai_conversation_list_model.h"
 #include "features/ai/ai_management_panel.h"
@@ -230,17 +230,17 @@ AiWorkspacePage::AiWorkspacePage(ui::ToastHost* toast, QWidget* parent)
 
 AiWorkspacePage::~AiWorkspacePage() = default;
 
-void AiWorkspacePage::setInputs(const PageContext& context)
+void AiWorkspacePage::setInputs(const AiWorkspaceInputs& inputs)
 {
-    if (!context.aiService)
+    if (!inputs.aiService)
         return;
-    m_document = context.document;
-    std::shared_ptr<AiService> service = context.aiService(context.document);
+    m_document = inputs.document;
+    std::shared_ptr<AiService> service = inputs.aiService(inputs.document);
     if (m_controller) {
         m_controller->setService(std::move(service));
         return;
     }
-    m_controller = std::make_unique<AiAssistantController>(std::move(service), context.picker);
+    m_controller = std::make_unique<AiAssistantController>(std::move(service), inputs.picker);
     AiAssistantController* c = m_controller.get();
     m_model->setController(c);
     m_uploadView->setProgress(c->uploadProgress());
@@ -1054,7 +1054,8 @@ void AiWorkspacePage::openManagementDialog()
     box->setStyleSheet(ui::theme::sheet(QStringLiteral("#ai-management-box { background:@card; border-radius:14px; }")));
     auto* boxLayout = new QVBoxLayout(box);
     boxLayout->setContentsMargins(0, 0, 0, 0);
-    auto* panel = new AiManagementPanel(std::dynamic_pointer_cast<KestrovaAiService>(m_controller->service()), m_document);
+    const std::shared_ptr<AiService>& service = m_controller->service();
+    auto* panel = new AiManagementPanel(service ? service->management() : nullptr, m_document);
     boxLayout->addWidget(panel);
     connect(panel, &AiManagementPanel::closeRequested, dialog, &QDialog::reject);
     layout->addWidget(box);

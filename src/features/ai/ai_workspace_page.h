@@ -2,11 +2,11 @@
 
 // The page of the "ai_workspace" module: the assistant with its conversation sidebar, the chat
 // with streamed replies and the agent panel. A long-lived page: every feed hands it a new
-// service, made by the page context's factory for the fed document; the state lives in
+// service, made by its inputs' factory for the fed document; the state lives in
 // AiAssistantController.
 
 #include "core/ai/ai_assistant_controller.h"
-#include "core/api/page_context.h"
+#include "core/ai/ai_service_factory.h"
 #include "core/json/json.h"
 #include "ui/ui_forward.h"
 
@@ -37,6 +37,22 @@ namespace taliro::ui {
 class UploadProgressView;
 }
 
+namespace taliro {
+
+class AttachmentPicker;
+
+// "ai_workspace"
+struct AiWorkspaceInputs
+{
+    WorkspaceDocument document;
+    // Makes the service of each feed, for its document.
+    AiServiceFactory aiService;
+    // The files attached to the next message.
+    std::shared_ptr<AttachmentPicker> picker;
+};
+
+}  // namespace taliro
+
 namespace taliro::ai {
 
 class AiConversationListModel;
@@ -52,9 +68,9 @@ public:
     explicit AiWorkspacePage(ui::ToastHost* toast, QWidget* parent = nullptr);
     ~AiWorkspacePage() override;
 
-    // The first call connects (attaching files through the context's picker); later calls only
+    // The first call connects (attaching files through the inputs' picker); later calls only
     // hand the next action a new service. Nothing happens without a service factory.
-    void setInputs(const PageContext& context);
+    void setInputs(const AiWorkspaceInputs& inputs);
 
     AiAssistantController* controller() const { return m_controller.get(); }
     // Whether the agent panel is part of the layout (the page is wide enough).

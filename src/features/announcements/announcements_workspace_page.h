@@ -7,7 +7,8 @@
 // writes live in AnnouncementsController.
 
 #include "core/announcements/announcements_controller.h"
-#include "features/workspace_page_inputs.h"
+#include "core/api/page_operations.h"
+#include "core/json/json.h"
 #include "ui/ui_forward.h"
 
 #include <QDateTime>
@@ -20,6 +21,20 @@ class QMenu;
 class QPropertyAnimation;
 class QPushButton;
 class QStackedWidget;
+
+namespace taliro {
+
+// "announcements"
+struct AnnouncementsInputs
+{
+    WorkspaceDocument document;
+    PostOp post;
+    PutOp put;
+    DeleteOp del;
+    RefreshOp refresh;
+};
+
+}  // namespace taliro
 
 namespace taliro::announcements {
 

@@ -9,8 +9,9 @@
 // Inputs: setInputs(EnterpriseArchitectureCanvasInputs) on every change of the root; the
 // shell's toast host at construction. Pan, zoom and selection survive refreshes.
 
-#include "features/workspace_page_inputs.h"
-
+#include "core/ai/ai_service_factory.h"
+#include "core/api/page_operations.h"
+#include "core/json/json.h"
 #include "features/enterprise/architecture_version_dialog.h"
 #include "ui/ui_forward.h"
 
@@ -36,6 +37,21 @@ class ArchitectureAiController;
 class EnterpriseCanvasController;
 struct CanvasQuestion;
 }
+
+namespace taliro {
+
+// "organization"
+struct EnterpriseArchitectureCanvasInputs
+{
+    WorkspaceDocument document;
+    PostOp post;
+    PutOp put;
+    RefreshOp refresh;
+    // Each generation of the AI architect gets a service of its own from it.
+    AiServiceFactory aiService;
+};
+
+}  // namespace taliro
 
 namespace taliro::enterprise {
 

@@ -37,16 +37,16 @@ FilesWorkspacePage::FilesWorkspacePage(ui::ToastHost* toast, QWidget* parent)
     setObjectName(QStringLiteral("files-page"));
     shell::layOutFramePage(this, m_frame, m_list);
     connect(m_list, &shell::WorkspaceListView::rowActivated, this, &FilesWorkspacePage::openRow);
-    PageContext empty;
+    FilesPageInputs empty;
     empty.document = std::make_shared<const JsonObject>();
     setInputs(empty);
 }
 
-void FilesWorkspacePage::setInputs(const PageContext& context)
+void FilesWorkspacePage::setInputs(const FilesPageInputs& inputs)
 {
-    m_fetcher = context.fetcher;
-    m_opener = context.opener;
-    shell::showListDocument(context.document, m_document, m_frame, m_list, fileList);
+    m_fetcher = inputs.fetcher;
+    m_opener = inputs.opener;
+    shell::showListDocument(inputs.document, m_document, m_frame, m_list, fileList);
 }
 
 void FilesWorkspacePage::openRow(int row)

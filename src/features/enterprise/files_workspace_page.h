@@ -6,10 +6,9 @@
 // the private download folder and handed to the desktop, any other file is only saved and its
 // path shown.
 //
-// Inputs: the root's page context on every refresh (its document, and its fetcher for the
-// downloads); the shell's toast host and the desktop opener at construction.
+// Inputs: FilesPageInputs on every refresh (the document, the fetcher for the downloads and
+// the desktop opener); the shell's toast host at construction.
 
-#include "core/api/page_context.h"
 #include "core/json/json.h"
 
 #include <QCoro/QCoroTask>
@@ -18,6 +17,7 @@
 #include <memory>
 
 namespace taliro {
+class AuthenticatedFetcher;
 class ExternalOpener;
 namespace ui {
 class PictureViewerDialog;
@@ -29,6 +29,20 @@ class WorkspaceListView;
 }  // namespace shell
 }  // namespace taliro
 
+namespace taliro {
+
+// "files"
+struct FilesPageInputs
+{
+    WorkspaceDocument document;
+    // Downloads the files with the session in force.
+    std::shared_ptr<AuthenticatedFetcher> fetcher;
+    // Hands downloaded files to the desktop's default handler.
+    std::shared_ptr<ExternalOpener> opener;
+};
+
+}  // namespace taliro
+
 namespace taliro::enterprise {
 
 class FilesWorkspacePage : public QWidget
@@ -37,8 +51,8 @@ class FilesWorkspacePage : public QWidget
 public:
     explicit FilesWorkspacePage(ui::ToastHost* toast, QWidget* parent = nullptr);
 
-    // Downloads go through the context's fetcher; files go to the desktop through its opener.
-    void setInputs(const PageContext& context);
+    // Downloads go through the inputs' fetcher; files go to the desktop through their opener.
+    void setInputs(const FilesPageInputs& inputs);
 
     shell::PageFrame* frame() const { return m_frame; }
     shell::WorkspaceListView* list() const { return m_list; }

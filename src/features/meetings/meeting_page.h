@@ -35,6 +35,14 @@ namespace taliro::meetings {
 
 class MeetingRecordRow;
 
+// "meetings", and the classroom's own console
+struct MeetingInputs
+{
+    PageOperations operations;
+    WorkspaceDocument document;
+    RefreshOp refresh;
+};
+
 class MeetingPage : public QWidget
 {
     Q_OBJECT
@@ -43,6 +51,7 @@ public:
     ~MeetingPage() override;
 
     void setInputs(PageOperations operations, WorkspaceDocument document, RefreshOp refresh);
+    void setInputs(const MeetingInputs& inputs) { setInputs(inputs.operations, inputs.document, inputs.refresh); }
 
     MeetingConsoleController* controller() const { return m_controller; }
 

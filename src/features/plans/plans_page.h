@@ -7,18 +7,41 @@
 // (PlansInputs::onChanged). setInputs(...) updates the list in place; the editor is made anew
 // only when another plan is selected.
 
-#include "features/workspace_page_inputs.h"
+#include "core/api/page_operations.h"
+#include "core/json/json.h"
 #include "ui/ui_forward.h"
 
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
+
+namespace taliro {
+
+class AttachmentPicker;
+
+// "subject_planning.students", ".goal_decomposition": the page writes without a refresh and hands
+// back a document it built (for example with a new plan put first), which the root keeps as it is
+// until the next refresh.
+struct PlansInputs
+{
+    WorkspaceDocument document;
+    PostOp post;  // new trial plans, archive uploads
+    PutOp put;    // saves of the editor
+    std::function<void(JsonObject)> onChanged;
+    // The file dialog of the archive card.
+    std::shared_ptr<AttachmentPicker> picker;
+    // The POST of archive uploads, with its progress.
+    UploadOp upload;
+};
+
+}  // namespace taliro
 
 namespace taliro::plans {
 

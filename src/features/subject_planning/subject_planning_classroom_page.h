@@ -6,11 +6,13 @@
 // One long-lived page; setInputs(...) updates it in place, keeping the tab, the selected plan and
 // the scroll positions. The state and the writes live in ClassroomController.
 
+#include "core/api/page_operations.h"
+#include "core/json/json.h"
 #include "core/subject_planning/classroom_controller.h"
 #include "features/subject_planning/workbench_form_parts.h"
-#include "features/workspace_page_inputs.h"
 #include "ui/ui_forward.h"
 
+#include <QPointer>
 #include <QWidget>
 
 class QButtonGroup;
@@ -20,6 +22,27 @@ class QPushButton;
 class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
+
+namespace taliro {
+
+class AttachmentPicker;
+
+// "subject_planning.classroom": the meeting console is built by the root and shown as the
+// page's first tab.
+struct SubjectPlanningClassroomInputs
+{
+    WorkspaceDocument document;
+    QPointer<QWidget> meetingConsole;
+    PostOp post;
+    PutOp put;
+    RefreshOp refresh;
+    // The files of an assignment and of a submission.
+    std::shared_ptr<AttachmentPicker> picker;
+    // The POST of assignments and submissions that carry files, with its progress.
+    UploadOp upload;
+};
+
+}  // namespace taliro
 
 namespace taliro::subject_planning {
 

@@ -6,13 +6,17 @@
 // nothing; setInputs(...) updates the lists in place and keeps search, filter and scroll
 // position. The state and the writes live in OperationsController.
 
+#include "core/api/page_operations.h"
 #include "core/attachments/picked_attachment.h"
+#include "core/json/json.h"
 #include "core/subject_planning/operations_controller.h"
-#include "features/workspace_page_inputs.h"
+#include "core/subject_planning/subject_planning_view.h"
 #include "ui/ui_forward.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>
+
+#include <memory>
 
 class QComboBox;
 class QDialog;
@@ -20,6 +24,27 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
+
+namespace taliro {
+
+class AttachmentPicker;
+
+// "subject_planning.supervision", ".resources"
+struct SubjectPlanningOperationsInputs
+{
+    WorkspaceDocument document;
+    SubjectPlanningOperationsView view = SubjectPlanningOperationsView::supervision;
+    PostOp post;
+    PutOp put;
+    DeleteOp del;
+    RefreshOp refresh;
+    // The files of a resource upload.
+    std::shared_ptr<AttachmentPicker> picker;
+    // The POST of a resource batch, with its progress.
+    UploadOp upload;
+};
+
+}  // namespace taliro
 
 namespace taliro::subject_planning {
 

@@ -4,7 +4,9 @@
 // the workspace document (payment orders with totals, teachers' lesson counts). It sends no
 // request; setInputs(...) recomputes the report and updates the cards and the list in place.
 
-#include "features/workspace_page_inputs.h"
+#include "core/api/page_operations.h"
+#include "core/json/json.h"
+#include "core/subject_planning/subject_planning_view.h"
 #include "ui/ui_forward.h"
 
 #include <QWidget>
@@ -14,6 +16,17 @@
 class QFrame;
 class QLabel;
 class QStackedWidget;
+
+namespace taliro {
+
+// "subject_planning.reports", ".finance" (read-only)
+struct SubjectPlanningReportsInputs
+{
+    WorkspaceDocument document;
+    SubjectPlanningReportsView view = SubjectPlanningReportsView::reports;
+};
+
+}  // namespace taliro
 
 namespace taliro::subject_planning {
 

@@ -6,14 +6,19 @@
 // module; setInputs(...) updates it in place, keeping the selection and the scroll position.
 // The state and the writes live in WorkbenchController.
 
+#include "core/api/page_operations.h"
+#include "core/json/json.h"
+#include "core/subject_planning/subject_planning_view.h"
 #include "core/subject_planning/workbench_controller.h"
 #include "features/subject_planning/workbench_form_parts.h"
-#include "features/workspace_page_inputs.h"
 #include "ui/ui_forward.h"
 
 #include <QCoro/QCoroTask>
+#include <QString>
 #include <QWidget>
 
+#include <memory>
+#include <optional>
 #include <vector>
 
 class QDialog;
@@ -24,6 +29,31 @@ class QScrollArea;
 class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
+
+namespace taliro {
+
+class AttachmentPicker;
+class AuthenticatedFetcher;
+
+// "subject_planning.workbench", ".delivery", ".progress"
+struct SubjectPlanningWorkbenchInputs
+{
+    WorkspaceDocument document;
+    SubjectPlanningView view = SubjectPlanningView::workbench;
+    PostOp post;
+    PutOp put;
+    RefreshOp refresh;
+    // The plan the delivery view opens on; selected at start and whenever a new id arrives.
+    std::optional<QString> focusedPlanId;
+    // Loads the payment QR pictures.
+    std::shared_ptr<AuthenticatedFetcher> fetcher;
+    // The proof file of a payment batch.
+    std::shared_ptr<AttachmentPicker> picker;
+    // The POST of a payment batch, with its progress.
+    UploadOp upload;
+};
+
+}  // namespace taliro
 
 namespace taliro::subject_planning {
 

@@ -5,8 +5,9 @@
 // start a training and edit the results; everyone sees the cards. setInputs(...) updates the
 // list in place; the writes live in TrainingController.
 
+#include "core/api/page_operations.h"
+#include "core/json/json.h"
 #include "core/training/training_controller.h"
-#include "features/workspace_page_inputs.h"
 #include "ui/ui_forward.h"
 
 #include <QWidget>
@@ -15,6 +16,19 @@ class QDialog;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
+
+namespace taliro {
+
+// "subject_planning.training"
+struct TrainingInputs
+{
+    WorkspaceDocument document;
+    PostOp post;
+    PutOp put;
+    RefreshOp refresh;
+};
+
+}  // namespace taliro
 
 namespace taliro::training {
 

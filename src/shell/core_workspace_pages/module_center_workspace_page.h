@@ -66,6 +66,13 @@ private:
     std::vector<ModuleTileButton*> m_tiles;
 };
 
+// "module_center"
+struct ModuleCenterInputs
+{
+    std::vector<ResolvedAppModule> modules;
+    SelectModuleOp onSelect;
+};
+
 class ModuleCenterWorkspacePage : public QWidget
 {
     Q_OBJECT
@@ -73,6 +80,7 @@ public:
     explicit ModuleCenterWorkspacePage(ui::ToastHost* toast, QWidget* parent = nullptr);
 
     void setInputs(const std::vector<ResolvedAppModule>& modules, SelectModuleOp onSelect);
+    void setInputs(const ModuleCenterInputs& inputs) { setInputs(inputs.modules, inputs.onSelect); }
 
     PageFrame* frame() const { return m_frame; }
     ModuleTileGrid* grid() const { return m_grid; }

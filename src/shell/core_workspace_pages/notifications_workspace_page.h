@@ -22,6 +22,14 @@ class PageFrame;
 class WorkspaceListView;
 class WorkspaceTextDialog;
 
+// "notifications"
+struct NotificationsInputs
+{
+    WorkspaceDocument document;
+    PutOp put;
+    RefreshOp refresh;
+};
+
 class NotificationsWorkspacePage : public QWidget
 {
     Q_OBJECT
@@ -29,6 +37,7 @@ public:
     explicit NotificationsWorkspacePage(QWidget* parent = nullptr);
 
     void setInputs(WorkspaceDocument document, PutOp put, RefreshOp refresh);
+    void setInputs(const NotificationsInputs& inputs) { setInputs(inputs.document, inputs.put, inputs.refresh); }
 
     PageFrame* frame() const { return m_frame; }
     WorkspaceListView* list() const { return m_list; }

@@ -17,6 +17,14 @@ namespace taliro::shell {
 
 class PageFrame;
 
+// "personal"
+struct PersonalInputs
+{
+    JsonObject user;
+    QString appName;
+    std::function<void()> onLogout;
+};
+
 class PersonalWorkspacePage : public QWidget
 {
     Q_OBJECT
@@ -24,6 +32,7 @@ public:
     explicit PersonalWorkspacePage(QWidget* parent = nullptr);
 
     void setInputs(const JsonObject& user, const QString& appName, std::function<void()> onLogout);
+    void setInputs(const PersonalInputs& inputs) { setInputs(inputs.user, inputs.appName, inputs.onLogout); }
 
     PageFrame* frame() const { return m_frame; }
     QString avatarText() const;

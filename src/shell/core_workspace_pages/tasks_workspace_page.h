@@ -27,6 +27,14 @@ class PageFrame;
 class WorkspaceListView;
 class WorkspaceTextDialog;
 
+// "tasks"
+struct TasksInputs
+{
+    WorkspaceDocument document;
+    PostOp post;
+    RefreshOp refresh;
+};
+
 class TasksWorkspacePage : public QWidget
 {
     Q_OBJECT
@@ -34,6 +42,7 @@ public:
     explicit TasksWorkspacePage(ui::ToastHost* toast, QWidget* parent = nullptr);
 
     void setInputs(WorkspaceDocument document, PostOp post, RefreshOp refresh);
+    void setInputs(const TasksInputs& inputs) { setInputs(inputs.document, inputs.post, inputs.refresh); }
 
     PageFrame* frame() const { return m_frame; }
     WorkspaceListView* list() const { return m_list; }

@@ -8,6 +8,7 @@
 #include "core/api/authenticated_fetcher.h"
 #include "core/chat/chat_controller.h"
 #include "core/json/lenient.h"
+#include "core/modules/app_module.h"
 #include "core/subject_planning/workbench_controller.h"
 #include "core/workspace_pages/workspace_row_model.h"
 #include "demo_workspace.h"
@@ -101,11 +102,13 @@ private Q_SLOTS:
     void cleanup();
     void pageOfEachModule_data();
     void pageOfEachModule();
+    void everyPageRowNamesAModule();
     void pagesStayAndTakeTheNewDocument();
     void meetingConsolesKeepTheirState();
     void deliveryPageOpensOnTheFocusedPlan();
     void pagesPickFilesThroughTheDesktopDialog();
     void chatTakesThePageContext();
+    void filesPageDownloadsThroughTheSessionsFetcher();
     void filePagesReportUploadProgress_data();
     void filePagesReportUploadProgress();
     void paymentCardOpensTheDeliveryViewAgainstTheSimulator();
@@ -190,6 +193,16 @@ void ModulePageSwitchTest::pageOfEachModule()
         QVERIFY(entry.module.state != ModuleAccessState::hidden);
         QCOMPARE(entry.page, pages.page(entry.module.definition->id));
     }
+}
+
+// The page table and the module table are typed apart: a row whose id names no module would
+// never be shown.
+void ModulePageSwitchTest::everyPageRowNamesAModule()
+{
+    const std::vector<QString> ids = ModulePageSwitch::pageModuleIds();
+    QVERIFY(ids.size() >= 20);
+    for (const QString& id : ids)
+        QVERIFY2(findAppModule(id), qPrintable(id));
 }
 
 void ModulePageSwitchTest::pagesStayAndTakeTheNewDocument()
@@ -328,6 +341,25 @@ void ModulePageSwitchTest::chatTakesThePageContext()
     const auto reads = m_server->requestsTo("POST", QStringLiteral("/api/chat/read"));
     QVERIFY(!reads.isEmpty());
     QVERIFY(reads.last().header("Cookie").contains("sid=1"));
+}
+
+// The files page's slice carries the session's fetcher: a download goes to the signed-in
+// server with its cookie, and a file of no known type is only saved.
+void ModulePageSwitchTest::filesPageDownloadsThroughTheSessionsFetcher()
+{
+    qputenv("XDG_RUNTIME_DIR", m_home->path().toUtf8());
+    ModulePageSwitch pages(m_root.get(), &m_toasts);
+    pages.update();
+    auto* files = qobject_cast<enterprise::FilesWorkspacePage*>(pages.page(QStringLiteral("files")));
+    QVERIFY(files);
+    m_server->on("GET", "/archive-preview/*").reply(200, "bytes");
+    QSignalSpy saved(files, &enterprise::FilesWorkspacePage::fileSaved);
+    waitForTask(files->openFile(JsonObject{{"name", "record.bin"}, {"archiveFileId", "a b"}}));
+    const auto downloads = m_server->requestsTo("GET", QStringLiteral("/archive-preview/a%20b"));
+    QCOMPARE(downloads.size(), 1);
+    QVERIFY(downloads.first().header("Cookie").contains("sid=1"));
+    QCOMPARE(saved.size(), 1);
+    QCOMPARE(saved.first().at(1).toBool(), false);
 }
 
 void ModulePageSwitchTest::filePagesReportUploadProgress_data()

@@ -6,7 +6,10 @@
 #include "core/ai/kestrova_ai_service.h"
 #include "core/net/upload_progress.h"
 #include "core/ports/attachment_picker.h"
+#include "core/ai/ai_management_controller.h"
+#include "core/ai/ai_management_service.h"
 #include "features/ai/ai_conversation_list_model.h"
+#include "features/ai/ai_management_panel.h"
 
 #include "fake_ai_service.h"
 #include "fake_kestrova_gateway.h"
@@ -23,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QComboBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 #include <QWidget>
@@ -36,13 +40,13 @@ namespace {
 
 using taliro::testing::FakeKestrovaGateway;
 
-// A context with an empty document whose AI services come from `factory`.
-PageContext contextWith(AiServiceFactory factory)
+// Inputs with an empty document whose AI services come from `factory`.
+AiWorkspaceInputs inputsWith(AiServiceFactory factory)
 {
-    PageContext context;
-    context.document = std::make_shared<const JsonObject>();
-    context.aiService = std::move(factory);
-    return context;
+    AiWorkspaceInputs inputs;
+    inputs.document = std::make_shared<const JsonObject>();
+    inputs.aiService = std::move(factory);
+    return inputs;
 }
 
 // A page whose service is the real client against a fake gateway (through the bridge settings).
@@ -51,7 +55,7 @@ std::unique_ptr<AiWorkspacePage> pageAgainst(const FakeKestrovaGateway& gateway)
     const QString url = gateway.baseUrl();
     auto page = std::make_unique<AiWorkspacePage>(nullptr);
     page->resize(1280, 800);
-    page->setInputs(contextWith([url](WorkspaceDocument) {
+    page->setInputs(inputsWith([url](WorkspaceDocument) {
         auto document = std::make_shared<const JsonObject>(
             JsonObject{{"kestrovaIntegration", JsonObject{{"gatewayBaseUrl", fromQString(url)}}}});
         return std::shared_ptr<AiService>(std::make_shared<KestrovaAiService>(document, QStringLiteral("http://127.0.0.1:1"), QString()));
@@ -102,7 +106,7 @@ struct PageFixture
         service->conversation = c;
         page = std::make_unique<AiWorkspacePage>(nullptr);
         page->resize(width, 800);
-        page->setInputs(contextWith([this](WorkspaceDocument) { return std::shared_ptr<AiService>(service); }));
+        page->setInputs(inputsWith([this](WorkspaceDocument) { return std::shared_ptr<AiService>(service); }));
         page->show();
         QTRY_VERIFY(!page->controller()->loading());
         drainPostedEvents();  // the opened conversation's messages are shown by a posted event
@@ -120,6 +124,61 @@ public:
     {
         const QList<PickedAttachment> picked{{QStringLiteral("报告.pdf"), QStringLiteral("/nonexistent/报告.pdf"), 4}};
         co_return picked;
+    }
+};
+
+// Management calls that answer with nothing but the caller's scopes, each logged by name.
+class LoggedManagementCalls final : public AiManagementService
+{
+public:
+    QStringList calls;
+
+    QCoro::Task<AiAdminSnapshot> loadAdmin(boost::json::storage_ptr) override
+    {
+        calls << QStringLiteral("loadAdmin");
+        AiAdminSnapshot snapshot;
+        snapshot.scopes = {QStringLiteral("ai_credit_manage")};
+        co_return snapshot;
+    }
+    QCoro::Task<std::vector<JsonObject>> loadAuditedConversations() override { co_return logged("audited"); }
+    QCoro::Task<JsonObject> loadAuditedConversation(QString) override { co_return answer("audited one"); }
+    QCoro::Task<std::vector<JsonObject>> loadPlatformAgents() override { co_return logged("agents"); }
+    QCoro::Task<std::vector<JsonObject>> loadPlatformProviders() override { co_return logged("providers"); }
+    QCoro::Task<std::vector<JsonObject>> loadPlatformRechargeRequests() override { co_return logged("recharges"); }
+    QCoro::Task<void> setUserAgentGrant(QString, QString, bool) override { co_return; }
+    QCoro::Task<void> setUserAiPolicy(QString, bool, qint64, qint64, bool, bool, bool) override { co_return; }
+    QCoro::Task<void> setSubjectAgentGrant(QString, QString, QString, bool) override { co_return; }
+    QCoro::Task<void> setEnterpriseAgentSupplement(QString, QString) override { co_return; }
+    QCoro::Task<void> setEnterpriseAgentGrant(QString, bool, double) override { co_return; }
+    QCoro::Task<JsonObject> requestCreditRecharge(qint64, QString) override { co_return answer("recharge"); }
+    QCoro::Task<JsonObject> topUpCredits(qint64, QString) override { co_return answer("top up"); }
+    QCoro::Task<JsonObject> savePlatformAgent(bool, QString, QString, QString, QString, QStringList, QStringList,
+                                              JsonObject, QString) override
+    {
+        co_return answer("save agent");
+    }
+    QCoro::Task<void> rollbackPlatformAgent(QString, qint64) override { co_return; }
+    QCoro::Task<void> disablePlatformAgent(QString) override { co_return; }
+    QCoro::Task<void> publishPlatformAgent(QString) override { co_return; }
+    QCoro::Task<JsonObject> testPlatformAgent(QString, QString) override { co_return answer("test agent"); }
+    QCoro::Task<JsonObject> savePlatformProvider(QString, QString, QString, QStringList, QString, bool,
+                                                 JsonObject) override
+    {
+        co_return answer("save provider");
+    }
+    QCoro::Task<JsonObject> testPlatformProvider(QString) override { co_return answer("test provider"); }
+    QCoro::Task<void> reviewRechargeRequest(QString, bool, QString) override { co_return; }
+
+private:
+    std::vector<JsonObject> logged(const char* name)
+    {
+        calls << QString::fromLatin1(name);
+        return {};
+    }
+    JsonObject answer(const char* name)
+    {
+        calls << QString::fromLatin1(name);
+        return {};
     }
 };
 
@@ -162,13 +221,28 @@ private Q_SLOTS:
         QTEST(f.find("ai-management-button")->isVisible(), "shown");
     }
 
+    // The dialog talks to the management calls the page's service offers, whatever the
+    // service's type.
+    void managementDialogUsesTheServicesManagementCalls()
+    {
+        PageFixture f({"ai_credit_manage"});
+        auto management = std::make_shared<LoggedManagementCalls>();
+        f.service->managementCalls = management;
+        QTest::mouseClick(f.find<QPushButton>("ai-management-button"), Qt::LeftButton);
+        auto* panel = f.page->findChild<AiManagementPanel*>();
+        QVERIFY(panel);
+        QTRY_VERIFY(!panel->controller()->loading());
+        QCOMPARE(management->calls.value(0), QStringLiteral("loadAdmin"));
+        QCOMPARE(panel->controller()->error(), QString());
+    }
+
     void connectionCardAfterAFailedConnect()
     {
         auto service = std::make_shared<FakeAiService>();
         service->failNext = QStringLiteral("NuviAI 网关暂不可用");
         AiWorkspacePage page(nullptr);
         page.resize(1280, 800);
-        page.setInputs(contextWith([service](WorkspaceDocument) { return std::shared_ptr<AiService>(service); }));
+        page.setInputs(inputsWith([service](WorkspaceDocument) { return std::shared_ptr<AiService>(service); }));
         page.show();
         QVERIFY(page.findChild<QWidget*>("ai-connect-retry")->isVisible());
         QVERIFY(!page.findChild<QWidget*>("ai-composer")->isVisible());
@@ -380,7 +454,7 @@ private Q_SLOTS:
         auto picker = std::make_shared<OneFilePicker>();
         AiWorkspacePage page(nullptr);
         page.resize(1280, 800);
-        PageContext context = contextWith([service](WorkspaceDocument) { return std::shared_ptr<AiService>(service); });
+        AiWorkspaceInputs context = inputsWith([service](WorkspaceDocument) { return std::shared_ptr<AiService>(service); });
         context.picker = picker;
         page.setInputs(context);
         page.show();

@@ -265,7 +265,7 @@ private Q_SLOTS:
     void simulatorDraftRules()
     {
         taliro::testing::CanvasDemoSession session;
-        PageOperations& ops = session.context.ops;
+        PageOperations& ops = session.ops;
         const auto refused = [&](const QString& path, const JsonObject& body) -> QString {
             try {
                 waitForTask(ops.post(path, body));

@@ -4,6 +4,7 @@
 // administrator through the real client. The refresh refetches the bootstrap and feeds the page,
 // as the root does.
 
+#include "core/ai/kestrova_ai_service.h"
 #include "core/api/api_client.h"
 #include "features/enterprise/enterprise_architecture_canvas_page.h"
 #include "platform_simulator.h"
@@ -35,7 +36,8 @@ public:
         api = std::make_unique<ApiClient>(sim->baseUrl());
         JsonObject login{{"account", "admin"}, {"password", "taliro-demo-2026"}};
         waitForTask(api->post(QStringLiteral("/api/login"), login));
-        context = makePageContext(api.get(), [this]() { return refresh(); });
+        ops = api->pageOperations();
+        aiService = KestrovaAiService::factoryOf(api.get());
         page = std::make_unique<enterprise::EnterpriseArchitectureCanvasPage>(&toasts);
         waitForTask(refresh());
     }
@@ -46,16 +48,17 @@ public:
         ++refreshes;
         EnterpriseArchitectureCanvasInputs inputs;
         inputs.document = std::make_shared<const JsonObject>(std::move(document));
-        inputs.post = context.ops.post;
-        inputs.put = context.ops.put;
-        inputs.refresh = context.refresh;
-        inputs.aiService = context.aiService;
+        inputs.post = ops.post;
+        inputs.put = ops.put;
+        inputs.refresh = [this]() { return refresh(); };
+        inputs.aiService = aiService;
         page->setInputs(inputs);
     }
 
     std::unique_ptr<platformsim::PlatformSimulator> sim;
     std::unique_ptr<ApiClient> api;
-    PageContext context;
+    PageOperations ops;
+    AiServiceFactory aiService;
     CanvasToasts toasts;
     std::unique_ptr<enterprise::EnterpriseArchitectureCanvasPage> page;
     int refreshes = 0;

@@ -6,6 +6,7 @@
 #include "wait_for.h"
 #include "screenshot_harness.h"
 
+#include "core/ai/kestrova_ai_service.h"
 #include "core/api/api_client.h"
 #include "features/ai/ai_workspace_page.h"
 
@@ -43,9 +44,10 @@ private Q_SLOTS:
 
         ai::AiWorkspacePage page(nullptr);
         page.resize(1280, 800);
-        PageContext context = makePageContext(&api, {});
-        context.document = document;
-        page.setInputs(context);
+        AiWorkspaceInputs inputs;
+        inputs.document = document;
+        inputs.aiService = KestrovaAiService::factoryOf(&api);
+        page.setInputs(inputs);
         page.show();
         QTRY_VERIFY_WITH_TIMEOUT(!page.controller()->loading(), 10000);
         QVERIFY2(page.controller()->error().isEmpty(), qPrintable(page.controller()->error()));

@@ -1,14 +1,15 @@
 #pragma once
 
-// What the root hands every page: the shared document, the operations bound to the one client,
+// What the root holds for its pages: the shared document, the operations bound to the one client,
 // the root's refresh, the one authenticated fetcher for files and pictures, the factory of the
 // AI service, the desktop's file dialog and default handler, and the factories of the voice
-// recorder and the audio player. Built once by the root
-// (makePageContext, then the desktop parts from the platform's implementations); only the
-// document changes from one feed to the next. Pages never see the session cookie, build a
-// service or reach a platform implementation themselves. Cheap to copy: everything but the
-// document is shared.
+// recorder and the audio player. Built once by the module page switch (makePageContext, then
+// the desktop parts from the platform's implementations); only the document changes from one
+// feed to the next. No page sees the context: each row of the page table makes its page's
+// inputs from it. Pages never see the session cookie, build a service or reach a platform
+// implementation themselves. Cheap to copy: everything but the document is shared.
 
+#include "core/ai/ai_service_factory.h"
 #include "core/api/page_operations.h"
 #include "core/json/json.h"
 #include "core/ports/audio_clip_player.h"
@@ -24,10 +25,6 @@ class ApiClient;
 class AttachmentPicker;
 class AuthenticatedFetcher;
 class ExternalOpener;
-
-// A service of the agent platform for a document, authenticated with the session in force
-// when it is made.
-using AiServiceFactory = std::function<std::shared_ptr<AiService>(WorkspaceDocument document)>;
 
 struct PageContext
 {
@@ -46,7 +43,8 @@ struct PageContext
 };
 
 // The context of `api`: its operations, a fetcher reading its address and cookie at each call,
-// and KestrovaAiService made with its address and cookie at each call of the factory. The
+// and KestrovaAiService made with its address and cookie at each call of the factory
+// (KestrovaAiService::factoryOf). The
 // document starts empty; the picker and the opener are the caller's to set.
 PageContext makePageContext(ApiClient* api, RefreshOp refresh);
 

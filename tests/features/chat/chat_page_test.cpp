@@ -26,6 +26,7 @@
 #include <QPaintEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -94,6 +95,7 @@ private Q_SLOTS:
     void searchRowsShowSenderPreviewAndTime();
     void rowsReadWhatTheyShow();
     void rowsOfAGoneModelAreGone();
+    void searchResultsFollowTheListAndKeepTheirRow();
 };
 
 void ChatPageTest::composerKeysAndFailedMarker()
@@ -764,6 +766,74 @@ void ChatPageTest::rowsOfAGoneModelAreGone()
     row->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     QCOMPARE(list->childCount(), 0);
     QVERIFY(!list->child(0));
+}
+
+// The search's rows are the hits of the messages shown now (an older page adds its own), in
+// their order with their texts; opened from the keyboard they highlight their message; a
+// refresh that finds the same hits keeps the current row.
+void ChatPageTest::searchResultsFollowTheListAndKeepTheirRow()
+{
+    ChatFixture f(kTwoGroups);
+    const auto message = [](int i, const std::string& text) {
+        return JsonObject{{"id", "m" + std::to_string(i)}, {"groupId", "g1"}, {"userId", i % 2 ? "u3" : "u2"},
+                          {"by", ""}, {"text", text},
+                          {"createdAt", "2024-05-01T08:" + QString::number(10 + i).toStdString() + ":00Z"},
+                          {"at", "08:" + QString::number(10 + i).toStdString()}};
+    };
+    f.server.on("GET", QStringLiteral("/api/chat/messages")).respond([&](const RecordedRequest& request) {
+        JsonArray items;
+        const bool older = !request.rawPath.contains("cursor=0");
+        for (int i = older ? 0 : 10; i < (older ? 10 : 20); ++i)
+            items.emplace_back(message(i, i == 3 || i == 14 ? "找到我\n第二行" : "第 " + std::to_string(i) + " 条"));
+        JsonObject page{{"items", items}};
+        page["nextCursor"] = older ? JsonValue(nullptr) : JsonValue(1);
+        return FakeResponse::json(200, page);
+    });
+    chat::ChatWorkspacePage page(nullptr);
+    page.resize(1184, 736);
+    page.show();
+    page.setInputs(f.inputs());
+    ChatController* chat = page.controller();
+    QTRY_VERIFY(chat->messages().size() == 10 && !chat->isLoadingMessages());
+    page.findChild<QAbstractButton*>(QStringLiteral("chat-search-button"))->click();
+    auto* field = page.findChild<QLineEdit*>(QStringLiteral("chat-search-field"));
+    field->setText(QStringLiteral("找到"));
+    auto* results = page.findChild<ui::RowListView*>(QStringLiteral("chat-search-results"));
+    QAbstractItemModel* rows = results->model();
+    QCOMPARE(accessibleRows(rows), QStringList{QStringLiteral("李老师：找到我 第二行 · 08:24")});
+
+    // An older page brings its own hit, above the other.
+    chat->loadOlderMessages();
+    QTRY_VERIFY(chat->messages().size() == 20 && !chat->isLoadingMessages());
+    QCOMPARE(accessibleRows(rows), (QStringList{QStringLiteral("王老师：找到我 第二行 · 08:13"),
+                                               QStringLiteral("李老师：找到我 第二行 · 08:24")}));
+    QCOMPARE(rows->index(0, 0).data(Qt::DisplayRole).toString(), QStringLiteral("王老师"));
+    QCOMPARE(rows->index(0, 0).data(chat::ChatSearchResultDelegate::PreviewRole).toString(), QStringLiteral("找到我 第二行"));
+    QCOMPARE(rows->index(0, 0).data(chat::ChatSearchResultDelegate::TimeRole).toString(), QStringLiteral("08:13"));
+    const QList<QLabel*> labels = page.findChildren<QLabel*>();
+    QVERIFY(std::any_of(labels.begin(), labels.end(), [](QLabel* label) {
+        return label->isVisible() && label->text() == QStringLiteral("找到 2 条聊天记录");
+    }));
+
+    // From the keyboard: the second row opens its message.
+    results->setFocus();
+    QTest::keyClick(results, Qt::Key_Down);
+    QTest::keyClick(results, Qt::Key_Down);
+    QCOMPARE(results->currentIndex().row(), 1);
+    QTest::keyClick(results, Qt::Key_Return);
+    QCOMPARE(chat->focusedMessageId(), std::optional<QString>(QStringLiteral("m14")));
+    QCOMPARE(results->currentIndex().row(), 1);
+
+    // A refresh of the root with the same messages keeps the rows and the current one.
+    QSignalSpy resets(rows, &QAbstractItemModel::modelReset);
+    f.bumpRevision();
+    page.setInputs(f.inputs());
+    QTRY_VERIFY(!chat->isLoadingMessages());
+    QCOMPARE(resets.count(), 0);
+    QCOMPARE(results->currentIndex().row(), 1);
+    QTest::keyClick(results, Qt::Key_Up);
+    QTest::keyClick(results, Qt::Key_Space);
+    QCOMPARE(chat->focusedMessageId(), std::optional<QString>(QStringLiteral("m3")));
 }
 
 int main(int argc, char** argv)

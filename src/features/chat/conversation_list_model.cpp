@@ -50,8 +50,7 @@ ConversationListModel::ConversationListModel(const ChatController* chat, QObject
 void ConversationListModel::setRows(const QString& kind, std::vector<QString> ids)
 {
     if (kind == m_kind && ids == m_ids) {
-        if (!m_ids.empty())
-            Q_EMIT dataChanged(index(0), index(int(m_ids.size()) - 1));
+        refreshReadRows();
         return;
     }
     if (kind == m_kind) {
@@ -71,7 +70,36 @@ void ConversationListModel::setRows(const QString& kind, std::vector<QString> id
     m_kind = kind;
     m_ids = std::move(ids);
     indexRows();
+    m_read.clear();
+    m_readComplete = true;
     endResetModel();
+}
+
+void ConversationListModel::refreshReadRows()
+{
+    if (!m_readComplete) {
+        m_read.clear();
+        m_readComplete = true;
+        if (!m_ids.empty())
+            Q_EMIT dataChanged(index(0), index(int(m_ids.size()) - 1));
+        return;
+    }
+    std::vector<int> changed;
+    for (auto it = m_read.begin(); it != m_read.end();) {
+        const int row = rowOf(it.key());
+        std::optional<ConversationTile> now = row >= 0 ? read(row) : std::nullopt;
+        if (!now) {
+            it = m_read.erase(it);
+            continue;
+        }
+        if (*now != *it) {
+            *it = std::move(*now);
+            changed.push_back(row);
+        }
+        ++it;
+    }
+    for (const int row : changed)
+        Q_EMIT dataChanged(index(row), index(row));
 }
 
 void ConversationListModel::indexRows()
@@ -97,7 +125,28 @@ int ConversationListModel::rowOf(const QString& id) const
     return m_rows.value(id, -1);
 }
 
+namespace {
+
+// Tiles remembered as read at most; more start the memory again (and the next new list of the
+// same rows repaints them all).
+constexpr qsizetype kReadTileLimit = 1024;
+
+}  // namespace
+
 std::optional<ConversationTile> ConversationListModel::tile(int row) const
+{
+    std::optional<ConversationTile> now = read(row);
+    if (now) {
+        if (m_read.size() >= kReadTileLimit && !m_read.contains(now->id)) {
+            m_read.clear();
+            m_readComplete = false;
+        }
+        m_read.insert(now->id, *now);
+    }
+    return now;
+}
+
+std::optional<ConversationTile> ConversationListModel::read(int row) const
 {
     if (row < 0 || std::size_t(row) >= m_ids.size() || !m_chat)
         return std::nullopt;

@@ -3,7 +3,8 @@
 // The sidebar's conversations as list rows. A row holds only its conversation's id; what its
 // tile shows (title, tag, latest line, unread count, pin, selection) is read from the chat when
 // the row is painted or read out, so only the rows in view cost anything. A new list of the same
-// rows in the same order only repaints; one row moved (a pin) is a row move.
+// rows in the same order repaints only the rows read since whose tile now reads differently;
+// one row moved (a pin) is a row move.
 
 #include <QAbstractListModel>
 #include <QHash>
@@ -30,6 +31,8 @@ struct ConversationTile
     qint64 unread = 0;
     bool pinned = false;
     bool selected = false;
+
+    friend bool operator==(const ConversationTile&, const ConversationTile&) = default;
 };
 
 class ConversationListModel : public QAbstractListModel
@@ -54,11 +57,18 @@ public:
 
 private:
     void indexRows();
+    std::optional<ConversationTile> read(int row) const;
+    // Tells the rows whose tile reads differently from when it was last read.
+    void refreshReadRows();
 
     QPointer<const ChatController> m_chat;
     QString m_kind;
     std::vector<QString> m_ids;
     QHash<QString, int> m_rows;  // id -> row
+    // The tiles as last read (painted or read out), by id; only complete while m_readComplete
+    // (else a new list of the same rows repaints them all, as they may have been read unseen).
+    mutable QHash<QString, ConversationTile> m_read;
+    mutable bool m_readComplete = false;
 };
 
 }  // namespace taliro::chat

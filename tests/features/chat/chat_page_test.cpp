@@ -95,6 +95,8 @@ private Q_SLOTS:
     void searchRowsShowSenderPreviewAndTime();
     void rowsReadWhatTheyShow();
     void rowsOfAGoneModelAreGone();
+    void bubblesFollowAChangedMessageAndWidth();
+    void tilesRepaintOnlyWhatARefreshChanged();
     void searchResultsFollowTheListAndKeepTheirRow();
 };
 
@@ -766,6 +768,126 @@ void ChatPageTest::rowsOfAGoneModelAreGone()
     row->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     QCOMPARE(list->childCount(), 0);
     QVERIFY(!list->child(0));
+}
+
+namespace {
+
+// The height a delegate that has laid out nothing before gives the row at the view's width.
+int freshRowHeight(chat::ChatMessageView* view, ChatController* chat, const QModelIndex& index)
+{
+    chat::MessageBubbleDelegate fresh;
+    fresh.setContext(chat->inputs().user, chat->sharedPeople(), QString());
+    QStyleOptionViewItem option;
+    option.rect = QRect(0, 0, view->viewport()->width(), 0);
+    return fresh.sizeHint(option, index).height();
+}
+
+QImage rowImage(chat::ChatMessageView* view, const QModelIndex& index)
+{
+    return view->viewport()->grab(view->visualRect(index)).toImage();
+}
+
+}  // namespace
+
+// A message a refresh changed (to a text of the same length that wraps otherwise) is laid out
+// and painted anew, and so is every row at a new width.
+void ChatPageTest::bubblesFollowAChangedMessageAndWidth()
+{
+    ChatFixture f(kDocument);
+    const auto page1 = [](const std::string& text) {
+        JsonArray items;
+        items.emplace_back(JsonObject{{"id", "t1"}, {"groupId", "g1"}, {"userId", "u2"}, {"by", "李老师"}, {"text", text},
+                                      {"createdAt", "2024-05-01T08:00:00Z"}, {"at", "08:00"}});
+        return JsonObject{{"items", items}, {"nextCursor", nullptr}};
+    };
+    // Sixty narrow letters fit one line; sixty Chinese characters of the same count wrap.
+    const std::string narrow(60, 'i');
+    std::string wide;
+    for (int i = 0; i < 60; ++i)
+        wide += "很";
+    bool changed = false;
+    f.server.on("GET", QStringLiteral("/api/chat/messages")).respond([&](const RecordedRequest&) {
+        return FakeResponse::json(200, page1(changed ? wide : narrow));
+    });
+    chat::ChatWorkspacePage page(nullptr);
+    page.resize(1184, 736);
+    page.show();
+    page.setInputs(f.inputs());
+    ChatController* chat = page.controller();
+    QTRY_VERIFY(chat->messages().size() == 1 && !chat->isLoadingMessages());
+    auto* view = page.findChild<chat::ChatMessageView*>(QStringLiteral("chat-message-list"));
+    auto* model = qobject_cast<chat::ChatMessageModel*>(view->model());
+    const QModelIndex row = model->index(model->rowOfMessage(0));
+    QCoreApplication::processEvents();
+    const int oneLine = view->visualRect(row).height();
+    QCOMPARE(oneLine, freshRowHeight(view, chat, row));
+    const QImage before = rowImage(view, row);
+
+    changed = true;
+    f.bumpRevision();
+    page.setInputs(f.inputs());
+    QTRY_COMPARE(textValue(field(chat->messages().front(), "text")), QString::fromStdString(wide));
+    QCoreApplication::processEvents();
+    const int twoLines = view->visualRect(row).height();
+    QVERIFY2(twoLines > oneLine, qPrintable(QStringLiteral("%1 %2").arg(twoLines).arg(oneLine)));
+    QCOMPARE(twoLines, freshRowHeight(view, chat, row));
+    QVERIFY(rowImage(view, row) != before);
+
+    // Wider: the bubble grows to its 520 pixels, the text needs fewer lines.
+    page.resize(1700, 736);
+    QTRY_VERIFY(view->viewport()->width() > 900);
+    QCoreApplication::processEvents();
+    QCOMPARE(view->visualRect(row).height(), freshRowHeight(view, chat, row));
+    QVERIFY(view->visualRect(row).height() < twoLines);
+}
+
+// A refresh repaints only the tiles that read differently, and those show what they read now.
+void ChatPageTest::tilesRepaintOnlyWhatARefreshChanged()
+{
+    ChatFixture f(kSidebarDocument);
+    chat::ChatWorkspacePage page(nullptr);
+    page.resize(1184, 736);
+    page.show();
+    page.setInputs(f.inputs());
+    ChatController* chat = page.controller();
+    QTRY_VERIFY(chat->selectedId() && settled(chat));
+    auto* list = page.findChild<ui::RowListView*>(QStringLiteral("chat-conversation-list"));
+    QAbstractItemModel* model = list->model();
+    QCoreApplication::processEvents();
+    const QStringList rows = accessibleRows(model);
+    // (Earlier tests of this run may have left it pinned in the user's state file.)
+    const auto found = std::find_if(rows.begin(), rows.end(), [](const QString& row) { return row.startsWith(QStringLiteral("三班 · ")); });
+    QVERIFY2(found != rows.end(), qPrintable(rows.join(u'|')));
+    const int renamed = int(found - rows.begin());
+    const QString renamedText = QStringLiteral("三年级一班") + found->mid(2);
+    const QImage before = list->viewport()->grab(list->visualRect(model->index(renamed, 0))).toImage();
+
+    // The same conversations, one of them renamed.
+    QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+    QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+    QString text = QString::fromUtf8(kSidebarDocument);
+    text.replace(QStringLiteral("\"三班\""), QStringLiteral("\"三年级一班\""));
+    f.document = std::make_shared<const JsonObject>(fixtureObject(text.toUtf8().constData()));
+    page.setInputs(f.inputs());
+    QTRY_VERIFY(settled(chat));
+    QCOMPARE(resets.count(), 0);
+    QSet<int> repainted;
+    for (const QList<QVariant>& change : changed) {
+        for (int r = change[0].toModelIndex().row(); r <= change[1].toModelIndex().row(); ++r)
+            repainted.insert(r);
+    }
+    QCOMPARE(repainted, QSet<int>{renamed});
+    QCOMPARE(model->index(renamed, 0).data(Qt::AccessibleTextRole).toString(), renamedText);
+    QCoreApplication::processEvents();
+    const QImage after = list->viewport()->grab(list->visualRect(model->index(renamed, 0))).toImage();
+    QVERIFY(after != before);
+
+    // Named as before again, it is painted as before.
+    f.document = std::make_shared<const JsonObject>(fixtureObject(kSidebarDocument));
+    page.setInputs(f.inputs());
+    QTRY_VERIFY(settled(chat));
+    QCoreApplication::processEvents();
+    QCOMPARE(list->viewport()->grab(list->visualRect(model->index(renamed, 0))).toImage(), before);
 }
 
 // The search's rows are the hits of the messages shown now (an older page adds its own), in

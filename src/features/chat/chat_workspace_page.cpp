@@ -197,8 +197,11 @@ ChatWorkspacePage::ChatWorkspacePage(ui::ToastHost* toast, QWidget* parent)
     });
     connect(m_chat, &ChatController::chatSearchChanged, this, [this] {
         rebuildSearch();
+        const QString highlighted = m_bubbles->focusedId();
         refreshDelegateContext();
-        m_messages->viewport()->update();
+        // Only another highlighted message changes what the list shows (a keystroke does not).
+        if (m_bubbles->focusedId() != highlighted)
+            m_messages->viewport()->update();
     });
     connect(m_chat, &ChatController::sendingChanged, this, &ChatWorkspacePage::rebuildComposer);
     connect(m_chat, &ChatController::bannerChanged, m_banner, &QWidget::setVisible);

@@ -3,6 +3,7 @@
 #include "core/chat/chat_derived.h"
 #include "ui/accessibility.h"
 #include "ui/glyph_icons.h"
+#include "ui/shaped_line.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -46,22 +47,6 @@ qreal textRoom(int width)
     return std::max<qreal>(0, width - 16 - 66 - 12);
 }
 
-QStaticText shapedText(const QString& text, const QFont& font)
-{
-    QStaticText shaped(text);
-    shaped.setTextFormat(Qt::PlainText);
-    shaped.prepare(QTransform(), font);
-    return shaped;
-}
-
-// Draws `text` (prepared for the painter's font) where drawText() with Qt::AlignLeft |
-// Qt::AlignVCenter in `box` puts it: its line centred in the box's height.
-void drawShaped(QPainter& painter, const QRectF& box, const QStaticText& text)
-{
-    const qreal lineHeight = QFontMetricsF(painter.font()).height();
-    painter.drawStaticText(QPointF(box.left(), box.top() + (box.height() - lineHeight) / 2.0), text);
-}
-
 }  // namespace
 
 const ConversationTileDelegate::Prepared& ConversationTileDelegate::prepared(const ConversationTile& tile, int width,
@@ -88,16 +73,15 @@ const ConversationTileDelegate::Prepared& ConversationTileDelegate::prepared(con
     const qreal titleRoom = std::max<qreal>(0, room - p.tagWidth - p.chipWidth - 16);
     const QString title = titleMetrics.elidedText(tile.title, Qt::ElideRight, int(titleRoom));
     p.titleWidth = titleMetrics.horizontalAdvance(title);
-    p.title = shapedText(title, pixelFont(font, 15, true));
-    p.tag = shapedText(smallMetrics.elidedText(tile.tag, Qt::ElideRight, int(p.tagWidth + 1)), pixelFont(font, 12));
+    p.title = ui::ShapedLine(title);
+    p.tag = ui::ShapedLine(smallMetrics.elidedText(tile.tag, Qt::ElideRight, int(p.tagWidth + 1)));
     p.pill = unreadPillText(tile.unread);
     if (!p.pill.isEmpty())
         p.pillWidth = std::max<qreal>(22, QFontMetrics(pixelFont(font, 12, true)).horizontalAdvance(p.pill) + 12);
     const qreal latestRoom = std::max<qreal>(0, room - p.pillWidth - (p.pillWidth > 0 ? 8 : 0));
     QString latest = tile.latest.left(300);
     latest.replace(u'\n', u' ');
-    p.latest = shapedText(QFontMetrics(pixelFont(font, 13)).elidedText(latest, Qt::ElideRight, int(latestRoom)),
-                          pixelFont(font, 13));
+    p.latest = ui::ShapedLine(QFontMetrics(pixelFont(font, 13)).elidedText(latest, Qt::ElideRight, int(latestRoom)));
     return *m_prepared.insert(key, std::move(p));
 }
 
@@ -137,11 +121,11 @@ void ConversationTileDelegate::paint(QPainter* painter, const QStyleOptionViewIt
     const qreal line1 = row.top() + 14;
     painter->setFont(titleFont);
     painter->setPen(kText);
-    drawShaped(*painter, QRectF(left, line1, texts.titleWidth + 1, titleHeight), texts.title);
+    texts.title.draw(*painter, QRectF(left, line1, texts.titleWidth + 1, titleHeight));
     qreal x = left + texts.titleWidth + 8;
     painter->setFont(small);
     painter->setPen(kMuted);
-    drawShaped(*painter, QRectF(x, line1, texts.tagWidth + 1, titleHeight), texts.tag);
+    texts.tag.draw(*painter, QRectF(x, line1, texts.tagWidth + 1, titleHeight));
     x += texts.tagWidth + 8;
     if (tile->pinned) {
         const QRectF chip(x, line1 + (titleHeight - 18) / 2.0, texts.chipWidth, 18);
@@ -168,7 +152,7 @@ void ConversationTileDelegate::paint(QPainter* painter, const QStyleOptionViewIt
     painter->setFont(latestFont);
     painter->setPen(kMuted);
     const qreal latestRoom = std::max<qreal>(0, right - left - texts.pillWidth - (texts.pillWidth > 0 ? 8 : 0));
-    drawShaped(*painter, QRectF(left, line2, latestRoom, latestHeight), texts.latest);
+    texts.latest.draw(*painter, QRectF(left, line2, latestRoom, latestHeight));
     painter->restore();
 }
 

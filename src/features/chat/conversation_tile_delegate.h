@@ -6,10 +6,10 @@
 // differently or the width or font changes.
 
 #include "features/chat/conversation_list_model.h"
+#include "ui/shaped_line.h"
 
 #include <QFont>
 #include <QHash>
-#include <QStaticText>
 #include <QStyledItemDelegate>
 
 namespace taliro::chat {
@@ -36,14 +36,14 @@ private:
         ConversationTile tile;  // as read, its selection aside
         int width = 0;
         QFont font;
-        QStaticText title;
+        ui::ShapedLine title;
         qreal titleWidth = 0;
-        QStaticText tag;
+        ui::ShapedLine tag;
         qreal tagWidth = 0;
         qreal chipWidth = 0;
         QString pill;
         qreal pillWidth = 0;
-        QStaticText latest;
+        ui::ShapedLine latest;
     };
     const Prepared& prepared(const ConversationTile& tile, int width, const QFont& font) const;
 

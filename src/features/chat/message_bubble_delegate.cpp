@@ -11,6 +11,7 @@
 #include "features/chat/meeting_chip_painter.h"
 #include "ui/accessibility.h"
 #include "ui/glyph_icons.h"
+#include "ui/shaped_line.h"
 
 #include <QHash>
 #include <QPainter>
@@ -147,23 +148,6 @@ private:
     QHash<Key, Laid> m_laid;
     std::deque<Key> m_order;
 };
-
-QStaticText shapedText(const QString& value, const QFont& font)
-{
-    QStaticText shaped(value);
-    shaped.setTextFormat(Qt::PlainText);
-    shaped.prepare(QTransform(), font);
-    return shaped;
-}
-
-// Draws `shaped` (prepared for the painter's font) where drawText() puts one line in `box` with
-// Qt::AlignVCenter and Qt::AlignRight (`right`) or Qt::AlignLeft.
-void drawShaped(QPainter& painter, const QRectF& box, bool right, const QStaticText& shaped)
-{
-    const qreal top = box.top() + (box.height() - QFontMetricsF(painter.font()).height()) / 2.0;
-    const qreal left = right ? box.right() - shaped.size().width() : box.left();
-    painter.drawStaticText(QPointF(left, top), shaped);
-}
 
 // Layouts kept at most (a few screens of rows at a few widths); more start the cache again.
 constexpr qsizetype kLayoutCapacity = 4096;
@@ -620,14 +604,13 @@ void MessageBubbleDelegate::paint(QPainter* p, const QStyleOptionViewItem& optio
 
     // Sender line (cut and shaped once per layout and font).
     const QFont senderFont = pixelFont(option.font, 12);
-    if (l.senderShown.text().isNull() || l.senderFont != senderFont) {
+    if (l.senderShown.isNull() || l.senderFont != senderFont) {
         l.senderFont = senderFont;
-        l.senderShown = shapedText(QFontMetrics(senderFont).elidedText(l.sender, Qt::ElideRight, int(l.senderLine.width())),
-                                   senderFont);
+        l.senderShown = ui::ShapedLine(QFontMetrics(senderFont).elidedText(l.sender, Qt::ElideRight, int(l.senderLine.width())));
     }
     p->setFont(senderFont);
     p->setPen(kMuted);
-    drawShaped(*p, l.senderLine, l.mine, l.senderShown);
+    l.senderShown.draw(*p, l.senderLine, l.mine ? Qt::AlignRight : Qt::AlignLeft);
 
     // Bubble.
     const bool highlighted = !m_focusedId.isEmpty() && text(*m, messagekey::kId) == m_focusedId;
@@ -644,13 +627,13 @@ void MessageBubbleDelegate::paint(QPainter* p, const QStyleOptionViewItem& optio
     // Time and local state.
     if (l.time.isValid()) {
         const QFont timeFont = pixelFont(option.font, 11);
-        if (l.timeShown.text().isNull() || l.timeFont != timeFont) {
+        if (l.timeShown.isNull() || l.timeFont != timeFont) {
             l.timeFont = timeFont;
-            l.timeShown = shapedText(text(*m, messagekey::kAt), timeFont);
+            l.timeShown = ui::ShapedLine(text(*m, messagekey::kAt));
         }
         p->setFont(timeFont);
         p->setPen(kMuted);
-        drawShaped(*p, l.time, l.mine, l.timeShown);
+        l.timeShown.draw(*p, l.time, l.mine ? Qt::AlignRight : Qt::AlignLeft);
     }
     const QString status = text(*m, messagekey::kLocalStatus);
     if (l.state.isValid()) {

@@ -12,11 +12,11 @@
 #include "core/chat/meeting_card_state.h"
 #include "core/json/json.h"
 #include "features/chat/voice_message_chip.h"
+#include "ui/shaped_line.h"
 
 #include <QHash>
 #include <QRect>
 #include <QSet>
-#include <QStaticText>
 #include <QStyledItemDelegate>
 #include <QTime>
 
@@ -97,9 +97,9 @@ private:
         // The sender line cut to its width and the time, shaped in the fonts they were painted in
         // (made at the first paint, so later paints shape nothing).
         QFont senderFont;
-        QStaticText senderShown;
+        ui::ShapedLine senderShown;
         QFont timeFont;
-        QStaticText timeShown;
+        ui::ShapedLine timeShown;
         QRectF avatar;
         QRectF senderLine;
         QRectF bubble;

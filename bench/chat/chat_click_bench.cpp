@@ -140,21 +140,8 @@ protected:
     }
 };
 
-struct Figures
-{
-    double documentMb = 0;
-    double parseMs = 0;
-    double repaintMs = 0;
-    double clickMs = 0;
-    double clickMaxMs = 0;
-    double landedMs = 0;
-    double newDocumentMs = 0;
-    double hiddenDocumentMs = 0;
-    double liveEventMs = 0;
-    bool ok = false;
-};
-
-struct FirstOpens
+// A click's figures and the baselines they are set against.
+struct ClickFigures
 {
     double documentMb = 0;
     double parseMs = 0;
@@ -162,8 +149,19 @@ struct FirstOpens
     double clickMs = 0;   // until idle
     double clickMaxMs = 0;
     double landedMs = 0;  // until its page and contexts are shown
-    int opened = 0;
     bool ok = false;
+};
+
+struct Figures : ClickFigures
+{
+    double newDocumentMs = 0;
+    double hiddenDocumentMs = 0;
+    double liveEventMs = 0;
+};
+
+struct FirstOpens : ClickFigures
+{
+    int opened = 0;
 };
 
 // The page of one workspace, signed in to its own simulator.
@@ -244,34 +242,58 @@ public:
         return runUntil([&] { return !chat->isLoadingMessages() && !chat->isDirectoryLoading() && !chat->isLoadingGroupContexts(); });
     }
 
+    // The baselines a click is set against: parsing the whole document and repainting the page.
+    void baselines(std::vector<double>& parse, std::vector<double>& repaint)
+    {
+        settle(150);
+        {
+            const double start = threadCpuMs();
+            const std::optional<JsonValue> parsed = tryParseJson(m_json);
+            parse.push_back(threadCpuMs() - start);
+        }
+        {
+            const double start = threadCpuMs();
+            const QPixmap shot = m_page->grab();
+            repaint.push_back(threadCpuMs() - start);
+        }
+        settle(50);
+    }
+
+    // A click on `row`: its CPU until the click has been handled and until the page has landed.
+    bool timedClick(int row, std::vector<double>& click, std::vector<double>& landedCpu)
+    {
+        const double start = threadCpuMs();
+        if (!clickOnce(row))
+            return false;
+        click.push_back(threadCpuMs() - start);
+        if (!landed())
+            return false;
+        drainEvents();
+        landedCpu.push_back(threadCpuMs() - start);
+        return true;
+    }
+
+    static void clickFigures(ClickFigures& figures, std::vector<double>& parse, std::vector<double>& repaint,
+                             std::vector<double>& click, std::vector<double>& landedCpu)
+    {
+        figures.clickMaxMs = *std::max_element(click.begin(), click.end());
+        figures.parseMs = median(parse);
+        figures.repaintMs = median(repaint);
+        figures.clickMs = median(click);
+        figures.landedMs = median(landedCpu);
+    }
+
     Figures measure(int clicks)
     {
         Figures figures;
         figures.documentMb = double(m_json.size()) / 1048576.0;
         std::vector<double> parse, repaint, click, landedCpu, fresh, hidden, live;
         for (int round = 0; round <= clicks; ++round) {
-            settle(150);
-            {
-                const double start = threadCpuMs();
-                const std::optional<JsonValue> parsed = tryParseJson(m_json);
-                parse.push_back(threadCpuMs() - start);
-            }
-            {
-                const double start = threadCpuMs();
-                const QPixmap shot = m_page->grab();
-                repaint.push_back(threadCpuMs() - start);
-            }
-            settle(50);
+            baselines(parse, repaint);
             // Another row each time (row 0 stays the first selection), among those in view: each
             // conversation opens for the first time, as after a sign-in.
-            const double start = threadCpuMs();
-            if (!clickOnce(1 + round % 7))
+            if (!timedClick(1 + round % 7, click, landedCpu))
                 return figures;
-            click.push_back(threadCpuMs() - start);
-            if (!landed())
-                return figures;
-            drainEvents();
-            landedCpu.push_back(threadCpuMs() - start);
             settle(50);
             fresh.push_back(newDocument());
             settle(50);
@@ -289,11 +311,7 @@ public:
                     samples->clear();
             }
         }
-        figures.clickMaxMs = *std::max_element(click.begin(), click.end());
-        figures.parseMs = median(parse);
-        figures.repaintMs = median(repaint);
-        figures.clickMs = median(click);
-        figures.landedMs = median(landedCpu);
+        clickFigures(figures, parse, repaint, click, landedCpu);
         figures.newDocumentMs = median(fresh);
         figures.hiddenDocumentMs = median(hidden);
         figures.liveEventMs = median(live);
@@ -335,37 +353,16 @@ public:
             if (!tile || opened.contains(tile->kind + u':' + tile->id))
                 continue;
             opened.insert(tile->kind + u':' + tile->id);
-            settle(150);
-            {
-                const double start = threadCpuMs();
-                const std::optional<JsonValue> parsed = tryParseJson(m_json);
-                parse.push_back(threadCpuMs() - start);
-            }
-            {
-                const double start = threadCpuMs();
-                const QPixmap shot = m_page->grab();
-                repaint.push_back(threadCpuMs() - start);
-            }
-            settle(50);
-            const double start = threadCpuMs();
-            if (!clickOnce(row))
+            baselines(parse, repaint);
+            if (!timedClick(row, click, landedCpu))
                 return figures;
-            click.push_back(threadCpuMs() - start);
-            if (!landed())
-                return figures;
-            drainEvents();
-            landedCpu.push_back(threadCpuMs() - start);
             if (m_page->controller()->selectedId() != tile->id)
                 return figures;  // the click opened another conversation than the row showed
             ++figures.opened;
         }
         if (figures.opened < count)
             return figures;
-        figures.clickMaxMs = *std::max_element(click.begin(), click.end());
-        figures.parseMs = median(parse);
-        figures.repaintMs = median(repaint);
-        figures.clickMs = median(click);
-        figures.landedMs = median(landedCpu);
+        clickFigures(figures, parse, repaint, click, landedCpu);
         figures.ok = true;
         return figures;
     }

@@ -303,6 +303,15 @@ const char* kSidebarDocument = R"({
   "directMessages":[]
 })";
 
+// Shows `page` at its usual size with the fixture's inputs; its conversation list.
+ui::RowListView* showWithSidebar(chat::ChatWorkspacePage& page, ChatFixture& f)
+{
+    page.resize(1184, 736);
+    page.show();
+    page.setInputs(f.inputs());
+    return page.findChild<ui::RowListView*>(QStringLiteral("chat-conversation-list"));
+}
+
 QStringList accessibleRows(const QAbstractItemModel* model)
 {
     QStringList rows;
@@ -317,12 +326,9 @@ void ChatPageTest::sidebarRowsFollowTheChat()
 {
     ChatFixture f(kSidebarDocument);
     chat::ChatWorkspacePage page(nullptr);
-    page.resize(1184, 736);
-    page.show();
-    page.setInputs(f.inputs());
+    auto* list = showWithSidebar(page, f);
     ChatController* chat = page.controller();
     QTRY_COMPARE(chat->selectedId(), std::optional<QString>(QStringLiteral("g1")));
-    auto* list = page.findChild<ui::RowListView*>(QStringLiteral("chat-conversation-list"));
     QVERIFY(list && list->isVisible());
     QAbstractItemModel* model = list->model();
     // By name without directory times; the latest line and unread count from the document.
@@ -411,13 +417,10 @@ void ChatPageTest::selectionRepaintsTheRowsItTouches()
 {
     ChatFixture f(kSidebarDocument);
     chat::ChatWorkspacePage page(nullptr);
-    page.resize(1184, 736);
-    page.show();
-    page.setInputs(f.inputs());
+    auto* list = showWithSidebar(page, f);
     QVERIFY(QTest::qWaitForWindowExposed(&page));
     ChatController* chat = page.controller();
     QTRY_COMPARE(chat->selectedId(), std::optional<QString>(QStringLiteral("g1")));
-    auto* list = page.findChild<ui::RowListView*>(QStringLiteral("chat-conversation-list"));
     list->setFocus();
     QTRY_VERIFY(settled(chat));
     QCoreApplication::sendPostedEvents();
@@ -810,9 +813,7 @@ void ChatPageTest::bubblesFollowAChangedMessageAndWidth()
         return FakeResponse::json(200, page1(changed ? wide : narrow));
     });
     chat::ChatWorkspacePage page(nullptr);
-    page.resize(1184, 736);
-    page.show();
-    page.setInputs(f.inputs());
+    showWithSidebar(page, f);
     ChatController* chat = page.controller();
     QTRY_VERIFY(chat->messages().size() == 1 && !chat->isLoadingMessages());
     auto* view = page.findChild<chat::ChatMessageView*>(QStringLiteral("chat-message-list"));
@@ -846,12 +847,9 @@ void ChatPageTest::tilesRepaintOnlyWhatARefreshChanged()
 {
     ChatFixture f(kSidebarDocument);
     chat::ChatWorkspacePage page(nullptr);
-    page.resize(1184, 736);
-    page.show();
-    page.setInputs(f.inputs());
+    auto* list = showWithSidebar(page, f);
     ChatController* chat = page.controller();
     QTRY_VERIFY(chat->selectedId() && settled(chat));
-    auto* list = page.findChild<ui::RowListView*>(QStringLiteral("chat-conversation-list"));
     QAbstractItemModel* model = list->model();
     QCoreApplication::processEvents();
     const QStringList rows = accessibleRows(model);
@@ -912,9 +910,7 @@ void ChatPageTest::searchResultsFollowTheListAndKeepTheirRow()
         return FakeResponse::json(200, page);
     });
     chat::ChatWorkspacePage page(nullptr);
-    page.resize(1184, 736);
-    page.show();
-    page.setInputs(f.inputs());
+    showWithSidebar(page, f);
     ChatController* chat = page.controller();
     QTRY_VERIFY(chat->messages().size() == 10 && !chat->isLoadingMessages());
     page.findChild<QAbstractButton*>(QStringLiteral("chat-search-button"))->click();

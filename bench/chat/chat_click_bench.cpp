@@ -16,12 +16,16 @@
 //   loaded again), until they have landed;
 // each against two baselines of the same run: a parse of the document's text and one paint of the
 // whole page (grabbed into a picture). Medians of `clicks` (default 9, after a warm-up).
+// Then first opens, in a page of their own at `megabytes` and at 20 MB: 5 distinct conversations
+// (CHAT_CLICK_BENCH_FIRST_OPENS=n for another number), none opened before, each clicked once;
+// until idle and until its page and contexts have landed, against the same two baselines.
 //
 // For a profiler: CHAT_CLICK_BENCH_ONLY=clicks runs the clicks of the large workspace only (the
 // click is clickOnce(), what lands after it landed(): valgrind --tool=callgrind
 // --toggle-collect='*clickOnce*' --toggle-collect='*landed*'), CHAT_CLICK_BENCH_ONLY=large the
 // large workspace's figures only, CHAT_CLICK_BENCH_ONLY=paints lists what each click painted,
-// CHAT_CLICK_BENCH_ONLY=documents runs the new documents and live events only (newDocument(),
+// CHAT_CLICK_BENCH_ONLY=first the first opens at `megabytes` only (firstOpens(); clickOnce() and
+// landed() as above), CHAT_CLICK_BENCH_ONLY=documents runs the new documents and live events only (newDocument(),
 // liveEvent()); with CHAT_CLICK_BENCH_GROUPS=2000 these runs have that many groups (and
 // `megabytes` of the rest, 0.46 as below);
 // CHAT_CLICK_BENCH_SHOTS=folder saves the page after a click at 1280x800 and 800x600 there.
@@ -30,6 +34,7 @@
 #include "bench_stats.h"
 #include "bootstrap_generator.h"
 #include "conversation_click.h"
+#include "ui_thread_cpu.h"
 
 #include "core/api/api_client.h"
 #include "core/api/authenticated_fetcher.h"
@@ -38,19 +43,20 @@
 #include "core/json/json.h"
 #include "core/json/lenient.h"
 #include "features/chat/chat_workspace_page.h"
+#include "features/chat/conversation_list_model.h"
 #include "ui/theme/theme.h"
 
-#include <QAbstractEventDispatcher>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSet>
+#include <QTimer>
 #include <QPaintEvent>
 #include <QPixmap>
 #include <QTest>
 
 #include <cstdio>
-#include <ctime>
 #include <functional>
 #include <memory>
 
@@ -59,50 +65,29 @@ using namespace taliro::bench;
 
 namespace {
 
-double threadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
-// Runs the event loop until `done()` holds, at most `timeoutMs`; false on time-out.
+// Runs the event loop until `done()` holds, at most `timeoutMs`; false on time-out. It sleeps
+// while nothing happens (a timer wakes it now and then to look at the clock), so the thread's
+// CPU time counts what the client does, not the wait for the simulator's answers.
 bool runUntil(const std::function<bool()>& done, int timeoutMs = 60000)
 {
     QElapsedTimer timer;
     timer.start();
+    QTimer wake;
+    wake.start(20);
     while (!done()) {
         if (timer.elapsed() > timeoutMs)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
 
-void drain()
-{
-    for (int pass = 0; pass < 8; ++pass) {
-        QCoreApplication::sendPostedEvents();
-        if (!QCoreApplication::eventDispatcher()->processEvents(QEventLoop::AllEvents))
-            break;
-    }
-}
-
-// UI thread CPU of `action` and of what it queued, until a pass of the event loop is idle.
-double uiCpuOf(const std::function<void()>& action)
-{
-    const double start = threadCpuMs();
-    action();
-    drain();
-    return threadCpuMs() - start;
-}
-
+// Lets the event loop run (sleeping while it is idle) for `ms`.
 void settle(int ms)
 {
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    runUntil([&] { return timer.elapsed() >= ms; }, ms + 1000);
 }
 
 QCoro::Task<void> signIn(ApiClient* api, bool* done, JsonObject* user)
@@ -155,18 +140,28 @@ protected:
     }
 };
 
-struct Figures
+// A click's figures and the baselines they are set against.
+struct ClickFigures
 {
     double documentMb = 0;
     double parseMs = 0;
     double repaintMs = 0;
-    double clickMs = 0;
+    double clickMs = 0;   // until idle
     double clickMaxMs = 0;
-    double landedMs = 0;
+    double landedMs = 0;  // until its page and contexts are shown
+    bool ok = false;
+};
+
+struct Figures : ClickFigures
+{
     double newDocumentMs = 0;
     double hiddenDocumentMs = 0;
     double liveEventMs = 0;
-    bool ok = false;
+};
+
+struct FirstOpens : ClickFigures
+{
+    int opened = 0;
 };
 
 // The page of one workspace, signed in to its own simulator.
@@ -236,7 +231,7 @@ public:
     {
         if (!bench::clickConversation(m_page, row))
             return false;
-        drain();
+        drainEvents();
         return true;
     }
 
@@ -247,41 +242,65 @@ public:
         return runUntil([&] { return !chat->isLoadingMessages() && !chat->isDirectoryLoading() && !chat->isLoadingGroupContexts(); });
     }
 
+    // The baselines a click is set against: parsing the whole document and repainting the page.
+    void baselines(std::vector<double>& parse, std::vector<double>& repaint)
+    {
+        settle(150);
+        {
+            const double start = threadCpuMs();
+            const std::optional<JsonValue> parsed = tryParseJson(m_json);
+            parse.push_back(threadCpuMs() - start);
+        }
+        {
+            const double start = threadCpuMs();
+            const QPixmap shot = m_page->grab();
+            repaint.push_back(threadCpuMs() - start);
+        }
+        settle(50);
+    }
+
+    // A click on `row`: its CPU until the click has been handled and until the page has landed.
+    bool timedClick(int row, std::vector<double>& click, std::vector<double>& landedCpu)
+    {
+        const double start = threadCpuMs();
+        if (!clickOnce(row))
+            return false;
+        click.push_back(threadCpuMs() - start);
+        if (!landed())
+            return false;
+        drainEvents();
+        landedCpu.push_back(threadCpuMs() - start);
+        return true;
+    }
+
+    static void clickFigures(ClickFigures& figures, std::vector<double>& parse, std::vector<double>& repaint,
+                             std::vector<double>& click, std::vector<double>& landedCpu)
+    {
+        figures.clickMaxMs = *std::max_element(click.begin(), click.end());
+        figures.parseMs = median(parse);
+        figures.repaintMs = median(repaint);
+        figures.clickMs = median(click);
+        figures.landedMs = median(landedCpu);
+    }
+
     Figures measure(int clicks)
     {
         Figures figures;
         figures.documentMb = double(m_json.size()) / 1048576.0;
         std::vector<double> parse, repaint, click, landedCpu, fresh, hidden, live;
         for (int round = 0; round <= clicks; ++round) {
-            settle(150);
-            {
-                const double start = threadCpuMs();
-                const std::optional<JsonValue> parsed = tryParseJson(m_json);
-                parse.push_back(threadCpuMs() - start);
-            }
-            {
-                const double start = threadCpuMs();
-                const QPixmap shot = m_page->grab();
-                repaint.push_back(threadCpuMs() - start);
-            }
-            settle(50);
+            baselines(parse, repaint);
             // Another row each time (row 0 stays the first selection), among those in view: each
             // conversation opens for the first time, as after a sign-in.
-            const double start = threadCpuMs();
-            if (!clickOnce(1 + round % 7))
+            if (!timedClick(1 + round % 7, click, landedCpu))
                 return figures;
-            click.push_back(threadCpuMs() - start);
-            if (!landed())
-                return figures;
-            drain();
-            landedCpu.push_back(threadCpuMs() - start);
             settle(50);
             fresh.push_back(newDocument());
             settle(50);
             m_page->hide();
             hidden.push_back(newDocument());
             m_page->show();
-            drain();
+            drainEvents();
             settle(50);
             const double liveCpu = liveEvent();
             if (liveCpu < 0)
@@ -292,11 +311,7 @@ public:
                     samples->clear();
             }
         }
-        figures.clickMaxMs = *std::max_element(click.begin(), click.end());
-        figures.parseMs = median(parse);
-        figures.repaintMs = median(repaint);
-        figures.clickMs = median(click);
-        figures.landedMs = median(landedCpu);
+        clickFigures(figures, parse, repaint, click, landedCpu);
         figures.newDocumentMs = median(fresh);
         figures.hiddenDocumentMs = median(hidden);
         figures.liveEventMs = median(live);
@@ -317,6 +332,41 @@ public:
         });
     }
 
+    // `count` conversations opened one after another, each for the first time since the page was
+    // made (as after a sign-in; none of them was selected before), UI thread CPU of the click
+    // until idle and until its page and contexts have landed; the baselines (a parse of the
+    // document's text, one paint of the whole page) measured before each click.
+    FirstOpens firstOpens(int count)
+    {
+        FirstOpens figures;
+        figures.documentMb = double(m_json.size()) / 1048576.0;
+        auto* list = m_page->findChild<QAbstractItemView*>(QStringLiteral("chat-conversation-list"));
+        auto* rows = list ? qobject_cast<chat::ConversationListModel*>(list->model()) : nullptr;
+        if (!rows)
+            return figures;
+        QSet<QString> opened;
+        if (const auto& selected = m_page->controller()->selectedId())
+            opened.insert(m_page->controller()->selectedKind() + u':' + *selected);
+        std::vector<double> parse, repaint, click, landedCpu;
+        for (int row = 0; figures.opened < count && row < rows->rowCount(); ++row) {
+            const std::optional<chat::ConversationTile> tile = rows->tile(row);
+            if (!tile || opened.contains(tile->kind + u':' + tile->id))
+                continue;
+            opened.insert(tile->kind + u':' + tile->id);
+            baselines(parse, repaint);
+            if (!timedClick(row, click, landedCpu))
+                return figures;
+            if (m_page->controller()->selectedId() != tile->id)
+                return figures;  // the click opened another conversation than the row showed
+            ++figures.opened;
+        }
+        if (figures.opened < count)
+            return figures;
+        clickFigures(figures, parse, repaint, click, landedCpu);
+        figures.ok = true;
+        return figures;
+    }
+
     // The revision raised, until the directory, the page and the contexts have landed; -1 when
     // they do not.
     __attribute__((noinline)) double liveEvent()
@@ -325,7 +375,7 @@ public:
         feed(m_revision + 1);
         if (!landed())
             return -1;
-        drain();
+        drainEvents();
         return threadCpuMs() - start;
     }
 
@@ -337,7 +387,7 @@ public:
             m_page->hide();
             newDocument();
             m_page->show();
-            drain();
+            drainEvents();
             if (liveEvent() < 0)
                 return false;
         }
@@ -354,7 +404,7 @@ public:
             }
             if (!clickOnce(1 + round % 7) || !landed())
                 return false;
-            drain();
+            drainEvents();
             if (paints) {
                 paints->listening = false;
                 std::printf("click %d painted:\n  %s\n", round, qPrintable(paints->lines.join(QStringLiteral("\n  "))));
@@ -412,6 +462,30 @@ void print(const char* label, const Figures& f)
                 f.liveEventMs / f.parseMs);
 }
 
+void print(const FirstOpens& f)
+{
+    std::printf("first opens of %d distinct conversations (%.2f MB document)\n", f.opened, f.documentMb);
+    std::printf("  baselines: parse of the document %7.2f ms, repaint of the whole page %6.2f ms\n", f.parseMs,
+                f.repaintMs);
+    std::printf("  first open (until idle)         %7.2f ms (max %6.2f)  %5.2fx repaint\n", f.clickMs, f.clickMaxMs,
+                f.clickMs / f.repaintMs);
+    std::printf("  first open, page and contexts   %7.2f ms              %5.2fx repaint, %5.3fx parse\n", f.landedMs,
+                f.landedMs / f.repaintMs, f.landedMs / f.parseMs);
+}
+
+// First opens of `count` distinct conversations in a page of its own over `megabytes`.
+bool runFirstOpens(const ScratchProfile& profile, double megabytes, int count)
+{
+    Rig rig;
+    FirstOpens figures;
+    if (!rig.open(profile, megabytes, 0) || !(figures = rig.firstOpens(count)).ok) {
+        std::fprintf(stderr, "chat_click_bench: the first opens of the %.1f MB workspace did not run\n", megabytes);
+        return false;
+    }
+    print(figures);
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -431,6 +505,11 @@ int main(int argc, char** argv)
         Rig rig;
         return rig.open(profile, megabytes, 0) && rig.screenshots(folder) ? 0 : 1;
     }
+    const int firstOpenCount = qEnvironmentVariableIsSet("CHAT_CLICK_BENCH_FIRST_OPENS")
+                                   ? std::max(1, qEnvironmentVariableIntValue("CHAT_CLICK_BENCH_FIRST_OPENS"))
+                                   : 5;
+    if (only == QLatin1String("first"))
+        return runFirstOpens(profile, megabytes, firstOpenCount) ? 0 : 1;
     if (only == QLatin1String("documents")) {
         Rig rig;
         return rig.open(profile, megabytes, groupsOf(qEnvironmentVariable("CHAT_CLICK_BENCH_GROUPS"))) && rig.documentsOnly(clicks) ? 0 : 1;
@@ -459,6 +538,12 @@ int main(int argc, char** argv)
     }
     print("workspace of the generator's shares", large);
     std::printf("  (targets: click <= 16 ms)\n");
+    // Distinct conversations, each opened once, in a page of its own per size.
+    for (const double size : megabytes == 20.0 ? std::vector<double>{20.0} : std::vector<double>{megabytes, 20.0}) {
+        if (!runFirstOpens(profile, size, firstOpenCount))
+            return 1;
+    }
+    std::printf("  (targets: first open <= 16 ms at 5.4 and 20 MB)\n");
     if (qEnvironmentVariable("CHAT_CLICK_BENCH_ONLY") == QLatin1String("large"))
         return 0;
     Figures groups2k;

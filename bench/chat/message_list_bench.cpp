@@ -11,7 +11,10 @@
 //   and a reload of the newest page (through the controller), and the store's merge of a page
 //   of 40 alone, each against the same into 100,000 messages of distinct times;
 // - one keystroke of the in-chat search, against QString::contains of the query over the same
-//   messages' lower-cased haystacks built once.
+//   messages' lower-cased haystacks built once;
+// - the same typed into the chat page's search field over 1,000,000 loaded messages (short ones,
+//   MESSAGE_LIST_BENCH_SEARCH_MESSAGES=n for another number), UI thread CPU until idle (the hits,
+//   the result rows, the panel and its paint), for a query of few hits and one of most messages.
 // Each figure is quoted with its ratio to the smaller conversation of the same run.
 
 #include "core/api/api_client.h"
@@ -23,15 +26,21 @@
 #include "fake_platform_server.h"
 #include "features/chat/chat_message_model.h"
 #include "features/chat/chat_message_view.h"
+#include "features/chat/chat_workspace_page.h"
 #include "features/chat/message_bubble_delegate.h"
 #include "ui/theme/theme.h"
+#include "bench_stats.h"
+#include "ui_thread_cpu.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QLineEdit>
 #include <QElapsedTimer>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrlQuery>
 
 #include <algorithm>
 #include <cstdio>
@@ -61,13 +70,14 @@ enum class Times { distinct, same };
 
 // `count` messages of group g1, oldest first, ids "<prefix>-<i>", minutes before `baseMinute`
 // (or all at `baseMinute` itself).
-JsonArray makeMessages(const char* prefix, int count, qint64 baseMinute, Times times = Times::distinct)
+JsonArray makeMessages(const char* prefix, int count, qint64 baseMinute, Times times = Times::distinct,
+                       int maxLength = 400, int first = 0)
 {
     JsonArray items;
     items.reserve(std::size_t(count));
     const QDateTime origin(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC);
-    for (int i = 0; i < count; ++i) {
-        const int length = 1 + (i * 7919) % 400;
+    for (int i = first; i < first + count; ++i) {
+        const int length = 1 + (i * 7919) % maxLength;
         JsonObject m{{"id", std::string(prefix) + "-" + std::to_string(i)},
                      {"groupId", "g1"},
                      {"userId", i % 3 == 0 ? "u1" : "u2"},
@@ -75,7 +85,7 @@ JsonArray makeMessages(const char* prefix, int count, qint64 baseMinute, Times t
                      {"role", "teacher"},
                      {"kind", "message"},
                      {"text", textOfLength(i, length)},
-                     {"createdAt", origin.addSecs((times == Times::same ? baseMinute : baseMinute - count + i) * 60)
+                     {"createdAt", origin.addSecs((times == Times::same ? baseMinute : baseMinute - count - first + i) * 60)
                                        .toString(Qt::ISODate)
                                        .toStdString()},
                      {"at", "08:00"}};
@@ -284,9 +294,10 @@ struct SearchFigures
 
 SearchFigures searchKeystroke(Conversation& c, int rounds)
 {
-    const QString query = QStringLiteral("压轴题");
+    // Two queries in turn, as typing one more character does: each keystroke is a search of its own.
+    const QString queries[] = {QStringLiteral("压轴题"), QStringLiteral("压轴")};
     c.chat.openChatSearch();
-    c.chat.setChatSearchText(query);
+    c.chat.setChatSearchText(queries[1]);
     c.chat.chatSearchResults();  // the haystacks are built once
     std::vector<QString> haystacks;
     const ChatPeople& people = c.chat.people();
@@ -295,9 +306,10 @@ SearchFigures searchKeystroke(Conversation& c, int rounds)
     SearchFigures f{1e18, 1e18, 1e18};
     std::size_t hits = 0;
     for (int i = 0; i < rounds; ++i) {
+        const QString& query = queries[i % 2];
         QElapsedTimer timer;
         timer.start();
-        c.chat.setChatSearchText(i % 2 ? query : query + u' ');
+        c.chat.setChatSearchText(query);
         hits = c.chat.chatSearchHitIndices().size();
         f.keystroke = std::min(f.keystroke, timer.nsecsElapsed() / 1e6);
         timer.restart();
@@ -311,6 +323,108 @@ SearchFigures searchKeystroke(Conversation& c, int rounds)
         if (plain != hits)
             std::fprintf(stderr, "search hits differ: %zu vs %zu\n", hits, plain);
     }
+    return f;
+}
+
+// The chat page over one conversation of `count` short messages (1-40 characters), loaded page by
+// page (pages of 100,000 from the newest), shown at 1280x800.
+struct PageConversation
+{
+    static constexpr int kPage = 100000;
+    FakePlatformServer server;
+    std::unique_ptr<ApiClient> api;
+    std::unique_ptr<chat::ChatWorkspacePage> page;
+    bool loaded = false;
+
+    explicit PageConversation(int count)
+    {
+        api = std::make_unique<ApiClient>(server.baseUrl());
+        server.on("GET", QStringLiteral("/api/chat/conversations"))
+            .replyJson(200, JsonObject{{"items", JsonArray()}, {"nextCursor", nullptr}});
+        server.on("GET", QStringLiteral("/api/chat/context")).replyJson(200, JsonObject());
+        server.on("POST", QStringLiteral("/api/chat/read")).replyJson(200, JsonObject{{"ok", true}});
+        server.on("GET", QStringLiteral("/api/chat/messages")).respond([count](const RecordedRequest& request) {
+            // Page k holds the messages [count - (k + 1) * kPage, count - k * kPage).
+            const int k = QUrlQuery(QUrl(request.rawPath).query()).queryItemValue(QStringLiteral("cursor")).toInt();
+            const int hi = std::max(0, count - k * kPage);
+            const int lo = std::max(0, hi - kPage);
+            const qint64 base = 10'000'000;
+            JsonObject answer{{"items", makeMessages("m", hi - lo, base - count + hi, Times::distinct, 40, lo)}};
+            if (lo > 0)
+                answer["nextCursor"] = k + 1;
+            else
+                answer["nextCursor"] = nullptr;
+            return FakeResponse::json(200, answer);
+        });
+        page = std::make_unique<chat::ChatWorkspacePage>(nullptr);
+        page->resize(1280, 800);
+        page->show();
+        ChatWorkspaceInputs inputs;
+        inputs.ops = api->pageOperations();
+        inputs.fetcher = std::make_shared<AuthenticatedFetcher>(api.get());
+        inputs.user = JsonObject{{"id", "u1"}, {"name", "我"}, {"role", "teacher"}};
+        inputs.workspace = std::make_shared<const JsonObject>(JsonObject{
+            {"serviceGroups", JsonArray{JsonObject{{"id", "g1"}, {"name", "一班"}}}},
+            {"contactUsers", JsonArray{JsonObject{{"id", "u1"}, {"name", "我"}}, JsonObject{{"id", "u2"}, {"name", "李老师"}}}}});
+        page->setInputs(inputs);
+        ChatController* chat = page->controller();
+        // The newest page, then the older ones until the first message.
+        std::size_t shown = 0;
+        const auto landed = [chat, &shown] {
+            return chat->selectedId() && !chat->isLoadingMessages() && chat->messages().size() > shown;
+        };
+        while (QTest::qWaitFor(landed, 120000) && chat->hasOlderMessages()) {
+            shown = chat->messages().size();
+            chat->loadOlderMessages();
+        }
+        const auto idle = [chat] { return !chat->isLoadingMessages(); };
+        loaded = QTest::qWaitFor(idle, 120000) && chat->messages().size() == std::size_t(count);
+        if (!loaded)
+            std::fprintf(stderr, "the page's conversation of %d messages did not load (%zu)\n", count,
+                         chat->messages().size());
+    }
+};
+
+struct PageSearchFigures
+{
+    double keystroke = 0;  // UI thread CPU until idle: search, result rows, panel, paint
+    double baseline = 0;   // QString::contains of the same query over the same haystacks
+    std::size_t hits = 0;
+};
+
+// Keystrokes in the page's search field, alternating between two queries (each a search of its
+// own), UI thread CPU until idle; medians of `rounds`.
+PageSearchFigures pageSearchKeystroke(PageConversation& c, const QString& first, const QString& second, int rounds)
+{
+    ChatController* chat = c.page->controller();
+    auto* field = c.page->findChild<QLineEdit*>(QStringLiteral("chat-search-field"));
+    if (!field->isVisible()) {
+        c.page->findChild<QAbstractButton*>(QStringLiteral("chat-search-button"))->click();
+        bench::drainEvents();
+    }
+    field->setText(second);  // the haystacks are built once
+    bench::drainEvents();
+    std::vector<QString> haystacks;
+    const ChatPeople& people = chat->people();
+    for (const JsonObject& m : chat->messages())
+        haystacks.push_back(chatSearchHaystack(m, people));
+    std::vector<double> keystrokes, baselines;
+    PageSearchFigures f;
+    for (int i = 0; i < rounds; ++i) {
+        const QString query = i % 2 ? second : first;
+        keystrokes.push_back(bench::uiCpuOf([&] { field->setText(query); }));
+        const QString needle = query.toLower();
+        const double start = bench::threadCpuMs();
+        std::size_t plain = 0;
+        for (const QString& h : haystacks)
+            plain += h.contains(needle) ? 1 : 0;
+        baselines.push_back(bench::threadCpuMs() - start);
+        f.hits = chat->chatSearchHitIndices().size();
+        if (plain != f.hits)
+            std::fprintf(stderr, "search hits differ: %zu vs %zu\n", f.hits, plain);
+    }
+    f.keystroke = bench::median(keystrokes);
+    f.baseline = bench::median(baselines);
     return f;
 }
 
@@ -391,5 +505,22 @@ int main(int argc, char** argv)
     std::printf("  search ratios: 100,000 vs plain contains %.2fx (target <= 1.5x), 100,000 / 10,000 %.2fx (target <= 11x)\n",
                 searchLarge.keystroke / searchLarge.baseline, searchLarge.keystroke / searchMedium.keystroke);
     std::printf("  copying the hits as messages: 10,000 %.2f ms, 100,000 %.2f ms\n", searchMedium.copies, searchLarge.copies);
+
+    // The page's search over a million loaded messages: field, hits, result rows, panel and paint.
+    const int pageCount = qEnvironmentVariableIsSet("MESSAGE_LIST_BENCH_SEARCH_MESSAGES")
+                              ? qEnvironmentVariableIntValue("MESSAGE_LIST_BENCH_SEARCH_MESSAGES")
+                              : 1000000;
+    PageConversation million(pageCount);
+    if (!million.loaded)
+        return 1;
+    const PageSearchFigures rare =
+        pageSearchKeystroke(million, QStringLiteral("压轴题"), QStringLiteral("压轴"), 9);
+    const PageSearchFigures common =
+        pageSearchKeystroke(million, QStringLiteral("李老师"), QStringLiteral("李老"), 9);
+    std::printf("  page search keystroke over %d messages (UI thread CPU until idle, medians of 9):\n", pageCount);
+    std::printf("    %zu hits: %.2f ms, plain contains %.2f ms, %.2fx (target <= 1.5x)\n", rare.hits, rare.keystroke,
+                rare.baseline, rare.keystroke / rare.baseline);
+    std::printf("    %zu hits: %.2f ms, plain contains %.2f ms, %.2fx (target <= 1.5x)\n", common.hits,
+                common.keystroke, common.baseline, common.keystroke / common.baseline);
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "ui/glyph_icons.h"
 
+#include "ui/cached_paint.h"
+
 #include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
@@ -526,13 +528,17 @@ private:
 
 void paintGlyph(QPainter& painter, const QRectF& box, Glyph glyph, const QColor& color)
 {
-    const qreal side = std::min(box.width(), box.height());
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.translate(box.x() + (box.width() - side) / 2.0, box.y() + (box.height() - side) / 2.0);
-    painter.scale(side / 24.0, side / 24.0);
-    drawGlyph(painter, glyph, color);
-    painter.restore();
+    // Drawn once per glyph, colour, size and pixel position, then copied.
+    const QString key = QStringLiteral("glyph|%1|%2").arg(int(glyph)).arg(color.rgba(), 8, 16, QLatin1Char('0'));
+    paintCached(painter, box, key, [glyph, color](QPainter& p, const QRectF& at) {
+        const qreal side = std::min(at.width(), at.height());
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing);
+        p.translate(at.x() + (at.width() - side) / 2.0, at.y() + (at.height() - side) / 2.0);
+        p.scale(side / 24.0, side / 24.0);
+        drawGlyph(p, glyph, color);
+        p.restore();
+    });
 }
 
 QIcon glyphIcon(Glyph glyph, const QColor& color, const QColor& selectedColor)

@@ -12,6 +12,7 @@
 #include "ui/layout/layout_grid.h"
 #include "ui/layout/page_pad.h"
 #include "ui/layout/section_title.h"
+#include "ui/shaped_line.h"
 #include "ui/toast_widget.h"
 
 #include "fake_external_opener.h"
@@ -21,9 +22,12 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cmath>
+#include <functional>
 #include <optional>
 
 using namespace taliro;
@@ -67,6 +71,27 @@ QCoro::Task<> collect(QCoro::Task<QList<PickedAttachment>> task, std::optional<Q
     *out = co_await std::move(task);
 }
 
+// The rectangle of the pixels `paint` inks on a white image.
+QRect inkOf(const std::function<void(QPainter&)>& paint)
+{
+    QImage image(240, 60, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        QFont font = QApplication::font();
+        font.setPixelSize(14);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        paint(painter);
+    }
+    QRect ink;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != qRgb(255, 255, 255))
+                ink |= QRect(x, y, 1, 1);
+    return ink;
+}
+
 }  // namespace
 
 class UiComponentsTest : public QObject
@@ -97,6 +122,7 @@ private slots:
 
     void toastShowsForItsDurationThenHides();
     void glyphsAreDistinctAndFollowTheirState();
+    void shapedLineDrawsWhereDrawTextDoes();
     void moduleIconNamesMapToTheirGlyphs();
 
 private:
@@ -457,6 +483,28 @@ void UiComponentsTest::moduleIconNamesMapToTheirGlyphs()
     QCOMPARE(glyphForIconName(QStringLiteral("person_outline")), Glyph::person);
     QCOMPARE(glyphForIconName(QStringLiteral("people_alt_outlined")), Glyph::people);
     QCOMPARE(glyphForIconName(QStringLiteral("no_such_icon")), Glyph::apps);
+}
+
+void UiComponentsTest::shapedLineDrawsWhereDrawTextDoes()
+{
+    const QString value = QStringLiteral("李老师 · 压轴题 12:30");
+    const QRectF box(10, 8, 220, 40);
+    for (const Qt::Alignment horizontal : {Qt::Alignment(Qt::AlignLeft), Qt::Alignment(Qt::AlignRight)}) {
+        const QRect expected = inkOf([&](QPainter& p) { p.drawText(box, horizontal | Qt::AlignVCenter, value); });
+        QVERIFY(!expected.isEmpty());
+        const ShapedLine line(value);
+        QVERIFY(!line.isNull());
+        const QRect first = inkOf([&](QPainter& p) { line.draw(p, box, horizontal); });
+        // Within a pixel of drawText (glyph positions may round differently), and the same again
+        // when the once-shaped line is drawn a second time.
+        QVERIFY2(std::abs(first.left() - expected.left()) <= 1 && std::abs(first.right() - expected.right()) <= 1
+                     && std::abs(first.top() - expected.top()) <= 1 && std::abs(first.bottom() - expected.bottom()) <= 1,
+                 qPrintable(QStringLiteral("%1,%2 %3x%4 vs %5,%6 %7x%8")
+                                .arg(first.x()).arg(first.y()).arg(first.width()).arg(first.height())
+                                .arg(expected.x()).arg(expected.y()).arg(expected.width()).arg(expected.height())));
+        QCOMPARE(inkOf([&](QPainter& p) { line.draw(p, box, horizontal); }), first);
+    }
+    QVERIFY(ShapedLine().isNull());
 }
 
 QTEST_MAIN(UiComponentsTest)

@@ -42,6 +42,21 @@ ChatController::ChatController(QObject* parent)
     connect(m_upload, &UploadProgress::changed, this, &ChatController::showUploadProgress);
     connect(&m_marks, &ChatLocalMarks::saved, this, &ChatController::localStateSaved);
     connect(&m_voice, &ChatVoiceRecording::ticked, this, &ChatController::voiceTick);
+    // The search's haystacks (once built) follow the visible list before anyone else hears of the
+    // change.
+    connect(&m_selection, &ChatSelection::messagesInsertedAtTop, this, [this](int count) {
+        if (m_search.hasHaystacks())
+            m_search.insertedAtTop(messages(), count, people());
+    });
+    connect(&m_selection, &ChatSelection::messagesInsertedAtEnd, this, [this](int count) {
+        if (m_search.hasHaystacks())
+            m_search.insertedAtEnd(messages(), count, people());
+    });
+    connect(&m_selection, &ChatSelection::messagesChanged, this, [this](int first, int last) {
+        if (m_search.hasHaystacks())
+            m_search.changed(messages(), first, last, people());
+    });
+    connect(&m_selection, &ChatSelection::messagesReset, this, [this] { m_search.invalidate(); });
     connect(&m_selection, &ChatSelection::messagesInsertedAtTop, this, &ChatController::messagesInsertedAtTop);
     connect(&m_selection, &ChatSelection::messagesInsertedAtEnd, this, &ChatController::messagesInsertedAtEnd);
     connect(&m_selection, &ChatSelection::messagesChanged, this, &ChatController::messagesChanged);
@@ -301,7 +316,6 @@ bool ChatController::belongsTo(const JsonObject& message, const QString& kind, c
 
 void ChatController::refreshVisibleMessages(bool reset, const ConversationMessageStore::Change* change)
 {
-    m_search.invalidate();
     const QString key = currentConversationKey();
     ChatSelection::Sources sources;
     sources.document = &document();

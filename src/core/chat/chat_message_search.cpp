@@ -53,24 +53,70 @@ int ChatMessageSearch::focus(const JsonObject& message, const MessageList& list)
     return row;
 }
 
+void ChatMessageSearch::invalidate()
+{
+    m_haystacksValid = false;
+    forgetHits();
+}
+
+void ChatMessageSearch::insertedAtTop(const MessageList& list, int count, const ChatPeople& people)
+{
+    forgetHits();
+    if (!m_haystacksValid || count < 0 || m_haystacks.size() + std::size_t(count) != list.size()) {
+        m_haystacksValid = false;
+        return;
+    }
+    for (int i = count - 1; i >= 0; --i)
+        m_haystacks.push_front(chatSearchHaystack(list[std::size_t(i)], people));
+}
+
+void ChatMessageSearch::insertedAtEnd(const MessageList& list, int count, const ChatPeople& people)
+{
+    forgetHits();
+    if (!m_haystacksValid || count < 0 || m_haystacks.size() + std::size_t(count) != list.size()) {
+        m_haystacksValid = false;
+        return;
+    }
+    for (std::size_t i = list.size() - std::size_t(count); i < list.size(); ++i)
+        m_haystacks.push_back(chatSearchHaystack(list[i], people));
+}
+
+void ChatMessageSearch::changed(const MessageList& list, int first, int last, const ChatPeople& people)
+{
+    forgetHits();
+    if (!m_haystacksValid || m_haystacks.size() != list.size() || first < 0 || last < first
+        || std::size_t(last) >= list.size()) {
+        m_haystacksValid = false;
+        return;
+    }
+    for (int i = first; i <= last; ++i)
+        m_haystacks[std::size_t(i)] = chatSearchHaystack(list[std::size_t(i)], people);
+}
+
 std::vector<int> ChatMessageSearch::hitIndices(const MessageList& list, const ChatPeople& people) const
 {
-    std::vector<int> out;
     const QString needle = m_text.trimmed().toLower();
     if (needle.isEmpty())
-        return out;
+        return {};
     if (!m_haystacksValid || m_haystacks.size() != list.size()) {
         m_haystacks.clear();
-        m_haystacks.reserve(list.size());
         for (const JsonObject& message : list)
             m_haystacks.push_back(chatSearchHaystack(message, people));
         m_haystacksValid = true;
+        forgetHits();
     }
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        if (m_haystacks[i].contains(needle))
-            out.push_back(int(i));
+    if (m_hitsValid && m_hitsNeedle == needle)
+        return m_hits;
+    m_hits.clear();
+    int i = 0;
+    for (const QString& haystack : m_haystacks) {
+        if (haystack.contains(needle))
+            m_hits.push_back(i);
+        ++i;
     }
-    return out;
+    m_hitsNeedle = needle;
+    m_hitsValid = true;
+    return m_hits;
 }
 
 }  // namespace taliro

@@ -1,6 +1,7 @@
 #include "features/chat/chat_avatar.h"
 
 #include "core/brand/app_brand.h"
+#include "ui/cached_paint.h"
 
 #include <QPainter>
 
@@ -8,19 +9,24 @@ namespace taliro::chat {
 
 void paintChatAvatar(QPainter& painter, const QRectF& circle, const QString& name, const QFont& base)
 {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0xDB, 0xEA, 0xFE));
-    painter.drawEllipse(circle);
     QFont font = base;
     font.setPixelSize(std::max(10, int(circle.height() * 16 / 44)));
     font.setBold(true);
-    painter.setFont(font);
-    painter.setPen(QColor(0x25, 0x63, 0xEB));
-    const QString letter = firstGrapheme(name);
-    painter.drawText(circle, Qt::AlignCenter, letter.isEmpty() ? QStringLiteral("塔") : letter);
-    painter.restore();
+    const QString first = firstGrapheme(name);
+    const QString letter = first.isEmpty() ? QStringLiteral("塔") : first;
+    // Drawn once per letter, font and size, then copied.
+    ui::paintCached(painter, circle, QStringLiteral("chat-avatar|") + letter + u'|' + font.key(),
+                    [&font, &letter](QPainter& p, const QRectF& at) {
+                        p.save();
+                        p.setRenderHint(QPainter::Antialiasing);
+                        p.setPen(Qt::NoPen);
+                        p.setBrush(QColor(0xDB, 0xEA, 0xFE));
+                        p.drawEllipse(at);
+                        p.setFont(font);
+                        p.setPen(QColor(0x25, 0x63, 0xEB));
+                        p.drawText(at, Qt::AlignCenter, letter);
+                        p.restore();
+                    });
 }
 
 }  // namespace taliro::chat

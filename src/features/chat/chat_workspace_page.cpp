@@ -7,6 +7,7 @@
 #include "features/chat/chat_message_model.h"
 #include "features/chat/chat_message_view.h"
 #include "features/chat/chat_search_result_delegate.h"
+#include "features/chat/chat_search_result_model.h"
 #include "features/chat/conversation_list_model.h"
 #include "features/chat/conversation_list_view.h"
 #include "core/chat/chat_meeting_flow.h"
@@ -41,7 +42,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStandardItemModel>
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
@@ -199,8 +199,11 @@ ChatWorkspacePage::ChatWorkspacePage(ui::ToastHost* toast, QWidget* parent)
     });
     connect(m_chat, &ChatController::chatSearchChanged, this, [this] {
         rebuildSearch();
+        const QString highlighted = m_bubbles->focusedId();
         refreshDelegateContext();
-        m_messages->viewport()->update();
+        // Only another highlighted message changes what the list shows (a keystroke does not).
+        if (m_bubbles->focusedId() != highlighted)
+            m_messages->viewport()->update();
     });
     connect(m_chat, &ChatController::sendingChanged, this, &ChatWorkspacePage::rebuildComposer);
     connect(m_chat, &ChatController::bannerChanged, m_banner, &QWidget::setVisible);
@@ -678,7 +681,7 @@ QWidget* ChatWorkspacePage::buildSearchPanel()
     m_searchSummary = ui::plainLabel();
     m_searchSummary->setStyleSheet(QStringLiteral("font-size:12px;color:%1;").arg(QLatin1String(ui::theme::kMutedText)));
     layout->addWidget(m_searchSummary);
-    m_searchModel = new QStandardItemModel(this);
+    m_searchModel = new ChatSearchResultModel(m_chat, this);
     m_searchResults = new ui::RowListView();
     m_searchResults->setObjectName(QStringLiteral("chat-search-results"));
     m_searchResults->setAccessibleName(QStringLiteral("搜索结果"));
@@ -693,11 +696,20 @@ QWidget* ChatWorkspacePage::buildSearchPanel()
     connect(close, &QToolButton::clicked, m_chat, &ChatController::closeChatSearch);
     connect(m_searchField, &QLineEdit::textChanged, m_chat, &ChatController::setChatSearchText);
     connect(m_searchResults, &ui::RowListView::rowOpened, this, [this](const QModelIndex& index) {
-        if (index.row() >= 0 && std::size_t(index.row()) < m_searchHits.size()) {
-            const JsonObject hit = m_searchHits[std::size_t(index.row())];
+        if (const JsonObject* found = m_searchModel->message(index.row())) {
+            const JsonObject hit = *found;
             m_chat->focusMessage(hit);
         }
     });
+    // The hits follow the visible messages (rows that came, went or changed) while a query is set.
+    const auto follow = [this] {
+        if (!m_chat->chatSearchText().trimmed().isEmpty())
+            rebuildSearch();
+    };
+    connect(m_chat, &ChatController::messagesReset, this, follow);
+    connect(m_chat, &ChatController::messagesInsertedAtTop, this, follow);
+    connect(m_chat, &ChatController::messagesInsertedAtEnd, this, follow);
+    connect(m_chat, &ChatController::messagesChanged, this, follow);
     m_searchField->installEventFilter(this);
     return m_searchPanel;
 }
@@ -709,30 +721,15 @@ void ChatWorkspacePage::rebuildSearch()
     if (m_searchField->text() != m_chat->chatSearchText())
         m_searchField->setText(m_chat->chatSearchText());
     const bool query = !m_chat->chatSearchText().trimmed().isEmpty();
-    m_searchHits = query ? m_chat->chatSearchResults() : std::vector<JsonObject>();
+    m_searchModel->setHits(query ? m_chat->chatSearchHitIndices() : std::vector<int>());
+    const std::size_t hits = m_searchModel->hitCount();
     m_searchSummary->setVisible(open && query);
-    m_searchSummary->setText(chatSearchSummary(m_searchHits.size()));
-    m_searchModel->clear();
-    const ChatPeople& people = m_chat->people();
-    for (const JsonObject& hit : m_searchHits) {
-        const QString name = chatSearchSenderName(hit, people);
-        const QString sender = name.isEmpty() ? QStringLiteral("未知发送人") : name;
-        const QString preview = chatSearchPreview(hit).left(200).replace(u'\n', u' ');
-        const QString at = textValue(field(hit, messagekey::kAt));
-        auto* item = new QStandardItem(sender);
-        item->setEditable(false);
-        item->setData(preview, ChatSearchResultDelegate::PreviewRole);
-        item->setData(at, ChatSearchResultDelegate::TimeRole);
-        item->setData(sender + QStringLiteral("：") + preview + (at.isEmpty() ? QString() : QStringLiteral(" · ") + at),
-                      Qt::AccessibleTextRole);
-        item->setToolTip(preview.toHtmlEscaped());
-        m_searchModel->appendRow(item);
-    }
-    const bool showRows = open && !m_searchHits.empty();
+    m_searchSummary->setText(chatSearchSummary(hits));
+    const bool showRows = open && hits > 0;
     m_searchResults->setVisible(showRows);
     if (showRows) {
         // Sized to the rows, scrolling inside the panel's limit.
-        const qint64 content = qint64(m_searchHits.size()) * ChatSearchResultDelegate::kRowHeight + 4;
+        const qint64 content = qint64(hits) * ChatSearchResultDelegate::kRowHeight + 4;
         m_searchResults->setFixedHeight(int(std::min<qint64>(kSearchPanelMaxHeight - 90, content)));
     }
     // Its height follows what it holds now.

@@ -19,7 +19,6 @@ class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
-class QStandardItemModel;
 class QTimer;
 class QToolButton;
 
@@ -43,6 +42,7 @@ class ChatConversationTools;
 class ComposerVoiceBar;
 class ChatMessageModel;
 class ChatMessageView;
+class ChatSearchResultModel;
 class GroupToolsPane;
 class HeaderBadge;
 class MeetingStatusBar;
@@ -152,8 +152,7 @@ private:
     QLineEdit* m_searchField = nullptr;
     QLabel* m_searchSummary = nullptr;
     ui::RowListView* m_searchResults = nullptr;
-    QStandardItemModel* m_searchModel = nullptr;
-    std::vector<JsonObject> m_searchHits;
+    ChatSearchResultModel* m_searchModel = nullptr;
 
     ChatMessageView* m_messages = nullptr;
     QLabel* m_emptyMessages = nullptr;

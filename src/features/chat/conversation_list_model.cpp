@@ -20,13 +20,45 @@ void ConversationListModel::setRows(const QString& kind, std::vector<QString> id
     for (QString& id : ids)
         rows.push_back({std::move(id)});
     if (kind == m_kind) {
-        // What a kept row shows (its latest line, unread count, pin) is read when painted.
-        replaceRows(std::move(rows), true);
+        // Conversations that came, left or moved are inserted, removed or moved; what a kept row
+        // shows (its latest line, unread count, pin) is compared with what was last read of it.
+        replaceRows(std::move(rows));
+        indexRows();
+        refreshReadRows();
     } else {
         m_kind = kind;
+        m_read.clear();
+        m_readComplete = true;
         resetRows(std::move(rows));
+        indexRows();
     }
-    indexRows();
+}
+
+void ConversationListModel::refreshReadRows()
+{
+    if (!m_readComplete) {
+        m_read.clear();
+        m_readComplete = true;
+        if (!rows().empty())
+            Q_EMIT dataChanged(index(0), index(int(rows().size()) - 1));
+        return;
+    }
+    std::vector<int> changed;
+    for (auto it = m_read.begin(); it != m_read.end();) {
+        const int row = rowOf(it.key());
+        std::optional<ConversationTile> now = row >= 0 ? read(row) : std::nullopt;
+        if (!now) {
+            it = m_read.erase(it);
+            continue;
+        }
+        if (*now != *it) {
+            *it = std::move(*now);
+            changed.push_back(row);
+        }
+        ++it;
+    }
+    for (const int row : changed)
+        Q_EMIT dataChanged(index(row), index(row));
 }
 
 void ConversationListModel::indexRows()
@@ -52,7 +84,28 @@ int ConversationListModel::rowOf(const QString& id) const
     return m_rowOf.value(id, -1);
 }
 
+namespace {
+
+// Tiles remembered as read at most; more start the memory again (and the next new list of the
+// same rows repaints them all).
+constexpr qsizetype kReadTileLimit = 1024;
+
+}  // namespace
+
 std::optional<ConversationTile> ConversationListModel::tile(int row) const
+{
+    std::optional<ConversationTile> now = read(row);
+    if (now) {
+        if (m_read.size() >= kReadTileLimit && !m_read.contains(now->id)) {
+            m_read.clear();
+            m_readComplete = false;
+        }
+        m_read.insert(now->id, *now);
+    }
+    return now;
+}
+
+std::optional<ConversationTile> ConversationListModel::read(int row) const
 {
     const KeyOnlyRow* shown = rowAt(row);
     if (!shown || !m_chat)

@@ -4,7 +4,8 @@
 // tile shows (title, tag, latest line, unread count, pin, selection) is read from the chat when
 // the row is painted or read out, so only the rows in view cost anything. A new list of the same
 // kind is taken by id: conversations that came, left or moved (a pin) are inserted, removed or
-// moved, and the kept rows repaint; a list of the other kind replaces the rows.
+// moved, and of the kept rows only those read since whose tile now reads differently repaint; a
+// list of the other kind replaces the rows.
 
 #include "core/models/keyed_row_model.h"
 
@@ -32,6 +33,8 @@ struct ConversationTile
     qint64 unread = 0;
     bool pinned = false;
     bool selected = false;
+
+    friend bool operator==(const ConversationTile&, const ConversationTile&) = default;
 };
 
 class ConversationListModel : public KeyedRowModel<KeyOnlyRow>
@@ -55,10 +58,17 @@ public:
 
 private:
     void indexRows();
+    std::optional<ConversationTile> read(int row) const;
+    // Tells the rows whose tile reads differently from when it was last read.
+    void refreshReadRows();
 
     QPointer<const ChatController> m_chat;
     QString m_kind;
     QHash<QString, int> m_rowOf;  // id -> row
+    // The tiles as last read (painted or read out), by id; only complete while m_readComplete
+    // (else a new list of the same rows repaints them all, as they may have been read unseen).
+    mutable QHash<QString, ConversationTile> m_read;
+    mutable bool m_readComplete = false;
 };
 
 }  // namespace taliro::chat

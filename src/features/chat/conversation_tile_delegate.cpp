@@ -1,9 +1,9 @@
 #include "features/chat/conversation_tile_delegate.h"
 
 #include "core/chat/chat_derived.h"
-#include "features/chat/conversation_list_model.h"
 #include "ui/accessibility.h"
 #include "ui/glyph_icons.h"
+#include "ui/shaped_line.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -27,12 +27,71 @@ QSize ConversationTileDelegate::sizeHint(const QStyleOptionViewItem& option, con
     return QSize(option.rect.width(), kRowHeight);
 }
 
+namespace {
+
+// Tiles kept at most (many screens of rows); more start the cache again.
+constexpr qsizetype kPreparedLimit = 1024;
+
+QFont pixelFont(const QFont& base, int px, bool bold = false)
+{
+    QFont font = base;
+    font.setPixelSize(px);
+    font.setBold(bold);
+    return font;
+}
+
+// The room of the tile's texts in a row of `width`: from the text column's left to its right.
+qreal textRoom(int width)
+{
+    // The row is inset 8 each side, the icon box 10 + 44 + 12, the right margin 12.
+    return std::max<qreal>(0, width - 16 - 66 - 12);
+}
+
+}  // namespace
+
+const ConversationTileDelegate::Prepared& ConversationTileDelegate::prepared(const ConversationTile& tile, int width,
+                                                                             const QFont& font) const
+{
+    const QString key = tile.kind + u':' + tile.id;
+    ConversationTile texts = tile;
+    texts.selected = false;
+    if (const auto found = m_prepared.constFind(key);
+        found != m_prepared.cend() && found->width == width && found->tile == texts && found->font == font)
+        return *found;
+    if (m_prepared.size() >= kPreparedLimit)
+        m_prepared.clear();
+    ++m_laidOut;
+    Prepared p;
+    p.tile = std::move(texts);
+    p.width = width;
+    p.font = font;
+    const QFontMetrics titleMetrics(pixelFont(font, 15, true));
+    const QFontMetrics smallMetrics(pixelFont(font, 12));
+    const qreal room = textRoom(width);
+    p.chipWidth = tile.pinned ? smallMetrics.horizontalAdvance(QStringLiteral("置顶")) + 12 : 0;
+    p.tagWidth = std::min<qreal>(smallMetrics.horizontalAdvance(tile.tag), room * 0.4);
+    const qreal titleRoom = std::max<qreal>(0, room - p.tagWidth - p.chipWidth - 16);
+    const QString title = titleMetrics.elidedText(tile.title, Qt::ElideRight, int(titleRoom));
+    p.titleWidth = titleMetrics.horizontalAdvance(title);
+    p.title = ui::ShapedLine(title);
+    p.tag = ui::ShapedLine(smallMetrics.elidedText(tile.tag, Qt::ElideRight, int(p.tagWidth + 1)));
+    p.pill = unreadPillText(tile.unread);
+    if (!p.pill.isEmpty())
+        p.pillWidth = std::max<qreal>(22, QFontMetrics(pixelFont(font, 12, true)).horizontalAdvance(p.pill) + 12);
+    const qreal latestRoom = std::max<qreal>(0, room - p.pillWidth - (p.pillWidth > 0 ? 8 : 0));
+    QString latest = tile.latest.left(300);
+    latest.replace(u'\n', u' ');
+    p.latest = ui::ShapedLine(QFontMetrics(pixelFont(font, 13)).elidedText(latest, Qt::ElideRight, int(latestRoom)));
+    return *m_prepared.insert(key, std::move(p));
+}
+
 void ConversationTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const auto* model = qobject_cast<const ConversationListModel*>(index.model());
     const std::optional<ConversationTile> tile = model ? model->tile(index.row()) : std::nullopt;
     if (!tile)
         return;
+    const Prepared& texts = prepared(*tile, option.rect.width(), option.font);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     const QRectF row = QRectF(option.rect).adjusted(8, 3, -8, -3);
@@ -53,33 +112,23 @@ void ConversationTileDelegate::paint(QPainter* painter, const QStyleOptionViewIt
 
     const qreal left = box.right() + 12;
     const qreal right = row.right() - 12;
-    QFont base = option.font;
+    const QFont& base = option.font;
 
     // Line 1: title, tag, pinned chip.
-    QFont titleFont = base;
-    titleFont.setPixelSize(15);
-    titleFont.setBold(true);
-    QFont small = base;
-    small.setPixelSize(12);
-    const QFontMetrics titleMetrics(titleFont);
-    const QFontMetrics smallMetrics(small);
+    const QFont titleFont = pixelFont(base, 15, true);
+    const QFont small = pixelFont(base, 12);
+    const int titleHeight = QFontMetrics(titleFont).height();
     const qreal line1 = row.top() + 14;
-    const qreal chipWidth = tile->pinned ? smallMetrics.horizontalAdvance(QStringLiteral("置顶")) + 12 : 0;
-    const qreal tagWidth = std::min<qreal>(smallMetrics.horizontalAdvance(tile->tag), (right - left) * 0.4);
-    const qreal titleRoom = std::max<qreal>(0, right - left - tagWidth - chipWidth - 16);
-    const QString title = titleMetrics.elidedText(tile->title, Qt::ElideRight, int(titleRoom));
     painter->setFont(titleFont);
     painter->setPen(kText);
-    const qreal titleWidth = titleMetrics.horizontalAdvance(title);
-    painter->drawText(QRectF(left, line1, titleWidth + 1, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, title);
-    qreal x = left + titleWidth + 8;
+    texts.title.draw(*painter, QRectF(left, line1, texts.titleWidth + 1, titleHeight));
+    qreal x = left + texts.titleWidth + 8;
     painter->setFont(small);
     painter->setPen(kMuted);
-    painter->drawText(QRectF(x, line1, tagWidth + 1, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                      smallMetrics.elidedText(tile->tag, Qt::ElideRight, int(tagWidth + 1)));
-    x += tagWidth + 8;
+    texts.tag.draw(*painter, QRectF(x, line1, texts.tagWidth + 1, titleHeight));
+    x += texts.tagWidth + 8;
     if (tile->pinned) {
-        const QRectF chip(x, line1 + (titleMetrics.height() - 18) / 2.0, chipWidth, 18);
+        const QRectF chip(x, line1 + (titleHeight - 18) / 2.0, texts.chipWidth, 18);
         painter->setPen(Qt::NoPen);
         painter->setBrush(kSelectedBox);
         painter->drawRoundedRect(chip, 9, 9);
@@ -88,32 +137,22 @@ void ConversationTileDelegate::paint(QPainter* painter, const QStyleOptionViewIt
     }
 
     // Line 2: latest line and unread pill.
-    QFont latestFont = base;
-    latestFont.setPixelSize(13);
-    const QFontMetrics latestMetrics(latestFont);
-    const qreal line2 = line1 + titleMetrics.height() + 6;
-    const QString pill = unreadPillText(tile->unread);
-    qreal pillWidth = 0;
-    if (!pill.isEmpty()) {
-        QFont pillFont = small;
-        pillFont.setBold(true);
-        const QFontMetrics pillMetrics(pillFont);
-        pillWidth = std::max<qreal>(22, pillMetrics.horizontalAdvance(pill) + 12);
-        const QRectF pillBox(right - pillWidth, line2 + (latestMetrics.height() - 20) / 2.0, pillWidth, 20);
+    const QFont latestFont = pixelFont(base, 13);
+    const int latestHeight = QFontMetrics(latestFont).height();
+    const qreal line2 = line1 + titleHeight + 6;
+    if (!texts.pill.isEmpty()) {
+        const QRectF pillBox(right - texts.pillWidth, line2 + (latestHeight - 20) / 2.0, texts.pillWidth, 20);
         painter->setPen(Qt::NoPen);
         painter->setBrush(kRed);
         painter->drawRoundedRect(pillBox, 10, 10);
-        painter->setFont(pillFont);
+        painter->setFont(pixelFont(base, 12, true));
         painter->setPen(Qt::white);
-        painter->drawText(pillBox, Qt::AlignCenter, pill);
+        painter->drawText(pillBox, Qt::AlignCenter, texts.pill);
     }
     painter->setFont(latestFont);
     painter->setPen(kMuted);
-    const qreal latestRoom = std::max<qreal>(0, right - left - pillWidth - (pillWidth > 0 ? 8 : 0));
-    QString latest = tile->latest.left(300);
-    latest.replace(u'\n', u' ');
-    painter->drawText(QRectF(left, line2, latestRoom, latestMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                      latestMetrics.elidedText(latest, Qt::ElideRight, int(latestRoom)));
+    const qreal latestRoom = std::max<qreal>(0, right - left - texts.pillWidth - (texts.pillWidth > 0 ? 8 : 0));
+    texts.latest.draw(*painter, QRectF(left, line2, latestRoom, latestHeight));
     painter->restore();
 }
 

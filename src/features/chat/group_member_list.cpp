@@ -3,6 +3,8 @@
 #include "core/brand/app_brand.h"
 #include "core/json/lenient.h"
 #include "ui/accessibility.h"
+#include "ui/cached_paint.h"
+#include "ui/shaped_line.h"
 #include "ui/theme/theme.h"
 
 #include <QPainter>
@@ -26,6 +28,21 @@ QVariant PersonRowModel::data(const QModelIndex& index, int role) const
 
 PersonRowDelegate::PersonRowDelegate(QColor dotColor, QObject* parent) : QStyledItemDelegate(parent), m_dot(dotColor) {}
 
+const PersonRowDelegate::Shaped& PersonRowDelegate::shaped(const PersonRow& row, int width, const QFont& font) const
+{
+    const QString key = row.name + u'\x1f' + row.role + u'\x1f' + QString::number(width);
+    if (const auto found = m_shaped.constFind(key); found != m_shaped.cend() && found->font == font)
+        return *found;
+    // A few screens of rows; more start again.
+    if (m_shaped.size() >= 512)
+        m_shaped.clear();
+    const QFont bold = ui::theme::pixelFont(font, 14, QFont::Bold);
+    const QFont small = ui::theme::pixelFont(font, 12);
+    Shaped made{font, ui::ShapedLine(QFontMetrics(bold).elidedText(row.name, Qt::ElideRight, width)),
+                ui::ShapedLine(QFontMetrics(small).elidedText(row.role, Qt::ElideRight, width))};
+    return *m_shaped.insert(key, std::move(made));
+}
+
 QSize PersonRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
 {
     // The list gives each row its full width; the text is elided to fit.
@@ -47,27 +64,31 @@ void PersonRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
         p->drawRoundedRect(r.adjusted(2, 2, -2, -2), 8, 8);
     }
     const QRectF avatar(r.left() + 6, r.center().y() - 17, 34, 34);
-    p->setPen(Qt::NoPen);
-    p->setBrush(QColor(0xDB, 0xEA, 0xFE));
-    p->drawEllipse(avatar);
-    p->setPen(QColor(0x25, 0x63, 0xEB));
-    p->setFont(ui::theme::pixelFont(option.font, 14, QFont::Bold));
-    const QString letter = firstGrapheme(row->name);
-    p->drawText(avatar, Qt::AlignCenter, letter.isEmpty() ? QStringLiteral("?") : letter);
+    const QFont bold = ui::theme::pixelFont(option.font, 14, QFont::Bold);
+    const QString first = firstGrapheme(row->name);
+    const QString letter = first.isEmpty() ? QStringLiteral("?") : first;
+    // Drawn once per letter, font and size, then copied.
+    ui::paintCached(*p, avatar, QStringLiteral("person-avatar|") + letter + u'|' + bold.key(),
+                    [&bold, &letter](QPainter& into, const QRectF& at) {
+                        into.setRenderHint(QPainter::Antialiasing);
+                        into.setPen(Qt::NoPen);
+                        into.setBrush(QColor(0xDB, 0xEA, 0xFE));
+                        into.drawEllipse(at);
+                        into.setPen(QColor(0x25, 0x63, 0xEB));
+                        into.setFont(bold);
+                        into.drawText(at, Qt::AlignCenter, letter);
+                    });
 
     const qreal right = r.right() - 22;
     const qreal left = avatar.right() + 10;
     const qreal width = std::max<qreal>(0, right - left);
+    const Shaped& texts = shaped(*row, int(width), option.font);
     p->setPen(QColor(0x0F, 0x17, 0x2A));
-    const QFont bold = ui::theme::pixelFont(option.font, 14, QFont::Bold);
     p->setFont(bold);
-    p->drawText(QRectF(left, r.top() + 7, width, 20), Qt::AlignLeft | Qt::AlignVCenter,
-                QFontMetrics(bold).elidedText(row->name, Qt::ElideRight, int(width)));
-    const QFont small = ui::theme::pixelFont(option.font, 12);
-    p->setFont(small);
+    texts.name.draw(*p, QRectF(left, r.top() + 7, width, 20));
+    p->setFont(ui::theme::pixelFont(option.font, 12));
     p->setPen(QColor(0x64, 0x74, 0x8B));
-    p->drawText(QRectF(left, r.top() + 27, width, 18), Qt::AlignLeft | Qt::AlignVCenter,
-                QFontMetrics(small).elidedText(row->role, Qt::ElideRight, int(width)));
+    texts.role.draw(*p, QRectF(left, r.top() + 27, width, 18));
     if (m_dot.isValid()) {
         p->setPen(Qt::NoPen);
         p->setBrush(m_dot);

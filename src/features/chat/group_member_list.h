@@ -8,6 +8,9 @@
 #include "ui/row_vector_model.h"
 
 #include <QColor>
+#include "ui/shaped_line.h"
+
+#include <QHash>
 #include <QStyledItemDelegate>
 
 #include <vector>
@@ -47,7 +50,17 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
+    // A row's name and role cut to a width and shaped, kept per name, role, width and font.
+    struct Shaped
+    {
+        QFont font;
+        ui::ShapedLine name;
+        ui::ShapedLine role;
+    };
+    const Shaped& shaped(const PersonRow& row, int width, const QFont& font) const;
+
     QColor m_dot;
+    mutable QHash<QString, Shaped> m_shaped;
 };
 
 }  // namespace taliro::chat

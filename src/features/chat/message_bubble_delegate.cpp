@@ -11,12 +11,14 @@
 #include "features/chat/meeting_chip_painter.h"
 #include "ui/accessibility.h"
 #include "ui/glyph_icons.h"
+#include "ui/shaped_line.h"
 
 #include <QHash>
 #include <QPainter>
 #include <QTextLayout>
 #include <QTime>
 
+#include <bit>
 #include <cmath>
 #include <deque>
 #include <memory>
@@ -147,6 +149,60 @@ private:
     std::deque<Key> m_order;
 };
 
+// Layouts kept at most (a few screens of rows at a few widths); more start the cache again.
+constexpr qsizetype kLayoutCapacity = 4096;
+
+quint64 mixDigest(quint64 seed, quint64 value)
+{
+    return seed ^ (value + 0x9E3779B97F4A7C15ULL + (seed << 6) + (seed >> 2));
+}
+
+// A digest of everything a value holds: any change of a key, a text or a number changes it.
+quint64 contentDigest(const JsonValue& value, quint64 seed)
+{
+    switch (value.kind()) {
+    case boost::json::kind::null:
+        return mixDigest(seed, 1);
+    case boost::json::kind::bool_:
+        return mixDigest(seed, value.get_bool() ? 2 : 3);
+    case boost::json::kind::int64:
+        return mixDigest(mixDigest(seed, 4), quint64(value.get_int64()));
+    case boost::json::kind::uint64:
+        return mixDigest(mixDigest(seed, 5), value.get_uint64());
+    case boost::json::kind::double_:
+        return mixDigest(mixDigest(seed, 6), std::bit_cast<quint64>(value.get_double()));
+    case boost::json::kind::string: {
+        const boost::json::string& text = value.get_string();
+        return mixDigest(mixDigest(seed, 7), qHashBits(text.data(), text.size(), size_t(seed)));
+    }
+    case boost::json::kind::array: {
+        quint64 h = mixDigest(seed, 8);
+        for (const JsonValue& item : value.get_array())
+            h = contentDigest(item, h);
+        return mixDigest(h, value.get_array().size());
+    }
+    case boost::json::kind::object: {
+        quint64 h = mixDigest(seed, 9);
+        for (const auto& entry : value.get_object()) {
+            h = mixDigest(h, qHashBits(entry.key().data(), entry.key().size(), size_t(h)));
+            h = contentDigest(entry.value(), h);
+        }
+        return mixDigest(h, value.get_object().size());
+    }
+    }
+    return seed;
+}
+
+quint64 contentDigest(const JsonObject& message)
+{
+    quint64 h = 0x51ED27A3C0FFEE11ULL;
+    for (const auto& entry : message) {
+        h = mixDigest(h, qHashBits(entry.key().data(), entry.key().size(), size_t(h)));
+        h = contentDigest(entry.value(), h);
+    }
+    return mixDigest(h, message.size());
+}
+
 WrappedTexts& wrappedTexts()
 {
     static WrappedTexts texts;
@@ -183,20 +239,33 @@ void MessageBubbleDelegate::setContext(JsonObject user, std::shared_ptr<const Ch
     const bool invalidate = field(user, "favorites") != field(m_user, "favorites")
                             || textValue(field(user, "id")) != textValue(field(m_user, "id"));
     if (invalidate)
-        m_heights.clear();
+        dropLayouts();
     m_user = std::move(user);
     m_people = people ? std::move(people) : std::make_shared<const ChatPeople>();
+    // Other people name the senders anew (the heights stay what they are).
+    if (m_people.get() != m_layoutPeople) {
+        dropLayouts();
+        m_layoutPeople = m_people.get();
+    }
     m_focusedId = std::move(focusedId);
     if (invalidate)
         Q_EMIT heightsInvalidated();
 }
 
-QString MessageBubbleDelegate::cacheKey(const JsonObject& m) const
+void MessageBubbleDelegate::dropLayouts() const
 {
-    return text(m, messagekey::kId) + u'|' + text(m, messagekey::kLocalStatus) + u'|'
-           + QString::number(text(m, messagekey::kText).size()) + u'|'
-           + QString::number(text(m, messagekey::kTranscription).size()) + u'|'
-           + QString::number(isChatMessageFavorited(m_user, m)) + u'|' + text(m, messagekey::kBy);
+    m_layouts.clear();
+}
+
+MessageBubbleDelegate::Layout& MessageBubbleDelegate::cachedLayout(const JsonObject& m, int width) const
+{
+    LayoutKey key{text(m, messagekey::kId), contentDigest(m), width};
+    if (const auto found = m_layouts.find(key); found != m_layouts.end())
+        return *found;
+    if (m_layouts.size() >= kLayoutCapacity)
+        m_layouts.clear();
+    ++m_measured;
+    return *m_layouts.insert(std::move(key), layout(m, width));
 }
 
 MessageBubbleDelegate::Sender MessageBubbleDelegate::senderOf(const JsonObject& m) const
@@ -304,8 +373,6 @@ MessageBubbleDelegate::Layout MessageBubbleDelegate::layout(const JsonObject& m,
 
     const int column = std::max(120, width - 2 * kSideMargin - kAvatarSize - kRowGap - 40);
     const int bubbleWidthMax = std::min(kBubbleMaxWidth, column);
-    const qreal inner = bubbleWidthMax - 2 * kPadding;
-    const qreal contentH = contentHeight(m, l.plan, inner);
     // Narrow texts get a narrow bubble.
     qreal bubbleWidth = bubbleWidthMax;
     if (l.plan.text && !l.plan.meeting && !l.plan.fileChip && !l.plan.voiceChip && !l.plan.payment && !l.plan.transcript) {
@@ -322,6 +389,9 @@ MessageBubbleDelegate::Layout MessageBubbleDelegate::layout(const JsonObject& m,
     // A payment order alone fits its card.
     if (l.plan.payment && !l.plan.meeting && !l.plan.fileChip && !l.plan.voiceChip && !l.plan.transcript)
         bubbleWidth = std::min<qreal>(bubbleWidthMax, PaymentOrderMessageCard::kWidth + 2 * kPadding);
+    // The content is laid out at the width it is painted at: a narrow text's one line is the same
+    // at any wider width, so it is shaped once for both.
+    const qreal contentH = contentHeight(m, l.plan, bubbleWidth - 2 * kPadding);
     const qreal top = 10;
     const qreal columnX = l.mine ? width - kSideMargin - kAvatarSize - kRowGap - bubbleWidth : kSideMargin + kAvatarSize + kRowGap;
     l.avatar = QRectF(l.mine ? width - kSideMargin - kAvatarSize : kSideMargin, top, kAvatarSize, kAvatarSize);
@@ -349,14 +419,7 @@ QSize MessageBubbleDelegate::sizeHint(const QStyleOptionViewItem& option, const 
     const JsonObject* m = model->message(index.row());
     if (!m)
         return QSize(width, 0);
-    const QString key = cacheKey(*m);
-    QHash<int, int>& byWidth = m_heights[key];
-    if (const auto found = byWidth.constFind(width); found != byWidth.cend())
-        return QSize(width, *found);
-    ++m_measured;
-    const int height = layout(*m, width).height;
-    byWidth.insert(width, height);
-    return QSize(width, height);
+    return QSize(width, cachedLayout(*m, width).height);
 }
 
 QRect MessageBubbleDelegate::failedMarkerRect(const QRect& rowRect, const QModelIndex& index) const
@@ -365,7 +428,7 @@ QRect MessageBubbleDelegate::failedMarkerRect(const QRect& rowRect, const QModel
     const JsonObject* m = model ? model->message(index.row()) : nullptr;
     if (!m || text(*m, messagekey::kLocalStatus) != QLatin1String("failed"))
         return {};
-    const Layout l = layout(*m, rowRect.width());
+    const Layout& l = cachedLayout(*m, rowRect.width());
     return l.state.translated(rowRect.topLeft()).toAlignedRect();
 }
 
@@ -375,7 +438,7 @@ QRect MessageBubbleDelegate::meetingJoinRect(const QRect& rowRect, const QModelI
     const JsonObject* m = model ? model->message(index.row()) : nullptr;
     if (!m)
         return {};
-    const Layout l = layout(*m, rowRect.width());
+    const Layout& l = cachedLayout(*m, rowRect.width());
     if (!l.plan.meeting || meetingCardState(*m, m_ended) != MeetingCardState::joinable)
         return {};
     // The meeting card comes first in the bubble, after the favourite mark.
@@ -440,7 +503,7 @@ bool MessageBubbleDelegate::setBlockContext(QString baseUrl, bool deliveryAvaila
 {
     const bool heightsChanged = deliveryAvailable != m_deliveryAvailable;
     if (heightsChanged)
-        m_heights.clear();  // the payment card grows by its link
+        dropLayouts();  // the payment card grows by its link
     m_baseUrl = std::move(baseUrl);
     m_deliveryAvailable = deliveryAvailable;
     m_openingIds = std::move(openingIds);
@@ -493,7 +556,7 @@ MessageBubbleDelegate::BlockTarget MessageBubbleDelegate::blockAt(const QRect& r
     const JsonObject* m = model ? model->message(index.row()) : nullptr;
     if (!m)
         return BlockTarget::none;
-    const Layout l = layout(*m, rowRect.width());
+    const Layout& l = cachedLayout(*m, rowRect.width());
     const BlockRects rects =
         blockRects(*m, l.plan, l.bubble.adjusted(kPadding, kPadding, -kPadding, -kPadding).translated(rowRect.topLeft()));
     const QPointF at(pos);
@@ -554,18 +617,22 @@ void MessageBubbleDelegate::paint(QPainter* p, const QStyleOptionViewItem& optio
         p->restore();
         return;
     }
-    const Layout l = layout(*m, option.rect.width());
+    Layout& l = cachedLayout(*m, option.rect.width());
     p->translate(option.rect.topLeft());
     const QRectF visible = QRectF(option.rect).translated(-option.rect.topLeft());
     p->setClipRect(visible);
 
     paintChatAvatar(*p, l.avatar, l.senderName, option.font);
 
-    // Sender line.
-    p->setFont(pixelFont(option.font, 12));
+    // Sender line (cut and shaped once per layout and font).
+    const QFont senderFont = pixelFont(option.font, 12);
+    if (l.senderShown.isNull() || l.senderFont != senderFont) {
+        l.senderFont = senderFont;
+        l.senderShown = ui::ShapedLine(QFontMetrics(senderFont).elidedText(l.sender, Qt::ElideRight, int(l.senderLine.width())));
+    }
+    p->setFont(senderFont);
     p->setPen(kMuted);
-    p->drawText(l.senderLine, (l.mine ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
-                QFontMetrics(p->font()).elidedText(l.sender, Qt::ElideRight, int(l.senderLine.width())));
+    l.senderShown.draw(*p, l.senderLine, l.mine ? Qt::AlignRight : Qt::AlignLeft);
 
     // Bubble.
     const bool highlighted = !m_focusedId.isEmpty() && text(*m, messagekey::kId) == m_focusedId;
@@ -581,9 +648,14 @@ void MessageBubbleDelegate::paint(QPainter* p, const QStyleOptionViewItem& optio
 
     // Time and local state.
     if (l.time.isValid()) {
-        p->setFont(pixelFont(option.font, 11));
+        const QFont timeFont = pixelFont(option.font, 11);
+        if (l.timeShown.isNull() || l.timeFont != timeFont) {
+            l.timeFont = timeFont;
+            l.timeShown = ui::ShapedLine(text(*m, messagekey::kAt));
+        }
+        p->setFont(timeFont);
         p->setPen(kMuted);
-        p->drawText(l.time, (l.mine ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter, text(*m, messagekey::kAt));
+        l.timeShown.draw(*p, l.time, l.mine ? Qt::AlignRight : Qt::AlignLeft);
     }
     const QString status = text(*m, messagekey::kLocalStatus);
     if (l.state.isValid()) {

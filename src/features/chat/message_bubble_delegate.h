@@ -2,13 +2,17 @@
 
 // Paints one row of the message list: the avatar, the sender line, the bubble (at most 520
 // wide) with its content blocks, the time and the local send state; and the older-messages row.
-// Row heights are kept per message (by id and by what changes its height: text, transcript,
-// favourite mark, send state) and width, so a row is measured once.
+// A row's layout (its height, the bubble's size, the sender line as cut) is kept per message (by
+// id and by everything the message holds) and width, so a row is measured and laid out once
+// however often it is painted; a message that changes in any way, or a new width, is laid out
+// anew. What the layouts read besides the message (the user's favourites, the people, whether
+// the delivery view exists) drops them all when it changes.
 
 #include "core/chat/chat_derived.h"
 #include "core/chat/meeting_card_state.h"
 #include "core/json/json.h"
 #include "features/chat/voice_message_chip.h"
+#include "ui/shaped_line.h"
 
 #include <QHash>
 #include <QRect>
@@ -92,6 +96,12 @@ private:
         bool mine = false;
         QString senderName;
         QString sender;  // the sender line: name and role
+        // The sender line cut to its width and the time, shaped in the fonts they were painted in
+        // (made at the first paint, so later paints shape nothing).
+        QFont senderFont;
+        ui::ShapedLine senderShown;
+        QFont timeFont;
+        ui::ShapedLine timeShown;
         QRectF avatar;
         QRectF senderLine;
         QRectF bubble;
@@ -105,7 +115,10 @@ private:
     void paintContent(QPainter* painter, const JsonObject& message, const MessageContentPlan& plan,
                       const QRectF& box, bool mine) const;
     VoiceMessageChip voiceChip(const JsonObject& message, bool mine) const;
-    QString cacheKey(const JsonObject& message) const;
+    // The layout of a message at `width`, kept until the message or the context changes (the
+    // entry stays valid until the next call).
+    Layout& cachedLayout(const JsonObject& message, int width) const;
+    void dropLayouts() const;
     bool hasDeliveryLink(const JsonObject& message) const;
     bool fileOpenable(const JsonObject& message) const;
     // The rectangles of the acting blocks of a bubble's content laid out in `box`.
@@ -121,7 +134,16 @@ private:
     std::shared_ptr<const ChatPeople> m_people = std::make_shared<const ChatPeople>();
     QString m_focusedId;
     MeetingEndedLookup m_ended;
-    mutable QHash<QString, QHash<int, int>> m_heights;
+    struct LayoutKey
+    {
+        QString id;
+        quint64 content = 0;  // a digest of everything the message holds
+        int width = 0;
+        friend bool operator==(const LayoutKey&, const LayoutKey&) = default;
+        friend size_t qHash(const LayoutKey& key, size_t seed = 0) { return qHashMulti(seed, key.id, key.content, key.width); }
+    };
+    mutable QHash<LayoutKey, Layout> m_layouts;
+    const void* m_layoutPeople = nullptr;  // the people the layouts named their senders from
     mutable int m_measured = 0;
     QString m_baseUrl;
     bool m_deliveryAvailable = false;

@@ -32,6 +32,7 @@ private Q_SLOTS:
     void findsMessagesByWhatTheyShowAndWhoSentThem_data();
     void findsMessagesByWhatTheyShowAndWhoSentThem();
     void searchesChangedMessagesOnceInvalidated();
+    void followsRowsAddedAndReplacedWithoutRebuilding();
     void focusTellsTheRowAndCloseClearsEverything();
 };
 
@@ -78,6 +79,46 @@ void ChatMessageSearchTest::searchesChangedMessagesOnceInvalidated()
     // A new query over the same messages.
     QVERIFY(search.setText(QStringLiteral("王老师")));
     QCOMPARE(search.hitIndices(list, people), (std::vector<int>{0, 3}));
+}
+
+void ChatMessageSearchTest::followsRowsAddedAndReplacedWithoutRebuilding()
+{
+    ChatMessageSearch search;
+    search.setText(QStringLiteral("hello"));
+    MessageList list = sampleMessages();
+    const ChatPeople people = samplePeople();
+    // Told before anything was built: nothing to follow, the first search builds.
+    search.insertedAtEnd(list, 1, people);
+    QVERIFY(!search.hasHaystacks());
+    QCOMPARE(search.hitIndices(list, people), std::vector<int>{0});
+    QVERIFY(search.hasHaystacks());
+
+    // Rows before the first and after the last: the hits move with them.
+    list.push_front(fixtureObject(R"({"id":"m0","userId":"u2","text":"hello first"})"));
+    list.push_front(fixtureObject(R"({"id":"m-1","userId":"u2","text":"nothing"})"));
+    search.insertedAtTop(list, 2, people);
+    QCOMPARE(search.hitIndices(list, people), (std::vector<int>{1, 2}));
+    list.push_back(fixtureObject(R"({"id":"m4","userId":"u1","text":"Hello last"})"));
+    search.insertedAtEnd(list, 1, people);
+    QCOMPARE(search.hitIndices(list, people), (std::vector<int>{1, 2, 5}));
+
+    // Rows replaced in place: the same query finds what they hold now, asked twice alike.
+    list[2] = fixtureObject(R"({"id":"m1","userId":"u1","text":"bye"})");
+    list[4] = fixtureObject(R"({"id":"m3","userId":"u2","text":"hello again"})");
+    search.changed(list, 2, 4, people);
+    QCOMPARE(search.hitIndices(list, people), (std::vector<int>{1, 4, 5}));
+    QCOMPARE(search.hitIndices(list, people), (std::vector<int>{1, 4, 5}));
+    QVERIFY(search.setText(QStringLiteral("王老师")));
+    QCOMPARE(search.hitIndices(list, people), (std::vector<int>{2, 5}));
+
+    // A change that does not fit what was built (rows said to have come that did not) builds
+    // everything again when asked.
+    search.insertedAtTop(list, 3, people);
+    QVERIFY(!search.hasHaystacks());
+    QCOMPARE(search.hitIndices(list, people), (std::vector<int>{2, 5}));
+    search.changed(list, 4, 9, people);
+    QVERIFY(!search.hasHaystacks());
+    QCOMPARE(search.hitIndices(list, people), (std::vector<int>{2, 5}));
 }
 
 void ChatMessageSearchTest::focusTellsTheRowAndCloseClearsEverything()

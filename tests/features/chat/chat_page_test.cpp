@@ -26,6 +26,7 @@
 #include <QPaintEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -96,6 +97,9 @@ private Q_SLOTS:
     void searchRowsShowSenderPreviewAndTime();
     void rowsReadWhatTheyShow();
     void rowsOfAGoneModelAreGone();
+    void bubblesFollowAChangedMessageAndWidth();
+    void tilesRepaintOnlyWhatARefreshChanged();
+    void searchResultsFollowTheListAndKeepTheirRow();
 };
 
 void ChatPageTest::composerKeysAndFailedMarker()
@@ -301,6 +305,15 @@ const char* kSidebarDocument = R"({
   "directMessages":[]
 })";
 
+// Shows `page` at its usual size with the fixture's inputs; its conversation list.
+ui::RowListView* showWithSidebar(chat::ChatWorkspacePage& page, ChatFixture& f)
+{
+    page.resize(1184, 736);
+    page.show();
+    page.setInputs(f.inputs());
+    return page.findChild<ui::RowListView*>(QStringLiteral("chat-conversation-list"));
+}
+
 QStringList accessibleRows(const QAbstractItemModel* model)
 {
     QStringList rows;
@@ -315,12 +328,9 @@ void ChatPageTest::sidebarRowsFollowTheChat()
 {
     ChatFixture f(kSidebarDocument);
     chat::ChatWorkspacePage page(nullptr);
-    page.resize(1184, 736);
-    page.show();
-    page.setInputs(f.inputs());
+    auto* list = showWithSidebar(page, f);
     ChatController* chat = page.controller();
     QTRY_COMPARE(chat->selectedId(), std::optional<QString>(QStringLiteral("g1")));
-    auto* list = page.findChild<ui::RowListView*>(QStringLiteral("chat-conversation-list"));
     QVERIFY(list && list->isVisible());
     QAbstractItemModel* model = list->model();
     // By name without directory times; the latest line and unread count from the document.
@@ -409,13 +419,10 @@ void ChatPageTest::selectionRepaintsTheRowsItTouches()
 {
     ChatFixture f(kSidebarDocument);
     chat::ChatWorkspacePage page(nullptr);
-    page.resize(1184, 736);
-    page.show();
-    page.setInputs(f.inputs());
+    auto* list = showWithSidebar(page, f);
     QVERIFY(QTest::qWaitForWindowExposed(&page));
     ChatController* chat = page.controller();
     QTRY_COMPARE(chat->selectedId(), std::optional<QString>(QStringLiteral("g1")));
-    auto* list = page.findChild<ui::RowListView*>(QStringLiteral("chat-conversation-list"));
     list->setFocus();
     QTRY_VERIFY(settled(chat));
     QCoreApplication::sendPostedEvents();
@@ -913,6 +920,187 @@ void ChatPageTest::rowsOfAGoneModelAreGone()
     row->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     QCOMPARE(list->childCount(), 0);
     QVERIFY(!list->child(0));
+}
+
+namespace {
+
+// The height a delegate that has laid out nothing before gives the row at the view's width.
+int freshRowHeight(chat::ChatMessageView* view, ChatController* chat, const QModelIndex& index)
+{
+    chat::MessageBubbleDelegate fresh;
+    fresh.setContext(chat->inputs().user, chat->sharedPeople(), QString());
+    QStyleOptionViewItem option;
+    option.rect = QRect(0, 0, view->viewport()->width(), 0);
+    return fresh.sizeHint(option, index).height();
+}
+
+QImage rowImage(chat::ChatMessageView* view, const QModelIndex& index)
+{
+    return view->viewport()->grab(view->visualRect(index)).toImage();
+}
+
+}  // namespace
+
+// A message a refresh changed (to a text of the same length that wraps otherwise) is laid out
+// and painted anew, and so is every row at a new width.
+void ChatPageTest::bubblesFollowAChangedMessageAndWidth()
+{
+    ChatFixture f(kDocument);
+    const auto page1 = [](const std::string& text) {
+        JsonArray items;
+        items.emplace_back(JsonObject{{"id", "t1"}, {"groupId", "g1"}, {"userId", "u2"}, {"by", "李老师"}, {"text", text},
+                                      {"createdAt", "2024-05-01T08:00:00Z"}, {"at", "08:00"}});
+        return JsonObject{{"items", items}, {"nextCursor", nullptr}};
+    };
+    // Sixty narrow letters fit one line; sixty Chinese characters of the same count wrap.
+    const std::string narrow(60, 'i');
+    std::string wide;
+    for (int i = 0; i < 60; ++i)
+        wide += "很";
+    bool changed = false;
+    f.server.on("GET", QStringLiteral("/api/chat/messages")).respond([&](const RecordedRequest&) {
+        return FakeResponse::json(200, page1(changed ? wide : narrow));
+    });
+    chat::ChatWorkspacePage page(nullptr);
+    showWithSidebar(page, f);
+    ChatController* chat = page.controller();
+    QTRY_VERIFY(chat->messages().size() == 1 && !chat->isLoadingMessages());
+    auto* view = page.findChild<chat::ChatMessageView*>(QStringLiteral("chat-message-list"));
+    auto* model = qobject_cast<chat::ChatMessageModel*>(view->model());
+    const QModelIndex row = model->index(model->rowOfMessage(0));
+    QCoreApplication::processEvents();
+    const int oneLine = view->visualRect(row).height();
+    QCOMPARE(oneLine, freshRowHeight(view, chat, row));
+    const QImage before = rowImage(view, row);
+
+    changed = true;
+    f.bumpRevision();
+    page.setInputs(f.inputs());
+    QTRY_COMPARE(textValue(field(chat->messages().front(), "text")), QString::fromStdString(wide));
+    QCoreApplication::processEvents();
+    const int twoLines = view->visualRect(row).height();
+    QVERIFY2(twoLines > oneLine, qPrintable(QStringLiteral("%1 %2").arg(twoLines).arg(oneLine)));
+    QCOMPARE(twoLines, freshRowHeight(view, chat, row));
+    QVERIFY(rowImage(view, row) != before);
+
+    // Wider: the bubble grows to its 520 pixels, the text needs fewer lines.
+    page.resize(1700, 736);
+    QTRY_VERIFY(view->viewport()->width() > 900);
+    QCoreApplication::processEvents();
+    QCOMPARE(view->visualRect(row).height(), freshRowHeight(view, chat, row));
+    QVERIFY(view->visualRect(row).height() < twoLines);
+}
+
+// A refresh repaints only the tiles that read differently, and those show what they read now.
+void ChatPageTest::tilesRepaintOnlyWhatARefreshChanged()
+{
+    ChatFixture f(kSidebarDocument);
+    chat::ChatWorkspacePage page(nullptr);
+    auto* list = showWithSidebar(page, f);
+    ChatController* chat = page.controller();
+    QTRY_VERIFY(chat->selectedId() && settled(chat));
+    QAbstractItemModel* model = list->model();
+    QCoreApplication::processEvents();
+    const QStringList rows = accessibleRows(model);
+    // (Earlier tests of this run may have left it pinned in the user's state file.)
+    const auto found = std::find_if(rows.begin(), rows.end(), [](const QString& row) { return row.startsWith(QStringLiteral("三班 · ")); });
+    QVERIFY2(found != rows.end(), qPrintable(rows.join(u'|')));
+    const int renamed = int(found - rows.begin());
+    const QString renamedText = QStringLiteral("三年级一班") + found->mid(2);
+    const QImage before = list->viewport()->grab(list->visualRect(model->index(renamed, 0))).toImage();
+
+    // The same conversations, one of them renamed.
+    QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+    QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+    QString text = QString::fromUtf8(kSidebarDocument);
+    text.replace(QStringLiteral("\"三班\""), QStringLiteral("\"三年级一班\""));
+    f.document = std::make_shared<const JsonObject>(fixtureObject(text.toUtf8().constData()));
+    page.setInputs(f.inputs());
+    QTRY_VERIFY(settled(chat));
+    QCOMPARE(resets.count(), 0);
+    QSet<int> repainted;
+    for (const QList<QVariant>& change : changed) {
+        for (int r = change[0].toModelIndex().row(); r <= change[1].toModelIndex().row(); ++r)
+            repainted.insert(r);
+    }
+    QCOMPARE(repainted, QSet<int>{renamed});
+    QCOMPARE(model->index(renamed, 0).data(Qt::AccessibleTextRole).toString(), renamedText);
+    QCoreApplication::processEvents();
+    const QImage after = list->viewport()->grab(list->visualRect(model->index(renamed, 0))).toImage();
+    QVERIFY(after != before);
+
+    // Named as before again, it is painted as before.
+    f.document = std::make_shared<const JsonObject>(fixtureObject(kSidebarDocument));
+    page.setInputs(f.inputs());
+    QTRY_VERIFY(settled(chat));
+    QCoreApplication::processEvents();
+    QCOMPARE(list->viewport()->grab(list->visualRect(model->index(renamed, 0))).toImage(), before);
+}
+
+// The search's rows are the hits of the messages shown now (an older page adds its own), in
+// their order with their texts; opened from the keyboard they highlight their message; a
+// refresh that finds the same hits keeps the current row.
+void ChatPageTest::searchResultsFollowTheListAndKeepTheirRow()
+{
+    ChatFixture f(kTwoGroups);
+    const auto message = [](int i, const std::string& text) {
+        return JsonObject{{"id", "m" + std::to_string(i)}, {"groupId", "g1"}, {"userId", i % 2 ? "u3" : "u2"},
+                          {"by", ""}, {"text", text},
+                          {"createdAt", "2024-05-01T08:" + QString::number(10 + i).toStdString() + ":00Z"},
+                          {"at", "08:" + QString::number(10 + i).toStdString()}};
+    };
+    f.server.on("GET", QStringLiteral("/api/chat/messages")).respond([&](const RecordedRequest& request) {
+        JsonArray items;
+        const bool older = !request.rawPath.contains("cursor=0");
+        for (int i = older ? 0 : 10; i < (older ? 10 : 20); ++i)
+            items.emplace_back(message(i, i == 3 || i == 14 ? "找到我\n第二行" : "第 " + std::to_string(i) + " 条"));
+        JsonObject page{{"items", items}};
+        page["nextCursor"] = older ? JsonValue(nullptr) : JsonValue(1);
+        return FakeResponse::json(200, page);
+    });
+    chat::ChatWorkspacePage page(nullptr);
+    showWithSidebar(page, f);
+    ChatController* chat = page.controller();
+    QTRY_VERIFY(chat->messages().size() == 10 && !chat->isLoadingMessages());
+    page.findChild<QAbstractButton*>(QStringLiteral("chat-search-button"))->click();
+    auto* field = page.findChild<QLineEdit*>(QStringLiteral("chat-search-field"));
+    field->setText(QStringLiteral("找到"));
+    auto* results = page.findChild<ui::RowListView*>(QStringLiteral("chat-search-results"));
+    QAbstractItemModel* rows = results->model();
+    QCOMPARE(accessibleRows(rows), QStringList{QStringLiteral("李老师：找到我 第二行 · 08:24")});
+
+    // An older page brings its own hit, above the other.
+    chat->loadOlderMessages();
+    QTRY_VERIFY(chat->messages().size() == 20 && !chat->isLoadingMessages());
+    QCOMPARE(accessibleRows(rows), (QStringList{QStringLiteral("王老师：找到我 第二行 · 08:13"),
+                                               QStringLiteral("李老师：找到我 第二行 · 08:24")}));
+    QCOMPARE(rows->index(0, 0).data(Qt::DisplayRole).toString(), QStringLiteral("王老师"));
+    QCOMPARE(rows->index(0, 0).data(chat::ChatSearchResultDelegate::PreviewRole).toString(), QStringLiteral("找到我 第二行"));
+    QCOMPARE(rows->index(0, 0).data(chat::ChatSearchResultDelegate::TimeRole).toString(), QStringLiteral("08:13"));
+    const QList<QLabel*> labels = page.findChildren<QLabel*>();
+    QVERIFY(std::any_of(labels.begin(), labels.end(), [](QLabel* label) {
+        return label->isVisible() && label->text() == QStringLiteral("找到 2 条聊天记录");
+    }));
+
+    // From the keyboard: the second row opens its message.
+    results->setFocus();
+    QTest::keyClick(results, Qt::Key_Down);
+    QTest::keyClick(results, Qt::Key_Down);
+    QCOMPARE(results->currentIndex().row(), 1);
+    QTest::keyClick(results, Qt::Key_Return);
+    QCOMPARE(chat->focusedMessageId(), std::optional<QString>(QStringLiteral("m14")));
+    QCOMPARE(results->currentIndex().row(), 1);
+
+    // A refresh of the root with the same messages keeps the rows and the current one.
+    QSignalSpy resets(rows, &QAbstractItemModel::modelReset);
+    f.bumpRevision();
+    page.setInputs(f.inputs());
+    QTRY_VERIFY(!chat->isLoadingMessages());
+    QCOMPARE(resets.count(), 0);
+    QCOMPARE(results->currentIndex().row(), 1);
+    QTest::keyClick(results, Qt::Key_Up);
+    QTest::keyClick(results, Qt::Key_Space);
+    QCOMPARE(chat->focusedMessageId(), std::optional<QString>(QStringLiteral("m3")));
 }
 
 int main(int argc, char** argv)

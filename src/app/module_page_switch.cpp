@@ -29,7 +29,6 @@
 #include "shell/core_workspace_pages/personal_workspace_page.h"
 #include "shell/core_workspace_pages/tasks_workspace_page.h"
 #include "shell/workspace_shell_controller.h"
-#include "ui/external_url.h"
 
 #include <chrono>
 #include <ctime>
@@ -217,6 +216,7 @@ const std::map<QString, PageRow>& pageTable()
                  inputs.ops = f.context.ops;
                  inputs.fetcher = f.context.fetcher;
                  inputs.picker = f.context.picker;
+                 inputs.opener = f.context.opener;
                  inputs.voiceRecorder = f.context.voiceRecorder;
                  inputs.audioPlayer = f.context.audioPlayer;
                  inputs.brand = root.brand();
@@ -295,10 +295,6 @@ ModulePageSwitch::ModulePageSwitch(AppRoot* root, ui::ToastHost* toast, meetings
     // The microphone recorder (the helper process) and the clip player of voice messages.
     m_context.voiceRecorder = [] { return std::make_unique<HelperVoiceRecorder>(); };
     m_context.audioPlayer = [] { return std::make_unique<QtAudioClipPlayer>(); };
-    // The chat still opens its attachments through the process-wide opener: the same one,
-    // unless one is installed already.
-    if (!ui::externalOpener())
-        ui::setExternalOpener(m_context.opener);
 }
 
 ModulePageSwitch::~ModulePageSwitch()

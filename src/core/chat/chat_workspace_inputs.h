@@ -21,6 +21,7 @@ namespace taliro {
 
 class AttachmentPicker;
 class AuthenticatedFetcher;
+class ExternalOpener;
 
 struct ChatWorkspaceInputs
 {
@@ -30,6 +31,8 @@ struct ChatWorkspaceInputs
     std::shared_ptr<AuthenticatedFetcher> fetcher;
     // The files sent into a conversation.
     std::shared_ptr<AttachmentPicker> picker;
+    // Hands downloaded attachments to the desktop's default handler.
+    std::shared_ptr<ExternalOpener> opener;
     // Made when first needed: the microphone recorder (unless the controller was handed one)
     // and a player per voice clip.
     VoiceRecorderFactory voiceRecorder;

@@ -6,12 +6,12 @@
 #include "core/chat/chat_files.h"
 #include "core/json/lenient.h"
 #include "core/ports/attachment_picker.h"
-#include "features/chat/chat_attachment_opener.h"
 #include "features/chat/group_materials_dialog.h"
 #include "ui/accessibility.h"
 #include "ui/button_kind.h"
 #include "ui/dialog_dismissal.h"
 #include "ui/glyph_icons.h"
+#include "ui/picture_viewer_dialog.h"
 #include "ui/toast.h"
 #include "ui/theme/theme.h"
 
@@ -425,10 +425,14 @@ QCoro::Task<void> ChatConversationTools::openAttachment(QPointer<QWidget> contex
                                                         QString url, bool reportFailure)
 {
     QPointer<ChatConversationTools> self(this);
-    const std::shared_ptr<AuthenticatedFetcher> fetcher = m_chat->inputs().fetcher;
+    AttachmentOpener opener;
+    opener.fetcher = m_chat->inputs().fetcher;
+    opener.desktop = m_chat->inputs().opener;
+    opener.showPicture = ui::pictureViewerIn(context);
+    AttachmentRequest request{fileName, mimeType, url};
+    const AttachmentTexts texts = chatfiles::attachmentTexts();
     try {
-        const AttachmentOpenOutcome outcome =
-            co_await openAuthenticatedAttachment(fetcher, context, fileName, mimeType, url);
+        const AttachmentOpenOutcome outcome = co_await taliro::openAttachment(opener, request, texts);
         if (!self)
             co_return;
         if (outcome.kind == AttachmentOpenOutcome::Kind::saved && m_toast)

@@ -29,6 +29,7 @@
 #include "features/subject_planning/subject_planning_operations_page.h"
 #include "features/subject_planning/subject_planning_workbench_page.h"
 #include "fake_platform_server.h"
+#include "platform/gui/desktop_external_opener.h"
 #include "platform/gui/qt_audio_clip_player.h"
 #include "platform/helper_voice_recorder.h"
 #include "platform_simulator.h"
@@ -43,7 +44,6 @@
 #include "shell/core_workspace_pages/tasks_workspace_page.h"
 #include "shell/workspace_shell_controller.h"
 #include "shell/core_workspace_pages/workspace_list_view.h"
-#include "ui/external_url.h"
 #include "ui/toast.h"
 #include "wait_for.h"
 
@@ -272,8 +272,8 @@ void ModulePageSwitchTest::deliveryPageOpensOnTheFocusedPlan()
     QCOMPARE(*workbench->controller()->selectedPlanId(), QStringLiteral("plan-3001"));
 }
 
-// The proof of a payment batch is chosen in the desktop's file dialog the switch hands the pages;
-// the chat's attachments open through the desktop's default handler it installs.
+// The proof of a payment batch is chosen in the desktop's file dialog the switch hands the pages
+// (the chat's attachments open through the desktop's default handler it hands the chat, below).
 void ModulePageSwitchTest::pagesPickFilesThroughTheDesktopDialog()
 {
     qRegisterMetaType<QDialog*>();
@@ -283,7 +283,6 @@ void ModulePageSwitchTest::pagesPickFilesThroughTheDesktopDialog()
     waitForTask(m_root->refresh());
     ModulePageSwitch pages(m_root.get(), &m_toasts);
     pages.update();
-    QVERIFY(ui::externalOpener());
     using subject_planning::SubjectPlanningWorkbenchPage;
     auto* delivery = qobject_cast<SubjectPlanningWorkbenchPage*>(pages.page(QStringLiteral("subject_planning.delivery")));
     QVERIFY(delivery);
@@ -304,7 +303,7 @@ void ModulePageSwitchTest::pagesPickFilesThroughTheDesktopDialog()
 }
 
 // The chat is fed what the switch hands every page: the session's operations and fetcher, the
-// desktop's file dialog, and the makers of the platform's microphone recorder and clip player.
+// desktop's file dialog and default handler, and the makers of the platform's microphone recorder and clip player.
 void ModulePageSwitchTest::chatTakesThePageContext()
 {
     ModulePageSwitch pages(m_root.get(), &m_toasts);
@@ -315,6 +314,7 @@ void ModulePageSwitchTest::chatTakesThePageContext()
     QVERIFY(inputs.fetcher);
     QCOMPARE(inputs.fetcher->baseUrl(), m_server->baseUrl());
     QVERIFY(inputs.picker);
+    QVERIFY(dynamic_cast<DesktopExternalOpener*>(inputs.opener.get()));
     QVERIFY(inputs.voiceRecorder && inputs.audioPlayer);
     const std::unique_ptr<VoiceRecorder> recorder = inputs.voiceRecorder();
     QVERIFY(dynamic_cast<HelperVoiceRecorder*>(recorder.get()));

@@ -63,6 +63,11 @@ RefreshOp refreshOf(QPointer<AppRoot> root)
     return [root]() { return root ? root->refresh() : nothingToRefresh(); };
 }
 
+QCoro::Task<WorkspaceDocument> noDocument()
+{
+    co_return WorkspaceDocument();
+}
+
 // A row for pages of type `Page`: its feed is only ever handed a page its own make built.
 template<typename Page>
 PageRow row(std::function<Page*(const Making&)> make, std::function<void(Page&, const Feed&)> feed)
@@ -227,6 +232,7 @@ const std::map<QString, PageRow>& pageTable()
                  inputs.error = root.error();
                  inputs.revision = root.chatRevision();
                  inputs.refresh = f.context.refresh;
+                 inputs.refetchWorkspace = [guard] { return guard ? guard->refetchWorkspace() : noDocument(); };
                  inputs.onWorkspaceChanged = [guard](JsonObject next) {
                      if (guard)
                          guard->replaceWorkspace(std::move(next));

@@ -235,9 +235,13 @@ public:
     std::vector<JsonObject> feedbacksForPlan(const JsonObject* plan) const;
 
     // ---- reload and scrolling ----
-    // Fetches the bootstrap document, hands it to the root and jumps to the latest message (at
-    // the end of the list) or shows the new-message banner. Failures reach the caller unless silent.
+    // Asks the root for a fresh document (which it keeps and feeds to every page) and jumps to
+    // the latest message (at the end of the list) or shows the new-message banner. Failures
+    // reach the caller unless silent.
     QCoro::Task<void> reload(bool silent = false);
+    // The reload (not silent) as an op for the writes of the group tools; nothing once the chat
+    // is gone.
+    RefreshOp reloadOp();
     QString latestMessageSignature(const JsonObject& document) const;
     bool showNewMessageBanner() const { return m_showNewMessageBanner; }
     bool isChatAtLatest() const;

@@ -54,20 +54,6 @@ QIcon toolIcon(ui::Glyph glyph)
     return QIcon(pixmap);
 }
 
-QCoro::Task<void> reloadChat(QPointer<ChatController> chat)
-{
-    if (!chat)
-        co_return;
-    co_await chat->reload(false);
-}
-
-// The chat's reload (not silent); its failure is the write's.
-RefreshOp reloadOf(ChatController* chat)
-{
-    QPointer<ChatController> guard(chat);
-    return [guard] { return reloadChat(guard); };
-}
-
 // The operations the root handed the chat.
 PageOperations operationsOf(ChatController* chat)
 {
@@ -355,7 +341,7 @@ void GroupToolsPane::refresh()
     m_feedback->setVisible(formShown);
     if (formShown) {
         const JsonObject* student = m_chat->groupContext(ChatContextTab::student, groupId);
-        m_feedback->controller()->setOperations(operationsOf(m_chat), reloadOf(m_chat));
+        m_feedback->controller()->setOperations(operationsOf(m_chat), m_chat->reloadOp());
         LessonFeedbackTool::Inputs inputs;
         inputs.plan = chatPlanForGroup(m_group, document, student);
         inputs.feedbacks = chatFeedbacksForPlan(inputs.plan ? &*inputs.plan : nullptr, document,
@@ -365,7 +351,7 @@ void GroupToolsPane::refresh()
 
     const QString inviteTip = canManage ? QStringLiteral("邀请群成员") : QStringLiteral("申请邀请群成员");
     ui::nameIconControl(m_inviteButton, inviteTip);
-    m_memberRequests->setOperations(operationsOf(m_chat), reloadOf(m_chat));
+    m_memberRequests->setOperations(operationsOf(m_chat), m_chat->reloadOp());
     m_review->setInputs(GroupInviteReviewList::Inputs{groupId, m_requests, canManage});
     m_note->setText(canManage ? QStringLiteral("你可以管理邀请。新成员需要班主任或企业管理员确认后才能入群。")
                               : QStringLiteral("邀请新成员需要班主任或企业管理员确认后才能入群。"));

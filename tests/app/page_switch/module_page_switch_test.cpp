@@ -6,6 +6,7 @@
 #include "app/app_root_view.h"
 #include "app/module_page_switch.h"
 #include "core/api/authenticated_fetcher.h"
+#include "core/api/api_exceptions.h"
 #include "core/chat/chat_controller.h"
 #include "core/json/lenient.h"
 #include "core/subject_planning/workbench_controller.h"
@@ -106,6 +107,7 @@ private Q_SLOTS:
     void deliveryPageOpensOnTheFocusedPlan();
     void pagesPickFilesThroughTheDesktopDialog();
     void chatTakesThePageContext();
+    void chatReloadIsTheRootsRefresh();
     void filePagesReportUploadProgress_data();
     void filePagesReportUploadProgress();
     void paymentCardOpensTheDeliveryViewAgainstTheSimulator();
@@ -328,6 +330,46 @@ void ModulePageSwitchTest::chatTakesThePageContext()
     const auto reads = m_server->requestsTo("POST", QStringLiteral("/api/chat/read"));
     QVERIFY(!reads.isEmpty());
     QVERIFY(reads.last().header("Cookie").contains("sid=1"));
+}
+
+// The chat's reload asks the root for the document: one fetch, under the root's busy state, the
+// document the root keeps fed back to the chat; a failure is the root's error and the chat's.
+void ModulePageSwitchTest::chatReloadIsTheRootsRefresh()
+{
+    ModulePageSwitch pages(m_root.get(), &m_toasts);
+    pages.update();
+    auto* chatPage = qobject_cast<chat::ChatWorkspacePage*>(pages.page(QStringLiteral("messages")));
+    QVERIFY(chatPage);
+    // As the root's view does: every change feeds the pages.
+    connect(m_root.get(), &AppRoot::changed, chatPage, [&pages] { pages.update(); });
+    ChatController* chat = chatPage->controller();
+    bool busyDuringFetch = false;
+    m_server->on("GET", "/api/bootstrap").respond([&](const RecordedRequest&) {
+        busyDuringFetch = m_root->busy() && chat->inputs().loading;
+        return FakeResponse::json(200, documentWithUsers(3));
+    });
+    const int fetches = m_server->count("GET", QStringLiteral("/api/bootstrap"));
+    waitForTask(chat->reload());
+    QCOMPARE(m_server->count("GET", QStringLiteral("/api/bootstrap")), fetches + 1);
+    QVERIFY(busyDuringFetch);
+    QVERIFY(!m_root->busy() && !chat->inputs().loading);
+    QCOMPARE(listOfMaps(field(*m_root->workspace(), "users")).size(), std::size_t(3));
+    QCOMPARE(chat->inputs().workspace.get(), m_root->workspace().get());
+
+    m_server->on("GET", "/api/bootstrap").reply(503, R"({"error":"维护中"})");
+    bool failed = false;
+    try {
+        waitForTask(chat->reload());
+    } catch (const ApiRequestException& error) {
+        failed = error.message() == QStringLiteral("维护中");
+    }
+    QVERIFY(failed);
+    QCOMPARE(m_root->error(), std::optional<QString>(QStringLiteral("维护中")));
+    QCOMPARE(chat->inputs().error, m_root->error());
+    QVERIFY(!m_root->busy());
+    // A silent reload fails quietly for the chat; the root still says what went wrong.
+    waitForTask(chat->reload(true));
+    QCOMPARE(m_root->error(), std::optional<QString>(QStringLiteral("维护中")));
 }
 
 void ModulePageSwitchTest::filePagesReportUploadProgress_data()

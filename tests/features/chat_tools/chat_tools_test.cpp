@@ -624,6 +624,7 @@ void ChatToolsTest::demoFilesAgainstTheSimulator()
     inputs.onWorkspaceChanged = [&](JsonObject next) {
         document = std::make_shared<const JsonObject>(std::move(next));
     };
+    inputs.refetchWorkspace = refetchLikeTheRoot(&api, inputs.onWorkspaceChanged);
     page.setInputs(inputs);
     ChatController* chat = page.controller();
     chat->selectGroup(QStringLiteral("g-1002"));

@@ -209,6 +209,10 @@ public:
     // failure ends the send (files sent before it stay sent) and reaches the status line and a
     // snack bar. After the last file the chat reloads.
     QCoro::Task<void> sendFiles(QList<PickedAttachment> files, QString kind, QString id);
+    // The composer's attach button: the files chosen in the inputs' file dialog go to the
+    // conversation selected when it was asked (sendFiles); nothing without a selection, while a
+    // send runs, without a dialog, or when none is chosen.
+    QCoro::Task<void> pickAndSendFiles();
     // How far the file going up now is.
     UploadProgress* uploadProgress() const { return m_upload; }
     // Shows a stored message at once: in the bootstrap copy handed to the root and in the

@@ -18,6 +18,9 @@ namespace taliro {
 
 namespace {
 
+// The workspace document: fetched here only, for every page.
+const QString kBootstrapPath = QStringLiteral("/api/bootstrap");
+
 void keepLargeBuffersOutOfTheHeap()
 {
 #ifdef __GLIBC__
@@ -155,7 +158,7 @@ QCoro::Task<void> AppRoot::restoreSession()
             if (!user || user->empty()) {
                 refused = true;
             } else {
-                JsonObject bootstrap = co_await m_api->get(QStringLiteral("/api/bootstrap"));
+                JsonObject bootstrap = co_await m_api->get(kBootstrapPath);
                 if (!self)
                     co_return;
                 AppBrand brand = rememberTenantBrand(bootstrap);
@@ -234,7 +237,7 @@ QCoro::Task<bool> AppRoot::loginOnce(QString account, QString password)
     JsonObject answer = co_await m_api->post(QStringLiteral("/api/login"), credentials);
     if (!self)
         co_return false;
-    JsonObject bootstrap = co_await m_api->get(QStringLiteral("/api/bootstrap"));
+    JsonObject bootstrap = co_await m_api->get(kBootstrapPath);
     if (!self)
         co_return false;
     // Entering the workspace never depends on remembering it: a brand or session that cannot be
@@ -271,30 +274,42 @@ void AppRoot::beginSession(AppBrand brand, JsonObject user, JsonObject bootstrap
 
 QCoro::Task<void> AppRoot::refresh()
 {
+    try {
+        co_await refetchWorkspace();
+    } catch (...) {
+        // Kept as the error text already.
+    }
+}
+
+QCoro::Task<WorkspaceDocument> AppRoot::refetchWorkspace()
+{
     if (!m_user)
-        co_return;
+        co_return WorkspaceDocument();
     QPointer<AppRoot> self(this);
     const quint64 signIns = m_signIns;
     m_busy = true;
     m_error.reset();
     rebuild();
+    std::exception_ptr failure;
     try {
-        JsonObject bootstrap = co_await m_api->get(QStringLiteral("/api/bootstrap"));
-        if (!self)
-            co_return;
-        if (isCurrentSession(signIns)) {
+        JsonObject bootstrap = co_await m_api->get(kBootstrapPath);
+        if (self && isCurrentSession(signIns)) {
             m_brand = rememberTenantBrand(bootstrap);
             setWorkspace(std::move(bootstrap));
         }
     } catch (...) {
+        failure = std::current_exception();
         if (self && m_signIns == signIns)
-            m_error = readableApiError(std::current_exception());
+            m_error = readableApiError(failure);
     }
     if (!self)
-        co_return;
+        co_return WorkspaceDocument();
     // The new document (or the failure) and the end of the refresh are drawn at once.
     m_busy = false;
     rebuild();
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return isCurrentSession(signIns) ? m_workspace : WorkspaceDocument();
 }
 
 // ---- sign-out and expiry ----
@@ -464,7 +479,7 @@ QCoro::Task<void> AppRoot::synchronizeRealtimeData(QSet<QString> scopes)
     m_syncing = true;
     bool changedState = false;
     try {
-        JsonObject bootstrap = co_await m_api->get(QStringLiteral("/api/bootstrap"));
+        JsonObject bootstrap = co_await m_api->get(kBootstrapPath);
         if (!self)
             co_return;
         if (isCurrentSession(signIns)) {

@@ -81,6 +81,10 @@ public:
     QCoro::Task<void> login(QString account, QString password);
     // Refetches the document; never fails (a failure becomes the error text).
     QCoro::Task<void> refresh();
+    // The refresh for a page that needs the fresh document itself (the chat's reload): the
+    // same fetch under the busy and error state, every page fed; gives the document kept (null
+    // when signed out or the session changed meanwhile) and fails with the fetch's failure.
+    QCoro::Task<WorkspaceDocument> refetchWorkspace();
     void logout();
     // Replaces the document with one a page built (not normalised again).
     void replaceWorkspace(JsonObject document);

@@ -29,7 +29,6 @@
 #include "shell/core_workspace_pages/personal_workspace_page.h"
 #include "shell/core_workspace_pages/tasks_workspace_page.h"
 #include "shell/workspace_shell_controller.h"
-#include "ui/external_url.h"
 
 #include <chrono>
 #include <ctime>
@@ -62,6 +61,11 @@ QCoro::Task<void> nothingToRefresh()
 RefreshOp refreshOf(QPointer<AppRoot> root)
 {
     return [root]() { return root ? root->refresh() : nothingToRefresh(); };
+}
+
+QCoro::Task<WorkspaceDocument> noDocument()
+{
+    co_return WorkspaceDocument();
 }
 
 // A row: how its page is made, and the page's slice of the context, made from the feed in one
@@ -165,6 +169,7 @@ ChatWorkspaceInputs chatInputs(const Feed& f)
     inputs.ops = c.ops;
     inputs.fetcher = c.fetcher;
     inputs.picker = c.picker;
+    inputs.opener = c.opener;
     inputs.voiceRecorder = c.voiceRecorder;
     inputs.audioPlayer = c.audioPlayer;
     inputs.brand = root.brand();
@@ -175,6 +180,7 @@ ChatWorkspaceInputs chatInputs(const Feed& f)
     inputs.error = root.error();
     inputs.revision = root.chatRevision();
     inputs.refresh = c.refresh;
+    inputs.refetchWorkspace = [guard] { return guard ? guard->refetchWorkspace() : noDocument(); };
     inputs.onWorkspaceChanged = [guard](JsonObject next) {
         if (guard)
             guard->replaceWorkspace(std::move(next));
@@ -354,10 +360,6 @@ ModulePageSwitch::ModulePageSwitch(AppRoot* root, ui::ToastHost* toast, meetings
     // The microphone recorder (the helper process) and the clip player of voice messages.
     m_context.voiceRecorder = [] { return std::make_unique<HelperVoiceRecorder>(); };
     m_context.audioPlayer = [] { return std::make_unique<QtAudioClipPlayer>(); };
-    // The chat still opens its attachments through the process-wide opener: the same one,
-    // unless one is installed already.
-    if (!ui::externalOpener())
-        ui::setExternalOpener(m_context.opener);
 }
 
 ModulePageSwitch::~ModulePageSwitch()

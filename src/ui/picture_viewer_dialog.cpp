@@ -1,6 +1,7 @@
 #include "ui/picture_viewer_dialog.h"
 
 #include "ui/accessibility.h"
+#include "ui/dialog_dismissal.h"
 #include "ui/theme/theme.h"
 
 #include <QKeyEvent>
@@ -175,6 +176,22 @@ void PictureViewerDialog::resizeEvent(QResizeEvent* event)
     m_view->setGeometry(rect());
     m_close->move(width() - 12 - m_close->width(), 12);
     m_close->raise();
+}
+
+std::function<bool(const QByteArray&, const QString&)> pictureViewerIn(
+    QPointer<QWidget> context, std::function<void(PictureViewerDialog*)> shown)
+{
+    return [context, shown = std::move(shown)](const QByteArray& bytes, const QString& undecodableText) {
+        if (!context)
+            return false;
+        auto* dialog = new PictureViewerDialog(bytes, context);
+        if (!undecodableText.isEmpty())
+            dialog->view()->setUndecodableText(undecodableText);
+        openDismissibleDialog(dialog);
+        if (shown)
+            shown(dialog);
+        return true;
+    };
 }
 
 }  // namespace taliro::ui

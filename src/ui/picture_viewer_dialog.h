@@ -8,6 +8,9 @@
 
 #include <QDialog>
 #include <QImage>
+#include <QPointer>
+
+#include <functional>
 
 class QToolButton;
 
@@ -64,5 +67,12 @@ private:
     PictureView* m_view;
     QToolButton* m_close;
 };
+
+// The viewer of `context` for the attachment opener (its PictureViewerPort): while `context`
+// lives, the bytes open in a dismissible PictureViewerDialog parented to it (saying the
+// undecodable text, when one is given, for bytes that do not decode), `shown` is told of the
+// dialog and the port gives true; once `context` is gone it gives false.
+std::function<bool(const QByteArray&, const QString&)> pictureViewerIn(
+    QPointer<QWidget> context, std::function<void(PictureViewerDialog*)> shown = {});
 
 }  // namespace taliro::ui

@@ -244,6 +244,28 @@ private Q_SLOTS:
         viewer->closeButton()->click();
         QTRY_VERIFY(!guard);
     }
+
+    // A picture whose page goes while it downloads has no view to open in: it is saved and handed
+    // to the desktop like any other file, as the chat does with an attachment whose view went.
+    void pictureOfAGonePageIsSavedAndOpened()
+    {
+        m_page->show();
+        m_server->on("GET", "/uploads/p1").respond([this](const RecordedRequest&) {
+            m_page.reset();
+            FakeResponse response;
+            response.body = pngBytes();
+            return response;
+        });
+        open(R"({"id":"p1","name":"PHOTO.PNG"})");
+        QVERIFY(!m_page);
+        QCOMPARE(m_opener->opened.size(), 1);
+        const QString path = m_opener->opened.first();
+        QVERIFY(path.endsWith(QStringLiteral("_PHOTO.PNG")));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), pngBytes());
+        QVERIFY(m_toasts->toasts.isEmpty());
+    }
 };
 
 QTEST_MAIN(FilesPageTest)

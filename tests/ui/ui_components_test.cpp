@@ -4,9 +4,9 @@
 #include "core/app_exception.h"
 #include "core/ports/attachment_picker.h"
 #include "core/storage/app_folders.h"
+#include "core/workspace_pages/attachment_opener.h"
 #include "platform/gui/desktop_external_opener.h"
 #include "platform/gui/native_attachment_picker.h"
-#include "ui/external_url.h"
 #include "ui/glyph_icons.h"
 #include "ui/layout/info_row.h"
 #include "ui/layout/layout_grid.h"
@@ -109,10 +109,10 @@ private slots:
     void layoutGridSkipsHiddenChildren();
     void simpleComponents();
 
-    void openExternalUrl_data();
-    void openExternalUrl();
-    void openExternalUrlReportsAnOpenerFailure();
-    void desktopOpenerRefusesWhatOpenExternalUrlRefuses();
+    void openExternalTarget_data();
+    void openExternalTarget();
+    void openExternalTargetReportsAnOpenerFailure();
+    void desktopOpenerRefusesWhatOpenExternalTargetRefuses();
 
     void pickedAttachmentsFromPaths();
     void nameFilterFollowsTheExtensions();
@@ -155,7 +155,6 @@ void UiComponentsTest::initTestCase()
 
 void UiComponentsTest::cleanup()
 {
-    setExternalOpener(nullptr);
     NativeAttachmentPicker::install(nullptr);
 }
 
@@ -275,9 +274,9 @@ void UiComponentsTest::simpleComponents()
     QCOMPARE(row.layout()->contentsMargins().bottom(), 10);
 }
 
-// ---- openExternalUrl --------------------------------------------------------------------------
+// ---- openExternalTarget --------------------------------------------------------------------------
 
-void UiComponentsTest::openExternalUrl_data()
+void UiComponentsTest::openExternalTarget_data()
 {
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("opened");  // what the opener gets; empty: nothing
@@ -305,7 +304,7 @@ void UiComponentsTest::openExternalUrl_data()
     QTest::newRow("relative path") << "报告.pdf" << "" << true;
 }
 
-void UiComponentsTest::openExternalUrl()
+void UiComponentsTest::openExternalTarget()
 {
     QFETCH(QString, target);
     QFETCH(QString, opened);
@@ -314,11 +313,10 @@ void UiComponentsTest::openExternalUrl()
         return text.replace(QStringLiteral("{dl}"), m_downloads).replace(QStringLiteral("{out}"), m_outside);
     };
     auto opener = std::make_shared<RecordingOpener>();
-    setExternalOpener(opener);
 
     bool threw = false;
     try {
-        ui::openExternalUrl(expand(target));
+        taliro::openExternalTarget(opener.get(), expand(target));
     } catch (const AppException& error) {
         threw = true;
         QVERIFY(!error.message().isEmpty());
@@ -327,16 +325,17 @@ void UiComponentsTest::openExternalUrl()
     QCOMPARE(opener->opened, opened.isEmpty() ? QStringList() : QStringList{expand(opened)});
 }
 
-void UiComponentsTest::openExternalUrlReportsAnOpenerFailure()
+void UiComponentsTest::openExternalTargetReportsAnOpenerFailure()
 {
     auto opener = std::make_shared<RecordingOpener>();
     opener->answer = false;
-    setExternalOpener(opener);
-    QVERIFY_THROWS_EXCEPTION(TextException, ui::openExternalUrl(QStringLiteral("https://example.com")));
+    QVERIFY_THROWS_EXCEPTION(TextException, taliro::openExternalTarget(opener.get(), QStringLiteral("https://example.com")));
+    // Without a handler nothing opens either.
+    QVERIFY_THROWS_EXCEPTION(TextException, taliro::openExternalTarget(nullptr, QStringLiteral("https://example.com")));
     QCOMPARE(opener->opened.size(), 1);
 }
 
-void UiComponentsTest::desktopOpenerRefusesWhatOpenExternalUrlRefuses()
+void UiComponentsTest::desktopOpenerRefusesWhatOpenExternalTargetRefuses()
 {
     // Called directly, the desktop opener applies the same rule (and starts nothing).
     DesktopExternalOpener opener;

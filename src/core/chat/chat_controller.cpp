@@ -34,6 +34,13 @@ bool sameDocument(const std::weak_ptr<const JsonObject>& indexed, const Workspac
     return !indexed.owner_before(document) && !document.owner_before(indexed);
 }
 
+QCoro::Task<void> reloadChat(QPointer<ChatController> chat)
+{
+    if (!chat)
+        co_return;
+    co_await chat->reload(false);
+}
+
 }  // namespace
 
 ChatController::ChatController(QObject* parent)
@@ -490,22 +497,17 @@ QString ChatController::latestMessageSignature(const JsonObject& document) const
 QCoro::Task<void> ChatController::reload(bool silent)
 {
     QPointer<ChatController> self(this);
-    const GetOp get = m_inputs.ops.get;
+    // The root fetches the document, keeps it and feeds it to every page, this one too.
+    const auto refetch = m_inputs.refetchWorkspace;
     const QString before = latestMessageSignature(document());
     const bool atEnd = isChatAtLatest();
     try {
-        if (!get)
+        if (!refetch)
             throw TextException(QStringLiteral("no server client"));
-        JsonObject reply = co_await get(QStringLiteral("/api/bootstrap"));
-        if (!self)
+        const WorkspaceDocument fresh = co_await refetch();
+        if (!self || !fresh)
             co_return;
-        JsonObject fresh = normalizeWorkspaceBootstrap(JsonValue(std::move(reply)));
-        const QString after = latestMessageSignature(fresh);
-        const auto onChanged = m_inputs.onWorkspaceChanged;
-        if (onChanged)
-            onChanged(std::move(fresh));
-        if (!self)
-            co_return;
+        const QString after = latestMessageSignature(*fresh);
         if (!after.isEmpty() && after != before) {
             if (atEnd)
                 QTimer::singleShot(0, this, &ChatController::jumpToLatest);
@@ -516,6 +518,12 @@ QCoro::Task<void> ChatController::reload(bool silent)
         if (!silent)
             throw;
     }
+}
+
+RefreshOp ChatController::reloadOp()
+{
+    QPointer<ChatController> guard(this);
+    return [guard] { return reloadChat(guard); };
 }
 
 bool ChatController::isChatAtLatest() const

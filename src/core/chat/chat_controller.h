@@ -209,6 +209,10 @@ public:
     // failure ends the send (files sent before it stay sent) and reaches the status line and a
     // snack bar. After the last file the chat reloads.
     QCoro::Task<void> sendFiles(QList<PickedAttachment> files, QString kind, QString id);
+    // The composer's attach button: the files chosen in the inputs' file dialog go to the
+    // conversation selected when it was asked (sendFiles); nothing without a selection, while a
+    // send runs, without a dialog, or when none is chosen.
+    QCoro::Task<void> pickAndSendFiles();
     // How far the file going up now is.
     UploadProgress* uploadProgress() const { return m_upload; }
     // Shows a stored message at once: in the bootstrap copy handed to the root and in the
@@ -235,9 +239,13 @@ public:
     std::vector<JsonObject> feedbacksForPlan(const JsonObject* plan) const;
 
     // ---- reload and scrolling ----
-    // Fetches the bootstrap document, hands it to the root and jumps to the latest message (at
-    // the end of the list) or shows the new-message banner. Failures reach the caller unless silent.
+    // Asks the root for a fresh document (which it keeps and feeds to every page) and jumps to
+    // the latest message (at the end of the list) or shows the new-message banner. Failures
+    // reach the caller unless silent.
     QCoro::Task<void> reload(bool silent = false);
+    // The reload (not silent) as an op for the writes of the group tools; nothing once the chat
+    // is gone.
+    RefreshOp reloadOp();
     QString latestMessageSignature(const JsonObject& document) const;
     bool showNewMessageBanner() const { return m_showNewMessageBanner; }
     bool isChatAtLatest() const;

@@ -7,6 +7,7 @@
 #include "core/chat/chat_files.h"
 #include "core/json/lenient.h"
 #include "core/net/upload_progress.h"
+#include "core/ports/attachment_picker.h"
 
 #include <QPointer>
 
@@ -37,6 +38,29 @@ QCoro::Task<void> ChatController::sendFiles(QList<PickedAttachment> files, QStri
     // runSending calls it at once.
     std::function<QCoro::Task<void>()> send = [this, files, kind, id] { return sendFileMessages(files, kind, id); };
     co_await runSending(std::move(send));
+}
+
+QCoro::Task<void> ChatController::pickAndSendFiles()
+{
+    if (!selectedId() || isSending())
+        co_return;
+    QPointer<ChatController> self(this);
+    // The target is the conversation selected when the send began.
+    const QString kind = selectedKind();
+    const QString id = selectedId().value_or(QString());
+    // Held for the dialog: the inputs may change while it is open.
+    const std::shared_ptr<AttachmentPicker> picker = m_inputs.picker;
+    if (!picker)
+        co_return;
+    // A named options value: GCC 12 destroys a defaulted argument's temporary of a co_await
+    // expression twice, which here released the shared default extension list.
+    const AttachmentPickOptions options;
+    const QList<PickedAttachment> files = co_await picker->pickFiles(options);
+    if (!self || files.isEmpty())
+        co_return;
+    // Each file a pending message, under the composer's sending flag; a failure reaches the
+    // status line and a snack bar, and the chat reloads after the last file.
+    co_await sendFiles(files, kind, id);
 }
 
 QCoro::Task<void> ChatController::sendFileMessages(QList<PickedAttachment> files, QString kind, QString id)

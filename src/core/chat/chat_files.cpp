@@ -63,11 +63,18 @@ QCoro::Task<QByteArray> downloadAuthenticatedAttachment(std::shared_ptr<Authenti
 {
     if (!fetcher)
         throw TextException(QStringLiteral("网络不可用"));
-    workspace_pages::DownloadRules rules;
-    rules.statusPrefix = kReadFailedPrefix;
-    rules.emptyText = kEmptyAttachmentText;
-    rules.invalidAddressText = QStringLiteral("附件地址无效");
+    const workspace_pages::DownloadRules rules = attachmentTexts().download;
     co_return co_await fetcher->download(url, rules);
+}
+
+AttachmentTexts attachmentTexts()
+{
+    AttachmentTexts texts;
+    texts.download.statusPrefix = kReadFailedPrefix;
+    texts.download.emptyText = kEmptyAttachmentText;
+    texts.download.invalidAddressText = QStringLiteral("附件地址无效");
+    texts.pictureUndecodable = kPictureUndecodable;
+    return texts;
 }
 
 QCoro::Task<QByteArray> downloadVoiceBytes(std::shared_ptr<AuthenticatedFetcher> fetcher, QString url)

@@ -7,6 +7,7 @@
 #include "core/api/page_operations.h"
 #include "core/attachments/picked_attachment.h"
 #include "core/json/json.h"
+#include "core/workspace_pages/attachment_opener.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -26,6 +27,11 @@ inline const QString kReadFailedPrefix = QStringLiteral("附件读取失败：HT
 inline const QString kEmptyAttachmentText = QStringLiteral("附件内容为空");
 inline const QString kVoiceReadFailedPrefix = QStringLiteral("语音文件读取失败：HTTP ");
 inline const QString kOpenFailedPrefix = QStringLiteral("打开附件失败：");
+inline const QString kPictureUndecodable = QStringLiteral("图片无法预览");
+
+// The chat's texts of an attachment's opening: "附件地址无效", "附件读取失败：HTTP " + status,
+// "附件内容为空", and "图片无法预览" in the viewer for a picture that does not decode.
+AttachmentTexts attachmentTexts();
 
 // baseUrl + "/group-uploads/" (a message with a "groupId") or "/direct-uploads/" + the id as one
 // encoded path segment. Empty when the message has no "fileStorageName" or its id cannot be one

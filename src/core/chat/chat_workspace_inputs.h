@@ -21,6 +21,7 @@ namespace taliro {
 
 class AttachmentPicker;
 class AuthenticatedFetcher;
+class ExternalOpener;
 
 struct ChatWorkspaceInputs
 {
@@ -30,6 +31,8 @@ struct ChatWorkspaceInputs
     std::shared_ptr<AuthenticatedFetcher> fetcher;
     // The files sent into a conversation.
     std::shared_ptr<AttachmentPicker> picker;
+    // Hands downloaded attachments to the desktop's default handler.
+    std::shared_ptr<ExternalOpener> opener;
     // Made when first needed: the microphone recorder (unless the controller was handed one)
     // and a player per voice clip.
     VoiceRecorderFactory voiceRecorder;
@@ -41,6 +44,9 @@ struct ChatWorkspaceInputs
     std::optional<QString> error;  // the root's last refresh error
     int revision = 0;              // raised by the root on live chat-message events
     RefreshOp refresh;
+    // The root's refresh giving the document it kept (null when there is none) and failing
+    // with the fetch's failure: the chat's reload asks the root for every fresh document.
+    std::function<QCoro::Task<WorkspaceDocument>()> refetchWorkspace;
     // Hands a new bootstrap document to the root, which keeps it and passes it to every page.
     std::function<void(JsonObject)> onWorkspaceChanged;
     // Replaces "favorites" in the root's user map (the document change that follows rebuilds).

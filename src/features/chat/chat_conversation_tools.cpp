@@ -5,13 +5,12 @@
 #include "core/chat/chat_conversation_menu.h"
 #include "core/chat/chat_files.h"
 #include "core/json/lenient.h"
-#include "core/ports/attachment_picker.h"
-#include "features/chat/chat_attachment_opener.h"
 #include "features/chat/group_materials_dialog.h"
 #include "ui/accessibility.h"
 #include "ui/button_kind.h"
 #include "ui/dialog_dismissal.h"
 #include "ui/glyph_icons.h"
+#include "ui/picture_viewer_dialog.h"
 #include "ui/toast.h"
 #include "ui/theme/theme.h"
 
@@ -370,30 +369,7 @@ void ChatConversationTools::refreshMaterials()
 
 void ChatConversationTools::sendFile()
 {
-    if (!m_chat->selectedId() || m_chat->isSending())
-        return;
-    runSendFile();
-}
-
-QCoro::Task<void> ChatConversationTools::runSendFile()
-{
-    QPointer<ChatConversationTools> self(this);
-    // The target is the conversation selected when the send began.
-    const QString kind = m_chat->selectedKind();
-    const QString id = m_chat->selectedId().value_or(QString());
-    // Held for the dialog: the inputs may change while it is open.
-    const std::shared_ptr<AttachmentPicker> picker = m_chat->inputs().picker;
-    if (!picker)
-        co_return;
-    // A named options value: GCC 12 destroys a defaulted argument's temporary of a co_await
-    // expression twice, which here released the shared default extension list.
-    const AttachmentPickOptions options;
-    const QList<PickedAttachment> files = co_await picker->pickFiles(options);
-    if (!self || files.isEmpty())
-        co_return;
-    // Each file a pending message, under the composer's sending flag; a failure reaches the
-    // status line and a snack bar, and the chat reloads after the last file.
-    co_await m_chat->sendFiles(files, kind, id);
+    m_chat->pickAndSendFiles();
 }
 
 void ChatConversationTools::openMessageFile(const JsonObject& message)
@@ -425,10 +401,14 @@ QCoro::Task<void> ChatConversationTools::openAttachment(QPointer<QWidget> contex
                                                         QString url, bool reportFailure)
 {
     QPointer<ChatConversationTools> self(this);
-    const std::shared_ptr<AuthenticatedFetcher> fetcher = m_chat->inputs().fetcher;
+    AttachmentOpener opener;
+    opener.fetcher = m_chat->inputs().fetcher;
+    opener.desktop = m_chat->inputs().opener;
+    opener.showPicture = ui::pictureViewerIn(context);
+    AttachmentRequest request{fileName, mimeType, url};
+    const AttachmentTexts texts = chatfiles::attachmentTexts();
     try {
-        const AttachmentOpenOutcome outcome =
-            co_await openAuthenticatedAttachment(fetcher, context, fileName, mimeType, url);
+        const AttachmentOpenOutcome outcome = co_await taliro::openAttachment(opener, request, texts);
         if (!self)
             co_return;
         if (outcome.kind == AttachmentOpenOutcome::Kind::saved && m_toast)

@@ -72,7 +72,6 @@ Q_SIGNALS:
     void dialogOpened(QDialog* dialog);
 
 private:
-    QCoro::Task<void> runSendFile();
     QCoro::Task<void> runOpenMessageFile(JsonObject message);
     void showAttachmentFailure(const QString& text);
     void onGroupContextChanged(ChatContextTab tab, const QString& groupId);

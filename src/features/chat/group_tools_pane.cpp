@@ -54,20 +54,6 @@ QIcon toolIcon(ui::Glyph glyph)
     return QIcon(pixmap);
 }
 
-QCoro::Task<void> reloadChat(QPointer<ChatController> chat)
-{
-    if (!chat)
-        co_return;
-    co_await chat->reload(false);
-}
-
-// The chat's reload (not silent); its failure is the write's.
-RefreshOp reloadOf(ChatController* chat)
-{
-    QPointer<ChatController> guard(chat);
-    return [guard] { return reloadChat(guard); };
-}
-
 // Moves the focusable widgets of `part` (made after the widgets around it) right behind `before`
 // in the Tab order, in their own order.
 void followInTabOrder(QWidget* before, QWidget* part)
@@ -387,7 +373,7 @@ void GroupToolsPane::refresh()
         m_feedback->setVisible(formShown);
     if (formShown) {
         const JsonObject* student = m_chat->groupContext(ChatContextTab::student, groupId);
-        m_feedback->controller()->setOperations(operationsOf(m_chat), reloadOf(m_chat));
+        m_feedback->controller()->setOperations(operationsOf(m_chat), m_chat->reloadOp());
         LessonFeedbackTool::Inputs inputs;
         inputs.plan = chatPlanForGroup(m_group, document, student);
         inputs.feedbacks = chatFeedbacksForPlan(inputs.plan ? &*inputs.plan : nullptr, document,
@@ -397,7 +383,7 @@ void GroupToolsPane::refresh()
 
     const QString inviteTip = canManage ? QStringLiteral("邀请群成员") : QStringLiteral("申请邀请群成员");
     ui::nameIconControl(m_inviteButton, inviteTip);
-    m_memberRequests->setOperations(operationsOf(m_chat), reloadOf(m_chat));
+    m_memberRequests->setOperations(operationsOf(m_chat), m_chat->reloadOp());
     // The review box is made for the first group with invitations waiting.
     if (!m_review && !pendingMemberRequests(m_requests).empty()) {
         m_review = new GroupInviteReviewList(m_memberRequests);

@@ -3,32 +3,19 @@
 #include "core/api/authenticated_fetcher.h"
 #include "core/app_exception.h"
 #include "core/ports/external_opener.h"
-#include "core/workspace_pages/file_download.h"
+#include "core/workspace_pages/attachment_opener.h"
 #include "core/workspace_pages/file_rows.h"
 #include "ui/picture_viewer_dialog.h"
 #include "shell/core_workspace_pages/page_frame.h"
 #include "shell/core_workspace_pages/workspace_list_page.h"
 #include "shell/core_workspace_pages/workspace_list_view.h"
-#include "ui/dialog_dismissal.h"
 #include "ui/toast.h"
 
 #include <QPointer>
 
-#include <chrono>
-
 namespace taliro::enterprise {
 
 using namespace workspace_pages;
-
-namespace {
-
-qint64 nowMicroseconds()
-{
-    using namespace std::chrono;
-    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
-}
-
-}  // namespace
 
 FilesWorkspacePage::FilesWorkspacePage(ui::ToastHost* toast, QWidget* parent)
     : QWidget(parent), m_toast(toast),
@@ -70,32 +57,32 @@ QCoro::Task<void> FilesWorkspacePage::openFile(JsonObject entry)
         toast(kNoFileAddressText);
         co_return;
     }
-    // Held for the download: a feed meanwhile may hand the page another fetcher and opener.
-    const std::shared_ptr<AuthenticatedFetcher> fetcher = m_fetcher;
-    const std::shared_ptr<ExternalOpener> opener = m_opener;
+    // Held for the download: a feed meanwhile may hand the page another fetcher and opener. A
+    // picture opens in the viewer while the page is there; once it is gone the picture is saved
+    // and handed over like any other file.
+    AttachmentOpener opener;
+    opener.fetcher = m_fetcher;
+    opener.desktop = m_opener;
+    opener.showPicture = ui::pictureViewerIn(this, [self](ui::PictureViewerDialog* dialog) {
+        if (self)
+            Q_EMIT self->pictureOpened(dialog);
+    });
+    AttachmentRequest request{target.name, target.type, target.link};
+    // The download's own texts ("HTTP " + status, "文件内容为空"); a picture that does not
+    // decode shows an empty viewer.
+    const AttachmentTexts texts;
     QString failure;
     try {
-        if (!fetcher)
-            throw TextException(QStringLiteral("网络不可用"));
-        const QByteArray bytes = co_await fetcher->download(target.link);
-        // Nothing more once the page is gone: the toast host and the opener went with it.
-        if (!self)
+        const AttachmentOpenOutcome outcome = co_await openAttachment(opener, request, texts);
+        // Nothing more to show once the page is gone: the toast host went with it.
+        if (!self || outcome.kind == AttachmentOpenOutcome::Kind::picture)
             co_return;
-        if (isPictureFile(target.type, target.name)) {
-            auto* dialog = new ui::PictureViewerDialog(bytes, this);
-            ui::openDismissibleDialog(dialog);
-            Q_EMIT pictureOpened(dialog);
-            co_return;
-        }
-        const QString path = saveDownloadedFile(bytes, target.name, nowMicroseconds());
-        if (mayOpenWithDesktop(path)) {
-            if (!opener || !opener->open(path))
-                throw TextException(QStringLiteral("没有可以打开该文件的应用，文件已保存到 ") + path);
-            Q_EMIT fileSaved(path, true);
-        } else {
+        if (outcome.kind == AttachmentOpenOutcome::Kind::saved) {
             // Programs, scripts and unknown types are never started from here.
-            toast(QStringLiteral("文件已保存到 ") + path);
-            Q_EMIT fileSaved(path, false);
+            toast(kSavedToPrefix + outcome.path);
+            Q_EMIT fileSaved(outcome.path, false);
+        } else {
+            Q_EMIT fileSaved(outcome.path, true);
         }
         co_return;
     } catch (const AppException& error) {

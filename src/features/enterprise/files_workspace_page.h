@@ -1,10 +1,10 @@
 #pragma once
 
 // The "files" page: the workspace's shared files (four lists merged by key). Tapping one
-// downloads it from the platform server (the session cookie goes only to that server); a
-// picture opens in the client's viewer, a document, picture, audio or video file is saved to
-// the private download folder and handed to the desktop, any other file is only saved and its
-// path shown.
+// downloads it from the platform server (the session cookie goes only to that server) through
+// the attachment opener; a picture opens in the client's viewer while the page is there, a
+// document, picture, audio or video file is saved to the private download folder and handed
+// to the desktop, any other file is only saved and its path shown.
 //
 // Inputs: FilesPageInputs on every refresh (the document, the fetcher for the downloads and
 // the desktop opener); the shell's toast host at construction.

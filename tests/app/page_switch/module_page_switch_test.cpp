@@ -6,6 +6,7 @@
 #include "app/app_root_view.h"
 #include "app/module_page_switch.h"
 #include "core/api/authenticated_fetcher.h"
+#include "core/api/api_exceptions.h"
 #include "core/chat/chat_controller.h"
 #include "core/json/lenient.h"
 #include "core/modules/app_module.h"
@@ -30,6 +31,7 @@
 #include "features/subject_planning/subject_planning_operations_page.h"
 #include "features/subject_planning/subject_planning_workbench_page.h"
 #include "fake_platform_server.h"
+#include "platform/gui/desktop_external_opener.h"
 #include "platform/gui/qt_audio_clip_player.h"
 #include "platform/helper_voice_recorder.h"
 #include "platform_simulator.h"
@@ -44,7 +46,6 @@
 #include "shell/core_workspace_pages/tasks_workspace_page.h"
 #include "shell/workspace_shell_controller.h"
 #include "shell/core_workspace_pages/workspace_list_view.h"
-#include "ui/external_url.h"
 #include "ui/toast.h"
 #include "wait_for.h"
 
@@ -109,6 +110,7 @@ private Q_SLOTS:
     void pagesPickFilesThroughTheDesktopDialog();
     void chatTakesThePageContext();
     void filesPageDownloadsThroughTheSessionsFetcher();
+    void chatReloadIsTheRootsRefresh();
     void filePagesReportUploadProgress_data();
     void filePagesReportUploadProgress();
     void paymentCardOpensTheDeliveryViewAgainstTheSimulator();
@@ -285,8 +287,8 @@ void ModulePageSwitchTest::deliveryPageOpensOnTheFocusedPlan()
     QCOMPARE(*workbench->controller()->selectedPlanId(), QStringLiteral("plan-3001"));
 }
 
-// The proof of a payment batch is chosen in the desktop's file dialog the switch hands the pages;
-// the chat's attachments open through the desktop's default handler it installs.
+// The proof of a payment batch is chosen in the desktop's file dialog the switch hands the pages
+// (the chat's attachments open through the desktop's default handler it hands the chat, below).
 void ModulePageSwitchTest::pagesPickFilesThroughTheDesktopDialog()
 {
     qRegisterMetaType<QDialog*>();
@@ -296,7 +298,6 @@ void ModulePageSwitchTest::pagesPickFilesThroughTheDesktopDialog()
     waitForTask(m_root->refresh());
     ModulePageSwitch pages(m_root.get(), &m_toasts);
     pages.update();
-    QVERIFY(ui::externalOpener());
     using subject_planning::SubjectPlanningWorkbenchPage;
     auto* delivery = qobject_cast<SubjectPlanningWorkbenchPage*>(pages.page(QStringLiteral("subject_planning.delivery")));
     QVERIFY(delivery);
@@ -317,7 +318,7 @@ void ModulePageSwitchTest::pagesPickFilesThroughTheDesktopDialog()
 }
 
 // The chat is fed what the switch hands every page: the session's operations and fetcher, the
-// desktop's file dialog, and the makers of the platform's microphone recorder and clip player.
+// desktop's file dialog and default handler, and the makers of the platform's microphone recorder and clip player.
 void ModulePageSwitchTest::chatTakesThePageContext()
 {
     ModulePageSwitch pages(m_root.get(), &m_toasts);
@@ -328,6 +329,7 @@ void ModulePageSwitchTest::chatTakesThePageContext()
     QVERIFY(inputs.fetcher);
     QCOMPARE(inputs.fetcher->baseUrl(), m_server->baseUrl());
     QVERIFY(inputs.picker);
+    QVERIFY(dynamic_cast<DesktopExternalOpener*>(inputs.opener.get()));
     QVERIFY(inputs.voiceRecorder && inputs.audioPlayer);
     const std::unique_ptr<VoiceRecorder> recorder = inputs.voiceRecorder();
     QVERIFY(dynamic_cast<HelperVoiceRecorder*>(recorder.get()));
@@ -360,6 +362,46 @@ void ModulePageSwitchTest::filesPageDownloadsThroughTheSessionsFetcher()
     QVERIFY(downloads.first().header("Cookie").contains("sid=1"));
     QCOMPARE(saved.size(), 1);
     QCOMPARE(saved.first().at(1).toBool(), false);
+}
+
+// The chat's reload asks the root for the document: one fetch, under the root's busy state, the
+// document the root keeps fed back to the chat; a failure is the root's error and the chat's.
+void ModulePageSwitchTest::chatReloadIsTheRootsRefresh()
+{
+    ModulePageSwitch pages(m_root.get(), &m_toasts);
+    pages.update();
+    auto* chatPage = qobject_cast<chat::ChatWorkspacePage*>(pages.page(QStringLiteral("messages")));
+    QVERIFY(chatPage);
+    // As the root's view does: every change feeds the pages.
+    connect(m_root.get(), &AppRoot::changed, chatPage, [&pages] { pages.update(); });
+    ChatController* chat = chatPage->controller();
+    bool busyDuringFetch = false;
+    m_server->on("GET", "/api/bootstrap").respond([&](const RecordedRequest&) {
+        busyDuringFetch = m_root->busy() && chat->inputs().loading;
+        return FakeResponse::json(200, documentWithUsers(3));
+    });
+    const int fetches = m_server->count("GET", QStringLiteral("/api/bootstrap"));
+    waitForTask(chat->reload());
+    QCOMPARE(m_server->count("GET", QStringLiteral("/api/bootstrap")), fetches + 1);
+    QVERIFY(busyDuringFetch);
+    QVERIFY(!m_root->busy() && !chat->inputs().loading);
+    QCOMPARE(listOfMaps(field(*m_root->workspace(), "users")).size(), std::size_t(3));
+    QCOMPARE(chat->inputs().workspace.get(), m_root->workspace().get());
+
+    m_server->on("GET", "/api/bootstrap").reply(503, R"({"error":"维护中"})");
+    bool failed = false;
+    try {
+        waitForTask(chat->reload());
+    } catch (const ApiRequestException& error) {
+        failed = error.message() == QStringLiteral("维护中");
+    }
+    QVERIFY(failed);
+    QCOMPARE(m_root->error(), std::optional<QString>(QStringLiteral("维护中")));
+    QCOMPARE(chat->inputs().error, m_root->error());
+    QVERIFY(!m_root->busy());
+    // A silent reload fails quietly for the chat; the root still says what went wrong.
+    waitForTask(chat->reload(true));
+    QCOMPARE(m_root->error(), std::optional<QString>(QStringLiteral("维护中")));
 }
 
 void ModulePageSwitchTest::filePagesReportUploadProgress_data()

@@ -44,6 +44,7 @@ void ChatSimulatorTest::browsesTheDemoWorkspace()
     inputs.fetcher = std::make_shared<AuthenticatedFetcher>(&api);
     inputs.user = asMap(field(session, "user"));
     inputs.workspace = document;
+    inputs.refetchWorkspace = refetchLikeTheRoot(&api, {});
     chat.setInputs(inputs);
 
     // The directory holds every group and every contact but the user.

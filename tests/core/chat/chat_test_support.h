@@ -7,6 +7,7 @@
 #include "core/api/authenticated_fetcher.h"
 #include "core/chat/chat_controller.h"
 #include "core/chat/chat_scroll_port.h"
+#include "core/contracts/workspace_bootstrap_contract.h"
 #include "core/ports/attachment_picker.h"
 #include "fake_platform_server.h"
 #include "json_fixture.h"
@@ -32,6 +33,23 @@ public:
     void jumpToEnd() override { ++jumpsToEnd; }
     void bringRowIntoView(int, std::chrono::milliseconds) override {}
 };
+
+// As the root answers the chat's reload: the document fetched through `api`, normalised, handed
+// to `keep` (what the root keeps and feeds on) and given back.
+inline QCoro::Task<WorkspaceDocument> refetchThrough(ApiClient* api, std::function<void(JsonObject)> keep)
+{
+    JsonObject reply = co_await api->get(QStringLiteral("/api/bootstrap"));
+    auto fresh = std::make_shared<const JsonObject>(normalizeWorkspaceBootstrap(JsonValue(std::move(reply))));
+    if (keep)
+        keep(*fresh);
+    co_return fresh;
+}
+
+inline std::function<QCoro::Task<WorkspaceDocument>()> refetchLikeTheRoot(ApiClient* api,
+                                                                         std::function<void(JsonObject)> keep)
+{
+    return [api, keep] { return refetchThrough(api, keep); };
+}
 
 struct ChatFixture
 {
@@ -74,6 +92,11 @@ struct ChatFixture
         in.workspace = document;
         in.revision = revision;
         in.onWorkspaceChanged = [this](JsonObject next) { handedOn.push_back(std::move(next)); };
+        // The root's fresh document: what it keeps is recorded while the chat that asked is there.
+        in.refetchWorkspace = refetchLikeTheRoot(api.get(), [this](JsonObject next) {
+            if (chat)
+                handedOn.push_back(std::move(next));
+        });
         return in;
     }
 

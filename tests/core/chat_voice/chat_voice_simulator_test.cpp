@@ -57,6 +57,7 @@ void ChatVoiceSimulatorTest::recordedVoiceIsStoredAndServedBack()
     inputs.workspace = document;
     std::vector<JsonObject> handedOn;
     inputs.onWorkspaceChanged = [&handedOn](JsonObject next) { handedOn.push_back(std::move(next)); };
+    inputs.refetchWorkspace = refetchLikeTheRoot(&api, inputs.onWorkspaceChanged);
     chat.setInputs(inputs);
     chat.selectGroup(QStringLiteral("g-1002"));
 

@@ -22,7 +22,6 @@
 #include "features/chat/payment_order_message_card.h"
 #include "ui/picture_viewer_dialog.h"
 #include "core/ports/attachment_picker.h"
-#include "ui/external_url.h"
 #include "ui/theme/theme.h"
 #include "ui/toast.h"
 #include "ui/upload_progress_view.h"
@@ -43,6 +42,13 @@ using namespace taliro;
 using namespace taliro::testing;
 
 namespace {
+
+// The desktop's handler every chat page of this test is handed; it records what it is given.
+std::shared_ptr<RecordingOpener>& desktopOpener()
+{
+    static std::shared_ptr<RecordingOpener> opener;
+    return opener;
+}
 
 class RecordingToasts : public ui::ToastHost
 {
@@ -92,6 +98,7 @@ struct PageFixture
         page.resize(1280, 800);
         page.show();
         ChatWorkspaceInputs in = f.inputs();
+        in.opener = desktopOpener();
         in.onOpenDelivery = [this](QString planId) { deliveries << planId; };
         page.setInputs(in);
         QObject::connect(tools(), &chat::ChatConversationTools::dialogOpened, tools(),
@@ -172,7 +179,7 @@ private Q_SLOTS:
     {
         ui::applyTheme(*qApp);
         m_opener = std::make_shared<RecordingOpener>();
-        ui::setExternalOpener(m_opener);
+        desktopOpener() = m_opener;
     }
     // Each case starts with a data folder of its own (the chat state file lives there).
     void init()
@@ -182,7 +189,7 @@ private Q_SLOTS:
     }
     void cleanupTestCase()
     {
-        ui::setExternalOpener(nullptr);
+        desktopOpener() = nullptr;
     }
     void paymentCardLines_data();
     void paymentCardLines();
@@ -610,12 +617,14 @@ void ChatToolsTest::demoFilesAgainstTheSimulator()
     // The page's file dialog; its files are chosen further down.
     auto picker = std::make_shared<ListPicker>();
     inputs.picker = picker;
+    inputs.opener = m_opener;
     inputs.user = asMap(field(session, "user"));
     inputs.workspace = document;
     inputs.onOpenDelivery = [](QString) {};
     inputs.onWorkspaceChanged = [&](JsonObject next) {
         document = std::make_shared<const JsonObject>(std::move(next));
     };
+    inputs.refetchWorkspace = refetchLikeTheRoot(&api, inputs.onWorkspaceChanged);
     page.setInputs(inputs);
     ChatController* chat = page.controller();
     chat->selectGroup(QStringLiteral("g-1002"));

@@ -285,6 +285,7 @@ struct DemoPage
         inputs.user = asMap(field(session, "user"));
         inputs.workspace = document;
         inputs.onWorkspaceChanged = [this](JsonObject next) { document = std::make_shared<const JsonObject>(std::move(next)); };
+        inputs.refetchWorkspace = refetchLikeTheRoot(api.get(), inputs.onWorkspaceChanged);
         page->setInputs(inputs);
         page->controller()->selectGroup(QStringLiteral("g-1002"));
         return QTest::qWaitFor([&] {

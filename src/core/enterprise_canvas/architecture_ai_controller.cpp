@@ -69,7 +69,7 @@ private:
         if (done)
             return;
         done = true;
-        emit ended();
+        Q_EMIT ended();
     }
 };
 
@@ -121,7 +121,7 @@ void ArchitectureAiController::setMode(const QString& mode)
     if (mode == m_mode)
         return;
     m_mode = mode;
-    emit modeChanged();
+    Q_EMIT modeChanged();
 }
 
 QString ArchitectureAiController::industryPackId() const
@@ -148,7 +148,7 @@ QString ArchitectureAiController::draftCardText() const
 void ArchitectureAiController::append(const QString& text)
 {
     m_log.push_back(text);
-    emit logAppended(text);
+    Q_EMIT logAppended(text);
 }
 
 void ArchitectureAiController::setBusy(bool busy)
@@ -156,7 +156,7 @@ void ArchitectureAiController::setBusy(bool busy)
     if (busy == m_busy)
         return;
     m_busy = busy;
-    emit busyChanged();
+    Q_EMIT busyChanged();
 }
 
 void ArchitectureAiController::notify(const QString& text) const
@@ -172,7 +172,7 @@ void ArchitectureAiController::clearPreview()
     m_summary.clear();
     if (m_canvas)
         m_canvas->setPreview({}, {}, {});
-    emit previewChanged();
+    Q_EMIT previewChanged();
 }
 
 // ---- generation ----------------------------------------------------------------------------
@@ -254,10 +254,10 @@ QCoro::Task<void> ArchitectureAiController::sendPrompt(std::optional<QString> te
                 m_draftPlanId = draftId;
                 m_summary = plan->summary;
                 m_canvas->setPreview(std::move(departments), std::move(nodes), std::move(edges));
-                emit previewChanged();
+                Q_EMIT previewChanged();
                 append(QStringLiteral("AI：计划 ") + plan->plan_id +
                        QStringLiteral(" 已通过本地词典与动作校验，草案已放到画布，请检查后确认应用。"));
-                emit focusRequested(focus);
+                Q_EMIT focusRequested(focus);
             }
         }
     } catch (...) {
@@ -340,7 +340,7 @@ QCoro::Task<void> ArchitectureAiController::applyGhostPlan()
             co_return;
         Records focus(preview.createdDepartments.begin(), preview.createdDepartments.end());
         focus.insert(focus.end(), preview.createdNodes.begin(), preview.createdNodes.end());
-        emit focusRequested(focus);
+        Q_EMIT focusRequested(focus);
     } catch (...) {
         failure = std::current_exception();
     }

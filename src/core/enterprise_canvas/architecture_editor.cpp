@@ -80,7 +80,7 @@ void ArchitectureEditor::setChannelBusy(bool busy)
     if (m_channelBusy == busy)
         return;
     m_channelBusy = busy;
-    emit channelBusyChanged();
+    Q_EMIT channelBusyChanged();
 }
 
 // ---- departments and positions -------------------------------------------------------------
@@ -97,7 +97,7 @@ void ArchitectureEditor::createDepartment()
                                        departments.size());
             departments.push_back(department);
         });
-        emit self->focusRequested(departmentRect(department));
+        Q_EMIT self->focusRequested(departmentRect(department));
     });
 }
 
@@ -150,7 +150,7 @@ void ArchitectureEditor::storeNewNode(bool headquarters, JsonObject result)
                           [&](JsonObject& d) { fitDepartmentToMembers(d, c->nodes(), all, false); });
     }
     m_controller->setSelection(id, m_controller->selectedEdgeId());
-    emit focusRequested(nodeRect(node));
+    Q_EMIT focusRequested(nodeRect(node));
 }
 
 QCoro::Task<void> ArchitectureEditor::editNode(QString nodeId)

@@ -148,11 +148,11 @@ void ArchitectureEditingPageTest::createDepartmentAndPosition()
     // A role suggestion fills title and level.
     auto* query = child<QLineEdit>(position, "architecture-role-catalog-query");
     query->setText(QStringLiteral("教师"));
-    emit query->textEdited(query->text());
+    Q_EMIT query->textEdited(query->text());
     const QStringList suggestions =
         static_cast<QStringListModel*>(position->roleCompleter()->model())->stringList();
     QVERIFY(!suggestions.isEmpty());
-    emit position->roleCompleter()->activated(suggestions.front());
+    Q_EMIT position->roleCompleter()->activated(suggestions.front());
     QVERIFY(position->model().linkedRole());
     QCOMPARE(child<QLineEdit>(position, "architecture-node-title")->text(), position->model().linkedRole()->name);
     QVERIFY(child<QWidget>(position, "architecture-role-clear")->isVisibleTo(position));
@@ -314,7 +314,7 @@ void ArchitectureEditingPageTest::everyDialogFitsTheScreen_data()
              auto* templates = dialog ? dialog->findChild<QComboBox*>("architecture-capability-template") : nullptr;
              if (templates) {
                  templates->setCurrentIndex(templates->count() - 1);
-                 emit templates->activated(templates->count() - 1);
+                 Q_EMIT templates->activated(templates->count() - 1);
              }
              return dialog;
          }},

@@ -160,7 +160,7 @@ void PlanArchiveCardTest::uploadsThroughTheSimulator()
     QCOMPARE(chips.size(), 2);
     QCOMPARE(chips[1]->accessibleName(), QStringLiteral("移除 笔记.txt"));
     card.typeBox()->setCurrentIndex(1);
-    emit card.typeBox()->activated(1);
+    Q_EMIT card.typeBox()->activated(1);
     QCOMPARE(card.controller()->type(), QStringLiteral("错题本"));
 
     card.uploadButton()->click();
@@ -219,7 +219,7 @@ void PlanArchiveCardTest::typedPathPreviewAndEditableFields()
     card.nameField()->clear();
     // Typed (an input method's commit arrives as one edit).
     card.nameField()->setText(QStringLiteral("入学诊断"));
-    emit card.nameField()->textEdited(card.nameField()->text());
+    Q_EMIT card.nameField()->textEdited(card.nameField()->text());
     card.uploadButton()->click();
     QTRY_COMPARE(m_toasts.texts.size(), 2);
     QCOMPARE(m_toasts.texts.last(), QStringLiteral("资料已上传并归档到学生档案"));

@@ -219,7 +219,7 @@ void OperationsPageTest::searchAndFilterSurviveRefreshes()
     page->searchField()->setText(QStringLiteral("真题"));
     QCOMPARE(titles(*page), QStringList{"2026 海淀一模数学真题"});
     page->subjectBox()->setCurrentIndex(page->subjectBox()->findData(QStringLiteral("sub-english")));
-    emit page->subjectBox()->activated(page->subjectBox()->currentIndex());
+    Q_EMIT page->subjectBox()->activated(page->subjectBox()->currentIndex());
     QVERIFY(titles(*page).isEmpty());
     QCOMPARE(page->emptyText(), QStringLiteral("没有匹配的资料"));
     page->searchField()->clear();

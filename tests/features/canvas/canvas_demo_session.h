@@ -7,7 +7,7 @@
 #include "core/api/api_client.h"
 #include "features/enterprise/enterprise_architecture_canvas_page.h"
 #include "platform_simulator.h"
-#include "ui/toast.h"
+#include "recording_toasts.h"
 #include "wait_for.h"
 
 #include <QCoro/QCoroTask>
@@ -15,13 +15,6 @@
 #include <memory>
 
 namespace taliro::testing {
-
-class CanvasToasts : public ui::ToastHost
-{
-public:
-    void showToast(const QString& text) override { toasts.append(text); }
-    QStringList toasts;
-};
 
 class CanvasDemoSession : public QObject
 {
@@ -56,7 +49,7 @@ public:
     std::unique_ptr<platformsim::PlatformSimulator> sim;
     std::unique_ptr<ApiClient> api;
     PageContext context;
-    CanvasToasts toasts;
+    RecordingToasts toasts;
     std::unique_ptr<enterprise::EnterpriseArchitectureCanvasPage> page;
     int refreshes = 0;
 };

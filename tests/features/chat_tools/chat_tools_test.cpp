@@ -24,7 +24,7 @@
 #include "core/ports/attachment_picker.h"
 #include "ui/external_url.h"
 #include "ui/theme/theme.h"
-#include "ui/toast.h"
+#include "recording_toasts.h"
 #include "ui/upload_progress_view.h"
 
 #include <QApplication>
@@ -43,13 +43,6 @@ using namespace taliro;
 using namespace taliro::testing;
 
 namespace {
-
-class RecordingToasts : public ui::ToastHost
-{
-public:
-    void showToast(const QString& text) override { texts.append(text); }
-    QStringList texts;
-};
 
 class ListPicker : public AttachmentPicker
 {
@@ -77,7 +70,7 @@ const char* kDocument = R"({
 struct PageFixture
 {
     ChatFixture f{kDocument};
-    RecordingToasts toasts;
+    testing::RecordingToasts toasts;
     chat::ChatWorkspacePage page{&toasts};
     QList<QDialog*> dialogs;
     QStringList deliveries;
@@ -600,7 +593,7 @@ void ChatToolsTest::demoFilesAgainstTheSimulator()
     auto document = std::make_shared<const JsonObject>(
         normalizeWorkspaceBootstrap(JsonValue(waitForTask(api.get(QStringLiteral("/api/bootstrap"))))));
 
-    RecordingToasts toasts;
+    testing::RecordingToasts toasts;
     chat::ChatWorkspacePage page(&toasts);
     page.resize(1600, 900);
     page.show();

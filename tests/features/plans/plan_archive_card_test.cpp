@@ -11,7 +11,7 @@
 #include "platform_simulator.h"
 #include "throttling_proxy.h"
 #include "ui/theme/theme.h"
-#include "ui/toast.h"
+#include "recording_toasts.h"
 #include "ui/upload_progress_view.h"
 #include "wait_for.h"
 
@@ -32,13 +32,6 @@ using namespace taliro;
 using namespace taliro::plans;
 
 namespace {
-
-class RecordingToasts : public ui::ToastHost
-{
-public:
-    void showToast(const QString& text) override { texts.append(text); }
-    QStringList texts;
-};
 
 class ListPicker : public AttachmentPicker
 {
@@ -73,7 +66,7 @@ private:
     std::unique_ptr<ApiClient> m_api;
     WorkspaceDocument m_document;
     std::shared_ptr<ListPicker> m_picker;
-    RecordingToasts m_toasts;
+    testing::RecordingToasts m_toasts;
     QTemporaryDir m_dir;
     int m_saved = 0;
 };

@@ -16,7 +16,7 @@
 #include "throttling_proxy.h"
 #include "ui/question_dialog.h"
 #include "ui/theme/theme.h"
-#include "ui/toast.h"
+#include "recording_toasts.h"
 #include "ui/upload_progress_view.h"
 #include "upload_progress_log.h"
 #include "wait_for.h"
@@ -39,13 +39,6 @@ using namespace taliro::subject_planning;
 Q_DECLARE_METATYPE(QDialog*)
 
 namespace {
-
-class RecordingToasts : public ui::ToastHost
-{
-public:
-    void showToast(const QString& text) override { texts.append(text); }
-    QStringList texts;
-};
 
 class ListPicker : public AttachmentPicker
 {
@@ -102,7 +95,7 @@ private:
 
     std::unique_ptr<platformsim::PlatformSimulator> m_simulator;
     std::vector<platformsim::DemoAccount> m_accounts;
-    RecordingToasts m_toasts;
+    testing::RecordingToasts m_toasts;
     std::shared_ptr<ListPicker> m_files;
     SubjectPlanningOperationsPage* m_page = nullptr;
     QDialog* m_dialog = nullptr;

@@ -1,5 +1,6 @@
 #include "features/chat/chat_conversation_tools.h"
 
+#include "core/app_exception.h"
 #include "core/api/authenticated_fetcher.h"
 #include "core/chat/chat_controller.h"
 #include "core/chat/chat_conversation_menu.h"
@@ -434,7 +435,7 @@ QCoro::Task<void> ChatConversationTools::openAttachment(QPointer<QWidget> contex
         if (outcome.kind == AttachmentOpenOutcome::Kind::saved && m_toast)
             m_toast->showToast(kSavedToPrefix + outcome.path);
     } catch (...) {
-        const QString text = readableApiError(std::current_exception());
+        const QString text = failureText(std::current_exception(), FailureWording::readable);
         if (self && reportFailure)
             showAttachmentFailure(text);
     }

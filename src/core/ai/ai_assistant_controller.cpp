@@ -17,12 +17,6 @@ namespace {
 constexpr qint64 kCreditsCeiling = qint64(1) << 31;
 constexpr int kTitleCharacters = 24;
 
-qint64 systemMicros()
-{
-    using namespace std::chrono;
-    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
-}
-
 // The whole part of a JSON number, or nothing for any other value.
 std::optional<double> wholeNumber(const JsonValue& value)
 {
@@ -41,7 +35,7 @@ AiAssistantController::AiAssistantController(std::shared_ptr<AiService> service,
                                              std::shared_ptr<AttachmentPicker> picker, Clock clock,
                                              QObject* parent)
     : QObject(parent), m_service(std::move(service)), m_picker(std::move(picker)),
-      m_clock(clock ? std::move(clock) : Clock(systemMicros)), m_upload(new UploadProgress(this))
+      m_clock(clockOrSystem(std::move(clock))), m_upload(new UploadProgress(this))
 {
 }
 

@@ -775,9 +775,7 @@ void ChatController::setSending(bool sending)
 
 qint64 ChatController::nextLocalMicros()
 {
-    using namespace std::chrono;
-    const qint64 now = m_clock ? m_clock()
-                               : duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+    const qint64 now = m_clock ? m_clock() : systemNow();
     m_lastLocalMicros = std::max(now, m_lastLocalMicros + 1);
     return m_lastLocalMicros;
 }

@@ -2,6 +2,7 @@
 
 #include "core/ai/ai_reply_stream.h"
 #include "core/app_exception.h"
+#include "core/clock.h"
 #include "core/enterprise_architect/enterprise_architecture_plan_validator.h"
 #include "core/enterprise_canvas/architecture_ai_rules.h"
 #include "core/enterprise_canvas/enterprise_canvas_controller.h"
@@ -91,13 +92,6 @@ Records joined(const Records& first, const Records& second)
     Records out = first;
     out.insert(out.end(), second.begin(), second.end());
     return out;
-}
-
-qint64 microsecondsNow()
-{
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
 }
 
 }  // namespace
@@ -225,8 +219,7 @@ QCoro::Task<void> ArchitectureAiController::sendPrompt(std::optional<QString> te
                 current.nodes = listOf(canvas.nodes());
                 current.edges = listOf(canvas.edges());
                 current.auditTrail = listOf(canvas.auditTrail());
-                const EnterpriseArchitecturePlanExecutor executor(catalog, nextClientId,
-                                                                  [] { return std::chrono::system_clock::now(); });
+                const EnterpriseArchitecturePlanExecutor executor(catalog, nextClientId, systemNow);
                 EnterpriseArchitectureExecutionPreview preview = executor.preview(*plan, current);
                 if (!post)
                     throw TextException(QStringLiteral("页面尚未连接服务器"));
@@ -287,7 +280,7 @@ QCoro::Task<QString> ArchitectureAiController::generateWithKestrova(QString prom
         co_await client->createConversation(agent->id, QString(), QStringLiteral("企业架构设计"));
     if (!self)
         throw TextException(QStringLiteral("页面已关闭"));
-    const QString requestId = QStringLiteral("architecture_") + QString::number(microsecondsNow());
+    const QString requestId = QStringLiteral("architecture_") + QString::number(systemNow());
     std::unique_ptr<AiReplyStream> stream =
         client->sendMessage(agent->id, prompt, conversation.id, QString(), requestId, false);
     ArchitectReplyCollector collector;

@@ -15,19 +15,9 @@ namespace taliro {
 
 using namespace canvas;
 
-namespace {
-
-qint64 systemMicroseconds()
-{
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
-}  // namespace
-
 ArchitectureEditor::ArchitectureEditor(EnterpriseCanvasController* controller, ArchitectureDialogs* dialogs,
                                        QObject* parent)
-    : QObject(parent), m_controller(controller), m_dialogs(dialogs), m_now(systemMicroseconds), m_ids(nextClientId)
+    : QObject(parent), m_controller(controller), m_dialogs(dialogs), m_now(systemNow), m_ids(nextClientId)
 {
 }
 

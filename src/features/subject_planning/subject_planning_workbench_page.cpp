@@ -1,5 +1,6 @@
 #include "features/subject_planning/subject_planning_workbench_page.h"
 
+#include "core/clock.h"
 #include "core/json/lenient.h"
 
 #include "features/subject_planning/lesson_schedule_dialog.h"
@@ -252,9 +253,7 @@ void SubjectPlanningWorkbenchPage::setClock(NowFunction now)
     m_controller->setClock([self]() -> qint64 {
         if (self && self->m_now)
             return self->m_now().toMSecsSinceEpoch() * 1000;
-        return std::chrono::duration_cast<std::chrono::microseconds>(
-                   std::chrono::system_clock::now().time_since_epoch())
-            .count();
+        return systemNow();
     });
 }
 

@@ -5,6 +5,8 @@
 
 #include <QtGlobal>
 
+QT_FORWARD_DECLARE_CLASS(QDateTime)
+
 #include <functional>
 
 namespace taliro {
@@ -13,6 +15,9 @@ using Clock = std::function<qint64()>;
 
 // Now from std::chrono::system_clock, in microseconds since the epoch.
 qint64 systemNow();
+
+// The local date and time of a reading of the clock.
+QDateTime localDateTimeOf(qint64 micros);
 
 // `clock` when it is set, else the system clock.
 inline Clock clockOrSystem(Clock clock)

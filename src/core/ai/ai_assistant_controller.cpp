@@ -106,11 +106,6 @@ const AiAgent* AiAssistantController::agentById(const QString& id) const
     return nullptr;
 }
 
-QDateTime AiAssistantController::dateTimeOf(qint64 micros) const
-{
-    return QDateTime::fromMSecsSinceEpoch(micros / 1000);
-}
-
 void AiAssistantController::setError(const QString& text)
 {
     if (m_error == text)
@@ -352,7 +347,7 @@ QCoro::Task<void> AiAssistantController::sendTask(QString text, bool clearCompos
 
     const qint64 micros = m_clock();
     const QString stamp = QString::number(micros);
-    const QDateTime now = dateTimeOf(micros);
+    const QDateTime now = localDateTimeOf(micros);
     std::vector<AiAttachment> attachments = m_pendingAttachments;
 
     AiMessage user;
@@ -526,7 +521,7 @@ void AiAssistantController::applyStreamEvent(const AiStreamEvent& event)
     }
 
     change(selected.messages.back());
-    const QDateTime now = dateTimeOf(m_clock());
+    const QDateTime now = localDateTimeOf(m_clock());
     selected.updatedAt = now;
 
     AiConversation* front = m_conversations.empty() ? nullptr : &m_conversations.front();

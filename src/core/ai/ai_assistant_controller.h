@@ -144,7 +144,6 @@ private:
     void setError(const QString& text);
     void setSelected(std::optional<AiConversation> conversation);
     void takeAgentAndModel(const AiConversation& conversation);
-    QDateTime dateTimeOf(qint64 micros) const;
 
     std::shared_ptr<AiService> m_service;
     std::shared_ptr<AttachmentPicker> m_picker;

@@ -83,7 +83,7 @@ QCoro::Task<void> PlanEditorController::save()
                              .success = QStringLiteral("已保存到服务器")};
     // The reply goes into the document even when the user has moved on to another plan.
     request.intoDocument = m_onSaved;
-    request.onDone = [this] { setSyncText(syncedText(QDateTime::fromMSecsSinceEpoch(m_clock() / 1000).time())); };
+    request.onDone = [this] { setSyncText(syncedText(localDateTimeOf(m_clock()).time())); };
     request.onFailed = [this] { setSyncText(QStringLiteral("保存失败")); };
     co_await m_writer->write(std::move(request));
 }

@@ -7,6 +7,7 @@
 // writes live in AnnouncementsController.
 
 #include "core/announcements/announcements_controller.h"
+#include "core/clock.h"
 #include "features/workspace_page_inputs.h"
 #include "ui/ui_forward.h"
 
@@ -36,7 +37,7 @@ public:
     ~AnnouncementsWorkspacePage() override;
 
     void setInputs(AnnouncementsInputs inputs);
-    void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
+    void setClock(Clock now) { m_now = std::move(now); }
 
     AnnouncementsController* controller() const { return m_controller; }
     QPushButton* createButton() const { return m_createButton; }
@@ -72,7 +73,7 @@ private:
 
     ui::ToastHost* m_toast;
     AnnouncementsController* m_controller;
-    std::function<QDateTime()> m_now;
+    Clock m_now;
     QPushButton* m_createButton = nullptr;
     QStackedWidget* m_carouselStack = nullptr;
     AnnouncementCarousel* m_carousel = nullptr;

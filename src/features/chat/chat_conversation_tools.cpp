@@ -116,7 +116,7 @@ ChatConversationTools::ChatConversationTools(ChatController* chat, ui::ToastHost
       m_chat(chat),
       m_toast(toast),
       m_view(view),
-      m_clock([] { return QDateTime::currentDateTime(); })
+      m_clock(systemNow)
 {
     connect(m_chat, &ChatController::groupContextChanged, this, &ChatConversationTools::onGroupContextChanged);
 }
@@ -244,7 +244,7 @@ void ChatConversationTools::confirmClearLocalConversation()
     const QString key = m_chat->currentConversationKey();
     connect(dialog, &QDialog::accepted, this, [this, key] {
         if (m_chat->currentConversationKey() == key)
-            chatmenu::clearLocalConversation(*m_chat, m_clock());
+            chatmenu::clearLocalConversation(*m_chat, localDateTimeOf(m_clock()));
     });
     ui::openDismissibleDialog(dialog);
     cancel->setFocus();

@@ -6,6 +6,7 @@
 // One long-lived page; setInputs(...) updates it in place, keeping the tab, the selected plan and
 // the scroll positions. The state and the writes live in ClassroomController.
 
+#include "core/clock.h"
 #include "core/subject_planning/classroom_controller.h"
 #include "features/subject_planning/workbench_form_parts.h"
 #include "features/workspace_page_inputs.h"
@@ -36,7 +37,7 @@ public:
 
     void setInputs(SubjectPlanningClassroomInputs inputs);
     // "Now" for the due date picker (tests fix it).
-    void setClock(NowFunction now) { m_now = std::move(now); }
+    void setClock(Clock now) { m_now = std::move(now); }
 
     ClassroomController* controller() const { return m_controller; }
     QWidget* meetingConsole() const { return m_console; }
@@ -82,7 +83,7 @@ private:
 
     ui::ToastHost* m_toast;
     ClassroomController* m_controller;
-    NowFunction m_now;
+    Clock m_now;
     QPointer<QWidget> m_console;
     std::shared_ptr<AttachmentPicker> m_picker;  // the files of the assignment dialogs
 

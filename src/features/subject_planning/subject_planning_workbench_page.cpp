@@ -246,20 +246,11 @@ SubjectPlanningWorkbenchPage::SubjectPlanningWorkbenchPage(SubjectPlanningView v
 
 SubjectPlanningWorkbenchPage::~SubjectPlanningWorkbenchPage() = default;
 
-void SubjectPlanningWorkbenchPage::setClock(NowFunction now)
+void SubjectPlanningWorkbenchPage::setClock(Clock now)
 {
-    m_now = std::move(now);
+    m_now = clockOrSystem(std::move(now));
     QPointer<SubjectPlanningWorkbenchPage> self(this);
-    m_controller->setClock([self]() -> qint64 {
-        if (self && self->m_now)
-            return self->m_now().toMSecsSinceEpoch() * 1000;
-        return systemNow();
-    });
-}
-
-QDateTime SubjectPlanningWorkbenchPage::now() const
-{
-    return m_now ? m_now() : QDateTime::currentDateTime();
+    m_controller->setClock([self]() -> qint64 { return self ? self->m_now() : systemNow(); });
 }
 
 void SubjectPlanningWorkbenchPage::buildHeader(QVBoxLayout* layout)
@@ -777,7 +768,7 @@ void SubjectPlanningWorkbenchPage::openOrderAction(int orderRow)
     }
     case OrderAction::schedule: {
         auto* dialog = new OrderScheduleDialog(subjectName, m_controller->snapshot().teachers(),
-                                               [this] { return now(); }, this);
+                                               [this] { return m_now(); }, this);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         connect(dialog, &OrderScheduleDialog::submitted, this,
                 [this, planId, orderId, subjectName](const OrderSchedulePayload& payload) {
@@ -800,7 +791,7 @@ void SubjectPlanningWorkbenchPage::openLessonSchedule(int lessonRow)
         return;
     const SubjectLesson lesson = SubjectLesson::fromJson(*plan->lessonMaps[size_t(lessonRow)]);
     const QString planId = plan->id;
-    auto* dialog = new LessonScheduleDialog(lesson, m_controller->snapshot().teachers(), [this] { return now(); }, this);
+    auto* dialog = new LessonScheduleDialog(lesson, m_controller->snapshot().teachers(), [this] { return m_now(); }, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<LessonScheduleDialog> guard(dialog);
     connect(dialog, &LessonScheduleDialog::saved, this, [this, planId, lesson, guard] {

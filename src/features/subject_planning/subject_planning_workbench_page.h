@@ -6,6 +6,7 @@
 // module; setInputs(...) updates it in place, keeping the selection and the scroll position.
 // The state and the writes live in WorkbenchController.
 
+#include "core/clock.h"
 #include "core/subject_planning/workbench_controller.h"
 #include "features/subject_planning/workbench_form_parts.h"
 #include "features/workspace_page_inputs.h"
@@ -46,7 +47,7 @@ public:
 
     void setInputs(SubjectPlanningWorkbenchInputs inputs);
     // "Now" for the date pickers and the batch's request id (tests fix it).
-    void setClock(NowFunction now);
+    void setClock(Clock now);
 
     WorkbenchController* controller() const { return m_controller; }
     QLabel* titleLabel() const { return m_title; }
@@ -103,13 +104,12 @@ private:
     void renderQrPictures();
     void setLine(const QString& label, const QString& value);
     QCoro::Task<void> refreshNow();
-    QDateTime now() const;
 
     SubjectPlanningView m_view;
     ui::ToastHost* m_toast;
     WorkbenchController* m_controller;
     PaymentQrImages* m_images;
-    NowFunction m_now;
+    Clock m_now;
     RefreshOp m_refresh;
     std::shared_ptr<AttachmentPicker> m_picker;  // the proof of a payment batch
     WorkspaceDocument m_methodsDocument;  // the document the method cards were built from

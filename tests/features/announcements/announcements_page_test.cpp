@@ -189,7 +189,7 @@ void AnnouncementsPageTest::makePage(const QString& role, const QString& announc
         (periodic ? m_carouselTimer : m_celebrationTimer) = made;
         return made;
     });
-    m_page->setClock([] { return QDateTime(QDate(2026, 12, 16), QTime(9, 0)); });
+    m_page->setClock([] { return QDateTime(QDate(2026, 12, 16), QTime(9, 0)).toMSecsSinceEpoch() * 1000; });
     m_page->resize(1000, 800);
     m_page->show();
     const PageOperations ops = m_api->pageOperations();

@@ -89,7 +89,7 @@ struct PageFixture
         page.setInputs(in);
         QObject::connect(tools(), &chat::ChatConversationTools::dialogOpened, tools(),
                          [this](QDialog* dialog) { dialogs << dialog; });
-        tools()->setClock([] { return QDateTime(QDate(2030, 1, 2), QTime(3, 4, 5, 6)); });
+        tools()->setClock([] { return QDateTime(QDate(2030, 1, 2), QTime(3, 4, 5, 6)).toMSecsSinceEpoch() * 1000; });
     }
     ChatController* chat() { return page.controller(); }
     chat::ChatConversationTools* tools() { return page.conversationTools(); }

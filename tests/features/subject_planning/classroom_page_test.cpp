@@ -315,7 +315,7 @@ void ClassroomPageTest::publishDialog()
     m_session = &admin;
     SubjectPlanningClassroomPage page(&m_toasts);
     m_page = &page;
-    page.setClock([] { return QDateTime(QDate(2025, 3, 1), QTime(9, 0)); });
+    page.setClock([] { return QDateTime(QDate(2025, 3, 1), QTime(9, 0)).toMSecsSinceEpoch() * 1000; });
     page.setInputs(inputs(admin, new QWidget));
     page.controller()->setTab(1);
     page.show();

@@ -317,7 +317,7 @@ void SubjectPlanningPageTest::lessonDialogKeepsTheUnofferedTeacher()
 {
     m_server->on("PUT", "/api/plans/plan-3001").replyJson(200, JsonObject{{"ok", true}});
     SubjectPlanningWorkbenchPage page(SubjectPlanningView::delivery, &m_toasts);
-    page.setClock([] { return QDateTime(QDate(2025, 3, 6), QTime(14, 30)); });
+    page.setClock([] { return QDateTime(QDate(2025, 3, 6), QTime(14, 30)).toMSecsSinceEpoch() * 1000; });
     page.setInputs(inputs(SubjectPlanningView::delivery, m_document));
     QSignalSpy opened(&page, &SubjectPlanningWorkbenchPage::dialogOpened);
     page.openLessonSchedule(0);

@@ -315,7 +315,7 @@ void VoiceChipTest::demoVoiceMessagesPlayFromTheSimulator()
     auto log = std::make_shared<FakeAudioClipPlayer::Log>();
     QVERIFY2(demo.open(&error), qPrintable(error));
     demo.page->voicePlayback()->setPlayerFactory([log] { return std::make_unique<FakeAudioClipPlayer>(log); });
-    demo.page->findChild<chat::MessageBubbleDelegate*>()->setClock([] { return QTime(10, 20, 3); });
+    demo.page->findChild<chat::MessageBubbleDelegate*>()->setClock([] { return QDateTime(QDate(2026, 3, 2), QTime(10, 20, 3)).toMSecsSinceEpoch() * 1000; });
     chat::ChatMessageView* view = demo.view();
     const QModelIndex mine = demo.rowOf("gm-1002-voice-2");
     const QModelIndex theirs = demo.rowOf("gm-1002-voice-1");

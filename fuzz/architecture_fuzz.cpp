@@ -114,7 +114,7 @@ TALIRO_FUZZ_TARGET(architecture_fuzz)
     int counter = 0;
     const EnterpriseArchitecturePlanExecutor executor(
         catalog(), [&counter](const QString& prefix) { return prefix + u'_' + QString::number(++counter); },
-        [] { return std::chrono::system_clock::time_point(std::chrono::seconds(1767225600)); });
+        [] { return qint64(1767225600) * 1000000; });
     const JsonObject before = current.toJson();
     try {
         (void)executor.preview(*plan, current);

@@ -194,7 +194,7 @@ Timing measure(const EnterpriseCatalogSnapshot& catalog, const EnterpriseArchite
         }
         const EnterpriseArchitecturePlanExecutor executor(
             catalog, [&counter](const QString& prefix) { return prefix + '_' + QString::number(++counter); },
-            [] { return std::chrono::system_clock::now(); });
+            systemNow);
         const auto preview = executor.preview(plan, document);
         const auto end = std::chrono::steady_clock::now();
         if (preview.createdNodes.empty())

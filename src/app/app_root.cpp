@@ -1,5 +1,6 @@
 #include "app/app_root.h"
 
+#include "core/app_exception.h"
 #include "core/contracts/workspace_bootstrap_contract.h"
 #include "core/json/lenient.h"
 #include "core/realtime/realtime_client.h"
@@ -171,7 +172,7 @@ QCoro::Task<void> AppRoot::restoreSession()
             if (m_expiries != expiries)
                 refused = true;
             else
-                failure = readableApiError(std::current_exception());
+                failure = failureText(std::current_exception(), FailureWording::readable);
         }
         if (refused) {
             m_api->setCookie(QString());
@@ -199,7 +200,7 @@ QCoro::Task<void> AppRoot::login(QString account, QString password)
         remembered = co_await loginWithFallback(account, password);
     } catch (...) {
         if (self)
-            m_error = readableApiError(std::current_exception());
+            m_error = failureText(std::current_exception(), FailureWording::readable);
     }
     if (!self)
         co_return;
@@ -253,7 +254,7 @@ QCoro::Task<bool> AppRoot::loginOnce(QString account, QString password)
     } catch (...) {
         remembered = false;
         if (self)
-            qWarning().noquote() << "session not remembered:" << readableApiError(std::current_exception());
+            qWarning().noquote() << "session not remembered:" << failureText(std::current_exception(), FailureWording::readable);
     }
     if (!self)
         co_return false;
@@ -300,7 +301,7 @@ QCoro::Task<WorkspaceDocument> AppRoot::refetchWorkspace()
     } catch (...) {
         failure = std::current_exception();
         if (self && m_signIns == signIns)
-            m_error = readableApiError(failure);
+            m_error = failureText(failure, FailureWording::readable);
     }
     if (!self)
         co_return WorkspaceDocument();
@@ -489,7 +490,7 @@ QCoro::Task<void> AppRoot::synchronizeRealtimeData(QSet<QString> scopes)
         }
     } catch (...) {
         if (self && m_signIns == signIns) {
-            m_error = readableApiError(std::current_exception());
+            m_error = failureText(std::current_exception(), FailureWording::readable);
             changedState = true;
         }
     }

@@ -328,7 +328,7 @@ void LoginScreen::submit()
 {
     if (m_busy)
         return;
-    emit loginRequested(m_account->text(), m_password->text());
+    Q_EMIT loginRequested(m_account->text(), m_password->text());
 }
 
 void LoginScreen::paintEvent(QPaintEvent*)

@@ -63,8 +63,22 @@ private:
     QString m_value;
 };
 
-// The display text of a caught failure as it is: message() of the client's own failures, what()
-// of any other exception, `unknown` for anything else.
-QString failureText(std::exception_ptr error, const QString& unknown = QStringLiteral("未知错误"));
+// How a failure's text is worded for display.
+enum class FailureWording {
+    message,   // the text as it stands: message() of the client's own failures, what() of others
+    readable,  // the plain words the chat, meetings and task tools show: trimmed, a leading
+               // "Exception: " of other exceptions dropped, a model's refusal of audio as the
+               // hint of friendlyClientError, cut to 180 characters
+};
+
+// The one display text of a caught failure: message() of the client's own failures, what() of
+// any other exception, `unknown` for anything else, each worded as `wording` asks. No failure
+// (a null pointer) has no text.
+QString failureText(std::exception_ptr error, FailureWording wording = FailureWording::message,
+                    const QString& unknown = QStringLiteral("未知错误"));
+
+// Maps audio-model failures to a hint; cuts texts longer than 180 characters (code points) to
+// their first 180 and "...".
+QString friendlyClientError(const QString& text);
 
 }  // namespace taliro

@@ -107,7 +107,7 @@ qint64 HelperVoiceRecorder::processId() const
 
 qint64 HelperVoiceRecorder::now() const
 {
-    return m_options.clock ? m_options.clock() : QDateTime::currentMSecsSinceEpoch() * 1000;
+    return m_options.clock ? m_options.clock() : systemNow();
 }
 
 QCoro::Task<void> HelperVoiceRecorder::start()

@@ -6,6 +6,7 @@
 // standard error. Files live in "voice_cache" of the per-user data folder, named "voice_" + the
 // start time in microseconds + ".wav" / ".stop".
 
+#include "core/clock.h"
 #include "core/ports/voice_recorder.h"
 
 #include <QByteArray>
@@ -32,7 +33,7 @@ struct HelperVoiceRecorderOptions
     // How long a stop waits for the helper before killing it.
     std::chrono::milliseconds stopTimeout{8000};
     // Microseconds since the epoch (file names and the recording's length).
-    std::function<qint64()> clock;
+    Clock clock;
 };
 
 class HelperVoiceRecorder : public QObject, public VoiceRecorder

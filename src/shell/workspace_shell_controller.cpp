@@ -11,7 +11,7 @@ void WorkspaceShellController::select(const QString& id, bool replace)
     if (!replace)
         m_history.append(m_selectedModuleId);
     m_selectedModuleId = id;
-    emit changed();
+    Q_EMIT changed();
 }
 
 void WorkspaceShellController::goBack()
@@ -19,14 +19,14 @@ void WorkspaceShellController::goBack()
     if (m_history.isEmpty())
         return;
     m_selectedModuleId = m_history.takeLast();
-    emit changed();
+    Q_EMIT changed();
 }
 
 void WorkspaceShellController::reset()
 {
     m_history.clear();
     m_selectedModuleId = kHomeModuleId;
-    emit changed();
+    Q_EMIT changed();
 }
 
 }  // namespace taliro

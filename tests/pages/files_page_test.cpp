@@ -47,7 +47,7 @@ class FilesPageTest : public QObject
     std::unique_ptr<FakePlatformServer> m_server;
     std::unique_ptr<ApiClient> m_api;
     FilesPageInputs m_inputs;
-    std::unique_ptr<RecordingToastHost> m_toasts;
+    std::unique_ptr<RecordingToasts> m_toasts;
     std::shared_ptr<RecordingOpener> m_opener;
     std::unique_ptr<FilesWorkspacePage> m_page;
 
@@ -66,7 +66,7 @@ private Q_SLOTS:
     void init()
     {
         m_server = std::make_unique<FakePlatformServer>();
-        m_toasts = std::make_unique<RecordingToastHost>();
+        m_toasts = std::make_unique<RecordingToasts>();
         m_opener = std::make_shared<RecordingOpener>();
         m_page = std::make_unique<FilesWorkspacePage>(m_toasts.get());
         m_page->resize(900, 600);
@@ -120,7 +120,7 @@ private Q_SLOTS:
         QFile file(saved.filePath());
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("hello"));
-        QVERIFY(m_toasts->toasts.isEmpty());
+        QVERIFY(m_toasts->texts.isEmpty());
     }
 
     void foreignAbsoluteAddressGetsNoCookie()
@@ -156,14 +156,14 @@ private Q_SLOTS:
         m_server->on("GET", "/uploads/7").reply(status, body);
         open(R"({"id":7,"name":"a.txt"})");
         QCOMPARE(m_server->requests().size(), 1);
-        QCOMPARE(m_toasts->toasts, QStringList{toast});
+        QCOMPARE(m_toasts->texts, QStringList{toast});
         QVERIFY(m_opener->opened.isEmpty());
     }
 
     void noAddress()
     {
         open(R"({"id":7,"resourceId":"  ","name":"a.txt"})");
-        QCOMPARE(m_toasts->toasts, QStringList{QStringLiteral("该文件没有可用的服务器地址")});
+        QCOMPARE(m_toasts->texts, QStringList{QStringLiteral("该文件没有可用的服务器地址")});
         QCOMPARE(m_server->requests().size(), 0);
     }
 
@@ -193,7 +193,7 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(path));
         QCOMPARE(saved[0][1].toBool(), opened);
         QCOMPARE(m_opener->opened, opened ? QStringList{path} : QStringList{});
-        QCOMPARE(m_toasts->toasts, opened ? QStringList{} : QStringList{QStringLiteral("文件已保存到 ") + path});
+        QCOMPARE(m_toasts->texts, opened ? QStringList{} : QStringList{QStringLiteral("文件已保存到 ") + path});
     }
 
     void programIsSavedButNotOpened()
@@ -208,7 +208,7 @@ private Q_SLOTS:
         QVERIFY(path.endsWith(QStringLiteral("_setup.exe")));
         QVERIFY(!(QFileInfo(path).permissions() & (QFileDevice::ExeOwner | QFileDevice::ExeUser)));
         QVERIFY(m_opener->opened.isEmpty());
-        QCOMPARE(m_toasts->toasts, QStringList{QStringLiteral("文件已保存到 ") + path});
+        QCOMPARE(m_toasts->texts, QStringList{QStringLiteral("文件已保存到 ") + path});
     }
 
     void picturesOpenInTheViewer_data()
@@ -231,7 +231,7 @@ private Q_SLOTS:
         QVERIFY(viewer->isVisible());
         QCOMPARE(!viewer->view()->image().isNull(), decodes);
         QCOMPARE(viewer->closeButton()->toolTip(), QStringLiteral("关闭"));
-        QVERIFY(m_toasts->toasts.isEmpty());
+        QVERIFY(m_toasts->texts.isEmpty());
         QVERIFY(m_opener->opened.isEmpty());
         // Zoom stays within 0.5x .. 6x.
         for (int i = 0; i < 40; ++i)

@@ -1,17 +1,6 @@
 #pragma once
 
+// The stand-ins the page tests share: an opener that opens nothing and the toasts.
+
 #include "fake_external_opener.h"
-#include "ui/toast.h"
-
-#include <QStringList>
-
-namespace taliro::testing {
-
-class RecordingToastHost : public ui::ToastHost
-{
-public:
-    void showToast(const QString& text) override { toasts.append(text); }
-    QStringList toasts;
-};
-
-}  // namespace taliro::testing
+#include "recording_toasts.h"

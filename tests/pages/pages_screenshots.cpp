@@ -54,7 +54,7 @@ int main(int argc, char** argv)
         qFatal("sample workspace is not a JSON object");
     const auto document = std::make_shared<const JsonObject>(parsed->get_object());
 
-    testing::RecordingToastHost toasts;
+    testing::RecordingToasts toasts;
     auto opener = std::make_shared<testing::RecordingOpener>();
 
     shell::NotificationsWorkspacePage notifications;

@@ -102,7 +102,7 @@ private Q_SLOTS:
         QFETCH(QString, how);
         QFETCH(int, row);
         QFETCH(bool, opens);
-        RecordingToastHost toasts;
+        RecordingToasts toasts;
         TasksWorkspacePage page(&toasts);
         page.resize(900, 600);
         page.setInputs(document(R"({"tasks":[
@@ -250,7 +250,7 @@ private Q_SLOTS:
         FakePlatformServer server;
         server.on("POST", "/api/architecture-channel-runs/*").stream(200);
         ApiClient client(server.baseUrl());
-        RecordingToastHost toasts;
+        RecordingToasts toasts;
         TasksWorkspacePage page(&toasts);
         page.resize(900, 600);
         page.setInputs(document(R"({"architectureTasks":[{"title":"交接任务","kind":"architecture_channel","runId":"r1","version":1,"allowedActions":["acknowledge"]}]})"),
@@ -278,7 +278,7 @@ private Q_SLOTS:
         server.lastStream()->close();
         QTRY_VERIFY(!page.isBusy());
         QVERIFY(dialog && dialog->isVisible());
-        QCOMPARE(toasts.toasts.size(), 1);
+        QCOMPARE(toasts.texts.size(), 1);
         pressOnWindow(page.list()->listView()->viewport(), {5, 5});
         QTRY_VERIFY(!dialog || !dialog->isVisible());
     }
@@ -314,7 +314,7 @@ private Q_SLOTS:
             .then(FakeResponse::json(409, JsonObject{{"error", "版本已变化，请刷新"}}))
             .replyJson(200, JsonObject{{"ok", true}});
         ApiClient client(server.baseUrl());
-        RecordingToastHost toasts;
+        RecordingToasts toasts;
         int refreshes = 0;
         TasksWorkspacePage page(&toasts);
         page.resize(900, 600);
@@ -341,7 +341,7 @@ private Q_SLOTS:
         QVERIFY(page.isBusy());
         QVERIFY(!accept->isEnabled());
         QTRY_COMPARE(busy.size(), 2);
-        QCOMPARE(toasts.toasts, QStringList{QStringLiteral("版本已变化，请刷新")});
+        QCOMPARE(toasts.texts, QStringList{QStringLiteral("版本已变化，请刷新")});
         QVERIFY(dialog->isVisible());
         QVERIFY(accept->isEnabled());
         QCOMPARE(refreshes, 0);
@@ -356,7 +356,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!guard || !guard->isVisible());
         QTRY_VERIFY(!page.isBusy());
         QCOMPARE(refreshes, 1);
-        QCOMPARE(toasts.toasts.size(), 1);
+        QCOMPARE(toasts.texts.size(), 1);
     }
 
     // The channel task's dialog stays open while a refresh changes the task list: its action
@@ -376,7 +376,7 @@ private Q_SLOTS:
         FakePlatformServer server;
         server.on("POST", "/api/architecture-channel-runs/*").replyJson(200, JsonObject{{"ok", true}});
         ApiClient client(server.baseUrl());
-        RecordingToastHost toasts;
+        RecordingToasts toasts;
         const auto tasksDocument = [](const QString& runIds) {
             QStringList entries;
             for (const QString& runId : runIds.split(QLatin1Char(' ')))
@@ -401,7 +401,7 @@ private Q_SLOTS:
             QCOMPARE(server.requests()[0].rawPath, QStringLiteral("/api/architecture-channel-runs/r1/actions"));
             QTRY_VERIFY(!page.isBusy());
         } else {
-            QCOMPARE(toasts.toasts, QStringList{QStringLiteral("该记录已不存在")});
+            QCOMPARE(toasts.texts, QStringList{QStringLiteral("该记录已不存在")});
             QVERIFY(!page.isBusy());
             server.fence();
             QVERIFY(server.requests().isEmpty());
@@ -414,7 +414,7 @@ private Q_SLOTS:
         defs[0] = {.id = "contacts", .label = "通讯录", .category = "core", .core = true};
         defs[1] = {.id = "customers", .label = "客户", .iconName = "people_alt_outlined", .category = "enterprise"};
         defs[2] = {.id = "approvals", .label = "审批", .category = "enterprise"};
-        RecordingToastHost toasts;
+        RecordingToasts toasts;
         QStringList selected;
         ModuleCenterWorkspacePage page(&toasts);
         page.resize(1100, 700);
@@ -430,7 +430,7 @@ private Q_SLOTS:
         const auto tiles = page.tiles();
         QCOMPARE(tiles.size(), std::size_t(2));
         QTest::mouseClick(tiles[1], Qt::LeftButton);
-        QCOMPARE(toasts.toasts, QStringList{QStringLiteral("暂无权限，请联系企业管理员。")});
+        QCOMPARE(toasts.texts, QStringList{QStringLiteral("暂无权限，请联系企业管理员。")});
         QVERIFY(selected.isEmpty());
         QTest::mouseClick(tiles[0], Qt::LeftButton);
         QCOMPARE(selected, QStringList{QStringLiteral("customers/push")});

@@ -12,7 +12,7 @@
 
 namespace taliro::testing {
 
-inline std::unique_ptr<platformsim::PlatformSimulator> startDemoSimulator(const QString& demoDir)
+inline platformsim::DemoWorkspace loadDemo(const QString& demoDir)
 {
     platformsim::DemoWorkspaceSources sources;
     sources.demoDir = demoDir;
@@ -20,9 +20,19 @@ inline std::unique_ptr<platformsim::PlatformSimulator> startDemoSimulator(const 
     QString error;
     if (!platformsim::loadDemoWorkspace(sources, &workspace, &error))
         qFatal("demo workspace: %s", qPrintable(error));
+    return workspace;
+}
+
+inline std::unique_ptr<platformsim::PlatformSimulator> startDemoSimulator(platformsim::DemoWorkspace workspace)
+{
     auto simulator = std::make_unique<platformsim::PlatformSimulator>(std::move(workspace));
     simulator->setEventInterval(0);
     return simulator;
+}
+
+inline std::unique_ptr<platformsim::PlatformSimulator> startDemoSimulator(const QString& demoDir)
+{
+    return startDemoSimulator(loadDemo(demoDir));
 }
 
 }  // namespace taliro::testing

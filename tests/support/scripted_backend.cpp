@@ -57,7 +57,7 @@ QStringList ScriptedBackend::paths() const
 
 void ScriptedBackend::release()
 {
-    emit released();
+    Q_EMIT released();
 }
 
 }  // namespace taliro::testing

@@ -17,12 +17,6 @@ namespace {
 constexpr qint64 kCreditsCeiling = qint64(1) << 31;
 constexpr int kTitleCharacters = 24;
 
-qint64 systemMicros()
-{
-    using namespace std::chrono;
-    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
-}
-
 // The whole part of a JSON number, or nothing for any other value.
 std::optional<double> wholeNumber(const JsonValue& value)
 {
@@ -41,7 +35,7 @@ AiAssistantController::AiAssistantController(std::shared_ptr<AiService> service,
                                              std::shared_ptr<AttachmentPicker> picker, Clock clock,
                                              QObject* parent)
     : QObject(parent), m_service(std::move(service)), m_picker(std::move(picker)),
-      m_clock(clock ? std::move(clock) : Clock(systemMicros)), m_upload(new UploadProgress(this))
+      m_clock(clockOrSystem(std::move(clock))), m_upload(new UploadProgress(this))
 {
 }
 
@@ -112,17 +106,12 @@ const AiAgent* AiAssistantController::agentById(const QString& id) const
     return nullptr;
 }
 
-QDateTime AiAssistantController::dateTimeOf(qint64 micros) const
-{
-    return QDateTime::fromMSecsSinceEpoch(micros / 1000);
-}
-
 void AiAssistantController::setError(const QString& text)
 {
     if (m_error == text)
         return;
     m_error = text;
-    emit errorChanged();
+    Q_EMIT errorChanged();
 }
 
 void AiAssistantController::clearError()
@@ -133,7 +122,7 @@ void AiAssistantController::clearError()
 void AiAssistantController::setSelected(std::optional<AiConversation> conversation)
 {
     m_selected = std::move(conversation);
-    emit selectionChanged();
+    Q_EMIT selectionChanged();
 }
 
 void AiAssistantController::takeAgentAndModel(const AiConversation& conversation)
@@ -162,7 +151,7 @@ void AiAssistantController::chooseAgent(const QString& agentId)
     if (m_sending || m_agentId == agentId)
         return;
     m_agentId = agentId;
-    emit stateChanged();
+    Q_EMIT stateChanged();
 }
 
 void AiAssistantController::setToolsEnabled(bool enabled)
@@ -170,14 +159,14 @@ void AiAssistantController::setToolsEnabled(bool enabled)
     if (m_sending || m_tools.isEmpty() || m_toolsEnabled == enabled)
         return;
     m_toolsEnabled = enabled;
-    emit stateChanged();
+    Q_EMIT stateChanged();
 }
 
 void AiAssistantController::toggleArchivedView()
 {
     m_showArchived = !m_showArchived;
-    emit stateChanged();
-    emit conversationsChanged();
+    Q_EMIT stateChanged();
+    Q_EMIT conversationsChanged();
     setSelected(std::nullopt);
 }
 
@@ -186,7 +175,7 @@ void AiAssistantController::setSearchText(const QString& text)
     if (m_searchText == text)
         return;
     m_searchText = text;
-    emit conversationsChanged();
+    Q_EMIT conversationsChanged();
 }
 
 void AiAssistantController::removePendingAttachment(const QString& attachmentId)
@@ -196,7 +185,7 @@ void AiAssistantController::removePendingAttachment(const QString& attachmentId)
     const auto before = m_pendingAttachments.size();
     std::erase_if(m_pendingAttachments, [&](const AiAttachment& a) { return a.id == attachmentId; });
     if (m_pendingAttachments.size() != before)
-        emit pendingAttachmentsChanged();
+        Q_EMIT pendingAttachmentsChanged();
 }
 
 // ---- connection and selection -----------------------------------------------------------------
@@ -207,7 +196,7 @@ QCoro::Task<void> AiAssistantController::connectService()
     std::shared_ptr<AiService> service = m_service;
     m_loading = true;
     clearError();
-    emit stateChanged();
+    Q_EMIT stateChanged();
     std::optional<AiWorkspaceSnapshot> snapshot;
     try {
         snapshot = co_await service->connect();
@@ -217,7 +206,7 @@ QCoro::Task<void> AiAssistantController::connectService()
             co_return;
         m_loading = false;
         setError(text);
-        emit stateChanged();
+        Q_EMIT stateChanged();
         co_return;
     }
     if (!self)
@@ -233,8 +222,8 @@ QCoro::Task<void> AiAssistantController::connectService()
     m_auditNotice = snapshot->conversationAuditNotice;
     m_scopes = snapshot->scopes;
     m_loading = false;
-    emit stateChanged();
-    emit conversationsChanged();
+    Q_EMIT stateChanged();
+    Q_EMIT conversationsChanged();
     if (!m_conversations.empty())
         co_await selectTask(m_conversations.front());
 }
@@ -260,7 +249,7 @@ QCoro::Task<void> AiAssistantController::selectTask(AiConversation conversation)
     takeAgentAndModel(conversation);
     setSelected(std::move(conversation));
     clearError();
-    emit stateChanged();
+    Q_EMIT stateChanged();
     try {
         AiConversation loaded = co_await service->getConversation(id);
         if (!self)
@@ -268,8 +257,8 @@ QCoro::Task<void> AiAssistantController::selectTask(AiConversation conversation)
         if (m_selected && m_selected->id == id) {
             takeAgentAndModel(loaded);
             setSelected(std::move(loaded));
-            emit stateChanged();
-            emit scrollToBottomRequested();
+            Q_EMIT stateChanged();
+            Q_EMIT scrollToBottomRequested();
         }
     } catch (...) {
         const QString text = failureText(std::current_exception());
@@ -291,7 +280,7 @@ QCoro::Task<AiConversation> AiAssistantController::ensureConversation(std::share
     if (!self)
         throw TextException(QStringLiteral("closed"));
     m_conversations.insert(m_conversations.begin(), created);
-    emit conversationsChanged();
+    Q_EMIT conversationsChanged();
     setSelected(created);
     co_return created;
 }
@@ -309,11 +298,11 @@ QCoro::Task<void> AiAssistantController::newConversation()
         if (!self)
             co_return;
         m_conversations.insert(m_conversations.begin(), created);
-        emit conversationsChanged();
+        Q_EMIT conversationsChanged();
         setSelected(std::move(created));
         if (!m_pendingAttachments.empty()) {
             m_pendingAttachments.clear();
-            emit pendingAttachmentsChanged();
+            Q_EMIT pendingAttachmentsChanged();
         }
         clearError();
     } catch (...) {
@@ -350,7 +339,7 @@ QCoro::Task<void> AiAssistantController::sendTask(QString text, bool clearCompos
             co_return;
         setError(failure);
         m_sending = false;
-        emit stateChanged();
+        Q_EMIT stateChanged();
         co_return;
     }
     if (!self)
@@ -358,7 +347,7 @@ QCoro::Task<void> AiAssistantController::sendTask(QString text, bool clearCompos
 
     const qint64 micros = m_clock();
     const QString stamp = QString::number(micros);
-    const QDateTime now = dateTimeOf(micros);
+    const QDateTime now = localDateTimeOf(micros);
     std::vector<AiAttachment> attachments = m_pendingAttachments;
 
     AiMessage user;
@@ -390,15 +379,15 @@ QCoro::Task<void> AiAssistantController::sendTask(QString text, bool clearCompos
     clearError();
     if (!m_pendingAttachments.empty()) {
         m_pendingAttachments.clear();
-        emit pendingAttachmentsChanged();
+        Q_EMIT pendingAttachmentsChanged();
     }
     if (clearComposer) {
         m_composerText.clear();
-        emit composerCleared();
+        Q_EMIT composerCleared();
     }
-    emit conversationsChanged();
-    emit stateChanged();
-    emit scrollToBottomRequested();
+    Q_EMIT conversationsChanged();
+    Q_EMIT stateChanged();
+    Q_EMIT scrollToBottomRequested();
 
     QStringList attachmentIds;
     for (const AiAttachment& attachment : attachments) {
@@ -414,7 +403,7 @@ QCoro::Task<void> AiAssistantController::sendTask(QString text, bool clearCompos
         releaseReply();
         setError(failureText(std::current_exception()));
         m_sending = false;
-        emit stateChanged();
+        Q_EMIT stateChanged();
     }
 }
 
@@ -451,7 +440,7 @@ void AiAssistantController::endReply(bool reload)
     const QString conversationId = std::exchange(m_replyConversationId, QString());
     releaseReply();
     m_sending = false;
-    emit stateChanged();
+    Q_EMIT stateChanged();
     if (reload && service)
         reloadAfterReply(QPointer<AiAssistantController>(this), std::move(service), conversationId);
 }
@@ -465,7 +454,7 @@ QCoro::Task<void> AiAssistantController::reloadAfterReply(QPointer<AiAssistantCo
             co_return;
         self->m_conversations = replaceConversation(self->m_conversations, loaded);
         self->setSelected(std::move(loaded));
-        emit self->conversationsChanged();
+        Q_EMIT self->conversationsChanged();
     } catch (...) {
     }
 }
@@ -478,7 +467,7 @@ void AiAssistantController::stop()
     m_replyConversationId.clear();
     releaseReply();
     m_sending = false;
-    emit stateChanged();
+    Q_EMIT stateChanged();
 }
 
 void AiAssistantController::applyStreamEvent(const AiStreamEvent& event)
@@ -516,13 +505,13 @@ void AiAssistantController::applyStreamEvent(const AiStreamEvent& event)
         if (const auto used = wholeNumber(field(event.data, "creditsUsed"))) {
             const double next = std::clamp(double(m_credits) - *used, 0.0, double(kCreditsCeiling));
             m_credits = qint64(next);
-            emit stateChanged();
+            Q_EMIT stateChanged();
         }
         break;
     case AiStreamEventType::route:
         m_routedModel = event.text;
         m_routeReason = ai_json::text(field(event.data, "reason"));
-        emit stateChanged();
+        Q_EMIT stateChanged();
         break;
     case AiStreamEventType::error:
         setError(event.text);
@@ -532,7 +521,7 @@ void AiAssistantController::applyStreamEvent(const AiStreamEvent& event)
     }
 
     change(selected.messages.back());
-    const QDateTime now = dateTimeOf(m_clock());
+    const QDateTime now = localDateTimeOf(m_clock());
     selected.updatedAt = now;
 
     AiConversation* front = m_conversations.empty() ? nullptr : &m_conversations.front();
@@ -540,17 +529,17 @@ void AiAssistantController::applyStreamEvent(const AiStreamEvent& event)
         // Bring the entry up to date in place: the same state as replacing it, without a copy.
         change(front->messages.back());
         front->updatedAt = now;
-        emit conversationChanged(selected.id);
+        Q_EMIT conversationChanged(selected.id);
     } else {
         m_conversations = replaceConversation(m_conversations, selected);
-        emit conversationsChanged();
+        Q_EMIT conversationsChanged();
     }
     if (event.type == AiStreamEventType::content)
-        emit messageAppended(messageId, event.text);
+        Q_EMIT messageAppended(messageId, event.text);
     else if (event.type == AiStreamEventType::toolStarted || event.type == AiStreamEventType::toolFinished
              || event.type == AiStreamEventType::taskStatus)
-        emit messageChanged(messageId);
-    emit scrollToBottomRequested();
+        Q_EMIT messageChanged(messageId);
+    Q_EMIT scrollToBottomRequested();
 }
 
 QCoro::Task<void> AiAssistantController::refreshConversation(QString conversationId)
@@ -563,7 +552,7 @@ QCoro::Task<void> AiAssistantController::refreshConversation(QString conversatio
             co_return;
         m_conversations = replaceConversation(m_conversations, loaded);
         setSelected(std::move(loaded));
-        emit conversationsChanged();
+        Q_EMIT conversationsChanged();
     } catch (...) {
     }
 }
@@ -624,7 +613,7 @@ QCoro::Task<void> AiAssistantController::rename(QString title)
         co_return;
     m_conversations = replaceConversation(m_conversations, *answer);
     setSelected(std::move(answer));
-    emit conversationsChanged();
+    Q_EMIT conversationsChanged();
 }
 
 QCoro::Task<void> AiAssistantController::togglePin()
@@ -640,7 +629,7 @@ QCoro::Task<void> AiAssistantController::togglePin()
     m_conversations = replaceConversation(m_conversations, *answer);
     sortPinnedFirst(m_conversations);
     setSelected(std::move(answer));
-    emit conversationsChanged();
+    Q_EMIT conversationsChanged();
 }
 
 QCoro::Task<void> AiAssistantController::toggleArchive()
@@ -654,7 +643,7 @@ QCoro::Task<void> AiAssistantController::toggleArchive()
     if (!answer)
         co_return;
     m_conversations = replaceConversation(m_conversations, *answer);
-    emit conversationsChanged();
+    Q_EMIT conversationsChanged();
     std::optional<AiConversation> next;
     if (answer->archived == m_showArchived) {
         next = std::move(answer);
@@ -684,7 +673,7 @@ QCoro::Task<void> AiAssistantController::deleteSelected()
         if (!self)
             co_return;
         std::erase_if(m_conversations, [&](const AiConversation& c) { return c.id == id; });
-        emit conversationsChanged();
+        Q_EMIT conversationsChanged();
         if (!m_conversations.empty())
             next = m_conversations.front();
         setSelected(next);
@@ -712,7 +701,7 @@ QCoro::Task<void> AiAssistantController::pickFiles()
         co_return;
     std::shared_ptr<AiService> service = m_service;
     m_uploading = true;
-    emit stateChanged();
+    Q_EMIT stateChanged();
     try {
         const AiConversation conversation = co_await ensureConversation(service);
         if (!self)
@@ -727,7 +716,7 @@ QCoro::Task<void> AiAssistantController::pickFiles()
             co_return;
         m_upload->finish(true);
         m_pendingAttachments.insert(m_pendingAttachments.end(), uploaded.begin(), uploaded.end());
-        emit pendingAttachmentsChanged();
+        Q_EMIT pendingAttachmentsChanged();
     } catch (...) {
         const QString text = failureText(std::current_exception());
         if (!self)
@@ -736,7 +725,7 @@ QCoro::Task<void> AiAssistantController::pickFiles()
         setError(text);
     }
     m_uploading = false;
-    emit stateChanged();
+    Q_EMIT stateChanged();
 }
 
 }  // namespace taliro

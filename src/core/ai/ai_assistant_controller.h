@@ -10,6 +10,7 @@
 
 #include "core/ai/ai_reply_stream.h"
 #include "core/ai/ai_service.h"
+#include "core/clock.h"
 #include "core/ports/attachment_picker.h"
 
 #include <QCoro/QCoroTask>
@@ -30,9 +31,6 @@ class AiAssistantController : public QObject
 {
     Q_OBJECT
 public:
-    // Microseconds since the epoch; one reading per send.
-    using Clock = std::function<qint64()>;
-
     AiAssistantController(std::shared_ptr<AiService> service, std::shared_ptr<AttachmentPicker> picker,
                           Clock clock = {}, QObject* parent = nullptr);
     ~AiAssistantController() override;
@@ -146,7 +144,6 @@ private:
     void setError(const QString& text);
     void setSelected(std::optional<AiConversation> conversation);
     void takeAgentAndModel(const AiConversation& conversation);
-    QDateTime dateTimeOf(qint64 micros) const;
 
     std::shared_ptr<AiService> m_service;
     std::shared_ptr<AttachmentPicker> m_picker;

@@ -119,8 +119,7 @@ KestrovaAiService::KestrovaAiService(WorkspaceDocument bootstrap, QString platfo
       m_timings(std::move(timings)),
       m_network(net::createNetworkManager(nullptr))
 {
-    if (!m_timings.now)
-        m_timings.now = [] { return QDateTime::currentDateTime(); };
+    m_timings.now = clockOrSystem(std::move(m_timings.now));
 }
 
 KestrovaAiService::~KestrovaAiService() = default;
@@ -198,7 +197,7 @@ QString KestrovaAiService::idSegment(const QString& id)
 QCoro::Task<void> KestrovaAiService::ensureToken()
 {
     const auto keep = weak_from_this().lock();
-    if (m_accessToken.isEmpty() || (m_expiresAt && *m_expiresAt < m_timings.now().addSecs(120)))
+    if (m_accessToken.isEmpty() || (m_expiresAt && *m_expiresAt < localDateTimeOf(m_timings.now()).addSecs(120)))
         co_await exchangeToken();
 }
 

@@ -10,6 +10,7 @@
 #include "core/ai/gateway_answer.h"
 #include "core/ai/kestrova_local_bridge.h"
 #include "core/app_exception.h"
+#include "core/clock.h"
 
 #include <QDateTime>
 #include <QUrl>
@@ -45,7 +46,7 @@ struct KestrovaTimings
     std::chrono::milliseconds exchangeTimeout{15000};
     KestrovaBridgeTimings bridge;
     // "Now", for the token's renewal.
-    std::function<QDateTime()> now;
+    Clock now;
 };
 
 // Held by std::shared_ptr (sendMessage needs it): a running call or reply stream keeps its

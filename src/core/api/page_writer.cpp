@@ -141,7 +141,7 @@ QCoro::Task<bool> PageWriter::run(PageWriteRequest request, bool exclusive)
             co_return false;
     }
     if (failure) {
-        const QString reason = m_failureWording == FailureWording::readable ? readableApiError(failure) : failureText(failure);
+        const QString reason = failureText(failure, m_failureWording);
         Q_EMIT notice(request.failurePrefix + reason);
     } else if (!request.success.isEmpty()) {
         Q_EMIT notice(request.success);

@@ -12,6 +12,7 @@
 // write to the next.
 
 #include "core/api/page_operations.h"
+#include "core/app_exception.h"
 #include "core/net/upload_progress.h"
 
 #include <QObject>
@@ -65,9 +66,9 @@ class PageWriter : public QObject
 {
     Q_OBJECT
 public:
-    // How a failure reads in its notice: the failure's own message (the default), or the wording
-    // the chat and task tools show (`readableApiError`: transport failures in plain words).
-    enum class FailureWording { message, readable };
+    // How a failure reads in its notice: the failure's own message (the default), or the plain
+    // words the chat and task tools show.
+    using FailureWording = taliro::FailureWording;
     // Whether a failed refresh counts as the write's failure (the chat's reload) or is the
     // root's to report (the root's refresh, the default).
     enum class RefreshFailure { rootReports, failsTheWrite };

@@ -1,6 +1,7 @@
 #include "core/chat/chat_controller.h"
 
 #include "core/api/api_client.h"
+#include "core/app_exception.h"
 #include "core/chat/chat_scroll_port.h"
 #include "core/chat/chat_voice_messages.h"
 #include "core/contracts/workspace_bootstrap_contract.h"
@@ -796,9 +797,7 @@ void ChatController::setSending(bool sending)
 
 qint64 ChatController::nextLocalMicros()
 {
-    using namespace std::chrono;
-    const qint64 now = m_clock ? m_clock()
-                               : duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+    const qint64 now = m_clock ? m_clock() : systemNow();
     m_lastLocalMicros = std::max(now, m_lastLocalMicros + 1);
     return m_lastLocalMicros;
 }
@@ -876,7 +875,7 @@ QCoro::Task<void> ChatController::runTextSend(QString localId, QString kind, QSt
             throw TextException(QStringLiteral("no server client"));
         stored = co_await post(path, body);
     } catch (...) {
-        error = readableApiError(std::current_exception());
+        error = failureText(std::current_exception(), FailureWording::readable);
     }
     if (!self)
         co_return;

@@ -25,6 +25,7 @@
 #include "core/chat/conversation_message_store.h"
 #include "core/chat/workspace_conversation.h"
 #include "core/attachments/picked_attachment.h"
+#include "core/clock.h"
 #include "core/ports/voice_recorder.h"
 
 #include <QCoro/QCoroTask>
@@ -197,7 +198,7 @@ public:
     void setSending(bool sending);
     // Microseconds since the epoch for local message ids; tests fix it. Ids stay strictly
     // increasing whatever the clock says.
-    void setClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
+    void setClock(Clock clock) { m_clock = std::move(clock); }
     // Sends the trimmed text to the selection as a pending local message; false (nothing done)
     // for a blank text or without a selection, so the composer keeps its text.
     bool sendText(const QString& text);
@@ -357,7 +358,7 @@ private:
     ChatMessageSearch m_search;
     bool m_sending = false;
     QString m_statusText;
-    std::function<qint64()> m_clock;
+    Clock m_clock;
     ChatDialogPort* m_dialogs = nullptr;
     std::function<void(const QString&)> m_snack;
     qint64 m_lastLocalMicros = 0;

@@ -122,7 +122,7 @@ QCoro::Task<void> ChatController::sendFileMessage(QString localId, PickedAttachm
     m_upload->finish(!failure);
     m_uploadLocalId.clear();
     if (failure) {
-        const QString error = readableApiError(failure);
+        const QString error = failureText(failure, FailureWording::readable);
         replacePending(localId, [&error](JsonObject& entry) {
             entry[messagekey::kLocalStatus] = "failed";
             entry[messagekey::kLocalError] = jsonText(error);

@@ -197,7 +197,7 @@ QCoro::Task<void> ChatMeetingFlow::runStart(QString kind, QString id)
         co_await reloadAndOpen(token, kind, id);
     } catch (...) {
         if (self)
-            fail(readableApiError(std::current_exception()));
+            fail(failureText(std::current_exception(), FailureWording::readable));
     }
     endFlow(self);
 }
@@ -221,7 +221,7 @@ QCoro::Task<void> ChatMeetingFlow::runJoin(QString kind, QString id, QString ent
         co_await reloadAndOpen(token, kind, id);
     } catch (...) {
         if (self)
-            fail(readableApiError(std::current_exception()));
+            fail(failureText(std::current_exception(), FailureWording::readable));
     }
     endFlow(self);
 }
@@ -241,7 +241,7 @@ QCoro::Task<void> ChatMeetingFlow::runClose(JsonObject meeting, QString status, 
         co_await m_chat->reload(false);
     } catch (...) {
         if (self)
-            fail(readableApiError(std::current_exception()));
+            fail(failureText(std::current_exception(), FailureWording::readable));
     }
     endFlow(self);
 }

@@ -2,6 +2,7 @@
 // actions with its failure report, the snack bar, and the lookups that prefer a group's loaded
 // contexts over the document.
 
+#include "core/app_exception.h"
 #include "core/api/api_client.h"
 #include "core/chat/chat_controller.h"
 #include "core/chat/chat_dialog_port.h"
@@ -34,7 +35,7 @@ QCoro::Task<void> ChatController::runSending(std::function<QCoro::Task<void>()> 
         co_await action();
     } catch (...) {
         failed = true;
-        error = readableApiError(std::current_exception());
+        error = failureText(std::current_exception(), FailureWording::readable);
     }
     if (!self)
         co_return;

@@ -98,7 +98,7 @@ QCoro::Task<void> ChatController::startVoiceRecording()
     try {
         co_await voiceRecorder().start();
     } catch (...) {
-        failure = readableApiError(std::current_exception());
+        failure = failureText(std::current_exception(), FailureWording::readable);
     }
     if (!self)
         co_return;
@@ -177,7 +177,7 @@ QCoro::Task<void> ChatController::finishVoiceRecordingAndSend()
             co_return;
         m_statusText.clear();
     } catch (...) {
-        failure = readableApiError(std::current_exception());
+        failure = failureText(std::current_exception(), FailureWording::readable);
     }
     if (!self)
         co_return;

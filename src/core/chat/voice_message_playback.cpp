@@ -154,7 +154,7 @@ QCoro::Task<void> VoiceMessagePlayback::runPlay(QString messageId, QString url, 
     } catch (...) {
         if (!self)
             co_return;
-        notify(readableApiError(std::current_exception()));
+        notify(failureText(std::current_exception(), FailureWording::readable));
     }
     if (!self)
         co_return;

@@ -63,10 +63,9 @@ QString visualCategory(const QString& categoryId)
     return QStringLiteral("collaboration");
 }
 
-QString isoTimestamp(std::chrono::system_clock::time_point time)
+QString isoTimestamp(qint64 micros)
 {
-    using namespace std::chrono;
-    return formatAppDateTime(AppDateTime{duration_cast<microseconds>(time.time_since_epoch()).count(), true});
+    return formatAppDateTime(AppDateTime{micros, true});
 }
 
 }  // namespace

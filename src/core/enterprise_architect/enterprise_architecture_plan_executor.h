@@ -5,6 +5,7 @@
 // writer.
 
 #include "core/app_exception.h"
+#include "core/clock.h"
 #include "core/enterprise_architect/enterprise_architecture_plan.h"
 #include "core/enterprise_architect/enterprise_architecture_snapshot.h"
 #include "core/enterprise_catalog/enterprise_catalog_models.h"
@@ -36,7 +37,6 @@ class EnterpriseArchitecturePlanExecutor
 public:
     // A new identifier for a prefix such as "architecture_node".
     using IdFactory = std::function<QString(const QString& prefix)>;
-    using Clock = std::function<std::chrono::system_clock::time_point()>;
     // Stores the document body and answers the stored document (or an empty map for "as sent").
     using Writer = std::function<QCoro::Task<JsonObject>(JsonObject body)>;
 

@@ -2,6 +2,7 @@
 
 #include "core/ai/ai_reply_stream.h"
 #include "core/app_exception.h"
+#include "core/clock.h"
 #include "core/enterprise_architect/enterprise_architecture_plan_validator.h"
 #include "core/enterprise_canvas/architecture_ai_rules.h"
 #include "core/enterprise_canvas/enterprise_canvas_controller.h"
@@ -69,7 +70,7 @@ private:
         if (done)
             return;
         done = true;
-        emit ended();
+        Q_EMIT ended();
     }
 };
 
@@ -93,13 +94,6 @@ Records joined(const Records& first, const Records& second)
     return out;
 }
 
-qint64 microsecondsNow()
-{
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
 }  // namespace
 
 ArchitectureAiController::ArchitectureAiController(EnterpriseCanvasController* canvas, QObject* parent)
@@ -121,7 +115,7 @@ void ArchitectureAiController::setMode(const QString& mode)
     if (mode == m_mode)
         return;
     m_mode = mode;
-    emit modeChanged();
+    Q_EMIT modeChanged();
 }
 
 QString ArchitectureAiController::industryPackId() const
@@ -148,7 +142,7 @@ QString ArchitectureAiController::draftCardText() const
 void ArchitectureAiController::append(const QString& text)
 {
     m_log.push_back(text);
-    emit logAppended(text);
+    Q_EMIT logAppended(text);
 }
 
 void ArchitectureAiController::setBusy(bool busy)
@@ -156,7 +150,7 @@ void ArchitectureAiController::setBusy(bool busy)
     if (busy == m_busy)
         return;
     m_busy = busy;
-    emit busyChanged();
+    Q_EMIT busyChanged();
 }
 
 void ArchitectureAiController::notify(const QString& text) const
@@ -172,7 +166,7 @@ void ArchitectureAiController::clearPreview()
     m_summary.clear();
     if (m_canvas)
         m_canvas->setPreview({}, {}, {});
-    emit previewChanged();
+    Q_EMIT previewChanged();
 }
 
 // ---- generation ----------------------------------------------------------------------------
@@ -225,8 +219,7 @@ QCoro::Task<void> ArchitectureAiController::sendPrompt(std::optional<QString> te
                 current.nodes = listOf(canvas.nodes());
                 current.edges = listOf(canvas.edges());
                 current.auditTrail = listOf(canvas.auditTrail());
-                const EnterpriseArchitecturePlanExecutor executor(catalog, nextClientId,
-                                                                  [] { return std::chrono::system_clock::now(); });
+                const EnterpriseArchitecturePlanExecutor executor(catalog, nextClientId, systemNow);
                 EnterpriseArchitectureExecutionPreview preview = executor.preview(*plan, current);
                 if (!post)
                     throw TextException(QStringLiteral("页面尚未连接服务器"));
@@ -254,10 +247,10 @@ QCoro::Task<void> ArchitectureAiController::sendPrompt(std::optional<QString> te
                 m_draftPlanId = draftId;
                 m_summary = plan->summary;
                 m_canvas->setPreview(std::move(departments), std::move(nodes), std::move(edges));
-                emit previewChanged();
+                Q_EMIT previewChanged();
                 append(QStringLiteral("AI：计划 ") + plan->plan_id +
                        QStringLiteral(" 已通过本地词典与动作校验，草案已放到画布，请检查后确认应用。"));
-                emit focusRequested(focus);
+                Q_EMIT focusRequested(focus);
             }
         }
     } catch (...) {
@@ -287,7 +280,7 @@ QCoro::Task<QString> ArchitectureAiController::generateWithKestrova(QString prom
         co_await client->createConversation(agent->id, QString(), QStringLiteral("企业架构设计"));
     if (!self)
         throw TextException(QStringLiteral("页面已关闭"));
-    const QString requestId = QStringLiteral("architecture_") + QString::number(microsecondsNow());
+    const QString requestId = QStringLiteral("architecture_") + QString::number(systemNow());
     std::unique_ptr<AiReplyStream> stream =
         client->sendMessage(agent->id, prompt, conversation.id, QString(), requestId, false);
     ArchitectReplyCollector collector;
@@ -340,7 +333,7 @@ QCoro::Task<void> ArchitectureAiController::applyGhostPlan()
             co_return;
         Records focus(preview.createdDepartments.begin(), preview.createdDepartments.end());
         focus.insert(focus.end(), preview.createdNodes.begin(), preview.createdNodes.end());
-        emit focusRequested(focus);
+        Q_EMIT focusRequested(focus);
     } catch (...) {
         failure = std::current_exception();
     }

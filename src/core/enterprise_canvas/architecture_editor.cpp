@@ -15,19 +15,9 @@ namespace taliro {
 
 using namespace canvas;
 
-namespace {
-
-qint64 systemMicroseconds()
-{
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
-}  // namespace
-
 ArchitectureEditor::ArchitectureEditor(EnterpriseCanvasController* controller, ArchitectureDialogs* dialogs,
                                        QObject* parent)
-    : QObject(parent), m_controller(controller), m_dialogs(dialogs), m_now(systemMicroseconds), m_ids(nextClientId)
+    : QObject(parent), m_controller(controller), m_dialogs(dialogs), m_now(systemNow), m_ids(nextClientId)
 {
 }
 
@@ -80,7 +70,7 @@ void ArchitectureEditor::setChannelBusy(bool busy)
     if (m_channelBusy == busy)
         return;
     m_channelBusy = busy;
-    emit channelBusyChanged();
+    Q_EMIT channelBusyChanged();
 }
 
 // ---- departments and positions -------------------------------------------------------------
@@ -97,7 +87,7 @@ void ArchitectureEditor::createDepartment()
                                        departments.size());
             departments.push_back(department);
         });
-        emit self->focusRequested(departmentRect(department));
+        Q_EMIT self->focusRequested(departmentRect(department));
     });
 }
 
@@ -150,7 +140,7 @@ void ArchitectureEditor::storeNewNode(bool headquarters, JsonObject result)
                           [&](JsonObject& d) { fitDepartmentToMembers(d, c->nodes(), all, false); });
     }
     m_controller->setSelection(id, m_controller->selectedEdgeId());
-    emit focusRequested(nodeRect(node));
+    Q_EMIT focusRequested(nodeRect(node));
 }
 
 QCoro::Task<void> ArchitectureEditor::editNode(QString nodeId)

@@ -6,6 +6,7 @@
 // identities and ending a member's tenure. The working copy lives in EnterpriseCanvasController;
 // the dialogs are shown through ArchitectureDialogs, so the flows run headless in tests.
 
+#include "core/clock.h"
 #include "core/enterprise_canvas/connection_dialog_model.h"
 #include "core/enterprise_canvas/enterprise_canvas_controller.h"
 #include "core/enterprise_canvas/position_dialog_model.h"
@@ -53,7 +54,7 @@ public:
     ArchitectureEditor(EnterpriseCanvasController* controller, ArchitectureDialogs* dialogs, QObject* parent = nullptr);
 
     // Injectable clock (microseconds since the epoch) and identifier factory.
-    void setClock(std::function<qint64()> now) { m_now = std::move(now); }
+    void setClock(Clock now) { m_now = std::move(now); }
     void setIdFactory(std::function<QString(const QString&)> ids) { m_ids = std::move(ids); }
     // Catalog searches; empty: over the controller's loaded catalog.
     using RoleSearch = std::function<std::vector<EnterpriseRoleDefinition>(const QString& query, int limit)>;
@@ -102,7 +103,7 @@ private:
 
     QPointer<EnterpriseCanvasController> m_controller;
     ArchitectureDialogs* m_dialogs;
-    std::function<qint64()> m_now;
+    Clock m_now;
     std::function<QString(const QString&)> m_ids;
     bool m_channelBusy = false;
 };

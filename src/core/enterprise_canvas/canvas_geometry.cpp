@@ -1,5 +1,6 @@
 #include "core/enterprise_canvas/canvas_geometry.h"
 
+#include "core/clock.h"
 #include "core/enterprise_catalog/enterprise_value_readers.h"
 #include "core/json/numbers.h"
 
@@ -100,10 +101,7 @@ QString formatClientId(const QString& prefix, qint64 microseconds, quint64 count
 QString nextClientId(const QString& prefix)
 {
     static std::atomic<quint64> counter{0};
-    const qint64 micros = std::chrono::duration_cast<std::chrono::microseconds>(
-                              std::chrono::system_clock::now().time_since_epoch())
-                              .count();
-    return formatClientId(prefix, micros, counter.fetch_add(1));
+    return formatClientId(prefix, systemNow(), counter.fetch_add(1));
 }
 
 // ---- industry pack -------------------------------------------------------------------------

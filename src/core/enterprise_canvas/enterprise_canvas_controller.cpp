@@ -151,8 +151,8 @@ void EnterpriseCanvasController::setDocument(WorkspaceDocument document)
     m_loaded = true;
     if (!m_dirty) {
         loadArchitecture();
-        emit recordsReset();
-        emit statusChanged();
+        Q_EMIT recordsReset();
+        Q_EMIT statusChanged();
     }
     if (first)
         loadCatalog();
@@ -188,7 +188,7 @@ QCoro::Task<void> EnterpriseCanvasController::loadCatalog()
         m_industryPackId = chooseIndustryPack(packs, canvas::textOf(settings, "tenantType"), m_industryPackId);
         m_catalog = std::move(catalog);
         m_catalogError.clear();
-        emit catalogLoaded();
+        Q_EMIT catalogLoaded();
     } catch (...) {
         if (self)
             m_catalogError = failureText(std::current_exception());
@@ -215,7 +215,7 @@ void EnterpriseCanvasController::setPreview(Records departments, Records nodes, 
     m_ghostNodes = std::move(nodes);
     m_ghostEdges = std::move(edges);
     m_world.reset();
-    emit previewChanged();
+    Q_EMIT previewChanged();
 }
 
 bool EnterpriseCanvasController::beginServerWrite()
@@ -241,8 +241,8 @@ void EnterpriseCanvasController::adoptArchitecture(EnterpriseArchitectureSnapsho
     m_auditTrail = recordsOf(std::move(snapshot.auditTrail));
     m_dirty = false;
     ++m_revision;
-    emit recordsReset();
-    emit statusChanged();
+    Q_EMIT recordsReset();
+    Q_EMIT statusChanged();
 }
 
 void EnterpriseCanvasController::setIndustryPackId(const QString& id)
@@ -360,14 +360,14 @@ void EnterpriseCanvasController::markEdited()
     ++m_revision;
     if (!m_dirty) {
         m_dirty = true;
-        emit statusChanged();
+        Q_EMIT statusChanged();
     }
 }
 
 void EnterpriseCanvasController::setSaving(bool saving)
 {
     m_saving = saving;
-    emit statusChanged();
+    Q_EMIT statusChanged();
 }
 
 // ---- selection and ports -------------------------------------------------------------------
@@ -378,7 +378,7 @@ void EnterpriseCanvasController::selectNode(const QString& id)
         return;
     m_selectedNodeId = id;
     m_selectedEdgeId.reset();
-    emit selectionChanged();
+    Q_EMIT selectionChanged();
 }
 
 void EnterpriseCanvasController::selectEdge(const QString& id)
@@ -387,7 +387,7 @@ void EnterpriseCanvasController::selectEdge(const QString& id)
         return;
     m_selectedEdgeId = id;
     m_selectedNodeId.reset();
-    emit selectionChanged();
+    Q_EMIT selectionChanged();
 }
 
 void EnterpriseCanvasController::tapPort(const QString& nodeId, const QString& port)
@@ -395,17 +395,17 @@ void EnterpriseCanvasController::tapPort(const QString& nodeId, const QString& p
     if (!m_pendingPort) {
         m_pendingPort = PortSelection{nodeId, port};
         selectNode(nodeId);
-        emit pendingPortChanged();
+        Q_EMIT pendingPortChanged();
         return;
     }
     const PortSelection source = *m_pendingPort;
     m_pendingPort.reset();
-    emit pendingPortChanged();
+    Q_EMIT pendingPortChanged();
     if (source.nodeId == nodeId) {
         notify(QStringLiteral("连接不能指向同一个岗位"));
         return;
     }
-    emit connectionRequested(source, PortSelection{nodeId, port});
+    Q_EMIT connectionRequested(source, PortSelection{nodeId, port});
 }
 
 void EnterpriseCanvasController::clearPendingPort()
@@ -413,7 +413,7 @@ void EnterpriseCanvasController::clearPendingPort()
     if (!m_pendingPort)
         return;
     m_pendingPort.reset();
-    emit pendingPortChanged();
+    Q_EMIT pendingPortChanged();
 }
 
 // ---- view ----------------------------------------------------------------------------------
@@ -422,7 +422,7 @@ void EnterpriseCanvasController::setTreeMode(bool tree)
 {
     if (m_treeMode != tree) {
         m_treeMode = tree;
-        emit treeModeChanged();
+        Q_EMIT treeModeChanged();
     }
     clearPendingPort();
     setTransform(ViewTransform{});
@@ -436,7 +436,7 @@ void EnterpriseCanvasController::setTransform(const ViewTransform& transform)
     if (transform == m_transform)
         return;
     m_transform = transform;
-    emit transformChanged();
+    Q_EMIT transformChanged();
 }
 
 void EnterpriseCanvasController::zoom(double factor)
@@ -497,7 +497,7 @@ void EnterpriseCanvasController::dragBy(QPointF delta)
     extentChanged(before, nodeExtent(node));
     selectNode(*m_draggingNodeId);
     markEdited();
-    emit nodeChanged(index);
+    Q_EMIT nodeChanged(index);
 }
 
 void EnterpriseCanvasController::endDrag()
@@ -572,14 +572,14 @@ void EnterpriseCanvasController::settle(QString nodeId)
                 if (departmentIndex >= 0) {
                     fitDepartmentToMembers(c.m_departments[static_cast<std::size_t>(departmentIndex)], c.m_nodes,
                                            false);
-                    emit c.departmentChanged(departmentIndex);
+                    Q_EMIT c.departmentChanged(departmentIndex);
                 }
                 c.markEdited();
             } else {
                 moved["x"] = start.x();
                 moved["y"] = start.y();
             }
-            emit c.nodeChanged(at);
+            Q_EMIT c.nodeChanged(at);
         }
         c.clearDragState();
     };
@@ -611,7 +611,7 @@ void EnterpriseCanvasController::resizeBy(int index, QPointF delta)
     resizeDepartment(department, delta.x(), delta.y(), m_resizeAspectRatio);
     extentChanged(before, departmentExtent(department));
     markEdited();
-    emit departmentChanged(index);
+    Q_EMIT departmentChanged(index);
 }
 
 void EnterpriseCanvasController::endResize()
@@ -628,7 +628,7 @@ void EnterpriseCanvasController::fitDepartment(int index)
     fitDepartmentToMembers(department, m_nodes, membersOf(idOf(department)), true);
     extentChanged(before, departmentExtent(department));
     markEdited();
-    emit departmentChanged(index);
+    Q_EMIT departmentChanged(index);
 }
 
 // ---- save, clear, rollback -----------------------------------------------------------------
@@ -656,7 +656,7 @@ QCoro::Task<void> EnterpriseCanvasController::save()
             m_auditTrail = *read.auditTrail;
         // Edits made while the request ran stay unsaved, so the refresh does not replace them.
         m_dirty = m_revision != revision;
-        emit statusChanged();
+        Q_EMIT statusChanged();
         if (refresh)
             co_await refresh();
         if (!self)
@@ -698,9 +698,9 @@ QCoro::Task<void> EnterpriseCanvasController::saveAfterClear()
     m_selectedNodeId.reset();
     m_pendingPort.reset();
     markEdited();
-    emit recordsReset();
-    emit selectionChanged();
-    emit pendingPortChanged();
+    Q_EMIT recordsReset();
+    Q_EMIT selectionChanged();
+    Q_EMIT pendingPortChanged();
     co_await save();
 }
 
@@ -766,7 +766,7 @@ void EnterpriseCanvasController::editRecords(const RecordsEdit& change, bool mar
     recordsReplaced();
     if (markDirty)
         markEdited();
-    emit recordsReset();
+    Q_EMIT recordsReset();
 }
 
 void EnterpriseCanvasController::editNode(int index, const std::function<void(JsonObject& node)>& change)
@@ -787,7 +787,7 @@ void EnterpriseCanvasController::editNode(int index, const std::function<void(Js
         m_membersValid = false;
     extentChanged(before, nodeExtent(node));
     markEdited();
-    emit nodeChanged(index);
+    Q_EMIT nodeChanged(index);
 }
 
 namespace {
@@ -821,8 +821,8 @@ void EnterpriseCanvasController::insertNode(int index, JsonObject node)
         addKey(m_members[departmentId], m_nodeKeys, index);
     extentChanged({}, extent);
     markEdited();
-    emit nodeInserted(index);
-    emit recordsEdited();
+    Q_EMIT nodeInserted(index);
+    Q_EMIT recordsEdited();
 }
 
 void EnterpriseCanvasController::removeNode(int index)
@@ -847,8 +847,8 @@ void EnterpriseCanvasController::removeNode(int index)
         m_nodeIndex.remove(id);
     extentChanged(nodeExtent(removed), {});
     markEdited();
-    emit nodeRemoved(index, id);
-    emit recordsEdited();
+    Q_EMIT nodeRemoved(index, id);
+    Q_EMIT recordsEdited();
 }
 
 void EnterpriseCanvasController::insertEdge(int index, JsonObject edge)
@@ -865,8 +865,8 @@ void EnterpriseCanvasController::insertEdge(int index, JsonObject edge)
             addKey(m_edgesOfNode[target], m_edgeKeys, index);
     }
     markEdited();
-    emit edgeInserted(index);
-    emit recordsEdited();
+    Q_EMIT edgeInserted(index);
+    Q_EMIT recordsEdited();
 }
 
 void EnterpriseCanvasController::replaceEdge(int index, JsonObject edge)
@@ -879,8 +879,8 @@ void EnterpriseCanvasController::replaceEdge(int index, JsonObject edge)
         textOf(before, "targetNodeId") != textOf(after, "targetNodeId"))
         m_edgeIndexValid = false;
     markEdited();
-    emit edgeReplaced(index, before);
-    emit recordsEdited();
+    Q_EMIT edgeReplaced(index, before);
+    Q_EMIT recordsEdited();
 }
 
 void EnterpriseCanvasController::removeEdges(std::vector<int> indices)
@@ -888,7 +888,7 @@ void EnterpriseCanvasController::removeEdges(std::vector<int> indices)
     if (!removeEdgesSilently(std::move(indices)))
         return;
     markEdited();
-    emit recordsEdited();
+    Q_EMIT recordsEdited();
 }
 
 bool EnterpriseCanvasController::removeEdgesSilently(std::vector<int> indices)
@@ -914,7 +914,7 @@ bool EnterpriseCanvasController::removeEdgesSilently(std::vector<int> indices)
     }
     const Records removed = takeRecords(m_edges, indices);
     m_edgeKeys.erase(indices);
-    emit edgesRemoved(indices, removed);
+    Q_EMIT edgesRemoved(indices, removed);
     return true;
 }
 
@@ -927,14 +927,14 @@ void EnterpriseCanvasController::editDepartment(int index, const std::function<v
     change(department);
     extentChanged(before, departmentExtent(department));
     markEdited();
-    emit departmentChanged(index);
-    emit recordsEdited();
+    Q_EMIT departmentChanged(index);
+    Q_EMIT recordsEdited();
 }
 
 void EnterpriseCanvasController::editChannelRuns(const std::function<void(canvas::Records& runs)>& change)
 {
     change(m_channelRuns);
-    emit channelRunsChanged();
+    Q_EMIT channelRunsChanged();
 }
 
 void EnterpriseCanvasController::setSelection(std::optional<QString> nodeId, std::optional<QString> edgeId)
@@ -943,7 +943,7 @@ void EnterpriseCanvasController::setSelection(std::optional<QString> nodeId, std
         return;
     m_selectedNodeId = std::move(nodeId);
     m_selectedEdgeId = std::move(edgeId);
-    emit selectionChanged();
+    Q_EMIT selectionChanged();
 }
 
 }  // namespace taliro

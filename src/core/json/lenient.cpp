@@ -1,8 +1,6 @@
 #include "core/json/lenient.h"
 
-#include "core/app_exception.h"
 #include "core/json/small_block_resource.h"
-#include "core/text/text_cut.h"
 
 #include <QRegularExpression>
 #include <QTimeZone>
@@ -419,48 +417,6 @@ QStringList splitTags(const QString& text)
             out.push_back(trimmed);
     }
     return out;
-}
-
-QString readableApiError(const AppException& error)
-{
-    return friendlyClientError(error.message());
-}
-
-QString readableApiError(const std::exception& error)
-{
-    if (const auto* own = dynamic_cast<const AppException*>(&error))
-        return readableApiError(*own);
-    QString text = QString::fromUtf8(error.what());
-    static const QString kPrefix = QStringLiteral("Exception: ");
-    if (text.startsWith(kPrefix))
-        text = text.mid(kPrefix.size());
-    return friendlyClientError(text);
-}
-
-QString readableApiError(std::exception_ptr error)
-{
-    if (!error)
-        return {};
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return readableApiError(e);
-    } catch (...) {
-        return friendlyClientError(QStringLiteral("未知错误"));
-    }
-}
-
-QString friendlyClientError(const QString& text)
-{
-    const QString trimmed = text.trimmed();
-    const QString lower = trimmed.toLower();
-    for (const char* marker : {"input_audio", "audio input is not supported", "audio_url", "file_url"}) {
-        if (lower.contains(QLatin1String(marker))) {
-            return QStringLiteral(
-                "语音转文字不可用：当前模型不支持音频识别，请在Taliro总后台配置专用 ASR 或支持音频输入的豆包模型。");
-        }
-    }
-    return cutText(trimmed, 180, u"...");
 }
 
 }  // namespace taliro

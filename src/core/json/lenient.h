@@ -9,14 +9,11 @@
 #include <QString>
 #include <QStringList>
 
-#include <exception>
 #include <functional>
 #include <optional>
 #include <vector>
 
 namespace taliro {
-
-class AppException;
 
 // Null gives ""; anything else its text form, trimmed.
 QString textValue(const JsonValue& value);
@@ -66,14 +63,5 @@ QString roleName(const QString& code);
 
 // Splits at runs of "、", ",", "，", ";" and white space; keeps the non-empty pieces in order.
 QStringList splitTags(const QString& text);
-
-// The one display text of a failure.
-QString readableApiError(std::exception_ptr error);
-QString readableApiError(const AppException& error);
-QString readableApiError(const std::exception& error);
-
-// Maps audio-model failures to a hint; cuts texts longer than 180 characters (code points) to
-// their first 180 and "...".
-QString friendlyClientError(const QString& text);
 
 }  // namespace taliro

@@ -203,7 +203,7 @@ QCoro::Task<void> MeetingConsoleController::run(Action action)
     if (!self)
         co_return;
     if (failure)
-        m_statusText = failureText(failure, QStringLiteral("Unknown error"));
+        m_statusText = failureText(failure, FailureWording::message, QStringLiteral("Unknown error"));
     m_busy = false;
     Q_EMIT changed();
 }

@@ -276,7 +276,7 @@ QCoro::Task<void> NativeTrtcMeetingController::join()
     } catch (...) {
         if (!self)
             co_return;
-        setStatus(readableApiError(std::current_exception()), true);
+        setStatus(failureText(std::current_exception(), FailureWording::readable), true);
     }
     if (!self)
         co_return;
@@ -418,7 +418,7 @@ QCoro::Task<bool> NativeTrtcMeetingController::endMeeting()
         if (!self)
             co_return false;
         m_busy = false;
-        setStatus(readableApiError(std::current_exception()), true);
+        setStatus(failureText(std::current_exception(), FailureWording::readable), true);
         co_return false;
     }
 }
@@ -684,7 +684,7 @@ QCoro::Task<void> NativeTrtcMeetingController::recordingStep()
     } catch (...) {
         if (!self)
             co_return;
-        setStatus(readableApiError(std::current_exception()), true);
+        setStatus(failureText(std::current_exception(), FailureWording::readable), true);
     }
 }
 
@@ -723,7 +723,7 @@ QCoro::Task<void> NativeTrtcMeetingController::inviteMember()
     } catch (...) {
         if (!self)
             co_return;
-        setStatus(readableApiError(std::current_exception()), true);
+        setStatus(failureText(std::current_exception(), FailureWording::readable), true);
     }
 }
 
@@ -785,7 +785,7 @@ QCoro::Task<void> NativeTrtcMeetingController::shareToGroups()
         if (!self)
             co_return;
         m_busy = false;
-        setStatus(readableApiError(std::current_exception()), true);
+        setStatus(failureText(std::current_exception(), FailureWording::readable), true);
     }
 }
 

@@ -184,7 +184,7 @@ QCoro::Task<void> PlanArchiveController::selectFiles(std::shared_ptr<AttachmentP
         files = co_await picker->pickFiles(options);
     } catch (...) {
         if (self)
-            Q_EMIT notice(QStringLiteral("选择文件失败：") + readableApiError(std::current_exception()));
+            Q_EMIT notice(QStringLiteral("选择文件失败：") + failureText(std::current_exception(), FailureWording::readable));
         co_return;
     }
     if (!self || files.isEmpty() || generation != m_generation)

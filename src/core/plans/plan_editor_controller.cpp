@@ -15,7 +15,7 @@ PlanEditorController::PlanEditorController(JsonObject plan, const JsonObject& do
       m_plan(std::move(plan)),
       m_planId(textValue(field(m_plan, "id"))),
       m_draft(m_plan, document),
-      m_clock([] { return QTime::currentTime(); })
+      m_clock(systemNow)
 {
     connect(m_writer, &PageWriter::busyChanged, this, &PlanEditorController::savingChanged);
     connect(m_writer, &PageWriter::notice, this, &PlanEditorController::notice);
@@ -83,7 +83,7 @@ QCoro::Task<void> PlanEditorController::save()
                              .success = QStringLiteral("已保存到服务器")};
     // The reply goes into the document even when the user has moved on to another plan.
     request.intoDocument = m_onSaved;
-    request.onDone = [this] { setSyncText(syncedText(m_clock())); };
+    request.onDone = [this] { setSyncText(syncedText(localDateTimeOf(m_clock()).time())); };
     request.onFailed = [this] { setSyncText(QStringLiteral("保存失败")); };
     co_await m_writer->write(std::move(request));
 }

@@ -5,6 +5,7 @@
 // with its flag and the text of the sync chip.
 
 #include "core/api/page_operations.h"
+#include "core/clock.h"
 #include "core/json/json.h"
 #include "core/plans/plan_form_draft.h"
 
@@ -25,7 +26,6 @@ class PlanEditorController : public QObject
 {
     Q_OBJECT
 public:
-    using Clock = std::function<QTime()>;
     using SavedFunction = std::function<void(const JsonObject&)>;
 
     // The form starts from `plan` once; the subjects come from `document`.

@@ -61,10 +61,7 @@ void WorkbenchController::ensureSelection()
 
 qint64 WorkbenchController::nowMicroseconds() const
 {
-    if (m_clock)
-        return m_clock();
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
+    return m_clock ? m_clock() : systemNow();
 }
 
 std::optional<QString> WorkbenchController::paymentOrdersTarget(const QString& planId, const QString& prefix)

@@ -7,6 +7,7 @@
 // is cleared.
 
 #include "core/api/page_writer.h"
+#include "core/clock.h"
 #include "core/subject_planning/subject_planning_snapshot.h"
 #include "core/subject_planning/subject_planning_view.h"
 #include "core/subject_planning/workbench_rules.h"
@@ -24,7 +25,6 @@ class WorkbenchController : public QObject
 {
     Q_OBJECT
 public:
-    using Clock = std::function<qint64()>;  // microseconds since the epoch
 
     explicit WorkbenchController(SubjectPlanningView view, QObject* parent = nullptr);
 

@@ -35,7 +35,7 @@ void AiConversationListModel::conversationChanged(const QString& conversationId)
         return;
     const int row = rowOf(conversationId);
     if (row >= 0)
-        emit dataChanged(index(row), index(row));
+        Q_EMIT dataChanged(index(row), index(row));
 }
 
 void AiConversationListModel::selectionChanged()

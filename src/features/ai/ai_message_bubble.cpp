@@ -79,7 +79,7 @@ AiMessageBubble::AiMessageBubble(const QString& messageId, bool fromUser, QWidge
     m_copy->setToolTip(QStringLiteral("复制"));
     m_copy->setAutoRaise(true);
     ui::nameIconControl(m_copy, QStringLiteral("复制"));
-    connect(m_copy, &QToolButton::clicked, this, [this] { emit copyRequested(m_id); });
+    connect(m_copy, &QToolButton::clicked, this, [this] { Q_EMIT copyRequested(m_id); });
     actions->addWidget(m_copy);
     if (fromUser) {
         m_edit = new QToolButton();
@@ -88,7 +88,7 @@ AiMessageBubble::AiMessageBubble(const QString& messageId, bool fromUser, QWidge
         m_edit->setToolTip(QStringLiteral("编辑并重新发送"));
         m_edit->setAutoRaise(true);
         ui::nameIconControl(m_edit, QStringLiteral("编辑并重新发送"));
-        connect(m_edit, &QToolButton::clicked, this, [this] { emit editRequested(m_id); });
+        connect(m_edit, &QToolButton::clicked, this, [this] { Q_EMIT editRequested(m_id); });
         actions->addWidget(m_edit);
     } else {
         m_retry = new QPushButton(QStringLiteral("↻ 重试"));

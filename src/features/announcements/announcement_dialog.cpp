@@ -46,8 +46,8 @@ QString storedText(const JsonObject* announcement, std::string_view key)
 }  // namespace
 
 AnnouncementDialog::AnnouncementDialog(const std::vector<AnnouncementSubject>& subjects, const JsonObject* announcement,
-                                       std::function<QDateTime()> now, QWidget* parent)
-    : QDialog(parent), m_now(now ? std::move(now) : [] { return QDateTime::currentDateTime(); })
+                                       Clock now, QWidget* parent)
+    : QDialog(parent), m_now(clockOrSystem(std::move(now)))
 {
     if (announcement)
         m_announcement = *announcement;
@@ -137,7 +137,7 @@ AnnouncementDialog::AnnouncementDialog(const std::vector<AnnouncementSubject>& s
 
     // The stored date as written, kept inside the picker's range; today when there is none.
     const auto stored = announcement ? storedDate(field(*announcement, "date")) : std::nullopt;
-    m_date = stored ? std::clamp(*stored, firstDate(), lastDate()) : m_now().date();
+    m_date = stored ? std::clamp(*stored, firstDate(), lastDate()) : localDateTimeOf(m_now()).date();
     showDate();
     resize(kWidth, 560);
 }
@@ -149,7 +149,7 @@ QDate AnnouncementDialog::firstDate() const
 
 QDate AnnouncementDialog::lastDate() const
 {
-    return m_now().addDays(3650).date();
+    return localDateTimeOf(m_now()).addDays(3650).date();
 }
 
 void AnnouncementDialog::showDate()

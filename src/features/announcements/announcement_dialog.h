@@ -5,6 +5,7 @@
 // with the body, or shows the red error and stays open.
 
 #include "core/announcements/announcement_rules.h"
+#include "core/clock.h"
 
 #include <QDateTime>
 #include <QDialog>
@@ -29,7 +30,7 @@ public:
     // `announcement` null: a new one. `now` gives the current moment (the picker's range, the
     // date of a new announcement).
     AnnouncementDialog(const std::vector<AnnouncementSubject>& subjects, const JsonObject* announcement,
-                       std::function<QDateTime()> now, QWidget* parent = nullptr);
+                       Clock now, QWidget* parent = nullptr);
 
     const JsonObject& body() const { return m_body; }
     QDate date() const { return m_date; }
@@ -50,7 +51,7 @@ private:
     void showDate();
 
     std::optional<JsonObject> m_announcement;
-    std::function<QDateTime()> m_now;
+    Clock m_now;
     QLineEdit* m_student;
     QComboBox* m_subject;
     QLineEdit* m_original;

@@ -45,7 +45,7 @@ QLabel* emptyNote(const QString& text, QWidget* parent)
 
 AnnouncementsWorkspacePage::AnnouncementsWorkspacePage(ui::ToastHost* toast, PageTimerFactory timers, QWidget* parent)
     : QWidget(parent), m_toast(toast), m_controller(new AnnouncementsController(std::move(timers), this)),
-      m_now([] { return QDateTime::currentDateTime(); })
+      m_now(systemNow)
 {
     setObjectName(QStringLiteral("announcements-workspace"));
     auto* layout = new QVBoxLayout(this);

@@ -9,6 +9,7 @@
 #include "core/announcements/announcements_controller.h"
 #include "core/api/page_operations.h"
 #include "core/json/json.h"
+#include "core/clock.h"
 #include "ui/ui_forward.h"
 
 #include <QDateTime>
@@ -51,7 +52,7 @@ public:
     ~AnnouncementsWorkspacePage() override;
 
     void setInputs(AnnouncementsInputs inputs);
-    void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
+    void setClock(Clock now) { m_now = std::move(now); }
 
     AnnouncementsController* controller() const { return m_controller; }
     QPushButton* createButton() const { return m_createButton; }
@@ -87,7 +88,7 @@ private:
 
     ui::ToastHost* m_toast;
     AnnouncementsController* m_controller;
-    std::function<QDateTime()> m_now;
+    Clock m_now;
     QPushButton* m_createButton = nullptr;
     QStackedWidget* m_carouselStack = nullptr;
     AnnouncementCarousel* m_carousel = nullptr;

@@ -1,5 +1,6 @@
 #include "features/chat/chat_conversation_tools.h"
 
+#include "core/app_exception.h"
 #include "core/api/authenticated_fetcher.h"
 #include "core/chat/chat_controller.h"
 #include "core/chat/chat_conversation_menu.h"
@@ -114,7 +115,7 @@ ChatConversationTools::ChatConversationTools(ChatController* chat, ui::ToastHost
       m_chat(chat),
       m_toast(toast),
       m_view(view),
-      m_clock([] { return QDateTime::currentDateTime(); })
+      m_clock(systemNow)
 {
     connect(m_chat, &ChatController::groupContextChanged, this, &ChatConversationTools::onGroupContextChanged);
 }
@@ -242,7 +243,7 @@ void ChatConversationTools::confirmClearLocalConversation()
     const QString key = m_chat->currentConversationKey();
     connect(dialog, &QDialog::accepted, this, [this, key] {
         if (m_chat->currentConversationKey() == key)
-            chatmenu::clearLocalConversation(*m_chat, m_clock());
+            chatmenu::clearLocalConversation(*m_chat, localDateTimeOf(m_clock()));
     });
     ui::openDismissibleDialog(dialog);
     cancel->setFocus();
@@ -414,7 +415,7 @@ QCoro::Task<void> ChatConversationTools::openAttachment(QPointer<QWidget> contex
         if (outcome.kind == AttachmentOpenOutcome::Kind::saved && m_toast)
             m_toast->showToast(kSavedToPrefix + outcome.path);
     } catch (...) {
-        const QString text = readableApiError(std::current_exception());
+        const QString text = failureText(std::current_exception(), FailureWording::readable);
         if (self && reportFailure)
             showAttachmentFailure(text);
     }

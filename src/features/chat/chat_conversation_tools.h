@@ -6,6 +6,7 @@
 // from a message. The public members are the entry points for the header, the composer, the
 // message list and the group tools pane ("群文件", "聊天记录").
 
+#include "core/clock.h"
 #include "core/json/json.h"
 
 #include <QCoro/QCoroTask>
@@ -64,7 +65,7 @@ public:
     const QSet<QString>& openingIds() const { return m_opening; }
 
     // "Now" of the clear mark; tests fix it.
-    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+    void setClock(Clock clock) { m_clock = std::move(clock); }
 
 Q_SIGNALS:
     void openingChanged();
@@ -81,7 +82,7 @@ private:
     ui::ToastHost* m_toast;
     QWidget* m_view;
     QSet<QString> m_opening;
-    std::function<QDateTime()> m_clock;
+    Clock m_clock;
     QPointer<GroupMaterialsDialog> m_materials;
     QString m_materialsGroupId;
 };

@@ -1,5 +1,6 @@
 #include "features/chat/chat_workspace_page.h"
 
+#include "core/app_exception.h"
 #include "core/brand/app_brand.h"
 #include "core/chat/chat_controller.h"
 #include "core/chat/chat_derived.h"

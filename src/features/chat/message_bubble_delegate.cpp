@@ -13,6 +13,7 @@
 #include "ui/glyph_icons.h"
 #include "ui/shaped_line.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QPainter>
 #include <QTextLayout>
@@ -451,7 +452,7 @@ QRect MessageBubbleDelegate::meetingJoinRect(const QRect& rowRect, const QModelI
 VoiceMessageChip MessageBubbleDelegate::voiceChip(const JsonObject& m, bool mine) const
 {
     const VoiceChipLook look = m_voiceLook ? m_voiceLook(text(m, messagekey::kId)) : VoiceChipLook();
-    return VoiceMessageChip(voiceDurationLabel(m), mine, look, m_clock ? m_clock() : QTime::currentTime());
+    return VoiceMessageChip(voiceDurationLabel(m), mine, look, localDateTimeOf(m_clock ? m_clock() : systemNow()).time());
 }
 
 void MessageBubbleDelegate::paintContent(QPainter* p, const JsonObject& m, const MessageContentPlan& plan,

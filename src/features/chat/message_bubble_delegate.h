@@ -10,6 +10,7 @@
 
 #include "core/chat/chat_derived.h"
 #include "core/chat/meeting_card_state.h"
+#include "core/clock.h"
 #include "core/json/json.h"
 #include "features/chat/voice_message_chip.h"
 #include "ui/shaped_line.h"
@@ -74,7 +75,7 @@ public:
 
     // What each voice chip shows (by message id), and the local clock its wave and spinner follow.
     void setVoiceChipLook(std::function<VoiceChipLook(const QString& messageId)> look) { m_voiceLook = std::move(look); }
-    void setClock(std::function<QTime()> clock) { m_clock = std::move(clock); }
+    void setClock(Clock clock) { m_clock = std::move(clock); }
 
 Q_SIGNALS:
     // Every row's height may have changed (the favourites changed): the list measures again.
@@ -149,7 +150,7 @@ private:
     bool m_deliveryAvailable = false;
     QSet<QString> m_openingIds;
     std::function<VoiceChipLook(const QString&)> m_voiceLook;
-    std::function<QTime()> m_clock;
+    Clock m_clock;
 };
 
 }  // namespace taliro::chat

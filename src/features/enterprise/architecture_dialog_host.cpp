@@ -82,7 +82,7 @@ void ArchitectureDialogHost::show(QDialog* dialog)
     dialog->setStyleSheet(architectureDialogStyle());
     m_open = dialog;
     ui::openDismissibleDialog(dialog);
-    emit dialogOpened(dialog);
+    Q_EMIT dialogOpened(dialog);
 }
 
 namespace {

@@ -68,7 +68,7 @@ void ArchitectureEditing::manageMembers()
     dialog->setStyleSheet(architectureDialogStyle());
     m_membersDialog = dialog;
     ui::openDismissibleDialog(dialog);
-    emit dialogOpened(dialog);
+    Q_EMIT dialogOpened(dialog);
 }
 
 }  // namespace taliro::enterprise

@@ -47,7 +47,7 @@ bool ArchitectureMemberPickerModel::setData(const QModelIndex& index, const QVar
     if (role != Qt::CheckStateRole || !member)
         return false;
     m_model->setMember(idOf(*member), value.toInt() == Qt::Checked);
-    emit dataChanged(index, index, {Qt::CheckStateRole});
+    Q_EMIT dataChanged(index, index, {Qt::CheckStateRole});
     return true;
 }
 

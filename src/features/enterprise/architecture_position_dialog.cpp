@@ -307,7 +307,7 @@ void ArchitecturePositionDialog::confirm()
     const auto result = m_model->result();
     if (!result)
         return;
-    emit confirmed(*result);
+    Q_EMIT confirmed(*result);
     accept();
 }
 

@@ -602,7 +602,7 @@ void EnterpriseArchitectureCanvasPage::ask(const CanvasQuestion& question, std::
     m_question = dialog;
     ui::fitDialogToScreen(dialog);
     dialog->open();
-    emit questionOpened(dialog);
+    Q_EMIT questionOpened(dialog);
 }
 
 void EnterpriseArchitectureCanvasPage::showVersionHistory()

@@ -14,7 +14,7 @@
 namespace taliro::subject_planning {
 
 LessonScheduleDialog::LessonScheduleDialog(const SubjectLesson& lesson, const std::vector<const JsonObject*>& teachers,
-                                           NowFunction now, QWidget* parent)
+                                           Clock now, QWidget* parent)
     : QDialog(parent), m_teacherId(lesson.teacherId)
 {
     setObjectName(QStringLiteral("lesson-schedule-dialog"));

@@ -26,7 +26,7 @@ QString chosenTeacherId(const QComboBox* box)
 }
 
 OrderScheduleDialog::OrderScheduleDialog(const QString& subjectName, const std::vector<const JsonObject*>& teachers,
-                                         NowFunction now, QWidget* parent)
+                                         Clock now, QWidget* parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("order-schedule-dialog"));

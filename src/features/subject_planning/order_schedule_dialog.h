@@ -22,7 +22,7 @@ class OrderScheduleDialog : public QDialog
 public:
     static constexpr int kWidth = 520;
 
-    OrderScheduleDialog(const QString& subjectName, const std::vector<const JsonObject*>& teachers, NowFunction now,
+    OrderScheduleDialog(const QString& subjectName, const std::vector<const JsonObject*>& teachers, Clock now,
                         QWidget* parent = nullptr);
 
     OrderScheduleDraft draft() const;

@@ -39,7 +39,7 @@ QLabel* columnHeader(const QString& text, QWidget* parent)
 
 PaymentBatchDialog::PaymentBatchDialog(const std::vector<const JsonObject*>& subjects,
                                        const std::vector<const JsonObject*>& methods,
-                                       std::function<qint64()> nowMicroseconds,
+                                       Clock nowMicroseconds,
                                        std::shared_ptr<AttachmentPicker> picker, QWidget* parent)
     : QDialog(parent), m_now(std::move(nowMicroseconds)), m_picker(std::move(picker))
 {

@@ -5,6 +5,7 @@
 // form; the first failing check is shown in red and the dialog stays open; a valid form closes
 // with `submitted`.
 
+#include "core/clock.h"
 #include "core/subject_planning/workbench_rules.h"
 
 #include <QCoro/QCoroTask>
@@ -37,7 +38,7 @@ public:
     // `subjects` and `methods` are read while the dialog is built; `nowMicroseconds` names the
     // batch's request id at submission; `picker` chooses the proof file.
     PaymentBatchDialog(const std::vector<const JsonObject*>& subjects, const std::vector<const JsonObject*>& methods,
-                       std::function<qint64()> nowMicroseconds, std::shared_ptr<AttachmentPicker> picker,
+                       Clock nowMicroseconds, std::shared_ptr<AttachmentPicker> picker,
                        QWidget* parent = nullptr);
 
     PaymentBatchDraft draft() const;
@@ -74,7 +75,7 @@ private:
     void updateDeleteButtons();
 
     std::vector<std::pair<QString, QString>> m_subjects;  // value, label
-    std::function<qint64()> m_now;
+    Clock m_now;
     std::shared_ptr<AttachmentPicker> m_picker;
     QComboBox* m_type;
     QComboBox* m_method = nullptr;

@@ -312,7 +312,7 @@ void SubjectPlanningClassroomPage::renderBusy()
 
 QDateTime SubjectPlanningClassroomPage::now() const
 {
-    return m_now ? m_now() : QDateTime::currentDateTime();
+    return localDateTimeOf(m_now ? m_now() : systemNow());
 }
 
 void SubjectPlanningClassroomPage::showDialog(QDialog* dialog)

@@ -8,6 +8,7 @@
 
 #include "core/api/page_operations.h"
 #include "core/json/json.h"
+#include "core/clock.h"
 #include "core/subject_planning/classroom_controller.h"
 #include "features/subject_planning/workbench_form_parts.h"
 #include "ui/ui_forward.h"
@@ -59,7 +60,7 @@ public:
 
     void setInputs(SubjectPlanningClassroomInputs inputs);
     // "Now" for the due date picker (tests fix it).
-    void setClock(NowFunction now) { m_now = std::move(now); }
+    void setClock(Clock now) { m_now = std::move(now); }
 
     ClassroomController* controller() const { return m_controller; }
     QWidget* meetingConsole() const { return m_console; }
@@ -105,7 +106,7 @@ private:
 
     ui::ToastHost* m_toast;
     ClassroomController* m_controller;
-    NowFunction m_now;
+    Clock m_now;
     QPointer<QWidget> m_console;
     std::shared_ptr<AttachmentPicker> m_picker;  // the files of the assignment dialogs
 

@@ -1,5 +1,6 @@
 #include "features/subject_planning/subject_planning_workbench_page.h"
 
+#include "core/clock.h"
 #include "core/json/lenient.h"
 
 #include "features/subject_planning/lesson_schedule_dialog.h"
@@ -246,22 +247,11 @@ SubjectPlanningWorkbenchPage::SubjectPlanningWorkbenchPage(SubjectPlanningView v
 
 SubjectPlanningWorkbenchPage::~SubjectPlanningWorkbenchPage() = default;
 
-void SubjectPlanningWorkbenchPage::setClock(NowFunction now)
+void SubjectPlanningWorkbenchPage::setClock(Clock now)
 {
-    m_now = std::move(now);
+    m_now = clockOrSystem(std::move(now));
     QPointer<SubjectPlanningWorkbenchPage> self(this);
-    m_controller->setClock([self]() -> qint64 {
-        if (self && self->m_now)
-            return self->m_now().toMSecsSinceEpoch() * 1000;
-        return std::chrono::duration_cast<std::chrono::microseconds>(
-                   std::chrono::system_clock::now().time_since_epoch())
-            .count();
-    });
-}
-
-QDateTime SubjectPlanningWorkbenchPage::now() const
-{
-    return m_now ? m_now() : QDateTime::currentDateTime();
+    m_controller->setClock([self]() -> qint64 { return self ? self->m_now() : systemNow(); });
 }
 
 void SubjectPlanningWorkbenchPage::buildHeader(QVBoxLayout* layout)
@@ -779,7 +769,7 @@ void SubjectPlanningWorkbenchPage::openOrderAction(int orderRow)
     }
     case OrderAction::schedule: {
         auto* dialog = new OrderScheduleDialog(subjectName, m_controller->snapshot().teachers(),
-                                               [this] { return now(); }, this);
+                                               [this] { return m_now(); }, this);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         connect(dialog, &OrderScheduleDialog::submitted, this,
                 [this, planId, orderId, subjectName](const OrderSchedulePayload& payload) {
@@ -802,7 +792,7 @@ void SubjectPlanningWorkbenchPage::openLessonSchedule(int lessonRow)
         return;
     const SubjectLesson lesson = SubjectLesson::fromJson(*plan->lessonMaps[size_t(lessonRow)]);
     const QString planId = plan->id;
-    auto* dialog = new LessonScheduleDialog(lesson, m_controller->snapshot().teachers(), [this] { return now(); }, this);
+    auto* dialog = new LessonScheduleDialog(lesson, m_controller->snapshot().teachers(), [this] { return m_now(); }, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<LessonScheduleDialog> guard(dialog);
     connect(dialog, &LessonScheduleDialog::saved, this, [this, planId, lesson, guard] {

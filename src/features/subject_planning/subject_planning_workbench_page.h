@@ -9,6 +9,7 @@
 #include "core/api/page_operations.h"
 #include "core/json/json.h"
 #include "core/subject_planning/subject_planning_view.h"
+#include "core/clock.h"
 #include "core/subject_planning/workbench_controller.h"
 #include "features/subject_planning/workbench_form_parts.h"
 #include "ui/ui_forward.h"
@@ -76,7 +77,7 @@ public:
 
     void setInputs(SubjectPlanningWorkbenchInputs inputs);
     // "Now" for the date pickers and the batch's request id (tests fix it).
-    void setClock(NowFunction now);
+    void setClock(Clock now);
 
     WorkbenchController* controller() const { return m_controller; }
     QLabel* titleLabel() const { return m_title; }
@@ -133,13 +134,12 @@ private:
     void renderQrPictures();
     void setLine(const QString& label, const QString& value);
     QCoro::Task<void> refreshNow();
-    QDateTime now() const;
 
     SubjectPlanningView m_view;
     ui::ToastHost* m_toast;
     WorkbenchController* m_controller;
     PaymentQrImages* m_images;
-    NowFunction m_now;
+    Clock m_now;
     RefreshOp m_refresh;
     std::shared_ptr<AttachmentPicker> m_picker;  // the proof of a payment batch
     WorkspaceDocument m_methodsDocument;  // the document the method cards were built from

@@ -30,7 +30,7 @@ void showError(QLabel* line, const QString& text)
     line->setVisible(!text.isEmpty());
 }
 
-MinuteField::MinuteField(const QString& label, NowFunction now, QWidget* parent)
+MinuteField::MinuteField(const QString& label, Clock now, QWidget* parent)
     : QWidget(parent), m_now(std::move(now)), m_edit(new QLineEdit(this)), m_button(new QToolButton(this))
 {
     auto* layout = new QHBoxLayout(this);
@@ -61,7 +61,7 @@ void MinuteField::setText(const QString& text)
 
 void MinuteField::pick()
 {
-    const QDateTime now = m_now ? m_now() : QDateTime::currentDateTime();
+    const QDateTime now = localDateTimeOf(m_now ? m_now() : systemNow());
     QPointer<QLineEdit> edit(m_edit);
     ui::DateTimePicker::installed().pick(window(), ui::DateTimePickOptions::aroundNow(now, 1, 730),
                                          [edit](std::optional<QDateTime> chosen) {

@@ -5,6 +5,8 @@
 
 #include "ui/layout/labelled_field.h"
 
+#include "core/clock.h"
+
 #include <QDateTime>
 #include <QWidget>
 
@@ -19,7 +21,6 @@ class QVBoxLayout;
 
 namespace taliro::subject_planning {
 
-using NowFunction = std::function<QDateTime()>;
 
 // A red text line, hidden while empty.
 QLabel* errorLine(QWidget* parent);
@@ -32,7 +33,7 @@ class MinuteField : public QWidget
 {
     Q_OBJECT
 public:
-    MinuteField(const QString& label, NowFunction now, QWidget* parent = nullptr);
+    MinuteField(const QString& label, Clock now, QWidget* parent = nullptr);
     QString text() const;
     void setText(const QString& text);
     QLineEdit* lineEdit() const { return m_edit; }
@@ -40,7 +41,7 @@ public:
 
 private:
     void pick();
-    NowFunction m_now;
+    Clock m_now;
     QLineEdit* m_edit;
     QToolButton* m_button;
 };

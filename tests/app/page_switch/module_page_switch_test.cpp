@@ -47,6 +47,7 @@
 #include "shell/workspace_shell_controller.h"
 #include "shell/core_workspace_pages/workspace_list_view.h"
 #include "ui/toast.h"
+#include "recording_toasts.h"
 #include "wait_for.h"
 
 #include <QApplication>
@@ -69,12 +70,6 @@ public:
     QCoro::Task<std::optional<StoredSession>> load() override { co_return std::nullopt; }
     QCoro::Task<void> save(QString, QString) override { co_return; }
     QCoro::Task<void> clear() override { co_return; }
-};
-
-class SilentToasts final : public ui::ToastHost
-{
-public:
-    void showToast(const QString&) override {}
 };
 
 JsonObject documentWithUsers(int users)
@@ -121,7 +116,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_home;
     std::unique_ptr<FakePlatformServer> m_server;
     std::unique_ptr<AppRoot> m_root;
-    SilentToasts m_toasts;
+    testing::RecordingToasts m_toasts;
 };
 
 void ModulePageSwitchTest::init()

@@ -10,7 +10,7 @@
 #include "features/chat/chat_workspace_page.h"
 #include "shell/workspace_shell_controller.h"
 #include "ui/button_spinner.h"
-#include "ui/toast.h"
+#include "recording_toasts.h"
 #include "screenshot_harness.h"
 #include "wait_for.h"
 
@@ -80,12 +80,6 @@ RealtimeEvent businessEvent(const QString& id, const QString& type = QStringLite
     const QByteArray data = QStringLiteral(R"({"eventId":"%1","businessType":"%2"})").arg(id, type).toUtf8();
     return *RealtimeEvent::tryParse(QString::fromUtf8(data), id);
 }
-
-class SilentToasts final : public ui::ToastHost
-{
-public:
-    void showToast(const QString&) override {}
-};
 
 // The newest held-open answer to `path`.
 FakeStream* heldStream(const FakePlatformServer& server, const QString& path)
@@ -680,7 +674,7 @@ void AppRootTest::pagesLeaveLoadingAfterEverySync()
     root->start();
     QTRY_VERIFY(!root->restoring());
     signIn(*root);
-    SilentToasts toasts;
+    testing::RecordingToasts toasts;
     ModulePageSwitch pages(root.get(), &toasts);
     // As the root's view does: every change feeds the pages.
     QObject feeding;
@@ -779,7 +773,7 @@ void AppRootTest::deliveryOpener()
     const auto open = root->deliveryOpener();
     QCOMPARE(bool(open), opens);
     // The chat's payment cards get it through the page switch, or nothing.
-    SilentToasts toasts;
+    testing::RecordingToasts toasts;
     ModulePageSwitch pages(root.get(), &toasts);
     pages.update();
     auto* chatPage = qobject_cast<chat::ChatWorkspacePage*>(pages.page(QStringLiteral("messages")));

@@ -2,6 +2,7 @@
 // directory, the long group's older pages, the group contexts and the state file it leaves.
 
 #include "chat_test_support.h"
+#include "core/app_exception.h"
 #include "core/contracts/workspace_bootstrap_contract.h"
 #include "platform_simulator.h"
 #include "core/chat/chat_derived.h"
@@ -106,7 +107,7 @@ QCoro::Task<QString> failureOf(ApiClient* api, QString path, JsonObject body)
     try {
         co_await api->post(path, body);
     } catch (...) {
-        co_return readableApiError(std::current_exception());
+        co_return failureText(std::current_exception(), FailureWording::readable);
     }
     co_return QString();
 }

@@ -3,6 +3,7 @@
 // demo; a feedback written for the trial group's plan is the fallback draft, and sending it
 // posts the text into the group as the teacher.
 
+#include "core/app_exception.h"
 #include "core/api/api_client.h"
 #include "core/json/lenient.h"
 #include "platform_simulator.h"
@@ -31,7 +32,7 @@ QString failureOf(QCoro::Task<JsonObject> task)
     try {
         waitForTask(std::move(task));
     } catch (...) {
-        return readableApiError(std::current_exception());
+        return failureText(std::current_exception(), FailureWording::readable);
     }
     return QString();
 }

@@ -3,6 +3,7 @@
 // the recording, a start that fails or is cancelled, the recorder handed in, and the busy states.
 
 #include "chat_test_support.h"
+#include "core/app_exception.h"
 #include "core/chat/chat_voice_messages.h"
 #include "fake_voice_recorder.h"
 

@@ -13,7 +13,7 @@ using std::chrono::microseconds;
 using std::chrono::system_clock;
 
 // 2024-05-01T08:30:00.123Z
-const system_clock::time_point kPreviewTime{microseconds(1714552200123000LL)};
+const qint64 kPreviewTime = 1714552200123000LL;
 
 QString text(const JsonObject& record, std::string_view key)
 {
@@ -122,7 +122,7 @@ private:
 
     EnterpriseCatalogSnapshot m_catalog;
     QStringList m_drawnIds;
-    system_clock::time_point m_now = kPreviewTime;
+    qint64 m_now = kPreviewTime;  // microseconds since the epoch
 };
 
 void EnterprisePlanExecutorTest::initTestCase()
@@ -404,10 +404,10 @@ void EnterprisePlanExecutorTest::auditEntry()
                             R"("summary":"新建教学中心","catalogVersion":"test-1","operationIds":["o1",""],)"
                             R"("createdAt":"2024-05-01T08:30:00.123Z"})"));
 
-    m_now = system_clock::time_point(microseconds(1714552200123456LL));
+    m_now = 1714552200123456LL;
     preview = executor().preview(plan({}), document());
     QCOMPARE(text(preview.snapshot.auditTrail.back(), "createdAt"), QStringLiteral("2024-05-01T08:30:00.123456Z"));
-    m_now = system_clock::time_point(microseconds(-1));
+    m_now = -1;
     preview = executor().preview(plan({}), document());
     QCOMPARE(text(preview.snapshot.auditTrail.back(), "createdAt"), QStringLiteral("1969-12-31T23:59:59.999999Z"));
 }

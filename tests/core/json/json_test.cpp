@@ -27,6 +27,7 @@ extern "C" void __sanitizer_purge_allocator();
 using namespace taliro;
 
 Q_DECLARE_METATYPE(taliro::JsonValue)
+Q_DECLARE_METATYPE(taliro::FailureWording)
 
 namespace {
 
@@ -162,8 +163,8 @@ private Q_SLOTS:
     void splitTags_data();
     void splitTags();
     void displayNameAndRoleName();
-    void readableApiError_data();
-    void readableApiError();
+    void failureText_data();
+    void failureText();
     void firstMapWhereOrNull();
 };
 
@@ -913,26 +914,46 @@ void JsonTest::displayNameAndRoleName()
     QCOMPARE(roleName(QString()), QString());
 }
 
-void JsonTest::readableApiError_data()
+void JsonTest::failureText_data()
 {
+    // How the failure was raised: 0 a foreign std::exception, 1 the client's own, 2 nothing at
+    // all (a null pointer), 3 something that is no exception.
     QTest::addColumn<QString>("thrown");
-    QTest::addColumn<bool>("own");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<FailureWording>("wording");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("plain, prefix dropped") << "Exception: broken" << false << "broken";
-    QTest::newRow("own exception") << " 保存失败 " << true << "保存失败";
-    QTest::newRow("long text is cut") << QString(300, u'x') << true << QString(180, u'x') + "...";
-    QTest::newRow("audio hint, any case") << "model rejects AUDIO_URL parts" << false
+    const auto readable = FailureWording::readable;
+    const auto message = FailureWording::message;
+    QTest::newRow("plain, prefix dropped") << "Exception: broken" << 0 << readable << "broken";
+    QTest::newRow("own exception") << " 保存失败 " << 1 << readable << "保存失败";
+    QTest::newRow("long text is cut") << QString(300, u'x') << 1 << readable << QString(180, u'x') + "...";
+    QTest::newRow("audio hint, any case") << "model rejects AUDIO_URL parts" << 0 << readable
         << QStringLiteral("语音转文字不可用：当前模型不支持音频识别，请在Taliro总后台配置专用 ASR 或支持音频输入的豆包模型。");
+    QTest::newRow("message: plain as it stands") << "Exception: broken" << 0 << message << "Exception: broken";
+    QTest::newRow("message: own as it stands") << " 保存失败 " << 1 << message << " 保存失败 ";
+    QTest::newRow("message: long text kept") << QString(300, u'x') << 1 << message << QString(300, u'x');
+    QTest::newRow("no failure, readable") << QString() << 2 << readable << QString();
+    QTest::newRow("no failure, message") << QString() << 2 << message << QString();
+    QTest::newRow("not an exception, readable") << QString() << 3 << readable << QStringLiteral("未知错误");
+    QTest::newRow("not an exception, message") << QString() << 3 << message << QStringLiteral("未知错误");
 }
 
-void JsonTest::readableApiError()
+void JsonTest::failureText()
 {
     QFETCH(QString, thrown);
-    QFETCH(bool, own);
+    QFETCH(int, kind);
+    QFETCH(FailureWording, wording);
     QFETCH(QString, expected);
-    std::exception_ptr error = own ? std::make_exception_ptr(TextException(thrown))
-                                   : std::make_exception_ptr(PlainError(thrown.toStdString()));
-    QCOMPARE(taliro::readableApiError(error), expected);
+    std::exception_ptr error;
+    if (kind == 0)
+        error = std::make_exception_ptr(PlainError(thrown.toStdString()));
+    else if (kind == 1)
+        error = std::make_exception_ptr(TextException(thrown));
+    else if (kind == 3)
+        error = std::make_exception_ptr(42);
+    QCOMPARE(taliro::failureText(error, wording), expected);
+    if (kind == 3)
+        QCOMPARE(taliro::failureText(error, wording, QStringLiteral("Unknown error")), QStringLiteral("Unknown error"));
 }
 
 void JsonTest::firstMapWhereOrNull()

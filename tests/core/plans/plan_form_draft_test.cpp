@@ -280,7 +280,7 @@ void PlanFormDraftTest::editorSaves()
     put.reply = fixtureObject(R"({"id":"a/b","studentName":"新名"})");
     PlanEditorController editor(fixtureObject(R"({"id":"a/b","studentName":"旧名"})"), JsonObject());
     editor.setPut(put.op());
-    editor.setClock([] { return QTime(9, 5, 47); });
+    editor.setClock([] { return QDateTime(QDate(2026, 3, 2), QTime(9, 5, 47)).toMSecsSinceEpoch() * 1000; });
     QStringList notices;
     connect(&editor, &PlanEditorController::notice, this, [&](const QString& text) { notices << text; });
     std::vector<JsonObject> saved;

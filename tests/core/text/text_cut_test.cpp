@@ -1,3 +1,4 @@
+#include "core/app_exception.h"
 #include "core/json/lenient.h"
 #include "core/text/text_cut.h"
 

@@ -7,7 +7,7 @@
 #include "features/announcements/announcements_workspace_page.h"
 #include "ui/question_dialog.h"
 #include "ui/row_list_view.h"
-#include "ui/toast.h"
+#include "recording_toasts.h"
 
 #include "fake_date_time_picker.h"
 #include "fake_platform_server.h"
@@ -31,13 +31,6 @@ using taliro::testing::FakePlatformServer;
 using taliro::testing::fixtureObject;
 
 namespace {
-
-class Toasts : public ui::ToastHost
-{
-public:
-    void showToast(const QString& text) override { texts << text; }
-    QStringList texts;
-};
 
 class FakeTimer : public PageTimer
 {
@@ -167,7 +160,7 @@ private:
     std::shared_ptr<FakeDateTimePicker> m_picker;
     FakeTimer* m_carouselTimer = nullptr;
     FakeTimer* m_celebrationTimer = nullptr;
-    Toasts m_toasts;
+    testing::RecordingToasts m_toasts;
     int m_refreshes = 0;
 };
 
@@ -196,7 +189,7 @@ void AnnouncementsPageTest::makePage(const QString& role, const QString& announc
         (periodic ? m_carouselTimer : m_celebrationTimer) = made;
         return made;
     });
-    m_page->setClock([] { return QDateTime(QDate(2026, 12, 16), QTime(9, 0)); });
+    m_page->setClock([] { return QDateTime(QDate(2026, 12, 16), QTime(9, 0)).toMSecsSinceEpoch() * 1000; });
     m_page->resize(1000, 800);
     m_page->show();
     const PageOperations ops = m_api->pageOperations();

@@ -9,9 +9,9 @@
 #include "features/announcements/announcements_workspace_page.h"
 #include "features/subject_planning/subject_planning_reports_page.h"
 #include "features/training/training_workspace_page.h"
-#include "platform_simulator.h"
+#include "demo_loader.h"
 #include "ui/theme/theme.h"
-#include "ui/toast.h"
+#include "recording_toasts.h"
 #include "screenshot_harness.h"
 #include "wait_for.h"
 
@@ -20,35 +20,17 @@
 
 using namespace taliro;
 
-namespace {
-
-class NoToasts : public ui::ToastHost
-{
-public:
-    void showToast(const QString& text) override { qInfo("toast: %s", qPrintable(text)); }
-};
-
-}  // namespace
-
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     ui::applyTheme(app);
     const testing::ScreenshotHarness shots = testing::ScreenshotHarness::forProgram(argc, argv, QStringLiteral("tutoring-screenshots"));
 
-    platformsim::DemoWorkspace workspace;
-    QString error;
-    if (!platformsim::loadDemoWorkspace({QStringLiteral(TALIRO_SIM_DEMO_DIR), {}, {}}, &workspace, &error))
-        qFatal("%s", qPrintable(error));
-    const platformsim::DemoAccount account = workspace.accounts.front();
-    platformsim::PlatformSimulator simulator(std::move(workspace));
-    ApiClient api(simulator.baseUrl());
-    JsonObject login{{"account", fromQString(account.account)}, {"password", fromQString(account.password)}};
-    testing::waitForTask(api.post(QStringLiteral("/api/login"), login));
-    const JsonObject raw = testing::waitForTask(api.get(QStringLiteral("/api/bootstrap")));
-    const auto document = std::make_shared<const JsonObject>(normalizeWorkspaceBootstrap(raw));
+    const testing::DemoServer demo = testing::serveDemo(QStringLiteral(TALIRO_SIM_DEMO_DIR));
+    ApiClient api(demo.simulator->baseUrl());
+    const auto document = std::make_shared<const JsonObject>(testing::signInToDemo(api, demo.accounts.front()));
     const PageOperations ops = api.pageOperations();
-    NoToasts toasts;
+    testing::RecordingToasts toasts{testing::RecordingToasts::Echo::Yes};
 
     for (const auto view : {SubjectPlanningReportsView::finance, SubjectPlanningReportsView::reports}) {
         subject_planning::SubjectPlanningReportsPage page(view);

@@ -48,7 +48,7 @@ const char* kDocument = R"({
 
 struct PanelFixture
 {
-    taliro::testing::CanvasToasts toasts;
+    taliro::testing::RecordingToasts toasts;
     EnterpriseArchitectureCanvasPage page{&toasts};
     std::vector<std::pair<QString, JsonObject>> posts;
     std::weak_ptr<FakeAiService> client;
@@ -196,7 +196,7 @@ private Q_SLOTS:
         ArchitectureAiPanel* panel = f.panel();
         // An empty request only shows the notice.
         QTest::mouseClick(panel->sendButton(), Qt::LeftButton);
-        QCOMPARE(f.toasts.toasts, QStringList{"请先描述你要设计的企业架构"});
+        QCOMPARE(f.toasts.texts, QStringList{"请先描述你要设计的企业架构"});
         QTest::mouseClick(quickButton(panel, "从零设计企业架构"), Qt::LeftButton);
         QVERIFY(!panel->sendButton()->isEnabled());
         QCOMPARE(panel->sendButton()->text(), QString("正在生成草案"));

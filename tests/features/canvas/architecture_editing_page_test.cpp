@@ -148,11 +148,11 @@ void ArchitectureEditingPageTest::createDepartmentAndPosition()
     // A role suggestion fills title and level.
     auto* query = child<QLineEdit>(position, "architecture-role-catalog-query");
     query->setText(QStringLiteral("教师"));
-    emit query->textEdited(query->text());
+    Q_EMIT query->textEdited(query->text());
     const QStringList suggestions =
         static_cast<QStringListModel*>(position->roleCompleter()->model())->stringList();
     QVERIFY(!suggestions.isEmpty());
-    emit position->roleCompleter()->activated(suggestions.front());
+    Q_EMIT position->roleCompleter()->activated(suggestions.front());
     QVERIFY(position->model().linkedRole());
     QCOMPARE(child<QLineEdit>(position, "architecture-node-title")->text(), position->model().linkedRole()->name);
     QVERIFY(child<QWidget>(position, "architecture-role-clear")->isVisibleTo(position));
@@ -187,7 +187,7 @@ void ArchitectureEditingPageTest::connectTwoPortsAndSave()
     QTRY_VERIFY(s.page->editing()->inspector()->findChild<QWidget*>(QStringLiteral("architecture-channel-") + idOf(stored)));
     s.page->saveButton()->click();
     QTRY_VERIFY(!c->isDirty() && !c->isSaving());
-    QTRY_VERIFY(s.toasts.toasts.contains(QStringLiteral("企业架构已保存")));
+    QTRY_VERIFY(s.toasts.texts.contains(QStringLiteral("企业架构已保存")));
     const JsonObject saved = waitForTask(s.api->get(QStringLiteral("/api/bootstrap")));
     bool found = false;
     for (const JsonObject& e : mapsOf(field(mapOf(field(saved, "enterpriseArchitecture")), "edges")))
@@ -213,18 +213,18 @@ void ArchitectureEditingPageTest::triggerAndAdvanceRun()
     QVERIFY(dialog->isVisible());
     child<QLineEdit>(dialog, QStringLiteral("architecture-channel-field-规划版本"))->setText(QStringLiteral("v3"));
     child<QPushButton>(dialog, "architecture-channel-submit")->click();
-    QTRY_VERIFY(s.toasts.toasts.contains(QStringLiteral("通道已触发并生成执行记录")));
+    QTRY_VERIFY(s.toasts.texts.contains(QStringLiteral("通道已触发并生成执行记录")));
     const JsonObject run = c->channelRuns().front();
     QCOMPARE(textOf(run, "businessId"), QStringLiteral("STU-88"));
     QCOMPARE(textOf(run, "status"), QStringLiteral("waiting_acknowledgment"));
     const QString key = QStringLiteral("architecture-channel-run-") + idOf(run) + QStringLiteral("-acknowledge");
     QTRY_VERIFY(inspector->findChild<QPushButton*>(key));
     inspector->findChild<QPushButton*>(key)->click();
-    QTRY_VERIFY(s.toasts.toasts.contains(QStringLiteral("执行状态已更新为执行中")));
+    QTRY_VERIFY(s.toasts.texts.contains(QStringLiteral("执行状态已更新为执行中")));
     QCOMPARE(textOf(c->channelRuns().front(), "status"), QStringLiteral("in_progress"));
     // An action with the old version is refused by the server.
     waitForTask(s.page->editing()->editor()->runChannelAction(run, QStringLiteral("complete")));
-    QTRY_VERIFY(s.toasts.toasts.last().startsWith(QStringLiteral("处理失败：")));
+    QTRY_VERIFY(s.toasts.texts.last().startsWith(QStringLiteral("处理失败：")));
     QCOMPARE(textOf(c->channelRuns().front(), "status"), QStringLiteral("in_progress"));
 }
 
@@ -261,10 +261,10 @@ void ArchitectureEditingPageTest::renameIdentities()
     child<QLineEdit>(dialog, "architecture-identity-admin")->setText(QStringLiteral(" 校长 "));
     child<QPushButton>(dialog, "architecture-identity-save")->click();
     QVERIFY(dialog->isVisible());
-    QCOMPARE(s.toasts.toasts.last(), QStringLiteral("三个身份名称不能为空，也不能重复"));
+    QCOMPARE(s.toasts.texts.last(), QStringLiteral("三个身份名称不能为空，也不能重复"));
     child<QLineEdit>(dialog, "architecture-identity-admin")->setText(QStringLiteral("教务长"));
     child<QPushButton>(dialog, "architecture-identity-save")->click();
-    QTRY_VERIFY(s.toasts.toasts.contains(QStringLiteral("身份名称已保存并同步")));
+    QTRY_VERIFY(s.toasts.texts.contains(QStringLiteral("身份名称已保存并同步")));
     const JsonObject& document = *s.page->controller()->document();
     QCOMPARE(textOf(mapOf(field(mapOf(field(document, "tenantSettings")), "identityLabels")), "admin"), QStringLiteral("教务长"));
 }
@@ -284,7 +284,7 @@ void ArchitectureEditingPageTest::endTenure()
     QTRY_VERIFY(question(s));
     QCOMPARE(question(s)->windowTitle(), QStringLiteral("解除企业任职"));
     question(s)->findChild<QPushButton*>("architecture-question-yes")->click();
-    QTRY_VERIFY(s.toasts.toasts.contains(QStringLiteral("已解除 陈立伟 的企业任职，历史记录已保留")));
+    QTRY_VERIFY(s.toasts.texts.contains(QStringLiteral("已解除 陈立伟 的企业任职，历史记录已保留")));
     bool disabled = false;
     for (const JsonObject& user : mapsOf(field(*s.page->controller()->document(), "users")))
         disabled = disabled || (idOf(user) == QLatin1String("u-1003") && textOf(user, "status") == QLatin1String("disabled"));
@@ -314,7 +314,7 @@ void ArchitectureEditingPageTest::everyDialogFitsTheScreen_data()
              auto* templates = dialog ? dialog->findChild<QComboBox*>("architecture-capability-template") : nullptr;
              if (templates) {
                  templates->setCurrentIndex(templates->count() - 1);
-                 emit templates->activated(templates->count() - 1);
+                 Q_EMIT templates->activated(templates->count() - 1);
              }
              return dialog;
          }},
@@ -486,7 +486,7 @@ void ArchitectureEditingPageTest::rowButtonsAreNamedPressableControls()
              qPrintable(versions->focusWidget()->objectName()));
     QVERIFY(taliro::testing::doAccessibleAction(*rollback, QAccessibleActionInterface::pressAction()));
     QTRY_VERIFY(!s.page->versionDialog());
-    QTRY_COMPARE(s.toasts.toasts.value(0), QStringLiteral("已生成回滚版本 %1").arg(version + 1));
+    QTRY_COMPARE(s.toasts.texts.value(0), QStringLiteral("已生成回滚版本 %1").arg(version + 1));
 
     // Members: "解除任职" on the rows of members in tenure.
     s.page->editing()->membersButton()->click();

@@ -58,7 +58,7 @@ int main(int argc, char** argv)
     if (auto* dialog = qobject_cast<ArchitecturePositionDialog*>(editing->dialogs()->openDialog())) {
         if (auto* templates = dialog->findChild<QComboBox*>(QStringLiteral("architecture-capability-template"))) {
             templates->setCurrentIndex(2);
-            emit templates->activated(2);
+            Q_EMIT templates->activated(2);
         }
         shot(dialog, QStringLiteral("editing-position-dialog.png"));
     }

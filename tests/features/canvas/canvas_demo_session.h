@@ -8,7 +8,7 @@
 #include "core/api/api_client.h"
 #include "features/enterprise/enterprise_architecture_canvas_page.h"
 #include "platform_simulator.h"
-#include "ui/toast.h"
+#include "recording_toasts.h"
 #include "wait_for.h"
 
 #include <QCoro/QCoroTask>
@@ -16,13 +16,6 @@
 #include <memory>
 
 namespace taliro::testing {
-
-class CanvasToasts : public ui::ToastHost
-{
-public:
-    void showToast(const QString& text) override { toasts.append(text); }
-    QStringList toasts;
-};
 
 class CanvasDemoSession : public QObject
 {
@@ -59,7 +52,7 @@ public:
     std::unique_ptr<ApiClient> api;
     PageOperations ops;
     AiServiceFactory aiService;
-    CanvasToasts toasts;
+    RecordingToasts toasts;
     std::unique_ptr<enterprise::EnterpriseArchitectureCanvasPage> page;
     int refreshes = 0;
 };

@@ -59,7 +59,7 @@ WorkspaceDocument documentOf(const char* json)
 
 struct PageFixture
 {
-    taliro::testing::CanvasToasts toasts;
+    taliro::testing::RecordingToasts toasts;
     EnterpriseArchitectureCanvasPage page{&toasts};
     explicit PageFixture(const char* document = kDocument)
     {
@@ -366,7 +366,7 @@ void EnterpriseCanvasPageTest::portTapShowsTheHint()
     QTest::mouseClick(f.viewport(), Qt::LeftButton, {}, port);
     QVERIFY(!f.page.controller()->pendingPort());
     QVERIFY(!f.page.pendingHint()->isVisible());
-    QCOMPARE(f.toasts.toasts, QStringList{"连接不能指向同一个岗位"});
+    QCOMPARE(f.toasts.texts, QStringList{"连接不能指向同一个岗位"});
 }
 
 void EnterpriseCanvasPageTest::titlesGiveWayWithAnEllipsis_data()
@@ -563,7 +563,7 @@ void EnterpriseCanvasPageTest::endToEndSaveConflictRollback()
     c->dragBy(QPointF(10, 0));
     c->cancelDrag();
     QTest::mouseClick(page.saveButton(), Qt::LeftButton);
-    QTRY_COMPARE(session.toasts.toasts.value(0), QString("企业架构已保存"));
+    QTRY_COMPARE(session.toasts.texts.value(0), QString("企业架构已保存"));
     QCOMPARE(c->version(), loaded + 1);
     QVERIFY(!c->isDirty());
     QCOMPARE(page.saveButton()->text(), QString("已保存"));
@@ -577,7 +577,7 @@ void EnterpriseCanvasPageTest::endToEndSaveConflictRollback()
     c->dragBy(QPointF(10, 0));
     c->cancelDrag();
     waitForTask(c->save());
-    QCOMPARE(session.toasts.toasts.last(),
+    QCOMPARE(session.toasts.texts.last(),
              QStringLiteral("保存失败：企业架构已被其他人更新（当前版本 %1），请刷新后再保存").arg(loaded + 2));
     QVERIFY(c->isDirty());
     QCOMPARE(c->version(), loaded + 1);
@@ -586,7 +586,7 @@ void EnterpriseCanvasPageTest::endToEndSaveConflictRollback()
     ArchitectureVersionEntry first;
     first.id = "arch-v1";
     waitForTask(c->rollback(first));
-    QCOMPARE(session.toasts.toasts.last(),
+    QCOMPARE(session.toasts.texts.last(),
              QStringLiteral("版本回滚失败：企业架构已被其他人更新（当前版本 %1），请刷新后再回滚").arg(loaded + 2));
     QVERIFY(c->isDirty());
 
@@ -601,7 +601,7 @@ void EnterpriseCanvasPageTest::endToEndSaveConflictRollback()
     QPushButton* rollback = fresh.page->versionDialog()->findChild<QPushButton*>("architecture-rollback-arch-v1");
     QVERIFY(rollback);
     rollback->click();
-    QTRY_COMPARE(fresh.toasts.toasts.value(0), QStringLiteral("已生成回滚版本 %1").arg(base + 1));
+    QTRY_COMPARE(fresh.toasts.texts.value(0), QStringLiteral("已生成回滚版本 %1").arg(base + 1));
     QCOMPARE(d->version(), base + 1);
     QVERIFY(d->edges().size() < edges);
     QVERIFY(!d->isDirty());

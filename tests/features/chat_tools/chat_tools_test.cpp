@@ -23,7 +23,7 @@
 #include "ui/picture_viewer_dialog.h"
 #include "core/ports/attachment_picker.h"
 #include "ui/theme/theme.h"
-#include "ui/toast.h"
+#include "recording_toasts.h"
 #include "ui/upload_progress_view.h"
 
 #include <QApplication>
@@ -49,13 +49,6 @@ std::shared_ptr<RecordingOpener>& desktopOpener()
     static std::shared_ptr<RecordingOpener> opener;
     return opener;
 }
-
-class RecordingToasts : public ui::ToastHost
-{
-public:
-    void showToast(const QString& text) override { texts.append(text); }
-    QStringList texts;
-};
 
 class ListPicker : public AttachmentPicker
 {
@@ -83,7 +76,7 @@ const char* kDocument = R"({
 struct PageFixture
 {
     ChatFixture f{kDocument};
-    RecordingToasts toasts;
+    testing::RecordingToasts toasts;
     chat::ChatWorkspacePage page{&toasts};
     QList<QDialog*> dialogs;
     QStringList deliveries;
@@ -103,7 +96,7 @@ struct PageFixture
         page.setInputs(in);
         QObject::connect(tools(), &chat::ChatConversationTools::dialogOpened, tools(),
                          [this](QDialog* dialog) { dialogs << dialog; });
-        tools()->setClock([] { return QDateTime(QDate(2030, 1, 2), QTime(3, 4, 5, 6)); });
+        tools()->setClock([] { return QDateTime(QDate(2030, 1, 2), QTime(3, 4, 5, 6)).toMSecsSinceEpoch() * 1000; });
     }
     ChatController* chat() { return page.controller(); }
     chat::ChatConversationTools* tools() { return page.conversationTools(); }
@@ -607,7 +600,7 @@ void ChatToolsTest::demoFilesAgainstTheSimulator()
     auto document = std::make_shared<const JsonObject>(
         normalizeWorkspaceBootstrap(JsonValue(waitForTask(api.get(QStringLiteral("/api/bootstrap"))))));
 
-    RecordingToasts toasts;
+    testing::RecordingToasts toasts;
     chat::ChatWorkspacePage page(&toasts);
     page.resize(1600, 900);
     page.show();

@@ -16,7 +16,7 @@
 #include "features/chat/message_bubble_delegate.h"
 #include "ui/row_list_view.h"
 #include "ui/theme/theme.h"
-#include "ui/toast.h"
+#include "recording_toasts.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -35,13 +35,6 @@ using namespace taliro;
 using namespace taliro::testing;
 
 namespace {
-
-class RecordingToast : public ui::ToastHost
-{
-public:
-    QStringList texts;
-    void showToast(const QString& text) override { texts << text; }
-};
 
 const char* kDocument = R"({
   "serviceGroups":[{"id":"g1","name":"一班","planId":"p1","memberUserIds":["u1","m1","m2","m3","m4","m5","m6","m7","m8"]}],
@@ -73,7 +66,7 @@ const char* kDocument = R"({
 struct PaneFixture
 {
     ChatFixture chat;
-    RecordingToast toast;
+    testing::RecordingToasts toast;
     chat::ChatWorkspacePage page{&toast};
 
     explicit PaneFixture(const char* role)

@@ -11,7 +11,7 @@
 #include "platform_simulator.h"
 #include "throttling_proxy.h"
 #include "ui/theme/theme.h"
-#include "ui/toast.h"
+#include "recording_toasts.h"
 #include "ui/upload_progress_view.h"
 #include "wait_for.h"
 
@@ -32,13 +32,6 @@ using namespace taliro;
 using namespace taliro::plans;
 
 namespace {
-
-class RecordingToasts : public ui::ToastHost
-{
-public:
-    void showToast(const QString& text) override { texts.append(text); }
-    QStringList texts;
-};
 
 class ListPicker : public AttachmentPicker
 {
@@ -73,7 +66,7 @@ private:
     std::unique_ptr<ApiClient> m_api;
     WorkspaceDocument m_document;
     std::shared_ptr<ListPicker> m_picker;
-    RecordingToasts m_toasts;
+    testing::RecordingToasts m_toasts;
     QTemporaryDir m_dir;
     int m_saved = 0;
 };
@@ -160,7 +153,7 @@ void PlanArchiveCardTest::uploadsThroughTheSimulator()
     QCOMPARE(chips.size(), 2);
     QCOMPARE(chips[1]->accessibleName(), QStringLiteral("移除 笔记.txt"));
     card.typeBox()->setCurrentIndex(1);
-    emit card.typeBox()->activated(1);
+    Q_EMIT card.typeBox()->activated(1);
     QCOMPARE(card.controller()->type(), QStringLiteral("错题本"));
 
     card.uploadButton()->click();
@@ -219,7 +212,7 @@ void PlanArchiveCardTest::typedPathPreviewAndEditableFields()
     card.nameField()->clear();
     // Typed (an input method's commit arrives as one edit).
     card.nameField()->setText(QStringLiteral("入学诊断"));
-    emit card.nameField()->textEdited(card.nameField()->text());
+    Q_EMIT card.nameField()->textEdited(card.nameField()->text());
     card.uploadButton()->click();
     QTRY_COMPARE(m_toasts.texts.size(), 2);
     QCOMPARE(m_toasts.texts.last(), QStringLiteral("资料已上传并归档到学生档案"));

@@ -15,7 +15,7 @@
 #include "platform_simulator.h"
 #include "ui/row_list_view.h"
 #include "ui/theme/theme.h"
-#include "ui/toast.h"
+#include "recording_toasts.h"
 #include "wait_for.h"
 #include "wheel_at.h"
 
@@ -33,13 +33,6 @@ using namespace taliro;
 using namespace taliro::plans;
 
 namespace {
-
-class RecordingToasts : public ui::ToastHost
-{
-public:
-    void showToast(const QString& text) override { texts.append(text); }
-    QStringList texts;
-};
 
 const JsonObject* planIn(const JsonObject& document, const QString& id)
 {
@@ -83,7 +76,7 @@ private:
     std::vector<platformsim::DemoAccount> m_accounts;
     std::unique_ptr<ApiClient> m_api;
     std::unique_ptr<PlansPage> m_page;
-    RecordingToasts m_toasts;
+    testing::RecordingToasts m_toasts;
     WorkspaceDocument m_document;
     QStringList m_requests;
     int m_changes = 0;

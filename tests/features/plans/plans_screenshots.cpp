@@ -10,10 +10,10 @@
 #include "features/plans/plans_page.h"
 #include "features/plans/student_score_editor.h"
 #include "features/plans/target_row_editor.h"
-#include "platform_simulator.h"
+#include "demo_loader.h"
 #include "ui/interface_locale.h"
 #include "ui/theme/theme.h"
-#include "ui/toast.h"
+#include "recording_toasts.h"
 #include "screenshot_harness.h"
 #include "wait_for.h"
 
@@ -28,12 +28,6 @@ using namespace taliro;
 using namespace taliro::plans;
 
 namespace {
-
-class NoToasts : public ui::ToastHost
-{
-public:
-    void showToast(const QString& text) override { qInfo("toast: %s", qPrintable(text)); }
-};
 
 void scrollTo(PlanEditor* editor, QWidget* target)
 {
@@ -50,17 +44,10 @@ int main(int argc, char** argv)
     ui::applyTheme(app);
     const testing::ScreenshotHarness shots = testing::ScreenshotHarness::forProgram(argc, argv, QStringLiteral("plans-screenshots"));
 
-    platformsim::DemoWorkspace workspace;
-    QString error;
-    if (!platformsim::loadDemoWorkspace({QStringLiteral(TALIRO_SIM_DEMO_DIR), {}, {}}, &workspace, &error))
-        qFatal("%s", qPrintable(error));
-    const auto account = workspace.accounts.front();
-    platformsim::PlatformSimulator simulator(std::move(workspace));
-    NoToasts toasts;
-    ApiClient api(simulator.baseUrl());
-    JsonObject login{{"account", fromQString(account.account)}, {"password", fromQString(account.password)}};
-    testing::waitForTask(api.post(QStringLiteral("/api/login"), login));
-    const JsonObject raw = testing::waitForTask(api.get(QStringLiteral("/api/bootstrap")));
+    const testing::DemoServer demo = testing::serveDemo(QStringLiteral(TALIRO_SIM_DEMO_DIR));
+    testing::RecordingToasts toasts{testing::RecordingToasts::Echo::Yes};
+    ApiClient api(demo.simulator->baseUrl());
+    JsonObject bootstrap = testing::signInToDemo(api, demo.accounts.front());
 
     PlansPage page(&toasts);
     std::function<void(WorkspaceDocument)> feed = [&](WorkspaceDocument document) {
@@ -69,7 +56,7 @@ int main(int argc, char** argv)
                                        feed(std::make_shared<const JsonObject>(std::move(next)));
                                    }});
     };
-    feed(std::make_shared<const JsonObject>(normalizeWorkspaceBootstrap(raw)));
+    feed(std::make_shared<const JsonObject>(std::move(bootstrap)));
     page.resize(1280, 860);
     page.show();
     shots.save(&page, QStringLiteral("page_subject_planning_students"));

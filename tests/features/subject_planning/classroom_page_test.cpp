@@ -20,7 +20,7 @@
 #include <QLabel>
 #include "platform_simulator.h"
 #include "ui/theme/theme.h"
-#include "ui/toast.h"
+#include "recording_toasts.h"
 #include "wait_for.h"
 
 #include <QApplication>
@@ -44,13 +44,6 @@ using namespace taliro::subject_planning;
 Q_DECLARE_METATYPE(QDialog*)
 
 namespace {
-
-class RecordingToasts : public ui::ToastHost
-{
-public:
-    void showToast(const QString& text) override { texts.append(text); }
-    QStringList texts;
-};
 
 class ListPicker : public AttachmentPicker
 {
@@ -98,7 +91,7 @@ private:
 
     std::unique_ptr<platformsim::PlatformSimulator> m_simulator;
     std::vector<platformsim::DemoAccount> m_accounts;
-    RecordingToasts m_toasts;
+    testing::RecordingToasts m_toasts;
     std::shared_ptr<testing::FakeDateTimePicker> m_dates;
     std::shared_ptr<ListPicker> m_files;
     SubjectPlanningClassroomPage* m_page = nullptr;
@@ -322,7 +315,7 @@ void ClassroomPageTest::publishDialog()
     m_session = &admin;
     SubjectPlanningClassroomPage page(&m_toasts);
     m_page = &page;
-    page.setClock([] { return QDateTime(QDate(2025, 3, 1), QTime(9, 0)); });
+    page.setClock([] { return QDateTime(QDate(2025, 3, 1), QTime(9, 0)).toMSecsSinceEpoch() * 1000; });
     page.setInputs(inputs(admin, new QWidget));
     page.controller()->setTab(1);
     page.show();

@@ -10,10 +10,10 @@
 #include "features/subject_planning/classroom_lists.h"
 #include "features/subject_planning/subject_planning_classroom_page.h"
 #include "features/subject_planning/submission_dialog.h"
-#include "platform_simulator.h"
+#include "demo_loader.h"
 #include "ui/interface_locale.h"
 #include "ui/theme/theme.h"
-#include "ui/toast.h"
+#include "recording_toasts.h"
 #include "screenshot_harness.h"
 #include "wait_for.h"
 
@@ -26,16 +26,6 @@
 using namespace taliro;
 using namespace taliro::subject_planning;
 
-namespace {
-
-class NoToasts : public ui::ToastHost
-{
-public:
-    void showToast(const QString& text) override { qInfo("toast: %s", qPrintable(text)); }
-};
-
-}  // namespace
-
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -43,22 +33,14 @@ int main(int argc, char** argv)
     ui::applyTheme(app);
     const testing::ScreenshotHarness shots = testing::ScreenshotHarness::forProgram(argc, argv, QStringLiteral("classroom-screenshots"));
 
-    platformsim::DemoWorkspace workspace;
-    QString error;
-    if (!platformsim::loadDemoWorkspace({QStringLiteral(TALIRO_SIM_DEMO_DIR), {}, {}}, &workspace, &error))
-        qFatal("%s", qPrintable(error));
-    const auto accounts = workspace.accounts;
-    platformsim::PlatformSimulator simulator(std::move(workspace));
-    NoToasts toasts;
+    const testing::DemoServer demo = testing::serveDemo(QStringLiteral(TALIRO_SIM_DEMO_DIR));
+    testing::RecordingToasts toasts{testing::RecordingToasts::Echo::Yes};
 
-    for (const auto& account : accounts) {
+    for (const auto& account : demo.accounts) {
         if (account.account != QLatin1String("admin") && account.account != QLatin1String("zhangzihan"))
             continue;
-        ApiClient api(simulator.baseUrl());
-        JsonObject login{{"account", fromQString(account.account)}, {"password", fromQString(account.password)}};
-        testing::waitForTask(api.post(QStringLiteral("/api/login"), login));
-        const JsonObject raw = testing::waitForTask(api.get(QStringLiteral("/api/bootstrap")));
-        const auto document = std::make_shared<const JsonObject>(normalizeWorkspaceBootstrap(raw));
+        ApiClient api(demo.simulator->baseUrl());
+        const auto document = std::make_shared<const JsonObject>(testing::signInToDemo(api, account));
         ApiClient* client = &api;
         auto* console = new meetings::MeetingPage;
         console->setInputs(api.pageOperations(), document, {});

@@ -16,7 +16,7 @@
 #include "throttling_proxy.h"
 #include "ui/question_dialog.h"
 #include "ui/theme/theme.h"
-#include "ui/toast.h"
+#include "recording_toasts.h"
 #include "ui/upload_progress_view.h"
 #include "upload_progress_log.h"
 #include "wait_for.h"
@@ -39,13 +39,6 @@ using namespace taliro::subject_planning;
 Q_DECLARE_METATYPE(QDialog*)
 
 namespace {
-
-class RecordingToasts : public ui::ToastHost
-{
-public:
-    void showToast(const QString& text) override { texts.append(text); }
-    QStringList texts;
-};
 
 class ListPicker : public AttachmentPicker
 {
@@ -102,7 +95,7 @@ private:
 
     std::unique_ptr<platformsim::PlatformSimulator> m_simulator;
     std::vector<platformsim::DemoAccount> m_accounts;
-    RecordingToasts m_toasts;
+    testing::RecordingToasts m_toasts;
     std::shared_ptr<ListPicker> m_files;
     SubjectPlanningOperationsPage* m_page = nullptr;
     QDialog* m_dialog = nullptr;
@@ -224,7 +217,7 @@ void OperationsPageTest::searchAndFilterSurviveRefreshes()
     page->searchField()->setText(QStringLiteral("真题"));
     QCOMPARE(titles(*page), QStringList{"2026 海淀一模数学真题"});
     page->subjectBox()->setCurrentIndex(page->subjectBox()->findData(QStringLiteral("sub-english")));
-    emit page->subjectBox()->activated(page->subjectBox()->currentIndex());
+    Q_EMIT page->subjectBox()->activated(page->subjectBox()->currentIndex());
     QVERIFY(titles(*page).isEmpty());
     QCOMPARE(page->emptyText(), QStringLiteral("没有匹配的资料"));
     page->searchField()->clear();

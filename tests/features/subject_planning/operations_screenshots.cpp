@@ -9,11 +9,11 @@
 #include "features/subject_planning/operations_dialogs.h"
 #include "features/subject_planning/resource_list_view.h"
 #include "features/subject_planning/subject_planning_operations_page.h"
-#include "platform_simulator.h"
+#include "demo_loader.h"
 #include "ui/interface_locale.h"
 #include "ui/layout/section_title.h"
 #include "ui/theme/theme.h"
-#include "ui/toast.h"
+#include "recording_toasts.h"
 #include "screenshot_harness.h"
 #include "wait_for.h"
 
@@ -35,12 +35,6 @@ using namespace taliro::subject_planning;
 
 namespace {
 
-class NoToasts : public ui::ToastHost
-{
-public:
-    void showToast(const QString& text) override { qInfo("toast: %s", qPrintable(text)); }
-};
-
 class FixedPicker : public AttachmentPicker
 {
 public:
@@ -61,21 +55,11 @@ int main(int argc, char** argv)
     ui::applyTheme(app);
     const testing::ScreenshotHarness shots = testing::ScreenshotHarness::forProgram(argc, argv, QStringLiteral("operations-screenshots"));
 
-    platformsim::DemoWorkspace workspace;
-    QString error;
-    if (!platformsim::loadDemoWorkspace({QStringLiteral(TALIRO_SIM_DEMO_DIR), {}, {}}, &workspace, &error))
-        qFatal("%s", qPrintable(error));
-    QString password;
-    for (const auto& account : workspace.accounts)
-        if (account.account == QLatin1String("admin"))
-            password = account.password;
-    platformsim::PlatformSimulator simulator(std::move(workspace));
-    NoToasts toasts;
-    ApiClient api(simulator.baseUrl());
-    JsonObject login{{"account", "admin"}, {"password", fromQString(password)}};
-    testing::waitForTask(api.post(QStringLiteral("/api/login"), login));
-    const JsonObject raw = testing::waitForTask(api.get(QStringLiteral("/api/bootstrap")));
-    const auto document = std::make_shared<const JsonObject>(normalizeWorkspaceBootstrap(raw));
+    const testing::DemoServer demo = testing::serveDemo(QStringLiteral(TALIRO_SIM_DEMO_DIR));
+    testing::RecordingToasts toasts{testing::RecordingToasts::Echo::Yes};
+    ApiClient api(demo.simulator->baseUrl());
+    const auto document =
+        std::make_shared<const JsonObject>(testing::signInToDemo(api, demo.account(QLatin1String("admin"))));
 
     for (const auto view : {SubjectPlanningOperationsView::resources, SubjectPlanningOperationsView::supervision}) {
         SubjectPlanningOperationsPage page(view, &toasts);

@@ -14,7 +14,7 @@
 #include "features/subject_planning/subject_planning_workbench_page.h"
 #include "core/ports/attachment_picker.h"
 #include "platform_simulator.h"
-#include "ui/toast.h"
+#include "recording_toasts.h"
 #include "wait_for.h"
 
 #include <QComboBox>
@@ -30,13 +30,6 @@ using namespace taliro;
 using namespace taliro::subject_planning;
 
 namespace {
-
-class Toasts : public ui::ToastHost
-{
-public:
-    void showToast(const QString& text) override { texts.append(text); }
-    QStringList texts;
-};
 
 class ProofPicker : public AttachmentPicker
 {
@@ -119,7 +112,7 @@ void SubjectPlanningDemoTest::batchFinanceScheduleReschedule()
     picker->answer = QDateTime(QDate(2026, 12, 20), QTime(10, 0));
     ui::DateTimePicker::install(picker);
 
-    Toasts toasts;
+    testing::RecordingToasts toasts;
     SubjectPlanningWorkbenchPage page(SubjectPlanningView::delivery, &toasts);
     Harness harness{&api, &page, std::make_shared<AuthenticatedFetcher>(&api), QStringLiteral("plan-3003"), proofPicker};
     testing::waitForTask(reload(&harness));

@@ -12,7 +12,7 @@
 #include "features/subject_planning/subject_planning_workbench_page.h"
 #include "json_fixture.h"
 #include "core/ports/attachment_picker.h"
-#include "ui/toast.h"
+#include "recording_toasts.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -35,13 +35,6 @@ using taliro::testing::FakePlatformServer;
 using taliro::testing::fixtureObject;
 
 namespace {
-
-class Toasts : public ui::ToastHost
-{
-public:
-    void showToast(const QString& text) override { texts.append(text); }
-    QStringList texts;
-};
 
 // Holds the refresh open until the test releases it.
 class Gate : public QObject
@@ -130,7 +123,7 @@ private:
     std::unique_ptr<ApiClient> m_api;
     std::shared_ptr<AuthenticatedFetcher> m_fetcher;
     Gate m_gate;
-    Toasts m_toasts;
+    testing::RecordingToasts m_toasts;
     WorkspaceDocument m_document;
     std::shared_ptr<testing::FakeDateTimePicker> m_picker;
     std::shared_ptr<AttachmentPicker> m_files;  // the proof files the pages get
@@ -324,7 +317,7 @@ void SubjectPlanningPageTest::lessonDialogKeepsTheUnofferedTeacher()
 {
     m_server->on("PUT", "/api/plans/plan-3001").replyJson(200, JsonObject{{"ok", true}});
     SubjectPlanningWorkbenchPage page(SubjectPlanningView::delivery, &m_toasts);
-    page.setClock([] { return QDateTime(QDate(2025, 3, 6), QTime(14, 30)); });
+    page.setClock([] { return QDateTime(QDate(2025, 3, 6), QTime(14, 30)).toMSecsSinceEpoch() * 1000; });
     page.setInputs(inputs(SubjectPlanningView::delivery, m_document));
     QSignalSpy opened(&page, &SubjectPlanningWorkbenchPage::dialogOpened);
     page.openLessonSchedule(0);

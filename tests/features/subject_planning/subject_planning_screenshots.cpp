@@ -8,10 +8,10 @@
 #include "features/subject_planning/order_schedule_dialog.h"
 #include "features/subject_planning/payment_batch_dialog.h"
 #include "features/subject_planning/subject_planning_workbench_page.h"
-#include "platform_simulator.h"
+#include "demo_loader.h"
 #include "ui/interface_locale.h"
 #include "ui/theme/theme.h"
-#include "ui/toast.h"
+#include "recording_toasts.h"
 #include "screenshot_harness.h"
 #include "wait_for.h"
 
@@ -23,16 +23,6 @@
 using namespace taliro;
 using namespace taliro::subject_planning;
 
-namespace {
-
-class NoToasts : public ui::ToastHost
-{
-public:
-    void showToast(const QString& text) override { qInfo("toast: %s", qPrintable(text)); }
-};
-
-}  // namespace
-
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -40,17 +30,10 @@ int main(int argc, char** argv)
     ui::applyTheme(app);
     const testing::ScreenshotHarness shots = testing::ScreenshotHarness::forProgram(argc, argv, QStringLiteral("subject-planning-screenshots"));
 
-    platformsim::DemoWorkspace workspace;
-    QString error;
-    if (!platformsim::loadDemoWorkspace({QStringLiteral(TALIRO_SIM_DEMO_DIR), {}, {}}, &workspace, &error))
-        qFatal("%s", qPrintable(error));
-    const platformsim::DemoAccount account = workspace.accounts.front();
-    platformsim::PlatformSimulator simulator(std::move(workspace));
+    const testing::DemoServer demo = testing::serveDemo(QStringLiteral(TALIRO_SIM_DEMO_DIR));
+    platformsim::PlatformSimulator& simulator = *demo.simulator;
     ApiClient api(simulator.baseUrl());
-    JsonObject login{{"account", fromQString(account.account)}, {"password", fromQString(account.password)}};
-    testing::waitForTask(api.post(QStringLiteral("/api/login"), login));
-    const JsonObject raw = testing::waitForTask(api.get(QStringLiteral("/api/bootstrap")));
-    JsonObject normalized = normalizeWorkspaceBootstrap(raw);
+    JsonObject normalized = testing::signInToDemo(api, demo.accounts.front());
     // Beside the demo's two pictures by path: one by its full address, and one whose path would
     // name another host (the broken picture, nothing fetched).
     if (JsonArray* methods = normalized["paymentMethods"].if_array()) {
@@ -66,7 +49,7 @@ int main(int argc, char** argv)
     }
     const auto document = std::make_shared<const JsonObject>(std::move(normalized));
 
-    NoToasts toasts;
+    testing::RecordingToasts toasts{testing::RecordingToasts::Echo::Yes};
     const auto fetcher = std::make_shared<AuthenticatedFetcher>(&api);
     const auto inputs = [&](SubjectPlanningView view, std::optional<QString> focused) {
         ApiClient* client = &api;

@@ -3,7 +3,7 @@
 #include "features/training/training_record_list.h"
 #include "features/training/training_workspace_page.h"
 #include "ui/row_list_view.h"
-#include "ui/toast.h"
+#include "recording_toasts.h"
 
 #include "fake_platform_server.h"
 #include "json_fixture.h"
@@ -23,13 +23,6 @@ using taliro::testing::FakeResponse;
 using taliro::testing::fixtureObject;
 
 namespace {
-
-class Toasts : public ui::ToastHost
-{
-public:
-    void showToast(const QString& text) override { texts << text; }
-    QStringList texts;
-};
 
 WorkspaceDocument documentWithRole(const QString& role, const char* users = R"([{"id":"u1","name":"周敏"},{"id":"u2","name":"李想"}])")
 {
@@ -78,7 +71,7 @@ private:
     std::unique_ptr<FakePlatformServer> m_server;
     std::unique_ptr<ApiClient> m_api;
     std::unique_ptr<TrainingWorkspacePage> m_page;
-    Toasts m_toasts;
+    testing::RecordingToasts m_toasts;
     int m_refreshes = 0;
 };
 

@@ -15,7 +15,7 @@
 #include "platform/gui/qt_audio_clip_player.h"
 #include "platform_simulator.h"
 #include "ui/theme/theme.h"
-#include "ui/toast.h"
+#include "recording_toasts.h"
 #include "screenshot_harness.h"
 #include "wait_for.h"
 
@@ -31,13 +31,6 @@ using namespace taliro::testing;
 using Target = chat::MessageBubbleDelegate::BlockTarget;
 
 namespace {
-
-class RecordingToasts : public ui::ToastHost
-{
-public:
-    void showToast(const QString& text) override { texts.append(text); }
-    QStringList texts;
-};
 
 const char* kDocument = R"({
   "serviceGroups":[{"id":"g1","name":"一班","type":"formal_service","memberUserIds":["u1","u2"]},
@@ -59,7 +52,7 @@ void saveShot(QWidget* widget, const QString& name)
 struct PageFixture
 {
     ChatFixture f{kDocument};
-    RecordingToasts toasts;
+    testing::RecordingToasts toasts;
     std::shared_ptr<FakeAudioClipPlayer::Log> log = std::make_shared<FakeAudioClipPlayer::Log>();
     std::unique_ptr<chat::ChatWorkspacePage> page = std::make_unique<chat::ChatWorkspacePage>(&toasts);
 
@@ -258,7 +251,7 @@ struct DemoPage
     std::unique_ptr<platformsim::PlatformSimulator> sim;
     std::unique_ptr<ApiClient> api;
     WorkspaceDocument document;
-    RecordingToasts toasts;
+    testing::RecordingToasts toasts;
     std::unique_ptr<chat::ChatWorkspacePage> page;
 
     bool open(QString* error)
@@ -323,7 +316,7 @@ void VoiceChipTest::demoVoiceMessagesPlayFromTheSimulator()
     auto log = std::make_shared<FakeAudioClipPlayer::Log>();
     QVERIFY2(demo.open(&error), qPrintable(error));
     demo.page->voicePlayback()->setPlayerFactory([log] { return std::make_unique<FakeAudioClipPlayer>(log); });
-    demo.page->findChild<chat::MessageBubbleDelegate*>()->setClock([] { return QTime(10, 20, 3); });
+    demo.page->findChild<chat::MessageBubbleDelegate*>()->setClock([] { return QDateTime(QDate(2026, 3, 2), QTime(10, 20, 3)).toMSecsSinceEpoch() * 1000; });
     chat::ChatMessageView* view = demo.view();
     const QModelIndex mine = demo.rowOf("gm-1002-voice-2");
     const QModelIndex theirs = demo.rowOf("gm-1002-voice-1");

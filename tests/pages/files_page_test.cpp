@@ -264,7 +264,7 @@ private Q_SLOTS:
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), pngBytes());
-        QVERIFY(m_toasts->toasts.isEmpty());
+        QVERIFY(m_toasts->texts.isEmpty());
     }
 };
 

@@ -221,7 +221,7 @@ void GroupToolsPaneTest::toolsMadeWhenFirstShown()
     ChatFixture chat(kDocument);
     chat.user["role"] = "teacher";
     chat.server.on("GET", QStringLiteral("/api/chat/context")).reply(500, "{}");
-    RecordingToast toast;
+    testing::RecordingToasts toast;
     chat::ChatWorkspacePage page(&toast);
     page.resize(1400, 900);
     page.show();

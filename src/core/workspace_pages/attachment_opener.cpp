@@ -2,6 +2,7 @@
 
 #include "core/api/authenticated_fetcher.h"
 #include "core/app_exception.h"
+#include "core/clock.h"
 #include "core/ports/external_opener.h"
 #include "core/storage/app_folders.h"
 #include "core/workspace_pages/file_rows.h"
@@ -9,7 +10,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <chrono>
 
 namespace taliro {
 
@@ -38,12 +38,6 @@ std::optional<QUrl> downloadedFileUrl(const QString& path)
     if (resolved.suffix().compare(QLatin1String("desktop"), Qt::CaseInsensitive) == 0)
         return std::nullopt;
     return QUrl::fromLocalFile(canonical);
-}
-
-qint64 nowMicroseconds()
-{
-    using namespace std::chrono;
-    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
 }
 
 }  // namespace
@@ -90,7 +84,7 @@ QCoro::Task<AttachmentOpenOutcome> openAttachment(AttachmentOpener opener, Attac
     if (workspace_pages::isPictureFile(request.mimeType, request.fileName) && opener.showPicture
         && opener.showPicture(bytes, texts.pictureUndecodable))
         co_return AttachmentOpenOutcome{AttachmentOpenOutcome::Kind::picture, {}};
-    const QString path = workspace_pages::saveDownloadedFile(bytes, request.fileName, nowMicroseconds());
+    const QString path = workspace_pages::saveDownloadedFile(bytes, request.fileName, systemNow());
     // The suffix of the name as written decides, not the type the server claims.
     if (!workspace_pages::mayOpenWithDesktop(path))
         co_return AttachmentOpenOutcome{AttachmentOpenOutcome::Kind::saved, path};

@@ -44,7 +44,7 @@ using namespace ai_form_parts;
 namespace {
 
 constexpr int kShownRows = 30;
-const QColor kIconColor(0x4b, 0x55, 0x63);
+const QColor kIconColor = ui::theme::color(ui::theme::assistant::kManagementIcon);
 
 QString zero(const JsonObject& record, std::string_view key)
 {
@@ -577,7 +577,7 @@ void AiManagementPanel::fillEnterpriseAgents(QVBoxLayout* layout, const ScopeVie
             const bool has = !value(agent, "supplement_prompt").trimmed().isEmpty();
             auto* supplement = textButton(has ? QStringLiteral("修改企业补充要求") : QStringLiteral("设置企业补充要求"),
                                           QStringLiteral("ai-enterprise-supplement-") + id);
-            supplement->setIcon(ui::glyphIcon(ui::Glyph::book, QColor(0x25, 0x63, 0xeb)));
+            supplement->setIcon(ui::glyphIcon(ui::Glyph::book, ui::theme::color(ui::theme::kSeed)));
             connect(supplement, &QPushButton::clicked, this, [this, agent] { openSupplement(agent); });
             cardLayout->addWidget(supplement, 0, Qt::AlignRight);
         }

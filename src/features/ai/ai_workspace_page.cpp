@@ -106,19 +106,19 @@ public:
         const bool selected = index.data(AiConversationListModel::SelectedRole).toBool();
         if (selected || (option.state & QStyle::State_MouseOver)) {
             painter->setPen(Qt::NoPen);
-            painter->setBrush(selected ? QColor(ui::theme::assistant::kSelected) : QColor(ui::theme::assistant::kIdleFill));
+            painter->setBrush(selected ? ui::theme::color(ui::theme::assistant::kSelected) : ui::theme::color(ui::theme::assistant::kIdleFill));
             painter->drawRoundedRect(box, 8, 8);
         }
         if (option.state & QStyle::State_HasFocus)
             ui::paintFocusOutline(*painter, box, 8);
         const bool pinned = index.data(AiConversationListModel::PinnedRole).toBool();
-        const QColor ink = selected ? QColor(ui::theme::assistant::kSelectedInk) : QColor(ui::theme::assistant::kIcon);
+        const QColor ink = selected ? ui::theme::color(ui::theme::assistant::kSelectedInk) : ui::theme::color(ui::theme::assistant::kIcon);
         ui::paintGlyph(*painter, QRectF(box.left() + 10, box.top() + 11, 16, 16),
                        pinned ? ui::Glyph::pin : ui::Glyph::chat, ink);
         QFont titleFont = option.font;
         titleFont.setWeight(selected ? QFont::DemiBold : QFont::Normal);
         painter->setFont(titleFont);
-        painter->setPen(QColor(ui::theme::assistant::kInk));
+        painter->setPen(ui::theme::color(ui::theme::assistant::kInk));
         const QRectF titleBox(box.left() + 36, box.top() + 7, box.width() - 44, 20);
         const QString title = QFontMetrics(titleFont).elidedText(index.data(Qt::DisplayRole).toString(),
                                                                  Qt::ElideRight, int(titleBox.width()));
@@ -126,7 +126,7 @@ public:
         QFont small = option.font;
         small.setPointSizeF(option.font.pointSizeF() * 0.85);
         painter->setFont(small);
-        painter->setPen(QColor(ui::theme::assistant::kCaption));
+        painter->setPen(ui::theme::color(ui::theme::assistant::kCaption));
         painter->drawText(QRectF(box.left() + 36, box.top() + 28, box.width() - 44, 18), Qt::AlignLeft | Qt::AlignVCenter,
                           index.data(AiConversationListModel::TimeRole).toString());
         painter->restore();
@@ -191,7 +191,7 @@ AiWorkspacePage::AiWorkspacePage(ui::ToastHost* toast, QWidget* parent)
     cardLayout->setContentsMargins(32, 28, 32, 28);
     cardLayout->setSpacing(12);
     auto* sparkle = new QLabel();
-    sparkle->setPixmap(ui::glyphIcon(ui::Glyph::sparkle, QColor(ui::theme::assistant::kBrand)).pixmap(40, 40));
+    sparkle->setPixmap(ui::glyphIcon(ui::Glyph::sparkle, ui::theme::color(ui::theme::assistant::kBrand)).pixmap(40, 40));
     ui::markDecorative(sparkle);
     cardLayout->addWidget(sparkle, 0, Qt::AlignCenter);
     auto* heading = ui::plainLabel(QStringLiteral("NuviAI暂未连接"));
@@ -372,7 +372,7 @@ QWidget* AiWorkspacePage::buildHeader()
     m_managementButton = new QPushButton(QStringLiteral("AI管理"));
     m_managementButton->setObjectName(QStringLiteral("ai-management-button"));
     ui::setButtonKind(m_managementButton, ui::ButtonKind::outlined);
-    m_managementButton->setIcon(ui::glyphIcon(ui::Glyph::admin, QColor(ui::theme::assistant::kBrand)));
+    m_managementButton->setIcon(ui::glyphIcon(ui::Glyph::admin, ui::theme::color(ui::theme::assistant::kBrand)));
     connect(m_managementButton, &QPushButton::clicked, this, &AiWorkspacePage::openManagementDialog);
     layout->addWidget(m_managementButton);
 
@@ -431,12 +431,12 @@ QWidget* AiWorkspacePage::buildSidebar()
     m_listHeading->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.icon; font-weight:600;")));
     row->addWidget(m_listHeading, 1);
     m_archiveViewButton = iconButton(QStringLiteral("ai-show-archived"), QString(), QStringLiteral("查看归档"));
-    m_archiveViewButton->setIcon(ui::glyphIcon(ui::Glyph::archive, QColor(ui::theme::assistant::kIcon)));
+    m_archiveViewButton->setIcon(ui::glyphIcon(ui::Glyph::archive, ui::theme::color(ui::theme::assistant::kIcon)));
     connect(m_archiveViewButton, &QToolButton::clicked, this, [this] {
         m_controller->toggleArchivedView();
         const bool archived = m_controller->showArchived();
         const QString tip = archived ? QStringLiteral("返回最近会话") : QStringLiteral("查看归档");
-        m_archiveViewButton->setIcon(ui::glyphIcon(archived ? ui::Glyph::chat : ui::Glyph::archive, QColor(ui::theme::assistant::kIcon)));
+        m_archiveViewButton->setIcon(ui::glyphIcon(archived ? ui::Glyph::chat : ui::Glyph::archive, ui::theme::color(ui::theme::assistant::kIcon)));
         m_archiveViewButton->setToolTip(tip);
         ui::nameIconControl(m_archiveViewButton, tip);
     });
@@ -481,13 +481,13 @@ QWidget* AiWorkspacePage::buildChat()
     m_chatTitle->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size:16px; font-weight:600; color:@assistant.ink;")));
     top->addWidget(m_chatTitle, 1);
     m_pinButton = iconButton(QStringLiteral("ai-pin-button"), QString(), QStringLiteral("置顶"));
-    m_pinButton->setIcon(ui::glyphIcon(ui::Glyph::pin, QColor(ui::theme::assistant::kIcon)));
+    m_pinButton->setIcon(ui::glyphIcon(ui::Glyph::pin, ui::theme::color(ui::theme::assistant::kIcon)));
     m_archiveButton = iconButton(QStringLiteral("ai-archive-button"), QString(), QStringLiteral("归档"));
-    m_archiveButton->setIcon(ui::glyphIcon(ui::Glyph::archive, QColor(ui::theme::assistant::kIcon)));
+    m_archiveButton->setIcon(ui::glyphIcon(ui::Glyph::archive, ui::theme::color(ui::theme::assistant::kIcon)));
     m_renameButton = iconButton(QStringLiteral("ai-rename-button"), QString(), QStringLiteral("重命名"));
-    m_renameButton->setIcon(ui::glyphIcon(ui::Glyph::edit, QColor(ui::theme::assistant::kIcon)));
+    m_renameButton->setIcon(ui::glyphIcon(ui::Glyph::edit, ui::theme::color(ui::theme::assistant::kIcon)));
     m_deleteButton = iconButton(QStringLiteral("ai-delete-button"), QString(), QStringLiteral("删除"));
-    m_deleteButton->setIcon(ui::glyphIcon(ui::Glyph::trash, QColor(ui::theme::assistant::kIcon)));
+    m_deleteButton->setIcon(ui::glyphIcon(ui::Glyph::trash, ui::theme::color(ui::theme::assistant::kIcon)));
     connect(m_pinButton, &QToolButton::clicked, this, [this] { m_controller->togglePin(); });
     connect(m_archiveButton, &QToolButton::clicked, this, [this] { m_controller->toggleArchive(); });
     connect(m_renameButton, &QToolButton::clicked, this, &AiWorkspacePage::openRenameDialog);
@@ -506,7 +506,7 @@ QWidget* AiWorkspacePage::buildChat()
     auto* blockLayout = new QVBoxLayout(block);
     blockLayout->setSpacing(10);
     auto* big = new QLabel();
-    big->setPixmap(ui::glyphIcon(ui::Glyph::sparkle, QColor(ui::theme::assistant::kBrand)).pixmap(56, 56));
+    big->setPixmap(ui::glyphIcon(ui::Glyph::sparkle, ui::theme::color(ui::theme::assistant::kBrand)).pixmap(56, 56));
     ui::markDecorative(big);
     blockLayout->addWidget(big, 0, Qt::AlignCenter);
     auto* prompt = ui::plainLabel(QStringLiteral("今天想一起完成什么？"));
@@ -564,7 +564,7 @@ QWidget* AiWorkspacePage::buildChat()
     auto* inputRow = new QHBoxLayout();
     inputRow->setSpacing(8);
     m_attachButton = iconButton(QStringLiteral("ai-attach-button"), QString(), QStringLiteral("添加文件"));
-    m_attachButton->setIcon(ui::glyphIcon(ui::Glyph::attach, QColor(ui::theme::assistant::kIcon)));
+    m_attachButton->setIcon(ui::glyphIcon(ui::Glyph::attach, ui::theme::color(ui::theme::assistant::kIcon)));
     connect(m_attachButton, &QToolButton::clicked, this, [this] { m_controller->pickFiles(); });
     inputRow->addWidget(m_attachButton, 0, Qt::AlignBottom);
     m_composer = new QPlainTextEdit();
@@ -715,12 +715,12 @@ void AiWorkspacePage::updateControls()
     // A pinned conversation's pin is filled; an archived one's box lets it out again.
     const QString pinTip = pinned ? QStringLiteral("取消置顶") : QStringLiteral("置顶");
     if (m_pinButton->toolTip() != pinTip) {
-        m_pinButton->setIcon(ui::glyphIcon(pinned ? ui::Glyph::pinFilled : ui::Glyph::pin, QColor(ui::theme::assistant::kIcon)));
+        m_pinButton->setIcon(ui::glyphIcon(pinned ? ui::Glyph::pinFilled : ui::Glyph::pin, ui::theme::color(ui::theme::assistant::kIcon)));
         ui::nameIconControl(m_pinButton, pinTip);
     }
     const QString archiveTip = archived ? QStringLiteral("取消归档") : QStringLiteral("归档");
     if (m_archiveButton->toolTip() != archiveTip) {
-        m_archiveButton->setIcon(ui::glyphIcon(archived ? ui::Glyph::unarchive : ui::Glyph::archive, QColor(ui::theme::assistant::kIcon)));
+        m_archiveButton->setIcon(ui::glyphIcon(archived ? ui::Glyph::unarchive : ui::Glyph::archive, ui::theme::color(ui::theme::assistant::kIcon)));
         ui::nameIconControl(m_archiveButton, archiveTip);
     }
 

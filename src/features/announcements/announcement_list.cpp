@@ -110,9 +110,9 @@ void AnnouncementCardDelegate::paint(QPainter* painter, const QStyleOptionViewIt
     const bool published = card->status == QLatin1String("published");
     const bool retracted = card->status == QLatin1String("retracted");
     painter->setPen(Qt::NoPen);
-    painter->setBrush(published ? QColor(0xDCFCE7) : retracted ? QColor(0xF1F5F9) : QColor(0xFEF3C7));
+    painter->setBrush(published ? ui::theme::color(ui::theme::kSuccessFill) : retracted ? ui::theme::color(ui::theme::kQuietFill) : ui::theme::color(ui::theme::kPendingFill));
     painter->drawRoundedRect(chip, 11, 11);
-    painter->setPen(published ? QColor(0x166534) : retracted ? QColor(0x475569) : QColor(0x92400E));
+    painter->setPen(published ? ui::theme::color(ui::theme::kSuccessDeepInk) : retracted ? ui::theme::color(ui::theme::kSecondaryText) : ui::theme::color(ui::theme::kWarningInk));
     painter->setFont(plain);
     painter->drawText(chip, Qt::AlignCenter, card->statusLabel);
 

@@ -28,8 +28,8 @@ namespace taliro::chat {
 
 namespace {
 
-const QColor kBlue(0x25, 0x63, 0xEB);
-const QColor kMuted(0x64, 0x74, 0x8B);
+const QColor kBlue = ui::theme::color(ui::theme::kSeed);
+const QColor kMuted = ui::theme::color(ui::theme::kMutedText);
 
 ui::Glyph menuGlyph(chatmenu::MenuIcon icon)
 {
@@ -61,7 +61,7 @@ QLabel* iconLabel(ui::Glyph glyph, const QColor& color, int size)
     return label;
 }
 
-QLabel* textLabel(const QString& text, int px, bool bold, const QColor& color = QColor(0x0F, 0x17, 0x2A))
+QLabel* textLabel(const QString& text, int px, bool bold, const QColor& color = ui::theme::color(ui::theme::kText))
 {
     auto* label = new QLabel(text);
     label->setTextFormat(Qt::PlainText);
@@ -158,7 +158,7 @@ void ChatConversationTools::showConversationMenu()
         auto* line = new QHBoxLayout(button);
         line->setContentsMargins(12, 6, 12, 6);
         line->setSpacing(14);
-        line->addWidget(iconLabel(menuGlyph(row.icon), row.kind == chatmenu::MenuRowKind::clear ? QColor(0xDC, 0x26, 0x26) : kBlue, 22));
+        line->addWidget(iconLabel(menuGlyph(row.icon), row.kind == chatmenu::MenuRowKind::clear ? ui::theme::color(ui::theme::kDanger) : kBlue, 22));
         auto* texts = new QVBoxLayout();
         texts->setSpacing(2);
         auto* title = textLabel(row.title, 15, true);
@@ -222,7 +222,7 @@ void ChatConversationTools::confirmClearLocalConversation()
         return;
     auto* dialog = plainDialog(m_view, chatmenu::kClearTitle, "chat-clear-dialog");
     auto* layout = static_cast<QVBoxLayout*>(dialog->layout());
-    auto* body = textLabel(chatmenu::kClearText, 14, false, QColor(0x33, 0x41, 0x55));
+    auto* body = textLabel(chatmenu::kClearText, 14, false, ui::theme::color(ui::theme::kStrongText));
     body->setWordWrap(true);
     body->setMinimumWidth(380);
     layout->addWidget(body);
@@ -258,7 +258,7 @@ void ChatConversationTools::showConversationInfo()
     auto* dialog = plainDialog(m_view, info.title, "chat-info-dialog");
     auto* layout = static_cast<QVBoxLayout*>(dialog->layout());
     for (const chatmenu::InfoLine& line : info.lines) {
-        auto* label = textLabel(line.label + line.value, 14, false, QColor(0x33, 0x41, 0x55));
+        auto* label = textLabel(line.label + line.value, 14, false, ui::theme::color(ui::theme::kStrongText));
         label->setMinimumWidth(300);
         layout->addWidget(label);
         layout->addSpacing(4);
@@ -307,7 +307,7 @@ void ChatConversationTools::openGroupHistoryDialog()
             auto* texts = new QVBoxLayout();
             texts->setSpacing(2);
             texts->addWidget(textLabel(rows[i].title, 14, true));
-            auto* subtitle = textLabel(rows[i].subtitle, 13, false, QColor(0x33, 0x41, 0x55));
+            auto* subtitle = textLabel(rows[i].subtitle, 13, false, ui::theme::color(ui::theme::kStrongText));
             subtitle->setWordWrap(true);
             // At most three lines.
             subtitle->setMaximumHeight(subtitle->fontMetrics().lineSpacing() * 3 + 2);

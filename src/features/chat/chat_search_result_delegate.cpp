@@ -10,9 +10,9 @@ namespace taliro::chat {
 
 namespace {
 
-const QColor kText(0x0F, 0x17, 0x2A);
-const QColor kMuted(0x64, 0x74, 0x8B);
-const QColor kHover(0xF8, 0xFA, 0xFC);
+const QColor kText = ui::theme::color(ui::theme::kText);
+const QColor kMuted = ui::theme::color(ui::theme::kMutedText);
+const QColor kHover = ui::theme::color(ui::theme::kSubtleFill);
 
 }  // namespace
 

@@ -60,7 +60,7 @@ QLineEdit* searchField(const QString& hint, int height)
     field->setPlaceholderText(hint);
     field->setAccessibleName(hint);
     field->setFixedHeight(height);
-    field->addAction(ui::glyphIcon(ui::Glyph::search, QColor(ui::theme::kMutedText)), QLineEdit::LeadingPosition);
+    field->addAction(ui::glyphIcon(ui::Glyph::search, ui::theme::color(ui::theme::kMutedText)), QLineEdit::LeadingPosition);
     // The leading search icon is decoration.
     for (QToolButton* icon : field->findChildren<QToolButton*>()) {
         icon->setFocusPolicy(Qt::NoFocus);
@@ -73,7 +73,7 @@ QToolButton* iconButton(ui::Glyph glyph, const QString& tooltip, const char* obj
 {
     auto* button = new QToolButton();
     button->setObjectName(QString::fromLatin1(objectName));
-    button->setIcon(ui::glyphIcon(glyph, QColor(0x33, 0x41, 0x55)));
+    button->setIcon(ui::glyphIcon(glyph, ui::theme::color(ui::theme::kStrongText)));
     button->setIconSize(QSize(20, 20));
     button->setFixedSize(40, 40);
     button->setAutoRaise(true);
@@ -276,12 +276,12 @@ QMenu* ChatWorkspacePage::openMessageActions(int row, QPoint globalPos)
         QAction* item = menu->addAction(ui::glyphIcon(glyph, color), label);
         connect(item, &QAction::triggered, this, [this, message, action] { m_chat->handleMessageAction(message, action); });
     };
-    add(ui::Glyph::star, favorited ? QColor(0xD9, 0x77, 0x06) : QColor(0x47, 0x55, 0x69),
+    add(ui::Glyph::star, favorited ? ui::theme::color(ui::theme::kFavorite) : ui::theme::color(ui::theme::kSecondaryText),
         favorited ? QStringLiteral("取消收藏") : QStringLiteral("收藏"), ChatMessageAction::favorite);
     if (isVoiceMessage(message))
-        add(ui::Glyph::file, QColor(ui::theme::kSeed), QStringLiteral("语音转文字"), ChatMessageAction::transcribe);
+        add(ui::Glyph::file, ui::theme::color(ui::theme::kSeed), QStringLiteral("语音转文字"), ChatMessageAction::transcribe);
     else
-        add(ui::Glyph::forward, QColor(ui::theme::kSeed), QStringLiteral("转发"), ChatMessageAction::forward);
+        add(ui::Glyph::forward, ui::theme::color(ui::theme::kSeed), QStringLiteral("转发"), ChatMessageAction::forward);
     menu->popup(globalPos);
     return menu;
 }
@@ -544,13 +544,13 @@ QWidget* ChatWorkspacePage::buildHeader()
     m_title->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@text;")));
     m_title->setMinimumWidth(0);
     m_groupChip =
-        new HeaderBadge(std::nullopt, QStringLiteral("群聊"), QColor(0x15, 0x80, 0x3D), QColor(0xDC, 0xFC, 0xE7));
+        new HeaderBadge(std::nullopt, QStringLiteral("群聊"), ui::theme::color(ui::theme::kSuccessInk), ui::theme::color(ui::theme::kSuccessFill));
     m_groupChip->setObjectName(QStringLiteral("chat-header-group-chip"));
     m_pinnedBadge =
-        new HeaderBadge(ui::Glyph::pin, QStringLiteral("置顶"), QColor(0x25, 0x63, 0xEB), QColor(0xDB, 0xEA, 0xFE));
+        new HeaderBadge(ui::Glyph::pin, QStringLiteral("置顶"), ui::theme::color(ui::theme::kSeed), ui::theme::color(ui::theme::kAccentTintStrong));
     m_pinnedBadge->setObjectName(QStringLiteral("chat-header-pinned"));
     m_mutedBadge =
-        new HeaderBadge(ui::Glyph::bellOff, QStringLiteral("免打扰"), QColor(0x47, 0x55, 0x69), QColor(0xE2, 0xE8, 0xF0));
+        new HeaderBadge(ui::Glyph::bellOff, QStringLiteral("免打扰"), ui::theme::color(ui::theme::kSecondaryText), ui::theme::color(ui::theme::kIdleFill));
     m_mutedBadge->setObjectName(QStringLiteral("chat-header-muted"));
     titleLine->addWidget(m_title);
     titleLine->addWidget(m_groupChip);
@@ -569,7 +569,7 @@ QWidget* ChatWorkspacePage::buildHeader()
     m_refreshButton = iconButton(ui::Glyph::sync, QStringLiteral("刷新"), "chat-refresh-button");
     m_moreButton = iconButton(ui::Glyph::more, QStringLiteral("更多"), "chat-more-button");
     // While the root refreshes, the meeting button shows a spinner and stays enabled.
-    m_meetingSpinner = new ui::ButtonSpinner(m_meetingButton, 18, QColor(ui::theme::kSeed));
+    m_meetingSpinner = new ui::ButtonSpinner(m_meetingButton, 18, ui::theme::color(ui::theme::kSeed));
     for (QToolButton* button : {m_searchButton, m_meetingButton, m_refreshButton, m_moreButton})
         row->addWidget(button);
     connect(m_searchButton, &QToolButton::clicked, this, [this] {
@@ -765,7 +765,7 @@ QWidget* ChatWorkspacePage::buildComposer()
     row->setSpacing(12);
     m_attach = new QPushButton();
     m_attach->setObjectName(QStringLiteral("chat-attach-button"));
-    m_attach->setIcon(ui::glyphIcon(ui::Glyph::plus, QColor(ui::theme::kSeed)));
+    m_attach->setIcon(ui::glyphIcon(ui::Glyph::plus, ui::theme::color(ui::theme::kSeed)));
     m_attach->setFixedSize(50, 50);
     ui::setButtonKind(m_attach, ui::ButtonKind::outlined);
     ui::nameIconControl(m_attach, QStringLiteral("发送文件"));
@@ -777,7 +777,7 @@ QWidget* ChatWorkspacePage::buildComposer()
     m_composer->installEventFilter(this);
     m_microphone = new QPushButton();
     m_microphone->setObjectName(QStringLiteral("chat-microphone-button"));
-    m_microphone->setIcon(ui::glyphIcon(ui::Glyph::microphone, QColor(ui::theme::kSeed)));
+    m_microphone->setIcon(ui::glyphIcon(ui::Glyph::microphone, ui::theme::color(ui::theme::kSeed)));
     m_microphone->setFixedSize(50, 50);
     ui::setButtonKind(m_microphone, ui::ButtonKind::outlined);
     ui::nameIconControl(m_microphone, QStringLiteral("语音消息"));

@@ -15,14 +15,14 @@ namespace taliro::chat {
 
 namespace {
 
-const QColor kSendingBlue(0x25, 0x63, 0xEB);
-const QColor kStartingGrey(0x66, 0x70, 0x85);
-const QColor kRecordingRed(0xDC, 0x26, 0x26);
-const QColor kRecordingFill(0xFF, 0xF1, 0xF2);
-const QColor kRecordingBorder(0xFC, 0xA5, 0xA5);
-const QColor kNeutralFill(0xF8, 0xFA, 0xFC);
-const QColor kNeutralBorder(0xE2, 0xE8, 0xF0);
-const QColor kStatusGrey(0x64, 0x74, 0x8B);
+const QColor kSendingBlue = ui::theme::color(ui::theme::kSeed);
+const QColor kStartingGrey = ui::theme::color(ui::theme::kWaitingInk);
+const QColor kRecordingRed = ui::theme::color(ui::theme::kDanger);
+const QColor kRecordingFill = ui::theme::color(ui::theme::kDangerTint);
+const QColor kRecordingBorder = ui::theme::color(ui::theme::kDangerSoft);
+const QColor kNeutralFill = ui::theme::color(ui::theme::kSubtleFill);
+const QColor kNeutralBorder = ui::theme::color(ui::theme::kOutline);
+const QColor kStatusGrey = ui::theme::color(ui::theme::kMutedText);
 
 constexpr int kPadding = 14;
 constexpr int kGap = 10;

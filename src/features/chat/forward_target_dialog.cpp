@@ -19,10 +19,10 @@ namespace taliro::chat {
 
 namespace {
 
-const QColor kBlue(0x25, 0x63, 0xEB);
-const QColor kMuted(0x64, 0x74, 0x8B);
-const QColor kText(0x0F, 0x17, 0x2A);
-const QColor kDivider(0xE2, 0xE8, 0xF0);
+const QColor kBlue = ui::theme::color(ui::theme::kSeed);
+const QColor kMuted = ui::theme::color(ui::theme::kMutedText);
+const QColor kText = ui::theme::color(ui::theme::kText);
+const QColor kDivider = ui::theme::color(ui::theme::kOutline);
 
 constexpr int kRowHeight = 60;
 constexpr int kPreviewLines = 3;
@@ -51,7 +51,7 @@ public:
         p->setRenderHint(QPainter::Antialiasing);
         const QRect r = option.rect;
         if (option.state & (QStyle::State_MouseOver | QStyle::State_HasFocus))
-            p->fillRect(r, QColor(0xF1, 0xF5, 0xF9));
+            p->fillRect(r, ui::theme::color(ui::theme::kQuietFill));
         if (index.row() > 0)
             p->fillRect(QRect(r.left(), r.top(), r.width(), 1), kDivider);
         const bool group = index.data(kGroupRole).toBool();

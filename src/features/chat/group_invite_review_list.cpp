@@ -28,7 +28,7 @@ GroupInviteReviewList::GroupInviteReviewList(MemberRequestController* requests, 
     auto* head = new QHBoxLayout();
     head->setSpacing(6);
     auto* shield = new QLabel();
-    shield->setPixmap(ui::glyphIcon(ui::Glyph::lock, QColor(0xB4, 0x53, 0x09)).pixmap(16, 16));
+    shield->setPixmap(ui::glyphIcon(ui::Glyph::lock, ui::theme::color(ui::theme::kCautionInk)).pixmap(16, 16));
     ui::markDecorative(shield);
     m_heading = new QLabel();
     m_heading->setObjectName(QStringLiteral("chat-invite-review-heading"));

@@ -16,8 +16,8 @@ namespace taliro::chat {
 
 namespace {
 
-const QColor kBlue(0x25, 0x63, 0xEB);
-const QColor kMuted(0x64, 0x74, 0x8B);
+const QColor kBlue = ui::theme::color(ui::theme::kSeed);
+const QColor kMuted = ui::theme::color(ui::theme::kMutedText);
 
 QLabel* label(const QString& text, const QString& style)
 {

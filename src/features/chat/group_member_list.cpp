@@ -43,14 +43,14 @@ void PersonRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
     const QRectF r = option.rect;
     if (option.state & QStyle::State_MouseOver) {
         p->setPen(Qt::NoPen);
-        p->setBrush(QColor(0xF1, 0xF5, 0xF9));
+        p->setBrush(ui::theme::color(ui::theme::kQuietFill));
         p->drawRoundedRect(r.adjusted(2, 2, -2, -2), 8, 8);
     }
     const QRectF avatar(r.left() + 6, r.center().y() - 17, 34, 34);
     p->setPen(Qt::NoPen);
-    p->setBrush(QColor(0xDB, 0xEA, 0xFE));
+    p->setBrush(ui::theme::color(ui::theme::kAccentTintStrong));
     p->drawEllipse(avatar);
-    p->setPen(QColor(0x25, 0x63, 0xEB));
+    p->setPen(ui::theme::color(ui::theme::kSeed));
     p->setFont(ui::theme::pixelFont(option.font, 14, QFont::Bold));
     const QString letter = firstGrapheme(row->name);
     p->drawText(avatar, Qt::AlignCenter, letter.isEmpty() ? QStringLiteral("?") : letter);
@@ -58,14 +58,14 @@ void PersonRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
     const qreal right = r.right() - 22;
     const qreal left = avatar.right() + 10;
     const qreal width = std::max<qreal>(0, right - left);
-    p->setPen(QColor(0x0F, 0x17, 0x2A));
+    p->setPen(ui::theme::color(ui::theme::kText));
     const QFont bold = ui::theme::pixelFont(option.font, 14, QFont::Bold);
     p->setFont(bold);
     p->drawText(QRectF(left, r.top() + 7, width, 20), Qt::AlignLeft | Qt::AlignVCenter,
                 QFontMetrics(bold).elidedText(row->name, Qt::ElideRight, int(width)));
     const QFont small = ui::theme::pixelFont(option.font, 12);
     p->setFont(small);
-    p->setPen(QColor(0x64, 0x74, 0x8B));
+    p->setPen(ui::theme::color(ui::theme::kMutedText));
     p->drawText(QRectF(left, r.top() + 27, width, 18), Qt::AlignLeft | Qt::AlignVCenter,
                 QFontMetrics(small).elidedText(row->role, Qt::ElideRight, int(width)));
     if (m_dot.isValid()) {
@@ -73,9 +73,9 @@ void PersonRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
         p->setBrush(m_dot);
         p->drawEllipse(QRectF(r.right() - 16, r.center().y() - 4, 8, 8));
     } else {
-        p->setPen(QPen(QColor(0xE2, 0xE8, 0xF0), 1));
+        p->setPen(QPen(ui::theme::color(ui::theme::kOutline), 1));
         p->drawLine(QPointF(left, r.bottom() + 0.5), QPointF(r.right(), r.bottom() + 0.5));
-        p->setPen(QPen(QColor(0x94, 0xA3, 0xB8), 1.6));
+        p->setPen(QPen(ui::theme::color(ui::theme::kFaintText), 1.6));
         const QPointF c(r.right() - 12, r.center().y());
         p->drawLine(c + QPointF(-4, -5), c);
         p->drawLine(c, c + QPointF(-4, 5));

@@ -48,9 +48,9 @@ QIcon toolIcon(ui::Glyph glyph)
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0xEF, 0xF6, 0xFF));
+    p.setBrush(ui::theme::color(ui::theme::kAccentTint));
     p.drawRoundedRect(QRectF(0, 0, 52, 52), 14, 14);
-    ui::paintGlyph(p, QRectF(14, 14, 24, 24), glyph, QColor(0x25, 0x63, 0xEB));
+    ui::paintGlyph(p, QRectF(14, 14, 24, 24), glyph, ui::theme::color(ui::theme::kSeed));
     return QIcon(pixmap);
 }
 
@@ -187,7 +187,7 @@ QListView* GroupToolsPane::memberList(PersonRowModel* model, const char* dotColo
     auto* list = new QListView();
     list->setObjectName(QString::fromLatin1(name));
     list->setModel(model);
-    list->setItemDelegate(new PersonRowDelegate(QColor(QString::fromLatin1(dotColor)), list));
+    list->setItemDelegate(new PersonRowDelegate(ui::theme::color(dotColor), list));
     list->setUniformItemSizes(true);
     list->setFrameShape(QFrame::NoFrame);
     list->setSelectionMode(QAbstractItemView::NoSelection);
@@ -247,12 +247,12 @@ QWidget* GroupToolsPane::buildGroupTools()
     m_memberTitle->setObjectName(QStringLiteral("chat-members-title"));
     m_memberSearchButton = new QToolButton();
     m_memberSearchButton->setObjectName(QStringLiteral("chat-members-search-button"));
-    m_memberSearchButton->setIcon(ui::glyphIcon(ui::Glyph::search, QColor(0x33, 0x41, 0x55)));
+    m_memberSearchButton->setIcon(ui::glyphIcon(ui::Glyph::search, ui::theme::color(ui::theme::kStrongText)));
     m_memberSearchButton->setAutoRaise(true);
     ui::nameIconControl(m_memberSearchButton, QStringLiteral("搜索群成员"));
     m_inviteButton = new QToolButton();
     m_inviteButton->setObjectName(QStringLiteral("chat-members-invite-button"));
-    m_inviteButton->setIcon(ui::glyphIcon(ui::Glyph::plus, QColor(0x25, 0x63, 0xEB)));
+    m_inviteButton->setIcon(ui::glyphIcon(ui::Glyph::plus, ui::theme::color(ui::theme::kSeed)));
     m_inviteButton->setAutoRaise(true);
     memberHeader->addWidget(m_memberTitle, 1);
     memberHeader->addWidget(m_memberSearchButton);

@@ -47,7 +47,7 @@ LessonFeedbackTool::LessonFeedbackTool(QWidget* parent) : QFrame(parent), m_cont
     layout->setSpacing(8);
     auto* head = new QHBoxLayout();
     auto* icon = new QLabel();
-    icon->setPixmap(ui::glyphIcon(ui::Glyph::sparkle, QColor(0x25, 0x63, 0xEB)).pixmap(18, 18));
+    icon->setPixmap(ui::glyphIcon(ui::Glyph::sparkle, ui::theme::color(ui::theme::kSeed)).pixmap(18, 18));
     ui::markDecorative(icon);
     auto* title = new QLabel(QStringLiteral("AI 课后反馈"));
     title->setStyleSheet(ui::theme::sheet(QStringLiteral("font-weight:bold;color:@text;")));
@@ -132,7 +132,7 @@ LessonFeedbackTool::LessonFeedbackTool(QWidget* parent) : QFrame(parent), m_cont
     m_messageLabel->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size:12px;color:@mutedText;")));
     form->addWidget(m_messageLabel);
     auto* buttons = new QHBoxLayout();
-    m_generate = new QPushButton(ui::glyphIcon(ui::Glyph::sparkle, QColor(0x25, 0x63, 0xEB)), QStringLiteral("生成"));
+    m_generate = new QPushButton(ui::glyphIcon(ui::Glyph::sparkle, ui::theme::color(ui::theme::kSeed)), QStringLiteral("生成"));
     m_generate->setObjectName(QStringLiteral("chat-feedback-generate"));
     ui::setButtonKind(m_generate, ui::ButtonKind::outlined);
     m_send = new QPushButton(ui::glyphIcon(ui::Glyph::forward, Qt::white), QStringLiteral("发群里"));

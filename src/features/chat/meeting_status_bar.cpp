@@ -47,7 +47,7 @@ MeetingStatusBar::MeetingStatusBar(QWidget* parent) : QFrame(parent)
     texts->addWidget(m_title);
     texts->addWidget(m_detail);
     row->addLayout(texts, 1);
-    m_leave = new QPushButton(ui::glyphIcon(ui::Glyph::logout, QColor(0x25, 0x63, 0xEB)), QStringLiteral("离开"));
+    m_leave = new QPushButton(ui::glyphIcon(ui::Glyph::logout, ui::theme::color(ui::theme::kSeed)), QStringLiteral("离开"));
     m_leave->setObjectName(QStringLiteral("chat-meeting-leave"));
     ui::setButtonKind(m_leave, ui::ButtonKind::outlined);
     m_end = new QPushButton(ui::glyphIcon(ui::Glyph::power, Qt::white), QStringLiteral("结束"));

@@ -3,6 +3,7 @@
 #include "core/json/lenient.h"
 #include "core/json/numbers.h"
 #include "ui/glyph_icons.h"
+#include "ui/theme/theme.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -14,13 +15,13 @@ namespace taliro::chat {
 
 namespace {
 
-const QColor kGreen(0x16, 0xA3, 0x4A);
-const QColor kAmber(0xD9, 0x77, 0x06);
-const QColor kBlue(0x25, 0x63, 0xEB);
-const QColor kSlateFill(0xF8, 0xFA, 0xFC);
-const QColor kSlateBorder(0xCB, 0xD5, 0xE1);
-const QColor kSlateText(0x64, 0x74, 0x8B);
-const QColor kText(0x0F, 0x17, 0x2A);
+const QColor kGreen = ui::theme::color(ui::theme::kSuccessIcon);
+const QColor kAmber = ui::theme::color(ui::theme::kAttentionInk);
+const QColor kBlue = ui::theme::color(ui::theme::kSeed);
+const QColor kSlateFill = ui::theme::color(ui::theme::kSubtleFill);
+const QColor kSlateBorder = ui::theme::color(ui::theme::kStrongOutline);
+const QColor kSlateText = ui::theme::color(ui::theme::kMutedText);
+const QColor kText = ui::theme::color(ui::theme::kText);
 
 constexpr qreal kPadding = 14;
 constexpr qreal kHeaderHeight = 24;

@@ -145,7 +145,7 @@ ArchitectureAiPanel::ArchitectureAiPanel(ArchitectureAiController* ai, Enterpris
     auto* header = new QHBoxLayout();
     header->setSpacing(8);
     auto* sparkle = new QLabel(this);
-    sparkle->setPixmap(glyph(Glyph::sparkle, QColor(0x52, 0xDD, 0xFF)));
+    sparkle->setPixmap(glyph(Glyph::sparkle, ui::theme::color(ui::theme::canvas::kAccent)));
     sparkle->setFixedSize(20, 20);
     ui::markDecorative(sparkle);
     auto* title = new QLabel(QStringLiteral("AI 企业架构师"), this);
@@ -363,8 +363,8 @@ void ArchitectureAiPanel::updateSpinner()
 {
     const bool busy = m_ai && m_ai->isBusy();
     m_spinnerAngle = (m_spinnerAngle + 30) % 360;
-    m_send->setIcon(busy ? QIcon(glyph(Glyph::spinner, QColor(0xE6, 0xF0, 0xFA), m_spinnerAngle))
-                         : QIcon(glyph(Glyph::send, QColor(0xE6, 0xF0, 0xFA))));
+    m_send->setIcon(busy ? QIcon(glyph(Glyph::spinner, ui::theme::color(ui::theme::canvas::kOnPrimary), m_spinnerAngle))
+                         : QIcon(glyph(Glyph::send, ui::theme::color(ui::theme::canvas::kOnPrimary))));
 }
 
 void ArchitectureAiPanel::updateDraft()

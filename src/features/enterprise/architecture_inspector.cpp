@@ -528,10 +528,10 @@ void ArchitectureInspector::showPosition(int nodeIndex)
     layout->addSpacing(8);
     auto* edit = new QPushButton(QStringLiteral("编辑岗位"), m_body);
     edit->setObjectName(QStringLiteral("architecture-edit-node"));
-    edit->setIcon(ui::glyphIcon(ui::Glyph::task, QColor(0xD6, 0xE4, 0xF0)));
+    edit->setIcon(ui::glyphIcon(ui::Glyph::task, ui::theme::color(ui::theme::canvas::kText)));
     auto* remove = new QPushButton(QStringLiteral("删除岗位"), m_body);
     remove->setObjectName(QStringLiteral("inspectorDelete"));
-    remove->setIcon(ui::glyphIcon(ui::Glyph::close, QColor(0xFF, 0x82, 0x9B)));
+    remove->setIcon(ui::glyphIcon(ui::Glyph::close, ui::theme::color(ui::theme::canvas::kDanger)));
     QPointer<ArchitectureEditor> editor = m_editor;
     connect(edit, &QPushButton::clicked, this, [editor, id] {
         if (editor)

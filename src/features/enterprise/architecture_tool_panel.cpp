@@ -66,7 +66,7 @@ QPushButton* createEntry(ui::Glyph glyph, const QString& title, const QString& c
     icon->setObjectName(QStringLiteral("architectureCreateIcon"));
     icon->setFixedSize(36, 36);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setPixmap(ui::glyphIcon(glyph, QColor(0x52, 0xDD, 0xFF)).pixmap(20, 20));
+    icon->setPixmap(ui::glyphIcon(glyph, ui::theme::color(ui::theme::canvas::kAccent)).pixmap(20, 20));
     ui::markDecorative(icon);
     layout->addWidget(icon);
     auto* texts = new QVBoxLayout();

@@ -3,6 +3,7 @@
 #include "core/enterprise_canvas/enterprise_canvas_controller.h"
 #include "features/enterprise/architecture_scene_layers.h"
 #include "features/enterprise/architecture_scene_painting.h"
+#include "ui/theme/theme.h"
 
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
@@ -45,12 +46,12 @@ void BundleBadgeItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* o
     const QRectF box(0.5, 0.5, kBadgeWidth - 1, kBadgeHeight - 1);
     if (lod < 0.3) {
         // A few device pixels: a plain block.
-        painter->fillRect(box, m_selected ? QColor(0x17, 0x3D, 0x5B) : QColor(0x05, 0x0F, 0x1B, 242));
+        painter->fillRect(box, m_selected ? ui::theme::color(ui::theme::canvas::kHighlight) : ui::theme::color(ui::theme::canvas::kBadgeFill, 242));
         return;
     }
     painter->setRenderHint(QPainter::Antialiasing);
-    painter->setPen(m_selected ? QPen(QColor(0x52, 0xDD, 0xFF), 1.4) : QPen(QColor(255, 255, 255, 38), 1));
-    painter->setBrush(m_selected ? QColor(0x17, 0x3D, 0x5B) : QColor(0x05, 0x0F, 0x1B, 242));
+    painter->setPen(m_selected ? QPen(ui::theme::color(ui::theme::canvas::kAccent), 1.4) : QPen(ui::theme::color(ui::theme::canvas::kGlassEdge, 38), 1));
+    painter->setBrush(m_selected ? ui::theme::color(ui::theme::canvas::kHighlight) : ui::theme::color(ui::theme::canvas::kBadgeFill, 242));
     painter->drawRoundedRect(box, 17, 17);
     if (lod < 0.3)
         return;

@@ -3,6 +3,7 @@
 #include "core/enterprise_canvas/canvas_geometry.h"
 #include "features/enterprise/architecture_scene_layers.h"
 #include "features/enterprise/architecture_scene_painting.h"
+#include "ui/theme/theme.h"
 
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
@@ -74,7 +75,7 @@ void DepartmentAreaItem::paint(QPainter* painter, const QStyleOptionGraphicsItem
     const double nameWidth = std::min(QFontMetricsF(painter->font()).horizontalAdvance(name), m_size.width() - 200);
     drawElided(painter, QRectF(40, 14, nameWidth + 2, 28), name);
     painter->setFont(uiFont(12));
-    painter->setPen(QColor(0x8F, 0xA6, 0xBD));
+    painter->setPen(ui::theme::color(ui::theme::canvas::kMutedText));
     drawElided(painter, QRectF(40 + nameWidth + 12, 14, 100, 28), QString::number(m_members) + QStringLiteral(" 个岗位"));
 }
 

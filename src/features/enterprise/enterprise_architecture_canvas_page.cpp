@@ -124,13 +124,13 @@ QPixmap logoTile()
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
     QLinearGradient fill(0, 0, 42, 42);
-    fill.setColorAt(0, QColor(0x52, 0xDD, 0xFF));
-    fill.setColorAt(1, QColor(0x25, 0x63, 0xEB));
+    fill.setColorAt(0, ui::theme::color(ui::theme::canvas::kAccent));
+    fill.setColorAt(1, ui::theme::color(ui::theme::canvas::kLogoEnd));
     p.setPen(Qt::NoPen);
     p.setBrush(fill);
     p.drawRoundedRect(QRectF(0, 0, 42, 42), 13, 13);
     // Three linked nodes.
-    p.setPen(QPen(QColor(255, 255, 255, 230), 2));
+    p.setPen(QPen(ui::theme::color(ui::theme::canvas::kGlassEdge, 230), 2));
     p.drawLine(QPointF(21, 12), QPointF(12, 29));
     p.drawLine(QPointF(21, 12), QPointF(30, 29));
     p.setPen(Qt::NoPen);
@@ -253,7 +253,7 @@ EnterpriseArchitectureCanvasPage::EnterpriseArchitectureCanvasPage(ui::ToastHost
     auto* toolbarLayout = new QHBoxLayout(m_toolbar);
     toolbarLayout->setContentsMargins(8, 6, 14, 6);
     toolbarLayout->setSpacing(4);
-    const QColor iconColor(0xB8, 0xCC, 0xDE);
+    const QColor iconColor = ui::theme::color(ui::theme::canvas::kSoftText);
     m_zoomIn = toolButton(m_toolbar, QStringLiteral("放大"), toolIcon(ToolIcon::zoomIn, iconColor), "architecture-zoom-in");
     m_zoomOut = toolButton(m_toolbar, QStringLiteral("缩小"), toolIcon(ToolIcon::zoomOut, iconColor), "architecture-zoom-out");
     m_fit = toolButton(m_toolbar, QStringLiteral("适应画布"), toolIcon(ToolIcon::fit, iconColor), "architecture-fit");
@@ -516,7 +516,7 @@ void EnterpriseArchitectureCanvasPage::updateSpinner()
 {
     const bool saving = m_controller->isSaving();
     m_spinnerAngle = (m_spinnerAngle + 30) % 360;
-    m_saveButton->setIcon(toolIcon(ToolIcon::save, QColor(0xE6, 0xF0, 0xFA), saving ? m_spinnerAngle : -1));
+    m_saveButton->setIcon(toolIcon(ToolIcon::save, ui::theme::color(ui::theme::canvas::kOnPrimary), saving ? m_spinnerAngle : -1));
 }
 
 void EnterpriseArchitectureCanvasPage::onTreeModeChanged()

@@ -306,8 +306,8 @@ QPushButton* MeetingPage::addButton(QWidget* row, const QString& name, const QSt
 {
     auto* button = new QPushButton(text, row);
     button->setObjectName(name);
-    const QColor color = buttonKind == ButtonKind::filled ? QColor(Qt::white)
-                         : buttonKind == ButtonKind::tonal ? QColor(0x1E, 0x3A, 0x8A)
+    const QColor color = buttonKind == ButtonKind::filled ? ui::theme::color(ui::theme::kOnAccent)
+                         : buttonKind == ButtonKind::tonal ? ui::theme::color(ui::theme::kAccentInk)
                                                            : ui::theme::color(ui::theme::kSeed);
     button->setIcon(ui::glyphIcon(glyph, color));
     button->setIconSize(QSize(18, 18));

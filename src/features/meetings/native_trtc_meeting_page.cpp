@@ -32,11 +32,11 @@ namespace taliro::meetings {
 
 namespace {
 
-const QColor kBlue(0x25, 0x63, 0xeb);
-const QColor kRed(0xdc, 0x26, 0x26);
-const QColor kLightBlue(0x93, 0xc5, 0xfd);
-const QColor kLightRed(0xfc, 0xa5, 0xa5);
-const QColor kLightGrey(0xcb, 0xd5, 0xe1);
+const QColor kBlue = ui::theme::color(ui::theme::kSeed);
+const QColor kRed = ui::theme::color(ui::theme::kDanger);
+const QColor kLightBlue = ui::theme::color(ui::theme::kAccentSoftOutline);
+const QColor kLightRed = ui::theme::color(ui::theme::kDangerSoft);
+const QColor kLightGrey = ui::theme::color(ui::theme::kStrongOutline);
 
 class SystemClipboard : public ClipboardSink
 {
@@ -211,7 +211,7 @@ void MeetingTile::paintEvent(QPaintEvent*)
     outside.addRect(rect());
     QPainterPath inside;
     inside.addRoundedRect(rect(), 12, 12);
-    painter.fillPath(outside - inside, QColor(0x0f, 0x17, 0x2a));
+    painter.fillPath(outside - inside, ui::theme::color(ui::theme::room::kBackground));
 }
 
 // Page ------------------------------------------------------------------------------------------
@@ -643,7 +643,7 @@ QCoro::Task<std::optional<TrtcScreenSource>> NativeTrtcMeetingPage::pickScreenSo
         badge->setObjectName("meeting-source-badge");
         badge->setStyleSheet(screen ? ui::theme::sheet("#meeting-source-badge{background:@accentTintStrong;border-radius:6px;}")
                                     : ui::theme::sheet("#meeting-source-badge{background:@successFill;border-radius:6px;}"));
-        const QColor ink = screen ? QColor(ui::theme::kAccentStrong) : QColor(ui::theme::kSuccessInk);
+        const QColor ink = screen ? ui::theme::color(ui::theme::kAccentStrong) : ui::theme::color(ui::theme::kSuccessInk);
         auto* badgeRow = new QHBoxLayout(badge);
         badgeRow->setContentsMargins(8, 4, 10, 4);
         badgeRow->setSpacing(6);
@@ -693,7 +693,7 @@ QCoro::Task<std::optional<JsonObject>> NativeTrtcMeetingPage::pickContact(std::v
     auto* list = new QListWidget(dialog);
     list->setFixedSize(420, 480);
     for (const JsonObject& contact : contacts) {
-        auto* item = new QListWidgetItem(ui::glyphIcon(ui::Glyph::person, QColor(ui::theme::kSecondaryText)),
+        auto* item = new QListWidgetItem(ui::glyphIcon(ui::Glyph::person, ui::theme::color(ui::theme::kSecondaryText)),
                                          displayName(contact) + "\n" + roleName(textValue(field(contact, "role"))));
         list->addItem(item);
     }

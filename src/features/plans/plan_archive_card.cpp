@@ -73,7 +73,7 @@ public:
         const QRectF box(option.rect.left() + 0.5, option.rect.top() + 0.5, ArchiveTileView::kTileWidth - 1,
                          ArchiveTileView::kTileHeight - 1);
         painter->setPen(QPen(ui::theme::color(ui::theme::kOutline), 1));
-        painter->setBrush(QColor(0xF8FAFC));
+        painter->setBrush(ui::theme::color(ui::theme::kSubtleFill));
         painter->drawRoundedRect(box, 12, 12);
         if (option.state & QStyle::State_HasFocus)
             ui::paintFocusOutline(*painter, box, 12);
@@ -174,7 +174,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(QColor(0x64748B), 2, Qt::SolidLine, Qt::RoundCap));  // on the disabled button
+        p.setPen(QPen(ui::theme::color(ui::theme::kMutedText), 2, Qt::SolidLine, Qt::RoundCap));  // on the disabled button
         p.drawArc(QRectF(2, 2, 12, 12), -m_angle * 16, 270 * 16);
     }
 
@@ -417,7 +417,7 @@ void PlanArchiveCard::renderChips()
         auto* chip = new QToolButton(m_chips);
         chip->setObjectName(QStringLiteral("plan-archive-chip-delete"));
         chip->setText(name);
-        chip->setIcon(ui::glyphIcon(ui::Glyph::close, QColor(0x1E3A8A)));
+        chip->setIcon(ui::glyphIcon(ui::Glyph::close, ui::theme::color(ui::theme::kAccentInk)));
         chip->setIconSize(QSize(12, 12));
         chip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         chip->setLayoutDirection(Qt::RightToLeft);

@@ -58,7 +58,7 @@ void AlertCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     painter->drawText(QRect(left, top, width, kLine), Qt::AlignLeft | Qt::AlignVCenter,
                       QFontMetrics(plain).elidedText(card->subtitle, Qt::ElideRight, width));
     top += kLine;
-    painter->setPen(QColor(0x546E7A));  // blue-grey
+    painter->setPen(ui::theme::color(ui::theme::kAlertDetail));  // blue-grey
     painter->drawText(QRect(left, top, width, kLine), Qt::AlignLeft | Qt::AlignVCenter,
                       QFontMetrics(plain).elidedText(card->action, Qt::ElideRight, width));
     painter->restore();

@@ -92,7 +92,7 @@ SubjectPlanningClassroomPage::SubjectPlanningClassroomPage(ui::ToastHost* toast,
     for (int i = 0; i < 3; ++i) {
         auto* button = new QPushButton(tabs[size_t(i)].first, segments);
         button->setCheckable(true);
-        button->setIcon(ui::glyphIcon(tabs[size_t(i)].second, QColor(0x334155), QColor(0x1E3A8A)));
+        button->setIcon(ui::glyphIcon(tabs[size_t(i)].second, ui::theme::color(ui::theme::kStrongText), ui::theme::color(ui::theme::kAccentInk)));
         button->setObjectName(QStringLiteral("classroom-tab-%1").arg(i));
         ui::setArrowKeyGroup(button, QStringLiteral("classroom-tabs"), Qt::Horizontal);
         m_switcher->addButton(button, i);

@@ -104,7 +104,7 @@ QPixmap glyphBox(int size, ui::Glyph glyph, const QColor& color)
     QPainter painter(&out);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0xF1F5F9));
+    painter.setBrush(ui::theme::color(ui::theme::kQuietFill));
     painter.drawRoundedRect(QRectF(0, 0, size, size), 8, 8);
     ui::paintGlyph(painter, QRectF(size * 0.28, size * 0.28, size * 0.44, size * 0.44), glyph, color);
     return out;
@@ -698,7 +698,7 @@ void SubjectPlanningWorkbenchPage::renderQrPictures()
             card.picture->setProperty("qrState", QStringLiteral("loaded"));
             break;
         case PaymentQrImages::State::failed:
-            card.picture->setPixmap(glyphBox(kQrSize, ui::Glyph::warning, QColor(0x94A3B8)));
+            card.picture->setPixmap(glyphBox(kQrSize, ui::Glyph::warning, ui::theme::color(ui::theme::kFaintText)));
             card.picture->setProperty("qrState", QStringLiteral("broken"));
             break;
         }

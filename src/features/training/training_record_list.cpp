@@ -103,7 +103,7 @@ void TrainingCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     if (model->editable()) {
         const QRect pencil(right - 32, inner.top() + 4, 32, 32);
         painter->setPen(Qt::NoPen);
-        painter->setBrush(QColor(0xEFF6FF));
+        painter->setBrush(ui::theme::color(ui::theme::kAccentTint));
         painter->drawEllipse(pencil);
         ui::paintGlyph(*painter, QRectF(pencil).adjusted(8, 8, -8, -8), ui::Glyph::edit,
                        ui::theme::color(ui::theme::kSeed));
@@ -113,9 +113,9 @@ void TrainingCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     const int chipWidth = plainMetrics.horizontalAdvance(card->status) + 20;
     const QRect chip(right - chipWidth, inner.top() + 8, chipWidth, 24);
     painter->setPen(Qt::NoPen);
-    painter->setBrush(QColor(0xDBEAFE));
+    painter->setBrush(ui::theme::color(ui::theme::kAccentTintStrong));
     painter->drawRoundedRect(chip, 12, 12);
-    painter->setPen(QColor(0x1E3A8A));
+    painter->setPen(ui::theme::color(ui::theme::kAccentInk));
     painter->setFont(plain);
     painter->drawText(chip, Qt::AlignCenter, card->status);
 

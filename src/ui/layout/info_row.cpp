@@ -1,4 +1,5 @@
 #include "ui/layout/info_row.h"
+#include "ui/theme/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,7 +19,7 @@ InfoRow::InfoRow(const QString& label, const QString& value, QWidget* parent)
     m_label->setTextFormat(Qt::PlainText);
     m_label->setWordWrap(true);
     m_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_label->setStyleSheet(QStringLiteral("color: #64748B;"));
+    m_label->setStyleSheet(theme::sheet(QStringLiteral("color: @mutedText;")));
 
     m_value->setObjectName(QStringLiteral("infoRowValue"));
     m_value->setStyleSheet(QStringLiteral("font-weight: 700;"));

@@ -19,38 +19,38 @@ namespace {
 
 const char* const kStyle = R"(
 QLabel#login-logo { background: @text; color: @onAccent; border-radius: 14px;
-    font-size: 22px; font-weight: 800; }
-QLabel#login-brand-mark { color: @text; font-size: 12px; font-weight: 800; }
-QLabel#login-brand-line { color: @secondaryText; font-size: 13px; }
+    font-size: @size.headline; font-weight: @weight.extraBold; }
+QLabel#login-brand-mark { color: @text; font-size: @size.caption; font-weight: @weight.extraBold; }
+QLabel#login-brand-line { color: @secondaryText; font-size: @size.small; }
 QLabel#login-badge { background: rgba(37, 99, 235, 0.10); color: @accentStrong; border-radius: 15px;
-    padding: 6px 14px; font-size: 13px; font-weight: 700; }
-QLabel#login-app-name { color: @text; font-size: 86px; font-weight: 900; }
-QLabel#login-subtitle { color: @secondaryText; font-size: 18px; }
+    padding: 6px 14px; font-size: @size.small; font-weight: @weight.bold; }
+QLabel#login-app-name { color: @text; font-size: @size.brand; font-weight: @weight.black; }
+QLabel#login-subtitle { color: @secondaryText; font-size: @size.sectionTitle; }
 QFrame#login-hero-rule { background: @strongOutline; border: none; }
-QLabel#login-powered-text { color: @faintText; font-size: 13px; }
+QLabel#login-powered-text { color: @faintText; font-size: @size.small; }
 QFrame#login-card { background: @card; border: 1px solid @outline; border-radius: 18px; }
-QLabel#login-card-heading { color: @accent; font-size: 13px; font-weight: 700; }
-QLabel#login-card-title { color: @text; font-size: 30px; font-weight: 800; }
-QLabel[loginFieldLabel="true"] { color: @strongText; font-size: 13px; font-weight: 700; }
+QLabel#login-card-heading { color: @accent; font-size: @size.small; font-weight: @weight.bold; }
+QLabel#login-card-title { color: @text; font-size: @size.display; font-weight: @weight.extraBold; }
+QLabel[loginFieldLabel="true"] { color: @strongText; font-size: @size.small; font-weight: @weight.bold; }
 QLineEdit[loginField="true"] { background: @fieldFill; border: 1px solid @strongOutline; border-radius: 12px;
-    padding: 0 14px; font-size: 15px; color: @text; min-height: 44px; }
+    padding: 0 14px; font-size: @size.large; color: @text; min-height: 44px; }
 QLineEdit[loginField="true"]:focus { border: 1.2px solid @accent; }
 QLineEdit#login-password-field { lineedit-password-character: 8226; }
-QCheckBox#login-remember-check { color: @strongText; font-size: 13px; }
-QPushButton#login-forgot-button { border: none; background: transparent; color: @accent; font-size: 13px;
+QCheckBox#login-remember-check { color: @strongText; font-size: @size.small; }
+QPushButton#login-forgot-button { border: none; background: transparent; color: @accent; font-size: @size.small;
     padding: 4px 6px; }
 QPushButton#login-forgot-button:hover { text-decoration: underline; }
-QLabel#login-error-text { color: @danger; font-size: 13px; }
+QLabel#login-error-text { color: @danger; font-size: @size.small; }
 QPushButton#login-submit-button { background: @accent; color: @onAccent; border: none; border-radius: 12px;
-    font-size: 16px; font-weight: 700; }
+    font-size: @size.subtitle; font-weight: @weight.bold; }
 QPushButton#login-submit-button:hover { background: @accentStrong; }
 QPushButton#login-submit-button:disabled { background: @accentDisabled; color: @onDisabled; }
 QFrame#login-divider { background: @outline; border: none; }
 QPushButton#login-register-button { background: transparent; color: @deepText; border: 1px solid @strongOutline;
-    border-radius: 12px; padding: 8px 16px; font-size: 13px; font-weight: 600; }
+    border-radius: 12px; padding: 8px 16px; font-size: @size.small; font-weight: @weight.semiBold; }
 QPushButton#login-register-button:hover { border-color: @accent; color: @accent; }
-QLabel#login-register-hint { color: @mutedText; font-size: 12px; }
-QLabel#login-powered-by { color: @mutedText; font-size: 13px; }
+QLabel#login-register-hint { color: @mutedText; font-size: @size.caption; }
+QLabel#login-powered-by { color: @mutedText; font-size: @size.small; }
 )";
 
 QLabel* plainLabel(const QString& text, const QString& objectName, QWidget* parent)

@@ -35,20 +35,20 @@ constexpr int kNavIconSize = 24;
 const char* const kStyle = R"(
 QFrame#shell-rail { background: @card; border: none; border-right: 1px solid @outline; }
 QLabel#shell-rail-avatar { background: @accent; color: @onAccent; border-radius: 22px;
-    font-size: 20px; font-weight: 800; }
+    font-size: @size.figure; font-weight: @weight.extraBold; }
 QToolButton[navDestination="true"] { border: none; border-radius: 14px; padding: 4px 2px;
-    color: @secondaryText; font-size: 12px; background: transparent; }
+    color: @secondaryText; font-size: @size.caption; background: transparent; }
 QToolButton[navDestination="true"]:hover { background: @quietFill; }
-QToolButton[navDestination="true"]:checked { background: @accentTintStrong; color: @accentStrong; font-weight: 700; }
+QToolButton[navDestination="true"]:checked { background: @accentTintStrong; color: @accentStrong; font-weight: @weight.bold; }
 QToolButton#shell-logout-button, QToolButton#shell-back-button, QToolButton#shell-sync-button {
     border: none; border-radius: 18px; padding: 6px; background: transparent; }
 QToolButton#shell-logout-button:hover, QToolButton#shell-back-button:hover,
 QToolButton#shell-sync-button:hover { background: @quietFill; }
 QFrame#shell-app-bar { background: @card; border: none; border-bottom: 1px solid @outline; }
-QLabel#shell-title { font-size: 20px; font-weight: 700; color: @text; }
-QLabel#shell-app-name { font-size: 12px; color: @mutedText; }
-QLabel#shell-connection-text { font-size: 13px; font-weight: 600; }
-QLabel#shell-user-name { font-size: 14px; font-weight: 700; color: @text; }
+QLabel#shell-title { font-size: @size.figure; font-weight: @weight.bold; color: @text; }
+QLabel#shell-app-name { font-size: @size.caption; color: @mutedText; }
+QLabel#shell-connection-text { font-size: @size.small; font-weight: @weight.semiBold; }
+QLabel#shell-user-name { font-size: @size.body; font-weight: @weight.bold; color: @text; }
 QFrame#shell-bottom-bar { background: @card; border: none; border-top: 1px solid @outline; }
 )";
 

@@ -23,14 +23,14 @@ void ChoiceCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const QRect inner = card.toRect().adjusted(14, 10, -14, -10);
     QFont title = option.font;
     title.setBold(true);
-    title.setPixelSize(15);
+    title.setPixelSize(theme::type::kLarge);
     painter->setFont(title);
     painter->setPen(theme::color(theme::kText));
     const QFontMetrics titleMetrics(painter->font());
     painter->drawText(QRect(inner.left(), inner.top(), inner.width(), titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                       titleMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, inner.width()));
     QFont small = option.font;
-    small.setPixelSize(12);
+    small.setPixelSize(theme::type::kCaption);
     painter->setFont(small);
     painter->setPen(theme::color(theme::kMutedText));
     const QFontMetrics metrics(small);

@@ -22,7 +22,7 @@ Toast::Toast(QWidget* parent) : QLabel(parent)
     setAlignment(Qt::AlignCenter);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setStyleSheet(theme::sheet(QStringLiteral("QLabel#shell-toast { background: @toastFill; color: white; border-radius: 10px;"
-                                 " padding: 12px 20px; font-size: 14px; }")));
+                                 " padding: 12px 20px; font-size: @size.body; }")));
     m_timer.setSingleShot(true);
     m_timer.setInterval(kDefaultDurationMs);
     connect(&m_timer, &QTimer::timeout, this, &QWidget::hide);

@@ -97,7 +97,7 @@ QWidget* denseLine(const QString& title, const QString& subtitle, std::optional<
         texts->addWidget(ui::wrappedLabel(subtitle, kGrey));
     layout->addLayout(texts, 1);
     if (!trailingText.isEmpty())
-        layout->addWidget(ui::wrappedLabel(trailingText, ui::theme::sheet(QStringLiteral("color:@assistant.tileText; font-weight:600;"))));
+        layout->addWidget(ui::wrappedLabel(trailingText, ui::theme::sheet(QStringLiteral("color:@assistant.tileText; font-weight:@weight.semiBold;"))));
     return row;
 }
 
@@ -726,7 +726,7 @@ void AiManagementPanel::fillAudit(QVBoxLayout* layout, const ScopeView& view)
             QWidget* line = denseLine(title, subtitle, ui::Glyph::chat);
             line->setAttribute(Qt::WA_TransparentForMouseEvents);
             inner->addWidget(line, 1);
-            auto* chevron = ui::wrappedLabel(QStringLiteral("›"), ui::theme::sheet(QStringLiteral("color:@assistant.chevron; font-size:18px;")));
+            auto* chevron = ui::wrappedLabel(QStringLiteral("›"), ui::theme::sheet(QStringLiteral("color:@assistant.chevron; font-size:@size.sectionTitle;")));
             ui::markDecorative(chevron);
             inner->addWidget(chevron);
             card->setMinimumHeight(line->sizeHint().height() + 4);
@@ -824,7 +824,7 @@ void AiManagementPanel::showAuditedConversation(const JsonObject& result)
         const bool assistant = value(message, "role") == QLatin1String("assistant");
         auto* head = new QHBoxLayout();
         head->addWidget(glyphLabel(assistant ? ui::Glyph::sparkle : ui::Glyph::person));
-        head->addWidget(ui::wrappedLabel(assistant ? QStringLiteral("智能体") : QStringLiteral("员工"), QStringLiteral("font-weight:700;")), 1);
+        head->addWidget(ui::wrappedLabel(assistant ? QStringLiteral("智能体") : QStringLiteral("员工"), ui::theme::sheet(QStringLiteral("font-weight:@weight.bold;"))), 1);
         list->addLayout(head);
         auto* content = ui::wrappedLabel(value(message, "content"));
         content->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);

@@ -45,7 +45,7 @@ AiMessageBubble::AiMessageBubble(const QString& messageId, bool fromUser, QWidge
     layout->setContentsMargins(14, 10, 14, 10);
     layout->setSpacing(6);
     m_author = ui::plainLabel(QString());
-    m_author->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.icon; font-size:12px; font-weight:600;")));
+    m_author->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.icon; font-size:@size.caption; font-weight:@weight.semiBold;")));
     layout->addWidget(m_author);
     m_attachments = new QWidget();
     m_attachmentLayout = new QVBoxLayout(m_attachments);
@@ -143,7 +143,7 @@ void AiMessageBubble::setToolStates(const QStringList& states)
     ui::clearLayout(m_toolLayout);
     for (const QString& state : states) {
         auto* line = ui::plainLabel(QStringLiteral("⚙ ") + state);
-        line->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.mutedText; font-size:12px;")));
+        line->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.mutedText; font-size:@size.caption;")));
         m_toolLayout->addWidget(line);
     }
     m_tools->setVisible(!states.isEmpty());

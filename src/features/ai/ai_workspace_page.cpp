@@ -195,7 +195,7 @@ AiWorkspacePage::AiWorkspacePage(ui::ToastHost* toast, QWidget* parent)
     ui::markDecorative(sparkle);
     cardLayout->addWidget(sparkle, 0, Qt::AlignCenter);
     auto* heading = ui::plainLabel(QStringLiteral("NuviAI暂未连接"));
-    heading->setStyleSheet(QStringLiteral("font-size:18px; font-weight:600;"));
+    heading->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size:@size.sectionTitle; font-weight:@weight.semiBold;")));
     cardLayout->addWidget(heading, 0, Qt::AlignCenter);
     m_connectionMessage = ui::plainLabel(QString());
     m_connectionMessage->setWordWrap(true);
@@ -361,9 +361,9 @@ QWidget* AiWorkspacePage::buildHeader()
     auto* titles = new QVBoxLayout();
     titles->setSpacing(0);
     auto* title = ui::plainLabel(QStringLiteral("NuviAI"));
-    title->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size:17px; font-weight:700; color:@assistant.ink;")));
+    title->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size:@size.cardTitle; font-weight:@weight.bold; color:@assistant.ink;")));
     auto* subtitle = ui::plainLabel(QStringLiteral("桌面智能工作台"));
-    subtitle->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.caption; font-size:12px;")));
+    subtitle->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.caption; font-size:@size.caption;")));
     titles->addWidget(title);
     titles->addWidget(subtitle);
     layout->addLayout(titles);
@@ -428,7 +428,7 @@ QWidget* AiWorkspacePage::buildSidebar()
     layout->addWidget(m_search);
     auto* row = new QHBoxLayout();
     m_listHeading = ui::plainLabel(QStringLiteral("最近会话"));
-    m_listHeading->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.icon; font-weight:600;")));
+    m_listHeading->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.icon; font-weight:@weight.semiBold;")));
     row->addWidget(m_listHeading, 1);
     m_archiveViewButton = iconButton(QStringLiteral("ai-show-archived"), QString(), QStringLiteral("查看归档"));
     m_archiveViewButton->setIcon(ui::glyphIcon(ui::Glyph::archive, ui::theme::color(ui::theme::assistant::kIcon)));
@@ -478,7 +478,7 @@ QWidget* AiWorkspacePage::buildChat()
     auto* top = new QHBoxLayout(topBar);
     top->setContentsMargins(20, 0, 14, 0);
     m_chatTitle = ui::plainLabel(QStringLiteral("新会话"));
-    m_chatTitle->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size:16px; font-weight:600; color:@assistant.ink;")));
+    m_chatTitle->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size:@size.subtitle; font-weight:@weight.semiBold; color:@assistant.ink;")));
     top->addWidget(m_chatTitle, 1);
     m_pinButton = iconButton(QStringLiteral("ai-pin-button"), QString(), QStringLiteral("置顶"));
     m_pinButton->setIcon(ui::glyphIcon(ui::Glyph::pin, ui::theme::color(ui::theme::assistant::kIcon)));
@@ -510,7 +510,7 @@ QWidget* AiWorkspacePage::buildChat()
     ui::markDecorative(big);
     blockLayout->addWidget(big, 0, Qt::AlignCenter);
     auto* prompt = ui::plainLabel(QStringLiteral("今天想一起完成什么？"));
-    prompt->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size:22px; font-weight:600; color:@assistant.ink;")));
+    prompt->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size:@size.headline; font-weight:@weight.semiBold; color:@assistant.ink;")));
     blockLayout->addWidget(prompt, 0, Qt::AlignCenter);
     auto* line = ui::plainLabel(QStringLiteral("可以处理文档、调用企业智能体，也可以执行获准的电脑任务。"));
     line->setWordWrap(true);
@@ -593,7 +593,7 @@ QWidget* AiWorkspacePage::buildChat()
     composerLayout->addLayout(inputRow);
     m_auditNotice = ui::plainLabel(QString());
     m_auditNotice->setWordWrap(true);
-    m_auditNotice->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.caption; font-size:11px;")));
+    m_auditNotice->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.caption; font-size:@size.micro;")));
     m_auditNotice->hide();
     composerLayout->addWidget(m_auditNotice);
     layout->addWidget(composer);
@@ -615,13 +615,13 @@ QWidget* AiWorkspacePage::buildAgentPanel()
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(10);
     auto* heading = ui::plainLabel(QStringLiteral("智能体"));
-    heading->setStyleSheet(ui::theme::sheet(QStringLiteral("font-weight:700; color:@assistant.ink;")));
+    heading->setStyleSheet(ui::theme::sheet(QStringLiteral("font-weight:@weight.bold; color:@assistant.ink;")));
     layout->addWidget(heading);
     m_agentCards = new QVBoxLayout();
     m_agentCards->setSpacing(8);
     layout->addLayout(m_agentCards);
     m_chosenAgent = ui::plainLabel(QString());
-    m_chosenAgent->setStyleSheet(QStringLiteral("font-weight:700;"));
+    m_chosenAgent->setStyleSheet(ui::theme::sheet(QStringLiteral("font-weight:@weight.bold;")));
     layout->addWidget(m_chosenAgent);
     m_capabilities = ui::plainLabel(QString());
     m_capabilities->setWordWrap(true);
@@ -629,7 +629,7 @@ QWidget* AiWorkspacePage::buildAgentPanel()
     layout->addWidget(m_capabilities);
     layout->addWidget(divider(Qt::Horizontal));
     auto* tools = ui::plainLabel(QStringLiteral("可用工具"));
-    tools->setStyleSheet(ui::theme::sheet(QStringLiteral("font-weight:700; color:@assistant.ink;")));
+    tools->setStyleSheet(ui::theme::sheet(QStringLiteral("font-weight:@weight.bold; color:@assistant.ink;")));
     layout->addWidget(tools);
     m_toolsToggle = new QCheckBox(QStringLiteral("允许工具调用"));
     m_toolsToggle->setObjectName(QStringLiteral("ai-tools-toggle"));
@@ -639,11 +639,11 @@ QWidget* AiWorkspacePage::buildAgentPanel()
     });
     layout->addWidget(m_toolsToggle);
     auto* grant = ui::plainLabel(QStringLiteral("仅使用企业和本人获授的工具"));
-    grant->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.caption; font-size:12px;")));
+    grant->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.caption; font-size:@size.caption;")));
     layout->addWidget(grant);
     m_routeReason = ui::plainLabel(QString());
     m_routeReason->setWordWrap(true);
-    m_routeReason->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.caption; font-size:12px;")));
+    m_routeReason->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.caption; font-size:@size.caption;")));
     layout->addWidget(m_routeReason);
     m_toolList = new QVBoxLayout();
     m_toolList->setSpacing(4);
@@ -758,16 +758,16 @@ void AiWorkspacePage::updateAgentPanel()
         auto* cardLayout = new QVBoxLayout(card);
         cardLayout->setContentsMargins(10, 8, 10, 8);
         auto* name = ui::plainLabel(agent.name);
-        name->setStyleSheet(QStringLiteral("font-weight:600; background:transparent;"));
+        name->setStyleSheet(ui::theme::sheet(QStringLiteral("font-weight:@weight.semiBold; background:transparent;")));
         auto* text = ui::plainLabel(description);
         text->setWordWrap(true);
         // Measured in the font it is shown in, and the card tall enough for its two lines.
         QFont small = text->font();
-        small.setPixelSize(12);
+        small.setPixelSize(ui::theme::type::kCaption);
         text->setFont(small);
         const int twoLines = text->fontMetrics().lineSpacing() * 2 + 2;
         text->setMaximumHeight(twoLines);
-        text->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.mutedText; font-size:12px; background:transparent;")));
+        text->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.mutedText; font-size:@size.caption; background:transparent;")));
         for (QLabel* label : {name, text})
             label->setAttribute(Qt::WA_TransparentForMouseEvents);
         cardLayout->addWidget(name);
@@ -903,7 +903,7 @@ QDialog* dialogFrame(QWidget* parent, const QString& title, QVBoxLayout** body)
     layout->setContentsMargins(24, 20, 24, 18);
     layout->setSpacing(12);
     auto* heading = ui::plainLabel(title);
-    heading->setStyleSheet(QStringLiteral("font-size:17px; font-weight:600;"));
+    heading->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size:@size.cardTitle; font-weight:@weight.semiBold;")));
     layout->addWidget(heading);
     *body = layout;
     return dialog;

@@ -1,4 +1,5 @@
 #include "features/announcements/announcement_carousel.h"
+#include "ui/theme/theme.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QKeyEvent>
@@ -46,7 +47,7 @@ void CelebrationCardWidget::paintEvent(QPaintEvent*)
 
     const QRectF inner = box.adjusted(22, 16, -22, -14);
     QFont title = font();
-    title.setPixelSize(20);
+    title.setPixelSize(ui::theme::type::kFigure);
     title.setWeight(QFont::Black);
     painter.setFont(title);
     painter.setPen(Qt::white);
@@ -54,7 +55,7 @@ void CelebrationCardWidget::paintEvent(QPaintEvent*)
     painter.drawText(QRectF(inner.left(), inner.top(), inner.width(), 30), Qt::AlignLeft | Qt::AlignVCenter,
                      titleMetrics.elidedText(m_card.title, Qt::ElideRight, int(inner.width())));
     QFont body = font();
-    body.setPixelSize(15);
+    body.setPixelSize(ui::theme::type::kLarge);
     painter.setFont(body);
     const QFontMetrics bodyMetrics(body);
     // At most two lines, the second cut with an ellipsis.
@@ -74,7 +75,7 @@ void CelebrationCardWidget::paintEvent(QPaintEvent*)
     QColor dim(Qt::white);
     dim.setAlphaF(0.7);
     QFont small = font();
-    small.setPixelSize(13);
+    small.setPixelSize(ui::theme::type::kSmall);
     painter.setFont(small);
     painter.setPen(dim);
     painter.drawText(QRectF(inner.left(), inner.bottom() - 20, inner.width(), 20), Qt::AlignLeft | Qt::AlignVCenter,

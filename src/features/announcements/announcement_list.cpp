@@ -69,7 +69,7 @@ QSize AnnouncementCardDelegate::sizeHint(const QStyleOptionViewItem& option, con
     // The list gives each row its full width; the card is as tall as its description's lines.
     const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
     const int rowWidth = view ? view->viewport()->width() : option.rect.width();
-    const QFontMetrics plain(ui::theme::pixelFont(option.font, 13));
+    const QFontMetrics plain(ui::theme::pixelFont(option.font, ui::theme::type::kSmall));
     const int lines = card ? descriptionLines(card->description, plain, textWidth(rowWidth)) : 0;
     return {1, (lines == 0 ? 76 : 78 + kLine * lines) + kGap};
 }
@@ -88,8 +88,8 @@ void AnnouncementCardDelegate::paint(QPainter* painter, const QStyleOptionViewIt
     const QRect inner = frame.toRect().adjusted(kPadding, 14, -kPadding, -14);
     const QColor ink = ui::theme::color(ui::theme::kText);
     const QColor muted = ui::theme::color(ui::theme::kMutedText);
-    const QFont bold = ui::theme::pixelFont(option.font, 15, QFont::ExtraBold);
-    const QFont plain = ui::theme::pixelFont(option.font, 13);
+    const QFont bold = ui::theme::pixelFont(option.font, ui::theme::type::kLarge, ui::theme::type::kExtraBold);
+    const QFont plain = ui::theme::pixelFont(option.font, ui::theme::type::kSmall);
     const QFontMetrics plainMetrics(plain);
 
     // The menu's "⋯" at the right.

@@ -82,7 +82,7 @@ QDialog* plainDialog(QWidget* parent, const QString& title, const char* objectNa
     auto* layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(24, 20, 24, 16);
     layout->setSpacing(12);
-    auto* heading = textLabel(title, 18, true);
+    auto* heading = textLabel(title, ui::theme::type::kSectionTitle, true);
     heading->setObjectName(QStringLiteral("dialog-title"));
     layout->addWidget(heading);
     return dialog;
@@ -161,11 +161,11 @@ void ChatConversationTools::showConversationMenu()
         line->addWidget(iconLabel(menuGlyph(row.icon), row.kind == chatmenu::MenuRowKind::clear ? ui::theme::color(ui::theme::kDanger) : kBlue, 22));
         auto* texts = new QVBoxLayout();
         texts->setSpacing(2);
-        auto* title = textLabel(row.title, 15, true);
+        auto* title = textLabel(row.title, ui::theme::type::kLarge, true);
         title->setAttribute(Qt::WA_TransparentForMouseEvents);
         texts->addWidget(title);
         if (!row.subtitle.isEmpty()) {
-            auto* subtitle = textLabel(row.subtitle, 12, false, kMuted);
+            auto* subtitle = textLabel(row.subtitle, ui::theme::type::kCaption, false, kMuted);
             subtitle->setAttribute(Qt::WA_TransparentForMouseEvents);
             texts->addWidget(subtitle);
         }
@@ -222,7 +222,7 @@ void ChatConversationTools::confirmClearLocalConversation()
         return;
     auto* dialog = plainDialog(m_view, chatmenu::kClearTitle, "chat-clear-dialog");
     auto* layout = static_cast<QVBoxLayout*>(dialog->layout());
-    auto* body = textLabel(chatmenu::kClearText, 14, false, ui::theme::color(ui::theme::kStrongText));
+    auto* body = textLabel(chatmenu::kClearText, ui::theme::type::kBody, false, ui::theme::color(ui::theme::kStrongText));
     body->setWordWrap(true);
     body->setMinimumWidth(380);
     layout->addWidget(body);
@@ -258,7 +258,7 @@ void ChatConversationTools::showConversationInfo()
     auto* dialog = plainDialog(m_view, info.title, "chat-info-dialog");
     auto* layout = static_cast<QVBoxLayout*>(dialog->layout());
     for (const chatmenu::InfoLine& line : info.lines) {
-        auto* label = textLabel(line.label + line.value, 14, false, ui::theme::color(ui::theme::kStrongText));
+        auto* label = textLabel(line.label + line.value, ui::theme::type::kBody, false, ui::theme::color(ui::theme::kStrongText));
         label->setMinimumWidth(300);
         layout->addWidget(label);
         layout->addSpacing(4);
@@ -285,7 +285,7 @@ void ChatConversationTools::openGroupHistoryDialog()
     content->setFrameShape(QFrame::NoFrame);
     content->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     if (rows.empty()) {
-        auto* empty = textLabel(QStringLiteral("暂无聊天记录"), 14, false, kMuted);
+        auto* empty = textLabel(QStringLiteral("暂无聊天记录"), ui::theme::type::kBody, false, kMuted);
         empty->setAlignment(Qt::AlignCenter);
         content->setWidget(empty);
     } else {
@@ -306,14 +306,14 @@ void ChatConversationTools::openGroupHistoryDialog()
             rowLayout->setContentsMargins(4, 8, 4, 8);
             auto* texts = new QVBoxLayout();
             texts->setSpacing(2);
-            texts->addWidget(textLabel(rows[i].title, 14, true));
-            auto* subtitle = textLabel(rows[i].subtitle, 13, false, ui::theme::color(ui::theme::kStrongText));
+            texts->addWidget(textLabel(rows[i].title, ui::theme::type::kBody, true));
+            auto* subtitle = textLabel(rows[i].subtitle, ui::theme::type::kSmall, false, ui::theme::color(ui::theme::kStrongText));
             subtitle->setWordWrap(true);
             // At most three lines.
             subtitle->setMaximumHeight(subtitle->fontMetrics().lineSpacing() * 3 + 2);
             texts->addWidget(subtitle);
             rowLayout->addLayout(texts, 1);
-            auto* time = textLabel(rows[i].time, 11, false, kMuted);
+            auto* time = textLabel(rows[i].time, ui::theme::type::kMicro, false, kMuted);
             rowLayout->addWidget(time, 0, Qt::AlignTop);
             row->setAccessibleName(rows[i].title + QStringLiteral("，") + rows[i].subtitle + QStringLiteral("，") + rows[i].time);
             lines->addWidget(row);

@@ -158,7 +158,7 @@ ChatWorkspacePage::ChatWorkspacePage(ui::ToastHost* toast, QWidget* parent)
     bannerRow->setContentsMargins(0, 6, 0, 6);
     auto* bannerButton = new QPushButton(QStringLiteral("↓ 有新消息，点击查看最新"));
     bannerButton->setAccessibleName(QStringLiteral("有新消息，点击查看最新"));
-    bannerButton->setStyleSheet(ui::theme::sheet(QStringLiteral("QPushButton{color:%1;font-weight:bold;background:@accentTint;border:none;"
+    bannerButton->setStyleSheet(ui::theme::sheet(QStringLiteral("QPushButton{color:%1;font-weight:@weight.bold;background:@accentTint;border:none;"
                                                "border-radius:14px;padding:6px 16px;}"))
                                     .arg(QLatin1String(ui::theme::kSeed)));
     bannerRow->addStretch();
@@ -268,7 +268,7 @@ QMenu* ChatWorkspacePage::openMessageActions(int row, QPoint globalPos)
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setObjectName(QStringLiteral("chat-message-actions"));
     menu->setAccessibleName(QStringLiteral("消息操作"));
-    menu->setStyleSheet(ui::theme::sheet(QStringLiteral("QMenu::item{min-height:48px;padding:0 24px 0 12px;font-size:14px;}"
+    menu->setStyleSheet(ui::theme::sheet(QStringLiteral("QMenu::item{min-height:48px;padding:0 24px 0 12px;font-size:@size.body;}"
                                        "QMenu::item:selected{background:@accentTint;color:@text;}"
                                        "QMenu{background:white;border:1px solid @outline;border-radius:8px;}")));
     const bool favorited = isChatMessageFavorited(m_chat->inputs().user, message);
@@ -302,7 +302,7 @@ QString ChatWorkspacePage::snackText(const QString& text, const QFont& base)
 {
     // The shell's snack bar: 14 px text, at most 560 wide with 20 px padding each side.
     QFont font = base;
-    font.setPixelSize(14);
+    font.setPixelSize(ui::theme::type::kBody);
     constexpr int kWidth = 560 - 40;
     return ui::firstWrappedLines(text, font, kWidth, 3);
 }
@@ -402,7 +402,7 @@ QWidget* ChatWorkspacePage::buildSidebar()
     m_brandMark->setFixedSize(40, 40);
     m_brandMark->setAlignment(Qt::AlignCenter);
     m_brandMark->setStyleSheet(
-        QStringLiteral("background:%1;color:white;border-radius:20px;font-size:17px;font-weight:bold;").arg(QLatin1String(ui::theme::kSeed)));
+        ui::theme::sheet(QStringLiteral("background:%1;color:white;border-radius:20px;font-size:@size.cardTitle;font-weight:@weight.bold;")).arg(QLatin1String(ui::theme::kSeed)));
     ui::markDecorative(m_brandMark);
     m_conversationSearch = searchField(QStringLiteral("搜索会话"), 44);
     m_conversationSearch->setObjectName(QStringLiteral("chat-conversation-search"));
@@ -420,8 +420,8 @@ QWidget* ChatWorkspacePage::buildSidebar()
         button->setFixedHeight(50);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         button->setStyleSheet(ui::theme::sheet(QStringLiteral(
-            "QPushButton{border:none;border-bottom:2px solid transparent;background:transparent;color:@mutedText;font-size:15px;}"
-            "QPushButton:checked{color:@accent;font-weight:bold;border-bottom:2px solid @accent;}"
+            "QPushButton{border:none;border-bottom:2px solid transparent;background:transparent;color:@mutedText;font-size:@size.large;}"
+            "QPushButton:checked{color:@accent;font-weight:@weight.bold;border-bottom:2px solid @accent;}"
             "QPushButton:focus{background:@quietFill;}")));
         ui::setArrowKeyGroup(button, QStringLiteral("chat-tabs"), Qt::Horizontal);
         return button;
@@ -538,7 +538,7 @@ QWidget* ChatWorkspacePage::buildHeader()
     m_title = ui::plainLabel();
     m_title->setObjectName(QStringLiteral("chat-header-title"));
     QFont titleFont = m_title->font();
-    titleFont.setPixelSize(20);
+    titleFont.setPixelSize(ui::theme::type::kFigure);
     titleFont.setBold(true);
     m_title->setFont(titleFont);
     m_title->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@text;")));
@@ -605,8 +605,8 @@ void ChatWorkspacePage::rebuildHeader()
     // A style sheet is parsed and applied again whenever it is set: only when the colour changes.
     if (m_subtitleShowsError != error.has_value()) {
         m_subtitleShowsError = error.has_value();
-        m_subtitle->setStyleSheet(error ? ui::theme::sheet(QStringLiteral("font-size:13px;color:@danger;"))
-                                        : QStringLiteral("font-size:13px;color:%1;").arg(QLatin1String(ui::theme::kMutedText)));
+        m_subtitle->setStyleSheet(error ? ui::theme::sheet(QStringLiteral("font-size:@size.small;color:@danger;"))
+                                        : ui::theme::sheet(QStringLiteral("font-size:@size.small;color:%1;")).arg(QLatin1String(ui::theme::kMutedText)));
     }
     m_refreshButton->setEnabled(!m_chat->inputs().loading);
     m_meetingSpinner->setRunning(m_chat->inputs().loading);
@@ -676,7 +676,7 @@ QWidget* ChatWorkspacePage::buildSearchPanel()
     row->addWidget(close);
     layout->addLayout(row);
     m_searchSummary = ui::plainLabel();
-    m_searchSummary->setStyleSheet(QStringLiteral("font-size:12px;color:%1;").arg(QLatin1String(ui::theme::kMutedText)));
+    m_searchSummary->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size:@size.caption;color:%1;")).arg(QLatin1String(ui::theme::kMutedText)));
     layout->addWidget(m_searchSummary);
     m_searchModel = new QStandardItemModel(this);
     m_searchResults = new ui::RowListView();
@@ -754,7 +754,7 @@ QWidget* ChatWorkspacePage::buildComposer()
     m_status = ui::plainLabel();
     m_status->setObjectName(QStringLiteral("chat-status-line"));
     m_status->setWordWrap(true);
-    m_status->setStyleSheet(QStringLiteral("color:%1;font-size:12px;").arg(QLatin1String(ui::theme::kMutedText)));
+    m_status->setStyleSheet(ui::theme::sheet(QStringLiteral("color:%1;font-size:@size.caption;")).arg(QLatin1String(ui::theme::kMutedText)));
     layout->addWidget(m_status);
     // The file going up now (its pending bubble shows the same).
     auto* upload = new ui::UploadProgressView();

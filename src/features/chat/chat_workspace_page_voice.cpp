@@ -25,7 +25,7 @@ enum class Look { normal, recording, cancel };
 QString lookSheet(const char* background, const char* color, const char* border)
 {
     return ui::theme::sheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: %4px;"
-                          " padding: 8px 16px; font-weight: 600; }"
+                          " padding: 8px 16px; font-weight: @weight.semiBold; }"
                           "QPushButton:focus { border: 2px solid @accentStrong; }"
                           "QPushButton:disabled { background: %5; color: %6; border: 1px solid %5; }"))
         .arg(QLatin1String(background), QLatin1String(color), QLatin1String(border))

@@ -89,7 +89,7 @@ QSize ComposerVoiceBar::minimumSizeHint() const
 
 QFont ComposerVoiceBar::timeFont() const
 {
-    return ui::theme::pixelFont(font(), 14, QFont::Bold);
+    return ui::theme::pixelFont(font(), ui::theme::type::kBody, ui::theme::type::kBold);
 }
 
 ComposerVoiceBar::Layout ComposerVoiceBar::layoutAt(int width) const
@@ -97,7 +97,7 @@ ComposerVoiceBar::Layout ComposerVoiceBar::layoutAt(int width) const
     Layout l;
     const QString status = statusText();
     const int timeWidth = QFontMetrics(timeFont()).horizontalAdvance(timeText(m_seconds));
-    const QFont oneLineStatus = ui::theme::pixelFont(font(), 13);
+    const QFont oneLineStatus = ui::theme::pixelFont(font(), ui::theme::type::kSmall);
     const int statusWidth = QFontMetrics(oneLineStatus).horizontalAdvance(status);
     const double middle = kHeight / 2.0;
     // One line: icon, wave (142 wide, less when short of room), time, status.
@@ -127,7 +127,7 @@ ComposerVoiceBar::Layout ComposerVoiceBar::layoutAt(int width) const
     l.wave = QRectF(x, upper - kCompactWaveHeight / 2.0, waveWidth, kCompactWaveHeight);
     x += waveWidth + kGap;
     l.time = QRectF(x, upper - 10, timeWidth + 1, 20);
-    const QFont statusFont = ui::theme::pixelFont(font(), 12);
+    const QFont statusFont = ui::theme::pixelFont(font(), ui::theme::type::kCaption);
     const double room = std::max(0, width - 2 * kPadding);
     l.status = QRectF(kPadding, lower - 9, room, 18);
     l.shownStatus = QFontMetrics(statusFont).elidedText(status, Qt::ElideRight, int(room));
@@ -160,7 +160,7 @@ void ComposerVoiceBar::paintEvent(QPaintEvent*)
     p.drawText(l.time, Qt::AlignVCenter | Qt::AlignLeft, timeText(m_seconds));
     if (l.shownStatus.isEmpty() || l.status.width() <= 8)
         return;
-    p.setFont(ui::theme::pixelFont(font(), l.twoLines ? 12 : 13));
+    p.setFont(ui::theme::pixelFont(font(), l.twoLines ? ui::theme::type::kCaption : ui::theme::type::kSmall));
     p.setPen(kStatusGrey);
     p.drawText(l.status, Qt::AlignVCenter | Qt::AlignLeft, l.shownStatus);
 }

@@ -58,12 +58,12 @@ public:
         ui::paintGlyph(*p, QRectF(r.left() + 12, r.top() + 18, 24, 24), group ? ui::Glyph::people : ui::Glyph::person,
                        kBlue);
         const QRect textBox = r.adjusted(50, 10, -12, -10);
-        p->setFont(sized(option.font, 14, true));
+        p->setFont(sized(option.font, ui::theme::type::kBody, true));
         p->setPen(kText);
         const QString title = index.data(kTitleRole).toString();
         p->drawText(QRect(textBox.left(), textBox.top(), textBox.width(), 20), Qt::AlignLeft | Qt::AlignVCenter,
                     QFontMetrics(p->font()).elidedText(title, Qt::ElideRight, textBox.width()));
-        p->setFont(sized(option.font, 12));
+        p->setFont(sized(option.font, ui::theme::type::kCaption));
         p->setPen(kMuted);
         p->drawText(QRect(textBox.left(), textBox.top() + 22, textBox.width(), 18), Qt::AlignLeft | Qt::AlignVCenter,
                     QFontMetrics(p->font()).elidedText(index.data(kSubtitleRole).toString(), Qt::ElideRight,
@@ -92,12 +92,12 @@ ForwardPreview::ForwardPreview(const QString& preview, QWidget* parent) : QFrame
     texts->setSpacing(4);
     auto* heading = new QLabel(QStringLiteral("转发内容"));
     heading->setTextFormat(Qt::PlainText);
-    heading->setFont(sized(heading->font(), 14, true));
+    heading->setFont(sized(heading->font(), ui::theme::type::kBody, true));
     heading->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@text;")));
     auto* body = new QLabel();
     body->setObjectName(QStringLiteral("chat-forward-preview-text"));
     body->setTextFormat(Qt::PlainText);
-    body->setFont(sized(body->font(), 13));
+    body->setFont(sized(body->font(), ui::theme::type::kSmall));
     body->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@mutedText;")));
     // The dialog's width less the box's margins and icon.
     body->setText(ui::firstWrappedLines(preview, body->font(), ForwardTargetDialog::kContentSize - 14 - 14 - 24 - 12, kPreviewLines));
@@ -117,7 +117,7 @@ ForwardTargetDialog::ForwardTargetDialog(const QString& preview, std::vector<Cha
     layout->setSpacing(12);
     auto* title = new QLabel(QStringLiteral("转发到"));
     title->setTextFormat(Qt::PlainText);
-    title->setFont(sized(title->font(), 18, true));
+    title->setFont(sized(title->font(), ui::theme::type::kSectionTitle, true));
     layout->addWidget(title);
 
     auto* content = new QWidget();

@@ -51,7 +51,7 @@ void PersonRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
     p->setBrush(ui::theme::color(ui::theme::kAccentTintStrong));
     p->drawEllipse(avatar);
     p->setPen(ui::theme::color(ui::theme::kSeed));
-    p->setFont(ui::theme::pixelFont(option.font, 14, QFont::Bold));
+    p->setFont(ui::theme::pixelFont(option.font, ui::theme::type::kBody, ui::theme::type::kBold));
     const QString letter = firstGrapheme(row->name);
     p->drawText(avatar, Qt::AlignCenter, letter.isEmpty() ? QStringLiteral("?") : letter);
 
@@ -59,11 +59,11 @@ void PersonRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
     const qreal left = avatar.right() + 10;
     const qreal width = std::max<qreal>(0, right - left);
     p->setPen(ui::theme::color(ui::theme::kText));
-    const QFont bold = ui::theme::pixelFont(option.font, 14, QFont::Bold);
+    const QFont bold = ui::theme::pixelFont(option.font, ui::theme::type::kBody, ui::theme::type::kBold);
     p->setFont(bold);
     p->drawText(QRectF(left, r.top() + 7, width, 20), Qt::AlignLeft | Qt::AlignVCenter,
                 QFontMetrics(bold).elidedText(row->name, Qt::ElideRight, int(width)));
-    const QFont small = ui::theme::pixelFont(option.font, 12);
+    const QFont small = ui::theme::pixelFont(option.font, ui::theme::type::kCaption);
     p->setFont(small);
     p->setPen(ui::theme::color(ui::theme::kMutedText));
     p->drawText(QRectF(left, r.top() + 27, width, 18), Qt::AlignLeft | Qt::AlignVCenter,

@@ -36,7 +36,7 @@ namespace {
 
 QLabel* heading(const QString& text)
 {
-    return ui::styledLabel(text, ui::theme::sheet(QStringLiteral("font-size:16px;font-weight:bold;color:@text;")));
+    return ui::styledLabel(text, ui::theme::sheet(QStringLiteral("font-size:@size.subtitle;font-weight:@weight.bold;color:@text;")));
 }
 
 // The tool's 52 x 52 light blue square with its icon in blue.
@@ -141,7 +141,7 @@ QToolButton* GroupToolsPane::toolButton(int glyph, const QString& title, const Q
     button->setAccessibleDescription(subtitle);
     button->setFocusPolicy(Qt::StrongFocus);
     button->setAutoRaise(true);
-    button->setStyleSheet(ui::theme::sheet(QStringLiteral("QToolButton{border:none;font-size:12px;color:@text;padding:2px;}"
+    button->setStyleSheet(ui::theme::sheet(QStringLiteral("QToolButton{border:none;font-size:@size.caption;color:@text;padding:2px;}"
                                          "QToolButton:disabled{color:@faintText;}"
                                          "QToolButton:hover{background:@subtleFill;border-radius:10px;}")) +
                           ui::focusOutlineRule(QStringLiteral("QToolButton")));
@@ -163,16 +163,16 @@ QWidget* GroupToolsPane::buildContactCard()
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
     m_contactAvatar = ui::styledLabel(QString(), ui::theme::sheet(QStringLiteral("background:@accentTintStrong;color:@accent;border-radius:22px;"
-                                                      "font-size:17px;font-weight:bold;")));
+                                                      "font-size:@size.cardTitle;font-weight:@weight.bold;")));
     m_contactAvatar->setFixedSize(44, 44);
     m_contactAvatar->setAlignment(Qt::AlignCenter);
     ui::markDecorative(m_contactAvatar);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
-    m_contactName = ui::styledLabel(QString(), ui::theme::sheet(QStringLiteral("font-weight:bold;font-size:15px;color:@text;")));
+    m_contactName = ui::styledLabel(QString(), ui::theme::sheet(QStringLiteral("font-weight:@weight.bold;font-size:@size.large;color:@text;")));
     m_contactName->setObjectName(QStringLiteral("chat-contact-name"));
     m_contactName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_contactRole = ui::styledLabel(QString(), ui::theme::sheet(QStringLiteral("font-size:12px;color:@mutedText;")));
+    m_contactRole = ui::styledLabel(QString(), ui::theme::sheet(QStringLiteral("font-size:@size.caption;color:@mutedText;")));
     m_contactRole->setObjectName(QStringLiteral("chat-contact-role"));
     texts->addWidget(m_contactName);
     texts->addWidget(m_contactRole);
@@ -243,7 +243,7 @@ QWidget* GroupToolsPane::buildGroupTools()
     layout->addWidget(m_feedback);
 
     auto* memberHeader = new QHBoxLayout();
-    m_memberTitle = ui::styledLabel(QString(), ui::theme::sheet(QStringLiteral("font-size:15px;font-weight:bold;color:@text;")));
+    m_memberTitle = ui::styledLabel(QString(), ui::theme::sheet(QStringLiteral("font-size:@size.large;font-weight:@weight.bold;color:@text;")));
     m_memberTitle->setObjectName(QStringLiteral("chat-members-title"));
     m_memberSearchButton = new QToolButton();
     m_memberSearchButton->setObjectName(QStringLiteral("chat-members-search-button"));
@@ -276,7 +276,7 @@ QWidget* GroupToolsPane::buildGroupTools()
     connect(m_memberSearch, &QLineEdit::textChanged, this, &GroupToolsPane::refreshMembers);
 
     const auto sectionTitle = [](const char* dot, const char* name) {
-        auto* label = ui::styledLabel(QString(), ui::theme::sheet(QStringLiteral("font-weight:bold;color:@strongText;")));
+        auto* label = ui::styledLabel(QString(), ui::theme::sheet(QStringLiteral("font-weight:@weight.bold;color:@strongText;")));
         label->setObjectName(QString::fromLatin1(name));
         Q_UNUSED(dot);
         return label;
@@ -305,7 +305,7 @@ QWidget* GroupToolsPane::buildGroupTools()
     m_offlineList->setAccessibleName(QStringLiteral("离线成员"));
     layout->addWidget(m_offlineList);
 
-    m_note = ui::styledLabel(QString(), ui::theme::sheet(QStringLiteral("font-size:12px;color:@mutedText;")));
+    m_note = ui::styledLabel(QString(), ui::theme::sheet(QStringLiteral("font-size:@size.caption;color:@mutedText;")));
     m_note->setObjectName(QStringLiteral("chat-members-note"));
     m_note->setWordWrap(true);
     layout->addWidget(m_note);

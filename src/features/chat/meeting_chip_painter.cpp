@@ -39,12 +39,12 @@ void paintMeetingChip(QPainter& p, const QRectF& box, const QString& roomId, Mee
     const QRectF button = meetingChipButtonRect(box);
     const qreal textLeft = square.right() + 12;
     const qreal textWidth = std::max<qreal>(0, button.left() - 10 - textLeft);
-    p.setFont(ui::theme::pixelFont(QFont(), 14, QFont::Bold));
+    p.setFont(ui::theme::pixelFont(QFont(), ui::theme::type::kBody, ui::theme::type::kBold));
     p.setPen(ui::theme::color(ui::theme::kText));
     const QRectF title(textLeft, box.top() + 12, textWidth, 20);
     p.drawText(title, Qt::AlignLeft | Qt::AlignVCenter,
                QFontMetrics(p.font()).elidedText(QStringLiteral("TRTC 视频会议"), Qt::ElideRight, int(textWidth)));
-    p.setFont(ui::theme::pixelFont(QFont(), 12));
+    p.setFont(ui::theme::pixelFont(QFont(), ui::theme::type::kCaption));
     p.setPen(ui::theme::color(ui::theme::kMutedText));
     const QRectF room(textLeft, title.bottom() + 2, textWidth, 18);
     p.drawText(room, Qt::AlignLeft | Qt::AlignVCenter,
@@ -53,7 +53,7 @@ void paintMeetingChip(QPainter& p, const QRectF& box, const QString& roomId, Mee
     p.setPen(Qt::NoPen);
     p.setBrush(live ? ui::theme::color(ui::theme::kSeed) : ui::theme::color(ui::theme::kIdleFill));
     p.drawRoundedRect(button, 8, 8);
-    p.setFont(ui::theme::pixelFont(QFont(), 13, QFont::Bold));
+    p.setFont(ui::theme::pixelFont(QFont(), ui::theme::type::kSmall, ui::theme::type::kBold));
     p.setPen(live ? Qt::white : ui::theme::color(ui::theme::kFaintText));
     p.drawText(button, Qt::AlignCenter, meetingCardButtonText(state));
     if (focused && live)

@@ -27,7 +27,7 @@ void MessageFileChip::paint(QPainter& p, const QRectF& box) const
     ui::paintGlyph(p, QRectF(row.left() + 10, row.top() + 9, 18, 18), ui::Glyph::file, m_openable ? kBlue : kMuted);
     const qreal end = m_openable ? row.right() - 34 : row.right() - 10;
     QFont font;
-    font.setPixelSize(13);
+    font.setPixelSize(ui::theme::type::kSmall);
     p.setFont(font);
     p.setPen(kText);
     const QRectF text(row.left() + 36, row.top(), end - row.left() - 36, kHeight);

@@ -122,7 +122,7 @@ qreal PaymentOrderMessageCard::width(qreal availableWidth) const
 
 qreal PaymentOrderMessageCard::noteHeight(qreal cardWidth) const
 {
-    const QFontMetricsF metrics(font(12));
+    const QFontMetricsF metrics(font(ui::theme::type::kCaption));
     const QRectF bounds = metrics.boundingRect(QRectF(0, 0, cardWidth - 2 * kPadding, 1000),
                                                Qt::TextWordWrap, kPaymentNote);
     return std::ceil(bounds.height());
@@ -146,7 +146,7 @@ QRectF PaymentOrderMessageCard::linkRect(const QRectF& box) const
         return {};
     const qreal w = width(box.width());
     const qreal h = measure(box.width());
-    const QFontMetricsF metrics(font(13, true));
+    const QFontMetricsF metrics(font(ui::theme::type::kSmall, true));
     const qreal linkWidth = metrics.horizontalAdvance(kPaymentDeliveryLink) + 30;
     return QRectF(box.left() + w - kPadding - linkWidth, box.top() + h - kPadding - kLinkHeight, linkWidth, kLinkHeight);
 }
@@ -167,7 +167,7 @@ void PaymentOrderMessageCard::paint(QPainter& p, const QRectF& box) const
 
     // Header: icon, title, status pill.
     ui::paintGlyph(p, QRectF(left, y + 3, 18, 18), ui::Glyph::money, kBlue);
-    const QFont pillFont = font(12, true);
+    const QFont pillFont = font(ui::theme::type::kCaption, true);
     const qreal pillWidth = QFontMetricsF(pillFont).horizontalAdvance(m_lines.status.label) + 18;
     const QRectF pill(left + inner - pillWidth, y + 1, pillWidth, 22);
     QColor pillFill = m_lines.status.color;
@@ -178,7 +178,7 @@ void PaymentOrderMessageCard::paint(QPainter& p, const QRectF& box) const
     p.setFont(pillFont);
     p.setPen(m_lines.status.color);
     p.drawText(pill, Qt::AlignCenter, m_lines.status.label);
-    p.setFont(font(15, true));
+    p.setFont(font(ui::theme::type::kLarge, true));
     p.setPen(kText);
     const QRectF title(left + 24, y, pill.left() - left - 30, kHeaderHeight);
     p.drawText(title, Qt::AlignLeft | Qt::AlignVCenter,
@@ -192,12 +192,12 @@ void PaymentOrderMessageCard::paint(QPainter& p, const QRectF& box) const
         p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, QFontMetricsF(f).elidedText(value, Qt::ElideRight, inner));
         y += kLineHeight;
     };
-    line(m_lines.subjects, font(14, true), kText);
-    line(m_lines.lessonsAndAmount, font(14), kText);
+    line(m_lines.subjects, font(ui::theme::type::kBody, true), kText);
+    line(m_lines.lessonsAndAmount, font(ui::theme::type::kBody), kText);
     if (!m_lines.method.isEmpty())
-        line(m_lines.method, font(13), kText);
+        line(m_lines.method, font(ui::theme::type::kSmall), kText);
     y += kGap;
-    p.setFont(font(12));
+    p.setFont(font(ui::theme::type::kCaption));
     p.setPen(kSlateText);
     const qreal note = noteHeight(w);
     p.drawText(QRectF(left, y, inner, note), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, kPaymentNote);
@@ -205,7 +205,7 @@ void PaymentOrderMessageCard::paint(QPainter& p, const QRectF& box) const
     if (m_hasLink) {
         const QRectF link = linkRect(box);
         ui::paintGlyph(p, QRectF(link.left() + 4, link.top() + 5, 16, 16), ui::Glyph::forward, kBlue);
-        p.setFont(font(13, true));
+        p.setFont(font(ui::theme::type::kSmall, true));
         p.setPen(kBlue);
         p.drawText(link.adjusted(24, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, kPaymentDeliveryLink);
     }

@@ -28,7 +28,7 @@ constexpr qreal kGap = 10;
 QFont labelFont()
 {
     QFont font;
-    font.setPixelSize(14);
+    font.setPixelSize(ui::theme::type::kBody);
     font.setWeight(QFont::Black);
     return font;
 }

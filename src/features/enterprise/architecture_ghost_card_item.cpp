@@ -116,8 +116,8 @@ void GhostCardItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* opt
 
     drawSparkle(painter, QRectF(16, 17, 20, 20));
     const QFont base = QGuiApplication::font();
-    const QFont titleFont = ui::theme::pixelFont(base, 15, QFont::Bold);
-    const QFont smallFont = ui::theme::pixelFont(base, 12);
+    const QFont titleFont = ui::theme::pixelFont(base, ui::theme::type::kLarge, ui::theme::type::kBold);
+    const QFont smallFont = ui::theme::pixelFont(base, ui::theme::type::kCaption);
     painter->setFont(titleFont);
     painter->setPen(ui::theme::color(ui::theme::canvas::kTitle));
     const QRectF titleBox(46, 14, kCardWidth - 46 - 18, 26);

@@ -69,10 +69,10 @@ void ArchitectureMemberPickerDelegate::paint(QPainter* painter, const QStyleOpti
     const QStringList lines = index.data(Qt::DisplayRole).toString().split(u'\n');
     const QRect text(row.left() + kTextLeft, row.top() + 3, row.width() - kTextLeft - 8, row.height() - 6);
     QFont nameFont = option.font;
-    nameFont.setPixelSize(13);
+    nameFont.setPixelSize(ui::theme::type::kSmall);
     nameFont.setWeight(QFont::DemiBold);
     QFont subtitleFont = option.font;
-    subtitleFont.setPixelSize(11);
+    subtitleFont.setPixelSize(ui::theme::type::kMicro);
     const QFontMetrics nameMetrics(nameFont);
     const QFontMetrics subtitleMetrics(subtitleFont);
     const int gap = 1;

@@ -56,7 +56,7 @@ void BundleBadgeItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* o
     if (lod < 0.3)
         return;
     const int n = static_cast<int>(m_colors.size());
-    painter->setFont(uiFont(10, QFont::Bold));
+    painter->setFont(uiFont(ui::theme::type::kTiny, ui::theme::type::kBold));
     const QFontMetricsF metrics(painter->font());
     const double strip = badgeStripWidth(n);
     const double labelWidth = std::min(metrics.horizontalAdvance(m_label), kBadgeWidth - 20 - strip - 5);

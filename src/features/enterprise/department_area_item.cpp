@@ -69,12 +69,12 @@ void DepartmentAreaItem::paint(QPainter* painter, const QStyleOptionGraphicsItem
     painter->setPen(Qt::NoPen);
     painter->setBrush(argb(color));
     painter->drawEllipse(QRectF(22, 24, 9, 9));
-    painter->setFont(uiFont(16, QFont::Black));
+    painter->setFont(uiFont(ui::theme::type::kSubtitle, ui::theme::type::kBlack));
     painter->setPen(argb(color).lighter(135));
     const QString name = textOf(m_record, "name");
     const double nameWidth = std::min(QFontMetricsF(painter->font()).horizontalAdvance(name), m_size.width() - 200);
     drawElided(painter, QRectF(40, 14, nameWidth + 2, 28), name);
-    painter->setFont(uiFont(12));
+    painter->setFont(uiFont(ui::theme::type::kCaption));
     painter->setPen(ui::theme::color(ui::theme::canvas::kMutedText));
     drawElided(painter, QRectF(40 + nameWidth + 12, 14, 100, 28), QString::number(m_members) + QStringLiteral(" 个岗位"));
 }

@@ -83,7 +83,7 @@ public:
         p->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
                     option.fontMetrics.elidedText(index.data(kNameRole).toString(), Qt::ElideRight, text.width()));
         font.setBold(false);
-        font.setPixelSize(11);
+        font.setPixelSize(ui::theme::type::kMicro);
         p->setFont(font);
         p->setPen(ui::theme::color(ui::theme::canvas::kMutedText));
         const QRect detail = text.translated(0, 21);

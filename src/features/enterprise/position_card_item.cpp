@@ -138,12 +138,12 @@ void PositionCardItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* 
     painter->setBrush(avatarFill);
     painter->drawRoundedRect(avatar, 12, 12);
     painter->setPen(Qt::white);
-    painter->setFont(uiFont(15, QFont::Bold));
+    painter->setFont(uiFont(ui::theme::type::kLarge, ui::theme::type::kBold));
     painter->drawText(avatar, Qt::AlignCenter, shortTitle(textOf(r, "title")));
     // Title and subtitle.
-    painter->setFont(uiFont(15, QFont::Bold));
+    painter->setFont(uiFont(ui::theme::type::kLarge, ui::theme::type::kBold));
     drawElided(painter, QRectF(68, 16, kCardWidth - 68 - 30, 22), textOf(r, "title"));
-    painter->setFont(uiFont(12));
+    painter->setFont(uiFont(ui::theme::type::kCaption));
     painter->setPen(ui::theme::color(ui::theme::canvas::kMutedText));
     const QString level = textOf(r, "level").isEmpty() ? QStringLiteral("B1") : textOf(r, "level");
     drawElided(painter, QRectF(68, 38, kCardWidth - 68 - 16, 20), m_look.departmentName + QStringLiteral(" · ") + level);
@@ -151,7 +151,7 @@ void PositionCardItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* 
     painter->setBrush(ui::theme::color(ui::theme::canvas::kAssigned));
     painter->drawEllipse(QRectF(kCardWidth - 26, 22, 8, 8));
     // Chips.
-    painter->setFont(uiFont(11));
+    painter->setFont(uiFont(ui::theme::type::kMicro));
     double x = 16, w = 0;
     drawChip(painter, QPointF(x, 70), level + QStringLiteral(" 层级"), &w);
     x += w + 6;
@@ -160,7 +160,7 @@ void PositionCardItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* 
     drawChip(painter, QPointF(x, 70), QStringLiteral("启用"), &w);
     // Holders.
     const qsizetype holders = listOf(field(r, "employeeIds")).size();
-    painter->setFont(uiFont(12, QFont::DemiBold));
+    painter->setFont(uiFont(ui::theme::type::kCaption, ui::theme::type::kSemiBold));
     painter->setPen(holders == 0 ? ui::theme::color(ui::theme::canvas::kUnassignedText) : ui::theme::color(ui::theme::canvas::kAssignedText));
     drawElided(painter, QRectF(16, 100, 150, 20),
                holders == 0 ? QStringLiteral("待分配人员") : QStringLiteral("已分配 %1 人").arg(holders));

@@ -66,11 +66,11 @@ void TreeCardItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* opti
     painter->setBrush(fill);
     painter->drawEllipse(avatar);
     painter->setPen(Qt::white);
-    painter->setFont(uiFont(15, QFont::Bold));
+    painter->setFont(uiFont(ui::theme::type::kLarge, ui::theme::type::kBold));
     painter->drawText(avatar, Qt::AlignCenter, shortTitle(textOf(m_record, "title")));
-    painter->setFont(uiFont(15, QFont::Bold));
+    painter->setFont(uiFont(ui::theme::type::kLarge, ui::theme::type::kBold));
     drawWrapped(painter, QRectF(72, 20, kCardWidth - 72 - 16, 44), textOf(m_record, "title", QStringLiteral("未命名岗位")), 2);
-    painter->setFont(uiFont(12));
+    painter->setFont(uiFont(ui::theme::type::kCaption));
     painter->setPen(ui::theme::color(ui::theme::canvas::kMutedText));
     drawElided(painter, QRectF(16, 92, kCardWidth - 32, 22),
                textOf(m_record, "departmentName", QStringLiteral("总部")) + QStringLiteral(" · ") +

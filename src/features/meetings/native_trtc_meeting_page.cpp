@@ -50,8 +50,8 @@ public:
 
 QString pillStyle(const QColor& color)
 {
-    return QStringLiteral("QLabel{color:%1;font-weight:bold;border-radius:13px;padding:3px 12px;"
-                          "background:rgba(%2,%3,%4,36);border:1px solid rgba(%2,%3,%4,89);}")
+    return ui::theme::sheet(QStringLiteral("QLabel{color:%1;font-weight:@weight.bold;border-radius:13px;padding:3px 12px;"
+                          "background:rgba(%2,%3,%4,36);border:1px solid rgba(%2,%3,%4,89);}"))
         .arg(color.name())
         .arg(color.red())
         .arg(color.green())
@@ -133,7 +133,7 @@ QDialog* makeDialog(QWidget* parent, const QString& title, const QString& name)
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(dialog);
     auto* heading = new QLabel(title, dialog);
-    heading->setStyleSheet("font-size:16px;font-weight:bold;");
+    heading->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size:@size.subtitle;font-weight:@weight.bold;")));
     layout->addWidget(heading);
     return dialog;
 }
@@ -152,7 +152,7 @@ MeetingTile::MeetingTile(bool isLocal, QWidget* parent) : QWidget(parent), m_isL
     row->setSpacing(6);
     m_name = new QLabel(m_bar);
     m_name->setTextFormat(Qt::PlainText);
-    m_name->setStyleSheet("color:white;font-weight:bold;");
+    m_name->setStyleSheet(ui::theme::sheet(QStringLiteral("color:white;font-weight:@weight.bold;")));
     m_share = new QLabel(m_bar);
     m_mic = new QLabel(m_bar);
     m_cam = new QLabel(m_bar);
@@ -278,7 +278,7 @@ void NativeTrtcMeetingPage::buildRoomView(QWidget* view)
     titles->setSpacing(2);
     m_title = new QLabel(header);
     m_title->setTextFormat(Qt::PlainText);
-    m_title->setStyleSheet("color:white;font-size:17px;font-weight:bold;");
+    m_title->setStyleSheet(ui::theme::sheet(QStringLiteral("color:white;font-size:@size.cardTitle;font-weight:@weight.bold;")));
     m_status = new QLabel(header);
     m_status->setObjectName("meeting-room-status");
     m_status->setTextFormat(Qt::PlainText);
@@ -354,7 +354,7 @@ void NativeTrtcMeetingPage::buildCompactView(QWidget* view)
     ui::markDecorative(icon);
     m_compactTitle = new QLabel(card);
     m_compactTitle->setTextFormat(Qt::PlainText);
-    m_compactTitle->setStyleSheet("color:white;font-weight:bold;");
+    m_compactTitle->setStyleSheet(ui::theme::sheet(QStringLiteral("color:white;font-weight:@weight.bold;")));
     m_expand = new QToolButton(card);
     m_expand->setObjectName("meeting-expand");
     m_expand->setIcon(ui::glyphIcon(ui::Glyph::grid, Qt::white));
@@ -650,14 +650,14 @@ QCoro::Task<std::optional<TrtcScreenSource>> NativeTrtcMeetingPage::pickScreenSo
         auto* kindIcon = new QLabel(badge);
         kindIcon->setPixmap(ui::glyphIcon(screen ? ui::Glyph::monitor : ui::Glyph::appWindow, ink).pixmap(18, 18));
         auto* kindText = new QLabel(screen ? "电脑屏幕" : "应用窗口", badge);
-        kindText->setStyleSheet(QStringLiteral("color:%1;font-weight:bold;").arg(ink.name()));
+        kindText->setStyleSheet(ui::theme::sheet(QStringLiteral("color:%1;font-weight:@weight.bold;")).arg(ink.name()));
         badgeRow->addWidget(kindIcon);
         badgeRow->addWidget(kindText);
         auto* name = new QLabel(tile);
         name->setTextFormat(Qt::PlainText);
         name->setWordWrap(true);
         name->setText(title);
-        name->setStyleSheet(ui::theme::sheet("color:@text;font-weight:bold;"));
+        name->setStyleSheet(ui::theme::sheet("color:@text;font-weight:@weight.bold;"));
         name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 2);
         auto* size = new QLabel(subtitle, tile);
         size->setObjectName("meeting-source-size");

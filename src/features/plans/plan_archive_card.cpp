@@ -78,8 +78,8 @@ public:
         if (option.state & QStyle::State_HasFocus)
             ui::paintFocusOutline(*painter, box, 12);
         const QRect inner = box.toRect().adjusted(12, 8, -12, -8);
-        const QFont bold = ui::theme::pixelFont(option.font, 13, QFont::Bold);
-        const QFont small = ui::theme::pixelFont(option.font, 12);
+        const QFont bold = ui::theme::pixelFont(option.font, ui::theme::type::kSmall, ui::theme::type::kBold);
+        const QFont small = ui::theme::pixelFont(option.font, ui::theme::type::kCaption);
         const QFontMetrics boldMetrics(bold);
         // The title on at most two lines, cut with an ellipsis.
         QString first = tile->title;
@@ -259,11 +259,11 @@ PlanArchiveCard::PlanArchiveCard(ui::ToastHost* toast, std::shared_ptr<Attachmen
     header->addStretch(1);
     column->addLayout(header);
     column->addWidget(mutedLabel(
-        QStringLiteral("试卷图片、PDF、Word/docx、PPT 等文件会上传到服务器并挂在当前学生档案下。"), this, 13));
+        QStringLiteral("试卷图片、PDF、Word/docx、PPT 等文件会上传到服务器并挂在当前学生档案下。"), this, ui::theme::type::kSmall));
 
     m_tiles = new ArchiveTileView(this);
     column->addWidget(m_tiles);
-    m_empty = mutedLabel(QStringLiteral("当前还没有归档资料。"), this, 13);
+    m_empty = mutedLabel(QStringLiteral("当前还没有归档资料。"), this, ui::theme::type::kSmall);
     column->addWidget(m_empty);
 
     auto* fields = new QWidget(this);
@@ -295,7 +295,7 @@ PlanArchiveCard::PlanArchiveCard(ui::ToastHost* toast, std::shared_ptr<Attachmen
     m_type->addItems(PlanArchiveController::archiveTypes());
     column->addWidget(fields);
 
-    m_status = mutedLabel(QString(), this, 12);
+    m_status = mutedLabel(QString(), this, ui::theme::type::kCaption);
     m_status->setObjectName(QStringLiteral("plan-archive-status"));
     column->addWidget(m_status);
 

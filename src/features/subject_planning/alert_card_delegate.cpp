@@ -38,7 +38,7 @@ void AlertCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     painter->setPen(Qt::NoPen);
     painter->setBrush(QColor::fromRgba(card->high ? kHighBackground : kOtherBackground));
     painter->drawEllipse(avatar);
-    const QFont levelFont = ui::theme::pixelFont(option.font, 15, QFont::Bold);
+    const QFont levelFont = ui::theme::pixelFont(option.font, ui::theme::type::kLarge, ui::theme::type::kBold);
     painter->setFont(levelFont);
     painter->setPen(QColor::fromRgba(card->high ? kHighText : kOtherText));
     painter->drawText(avatar, Qt::AlignCenter, QFontMetrics(levelFont).elidedText(card->level, Qt::ElideRight, kAvatar - 4));
@@ -46,8 +46,8 @@ void AlertCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const int left = avatar.right() + 14;
     const int width = std::max(10, inner.right() - left);
     int top = inner.top();
-    const QFont title = ui::theme::pixelFont(option.font, 16, 800);
-    const QFont plain = ui::theme::pixelFont(option.font, 13);
+    const QFont title = ui::theme::pixelFont(option.font, ui::theme::type::kSubtitle, ui::theme::type::kExtraBold);
+    const QFont plain = ui::theme::pixelFont(option.font, ui::theme::type::kSmall);
     painter->setFont(title);
     painter->setPen(ui::theme::color(ui::theme::kText));
     painter->drawText(QRect(left, top, width, 26), Qt::AlignLeft | Qt::AlignVCenter,

@@ -24,7 +24,7 @@ constexpr int kFooterHeight = 30;
 int buttonWidth(const QString& text)
 {
     QFont font;
-    font.setPixelSize(13);
+    font.setPixelSize(ui::theme::type::kSmall);
     return QFontMetrics(font).horizontalAdvance(text) + 32;
 }
 
@@ -167,9 +167,9 @@ void ClassroomCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
 
     const QRect inner = option.rect.adjusted(kPadding, kPadding, -kPadding, -kGap - kPadding);
     QFont base = option.font;
-    base.setPixelSize(13);
+    base.setPixelSize(ui::theme::type::kSmall);
     QFont title = base;
-    title.setPixelSize(15);
+    title.setPixelSize(ui::theme::type::kLarge);
     title.setBold(true);
 
     // The status chip at the right of the title.

@@ -155,14 +155,14 @@ void LineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
         right -= width + 12;
     }
     const int width = std::max(40, right - left);
-    painter->setFont(boldFont(option.font, 14));
+    painter->setFont(boldFont(option.font, ui::theme::type::kBody));
     painter->setPen(ui::theme::color(ui::theme::kText));
     const QFontMetrics titleMetrics(painter->font());
     painter->drawText(QRect(left, body.top() + kPadding, width, 22), Qt::AlignLeft | Qt::AlignVCenter,
                       titleMetrics.elidedText(row->title, Qt::ElideRight, width));
     if (!row->subtitle.isEmpty()) {
         QFont small = option.font;
-        small.setPixelSize(12);
+        small.setPixelSize(ui::theme::type::kCaption);
         painter->setFont(small);
         painter->setPen(ui::theme::color(ui::theme::kMutedText));
         drawWrapped(painter, QRect(left, body.top() + kPadding + 22, width, row->subtitleLines * 18), row->subtitle,

@@ -112,7 +112,7 @@ void ReportCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         painter->setBrush(ui::theme::color(ui::theme::kAccentTintStrong));
         painter->drawEllipse(badge);
         painter->setPen(ui::theme::color(ui::theme::kAccentInk));
-        painter->setFont(ui::theme::pixelFont(option.font, 16, QFont::Bold));
+        painter->setFont(ui::theme::pixelFont(option.font, ui::theme::type::kSubtitle, ui::theme::type::kBold));
         painter->drawText(badge, Qt::AlignCenter, row->badge);
     }
 
@@ -122,8 +122,8 @@ void ReportCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 
     const QColor ink = ui::theme::color(ui::theme::kText);
     const QColor muted = ui::theme::color(ui::theme::kMutedText);
-    const QFont bold = ui::theme::pixelFont(option.font, 15, QFont::Bold);
-    const QFont plain = ui::theme::pixelFont(option.font, 13);
+    const QFont bold = ui::theme::pixelFont(option.font, ui::theme::type::kLarge, ui::theme::type::kBold);
+    const QFont plain = ui::theme::pixelFont(option.font, ui::theme::type::kSmall);
     const int lineHeight = 22;
     int y = text.top();
     painter->setFont(bold);

@@ -70,8 +70,8 @@ void ResourceCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     const int width = std::max(10, right - left);
     const int lines = row->hasFile ? 3 : 2;
     int top = frame.toRect().center().y() - lines * kLine / 2;
-    const QFont bold = ui::theme::pixelFont(option.font, 15, 800);
-    const QFont plain = ui::theme::pixelFont(option.font, 13);
+    const QFont bold = ui::theme::pixelFont(option.font, ui::theme::type::kLarge, ui::theme::type::kExtraBold);
+    const QFont plain = ui::theme::pixelFont(option.font, ui::theme::type::kSmall);
     painter->setFont(bold);
     painter->setPen(ui::theme::color(ui::theme::kText));
     painter->drawText(QRect(left, top, width, kLine), Qt::AlignLeft | Qt::AlignVCenter,

@@ -94,8 +94,8 @@ void TrainingCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     const QRectF frame = ui::paintCardFrame(*painter, option, kGap, 16);
 
     const QRect inner = frame.toRect().adjusted(kPadding, kPadding, -kPadding, -kPadding);
-    const QFont bold = ui::theme::pixelFont(option.font, 16, QFont::Bold);
-    const QFont plain = ui::theme::pixelFont(option.font, 13);
+    const QFont bold = ui::theme::pixelFont(option.font, ui::theme::type::kSubtitle, ui::theme::type::kBold);
+    const QFont plain = ui::theme::pixelFont(option.font, ui::theme::type::kSmall);
     const QColor ink = ui::theme::color(ui::theme::kText);
     const QColor muted = ui::theme::color(ui::theme::kMutedText);
 
@@ -142,10 +142,10 @@ void TrainingCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
         painter->setBrush(fill);
         painter->drawRoundedRect(box, 10, 10);
         painter->setPen(muted);
-        painter->setFont(ui::theme::pixelFont(option.font, 12));
+        painter->setFont(ui::theme::pixelFont(option.font, ui::theme::type::kCaption));
         painter->drawText(box.adjusted(10, 6, -10, -kTileHeight / 2), Qt::AlignLeft | Qt::AlignVCenter, tile.label);
         painter->setPen(ink);
-        painter->setFont(ui::theme::pixelFont(option.font, 14, QFont::Bold));
+        painter->setFont(ui::theme::pixelFont(option.font, ui::theme::type::kBody, ui::theme::type::kBold));
         painter->drawText(box.adjusted(10, kTileHeight / 2 - 2, -10, -6), Qt::AlignLeft | Qt::AlignVCenter,
                           QFontMetrics(painter->font()).elidedText(tile.value, Qt::ElideRight, kTileWidth - 20));
     }

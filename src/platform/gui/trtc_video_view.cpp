@@ -87,7 +87,7 @@ void TrtcVideoView::paintEvent(QPaintEvent*)
                    ui::theme::color(ui::theme::room::kVideoGlyph));
     painter.setPen(ui::theme::color(ui::theme::room::kVideoLabel));
     QFont font = painter.font();
-    font.setPixelSize(13);
+    font.setPixelSize(ui::theme::type::kSmall);
     painter.setFont(font);
     painter.drawText(QRect(0, circle.bottom() + 8, width(), 22), Qt::AlignHCenter | Qt::AlignTop, m_placeholder);
 }

@@ -45,10 +45,10 @@ void ModuleTileButton::paintEvent(QPaintEvent*)
         ui::paintGlyph(painter, iconBox, ui::glyphForIconName(m_tile.iconName), ui::theme::color(ui::theme::kSeed));
 
     QFont labelFont = font();
-    labelFont.setPixelSize(16);
+    labelFont.setPixelSize(ui::theme::type::kSubtitle);
     labelFont.setWeight(QFont::Bold);
     QFont captionFont = font();
-    captionFont.setPixelSize(12);
+    captionFont.setPixelSize(ui::theme::type::kCaption);
     const QFontMetricsF labelMetrics(labelFont);
     const QFontMetricsF captionMetrics(captionFont);
     const qreal width = box.width() - 2 * pad;

@@ -15,11 +15,11 @@ PageFrame::PageFrame(QWidget* parent) : QWidget(parent)
 
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("page-title"));
-    m_title->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size: 24px; font-weight: 800; color: @text;")));
+    m_title->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size: @size.pageTitle; font-weight: @weight.extraBold; color: @text;")));
     m_subtitle = new QLabel(this);
     m_subtitle->setObjectName(QStringLiteral("page-subtitle"));
     m_subtitle->setWordWrap(true);
-    m_subtitle->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size: 13px; color: @mutedText;")));
+    m_subtitle->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size: @size.small; color: @mutedText;")));
 
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
@@ -68,7 +68,7 @@ QLabel* makeCentredGreyText(const QString& text, QWidget* parent)
     auto* label = new QLabel(text, parent);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
-    label->setStyleSheet(ui::theme::sheet(QStringLiteral("color: @faintText; font-size: 14px;")));
+    label->setStyleSheet(ui::theme::sheet(QStringLiteral("color: @faintText; font-size: @size.body;")));
     return label;
 }
 

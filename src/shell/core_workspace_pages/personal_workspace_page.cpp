@@ -55,17 +55,17 @@ PersonalWorkspacePage::PersonalWorkspacePage(QWidget* parent) : QWidget(parent),
     m_avatar->setFixedSize(64, 64);
     m_avatar->setAlignment(Qt::AlignCenter);
     m_avatar->setStyleSheet(ui::theme::sheet(QStringLiteral(
-        "background: @accent; color: white; border-radius: 32px; font-size: 26px; font-weight: 800;")));
+        "background: @accent; color: white; border-radius: 32px; font-size: @size.monogram; font-weight: @weight.extraBold;")));
     // The initial of the name shown beside it.
     ui::markDecorative(m_avatar);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(6);
     m_name = new QLabel;
     m_name->setObjectName(QStringLiteral("personal-name"));
-    m_name->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size: 22px; font-weight: 800; color: @text;")));
+    m_name->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size: @size.headline; font-weight: @weight.extraBold; color: @text;")));
     m_details = new QLabel;
     m_details->setObjectName(QStringLiteral("personal-details"));
-    m_details->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size: 14px; color: @mutedText;")));
+    m_details->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size: @size.body; color: @mutedText;")));
     m_details->setMinimumHeight(m_details->fontMetrics().height());
     texts->addStretch(1);
     texts->addWidget(m_name);
@@ -80,7 +80,7 @@ PersonalWorkspacePage::PersonalWorkspacePage(QWidget* parent) : QWidget(parent),
     m_logout->setIconSize(QSize(18, 18));
     m_logout->setStyleSheet(ui::theme::sheet(QStringLiteral(
         "QPushButton { background: transparent; color: @danger; border: 1px solid @dangerSoft; border-radius: 10px;"
-        " padding: 10px 18px; font-size: 14px; font-weight: 700; }"
+        " padding: 10px 18px; font-size: @size.body; font-weight: @weight.bold; }"
         "QPushButton:hover { background: @dangerHover; }"))
         + ui::focusOutlineRule(QStringLiteral("QPushButton")));
     connect(m_logout, &QPushButton::clicked, this, [this] {

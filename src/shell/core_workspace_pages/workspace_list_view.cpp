@@ -66,10 +66,10 @@ void WorkspaceRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     const qreal textLeft = badge.right() + 14;
     const qreal textRight = card.right() - (tappable ? 40 : 16);
     QFont titleFont = option.font;
-    titleFont.setPixelSize(15);
+    titleFont.setPixelSize(ui::theme::type::kLarge);
     titleFont.setWeight(QFont::Black);
     QFont subtitleFont = option.font;
-    subtitleFont.setPixelSize(13);
+    subtitleFont.setPixelSize(ui::theme::type::kSmall);
     const QFontMetricsF titleMetrics(titleFont);
     const QFontMetricsF subtitleMetrics(subtitleFont);
     const qreal width = std::max<qreal>(0, textRight - textLeft);

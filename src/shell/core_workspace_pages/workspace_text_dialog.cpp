@@ -22,7 +22,7 @@ WorkspaceTextDialog::WorkspaceTextDialog(const QString& title, const QString& te
     setStyleSheet(ui::theme::sheet(QStringLiteral(
         "#workspace-text-dialog { background: white; }"
         "QPushButton[filled=\"true\"] { background: @accent; color: white; border: none; border-radius: 8px;"
-        " padding: 8px 18px; font-weight: 700; }"
+        " padding: 8px 18px; font-weight: @weight.bold; }"
         "QPushButton[filled=\"true\"]:disabled { background: @strongOutline; color: @onDisabled; }"
         "QPushButton[flat=\"true\"] { background: transparent; color: @accent; border: none; padding: 8px 14px; }"
         "QPushButton[flat=\"true\"]:disabled { color: @faintText; }"))
@@ -34,7 +34,7 @@ WorkspaceTextDialog::WorkspaceTextDialog(const QString& title, const QString& te
     m_title = new QLabel(title, this);
     m_title->setObjectName(QStringLiteral("dialog-title"));
     m_title->setWordWrap(true);
-    m_title->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size: 18px; font-weight: 800; color: @text;")));
+    m_title->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size: @size.sectionTitle; font-weight: @weight.extraBold; color: @text;")));
 
     m_text = new QLabel(text);
     m_text->setObjectName(QStringLiteral("dialog-text"));
@@ -42,7 +42,7 @@ WorkspaceTextDialog::WorkspaceTextDialog(const QString& title, const QString& te
     m_text->setTextFormat(Qt::PlainText);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_text->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size: 14px; color: @strongText; background: transparent;")));
+    m_text->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size: @size.body; color: @strongText; background: transparent;")));
     m_text->setMaximumWidth(620);
 
     auto* scroll = makeTransparentScrollArea(m_text, this);

@@ -22,7 +22,7 @@ InfoRow::InfoRow(const QString& label, const QString& value, QWidget* parent)
     m_label->setStyleSheet(theme::sheet(QStringLiteral("color: @mutedText;")));
 
     m_value->setObjectName(QStringLiteral("infoRowValue"));
-    m_value->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    m_value->setStyleSheet(theme::sheet(QStringLiteral("font-weight: @weight.bold;")));
     m_value->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_value->setTextFormat(Qt::PlainText);
     m_value->setWordWrap(true);

@@ -1,4 +1,5 @@
 #include "ui/layout/section_title.h"
+#include "ui/theme/theme.h"
 
 namespace taliro::ui {
 
@@ -6,7 +7,7 @@ SectionTitle::SectionTitle(const QString& text, QWidget* parent) : QLabel(text, 
 {
     setObjectName(QStringLiteral("sectionTitle"));
     // A local rule, so the application stylesheet's label font cannot shrink the heading.
-    setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));
+    setStyleSheet(theme::sheet(QStringLiteral("font-size: @size.sectionTitle; font-weight: @weight.extraBold;")));
     setContentsMargins(0, 0, 0, kGapBelow);
     setTextFormat(Qt::PlainText);
     setWordWrap(true);

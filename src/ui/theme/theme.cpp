@@ -198,6 +198,7 @@ QString sheet(QString sheet)
         const char* unit;
     };
     static const Measure kMeasures[] = {
+        {"size.tiny", type::kTiny, "px"},
         {"size.micro", type::kMicro, "px"},
         {"size.caption", type::kCaption, "px"},
         {"size.small", type::kSmall, "px"},

@@ -217,6 +217,7 @@ inline QColor color(const char* hex, int alpha)
 // The type scale: every text's pixel size and weight by its role. In a style sheet passed through
 // sheet() they read "@size.body" ("14px") and "@weight.bold" ("700").
 namespace type {
+inline constexpr int kTiny = 10;          // a count on a small badge
 inline constexpr int kMicro = 11;         // the smallest captions: under a figure, a row's subtitle
 inline constexpr int kCaption = 12;       // captions, hints, chips, times
 inline constexpr int kSmall = 13;         // secondary text, labels above fields, small buttons

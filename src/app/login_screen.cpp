@@ -22,7 +22,7 @@ QLabel#login-logo { background: @text; color: @onAccent; border-radius: 14px;
     font-size: @size.headline; font-weight: @weight.extraBold; }
 QLabel#login-brand-mark { color: @text; font-size: @size.caption; font-weight: @weight.extraBold; }
 QLabel#login-brand-line { color: @secondaryText; font-size: @size.small; }
-QLabel#login-badge { background: rgba(37, 99, 235, 0.10); color: @accentStrong; border-radius: 15px;
+QLabel#login-badge { background: @signInBadgeFill; color: @accentStrong; border-radius: 15px;
     padding: 6px 14px; font-size: @size.small; font-weight: @weight.bold; }
 QLabel#login-app-name { color: @text; font-size: @size.brand; font-weight: @weight.black; }
 QLabel#login-subtitle { color: @secondaryText; font-size: @size.sectionTitle; }
@@ -345,7 +345,7 @@ void LoginScreen::paintEvent(QPaintEvent*)
     painter.setPen(Qt::NoPen);
     painter.setBrush(ui::theme::color(ui::theme::kSeed, 20));
     painter.drawEllipse(QPointF(width() - 120.0, 60.0), 300.0, 300.0);
-    painter.setBrush(ui::theme::color(ui::theme::kFoundHighlight, 18));
+    painter.setBrush(ui::theme::color(ui::theme::kSignInWarmGlow, 18));
     painter.drawEllipse(QPointF(80.0, height() - 40.0), 220.0, 220.0);
 }
 

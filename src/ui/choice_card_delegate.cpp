@@ -13,7 +13,7 @@ void ChoiceCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const QRectF card = QRectF(option.rect).adjusted(8.5, 4.5, -8.5, -4.5);
     const bool selected = index.data(SelectedRole).toBool();
     painter->setPen(QPen(theme::color(selected ? theme::kAccentOutline : theme::kOutline), 1));
-    painter->setBrush(selected ? QColor::fromRgba(kSelectedBackground) : theme::color(theme::kCardBackground));
+    painter->setBrush(selected ? theme::color(theme::kAccentTint) : theme::color(theme::kCardBackground));
     painter->drawRoundedRect(card, 12, 12);
     if (option.state & QStyle::State_HasFocus) {
         painter->setPen(QPen(theme::color(theme::kSeed), 1.5));

@@ -1,4 +1,5 @@
 #include "ui/glyph_icons.h"
+
 #include "ui/theme/theme.h"
 
 #include <QIconEngine>

@@ -1,4 +1,5 @@
 #include "ui/labels.h"
+
 #include "ui/theme/theme.h"
 
 #include <QDialog>

@@ -1,4 +1,5 @@
 #include "ui/toast_widget.h"
+
 #include "ui/theme/theme.h"
 
 #include <QEvent>

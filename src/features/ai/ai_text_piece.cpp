@@ -1,4 +1,5 @@
 #include "features/ai/ai_text_piece.h"
+
 #include "ui/theme/theme.h"
 
 #include <QAccessible>

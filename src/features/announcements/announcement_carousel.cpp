@@ -1,4 +1,5 @@
 #include "features/announcements/announcement_carousel.h"
+
 #include "ui/theme/theme.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -16,7 +17,7 @@ namespace taliro::announcements {
 CelebrationCardWidget::CelebrationCardWidget(QWidget* parent) : QWidget(parent)
 {
     auto* shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setColor(QColor::fromRgba(0x22000000));
+    shadow->setColor(ui::theme::color(ui::theme::kShadow, 0x22));
     shadow->setBlurRadius(18);
     shadow->setOffset(0, 4);
     setGraphicsEffect(shadow);
@@ -38,9 +39,9 @@ void CelebrationCardWidget::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(6, 6, -6, -10);
     QLinearGradient gradient(box.topLeft(), box.topRight());
-    const auto& palette = kPalettes[((m_card.palette % 4) + 4) % 4];
-    gradient.setColorAt(0, QColor::fromRgba(palette[0]));
-    gradient.setColorAt(1, QColor::fromRgba(palette[1]));
+    const auto& palette = ui::theme::kCelebrationGradients[((m_card.palette % 4) + 4) % 4];
+    gradient.setColorAt(0, ui::theme::color(palette[0]));
+    gradient.setColorAt(1, ui::theme::color(palette[1]));
     QPainterPath path;
     path.addRoundedRect(box, 20, 20);
     painter.fillPath(path, gradient);

@@ -4,6 +4,7 @@
 #include "features/chat/conversation_list_model.h"
 #include "ui/accessibility.h"
 #include "ui/glyph_icons.h"
+#include "ui/theme/theme.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -12,13 +13,13 @@ namespace taliro::chat {
 
 namespace {
 
-const QColor kBlue(0x25, 0x63, 0xEB);
-const QColor kSelectedFill(0xEF, 0xF6, 0xFF);
-const QColor kSelectedBox(0xDB, 0xEA, 0xFE);
-const QColor kIdleBox(0xF1, 0xF5, 0xF9);
-const QColor kText(0x0F, 0x17, 0x2A);
-const QColor kMuted(0x64, 0x74, 0x8B);
-const QColor kRed(0xEF, 0x44, 0x44);
+const QColor kBlue = ui::theme::color(ui::theme::kSeed);
+const QColor kSelectedFill = ui::theme::color(ui::theme::kAccentTint);
+const QColor kSelectedBox = ui::theme::color(ui::theme::kAccentTintStrong);
+const QColor kIdleBox = ui::theme::color(ui::theme::kQuietFill);
+const QColor kText = ui::theme::color(ui::theme::kText);
+const QColor kMuted = ui::theme::color(ui::theme::kMutedText);
+const QColor kRed = ui::theme::color(ui::theme::kUnreadBadge);
 
 }  // namespace
 
@@ -38,7 +39,7 @@ void ConversationTileDelegate::paint(QPainter* painter, const QStyleOptionViewIt
     const QRectF row = QRectF(option.rect).adjusted(8, 3, -8, -3);
     if (tile->selected || (option.state & QStyle::State_MouseOver)) {
         painter->setPen(Qt::NoPen);
-        painter->setBrush(tile->selected ? kSelectedFill : QColor(0xF8, 0xFA, 0xFC));
+        painter->setBrush(tile->selected ? kSelectedFill : ui::theme::color(ui::theme::kSubtleFill));
         painter->drawRoundedRect(row, 12, 12);
     }
     if (option.state & QStyle::State_HasFocus)
@@ -57,10 +58,10 @@ void ConversationTileDelegate::paint(QPainter* painter, const QStyleOptionViewIt
 
     // Line 1: title, tag, pinned chip.
     QFont titleFont = base;
-    titleFont.setPixelSize(15);
+    titleFont.setPixelSize(ui::theme::type::kLarge);
     titleFont.setBold(true);
     QFont small = base;
-    small.setPixelSize(12);
+    small.setPixelSize(ui::theme::type::kCaption);
     const QFontMetrics titleMetrics(titleFont);
     const QFontMetrics smallMetrics(small);
     const qreal line1 = row.top() + 14;
@@ -89,7 +90,7 @@ void ConversationTileDelegate::paint(QPainter* painter, const QStyleOptionViewIt
 
     // Line 2: latest line and unread pill.
     QFont latestFont = base;
-    latestFont.setPixelSize(13);
+    latestFont.setPixelSize(ui::theme::type::kSmall);
     const QFontMetrics latestMetrics(latestFont);
     const qreal line2 = line1 + titleMetrics.height() + 6;
     const QString pill = unreadPillText(tile->unread);

@@ -1,4 +1,5 @@
 #include "features/enterprise/architecture_scene_painting.h"
+
 #include "ui/theme/theme.h"
 
 #include <QFontMetricsF>

@@ -60,7 +60,7 @@ const char* kStyle = R"(
 #architectureToolPanel, #architectureInspector { background: @canvas.panel; border: none; }
 #architectureToolPanel { border-right: 1px solid @canvas.divider; }
 #architectureInspector { border-left: 1px solid @canvas.divider; }
-#architectureToolbar { background: rgba(8, 22, 37, 235); border: 1px solid @canvas.outline; border-radius: 14px; }
+#architectureToolbar { background: @canvas.floatingPanel; border: 1px solid @canvas.outline; border-radius: 14px; }
 #architectureToolbar QToolButton { background: transparent; border: none; border-radius: 8px; padding: 4px; }
 #architectureToolbar QToolButton:hover { background: @canvas.hover; }
 #architectureToolbar QToolButton:focus { border: 1px solid @canvas.accent; }
@@ -69,7 +69,7 @@ const char* kStyle = R"(
 #architectureEmptyHint { background: transparent; }
 #architectureEmptyHint QLabel#architectureEmptyTitle { color: @canvas.heading; font-size: @size.figure; font-weight: @weight.extraBold; }
 #architectureEmptyHint QLabel#architectureEmptyText { color: @canvas.mutedText; font-size: @size.small; }
-#architectureTreeNote { color: @canvas.softText; background: rgba(8, 22, 37, 235); border: 1px solid @canvas.outline;
+#architectureTreeNote { color: @canvas.softText; background: @canvas.floatingPanel; border: 1px solid @canvas.outline;
   border-radius: 12px; padding: 8px 12px; font-size: @size.caption; }
 )";
 

@@ -162,8 +162,8 @@ MeetingTile::MeetingTile(bool isLocal, QWidget* parent) : QWidget(parent), m_isL
     row->addWidget(m_cam);
     m_bar->setObjectName("meeting-tile-bar");
     m_bar->setAttribute(Qt::WA_StyledBackground);
-    m_bar->setStyleSheet("#meeting-tile-bar{background:rgba(0,0,0,110);border-radius:8px;}"
-                         "QLabel{background:transparent;}");
+    m_bar->setStyleSheet(ui::theme::sheet(QStringLiteral("#meeting-tile-bar{background:@room.tileBar;border-radius:8px;}"
+                                                           "QLabel{background:transparent;}")));
 }
 
 QString MeetingTile::nameText() const

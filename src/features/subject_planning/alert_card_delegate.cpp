@@ -36,11 +36,11 @@ void AlertCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const QRect inner = frame.toRect().adjusted(kPadding, 12, -kPadding, -12);
     const QRect avatar(inner.left(), frame.toRect().center().y() - kAvatar / 2, kAvatar, kAvatar);
     painter->setPen(Qt::NoPen);
-    painter->setBrush(QColor::fromRgba(card->high ? kHighBackground : kOtherBackground));
+    painter->setBrush(ui::theme::color(card->high ? ui::theme::kUrgentAlertFill : ui::theme::kAlertFill));
     painter->drawEllipse(avatar);
     const QFont levelFont = ui::theme::pixelFont(option.font, ui::theme::type::kLarge, ui::theme::type::kBold);
     painter->setFont(levelFont);
-    painter->setPen(QColor::fromRgba(card->high ? kHighText : kOtherText));
+    painter->setPen(ui::theme::color(card->high ? ui::theme::kUrgentAlertInk : ui::theme::kAlertInk));
     painter->drawText(avatar, Qt::AlignCenter, QFontMetrics(levelFont).elidedText(card->level, Qt::ElideRight, kAvatar - 4));
 
     const int left = avatar.right() + 14;

@@ -136,7 +136,7 @@ void TrainingCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
         const int line = i / perLine;
         const QRect box(inner.left() + column * (kTileWidth + kTileSpacing),
                         inner.top() + kHeaderHeight + line * (kTileHeight + kTileSpacing), kTileWidth, kTileHeight);
-        QColor fill = QColor::fromRgba(tile.passed ? kPassColour : kOtherColour);
+        QColor fill = ui::theme::color(tile.passed ? ui::theme::kSuccessIcon : ui::theme::kNotPassed);
         fill.setAlphaF(0.09);
         painter->setPen(Qt::NoPen);
         painter->setBrush(fill);

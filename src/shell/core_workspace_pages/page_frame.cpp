@@ -1,4 +1,5 @@
 #include "shell/core_workspace_pages/page_frame.h"
+
 #include "ui/theme/theme.h"
 
 #include <QLabel>

@@ -1,4 +1,5 @@
 #include "ui/layout/info_row.h"
+
 #include "ui/theme/theme.h"
 
 #include <QHBoxLayout>

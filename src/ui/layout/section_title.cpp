@@ -1,4 +1,5 @@
 #include "ui/layout/section_title.h"
+
 #include "ui/theme/theme.h"
 
 namespace taliro::ui {

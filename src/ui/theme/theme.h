@@ -85,11 +85,20 @@ inline constexpr char kFoundHighlight[] = "#F59E0B";     // the outline and wash
 inline constexpr char kAlertDetail[] = "#546E7A";        // an alert card's next-step line
 inline constexpr char kToastFill[] = "#1F2937";          // the toast's plate
 inline constexpr char kShadow[] = "#000000";             // drop shadows (given an alpha)
+inline constexpr char kNotPassed[] = "#EA580C";          // a result below the pass mark
+inline constexpr char kUrgentAlertFill[] = "#FFEBEE";    // an alert card of high level: plate and text
+inline constexpr char kUrgentAlertInk[] = "#D32F2F";
+inline constexpr char kAlertFill[] = "#FFF3E0";          // any other alert card: plate and text
+inline constexpr char kAlertInk[] = "#EF6C00";
+// The celebration cards' gradients, start and end, one pair a card in turn.
+inline constexpr const char* kCelebrationGradients[4][2] = {
+    {"#B91C1C", "#F97316"}, {"#7C3AED", "#DB2777"}, {"#0369A1", "#0891B2"}, {"#047857", "#65A30D"}};
 // The sign-in screen's backdrop: a gradient from a cool top through the page colour to a warm
 // bottom, and two soft glows (the accent's and a warm one).
 inline constexpr char kSignInBackdropTop[] = "#EEF3FF";
 inline constexpr char kSignInBackdropBottom[] = "#FDF4E7";
 inline constexpr char kSignInWarmGlow[] = "#F59E0B";
+inline constexpr char kSignInBadgeFill[] = "#192563EB";  // the sign-in badge: the accent at 10 %
 
 // The meeting room: a dark stage.
 namespace room {
@@ -104,6 +113,7 @@ inline constexpr char kVideoBackdrop[] = "#0B0F17";  // a video tile with no pic
 inline constexpr char kVideoPlate[] = "#FFFFFF";     // the round plate behind a tile's glyph (given an alpha)
 inline constexpr char kVideoGlyph[] = "#9CA3AF";     // the person glyph of a tile with no picture
 inline constexpr char kVideoLabel[] = "#C9D1DC";     // a tile's name
+inline constexpr char kTileBar[] = "#6E000000";      // the translucent bar of a tile's buttons
 }  // namespace room
 
 // The architecture canvas and its panels and dialogs: dark navy with a cyan accent.
@@ -164,6 +174,7 @@ inline constexpr char kGlassEdge[] = "#FFFFFF";      // faint white outlines and
 inline constexpr char kShadow[] = "#000000";         // drop shadows (given an alpha)
 inline constexpr char kCheckBox[] = "#0C1D2E";       // an unchecked box in a picker row
 inline constexpr char kRowHover[] = "#122A40";       // a hovered picker row
+inline constexpr char kFloatingPanel[] = "#EB081625"; // the translucent toolbar and tree note over the canvas
 inline constexpr char kPendingPort[] = "#FFFFFF";    // a position's connection port while a channel is drawn from it
 }  // namespace canvas
 

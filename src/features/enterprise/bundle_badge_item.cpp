@@ -62,7 +62,7 @@ void BundleBadgeItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* o
     const double labelWidth = std::min(metrics.horizontalAdvance(m_label), kBadgeWidth - 20 - strip - 5);
     const double left = (kBadgeWidth - strip - 5 - labelWidth) / 2;
     for (int i = 0; i < n; ++i) {
-        painter->setPen(QPen(QColor::fromRgba(kCanvasColor), 1.2));
+        painter->setPen(QPen(ui::theme::color(ui::theme::canvas::kBackground), 1.2));
         painter->setBrush(QColor::fromRgba(m_colors[static_cast<std::size_t>(i)]));
         painter->drawEllipse(QRectF(left + badgeDotLeft(i, n), kBadgeHeight / 2 - 5, 10, 10));
     }

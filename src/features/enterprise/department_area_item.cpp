@@ -42,7 +42,7 @@ void DepartmentAreaItem::setRecord(const JsonObject& record, int memberCount, bo
 
 QColor DepartmentAreaItem::fillColor(const JsonObject& record)
 {
-    return blendedOver(departmentColor(record), 0.045, QColor::fromRgba(kCanvasColor));
+    return blendedOver(departmentColor(record), 0.045, ui::theme::color(ui::theme::canvas::kBackground));
 }
 
 QRectF DepartmentAreaItem::boundingRect() const

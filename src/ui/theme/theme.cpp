@@ -194,6 +194,7 @@ QString sheet(QString sheet)
         {"canvas.rowHover", canvas::kRowHover},
         {"canvas.pendingPort", canvas::kPendingPort},
         {"canvas.floatingPanel", canvas::kFloatingPanel},
+        {"canvas.grid", canvas::kGrid},
         {"room.tileBar", room::kTileBar},
         {"signInBadgeFill", kSignInBadgeFill},
         {"assistant.managementIcon", assistant::kManagementIcon},

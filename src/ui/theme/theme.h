@@ -174,6 +174,7 @@ inline constexpr char kGlassEdge[] = "#FFFFFF";      // faint white outlines and
 inline constexpr char kShadow[] = "#000000";         // drop shadows (given an alpha)
 inline constexpr char kCheckBox[] = "#0C1D2E";       // an unchecked box in a picker row
 inline constexpr char kRowHover[] = "#122A40";       // a hovered picker row
+inline constexpr char kGrid[] = "#163047";          // the canvas's grid lines
 inline constexpr char kFloatingPanel[] = "#EB081625"; // the translucent toolbar and tree note over the canvas
 inline constexpr char kPendingPort[] = "#FFFFFF";    // a position's connection port while a channel is drawn from it
 }  // namespace canvas

@@ -116,7 +116,7 @@ public:
         ui::paintGlyph(*painter, QRectF(box.left() + 10, box.top() + 11, 16, 16),
                        pinned ? ui::Glyph::pin : ui::Glyph::chat, ink);
         QFont titleFont = option.font;
-        titleFont.setWeight(selected ? QFont::DemiBold : QFont::Normal);
+        titleFont.setWeight(selected ? ui::theme::type::kSemiBold : ui::theme::type::kRegular);
         painter->setFont(titleFont);
         painter->setPen(ui::theme::color(ui::theme::assistant::kInk));
         const QRectF titleBox(box.left() + 36, box.top() + 7, box.width() - 44, 20);

@@ -49,7 +49,7 @@ void CelebrationCardWidget::paintEvent(QPaintEvent*)
     const QRectF inner = box.adjusted(22, 16, -22, -14);
     QFont title = font();
     title.setPixelSize(ui::theme::type::kFigure);
-    title.setWeight(QFont::Black);
+    title.setWeight(ui::theme::type::kBlack);
     painter.setFont(title);
     painter.setPen(Qt::white);
     const QFontMetrics titleMetrics(title);

@@ -29,7 +29,7 @@ QFont labelFont()
 {
     QFont font;
     font.setPixelSize(ui::theme::type::kBody);
-    font.setWeight(QFont::Black);
+    font.setWeight(ui::theme::type::kBlack);
     return font;
 }
 

@@ -70,7 +70,7 @@ void ArchitectureMemberPickerDelegate::paint(QPainter* painter, const QStyleOpti
     const QRect text(row.left() + kTextLeft, row.top() + 3, row.width() - kTextLeft - 8, row.height() - 6);
     QFont nameFont = option.font;
     nameFont.setPixelSize(ui::theme::type::kSmall);
-    nameFont.setWeight(QFont::DemiBold);
+    nameFont.setWeight(ui::theme::type::kSemiBold);
     QFont subtitleFont = option.font;
     subtitleFont.setPixelSize(ui::theme::type::kMicro);
     const QFontMetrics nameMetrics(nameFont);

@@ -46,7 +46,7 @@ void ModuleTileButton::paintEvent(QPaintEvent*)
 
     QFont labelFont = font();
     labelFont.setPixelSize(ui::theme::type::kSubtitle);
-    labelFont.setWeight(QFont::Bold);
+    labelFont.setWeight(ui::theme::type::kBold);
     QFont captionFont = font();
     captionFont.setPixelSize(ui::theme::type::kCaption);
     const QFontMetricsF labelMetrics(labelFont);

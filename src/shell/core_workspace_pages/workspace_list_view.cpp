@@ -67,7 +67,7 @@ void WorkspaceRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     const qreal textRight = card.right() - (tappable ? 40 : 16);
     QFont titleFont = option.font;
     titleFont.setPixelSize(ui::theme::type::kLarge);
-    titleFont.setWeight(QFont::Black);
+    titleFont.setWeight(ui::theme::type::kBlack);
     QFont subtitleFont = option.font;
     subtitleFont.setPixelSize(ui::theme::type::kSmall);
     const QFontMetricsF titleMetrics(titleFont);

@@ -224,6 +224,7 @@ QString sheet(QString sheet)
         {"size.display", type::kDisplay, "px"},
         {"size.emblem", type::kEmblem, "px"},
         {"size.brand", type::kBrand, "px"},
+        {"weight.regular", type::kRegular, ""},
         {"weight.medium", type::kMedium, ""},
         {"weight.semiBold", type::kSemiBold, ""},
         {"weight.bold", type::kBold, ""},

@@ -247,11 +247,12 @@ inline constexpr int kDisplay = 30;       // the sign-in card's title
 inline constexpr int kEmblem = 64;        // a large glyph over a picture
 inline constexpr int kBrand = 86;         // the application's name on the sign-in screen
 
-inline constexpr int kMedium = 500;
-inline constexpr int kSemiBold = 600;
-inline constexpr int kBold = 700;
-inline constexpr int kExtraBold = 800;
-inline constexpr int kBlack = 900;
+inline constexpr QFont::Weight kRegular = QFont::Normal;     // 400
+inline constexpr QFont::Weight kMedium = QFont::Medium;      // 500
+inline constexpr QFont::Weight kSemiBold = QFont::DemiBold;  // 600
+inline constexpr QFont::Weight kBold = QFont::Bold;          // 700
+inline constexpr QFont::Weight kExtraBold = QFont::ExtraBold;  // 800
+inline constexpr QFont::Weight kBlack = QFont::Black;        // 900
 }  // namespace type
 
 // `font` at a pixel size and weight (type::k...), for text a delegate paints.

@@ -18,39 +18,39 @@ namespace taliro {
 namespace {
 
 const char* const kStyle = R"(
-QLabel#login-logo { background: #0F172A; color: #FFFFFF; border-radius: 14px;
-    font-size: 22px; font-weight: 800; }
-QLabel#login-brand-mark { color: #0F172A; font-size: 12px; font-weight: 800; }
-QLabel#login-brand-line { color: #475569; font-size: 13px; }
-QLabel#login-badge { background: rgba(37, 99, 235, 0.10); color: #1D4ED8; border-radius: 15px;
-    padding: 6px 14px; font-size: 13px; font-weight: 700; }
-QLabel#login-app-name { color: #0F172A; font-size: 86px; font-weight: 900; }
-QLabel#login-subtitle { color: #475569; font-size: 18px; }
-QFrame#login-hero-rule { background: #CBD5E1; border: none; }
-QLabel#login-powered-text { color: #94A3B8; font-size: 13px; }
-QFrame#login-card { background: #FFFFFF; border: 1px solid #E2E8F0; border-radius: 18px; }
-QLabel#login-card-heading { color: #2563EB; font-size: 13px; font-weight: 700; }
-QLabel#login-card-title { color: #0F172A; font-size: 30px; font-weight: 800; }
-QLabel[loginFieldLabel="true"] { color: #334155; font-size: 13px; font-weight: 700; }
-QLineEdit[loginField="true"] { background: #FCFDFF; border: 1px solid #CBD5E1; border-radius: 12px;
-    padding: 0 14px; font-size: 15px; color: #0F172A; min-height: 44px; }
-QLineEdit[loginField="true"]:focus { border: 1.2px solid #2563EB; }
+QLabel#login-logo { background: @text; color: @onAccent; border-radius: 14px;
+    font-size: @size.headline; font-weight: @weight.extraBold; }
+QLabel#login-brand-mark { color: @text; font-size: @size.caption; font-weight: @weight.extraBold; }
+QLabel#login-brand-line { color: @secondaryText; font-size: @size.small; }
+QLabel#login-badge { background: @signInBadgeFill; color: @accentStrong; border-radius: 15px;
+    padding: 6px 14px; font-size: @size.small; font-weight: @weight.bold; }
+QLabel#login-app-name { color: @text; font-size: @size.brand; font-weight: @weight.black; }
+QLabel#login-subtitle { color: @secondaryText; font-size: @size.sectionTitle; }
+QFrame#login-hero-rule { background: @strongOutline; border: none; }
+QLabel#login-powered-text { color: @faintText; font-size: @size.small; }
+QFrame#login-card { background: @card; border: 1px solid @outline; border-radius: 18px; }
+QLabel#login-card-heading { color: @accent; font-size: @size.small; font-weight: @weight.bold; }
+QLabel#login-card-title { color: @text; font-size: @size.display; font-weight: @weight.extraBold; }
+QLabel[loginFieldLabel="true"] { color: @strongText; font-size: @size.small; font-weight: @weight.bold; }
+QLineEdit[loginField="true"] { background: @fieldFill; border: 1px solid @strongOutline; border-radius: 12px;
+    padding: 0 14px; font-size: @size.large; color: @text; min-height: 44px; }
+QLineEdit[loginField="true"]:focus { border: 1.2px solid @accent; }
 QLineEdit#login-password-field { lineedit-password-character: 8226; }
-QCheckBox#login-remember-check { color: #334155; font-size: 13px; }
-QPushButton#login-forgot-button { border: none; background: transparent; color: #2563EB; font-size: 13px;
+QCheckBox#login-remember-check { color: @strongText; font-size: @size.small; }
+QPushButton#login-forgot-button { border: none; background: transparent; color: @accent; font-size: @size.small;
     padding: 4px 6px; }
 QPushButton#login-forgot-button:hover { text-decoration: underline; }
-QLabel#login-error-text { color: #DC2626; font-size: 13px; }
-QPushButton#login-submit-button { background: #2563EB; color: #FFFFFF; border: none; border-radius: 12px;
-    font-size: 16px; font-weight: 700; }
-QPushButton#login-submit-button:hover { background: #1D4ED8; }
-QPushButton#login-submit-button:disabled { background: #93B4F5; color: #F8FAFC; }
-QFrame#login-divider { background: #E2E8F0; border: none; }
-QPushButton#login-register-button { background: transparent; color: #1E293B; border: 1px solid #CBD5E1;
-    border-radius: 12px; padding: 8px 16px; font-size: 13px; font-weight: 600; }
-QPushButton#login-register-button:hover { border-color: #2563EB; color: #2563EB; }
-QLabel#login-register-hint { color: #64748B; font-size: 12px; }
-QLabel#login-powered-by { color: #64748B; font-size: 13px; }
+QLabel#login-error-text { color: @danger; font-size: @size.small; }
+QPushButton#login-submit-button { background: @accent; color: @onAccent; border: none; border-radius: 12px;
+    font-size: @size.subtitle; font-weight: @weight.bold; }
+QPushButton#login-submit-button:hover { background: @accentStrong; }
+QPushButton#login-submit-button:disabled { background: @accentDisabled; color: @onDisabled; }
+QFrame#login-divider { background: @outline; border: none; }
+QPushButton#login-register-button { background: transparent; color: @deepText; border: 1px solid @strongOutline;
+    border-radius: 12px; padding: 8px 16px; font-size: @size.small; font-weight: @weight.semiBold; }
+QPushButton#login-register-button:hover { border-color: @accent; color: @accent; }
+QLabel#login-register-hint { color: @mutedText; font-size: @size.caption; }
+QLabel#login-powered-by { color: @mutedText; font-size: @size.small; }
 )";
 
 QLabel* plainLabel(const QString& text, const QString& objectName, QWidget* parent)
@@ -72,7 +72,7 @@ QString logoGlyph(const QString& logoText)
 LoginScreen::LoginScreen(const AppBrand& brand, QWidget* parent) : QWidget(parent), m_brand(brand)
 {
     setObjectName(QStringLiteral("login-screen"));
-    setStyleSheet(QString::fromUtf8(kStyle)
+    setStyleSheet(ui::theme::sheet(QString::fromUtf8(kStyle))
                   + ui::focusOutlineRule(QStringLiteral("QPushButton#login-forgot-button, QPushButton#login-register-button"))
                   + QStringLiteral("QPushButton#login-submit-button:focus { border: %1px solid %2; }")
                         .arg(ui::theme::kFocusRingWidth)
@@ -336,16 +336,16 @@ void LoginScreen::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QLinearGradient gradient(rect().topLeft(), rect().bottomRight());
-    gradient.setColorAt(0.0, QColor(0xEE, 0xF3, 0xFF));
-    gradient.setColorAt(0.55, QColor(0xF6, 0xF4, 0xEF));
-    gradient.setColorAt(1.0, QColor(0xFD, 0xF4, 0xE7));
+    gradient.setColorAt(0.0, ui::theme::color(ui::theme::kSignInBackdropTop));
+    gradient.setColorAt(0.55, ui::theme::color(ui::theme::kPageBackground));
+    gradient.setColorAt(1.0, ui::theme::color(ui::theme::kSignInBackdropBottom));
     painter.fillRect(rect(), gradient);
 
     // Two large, faint circles.
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(37, 99, 235, 20));
+    painter.setBrush(ui::theme::color(ui::theme::kSeed, 20));
     painter.drawEllipse(QPointF(width() - 120.0, 60.0), 300.0, 300.0);
-    painter.setBrush(QColor(245, 158, 11, 18));
+    painter.setBrush(ui::theme::color(ui::theme::kSignInWarmGlow, 18));
     painter.drawEllipse(QPointF(80.0, height() - 40.0), 220.0, 220.0);
 }
 

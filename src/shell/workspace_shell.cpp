@@ -6,6 +6,7 @@
 #include "ui/glyph_icons.h"
 #include "ui/keyboard_focus_ring.h"
 #include "ui/toast_widget.h"
+#include "ui/theme/theme.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -23,32 +24,32 @@ namespace taliro {
 
 namespace {
 
-const QColor kIconColor(0x47, 0x55, 0x69);
-const QColor kSelectedIconColor(0x1D, 0x4E, 0xD8);
-const QColor kOnlineColor(0x16, 0xA3, 0x4A);
-const QColor kOfflineColor(0xEA, 0x58, 0x0C);
-const QColor kBackgroundColor(0xF6, 0xF4, 0xEF);
+const QColor kIconColor = ui::theme::color(ui::theme::kSecondaryText);
+const QColor kSelectedIconColor = ui::theme::color(ui::theme::kAccentStrong);
+const QColor kOnlineColor = ui::theme::color(ui::theme::kConnected);
+const QColor kOfflineColor = ui::theme::color(ui::theme::kDisconnected);
+const QColor kBackgroundColor = ui::theme::color(ui::theme::kPageBackground);
 constexpr int kRailWidth = 96;
 constexpr int kNavIconSize = 24;
 
 const char* const kStyle = R"(
-QFrame#shell-rail { background: #FFFFFF; border: none; border-right: 1px solid #E2E8F0; }
-QLabel#shell-rail-avatar { background: #2563EB; color: #FFFFFF; border-radius: 22px;
-    font-size: 20px; font-weight: 800; }
+QFrame#shell-rail { background: @card; border: none; border-right: 1px solid @outline; }
+QLabel#shell-rail-avatar { background: @accent; color: @onAccent; border-radius: 22px;
+    font-size: @size.figure; font-weight: @weight.extraBold; }
 QToolButton[navDestination="true"] { border: none; border-radius: 14px; padding: 4px 2px;
-    color: #475569; font-size: 12px; background: transparent; }
-QToolButton[navDestination="true"]:hover { background: #F1F5F9; }
-QToolButton[navDestination="true"]:checked { background: #DBEAFE; color: #1D4ED8; font-weight: 700; }
+    color: @secondaryText; font-size: @size.caption; background: transparent; }
+QToolButton[navDestination="true"]:hover { background: @quietFill; }
+QToolButton[navDestination="true"]:checked { background: @accentTintStrong; color: @accentStrong; font-weight: @weight.bold; }
 QToolButton#shell-logout-button, QToolButton#shell-back-button, QToolButton#shell-sync-button {
     border: none; border-radius: 18px; padding: 6px; background: transparent; }
 QToolButton#shell-logout-button:hover, QToolButton#shell-back-button:hover,
-QToolButton#shell-sync-button:hover { background: #F1F5F9; }
-QFrame#shell-app-bar { background: #FFFFFF; border: none; border-bottom: 1px solid #E2E8F0; }
-QLabel#shell-title { font-size: 20px; font-weight: 700; color: #0F172A; }
-QLabel#shell-app-name { font-size: 12px; color: #64748B; }
-QLabel#shell-connection-text { font-size: 13px; font-weight: 600; }
-QLabel#shell-user-name { font-size: 14px; font-weight: 700; color: #0F172A; }
-QFrame#shell-bottom-bar { background: #FFFFFF; border: none; border-top: 1px solid #E2E8F0; }
+QToolButton#shell-sync-button:hover { background: @quietFill; }
+QFrame#shell-app-bar { background: @card; border: none; border-bottom: 1px solid @outline; }
+QLabel#shell-title { font-size: @size.figure; font-weight: @weight.bold; color: @text; }
+QLabel#shell-app-name { font-size: @size.caption; color: @mutedText; }
+QLabel#shell-connection-text { font-size: @size.small; font-weight: @weight.semiBold; }
+QLabel#shell-user-name { font-size: @size.body; font-weight: @weight.bold; color: @text; }
+QFrame#shell-bottom-bar { background: @card; border: none; border-top: 1px solid @outline; }
 )";
 
 QString destinationSuffix(const QString& id)
@@ -101,7 +102,7 @@ WorkspaceShell::WorkspaceShell(QWidget* parent) : QWidget(parent)
 
     // A destination shows its ring only while the keyboard is on it: a click moves the focus to
     // the clicked destination without a ring, so only the filled one looks chosen.
-    const QString style = QString::fromUtf8(kStyle)
+    const QString style = ui::theme::sheet(QString::fromUtf8(kStyle))
                           + ui::keyboardFocusOutlineRule(QStringLiteral("QToolButton[navDestination=\"true\"]"))
                           + ui::focusOutlineRule(QStringLiteral(
                               "QToolButton#shell-logout-button, QToolButton#shell-back-button,"

@@ -8,27 +8,23 @@ namespace taliro::ui {
 
 void setButtonKind(QPushButton* button, ButtonKind kind)
 {
-    using namespace theme;
     QString look;
     switch (kind) {
     case ButtonKind::filled:
-        look = QStringLiteral("QPushButton { background: @seed; color: white; border: 1px solid @seed; }");
+        look = QStringLiteral("QPushButton { background: @accent; color: white; border: 1px solid @accent; }");
         break;
     case ButtonKind::tonal:
-        look = QStringLiteral("QPushButton { background: #DBEAFE; color: #1E3A8A; border: 1px solid #DBEAFE; }");
+        look = QStringLiteral("QPushButton { background: @accentTintStrong; color: @accentInk; border: 1px solid @accentTintStrong; }");
         break;
     case ButtonKind::outlined:
-        look = QStringLiteral("QPushButton { background: white; color: @seed; border: 1px solid #CBD5E1; }");
+        look = QStringLiteral("QPushButton { background: white; color: @accent; border: 1px solid @strongOutline; }");
         break;
     }
-    look += QStringLiteral(
-        "QPushButton { border-radius: @radiuspx; padding: 8px 16px; font-weight: 600; }"
-        "QPushButton:focus { border: 2px solid #1D4ED8; }"
-        "QPushButton:disabled { background: @outline; color: @muted; border: 1px solid @outline; }");
-    look.replace(QLatin1String("@seed"), QLatin1String(kSeed))
-        .replace(QLatin1String("@radius"), QString::number(kFieldRadius))
-        .replace(QLatin1String("@outline"), QLatin1String(kOutline))
-        .replace(QLatin1String("@muted"), QLatin1String(kMutedText));
+    look += QStringLiteral("QPushButton { border-radius: %1px; padding: 8px 16px; font-weight: @weight.semiBold; }"
+                           "QPushButton:focus { border: 2px solid @accentStrong; }"
+                           "QPushButton:disabled { background: @outline; color: @mutedText; border: 1px solid @outline; }")
+                .arg(theme::kFieldRadius);
+    look = theme::sheet(look);
     button->setProperty("buttonKind", int(kind));
     button->setStyleSheet(look);
 }

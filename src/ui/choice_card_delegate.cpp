@@ -13,7 +13,7 @@ void ChoiceCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const QRectF card = QRectF(option.rect).adjusted(8.5, 4.5, -8.5, -4.5);
     const bool selected = index.data(SelectedRole).toBool();
     painter->setPen(QPen(theme::color(selected ? theme::kAccentOutline : theme::kOutline), 1));
-    painter->setBrush(selected ? QColor::fromRgba(kSelectedBackground) : QColor(Qt::white));
+    painter->setBrush(selected ? theme::color(theme::kAccentTint) : theme::color(theme::kCardBackground));
     painter->drawRoundedRect(card, 12, 12);
     if (option.state & QStyle::State_HasFocus) {
         painter->setPen(QPen(theme::color(theme::kSeed), 1.5));
@@ -23,14 +23,14 @@ void ChoiceCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const QRect inner = card.toRect().adjusted(14, 10, -14, -10);
     QFont title = option.font;
     title.setBold(true);
-    title.setPixelSize(15);
+    title.setPixelSize(theme::type::kLarge);
     painter->setFont(title);
     painter->setPen(theme::color(theme::kText));
     const QFontMetrics titleMetrics(painter->font());
     painter->drawText(QRect(inner.left(), inner.top(), inner.width(), titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                       titleMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, inner.width()));
     QFont small = option.font;
-    small.setPixelSize(12);
+    small.setPixelSize(theme::type::kCaption);
     painter->setFont(small);
     painter->setPen(theme::color(theme::kMutedText));
     const QFontMetrics metrics(small);

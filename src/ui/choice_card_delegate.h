@@ -15,7 +15,6 @@ public:
     // The roles the model answers besides Qt::DisplayRole (the title).
     enum Role { SelectedRole = Qt::UserRole + 1, SubtitleRole };
     static constexpr int kHeight = 86;
-    static constexpr QRgb kSelectedBackground = 0xFFEFF6FF;
 
     using QStyledItemDelegate::QStyledItemDelegate;
 

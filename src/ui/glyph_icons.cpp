@@ -1,6 +1,7 @@
 #include "ui/glyph_icons.h"
 
 #include "ui/cached_paint.h"
+#include "ui/theme/theme.h"
 
 #include <QIconEngine>
 #include <QPainter>
@@ -503,7 +504,7 @@ public:
     {
         QColor color = state == QIcon::On ? m_selectedColor : m_color;
         if (mode == QIcon::Disabled)
-            color = QColor(0x94, 0xA3, 0xB8);
+            color = theme::color(theme::kFaintText);
         paintGlyph(*painter, QRectF(rect), m_glyph, color);
     }
 

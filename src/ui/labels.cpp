@@ -1,5 +1,7 @@
 #include "ui/labels.h"
 
+#include "ui/theme/theme.h"
+
 #include <QDialog>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -32,7 +34,7 @@ QLabel* wrappedLabel(const QString& text, const QString& style, QWidget* parent,
 
 QLabel* dialogTitle(const QString& text, QWidget* parent)
 {
-    return styledLabel(text, QStringLiteral("font-size: 18px; font-weight: 800;"), parent);
+    return styledLabel(text, theme::sheet(QStringLiteral("font-size: @size.sectionTitle; font-weight: @weight.extraBold;")), parent);
 }
 
 QLabel* addDialogTitle(QDialog* dialog, QVBoxLayout* layout, const QString& text)

@@ -58,7 +58,7 @@ void PictureView::paintEvent(QPaintEvent*)
         if (!m_undecodable.isEmpty()) {
             painter.setPen(Qt::white);
             QFont f = font();
-            f.setPixelSize(16);
+            f.setPixelSize(theme::type::kSubtitle);
             painter.setFont(f);
             painter.drawText(rect(), Qt::AlignCenter, m_undecodable);
         }
@@ -148,8 +148,8 @@ PictureViewerDialog::PictureViewerDialog(const QByteArray& bytes, QWidget* paren
     m_close->setCursor(Qt::PointingHandCursor);
     m_close->setFixedSize(40, 40);
     m_close->setStyleSheet(theme::sheet(QStringLiteral(
-        "QToolButton { background: white; color: black; border: none; border-radius: 20px; font-size: 18px;"
-        " font-weight: 700; }"
+        "QToolButton { background: white; color: black; border: none; border-radius: 20px; font-size: @size.sectionTitle;"
+        " font-weight: @weight.bold; }"
         "QToolButton:hover { background: @outline; }"))
         + ui::focusOutlineRule(QStringLiteral("QToolButton")));
     connect(m_close, &QToolButton::clicked, this, &QDialog::accept);

@@ -1,5 +1,7 @@
 #include "ui/toast_widget.h"
 
+#include "ui/theme/theme.h"
+
 #include <QEvent>
 
 #include <algorithm>
@@ -20,8 +22,8 @@ Toast::Toast(QWidget* parent) : QLabel(parent)
     setWordWrap(true);
     setAlignment(Qt::AlignCenter);
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    setStyleSheet(QStringLiteral("QLabel#shell-toast { background: #1F2937; color: white; border-radius: 10px;"
-                                 " padding: 12px 20px; font-size: 14px; }"));
+    setStyleSheet(theme::sheet(QStringLiteral("QLabel#shell-toast { background: @toastFill; color: white; border-radius: 10px;"
+                                 " padding: 12px 20px; font-size: @size.body; }")));
     m_timer.setSingleShot(true);
     m_timer.setInterval(kDefaultDurationMs);
     connect(&m_timer, &QTimer::timeout, this, &QWidget::hide);

@@ -28,7 +28,7 @@ UploadProgressView::UploadProgressView(QWidget* parent)
     line->setSpacing(10);
     m_names->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(theme::kAccentInk)));
     m_percent->setObjectName(QStringLiteral("upload-progress-percent"));
-    m_percent->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(QLatin1String(theme::kAccentStrong)));
+    m_percent->setStyleSheet(theme::sheet(QStringLiteral("color: %1; font-weight: @weight.semiBold;")).arg(QLatin1String(theme::kAccentStrong)));
     line->addWidget(m_names, 1);
     line->addWidget(m_percent);
     column->addLayout(line);

@@ -97,6 +97,12 @@ private Q_SLOTS:
         QTest::newRow("arguments left for arg()") << "color:%1;background:@subtleFill;" << "color:%1;background:#F8FAFC;";
         QTest::newRow("no names") << "QLabel { background: transparent; }" << "QLabel { background: transparent; }";
         QTest::newRow("empty") << "" << "";
+        QTest::newRow("type size") << "font-size: @size.body;" << "font-size: 14px;";
+        QTest::newRow("type weight") << "font-weight:@weight.extraBold;" << "font-weight:800;";
+        QTest::newRow("size, weight and colour together") << "font-size:@size.caption; font-weight:@weight.bold; color:@text;"
+                                                          << "font-size:12px; font-weight:700; color:#0F172A;";
+        QTest::newRow("unknown size stays") << "font-size:@size.huge;" << "font-size:@size.huge;";
+        QTest::newRow("a new colour name") << "background:@signInBackdropTop;" << "background:#EEF3FF;";
     }
 
     void sheetNamesColours()

@@ -1,5 +1,6 @@
 #include "core/enterprise_architect/enterprise_architecture_plan_executor.h"
 
+#include "core/enterprise_catalog/architecture_palette.h"
 #include "core/enterprise_catalog/enterprise_value_readers.h"
 #include "core/json/lenient.h"
 #include "core/json/numbers.h"
@@ -20,8 +21,6 @@ using enterprise::textForm;
 
 constexpr std::size_t kAuditTrailLimit = 100;
 
-const char* const kDepartmentPalette[] = {"#2563EB", "#7C3AED", "#059669", "#EA580C", "#0891B2"};
-const char* const kChannelPalette[] = {"#52DDFF", "#7488FF", "#39E6A6", "#FFB347", "#FF6B9F", "#B27CFF"};
 const JsonObject kNoAttributes;
 
 [[noreturn]] void fail(const QString& message)
@@ -131,7 +130,7 @@ EnterpriseArchitectureExecutionPreview EnterpriseArchitecturePlanExecutor::previ
                 record["y"] = number(p, "y", static_cast<double>((i / 3) * 580 + 360));
                 record["width"] = number(attributes, "width", 760);
                 record["height"] = number(attributes, "height", 500);
-                record["color"] = fromQString(text(attributes, "color", QLatin1String(kDepartmentPalette[i % 5])));
+                record["color"] = fromQString(text(attributes, "color", QLatin1String(architecture_palette::kDepartments[i % architecture_palette::kDepartmentCount])));
                 if (!departmentIndex.contains(id))
                     departmentIndex.insert(id, departments.size());
                 departments.push_back(record);
@@ -211,7 +210,7 @@ EnterpriseArchitectureExecutionPreview EnterpriseArchitecturePlanExecutor::previ
             record["catalogVersion"] = fromQString(catalogVersion);
             record["triggerType"] = "manual";
             record["label"] = fromQString(text(p, "display_name", channel->display_name));
-            record["color"] = kChannelPalette[k % 6];
+            record["color"] = architecture_palette::kPlanChannels[k % architecture_palette::kPlanChannelCount];
             record["arrowType"] = fromQString(text(p, "arrow_mode", channel->default_arrow));
             record["capabilities"] = jsonList(channel->capabilities);
             record["payloadTypes"] = jsonList(channel->payload_types);

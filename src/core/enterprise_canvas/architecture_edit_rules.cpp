@@ -1,5 +1,6 @@
 #include "core/enterprise_canvas/architecture_edit_rules.h"
 
+#include "core/enterprise_catalog/architecture_palette.h"
 #include "core/enterprise_catalog/enterprise_value_readers.h"
 
 #include <QRegularExpression>
@@ -24,8 +25,12 @@ JsonValue coordinate(double value)
 
 const QStringList& departmentPalette()
 {
-    static const QStringList kPalette{QStringLiteral("#2563EB"), QStringLiteral("#7C3AED"), QStringLiteral("#059669"),
-                                      QStringLiteral("#EA580C"), QStringLiteral("#0891B2")};
+    static const QStringList kPalette = [] {
+        QStringList palette;
+        for (const char* color : architecture_palette::kDepartments)
+            palette.append(QLatin1String(color));
+        return palette;
+    }();
     return kPalette;
 }
 
@@ -38,7 +43,7 @@ JsonObject newDepartment(const QString& id, const QString& name, std::size_t exi
     department["y"] = static_cast<std::int64_t>((existing / 3) * 580 + 360);
     department["width"] = 760;
     department["height"] = 500;
-    department["color"] = fromQString(departmentPalette()[static_cast<qsizetype>(existing % 5)]);
+    department["color"] = fromQString(departmentPalette()[static_cast<qsizetype>(existing % architecture_palette::kDepartmentCount)]);
     return department;
 }
 
@@ -124,11 +129,12 @@ int nodeEdgeCount(const Records& edges, const QString& nodeId)
 
 const QStringList& channelPalette()
 {
-    static const QStringList kPalette{
-        QStringLiteral("#52DDFF"), QStringLiteral("#7488FF"), QStringLiteral("#3FE2A7"), QStringLiteral("#FFB45F"),
-        QStringLiteral("#B77CFF"), QStringLiteral("#FF6B8A"), QStringLiteral("#6EE7B7"), QStringLiteral("#FACC15"),
-        QStringLiteral("#38BDF8"), QStringLiteral("#FB7185"), QStringLiteral("#A3E635"), QStringLiteral("#E879F9"),
-        QStringLiteral("#2DD4BF"), QStringLiteral("#F97316"), QStringLiteral("#818CF8"), QStringLiteral("#F472B6")};
+    static const QStringList kPalette = [] {
+        QStringList palette;
+        for (const char* color : architecture_palette::kChannels)
+            palette.append(QLatin1String(color));
+        return palette;
+    }();
     return kPalette;
 }
 

@@ -1,6 +1,7 @@
 #include "core/enterprise_canvas/canvas_geometry.h"
 
 #include "core/clock.h"
+#include "core/enterprise_catalog/architecture_palette.h"
 #include "core/enterprise_catalog/enterprise_value_readers.h"
 #include "core/json/numbers.h"
 
@@ -356,15 +357,16 @@ quint32 hexColor(const QString& text, quint32 fallback)
 quint32 channelColor(const JsonObject& edge)
 {
     const QString category = textOf(edge, "category", QStringLiteral("collaboration"));
-    quint32 fallback = 0xFF3FE2A7;
+    using namespace architecture_palette;
+    quint32 fallback = argb(kCollaborationChannel);
     if (category == QLatin1String("management"))
-        fallback = 0xFF7488FF;
+        fallback = argb(kManagementChannel);
     else if (category == QLatin1String("approval"))
-        fallback = 0xFFFFB45F;
+        fallback = argb(kApprovalChannel);
     else if (category == QLatin1String("data"))
-        fallback = 0xFF52DDFF;
+        fallback = argb(kDataChannel);
     else if (category == QLatin1String("service"))
-        fallback = 0xFFB77CFF;
+        fallback = argb(kServiceChannel);
     return hexColor(textOf(edge, "color"), fallback);
 }
 
@@ -378,7 +380,7 @@ quint32 parseColor(const QString& text)
 
 quint32 departmentColor(const JsonObject& department)
 {
-    return parseColor(textOf(department, "color", QStringLiteral("#2563EB")));
+    return parseColor(textOf(department, "color", QLatin1String(architecture_palette::kDepartments[0])));
 }
 
 // ---- channels ------------------------------------------------------------------------------

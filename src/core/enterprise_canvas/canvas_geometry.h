@@ -5,6 +5,7 @@
 // channel bundles and badges, colours, the view transform with its fit and zoom, the layered
 // tree layout and the short avatar text. Everything here is a function of its arguments.
 
+#include "core/enterprise_catalog/architecture_palette.h"
 #include "core/enterprise_canvas/block_vector.h"
 #include "core/json/json.h"
 
@@ -37,11 +38,10 @@ inline constexpr double kBadgeWidth = 124;
 inline constexpr double kBadgeHeight = 34;
 inline constexpr double kDragEdgeMargin = 20;
 
-// ARGB colours.
-inline constexpr quint32 kCanvasColor = 0xFF071321;
-inline constexpr quint32 kGridColor = 0xFF163047;
-inline constexpr quint32 kAccentColor = 0xFF52DDFF;
-inline constexpr quint32 kDepartmentFallbackColor = 0xFF2563EB;
+// ARGB colours a record falls back to: a channel's is the data channel's, a department's the
+// palette's first.
+inline constexpr quint32 kAccentColor = architecture_palette::argb(architecture_palette::kDataChannel);
+inline constexpr quint32 kDepartmentFallbackColor = architecture_palette::argb(architecture_palette::kDepartments[0]);
 
 // ---- readers -------------------------------------------------------------------------------
 

@@ -61,7 +61,7 @@ EnterpriseChannelInstance EnterpriseChannelInstance::fromJson(const JsonObject& 
     c.catalogVersion = text(map, "catalogVersion");
     c.categoryId = text(map, "categoryId", text(map, "category"));
     c.label = text(map, "label", QStringLiteral("业务通道"));
-    c.color = text(map, "color", QStringLiteral("#52DDFF"));
+    c.color = text(map, "color", QLatin1String(architecture_palette::kDataChannel));
     c.arrowType = text(map, "arrowType", QStringLiteral("forward"));
     c.cardinality = text(map, "cardinality", QStringLiteral("one_to_one"));
     c.routingMode = text(map, "routingMode", QStringLiteral("direct"));

@@ -3,6 +3,7 @@
 // One business channel between two positions of the architecture document, in typed form. The
 // stored edge is toJson() of this record plus the display keys "category" and "defaultSla".
 
+#include "core/enterprise_catalog/architecture_palette.h"
 #include "core/enterprise_catalog/enterprise_catalog_models.h"
 #include "core/json/json.h"
 
@@ -22,7 +23,7 @@ struct EnterpriseChannelInstance
     QString catalogVersion;
     QString categoryId;
     QString label = QStringLiteral("业务通道");
-    QString color = QStringLiteral("#52DDFF");
+    QString color = QLatin1String(architecture_palette::kDataChannel);
     QString arrowType = QStringLiteral("forward");
     QString cardinality = QStringLiteral("one_to_one");
     QString routingMode = QStringLiteral("direct");

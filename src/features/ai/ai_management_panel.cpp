@@ -44,7 +44,7 @@ using namespace ai_form_parts;
 namespace {
 
 constexpr int kShownRows = 30;
-const QColor kIconColor(0x4b, 0x55, 0x63);
+const QColor kIconColor = ui::theme::color(ui::theme::assistant::kManagementIcon);
 
 QString zero(const JsonObject& record, std::string_view key)
 {
@@ -97,7 +97,7 @@ QWidget* denseLine(const QString& title, const QString& subtitle, std::optional<
         texts->addWidget(ui::wrappedLabel(subtitle, kGrey));
     layout->addLayout(texts, 1);
     if (!trailingText.isEmpty())
-        layout->addWidget(ui::wrappedLabel(trailingText, ui::theme::sheet(QStringLiteral("color:@assistant.tileText; font-weight:600;"))));
+        layout->addWidget(ui::wrappedLabel(trailingText, ui::theme::sheet(QStringLiteral("color:@assistant.tileText; font-weight:@weight.semiBold;"))));
     return row;
 }
 
@@ -577,7 +577,7 @@ void AiManagementPanel::fillEnterpriseAgents(QVBoxLayout* layout, const ScopeVie
             const bool has = !value(agent, "supplement_prompt").trimmed().isEmpty();
             auto* supplement = textButton(has ? QStringLiteral("修改企业补充要求") : QStringLiteral("设置企业补充要求"),
                                           QStringLiteral("ai-enterprise-supplement-") + id);
-            supplement->setIcon(ui::glyphIcon(ui::Glyph::book, QColor(0x25, 0x63, 0xeb)));
+            supplement->setIcon(ui::glyphIcon(ui::Glyph::book, ui::theme::color(ui::theme::kSeed)));
             connect(supplement, &QPushButton::clicked, this, [this, agent] { openSupplement(agent); });
             cardLayout->addWidget(supplement, 0, Qt::AlignRight);
         }
@@ -726,7 +726,7 @@ void AiManagementPanel::fillAudit(QVBoxLayout* layout, const ScopeView& view)
             QWidget* line = denseLine(title, subtitle, ui::Glyph::chat);
             line->setAttribute(Qt::WA_TransparentForMouseEvents);
             inner->addWidget(line, 1);
-            auto* chevron = ui::wrappedLabel(QStringLiteral("›"), ui::theme::sheet(QStringLiteral("color:@assistant.chevron; font-size:18px;")));
+            auto* chevron = ui::wrappedLabel(QStringLiteral("›"), ui::theme::sheet(QStringLiteral("color:@assistant.chevron; font-size:@size.sectionTitle;")));
             ui::markDecorative(chevron);
             inner->addWidget(chevron);
             card->setMinimumHeight(line->sizeHint().height() + 4);
@@ -824,7 +824,7 @@ void AiManagementPanel::showAuditedConversation(const JsonObject& result)
         const bool assistant = value(message, "role") == QLatin1String("assistant");
         auto* head = new QHBoxLayout();
         head->addWidget(glyphLabel(assistant ? ui::Glyph::sparkle : ui::Glyph::person));
-        head->addWidget(ui::wrappedLabel(assistant ? QStringLiteral("智能体") : QStringLiteral("员工"), QStringLiteral("font-weight:700;")), 1);
+        head->addWidget(ui::wrappedLabel(assistant ? QStringLiteral("智能体") : QStringLiteral("员工"), ui::theme::sheet(QStringLiteral("font-weight:@weight.bold;"))), 1);
         list->addLayout(head);
         auto* content = ui::wrappedLabel(value(message, "content"));
         content->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);

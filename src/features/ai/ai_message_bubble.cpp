@@ -45,7 +45,7 @@ AiMessageBubble::AiMessageBubble(const QString& messageId, bool fromUser, QWidge
     layout->setContentsMargins(14, 10, 14, 10);
     layout->setSpacing(6);
     m_author = ui::plainLabel(QString());
-    m_author->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.icon; font-size:12px; font-weight:600;")));
+    m_author->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.icon; font-size:@size.caption; font-weight:@weight.semiBold;")));
     layout->addWidget(m_author);
     m_attachments = new QWidget();
     m_attachmentLayout = new QVBoxLayout(m_attachments);
@@ -75,7 +75,7 @@ AiMessageBubble::AiMessageBubble(const QString& messageId, bool fromUser, QWidge
     actions->addStretch();
     m_copy = new QToolButton();
     m_copy->setObjectName(QStringLiteral("ai-copy-message-") + messageId);
-    m_copy->setIcon(ui::glyphIcon(ui::Glyph::copy, QColor(ui::theme::assistant::kIcon)));
+    m_copy->setIcon(ui::glyphIcon(ui::Glyph::copy, ui::theme::color(ui::theme::assistant::kIcon)));
     m_copy->setToolTip(QStringLiteral("复制"));
     m_copy->setAutoRaise(true);
     ui::nameIconControl(m_copy, QStringLiteral("复制"));
@@ -84,7 +84,7 @@ AiMessageBubble::AiMessageBubble(const QString& messageId, bool fromUser, QWidge
     if (fromUser) {
         m_edit = new QToolButton();
         m_edit->setObjectName(QStringLiteral("ai-edit-message-") + messageId);
-        m_edit->setIcon(ui::glyphIcon(ui::Glyph::edit, QColor(ui::theme::assistant::kIcon)));
+        m_edit->setIcon(ui::glyphIcon(ui::Glyph::edit, ui::theme::color(ui::theme::assistant::kIcon)));
         m_edit->setToolTip(QStringLiteral("编辑并重新发送"));
         m_edit->setAutoRaise(true);
         ui::nameIconControl(m_edit, QStringLiteral("编辑并重新发送"));
@@ -143,7 +143,7 @@ void AiMessageBubble::setToolStates(const QStringList& states)
     ui::clearLayout(m_toolLayout);
     for (const QString& state : states) {
         auto* line = ui::plainLabel(QStringLiteral("⚙ ") + state);
-        line->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.mutedText; font-size:12px;")));
+        line->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.mutedText; font-size:@size.caption;")));
         m_toolLayout->addWidget(line);
     }
     m_tools->setVisible(!states.isEmpty());

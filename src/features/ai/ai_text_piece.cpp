@@ -1,5 +1,7 @@
 #include "features/ai/ai_text_piece.h"
 
+#include "ui/theme/theme.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -26,9 +28,9 @@ constexpr qreal kCodeLineHeight = 1.55;
 constexpr int kCodePaddingX = 12;
 constexpr int kCodePaddingY = 10;
 constexpr qreal kCodeRadius = 8;
-const QColor kPlainInk(0x1f, 0x24, 0x30);
-const QColor kCodeInk(0xff, 0xff, 0xff);
-const QColor kCodeGround(0x1f, 0x24, 0x30);
+const QColor kPlainInk = ui::theme::color(ui::theme::assistant::kInk);
+const QColor kCodeInk = ui::theme::color(ui::theme::assistant::kCodeInk);
+const QColor kCodeGround = ui::theme::color(ui::theme::assistant::kCodeGround);
 
 // What assistive technology reads of a piece: static text, its whole text as the name.
 class PieceAccessible : public QAccessibleWidget

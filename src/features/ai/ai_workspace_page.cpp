@@ -106,19 +106,19 @@ public:
         const bool selected = index.data(AiConversationListModel::SelectedRole).toBool();
         if (selected || (option.state & QStyle::State_MouseOver)) {
             painter->setPen(Qt::NoPen);
-            painter->setBrush(selected ? QColor(ui::theme::assistant::kSelected) : QColor(ui::theme::assistant::kIdleFill));
+            painter->setBrush(selected ? ui::theme::color(ui::theme::assistant::kSelected) : ui::theme::color(ui::theme::assistant::kIdleFill));
             painter->drawRoundedRect(box, 8, 8);
         }
         if (option.state & QStyle::State_HasFocus)
             ui::paintFocusOutline(*painter, box, 8);
         const bool pinned = index.data(AiConversationListModel::PinnedRole).toBool();
-        const QColor ink = selected ? QColor(ui::theme::assistant::kSelectedInk) : QColor(ui::theme::assistant::kIcon);
+        const QColor ink = selected ? ui::theme::color(ui::theme::assistant::kSelectedInk) : ui::theme::color(ui::theme::assistant::kIcon);
         ui::paintGlyph(*painter, QRectF(box.left() + 10, box.top() + 11, 16, 16),
                        pinned ? ui::Glyph::pin : ui::Glyph::chat, ink);
         QFont titleFont = option.font;
-        titleFont.setWeight(selected ? QFont::DemiBold : QFont::Normal);
+        titleFont.setWeight(selected ? ui::theme::type::kSemiBold : ui::theme::type::kRegular);
         painter->setFont(titleFont);
-        painter->setPen(QColor(ui::theme::assistant::kInk));
+        painter->setPen(ui::theme::color(ui::theme::assistant::kInk));
         const QRectF titleBox(box.left() + 36, box.top() + 7, box.width() - 44, 20);
         const QString title = QFontMetrics(titleFont).elidedText(index.data(Qt::DisplayRole).toString(),
                                                                  Qt::ElideRight, int(titleBox.width()));
@@ -126,7 +126,7 @@ public:
         QFont small = option.font;
         small.setPointSizeF(option.font.pointSizeF() * 0.85);
         painter->setFont(small);
-        painter->setPen(QColor(ui::theme::assistant::kCaption));
+        painter->setPen(ui::theme::color(ui::theme::assistant::kCaption));
         painter->drawText(QRectF(box.left() + 36, box.top() + 28, box.width() - 44, 18), Qt::AlignLeft | Qt::AlignVCenter,
                           index.data(AiConversationListModel::TimeRole).toString());
         painter->restore();
@@ -191,11 +191,11 @@ AiWorkspacePage::AiWorkspacePage(ui::ToastHost* toast, QWidget* parent)
     cardLayout->setContentsMargins(32, 28, 32, 28);
     cardLayout->setSpacing(12);
     auto* sparkle = new QLabel();
-    sparkle->setPixmap(ui::glyphIcon(ui::Glyph::sparkle, QColor(ui::theme::assistant::kBrand)).pixmap(40, 40));
+    sparkle->setPixmap(ui::glyphIcon(ui::Glyph::sparkle, ui::theme::color(ui::theme::assistant::kBrand)).pixmap(40, 40));
     ui::markDecorative(sparkle);
     cardLayout->addWidget(sparkle, 0, Qt::AlignCenter);
     auto* heading = ui::plainLabel(QStringLiteral("NuviAI暂未连接"));
-    heading->setStyleSheet(QStringLiteral("font-size:18px; font-weight:600;"));
+    heading->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size:@size.sectionTitle; font-weight:@weight.semiBold;")));
     cardLayout->addWidget(heading, 0, Qt::AlignCenter);
     m_connectionMessage = ui::plainLabel(QString());
     m_connectionMessage->setWordWrap(true);
@@ -361,9 +361,9 @@ QWidget* AiWorkspacePage::buildHeader()
     auto* titles = new QVBoxLayout();
     titles->setSpacing(0);
     auto* title = ui::plainLabel(QStringLiteral("NuviAI"));
-    title->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size:17px; font-weight:700; color:@assistant.ink;")));
+    title->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size:@size.cardTitle; font-weight:@weight.bold; color:@assistant.ink;")));
     auto* subtitle = ui::plainLabel(QStringLiteral("桌面智能工作台"));
-    subtitle->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.caption; font-size:12px;")));
+    subtitle->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.caption; font-size:@size.caption;")));
     titles->addWidget(title);
     titles->addWidget(subtitle);
     layout->addLayout(titles);
@@ -372,7 +372,7 @@ QWidget* AiWorkspacePage::buildHeader()
     m_managementButton = new QPushButton(QStringLiteral("AI管理"));
     m_managementButton->setObjectName(QStringLiteral("ai-management-button"));
     ui::setButtonKind(m_managementButton, ui::ButtonKind::outlined);
-    m_managementButton->setIcon(ui::glyphIcon(ui::Glyph::admin, QColor(ui::theme::assistant::kBrand)));
+    m_managementButton->setIcon(ui::glyphIcon(ui::Glyph::admin, ui::theme::color(ui::theme::assistant::kBrand)));
     connect(m_managementButton, &QPushButton::clicked, this, &AiWorkspacePage::openManagementDialog);
     layout->addWidget(m_managementButton);
 
@@ -428,15 +428,15 @@ QWidget* AiWorkspacePage::buildSidebar()
     layout->addWidget(m_search);
     auto* row = new QHBoxLayout();
     m_listHeading = ui::plainLabel(QStringLiteral("最近会话"));
-    m_listHeading->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.icon; font-weight:600;")));
+    m_listHeading->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.icon; font-weight:@weight.semiBold;")));
     row->addWidget(m_listHeading, 1);
     m_archiveViewButton = iconButton(QStringLiteral("ai-show-archived"), QString(), QStringLiteral("查看归档"));
-    m_archiveViewButton->setIcon(ui::glyphIcon(ui::Glyph::archive, QColor(ui::theme::assistant::kIcon)));
+    m_archiveViewButton->setIcon(ui::glyphIcon(ui::Glyph::archive, ui::theme::color(ui::theme::assistant::kIcon)));
     connect(m_archiveViewButton, &QToolButton::clicked, this, [this] {
         m_controller->toggleArchivedView();
         const bool archived = m_controller->showArchived();
         const QString tip = archived ? QStringLiteral("返回最近会话") : QStringLiteral("查看归档");
-        m_archiveViewButton->setIcon(ui::glyphIcon(archived ? ui::Glyph::chat : ui::Glyph::archive, QColor(ui::theme::assistant::kIcon)));
+        m_archiveViewButton->setIcon(ui::glyphIcon(archived ? ui::Glyph::chat : ui::Glyph::archive, ui::theme::color(ui::theme::assistant::kIcon)));
         m_archiveViewButton->setToolTip(tip);
         ui::nameIconControl(m_archiveViewButton, tip);
     });
@@ -478,16 +478,16 @@ QWidget* AiWorkspacePage::buildChat()
     auto* top = new QHBoxLayout(topBar);
     top->setContentsMargins(20, 0, 14, 0);
     m_chatTitle = ui::plainLabel(QStringLiteral("新会话"));
-    m_chatTitle->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size:16px; font-weight:600; color:@assistant.ink;")));
+    m_chatTitle->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size:@size.subtitle; font-weight:@weight.semiBold; color:@assistant.ink;")));
     top->addWidget(m_chatTitle, 1);
     m_pinButton = iconButton(QStringLiteral("ai-pin-button"), QString(), QStringLiteral("置顶"));
-    m_pinButton->setIcon(ui::glyphIcon(ui::Glyph::pin, QColor(ui::theme::assistant::kIcon)));
+    m_pinButton->setIcon(ui::glyphIcon(ui::Glyph::pin, ui::theme::color(ui::theme::assistant::kIcon)));
     m_archiveButton = iconButton(QStringLiteral("ai-archive-button"), QString(), QStringLiteral("归档"));
-    m_archiveButton->setIcon(ui::glyphIcon(ui::Glyph::archive, QColor(ui::theme::assistant::kIcon)));
+    m_archiveButton->setIcon(ui::glyphIcon(ui::Glyph::archive, ui::theme::color(ui::theme::assistant::kIcon)));
     m_renameButton = iconButton(QStringLiteral("ai-rename-button"), QString(), QStringLiteral("重命名"));
-    m_renameButton->setIcon(ui::glyphIcon(ui::Glyph::edit, QColor(ui::theme::assistant::kIcon)));
+    m_renameButton->setIcon(ui::glyphIcon(ui::Glyph::edit, ui::theme::color(ui::theme::assistant::kIcon)));
     m_deleteButton = iconButton(QStringLiteral("ai-delete-button"), QString(), QStringLiteral("删除"));
-    m_deleteButton->setIcon(ui::glyphIcon(ui::Glyph::trash, QColor(ui::theme::assistant::kIcon)));
+    m_deleteButton->setIcon(ui::glyphIcon(ui::Glyph::trash, ui::theme::color(ui::theme::assistant::kIcon)));
     connect(m_pinButton, &QToolButton::clicked, this, [this] { m_controller->togglePin(); });
     connect(m_archiveButton, &QToolButton::clicked, this, [this] { m_controller->toggleArchive(); });
     connect(m_renameButton, &QToolButton::clicked, this, &AiWorkspacePage::openRenameDialog);
@@ -506,11 +506,11 @@ QWidget* AiWorkspacePage::buildChat()
     auto* blockLayout = new QVBoxLayout(block);
     blockLayout->setSpacing(10);
     auto* big = new QLabel();
-    big->setPixmap(ui::glyphIcon(ui::Glyph::sparkle, QColor(ui::theme::assistant::kBrand)).pixmap(56, 56));
+    big->setPixmap(ui::glyphIcon(ui::Glyph::sparkle, ui::theme::color(ui::theme::assistant::kBrand)).pixmap(56, 56));
     ui::markDecorative(big);
     blockLayout->addWidget(big, 0, Qt::AlignCenter);
     auto* prompt = ui::plainLabel(QStringLiteral("今天想一起完成什么？"));
-    prompt->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size:22px; font-weight:600; color:@assistant.ink;")));
+    prompt->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size:@size.headline; font-weight:@weight.semiBold; color:@assistant.ink;")));
     blockLayout->addWidget(prompt, 0, Qt::AlignCenter);
     auto* line = ui::plainLabel(QStringLiteral("可以处理文档、调用企业智能体，也可以执行获准的电脑任务。"));
     line->setWordWrap(true);
@@ -564,7 +564,7 @@ QWidget* AiWorkspacePage::buildChat()
     auto* inputRow = new QHBoxLayout();
     inputRow->setSpacing(8);
     m_attachButton = iconButton(QStringLiteral("ai-attach-button"), QString(), QStringLiteral("添加文件"));
-    m_attachButton->setIcon(ui::glyphIcon(ui::Glyph::attach, QColor(ui::theme::assistant::kIcon)));
+    m_attachButton->setIcon(ui::glyphIcon(ui::Glyph::attach, ui::theme::color(ui::theme::assistant::kIcon)));
     connect(m_attachButton, &QToolButton::clicked, this, [this] { m_controller->pickFiles(); });
     inputRow->addWidget(m_attachButton, 0, Qt::AlignBottom);
     m_composer = new QPlainTextEdit();
@@ -595,7 +595,7 @@ QWidget* AiWorkspacePage::buildChat()
     composerLayout->addLayout(inputRow);
     m_auditNotice = ui::plainLabel(QString());
     m_auditNotice->setWordWrap(true);
-    m_auditNotice->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.caption; font-size:11px;")));
+    m_auditNotice->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.caption; font-size:@size.micro;")));
     m_auditNotice->hide();
     composerLayout->addWidget(m_auditNotice);
     layout->addWidget(composer);
@@ -617,13 +617,13 @@ QWidget* AiWorkspacePage::buildAgentPanel()
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(10);
     auto* heading = ui::plainLabel(QStringLiteral("智能体"));
-    heading->setStyleSheet(ui::theme::sheet(QStringLiteral("font-weight:700; color:@assistant.ink;")));
+    heading->setStyleSheet(ui::theme::sheet(QStringLiteral("font-weight:@weight.bold; color:@assistant.ink;")));
     layout->addWidget(heading);
     m_agentCards = new QVBoxLayout();
     m_agentCards->setSpacing(8);
     layout->addLayout(m_agentCards);
     m_chosenAgent = ui::plainLabel(QString());
-    m_chosenAgent->setStyleSheet(QStringLiteral("font-weight:700;"));
+    m_chosenAgent->setStyleSheet(ui::theme::sheet(QStringLiteral("font-weight:@weight.bold;")));
     layout->addWidget(m_chosenAgent);
     m_capabilities = ui::plainLabel(QString());
     m_capabilities->setWordWrap(true);
@@ -631,7 +631,7 @@ QWidget* AiWorkspacePage::buildAgentPanel()
     layout->addWidget(m_capabilities);
     layout->addWidget(divider(Qt::Horizontal));
     auto* tools = ui::plainLabel(QStringLiteral("可用工具"));
-    tools->setStyleSheet(ui::theme::sheet(QStringLiteral("font-weight:700; color:@assistant.ink;")));
+    tools->setStyleSheet(ui::theme::sheet(QStringLiteral("font-weight:@weight.bold; color:@assistant.ink;")));
     layout->addWidget(tools);
     m_toolsToggle = new QCheckBox(QStringLiteral("允许工具调用"));
     m_toolsToggle->setObjectName(QStringLiteral("ai-tools-toggle"));
@@ -641,11 +641,11 @@ QWidget* AiWorkspacePage::buildAgentPanel()
     });
     layout->addWidget(m_toolsToggle);
     auto* grant = ui::plainLabel(QStringLiteral("仅使用企业和本人获授的工具"));
-    grant->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.caption; font-size:12px;")));
+    grant->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.caption; font-size:@size.caption;")));
     layout->addWidget(grant);
     m_routeReason = ui::plainLabel(QString());
     m_routeReason->setWordWrap(true);
-    m_routeReason->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.caption; font-size:12px;")));
+    m_routeReason->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.caption; font-size:@size.caption;")));
     layout->addWidget(m_routeReason);
     m_toolList = new QVBoxLayout();
     m_toolList->setSpacing(4);
@@ -717,12 +717,12 @@ void AiWorkspacePage::updateControls()
     // A pinned conversation's pin is filled; an archived one's box lets it out again.
     const QString pinTip = pinned ? QStringLiteral("取消置顶") : QStringLiteral("置顶");
     if (m_pinButton->toolTip() != pinTip) {
-        m_pinButton->setIcon(ui::glyphIcon(pinned ? ui::Glyph::pinFilled : ui::Glyph::pin, QColor(ui::theme::assistant::kIcon)));
+        m_pinButton->setIcon(ui::glyphIcon(pinned ? ui::Glyph::pinFilled : ui::Glyph::pin, ui::theme::color(ui::theme::assistant::kIcon)));
         ui::nameIconControl(m_pinButton, pinTip);
     }
     const QString archiveTip = archived ? QStringLiteral("取消归档") : QStringLiteral("归档");
     if (m_archiveButton->toolTip() != archiveTip) {
-        m_archiveButton->setIcon(ui::glyphIcon(archived ? ui::Glyph::unarchive : ui::Glyph::archive, QColor(ui::theme::assistant::kIcon)));
+        m_archiveButton->setIcon(ui::glyphIcon(archived ? ui::Glyph::unarchive : ui::Glyph::archive, ui::theme::color(ui::theme::assistant::kIcon)));
         ui::nameIconControl(m_archiveButton, archiveTip);
     }
 
@@ -801,16 +801,16 @@ void AiWorkspacePage::makeAgentCards(QStringList madeFrom)
         auto* cardLayout = new QVBoxLayout(card);
         cardLayout->setContentsMargins(10, 8, 10, 8);
         auto* name = ui::plainLabel(agent.name);
-        name->setStyleSheet(QStringLiteral("font-weight:600; background:transparent;"));
+        name->setStyleSheet(ui::theme::sheet(QStringLiteral("font-weight:@weight.semiBold; background:transparent;")));
         auto* text = ui::plainLabel(description);
         text->setWordWrap(true);
         // Measured in the font it is shown in, and the card tall enough for its two lines.
         QFont small = text->font();
-        small.setPixelSize(12);
+        small.setPixelSize(ui::theme::type::kCaption);
         text->setFont(small);
         const int twoLines = text->fontMetrics().lineSpacing() * 2 + 2;
         text->setMaximumHeight(twoLines);
-        text->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.mutedText; font-size:12px; background:transparent;")));
+        text->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.mutedText; font-size:@size.caption; background:transparent;")));
         for (QLabel* label : {name, text})
             label->setAttribute(Qt::WA_TransparentForMouseEvents);
         cardLayout->addWidget(name);
@@ -927,7 +927,7 @@ QDialog* dialogFrame(QWidget* parent, const QString& title, QVBoxLayout** body)
     layout->setContentsMargins(24, 20, 24, 18);
     layout->setSpacing(12);
     auto* heading = ui::plainLabel(title);
-    heading->setStyleSheet(QStringLiteral("font-size:17px; font-weight:600;"));
+    heading->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size:@size.cardTitle; font-weight:@weight.semiBold;")));
     layout->addWidget(heading);
     *body = layout;
     return dialog;

@@ -1,5 +1,7 @@
 #include "features/announcements/announcement_carousel.h"
 
+#include "ui/theme/theme.h"
+
 #include <QGraphicsDropShadowEffect>
 #include <QKeyEvent>
 #include <QLinearGradient>
@@ -15,7 +17,7 @@ namespace taliro::announcements {
 CelebrationCardWidget::CelebrationCardWidget(QWidget* parent) : QWidget(parent)
 {
     auto* shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setColor(QColor::fromRgba(0x22000000));
+    shadow->setColor(ui::theme::color(ui::theme::kShadow, 0x22));
     shadow->setBlurRadius(18);
     shadow->setOffset(0, 4);
     setGraphicsEffect(shadow);
@@ -37,24 +39,24 @@ void CelebrationCardWidget::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(6, 6, -6, -10);
     QLinearGradient gradient(box.topLeft(), box.topRight());
-    const auto& palette = kPalettes[((m_card.palette % 4) + 4) % 4];
-    gradient.setColorAt(0, QColor::fromRgba(palette[0]));
-    gradient.setColorAt(1, QColor::fromRgba(palette[1]));
+    const auto& palette = ui::theme::kCelebrationGradients[((m_card.palette % 4) + 4) % 4];
+    gradient.setColorAt(0, ui::theme::color(palette[0]));
+    gradient.setColorAt(1, ui::theme::color(palette[1]));
     QPainterPath path;
     path.addRoundedRect(box, 20, 20);
     painter.fillPath(path, gradient);
 
     const QRectF inner = box.adjusted(22, 16, -22, -14);
     QFont title = font();
-    title.setPixelSize(20);
-    title.setWeight(QFont::Black);
+    title.setPixelSize(ui::theme::type::kFigure);
+    title.setWeight(ui::theme::type::kBlack);
     painter.setFont(title);
     painter.setPen(Qt::white);
     const QFontMetrics titleMetrics(title);
     painter.drawText(QRectF(inner.left(), inner.top(), inner.width(), 30), Qt::AlignLeft | Qt::AlignVCenter,
                      titleMetrics.elidedText(m_card.title, Qt::ElideRight, int(inner.width())));
     QFont body = font();
-    body.setPixelSize(15);
+    body.setPixelSize(ui::theme::type::kLarge);
     painter.setFont(body);
     const QFontMetrics bodyMetrics(body);
     // At most two lines, the second cut with an ellipsis.
@@ -74,7 +76,7 @@ void CelebrationCardWidget::paintEvent(QPaintEvent*)
     QColor dim(Qt::white);
     dim.setAlphaF(0.7);
     QFont small = font();
-    small.setPixelSize(13);
+    small.setPixelSize(ui::theme::type::kSmall);
     painter.setFont(small);
     painter.setPen(dim);
     painter.drawText(QRectF(inner.left(), inner.bottom() - 20, inner.width(), 20), Qt::AlignLeft | Qt::AlignVCenter,

@@ -20,8 +20,6 @@ class CelebrationCardWidget : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr QRgb kPalettes[4][2] = {
-        {0xFFB91C1C, 0xFFF97316}, {0xFF7C3AED, 0xFFDB2777}, {0xFF0369A1, 0xFF0891B2}, {0xFF047857, 0xFF65A30D}};
     explicit CelebrationCardWidget(QWidget* parent);
     void setCard(const CelebrationCard& card);
     const CelebrationCard& card() const { return m_card; }

@@ -85,7 +85,7 @@ QSize AnnouncementCardDelegate::sizeHint(const QStyleOptionViewItem& option, con
     // The list gives each row its full width; the card is as tall as its description's lines.
     const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
     const int rowWidth = view ? view->viewport()->width() : option.rect.width();
-    const QFontMetrics plain(ui::theme::pixelFont(option.font, 13));
+    const QFontMetrics plain(ui::theme::pixelFont(option.font, ui::theme::type::kSmall));
     const int lines = card ? descriptionLines(card->description, plain, textWidth(rowWidth)) : 0;
     return {1, (lines == 0 ? 76 : 78 + kLine * lines) + kGap};
 }
@@ -104,8 +104,8 @@ void AnnouncementCardDelegate::paint(QPainter* painter, const QStyleOptionViewIt
     const QRect inner = innerBox(option.rect);
     const QColor ink = ui::theme::color(ui::theme::kText);
     const QColor muted = ui::theme::color(ui::theme::kMutedText);
-    const QFont bold = ui::theme::pixelFont(option.font, 15, QFont::ExtraBold);
-    const QFont plain = ui::theme::pixelFont(option.font, 13);
+    const QFont bold = ui::theme::pixelFont(option.font, ui::theme::type::kLarge, ui::theme::type::kExtraBold);
+    const QFont plain = ui::theme::pixelFont(option.font, ui::theme::type::kSmall);
     const QFontMetrics plainMetrics(plain);
 
     // The menu's "⋯" at the right.
@@ -126,9 +126,9 @@ void AnnouncementCardDelegate::paint(QPainter* painter, const QStyleOptionViewIt
     const bool published = card->status == QLatin1String("published");
     const bool retracted = card->status == QLatin1String("retracted");
     painter->setPen(Qt::NoPen);
-    painter->setBrush(published ? QColor(0xDCFCE7) : retracted ? QColor(0xF1F5F9) : QColor(0xFEF3C7));
+    painter->setBrush(published ? ui::theme::color(ui::theme::kSuccessFill) : retracted ? ui::theme::color(ui::theme::kQuietFill) : ui::theme::color(ui::theme::kPendingFill));
     painter->drawRoundedRect(chip, 11, 11);
-    painter->setPen(published ? QColor(0x166534) : retracted ? QColor(0x475569) : QColor(0x92400E));
+    painter->setPen(published ? ui::theme::color(ui::theme::kSuccessDeepInk) : retracted ? ui::theme::color(ui::theme::kSecondaryText) : ui::theme::color(ui::theme::kWarningInk));
     painter->setFont(plain);
     painter->drawText(chip, Qt::AlignCenter, card->statusLabel);
 

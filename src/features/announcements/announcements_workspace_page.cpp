@@ -77,7 +77,7 @@ AnnouncementsWorkspacePage::AnnouncementsWorkspacePage(ui::ToastHost* toast, Pag
     managementLayout->setSpacing(10);
     auto* row = new QHBoxLayout;
     auto* managementTitle = new QLabel(QStringLiteral("管理记录"), m_management);
-    managementTitle->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));
+    managementTitle->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size: @size.sectionTitle; font-weight: @weight.extraBold;")));
     m_count = new QLabel(m_management);
     m_count->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(ui::theme::kMutedText)));
     row->addWidget(managementTitle);
@@ -116,7 +116,7 @@ AnnouncementsWorkspacePage::AnnouncementsWorkspacePage(ui::ToastHost* toast, Pag
     m_overlay->setObjectName(QStringLiteral("announcement-celebration"));
     m_overlay->setAlignment(Qt::AlignCenter);
     m_overlay->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_overlay->setStyleSheet(QStringLiteral("font-size: 64px; background: transparent;"));
+    m_overlay->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size: @size.emblem; background: transparent;")));
     m_overlayEffect = new QGraphicsOpacityEffect(m_overlay);
     m_overlayEffect->setOpacity(0);
     m_overlay->setGraphicsEffect(m_overlayEffect);

@@ -2,6 +2,7 @@
 
 #include "core/brand/app_brand.h"
 #include "ui/cached_paint.h"
+#include "ui/theme/theme.h"
 
 #include <QPainter>
 
@@ -20,10 +21,10 @@ void paintChatAvatar(QPainter& painter, const QRectF& circle, const QString& nam
                         p.save();
                         p.setRenderHint(QPainter::Antialiasing);
                         p.setPen(Qt::NoPen);
-                        p.setBrush(QColor(0xDB, 0xEA, 0xFE));
+                        p.setBrush(ui::theme::color(ui::theme::kAccentTintStrong));
                         p.drawEllipse(at);
                         p.setFont(font);
-                        p.setPen(QColor(0x25, 0x63, 0xEB));
+                        p.setPen(ui::theme::color(ui::theme::kSeed));
                         p.drawText(at, Qt::AlignCenter, letter);
                         p.restore();
                     });

@@ -28,8 +28,8 @@ namespace taliro::chat {
 
 namespace {
 
-const QColor kBlue(0x25, 0x63, 0xEB);
-const QColor kMuted(0x64, 0x74, 0x8B);
+const QColor kBlue = ui::theme::color(ui::theme::kSeed);
+const QColor kMuted = ui::theme::color(ui::theme::kMutedText);
 
 ui::Glyph menuGlyph(chatmenu::MenuIcon icon)
 {
@@ -61,7 +61,7 @@ QLabel* iconLabel(ui::Glyph glyph, const QColor& color, int size)
     return label;
 }
 
-QLabel* textLabel(const QString& text, int px, bool bold, const QColor& color = QColor(0x0F, 0x17, 0x2A))
+QLabel* textLabel(const QString& text, int px, bool bold, const QColor& color = ui::theme::color(ui::theme::kText))
 {
     auto* label = new QLabel(text);
     label->setTextFormat(Qt::PlainText);
@@ -82,7 +82,7 @@ QDialog* plainDialog(QWidget* parent, const QString& title, const char* objectNa
     auto* layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(24, 20, 24, 16);
     layout->setSpacing(12);
-    auto* heading = textLabel(title, 18, true);
+    auto* heading = textLabel(title, ui::theme::type::kSectionTitle, true);
     heading->setObjectName(QStringLiteral("dialog-title"));
     layout->addWidget(heading);
     return dialog;
@@ -158,14 +158,14 @@ void ChatConversationTools::showConversationMenu()
         auto* line = new QHBoxLayout(button);
         line->setContentsMargins(12, 6, 12, 6);
         line->setSpacing(14);
-        line->addWidget(iconLabel(menuGlyph(row.icon), row.kind == chatmenu::MenuRowKind::clear ? QColor(0xDC, 0x26, 0x26) : kBlue, 22));
+        line->addWidget(iconLabel(menuGlyph(row.icon), row.kind == chatmenu::MenuRowKind::clear ? ui::theme::color(ui::theme::kDanger) : kBlue, 22));
         auto* texts = new QVBoxLayout();
         texts->setSpacing(2);
-        auto* title = textLabel(row.title, 15, true);
+        auto* title = textLabel(row.title, ui::theme::type::kLarge, true);
         title->setAttribute(Qt::WA_TransparentForMouseEvents);
         texts->addWidget(title);
         if (!row.subtitle.isEmpty()) {
-            auto* subtitle = textLabel(row.subtitle, 12, false, kMuted);
+            auto* subtitle = textLabel(row.subtitle, ui::theme::type::kCaption, false, kMuted);
             subtitle->setAttribute(Qt::WA_TransparentForMouseEvents);
             texts->addWidget(subtitle);
         }
@@ -222,7 +222,7 @@ void ChatConversationTools::confirmClearLocalConversation()
         return;
     auto* dialog = plainDialog(m_view, chatmenu::kClearTitle, "chat-clear-dialog");
     auto* layout = static_cast<QVBoxLayout*>(dialog->layout());
-    auto* body = textLabel(chatmenu::kClearText, 14, false, QColor(0x33, 0x41, 0x55));
+    auto* body = textLabel(chatmenu::kClearText, ui::theme::type::kBody, false, ui::theme::color(ui::theme::kStrongText));
     body->setWordWrap(true);
     body->setMinimumWidth(380);
     layout->addWidget(body);
@@ -258,7 +258,7 @@ void ChatConversationTools::showConversationInfo()
     auto* dialog = plainDialog(m_view, info.title, "chat-info-dialog");
     auto* layout = static_cast<QVBoxLayout*>(dialog->layout());
     for (const chatmenu::InfoLine& line : info.lines) {
-        auto* label = textLabel(line.label + line.value, 14, false, QColor(0x33, 0x41, 0x55));
+        auto* label = textLabel(line.label + line.value, ui::theme::type::kBody, false, ui::theme::color(ui::theme::kStrongText));
         label->setMinimumWidth(300);
         layout->addWidget(label);
         layout->addSpacing(4);
@@ -285,7 +285,7 @@ void ChatConversationTools::openGroupHistoryDialog()
     content->setFrameShape(QFrame::NoFrame);
     content->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     if (rows.empty()) {
-        auto* empty = textLabel(QStringLiteral("暂无聊天记录"), 14, false, kMuted);
+        auto* empty = textLabel(QStringLiteral("暂无聊天记录"), ui::theme::type::kBody, false, kMuted);
         empty->setAlignment(Qt::AlignCenter);
         content->setWidget(empty);
     } else {
@@ -306,14 +306,14 @@ void ChatConversationTools::openGroupHistoryDialog()
             rowLayout->setContentsMargins(4, 8, 4, 8);
             auto* texts = new QVBoxLayout();
             texts->setSpacing(2);
-            texts->addWidget(textLabel(rows[i].title, 14, true));
-            auto* subtitle = textLabel(rows[i].subtitle, 13, false, QColor(0x33, 0x41, 0x55));
+            texts->addWidget(textLabel(rows[i].title, ui::theme::type::kBody, true));
+            auto* subtitle = textLabel(rows[i].subtitle, ui::theme::type::kSmall, false, ui::theme::color(ui::theme::kStrongText));
             subtitle->setWordWrap(true);
             // At most three lines.
             subtitle->setMaximumHeight(subtitle->fontMetrics().lineSpacing() * 3 + 2);
             texts->addWidget(subtitle);
             rowLayout->addLayout(texts, 1);
-            auto* time = textLabel(rows[i].time, 11, false, kMuted);
+            auto* time = textLabel(rows[i].time, ui::theme::type::kMicro, false, kMuted);
             rowLayout->addWidget(time, 0, Qt::AlignTop);
             row->setAccessibleName(rows[i].title + QStringLiteral("，") + rows[i].subtitle + QStringLiteral("，") + rows[i].time);
             lines->addWidget(row);

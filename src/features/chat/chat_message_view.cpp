@@ -3,6 +3,7 @@
 #include "features/chat/chat_message_model.h"
 #include "features/chat/message_bubble_delegate.h"
 #include "features/chat/message_file_chip.h"
+#include "ui/theme/theme.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -26,7 +27,7 @@ namespace {
 
 constexpr int kBlock = 128;
 constexpr int kLongPressMs = 500;
-const QColor kBackground(0xF8, 0xFA, 0xFC);
+const QColor kBackground = ui::theme::color(ui::theme::kSubtleFill);
 
 }  // namespace
 

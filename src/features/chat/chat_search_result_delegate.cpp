@@ -10,9 +10,9 @@ namespace taliro::chat {
 
 namespace {
 
-const QColor kText(0x0F, 0x17, 0x2A);
-const QColor kMuted(0x64, 0x74, 0x8B);
-const QColor kHover(0xF8, 0xFA, 0xFC);
+const QColor kText = ui::theme::color(ui::theme::kText);
+const QColor kMuted = ui::theme::color(ui::theme::kMutedText);
+const QColor kHover = ui::theme::color(ui::theme::kSubtleFill);
 
 }  // namespace
 
@@ -41,14 +41,14 @@ void ChatSearchResultDelegate::paint(QPainter* painter, const QStyleOptionViewIt
     const QRectF avatar(row.left() + 4, row.center().y() - kAvatarSize / 2.0, kAvatarSize, kAvatarSize);
     paintChatAvatar(*painter, avatar, title, option.font);
 
-    const QFont timeFont = ui::theme::pixelFont(option.font, 12);
+    const QFont timeFont = ui::theme::pixelFont(option.font, ui::theme::type::kCaption);
     const QFontMetricsF timeMetrics(timeFont);
     const qreal timeWidth = time.isEmpty() ? 0 : std::ceil(timeMetrics.horizontalAdvance(time));
     const qreal right = row.right() - 8;
     const qreal left = avatar.right() + 12;
     const qreal textRight = right - (timeWidth > 0 ? timeWidth + 12 : 0);
-    const QFont titleFont = ui::theme::pixelFont(option.font, 14, QFont::Bold);
-    const QFont previewFont = ui::theme::pixelFont(option.font, 13);
+    const QFont titleFont = ui::theme::pixelFont(option.font, ui::theme::type::kBody, ui::theme::type::kBold);
+    const QFont previewFont = ui::theme::pixelFont(option.font, ui::theme::type::kSmall);
     const QFontMetricsF titleMetrics(titleFont);
     const QFontMetricsF previewMetrics(previewFont);
     const qreal lines = titleMetrics.height() + 4 + previewMetrics.height();

@@ -61,7 +61,7 @@ QLineEdit* searchField(const QString& hint, int height)
     field->setPlaceholderText(hint);
     field->setAccessibleName(hint);
     field->setFixedHeight(height);
-    field->addAction(ui::glyphIcon(ui::Glyph::search, QColor(ui::theme::kMutedText)), QLineEdit::LeadingPosition);
+    field->addAction(ui::glyphIcon(ui::Glyph::search, ui::theme::color(ui::theme::kMutedText)), QLineEdit::LeadingPosition);
     // The leading search icon is decoration.
     for (QToolButton* icon : field->findChildren<QToolButton*>()) {
         icon->setFocusPolicy(Qt::NoFocus);
@@ -74,7 +74,7 @@ QToolButton* iconButton(ui::Glyph glyph, const QString& tooltip, const char* obj
 {
     auto* button = new QToolButton();
     button->setObjectName(QString::fromLatin1(objectName));
-    button->setIcon(ui::glyphIcon(glyph, QColor(0x33, 0x41, 0x55)));
+    button->setIcon(ui::glyphIcon(glyph, ui::theme::color(ui::theme::kStrongText)));
     button->setIconSize(QSize(20, 20));
     button->setFixedSize(40, 40);
     button->setAutoRaise(true);
@@ -159,7 +159,7 @@ ChatWorkspacePage::ChatWorkspacePage(ui::ToastHost* toast, QWidget* parent)
     bannerRow->setContentsMargins(0, 6, 0, 6);
     auto* bannerButton = new QPushButton(QStringLiteral("↓ 有新消息，点击查看最新"));
     bannerButton->setAccessibleName(QStringLiteral("有新消息，点击查看最新"));
-    bannerButton->setStyleSheet(ui::theme::sheet(QStringLiteral("QPushButton{color:%1;font-weight:bold;background:@accentTint;border:none;"
+    bannerButton->setStyleSheet(ui::theme::sheet(QStringLiteral("QPushButton{color:%1;font-weight:@weight.bold;background:@accentTint;border:none;"
                                                "border-radius:14px;padding:6px 16px;}"))
                                     .arg(QLatin1String(ui::theme::kSeed)));
     bannerRow->addStretch();
@@ -272,7 +272,7 @@ QMenu* ChatWorkspacePage::openMessageActions(int row, QPoint globalPos)
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setObjectName(QStringLiteral("chat-message-actions"));
     menu->setAccessibleName(QStringLiteral("消息操作"));
-    menu->setStyleSheet(ui::theme::sheet(QStringLiteral("QMenu::item{min-height:48px;padding:0 24px 0 12px;font-size:14px;}"
+    menu->setStyleSheet(ui::theme::sheet(QStringLiteral("QMenu::item{min-height:48px;padding:0 24px 0 12px;font-size:@size.body;}"
                                        "QMenu::item:selected{background:@accentTint;color:@text;}"
                                        "QMenu{background:white;border:1px solid @outline;border-radius:8px;}")));
     const bool favorited = isChatMessageFavorited(m_chat->inputs().user, message);
@@ -280,12 +280,12 @@ QMenu* ChatWorkspacePage::openMessageActions(int row, QPoint globalPos)
         QAction* item = menu->addAction(ui::glyphIcon(glyph, color), label);
         connect(item, &QAction::triggered, this, [this, message, action] { m_chat->handleMessageAction(message, action); });
     };
-    add(ui::Glyph::star, favorited ? QColor(0xD9, 0x77, 0x06) : QColor(0x47, 0x55, 0x69),
+    add(ui::Glyph::star, favorited ? ui::theme::color(ui::theme::kFavorite) : ui::theme::color(ui::theme::kSecondaryText),
         favorited ? QStringLiteral("取消收藏") : QStringLiteral("收藏"), ChatMessageAction::favorite);
     if (isVoiceMessage(message))
-        add(ui::Glyph::file, QColor(ui::theme::kSeed), QStringLiteral("语音转文字"), ChatMessageAction::transcribe);
+        add(ui::Glyph::file, ui::theme::color(ui::theme::kSeed), QStringLiteral("语音转文字"), ChatMessageAction::transcribe);
     else
-        add(ui::Glyph::forward, QColor(ui::theme::kSeed), QStringLiteral("转发"), ChatMessageAction::forward);
+        add(ui::Glyph::forward, ui::theme::color(ui::theme::kSeed), QStringLiteral("转发"), ChatMessageAction::forward);
     menu->popup(globalPos);
     return menu;
 }
@@ -306,7 +306,7 @@ QString ChatWorkspacePage::snackText(const QString& text, const QFont& base)
 {
     // The shell's snack bar: 14 px text, at most 560 wide with 20 px padding each side.
     QFont font = base;
-    font.setPixelSize(14);
+    font.setPixelSize(ui::theme::type::kBody);
     constexpr int kWidth = 560 - 40;
     return ui::firstWrappedLines(text, font, kWidth, 3);
 }
@@ -406,7 +406,7 @@ QWidget* ChatWorkspacePage::buildSidebar()
     m_brandMark->setFixedSize(40, 40);
     m_brandMark->setAlignment(Qt::AlignCenter);
     m_brandMark->setStyleSheet(
-        QStringLiteral("background:%1;color:white;border-radius:20px;font-size:17px;font-weight:bold;").arg(QLatin1String(ui::theme::kSeed)));
+        ui::theme::sheet(QStringLiteral("background:%1;color:white;border-radius:20px;font-size:@size.cardTitle;font-weight:@weight.bold;")).arg(QLatin1String(ui::theme::kSeed)));
     ui::markDecorative(m_brandMark);
     m_conversationSearch = searchField(QStringLiteral("搜索会话"), 44);
     m_conversationSearch->setObjectName(QStringLiteral("chat-conversation-search"));
@@ -424,8 +424,8 @@ QWidget* ChatWorkspacePage::buildSidebar()
         button->setFixedHeight(50);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         button->setStyleSheet(ui::theme::sheet(QStringLiteral(
-            "QPushButton{border:none;border-bottom:2px solid transparent;background:transparent;color:@mutedText;font-size:15px;}"
-            "QPushButton:checked{color:@accent;font-weight:bold;border-bottom:2px solid @accent;}"
+            "QPushButton{border:none;border-bottom:2px solid transparent;background:transparent;color:@mutedText;font-size:@size.large;}"
+            "QPushButton:checked{color:@accent;font-weight:@weight.bold;border-bottom:2px solid @accent;}"
             "QPushButton:focus{background:@quietFill;}")));
         ui::setArrowKeyGroup(button, QStringLiteral("chat-tabs"), Qt::Horizontal);
         return button;
@@ -542,19 +542,19 @@ QWidget* ChatWorkspacePage::buildHeader()
     m_title = ui::plainLabel();
     m_title->setObjectName(QStringLiteral("chat-header-title"));
     QFont titleFont = m_title->font();
-    titleFont.setPixelSize(20);
+    titleFont.setPixelSize(ui::theme::type::kFigure);
     titleFont.setBold(true);
     m_title->setFont(titleFont);
     m_title->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@text;")));
     m_title->setMinimumWidth(0);
     m_groupChip =
-        new HeaderBadge(std::nullopt, QStringLiteral("群聊"), QColor(0x15, 0x80, 0x3D), QColor(0xDC, 0xFC, 0xE7));
+        new HeaderBadge(std::nullopt, QStringLiteral("群聊"), ui::theme::color(ui::theme::kSuccessInk), ui::theme::color(ui::theme::kSuccessFill));
     m_groupChip->setObjectName(QStringLiteral("chat-header-group-chip"));
     m_pinnedBadge =
-        new HeaderBadge(ui::Glyph::pin, QStringLiteral("置顶"), QColor(0x25, 0x63, 0xEB), QColor(0xDB, 0xEA, 0xFE));
+        new HeaderBadge(ui::Glyph::pin, QStringLiteral("置顶"), ui::theme::color(ui::theme::kSeed), ui::theme::color(ui::theme::kAccentTintStrong));
     m_pinnedBadge->setObjectName(QStringLiteral("chat-header-pinned"));
     m_mutedBadge =
-        new HeaderBadge(ui::Glyph::bellOff, QStringLiteral("免打扰"), QColor(0x47, 0x55, 0x69), QColor(0xE2, 0xE8, 0xF0));
+        new HeaderBadge(ui::Glyph::bellOff, QStringLiteral("免打扰"), ui::theme::color(ui::theme::kSecondaryText), ui::theme::color(ui::theme::kIdleFill));
     m_mutedBadge->setObjectName(QStringLiteral("chat-header-muted"));
     titleLine->addWidget(m_title);
     titleLine->addWidget(m_groupChip);
@@ -573,7 +573,7 @@ QWidget* ChatWorkspacePage::buildHeader()
     m_refreshButton = iconButton(ui::Glyph::sync, QStringLiteral("刷新"), "chat-refresh-button");
     m_moreButton = iconButton(ui::Glyph::more, QStringLiteral("更多"), "chat-more-button");
     // While the root refreshes, the meeting button shows a spinner and stays enabled.
-    m_meetingSpinner = new ui::ButtonSpinner(m_meetingButton, 18, QColor(ui::theme::kSeed));
+    m_meetingSpinner = new ui::ButtonSpinner(m_meetingButton, 18, ui::theme::color(ui::theme::kSeed));
     for (QToolButton* button : {m_searchButton, m_meetingButton, m_refreshButton, m_moreButton})
         row->addWidget(button);
     connect(m_searchButton, &QToolButton::clicked, this, [this] {
@@ -609,8 +609,8 @@ void ChatWorkspacePage::rebuildHeader()
     // A style sheet is parsed and applied again whenever it is set: only when the colour changes.
     if (m_subtitleShowsError != error.has_value()) {
         m_subtitleShowsError = error.has_value();
-        m_subtitle->setStyleSheet(error ? ui::theme::sheet(QStringLiteral("font-size:13px;color:@danger;"))
-                                        : QStringLiteral("font-size:13px;color:%1;").arg(QLatin1String(ui::theme::kMutedText)));
+        m_subtitle->setStyleSheet(error ? ui::theme::sheet(QStringLiteral("font-size:@size.small;color:@danger;"))
+                                        : ui::theme::sheet(QStringLiteral("font-size:@size.small;color:%1;")).arg(QLatin1String(ui::theme::kMutedText)));
     }
     m_refreshButton->setEnabled(!m_chat->inputs().loading);
     m_meetingSpinner->setRunning(m_chat->inputs().loading);
@@ -680,7 +680,7 @@ QWidget* ChatWorkspacePage::buildSearchPanel()
     row->addWidget(close);
     layout->addLayout(row);
     m_searchSummary = ui::plainLabel();
-    m_searchSummary->setStyleSheet(QStringLiteral("font-size:12px;color:%1;").arg(QLatin1String(ui::theme::kMutedText)));
+    m_searchSummary->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size:@size.caption;color:%1;")).arg(QLatin1String(ui::theme::kMutedText)));
     layout->addWidget(m_searchSummary);
     m_searchModel = new ChatSearchResultModel(m_chat, this);
     m_searchResults = new ui::RowListView();
@@ -752,7 +752,7 @@ QWidget* ChatWorkspacePage::buildComposer()
     m_status = ui::plainLabel();
     m_status->setObjectName(QStringLiteral("chat-status-line"));
     m_status->setWordWrap(true);
-    m_status->setStyleSheet(QStringLiteral("color:%1;font-size:12px;").arg(QLatin1String(ui::theme::kMutedText)));
+    m_status->setStyleSheet(ui::theme::sheet(QStringLiteral("color:%1;font-size:@size.caption;")).arg(QLatin1String(ui::theme::kMutedText)));
     layout->addWidget(m_status);
     // The file going up now (its pending bubble shows the same).
     auto* upload = new ui::UploadProgressView();
@@ -763,7 +763,7 @@ QWidget* ChatWorkspacePage::buildComposer()
     row->setSpacing(12);
     m_attach = new QPushButton();
     m_attach->setObjectName(QStringLiteral("chat-attach-button"));
-    m_attach->setIcon(ui::glyphIcon(ui::Glyph::plus, QColor(ui::theme::kSeed)));
+    m_attach->setIcon(ui::glyphIcon(ui::Glyph::plus, ui::theme::color(ui::theme::kSeed)));
     m_attach->setFixedSize(50, 50);
     ui::setButtonKind(m_attach, ui::ButtonKind::outlined);
     ui::nameIconControl(m_attach, QStringLiteral("发送文件"));
@@ -775,7 +775,7 @@ QWidget* ChatWorkspacePage::buildComposer()
     m_composer->installEventFilter(this);
     m_microphone = new QPushButton();
     m_microphone->setObjectName(QStringLiteral("chat-microphone-button"));
-    m_microphone->setIcon(ui::glyphIcon(ui::Glyph::microphone, QColor(ui::theme::kSeed)));
+    m_microphone->setIcon(ui::glyphIcon(ui::Glyph::microphone, ui::theme::color(ui::theme::kSeed)));
     m_microphone->setFixedSize(50, 50);
     ui::setButtonKind(m_microphone, ui::ButtonKind::outlined);
     ui::nameIconControl(m_microphone, QStringLiteral("语音消息"));

@@ -25,7 +25,7 @@ enum class Look { normal, recording, cancel };
 QString lookSheet(const char* background, const char* color, const char* border)
 {
     return ui::theme::sheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: %4px;"
-                          " padding: 8px 16px; font-weight: 600; }"
+                          " padding: 8px 16px; font-weight: @weight.semiBold; }"
                           "QPushButton:focus { border: 2px solid @accentStrong; }"
                           "QPushButton:disabled { background: %5; color: %6; border: 1px solid %5; }"))
         .arg(QLatin1String(background), QLatin1String(color), QLatin1String(border))
@@ -59,7 +59,7 @@ void ChatWorkspacePage::installVoiceComposer(QHBoxLayout* row)
     m_voiceBar = new ComposerVoiceBar();
     m_voiceBar->hide();
     row->insertWidget(row->indexOf(m_composer) + 1, m_voiceBar, 1, Qt::AlignBottom);
-    m_microphoneSpinner = new ui::ButtonSpinner(m_microphone, 18, QColor(ui::theme::kSeed));
+    m_microphoneSpinner = new ui::ButtonSpinner(m_microphone, 18, ui::theme::color(ui::theme::kSeed));
     connect(m_microphone, &QPushButton::clicked, m_chat, &ChatController::sendVoice);
     connect(m_chat, &ChatController::voiceChanged, this, &ChatWorkspacePage::rebuildComposer);
     connect(m_chat, &ChatController::composerTextCleared, m_composer, &QPlainTextEdit::clear);
@@ -88,8 +88,8 @@ void ChatWorkspacePage::rebuildVoiceComposer()
     // The spinner keeps the icon it replaced; the icon of the new state is set after it.
     m_microphoneSpinner->setRunning(busy);
     if (!busy) {
-        m_microphone->setIcon(recording ? ui::glyphIcon(ui::Glyph::send, QColor(ui::theme::kDanger))
-                                        : ui::glyphIcon(ui::Glyph::microphone, QColor(ui::theme::kSeed)));
+        m_microphone->setIcon(recording ? ui::glyphIcon(ui::Glyph::send, ui::theme::color(ui::theme::kDanger))
+                                        : ui::glyphIcon(ui::Glyph::microphone, ui::theme::color(ui::theme::kSeed)));
     }
     setLook(m_microphone, recording ? Look::recording : Look::normal, ui::ButtonKind::outlined);
 

@@ -15,14 +15,14 @@ namespace taliro::chat {
 
 namespace {
 
-const QColor kSendingBlue(0x25, 0x63, 0xEB);
-const QColor kStartingGrey(0x66, 0x70, 0x85);
-const QColor kRecordingRed(0xDC, 0x26, 0x26);
-const QColor kRecordingFill(0xFF, 0xF1, 0xF2);
-const QColor kRecordingBorder(0xFC, 0xA5, 0xA5);
-const QColor kNeutralFill(0xF8, 0xFA, 0xFC);
-const QColor kNeutralBorder(0xE2, 0xE8, 0xF0);
-const QColor kStatusGrey(0x64, 0x74, 0x8B);
+const QColor kSendingBlue = ui::theme::color(ui::theme::kSeed);
+const QColor kStartingGrey = ui::theme::color(ui::theme::kWaitingInk);
+const QColor kRecordingRed = ui::theme::color(ui::theme::kDanger);
+const QColor kRecordingFill = ui::theme::color(ui::theme::kDangerTint);
+const QColor kRecordingBorder = ui::theme::color(ui::theme::kDangerSoft);
+const QColor kNeutralFill = ui::theme::color(ui::theme::kSubtleFill);
+const QColor kNeutralBorder = ui::theme::color(ui::theme::kOutline);
+const QColor kStatusGrey = ui::theme::color(ui::theme::kMutedText);
 
 constexpr int kPadding = 14;
 constexpr int kGap = 10;
@@ -89,7 +89,7 @@ QSize ComposerVoiceBar::minimumSizeHint() const
 
 QFont ComposerVoiceBar::timeFont() const
 {
-    return ui::theme::pixelFont(font(), 14, QFont::Bold);
+    return ui::theme::pixelFont(font(), ui::theme::type::kBody, ui::theme::type::kBold);
 }
 
 ComposerVoiceBar::Layout ComposerVoiceBar::layoutAt(int width) const
@@ -97,7 +97,7 @@ ComposerVoiceBar::Layout ComposerVoiceBar::layoutAt(int width) const
     Layout l;
     const QString status = statusText();
     const int timeWidth = QFontMetrics(timeFont()).horizontalAdvance(timeText(m_seconds));
-    const QFont oneLineStatus = ui::theme::pixelFont(font(), 13);
+    const QFont oneLineStatus = ui::theme::pixelFont(font(), ui::theme::type::kSmall);
     const int statusWidth = QFontMetrics(oneLineStatus).horizontalAdvance(status);
     const double middle = kHeight / 2.0;
     // One line: icon, wave (142 wide, less when short of room), time, status.
@@ -127,7 +127,7 @@ ComposerVoiceBar::Layout ComposerVoiceBar::layoutAt(int width) const
     l.wave = QRectF(x, upper - kCompactWaveHeight / 2.0, waveWidth, kCompactWaveHeight);
     x += waveWidth + kGap;
     l.time = QRectF(x, upper - 10, timeWidth + 1, 20);
-    const QFont statusFont = ui::theme::pixelFont(font(), 12);
+    const QFont statusFont = ui::theme::pixelFont(font(), ui::theme::type::kCaption);
     const double room = std::max(0, width - 2 * kPadding);
     l.status = QRectF(kPadding, lower - 9, room, 18);
     l.shownStatus = QFontMetrics(statusFont).elidedText(status, Qt::ElideRight, int(room));
@@ -160,7 +160,7 @@ void ComposerVoiceBar::paintEvent(QPaintEvent*)
     p.drawText(l.time, Qt::AlignVCenter | Qt::AlignLeft, timeText(m_seconds));
     if (l.shownStatus.isEmpty() || l.status.width() <= 8)
         return;
-    p.setFont(ui::theme::pixelFont(font(), l.twoLines ? 12 : 13));
+    p.setFont(ui::theme::pixelFont(font(), l.twoLines ? ui::theme::type::kCaption : ui::theme::type::kSmall));
     p.setPen(kStatusGrey);
     p.drawText(l.status, Qt::AlignVCenter | Qt::AlignLeft, l.shownStatus);
 }

@@ -4,6 +4,7 @@
 #include "ui/accessibility.h"
 #include "ui/glyph_icons.h"
 #include "ui/shaped_line.h"
+#include "ui/theme/theme.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -12,13 +13,13 @@ namespace taliro::chat {
 
 namespace {
 
-const QColor kBlue(0x25, 0x63, 0xEB);
-const QColor kSelectedFill(0xEF, 0xF6, 0xFF);
-const QColor kSelectedBox(0xDB, 0xEA, 0xFE);
-const QColor kIdleBox(0xF1, 0xF5, 0xF9);
-const QColor kText(0x0F, 0x17, 0x2A);
-const QColor kMuted(0x64, 0x74, 0x8B);
-const QColor kRed(0xEF, 0x44, 0x44);
+const QColor kBlue = ui::theme::color(ui::theme::kSeed);
+const QColor kSelectedFill = ui::theme::color(ui::theme::kAccentTint);
+const QColor kSelectedBox = ui::theme::color(ui::theme::kAccentTintStrong);
+const QColor kIdleBox = ui::theme::color(ui::theme::kQuietFill);
+const QColor kText = ui::theme::color(ui::theme::kText);
+const QColor kMuted = ui::theme::color(ui::theme::kMutedText);
+const QColor kRed = ui::theme::color(ui::theme::kUnreadBadge);
 
 }  // namespace
 
@@ -97,7 +98,7 @@ void ConversationTileDelegate::paint(QPainter* painter, const QStyleOptionViewIt
     const QRectF row = QRectF(option.rect).adjusted(8, 3, -8, -3);
     if (tile->selected || (option.state & QStyle::State_MouseOver)) {
         painter->setPen(Qt::NoPen);
-        painter->setBrush(tile->selected ? kSelectedFill : QColor(0xF8, 0xFA, 0xFC));
+        painter->setBrush(tile->selected ? kSelectedFill : ui::theme::color(ui::theme::kSubtleFill));
         painter->drawRoundedRect(row, 12, 12);
     }
     if (option.state & QStyle::State_HasFocus)
@@ -115,8 +116,8 @@ void ConversationTileDelegate::paint(QPainter* painter, const QStyleOptionViewIt
     const QFont& base = option.font;
 
     // Line 1: title, tag, pinned chip.
-    const QFont titleFont = pixelFont(base, 15, true);
-    const QFont small = pixelFont(base, 12);
+    const QFont titleFont = pixelFont(base, ui::theme::type::kLarge, true);
+    const QFont small = pixelFont(base, ui::theme::type::kCaption);
     const int titleHeight = QFontMetrics(titleFont).height();
     const qreal line1 = row.top() + 14;
     painter->setFont(titleFont);
@@ -137,7 +138,7 @@ void ConversationTileDelegate::paint(QPainter* painter, const QStyleOptionViewIt
     }
 
     // Line 2: latest line and unread pill.
-    const QFont latestFont = pixelFont(base, 13);
+    const QFont latestFont = pixelFont(base, ui::theme::type::kSmall);
     const int latestHeight = QFontMetrics(latestFont).height();
     const qreal line2 = line1 + titleHeight + 6;
     if (!texts.pill.isEmpty()) {

@@ -19,10 +19,10 @@ namespace taliro::chat {
 
 namespace {
 
-const QColor kBlue(0x25, 0x63, 0xEB);
-const QColor kMuted(0x64, 0x74, 0x8B);
-const QColor kText(0x0F, 0x17, 0x2A);
-const QColor kDivider(0xE2, 0xE8, 0xF0);
+const QColor kBlue = ui::theme::color(ui::theme::kSeed);
+const QColor kMuted = ui::theme::color(ui::theme::kMutedText);
+const QColor kText = ui::theme::color(ui::theme::kText);
+const QColor kDivider = ui::theme::color(ui::theme::kOutline);
 
 constexpr int kRowHeight = 60;
 constexpr int kPreviewLines = 3;
@@ -51,19 +51,19 @@ public:
         p->setRenderHint(QPainter::Antialiasing);
         const QRect r = option.rect;
         if (option.state & (QStyle::State_MouseOver | QStyle::State_HasFocus))
-            p->fillRect(r, QColor(0xF1, 0xF5, 0xF9));
+            p->fillRect(r, ui::theme::color(ui::theme::kQuietFill));
         if (index.row() > 0)
             p->fillRect(QRect(r.left(), r.top(), r.width(), 1), kDivider);
         const bool group = index.data(kGroupRole).toBool();
         ui::paintGlyph(*p, QRectF(r.left() + 12, r.top() + 18, 24, 24), group ? ui::Glyph::people : ui::Glyph::person,
                        kBlue);
         const QRect textBox = r.adjusted(50, 10, -12, -10);
-        p->setFont(sized(option.font, 14, true));
+        p->setFont(sized(option.font, ui::theme::type::kBody, true));
         p->setPen(kText);
         const QString title = index.data(kTitleRole).toString();
         p->drawText(QRect(textBox.left(), textBox.top(), textBox.width(), 20), Qt::AlignLeft | Qt::AlignVCenter,
                     QFontMetrics(p->font()).elidedText(title, Qt::ElideRight, textBox.width()));
-        p->setFont(sized(option.font, 12));
+        p->setFont(sized(option.font, ui::theme::type::kCaption));
         p->setPen(kMuted);
         p->drawText(QRect(textBox.left(), textBox.top() + 22, textBox.width(), 18), Qt::AlignLeft | Qt::AlignVCenter,
                     QFontMetrics(p->font()).elidedText(index.data(kSubtitleRole).toString(), Qt::ElideRight,
@@ -92,12 +92,12 @@ ForwardPreview::ForwardPreview(const QString& preview, QWidget* parent) : QFrame
     texts->setSpacing(4);
     auto* heading = new QLabel(QStringLiteral("转发内容"));
     heading->setTextFormat(Qt::PlainText);
-    heading->setFont(sized(heading->font(), 14, true));
+    heading->setFont(sized(heading->font(), ui::theme::type::kBody, true));
     heading->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@text;")));
     auto* body = new QLabel();
     body->setObjectName(QStringLiteral("chat-forward-preview-text"));
     body->setTextFormat(Qt::PlainText);
-    body->setFont(sized(body->font(), 13));
+    body->setFont(sized(body->font(), ui::theme::type::kSmall));
     body->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@mutedText;")));
     // The dialog's width less the box's margins and icon.
     body->setText(ui::firstWrappedLines(preview, body->font(), ForwardTargetDialog::kContentSize - 14 - 14 - 24 - 12, kPreviewLines));
@@ -117,7 +117,7 @@ ForwardTargetDialog::ForwardTargetDialog(const QString& preview, std::vector<Cha
     layout->setSpacing(12);
     auto* title = new QLabel(QStringLiteral("转发到"));
     title->setTextFormat(Qt::PlainText);
-    title->setFont(sized(title->font(), 18, true));
+    title->setFont(sized(title->font(), ui::theme::type::kSectionTitle, true));
     layout->addWidget(title);
 
     auto* content = new QWidget();

@@ -28,12 +28,12 @@ GroupInviteReviewList::GroupInviteReviewList(MemberRequestController* requests, 
     auto* head = new QHBoxLayout();
     head->setSpacing(6);
     auto* shield = new QLabel();
-    shield->setPixmap(ui::glyphIcon(ui::Glyph::lock, QColor(0xB4, 0x53, 0x09)).pixmap(16, 16));
+    shield->setPixmap(ui::glyphIcon(ui::Glyph::lock, ui::theme::color(ui::theme::kCautionInk)).pixmap(16, 16));
     ui::markDecorative(shield);
     m_heading = new QLabel();
     m_heading->setObjectName(QStringLiteral("chat-invite-review-heading"));
     m_heading->setTextFormat(Qt::PlainText);
-    m_heading->setStyleSheet(ui::theme::sheet(QStringLiteral("font-weight:bold;color:@warningInk;background:transparent;border:none;")));
+    m_heading->setStyleSheet(ui::theme::sheet(QStringLiteral("font-weight:@weight.bold;color:@warningInk;background:transparent;border:none;")));
     head->addWidget(shield);
     head->addWidget(m_heading, 1);
     layout->addLayout(head);
@@ -57,7 +57,7 @@ GroupInviteReviewList::GroupInviteReviewList(MemberRequestController* requests, 
         row.approve->setObjectName(QStringLiteral("chat-invite-approve"));
         ui::setButtonKind(row.approve, ui::ButtonKind::filled);
         row.waiting = new QLabel(QStringLiteral("待班主任确认"));
-        row.waiting->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size:12px;color:@mutedText;background:transparent;border:none;")));
+        row.waiting->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size:@size.caption;color:@mutedText;background:transparent;border:none;")));
         line->addWidget(row.text, 1);
         line->addWidget(row.reject);
         line->addWidget(row.approve);

@@ -16,8 +16,8 @@ namespace taliro::chat {
 
 namespace {
 
-const QColor kBlue(0x25, 0x63, 0xEB);
-const QColor kMuted(0x64, 0x74, 0x8B);
+const QColor kBlue = ui::theme::color(ui::theme::kSeed);
+const QColor kMuted = ui::theme::color(ui::theme::kMutedText);
 
 QLabel* label(const QString& text, const QString& style)
 {
@@ -43,7 +43,7 @@ GroupMaterialsDialog::GroupMaterialsDialog(const QString& title, QWidget* parent
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 16);
     layout->setSpacing(12);
-    auto* heading = label(title, ui::theme::sheet(QStringLiteral("color: @text; font-size: 18px; font-weight: 700;")));
+    auto* heading = label(title, ui::theme::sheet(QStringLiteral("color: @text; font-size: @size.sectionTitle; font-weight: @weight.bold;")));
     heading->setObjectName(QStringLiteral("dialog-title"));
     layout->addWidget(heading);
     m_content->setObjectName(QStringLiteral("chat-materials-content"));
@@ -66,7 +66,7 @@ GroupMaterialsDialog::GroupMaterialsDialog(const QString& title, QWidget* parent
 void GroupMaterialsDialog::setSections(const std::vector<chatmenu::MaterialSection>& sections)
 {
     if (sections.empty()) {
-        auto* empty = label(QStringLiteral("暂无群资料"), ui::theme::sheet(QStringLiteral("color: @mutedText; font-size: 14px;")));
+        auto* empty = label(QStringLiteral("暂无群资料"), ui::theme::sheet(QStringLiteral("color: @mutedText; font-size: @size.body;")));
         empty->setObjectName(QStringLiteral("chat-materials-empty"));
         empty->setAlignment(Qt::AlignCenter);
         m_content->setWidget(empty);
@@ -77,7 +77,7 @@ void GroupMaterialsDialog::setSections(const std::vector<chatmenu::MaterialSecti
     lines->setContentsMargins(0, 0, 8, 0);
     lines->setSpacing(2);
     for (const chatmenu::MaterialSection& section : sections) {
-        auto* title = label(section.title, ui::theme::sheet(QStringLiteral("color: @text; font-size: 13px; font-weight: 700;")));
+        auto* title = label(section.title, ui::theme::sheet(QStringLiteral("color: @text; font-size: @size.small; font-weight: @weight.bold;")));
         title->setContentsMargins(4, 10, 0, 4);
         lines->addWidget(title);
         for (const chatmenu::MaterialRow& entry : section.rows) {
@@ -101,9 +101,9 @@ void GroupMaterialsDialog::setSections(const std::vector<chatmenu::MaterialSecti
             rowLayout->setSpacing(10);
             auto* texts = new QVBoxLayout();
             texts->setSpacing(2);
-            texts->addWidget(label(entry.title, ui::theme::sheet(QStringLiteral("color: @text; font-size: 14px;"))));
+            texts->addWidget(label(entry.title, ui::theme::sheet(QStringLiteral("color: @text; font-size: @size.body;"))));
             if (!entry.subtitle.isEmpty()) {
-                auto* subtitle = label(QString(), ui::theme::sheet(QStringLiteral("color: @mutedText; font-size: 12px;")));
+                auto* subtitle = label(QString(), ui::theme::sheet(QStringLiteral("color: @mutedText; font-size: @size.caption;")));
                 // One line, cut with an ellipsis.
                 subtitle->setText(subtitle->fontMetrics().elidedText(entry.subtitle, Qt::ElideRight, 500));
                 texts->addWidget(subtitle);

@@ -60,11 +60,11 @@ void PersonRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
     const QRectF r = option.rect;
     if (option.state & QStyle::State_MouseOver) {
         p->setPen(Qt::NoPen);
-        p->setBrush(QColor(0xF1, 0xF5, 0xF9));
+        p->setBrush(ui::theme::color(ui::theme::kQuietFill));
         p->drawRoundedRect(r.adjusted(2, 2, -2, -2), 8, 8);
     }
     const QRectF avatar(r.left() + 6, r.center().y() - 17, 34, 34);
-    const QFont bold = ui::theme::pixelFont(option.font, 14, QFont::Bold);
+    const QFont bold = ui::theme::pixelFont(option.font, ui::theme::type::kBody, ui::theme::type::kBold);
     const QString first = firstGrapheme(row->name);
     const QString letter = first.isEmpty() ? QStringLiteral("?") : first;
     // Drawn once per letter, font and size, then copied.
@@ -72,9 +72,9 @@ void PersonRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
                     [&bold, &letter](QPainter& into, const QRectF& at) {
                         into.setRenderHint(QPainter::Antialiasing);
                         into.setPen(Qt::NoPen);
-                        into.setBrush(QColor(0xDB, 0xEA, 0xFE));
+                        into.setBrush(ui::theme::color(ui::theme::kAccentTintStrong));
                         into.drawEllipse(at);
-                        into.setPen(QColor(0x25, 0x63, 0xEB));
+                        into.setPen(ui::theme::color(ui::theme::kSeed));
                         into.setFont(bold);
                         into.drawText(at, Qt::AlignCenter, letter);
                     });
@@ -83,20 +83,20 @@ void PersonRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
     const qreal left = avatar.right() + 10;
     const qreal width = std::max<qreal>(0, right - left);
     const Shaped& texts = shaped(*row, int(width), option.font);
-    p->setPen(QColor(0x0F, 0x17, 0x2A));
+    p->setPen(ui::theme::color(ui::theme::kText));
     p->setFont(bold);
     texts.name.draw(*p, QRectF(left, r.top() + 7, width, 20));
-    p->setFont(ui::theme::pixelFont(option.font, 12));
-    p->setPen(QColor(0x64, 0x74, 0x8B));
+    p->setFont(ui::theme::pixelFont(option.font, ui::theme::type::kCaption));
+    p->setPen(ui::theme::color(ui::theme::kMutedText));
     texts.role.draw(*p, QRectF(left, r.top() + 27, width, 18));
     if (m_dot.isValid()) {
         p->setPen(Qt::NoPen);
         p->setBrush(m_dot);
         p->drawEllipse(QRectF(r.right() - 16, r.center().y() - 4, 8, 8));
     } else {
-        p->setPen(QPen(QColor(0xE2, 0xE8, 0xF0), 1));
+        p->setPen(QPen(ui::theme::color(ui::theme::kOutline), 1));
         p->drawLine(QPointF(left, r.bottom() + 0.5), QPointF(r.right(), r.bottom() + 0.5));
-        p->setPen(QPen(QColor(0x94, 0xA3, 0xB8), 1.6));
+        p->setPen(QPen(ui::theme::color(ui::theme::kFaintText), 1.6));
         const QPointF c(r.right() - 12, r.center().y());
         p->drawLine(c + QPointF(-4, -5), c);
         p->drawLine(c, c + QPointF(-4, 5));

@@ -36,7 +36,7 @@ namespace {
 
 QLabel* heading(const QString& text)
 {
-    return ui::styledLabel(text, ui::theme::sheet(QStringLiteral("font-size:16px;font-weight:bold;color:@text;")));
+    return ui::styledLabel(text, ui::theme::sheet(QStringLiteral("font-size:@size.subtitle;font-weight:@weight.bold;color:@text;")));
 }
 
 // The tool's 52 x 52 light blue square with its icon in blue.
@@ -48,9 +48,9 @@ QIcon toolIcon(ui::Glyph glyph)
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0xEF, 0xF6, 0xFF));
+    p.setBrush(ui::theme::color(ui::theme::kAccentTint));
     p.drawRoundedRect(QRectF(0, 0, 52, 52), 14, 14);
-    ui::paintGlyph(p, QRectF(14, 14, 24, 24), glyph, QColor(0x25, 0x63, 0xEB));
+    ui::paintGlyph(p, QRectF(14, 14, 24, 24), glyph, ui::theme::color(ui::theme::kSeed));
     return QIcon(pixmap);
 }
 
@@ -163,16 +163,16 @@ QWidget* GroupToolsPane::buildContactCard()
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
     m_contactAvatar = ui::styledLabel(QString(), ui::theme::sheet(QStringLiteral("background:@accentTintStrong;color:@accent;border-radius:22px;"
-                                                      "font-size:17px;font-weight:bold;")));
+                                                      "font-size:@size.cardTitle;font-weight:@weight.bold;")));
     m_contactAvatar->setFixedSize(44, 44);
     m_contactAvatar->setAlignment(Qt::AlignCenter);
     ui::markDecorative(m_contactAvatar);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
-    m_contactName = ui::styledLabel(QString(), ui::theme::sheet(QStringLiteral("font-weight:bold;font-size:15px;color:@text;")));
+    m_contactName = ui::styledLabel(QString(), ui::theme::sheet(QStringLiteral("font-weight:@weight.bold;font-size:@size.large;color:@text;")));
     m_contactName->setObjectName(QStringLiteral("chat-contact-name"));
     m_contactName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_contactRole = ui::styledLabel(QString(), ui::theme::sheet(QStringLiteral("font-size:12px;color:@mutedText;")));
+    m_contactRole = ui::styledLabel(QString(), ui::theme::sheet(QStringLiteral("font-size:@size.caption;color:@mutedText;")));
     m_contactRole->setObjectName(QStringLiteral("chat-contact-role"));
     texts->addWidget(m_contactName);
     texts->addWidget(m_contactRole);
@@ -187,7 +187,7 @@ QListView* GroupToolsPane::memberList(PersonRowModel* model, const char* dotColo
     auto* list = new QListView();
     list->setObjectName(QString::fromLatin1(name));
     list->setModel(model);
-    list->setItemDelegate(new PersonRowDelegate(QColor(QString::fromLatin1(dotColor)), list));
+    list->setItemDelegate(new PersonRowDelegate(ui::theme::color(dotColor), list));
     list->setUniformItemSizes(true);
     list->setFrameShape(QFrame::NoFrame);
     list->setSelectionMode(QAbstractItemView::NoSelection);
@@ -211,7 +211,7 @@ QWidget* GroupToolsPane::buildGroupTools()
     box->setObjectName(QStringLiteral("chat-tool-box"));
     // The tool buttons' look is the box's: one style sheet read for the four of them.
     box->setStyleSheet(ui::theme::sheet(QStringLiteral("QFrame#chat-tool-box{border:1px solid @outline;border-radius:12px;}"
-                                                       "QToolButton{border:none;font-size:12px;color:@text;padding:2px;}"
+                                                       "QToolButton{border:none;font-size:@size.caption;color:@text;padding:2px;}"
                                                        "QToolButton:disabled{color:@faintText;}"
                                                        "QToolButton:hover{background:@subtleFill;border-radius:10px;}")) +
                        ui::focusOutlineRule(QStringLiteral("QToolButton")));
@@ -246,16 +246,16 @@ QWidget* GroupToolsPane::buildGroupTools()
     m_groupToolsLayout = layout;
 
     auto* memberHeader = new QHBoxLayout();
-    m_memberTitle = ui::styledLabel(QString(), ui::theme::sheet(QStringLiteral("font-size:15px;font-weight:bold;color:@text;")));
+    m_memberTitle = ui::styledLabel(QString(), ui::theme::sheet(QStringLiteral("font-size:@size.large;font-weight:@weight.bold;color:@text;")));
     m_memberTitle->setObjectName(QStringLiteral("chat-members-title"));
     m_memberSearchButton = new QToolButton();
     m_memberSearchButton->setObjectName(QStringLiteral("chat-members-search-button"));
-    m_memberSearchButton->setIcon(ui::glyphIcon(ui::Glyph::search, QColor(0x33, 0x41, 0x55)));
+    m_memberSearchButton->setIcon(ui::glyphIcon(ui::Glyph::search, ui::theme::color(ui::theme::kStrongText)));
     m_memberSearchButton->setAutoRaise(true);
     ui::nameIconControl(m_memberSearchButton, QStringLiteral("搜索群成员"));
     m_inviteButton = new QToolButton();
     m_inviteButton->setObjectName(QStringLiteral("chat-members-invite-button"));
-    m_inviteButton->setIcon(ui::glyphIcon(ui::Glyph::plus, QColor(0x25, 0x63, 0xEB)));
+    m_inviteButton->setIcon(ui::glyphIcon(ui::Glyph::plus, ui::theme::color(ui::theme::kSeed)));
     m_inviteButton->setAutoRaise(true);
     memberHeader->addWidget(m_memberTitle, 1);
     memberHeader->addWidget(m_memberSearchButton);
@@ -276,7 +276,7 @@ QWidget* GroupToolsPane::buildGroupTools()
     connect(m_memberSearch, &QLineEdit::textChanged, this, &GroupToolsPane::refreshMembers);
 
     const auto sectionTitle = [](const char* dot, const char* name) {
-        auto* label = ui::styledLabel(QString(), ui::theme::sheet(QStringLiteral("font-weight:bold;color:@strongText;")));
+        auto* label = ui::styledLabel(QString(), ui::theme::sheet(QStringLiteral("font-weight:@weight.bold;color:@strongText;")));
         label->setObjectName(QString::fromLatin1(name));
         Q_UNUSED(dot);
         return label;
@@ -305,7 +305,7 @@ QWidget* GroupToolsPane::buildGroupTools()
     m_offlineList->setAccessibleName(QStringLiteral("离线成员"));
     layout->addWidget(m_offlineList);
 
-    m_note = ui::styledLabel(QString(), ui::theme::sheet(QStringLiteral("font-size:12px;color:@mutedText;")));
+    m_note = ui::styledLabel(QString(), ui::theme::sheet(QStringLiteral("font-size:@size.caption;color:@mutedText;")));
     m_note->setObjectName(QStringLiteral("chat-members-note"));
     m_note->setWordWrap(true);
     layout->addWidget(m_note);

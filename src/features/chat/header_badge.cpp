@@ -26,7 +26,7 @@ HeaderBadge::HeaderBadge(std::optional<ui::Glyph> icon, QString label, QColor fo
 
 QFont HeaderBadge::labelFont() const
 {
-    return ui::theme::pixelFont(font(), 12, QFont::Bold);
+    return ui::theme::pixelFont(font(), ui::theme::type::kCaption, ui::theme::type::kBold);
 }
 
 void HeaderBadge::setCompact(bool compact)

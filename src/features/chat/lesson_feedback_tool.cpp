@@ -47,14 +47,14 @@ LessonFeedbackTool::LessonFeedbackTool(QWidget* parent) : QFrame(parent), m_cont
     layout->setSpacing(8);
     auto* head = new QHBoxLayout();
     auto* icon = new QLabel();
-    icon->setPixmap(ui::glyphIcon(ui::Glyph::sparkle, QColor(0x25, 0x63, 0xEB)).pixmap(18, 18));
+    icon->setPixmap(ui::glyphIcon(ui::Glyph::sparkle, ui::theme::color(ui::theme::kSeed)).pixmap(18, 18));
     ui::markDecorative(icon);
     auto* title = new QLabel(QStringLiteral("AI 课后反馈"));
-    title->setStyleSheet(ui::theme::sheet(QStringLiteral("font-weight:bold;color:@text;")));
+    title->setStyleSheet(ui::theme::sheet(QStringLiteral("font-weight:@weight.bold;color:@text;")));
     m_student = new QLabel();
     m_student->setObjectName(QStringLiteral("chat-feedback-student"));
     m_student->setTextFormat(Qt::PlainText);
-    m_student->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size:12px;color:@mutedText;")));
+    m_student->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size:@size.caption;color:@mutedText;")));
     head->addWidget(icon);
     head->addWidget(title);
     head->addStretch();
@@ -64,7 +64,7 @@ LessonFeedbackTool::LessonFeedbackTool(QWidget* parent) : QFrame(parent), m_cont
     m_noPlan = new QLabel(QStringLiteral("当前群没有关联学生档案，暂不能生成课后反馈。"));
     m_noPlan->setObjectName(QStringLiteral("chat-feedback-no-plan"));
     m_noPlan->setWordWrap(true);
-    m_noPlan->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size:13px;color:@mutedText;")));
+    m_noPlan->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size:@size.small;color:@mutedText;")));
     layout->addWidget(m_noPlan);
 
     m_form = new QWidget();
@@ -74,7 +74,7 @@ LessonFeedbackTool::LessonFeedbackTool(QWidget* parent) : QFrame(parent), m_cont
     auto* firstRow = new QHBoxLayout();
     auto* lessonBox = new QVBoxLayout();
     auto* lessonLabel = new QLabel(QStringLiteral("第几次"));
-    lessonLabel->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size:12px;color:@secondaryText;")));
+    lessonLabel->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size:@size.caption;color:@secondaryText;")));
     m_lessonNo = new QLineEdit(QStringLiteral("1"));
     m_lessonNo->setObjectName(QStringLiteral("chat-feedback-lesson-no"));
     m_lessonNo->setInputMethodHints(Qt::ImhDigitsOnly);
@@ -84,7 +84,7 @@ LessonFeedbackTool::LessonFeedbackTool(QWidget* parent) : QFrame(parent), m_cont
     firstRow->addLayout(lessonBox, 1);
     auto* typeBox = new QVBoxLayout();
     auto* typeLabel = new QLabel(QStringLiteral("类型"));
-    typeLabel->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size:12px;color:@secondaryText;")));
+    typeLabel->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size:@size.caption;color:@secondaryText;")));
     typeBox->addWidget(typeLabel);
     auto* typeRow = new QHBoxLayout();
     m_type = new QButtonGroup(this);
@@ -129,10 +129,10 @@ LessonFeedbackTool::LessonFeedbackTool(QWidget* parent) : QFrame(parent), m_cont
     m_messageLabel->setObjectName(QStringLiteral("chat-feedback-message"));
     m_messageLabel->setTextFormat(Qt::PlainText);
     m_messageLabel->setWordWrap(true);
-    m_messageLabel->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size:12px;color:@mutedText;")));
+    m_messageLabel->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size:@size.caption;color:@mutedText;")));
     form->addWidget(m_messageLabel);
     auto* buttons = new QHBoxLayout();
-    m_generate = new QPushButton(ui::glyphIcon(ui::Glyph::sparkle, QColor(0x25, 0x63, 0xEB)), QStringLiteral("生成"));
+    m_generate = new QPushButton(ui::glyphIcon(ui::Glyph::sparkle, ui::theme::color(ui::theme::kSeed)), QStringLiteral("生成"));
     m_generate->setObjectName(QStringLiteral("chat-feedback-generate"));
     ui::setButtonKind(m_generate, ui::ButtonKind::outlined);
     m_send = new QPushButton(ui::glyphIcon(ui::Glyph::forward, Qt::white), QStringLiteral("发群里"));
@@ -164,7 +164,7 @@ QPlainTextEdit* LessonFeedbackTool::textField(const QString& label, const QStrin
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
     auto* caption = new QLabel(label);
-    caption->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size:12px;color:@secondaryText;")));
+    caption->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size:@size.caption;color:@secondaryText;")));
     auto* field = new QPlainTextEdit(text);
     field->setObjectName(QString::fromLatin1(name));
     field->setTabChangesFocus(true);

@@ -26,35 +26,35 @@ void paintMeetingChip(QPainter& p, const QRectF& box, const QString& roomId, Mee
     const bool live = state == MeetingCardState::joinable;
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(live ? QColor(0xBF, 0xDB, 0xFE) : QColor(0xE2, 0xE8, 0xF0), 1));
-    p.setBrush(live ? QColor(0xEF, 0xF6, 0xFF) : QColor(0xF8, 0xFA, 0xFC));
+    p.setPen(QPen(live ? ui::theme::color(ui::theme::kAccentOutline) : ui::theme::color(ui::theme::kOutline), 1));
+    p.setBrush(live ? ui::theme::color(ui::theme::kAccentTint) : ui::theme::color(ui::theme::kSubtleFill));
     p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
 
     const QRectF square(box.left() + 12, box.center().y() - 20, 40, 40);
     p.setPen(Qt::NoPen);
-    p.setBrush(live ? QColor(0x25, 0x63, 0xEB) : QColor(0x94, 0xA3, 0xB8));
+    p.setBrush(live ? ui::theme::color(ui::theme::kSeed) : ui::theme::color(ui::theme::kFaintText));
     p.drawRoundedRect(square, 10, 10);
     ui::paintGlyph(p, square.adjusted(10, 10, -10, -10), ui::Glyph::video, Qt::white);
 
     const QRectF button = meetingChipButtonRect(box);
     const qreal textLeft = square.right() + 12;
     const qreal textWidth = std::max<qreal>(0, button.left() - 10 - textLeft);
-    p.setFont(ui::theme::pixelFont(QFont(), 14, QFont::Bold));
-    p.setPen(QColor(0x0F, 0x17, 0x2A));
+    p.setFont(ui::theme::pixelFont(QFont(), ui::theme::type::kBody, ui::theme::type::kBold));
+    p.setPen(ui::theme::color(ui::theme::kText));
     const QRectF title(textLeft, box.top() + 12, textWidth, 20);
     p.drawText(title, Qt::AlignLeft | Qt::AlignVCenter,
                QFontMetrics(p.font()).elidedText(QStringLiteral("TRTC 视频会议"), Qt::ElideRight, int(textWidth)));
-    p.setFont(ui::theme::pixelFont(QFont(), 12));
-    p.setPen(QColor(0x64, 0x74, 0x8B));
+    p.setFont(ui::theme::pixelFont(QFont(), ui::theme::type::kCaption));
+    p.setPen(ui::theme::color(ui::theme::kMutedText));
     const QRectF room(textLeft, title.bottom() + 2, textWidth, 18);
     p.drawText(room, Qt::AlignLeft | Qt::AlignVCenter,
                QFontMetrics(p.font()).elidedText(QStringLiteral("房间 ") + roomId, Qt::ElideRight, int(textWidth)));
 
     p.setPen(Qt::NoPen);
-    p.setBrush(live ? QColor(0x25, 0x63, 0xEB) : QColor(0xE2, 0xE8, 0xF0));
+    p.setBrush(live ? ui::theme::color(ui::theme::kSeed) : ui::theme::color(ui::theme::kIdleFill));
     p.drawRoundedRect(button, 8, 8);
-    p.setFont(ui::theme::pixelFont(QFont(), 13, QFont::Bold));
-    p.setPen(live ? Qt::white : QColor(0x94, 0xA3, 0xB8));
+    p.setFont(ui::theme::pixelFont(QFont(), ui::theme::type::kSmall, ui::theme::type::kBold));
+    p.setPen(live ? Qt::white : ui::theme::color(ui::theme::kFaintText));
     p.drawText(button, Qt::AlignCenter, meetingCardButtonText(state));
     if (focused && live)
         ui::paintFocusOutline(p, button.adjusted(-2, -2, 2, 2), 9);

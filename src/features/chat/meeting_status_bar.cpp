@@ -37,23 +37,23 @@ MeetingStatusBar::MeetingStatusBar(QWidget* parent) : QFrame(parent)
     m_title = new QLabel();
     m_title->setObjectName(QStringLiteral("chat-meeting-bar-title"));
     m_title->setTextFormat(Qt::PlainText);
-    m_title->setStyleSheet(ui::theme::sheet(QStringLiteral("font-weight:bold;color:@text;")));
+    m_title->setStyleSheet(ui::theme::sheet(QStringLiteral("font-weight:@weight.bold;color:@text;")));
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_detail = new QLabel();
     m_detail->setObjectName(QStringLiteral("chat-meeting-bar-detail"));
     m_detail->setTextFormat(Qt::PlainText);
-    m_detail->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size:12px;color:@mutedText;")));
+    m_detail->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size:@size.caption;color:@mutedText;")));
     m_detail->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(m_title);
     texts->addWidget(m_detail);
     row->addLayout(texts, 1);
-    m_leave = new QPushButton(ui::glyphIcon(ui::Glyph::logout, QColor(0x25, 0x63, 0xEB)), QStringLiteral("离开"));
+    m_leave = new QPushButton(ui::glyphIcon(ui::Glyph::logout, ui::theme::color(ui::theme::kSeed)), QStringLiteral("离开"));
     m_leave->setObjectName(QStringLiteral("chat-meeting-leave"));
     ui::setButtonKind(m_leave, ui::ButtonKind::outlined);
     m_end = new QPushButton(ui::glyphIcon(ui::Glyph::power, Qt::white), QStringLiteral("结束"));
     m_end->setObjectName(QStringLiteral("chat-meeting-end"));
     m_end->setStyleSheet(ui::theme::sheet(QStringLiteral("QPushButton{background:@danger;color:white;border:none;border-radius:8px;"
-                                        "padding:6px 14px;font-weight:bold;}"
+                                        "padding:6px 14px;font-weight:@weight.bold;}"
                                         "QPushButton:disabled{background:@dangerSoft;}")) +
                          ui::focusOutlineRule(QStringLiteral("QPushButton")));
     row->addWidget(m_leave);
@@ -106,7 +106,7 @@ void askEndMeeting(QWidget* parent, std::function<void(bool)> answer)
     layout->setContentsMargins(20, 18, 20, 14);
     layout->setSpacing(12);
     auto* title = new QLabel(QStringLiteral("结束会议"));
-    title->setStyleSheet(QStringLiteral("font-size:17px;font-weight:bold;"));
+    title->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size:@size.cardTitle;font-weight:@weight.bold;")));
     auto* text = new QLabel(QStringLiteral("结束后，群里这张会议卡片会变为已结束，成员不能再加入该房间。"));
     text->setWordWrap(true);
     text->setMinimumWidth(360);

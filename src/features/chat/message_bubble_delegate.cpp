@@ -12,6 +12,7 @@
 #include "ui/accessibility.h"
 #include "ui/glyph_icons.h"
 #include "ui/shaped_line.h"
+#include "ui/theme/theme.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -28,15 +29,15 @@ namespace taliro::chat {
 
 namespace {
 
-const QColor kBlue(0x25, 0x63, 0xEB);
-const QColor kMineFill(0xEF, 0xF6, 0xFF);
-const QColor kMineBorder(0xBF, 0xDB, 0xFE);
-const QColor kOtherBorder(0xE2, 0xE8, 0xF0);
-const QColor kAmber(0xD9, 0x77, 0x06);
-const QColor kAmberFill(0xFF, 0xFB, 0xEB);
-const QColor kText(0x0F, 0x17, 0x2A);
-const QColor kMuted(0x64, 0x74, 0x8B);
-const QColor kRed(0xDC, 0x26, 0x26);
+const QColor kBlue = ui::theme::color(ui::theme::kSeed);
+const QColor kMineFill = ui::theme::color(ui::theme::kAccentTint);
+const QColor kMineBorder = ui::theme::color(ui::theme::kAccentOutline);
+const QColor kOtherBorder = ui::theme::color(ui::theme::kOutline);
+const QColor kAmber = ui::theme::color(ui::theme::kAttentionInk);
+const QColor kAmberFill = ui::theme::color(ui::theme::kWarningFill);
+const QColor kText = ui::theme::color(ui::theme::kText);
+const QColor kMuted = ui::theme::color(ui::theme::kMutedText);
+const QColor kRed = ui::theme::color(ui::theme::kDanger);
 
 constexpr int kSideMargin = 20;
 constexpr int kRowGap = 10;
@@ -340,7 +341,7 @@ QString MessageBubbleDelegate::rowText(const JsonObject& m) const
 
 qreal MessageBubbleDelegate::contentHeight(const JsonObject& m, const MessageContentPlan& plan, qreal width) const
 {
-    const QFont base = pixelFont(QFont(), 14);
+    const QFont base = pixelFont(QFont(), ui::theme::type::kBody);
     qreal h = 0;
     int blocks = 0;
     const auto add = [&](qreal value) {
@@ -377,7 +378,7 @@ MessageBubbleDelegate::Layout MessageBubbleDelegate::layout(const JsonObject& m,
     // Narrow texts get a narrow bubble.
     qreal bubbleWidth = bubbleWidthMax;
     if (l.plan.text && !l.plan.meeting && !l.plan.fileChip && !l.plan.voiceChip && !l.plan.payment && !l.plan.transcript) {
-        const QFontMetricsF metrics(pixelFont(QFont(), 14));
+        const QFontMetricsF metrics(pixelFont(QFont(), ui::theme::type::kBody));
         const QString body = chatShownText(m);
         if (body.size() < 200 && !body.contains(u'\n'))
             bubbleWidth = std::min<qreal>(bubbleWidthMax, std::ceil(metrics.horizontalAdvance(body)) + 2 * kPadding + 2);
@@ -458,8 +459,8 @@ VoiceMessageChip MessageBubbleDelegate::voiceChip(const JsonObject& m, bool mine
 void MessageBubbleDelegate::paintContent(QPainter* p, const JsonObject& m, const MessageContentPlan& plan,
                                          const QRectF& box, bool mine) const
 {
-    const QFont base = pixelFont(QFont(), 14);
-    const QFont small = pixelFont(QFont(), 12, true);
+    const QFont base = pixelFont(QFont(), ui::theme::type::kBody);
+    const QFont small = pixelFont(QFont(), ui::theme::type::kCaption, true);
     BlockWalk next(box);
     if (plan.favorite) {
         const QRectF r = next(18);
@@ -528,7 +529,7 @@ MessageBubbleDelegate::BlockRects MessageBubbleDelegate::blockRects(const JsonOb
 {
     // The same walk as paintContent.
     BlockRects rects;
-    const QFont base = pixelFont(QFont(), 14);
+    const QFont base = pixelFont(QFont(), ui::theme::type::kBody);
     BlockWalk next(box);
     if (plan.favorite)
         next(18);
@@ -603,7 +604,7 @@ void MessageBubbleDelegate::paint(QPainter* p, const QStyleOptionViewItem& optio
             p->setBrush(Qt::NoBrush);
             p->drawArc(box.adjusted(1, 1, -1, -1), (90 - angle) * 16, -270 * 16);
         } else {
-            p->setFont(pixelFont(option.font, 13, true));
+            p->setFont(pixelFont(option.font, ui::theme::type::kSmall, true));
             p->setPen(kBlue);
             p->drawText(option.rect, Qt::AlignCenter, index.data(Qt::DisplayRole).toString());
         }
@@ -626,7 +627,7 @@ void MessageBubbleDelegate::paint(QPainter* p, const QStyleOptionViewItem& optio
     paintChatAvatar(*p, l.avatar, l.senderName, option.font);
 
     // Sender line (cut and shaped once per layout and font).
-    const QFont senderFont = pixelFont(option.font, 12);
+    const QFont senderFont = pixelFont(option.font, ui::theme::type::kCaption);
     if (l.senderShown.isNull() || l.senderFont != senderFont) {
         l.senderFont = senderFont;
         l.senderShown = ui::ShapedLine(QFontMetrics(senderFont).elidedText(l.sender, Qt::ElideRight, int(l.senderLine.width())));
@@ -639,17 +640,17 @@ void MessageBubbleDelegate::paint(QPainter* p, const QStyleOptionViewItem& optio
     const bool highlighted = !m_focusedId.isEmpty() && text(*m, messagekey::kId) == m_focusedId;
     if (highlighted) {
         p->setPen(Qt::NoPen);
-        p->setBrush(QColor(0xF5, 0x9E, 0x0B, 40));
+        p->setBrush(ui::theme::color(ui::theme::kFoundHighlight, 40));
         p->drawRoundedRect(l.bubble.adjusted(-4, -4, 4, 4), 18, 18);
     }
-    p->setPen(QPen(highlighted ? QColor(0xF5, 0x9E, 0x0B) : (l.mine ? kMineBorder : kOtherBorder), highlighted ? 2 : 1));
-    p->setBrush(l.mine ? kMineFill : QColor(Qt::white));
+    p->setPen(QPen(highlighted ? ui::theme::color(ui::theme::kFoundHighlight) : (l.mine ? kMineBorder : kOtherBorder), highlighted ? 2 : 1));
+    p->setBrush(l.mine ? kMineFill : ui::theme::color(ui::theme::kCardBackground));
     p->drawRoundedRect(l.bubble.adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
     paintContent(p, *m, l.plan, l.bubble.adjusted(kPadding, kPadding, -kPadding, -kPadding), l.mine);
 
     // Time and local state.
     if (l.time.isValid()) {
-        const QFont timeFont = pixelFont(option.font, 11);
+        const QFont timeFont = pixelFont(option.font, ui::theme::type::kMicro);
         if (l.timeShown.isNull() || l.timeFont != timeFont) {
             l.timeFont = timeFont;
             l.timeShown = ui::ShapedLine(text(*m, messagekey::kAt));
@@ -661,14 +662,14 @@ void MessageBubbleDelegate::paint(QPainter* p, const QStyleOptionViewItem& optio
     const QString status = text(*m, messagekey::kLocalStatus);
     if (l.state.isValid()) {
         if (status == QLatin1String("failed")) {
-            p->setFont(pixelFont(option.font, 12, true));
+            p->setFont(pixelFont(option.font, ui::theme::type::kCaption, true));
             const QString label = QStringLiteral("发送失败，点击重试");
             const qreal w = QFontMetricsF(p->font()).horizontalAdvance(label);
             ui::paintGlyph(*p, QRectF(l.state.right() - w - 20, l.state.top() + 2, 16, 16), ui::Glyph::errorCircle, kRed);
             p->setPen(kRed);
             p->drawText(l.state, Qt::AlignRight | Qt::AlignVCenter, label);
         } else if (status == QLatin1String("sending")) {
-            p->setFont(pixelFont(option.font, 12));
+            p->setFont(pixelFont(option.font, ui::theme::type::kCaption));
             const QString label = sendingLabel(*m);
             const qreal w = QFontMetricsF(p->font()).horizontalAdvance(label);
             p->setPen(QPen(kMuted, 1.6));

@@ -1,6 +1,7 @@
 #include "features/chat/message_file_chip.h"
 
 #include "ui/glyph_icons.h"
+#include "ui/theme/theme.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -8,11 +9,11 @@
 namespace taliro::chat {
 
 namespace {
-const QColor kBlue(0x25, 0x63, 0xEB);
-const QColor kTint(0xF1, 0xF5, 0xF9);
-const QColor kBorder(0xE2, 0xE8, 0xF0);
-const QColor kText(0x0F, 0x17, 0x2A);
-const QColor kMuted(0x64, 0x74, 0x8B);
+const QColor kBlue = ui::theme::color(ui::theme::kSeed);
+const QColor kTint = ui::theme::color(ui::theme::kQuietFill);
+const QColor kBorder = ui::theme::color(ui::theme::kOutline);
+const QColor kText = ui::theme::color(ui::theme::kText);
+const QColor kMuted = ui::theme::color(ui::theme::kMutedText);
 }  // namespace
 
 void MessageFileChip::paint(QPainter& p, const QRectF& box) const
@@ -26,7 +27,7 @@ void MessageFileChip::paint(QPainter& p, const QRectF& box) const
     ui::paintGlyph(p, QRectF(row.left() + 10, row.top() + 9, 18, 18), ui::Glyph::file, m_openable ? kBlue : kMuted);
     const qreal end = m_openable ? row.right() - 34 : row.right() - 10;
     QFont font;
-    font.setPixelSize(13);
+    font.setPixelSize(ui::theme::type::kSmall);
     p.setFont(font);
     p.setPen(kText);
     const QRectF text(row.left() + 36, row.top(), end - row.left() - 36, kHeight);

@@ -3,6 +3,7 @@
 #include "core/json/lenient.h"
 #include "core/json/numbers.h"
 #include "ui/glyph_icons.h"
+#include "ui/theme/theme.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -14,13 +15,13 @@ namespace taliro::chat {
 
 namespace {
 
-const QColor kGreen(0x16, 0xA3, 0x4A);
-const QColor kAmber(0xD9, 0x77, 0x06);
-const QColor kBlue(0x25, 0x63, 0xEB);
-const QColor kSlateFill(0xF8, 0xFA, 0xFC);
-const QColor kSlateBorder(0xCB, 0xD5, 0xE1);
-const QColor kSlateText(0x64, 0x74, 0x8B);
-const QColor kText(0x0F, 0x17, 0x2A);
+const QColor kGreen = ui::theme::color(ui::theme::kSuccessIcon);
+const QColor kAmber = ui::theme::color(ui::theme::kAttentionInk);
+const QColor kBlue = ui::theme::color(ui::theme::kSeed);
+const QColor kSlateFill = ui::theme::color(ui::theme::kSubtleFill);
+const QColor kSlateBorder = ui::theme::color(ui::theme::kStrongOutline);
+const QColor kSlateText = ui::theme::color(ui::theme::kMutedText);
+const QColor kText = ui::theme::color(ui::theme::kText);
 
 constexpr qreal kPadding = 14;
 constexpr qreal kHeaderHeight = 24;
@@ -121,7 +122,7 @@ qreal PaymentOrderMessageCard::width(qreal availableWidth) const
 
 qreal PaymentOrderMessageCard::noteHeight(qreal cardWidth) const
 {
-    const QFontMetricsF metrics(font(12));
+    const QFontMetricsF metrics(font(ui::theme::type::kCaption));
     const QRectF bounds = metrics.boundingRect(QRectF(0, 0, cardWidth - 2 * kPadding, 1000),
                                                Qt::TextWordWrap, kPaymentNote);
     return std::ceil(bounds.height());
@@ -145,7 +146,7 @@ QRectF PaymentOrderMessageCard::linkRect(const QRectF& box) const
         return {};
     const qreal w = width(box.width());
     const qreal h = measure(box.width());
-    const QFontMetricsF metrics(font(13, true));
+    const QFontMetricsF metrics(font(ui::theme::type::kSmall, true));
     const qreal linkWidth = metrics.horizontalAdvance(kPaymentDeliveryLink) + 30;
     return QRectF(box.left() + w - kPadding - linkWidth, box.top() + h - kPadding - kLinkHeight, linkWidth, kLinkHeight);
 }
@@ -166,7 +167,7 @@ void PaymentOrderMessageCard::paint(QPainter& p, const QRectF& box) const
 
     // Header: icon, title, status pill.
     ui::paintGlyph(p, QRectF(left, y + 3, 18, 18), ui::Glyph::money, kBlue);
-    const QFont pillFont = font(12, true);
+    const QFont pillFont = font(ui::theme::type::kCaption, true);
     const qreal pillWidth = QFontMetricsF(pillFont).horizontalAdvance(m_lines.status.label) + 18;
     const QRectF pill(left + inner - pillWidth, y + 1, pillWidth, 22);
     QColor pillFill = m_lines.status.color;
@@ -177,7 +178,7 @@ void PaymentOrderMessageCard::paint(QPainter& p, const QRectF& box) const
     p.setFont(pillFont);
     p.setPen(m_lines.status.color);
     p.drawText(pill, Qt::AlignCenter, m_lines.status.label);
-    p.setFont(font(15, true));
+    p.setFont(font(ui::theme::type::kLarge, true));
     p.setPen(kText);
     const QRectF title(left + 24, y, pill.left() - left - 30, kHeaderHeight);
     p.drawText(title, Qt::AlignLeft | Qt::AlignVCenter,
@@ -191,12 +192,12 @@ void PaymentOrderMessageCard::paint(QPainter& p, const QRectF& box) const
         p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, QFontMetricsF(f).elidedText(value, Qt::ElideRight, inner));
         y += kLineHeight;
     };
-    line(m_lines.subjects, font(14, true), kText);
-    line(m_lines.lessonsAndAmount, font(14), kText);
+    line(m_lines.subjects, font(ui::theme::type::kBody, true), kText);
+    line(m_lines.lessonsAndAmount, font(ui::theme::type::kBody), kText);
     if (!m_lines.method.isEmpty())
-        line(m_lines.method, font(13), kText);
+        line(m_lines.method, font(ui::theme::type::kSmall), kText);
     y += kGap;
-    p.setFont(font(12));
+    p.setFont(font(ui::theme::type::kCaption));
     p.setPen(kSlateText);
     const qreal note = noteHeight(w);
     p.drawText(QRectF(left, y, inner, note), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, kPaymentNote);
@@ -204,7 +205,7 @@ void PaymentOrderMessageCard::paint(QPainter& p, const QRectF& box) const
     if (m_hasLink) {
         const QRectF link = linkRect(box);
         ui::paintGlyph(p, QRectF(link.left() + 4, link.top() + 5, 16, 16), ui::Glyph::forward, kBlue);
-        p.setFont(font(13, true));
+        p.setFont(font(ui::theme::type::kSmall, true));
         p.setPen(kBlue);
         p.drawText(link.adjusted(24, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, kPaymentDeliveryLink);
     }

@@ -1,6 +1,7 @@
 #include "features/chat/voice_message_chip.h"
 
 #include "features/chat/voice_wave_painter.h"
+#include "ui/theme/theme.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -13,12 +14,12 @@ namespace taliro::chat {
 
 namespace {
 
-const QColor kBlue(0x25, 0x63, 0xEB);
-const QColor kMineFill(Qt::white);
-const QColor kMineBorder(0xBF, 0xDB, 0xFE);
-const QColor kTeal(0x0F, 0x76, 0x6E);
-const QColor kTealFill(0xF0, 0xFD, 0xFA);
-const QColor kTealBorder(0x99, 0xF6, 0xE4);
+const QColor kBlue = ui::theme::color(ui::theme::kSeed);
+const QColor kMineFill = ui::theme::color(ui::theme::kCardBackground);
+const QColor kMineBorder = ui::theme::color(ui::theme::kAccentOutline);
+const QColor kTeal = ui::theme::color(ui::theme::kVoiceInk);
+const QColor kTealFill = ui::theme::color(ui::theme::kVoiceFill);
+const QColor kTealBorder = ui::theme::color(ui::theme::kVoiceOutline);
 
 constexpr qreal kLeftPad = 6;
 constexpr qreal kRightPad = 14;
@@ -27,8 +28,8 @@ constexpr qreal kGap = 10;
 QFont labelFont()
 {
     QFont font;
-    font.setPixelSize(14);
-    font.setWeight(QFont::Black);
+    font.setPixelSize(ui::theme::type::kBody);
+    font.setWeight(ui::theme::type::kBlack);
     return font;
 }
 

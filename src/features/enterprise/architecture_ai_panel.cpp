@@ -27,22 +27,22 @@ namespace {
 const char* kStyle = R"(
 #architectureAiPanel { background: @canvas.panel; border: none; border-left: 1px solid @canvas.divider; }
 #architectureAiPanel QLabel { color: @canvas.text; }
-#architectureAiPanel QLabel#architectureAiTitle { color: @canvas.title; font-size: 16px; font-weight: 800; }
-#architectureAiPanel QLabel#architectureAiFieldLabel { color: @canvas.mutedText; font-size: 12px; }
+#architectureAiPanel QLabel#architectureAiTitle { color: @canvas.title; font-size: @size.subtitle; font-weight: @weight.extraBold; }
+#architectureAiPanel QLabel#architectureAiFieldLabel { color: @canvas.mutedText; font-size: @size.caption; }
 #architectureAiPanel QToolButton#architecture-ai-close { color: @canvas.softText; background: transparent; border: none;
-  border-radius: 8px; font-size: 15px; padding: 2px 6px; }
+  border-radius: 8px; font-size: @size.large; padding: 2px 6px; }
 #architectureAiPanel QToolButton#architecture-ai-close:hover { background: @canvas.hover; }
 #architectureAiPanel QToolButton#architecture-ai-close:focus { border: 1px solid @canvas.accent; }
 #architectureAiModes QToolButton { color: @canvas.softText; background: @canvas.inset; border: 1px solid @canvas.outline; border-radius: 14px;
-  padding: 5px 16px; font-size: 13px; font-weight: 600; }
+  padding: 5px 16px; font-size: @size.small; font-weight: @weight.semiBold; }
 #architectureAiModes QToolButton:checked { color: @canvas.onAccent; background: @canvas.accent; border-color: @canvas.accent; }
 #architectureAiModes QToolButton:focus { border: 1px solid @canvas.accentLight; }
 #architectureAiPanel QComboBox { color: @canvas.text; background: @canvas.inset; border: 1px solid @canvas.outline; border-radius: 10px;
-  padding: 6px 10px; font-size: 13px; }
+  padding: 6px 10px; font-size: @size.small; }
 #architectureAiPanel QComboBox:focus { border-color: @canvas.accent; }
 #architectureAiPanel QComboBox QAbstractItemView { color: @canvas.text; background: @canvas.inset; selection-background-color: @canvas.hover; }
 #architectureAiPanel QPushButton { color: @canvas.text; background: @canvas.control; border: 1px solid @canvas.outline; border-radius: 10px;
-  padding: 7px 12px; font-size: 13px; font-weight: 600; }
+  padding: 7px 12px; font-size: @size.small; font-weight: @weight.semiBold; }
 #architectureAiPanel QPushButton:hover { background: @canvas.hover; }
 #architectureAiPanel QPushButton:focus { border: 1px solid @canvas.accent; }
 #architectureAiPanel QPushButton:disabled { color: @canvas.disabledText; background: @canvas.disabledControl; border-color: @canvas.disabledOutline; }
@@ -50,12 +50,12 @@ const char* kStyle = R"(
   color: white; background: @accent; border: 1px solid @canvas.primaryOutline; }
 #architectureAiPanel QPushButton#architecture-ai-send:disabled { color: @canvas.disabledPrimaryText; background: @canvas.primaryDisabled; border-color: @canvas.primaryDisabledOutline; }
 #architectureAiPanel QPlainTextEdit { color: @canvas.text; background: @canvas.background; border: 1px solid @canvas.divider; border-radius: 12px;
-  padding: 8px; font-size: 13px; selection-background-color: @canvas.selection; }
+  padding: 8px; font-size: @size.small; selection-background-color: @canvas.selection; }
 #architectureAiPanel QPlainTextEdit:focus { border-color: @canvas.accent; }
 #architectureAiPanel QPlainTextEdit#architecture-ai-log { background: @canvas.sunken; }
 #architectureAiDraftCard { background: @canvas.draftCard; border: 1px solid @canvas.accent; border-radius: 14px; }
-#architectureAiDraftCard QLabel#architectureAiDraftTitle { color: @canvas.accent; font-size: 14px; font-weight: 800; }
-#architectureAiDraftCard QLabel#architectureAiDraftText { color: @canvas.text; font-size: 13px; }
+#architectureAiDraftCard QLabel#architectureAiDraftTitle { color: @canvas.accent; font-size: @size.body; font-weight: @weight.extraBold; }
+#architectureAiDraftCard QLabel#architectureAiDraftText { color: @canvas.text; font-size: @size.small; }
 )";
 
 enum class Glyph { sparkle, send, spinner };
@@ -145,7 +145,7 @@ ArchitectureAiPanel::ArchitectureAiPanel(ArchitectureAiController* ai, Enterpris
     auto* header = new QHBoxLayout();
     header->setSpacing(8);
     auto* sparkle = new QLabel(this);
-    sparkle->setPixmap(glyph(Glyph::sparkle, QColor(0x52, 0xDD, 0xFF)));
+    sparkle->setPixmap(glyph(Glyph::sparkle, ui::theme::color(ui::theme::canvas::kAccent)));
     sparkle->setFixedSize(20, 20);
     ui::markDecorative(sparkle);
     auto* title = new QLabel(QStringLiteral("AI 企业架构师"), this);
@@ -363,8 +363,8 @@ void ArchitectureAiPanel::updateSpinner()
 {
     const bool busy = m_ai && m_ai->isBusy();
     m_spinnerAngle = (m_spinnerAngle + 30) % 360;
-    m_send->setIcon(busy ? QIcon(glyph(Glyph::spinner, QColor(0xE6, 0xF0, 0xFA), m_spinnerAngle))
-                         : QIcon(glyph(Glyph::send, QColor(0xE6, 0xF0, 0xFA))));
+    m_send->setIcon(busy ? QIcon(glyph(Glyph::spinner, ui::theme::color(ui::theme::canvas::kOnPrimary), m_spinnerAngle))
+                         : QIcon(glyph(Glyph::send, ui::theme::color(ui::theme::canvas::kOnPrimary))));
 }
 
 void ArchitectureAiPanel::updateDraft()

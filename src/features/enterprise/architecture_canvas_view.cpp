@@ -5,6 +5,7 @@
 #include "features/enterprise/architecture_canvas_scene.h"
 #include "features/enterprise/department_area_item.h"
 #include "ui/accessibility.h"
+#include "ui/theme/theme.h"
 
 #include <QAccessible>
 #include <QFocusEvent>
@@ -37,7 +38,7 @@ ArchitectureCanvasView::ArchitectureCanvasView(EnterpriseCanvasController* contr
     setRenderHint(QPainter::TextAntialiasing);
     setViewportUpdateMode(QGraphicsView::MinimalViewportUpdate);
     setOptimizationFlag(QGraphicsView::DontAdjustForAntialiasing);
-    setBackgroundBrush(QColor::fromRgba(kCanvasColor));
+    setBackgroundBrush(ui::theme::color(ui::theme::canvas::kBackground));
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     // drawBackground covers every exposed pixel: no second fill of the viewport per frame.
@@ -97,7 +98,7 @@ void ArchitectureCanvasView::paintEvent(QPaintEvent* event)
 
 void ArchitectureCanvasView::drawBackground(QPainter* painter, const QRectF& rect)
 {
-    painter->fillRect(rect, QColor::fromRgba(kCanvasColor));
+    painter->fillRect(rect, ui::theme::color(ui::theme::canvas::kBackground));
     // The faint fills of the departments lie under the grid, opaque (see DepartmentAreaItem).
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
@@ -122,8 +123,8 @@ void ArchitectureCanvasView::drawBackground(QPainter* painter, const QRectF& rec
     // opaque pen lets the raster engine write the pixels directly, where a translucent one sends
     // every tall line through its thread pool in slices of 64 pixels.
     const double coverage = std::clamp(0.55 * s, 0.25, 1.0);
-    const QColor grid = QColor::fromRgba(kGridColor);
-    const QColor canvas = QColor::fromRgba(kCanvasColor);
+    const QColor grid = ui::theme::color(ui::theme::canvas::kGrid);
+    const QColor canvas = ui::theme::color(ui::theme::canvas::kBackground);
     const auto mix = [coverage](int line, int ground) {
         return static_cast<int>(std::lround(line * coverage + ground * (1 - coverage)));
     };

@@ -28,20 +28,20 @@ QString architectureDialogStyle()
 {
     return ui::theme::sheet(QStringLiteral(R"(
 QDialog { background: @canvas.dialog; }
-QDialog QLabel { color: @canvas.text; font-size: 12px; background: transparent; }
-QDialog QLabel#dialogTitle { color: @canvas.title; font-size: 17px; font-weight: 800; }
-QDialog QLabel#dialogMuted { color: @canvas.mutedText; font-size: 11px; }
-QDialog QLabel#dialogHeading { color: @canvas.heading; font-size: 13px; font-weight: 700; }
-QDialog QLabel#dialogError { color: @canvas.danger; font-size: 12px; }
+QDialog QLabel { color: @canvas.text; font-size: @size.caption; background: transparent; }
+QDialog QLabel#dialogTitle { color: @canvas.title; font-size: @size.cardTitle; font-weight: @weight.extraBold; }
+QDialog QLabel#dialogMuted { color: @canvas.mutedText; font-size: @size.micro; }
+QDialog QLabel#dialogHeading { color: @canvas.heading; font-size: @size.small; font-weight: @weight.bold; }
+QDialog QLabel#dialogError { color: @canvas.danger; font-size: @size.caption; }
 QDialog QLineEdit, QDialog QPlainTextEdit, QDialog QComboBox { color: @canvas.heading; background: @canvas.control;
-  border: 1px solid @canvas.outline; border-radius: 8px; padding: 5px 8px; font-size: 13px; }
+  border: 1px solid @canvas.outline; border-radius: 8px; padding: 5px 8px; font-size: @size.small; }
 QDialog QLineEdit:focus, QDialog QPlainTextEdit:focus, QDialog QComboBox:focus { border: 1px solid @canvas.accent; }
 QDialog QComboBox QAbstractItemView { color: @canvas.heading; background: @canvas.control; selection-background-color: @canvas.highlight; }
 QDialog QPushButton { color: @canvas.text; background: @canvas.control; border: 1px solid @canvas.outline; border-radius: 9px;
-  padding: 6px 14px; font-size: 12px; font-weight: 600; }
+  padding: 6px 14px; font-size: @size.caption; font-weight: @weight.semiBold; }
 QDialog QPushButton:focus { border: 1px solid @canvas.accent; }
 QDialog QPushButton:default, QDialog QPushButton[filled="true"] { color: @canvas.onAccent; background: @canvas.accent; border: none; }
-QDialog QPushButton[chip="true"] { border-radius: 12px; padding: 4px 10px; font-weight: 500; }
+QDialog QPushButton[chip="true"] { border-radius: 12px; padding: 4px 10px; font-weight: @weight.medium; }
 QDialog QPushButton[chip="true"]:checked { color: @canvas.onAccent; background: @canvas.accentLight; border: 1px solid @canvas.accent; }
 QDialog QListView { color: @canvas.heading; background: @canvas.inset; border: 1px solid @canvas.outline; border-radius: 8px; }
 QDialog QScrollArea, QDialog QWidget#dialogBody { background: transparent; border: none; }

@@ -19,8 +19,8 @@ namespace {
 constexpr double kRadius = 20;
 constexpr double kGlow = 10;
 
-const QColor kAccent(0x52, 0xDD, 0xFF);
-const QColor kFace(0x15, 0x30, 0x4C);
+const QColor kAccent = ui::theme::color(ui::theme::canvas::kAccent);
+const QColor kFace = ui::theme::color(ui::theme::canvas::kDraftCard);
 
 QString textOr(const JsonObject& record, std::string_view key, const QString& fallback)
 {
@@ -116,15 +116,15 @@ void GhostCardItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* opt
 
     drawSparkle(painter, QRectF(16, 17, 20, 20));
     const QFont base = QGuiApplication::font();
-    const QFont titleFont = ui::theme::pixelFont(base, 15, QFont::Bold);
-    const QFont smallFont = ui::theme::pixelFont(base, 12);
+    const QFont titleFont = ui::theme::pixelFont(base, ui::theme::type::kLarge, ui::theme::type::kBold);
+    const QFont smallFont = ui::theme::pixelFont(base, ui::theme::type::kCaption);
     painter->setFont(titleFont);
-    painter->setPen(QColor(0xF1, 0xF6, 0xFB));
+    painter->setPen(ui::theme::color(ui::theme::canvas::kTitle));
     const QRectF titleBox(46, 14, kCardWidth - 46 - 18, 26);
     painter->drawText(titleBox, Qt::AlignLeft | Qt::AlignVCenter,
                       QFontMetricsF(titleFont).elidedText(title(), Qt::ElideRight, titleBox.width()));
     painter->setFont(smallFont);
-    painter->setPen(QColor(0xA9, 0xC4, 0xDA));
+    painter->setPen(ui::theme::color(ui::theme::canvas::kPreviewSubtitle));
     const QRectF subtitleBox(16, 50, kCardWidth - 32, 20);
     painter->drawText(subtitleBox, Qt::AlignLeft | Qt::AlignVCenter,
                       QFontMetricsF(smallFont).elidedText(subtitle(), Qt::ElideRight, subtitleBox.width()));

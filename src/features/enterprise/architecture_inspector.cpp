@@ -26,16 +26,16 @@ namespace {
 
 const char* kStyle = R"(
 #architectureInspectorScroll, #architectureInspectorBody { background: transparent; border: none; }
-QLabel { color: @canvas.text; font-size: 12px; background: transparent; }
-QLabel#inspectorHeading { color: @canvas.mutedText; font-size: 12px; font-weight: 700; }
-QLabel#inspectorTitle { color: @canvas.title; font-size: 20px; font-weight: 800; }
-QLabel#inspectorMuted { color: @canvas.mutedText; font-size: 12px; }
-QLabel#inspectorHint { color: @canvas.mutedText; font-size: 13px; }
+QLabel { color: @canvas.text; font-size: @size.caption; background: transparent; }
+QLabel#inspectorHeading { color: @canvas.mutedText; font-size: @size.caption; font-weight: @weight.bold; }
+QLabel#inspectorTitle { color: @canvas.title; font-size: @size.figure; font-weight: @weight.extraBold; }
+QLabel#inspectorMuted { color: @canvas.mutedText; font-size: @size.caption; }
+QLabel#inspectorHint { color: @canvas.mutedText; font-size: @size.small; }
 QLabel#inspectorDetailLabel { color: @canvas.faintText; }
-QLabel#inspectorDetailValue { color: @canvas.heading; font-weight: 600; }
+QLabel#inspectorDetailValue { color: @canvas.heading; font-weight: @weight.semiBold; }
 QLabel#inspectorChip { color: @canvas.onHighlight; background: @canvas.highlight; border-radius: 10px; padding: 3px 8px; }
 QPushButton { color: @canvas.text; background: transparent; border: 1px solid @canvas.outline; border-radius: 10px;
-  padding: 7px 12px; font-size: 12px; font-weight: 600; }
+  padding: 7px 12px; font-size: @size.caption; font-weight: @weight.semiBold; }
 QPushButton:hover { background: @canvas.hover; }
 QPushButton:focus { border: 1px solid @canvas.accent; }
 QPushButton#inspectorDelete { color: @canvas.danger; border-color: @canvas.dangerOutline; }
@@ -528,10 +528,10 @@ void ArchitectureInspector::showPosition(int nodeIndex)
     layout->addSpacing(8);
     auto* edit = new QPushButton(QStringLiteral("编辑岗位"), m_body);
     edit->setObjectName(QStringLiteral("architecture-edit-node"));
-    edit->setIcon(ui::glyphIcon(ui::Glyph::task, QColor(0xD6, 0xE4, 0xF0)));
+    edit->setIcon(ui::glyphIcon(ui::Glyph::task, ui::theme::color(ui::theme::canvas::kText)));
     auto* remove = new QPushButton(QStringLiteral("删除岗位"), m_body);
     remove->setObjectName(QStringLiteral("inspectorDelete"));
-    remove->setIcon(ui::glyphIcon(ui::Glyph::close, QColor(0xFF, 0x82, 0x9B)));
+    remove->setIcon(ui::glyphIcon(ui::Glyph::close, ui::theme::color(ui::theme::canvas::kDanger)));
     QPointer<ArchitectureEditor> editor = m_editor;
     connect(edit, &QPushButton::clicked, this, [editor, id] {
         if (editor)

@@ -1,6 +1,7 @@
 #include "features/enterprise/architecture_member_picker_delegate.h"
 
 #include "ui/accessibility.h"
+#include "ui/theme/theme.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -11,13 +12,13 @@ namespace taliro::enterprise {
 
 namespace {
 
-const QColor kAccent(0x52, 0xDD, 0xFF);
-const QColor kBoxFill(0x0C, 0x1D, 0x2E);
-const QColor kMark(0x07, 0x13, 0x21);
-const QColor kName(0xE6, 0xEE, 0xF6);
-const QColor kSubtitle(0x8F, 0xA6, 0xBD);
-const QColor kCurrentRow(0x15, 0x31, 0x4B);
-const QColor kHoverRow(0x12, 0x2A, 0x40);
+const QColor kAccent = ui::theme::color(ui::theme::canvas::kAccent);
+const QColor kBoxFill = ui::theme::color(ui::theme::canvas::kCheckBox);
+const QColor kMark = ui::theme::color(ui::theme::canvas::kOnAccent);
+const QColor kName = ui::theme::color(ui::theme::canvas::kHeading);
+const QColor kSubtitle = ui::theme::color(ui::theme::canvas::kMutedText);
+const QColor kCurrentRow = ui::theme::color(ui::theme::canvas::kHover);
+const QColor kHoverRow = ui::theme::color(ui::theme::canvas::kRowHover);
 
 void toggle(QAbstractItemModel* model, const QModelIndex& index)
 {
@@ -68,10 +69,10 @@ void ArchitectureMemberPickerDelegate::paint(QPainter* painter, const QStyleOpti
     const QStringList lines = index.data(Qt::DisplayRole).toString().split(u'\n');
     const QRect text(row.left() + kTextLeft, row.top() + 3, row.width() - kTextLeft - 8, row.height() - 6);
     QFont nameFont = option.font;
-    nameFont.setPixelSize(13);
-    nameFont.setWeight(QFont::DemiBold);
+    nameFont.setPixelSize(ui::theme::type::kSmall);
+    nameFont.setWeight(ui::theme::type::kSemiBold);
     QFont subtitleFont = option.font;
-    subtitleFont.setPixelSize(11);
+    subtitleFont.setPixelSize(ui::theme::type::kMicro);
     const QFontMetrics nameMetrics(nameFont);
     const QFontMetrics subtitleMetrics(subtitleFont);
     const int gap = 1;

@@ -10,6 +10,7 @@
 #include "ui/labels.h"
 #include "ui/layout/clear_layout.h"
 #include "ui/layout/flow_row.h"
+#include "ui/theme/theme.h"
 
 #include <QComboBox>
 #include <QCompleter>
@@ -90,7 +91,7 @@ ArchitecturePositionDialog::ArchitecturePositionDialog(const QString& title, std
     m_roleQuery->setCompleter(m_completer);
     m_clearRole = new QToolButton(body);
     m_clearRole->setObjectName(QStringLiteral("architecture-role-clear"));
-    m_clearRole->setIcon(ui::glyphIcon(ui::Glyph::close, QColor(0xB8, 0xCC, 0xDE)));
+    m_clearRole->setIcon(ui::glyphIcon(ui::Glyph::close, ui::theme::color(ui::theme::canvas::kSoftText)));
     m_clearRole->setToolTip(QStringLiteral("改为企业自定义岗位"));
     ui::nameIconControl(m_clearRole, QStringLiteral("改为企业自定义岗位"));
     roleRow->addWidget(m_roleQuery, 1);

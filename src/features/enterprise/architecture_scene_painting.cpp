@@ -1,5 +1,7 @@
 #include "features/enterprise/architecture_scene_painting.h"
 
+#include "ui/theme/theme.h"
+
 #include <QFontMetricsF>
 #include <QHash>
 #include <QPainter>
@@ -94,10 +96,10 @@ void drawChip(QPainter* painter, QPointF at, const QString& text, double* width)
     const QFontMetricsF metrics(painter->font());
     const double w = metrics.horizontalAdvance(text) + 16;
     const QRectF box(at, QSizeF(w, 22));
-    painter->setPen(QPen(QColor(0x29, 0x44, 0x5D), 1));
-    painter->setBrush(QColor(0x12, 0x2A, 0x41));
+    painter->setPen(QPen(ui::theme::color(ui::theme::canvas::kCardOutline), 1));
+    painter->setBrush(ui::theme::color(ui::theme::canvas::kChannelBox));
     painter->drawRoundedRect(box, 11, 11);
-    painter->setPen(QColor(0xB8, 0xCC, 0xDE));
+    painter->setPen(ui::theme::color(ui::theme::canvas::kSoftText));
     painter->drawText(box, Qt::AlignCenter, text);
     *width = w;
 }

@@ -17,20 +17,20 @@ namespace {
 const char* kStyle = R"(
 #architectureToolScroll, #architectureToolBody { background: transparent; border: none; }
 #architectureToolNote { color: @canvas.softText; background: @canvas.inset; border: 1px solid @canvas.outline; border-radius: 12px;
-  padding: 10px; font-size: 12px; }
-QLabel#architecturePanelTitle { color: @canvas.heading; font-size: 14px; font-weight: 700; }
-QLabel#architecturePanelCaption { color: @canvas.faintText; font-size: 11px; }
+  padding: 10px; font-size: @size.caption; }
+QLabel#architecturePanelTitle { color: @canvas.heading; font-size: @size.body; font-weight: @weight.bold; }
+QLabel#architecturePanelCaption { color: @canvas.faintText; font-size: @size.micro; }
 QPushButton[architectureCreate="true"] { text-align: left; background: @canvas.control; border: 1px solid @canvas.outline;
   border-radius: 12px; padding: 0; }
 QPushButton[architectureCreate="true"]:hover { background: @canvas.hover; }
 QPushButton[architectureCreate="true"]:focus { border: 1px solid @canvas.accent; }
-QLabel#architectureCreateTitle { color: @canvas.title; font-size: 13px; font-weight: 700; background: transparent; }
-QLabel#architectureCreateCaption { color: @canvas.faintText; font-size: 11px; background: transparent; }
+QLabel#architectureCreateTitle { color: @canvas.title; font-size: @size.small; font-weight: @weight.bold; background: transparent; }
+QLabel#architectureCreateCaption { color: @canvas.faintText; font-size: @size.micro; background: transparent; }
 QLabel#architectureCreateIcon { background: @canvas.highlight; border-radius: 10px; }
 #architecturePortHelp { background: @canvas.inset; border-radius: 10px; }
-#architecturePortHelp QLabel { color: @canvas.softText; font-size: 12px; background: transparent; }
-#architecturePortHelp QLabel#architecturePortArrow { color: @canvas.accent; font-size: 15px; font-weight: 700; }
-QLabel#architectureConnectHelp { color: @canvas.mutedText; font-size: 12px; }
+#architecturePortHelp QLabel { color: @canvas.softText; font-size: @size.caption; background: transparent; }
+#architecturePortHelp QLabel#architecturePortArrow { color: @canvas.accent; font-size: @size.large; font-weight: @weight.bold; }
+QLabel#architectureConnectHelp { color: @canvas.mutedText; font-size: @size.caption; }
 )";
 
 QWidget* panelTitle(const QString& title, const QString& caption, QWidget* parent)
@@ -66,7 +66,7 @@ QPushButton* createEntry(ui::Glyph glyph, const QString& title, const QString& c
     icon->setObjectName(QStringLiteral("architectureCreateIcon"));
     icon->setFixedSize(36, 36);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setPixmap(ui::glyphIcon(glyph, QColor(0x52, 0xDD, 0xFF)).pixmap(20, 20));
+    icon->setPixmap(ui::glyphIcon(glyph, ui::theme::color(ui::theme::canvas::kAccent)).pixmap(20, 20));
     ui::markDecorative(icon);
     layout->addWidget(icon);
     auto* texts = new QVBoxLayout();

@@ -26,8 +26,8 @@ ArchitectureVersionDialog::ArchitectureVersionDialog(std::vector<ArchitectureVer
     // The canvas's dark dialog look, with the rows' dividers and texts.
     setStyleSheet(architectureDialogStyle() + ui::theme::sheet(QStringLiteral(R"(
 QListWidget#architecture-version-list::item { border-bottom: 1px solid @canvas.divider; padding: 0; }
-QLabel#architectureVersionTitle { color: @canvas.title; font-size: 14px; font-weight: 700; }
-QLabel#architectureVersionSubtitle { color: @canvas.mutedText; font-size: 12px; }
+QLabel#architectureVersionTitle { color: @canvas.title; font-size: @size.body; font-weight: @weight.bold; }
+QLabel#architectureVersionSubtitle { color: @canvas.mutedText; font-size: @size.caption; }
 )")));
     auto* layout = new QVBoxLayout(this);
     auto* title = new QLabel(QStringLiteral("企业架构版本"), this);

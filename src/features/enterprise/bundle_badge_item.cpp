@@ -3,6 +3,7 @@
 #include "core/enterprise_canvas/enterprise_canvas_controller.h"
 #include "features/enterprise/architecture_scene_layers.h"
 #include "features/enterprise/architecture_scene_painting.h"
+#include "ui/theme/theme.h"
 
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
@@ -45,23 +46,23 @@ void BundleBadgeItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* o
     const QRectF box(0.5, 0.5, kBadgeWidth - 1, kBadgeHeight - 1);
     if (lod < 0.3) {
         // A few device pixels: a plain block.
-        painter->fillRect(box, m_selected ? QColor(0x17, 0x3D, 0x5B) : QColor(0x05, 0x0F, 0x1B, 242));
+        painter->fillRect(box, m_selected ? ui::theme::color(ui::theme::canvas::kHighlight) : ui::theme::color(ui::theme::canvas::kBadgeFill, 242));
         return;
     }
     painter->setRenderHint(QPainter::Antialiasing);
-    painter->setPen(m_selected ? QPen(QColor(0x52, 0xDD, 0xFF), 1.4) : QPen(QColor(255, 255, 255, 38), 1));
-    painter->setBrush(m_selected ? QColor(0x17, 0x3D, 0x5B) : QColor(0x05, 0x0F, 0x1B, 242));
+    painter->setPen(m_selected ? QPen(ui::theme::color(ui::theme::canvas::kAccent), 1.4) : QPen(ui::theme::color(ui::theme::canvas::kGlassEdge, 38), 1));
+    painter->setBrush(m_selected ? ui::theme::color(ui::theme::canvas::kHighlight) : ui::theme::color(ui::theme::canvas::kBadgeFill, 242));
     painter->drawRoundedRect(box, 17, 17);
     if (lod < 0.3)
         return;
     const int n = static_cast<int>(m_colors.size());
-    painter->setFont(uiFont(10, QFont::Bold));
+    painter->setFont(uiFont(ui::theme::type::kTiny, ui::theme::type::kBold));
     const QFontMetricsF metrics(painter->font());
     const double strip = badgeStripWidth(n);
     const double labelWidth = std::min(metrics.horizontalAdvance(m_label), kBadgeWidth - 20 - strip - 5);
     const double left = (kBadgeWidth - strip - 5 - labelWidth) / 2;
     for (int i = 0; i < n; ++i) {
-        painter->setPen(QPen(QColor::fromRgba(kCanvasColor), 1.2));
+        painter->setPen(QPen(ui::theme::color(ui::theme::canvas::kBackground), 1.2));
         painter->setBrush(QColor::fromRgba(m_colors[static_cast<std::size_t>(i)]));
         painter->drawEllipse(QRectF(left + badgeDotLeft(i, n), kBadgeHeight / 2 - 5, 10, 10));
     }

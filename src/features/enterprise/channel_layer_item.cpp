@@ -4,6 +4,7 @@
 #include "features/enterprise/architecture_canvas_view.h"
 #include "features/enterprise/architecture_scene_layers.h"
 #include "features/enterprise/architecture_scene_painting.h"
+#include "ui/theme/theme.h"
 
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
@@ -21,6 +22,8 @@ namespace {
 
 constexpr double kCellSize = 512;
 constexpr qint64 kMaxCells = 256;
+// The canvas colour, as ARGB, that a channel's halo is drawn in.
+const quint32 kCanvasGround = ui::theme::color(ui::theme::canvas::kBackground).rgba();
 
 // The curve of channel `index` of a bundle: the cubic itself, or the wave around it.
 QPainterPath wholePath(const CubicCurve& curve, int index, int n, const BundleStyle& style, bool thin)
@@ -434,7 +437,7 @@ void ChannelLayerItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* 
                 // for. Over the canvas and the faint department fills the two differ by under
                 // 1 %; where a channel crosses another, the 1-px rim beside it now hides the
                 // lower one wholly instead of showing a fifth of it. Preview halos stay faint.
-                QPen halo(channel.ghost ? argb(kCanvasColor, 0.25) : argb(kCanvasColor), style.width + 2,
+                QPen halo(channel.ghost ? argb(kCanvasGround, 0.25) : argb(kCanvasGround), style.width + 2,
                           Qt::SolidLine, Qt::RoundCap);
                 painter->setPen(halo);
                 // The halo is the canvas colour on the dark canvas: its edge needs no smoothing,

@@ -3,6 +3,7 @@
 #include "core/enterprise_canvas/canvas_geometry.h"
 #include "features/enterprise/architecture_scene_layers.h"
 #include "features/enterprise/architecture_scene_painting.h"
+#include "ui/theme/theme.h"
 
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
@@ -41,7 +42,7 @@ void DepartmentAreaItem::setRecord(const JsonObject& record, int memberCount, bo
 
 QColor DepartmentAreaItem::fillColor(const JsonObject& record)
 {
-    return blendedOver(departmentColor(record), 0.045, QColor::fromRgba(kCanvasColor));
+    return blendedOver(departmentColor(record), 0.045, ui::theme::color(ui::theme::canvas::kBackground));
 }
 
 QRectF DepartmentAreaItem::boundingRect() const
@@ -68,13 +69,13 @@ void DepartmentAreaItem::paint(QPainter* painter, const QStyleOptionGraphicsItem
     painter->setPen(Qt::NoPen);
     painter->setBrush(argb(color));
     painter->drawEllipse(QRectF(22, 24, 9, 9));
-    painter->setFont(uiFont(16, QFont::Black));
+    painter->setFont(uiFont(ui::theme::type::kSubtitle, ui::theme::type::kBlack));
     painter->setPen(argb(color).lighter(135));
     const QString name = textOf(m_record, "name");
     const double nameWidth = std::min(QFontMetricsF(painter->font()).horizontalAdvance(name), m_size.width() - 200);
     drawElided(painter, QRectF(40, 14, nameWidth + 2, 28), name);
-    painter->setFont(uiFont(12));
-    painter->setPen(QColor(0x8F, 0xA6, 0xBD));
+    painter->setFont(uiFont(ui::theme::type::kCaption));
+    painter->setPen(ui::theme::color(ui::theme::canvas::kMutedText));
     drawElided(painter, QRectF(40 + nameWidth + 12, 14, 100, 28), membersText());
 }
 

@@ -3,6 +3,7 @@
 #include "core/enterprise_canvas/enterprise_canvas_controller.h"
 #include "features/enterprise/architecture_scene_layers.h"
 #include "features/enterprise/architecture_scene_painting.h"
+#include "ui/theme/theme.h"
 
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>
@@ -52,8 +53,8 @@ void DepartmentControlItem::paint(QPainter* painter, const QStyleOptionGraphicsI
         return;
     painter->setRenderHint(QPainter::Antialiasing);
     const QRectF plate(0.5, 0.5, 29, 29);
-    painter->setBrush(QColor(0x0B, 0x1A, 0x2B, 235));
-    painter->setPen(m_kind == Kind::resize ? QPen(argb(m_color, 0.8), 1) : QPen(QColor(255, 255, 255, 30), 1));
+    painter->setBrush(ui::theme::color(ui::theme::canvas::kHandle, 235));
+    painter->setPen(m_kind == Kind::resize ? QPen(argb(m_color, 0.8), 1) : QPen(ui::theme::color(ui::theme::canvas::kGlassEdge, 30), 1));
     painter->drawRoundedRect(plate, 9, 9);
     QPen pen(argb(m_color).lighter(125), 1.8);
     pen.setCapStyle(Qt::RoundCap);

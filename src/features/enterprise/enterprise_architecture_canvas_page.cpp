@@ -40,37 +40,37 @@ const char* kStyle = R"(
 #architectureCanvasPage { background: @canvas.background; }
 #architectureTopBarScroll { background: @canvas.panel; border: none; }
 #architectureTopBar { background: @canvas.panel; border-bottom: 1px solid @canvas.divider; }
-#architectureTopBar QLabel#architectureTitle { color: @canvas.title; font-size: 17px; font-weight: 800; }
-#architectureTopBar QLabel#architectureSubtitle { color: @canvas.mutedText; font-size: 12px; }
+#architectureTopBar QLabel#architectureTitle { color: @canvas.title; font-size: @size.cardTitle; font-weight: @weight.extraBold; }
+#architectureTopBar QLabel#architectureSubtitle { color: @canvas.mutedText; font-size: @size.caption; }
 #architectureSegments { background: @canvas.inset; border: 1px solid @canvas.outline; border-radius: 12px; }
 #architectureSegments QToolButton { color: @canvas.mutedText; background: transparent; border: none; border-radius: 9px;
-  padding: 6px 14px; font-size: 13px; font-weight: 600; }
+  padding: 6px 14px; font-size: @size.small; font-weight: @weight.semiBold; }
 #architectureSegments QToolButton:checked { color: @canvas.onAccent; background: @canvas.accent; }
 #architectureSegments QToolButton:focus { outline: none; border: 1px solid @canvas.accentLight; }
 #architectureTopBar QPushButton { color: @canvas.text; background: @canvas.control; border: 1px solid @canvas.outline; border-radius: 10px;
-  padding: 7px 14px; font-size: 13px; font-weight: 600; }
+  padding: 7px 14px; font-size: @size.small; font-weight: @weight.semiBold; }
 #architectureTopBar QPushButton:hover { background: @canvas.hover; }
 #architectureTopBar QPushButton:focus { border: 1px solid @canvas.accent; }
 #architectureTopBar QPushButton:disabled { color: @canvas.disabledText; background: @canvas.disabledControl; border-color: @canvas.disabledOutline; }
 #architectureTopBar QPushButton#architecture-save-button { color: white; background: @accent; border: 1px solid @canvas.primaryOutline; }
 #architectureTopBar QPushButton#architecture-save-button:disabled { color: @canvas.faintText; background: @canvas.primaryDisabled; border-color: @canvas.primaryDisabledOutline; }
 #architecturePendingHint { background: @canvas.highlight; border: 1px solid @canvas.accent; border-radius: 14px; }
-#architecturePendingHint QLabel { color: @canvas.onHighlight; font-size: 12px; font-weight: 600; }
-#architecturePendingHint QToolButton { color: @canvas.onHighlight; background: transparent; border: none; font-size: 14px; }
+#architecturePendingHint QLabel { color: @canvas.onHighlight; font-size: @size.caption; font-weight: @weight.semiBold; }
+#architecturePendingHint QToolButton { color: @canvas.onHighlight; background: transparent; border: none; font-size: @size.body; }
 #architectureToolPanel, #architectureInspector { background: @canvas.panel; border: none; }
 #architectureToolPanel { border-right: 1px solid @canvas.divider; }
 #architectureInspector { border-left: 1px solid @canvas.divider; }
-#architectureToolbar { background: rgba(8, 22, 37, 235); border: 1px solid @canvas.outline; border-radius: 14px; }
+#architectureToolbar { background: @canvas.floatingPanel; border: 1px solid @canvas.outline; border-radius: 14px; }
 #architectureToolbar QToolButton { background: transparent; border: none; border-radius: 8px; padding: 4px; }
 #architectureToolbar QToolButton:hover { background: @canvas.hover; }
 #architectureToolbar QToolButton:focus { border: 1px solid @canvas.accent; }
-#architectureToolbar QLabel { color: @canvas.softText; font-size: 12px; }
+#architectureToolbar QLabel { color: @canvas.softText; font-size: @size.caption; }
 #architectureToolbarSeparator { background: @canvas.outline; }
 #architectureEmptyHint { background: transparent; }
-#architectureEmptyHint QLabel#architectureEmptyTitle { color: @canvas.heading; font-size: 20px; font-weight: 800; }
-#architectureEmptyHint QLabel#architectureEmptyText { color: @canvas.mutedText; font-size: 13px; }
-#architectureTreeNote { color: @canvas.softText; background: rgba(8, 22, 37, 235); border: 1px solid @canvas.outline;
-  border-radius: 12px; padding: 8px 12px; font-size: 12px; }
+#architectureEmptyHint QLabel#architectureEmptyTitle { color: @canvas.heading; font-size: @size.figure; font-weight: @weight.extraBold; }
+#architectureEmptyHint QLabel#architectureEmptyText { color: @canvas.mutedText; font-size: @size.small; }
+#architectureTreeNote { color: @canvas.softText; background: @canvas.floatingPanel; border: 1px solid @canvas.outline;
+  border-radius: 12px; padding: 8px 12px; font-size: @size.caption; }
 )";
 
 enum class ToolIcon { zoomIn, zoomOut, fit, save, logo };
@@ -124,13 +124,13 @@ QPixmap logoTile()
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
     QLinearGradient fill(0, 0, 42, 42);
-    fill.setColorAt(0, QColor(0x52, 0xDD, 0xFF));
-    fill.setColorAt(1, QColor(0x25, 0x63, 0xEB));
+    fill.setColorAt(0, ui::theme::color(ui::theme::canvas::kAccent));
+    fill.setColorAt(1, ui::theme::color(ui::theme::canvas::kLogoEnd));
     p.setPen(Qt::NoPen);
     p.setBrush(fill);
     p.drawRoundedRect(QRectF(0, 0, 42, 42), 13, 13);
     // Three linked nodes.
-    p.setPen(QPen(QColor(255, 255, 255, 230), 2));
+    p.setPen(QPen(ui::theme::color(ui::theme::canvas::kGlassEdge, 230), 2));
     p.drawLine(QPointF(21, 12), QPointF(12, 29));
     p.drawLine(QPointF(21, 12), QPointF(30, 29));
     p.setPen(Qt::NoPen);
@@ -253,7 +253,7 @@ EnterpriseArchitectureCanvasPage::EnterpriseArchitectureCanvasPage(ui::ToastHost
     auto* toolbarLayout = new QHBoxLayout(m_toolbar);
     toolbarLayout->setContentsMargins(8, 6, 14, 6);
     toolbarLayout->setSpacing(4);
-    const QColor iconColor(0xB8, 0xCC, 0xDE);
+    const QColor iconColor = ui::theme::color(ui::theme::canvas::kSoftText);
     m_zoomIn = toolButton(m_toolbar, QStringLiteral("放大"), toolIcon(ToolIcon::zoomIn, iconColor), "architecture-zoom-in");
     m_zoomOut = toolButton(m_toolbar, QStringLiteral("缩小"), toolIcon(ToolIcon::zoomOut, iconColor), "architecture-zoom-out");
     m_fit = toolButton(m_toolbar, QStringLiteral("适应画布"), toolIcon(ToolIcon::fit, iconColor), "architecture-fit");
@@ -516,7 +516,7 @@ void EnterpriseArchitectureCanvasPage::updateSpinner()
 {
     const bool saving = m_controller->isSaving();
     m_spinnerAngle = (m_spinnerAngle + 30) % 360;
-    m_saveButton->setIcon(toolIcon(ToolIcon::save, QColor(0xE6, 0xF0, 0xFA), saving ? m_spinnerAngle : -1));
+    m_saveButton->setIcon(toolIcon(ToolIcon::save, ui::theme::color(ui::theme::canvas::kOnPrimary), saving ? m_spinnerAngle : -1));
 }
 
 void EnterpriseArchitectureCanvasPage::onTreeModeChanged()

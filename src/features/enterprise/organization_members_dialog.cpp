@@ -66,26 +66,26 @@ public:
         p->setRenderHint(QPainter::Antialiasing);
         const QRect r = option.rect;
         if (option.state & QStyle::State_HasFocus)
-            p->fillRect(r, QColor(0x15, 0x31, 0x4B));
-        p->setPen(QColor(0x16, 0x30, 0x47));
+            p->fillRect(r, ui::theme::color(ui::theme::canvas::kHover));
+        p->setPen(ui::theme::color(ui::theme::canvas::kDivider));
         p->drawLine(r.bottomLeft(), r.bottomRight());
         const QRect avatar(r.left() + 12, r.top() + 11, 36, 36);
         p->setPen(Qt::NoPen);
-        p->setBrush(QColor(0x17, 0x3D, 0x5B));
+        p->setBrush(ui::theme::color(ui::theme::canvas::kHighlight));
         p->drawEllipse(avatar);
         QFont font = option.font;
         font.setBold(true);
         p->setFont(font);
-        p->setPen(QColor(0xCF, 0xF6, 0xFF));
+        p->setPen(ui::theme::color(ui::theme::canvas::kOnHighlight));
         p->drawText(avatar, Qt::AlignCenter, index.data(kAvatarRole).toString());
         const QRect text(avatar.right() + 12, r.top() + 9, r.width() - 200, 20);
-        p->setPen(QColor(0xF1, 0xF6, 0xFB));
+        p->setPen(ui::theme::color(ui::theme::canvas::kTitle));
         p->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
                     option.fontMetrics.elidedText(index.data(kNameRole).toString(), Qt::ElideRight, text.width()));
         font.setBold(false);
-        font.setPixelSize(11);
+        font.setPixelSize(ui::theme::type::kMicro);
         p->setFont(font);
-        p->setPen(QColor(0x8F, 0xA6, 0xBD));
+        p->setPen(ui::theme::color(ui::theme::canvas::kMutedText));
         const QRect detail = text.translated(0, 21);
         p->drawText(detail, Qt::AlignLeft | Qt::AlignVCenter,
                     QFontMetrics(font).elidedText(index.data(kDetailRole).toString(), Qt::ElideRight, detail.width()));

@@ -3,6 +3,7 @@
 #include "core/enterprise_canvas/enterprise_canvas_controller.h"
 #include "features/enterprise/architecture_scene_layers.h"
 #include "features/enterprise/architecture_scene_painting.h"
+#include "ui/theme/theme.h"
 
 #include <QGraphicsSceneHoverEvent>
 #include <QGraphicsSceneMouseEvent>
@@ -101,10 +102,10 @@ void PositionCardItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* 
 {
     const double lod = levelOfDetail(painter, option);
     const QRectF card(0, 0, kCardWidth, kCardHeight);
-    const QColor border = m_look.selected ? QColor(0x52, 0xDD, 0xFF) : QColor(0x29, 0x44, 0x5D);
+    const QColor border = m_look.selected ? ui::theme::color(ui::theme::canvas::kAccent) : ui::theme::color(ui::theme::canvas::kCardOutline);
     if (lod < 0.4) {
         painter->setPen(Qt::NoPen);
-        painter->setBrush(m_look.selected ? QColor(0x1B, 0x4A, 0x66) : QColor(0x10, 0x26, 0x3B));
+        painter->setBrush(m_look.selected ? ui::theme::color(ui::theme::canvas::kSelectedCard) : ui::theme::color(ui::theme::canvas::kCard));
         painter->drawRect(card);
         return;
     }
@@ -113,16 +114,16 @@ void PositionCardItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* 
     painter->setPen(Qt::NoPen);
     if (m_look.selected) {
         for (int i = 3; i >= 1; --i) {
-            painter->setBrush(QColor(0x52, 0xDD, 0xFF, 16 + (3 - i) * 8));
+            painter->setBrush(ui::theme::color(ui::theme::canvas::kAccent, 16 + (3 - i) * 8));
             painter->drawRoundedRect(card.adjusted(-i * 3, -i * 3, i * 3, i * 3), 20 + i * 3, 20 + i * 3);
         }
     } else {
-        painter->setBrush(QColor(0, 0, 0, 70));
+        painter->setBrush(ui::theme::color(ui::theme::canvas::kShadow, 70));
         painter->drawRoundedRect(card.translated(0, 6).adjusted(-2, 0, 2, 4), 22, 22);
     }
     QLinearGradient face(card.topLeft(), card.bottomRight());
-    face.setColorAt(0, QColor(0x13, 0x2C, 0x46));
-    face.setColorAt(1, QColor(0x0A, 0x1A, 0x2C));
+    face.setColorAt(0, ui::theme::color(ui::theme::canvas::kPositionFaceTop));
+    face.setColorAt(1, ui::theme::color(ui::theme::canvas::kPositionFaceBottom));
     painter->setBrush(face);
     painter->setPen(QPen(border, m_look.selected ? 2 : 1));
     painter->drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), 20, 20);
@@ -131,26 +132,26 @@ void PositionCardItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* 
     // Avatar.
     const QRectF avatar(16, 16, 42, 42);
     QLinearGradient avatarFill(avatar.topLeft(), avatar.bottomRight());
-    avatarFill.setColorAt(0, QColor(0x2B, 0x8C, 0xE6));
-    avatarFill.setColorAt(1, QColor(0x1D, 0xC9, 0xC0));
+    avatarFill.setColorAt(0, ui::theme::color(ui::theme::canvas::kAvatarStart));
+    avatarFill.setColorAt(1, ui::theme::color(ui::theme::canvas::kAvatarEnd));
     painter->setPen(Qt::NoPen);
     painter->setBrush(avatarFill);
     painter->drawRoundedRect(avatar, 12, 12);
     painter->setPen(Qt::white);
-    painter->setFont(uiFont(15, QFont::Bold));
+    painter->setFont(uiFont(ui::theme::type::kLarge, ui::theme::type::kBold));
     painter->drawText(avatar, Qt::AlignCenter, shortTitle(textOf(r, "title")));
     // Title and subtitle.
-    painter->setFont(uiFont(15, QFont::Bold));
+    painter->setFont(uiFont(ui::theme::type::kLarge, ui::theme::type::kBold));
     drawElided(painter, QRectF(68, 16, kCardWidth - 68 - 30, 22), textOf(r, "title"));
-    painter->setFont(uiFont(12));
-    painter->setPen(QColor(0x8F, 0xA6, 0xBD));
+    painter->setFont(uiFont(ui::theme::type::kCaption));
+    painter->setPen(ui::theme::color(ui::theme::canvas::kMutedText));
     const QString level = levelText();
     drawElided(painter, QRectF(68, 38, kCardWidth - 68 - 16, 20), m_look.departmentName + QStringLiteral(" · ") + level);
     painter->setPen(Qt::NoPen);
-    painter->setBrush(QColor(0x3F, 0xE2, 0xA7));
+    painter->setBrush(ui::theme::color(ui::theme::canvas::kAssigned));
     painter->drawEllipse(QRectF(kCardWidth - 26, 22, 8, 8));
     // Chips.
-    painter->setFont(uiFont(11));
+    painter->setFont(uiFont(ui::theme::type::kMicro));
     double x = 16, w = 0;
     const QStringList chips = chipTexts();
     for (const QString& chip : chips) {
@@ -159,10 +160,10 @@ void PositionCardItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* 
     }
     // Holders.
     const qsizetype holders = listOf(field(r, "employeeIds")).size();
-    painter->setFont(uiFont(12, QFont::DemiBold));
-    painter->setPen(holders == 0 ? QColor(0xFF, 0xB4, 0x5F) : QColor(0x8F, 0xE8, 0xC6));
+    painter->setFont(uiFont(ui::theme::type::kCaption, ui::theme::type::kSemiBold));
+    painter->setPen(holders == 0 ? ui::theme::color(ui::theme::canvas::kUnassignedText) : ui::theme::color(ui::theme::canvas::kAssignedText));
     drawElided(painter, QRectF(16, 100, 150, 20), holdersText());
-    painter->setPen(QColor(0x8F, 0xA6, 0xBD));
+    painter->setPen(ui::theme::color(ui::theme::canvas::kMutedText));
     drawElided(painter, QRectF(kCardWidth - 96, 100, 80, 20), capacityText(), Qt::AlignRight);
     if (m_look.ghost)
         return;
@@ -172,10 +173,10 @@ void PositionCardItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* 
         const QPointF centre = portRect(port).center();
         const double d = pending ? 20 : 16;
         painter->setPen(Qt::NoPen);
-        painter->setBrush(QColor(0x52, 0xDD, 0xFF, pending ? 90 : 50));
+        painter->setBrush(ui::theme::color(ui::theme::canvas::kAccent, pending ? 90 : 50));
         painter->drawEllipse(centre, d / 2 + (pending ? 7 : 4), d / 2 + (pending ? 7 : 4));
-        painter->setPen(QPen(QColor(0x07, 0x13, 0x21), 3));
-        painter->setBrush(pending ? QColor(Qt::white) : QColor(0x52, 0xDD, 0xFF));
+        painter->setPen(QPen(ui::theme::color(ui::theme::canvas::kBackground), 3));
+        painter->setBrush(pending ? ui::theme::color(ui::theme::canvas::kPendingPort) : ui::theme::color(ui::theme::canvas::kAccent));
         painter->drawEllipse(centre, d / 2 - 1.5, d / 2 - 1.5);
     }
 }

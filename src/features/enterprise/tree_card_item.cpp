@@ -3,6 +3,7 @@
 #include "core/enterprise_canvas/enterprise_canvas_controller.h"
 #include "features/enterprise/architecture_scene_layers.h"
 #include "features/enterprise/architecture_scene_painting.h"
+#include "ui/theme/theme.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -44,33 +45,33 @@ void TreeCardItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* opti
     const QRectF card(0, 0, kCardWidth, kCardHeight);
     const double lod = levelOfDetail(painter, option);
     if (lod < 0.4) {
-        painter->fillRect(card, m_selected ? QColor(0x1B, 0x4A, 0x66) : QColor(0x10, 0x26, 0x3B));
+        painter->fillRect(card, m_selected ? ui::theme::color(ui::theme::canvas::kSelectedCard) : ui::theme::color(ui::theme::canvas::kCard));
         return;
     }
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(Qt::NoPen);
-    painter->setBrush(QColor(0, 0, 0, 80));
+    painter->setBrush(ui::theme::color(ui::theme::canvas::kShadow, 80));
     painter->drawRoundedRect(card.translated(0, 6), 20, 20);
     QLinearGradient face(card.topLeft(), card.bottomLeft());
-    face.setColorAt(0, QColor(0x15, 0x30, 0x4C));
-    face.setColorAt(1, QColor(0x0A, 0x19, 0x2A));
+    face.setColorAt(0, ui::theme::color(ui::theme::canvas::kCardFaceTop));
+    face.setColorAt(1, ui::theme::color(ui::theme::canvas::kCardFaceBottom));
     painter->setBrush(face);
-    painter->setPen(m_selected ? QPen(QColor(0x52, 0xDD, 0xFF), 2) : QPen(QColor(0x29, 0x44, 0x5D), 1));
+    painter->setPen(m_selected ? QPen(ui::theme::color(ui::theme::canvas::kAccent), 2) : QPen(ui::theme::color(ui::theme::canvas::kCardOutline), 1));
     painter->drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), 20, 20);
     const QRectF avatar(16, 18, 44, 44);
     QLinearGradient fill(avatar.topLeft(), avatar.bottomRight());
-    fill.setColorAt(0, QColor(0x6D, 0x5B, 0xF5));
-    fill.setColorAt(1, QColor(0x2B, 0x8C, 0xE6));
+    fill.setColorAt(0, ui::theme::color(ui::theme::canvas::kTreeBadgeStart));
+    fill.setColorAt(1, ui::theme::color(ui::theme::canvas::kTreeBadgeEnd));
     painter->setPen(Qt::NoPen);
     painter->setBrush(fill);
     painter->drawEllipse(avatar);
     painter->setPen(Qt::white);
-    painter->setFont(uiFont(15, QFont::Bold));
+    painter->setFont(uiFont(ui::theme::type::kLarge, ui::theme::type::kBold));
     painter->drawText(avatar, Qt::AlignCenter, shortTitle(textOf(m_record, "title")));
-    painter->setFont(uiFont(15, QFont::Bold));
+    painter->setFont(uiFont(ui::theme::type::kLarge, ui::theme::type::kBold));
     drawWrapped(painter, QRectF(72, 20, kCardWidth - 72 - 16, 44), textOf(m_record, "title", QStringLiteral("未命名岗位")), 2);
-    painter->setFont(uiFont(12));
-    painter->setPen(QColor(0x8F, 0xA6, 0xBD));
+    painter->setFont(uiFont(ui::theme::type::kCaption));
+    painter->setPen(ui::theme::color(ui::theme::canvas::kMutedText));
     drawElided(painter, QRectF(16, 92, kCardWidth - 32, 22), subtitle());
 }
 

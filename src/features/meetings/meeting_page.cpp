@@ -149,7 +149,7 @@ QWidget* labelled(const QString& label, QWidget* field, QWidget* parent)
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    auto* caption = ui::wrappedLabel(label, ui::theme::sheet(QStringLiteral("color: @secondaryText; font-size: 13px;")), box);
+    auto* caption = ui::wrappedLabel(label, ui::theme::sheet(QStringLiteral("color: @secondaryText; font-size: @size.small;")), box);
     caption->setBuddy(field);
     field->setAccessibleName(label);
     field->setParent(box);
@@ -165,8 +165,8 @@ MeetingPage::MeetingPage(QWidget* parent) : QWidget(parent), m_controller(new Me
     setObjectName(QStringLiteral("meeting-page"));
     setAttribute(Qt::WA_StyledBackground, true);
     setStyleSheet(ui::theme::sheet(QStringLiteral("#meeting-page { background: @coolPageBackground; }"
-                                                  "QLabel#meeting-record-title { font-weight: 700; }"
-                                                  "QLabel#meeting-record-subtitle { color: @mutedText; font-size: 12px; }")));
+                                                  "QLabel#meeting-record-title { font-weight: @weight.bold; }"
+                                                  "QLabel#meeting-record-subtitle { color: @mutedText; font-size: @size.caption; }")));
 
     // The column is put in its place before anything is built into it: moving built widgets into
     // the pad and the scroll area would make Qt style each of them again.
@@ -178,7 +178,7 @@ MeetingPage::MeetingPage(QWidget* parent) : QWidget(parent), m_controller(new Me
     columnLayout->setContentsMargins(0, 0, 0, 0);
     columnLayout->setSpacing(16);
 
-    auto* title = ui::wrappedLabel(QStringLiteral("视频会议"), ui::theme::sheet(QStringLiteral("font-size: 24px; font-weight: 800; color: @text;")), column);
+    auto* title = ui::wrappedLabel(QStringLiteral("视频会议"), ui::theme::sheet(QStringLiteral("font-size: @size.pageTitle; font-weight: @weight.extraBold; color: @text;")), column);
     title->setObjectName(QStringLiteral("meeting-title"));
     auto* intro = ui::wrappedLabel(QStringLiteral("当前先接入后端 TRTC 房间、会议记录和云端录制接口；打开 Windows 开发者模式后，"
                                           "再启用原生音视频 SDK。"), ui::theme::sheet(QStringLiteral("color: @mutedText;")), column);
@@ -306,8 +306,8 @@ QPushButton* MeetingPage::addButton(QWidget* row, const QString& name, const QSt
 {
     auto* button = new QPushButton(text, row);
     button->setObjectName(name);
-    const QColor color = buttonKind == ButtonKind::filled ? QColor(Qt::white)
-                         : buttonKind == ButtonKind::tonal ? QColor(0x1E, 0x3A, 0x8A)
+    const QColor color = buttonKind == ButtonKind::filled ? ui::theme::color(ui::theme::kOnAccent)
+                         : buttonKind == ButtonKind::tonal ? ui::theme::color(ui::theme::kAccentInk)
                                                            : ui::theme::color(ui::theme::kSeed);
     button->setIcon(ui::glyphIcon(glyph, color));
     button->setIconSize(QSize(18, 18));

@@ -32,11 +32,11 @@ namespace taliro::meetings {
 
 namespace {
 
-const QColor kBlue(0x25, 0x63, 0xeb);
-const QColor kRed(0xdc, 0x26, 0x26);
-const QColor kLightBlue(0x93, 0xc5, 0xfd);
-const QColor kLightRed(0xfc, 0xa5, 0xa5);
-const QColor kLightGrey(0xcb, 0xd5, 0xe1);
+const QColor kBlue = ui::theme::color(ui::theme::kSeed);
+const QColor kRed = ui::theme::color(ui::theme::kDanger);
+const QColor kLightBlue = ui::theme::color(ui::theme::kAccentSoftOutline);
+const QColor kLightRed = ui::theme::color(ui::theme::kDangerSoft);
+const QColor kLightGrey = ui::theme::color(ui::theme::kStrongOutline);
 
 class SystemClipboard : public ClipboardSink
 {
@@ -50,8 +50,8 @@ public:
 
 QString pillStyle(const QColor& color)
 {
-    return QStringLiteral("QLabel{color:%1;font-weight:bold;border-radius:13px;padding:3px 12px;"
-                          "background:rgba(%2,%3,%4,36);border:1px solid rgba(%2,%3,%4,89);}")
+    return ui::theme::sheet(QStringLiteral("QLabel{color:%1;font-weight:@weight.bold;border-radius:13px;padding:3px 12px;"
+                          "background:rgba(%2,%3,%4,36);border:1px solid rgba(%2,%3,%4,89);}"))
         .arg(color.name())
         .arg(color.red())
         .arg(color.green())
@@ -133,7 +133,7 @@ QDialog* makeDialog(QWidget* parent, const QString& title, const QString& name)
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(dialog);
     auto* heading = new QLabel(title, dialog);
-    heading->setStyleSheet("font-size:16px;font-weight:bold;");
+    heading->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size:@size.subtitle;font-weight:@weight.bold;")));
     layout->addWidget(heading);
     return dialog;
 }
@@ -152,7 +152,7 @@ MeetingTile::MeetingTile(bool isLocal, QWidget* parent) : QWidget(parent), m_isL
     row->setSpacing(6);
     m_name = new QLabel(m_bar);
     m_name->setTextFormat(Qt::PlainText);
-    m_name->setStyleSheet("color:white;font-weight:bold;");
+    m_name->setStyleSheet(ui::theme::sheet(QStringLiteral("color:white;font-weight:@weight.bold;")));
     m_share = new QLabel(m_bar);
     m_mic = new QLabel(m_bar);
     m_cam = new QLabel(m_bar);
@@ -162,8 +162,8 @@ MeetingTile::MeetingTile(bool isLocal, QWidget* parent) : QWidget(parent), m_isL
     row->addWidget(m_cam);
     m_bar->setObjectName("meeting-tile-bar");
     m_bar->setAttribute(Qt::WA_StyledBackground);
-    m_bar->setStyleSheet("#meeting-tile-bar{background:rgba(0,0,0,110);border-radius:8px;}"
-                         "QLabel{background:transparent;}");
+    m_bar->setStyleSheet(ui::theme::sheet(QStringLiteral("#meeting-tile-bar{background:@room.tileBar;border-radius:8px;}"
+                                                           "QLabel{background:transparent;}")));
 }
 
 QString MeetingTile::nameText() const
@@ -211,7 +211,7 @@ void MeetingTile::paintEvent(QPaintEvent*)
     outside.addRect(rect());
     QPainterPath inside;
     inside.addRoundedRect(rect(), 12, 12);
-    painter.fillPath(outside - inside, QColor(0x0f, 0x17, 0x2a));
+    painter.fillPath(outside - inside, ui::theme::color(ui::theme::room::kBackground));
 }
 
 // Page ------------------------------------------------------------------------------------------
@@ -278,7 +278,7 @@ void NativeTrtcMeetingPage::buildRoomView(QWidget* view)
     titles->setSpacing(2);
     m_title = new QLabel(header);
     m_title->setTextFormat(Qt::PlainText);
-    m_title->setStyleSheet("color:white;font-size:17px;font-weight:bold;");
+    m_title->setStyleSheet(ui::theme::sheet(QStringLiteral("color:white;font-size:@size.cardTitle;font-weight:@weight.bold;")));
     m_status = new QLabel(header);
     m_status->setObjectName("meeting-room-status");
     m_status->setTextFormat(Qt::PlainText);
@@ -354,7 +354,7 @@ void NativeTrtcMeetingPage::buildCompactView(QWidget* view)
     ui::markDecorative(icon);
     m_compactTitle = new QLabel(card);
     m_compactTitle->setTextFormat(Qt::PlainText);
-    m_compactTitle->setStyleSheet("color:white;font-weight:bold;");
+    m_compactTitle->setStyleSheet(ui::theme::sheet(QStringLiteral("color:white;font-weight:@weight.bold;")));
     m_expand = new QToolButton(card);
     m_expand->setObjectName("meeting-expand");
     m_expand->setIcon(ui::glyphIcon(ui::Glyph::grid, Qt::white));
@@ -643,21 +643,21 @@ QCoro::Task<std::optional<TrtcScreenSource>> NativeTrtcMeetingPage::pickScreenSo
         badge->setObjectName("meeting-source-badge");
         badge->setStyleSheet(screen ? ui::theme::sheet("#meeting-source-badge{background:@accentTintStrong;border-radius:6px;}")
                                     : ui::theme::sheet("#meeting-source-badge{background:@successFill;border-radius:6px;}"));
-        const QColor ink = screen ? QColor(ui::theme::kAccentStrong) : QColor(ui::theme::kSuccessInk);
+        const QColor ink = screen ? ui::theme::color(ui::theme::kAccentStrong) : ui::theme::color(ui::theme::kSuccessInk);
         auto* badgeRow = new QHBoxLayout(badge);
         badgeRow->setContentsMargins(8, 4, 10, 4);
         badgeRow->setSpacing(6);
         auto* kindIcon = new QLabel(badge);
         kindIcon->setPixmap(ui::glyphIcon(screen ? ui::Glyph::monitor : ui::Glyph::appWindow, ink).pixmap(18, 18));
         auto* kindText = new QLabel(screen ? "电脑屏幕" : "应用窗口", badge);
-        kindText->setStyleSheet(QStringLiteral("color:%1;font-weight:bold;").arg(ink.name()));
+        kindText->setStyleSheet(ui::theme::sheet(QStringLiteral("color:%1;font-weight:@weight.bold;")).arg(ink.name()));
         badgeRow->addWidget(kindIcon);
         badgeRow->addWidget(kindText);
         auto* name = new QLabel(tile);
         name->setTextFormat(Qt::PlainText);
         name->setWordWrap(true);
         name->setText(title);
-        name->setStyleSheet(ui::theme::sheet("color:@text;font-weight:bold;"));
+        name->setStyleSheet(ui::theme::sheet("color:@text;font-weight:@weight.bold;"));
         name->setMaximumHeight(name->fontMetrics().lineSpacing() * 2 + 2);
         auto* size = new QLabel(subtitle, tile);
         size->setObjectName("meeting-source-size");
@@ -693,7 +693,7 @@ QCoro::Task<std::optional<JsonObject>> NativeTrtcMeetingPage::pickContact(std::v
     auto* list = new QListWidget(dialog);
     list->setFixedSize(420, 480);
     for (const JsonObject& contact : contacts) {
-        auto* item = new QListWidgetItem(ui::glyphIcon(ui::Glyph::person, QColor(ui::theme::kSecondaryText)),
+        auto* item = new QListWidgetItem(ui::glyphIcon(ui::Glyph::person, ui::theme::color(ui::theme::kSecondaryText)),
                                          displayName(contact) + "\n" + roleName(textValue(field(contact, "role"))));
         list->addItem(item);
     }

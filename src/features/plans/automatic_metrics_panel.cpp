@@ -19,7 +19,7 @@ AutomaticMetricsPanel::AutomaticMetricsPanel(QWidget* parent) : QWidget(parent)
     layout->setSpacing(10);
     auto* head = new QHBoxLayout();
     auto* title = new QLabel(QStringLiteral("系统自动进度"), this);
-    title->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 800;"));
+    title->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size: @size.cardTitle; font-weight: @weight.extraBold;")));
     head->addWidget(title);
     head->addWidget(chipLabel(QStringLiteral("不可手填"), this));
     head->addStretch(1);
@@ -38,9 +38,9 @@ AutomaticMetricsPanel::AutomaticMetricsPanel(QWidget* parent) : QWidget(parent)
         auto* label = new QLabel(QString::fromUtf8(kTiles[i].first), tile);
         label->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(ui::theme::kMutedText)));
         m_values[i] = new QLabel(tile);
-        m_values[i]->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 800;"));
+        m_values[i]->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size: @size.figure; font-weight: @weight.extraBold;")));
         auto* caption = new QLabel(QString::fromUtf8(kTiles[i].second), tile);
-        caption->setStyleSheet(QStringLiteral("font-size: 11px; color: %1;").arg(QLatin1String(ui::theme::kMutedText)));
+        caption->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size: @size.micro; color: %1;")).arg(QLatin1String(ui::theme::kMutedText)));
         column->addWidget(label);
         column->addWidget(m_values[i]);
         column->addWidget(caption);

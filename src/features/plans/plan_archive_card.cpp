@@ -73,13 +73,13 @@ public:
         const QRectF box(option.rect.left() + 0.5, option.rect.top() + 0.5, ArchiveTileView::kTileWidth - 1,
                          ArchiveTileView::kTileHeight - 1);
         painter->setPen(QPen(ui::theme::color(ui::theme::kOutline), 1));
-        painter->setBrush(QColor(0xF8FAFC));
+        painter->setBrush(ui::theme::color(ui::theme::kSubtleFill));
         painter->drawRoundedRect(box, 12, 12);
         if (option.state & QStyle::State_HasFocus)
             ui::paintFocusOutline(*painter, box, 12);
         const QRect inner = box.toRect().adjusted(12, 8, -12, -8);
-        const QFont bold = ui::theme::pixelFont(option.font, 13, QFont::Bold);
-        const QFont small = ui::theme::pixelFont(option.font, 12);
+        const QFont bold = ui::theme::pixelFont(option.font, ui::theme::type::kSmall, ui::theme::type::kBold);
+        const QFont small = ui::theme::pixelFont(option.font, ui::theme::type::kCaption);
         const QFontMetrics boldMetrics(bold);
         // The title on at most two lines, cut with an ellipsis.
         QString first = tile->title;
@@ -174,7 +174,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(QColor(0x64748B), 2, Qt::SolidLine, Qt::RoundCap));  // on the disabled button
+        p.setPen(QPen(ui::theme::color(ui::theme::kMutedText), 2, Qt::SolidLine, Qt::RoundCap));  // on the disabled button
         p.drawArc(QRectF(2, 2, 12, 12), -m_angle * 16, 270 * 16);
     }
 
@@ -259,11 +259,11 @@ PlanArchiveCard::PlanArchiveCard(ui::ToastHost* toast, std::shared_ptr<Attachmen
     header->addStretch(1);
     column->addLayout(header);
     column->addWidget(mutedLabel(
-        QStringLiteral("试卷图片、PDF、Word/docx、PPT 等文件会上传到服务器并挂在当前学生档案下。"), this, 13));
+        QStringLiteral("试卷图片、PDF、Word/docx、PPT 等文件会上传到服务器并挂在当前学生档案下。"), this, ui::theme::type::kSmall));
 
     m_tiles = new ArchiveTileView(this);
     column->addWidget(m_tiles);
-    m_empty = mutedLabel(QStringLiteral("当前还没有归档资料。"), this, 13);
+    m_empty = mutedLabel(QStringLiteral("当前还没有归档资料。"), this, ui::theme::type::kSmall);
     column->addWidget(m_empty);
 
     auto* fields = new QWidget(this);
@@ -295,7 +295,7 @@ PlanArchiveCard::PlanArchiveCard(ui::ToastHost* toast, std::shared_ptr<Attachmen
     m_type->addItems(PlanArchiveController::archiveTypes());
     column->addWidget(fields);
 
-    m_status = mutedLabel(QString(), this, 12);
+    m_status = mutedLabel(QString(), this, ui::theme::type::kCaption);
     m_status->setObjectName(QStringLiteral("plan-archive-status"));
     column->addWidget(m_status);
 
@@ -417,7 +417,7 @@ void PlanArchiveCard::renderChips()
         auto* chip = new QToolButton(m_chips);
         chip->setObjectName(QStringLiteral("plan-archive-chip-delete"));
         chip->setText(name);
-        chip->setIcon(ui::glyphIcon(ui::Glyph::close, QColor(0x1E3A8A)));
+        chip->setIcon(ui::glyphIcon(ui::Glyph::close, ui::theme::color(ui::theme::kAccentInk)));
         chip->setIconSize(QSize(12, 12));
         chip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         chip->setLayoutDirection(Qt::RightToLeft);

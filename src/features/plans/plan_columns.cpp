@@ -32,7 +32,7 @@ void shareWidth(QWidget* field)
 QLabel* columnName(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
-    label->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 600; color: %1;")
+    label->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size: @size.caption; font-weight: @weight.semiBold; color: %1;"))
                              .arg(QLatin1String(ui::theme::kMutedText)));
     ui::markDecorative(label);  // the fields carry these names themselves
     return label;

@@ -26,7 +26,7 @@ namespace taliro::plans {
 
 namespace {
 
-QLabel* note(const QString& text, QWidget* parent, int pixels = 13)
+QLabel* note(const QString& text, QWidget* parent, int pixels = ui::theme::type::kSmall)
 {
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
@@ -37,7 +37,7 @@ QLabel* note(const QString& text, QWidget* parent, int pixels = 13)
 QLabel* heading(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
-    label->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 800;"));
+    label->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size: @size.cardTitle; font-weight: @weight.extraBold;")));
     return label;
 }
 
@@ -96,7 +96,7 @@ PlanEditor::PlanEditor(JsonObject plan, WorkspaceDocument document, PageOperatio
     auto* header = new QHBoxLayout();
     header->setSpacing(12);
     m_title = new QLabel(content);
-    m_title->setStyleSheet(QStringLiteral("font-size: 24px; font-weight: 800;"));
+    m_title->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size: @size.pageTitle; font-weight: @weight.extraBold;")));
     m_title->setWordWrap(true);
     header->addWidget(m_title, 1);
     m_syncChip = new QLabel(content);
@@ -178,7 +178,7 @@ QWidget* PlanEditor::buildBasicCard(QWidget* parent)
     }));
 
     auto* trialBox = new QLabel(QStringLiteral("语文 · 数学 · 英语（默认主三科）"), gridHost);
-    trialBox->setStyleSheet(ui::theme::sheet(QStringLiteral("QLabel { font-weight: 800; color: %1; background: @subtleFill; border: 1px solid %2;"
+    trialBox->setStyleSheet(ui::theme::sheet(QStringLiteral("QLabel { font-weight: @weight.extraBold; color: %1; background: @subtleFill; border: 1px solid %2;"
                                            " border-radius: 12px; padding: 8px 12px; }"))
                                 .arg(QLatin1String(ui::theme::kSeed), QLatin1String(ui::theme::kOutline)));
     m_trialSubjectsCell = ui::labelledField(QStringLiteral("体验课科目"), trialBox, gridHost);
@@ -340,8 +340,8 @@ void PlanEditor::refreshSync()
 {
     const bool failed = m_controller->syncFailed();
     m_syncChip->setText(m_controller->syncText());
-    m_syncChip->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 12px; padding: 5px 12px;"
-                                             " font-size: 12px; font-weight: 700; }")
+    m_syncChip->setStyleSheet(ui::theme::sheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 12px; padding: 5px 12px;"
+                                             " font-size: @size.caption; font-weight: @weight.bold; }"))
                                   .arg(failed ? QLatin1String(ui::theme::kDangerFill) : QLatin1String(ui::theme::kSuccessFill),
                                        failed ? QLatin1String(ui::theme::kDangerInk) : QLatin1String(ui::theme::kSuccessInk)));
     const bool saving = m_controller->isSaving();

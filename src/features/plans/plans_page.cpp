@@ -81,7 +81,7 @@ PlansPage::PlansPage(ui::ToastHost* toast, QWidget* parent)
     column->setSpacing(12);
     auto* header = new QHBoxLayout();
     auto* title = new QLabel(QStringLiteral("学生规划"), left);
-    title->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 800;"));
+    title->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size: @size.headline; font-weight: @weight.extraBold;")));
     header->addWidget(title, 1);
     m_createButton = new QPushButton(left);
     m_createButton->setObjectName(QStringLiteral("plans-create-trial"));

@@ -1,6 +1,7 @@
 #include "features/plans/student_score_editor.h"
 
 #include "features/plans/plan_columns.h"
+#include "ui/theme/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,7 +28,7 @@ StudentScoreEditor::StudentScoreEditor(StudentScoreDraft* row, QWidget* parent) 
     auto* layout = columnsLayout(this);
     auto* name = new QLabel(row->subjectName, this);
     name->setFixedWidth(kSubjectWidth);
-    name->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    name->setStyleSheet(ui::theme::sheet(QStringLiteral("font-weight: @weight.bold;")));
     layout->addWidget(name);
     QString* texts[3] = {&row->startRange, &row->currentScore, &row->targetScore};
     for (int i = 0; i < 3; ++i) {

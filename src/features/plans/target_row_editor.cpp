@@ -79,7 +79,7 @@ TargetRowEditor::TargetRowEditor(TargetRowDraft* row, std::function<void()> onRe
     progress->setAlignment(Qt::AlignCenter);
     progress->setAccessibleName(QStringLiteral("系统进度 ") + progress->text());
     progress->setToolTip(QStringLiteral("系统进度"));
-    progress->setStyleSheet(ui::theme::sheet(QStringLiteral("QLabel { font-weight: 800; color: %1; background: @subtleFill;"
+    progress->setStyleSheet(ui::theme::sheet(QStringLiteral("QLabel { font-weight: @weight.extraBold; color: %1; background: @subtleFill;"
                                            " border: 1px solid %2; border-radius: 12px; padding: 8px 0; }"))
                                 .arg(QLatin1String(ui::theme::kSeed), QLatin1String(ui::theme::kOutline)));
     layout->addWidget(progress, 0, Qt::AlignTop);

@@ -36,18 +36,18 @@ void AlertCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const QRect inner = frame.toRect().adjusted(kPadding, 12, -kPadding, -12);
     const QRect avatar(inner.left(), frame.toRect().center().y() - kAvatar / 2, kAvatar, kAvatar);
     painter->setPen(Qt::NoPen);
-    painter->setBrush(QColor::fromRgba(card->high ? kHighBackground : kOtherBackground));
+    painter->setBrush(ui::theme::color(card->high ? ui::theme::kUrgentAlertFill : ui::theme::kAlertFill));
     painter->drawEllipse(avatar);
-    const QFont levelFont = ui::theme::pixelFont(option.font, 15, QFont::Bold);
+    const QFont levelFont = ui::theme::pixelFont(option.font, ui::theme::type::kLarge, ui::theme::type::kBold);
     painter->setFont(levelFont);
-    painter->setPen(QColor::fromRgba(card->high ? kHighText : kOtherText));
+    painter->setPen(ui::theme::color(card->high ? ui::theme::kUrgentAlertInk : ui::theme::kAlertInk));
     painter->drawText(avatar, Qt::AlignCenter, QFontMetrics(levelFont).elidedText(card->level, Qt::ElideRight, kAvatar - 4));
 
     const int left = avatar.right() + 14;
     const int width = std::max(10, inner.right() - left);
     int top = inner.top();
-    const QFont title = ui::theme::pixelFont(option.font, 16, 800);
-    const QFont plain = ui::theme::pixelFont(option.font, 13);
+    const QFont title = ui::theme::pixelFont(option.font, ui::theme::type::kSubtitle, ui::theme::type::kExtraBold);
+    const QFont plain = ui::theme::pixelFont(option.font, ui::theme::type::kSmall);
     painter->setFont(title);
     painter->setPen(ui::theme::color(ui::theme::kText));
     painter->drawText(QRect(left, top, width, 26), Qt::AlignLeft | Qt::AlignVCenter,
@@ -58,7 +58,7 @@ void AlertCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     painter->drawText(QRect(left, top, width, kLine), Qt::AlignLeft | Qt::AlignVCenter,
                       QFontMetrics(plain).elidedText(card->subtitle, Qt::ElideRight, width));
     top += kLine;
-    painter->setPen(QColor(0x546E7A));  // blue-grey
+    painter->setPen(ui::theme::color(ui::theme::kAlertDetail));  // blue-grey
     painter->drawText(QRect(left, top, width, kLine), Qt::AlignLeft | Qt::AlignVCenter,
                       QFontMetrics(plain).elidedText(card->action, Qt::ElideRight, width));
     painter->restore();

@@ -61,7 +61,7 @@ AssignmentDialog::AssignmentDialog(std::vector<LibraryResource> resources, QDate
 
     if (!m_resources.empty()) {
         auto* heading = new QLabel(QStringLiteral("从资料库选择"), body);
-        heading->setStyleSheet(QStringLiteral("font-weight: 700;"));
+        heading->setStyleSheet(ui::theme::sheet(QStringLiteral("font-weight: @weight.bold;")));
         layout->addWidget(heading);
         for (const LibraryResource& resource : m_resources) {
             auto* box = new QCheckBox(resource.name, body);

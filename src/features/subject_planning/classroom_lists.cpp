@@ -24,7 +24,7 @@ constexpr int kFooterHeight = 30;
 int buttonWidth(const QString& text)
 {
     QFont font;
-    font.setPixelSize(13);
+    font.setPixelSize(ui::theme::type::kSmall);
     return QFontMetrics(font).horizontalAdvance(text) + 32;
 }
 
@@ -167,9 +167,9 @@ void ClassroomCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
 
     const QRect inner = option.rect.adjusted(kPadding, kPadding, -kPadding, -kGap - kPadding);
     QFont base = option.font;
-    base.setPixelSize(13);
+    base.setPixelSize(ui::theme::type::kSmall);
     QFont title = base;
-    title.setPixelSize(15);
+    title.setPixelSize(ui::theme::type::kLarge);
     title.setBold(true);
 
     // The status chip at the right of the title.
@@ -178,9 +178,9 @@ void ClassroomCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     const int chipWidth = metrics.horizontalAdvance(card.chip) + 20;
     const QRect chip(inner.right() - chipWidth, inner.top(), chipWidth, kTitleHeight);
     painter->setPen(Qt::NoPen);
-    painter->setBrush(card.chipDone ? QColor(0xDCFCE7) : QColor(0xFEF3C7));
+    painter->setBrush(card.chipDone ? ui::theme::color(ui::theme::kSuccessFill) : ui::theme::color(ui::theme::kPendingFill));
     painter->drawRoundedRect(chip, 12, 12);
-    painter->setPen(card.chipDone ? QColor(0x166534) : QColor(0x92400E));
+    painter->setPen(card.chipDone ? ui::theme::color(ui::theme::kSuccessDeepInk) : ui::theme::color(ui::theme::kWarningInk));
     painter->drawText(chip, Qt::AlignCenter, card.chip);
 
     painter->setFont(title);
@@ -206,7 +206,7 @@ void ClassroomCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
                 break;
             const QRect chipRect(x, y, width, kChipHeight);
             painter->setPen(QPen(ui::theme::color(ui::theme::kOutline), 1));
-            painter->setBrush(QColor(0xF8FAFC));
+            painter->setBrush(ui::theme::color(ui::theme::kSubtleFill));
             painter->drawRoundedRect(chipRect, 8, 8);
             ui::paintGlyph(*painter, QRectF(x + 8, y + 4, 16, 16), ui::Glyph::file, muted);
             painter->setPen(ui::theme::color(ui::theme::kText));
@@ -230,9 +230,9 @@ void ClassroomCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
         const bool primaryButton = i == 0;
         if (primaryButton) {
             painter->setPen(Qt::NoPen);
-            painter->setBrush(enabled ? QColor(0xDBEAFE) : QColor(0xE2E8F0));
+            painter->setBrush(enabled ? ui::theme::color(ui::theme::kAccentTintStrong) : ui::theme::color(ui::theme::kIdleFill));
         } else {
-            painter->setPen(QPen(enabled ? primary : QColor(0xCBD5E1), 1));
+            painter->setPen(QPen(enabled ? primary : ui::theme::color(ui::theme::kStrongOutline), 1));
             painter->setBrush(Qt::white);
         }
         painter->drawRoundedRect(button, button.height() / 2, button.height() / 2);
@@ -241,7 +241,7 @@ void ClassroomCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
             painter->setBrush(Qt::NoBrush);
             painter->drawRoundedRect(button.adjusted(-2, -2, 2, 2), button.height() / 2 + 2, button.height() / 2 + 2);
         }
-        painter->setPen(enabled ? (primaryButton ? QColor(0x1E3A8A) : primary) : muted);
+        painter->setPen(enabled ? (primaryButton ? ui::theme::color(ui::theme::kAccentInk) : primary) : muted);
         painter->drawText(rects[i], Qt::AlignCenter, card.buttons[i].text);
     }
     painter->restore();

@@ -40,7 +40,7 @@ LessonScheduleDialog::LessonScheduleDialog(const SubjectLesson& lesson, const st
     m_remove->setAccessibleDescription(QStringLiteral("历史消息和服务记录不会删除"));
     layout->addWidget(m_remove);
     auto* hint = new QLabel(QStringLiteral("历史消息和服务记录不会删除"), this);
-    hint->setStyleSheet(ui::theme::sheet(QStringLiteral("color: @mutedText; font-size: 12px; margin-left: 24px;")));
+    hint->setStyleSheet(ui::theme::sheet(QStringLiteral("color: @mutedText; font-size: @size.caption; margin-left: 24px;")));
     layout->addWidget(hint);
 
     m_save = addDialogButtons(this, layout, QStringLiteral("保存排课"));

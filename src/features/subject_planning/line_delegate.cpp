@@ -56,24 +56,24 @@ void paintAction(QPainter* painter, const QRect& rect, const LineRow& row)
     QColor text = primary;
     switch (row.action) {
     case LineAction::outlined:
-        painter->setPen(QPen(row.actionEnabled ? primary : QColor(0xCBD5E1), 1));
+        painter->setPen(QPen(row.actionEnabled ? primary : ui::theme::color(ui::theme::kStrongOutline), 1));
         painter->setBrush(Qt::white);
         text = row.actionEnabled ? primary : muted;
         break;
     case LineAction::tonal:
         painter->setPen(Qt::NoPen);
-        painter->setBrush(row.actionEnabled ? QColor(0xDBEAFE) : QColor(0xE2E8F0));
-        text = row.actionEnabled ? QColor(0x1E3A8A) : muted;
+        painter->setBrush(row.actionEnabled ? ui::theme::color(ui::theme::kAccentTintStrong) : ui::theme::color(ui::theme::kIdleFill));
+        text = row.actionEnabled ? ui::theme::color(ui::theme::kAccentInk) : muted;
         break;
     case LineAction::filled:
         painter->setPen(Qt::NoPen);
-        painter->setBrush(row.actionEnabled ? primary : QColor(0xCBD5E1));
+        painter->setBrush(row.actionEnabled ? primary : ui::theme::color(ui::theme::kStrongOutline));
         text = Qt::white;
         break;
     case LineAction::chip:
-        painter->setPen(QPen(QColor(0xCBD5E1), 1));
-        painter->setBrush(QColor(0xF1F5F9));
-        text = QColor(0x334155);
+        painter->setPen(QPen(ui::theme::color(ui::theme::kStrongOutline), 1));
+        painter->setBrush(ui::theme::color(ui::theme::kQuietFill));
+        text = ui::theme::color(ui::theme::kStrongText);
         break;
     case LineAction::none:
         break;
@@ -115,10 +115,10 @@ void LineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
     QRect body = row->card ? option.rect.adjusted(0, 0, 0, -kCardGap) : option.rect;
     if (row->card) {
         painter->setPen(QPen(ui::theme::color(ui::theme::kOutline), 1));
-        painter->setBrush(QColor(0xF8FAFC));
+        painter->setBrush(ui::theme::color(ui::theme::kSubtleFill));
         painter->drawRoundedRect(QRectF(body).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
     } else if (index.row() > 0) {
-        painter->setPen(QPen(QColor(0xF1F5F9), 1));
+        painter->setPen(QPen(ui::theme::color(ui::theme::kQuietFill), 1));
         painter->drawLine(body.topLeft() + QPoint(kPadding, 0), body.topRight() - QPoint(kPadding, 0));
     }
     if (option.state & QStyle::State_HasFocus) {
@@ -130,16 +130,16 @@ void LineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
     const QRect leadingBox(left, body.top() + kPadding, kLeadingSize, kLeadingSize);
     if (row->leading == LineLeading::receipt) {
         painter->setPen(Qt::NoPen);
-        painter->setBrush(QColor(0xEFF6FF));
+        painter->setBrush(ui::theme::color(ui::theme::kAccentTint));
         painter->drawEllipse(leadingBox);
         ui::paintGlyph(*painter, QRectF(leadingBox).adjusted(8, 8, -8, -8), ui::Glyph::money,
                        ui::theme::color(ui::theme::kSeed));
         left += kLeadingSize + 12;
     } else if (row->leading == LineLeading::badge) {
         painter->setPen(Qt::NoPen);
-        painter->setBrush(QColor(0xDBEAFE));
+        painter->setBrush(ui::theme::color(ui::theme::kAccentTintStrong));
         painter->drawEllipse(leadingBox);
-        painter->setPen(QColor(0x1E3A8A));
+        painter->setPen(ui::theme::color(ui::theme::kAccentInk));
         painter->setFont(boldFont(option.font));
         painter->drawText(leadingBox, Qt::AlignCenter, row->badge);
         left += kLeadingSize + 12;
@@ -155,14 +155,14 @@ void LineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
         right -= width + 12;
     }
     const int width = std::max(40, right - left);
-    painter->setFont(boldFont(option.font, 14));
+    painter->setFont(boldFont(option.font, ui::theme::type::kBody));
     painter->setPen(ui::theme::color(ui::theme::kText));
     const QFontMetrics titleMetrics(painter->font());
     painter->drawText(QRect(left, body.top() + kPadding, width, 22), Qt::AlignLeft | Qt::AlignVCenter,
                       titleMetrics.elidedText(row->title, Qt::ElideRight, width));
     if (!row->subtitle.isEmpty()) {
         QFont small = option.font;
-        small.setPixelSize(12);
+        small.setPixelSize(ui::theme::type::kCaption);
         painter->setFont(small);
         painter->setPen(ui::theme::color(ui::theme::kMutedText));
         drawWrapped(painter, QRect(left, body.top() + kPadding + 22, width, row->subtitleLines * 18), row->subtitle,

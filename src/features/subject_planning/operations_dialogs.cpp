@@ -200,7 +200,7 @@ CategoryListDialog::CategoryListDialog(const QStringList& categories, QWidget* p
         };
         QToolButton* rename = iconButton(ui::Glyph::edit, primary, QStringLiteral("重命名分类"));
         rename->setObjectName(QStringLiteral("resource-category-rename-") + QString::number(i));
-        QToolButton* remove = iconButton(ui::Glyph::trash, QColor(0xDC2626), QStringLiteral("删除分类"));
+        QToolButton* remove = iconButton(ui::Glyph::trash, ui::theme::color(ui::theme::kDanger), QStringLiteral("删除分类"));
         remove->setObjectName(QStringLiteral("resource-category-delete-") + QString::number(i));
         connect(rename, &QToolButton::clicked, this, [this, name] {
             accept();

@@ -31,7 +31,7 @@ QString formOr(const JsonObject& map, std::string_view key, const QString& fallb
 QLabel* columnHeader(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
-    label->setStyleSheet(ui::theme::sheet(QStringLiteral("color: @mutedText; font-size: 12px; font-weight: 600;")));
+    label->setStyleSheet(ui::theme::sheet(QStringLiteral("color: @mutedText; font-size: @size.caption; font-weight: @weight.semiBold;")));
     return label;
 }
 

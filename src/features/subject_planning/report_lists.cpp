@@ -104,15 +104,15 @@ void ReportCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const QRect badge(inner.left(), inner.top() + (inner.height() - kBadgeSize) / 2, kBadgeSize, kBadgeSize);
     painter->setPen(Qt::NoPen);
     if (row->badge.isEmpty()) {
-        painter->setBrush(QColor(0xEFF6FF));
+        painter->setBrush(ui::theme::color(ui::theme::kAccentTint));
         painter->drawEllipse(badge);
         ui::paintGlyph(*painter, QRectF(badge).adjusted(10, 10, -10, -10), ui::Glyph::money,
                        ui::theme::color(ui::theme::kSeed));
     } else {
-        painter->setBrush(QColor(0xDBEAFE));
+        painter->setBrush(ui::theme::color(ui::theme::kAccentTintStrong));
         painter->drawEllipse(badge);
-        painter->setPen(QColor(0x1E3A8A));
-        painter->setFont(ui::theme::pixelFont(option.font, 16, QFont::Bold));
+        painter->setPen(ui::theme::color(ui::theme::kAccentInk));
+        painter->setFont(ui::theme::pixelFont(option.font, ui::theme::type::kSubtitle, ui::theme::type::kBold));
         painter->drawText(badge, Qt::AlignCenter, row->badge);
     }
 
@@ -122,8 +122,8 @@ void ReportCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 
     const QColor ink = ui::theme::color(ui::theme::kText);
     const QColor muted = ui::theme::color(ui::theme::kMutedText);
-    const QFont bold = ui::theme::pixelFont(option.font, 15, QFont::Bold);
-    const QFont plain = ui::theme::pixelFont(option.font, 13);
+    const QFont bold = ui::theme::pixelFont(option.font, ui::theme::type::kLarge, ui::theme::type::kBold);
+    const QFont plain = ui::theme::pixelFont(option.font, ui::theme::type::kSmall);
     const int lineHeight = 22;
     int y = text.top();
     painter->setFont(bold);
@@ -151,14 +151,14 @@ void ReportCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     if (row->progress) {
         const QRectF track(trailing.left(), y + 6, trailing.width(), 6);
         painter->setPen(Qt::NoPen);
-        painter->setBrush(QColor(0xE2E8F0));
+        painter->setBrush(ui::theme::color(ui::theme::kIdleFill));
         painter->drawRoundedRect(track, 3, 3);
         painter->setBrush(ui::theme::color(ui::theme::kSeed));
         painter->drawRoundedRect(QRectF(track.left(), track.top(), track.width() * *row->progress, track.height()), 3, 3);
         y += lineHeight;
         if (!row->warning.isEmpty()) {
             painter->setFont(plain);
-            painter->setPen(QColor(0xEA580C));
+            painter->setPen(ui::theme::color(ui::theme::kNoticeInk));
             painter->drawText(QRect(trailing.left(), y, trailing.width(), lineHeight),
                               Qt::AlignRight | Qt::AlignVCenter, row->warning);
         }

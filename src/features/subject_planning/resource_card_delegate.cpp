@@ -42,7 +42,7 @@ void ResourceCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     const QRect inner = frame.toRect().adjusted(kPadding, kPadding, -kPadding, -kPadding);
     const QRect avatar(inner.left(), frame.toRect().center().y() - kAvatar / 2, kAvatar, kAvatar);
     painter->setPen(Qt::NoPen);
-    painter->setBrush(QColor(0xDBEAFE));
+    painter->setBrush(ui::theme::color(ui::theme::kAccentTintStrong));
     painter->drawEllipse(avatar);
     ui::paintGlyph(*painter, QRectF(avatar).adjusted(10, 10, -10, -10), row->hasFile ? ui::Glyph::file : ui::Glyph::book,
                    primary);
@@ -53,12 +53,12 @@ void ResourceCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
             const QRect box = buttonRect(option.rect, button);
             const bool focused = (option.state & QStyle::State_HasFocus) && model->focusedButton(index.row()) == button;
             painter->setPen(Qt::NoPen);
-            painter->setBrush(focused ? QColor(0xDBEAFE) : QColor(0xF1F5F9));
+            painter->setBrush(focused ? ui::theme::color(ui::theme::kAccentTintStrong) : ui::theme::color(ui::theme::kQuietFill));
             painter->drawEllipse(box);
             if (focused)
                 ui::paintFocusOutline(*painter, QRectF(box), kButtonSize / 2.0);
-            const QColor ink = !model->actionsEnabled() ? QColor(0x94A3B8)
-                               : button == ResourceListModel::deleteButton ? QColor(0xDC2626)
+            const QColor ink = !model->actionsEnabled() ? ui::theme::color(ui::theme::kFaintText)
+                               : button == ResourceListModel::deleteButton ? ui::theme::color(ui::theme::kDanger)
                                                                            : primary;
             ui::paintGlyph(*painter, QRectF(box).adjusted(9, 9, -9, -9),
                            button == ResourceListModel::editButton ? ui::Glyph::edit : ui::Glyph::trash, ink);
@@ -70,8 +70,8 @@ void ResourceCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     const int width = std::max(10, right - left);
     const int lines = row->hasFile ? 3 : 2;
     int top = frame.toRect().center().y() - lines * kLine / 2;
-    const QFont bold = ui::theme::pixelFont(option.font, 15, 800);
-    const QFont plain = ui::theme::pixelFont(option.font, 13);
+    const QFont bold = ui::theme::pixelFont(option.font, ui::theme::type::kLarge, ui::theme::type::kExtraBold);
+    const QFont plain = ui::theme::pixelFont(option.font, ui::theme::type::kSmall);
     painter->setFont(bold);
     painter->setPen(ui::theme::color(ui::theme::kText));
     painter->drawText(QRect(left, top, width, kLine), Qt::AlignLeft | Qt::AlignVCenter,

@@ -64,7 +64,7 @@ SubjectPlanningClassroomPage::SubjectPlanningClassroomPage(ui::ToastHost* toast,
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
     auto* title = new QLabel(QStringLiteral("在线课堂"), this);
-    title->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 800;"));
+    title->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size: @size.headline; font-weight: @weight.extraBold;")));
     texts->addWidget(title);
     auto* subtitle = new QLabel(QStringLiteral("会议、作业和课后反馈使用同一份学生与课程数据。"), this);
     subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(ui::theme::kMutedText)));
@@ -81,7 +81,7 @@ SubjectPlanningClassroomPage::SubjectPlanningClassroomPage(ui::ToastHost* toast,
         // otherwise, so the segment does not move), never the style's box around the label.
         "QPushButton { border: 2px solid transparent; border-radius: 16px; padding: 4px 14px; background: transparent;"
         " color: @strongText; outline: none; }"
-        "QPushButton:checked { background: @accentTintStrong; color: @accentInk; font-weight: 700; }"
+        "QPushButton:checked { background: @accentTintStrong; color: @accentInk; font-weight: @weight.bold; }"
         "QPushButton:focus { border-color: @accentFocusLight; }")));
     auto* segmentRow = new QHBoxLayout(segments);
     segmentRow->setContentsMargins(2, 2, 2, 2);
@@ -92,7 +92,7 @@ SubjectPlanningClassroomPage::SubjectPlanningClassroomPage(ui::ToastHost* toast,
     for (int i = 0; i < 3; ++i) {
         auto* button = new QPushButton(tabs[size_t(i)].first, segments);
         button->setCheckable(true);
-        button->setIcon(ui::glyphIcon(tabs[size_t(i)].second, QColor(0x334155), QColor(0x1E3A8A)));
+        button->setIcon(ui::glyphIcon(tabs[size_t(i)].second, ui::theme::color(ui::theme::kStrongText), ui::theme::color(ui::theme::kAccentInk)));
         button->setObjectName(QStringLiteral("classroom-tab-%1").arg(i));
         ui::setArrowKeyGroup(button, QStringLiteral("classroom-tabs"), Qt::Horizontal);
         m_switcher->addButton(button, i);
@@ -211,7 +211,7 @@ QScrollArea* SubjectPlanningClassroomPage::buildContent(QLabel** title, QLabel**
     column->setSpacing(12);
     auto* titleRow = new QHBoxLayout;
     *title = new QLabel(body);
-    (*title)->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800;"));
+    (*title)->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size: @size.sectionTitle; font-weight: @weight.extraBold;")));
     titleRow->addWidget(*title, 1);
     column->addLayout(titleRow);
     *empty = emptyState(emptyText, body);

@@ -182,7 +182,7 @@ void SubjectPlanningOperationsPage::buildSupervision(QWidget* body)
         auto* label = new QLabel(m_metricLabels[i], frame);
         label->setStyleSheet(QStringLiteral("border: none;"));
         auto* value = new QLabel(frame);
-        value->setStyleSheet(QStringLiteral("border: none; font-size: 26px; font-weight: 900;"));
+        value->setStyleSheet(ui::theme::sheet(QStringLiteral("border: none; font-size: @size.monogram; font-weight: @weight.black;")));
         ui::showLabelledValue(value, m_metricLabels[i], QStringLiteral("0"));
         box->addWidget(icon);
         box->addWidget(label);

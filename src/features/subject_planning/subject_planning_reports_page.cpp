@@ -58,7 +58,7 @@ SubjectPlanningReportsPage::SubjectPlanningReportsPage(SubjectPlanningReportsVie
         box->setSpacing(4);
         Metric metric{new QLabel(label, frame), new QLabel(frame), new QLabel(frame)};
         metric.label->setStyleSheet(QStringLiteral("border: none;"));
-        metric.value->setStyleSheet(QStringLiteral("border: none; font-size: 25px; font-weight: 900;"));
+        metric.value->setStyleSheet(ui::theme::sheet(QStringLiteral("border: none; font-size: @size.headerTitle; font-weight: @weight.black;")));
         metric.caption->setStyleSheet(
             QStringLiteral("border: none; color: %1;").arg(QLatin1String(ui::theme::kMutedText)));
         // Two lines at most: a caption longer than the card wraps, and only a third line is cut.

@@ -44,7 +44,7 @@ namespace {
 
 constexpr int kGap = 12;
 
-QString mutedStyle(int size = 13)
+QString mutedStyle(int size = ui::theme::type::kSmall)
 {
     return QStringLiteral("color: %1; font-size: %2px;").arg(QLatin1String(ui::theme::kMutedText)).arg(size);
 }
@@ -106,7 +106,7 @@ QPixmap glyphBox(int size, ui::Glyph glyph, const QColor& color)
     QPainter painter(&out);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0xF1F5F9));
+    painter.setBrush(ui::theme::color(ui::theme::kQuietFill));
     painter.drawRoundedRect(QRectF(0, 0, size, size), 8, 8);
     ui::paintGlyph(painter, QRectF(size * 0.28, size * 0.28, size * 0.44, size * 0.44), glyph, color);
     return out;
@@ -200,7 +200,7 @@ SubjectPlanningWorkbenchPage::SubjectPlanningWorkbenchPage(SubjectPlanningView v
     auto* empty = new QLabel(QStringLiteral("当前没有可访问的学生业务数据"), m_body);
     empty->setObjectName(QStringLiteral("workbench-empty"));
     empty->setAlignment(Qt::AlignCenter);
-    empty->setStyleSheet(mutedStyle(14));
+    empty->setStyleSheet(mutedStyle(ui::theme::type::kBody));
     m_body->addWidget(empty);
 
     auto* split = new QWidget(m_body);
@@ -261,7 +261,7 @@ void SubjectPlanningWorkbenchPage::buildHeader(QVBoxLayout* layout)
     texts->setSpacing(4);
     m_title = new QLabel(viewTitle(m_view), this);
     m_title->setObjectName(QStringLiteral("workbench-title"));
-    m_title->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 800; color: %1;")
+    m_title->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size: @size.headline; font-weight: @weight.extraBold; color: %1;"))
                                .arg(QLatin1String(ui::theme::kText)));
     m_counts = new QLabel(this);
     m_counts->setObjectName(QStringLiteral("workbench-counts"));
@@ -288,7 +288,7 @@ QFrame* SubjectPlanningWorkbenchPage::addSection(const QString& title, QVBoxLayo
     layout->setContentsMargins(16, 14, 16, 14);
     layout->setSpacing(10);
     auto* heading = new QLabel(title, section);
-    heading->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 700; border: none;"));
+    heading->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size: @size.large; font-weight: @weight.bold; border: none;")));
     layout->addWidget(heading);
     auto* rule = new QFrame(section);
     rule->setFixedHeight(1);
@@ -310,9 +310,9 @@ void SubjectPlanningWorkbenchPage::addMetric(const QString& label, int glyph)
     icon->setPixmap(ui::glyphIcon(ui::Glyph(glyph), ui::theme::color(ui::theme::kSeed)).pixmap(20, 20));
     icon->setStyleSheet(QStringLiteral("border: none;"));
     auto* name = new QLabel(label, card);
-    name->setStyleSheet(mutedStyle(12) + QStringLiteral(" border: none;"));
+    name->setStyleSheet(mutedStyle(ui::theme::type::kCaption) + QStringLiteral(" border: none;"));
     auto* value = new QLabel(card);
-    value->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 800; border: none;"));
+    value->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size: @size.figure; font-weight: @weight.extraBold; border: none;")));
     layout->addWidget(icon);
     layout->addWidget(name);
     layout->addWidget(value);
@@ -357,11 +357,11 @@ void SubjectPlanningWorkbenchPage::buildDetail()
     m_avatar->setFixedSize(48, 48);
     m_avatar->setAlignment(Qt::AlignCenter);
     m_avatar->setStyleSheet(ui::theme::sheet(QStringLiteral("background: @accentTintStrong; color: @accentInk; border-radius: 24px; "
-                                           "font-size: 20px; font-weight: 700; border: none;")));
+                                           "font-size: @size.figure; font-weight: @weight.bold; border: none;")));
     auto* names = new QVBoxLayout;
     m_studentName = new QLabel(student);
     m_studentName->setObjectName(QStringLiteral("workbench-student-name"));
-    m_studentName->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 800; border: none;"));
+    m_studentName->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size: @size.figure; font-weight: @weight.extraBold; border: none;")));
     m_studentLine = new QLabel(student);
     m_studentLine->setStyleSheet(mutedStyle() + QStringLiteral(" border: none;"));
     names->addWidget(m_studentName);
@@ -418,7 +418,7 @@ void SubjectPlanningWorkbenchPage::buildDetail()
         m_batchButton->setIcon(ui::glyphIcon(ui::Glyph::money, Qt::white));
         m_batchButton->setStyleSheet(ui::theme::sheet(QStringLiteral(
             "QPushButton { background: @accent; color: white; border: none; border-radius: 18px; padding: 8px 18px; "
-            "font-weight: 600; } QPushButton:disabled { background: @strongOutline; }")));
+            "font-weight: @weight.semiBold; } QPushButton:disabled { background: @strongOutline; }")));
         connect(m_batchButton, &QPushButton::clicked, this, &SubjectPlanningWorkbenchPage::openPaymentBatch);
         content->addWidget(m_batchButton, 0, Qt::AlignLeft);
         m_orderList = new LineListView(m_detail);
@@ -652,16 +652,16 @@ void SubjectPlanningWorkbenchPage::renderPaymentMethods()
             label->setStyleSheet(style + QStringLiteral(" border: none;"));
             QFont font = label->font();
             if (style.contains(QLatin1String("12px")))
-                font.setPixelSize(12);
+                font.setPixelSize(ui::theme::type::kCaption);
             if (style.contains(QLatin1String("700")))
                 font.setBold(true);
             label->setText(twoLines(text, font, kMethodCardWidth - kQrSize - 3 * 12 - 2));
             label->setToolTip(text);
             texts->addWidget(label);
         };
-        addText(content.name, QStringLiteral("font-weight: 700;"));
-        addText(content.merchantLabel, mutedStyle(12));
-        addText(content.instructions, mutedStyle(12));
+        addText(content.name, ui::theme::sheet(QStringLiteral("font-weight: @weight.bold;")));
+        addText(content.merchantLabel, mutedStyle(ui::theme::type::kCaption));
+        addText(content.instructions, mutedStyle(ui::theme::type::kCaption));
         texts->addStretch(1);
         row->addWidget(picture, 0, Qt::AlignTop);
         row->addLayout(texts, 1);
@@ -689,7 +689,7 @@ void SubjectPlanningWorkbenchPage::renderQrPictures()
             card.picture->setProperty("qrState", QStringLiteral("loaded"));
             break;
         case PaymentQrImages::State::failed:
-            card.picture->setPixmap(glyphBox(kQrSize, ui::Glyph::warning, QColor(0x94A3B8)));
+            card.picture->setPixmap(glyphBox(kQrSize, ui::Glyph::warning, ui::theme::color(ui::theme::kFaintText)));
             card.picture->setProperty("qrState", QStringLiteral("broken"));
             break;
         }

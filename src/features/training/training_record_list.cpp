@@ -112,8 +112,8 @@ void TrainingCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     ui::paintCardFrame(*painter, option, kGap, 16);
 
     const QRect inner = innerBox(option.rect);
-    const QFont bold = ui::theme::pixelFont(option.font, 16, QFont::Bold);
-    const QFont plain = ui::theme::pixelFont(option.font, 13);
+    const QFont bold = ui::theme::pixelFont(option.font, ui::theme::type::kSubtitle, ui::theme::type::kBold);
+    const QFont plain = ui::theme::pixelFont(option.font, ui::theme::type::kSmall);
     const QColor ink = ui::theme::color(ui::theme::kText);
     const QColor muted = ui::theme::color(ui::theme::kMutedText);
 
@@ -121,7 +121,7 @@ void TrainingCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     if (model->editable()) {
         const QRect pencil = editRect(option.rect);
         painter->setPen(Qt::NoPen);
-        painter->setBrush(QColor(0xEFF6FF));
+        painter->setBrush(ui::theme::color(ui::theme::kAccentTint));
         painter->drawEllipse(pencil);
         ui::paintGlyph(*painter, QRectF(pencil).adjusted(8, 8, -8, -8), ui::Glyph::edit,
                        ui::theme::color(ui::theme::kSeed));
@@ -131,9 +131,9 @@ void TrainingCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     const int chipWidth = plainMetrics.horizontalAdvance(card->status) + 20;
     const QRect chip(right - chipWidth, inner.top() + 8, chipWidth, 24);
     painter->setPen(Qt::NoPen);
-    painter->setBrush(QColor(0xDBEAFE));
+    painter->setBrush(ui::theme::color(ui::theme::kAccentTintStrong));
     painter->drawRoundedRect(chip, 12, 12);
-    painter->setPen(QColor(0x1E3A8A));
+    painter->setPen(ui::theme::color(ui::theme::kAccentInk));
     painter->setFont(plain);
     painter->drawText(chip, Qt::AlignCenter, card->status);
 
@@ -154,16 +154,16 @@ void TrainingCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
         const int line = i / perLine;
         const QRect box(inner.left() + column * (kTileWidth + kTileSpacing),
                         inner.top() + kHeaderHeight + line * (kTileHeight + kTileSpacing), kTileWidth, kTileHeight);
-        QColor fill = QColor::fromRgba(tile.passed ? kPassColour : kOtherColour);
+        QColor fill = ui::theme::color(tile.passed ? ui::theme::kSuccessIcon : ui::theme::kNotPassed);
         fill.setAlphaF(0.09);
         painter->setPen(Qt::NoPen);
         painter->setBrush(fill);
         painter->drawRoundedRect(box, 10, 10);
         painter->setPen(muted);
-        painter->setFont(ui::theme::pixelFont(option.font, 12));
+        painter->setFont(ui::theme::pixelFont(option.font, ui::theme::type::kCaption));
         painter->drawText(box.adjusted(10, 6, -10, -kTileHeight / 2), Qt::AlignLeft | Qt::AlignVCenter, tile.label);
         painter->setPen(ink);
-        painter->setFont(ui::theme::pixelFont(option.font, 14, QFont::Bold));
+        painter->setFont(ui::theme::pixelFont(option.font, ui::theme::type::kBody, ui::theme::type::kBold));
         painter->drawText(box.adjusted(10, kTileHeight / 2 - 2, -10, -6), Qt::AlignLeft | Qt::AlignVCenter,
                           QFontMetrics(painter->font()).elidedText(tile.value, Qt::ElideRight, kTileWidth - 20));
     }

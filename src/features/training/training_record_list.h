@@ -42,8 +42,6 @@ class TrainingCardDelegate : public QStyledItemDelegate
 public:
     static constexpr int kTileWidth = 125;
     static constexpr int kTileHeight = 52;
-    static constexpr QRgb kPassColour = 0xFF16A34A;
-    static constexpr QRgb kOtherColour = 0xFFEA580C;
 
     explicit TrainingCardDelegate(QListView* view);
     // Where the card's edit button ("编辑培训记录") lies in a row at `row`.

@@ -1,6 +1,7 @@
 #include "platform/gui/trtc_video_view.h"
 
 #include "ui/glyph_icons.h"
+#include "ui/theme/theme.h"
 
 #include <QHash>
 #include <QMetaObject>
@@ -65,7 +66,7 @@ void TrtcVideoView::showEvent(QShowEvent* event)
 void TrtcVideoView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(0x0b, 0x0f, 0x17));
+    painter.fillRect(rect(), ui::theme::color(ui::theme::room::kVideoBackdrop));
     if (!m_frame.isNull()) {
         const QSize scaled = m_frame.size().scaled(size(), Qt::KeepAspectRatio);
         const QRect target(QPoint((width() - scaled.width()) / 2, (height() - scaled.height()) / 2), scaled);
@@ -79,14 +80,14 @@ void TrtcVideoView::paintEvent(QPaintEvent*)
     const int d = qMin(56, qMin(width(), height()) / 3);
     const QRect circle(width() / 2 - d / 2, height() / 2 - d / 2 - 14, d, d);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(255, 255, 255, 24));
+    painter.setBrush(ui::theme::color(ui::theme::room::kVideoPlate, 24));
     painter.drawEllipse(circle);
     // The crossed-out camera inside the circle: no picture from this camera.
     ui::paintGlyph(painter, QRectF(circle).adjusted(d / 4.0, d / 4.0, -d / 4.0, -d / 4.0), ui::Glyph::videoOff,
-                   QColor(0x9c, 0xa3, 0xaf));
-    painter.setPen(QColor(0xc9, 0xd1, 0xdc));
+                   ui::theme::color(ui::theme::room::kVideoGlyph));
+    painter.setPen(ui::theme::color(ui::theme::room::kVideoLabel));
     QFont font = painter.font();
-    font.setPixelSize(13);
+    font.setPixelSize(ui::theme::type::kSmall);
     painter.setFont(font);
     painter.drawText(QRect(0, circle.bottom() + 8, width(), 22), Qt::AlignHCenter | Qt::AlignTop, m_placeholder);
 }

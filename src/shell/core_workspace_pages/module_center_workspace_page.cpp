@@ -4,6 +4,7 @@
 #include "ui/accessibility.h"
 #include "ui/glyph_icons.h"
 #include "ui/toast.h"
+#include "ui/theme/theme.h"
 
 #include <QPainter>
 #include <QResizeEvent>
@@ -31,34 +32,34 @@ void ModuleTileButton::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setPen(QPen(QColor(0xE2, 0xE8, 0xF0), 1));
-    painter.setBrush(m_tile.locked ? QColor(0xF1, 0xF5, 0xF9) : (underMouse() ? QColor(0xF8, 0xFA, 0xFF) : QColor(Qt::white)));
+    painter.setPen(QPen(ui::theme::color(ui::theme::kOutline), 1));
+    painter.setBrush(m_tile.locked ? ui::theme::color(ui::theme::kQuietFill) : (underMouse() ? ui::theme::color(ui::theme::kHoverTint) : ui::theme::color(ui::theme::kCardBackground)));
     painter.drawRoundedRect(box, 16, 16);
 
     const qreal pad = std::clamp(box.height() * 0.14, 10.0, 20.0);
     const qreal iconSide = std::clamp(box.height() * 0.32, 24.0, 44.0);
     const QRectF iconBox(box.left() + pad, box.top() + pad, iconSide, iconSide);
     if (m_tile.locked)
-        ui::paintGlyph(painter, iconBox, Glyph::lock, QColor(0x94, 0xA3, 0xB8));
+        ui::paintGlyph(painter, iconBox, Glyph::lock, ui::theme::color(ui::theme::kFaintText));
     else
-        ui::paintGlyph(painter, iconBox, ui::glyphForIconName(m_tile.iconName), QColor(0x25, 0x63, 0xEB));
+        ui::paintGlyph(painter, iconBox, ui::glyphForIconName(m_tile.iconName), ui::theme::color(ui::theme::kSeed));
 
     QFont labelFont = font();
-    labelFont.setPixelSize(16);
-    labelFont.setWeight(QFont::Bold);
+    labelFont.setPixelSize(ui::theme::type::kSubtitle);
+    labelFont.setWeight(ui::theme::type::kBold);
     QFont captionFont = font();
-    captionFont.setPixelSize(12);
+    captionFont.setPixelSize(ui::theme::type::kCaption);
     const QFontMetricsF labelMetrics(labelFont);
     const QFontMetricsF captionMetrics(captionFont);
     const qreal width = box.width() - 2 * pad;
     const qreal captionTop = box.bottom() - pad - captionMetrics.height();
     const qreal labelTop = captionTop - 4 - labelMetrics.height();
     painter.setFont(labelFont);
-    painter.setPen(m_tile.locked ? QColor(0x64, 0x74, 0x8B) : QColor(0x0F, 0x17, 0x2A));
+    painter.setPen(m_tile.locked ? ui::theme::color(ui::theme::kMutedText) : ui::theme::color(ui::theme::kText));
     painter.drawText(QRectF(box.left() + pad, labelTop, width, labelMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                      labelMetrics.elidedText(m_tile.label, Qt::ElideRight, width));
     painter.setFont(captionFont);
-    painter.setPen(QColor(0x94, 0xA3, 0xB8));
+    painter.setPen(ui::theme::color(ui::theme::kFaintText));
     painter.drawText(QRectF(box.left() + pad, captionTop, width, captionMetrics.height()),
                      Qt::AlignLeft | Qt::AlignVCenter, captionMetrics.elidedText(m_tile.caption, Qt::ElideRight, width));
     if (hasFocus())

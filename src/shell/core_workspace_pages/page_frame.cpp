@@ -1,5 +1,7 @@
 #include "shell/core_workspace_pages/page_frame.h"
 
+#include "ui/theme/theme.h"
+
 #include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -10,15 +12,15 @@ PageFrame::PageFrame(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("workspace-page-frame"));
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(QStringLiteral("#workspace-page-frame { background: #F5F7FB; }"));
+    setStyleSheet(ui::theme::sheet(QStringLiteral("#workspace-page-frame { background: @coolPageBackground; }")));
 
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("page-title"));
-    m_title->setStyleSheet(QStringLiteral("font-size: 24px; font-weight: 800; color: #0F172A;"));
+    m_title->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size: @size.pageTitle; font-weight: @weight.extraBold; color: @text;")));
     m_subtitle = new QLabel(this);
     m_subtitle->setObjectName(QStringLiteral("page-subtitle"));
     m_subtitle->setWordWrap(true);
-    m_subtitle->setStyleSheet(QStringLiteral("font-size: 13px; color: #64748B;"));
+    m_subtitle->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size: @size.small; color: @mutedText;")));
 
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
@@ -67,7 +69,7 @@ QLabel* makeCentredGreyText(const QString& text, QWidget* parent)
     auto* label = new QLabel(text, parent);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color: #94A3B8; font-size: 14px;"));
+    label->setStyleSheet(ui::theme::sheet(QStringLiteral("color: @faintText; font-size: @size.body;")));
     return label;
 }
 

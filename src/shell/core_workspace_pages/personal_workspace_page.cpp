@@ -4,6 +4,7 @@
 #include "shell/core_workspace_pages/page_frame.h"
 #include "ui/accessibility.h"
 #include "ui/glyph_icons.h"
+#include "ui/theme/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,7 +22,7 @@ QIcon logoutIcon()
     QPixmap pixmap(40, 40);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
-    ui::paintGlyph(painter, QRectF(0, 0, 40, 40), ui::Glyph::logout, QColor(0xDC, 0x26, 0x26));
+    ui::paintGlyph(painter, QRectF(0, 0, 40, 40), ui::Glyph::logout, ui::theme::color(ui::theme::kDanger));
     return QIcon(pixmap);
 }
 
@@ -44,8 +45,8 @@ PersonalWorkspacePage::PersonalWorkspacePage(QWidget* parent) : QWidget(parent),
     auto* card = new QWidget;
     card->setObjectName(QStringLiteral("personal-card"));
     card->setAttribute(Qt::WA_StyledBackground, true);
-    card->setStyleSheet(QStringLiteral(
-        "#personal-card { background: white; border: 1px solid #E2E8F0; border-radius: 16px; }"));
+    card->setStyleSheet(ui::theme::sheet(QStringLiteral(
+        "#personal-card { background: white; border: 1px solid @outline; border-radius: 16px; }")));
     auto* cardRow = new QHBoxLayout(card);
     cardRow->setContentsMargins(20, 20, 20, 20);
     cardRow->setSpacing(16);
@@ -53,17 +54,17 @@ PersonalWorkspacePage::PersonalWorkspacePage(QWidget* parent) : QWidget(parent),
     m_avatar->setObjectName(QStringLiteral("personal-avatar"));
     m_avatar->setFixedSize(64, 64);
     m_avatar->setAlignment(Qt::AlignCenter);
-    m_avatar->setStyleSheet(QStringLiteral(
-        "background: #2563EB; color: white; border-radius: 32px; font-size: 26px; font-weight: 800;"));
+    m_avatar->setStyleSheet(ui::theme::sheet(QStringLiteral(
+        "background: @accent; color: white; border-radius: 32px; font-size: @size.monogram; font-weight: @weight.extraBold;")));
     // Reads the initial it shows, as a sighted user sees it.
     auto* texts = new QVBoxLayout;
     texts->setSpacing(6);
     m_name = new QLabel;
     m_name->setObjectName(QStringLiteral("personal-name"));
-    m_name->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 800; color: #0F172A;"));
+    m_name->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size: @size.headline; font-weight: @weight.extraBold; color: @text;")));
     m_details = new QLabel;
     m_details->setObjectName(QStringLiteral("personal-details"));
-    m_details->setStyleSheet(QStringLiteral("font-size: 14px; color: #64748B;"));
+    m_details->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size: @size.body; color: @mutedText;")));
     m_details->setMinimumHeight(m_details->fontMetrics().height());
     texts->addStretch(1);
     texts->addWidget(m_name);
@@ -76,10 +77,10 @@ PersonalWorkspacePage::PersonalWorkspacePage(QWidget* parent) : QWidget(parent),
     m_logout->setObjectName(QStringLiteral("personal-logout"));
     m_logout->setCursor(Qt::PointingHandCursor);
     m_logout->setIconSize(QSize(18, 18));
-    m_logout->setStyleSheet(QStringLiteral(
-        "QPushButton { background: transparent; color: #DC2626; border: 1px solid #FCA5A5; border-radius: 10px;"
-        " padding: 10px 18px; font-size: 14px; font-weight: 700; }"
-        "QPushButton:hover { background: #FEF2F2; }")
+    m_logout->setStyleSheet(ui::theme::sheet(QStringLiteral(
+        "QPushButton { background: transparent; color: @danger; border: 1px solid @dangerSoft; border-radius: 10px;"
+        " padding: 10px 18px; font-size: @size.body; font-weight: @weight.bold; }"
+        "QPushButton:hover { background: @dangerHover; }"))
         + ui::focusOutlineRule(QStringLiteral("QPushButton")));
     connect(m_logout, &QPushButton::clicked, this, [this] {
         if (m_onLogout)

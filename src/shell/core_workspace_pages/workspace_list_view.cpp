@@ -5,6 +5,7 @@
 #include "ui/accessibility.h"
 #include "ui/glyph_icons.h"
 #include "ui/row_list_view.h"
+#include "ui/theme/theme.h"
 
 #include <QLabel>
 #include <QListView>
@@ -50,30 +51,30 @@ void WorkspaceRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     painter->setRenderHint(QPainter::Antialiasing, true);
     const QRectF card = QRectF(option.rect).adjusted(kSideMargin, 0, -kSideMargin, -kGap);
     const bool hovered = tappable && (option.state & QStyle::State_MouseOver);
-    painter->setPen(QPen(QColor(0xE2, 0xE8, 0xF0), 1));
-    painter->setBrush(hovered ? QColor(0xF8, 0xFA, 0xFF) : QColor(Qt::white));
+    painter->setPen(QPen(ui::theme::color(ui::theme::kOutline), 1));
+    painter->setBrush(hovered ? ui::theme::color(ui::theme::kHoverTint) : ui::theme::color(ui::theme::kCardBackground));
     painter->drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
     if (option.state & QStyle::State_HasFocus)
         ui::paintFocusOutline(*painter, card, 14);
 
     const QRectF badge(card.left() + 14, card.center().y() - 20, 40, 40);
     painter->setPen(Qt::NoPen);
-    painter->setBrush(QColor(0xE8, 0xF0, 0xFE));
+    painter->setBrush(ui::theme::color(ui::theme::kIconBadge));
     painter->drawEllipse(badge);
-    ui::paintGlyph(*painter, badge.adjusted(9, 9, -9, -9), glyphFor(icon), QColor(0x25, 0x63, 0xEB));
+    ui::paintGlyph(*painter, badge.adjusted(9, 9, -9, -9), glyphFor(icon), ui::theme::color(ui::theme::kSeed));
 
     const qreal textLeft = badge.right() + 14;
     const qreal textRight = card.right() - (tappable ? 40 : 16);
     QFont titleFont = option.font;
-    titleFont.setPixelSize(15);
-    titleFont.setWeight(QFont::Black);
+    titleFont.setPixelSize(ui::theme::type::kLarge);
+    titleFont.setWeight(ui::theme::type::kBlack);
     QFont subtitleFont = option.font;
-    subtitleFont.setPixelSize(13);
+    subtitleFont.setPixelSize(ui::theme::type::kSmall);
     const QFontMetricsF titleMetrics(titleFont);
     const QFontMetricsF subtitleMetrics(subtitleFont);
     const qreal width = std::max<qreal>(0, textRight - textLeft);
 
-    painter->setPen(QColor(0x0F, 0x17, 0x2A));
+    painter->setPen(ui::theme::color(ui::theme::kText));
     painter->setFont(titleFont);
     if (subtitle.isEmpty()) {
         painter->drawText(QRectF(textLeft, card.top(), width, card.height()), Qt::AlignVCenter | Qt::AlignLeft,
@@ -84,14 +85,14 @@ void WorkspaceRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
         painter->drawText(QRectF(textLeft, top, width, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                           titleMetrics.elidedText(title, Qt::ElideRight, width));
         painter->setFont(subtitleFont);
-        painter->setPen(QColor(0x64, 0x74, 0x8B));
+        painter->setPen(ui::theme::color(ui::theme::kMutedText));
         painter->drawText(QRectF(textLeft, top + titleMetrics.height() + 4, width, subtitleMetrics.height()),
                           Qt::AlignLeft | Qt::AlignVCenter, subtitleMetrics.elidedText(subtitle, Qt::ElideRight, width));
     }
 
     if (tappable) {
         const QPointF c(card.right() - 22, card.center().y());
-        painter->setPen(QPen(QColor(0x94, 0xA3, 0xB8), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter->setPen(QPen(ui::theme::color(ui::theme::kFaintText), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         painter->setBrush(Qt::NoBrush);
         painter->drawPolyline(QPolygonF({c + QPointF(-3, -6), c + QPointF(3, 0), c + QPointF(-3, 6)}));
     }

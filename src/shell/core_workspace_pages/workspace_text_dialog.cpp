@@ -19,13 +19,13 @@ WorkspaceTextDialog::WorkspaceTextDialog(const QString& title, const QString& te
     setModal(true);
     setWindowTitle(title);
     setObjectName(QStringLiteral("workspace-text-dialog"));
-    setStyleSheet(QStringLiteral(
+    setStyleSheet(ui::theme::sheet(QStringLiteral(
         "#workspace-text-dialog { background: white; }"
-        "QPushButton[filled=\"true\"] { background: #2563EB; color: white; border: none; border-radius: 8px;"
-        " padding: 8px 18px; font-weight: 700; }"
-        "QPushButton[filled=\"true\"]:disabled { background: #CBD5E1; color: #F8FAFC; }"
-        "QPushButton[flat=\"true\"] { background: transparent; color: #2563EB; border: none; padding: 8px 14px; }"
-        "QPushButton[flat=\"true\"]:disabled { color: #94A3B8; }")
+        "QPushButton[filled=\"true\"] { background: @accent; color: white; border: none; border-radius: 8px;"
+        " padding: 8px 18px; font-weight: @weight.bold; }"
+        "QPushButton[filled=\"true\"]:disabled { background: @strongOutline; color: @onDisabled; }"
+        "QPushButton[flat=\"true\"] { background: transparent; color: @accent; border: none; padding: 8px 14px; }"
+        "QPushButton[flat=\"true\"]:disabled { color: @faintText; }"))
         + QStringLiteral("QPushButton[filled=\"true\"]:focus { border: %1px solid %2; }")
               .arg(ui::theme::kFocusRingWidth)
               .arg(QLatin1String(ui::theme::kFocusRingOnFilled))
@@ -34,7 +34,7 @@ WorkspaceTextDialog::WorkspaceTextDialog(const QString& title, const QString& te
     m_title = new QLabel(title, this);
     m_title->setObjectName(QStringLiteral("dialog-title"));
     m_title->setWordWrap(true);
-    m_title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 800; color: #0F172A;"));
+    m_title->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size: @size.sectionTitle; font-weight: @weight.extraBold; color: @text;")));
 
     m_text = new QLabel(text);
     m_text->setObjectName(QStringLiteral("dialog-text"));
@@ -42,7 +42,7 @@ WorkspaceTextDialog::WorkspaceTextDialog(const QString& title, const QString& te
     m_text->setTextFormat(Qt::PlainText);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_text->setStyleSheet(QStringLiteral("font-size: 14px; color: #334155; background: transparent;"));
+    m_text->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size: @size.body; color: @strongText; background: transparent;")));
     m_text->setMaximumWidth(620);
 
     auto* scroll = makeTransparentScrollArea(m_text, this);

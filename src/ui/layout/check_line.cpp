@@ -1,6 +1,7 @@
 #include "ui/layout/check_line.h"
 
 #include "ui/glyph_icons.h"
+#include "ui/theme/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,7 +18,7 @@ CheckLine::CheckLine(const QString& text, QWidget* parent) : QWidget(parent), m_
     // Decorative: the text says it all.
     auto* icon = new QLabel(this);
     icon->setFixedSize(kIconSize, kIconSize);
-    icon->setPixmap(glyphIcon(Glyph::checkCircle, QColor(0x16, 0xA3, 0x4A)).pixmap(kIconSize, kIconSize));
+    icon->setPixmap(glyphIcon(Glyph::checkCircle, theme::color(theme::kSuccessIcon)).pixmap(kIconSize, kIconSize));
     icon->setAccessibleName(QString());
 
     m_text->setObjectName(QStringLiteral("checkLineText"));

@@ -1,5 +1,7 @@
 #include "ui/layout/info_row.h"
 
+#include "ui/theme/theme.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 
@@ -18,10 +20,10 @@ InfoRow::InfoRow(const QString& label, const QString& value, QWidget* parent)
     m_label->setTextFormat(Qt::PlainText);
     m_label->setWordWrap(true);
     m_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_label->setStyleSheet(QStringLiteral("color: #64748B;"));
+    m_label->setStyleSheet(theme::sheet(QStringLiteral("color: @mutedText;")));
 
     m_value->setObjectName(QStringLiteral("infoRowValue"));
-    m_value->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    m_value->setStyleSheet(theme::sheet(QStringLiteral("font-weight: @weight.bold;")));
     m_value->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_value->setTextFormat(Qt::PlainText);
     m_value->setWordWrap(true);

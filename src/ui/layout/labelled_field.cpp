@@ -20,7 +20,7 @@ QWidget* labelledField(const QString& label, QWidget* parent, const std::functio
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
     auto* caption = new QLabel(label, box);
-    caption->setStyleSheet(theme::sheet(QStringLiteral("color: @secondaryText; font-size: 12px;")));
+    caption->setStyleSheet(theme::sheet(QStringLiteral("color: @secondaryText; font-size: @size.caption;")));
     QWidget* field = makeField(box);
     caption->setBuddy(field);
     layout->addWidget(caption);

@@ -19,7 +19,7 @@ QLabel* addPageHeader(QVBoxLayout* layout, const QString& title, const QString& 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
     auto* titleLabel = new QLabel(title, header);
-    titleLabel->setStyleSheet(QStringLiteral("font-size: 25px; font-weight: 900;"));
+    titleLabel->setStyleSheet(theme::sheet(QStringLiteral("font-size: @size.headerTitle; font-weight: @weight.black;")));
     auto* subtitleLabel = new QLabel(subtitle, header);
     subtitleLabel->setWordWrap(true);
     subtitleLabel->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(theme::kMutedText)));

@@ -130,6 +130,106 @@ QString sheet(QString sheet)
         {"assistant.bannerText", assistant::kBannerText},
         {"assistant.errorFill", assistant::kErrorFill},
         {"assistant.errorOutline", assistant::kErrorOutline},
+        {"onAccent", kOnAccent},
+        {"accentDisabled", kAccentDisabled},
+        {"onDisabled", kOnDisabled},
+        {"deepText", kDeepText},
+        {"hoverTint", kHoverTint},
+        {"iconBadge", kIconBadge},
+        {"idleFill", kIdleFill},
+        {"dangerHover", kDangerHover},
+        {"successDeepInk", kSuccessDeepInk},
+        {"successIcon", kSuccessIcon},
+        {"pendingFill", kPendingFill},
+        {"cautionInk", kCautionInk},
+        {"noticeInk", kNoticeInk},
+        {"favorite", kFavorite},
+        {"foundHighlight", kFoundHighlight},
+        {"alertDetail", kAlertDetail},
+        {"toastFill", kToastFill},
+        {"shadow", kShadow},
+        {"notPassed", kNotPassed},
+        {"urgentAlertFill", kUrgentAlertFill},
+        {"urgentAlertInk", kUrgentAlertInk},
+        {"alertFill", kAlertFill},
+        {"alertInk", kAlertInk},
+        {"signInBackdropTop", kSignInBackdropTop},
+        {"signInBackdropBottom", kSignInBackdropBottom},
+        {"signInWarmGlow", kSignInWarmGlow},
+        {"room.videoBackdrop", room::kVideoBackdrop},
+        {"room.videoPlate", room::kVideoPlate},
+        {"room.videoGlyph", room::kVideoGlyph},
+        {"room.videoLabel", room::kVideoLabel},
+        {"canvas.onPrimary", canvas::kOnPrimary},
+        {"canvas.card", canvas::kCard},
+        {"canvas.selectedCard", canvas::kSelectedCard},
+        {"canvas.cardOutline", canvas::kCardOutline},
+        {"canvas.cardFaceTop", canvas::kCardFaceTop},
+        {"canvas.cardFaceBottom", canvas::kCardFaceBottom},
+        {"canvas.positionFaceTop", canvas::kPositionFaceTop},
+        {"canvas.positionFaceBottom", canvas::kPositionFaceBottom},
+        {"canvas.treeBadgeStart", canvas::kTreeBadgeStart},
+        {"canvas.treeBadgeEnd", canvas::kTreeBadgeEnd},
+        {"canvas.avatarStart", canvas::kAvatarStart},
+        {"canvas.avatarEnd", canvas::kAvatarEnd},
+        {"canvas.logoEnd", canvas::kLogoEnd},
+        {"canvas.assigned", canvas::kAssigned},
+        {"canvas.assignedText", canvas::kAssignedText},
+        {"canvas.unassignedText", canvas::kUnassignedText},
+        {"canvas.previewSubtitle", canvas::kPreviewSubtitle},
+        {"canvas.channelBox", canvas::kChannelBox},
+        {"canvas.handle", canvas::kHandle},
+        {"canvas.badgeFill", canvas::kBadgeFill},
+        {"canvas.glassEdge", canvas::kGlassEdge},
+        {"canvas.shadow", canvas::kShadow},
+        {"attentionInk", kAttentionInk},
+        {"unreadBadge", kUnreadBadge},
+        {"waitingInk", kWaitingInk},
+        {"voiceInk", kVoiceInk},
+        {"voiceFill", kVoiceFill},
+        {"voiceOutline", kVoiceOutline},
+        {"connected", kConnected},
+        {"disconnected", kDisconnected},
+        {"canvas.checkBox", canvas::kCheckBox},
+        {"canvas.rowHover", canvas::kRowHover},
+        {"canvas.pendingPort", canvas::kPendingPort},
+        {"canvas.floatingPanel", canvas::kFloatingPanel},
+        {"canvas.grid", canvas::kGrid},
+        {"room.tileBar", room::kTileBar},
+        {"signInBadgeFill", kSignInBadgeFill},
+        {"assistant.managementIcon", assistant::kManagementIcon},
+        {"assistant.codeGround", assistant::kCodeGround},
+        {"assistant.codeInk", assistant::kCodeInk},
+    };
+    struct Measure {
+        const char* name;
+        int value;
+        const char* unit;
+    };
+    static const Measure kMeasures[] = {
+        {"size.tiny", type::kTiny, "px"},
+        {"size.micro", type::kMicro, "px"},
+        {"size.caption", type::kCaption, "px"},
+        {"size.small", type::kSmall, "px"},
+        {"size.body", type::kBody, "px"},
+        {"size.large", type::kLarge, "px"},
+        {"size.subtitle", type::kSubtitle, "px"},
+        {"size.cardTitle", type::kCardTitle, "px"},
+        {"size.sectionTitle", type::kSectionTitle, "px"},
+        {"size.figure", type::kFigure, "px"},
+        {"size.headline", type::kHeadline, "px"},
+        {"size.pageTitle", type::kPageTitle, "px"},
+        {"size.headerTitle", type::kHeaderTitle, "px"},
+        {"size.monogram", type::kMonogram, "px"},
+        {"size.display", type::kDisplay, "px"},
+        {"size.emblem", type::kEmblem, "px"},
+        {"size.brand", type::kBrand, "px"},
+        {"weight.regular", type::kRegular, ""},
+        {"weight.medium", type::kMedium, ""},
+        {"weight.semiBold", type::kSemiBold, ""},
+        {"weight.bold", type::kBold, ""},
+        {"weight.extraBold", type::kExtraBold, ""},
+        {"weight.black", type::kBlack, ""},
     };
     qsizetype at = 0;
     while ((at = sheet.indexOf(QLatin1Char('@'), at)) >= 0) {
@@ -140,15 +240,23 @@ QString sheet(QString sheet)
         while (end > at + 1 && sheet.at(end - 1) == QLatin1Char('.'))
             --end;
         const QStringView name = QStringView(sheet).mid(at + 1, end - at - 1);
+        QString value;
         const auto found = std::find_if(std::begin(kNamed), std::end(kNamed),
                                         [&](const Named& named) { return name == QLatin1StringView(named.name); });
-        if (found == std::end(kNamed)) {
-            at = end;
-            continue;
+        if (found != std::end(kNamed)) {
+            value = QString::fromLatin1(found->hex);
+        } else {
+            const auto measure = std::find_if(std::begin(kMeasures), std::end(kMeasures), [&](const Measure& m) {
+                return name == QLatin1StringView(m.name);
+            });
+            if (measure == std::end(kMeasures)) {
+                at = end;
+                continue;
+            }
+            value = QString::number(measure->value) + QLatin1String(measure->unit);
         }
-        const QString hex = QString::fromLatin1(found->hex);
-        sheet.replace(at, end - at, hex);
-        at += hex.size();
+        sheet.replace(at, end - at, value);
+        at += value.size();
     }
     return sheet;
 }
@@ -178,9 +286,9 @@ QString styleSheet()
 QMainWindow, QDialog, QStackedWidget#page { background: %1; color: %8; }
 QScrollBar:vertical { background: transparent; width: 10px; margin: 0; }
 QScrollBar:horizontal { background: transparent; height: 10px; margin: 0; }
-QScrollBar::handle:vertical { background: #CBD5E1; border-radius: 3px; min-height: 32px; margin: 2px; }
-QScrollBar::handle:horizontal { background: #CBD5E1; border-radius: 3px; min-width: 32px; margin: 2px; }
-QScrollBar::handle:hover { background: #94A3B8; }
+QScrollBar::handle:vertical { background: %13; border-radius: 3px; min-height: 32px; margin: 2px; }
+QScrollBar::handle:horizontal { background: %13; border-radius: 3px; min-width: 32px; margin: 2px; }
+QScrollBar::handle:hover { background: %14; }
 QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; background: none; }
 QScrollBar::add-page, QScrollBar::sub-page { background: none; }
 QLineEdit, QTextEdit, QPlainTextEdit, QComboBox, QSpinBox, QDateEdit, QTimeEdit, QDateTimeEdit {
@@ -207,7 +315,8 @@ QLabel { background: transparent; }
         .arg(kCardRadius)
         .arg(QLatin1String(kMutedText))
         .arg(kFocusRingWidth)
-        .arg(QLatin1String(kFocusRingOnFilled));
+        .arg(QLatin1String(kFocusRingOnFilled))
+        .arg(QLatin1String(kStrongOutline), QLatin1String(kFaintText));
 }
 
 void applyTheme(QApplication& app)

@@ -58,7 +58,47 @@ inline constexpr char kOnline[] = "#22C55E";
 inline constexpr char kOffline[] = "#B8C0CC";
 inline constexpr char kWarningFill[] = "#FFFBEB";
 inline constexpr char kWarningOutline[] = "#FDE68A";
-inline constexpr char kWarningInk[] = "#92400E";
+inline constexpr char kWarningInk[] = "#92400E";         // text of a pending or warning chip
+inline constexpr char kOnAccent[] = "#FFFFFF";           // text and icons on the accent or a dark plate
+inline constexpr char kAccentDisabled[] = "#93B4F5";     // a filled accent button that cannot act now
+inline constexpr char kOnDisabled[] = "#F8FAFC";         // text on a disabled filled button
+inline constexpr char kDeepText[] = "#1E293B";           // text of an outlined button on a card
+inline constexpr char kHoverTint[] = "#F8FAFF";          // a hovered tile or list row
+inline constexpr char kIconBadge[] = "#E8F0FE";          // the round plate behind a list row's icon
+inline constexpr char kIdleFill[] = "#E2E8F0";           // a chip or button that cannot act, a neutral badge
+inline constexpr char kDangerHover[] = "#FEF2F2";        // a hovered destructive outlined button
+inline constexpr char kSuccessDeepInk[] = "#166534";     // text of a done or published chip
+inline constexpr char kSuccessIcon[] = "#16A34A";        // a check mark, a passed result
+inline constexpr char kPendingFill[] = "#FEF3C7";        // background of a pending or draft chip
+inline constexpr char kCautionInk[] = "#B45309";         // a caution icon (a review lock)
+inline constexpr char kNoticeInk[] = "#EA580C";          // a row's warning text
+inline constexpr char kFavorite[] = "#D97706";           // a favourite's star
+inline constexpr char kAttentionInk[] = "#D97706";       // amber text of a notice: an unpaid order, a reminder
+inline constexpr char kUnreadBadge[] = "#EF4444";        // a conversation's unread count
+inline constexpr char kWaitingInk[] = "#667085";         // a control that is starting up
+inline constexpr char kVoiceInk[] = "#0F766E";           // a voice message's transcript: text, fill, outline
+inline constexpr char kVoiceFill[] = "#F0FDFA";
+inline constexpr char kVoiceOutline[] = "#99F6E4";
+inline constexpr char kConnected[] = "#16A34A";          // the top bar's sync state
+inline constexpr char kDisconnected[] = "#EA580C";
+inline constexpr char kFoundHighlight[] = "#F59E0B";     // the outline and wash of a found message
+inline constexpr char kAlertDetail[] = "#546E7A";        // an alert card's next-step line
+inline constexpr char kToastFill[] = "#1F2937";          // the toast's plate
+inline constexpr char kShadow[] = "#000000";             // drop shadows (given an alpha)
+inline constexpr char kNotPassed[] = "#EA580C";          // a result below the pass mark
+inline constexpr char kUrgentAlertFill[] = "#FFEBEE";    // an alert card of high level: plate and text
+inline constexpr char kUrgentAlertInk[] = "#D32F2F";
+inline constexpr char kAlertFill[] = "#FFF3E0";          // any other alert card: plate and text
+inline constexpr char kAlertInk[] = "#EF6C00";
+// The celebration cards' gradients, start and end, one pair a card in turn.
+inline constexpr const char* kCelebrationGradients[4][2] = {
+    {"#B91C1C", "#F97316"}, {"#7C3AED", "#DB2777"}, {"#0369A1", "#0891B2"}, {"#047857", "#65A30D"}};
+// The sign-in screen's backdrop: a gradient from a cool top through the page colour to a warm
+// bottom, and two soft glows (the accent's and a warm one).
+inline constexpr char kSignInBackdropTop[] = "#EEF3FF";
+inline constexpr char kSignInBackdropBottom[] = "#FDF4E7";
+inline constexpr char kSignInWarmGlow[] = "#F59E0B";
+inline constexpr char kSignInBadgeFill[] = "#192563EB";  // the sign-in badge: the accent at 10 %
 
 // The meeting room: a dark stage.
 namespace room {
@@ -69,6 +109,11 @@ inline constexpr char kButton[] = "#334155";
 inline constexpr char kDisabledButton[] = "#1F2937";
 inline constexpr char kDisabledInk[] = "#9CA3AF";
 inline constexpr char kFocusRing[] = "#BFDBFE";
+inline constexpr char kVideoBackdrop[] = "#0B0F17";  // a video tile with no picture
+inline constexpr char kVideoPlate[] = "#FFFFFF";     // the round plate behind a tile's glyph (given an alpha)
+inline constexpr char kVideoGlyph[] = "#9CA3AF";     // the person glyph of a tile with no picture
+inline constexpr char kVideoLabel[] = "#C9D1DC";     // a tile's name
+inline constexpr char kTileBar[] = "#6E000000";      // the translucent bar of a tile's buttons
 }  // namespace room
 
 // The architecture canvas and its panels and dialogs: dark navy with a cyan accent.
@@ -105,6 +150,33 @@ inline constexpr char kAccentHover[] = "#7BE6FF";
 inline constexpr char kAccentLight[] = "#9BEAFF";    // focus inside the accent, a checked chip
 inline constexpr char kDanger[] = "#FF829B";
 inline constexpr char kDangerOutline[] = "#5A2A3A";
+inline constexpr char kOnPrimary[] = "#E6F0FA";      // icons on the blue save and send buttons
+inline constexpr char kCard[] = "#10263B";           // a card on the canvas
+inline constexpr char kSelectedCard[] = "#1B4A66";
+inline constexpr char kCardOutline[] = "#29445D";    // an unselected card's border
+inline constexpr char kCardFaceTop[] = "#15304C";    // a tree card's face, top to bottom
+inline constexpr char kCardFaceBottom[] = "#0A192A";
+inline constexpr char kPositionFaceTop[] = "#132C46";  // a position card's face, top to bottom
+inline constexpr char kPositionFaceBottom[] = "#0A1A2C";
+inline constexpr char kTreeBadgeStart[] = "#6D5BF5"; // a tree card's badge gradient
+inline constexpr char kTreeBadgeEnd[] = "#2B8CE6";
+inline constexpr char kAvatarStart[] = "#2B8CE6";    // a position's avatar gradient
+inline constexpr char kAvatarEnd[] = "#1DC9C0";
+inline constexpr char kLogoEnd[] = "#2563EB";        // the canvas logo's gradient, from the accent
+inline constexpr char kAssigned[] = "#3FE2A7";       // the dot of a staffed position
+inline constexpr char kAssignedText[] = "#8FE8C6";
+inline constexpr char kUnassignedText[] = "#FFB45F";
+inline constexpr char kPreviewSubtitle[] = "#A9C4DA"; // the subtitle of a proposed card
+inline constexpr char kChannelBox[] = "#122A41";     // the label box of a channel
+inline constexpr char kHandle[] = "#0B1A2B";         // a department's move and resize handles (given an alpha)
+inline constexpr char kBadgeFill[] = "#050F1B";      // an idle bundle badge (given an alpha)
+inline constexpr char kGlassEdge[] = "#FFFFFF";      // faint white outlines and marks (given an alpha)
+inline constexpr char kShadow[] = "#000000";         // drop shadows (given an alpha)
+inline constexpr char kCheckBox[] = "#0C1D2E";       // an unchecked box in a picker row
+inline constexpr char kRowHover[] = "#122A40";       // a hovered picker row
+inline constexpr char kGrid[] = "#163047";          // the canvas's grid lines
+inline constexpr char kFloatingPanel[] = "#EB081625"; // the translucent toolbar and tree note over the canvas
+inline constexpr char kPendingPort[] = "#FFFFFF";    // a position's connection port while a channel is drawn from it
 }  // namespace canvas
 
 // The assistant's pages: neutral greys with their own blue.
@@ -140,11 +212,50 @@ inline constexpr char kBannerOutline[] = "#F5C2C2";
 inline constexpr char kBannerText[] = "#B42318";
 inline constexpr char kErrorFill[] = "#FEF2F2";
 inline constexpr char kErrorOutline[] = "#FECACA";
+inline constexpr char kManagementIcon[] = "#4B5563"; // icons of the management panel
+inline constexpr char kCodeGround[] = "#1F2430";     // a code block: its plate and its text
+inline constexpr char kCodeInk[] = "#FFFFFF";
 }  // namespace assistant
 
 inline QColor color(const char* hex) { return QColor(QString::fromLatin1(hex)); }
+// The colour of that name with the given alpha (0..255).
+inline QColor color(const char* hex, int alpha)
+{
+    QColor c = color(hex);
+    c.setAlpha(alpha);
+    return c;
+}
 
-// `font` at a pixel size and weight, for text a delegate paints.
+// The type scale: every text's pixel size and weight by its role. In a style sheet passed through
+// sheet() they read "@size.body" ("14px") and "@weight.bold" ("700").
+namespace type {
+inline constexpr int kTiny = 10;          // a count on a small badge
+inline constexpr int kMicro = 11;         // the smallest captions: under a figure, a row's subtitle
+inline constexpr int kCaption = 12;       // captions, hints, chips, times
+inline constexpr int kSmall = 13;         // secondary text, labels above fields, small buttons
+inline constexpr int kBody = 14;          // body text
+inline constexpr int kLarge = 15;         // a row's or card's title, a large field
+inline constexpr int kSubtitle = 16;      // a panel's heading, a large button
+inline constexpr int kCardTitle = 17;     // a card's or panel's title
+inline constexpr int kSectionTitle = 18;  // a section's or dialog's title
+inline constexpr int kFigure = 20;        // figures, the top bar's title
+inline constexpr int kHeadline = 22;      // a page's headline
+inline constexpr int kPageTitle = 24;     // a page's title
+inline constexpr int kHeaderTitle = 25;   // the title of a page header
+inline constexpr int kMonogram = 26;      // the letter of a large avatar
+inline constexpr int kDisplay = 30;       // the sign-in card's title
+inline constexpr int kEmblem = 64;        // a large glyph over a picture
+inline constexpr int kBrand = 86;         // the application's name on the sign-in screen
+
+inline constexpr QFont::Weight kRegular = QFont::Normal;     // 400
+inline constexpr QFont::Weight kMedium = QFont::Medium;      // 500
+inline constexpr QFont::Weight kSemiBold = QFont::DemiBold;  // 600
+inline constexpr QFont::Weight kBold = QFont::Bold;          // 700
+inline constexpr QFont::Weight kExtraBold = QFont::ExtraBold;  // 800
+inline constexpr QFont::Weight kBlack = QFont::Black;        // 900
+}  // namespace type
+
+// `font` at a pixel size and weight (type::k...), for text a delegate paints.
 inline QFont pixelFont(QFont font, int pixels, int weight = QFont::Normal)
 {
     font.setPixelSize(pixels);
@@ -153,7 +264,8 @@ inline QFont pixelFont(QFont font, int pixels, int weight = QFont::Normal)
 }
 // `sheet` with every `@name` replaced by the colour of that name: "@accent" is kSeed,
 // "@mutedText" kMutedText, "@canvas.accent" canvas::kAccent, "@assistant.ink" assistant::kInk ...
-// (the names are the constants' without the leading k). An unknown name stays as it is.
+// (the names are the constants' without the leading k); "@size.body" is type::kBody in pixels
+// ("14px"), "@weight.bold" type::kBold ("700"). An unknown name stays as it is.
 QString sheet(QString sheet);
 
 // The interface's font families in order of preference ("Microsoft YaHei", then the CJK fonts a

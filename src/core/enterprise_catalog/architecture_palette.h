@@ -2,7 +2,7 @@
 
 // The colours the architecture document stores for its departments and channels: one table each,
 // shared by the canvas's own creation, the AI architect's plan executor and the channel painter's
-// fallbacks, so a channel drawn by hand and one placed by a plan read the same.
+// fallbacks.
 
 #include <QtGlobal>
 
@@ -29,10 +29,9 @@ inline constexpr const char* kApprovalChannel = kChannels[3];
 inline constexpr const char* kServiceChannel = kChannels[4];
 inline constexpr const char* kAlertChannel = kChannels[5];
 
-// The short cycle a plan gives the channels it creates: the kinds' colours, then the alert pink
-// and the service violet.
-inline constexpr const char* kPlanChannels[] = {kDataChannel,     kManagementChannel, kCollaborationChannel,
-                                                kApprovalChannel, kAlertChannel,      kServiceChannel};
+// The short cycle a plan gives the channels it creates. It is its own list, not the channels'
+// table above: the plan format fixes these six values, close to but not the same as the table's.
+inline constexpr const char* kPlanChannels[] = {"#52DDFF", "#7488FF", "#39E6A6", "#FFB347", "#FF6B9F", "#B27CFF"};
 inline constexpr std::size_t kPlanChannelCount = std::size(kPlanChannels);
 
 // "#RRGGBB" as opaque ARGB.

@@ -214,7 +214,9 @@ JsonObject ApiClient::decode(ApiAnswer answer, const QString& path, std::optiona
     if (!blank) {
         const std::string_view bytes(answer.body.constData(), static_cast<size_t>(answer.body.size()));
         std::optional<JsonValue> parsed = std::move(answer.parsed);
-        if (!parsed)
+        // A body let go of after its beginning was parsed as it came: the beginning alone may be
+        // a JSON text (digits of a longer number), but it is not the answer.
+        if (!parsed && !answer.streamed)
             parsed = tryParseJson(bytes);
         if (parsed) {
             value = std::move(*parsed);

@@ -89,7 +89,12 @@ QCoro::Task<std::optional<StoredSession>> SecureSessionStore::load(std::shared_p
             // Another user's file, a changed or locked keyring, damage: sign in again.
             co_return std::nullopt;
         }
-        if (auto session = readSessionFile(plain))
+        // A file that is not JSON is damage (the legacy file stays where it is); JSON that is no
+        // session gives way to the legacy file.
+        const std::optional<JsonValue> value = parseUtf8Json(plain);
+        if (!value)
+            co_return std::nullopt;
+        if (auto session = sessionFrom(*value))
             co_return session;
     }
     co_return co_await migrateLegacyFile(protector);

@@ -2,15 +2,19 @@
 //  - opening any plan of the document in the form never crashes or trips a sanitizer;
 //  - the form always has the nine subject rows and at least one target row, and a grade of its
 //    band; a target row saved and read again is the row as it was read;
-//  - every archived file has a title, and a typed archive path has no quote left.
+//  - an archived file's title shows no bidirectional control (a stored empty name stays empty:
+//    only a missing one falls back), and a typed archive path has no quote left.
 //
 // Input: the document's bytes; the same bytes as text are a grade, a band and an archive path.
 
+#include "core/attachments/file_types.h"
 #include "core/plans/plan_archive_controller.h"
 #include "core/plans/plan_form_draft.h"
 
 #include "fuzz_json.h"
 #include "fuzz_target.h"
+
+#include <algorithm>
 
 using namespace taliro;
 using taliro::fuzz::fail;
@@ -47,8 +51,9 @@ TALIRO_FUZZ_TARGET(plans_fuzz)
         }
         draft.saveBody(*plan);
         for (const plans::ArchiveTile& tile : plans::archiveTiles(*plan)) {
-            if (tile.title.isEmpty())
-                fail("an archived file without a title");
+            const auto bidi = [](QChar ch) { return isBidiControl(ch.unicode()); };
+            if (std::any_of(tile.title.cbegin(), tile.title.cend(), bidi) || tile.subtitle.isEmpty())
+                fail("an archived file shown with a bidirectional control or without its kind");
         }
     }
     return 0;

@@ -175,7 +175,8 @@ function(taliro_unity_build target)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
   # A merged source is an included file to the compiler, which then warns about a coroutine or
   # class of a header that holds a type of an unnamed namespace; in a source of its own it is not.
-  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  # (GCC's warning; clang has none of that name.)
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   # A changed declaration can change the groups: any file read groups again.
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/cmake/unity_groups.py" ${taliro_unity_inputs})

@@ -515,6 +515,8 @@ private Q_SLOTS:
         QTest::newRow("blank resource id wins over id") << R"({"id":7,"resourceId":" "})" << "附件" << "";
         QTest::newRow("null resource id gives id") << R"({"id":"x/y","resourceId":null})" << "附件" << "/uploads/x%2Fy";
         QTest::newRow("nothing") << R"({"name":"n"})" << "n" << "";
+        // A name of bidirectional controls alone is shown as having none.
+        QTest::newRow("name of controls only") << "{\"name\":\"\u202E\u2066 \u2069\",\"url\":\"/u\"}" << "附件" << "/u";
     }
     void fileLinks()
     {

@@ -86,12 +86,6 @@ QByteArray bodyBytes(const JsonObject& body)
     return QByteArray::fromStdString(toJsonText(body));
 }
 
-AiConversation conversationFrom(const JsonObject& answer)
-{
-    const JsonValue& inner = field(answer, "conversation");
-    return AiConversation::fromJson(inner.is_null() ? answer : objectOf(inner));
-}
-
 // A file name inside the quoted filename parameter of a part header.
 QByteArray quotedFileName(const QString& name)
 {
@@ -344,6 +338,17 @@ QCoro::Task<AiWorkspaceSnapshot> KestrovaAiService::connect()
     if (failure)
         std::rethrow_exception(failure);
 
+    co_return workspaceSnapshot(workspace, list);
+}
+
+AiConversation KestrovaAiService::conversationOf(const JsonObject& answer)
+{
+    const JsonValue& inner = field(answer, "conversation");
+    return AiConversation::fromJson(inner.is_null() ? answer : objectOf(inner));
+}
+
+AiWorkspaceSnapshot KestrovaAiService::workspaceSnapshot(const JsonObject& workspace, const JsonObject& list)
+{
     AiWorkspaceSnapshot snapshot;
     for (const JsonObject& map : nonEmptyObjects(firstPresent(workspace, {"agents", "data"}))) {
         AiAgent agent = AiAgent::fromJson(map);
@@ -361,7 +366,7 @@ QCoro::Task<AiWorkspaceSnapshot> KestrovaAiService::connect()
     snapshot.conversationAuditNotice = text(field(objectOf(field(workspace, "policy")), "conversationAuditNotice"));
     for (const JsonObject& map : nonEmptyObjects(firstPresent(list, {"conversations", "data"})))
         snapshot.conversations.push_back(AiConversation::fromJson(map));
-    co_return snapshot;
+    return snapshot;
 }
 
 QCoro::Task<AiConversation> KestrovaAiService::createConversation(QString agentId, QString modelId, QString title)
@@ -372,7 +377,7 @@ QCoro::Task<AiConversation> KestrovaAiService::createConversation(QString agentI
     body["agentId"] = fromQString(agentId);
     body["modelId"] = fromQString(modelId);
     const JsonObject answer = co_await post(QStringLiteral("/v1/conversations"), body);
-    co_return conversationFrom(answer);
+    co_return conversationOf(answer);
 }
 
 QCoro::Task<AiConversation> KestrovaAiService::getConversation(QString conversationId)
@@ -380,7 +385,7 @@ QCoro::Task<AiConversation> KestrovaAiService::getConversation(QString conversat
     const auto keep = weak_from_this().lock();
     const QString path = QStringLiteral("/v1/conversations/") + idSegment(conversationId);
     const JsonObject answer = co_await get(path);
-    co_return conversationFrom(answer);
+    co_return conversationOf(answer);
 }
 
 QCoro::Task<AiConversation> KestrovaAiService::renameConversation(QString conversationId, QString title)
@@ -390,7 +395,7 @@ QCoro::Task<AiConversation> KestrovaAiService::renameConversation(QString conver
     JsonObject body;
     body["title"] = fromQString(title);
     const JsonObject answer = co_await put(path, body);
-    co_return conversationFrom(answer);
+    co_return conversationOf(answer);
 }
 
 QCoro::Task<AiConversation> KestrovaAiService::updateConversationState(QString conversationId,
@@ -405,7 +410,7 @@ QCoro::Task<AiConversation> KestrovaAiService::updateConversationState(QString c
     if (archived)
         body["archived"] = *archived;
     const JsonObject answer = co_await put(path, body);
-    co_return conversationFrom(answer);
+    co_return conversationOf(answer);
 }
 
 QCoro::Task<void> KestrovaAiService::deleteConversation(QString conversationId)
@@ -449,10 +454,15 @@ QCoro::Task<std::vector<AiAttachment>> KestrovaAiService::uploadFiles(QString co
     const GatewayAnswer answer = co_await readGatewayAnswer(reply);
     const JsonObject decoded = decode(answer, url.path());
 
+    co_return uploadedAttachments(decoded);
+}
+
+std::vector<AiAttachment> KestrovaAiService::uploadedAttachments(const JsonObject& answer)
+{
     std::vector<AiAttachment> attachments;
-    for (const JsonObject& map : nonEmptyObjects(firstPresent(decoded, {"files", "attachments"})))
+    for (const JsonObject& map : nonEmptyObjects(firstPresent(answer, {"files", "attachments"})))
         attachments.push_back(AiAttachment::fromJson(map));
-    co_return attachments;
+    return attachments;
 }
 
 std::unique_ptr<AiReplyStream> KestrovaAiService::sendMessage(QString agentId, QString content,

@@ -148,6 +148,11 @@ public:
     static JsonObject decode(const GatewayAnswer& answer, const QString& path, boost::json::storage_ptr storage = {});
     // One id as one path segment; empty, "." and ".." are refused.
     static QString idSegment(const QString& id);
+    // What the answers of the gateway are read as: the workspace bootstrap with the conversation
+    // list, a conversation (alone or under "conversation"), the files of an upload.
+    static AiWorkspaceSnapshot workspaceSnapshot(const JsonObject& workspace, const JsonObject& list);
+    static AiConversation conversationOf(const JsonObject& answer);
+    static std::vector<AiAttachment> uploadedAttachments(const JsonObject& answer);
 
 private:
     QCoro::Task<JsonObject> receive(QNetworkReply* reply, QString path, boost::json::storage_ptr storage = {});

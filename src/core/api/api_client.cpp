@@ -1,7 +1,8 @@
 #include "core/api/api_client.h"
 
+#include "core/api/body_reader.h"
+
 #include "core/json/lenient.h"
-#include "core/json/small_block_resource.h"
 #include "core/text/ascii.h"
 #include "core/net/network.h"
 #include "core/net/reply_awaiter.h"
@@ -119,83 +120,6 @@ QNetworkRequest buildRequest(const QUrl& url, const std::vector<std::pair<QByteA
 
 constexpr qint64 kReadAhead = 1024 * 1024;
 
-// Reads an answer's body as it arrives and parses it on the way, so a large document is parsed
-// while the rest of it is still coming (its value's small blocks come from the answers' own
-// resource). Its bytes are kept only as long as they may be needed: once the first kKeptBytes
-// have parsed (and hold text enough for a failure's preview), the rest is parsed and let go, so
-// a document's bytes are not held beside the value they become. Whether the whole was UTF-8 is
-// checked on the way, for an answer that then fails.
-class BodyReader
-{
-public:
-    static constexpr qsizetype kKeptBytes = 256 * 1024;
-    static constexpr qsizetype kPreviewBytes = 1024;  // printable characters a preview is cut from
-
-    void take(QNetworkReply& reply)
-    {
-        const qint64 available = reply.bytesAvailable();
-        if (available <= 0)
-            return;
-        if (m_received == 0) {
-            const QVariant length = reply.header(QNetworkRequest::ContentLengthHeader);
-            bool known = false;
-            const qint64 announced = length.toLongLong(&known);
-            if (known && announced > available && announced < (qint64(1) << 31))
-                m_body.reserve(std::min<qint64>(announced, kKeptBytes));
-        }
-        QByteArray& into = m_keeping ? m_body : m_part;
-        const qsizetype at = m_keeping ? m_body.size() : 0;
-        into.resize(at + available);
-        const qint64 read = reply.read(into.data() + at, available);
-        into.resize(at + std::max<qint64>(read, 0));
-        if (read <= 0)
-            return;
-        m_received += read;
-        const std::string_view part(into.constData() + at, static_cast<size_t>(read));
-        m_parser.write(part);
-        if (!m_keeping) {
-            m_utf8.feed(part);
-            return;
-        }
-        // Printable ASCII: characters no trimming or folding of white space takes away.
-        for (qsizetype i = 0; i < qsizetype(part.size()) && m_text < kPreviewBytes; ++i) {
-            if (part[i] > ' ' && part[i] < 0x7f)
-                ++m_text;
-        }
-        if (!m_parser.failed() && m_body.size() >= kKeptBytes && m_text >= kPreviewBytes) {
-            m_keeping = false;
-            m_utf8.feed(std::string_view(m_body.constData(), static_cast<size_t>(m_body.size())));
-        }
-    }
-    qint64 received() const { return m_received; }
-    // The body, or its beginning when the rest was let go (see streamed()).
-    QByteArray takeBody() { return std::move(m_body); }
-    std::optional<JsonValue> value()
-    {
-        std::optional<JsonValue> parsed = m_parser.finish();
-        m_memory.finishReading();
-        return parsed;
-    }
-    // After value(): what decode reads of a body whose rest was let go; nothing when all of it
-    // was kept.
-    std::optional<ApiAnswer::Streamed> streamed() const
-    {
-        if (m_keeping)
-            return std::nullopt;
-        return ApiAnswer::Streamed{m_utf8.valid(), m_parser.endedEarly()};
-    }
-
-private:
-    QByteArray m_body;
-    QByteArray m_part;  // the part just read, once the body is no longer kept
-    qint64 m_received = 0;
-    qsizetype m_text = 0;
-    bool m_keeping = true;
-    AnswerStorage m_memory;
-    IncrementalJsonParser m_parser{m_memory.storage()};
-    Utf8Validator m_utf8;
-};
-
 bool isBlank(const QByteArray& bytes)
 {
     return std::all_of(bytes.begin(), bytes.end(), isAsciiBlank);
@@ -297,7 +221,9 @@ JsonObject ApiClient::decode(ApiAnswer answer, const QString& path, std::optiona
     if (!blank) {
         const std::string_view bytes(answer.body.constData(), static_cast<size_t>(answer.body.size()));
         std::optional<JsonValue> parsed = std::move(answer.parsed);
-        if (!parsed)
+        // A body let go of after its beginning was parsed as it came: the beginning alone may be
+        // a JSON text (digits of a longer number), but it is not the answer.
+        if (!parsed && !answer.streamed)
             parsed = tryParseJson(bytes);
         if (parsed) {
             value = std::move(*parsed);

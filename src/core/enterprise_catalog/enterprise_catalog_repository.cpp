@@ -65,28 +65,29 @@ EnterpriseCatalogMap<Record> buildMap(const QByteArray& text, const char* duplic
 
 QCoro::Task<EnterpriseCatalogSnapshot> loadAssets(std::shared_ptr<EnterpriseCatalogAssetReader> reader)
 {
-    EnterpriseCatalogSnapshot snapshot;
-    const QByteArray manifestText = co_await reader->readText(kCatalogFolder + QStringLiteral("manifest.json"));
-    snapshot.manifest = EnterpriseCatalogManifest::fromJson(
-        decodeCatalogObject(std::string_view(manifestText.constData(), manifestText.size())));
-
-    const QByteArray roleText = co_await reader->readText(kCatalogFolder + QStringLiteral("role_catalog.json"));
-    snapshot.roles = buildMap<EnterpriseRoleDefinition>(roleText, "岗位词典存在空ID或重复ID：");
-
-    const QByteArray channelText = co_await reader->readText(kCatalogFolder + QStringLiteral("channel_catalog.json"));
-    snapshot.channels = buildMap<EnterpriseChannelDefinition>(channelText, "通道词典存在空ID或重复ID：");
-
-    const QByteArray actionText = co_await reader->readText(kCatalogFolder + QStringLiteral("action_vocabulary.json"));
-    snapshot.actions = buildMap<EnterpriseActionDefinition>(actionText, "动作词典存在空ID或重复ID：");
-
-    const QByteArray packText = co_await reader->readText(kCatalogFolder + QStringLiteral("industry_packs.json"));
-    snapshot.industryPacks = buildMap<EnterpriseIndustryPack>(packText, "行业模板存在空ID或重复ID：");
-
-    snapshot.validateManifestCounts();
-    co_return snapshot;
+    EnterpriseCatalogTexts texts;
+    texts.manifest = co_await reader->readText(kCatalogFolder + QStringLiteral("manifest.json"));
+    texts.roles = co_await reader->readText(kCatalogFolder + QStringLiteral("role_catalog.json"));
+    texts.channels = co_await reader->readText(kCatalogFolder + QStringLiteral("channel_catalog.json"));
+    texts.actions = co_await reader->readText(kCatalogFolder + QStringLiteral("action_vocabulary.json"));
+    texts.industryPacks = co_await reader->readText(kCatalogFolder + QStringLiteral("industry_packs.json"));
+    co_return readCatalog(texts);
 }
 
 }  // namespace
+
+EnterpriseCatalogSnapshot readCatalog(const EnterpriseCatalogTexts& texts)
+{
+    EnterpriseCatalogSnapshot snapshot;
+    snapshot.manifest = EnterpriseCatalogManifest::fromJson(
+        decodeCatalogObject(std::string_view(texts.manifest.constData(), texts.manifest.size())));
+    snapshot.roles = buildMap<EnterpriseRoleDefinition>(texts.roles, "岗位词典存在空ID或重复ID：");
+    snapshot.channels = buildMap<EnterpriseChannelDefinition>(texts.channels, "通道词典存在空ID或重复ID：");
+    snapshot.actions = buildMap<EnterpriseActionDefinition>(texts.actions, "动作词典存在空ID或重复ID：");
+    snapshot.industryPacks = buildMap<EnterpriseIndustryPack>(texts.industryPacks, "行业模板存在空ID或重复ID：");
+    snapshot.validateManifestCounts();
+    return snapshot;
+}
 
 struct EnterpriseCatalogRepository::State
 {

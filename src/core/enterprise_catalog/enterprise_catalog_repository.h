@@ -30,6 +30,21 @@ public:
     QCoro::Task<QByteArray> readText(QString path) override;
 };
 
+// The texts of the five data files.
+struct EnterpriseCatalogTexts
+{
+    QByteArray manifest;       // manifest.json
+    QByteArray roles;          // role_catalog.json
+    QByteArray channels;       // channel_catalog.json
+    QByteArray actions;        // action_vocabulary.json
+    QByteArray industryPacks;  // industry_packs.json
+};
+
+// The catalog the five files hold. Throws EnterpriseFormatException for a file that is not the
+// JSON it must be and EnterpriseCatalogStateException for an empty or repeated id or counts that
+// differ from the manifest's.
+EnterpriseCatalogSnapshot readCatalog(const EnterpriseCatalogTexts& texts);
+
 // Optional filters of EnterpriseCatalogRepository::searchChannels; none means no filter.
 struct EnterpriseChannelSearchFilter
 {

@@ -2,6 +2,18 @@
 
 #include <sys/mman.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define TALIRO_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TALIRO_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(TALIRO_ADDRESS_SANITIZER)
+#include <sanitizer/asan_interface.h>
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -9,6 +21,72 @@
 #include <optional>
 
 namespace taliro {
+
+namespace {
+
+// What the sanitizers are told about this memory (nothing is, in a build without them). To
+// AddressSanitizer, every byte not handed out is poisoned: a slab's part never cut, a free block,
+// an empty slab, a block's bytes past the size asked for (and a block gets a few such bytes more
+// than asked, so a one-byte overflow never lands in the next block); a block handed out is
+// unpoisoned for the size asked. To LeakSanitizer, which scans only the heap, the stacks and the
+// globals for pointers, every mapping is a root region: a heap block that only a value in a slab
+// points to is reachable. Poisoned words are not scanned, so what a free block held keeps nothing
+// alive, and a value lost with the block it lay in is reported.
+#if defined(TALIRO_ADDRESS_SANITIZER)
+constexpr std::size_t kRedzoneBytes = 8;
+inline void poison(const void* bytes, std::size_t size)
+{
+    ASAN_POISON_MEMORY_REGION(bytes, size);
+}
+inline void unpoison(const void* bytes, std::size_t size)
+{
+    ASAN_UNPOISON_MEMORY_REGION(bytes, size);
+}
+inline void scanForPointers(const void* mapping, std::size_t size)
+{
+    __lsan_register_root_region(mapping, size);
+}
+// Before the mapping goes back: the next mapping at its address starts clean.
+inline void forget(const void* mapping, std::size_t size)
+{
+    __lsan_unregister_root_region(mapping, size);
+    ASAN_UNPOISON_MEMORY_REGION(mapping, size);
+}
+#else
+constexpr std::size_t kRedzoneBytes = 0;
+inline void poison(const void*, std::size_t) {}
+inline void unpoison(const void*, std::size_t) {}
+inline void scanForPointers(const void*, std::size_t) {}
+inline void forget(const void*, std::size_t) {}
+#endif
+
+// The size of block to cut for `bytes` asked: room for the redzone where a small block has it.
+inline std::size_t withRedzone(std::size_t bytes, std::size_t largest)
+{
+    return bytes + kRedzoneBytes <= largest ? bytes + kRedzoneBytes : bytes;
+}
+
+// A free block holds the next free one in its first word.
+inline void* nextFree(void* block)
+{
+    unpoison(block, sizeof(void*));
+    return *static_cast<void**>(block);
+}
+inline void setNextFree(void* block, void* next)
+{
+    unpoison(block, sizeof(void*));
+    *static_cast<void**>(block) = next;
+}
+
+// A block of `blockBytes` handed out for `bytes`.
+inline void* handOut(void* block, std::size_t bytes, std::size_t blockBytes)
+{
+    poison(block, blockBytes);
+    unpoison(block, bytes);
+    return block;
+}
+
+}  // namespace
 
 // Lies at the start of its slab; the blocks follow it.
 struct alignas(16) SmallBlockResource::Slab
@@ -158,11 +236,14 @@ void* mapLarge(std::size_t bytes)
     if (region == MAP_FAILED)
         throw std::bad_alloc();
     g_mappedBytes += largeBytes(bytes);
+    scanForPointers(region, largeBytes(bytes));
+    poison(static_cast<char*>(region) + bytes, largeBytes(bytes) - bytes);
     return region;
 }
 
 void unmapLarge(void* block, std::size_t bytes)
 {
+    forget(block, largeBytes(bytes));
     munmap(block, largeBytes(bytes));
     g_mappedBytes -= largeBytes(bytes);
 }
@@ -187,11 +268,14 @@ void* mapRegion()
     if (tail)
         munmap(reinterpret_cast<void*>(start + bytes), tail);
     g_mappedBytes += bytes;
+    scanForPointers(reinterpret_cast<void*>(start), bytes);
+    poison(reinterpret_cast<void*>(start), bytes);
     return reinterpret_cast<void*>(start);
 }
 
 void unmapRegion(void* region)
 {
+    forget(region, SmallBlockResource::kRegionBytes);
     munmap(region, SmallBlockResource::kRegionBytes);
     g_mappedBytes -= SmallBlockResource::kRegionBytes;
 }
@@ -302,7 +386,9 @@ void* SmallBlockResource::slabMemory(Region** into)
 SmallBlockResource::Slab* SmallBlockResource::newSlab(std::size_t classIndex)
 {
     Region* region = nullptr;
-    auto* slab = new (slabMemory(&region)) Slab;
+    void* memory = slabMemory(&region);
+    unpoison(memory, sizeof(Slab));
+    auto* slab = new (memory) Slab;
     slab->owner = this;
     slab->region = region;
     slab->classIndex = classIndex;
@@ -353,6 +439,7 @@ void SmallBlockResource::releaseSlab(Slab* slab)
 void SmallBlockResource::releaseRegionSlab(Slab* slab)
 {
     Region* region = slab->region;
+    poison(slab, kSlabBytes);
     Region::mark(region->empty, region->number(slab), true);
     if (--region->inUse == 0) {
         if (region->waiting)
@@ -374,7 +461,7 @@ void* SmallBlockResource::cut(std::size_t classIndex)
     SizeClass& sizeClass = m_classes[classIndex];
     if (Slab* slab = sizeClass.withFree) {
         void* block = slab->freed;
-        slab->freed = *static_cast<void**>(block);
+        slab->freed = nextFree(block);
         ++slab->live;
         if (!slab->freed)
             unlinkFree(sizeClass, slab);
@@ -395,10 +482,12 @@ void* SmallBlockResource::cut(std::size_t classIndex)
 void SmallBlockResource::free(Slab* slab, void* block)
 {
     if (--slab->live == 0) {
+        poison(block, slab->blockBytes);
         releaseSlab(slab);
         return;
     }
-    *static_cast<void**>(block) = slab->freed;
+    setNextFree(block, slab->freed);
+    poison(block, slab->blockBytes);
     slab->freed = block;
     if (!slab->listed) {
         SizeClass& sizeClass = m_classes[slab->classIndex];
@@ -416,13 +505,13 @@ void* SmallBlockResource::do_allocate(std::size_t bytes, std::size_t alignment)
         return bytes >= kMappedAloneBytes ? mapLarge(bytes) : boost::json::storage_ptr()->allocate(bytes, alignment);
     if (alignment > 16)
         throw std::bad_alloc();
-    const std::size_t classIndex = classFor(bytes, alignment);
+    const std::size_t classIndex = classFor(withRedzone(bytes, kLargestBlock), alignment);
     if (m_lendable != 0 && bytes <= m_lendable) {
         m_lendable -= bytes;
-        return m_lender->cut(classIndex);
+        return handOut(m_lender->cut(classIndex), bytes, classBytes(classIndex));
     }
     m_lendable = 0;
-    return cut(classIndex);
+    return handOut(cut(classIndex), bytes, classBytes(classIndex));
 }
 
 void SmallBlockResource::do_deallocate(void* block, std::size_t bytes, std::size_t alignment)

@@ -47,6 +47,20 @@ void removeQuietly(const QString& path)
 
 }  // namespace
 
+std::optional<StoredSession> SecureSessionStore::readSessionFile(const QByteArray& text)
+{
+    const std::optional<JsonValue> value = parseUtf8Json(text);
+    return value ? sessionFrom(*value) : std::nullopt;
+}
+
+QByteArray SecureSessionStore::sessionFileText(const StoredSession& session)
+{
+    JsonObject object;
+    object["cookie"] = fromQString(session.cookie);
+    object["baseUrl"] = fromQString(session.baseUrl);
+    return QByteArray::fromStdString(toJsonText(object));
+}
+
 QString SecureSessionStore::legacyFilePath()
 {
     return storage::userDataFile(QString::fromLatin1(kLegacyFileName));
@@ -75,6 +89,8 @@ QCoro::Task<std::optional<StoredSession>> SecureSessionStore::load(std::shared_p
             // Another user's file, a changed or locked keyring, damage: sign in again.
             co_return std::nullopt;
         }
+        // A file that is not JSON is damage (the legacy file stays where it is); JSON that is no
+        // session gives way to the legacy file.
         const std::optional<JsonValue> value = parseUtf8Json(plain);
         if (!value)
             co_return std::nullopt;
@@ -91,10 +107,8 @@ QCoro::Task<std::optional<StoredSession>> SecureSessionStore::migrateLegacyFile(
         co_return std::nullopt;
     std::optional<StoredSession> session;
     const storage::PrivateFileRead read = storage::readPrivateFile(path, kMaxSessionFileBytes);
-    if (read.status == storage::PrivateFileRead::Status::found) {
-        if (const auto value = parseUtf8Json(read.bytes))
-            session = sessionFrom(*value);
-    }
+    if (read.status == storage::PrivateFileRead::Status::found)
+        session = readSessionFile(read.bytes);
     if (session) {
         try {
             co_await save(session->baseUrl, session->cookie, protector);
@@ -114,11 +128,9 @@ QCoro::Task<void> SecureSessionStore::save(QString baseUrl, QString cookie, std:
     const QString path = protectedFilePath();
     if (path.isEmpty())
         throw SessionStoreException(QStringLiteral("无法创建用户数据目录，登录状态未保存。"));
-    JsonObject object;
-    object["cookie"] = fromQString(cookie);
-    object["baseUrl"] = fromQString(baseUrl);
-    const std::string text = toJsonText(object);
-    const QByteArray sealed = co_await protector->protect(QByteArray::fromStdString(text));
+    const StoredSession session{cookie, baseUrl};
+    const QByteArray text = sessionFileText(session);
+    const QByteArray sealed = co_await protector->protect(text);
     QString error;
     if (!storage::writeFileAtomically(path, sealed, &error))
         throw SessionStoreException(QStringLiteral("登录状态保存失败：%1").arg(error), path);

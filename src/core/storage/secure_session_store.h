@@ -56,6 +56,10 @@ public:
     // then reported (SessionStoreException).
     static QCoro::Task<void> clear();
 
+    // The session a file's text (unsealed) holds, or nothing; the text save() seals.
+    static std::optional<StoredSession> readSessionFile(const QByteArray& text);
+    static QByteArray sessionFileText(const StoredSession& session);
+
     // The two paths; computing them creates the data folder. Empty when it cannot be created.
     static QString protectedFilePath();
     static QString legacyFilePath();

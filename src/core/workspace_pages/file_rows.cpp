@@ -10,6 +10,17 @@
 
 namespace taliro::workspace_pages {
 
+namespace {
+
+// An entry's name as shown: without bidirectional controls, `fallback` when nothing else is left.
+QString shownName(const JsonObject& entry, const QString& fallback)
+{
+    const QString name = withoutBidiControls(text(entry, {"name", "title", "fileOriginalName", "fileName"}, fallback));
+    return name.trimmed().isEmpty() ? fallback : name;
+}
+
+}  // namespace
+
 std::vector<const JsonObject*> mergedFiles(const JsonObject& document)
 {
     std::vector<const JsonObject*> merged;
@@ -41,8 +52,7 @@ WorkspaceListContent fileList(const JsonObject& document)
     for (const auto* entry : files) {
         WorkspaceRow row;
         row.icon = RowIcon::file;
-        row.title = withoutBidiControls(
-            text(*entry, {"name", "title", "fileOriginalName", "fileName"}, QStringLiteral("未命名文件")));
+        row.title = shownName(*entry, QStringLiteral("未命名文件"));
         row.subtitle = parts(*entry, {"areaName", "categoryName", "mimeType", "updatedAt", "createdAt"});
         row.tappable = true;
         row.entry = entry;
@@ -54,8 +64,7 @@ WorkspaceListContent fileList(const JsonObject& document)
 FileOpenTarget fileOpenTarget(const JsonObject& entry)
 {
     FileOpenTarget target;
-    target.name =
-        withoutBidiControls(text(entry, {"name", "title", "fileOriginalName", "fileName"}, QStringLiteral("附件")));
+    target.name = shownName(entry, QStringLiteral("附件"));
     target.type = text(entry, {"mimeType", "contentType"});
     target.link = text(entry, {"previewUrl", "downloadUrl", "fileUrl", "url"});
     if (!target.link.isEmpty())

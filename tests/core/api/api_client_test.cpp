@@ -1,4 +1,5 @@
 #include "core/api/api_client.h"
+#include "core/api/body_reader.h"
 #include "core/json/lenient.h"
 #include "core/net/upload_progress.h"
 #include "fake_platform_server.h"
@@ -6,6 +7,7 @@
 #include "upload_progress_log.h"
 #include "wait_for.h"
 
+#include <QBuffer>
 #include <QCoro/QCoroTask>
 #include <QTest>
 
@@ -147,6 +149,8 @@ private Q_SLOTS:
     void stalledAnswerTimesOut();
     void answerReadAsItArrives_data();
     void answerReadAsItArrives();
+    void bodyLetGoDecodesAsTheWhole_data();
+    void bodyLetGoDecodesAsTheWhole();
     void pageOperationsAreBound();
     void normalizeBaseUrl_data();
     void normalizeBaseUrl();
@@ -594,6 +598,62 @@ void ApiClientTest::answerReadAsItArrives()
     }
     QCOMPARE(outcome.failure, expected.failure);
     QCOMPARE(outcome.message, expected.message);
+}
+
+void ApiClientTest::bodyLetGoDecodesAsTheWhole_data()
+{
+    QTest::addColumn<QList<QByteArray>>("parts");
+    QTest::addColumn<QString>("failure");  // empty: decoded as the whole text parses
+
+    // What is kept of these (the part read when the first 256 KB were in) is a JSON text of its
+    // own, a number; the answer is not one.
+    const QByteArray digits(BodyReader::kKeptBytes + 1000, '7');
+    QTest::newRow("a long number, then a page") << QList<QByteArray>{digits, "<html>网关错误</html>"}
+                                                << QStringLiteral("format");
+    QTest::newRow("a long number, then a broken character") << QList<QByteArray>{digits, "\xff"} << QStringLiteral("utf8");
+    QTest::newRow("a long number, then its last digits") << QList<QByteArray>{digits, "77"} << QString();
+}
+
+// A body whose bytes were let go of after its beginning (read by the reader as ApiClient reads
+// it, in two parts) decodes as the whole body does: the beginning kept is never taken for it.
+void ApiClientTest::bodyLetGoDecodesAsTheWhole()
+{
+    QFETCH(QList<QByteArray>, parts);
+    QFETCH(QString, failure);
+    BodyReader reader;
+    for (QByteArray part : parts) {
+        QBuffer arrived(&part);
+        QVERIFY(arrived.open(QIODevice::ReadOnly));
+        reader.take(arrived, -1);
+    }
+    ApiAnswer answer;
+    answer.status = 200;
+    answer.parsed = reader.value();
+    answer.streamed = reader.streamed();
+    answer.body = reader.takeBody();
+    QVERIFY(answer.streamed);
+    QCOMPARE(answer.body, parts.first());
+
+    ApiClient client;
+    Outcome outcome;
+    try {
+        outcome.value = client.decode(std::move(answer), QStringLiteral("/api/x"));
+    } catch (...) {
+        noteFailure(outcome);
+    }
+    ApiAnswer whole;
+    whole.status = 200;
+    whole.body = parts.join();
+    Outcome expected;
+    try {
+        expected.value = client.decode(std::move(whole), QStringLiteral("/api/x"));
+    } catch (...) {
+        noteFailure(expected);
+    }
+    QCOMPARE(expected.failure, failure);
+    QCOMPARE(outcome.failure, expected.failure);
+    QCOMPARE(outcome.message, expected.message);
+    QCOMPARE(outcome.value, expected.value);
 }
 
 void ApiClientTest::pageOperationsAreBound()

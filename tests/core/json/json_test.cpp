@@ -5,6 +5,7 @@
 #include "core/json/small_block_resource.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTest>
 #include <QTimeZone>
 
@@ -18,6 +19,7 @@ extern "C" void __sanitizer_purge_allocator();
 #include <algorithm>
 #include <cstdint>
 #include <vector>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <limits>
@@ -122,6 +124,59 @@ qint64 mktimeSeconds(QDate date, QTime time)
 
 }  // namespace
 
+// What the probes below keep or lose: stores the compiler cannot leave out.
+JsonValue* volatile g_keptToTheEnd = nullptr;
+JsonValue* volatile g_lostAnswer = nullptr;
+
+namespace {
+
+// The faults the sanitizer build must see inside answer storage, each made in a process of its own
+// (json_test run with TALIRO_SANITIZER_PROBE=<fault>/<storage>; see sanitizersSeeInsideStorage):
+//   use-after-free  a raw pointer into a document read after the document is gone
+//   overflow        one byte read past a block
+//   lost-block      a block given back while the value in it still held a heap block
+//   leaked-answer   a whole answer's value never destroyed
+//   reachable       a value kept by a global until the end: no report
+// <storage> is "answer" (an answer's own storage) or "shared" (the shared slabs).
+int runSanitizerProbe(const QByteArray& probe)
+{
+    const QList<QByteArray> parts = probe.split('/');
+    const boost::json::storage_ptr storage =
+        parts.value(1) == "shared" ? SmallBlockResource::sharedStorage() : SmallBlockResource::forAnswer();
+    // Longer than a slab's largest block: this string lies on the heap, and only the value in a
+    // slab points to it.
+    const std::string longText(600, 'x');
+    const std::string document = R"({"user":{"name":"星河","note":")" + longText + R"("}})";
+    const QByteArray fault = parts.value(0);
+    if (fault == "use-after-free") {
+        std::optional<JsonValue> parsed = tryParseJson(document, nullptr, storage);
+        const JsonObject* user = parsed->as_object().at("user").if_object();
+        parsed.reset();
+        volatile std::size_t size = user->size();
+        Q_UNUSED(size);
+    } else if (fault == "overflow") {
+        auto* block = static_cast<volatile char*>(storage->allocate(24, 8));
+        volatile char past = block[24];
+        Q_UNUSED(past);
+        storage->deallocate(const_cast<char*>(block), 24, 8);
+    } else if (fault == "lost-block") {
+        void* place = storage->allocate(sizeof(JsonValue), alignof(JsonValue));
+        new (place) JsonValue(JsonString(longText, storage));
+        storage->deallocate(place, sizeof(JsonValue), alignof(JsonValue));
+    } else if (fault == "leaked-answer") {
+        g_lostAnswer = new JsonValue(std::move(*tryParseJson(document, nullptr, storage)));
+        g_lostAnswer = nullptr;
+    } else if (fault == "reachable") {
+        g_keptToTheEnd = new JsonValue(std::move(*tryParseJson(document, nullptr, storage)));
+    } else {
+        std::fprintf(stderr, "no such probe: %s\n", probe.constData());
+        return 2;
+    }
+    return 0;
+}
+
+}  // namespace
+
 class JsonTest : public QObject
 {
     Q_OBJECT
@@ -142,6 +197,8 @@ private Q_SLOTS:
     void keptCopyHoldsLittleOfItsDocument();
     void readAnswerGivesBackItsRegionsEnd();
     void replacedDocumentLeavesNothingBehind();
+    void sanitizersSeeInsideStorage_data();
+    void sanitizersSeeInsideStorage();
     void textDecodesAsQtDoes_data();
     void textDecodesAsQtDoes();
     void textDecodesRandomBytesAsQtDoes();
@@ -604,6 +661,54 @@ void JsonTest::replacedDocumentLeavesNothingBehind()
     QVERIFY(SmallBlockResource::mappedBytes() - before <= alone + SmallBlockResource::kRegionBytes);
 }
 
+// Under AddressSanitizer and LeakSanitizer, a fault inside answer storage or the shared slabs is
+// reported as it is on the heap, and a value still reachable at the end is not reported as lost.
+// Each fault runs in a child process (this executable again), whose report and exit are checked.
+void JsonTest::sanitizersSeeInsideStorage_data()
+{
+    QTest::addColumn<QByteArray>("fault");
+    QTest::addColumn<QByteArray>("report");  // empty: none, and a clean exit
+    const QByteArray leak("ERROR: LeakSanitizer: detected memory leaks");
+    const QByteArray poisoned("ERROR: AddressSanitizer: use-after-poison");
+    for (const QByteArray& storage : {QByteArray("answer"), QByteArray("shared")}) {
+        const auto row = [&storage](const char* name, const char* fault, const QByteArray& report) {
+            QTest::newRow((QByteArray(name) + " in " + storage).constData()) << (QByteArray(fault) + '/' + storage) << report;
+        };
+        row("use after free", "use-after-free", poisoned);
+        row("overflow", "overflow", poisoned);
+        row("block given back with its value", "lost-block", leak);
+        row("answer never destroyed", "leaked-answer", leak);
+        row("reachable at the end", "reachable", QByteArray());
+    }
+}
+
+void JsonTest::sanitizersSeeInsideStorage()
+{
+#if !defined(__SANITIZE_ADDRESS__)
+    QSKIP("needs the sanitizer build (scripts/sanitize)");
+#else
+    QFETCH(QByteArray, fault);
+    QFETCH(QByteArray, report);
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TALIRO_SANITIZER_PROBE"), QString::fromLatin1(fault));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=1:halt_on_error=1"));
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), QStringList());
+    QVERIFY(child.waitForFinished(120000));
+    const QByteArray errors = child.readAllStandardError();
+    if (report.isEmpty()) {
+        QVERIFY2(!errors.contains("ERROR:"), errors.constData());
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+    } else {
+        QVERIFY2(errors.contains(report), errors.constData());
+        QVERIFY(child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0);
+    }
+#endif
+}
+
 // toQString decodes well-formed text itself and must give exactly QString::fromUtf8's result,
 // for ill-formed bytes too.
 void JsonTest::textDecodesAsQtDoes_data()
@@ -964,5 +1069,13 @@ void JsonTest::firstMapWhereOrNull()
     QVERIFY(!taliro::firstMapWhereOrNull({}, [](const JsonObject&) { return true; }));
 }
 
-QTEST_GUILESS_MAIN(JsonTest)
+int main(int argc, char** argv)
+{
+    if (const char* probe = std::getenv("TALIRO_SANITIZER_PROBE"))
+        return runSanitizerProbe(probe);
+    QCoreApplication app(argc, argv);
+    JsonTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "json_test.moc"

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "core/api/api_client.h"
+#include "core/json/json.h"
+#include "core/json/small_block_resource.h"
+
+#include <QByteArray>
+
+#include <optional>
+
+class QIODevice;
+class QNetworkReply;
+
+namespace taliro {
+
+// Reads an answer's body as it arrives and parses it on the way, so a large document is parsed
+// while the rest of it is still coming (its value's small blocks come from the answers' own
+// resource). Its bytes are kept only as long as they may be needed: once the first keptBytes
+// have parsed (and hold text enough for a failure's preview), the rest is parsed and let go, so
+// a document's bytes are not held beside the value they become. Whether the whole was UTF-8 is
+// checked on the way, for an answer that then fails.
+class BodyReader
+{
+public:
+    static constexpr qsizetype kKeptBytes = 256 * 1024;
+    static constexpr qsizetype kPreviewBytes = 1024;  // printable characters a preview is cut from
+
+    // `keptBytes`: how much of the body is kept at least before the rest is let go.
+    explicit BodyReader(qsizetype keptBytes = kKeptBytes) : m_keptBytes(keptBytes) {}
+
+    // Takes what the reply has ready now.
+    void take(QNetworkReply& reply);
+    // Takes what `source` has ready now; `announced` is the length the answer announced (-1: none),
+    // read at the first bytes only.
+    void take(QIODevice& source, qint64 announced);
+    qint64 received() const { return m_received; }
+    // The body, or its beginning when the rest was let go (see streamed()).
+    QByteArray takeBody() { return std::move(m_body); }
+    std::optional<JsonValue> value();
+    // After value(): what decode reads of a body whose rest was let go; nothing when all of it
+    // was kept.
+    std::optional<ApiAnswer::Streamed> streamed() const;
+
+private:
+    qsizetype m_keptBytes;
+    QByteArray m_body;
+    QByteArray m_part;  // the part just read, once the body is no longer kept
+    qint64 m_received = 0;
+    qsizetype m_text = 0;
+    bool m_keeping = true;
+    AnswerStorage m_memory;
+    IncrementalJsonParser m_parser{m_memory.storage()};
+    Utf8Validator m_utf8;
+};
+
+}  // namespace taliro

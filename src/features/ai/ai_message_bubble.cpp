@@ -33,8 +33,8 @@ AiMessageBubble::AiMessageBubble(const QString& messageId, bool fromUser, QWidge
     m_box->setObjectName(QStringLiteral("bubble"));
     m_box->setMaximumWidth(kBubbleWidth);
     m_box->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
-    m_box->setStyleSheet(fromUser ? ui::theme::sheet(QStringLiteral("#bubble { background:@assistant.userBubble; border:1px solid @assistant.userBubbleOutline; border-radius:12px; }"))
-                                  : ui::theme::sheet(QStringLiteral("#bubble { background:@assistant.page; border:1px solid @assistant.bubbleOutline; border-radius:12px; }")));
+    // Its look comes from the assistant page's sheet, by these names.
+    m_box->setProperty("user", fromUser);
     if (fromUser)
         row->addStretch(1);
     row->addWidget(m_box, 4);
@@ -45,7 +45,7 @@ AiMessageBubble::AiMessageBubble(const QString& messageId, bool fromUser, QWidge
     layout->setContentsMargins(14, 10, 14, 10);
     layout->setSpacing(6);
     m_author = ui::plainLabel(QString());
-    m_author->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.icon; font-size:12px; font-weight:600;")));
+    m_author->setObjectName(QStringLiteral("ai-bubble-author"));
     layout->addWidget(m_author);
     m_attachments = new QWidget();
     m_attachmentLayout = new QVBoxLayout(m_attachments);
@@ -109,7 +109,7 @@ void AiMessageBubble::setMessage(const AiMessage& message, const QString& author
         ui::clearLayout(m_attachmentLayout);
         for (const AiAttachment& attachment : message.attachments) {
             auto* chip = ui::plainLabel(QStringLiteral("▤ ") + withoutBidiControls(attachment.name));
-            chip->setStyleSheet(ui::theme::sheet(QStringLiteral("background:@card; border:1px solid @assistant.attachmentOutline; border-radius:8px; padding:3px 8px;")));
+            chip->setObjectName(QStringLiteral("ai-bubble-attachment"));
             m_attachmentLayout->addWidget(chip, 0, Qt::AlignLeft);
         }
         m_attachments->setVisible(!message.attachments.empty());
@@ -143,7 +143,7 @@ void AiMessageBubble::setToolStates(const QStringList& states)
     ui::clearLayout(m_toolLayout);
     for (const QString& state : states) {
         auto* line = ui::plainLabel(QStringLiteral("⚙ ") + state);
-        line->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.mutedText; font-size:12px;")));
+        line->setObjectName(QStringLiteral("ai-bubble-tool-state"));
         m_toolLayout->addWidget(line);
     }
     m_tools->setVisible(!states.isEmpty());

@@ -173,6 +173,58 @@ private Q_SLOTS:
         QVERIFY(page.findChild<QWidget*>("ai-connect-retry")->isVisible());
         QVERIFY(!page.findChild<QWidget*>("ai-composer")->isVisible());
         savePicture(&page, "ai-connection-card.png");
+
+        // "重新连接" once the gateway answers: the page with its conversations instead of the card.
+        service->snapshot.agents = {AiAgent{"agent-1", "写作助手", "", "office", {}}};
+        service->snapshot.models = {AiModel{"auto"}};
+        auto* retry = page.findChild<QAbstractButton*>("ai-connect-retry");
+        retry->setFocus();
+        QTest::keyClick(retry, Qt::Key_Space);
+        QTRY_VERIFY(page.findChild<QWidget*>("ai-composer")->isVisible());
+        QVERIFY(!page.findChild<QWidget*>("ai-connection-card")->isVisible());
+        QCOMPARE(page.controller()->error(), QString());
+    }
+
+    // A failed action with agents present: the page stays, the banner above it names the failure
+    // until "关闭" (by the pointer, the keyboard or the accessibility action) clears it.
+    void bannerAfterAFailedAction_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("pointer") << "pointer";
+        QTest::newRow("keyboard") << "keyboard";
+        QTest::newRow("accessibility") << "accessibility";
+    }
+    void bannerAfterAFailedAction()
+    {
+        QFETCH(QString, how);
+        PageFixture f;
+        QVERIFY(!f.find("ai-banner-text") || !f.find("ai-banner-text")->isVisible());
+        f.service->failNext = QStringLiteral("会话状态保存失败");
+        QTest::mouseClick(f.find<QAbstractButton>("ai-pin-button"), Qt::LeftButton);
+        QLabel* text = nullptr;
+        QTRY_VERIFY((text = f.find<QLabel>("ai-banner-text")) && text->isVisible());
+        QCOMPARE(text->text(), QStringLiteral("会话状态保存失败"));
+        QVERIFY(f.find("ai-composer")->isVisible());
+        savePicture(f.page.get(), "ai-banner.png");
+        auto* close = f.find<QAbstractButton>("ai-banner-close");
+        if (how == "pointer") {
+            QTest::mouseClick(close, Qt::LeftButton);
+        } else if (how == "keyboard") {
+            close->setFocus();
+            QTest::keyClick(close, Qt::Key_Space);
+        } else {
+            QAccessibleInterface* node = QAccessible::queryAccessibleInterface(close);
+            QVERIFY(node && node->actionInterface());
+            node->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        }
+        QTRY_VERIFY(!text->isVisible());
+        QCOMPARE(f.page->controller()->error(), QString());
+
+        // A second failure shows the same banner again.
+        f.service->failNext = QStringLiteral("再次失败");
+        QTest::mouseClick(f.find<QAbstractButton>("ai-archive-button"), Qt::LeftButton);
+        QTRY_VERIFY(text->isVisible());
+        QCOMPARE(text->text(), QStringLiteral("再次失败"));
     }
 
     void connectFailureAgainstTheGatewayGivesOnlyTheCard()
@@ -410,6 +462,8 @@ private Q_SLOTS:
         QTRY_VERIFY((chip = page.findChild<QToolButton*>(QStringLiteral("ai-pending-attachment-f1"))));
         QCOMPARE(chip->text(), QStringLiteral("报告fdp.exe  ✕"));
         QCOMPARE(chip->accessibleName(), QStringLiteral("移除 报告fdp.exe"));
+        QTRY_VERIFY(chip->isVisible());
+        savePicture(&page, "ai-attachments.png");
     }
 
     void toolsListTwelve()

@@ -182,24 +182,30 @@ void ClientEndToEndTest::assistantAgentPanelOnceWideEnough()
     app->resize(1500, 800);
     QTRY_VERIFY(page->agentPanelShown());
     AiAssistantController* controller = page->controller();
-    QCOMPARE(controller->agentId(), QStringLiteral("agent-general"));
-    auto* general = page->findChild<QAbstractButton*>(QStringLiteral("ai-agent-agent-general"));
-    auto* data = page->findChild<QAbstractButton*>(QStringLiteral("ai-agent-agent-data"));
-    auto* code = page->findChild<QAbstractButton*>(QStringLiteral("ai-agent-agent-code"));
-    QVERIFY(general && data && code);
-    QTRY_VERIFY(general->isVisible() && data->isVisible());
-    QVERIFY(general->isChecked() && !data->isChecked());
+    // The agent of the open conversation, and two others of the demo's.
+    const QString first = controller->agentId();
+    QStringList others;
+    for (const QString id : {"agent-general", "agent-code", "agent-data"}) {
+        if (id != first)
+            others << id;
+    }
+    auto* chosen = page->findChild<QAbstractButton*>(QStringLiteral("ai-agent-") + first);
+    auto* second = page->findChild<QAbstractButton*>(QStringLiteral("ai-agent-") + others[0]);
+    auto* third = page->findChild<QAbstractButton*>(QStringLiteral("ai-agent-") + others[1]);
+    QVERIFY(chosen && second && third);
+    QTRY_VERIFY(chosen->isVisible() && second->isVisible());
+    QVERIFY(chosen->isChecked() && !second->isChecked());
     saveShot(app.get(), QStringLiteral("ai_workspace_agent_panel_1500x800"));
 
     auto* selector = page->findChild<QComboBox*>(QStringLiteral("ai-agent-selector"));
-    QTest::mouseClick(data, Qt::LeftButton);
-    QCOMPARE(controller->agentId(), QStringLiteral("agent-data"));
-    QVERIFY(data->isChecked() && !general->isChecked());
-    QCOMPARE(selector->currentData().toString(), QStringLiteral("agent-data"));
-    code->setFocus();
-    QTest::keyClick(code, Qt::Key_Space);
-    QCOMPARE(controller->agentId(), QStringLiteral("agent-code"));
-    QCOMPARE(selector->currentData().toString(), QStringLiteral("agent-code"));
+    QTest::mouseClick(second, Qt::LeftButton);
+    QCOMPARE(controller->agentId(), others[0]);
+    QVERIFY(second->isChecked() && !chosen->isChecked());
+    QCOMPARE(selector->currentData().toString(), others[0]);
+    third->setFocus();
+    QTest::keyClick(third, Qt::Key_Space);
+    QCOMPARE(controller->agentId(), others[1]);
+    QCOMPARE(selector->currentData().toString(), others[1]);
 
     app->resize(1000, 800);
     QTRY_VERIFY(!page->agentPanelShown());

@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QComboBox>
 #include <QPointer>
 #include <QTest>
@@ -355,15 +356,30 @@ private Q_SLOTS:
         drainPostedEvents();
         // The empty reply shows its progress, and no copy or retry controls.
         QVERIFY(!f.find("ai-retry-button")->isVisible());
+        const QString id = f.page->controller()->selected()->messages.back().id;
+        QWidget* reply = f.find("ai-message-" + id);
+        QVERIFY(reply);
+        auto* waiting = reply->findChild<QProgressBar*>();
+        QVERIFY(waiting && waiting->isVisible());
+        QCOMPARE(waiting->accessibleName(), QStringLiteral("正在回复"));
         auto* stream = f.service->lastStream();
         stream->feed({AiStreamEventType::toolStarted, "知识库检索", {}});
         stream->feed({AiStreamEventType::content, "第一段说明，", {}});
         stream->feed({AiStreamEventType::content, "接着是代码：\n```js\nconsole.log(1)", {}});
         // Streamed text reaches the bubble in batches, on the page's next repaint tick.
-        const QString id = f.page->controller()->selected()->messages.back().id;
-        auto* text = f.find("ai-message-" + id)->findChild<AiMarkdownText*>();
+        auto* text = reply->findChild<AiMarkdownText*>();
         QTRY_COMPARE(text->pieces().size(), size_t(2));
         drainPostedEvents();
+        QVERIFY(!waiting->isVisible());
+        // The tool's state under the text.
+        const auto toolLine = [reply] {
+            for (QLabel* label : reply->findChildren<QLabel*>()) {
+                if (label->text() == QStringLiteral("⚙ 知识库检索 · 执行中"))
+                    return label;
+            }
+            return static_cast<QLabel*>(nullptr);
+        };
+        QTRY_VERIFY(toolLine() && toolLine()->isVisible());
         savePicture(f.page.get(), "ai-streaming.png");
         QStringList after;
         for (AiTextPiece* label : earlierLabels)

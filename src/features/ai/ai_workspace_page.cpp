@@ -82,6 +82,15 @@ QFrame* divider(Qt::Orientation orientation)
     return line;
 }
 
+// The brand's sparkle in blue, `size` pixels square, decorative.
+QLabel* sparkleMark(int size)
+{
+    auto* mark = new QLabel();
+    mark->setPixmap(ui::glyphIcon(ui::Glyph::sparkle, QColor(ui::theme::assistant::kBrand)).pixmap(size, size));
+    ui::markDecorative(mark);
+    return mark;
+}
+
 QProgressBar* spinner()
 {
     auto* bar = new QProgressBar();
@@ -487,10 +496,7 @@ QWidget* AiWorkspacePage::buildChat()
     block->setMaximumWidth(520);
     auto* blockLayout = new QVBoxLayout(block);
     blockLayout->setSpacing(10);
-    auto* big = new QLabel();
-    big->setPixmap(ui::glyphIcon(ui::Glyph::sparkle, QColor(ui::theme::assistant::kBrand)).pixmap(56, 56));
-    ui::markDecorative(big);
-    blockLayout->addWidget(big, 0, Qt::AlignCenter);
+    blockLayout->addWidget(sparkleMark(56), 0, Qt::AlignCenter);
     auto* prompt = ui::plainLabel(QStringLiteral("今天想一起完成什么？"));
     prompt->setObjectName(QStringLiteral("ai-empty-prompt"));
     blockLayout->addWidget(prompt, 0, Qt::AlignCenter);
@@ -646,10 +652,7 @@ QWidget* AiWorkspacePage::connectionView()
     auto* cardLayout = new QVBoxLayout(card);
     cardLayout->setContentsMargins(32, 28, 32, 28);
     cardLayout->setSpacing(12);
-    auto* sparkle = new QLabel();
-    sparkle->setPixmap(ui::glyphIcon(ui::Glyph::sparkle, QColor(ui::theme::assistant::kBrand)).pixmap(40, 40));
-    ui::markDecorative(sparkle);
-    cardLayout->addWidget(sparkle, 0, Qt::AlignCenter);
+    cardLayout->addWidget(sparkleMark(40), 0, Qt::AlignCenter);
     auto* heading = ui::plainLabel(QStringLiteral("NuviAI暂未连接"));
     heading->setObjectName(QStringLiteral("ai-connection-heading"));
     cardLayout->addWidget(heading, 0, Qt::AlignCenter);

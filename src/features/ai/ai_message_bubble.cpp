@@ -33,41 +33,25 @@ AiMessageBubble::AiMessageBubble(const QString& messageId, bool fromUser, QWidge
     m_box->setObjectName(QStringLiteral("bubble"));
     m_box->setMaximumWidth(kBubbleWidth);
     m_box->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
-    m_box->setStyleSheet(fromUser ? ui::theme::sheet(QStringLiteral("#bubble { background:@assistant.userBubble; border:1px solid @assistant.userBubbleOutline; border-radius:12px; }"))
-                                  : ui::theme::sheet(QStringLiteral("#bubble { background:@assistant.page; border:1px solid @assistant.bubbleOutline; border-radius:12px; }")));
+    // Its look comes from the assistant page's sheet, by these names.
+    m_box->setProperty("user", fromUser);
     if (fromUser)
         row->addStretch(1);
     row->addWidget(m_box, 4);
     if (!fromUser)
         row->addStretch(1);
 
+    // From top to bottom: author, attachments, text, progress, tool states, actions; the
+    // attachments, the progress and the tool states are made when a message first has them.
     auto* layout = new QVBoxLayout(m_box);
+    m_layout = layout;
     layout->setContentsMargins(14, 10, 14, 10);
     layout->setSpacing(6);
     m_author = ui::plainLabel(QString());
-    m_author->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.icon; font-size:@size.caption; font-weight:@weight.semiBold;")));
+    m_author->setObjectName(QStringLiteral("ai-bubble-author"));
     layout->addWidget(m_author);
-    m_attachments = new QWidget();
-    m_attachmentLayout = new QVBoxLayout(m_attachments);
-    m_attachmentLayout->setContentsMargins(0, 0, 0, 0);
-    m_attachmentLayout->setSpacing(4);
-    m_attachments->hide();
-    layout->addWidget(m_attachments);
     m_text = new AiMarkdownText();
     layout->addWidget(m_text);
-    m_progress = new QProgressBar();
-    m_progress->setRange(0, 0);
-    m_progress->setTextVisible(false);
-    m_progress->setFixedSize(64, 4);
-    m_progress->setAccessibleName(QStringLiteral("正在回复"));
-    m_progress->hide();
-    layout->addWidget(m_progress);
-    m_tools = new QWidget();
-    m_toolLayout = new QVBoxLayout(m_tools);
-    m_toolLayout->setContentsMargins(0, 0, 0, 0);
-    m_toolLayout->setSpacing(2);
-    m_tools->hide();
-    layout->addWidget(m_tools);
 
     m_actions = new QWidget();
     auto* actions = new QHBoxLayout(m_actions);
@@ -106,13 +90,22 @@ void AiMessageBubble::setMessage(const AiMessage& message, const QString& author
     m_author->setText(author);
     if (message.attachments != m_shownAttachments) {
         m_shownAttachments = message.attachments;
-        ui::clearLayout(m_attachmentLayout);
+        if (!m_attachments && !message.attachments.empty()) {
+            m_attachments = new QWidget();
+            m_attachmentLayout = new QVBoxLayout(m_attachments);
+            m_attachmentLayout->setContentsMargins(0, 0, 0, 0);
+            m_attachmentLayout->setSpacing(4);
+            m_layout->insertWidget(m_layout->indexOf(m_text), m_attachments);
+        }
+        if (m_attachments)
+            ui::clearLayout(m_attachmentLayout);
         for (const AiAttachment& attachment : message.attachments) {
             auto* chip = ui::plainLabel(QStringLiteral("▤ ") + withoutBidiControls(attachment.name));
-            chip->setStyleSheet(ui::theme::sheet(QStringLiteral("background:@card; border:1px solid @assistant.attachmentOutline; border-radius:8px; padding:3px 8px;")));
+            chip->setObjectName(QStringLiteral("ai-bubble-attachment"));
             m_attachmentLayout->addWidget(chip, 0, Qt::AlignLeft);
         }
-        m_attachments->setVisible(!message.attachments.empty());
+        if (m_attachments)
+            m_attachments->setVisible(!message.attachments.empty());
     }
     const QString current = m_text->text();
     if (message.content != current) {
@@ -140,10 +133,17 @@ void AiMessageBubble::setToolStates(const QStringList& states)
     if (states == m_toolStates)
         return;
     m_toolStates = states;
+    if (!m_tools) {
+        m_tools = new QWidget();
+        m_toolLayout = new QVBoxLayout(m_tools);
+        m_toolLayout->setContentsMargins(0, 0, 0, 0);
+        m_toolLayout->setSpacing(2);
+        m_layout->insertWidget(m_layout->indexOf(m_actions), m_tools);
+    }
     ui::clearLayout(m_toolLayout);
     for (const QString& state : states) {
         auto* line = ui::plainLabel(QStringLiteral("⚙ ") + state);
-        line->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.mutedText; font-size:@size.caption;")));
+        line->setObjectName(QStringLiteral("ai-bubble-tool-state"));
         m_toolLayout->addWidget(line);
     }
     m_tools->setVisible(!states.isEmpty());
@@ -159,7 +159,17 @@ void AiMessageBubble::setSending(bool sending)
 
 void AiMessageBubble::updateControls()
 {
-    m_progress->setVisible(!m_user && !m_hasContent && m_sending);
+    const bool waiting = !m_user && !m_hasContent && m_sending;
+    if (waiting && !m_progress) {
+        m_progress = new QProgressBar();
+        m_progress->setRange(0, 0);
+        m_progress->setTextVisible(false);
+        m_progress->setFixedSize(64, 4);
+        m_progress->setAccessibleName(QStringLiteral("正在回复"));
+        m_layout->insertWidget(m_layout->indexOf(m_text) + 1, m_progress);
+    }
+    if (m_progress)
+        m_progress->setVisible(waiting);
     m_text->setVisible(m_hasContent);
     const bool actions = !m_sending && m_hasContent;
     m_actions->setVisible(actions);

@@ -45,13 +45,15 @@ private:
     bool m_sending = false;
     bool m_hasContent = false;
     QFrame* m_box;
+    QVBoxLayout* m_layout;
     QLabel* m_author;
-    QWidget* m_attachments;
-    QVBoxLayout* m_attachmentLayout;
+    // Made when first needed:
+    QWidget* m_attachments = nullptr;
+    QVBoxLayout* m_attachmentLayout = nullptr;
     AiMarkdownText* m_text;
-    QProgressBar* m_progress;
-    QWidget* m_tools;
-    QVBoxLayout* m_toolLayout;
+    QProgressBar* m_progress = nullptr;
+    QWidget* m_tools = nullptr;
+    QVBoxLayout* m_toolLayout = nullptr;
     QWidget* m_actions;
     QToolButton* m_copy;
     QToolButton* m_edit = nullptr;

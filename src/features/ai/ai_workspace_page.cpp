@@ -77,9 +77,18 @@ QFrame* divider(Qt::Orientation orientation)
 {
     auto* line = new QFrame();
     line->setFrameShape(orientation == Qt::Vertical ? QFrame::VLine : QFrame::HLine);
-    line->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.outline;")));
+    line->setObjectName(QStringLiteral("ai-divider"));
     ui::markDecorative(line);
     return line;
+}
+
+// The brand's sparkle in blue, `size` pixels square, decorative.
+QLabel* sparkleMark(int size)
+{
+    auto* mark = new QLabel();
+    mark->setPixmap(ui::glyphIcon(ui::Glyph::sparkle, QColor(ui::theme::assistant::kBrand)).pixmap(size, size));
+    ui::markDecorative(mark);
+    return mark;
 }
 
 QProgressBar* spinner()
@@ -162,7 +171,35 @@ AiWorkspacePage::AiWorkspacePage(ui::ToastHost* toast, QWidget* parent)
         "#ai-message-list QScrollBar::handle:vertical:disabled { background:transparent; }"
         "QPushButton[agentCard=\"true\"] { text-align:left; border:1px solid @assistant.outline; border-radius:10px;"
         " padding:10px; background:@card; }"
-        "QPushButton[agentCard=\"true\"]:checked { background:@assistant.selected; border-color:@assistant.selectedOutline; }")));
+        "QPushButton[agentCard=\"true\"]:checked { background:@assistant.selected; border-color:@assistant.selectedOutline; }"
+        // The page's texts are styled here, once, rather than each with a sheet of its own.
+        "#ai-divider { color:@assistant.outline; }"
+        "#ai-connection-card { background:@card; border:1px solid @assistant.outline; border-radius:14px; }"
+        "#ai-connection-heading { font-size:@size.sectionTitle; font-weight:@weight.semiBold; }"
+        "#ai-connection-message { color:@assistant.mutedText; }"
+        "#ai-banner-text { color:@assistant.bannerText; }"
+        "#ai-logo { background:@assistant.ink; border-radius:10px; }"
+        "#ai-title { font-size:@size.cardTitle; font-weight:@weight.bold; color:@assistant.ink; }"
+        "#ai-subtitle { color:@assistant.caption; font-size:@size.caption; }"
+        "#ai-selector-label { color:@assistant.icon; }"
+        "#ai-list-heading { color:@assistant.icon; font-weight:@weight.semiBold; }"
+        "#ai-empty-list { color:@assistant.placeholder; }"
+        "#ai-chat-title { font-size:@size.subtitle; font-weight:@weight.semiBold; color:@assistant.ink; }"
+        "#ai-empty-prompt { font-size:@size.headline; font-weight:@weight.semiBold; color:@assistant.ink; }"
+        "#ai-empty-line { color:@assistant.mutedText; }"
+        "#ai-audit-notice { color:@assistant.caption; font-size:@size.micro; }"
+        "#ai-panel-heading, #ai-tools-heading { font-weight:@weight.bold; color:@assistant.ink; }"
+        "#ai-chosen-agent { font-weight:@weight.bold; }"
+        "#ai-capabilities { color:@assistant.bodyText; }"
+        "#ai-tools-grant, #ai-route-reason { color:@assistant.caption; font-size:@size.caption; }"
+        "#ai-tool { color:@assistant.success; }"
+        "#ai-card-name { font-weight:@weight.semiBold; background:transparent; }"
+        "#ai-card-description { color:@assistant.mutedText; font-size:@size.caption; background:transparent; }"
+        "#bubble[user=\"true\"] { background:@assistant.userBubble; border:1px solid @assistant.userBubbleOutline; border-radius:12px; }"
+        "#bubble[user=\"false\"] { background:@assistant.page; border:1px solid @assistant.bubbleOutline; border-radius:12px; }"
+        "#ai-bubble-author { color:@assistant.icon; font-size:@size.caption; font-weight:@weight.semiBold; }"
+        "#ai-bubble-attachment { background:@card; border:1px solid @assistant.attachmentOutline; border-radius:8px; padding:3px 8px; }"
+        "#ai-bubble-tool-state { color:@assistant.mutedText; font-size:@size.caption; }")));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -179,47 +216,13 @@ AiWorkspacePage::AiWorkspacePage(ui::ToastHost* toast, QWidget* parent)
     loadingLayout->addWidget(spinner(), 0, Qt::AlignCenter);
     loadingLayout->addStretch();
     m_stack->addWidget(loading);
+    m_loadingView = loading;
 
-    // 1: connection card
-    auto* failed = new QWidget();
-    auto* failedLayout = new QVBoxLayout(failed);
-    auto* card = new QFrame();
-    card->setObjectName(QStringLiteral("ai-connection-card"));
-    card->setMaximumWidth(460);
-    card->setStyleSheet(ui::theme::sheet(QStringLiteral("#ai-connection-card { background:@card; border:1px solid @assistant.outline; border-radius:14px; }")));
-    auto* cardLayout = new QVBoxLayout(card);
-    cardLayout->setContentsMargins(32, 28, 32, 28);
-    cardLayout->setSpacing(12);
-    auto* sparkle = new QLabel();
-    sparkle->setPixmap(ui::glyphIcon(ui::Glyph::sparkle, ui::theme::color(ui::theme::assistant::kBrand)).pixmap(40, 40));
-    ui::markDecorative(sparkle);
-    cardLayout->addWidget(sparkle, 0, Qt::AlignCenter);
-    auto* heading = ui::plainLabel(QStringLiteral("NuviAI暂未连接"));
-    heading->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size:@size.sectionTitle; font-weight:@weight.semiBold;")));
-    cardLayout->addWidget(heading, 0, Qt::AlignCenter);
-    m_connectionMessage = ui::plainLabel(QString());
-    m_connectionMessage->setWordWrap(true);
-    m_connectionMessage->setAlignment(Qt::AlignCenter);
-    m_connectionMessage->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.mutedText;")));
-    cardLayout->addWidget(m_connectionMessage);
-    auto* reconnect = new QPushButton(ui::glyphIcon(ui::Glyph::sync, Qt::white), QStringLiteral("重新连接"));
-    reconnect->setObjectName(QStringLiteral("ai-connect-retry"));
-    ui::setButtonKind(reconnect, ui::ButtonKind::filled);
-    connect(reconnect, &QPushButton::clicked, this, [this] {
-        if (m_controller)
-            m_controller->connectService();
-    });
-    cardLayout->addWidget(reconnect, 0, Qt::AlignCenter);
-    failedLayout->addStretch();
-    failedLayout->addWidget(card, 0, Qt::AlignCenter);
-    failedLayout->addStretch();
-    m_stack->addWidget(failed);
-
-    // 2: the page
+    // The page; the connection card is made the first time a connection fails.
     m_mainView = new QWidget();
     buildMainView(m_mainView);
     m_stack->addWidget(m_mainView);
-    m_stack->setCurrentIndex(0);
+    m_stack->setCurrentWidget(m_loadingView);
 
     m_scrollAnimation = new QVariantAnimation(this);
     m_scrollAnimation->setDuration(220);
@@ -252,8 +255,7 @@ void AiWorkspacePage::setInputs(const AiWorkspaceInputs& inputs)
     });
     connect(c, &AiAssistantController::errorChanged, this, [this] {
         showPageState();
-        m_bannerText->setText(m_controller->error());
-        m_banner->setVisible(!m_controller->error().isEmpty());
+        showBanner();
     });
     connect(c, &AiAssistantController::conversationsChanged, this, [this] {
         m_model->refilter();
@@ -290,15 +292,23 @@ void AiWorkspacePage::setInputs(const AiWorkspaceInputs& inputs)
 
 bool AiWorkspacePage::agentPanelShown() const
 {
-    return !m_agentPanel->isHidden();
+    return m_agentPanel && !m_agentPanel->isHidden();
 }
 
 void AiWorkspacePage::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     const bool wide = event->size().width() >= kAgentPanelFromWidth;
-    m_agentPanel->setVisible(wide);
-    m_divider->setVisible(wide);
+    if (wide && !m_agentPanel) {
+        m_divider = divider(Qt::Vertical);
+        m_body->addWidget(m_divider);
+        m_body->addWidget(buildAgentPanel());
+        updateAgentPanel();
+    }
+    if (m_agentPanel) {
+        m_agentPanel->setVisible(wide);
+        m_divider->setVisible(wide);
+    }
 }
 
 // ---- building ---------------------------------------------------------------------------------
@@ -309,26 +319,8 @@ void AiWorkspacePage::buildMainView(QWidget* main)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(buildHeader());
-
-    auto* bannerBox = new QFrame();
-    bannerBox->setObjectName(QStringLiteral("ai-banner"));
-    auto* bannerLayout = new QHBoxLayout(bannerBox);
-    bannerLayout->setContentsMargins(14, 8, 8, 8);
-    m_bannerText = ui::plainLabel(QString());
-    m_bannerText->setWordWrap(true);
-    m_bannerText->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.bannerText;")));
-    bannerLayout->addWidget(m_bannerText, 1);
-    auto* close = new QPushButton(QStringLiteral("关闭"));
-    close->setObjectName(QStringLiteral("ai-banner-close"));
-    ui::setButtonKind(close, ui::ButtonKind::outlined);
-    connect(close, &QPushButton::clicked, this, [this] { m_controller->clearError(); });
-    bannerLayout->addWidget(close);
-    m_banner = new QWidget();
-    auto* bannerPadLayout = new QVBoxLayout(m_banner);
-    bannerPadLayout->setContentsMargins(16, 8, 16, 0);
-    bannerPadLayout->addWidget(bannerBox);
-    layout->addWidget(m_banner);
-    m_banner->hide();
+    // The error banner goes here, made when there is a first error to show (showBanner).
+    m_mainLayout = layout;
 
     auto* body = new QHBoxLayout();
     body->setContentsMargins(0, 0, 0, 0);
@@ -336,9 +328,8 @@ void AiWorkspacePage::buildMainView(QWidget* main)
     body->addWidget(buildSidebar());
     body->addWidget(divider(Qt::Vertical));
     body->addWidget(buildChat(), 1);
-    m_divider = divider(Qt::Vertical);
-    body->addWidget(m_divider);
-    body->addWidget(buildAgentPanel());
+    // The agent panel and its divider follow, made when the page is first wide enough for them.
+    m_body = body;
     layout->addLayout(body, 1);
 }
 
@@ -354,16 +345,16 @@ QWidget* AiWorkspacePage::buildHeader()
     auto* logo = new QLabel();
     logo->setFixedSize(38, 38);
     logo->setAlignment(Qt::AlignCenter);
-    logo->setStyleSheet(ui::theme::sheet(QStringLiteral("background:@assistant.ink; border-radius:10px;")));
+    logo->setObjectName(QStringLiteral("ai-logo"));
     logo->setPixmap(ui::glyphIcon(ui::Glyph::sparkle, Qt::white).pixmap(22, 22));
     ui::markDecorative(logo);
     layout->addWidget(logo);
     auto* titles = new QVBoxLayout();
     titles->setSpacing(0);
     auto* title = ui::plainLabel(QStringLiteral("NuviAI"));
-    title->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size:@size.cardTitle; font-weight:@weight.bold; color:@assistant.ink;")));
+    title->setObjectName(QStringLiteral("ai-title"));
     auto* subtitle = ui::plainLabel(QStringLiteral("桌面智能工作台"));
-    subtitle->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.caption; font-size:@size.caption;")));
+    subtitle->setObjectName(QStringLiteral("ai-subtitle"));
     titles->addWidget(title);
     titles->addWidget(subtitle);
     layout->addLayout(titles);
@@ -377,7 +368,7 @@ QWidget* AiWorkspacePage::buildHeader()
     layout->addWidget(m_managementButton);
 
     auto* agentLabel = ui::plainLabel(QStringLiteral("智能体"));
-    agentLabel->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.icon;")));
+    agentLabel->setObjectName(QStringLiteral("ai-selector-label"));
     layout->addWidget(agentLabel);
     m_agentSelector = new QComboBox();
     m_agentSelector->setObjectName(QStringLiteral("ai-agent-selector"));
@@ -428,7 +419,7 @@ QWidget* AiWorkspacePage::buildSidebar()
     layout->addWidget(m_search);
     auto* row = new QHBoxLayout();
     m_listHeading = ui::plainLabel(QStringLiteral("最近会话"));
-    m_listHeading->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.icon; font-weight:@weight.semiBold;")));
+    m_listHeading->setObjectName(QStringLiteral("ai-list-heading"));
     row->addWidget(m_listHeading, 1);
     m_archiveViewButton = iconButton(QStringLiteral("ai-show-archived"), QString(), QStringLiteral("查看归档"));
     m_archiveViewButton->setIcon(ui::glyphIcon(ui::Glyph::archive, ui::theme::color(ui::theme::assistant::kIcon)));
@@ -458,7 +449,7 @@ QWidget* AiWorkspacePage::buildSidebar()
     layout->addWidget(m_list, 1);
     m_emptyList = ui::plainLabel(QStringLiteral("暂无会话"));
     m_emptyList->setAlignment(Qt::AlignCenter);
-    m_emptyList->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.placeholder;")));
+    m_emptyList->setObjectName(QStringLiteral("ai-empty-list"));
     layout->addWidget(m_emptyList, 1);
     m_emptyList->hide();
     return sidebar;
@@ -478,7 +469,7 @@ QWidget* AiWorkspacePage::buildChat()
     auto* top = new QHBoxLayout(topBar);
     top->setContentsMargins(20, 0, 14, 0);
     m_chatTitle = ui::plainLabel(QStringLiteral("新会话"));
-    m_chatTitle->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size:@size.subtitle; font-weight:@weight.semiBold; color:@assistant.ink;")));
+    m_chatTitle->setObjectName(QStringLiteral("ai-chat-title"));
     top->addWidget(m_chatTitle, 1);
     m_pinButton = iconButton(QStringLiteral("ai-pin-button"), QString(), QStringLiteral("置顶"));
     m_pinButton->setIcon(ui::glyphIcon(ui::Glyph::pin, ui::theme::color(ui::theme::assistant::kIcon)));
@@ -505,17 +496,14 @@ QWidget* AiWorkspacePage::buildChat()
     block->setMaximumWidth(520);
     auto* blockLayout = new QVBoxLayout(block);
     blockLayout->setSpacing(10);
-    auto* big = new QLabel();
-    big->setPixmap(ui::glyphIcon(ui::Glyph::sparkle, ui::theme::color(ui::theme::assistant::kBrand)).pixmap(56, 56));
-    ui::markDecorative(big);
-    blockLayout->addWidget(big, 0, Qt::AlignCenter);
+    blockLayout->addWidget(sparkleMark(56), 0, Qt::AlignCenter);
     auto* prompt = ui::plainLabel(QStringLiteral("今天想一起完成什么？"));
-    prompt->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size:@size.headline; font-weight:@weight.semiBold; color:@assistant.ink;")));
+    prompt->setObjectName(QStringLiteral("ai-empty-prompt"));
     blockLayout->addWidget(prompt, 0, Qt::AlignCenter);
     auto* line = ui::plainLabel(QStringLiteral("可以处理文档、调用企业智能体，也可以执行获准的电脑任务。"));
     line->setWordWrap(true);
     line->setAlignment(Qt::AlignCenter);
-    line->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.mutedText;")));
+    line->setObjectName(QStringLiteral("ai-empty-line"));
     blockLayout->addWidget(line);
     emptyLayout->addWidget(block, 0, Qt::AlignCenter);
     emptyLayout->addStretch();
@@ -551,12 +539,8 @@ QWidget* AiWorkspacePage::buildChat()
     auto* composerLayout = new QVBoxLayout(composer);
     composerLayout->setContentsMargins(20, 8, 20, 14);
     composerLayout->setSpacing(6);
-    m_pendingRow = new QWidget();
-    m_pendingLayout = new QHBoxLayout(m_pendingRow);
-    m_pendingLayout->setContentsMargins(0, 0, 0, 0);
-    m_pendingLayout->addStretch();
-    m_pendingRow->hide();
-    composerLayout->addWidget(m_pendingRow);
+    // The row of picked files goes first, made when files are first picked.
+    m_composerLayout = composerLayout;
     // The picked files going up.
     m_uploadView = new ui::UploadProgressView();
     m_uploadView->setObjectName(QStringLiteral("ai-upload-progress"));
@@ -595,7 +579,7 @@ QWidget* AiWorkspacePage::buildChat()
     composerLayout->addLayout(inputRow);
     m_auditNotice = ui::plainLabel(QString());
     m_auditNotice->setWordWrap(true);
-    m_auditNotice->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.caption; font-size:@size.micro;")));
+    m_auditNotice->setObjectName(QStringLiteral("ai-audit-notice"));
     m_auditNotice->hide();
     composerLayout->addWidget(m_auditNotice);
     layout->addWidget(composer);
@@ -617,21 +601,21 @@ QWidget* AiWorkspacePage::buildAgentPanel()
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(10);
     auto* heading = ui::plainLabel(QStringLiteral("智能体"));
-    heading->setStyleSheet(ui::theme::sheet(QStringLiteral("font-weight:@weight.bold; color:@assistant.ink;")));
+    heading->setObjectName(QStringLiteral("ai-panel-heading"));
     layout->addWidget(heading);
     m_agentCards = new QVBoxLayout();
     m_agentCards->setSpacing(8);
     layout->addLayout(m_agentCards);
     m_chosenAgent = ui::plainLabel(QString());
-    m_chosenAgent->setStyleSheet(ui::theme::sheet(QStringLiteral("font-weight:@weight.bold;")));
+    m_chosenAgent->setObjectName(QStringLiteral("ai-chosen-agent"));
     layout->addWidget(m_chosenAgent);
     m_capabilities = ui::plainLabel(QString());
     m_capabilities->setWordWrap(true);
-    m_capabilities->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.bodyText;")));
+    m_capabilities->setObjectName(QStringLiteral("ai-capabilities"));
     layout->addWidget(m_capabilities);
     layout->addWidget(divider(Qt::Horizontal));
     auto* tools = ui::plainLabel(QStringLiteral("可用工具"));
-    tools->setStyleSheet(ui::theme::sheet(QStringLiteral("font-weight:@weight.bold; color:@assistant.ink;")));
+    tools->setObjectName(QStringLiteral("ai-tools-heading"));
     layout->addWidget(tools);
     m_toolsToggle = new QCheckBox(QStringLiteral("允许工具调用"));
     m_toolsToggle->setObjectName(QStringLiteral("ai-tools-toggle"));
@@ -641,11 +625,11 @@ QWidget* AiWorkspacePage::buildAgentPanel()
     });
     layout->addWidget(m_toolsToggle);
     auto* grant = ui::plainLabel(QStringLiteral("仅使用企业和本人获授的工具"));
-    grant->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.caption; font-size:@size.caption;")));
+    grant->setObjectName(QStringLiteral("ai-tools-grant"));
     layout->addWidget(grant);
     m_routeReason = ui::plainLabel(QString());
     m_routeReason->setWordWrap(true);
-    m_routeReason->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.caption; font-size:@size.caption;")));
+    m_routeReason->setObjectName(QStringLiteral("ai-route-reason"));
     layout->addWidget(m_routeReason);
     m_toolList = new QVBoxLayout();
     m_toolList->setSpacing(4);
@@ -656,22 +640,89 @@ QWidget* AiWorkspacePage::buildAgentPanel()
     return m_agentPanel;
 }
 
+QWidget* AiWorkspacePage::connectionView()
+{
+    if (m_connectionView)
+        return m_connectionView;
+    auto* failed = new QWidget();
+    auto* failedLayout = new QVBoxLayout(failed);
+    auto* card = new QFrame();
+    card->setObjectName(QStringLiteral("ai-connection-card"));
+    card->setMaximumWidth(460);
+    auto* cardLayout = new QVBoxLayout(card);
+    cardLayout->setContentsMargins(32, 28, 32, 28);
+    cardLayout->setSpacing(12);
+    cardLayout->addWidget(sparkleMark(40), 0, Qt::AlignCenter);
+    auto* heading = ui::plainLabel(QStringLiteral("NuviAI暂未连接"));
+    heading->setObjectName(QStringLiteral("ai-connection-heading"));
+    cardLayout->addWidget(heading, 0, Qt::AlignCenter);
+    m_connectionMessage = ui::plainLabel(QString());
+    m_connectionMessage->setWordWrap(true);
+    m_connectionMessage->setAlignment(Qt::AlignCenter);
+    m_connectionMessage->setObjectName(QStringLiteral("ai-connection-message"));
+    cardLayout->addWidget(m_connectionMessage);
+    auto* reconnect = new QPushButton(ui::glyphIcon(ui::Glyph::sync, Qt::white), QStringLiteral("重新连接"));
+    reconnect->setObjectName(QStringLiteral("ai-connect-retry"));
+    ui::setButtonKind(reconnect, ui::ButtonKind::filled);
+    connect(reconnect, &QPushButton::clicked, this, [this] {
+        if (m_controller)
+            m_controller->connectService();
+    });
+    cardLayout->addWidget(reconnect, 0, Qt::AlignCenter);
+    failedLayout->addStretch();
+    failedLayout->addWidget(card, 0, Qt::AlignCenter);
+    failedLayout->addStretch();
+    m_stack->addWidget(failed);
+    m_connectionView = failed;
+    return m_connectionView;
+}
+
 // ---- updating ---------------------------------------------------------------------------------
 
 void AiWorkspacePage::showPageState()
 {
     if (!m_controller || m_controller->loading()) {
-        m_stack->setCurrentIndex(0);
+        m_stack->setCurrentWidget(m_loadingView);
         return;
     }
     if (!m_controller->error().isEmpty() && m_controller->agents().empty() && m_controller->models().empty()) {
+        QWidget* card = connectionView();
         m_connectionMessage->setText(m_controller->error());
-        m_stack->setCurrentIndex(1);
+        m_stack->setCurrentWidget(card);
         return;
     }
-    m_stack->setCurrentIndex(2);
-    m_bannerText->setText(m_controller->error());
-    m_banner->setVisible(!m_controller->error().isEmpty());
+    m_stack->setCurrentWidget(m_mainView);
+    showBanner();
+}
+
+// The banner under the header with the error text, made the first time there is one.
+void AiWorkspacePage::showBanner()
+{
+    const QString& error = m_controller->error();
+    if (!m_banner && error.isEmpty())
+        return;
+    if (!m_banner) {
+        auto* bannerBox = new QFrame();
+        bannerBox->setObjectName(QStringLiteral("ai-banner"));
+        auto* bannerLayout = new QHBoxLayout(bannerBox);
+        bannerLayout->setContentsMargins(14, 8, 8, 8);
+        m_bannerText = ui::plainLabel(QString());
+        m_bannerText->setWordWrap(true);
+        m_bannerText->setObjectName(QStringLiteral("ai-banner-text"));
+        bannerLayout->addWidget(m_bannerText, 1);
+        auto* close = new QPushButton(QStringLiteral("关闭"));
+        close->setObjectName(QStringLiteral("ai-banner-close"));
+        ui::setButtonKind(close, ui::ButtonKind::outlined);
+        connect(close, &QPushButton::clicked, this, [this] { m_controller->clearError(); });
+        bannerLayout->addWidget(close);
+        m_banner = new QWidget();
+        auto* bannerPadLayout = new QVBoxLayout(m_banner);
+        bannerPadLayout->setContentsMargins(16, 8, 16, 0);
+        bannerPadLayout->addWidget(bannerBox);
+        m_mainLayout->insertWidget(1, m_banner);
+    }
+    m_bannerText->setText(error);
+    m_banner->setVisible(!error.isEmpty());
 }
 
 void AiWorkspacePage::updateHeader()
@@ -733,7 +784,7 @@ void AiWorkspacePage::updateControls()
     m_sendButton->setVisible(!sending);
     m_stopButton->setVisible(sending);
     m_sendButton->setEnabled(!m_composer->toPlainText().trimmed().isEmpty() || !c->pendingAttachments().empty());
-    for (int i = 0; i < m_pendingLayout->count(); ++i) {
+    for (int i = 0; m_pendingLayout && i < m_pendingLayout->count(); ++i) {
         if (QWidget* chip = m_pendingLayout->itemAt(i)->widget())
             chip->setEnabled(!sending);
     }
@@ -743,6 +794,8 @@ void AiWorkspacePage::updateControls()
 
 void AiWorkspacePage::updateAgentPanel()
 {
+    if (!m_agentPanel || !m_controller)
+        return;
     const AiAssistantController* c = m_controller.get();
     // The cards are made again only when the agents changed; a choice or a reply being sent
     // changes them in place (every state change of the assistant comes here).
@@ -775,7 +828,6 @@ void AiWorkspacePage::updateAgentPanel()
     for (qsizetype i = 0; i < std::min<qsizetype>(kShownTools, c->tools().size()); ++i) {
         auto* tool = ui::plainLabel(QStringLiteral("✓ ") + c->tools().at(i));
         tool->setObjectName(QStringLiteral("ai-tool"));
-        tool->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.success;")));
         m_toolList->addWidget(tool);
     }
 }
@@ -801,7 +853,7 @@ void AiWorkspacePage::makeAgentCards(QStringList madeFrom)
         auto* cardLayout = new QVBoxLayout(card);
         cardLayout->setContentsMargins(10, 8, 10, 8);
         auto* name = ui::plainLabel(agent.name);
-        name->setStyleSheet(ui::theme::sheet(QStringLiteral("font-weight:@weight.semiBold; background:transparent;")));
+        name->setObjectName(QStringLiteral("ai-card-name"));
         auto* text = ui::plainLabel(description);
         text->setWordWrap(true);
         // Measured in the font it is shown in, and the card tall enough for its two lines.
@@ -810,11 +862,13 @@ void AiWorkspacePage::makeAgentCards(QStringList madeFrom)
         text->setFont(small);
         const int twoLines = text->fontMetrics().lineSpacing() * 2 + 2;
         text->setMaximumHeight(twoLines);
-        text->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@assistant.mutedText; font-size:@size.caption; background:transparent;")));
+        text->setObjectName(QStringLiteral("ai-card-description"));
         for (QLabel* label : {name, text})
             label->setAttribute(Qt::WA_TransparentForMouseEvents);
         cardLayout->addWidget(name);
         cardLayout->addWidget(text);
+        // In the panel before it is measured, so the name is measured in the page's style.
+        m_agentCards->addWidget(card);
         card->setMinimumHeight(std::max(64, cardLayout->contentsMargins().top() + cardLayout->contentsMargins().bottom() +
                                                 name->sizeHint().height() + cardLayout->spacing() + twoLines));
         const QString id = agent.id;
@@ -823,15 +877,25 @@ void AiWorkspacePage::makeAgentCards(QStringList madeFrom)
             updateAgentPanel();
             updateHeader();
         });
-        m_agentCards->addWidget(card);
         m_cards.emplace_back(id, card);
     }
 }
 
 void AiWorkspacePage::updatePendingAttachments()
 {
-    ui::clearLayout(m_pendingLayout, ui::WidgetDisposal::now, 1);  // the stretch at the end stays
     const auto& pending = m_controller->pendingAttachments();
+    if (!m_pendingRow && pending.empty()) {
+        updateControls();
+        return;
+    }
+    if (!m_pendingRow) {
+        m_pendingRow = new QWidget();
+        m_pendingLayout = new QHBoxLayout(m_pendingRow);
+        m_pendingLayout->setContentsMargins(0, 0, 0, 0);
+        m_pendingLayout->addStretch();
+        m_composerLayout->insertWidget(0, m_pendingRow);
+    }
+    ui::clearLayout(m_pendingLayout, ui::WidgetDisposal::now, 1);  // the stretch at the end stays
     int place = 0;
     for (const AiAttachment& attachment : pending) {
         auto* chip = new QToolButton();

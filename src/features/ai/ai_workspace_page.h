@@ -86,7 +86,9 @@ private:
     QWidget* buildChat();
     QWidget* buildAgentPanel();
 
+    QWidget* connectionView();
     void showPageState();
+    void showBanner();
     void updateHeader();
     void updateControls();
     void updateAgentPanel();
@@ -107,7 +109,12 @@ private:
     WorkspaceDocument m_document;
 
     QStackedWidget* m_stack = nullptr;
+    QWidget* m_loadingView = nullptr;
     QWidget* m_mainView = nullptr;
+    QVBoxLayout* m_mainLayout = nullptr;
+    QHBoxLayout* m_body = nullptr;
+    // Made when first shown:
+    QWidget* m_connectionView = nullptr;
     QLabel* m_connectionMessage = nullptr;
 
     // Header
@@ -115,7 +122,7 @@ private:
     QComboBox* m_agentSelector = nullptr;
     QLabel* m_routeChip = nullptr;
     QLabel* m_creditsChip = nullptr;
-    // Banner
+    // Banner (made for the first error)
     QWidget* m_banner = nullptr;
     QLabel* m_bannerText = nullptr;
     // Sidebar
@@ -139,7 +146,8 @@ private:
     QVariantAnimation* m_scrollAnimation = nullptr;
     bool m_scrollQueued = false;
     // Composer
-    QWidget* m_pendingRow = nullptr;
+    QVBoxLayout* m_composerLayout = nullptr;
+    QWidget* m_pendingRow = nullptr;  // made for the first picked files
     ui::UploadProgressView* m_uploadView = nullptr;
     QHBoxLayout* m_pendingLayout = nullptr;
     QToolButton* m_attachButton = nullptr;
@@ -147,7 +155,7 @@ private:
     QPushButton* m_sendButton = nullptr;
     QPushButton* m_stopButton = nullptr;
     QLabel* m_auditNotice = nullptr;
-    // Agent panel
+    // Agent panel (made when the page is first wide enough for it)
     QWidget* m_divider = nullptr;
     QScrollArea* m_agentPanel = nullptr;
     QVBoxLayout* m_agentCards = nullptr;

@@ -66,8 +66,8 @@ const ConversationTileDelegate::Prepared& ConversationTileDelegate::prepared(con
     p.tile = std::move(texts);
     p.width = width;
     p.font = font;
-    const QFontMetrics titleMetrics(pixelFont(font, 15, true));
-    const QFontMetrics smallMetrics(pixelFont(font, 12));
+    const QFontMetrics titleMetrics(pixelFont(font, ui::theme::type::kLarge, true));
+    const QFontMetrics smallMetrics(pixelFont(font, ui::theme::type::kCaption));
     const qreal room = textRoom(width);
     p.chipWidth = tile.pinned ? smallMetrics.horizontalAdvance(QStringLiteral("置顶")) + 12 : 0;
     p.tagWidth = std::min<qreal>(smallMetrics.horizontalAdvance(tile.tag), room * 0.4);
@@ -78,11 +78,11 @@ const ConversationTileDelegate::Prepared& ConversationTileDelegate::prepared(con
     p.tag = ui::ShapedLine(smallMetrics.elidedText(tile.tag, Qt::ElideRight, int(p.tagWidth + 1)));
     p.pill = unreadPillText(tile.unread);
     if (!p.pill.isEmpty())
-        p.pillWidth = std::max<qreal>(22, QFontMetrics(pixelFont(font, 12, true)).horizontalAdvance(p.pill) + 12);
+        p.pillWidth = std::max<qreal>(22, QFontMetrics(pixelFont(font, ui::theme::type::kCaption, true)).horizontalAdvance(p.pill) + 12);
     const qreal latestRoom = std::max<qreal>(0, room - p.pillWidth - (p.pillWidth > 0 ? 8 : 0));
     QString latest = tile.latest.left(300);
     latest.replace(u'\n', u' ');
-    p.latest = ui::ShapedLine(QFontMetrics(pixelFont(font, 13)).elidedText(latest, Qt::ElideRight, int(latestRoom)));
+    p.latest = ui::ShapedLine(QFontMetrics(pixelFont(font, ui::theme::type::kSmall)).elidedText(latest, Qt::ElideRight, int(latestRoom)));
     return *m_prepared.insert(key, std::move(p));
 }
 
@@ -146,7 +146,7 @@ void ConversationTileDelegate::paint(QPainter* painter, const QStyleOptionViewIt
         painter->setPen(Qt::NoPen);
         painter->setBrush(kRed);
         painter->drawRoundedRect(pillBox, 10, 10);
-        painter->setFont(pixelFont(base, 12, true));
+        painter->setFont(pixelFont(base, ui::theme::type::kCaption, true));
         painter->setPen(Qt::white);
         painter->drawText(pillBox, Qt::AlignCenter, texts.pill);
     }

@@ -36,8 +36,8 @@ const PersonRowDelegate::Shaped& PersonRowDelegate::shaped(const PersonRow& row,
     // A few screens of rows; more start again.
     if (m_shaped.size() >= 512)
         m_shaped.clear();
-    const QFont bold = ui::theme::pixelFont(font, 14, QFont::Bold);
-    const QFont small = ui::theme::pixelFont(font, 12);
+    const QFont bold = ui::theme::pixelFont(font, ui::theme::type::kBody, ui::theme::type::kBold);
+    const QFont small = ui::theme::pixelFont(font, ui::theme::type::kCaption);
     Shaped made{font, ui::ShapedLine(QFontMetrics(bold).elidedText(row.name, Qt::ElideRight, width)),
                 ui::ShapedLine(QFontMetrics(small).elidedText(row.role, Qt::ElideRight, width))};
     return *m_shaped.insert(key, std::move(made));

@@ -43,6 +43,7 @@
 #include "ui/theme/theme.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
@@ -95,6 +96,7 @@ private Q_SLOTS:
     void aiManagementAgainstTheSimulator_data();
     void aiManagementAgainstTheSimulator();
     void newAiConversationKeepsItsFirstMessageAsTitle();
+    void assistantAgentPanelOnceWideEnough();
 
 private:
     std::unique_ptr<PlatformSimulator> startSimulator();
@@ -160,6 +162,54 @@ void ClientEndToEndTest::newAiConversationKeepsItsFirstMessageAsTitle()
     const auto labels = page->findChildren<QLabel*>();
     QVERIFY(std::any_of(labels.begin(), labels.end(),
                         [&](const QLabel* label) { return label->isVisible() && label->text() == title; }));
+}
+
+// The assistant page as the module page switch makes it, in a window too narrow for its agent
+// panel: once the window is wide enough the panel shows the demo's agents, and a card chosen by
+// the pointer or the keyboard is the agent of the header too; narrower again, it goes.
+void ClientEndToEndTest::assistantAgentPanelOnceWideEnough()
+{
+    auto simulator = startSimulator();
+    auto app = openClient(simulator->baseUrl());
+    app->resize(1000, 800);
+    ai::AiWorkspacePage* page = openAssistant(*app);
+    QVERIFY(page);
+    QTRY_VERIFY(page->isVisible() && page->width() < 1180);
+    QVERIFY(!page->agentPanelShown());
+    QWidget* panel = page->findChild<QWidget*>(QStringLiteral("ai-agent-panel"));
+    QVERIFY(!panel || !panel->isVisible());
+
+    app->resize(1500, 800);
+    QTRY_VERIFY(page->agentPanelShown());
+    AiAssistantController* controller = page->controller();
+    // The agent of the open conversation, and two others of the demo's.
+    const QString first = controller->agentId();
+    QStringList others;
+    for (const QString id : {"agent-general", "agent-code", "agent-data"}) {
+        if (id != first)
+            others << id;
+    }
+    auto* chosen = page->findChild<QAbstractButton*>(QStringLiteral("ai-agent-") + first);
+    auto* second = page->findChild<QAbstractButton*>(QStringLiteral("ai-agent-") + others[0]);
+    auto* third = page->findChild<QAbstractButton*>(QStringLiteral("ai-agent-") + others[1]);
+    QVERIFY(chosen && second && third);
+    QTRY_VERIFY(chosen->isVisible() && second->isVisible());
+    QVERIFY(chosen->isChecked() && !second->isChecked());
+    saveShot(app.get(), QStringLiteral("ai_workspace_agent_panel_1500x800"));
+
+    auto* selector = page->findChild<QComboBox*>(QStringLiteral("ai-agent-selector"));
+    QTest::mouseClick(second, Qt::LeftButton);
+    QCOMPARE(controller->agentId(), others[0]);
+    QVERIFY(second->isChecked() && !chosen->isChecked());
+    QCOMPARE(selector->currentData().toString(), others[0]);
+    third->setFocus();
+    QTest::keyClick(third, Qt::Key_Space);
+    QCOMPARE(controller->agentId(), others[1]);
+    QCOMPARE(selector->currentData().toString(), others[1]);
+
+    app->resize(1000, 800);
+    QTRY_VERIFY(!page->agentPanelShown());
+    QVERIFY(!page->findChild<QWidget*>(QStringLiteral("ai-agent-panel"))->isVisible());
 }
 
 std::unique_ptr<PlatformSimulator> ClientEndToEndTest::startSimulator()

@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QComboBox>
 #include <QPointer>
 #include <QPushButton>
@@ -247,6 +248,58 @@ private Q_SLOTS:
         QVERIFY(page.findChild<QWidget*>("ai-connect-retry")->isVisible());
         QVERIFY(!page.findChild<QWidget*>("ai-composer")->isVisible());
         savePicture(&page, "ai-connection-card.png");
+
+        // "重新连接" once the gateway answers: the page with its conversations instead of the card.
+        service->snapshot.agents = {AiAgent{"agent-1", "写作助手", "", "office", {}}};
+        service->snapshot.models = {AiModel{"auto"}};
+        auto* retry = page.findChild<QAbstractButton*>("ai-connect-retry");
+        retry->setFocus();
+        QTest::keyClick(retry, Qt::Key_Space);
+        QTRY_VERIFY(page.findChild<QWidget*>("ai-composer")->isVisible());
+        QVERIFY(!page.findChild<QWidget*>("ai-connection-card")->isVisible());
+        QCOMPARE(page.controller()->error(), QString());
+    }
+
+    // A failed action with agents present: the page stays, the banner above it names the failure
+    // until "关闭" (by the pointer, the keyboard or the accessibility action) clears it.
+    void bannerAfterAFailedAction_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("pointer") << "pointer";
+        QTest::newRow("keyboard") << "keyboard";
+        QTest::newRow("accessibility") << "accessibility";
+    }
+    void bannerAfterAFailedAction()
+    {
+        QFETCH(QString, how);
+        PageFixture f;
+        QVERIFY(!f.find("ai-banner-text") || !f.find("ai-banner-text")->isVisible());
+        f.service->failNext = QStringLiteral("会话状态保存失败");
+        QTest::mouseClick(f.find<QAbstractButton>("ai-pin-button"), Qt::LeftButton);
+        QLabel* text = nullptr;
+        QTRY_VERIFY((text = f.find<QLabel>("ai-banner-text")) && text->isVisible());
+        QCOMPARE(text->text(), QStringLiteral("会话状态保存失败"));
+        QVERIFY(f.find("ai-composer")->isVisible());
+        savePicture(f.page.get(), "ai-banner.png");
+        auto* close = f.find<QAbstractButton>("ai-banner-close");
+        if (how == "pointer") {
+            QTest::mouseClick(close, Qt::LeftButton);
+        } else if (how == "keyboard") {
+            close->setFocus();
+            QTest::keyClick(close, Qt::Key_Space);
+        } else {
+            QAccessibleInterface* node = QAccessible::queryAccessibleInterface(close);
+            QVERIFY(node && node->actionInterface());
+            node->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        }
+        QTRY_VERIFY(!text->isVisible());
+        QCOMPARE(f.page->controller()->error(), QString());
+
+        // A second failure shows the same banner again.
+        f.service->failNext = QStringLiteral("再次失败");
+        QTest::mouseClick(f.find<QAbstractButton>("ai-archive-button"), Qt::LeftButton);
+        QTRY_VERIFY(text->isVisible());
+        QCOMPARE(text->text(), QStringLiteral("再次失败"));
     }
 
     void connectFailureAgainstTheGatewayGivesOnlyTheCard()
@@ -377,15 +430,30 @@ private Q_SLOTS:
         drainPostedEvents();
         // The empty reply shows its progress, and no copy or retry controls.
         QVERIFY(!f.find("ai-retry-button")->isVisible());
+        const QString id = f.page->controller()->selected()->messages.back().id;
+        QWidget* reply = f.find("ai-message-" + id);
+        QVERIFY(reply);
+        auto* waiting = reply->findChild<QProgressBar*>();
+        QVERIFY(waiting && waiting->isVisible());
+        QCOMPARE(waiting->accessibleName(), QStringLiteral("正在回复"));
         auto* stream = f.service->lastStream();
         stream->feed({AiStreamEventType::toolStarted, "知识库检索", {}});
         stream->feed({AiStreamEventType::content, "第一段说明，", {}});
         stream->feed({AiStreamEventType::content, "接着是代码：\n```js\nconsole.log(1)", {}});
         // Streamed text reaches the bubble in batches, on the page's next repaint tick.
-        const QString id = f.page->controller()->selected()->messages.back().id;
-        auto* text = f.find("ai-message-" + id)->findChild<AiMarkdownText*>();
+        auto* text = reply->findChild<AiMarkdownText*>();
         QTRY_COMPARE(text->pieces().size(), size_t(2));
         drainPostedEvents();
+        QVERIFY(!waiting->isVisible());
+        // The tool's state under the text.
+        const auto toolLine = [reply] {
+            for (QLabel* label : reply->findChildren<QLabel*>()) {
+                if (label->text() == QStringLiteral("⚙ 知识库检索 · 执行中"))
+                    return label;
+            }
+            return static_cast<QLabel*>(nullptr);
+        };
+        QTRY_VERIFY(toolLine() && toolLine()->isVisible());
         savePicture(f.page.get(), "ai-streaming.png");
         QStringList after;
         for (AiTextPiece* label : earlierLabels)
@@ -484,6 +552,8 @@ private Q_SLOTS:
         QTRY_VERIFY((chip = page.findChild<QToolButton*>(QStringLiteral("ai-pending-attachment-f1"))));
         QCOMPARE(chip->text(), QStringLiteral("报告fdp.exe  ✕"));
         QCOMPARE(chip->accessibleName(), QStringLiteral("移除 报告fdp.exe"));
+        QTRY_VERIFY(chip->isVisible());
+        savePicture(&page, "ai-attachments.png");
     }
 
     void toolsListTwelve()

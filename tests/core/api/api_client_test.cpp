@@ -67,6 +67,18 @@ Outcome run(ApiClient& client, const QByteArray& method, const QString& path, Js
     return outcome;
 }
 
+// What decoding `answer` (as an answer to "/api/x") gives.
+Outcome decoded(ApiClient& client, ApiAnswer answer)
+{
+    Outcome outcome;
+    try {
+        outcome.value = client.decode(std::move(answer), QStringLiteral("/api/x"));
+    } catch (...) {
+        noteFailure(outcome);
+    }
+    return outcome;
+}
+
 // A GET whose outcome lands in `outcome` (the answer read while the test feeds it).
 QCoro::Task<void> getInto(ApiClient* client, QString path, Outcome* outcome, bool* done)
 {
@@ -590,12 +602,7 @@ void ApiClientTest::answerReadAsItArrives()
     answer.body = whole;
     answer.lengthChecked = false;
     ApiClient reference;
-    Outcome expected;
-    try {
-        expected.value = reference.decode(std::move(answer), QStringLiteral("/api/x"));
-    } catch (...) {
-        noteFailure(expected);
-    }
+    const Outcome expected = decoded(reference, std::move(answer));
     QCOMPARE(outcome.failure, expected.failure);
     QCOMPARE(outcome.message, expected.message);
 }
@@ -635,21 +642,11 @@ void ApiClientTest::bodyLetGoDecodesAsTheWhole()
     QCOMPARE(answer.body, parts.first());
 
     ApiClient client;
-    Outcome outcome;
-    try {
-        outcome.value = client.decode(std::move(answer), QStringLiteral("/api/x"));
-    } catch (...) {
-        noteFailure(outcome);
-    }
+    const Outcome outcome = decoded(client, std::move(answer));
     ApiAnswer whole;
     whole.status = 200;
     whole.body = parts.join();
-    Outcome expected;
-    try {
-        expected.value = client.decode(std::move(whole), QStringLiteral("/api/x"));
-    } catch (...) {
-        noteFailure(expected);
-    }
+    const Outcome expected = decoded(client, std::move(whole));
     QCOMPARE(expected.failure, failure);
     QCOMPARE(outcome.failure, expected.failure);
     QCOMPARE(outcome.message, expected.message);

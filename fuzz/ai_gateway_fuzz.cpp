@@ -25,7 +25,8 @@ using taliro::fuzz::fail;
 
 namespace {
 
-constexpr std::array<int, 15> kStatuses{200, 200, 201, 204, 299, 400, 401, 402, 403, 404, 409, 429, 500, 502, 302};
+constexpr std::array<int, 15> kStatuses{200, 200, 201, 204, 299, 400, 401, 402,
+                                        403, 404, 409, 429, 500, 502, 302};
 
 std::size_t nonEmptyObjectCount(const JsonValue& list)
 {
@@ -57,8 +58,8 @@ TALIRO_FUZZ_TARGET(ai_gateway_fuzz)
     JsonObject decoded;
     try {
         decoded = KestrovaAiService::decode(answer, QStringLiteral("/v1/conversations"));
-        const JsonObject inAnswerStorage =
-            KestrovaAiService::decode(answer, QStringLiteral("/v1/conversations"), SmallBlockResource::forAnswer());
+        const JsonObject inAnswerStorage = KestrovaAiService::decode(
+            answer, QStringLiteral("/v1/conversations"), SmallBlockResource::forAnswer());
         if (inAnswerStorage != decoded)
             fail("the storage an answer is made in changes its value");
     } catch (const AppException& error) {
@@ -86,9 +87,10 @@ TALIRO_FUZZ_TARGET(ai_gateway_fuzz)
         if (model.id.isEmpty())
             fail("a model without an id");
     }
-    const JsonValue& list = decoded.contains("conversations") && !decoded.at("conversations").is_null()
-                                ? decoded.at("conversations")
-                                : field(decoded, "data");
+    const JsonValue& list
+        = decoded.contains("conversations") && !decoded.at("conversations").is_null()
+        ? decoded.at("conversations")
+        : field(decoded, "data");
     if (snapshot.conversations.size() != nonEmptyObjectCount(list))
         fail("a conversation of the list was dropped or made up");
     const AiConversation conversation = KestrovaAiService::conversationOf(decoded);

@@ -25,9 +25,11 @@ namespace {
 
 bool sameSnapshot(const AiAdminSnapshot& a, const AiAdminSnapshot& b)
 {
-    return a.wallet == b.wallet && a.agents == b.agents && a.usage == b.usage && a.usageSummary == b.usageSummary &&
-           a.auditEvents == b.auditEvents && a.userGrants == b.userGrants && a.subjectGrants == b.subjectGrants &&
-           a.userPolicies == b.userPolicies && a.rechargeRequests == b.rechargeRequests && a.scopes == b.scopes;
+    return a.wallet == b.wallet && a.agents == b.agents && a.usage == b.usage
+        && a.usageSummary == b.usageSummary && a.auditEvents == b.auditEvents
+        && a.userGrants == b.userGrants && a.subjectGrants == b.subjectGrants
+        && a.userPolicies == b.userPolicies && a.rechargeRequests == b.rechargeRequests
+        && a.scopes == b.scopes;
 }
 
 void readForms(const QString& text)
@@ -42,7 +44,8 @@ void readForms(const QString& text)
     (void)agentFormError(text, text);
     if (const std::optional<JsonObject> object = parseObjectField(text)) {
         // Compared as written: a real beyond the range of a double is written as null.
-        const std::optional<JsonObject> again = parseObjectField(indentedObject(JsonValue(*object)));
+        const std::optional<JsonObject> again
+            = parseObjectField(indentedObject(JsonValue(*object)));
         if (!again || toJsonText(*again) != toJsonText(*object))
             fail("an object field does not read back from its indented text");
     }

@@ -26,7 +26,7 @@ struct Run
     AiReplyStreamReader::Status status = AiReplyStreamReader::Status::Reading;
 };
 
-template <typename NextSize>
+template<typename NextSize>
 Run feedInChunks(QByteArrayView reply, NextSize nextSize)
 {
     Run run;
@@ -64,14 +64,16 @@ TALIRO_FUZZ_TARGET(ai_reply_stream_fuzz)
     if (size < 1)
         return 0;
     const uint8_t plan = data[0];
-    const QByteArrayView reply(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1));
+    const QByteArrayView reply(reinterpret_cast<const char*>(data + 1),
+                               static_cast<qsizetype>(size - 1));
 
     const Run whole = feedInChunks(reply, [&] { return reply.size(); });
     for (size_t i = 0; i < whole.events.size(); ++i) {
         const bool done = whole.events[i].type == AiStreamEventType::done;
         if (done && i + 1 != whole.events.size())
             fail("an event after done");
-        if (done != (whole.status == AiReplyStreamReader::Status::Done && i + 1 == whole.events.size()))
+        if (done
+            != (whole.status == AiReplyStreamReader::Status::Done && i + 1 == whole.events.size()))
             fail("done and the status disagree");
     }
 

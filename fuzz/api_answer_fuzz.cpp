@@ -34,7 +34,8 @@ using taliro::fuzz::fail;
 
 namespace {
 
-constexpr std::array<int, 16> kStatuses{200, 200, 201, 204, 299, 400, 401, 403, 404, 409, 422, 500, 502, 503, 302, 100};
+constexpr std::array<int, 16> kStatuses{200, 200, 201, 204, 299, 400, 401, 403,
+                                        404, 409, 422, 500, 502, 503, 302, 100};
 constexpr std::array<qsizetype, 8> kKept{0, 1, 64, 512, 1024, 2048, 4096, BodyReader::kKeptBytes};
 // Parts of 1 to this many bytes (the smallest split every character and token somewhere).
 constexpr std::array<std::uint32_t, 8> kSpreads{3, 8, 32, 128, 512, 1500, 4096, 16384};
@@ -86,7 +87,7 @@ Outcome decodeWith(ApiClient& client, ApiAnswer answer)
 
 struct Kept
 {
-    JsonObject read;   // the reader's, in its answer's storage
+    JsonObject read;  // the reader's, in its answer's storage
     JsonObject whole;  // the same answer parsed whole, on the heap
 };
 

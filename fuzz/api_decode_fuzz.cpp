@@ -22,7 +22,8 @@ using taliro::fuzz::fail;
 
 namespace {
 
-constexpr std::array<int, 16> kStatuses{200, 201, 204, 299, 301, 400, 401, 403, 404, 409, 422, 500, 502, 503, 100, 0};
+constexpr std::array<int, 16> kStatuses{200, 201, 204, 299, 301, 400, 401, 403,
+                                        404, 409, 422, 500, 502, 503, 100, 0};
 
 bool isBlank(const QByteArray& body)
 {
@@ -42,14 +43,16 @@ TALIRO_FUZZ_TARGET(api_decode_fuzz)
 
     ApiAnswer answer;
     answer.status = kStatuses[data[0] & 0x0f];
-    const QString path = (data[0] & 0x80) ? QStringLiteral("/api/login") : QStringLiteral("/api/bootstrap");
+    const QString path
+        = (data[0] & 0x80) ? QStringLiteral("/api/login") : QStringLiteral("/api/bootstrap");
     const std::size_t cookieLength = std::min<std::size_t>(data[1], size - 2);
     answer.setCookie = QByteArray(reinterpret_cast<const char*>(data + 2), qsizetype(cookieLength));
-    answer.body = QByteArray(reinterpret_cast<const char*>(data + 2 + cookieLength), qsizetype(size - 2 - cookieLength));
+    answer.body = QByteArray(reinterpret_cast<const char*>(data + 2 + cookieLength),
+                             qsizetype(size - 2 - cookieLength));
 
     const bool success = answer.status >= 200 && answer.status <= 299;
-    const std::optional<JsonValue> parsed =
-        tryParseJson(std::string_view(answer.body.constData(), std::size_t(answer.body.size())));
+    const std::optional<JsonValue> parsed
+        = tryParseJson(std::string_view(answer.body.constData(), std::size_t(answer.body.size())));
     try {
         const JsonObject result = client->decode(answer, path);
         if (!success)

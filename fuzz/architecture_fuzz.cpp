@@ -68,13 +68,15 @@ TALIRO_FUZZ_TARGET(architecture_fuzz)
     const auto* nul = size ? static_cast<const char*>(std::memchr(text, 0, size)) : nullptr;
     const std::size_t documentSize = nul ? std::size_t(nul - text) : size;
     const std::string_view documentBytes(text, documentSize);
-    const QString reply = nul ? QString::fromUtf8(nul + 1, qsizetype(size - documentSize - 1)) : QString();
+    const QString reply
+        = nul ? QString::fromUtf8(nul + 1, qsizetype(size - documentSize - 1)) : QString();
 
     const std::optional<EnterpriseArchitectureSnapshot> document = readDocument(documentBytes);
     EnterpriseArchitectureSnapshot current;
     if (document) {
         const JsonObject written = document->toJson();
-        const EnterpriseArchitectureSnapshot again = EnterpriseArchitectureSnapshot::fromJson(written);
+        const EnterpriseArchitectureSnapshot again
+            = EnterpriseArchitectureSnapshot::fromJson(written);
         if (again.toJson() != written)
             fail("a document read back differs from the document written");
         current = *document;
@@ -113,7 +115,8 @@ TALIRO_FUZZ_TARGET(architecture_fuzz)
         return 0;
     int counter = 0;
     const EnterpriseArchitecturePlanExecutor executor(
-        catalog(), [&counter](const QString& prefix) { return prefix + u'_' + QString::number(++counter); },
+        catalog(),
+        [&counter](const QString& prefix) { return prefix + u'_' + QString::number(++counter); },
         [] { return qint64(1767225600) * 1000000; });
     const JsonObject before = current.toJson();
     try {

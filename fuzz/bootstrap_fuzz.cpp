@@ -22,7 +22,8 @@ using taliro::fuzz::fail;
 
 TALIRO_FUZZ_TARGET(bootstrap_fuzz)
 {
-    std::optional<JsonValue> answer = tryParseJson(std::string_view(reinterpret_cast<const char*>(data), size));
+    std::optional<JsonValue> answer
+        = tryParseJson(std::string_view(reinterpret_cast<const char*>(data), size));
     if (!answer)
         return 0;
     const JsonObject document = normalizeWorkspaceBootstrap(std::move(*answer));

@@ -25,8 +25,8 @@ TALIRO_FUZZ_TARGET(brand_file_fuzz)
     const std::optional<AppBrand> brand = AppBrand::fromFileContent(bytes);
     if (!brand)
         return 0;
-    const std::optional<AppBrand> remembered =
-        AppBrand::fromFileContent(QByteArray::fromStdString(toJsonText(brand->toJson())));
+    const std::optional<AppBrand> remembered
+        = AppBrand::fromFileContent(QByteArray::fromStdString(toJsonText(brand->toJson())));
     if (!remembered || *remembered != *brand)
         fail("a remembered brand reads back differently");
 
@@ -34,7 +34,8 @@ TALIRO_FUZZ_TARGET(brand_file_fuzz)
     // one final "/" on each pass.)
     const QString server = ApiClient::normalizeBaseUrl(brand->serverUrl);
     const QUrl origin(server, QUrl::TolerantMode);
-    if (origin.isValid() && !origin.host().isEmpty() && ApiClient::normalizeBaseUrl(server) != server)
+    if (origin.isValid() && !origin.host().isEmpty()
+        && ApiClient::normalizeBaseUrl(server) != server)
         fail("a canonical server address changes when normalised again");
 
     const JsonObject settings = brand->toJson();

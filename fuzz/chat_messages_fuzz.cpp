@@ -22,13 +22,15 @@ using taliro::fuzz::fail;
 
 namespace {
 
-void checkChange(const ConversationMessageStore::Change& change, std::size_t before, std::size_t after)
+void checkChange(const ConversationMessageStore::Change& change, std::size_t before,
+                 std::size_t after)
 {
     if (change.reset)
         return;
     if (change.insertedCount < 0 || after != before + std::size_t(change.insertedCount))
         fail("the reported insertion does not match the new row count");
-    if (change.insertedCount > 0 && (change.insertedFirst < 0 || std::size_t(change.insertedFirst) > before))
+    if (change.insertedCount > 0
+        && (change.insertedFirst < 0 || std::size_t(change.insertedFirst) > before))
         fail("insertion outside the rows");
     for (const int row : change.replacedRows) {
         if (row < 0 || std::size_t(row) >= after)
@@ -40,7 +42,8 @@ void checkChange(const ConversationMessageStore::Change& change, std::size_t bef
 
 TALIRO_FUZZ_TARGET(chat_messages_fuzz)
 {
-    std::optional<JsonValue> input = tryParseJson(std::string_view(reinterpret_cast<const char*>(data), size));
+    std::optional<JsonValue> input
+        = tryParseJson(std::string_view(reinterpret_cast<const char*>(data), size));
     if (!input)
         return 0;
     JsonArray pages;

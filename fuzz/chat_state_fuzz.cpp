@@ -23,8 +23,10 @@ TALIRO_FUZZ_TARGET(chat_state_fuzz)
 {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
-    static const QRegularExpression plainName(QStringLiteral("^chat_state_[A-Za-z0-9._%-]+\\.json$"));
-    const QString name = chatStateFileName(QString::fromUtf8(bytes.data(), qsizetype(bytes.size())));
+    static const QRegularExpression plainName(
+        QStringLiteral("^chat_state_[A-Za-z0-9._%-]+\\.json$"));
+    const QString name
+        = chatStateFileName(QString::fromUtf8(bytes.data(), qsizetype(bytes.size())));
     if (!plainName.match(name).hasMatch())
         fail("a user id made a file name that is not a plain name");
 
@@ -33,7 +35,8 @@ TALIRO_FUZZ_TARGET(chat_state_fuzz)
         return 0;
     const ChatLocalState state = ChatLocalState::fromJson(*file);
     const QByteArray saved = state.toFileBytes();
-    const std::optional<JsonValue> again = tryParseJson(std::string_view(saved.constData(), std::size_t(saved.size())));
+    const std::optional<JsonValue> again
+        = tryParseJson(std::string_view(saved.constData(), std::size_t(saved.size())));
     if (!again)
         fail("the saved state is not JSON");
     const ChatLocalState reread = ChatLocalState::fromJson(*again);

@@ -25,7 +25,8 @@ TALIRO_FUZZ_TARGET(date_time_fuzz)
     const std::optional<AppDateTime> again = parseAppDateTime(JsonValue(fromQString(written)));
     if (!again)
         fail("a written time does not read back");
-    if (again->isUtc != time->isUtc || again->microsecondsSinceEpoch != time->microsecondsSinceEpoch)
+    if (again->isUtc != time->isUtc
+        || again->microsecondsSinceEpoch != time->microsecondsSinceEpoch)
         fail("a written time reads back as another time");
     return 0;
 }

@@ -17,7 +17,7 @@ using taliro::fuzz::fail;
 
 namespace {
 
-template <typename Record>
+template<typename Record>
 void checkMap(const EnterpriseCatalogMap<Record>& map)
 {
     for (const Record& record : map.values()) {
@@ -54,7 +54,8 @@ TALIRO_FUZZ_TARGET(enterprise_catalog_fuzz)
     checkMap(catalog->channels);
     checkMap(catalog->actions);
     checkMap(catalog->industryPacks);
-    const QString query = catalog->roles.isEmpty() ? QString() : catalog->roles.values().front().name.left(1);
+    const QString query
+        = catalog->roles.isEmpty() ? QString() : catalog->roles.values().front().name.left(1);
     const auto roles = searchCatalogRoles(*catalog, query, 5);
     if (roles.size() > 5)
         fail("more roles than asked for");

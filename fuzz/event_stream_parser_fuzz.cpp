@@ -29,7 +29,7 @@ struct Run
     EventStreamParser::Status status = EventStreamParser::Status::Ok;
 };
 
-template <typename NextSize>
+template<typename NextSize>
 Run feedInChunks(QByteArrayView stream, NextSize nextSize)
 {
     Run run;
@@ -66,11 +66,13 @@ TALIRO_FUZZ_TARGET(event_stream_parser_fuzz)
     if (size < 1)
         return 0;
     const uint8_t plan = data[0];
-    const QByteArrayView stream(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1));
+    const QByteArrayView stream(reinterpret_cast<const char*>(data + 1),
+                                static_cast<qsizetype>(size - 1));
 
     const Run whole = feedInChunks(stream, [&] { return stream.size(); });
     for (const EventStreamBlock& block : whole.blocks) {
-        if (block.data.size() > kMaxBlock || block.id.size() > kMaxLine || block.eventType.size() > kMaxLine)
+        if (block.data.size() > kMaxBlock || block.id.size() > kMaxLine
+            || block.eventType.size() > kMaxLine)
             fail("block over the limits");
         const auto event = RealtimeEvent::tryParse(block.data, block.id);
         if (event && (event->eventId().isEmpty() || event->refreshScopes().isEmpty()))

@@ -19,7 +19,8 @@ namespace {
 
 bool hasBidiControl(const QString& text)
 {
-    return std::any_of(text.cbegin(), text.cend(), [](QChar ch) { return isBidiControl(ch.unicode()); });
+    return std::any_of(text.cbegin(), text.cend(),
+                       [](QChar ch) { return isBidiControl(ch.unicode()); });
 }
 
 }  // namespace

@@ -16,8 +16,9 @@ namespace taliro::fuzz {
 // nothing for any other text.
 inline std::optional<JsonObject> answerObject(const std::uint8_t* data, std::size_t size)
 {
-    std::optional<JsonValue> value = tryParseJson(std::string_view(reinterpret_cast<const char*>(data), size), nullptr,
-                                                  SmallBlockResource::forAnswer());
+    std::optional<JsonValue> value
+        = tryParseJson(std::string_view(reinterpret_cast<const char*>(data), size), nullptr,
+                       SmallBlockResource::forAnswer());
     if (!value || !value->is_object())
         return std::nullopt;
     return std::move(value->get_object());

@@ -54,10 +54,11 @@ inline void ensureApplication()
 }  // namespace taliro::fuzz
 
 #ifdef TALIRO_LIBFUZZER
-#define TALIRO_FUZZ_TARGET(name) extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+#define TALIRO_FUZZ_TARGET(name)                                                                   \
+    extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 #else
-#define TALIRO_FUZZ_TARGET(name)                                                                \
-    static int name##_entry(const std::uint8_t* data, std::size_t size);                        \
-    static const ::taliro::fuzz::Registration name##_registration(#name, &name##_entry);         \
+#define TALIRO_FUZZ_TARGET(name)                                                                   \
+    static int name##_entry(const std::uint8_t* data, std::size_t size);                           \
+    static const ::taliro::fuzz::Registration name##_registration(#name, &name##_entry);           \
     static int name##_entry(const std::uint8_t* data, std::size_t size)
 #endif

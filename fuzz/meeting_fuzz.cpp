@@ -28,11 +28,12 @@ TALIRO_FUZZ_TARGET(meeting_fuzz)
     if (entry.canJoin() == entry.entryId.isEmpty())
         fail("joinable without an entry, or not with one");
     try {
-        const JsonObject request =
-            buildJoinMeetingTokenRequest(textValue(field(*message, "conversationId")), QStringLiteral("group"), entry.entryId);
+        const JsonObject request = buildJoinMeetingTokenRequest(
+            textValue(field(*message, "conversationId")), QStringLiteral("group"), entry.entryId);
         if (!entry.canJoin())
             fail("a join request without an entry");
-        if (textValue(field(request, "meetingEntryId")) != entry.entryId || field(request, "startNew") != JsonValue(false))
+        if (textValue(field(request, "meetingEntryId")) != entry.entryId
+            || field(request, "startNew") != JsonValue(false))
             fail("the join request does not carry the entry");
     } catch (const AppException&) {
         if (entry.canJoin())
@@ -40,8 +41,9 @@ TALIRO_FUZZ_TARGET(meeting_fuzz)
     }
     if (const auto path = meetingSessionPath(field(*message, "id"))) {
         const QString prefix = QStringLiteral("/api/trtc/session/");
-        if (!path->startsWith(prefix) || path->size() == prefix.size() || path->mid(prefix.size()).contains(u'/')
-            || path->contains(u'?') || path->contains(u'#'))
+        if (!path->startsWith(prefix) || path->size() == prefix.size()
+            || path->mid(prefix.size()).contains(u'/') || path->contains(u'?')
+            || path->contains(u'#'))
             fail("a session path that is not one segment under the sessions' path");
     }
     shareGroupTitle(*message);

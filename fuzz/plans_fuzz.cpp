@@ -52,7 +52,8 @@ TALIRO_FUZZ_TARGET(plans_fuzz)
         draft.saveBody(*plan);
         for (const plans::ArchiveTile& tile : plans::archiveTiles(*plan)) {
             const auto bidi = [](QChar ch) { return isBidiControl(ch.unicode()); };
-            if (std::any_of(tile.title.cbegin(), tile.title.cend(), bidi) || tile.subtitle.isEmpty())
+            if (std::any_of(tile.title.cbegin(), tile.title.cend(), bidi)
+                || tile.subtitle.isEmpty())
                 fail("an archived file shown with a bidirectional control or without its kind");
         }
     }

@@ -71,6 +71,7 @@ int main(int argc, char** argv)
         }
         runs += 1 + std::min(bytes.size(), kCutLimit);
     }
-    std::printf("%s: %lld seeds, %ld runs, no finding\n", argv[1], static_cast<long long>(seeds.size()), runs);
+    std::printf("%s: %lld seeds, %ld runs, no finding\n", argv[1],
+                static_cast<long long>(seeds.size()), runs);
     return 0;
 }

@@ -21,8 +21,8 @@ using taliro::fuzz::fail;
 namespace {
 
 const std::array<QString, 6> kBases{
-    QStringLiteral("https://platform.example"), QStringLiteral("https://platform.example/"),
-    QStringLiteral("http://127.0.0.1:8080"),    QStringLiteral("https://[::1]:8443"),
+    QStringLiteral("https://platform.example"),     QStringLiteral("https://platform.example/"),
+    QStringLiteral("http://127.0.0.1:8080"),        QStringLiteral("https://[::1]:8443"),
     QStringLiteral("HTTPS://Platform.Example:443"), QStringLiteral("https://用户.example")};
 
 bool isAsciiLetter(QChar ch)
@@ -64,7 +64,8 @@ TALIRO_FUZZ_TARGET(server_address_fuzz)
     if (!address.isValid())
         return 0;
     const QString scheme = address.scheme().toLower();
-    if ((scheme != QLatin1String("http") && scheme != QLatin1String("https")) || address.host().isEmpty())
+    if ((scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        || address.host().isEmpty())
         fail("an address that is not http(s) with a host");
     QString trimmedBase = base;
     if (trimmedBase.endsWith(u'/'))

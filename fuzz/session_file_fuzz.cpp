@@ -20,9 +20,11 @@ TALIRO_FUZZ_TARGET(session_file_fuzz)
         return 0;
     if (session->cookie.isEmpty() || session->baseUrl.isEmpty())
         fail("a session without a cookie or an address");
-    if (session->cookie != session->cookie.trimmed() || session->baseUrl != session->baseUrl.trimmed())
+    if (session->cookie != session->cookie.trimmed()
+        || session->baseUrl != session->baseUrl.trimmed())
         fail("a session value that is not trimmed");
-    if (SecureSessionStore::readSessionFile(SecureSessionStore::sessionFileText(*session)) != session)
+    if (SecureSessionStore::readSessionFile(SecureSessionStore::sessionFileText(*session))
+        != session)
         fail("a session saved and read again changed");
     return 0;
 }

@@ -26,8 +26,8 @@ TALIRO_FUZZ_TARGET(training_fuzz)
     }
     if (const auto path = training::recordPath(text)) {
         const QString prefix = QStringLiteral("/api/training-records/");
-        if (!path->startsWith(prefix) || path->mid(prefix.size()).contains(u'/') || path->contains(u'?')
-            || path->contains(u'#'))
+        if (!path->startsWith(prefix) || path->mid(prefix.size()).contains(u'/')
+            || path->contains(u'?') || path->contains(u'#'))
             fail("a record's path is not one segment under the records' path");
     }
 

@@ -78,12 +78,13 @@ Tenant makeTenant(int employees)
 
     JsonArray agents;
     for (int a = 0; a < kAgents; ++a)
-        agents.push_back(JsonObject{{"id", id("agent-", a)},
-                                    {"name", "企业智能体" + std::to_string(a)},
-                                    {"version", a % 3 + 1},
-                                    {"enterprise_enabled", a % 5 == 4 ? 0 : 1},
-                                    {"credit_multiplier", 1.0 + a % 4 * 0.5},
-                                    {"supplement_prompt", a % 2 ? "回答时引用公司制度的条款编号。" : ""}});
+        agents.push_back(
+            JsonObject{{"id", id("agent-", a)},
+                       {"name", "企业智能体" + std::to_string(a)},
+                       {"version", a % 3 + 1},
+                       {"enterprise_enabled", a % 5 == 4 ? 0 : 1},
+                       {"credit_multiplier", 1.0 + a % 4 * 0.5},
+                       {"supplement_prompt", a % 2 ? "回答时引用公司制度的条款编号。" : ""}});
     JsonArray userGrants;
     userGrants.reserve(std::size_t(employees) * kGrantsPerEmployee);
     for (int u = 0; u < employees; ++u) {
@@ -96,35 +97,50 @@ Tenant makeTenant(int employees)
     JsonArray subjectGrants;
     for (int s = 0; s < subjects; s += 5) {
         for (int a = 0; a < kAgents; ++a) {
-            subjectGrants.push_back(JsonObject{{"subject_type", "department"}, {"subject_id", id("d", s)},
-                                               {"agent_id", id("agent-", a)}, {"enabled", a % 2}});
-            subjectGrants.push_back(JsonObject{{"subject_type", "position"}, {"subject_id", id("p", s)},
-                                               {"agent_id", id("agent-", a)}, {"enabled", (a + 1) % 2}});
+            subjectGrants.push_back(JsonObject{{"subject_type", "department"},
+                                               {"subject_id", id("d", s)},
+                                               {"agent_id", id("agent-", a)},
+                                               {"enabled", a % 2}});
+            subjectGrants.push_back(JsonObject{{"subject_type", "position"},
+                                               {"subject_id", id("p", s)},
+                                               {"agent_id", id("agent-", a)},
+                                               {"enabled", (a + 1) % 2}});
         }
     }
     JsonArray policies;
     for (int u = 0; u < employees; u += 4)
-        policies.push_back(JsonObject{{"user_id", id("u", u)}, {"enabled", 1}, {"daily_credit_limit", 200},
-                                      {"monthly_credit_limit", 4000}, {"allow_tools", 1}, {"allow_computer", 0},
+        policies.push_back(JsonObject{{"user_id", id("u", u)},
+                                      {"enabled", 1},
+                                      {"daily_credit_limit", 200},
+                                      {"monthly_credit_limit", 4000},
+                                      {"allow_tools", 1},
+                                      {"allow_computer", 0},
                                       {"allow_files", 1}});
     JsonArray usage;
     for (int i = 0; i < 45; ++i)
-        usage.push_back(JsonObject{{"model_id", "nuvi-pro"}, {"capability_type", "chat"}, {"user_id", id("u", i)},
-                                   {"credits_used", 3 + i % 7}, {"created_at", "2026-12-15T09:00:00Z"}});
-    const JsonObject admin{{"wallet", JsonObject{{"total", 500000}, {"used", 123456}, {"remaining", 376544}, {"frozen", 0}}},
-                           {"agents", std::move(agents)},
-                           {"usage", std::move(usage)},
-                           {"usageSummary", JsonObject{{"byModel", JsonArray{JsonObject{{"key", "nuvi-pro"}, {"credits", 9000}}}}}},
-                           {"userGrants", std::move(userGrants)},
-                           {"subjectGrants", std::move(subjectGrants)},
-                           {"userPolicies", std::move(policies)},
-                           {"scopes", JsonArray{"ai_usage_view", "ai_agent_manage", "ai_credit_manage"}}};
+        usage.push_back(JsonObject{{"model_id", "nuvi-pro"},
+                                   {"capability_type", "chat"},
+                                   {"user_id", id("u", i)},
+                                   {"credits_used", 3 + i % 7},
+                                   {"created_at", "2026-12-15T09:00:00Z"}});
+    const JsonObject admin{
+        {"wallet",
+         JsonObject{{"total", 500000}, {"used", 123456}, {"remaining", 376544}, {"frozen", 0}}},
+        {"agents", std::move(agents)},
+        {"usage", std::move(usage)},
+        {"usageSummary",
+         JsonObject{{"byModel", JsonArray{JsonObject{{"key", "nuvi-pro"}, {"credits", 9000}}}}}},
+        {"userGrants", std::move(userGrants)},
+        {"subjectGrants", std::move(subjectGrants)},
+        {"userPolicies", std::move(policies)},
+        {"scopes", JsonArray{"ai_usage_view", "ai_agent_manage", "ai_credit_manage"}}};
     tenant.admin = admin;
     tenant.adminText = boost::json::serialize(admin);
 
     JsonArray users;
     for (int u = 0; u < employees; ++u) {
-        const std::string name = std::string(kFamily[u % 10]) + kGiven[(u / 10) % 8] + std::to_string(u);
+        const std::string name
+            = std::string(kFamily[u % 10]) + kGiven[(u / 10) % 8] + std::to_string(u);
         users.push_back(JsonObject{{"id", id("u", u)},
                                    {"name", name},
                                    {"roleName", u % 50 == 0 ? "部门负责人" : "员工"},
@@ -133,7 +149,8 @@ Tenant makeTenant(int employees)
                                    {"positionName", "岗位" + std::to_string(u % subjects)},
                                    {"departments", JsonArray{id("d", u % subjects)}}});
         if (u % 10 == 0)
-            users.push_back(JsonObject{{"id", id("s", u)}, {"name", "学员" + std::to_string(u)}, {"role", "student"}});
+            users.push_back(JsonObject{
+                {"id", id("s", u)}, {"name", "学员" + std::to_string(u)}, {"role", "student"}});
     }
     JsonArray departments;
     JsonArray positions;
@@ -141,16 +158,19 @@ Tenant makeTenant(int employees)
         departments.push_back(JsonObject{{"id", id("d", s)}, {"name", "部门" + std::to_string(s)}});
         positions.push_back(JsonObject{{"id", id("p", s)}, {"name", "岗位" + std::to_string(s)}});
     }
-    tenant.bootstrap = std::make_shared<const JsonObject>(
-        JsonObject{{"users", std::move(users)}, {"departments", std::move(departments)}, {"positions", std::move(positions)}});
+    tenant.bootstrap
+        = std::make_shared<const JsonObject>(JsonObject{{"users", std::move(users)},
+                                                        {"departments", std::move(departments)},
+                                                        {"positions", std::move(positions)}});
     return tenant;
 }
 
 std::shared_ptr<KestrovaAiService> serviceOf(const FakeKestrovaGateway& gateway)
 {
-    auto document = std::make_shared<const JsonObject>(
-        JsonObject{{"kestrovaIntegration", JsonObject{{"gatewayBaseUrl", fromQString(gateway.baseUrl())}}}});
-    return std::make_shared<KestrovaAiService>(document, QStringLiteral("http://127.0.0.1:1"), QString());
+    auto document = std::make_shared<const JsonObject>(JsonObject{
+        {"kestrovaIntegration", JsonObject{{"gatewayBaseUrl", fromQString(gateway.baseUrl())}}}});
+    return std::make_shared<KestrovaAiService>(document, QStringLiteral("http://127.0.0.1:1"),
+                                               QString());
 }
 
 // Lays out what changed and paints the dialog as it is shown.
@@ -167,8 +187,9 @@ std::vector<AiManagementTile*> tilesOf(QWidget* panel)
     for (QObject* child : panel->findChildren<QObject*>()) {
         // The people's and subjects' tiles, which a reload must keep.
         auto* tile = dynamic_cast<AiManagementTile*>(child);
-        if (tile && (tile->objectName().startsWith(QLatin1String("ai-user-grants-")) ||
-                     tile->objectName().startsWith(QLatin1String("ai-subject-grants-"))))
+        if (tile
+            && (tile->objectName().startsWith(QLatin1String("ai-user-grants-"))
+                || tile->objectName().startsWith(QLatin1String("ai-subject-grants-"))))
             out.push_back(tile);
     }
     return out;
@@ -207,8 +228,8 @@ Figures measure(const Tenant& tenant)
             fail("the answer is not an object");
 
         start = bench::SteadyClock::now();
-        const AiAdminSnapshot decoded = AiAdminSnapshot::fromJson(
-            KestrovaAiService::decode(GatewayAnswer{200, bytes}, "bench", AiAdminSnapshot::recordStorage(blocks)));
+        const AiAdminSnapshot decoded = AiAdminSnapshot::fromJson(KestrovaAiService::decode(
+            GatewayAnswer{200, bytes}, "bench", AiAdminSnapshot::recordStorage(blocks)));
         f.decode = std::min(f.decode, bench::secondsSince(start));
         if (decoded.userGrants.size() != std::size_t(tenant.employees) * kGrantsPerEmployee)
             fail("the decoded snapshot lacks grants");
@@ -222,10 +243,11 @@ Figures measure(const Tenant& tenant)
     // When the administration answer has arrived (before the service reads it): from there on
     // the time is the client's own (decoding, the controller, the dialog, its paint).
     bench::SteadyClock::time_point arrived;
-    QObject::connect(service->network(), &QNetworkAccessManager::finished, [&arrived](QNetworkReply* reply) {
-        if (reply->url().path().endsWith(QLatin1String("/admin/bootstrap")))
-            arrived = bench::SteadyClock::now();
-    });
+    QObject::connect(service->network(), &QNetworkAccessManager::finished,
+                     [&arrived](QNetworkReply* reply) {
+                         if (reply->url().path().endsWith(QLatin1String("/admin/bootstrap")))
+                             arrived = bench::SteadyClock::now();
+                     });
 
     const QString user = QStringLiteral("u1");
     const QString agent = QStringLiteral("agent-2");
@@ -247,7 +269,8 @@ Figures measure(const Tenant& tenant)
             fail("no tile for the user");
         tile->setOpen(true);
         paint(panel.get());
-        auto* box = panel->findChild<QCheckBox*>(QStringLiteral("ai-user-grant-") + user + u'-' + agent);
+        auto* box
+            = panel->findChild<QCheckBox*>(QStringLiteral("ai-user-grant-") + user + u'-' + agent);
         if (!box)
             fail("no switch in the opened tile");
         const bool was = box->isChecked();
@@ -265,8 +288,10 @@ Figures measure(const Tenant& tenant)
         const std::vector<AiManagementTile*> after = tilesOf(panel.get());
         f.tiles = before.size();
         f.tilesAfter = after.size();
-        f.sameTiles = f.sameTiles && std::set(before.begin(), before.end()) == std::set(after.begin(), after.end());
-        auto* again = panel->findChild<QCheckBox*>(QStringLiteral("ai-user-grant-") + user + u'-' + agent);
+        f.sameTiles = f.sameTiles
+            && std::set(before.begin(), before.end()) == std::set(after.begin(), after.end());
+        auto* again
+            = panel->findChild<QCheckBox*>(QStringLiteral("ai-user-grant-") + user + u'-' + agent);
         if (again != box || box->isChecked() == was)
             fail("the switch was rebuilt or does not show the saved value");
         waitForTask(service->setUserAgentGrant(user, agent, was));
@@ -289,25 +314,32 @@ int main(int argc, char** argv)
     const Figures l = measure(large);
 
     const auto line = [](const char* what, double seconds, double base, const char* target) {
-        std::printf("  %-44s %8.2f ms   %6.2fx the parse%s\n", what, seconds * 1000, seconds / base, target);
+        std::printf("  %-44s %8.2f ms   %6.2fx the parse%s\n", what, seconds * 1000, seconds / base,
+                    target);
     };
     for (const auto& [tenant, f] : {std::pair{&small, &s}, std::pair{&large, &l}}) {
         const bool first = tenant == &small;
-        std::printf("%d employees, %d agents, %d departments and positions, %d user grants: %.2f MiB; best of %d rounds\n",
+        std::printf("%d employees, %d agents, %d departments and positions, %d user grants: %.2f "
+                    "MiB; best of %d rounds\n",
                     tenant->employees, kAgents, std::max(1, tenant->employees / 10),
-                    tenant->employees * kGrantsPerEmployee, tenant->adminText.size() / 1048576.0, kRounds);
+                    tenant->employees * kGrantsPerEmployee, tenant->adminText.size() / 1048576.0,
+                    kRounds);
         std::printf("  %-44s %8.2f ms\n", "bare Boost.JSON parse", f->parse * 1000);
         line("loadAdmin decoding", f->decode, f->parse, first ? "   (target <= 1.3x)" : "");
         line("loadAdmin over the loopback", f->load, f->parse, "");
         line("first paint, whole", f->firstPaint, f->parse, "");
-        line("first paint from the answer's arrival", f->firstPaintClient, f->parse, first ? "   (target <= 20x)" : "");
+        line("first paint from the answer's arrival", f->firstPaintClient, f->parse,
+             first ? "   (target <= 20x)" : "");
         line("reload after one toggle, whole", f->reload, f->parse, "");
-        line("reload from the answer's arrival", f->reloadClient, f->parse, first ? "   (target <= 2x)" : "");
-        std::printf("  tiles before and after the reload: %zu and %zu, %s\n", f->tiles, f->tilesAfter,
-                    f->sameTiles ? "the same tiles (none rebuilt)" : "SOME REBUILT");
+        line("reload from the answer's arrival", f->reloadClient, f->parse,
+             first ? "   (target <= 2x)" : "");
+        std::printf("  tiles before and after the reload: %zu and %zu, %s\n", f->tiles,
+                    f->tilesAfter, f->sameTiles ? "the same tiles (none rebuilt)" : "SOME REBUILT");
     }
-    std::printf("ten times the employees: first paint %.2fx whole (target <= 11x), %.2fx from the answer's arrival; "
+    std::printf("ten times the employees: first paint %.2fx whole (target <= 11x), %.2fx from the "
+                "answer's arrival; "
                 "reload from the answer's arrival %.2fx\n",
-                l.firstPaint / s.firstPaint, l.firstPaintClient / s.firstPaintClient, l.reloadClient / s.reloadClient);
+                l.firstPaint / s.firstPaint, l.firstPaintClient / s.firstPaintClient,
+                l.reloadClient / s.reloadClient);
     return s.sameTiles && l.sameTiles ? 0 : 1;
 }

@@ -49,11 +49,13 @@ namespace {
 constexpr int kBatches = 64;
 constexpr int kRounds = 3;
 
-const char* const kPhrases[] = {"根据企业知识库整理的要点如下，", "第二季度的销售额同比增长了百分之十二，",
-                                "建议先核对合同条款再安排交付。", "这一段说明接口的调用顺序和返回值，",
-                                "风险主要集中在供应链和回款周期上，", "下面给出可以直接运行的示例："};
-const char* const kLatin[] = {"the gateway returns a JSON object; ", "call refresh() after the token expires, ",
-                              "see section 4 of the runbook. ", "latency p95 stays under 300 ms, "};
+const char* const kPhrases[]
+    = {"根据企业知识库整理的要点如下，",     "第二季度的销售额同比增长了百分之十二，",
+       "建议先核对合同条款再安排交付。",     "这一段说明接口的调用顺序和返回值，",
+       "风险主要集中在供应链和回款周期上，", "下面给出可以直接运行的示例："};
+const char* const kLatin[]
+    = {"the gateway returns a JSON object; ", "call refresh() after the token expires, ",
+       "see section 4 of the runbook. ", "latency p95 stays under 300 ms, "};
 
 // The text of delta `i` of `deltas`: about 100 bytes, a line break inside every fifth, a code
 // block opened every 400 deltas and closed 40 deltas later.
@@ -64,7 +66,8 @@ QString deltaText(int i)
         text += QStringLiteral("\n```cpp\n");
     const bool inCode = i % 400 >= 17 && i % 400 < 57;
     if (inCode) {
-        text += QStringLiteral("auto value_%1 = compute(%1, items.size());\n    check(value_%1);").arg(i);
+        text += QStringLiteral("auto value_%1 = compute(%1, items.size());\n    check(value_%1);")
+                    .arg(i);
     } else {
         text += QString::fromUtf8(kPhrases[i % std::size(kPhrases)]);
         if (i % 5 == 3)
@@ -93,7 +96,7 @@ QByteArray jsonString(const QString& text)
 struct Reply
 {
     QByteArray bytes;  // the event stream, done excluded (the reply is still open at its end)
-    QString text;      // the content the deltas add up to
+    QString text;  // the content the deltas add up to
     int deltas = 0;
 };
 
@@ -105,8 +108,8 @@ Reply makeReply(int deltas)
     for (int i = 0; i < deltas; ++i) {
         const QString text = deltaText(i);
         reply.text += text;
-        reply.bytes += "data: {\"event\":\"content\",\"delta\":" + jsonString(text) + ",\"index\":" +
-                       QByteArray::number(i) + "}\n\n";
+        reply.bytes += "data: {\"event\":\"content\",\"delta\":" + jsonString(text)
+            + ",\"index\":" + QByteArray::number(i) + "}\n\n";
     }
     return reply;
 }
@@ -150,7 +153,8 @@ struct Page
 
     explicit Page(std::vector<AiConversation> conversations)
     {
-        service->snapshot.agents = {AiAgent{"agent-1", "写作助手", "起草周报、会议纪要和通知", "office", {"文档"}}};
+        service->snapshot.agents
+            = {AiAgent{"agent-1", "写作助手", "起草周报、会议纪要和通知", "office", {"文档"}}};
         service->snapshot.models = {AiModel{"auto"}};
         service->snapshot.scopes = {"tools"};
         service->snapshot.remainingCredits = 1000;
@@ -161,7 +165,8 @@ struct Page
         page->resize(1280, 800);
         AiWorkspaceInputs context;
         context.document = std::make_shared<const JsonObject>();
-        context.aiService = [this](WorkspaceDocument) { return std::shared_ptr<AiService>(service); };
+        context.aiService
+            = [this](WorkspaceDocument) { return std::shared_ptr<AiService>(service); };
         page->setInputs(context);
         page->show();
         QTest::qWait(30);
@@ -220,7 +225,8 @@ struct Streamed
 // One streamed reply on a new page; with `moreDeltas`, that many single deltas after it.
 Streamed streamOnce(const Reply& reply, int moreDeltas)
 {
-    Page p({conversation("c-stream", "长回答", {message("u0", "user", "请整理第二季度的经营分析")})});
+    Page p(
+        {conversation("c-stream", "长回答", {message("u0", "user", "请整理第二季度的经营分析")})});
     p.controller()->send(QStringLiteral("请写一份完整的分析报告"));
     QTest::qWait(1);
     FakeAiReplyStream* stream = p.service->lastStream();
@@ -245,7 +251,8 @@ Streamed streamOnce(const Reply& reply, int moreDeltas)
         QCoreApplication::processEvents();
     }
     if (qEnvironmentVariableIsSet("AI_PAGE_BENCH_SPLIT"))
-        std::fprintf(stderr, "feeding %.1f ms of %.1f ms\n", feeding * 1000, bench::secondsSince(start) * 1000);
+        std::fprintf(stderr, "feeding %.1f ms of %.1f ms\n", feeding * 1000,
+                     bench::secondsSince(start) * 1000);
     AiMarkdownText* text = p.textOf(replyId);
     while (!text || !endsWithShown(text, tail)) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
@@ -259,9 +266,11 @@ Streamed streamOnce(const Reply& reply, int moreDeltas)
         qsizetype at = 0;
         while (at < shown.size() && at < reply.text.size() && shown[at] == reply.text[at])
             ++at;
-        std::fprintf(stderr, "the streamed text differs from the reply at %lld (%lld against %lld characters)\n",
-                     static_cast<long long>(at), static_cast<long long>(shown.size()),
-                     static_cast<long long>(reply.text.size()));
+        std::fprintf(
+            stderr,
+            "the streamed text differs from the reply at %lld (%lld against %lld characters)\n",
+            static_cast<long long>(at), static_cast<long long>(shown.size()),
+            static_cast<long long>(reply.text.size()));
         std::exit(1);
     }
 
@@ -311,9 +320,11 @@ double layoutOnce(AiMarkdownText* view, long long* lines)
 
 Opened openOnce(const Reply& reply)
 {
-    AiConversation finished = conversation("c-long", "长回答", {message("u0", "user", "请整理第二季度的经营分析"),
-                                                                  message("a0", "assistant", reply.text)});
-    Page p({conversation("c-short", "短会话", {message("u1", "user", "你好")}), conversation("c-long", "长回答")});
+    AiConversation finished = conversation("c-long", "长回答",
+                                           {message("u0", "user", "请整理第二季度的经营分析"),
+                                            message("a0", "assistant", reply.text)});
+    Page p({conversation("c-short", "短会话", {message("u1", "user", "你好")}),
+            conversation("c-long", "长回答")});
     p.service->loaded["c-long"] = finished;
     const QString tail = tailOf(reply.text);
     const auto start = bench::SteadyClock::now();
@@ -351,12 +362,16 @@ long long readerAlone(const Reply& reply)
 // Median seconds of one keystroke of a query typed and erased again over `count` conversations.
 double searchKeystroke(int count)
 {
-    const char* const topics[] = {"季度报告", "会议纪要", "客户回访", "招聘计划", "合同审阅", "周报总结", "产品需求", "培训安排"};
+    const char* const topics[] = {"季度报告", "会议纪要", "客户回访", "招聘计划",
+                                  "合同审阅", "周报总结", "产品需求", "培训安排"};
     std::vector<AiConversation> list;
     list.reserve(std::size_t(count));
     for (int i = 0; i < count; ++i)
         list.push_back(conversation(QStringLiteral("c%1").arg(i),
-                                    QStringLiteral("%1 第%2期 %3").arg(QString::fromUtf8(topics[i % 8])).arg(i).arg(i % 97)));
+                                    QStringLiteral("%1 第%2期 %3")
+                                        .arg(QString::fromUtf8(topics[i % 8]))
+                                        .arg(i)
+                                        .arg(i % 97)));
     Page p(std::move(list));
     auto* search = p.page->findChild<QLineEdit*>("ai-conversation-search");
     auto* view = p.page->findChild<QAbstractItemView*>("ai-conversation-list");
@@ -370,8 +385,9 @@ double searchKeystroke(int count)
         steps.push_back(bench::secondsSince(start));
     };
     for (int round = 0; round < 3; ++round) {
-        for (const QString& typed : {QStringLiteral("报"), QStringLiteral("告"), QStringLiteral(" "), QStringLiteral("第"),
-                                     QStringLiteral("1"), QStringLiteral("2")})
+        for (const QString& typed :
+             {QStringLiteral("报"), QStringLiteral("告"), QStringLiteral(" "), QStringLiteral("第"),
+              QStringLiteral("1"), QStringLiteral("2")})
             key([&] { search->insert(typed); });
         for (int i = 0; i < 6; ++i)
             key([&] { QTest::keyClick(search, Qt::Key_Backspace); });
@@ -408,7 +424,8 @@ int main(int argc, char** argv)
         openedTwice = std::min(openedTwice, openOnce(twice).seconds);
     }
     std::vector<long long> counts;
-    const std::vector<double> read = bench::bestSeconds(5, {[&] { return readerAlone(reply); }}, counts);
+    const std::vector<double> read
+        = bench::bestSeconds(5, {[&] { return readerAlone(reply); }}, counts);
     if (counts[0] != deltas + 1) {
         std::fprintf(stderr, "the reader gave %lld events\n", counts[0]);
         return 1;
@@ -416,21 +433,28 @@ int main(int argc, char** argv)
     const double search2k = searchKeystroke(2000);
     const double search20k = searchKeystroke(20000);
 
-    std::printf("%d deltas, %.2f MiB of events (%.2f MiB of text) in %d batches; best of %d rounds\n", deltas,
-                reply.bytes.size() / 1048576.0, reply.text.toUtf8().size() / 1048576.0, kBatches, kRounds);
+    std::printf(
+        "%d deltas, %.2f MiB of events (%.2f MiB of text) in %d batches; best of %d rounds\n",
+        deltas, reply.bytes.size() / 1048576.0, reply.text.toUtf8().size() / 1048576.0, kBatches,
+        kRounds);
     std::printf("  stream reader alone                     %8.2f ms\n", read[0] * 1000);
     std::printf("  one layout of the reply's text          %8.2f ms\n", oneLayout * 1000);
-    std::printf("  page opening the finished reply         %8.2f ms   %.2fx one layout (target <= 1.5x)\n", opened * 1000,
-                opened / oneLayout);
-    std::printf("  streamed display                        %8.2f ms   %.2fx the opening (target <= 1.5x), %.1fx the reader\n",
+    std::printf(
+        "  page opening the finished reply         %8.2f ms   %.2fx one layout (target <= 1.5x)\n",
+        opened * 1000, opened / oneLayout);
+    std::printf("  streamed display                        %8.2f ms   %.2fx the opening (target <= "
+                "1.5x), %.1fx the reader\n",
                 streamed * 1000, streamed / opened, streamed / read[0]);
-    std::printf("  streamed display, twice the deltas      %8.2f ms   %.2fx the single run (target <= 2.2x)\n",
+    std::printf("  streamed display, twice the deltas      %8.2f ms   %.2fx the single run (target "
+                "<= 2.2x)\n",
                 streamedTwice * 1000, streamedTwice / streamed);
-    std::printf("  page opening, twice the deltas          %8.2f ms   %.2fx the single run\n", openedTwice * 1000,
-                openedTwice / opened);
-    std::printf("  one more delta on the reply, painted    %8.2f ms   (target <= 16 ms)\n", oneMore * 1000);
-    std::printf("  search keystroke, 2,000 conversations   %8.2f ms   (target <= 16 ms)\n", search2k * 1000);
-    std::printf("  search keystroke, 20,000 conversations  %8.2f ms   %.2fx (target <= 11x)\n", search20k * 1000,
-                search20k / search2k);
+    std::printf("  page opening, twice the deltas          %8.2f ms   %.2fx the single run\n",
+                openedTwice * 1000, openedTwice / opened);
+    std::printf("  one more delta on the reply, painted    %8.2f ms   (target <= 16 ms)\n",
+                oneMore * 1000);
+    std::printf("  search keystroke, 2,000 conversations   %8.2f ms   (target <= 16 ms)\n",
+                search2k * 1000);
+    std::printf("  search keystroke, 20,000 conversations  %8.2f ms   %.2fx (target <= 11x)\n",
+                search20k * 1000, search20k / search2k);
     return 0;
 }

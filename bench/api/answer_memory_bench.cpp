@@ -39,7 +39,8 @@ struct Figures
 
 // One round: the text read (beside the previous round's value, as a refresh reads beside the
 // shown document), then the previous value let go.
-void round(const std::string& text, boost::json::storage_ptr storage, std::optional<JsonValue>& kept, Figures& figures)
+void round(const std::string& text, boost::json::storage_ptr storage,
+           std::optional<JsonValue>& kept, Figures& figures)
 {
     const long faultsBefore = minorFaults();
     QElapsedTimer timer;
@@ -76,14 +77,18 @@ int main(int argc, char* argv[])
     const std::size_t mappedAtRest = SmallBlockResource::mappedBytes();
 
     const double heapParse = bench::median(heap.parseMs);
-    std::printf("answer_memory_bench: a %.2f MB answer, %d rounds, medians\n", text.size() / 1048576.0, rounds);
+    std::printf("answer_memory_bench: a %.2f MB answer, %d rounds, medians\n",
+                text.size() / 1048576.0, rounds);
     std::printf("                                   parse        release      page faults\n");
-    std::printf("  default heap                %9.2f ms  %9.2f ms  %9.0f\n", heapParse, bench::median(heap.releaseMs),
-                bench::median(heap.faults));
-    std::printf("  the answer's own storage    %9.2f ms  %9.2f ms  %9.0f\n", bench::median(answer.parseMs),
-                bench::median(answer.releaseMs), bench::median(answer.faults));
-    std::printf("  parse in the answer's storage / on the heap = %.2f\n", bench::median(answer.parseMs) / heapParse);
-    std::printf("  mapped for one such answer %.1f MB; once it is gone %.1f MB (the shared slabs kept)\n",
-                mappedWithOne / 1048576.0, mappedAtRest / 1048576.0);
+    std::printf("  default heap                %9.2f ms  %9.2f ms  %9.0f\n", heapParse,
+                bench::median(heap.releaseMs), bench::median(heap.faults));
+    std::printf("  the answer's own storage    %9.2f ms  %9.2f ms  %9.0f\n",
+                bench::median(answer.parseMs), bench::median(answer.releaseMs),
+                bench::median(answer.faults));
+    std::printf("  parse in the answer's storage / on the heap = %.2f\n",
+                bench::median(answer.parseMs) / heapParse);
+    std::printf(
+        "  mapped for one such answer %.1f MB; once it is gone %.1f MB (the shared slabs kept)\n",
+        mappedWithOne / 1048576.0, mappedAtRest / 1048576.0);
     return 0;
 }

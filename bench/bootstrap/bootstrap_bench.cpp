@@ -20,10 +20,11 @@ int main(int argc, char* argv[])
     std::string json = bench::generateBootstrapJson(5 * 1024 * 1024);
     // The nested rights and identity of newer servers, so the normaliser has work to do.
     json.pop_back();
-    json += R"(,"workspaceAuthorization":{"moduleIds":["crm","meeting","approval","schedule","library","rbac","dashboard","classroom"],)"
-            R"("actionIds":["organization.view","tasks.view"],"dataScope":"team","resourceScope":{"subjects":["math"]},"subjectIds":["math","physics"]},)"
-            R"("workspaceIdentity":{"roleCode":"tenant_admin","positionId":"p1","positionName":"校长"},)"
-            R"("currentUser":{"id":"u1","name":"管理员","role":"tenant_admin"}})";
+    json
+        += R"(,"workspaceAuthorization":{"moduleIds":["crm","meeting","approval","schedule","library","rbac","dashboard","classroom"],)"
+           R"("actionIds":["organization.view","tasks.view"],"dataScope":"team","resourceScope":{"subjects":["math"]},"subjectIds":["math","physics"]},)"
+           R"("workspaceIdentity":{"roleCode":"tenant_admin","positionId":"p1","positionName":"校长"},)"
+           R"("currentUser":{"id":"u1","name":"管理员","role":"tenant_admin"}})";
 
     const int rounds = 15;
     std::vector<double> parse, normalise, copied;
@@ -37,7 +38,8 @@ int main(int argc, char* argv[])
             return 1;
 
         timer.restart();
-        auto document = std::make_shared<const JsonObject>(normalizeWorkspaceBootstrap(std::move(*value)));
+        auto document
+            = std::make_shared<const JsonObject>(normalizeWorkspaceBootstrap(std::move(*value)));
         const JsonObject user = asMap(field(*document, "currentUser"));
         const auto modules = AppModuleResolver(user, document).resolve();
         normalise.push_back(timer.nsecsElapsed() / 1e6);
@@ -58,7 +60,9 @@ int main(int argc, char* argv[])
     std::printf("document: %.1f MB, %d rounds (medians)\n", json.size() / 1048576.0, rounds);
     std::printf("parse (tryParseJson):  %.3f ms\n", parseMedian);
     std::printf("normalise + resolve:   %.3f ms\n", normaliseMedian);
-    std::printf("resolve on a copied document: %.3f ms (ratio %.3f)\n", copied[rounds / 2], copied[rounds / 2] / parseMedian);
-    std::printf("ratio normalise+resolve/parse: %.4f (target <= 0.05)\n", normaliseMedian / parseMedian);
+    std::printf("resolve on a copied document: %.3f ms (ratio %.3f)\n", copied[rounds / 2],
+                copied[rounds / 2] / parseMedian);
+    std::printf("ratio normalise+resolve/parse: %.4f (target <= 0.05)\n",
+                normaliseMedian / parseMedian);
     return sink == 0;
 }

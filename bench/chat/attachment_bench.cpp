@@ -9,9 +9,9 @@
 // JSON text. Each time is the median of interleaved rounds, each round started with the memory
 // of the round before handed back to the system (malloc_trim), so every size pays for touching
 // fresh memory as a single send does (else a 2 MB round reuses warm memory that a 20 MB round
-// never can: glibc gives large blocks back when they are freed). The extra peak memory of one shared
-// pass over a 20 MB file is the peak resident size above what was resident before it (the peak
-// is reset through /proc/self/clear_refs). Bounds: shared ≤ 1.2 × plain at 20 MB, extra peak
+// never can: glibc gives large blocks back when they are freed). The extra peak memory of one
+// shared pass over a 20 MB file is the peak resident size above what was resident before it (the
+// peak is reset through /proc/self/clear_refs). Bounds: shared ≤ 1.2 × plain at 20 MB, extra peak
 // ≤ 5 × the file, 20 MB ≤ 11 × 2 MB.
 
 #include "bench_stats.h"
@@ -168,14 +168,16 @@ int main(int argc, char** argv)
     const double ratio = at20.shared / at20.plain;
     const double growth = at20.shared / at2.shared;
     const double peakFactor = sharedPeak < 0 ? -1 : double(sharedPeak) / double(large);
-    std::printf(" 2 MB: shared %.1f ms, plain %.1f ms (x%.2f)\n", at2.shared, at2.plain, at2.shared / at2.plain);
-    std::printf("20 MB: shared %.1f ms, plain %.1f ms (x%.2f); body %zu bytes (plain %zu)\n", at20.shared, at20.plain,
-                ratio, at20.sharedSize, at20.plainSize);
-    std::printf("20 MB against 2 MB: x%.2f (page faults of a shared pass: %ld against %ld)\n", growth,
-                at20.sharedFaults, at2.sharedFaults);
-    std::printf("extra peak memory at 20 MB: shared %.1f MB (x%.2f the file), plain %.1f MB (x%.2f)\n",
-                double(sharedPeak) / (1024.0 * 1024.0), peakFactor, double(plainPeak) / (1024.0 * 1024.0),
-                plainPeak < 0 ? -1.0 : double(plainPeak) / double(large));
+    std::printf(" 2 MB: shared %.1f ms, plain %.1f ms (x%.2f)\n", at2.shared, at2.plain,
+                at2.shared / at2.plain);
+    std::printf("20 MB: shared %.1f ms, plain %.1f ms (x%.2f); body %zu bytes (plain %zu)\n",
+                at20.shared, at20.plain, ratio, at20.sharedSize, at20.plainSize);
+    std::printf("20 MB against 2 MB: x%.2f (page faults of a shared pass: %ld against %ld)\n",
+                growth, at20.sharedFaults, at2.sharedFaults);
+    std::printf(
+        "extra peak memory at 20 MB: shared %.1f MB (x%.2f the file), plain %.1f MB (x%.2f)\n",
+        double(sharedPeak) / (1024.0 * 1024.0), peakFactor, double(plainPeak) / (1024.0 * 1024.0),
+        plainPeak < 0 ? -1.0 : double(plainPeak) / double(large));
     const bool sameBody = at20.sharedSize == at20.plainSize;
     if (!sameBody)
         std::printf("the two bodies differ in size\n");

@@ -25,10 +25,10 @@
 // --toggle-collect='*clickOnce*' --toggle-collect='*landed*'), CHAT_CLICK_BENCH_ONLY=large the
 // large workspace's figures only, CHAT_CLICK_BENCH_ONLY=paints lists what each click painted,
 // CHAT_CLICK_BENCH_ONLY=first the first opens at `megabytes` only (firstOpens(); clickOnce() and
-// landed() as above), CHAT_CLICK_BENCH_ONLY=documents runs the new documents and live events only (newDocument(),
-// liveEvent()); with CHAT_CLICK_BENCH_GROUPS=2000 these runs have that many groups (and
-// `megabytes` of the rest, 0.46 as below);
-// CHAT_CLICK_BENCH_SHOTS=folder saves the page after a click at 1280x800 and 800x600 there.
+// landed() as above), CHAT_CLICK_BENCH_ONLY=documents runs the new documents and live events only
+// (newDocument(), liveEvent()); with CHAT_CLICK_BENCH_GROUPS=2000 these runs have that many groups
+// (and `megabytes` of the rest, 0.46 as below); CHAT_CLICK_BENCH_SHOTS=folder saves the page after
+// a click at 1280x800 and 800x600 there.
 
 #include "bench_process.h"
 #include "bench_stats.h"
@@ -98,8 +98,7 @@ QCoro::Task<void> signIn(ApiClient* api, bool* done, JsonObject* user)
     try {
         const JsonObject answer = co_await api->post(QStringLiteral("/api/login"), credentials);
         *user = asMap(field(answer, "user"));
-    } catch (...) {
-    }
+    } catch (...) { }
     *done = true;
 }
 
@@ -108,8 +107,7 @@ QCoro::Task<void> fetchDocument(ApiClient* api, bool* done, JsonObject* document
     try {
         JsonObject answer = co_await api->get(QStringLiteral("/api/bootstrap"));
         *document = normalizeWorkspaceBootstrap(JsonValue(std::move(answer)));
-    } catch (...) {
-    }
+    } catch (...) { }
     *done = true;
 }
 
@@ -124,9 +122,13 @@ public:
 protected:
     bool eventFilter(QObject* object, QEvent* event) override
     {
-        if (listening && object->isWidgetType() && event->type() == QEvent::Resize && !object->objectName().isEmpty()) {
+        if (listening && object->isWidgetType() && event->type() == QEvent::Resize
+            && !object->objectName().isEmpty()) {
             const QSize size = static_cast<QWidget*>(object)->size();
-            lines << QStringLiteral("-- resized %1 %2x%3").arg(object->objectName()).arg(size.width()).arg(size.height());
+            lines << QStringLiteral("-- resized %1 %2x%3")
+                         .arg(object->objectName())
+                         .arg(size.width())
+                         .arg(size.height());
         }
         if (listening && event->type() == QEvent::Paint && object->isWidgetType()) {
             const QRect r = static_cast<QPaintEvent*>(event)->rect();
@@ -134,7 +136,10 @@ protected:
             for (QObject* up = object->parent(); name.isEmpty() && up; up = up->parent())
                 if (!up->objectName().isEmpty())
                     name = QStringLiteral("in ") + up->objectName();
-            lines << QStringLiteral("%1 %2 %3x%4").arg(QLatin1String(object->metaObject()->className()), name).arg(r.width()).arg(r.height());
+            lines << QStringLiteral("%1 %2 %3x%4")
+                         .arg(QLatin1String(object->metaObject()->className()), name)
+                         .arg(r.width())
+                         .arg(r.height());
         }
         return false;
     }
@@ -146,7 +151,7 @@ struct ClickFigures
     double documentMb = 0;
     double parseMs = 0;
     double repaintMs = 0;
-    double clickMs = 0;   // until idle
+    double clickMs = 0;  // until idle
     double clickMaxMs = 0;
     double landedMs = 0;  // until its page and contexts are shown
     bool ok = false;
@@ -173,7 +178,8 @@ public:
         m_json = generateWorkspaceJson(std::size_t(megabytes * 1024 * 1024), groups);
         const QString documentFile = profile.path() + QStringLiteral("/chat-%1.json").arg(groups);
         QFile file(documentFile);
-        if (!file.open(QIODevice::WriteOnly) || file.write(m_json.data(), qint64(m_json.size())) != qint64(m_json.size()))
+        if (!file.open(QIODevice::WriteOnly)
+            || file.write(m_json.data(), qint64(m_json.size())) != qint64(m_json.size()))
             return false;
         file.close();
         QString error;
@@ -201,7 +207,8 @@ public:
         m_window->show();
         // The directory, the first conversation's page and its contexts.
         settle(500);
-        return runUntil([&] { return !m_page->controller()->isDirectoryLoading() && conversationRows() > 6; });
+        return runUntil(
+            [&] { return !m_page->controller()->isDirectoryLoading() && conversationRows() > 6; });
     }
 
     void feed(int revision = 0)
@@ -222,7 +229,8 @@ public:
 
     int conversationRows() const
     {
-        auto* list = m_page->findChild<QAbstractItemView*>(QStringLiteral("chat-conversation-list"));
+        auto* list
+            = m_page->findChild<QAbstractItemView*>(QStringLiteral("chat-conversation-list"));
         return list && list->model() ? list->model()->rowCount() : 0;
     }
 
@@ -239,7 +247,10 @@ public:
     __attribute__((noinline)) bool landed()
     {
         ChatController* chat = m_page->controller();
-        return runUntil([&] { return !chat->isLoadingMessages() && !chat->isDirectoryLoading() && !chat->isLoadingGroupContexts(); });
+        return runUntil([&] {
+            return !chat->isLoadingMessages() && !chat->isDirectoryLoading()
+                && !chat->isLoadingGroupContexts();
+        });
     }
 
     // The baselines a click is set against: parsing the whole document and repainting the page.
@@ -273,8 +284,9 @@ public:
         return true;
     }
 
-    static void clickFigures(ClickFigures& figures, std::vector<double>& parse, std::vector<double>& repaint,
-                             std::vector<double>& click, std::vector<double>& landedCpu)
+    static void clickFigures(ClickFigures& figures, std::vector<double>& parse,
+                             std::vector<double>& repaint, std::vector<double>& click,
+                             std::vector<double>& landedCpu)
     {
         figures.clickMaxMs = *std::max_element(click.begin(), click.end());
         figures.parseMs = median(parse);
@@ -340,7 +352,8 @@ public:
     {
         FirstOpens figures;
         figures.documentMb = double(m_json.size()) / 1048576.0;
-        auto* list = m_page->findChild<QAbstractItemView*>(QStringLiteral("chat-conversation-list"));
+        auto* list
+            = m_page->findChild<QAbstractItemView*>(QStringLiteral("chat-conversation-list"));
         auto* rows = list ? qobject_cast<chat::ConversationListModel*>(list->model()) : nullptr;
         if (!rows)
             return figures;
@@ -407,7 +420,8 @@ public:
             drainEvents();
             if (paints) {
                 paints->listening = false;
-                std::printf("click %d painted:\n  %s\n", round, qPrintable(paints->lines.join(QStringLiteral("\n  "))));
+                std::printf("click %d painted:\n  %s\n", round,
+                            qPrintable(paints->lines.join(QStringLiteral("\n  "))));
             }
         }
         return true;
@@ -424,7 +438,11 @@ public:
             m_window->resize(size);
             m_page->setGeometry(QRect(QPoint(0, 0), size));
             settle(200);
-            ok = m_window->grab().save(QStringLiteral("%1/chat-%2x%3.png").arg(folder).arg(size.width()).arg(size.height())) && ok;
+            ok = m_window->grab().save(QStringLiteral("%1/chat-%2x%3.png")
+                                           .arg(folder)
+                                           .arg(size.width())
+                                           .arg(size.height()))
+                && ok;
         }
         return ok;
     }
@@ -448,29 +466,31 @@ int groupsOf(const QString& text)
 void print(const char* label, const Figures& f)
 {
     std::printf("%s (%.2f MB document)\n", label, f.documentMb);
-    std::printf("  baselines: parse of the document %7.2f ms, repaint of the whole page %6.2f ms\n", f.parseMs,
-                f.repaintMs);
-    std::printf("  click (until idle)              %7.2f ms (max %6.2f)  %5.2fx repaint\n", f.clickMs, f.clickMaxMs,
-                f.clickMs / f.repaintMs);
-    std::printf("  click, page and contexts landed %7.2f ms              %5.2fx repaint\n", f.landedMs,
-                f.landedMs / f.repaintMs);
-    std::printf("  new document, page shown        %7.2f ms              %5.3fx parse\n", f.newDocumentMs,
-                f.newDocumentMs / f.parseMs);
-    std::printf("  new document, page hidden       %7.2f ms              %5.3fx parse\n", f.hiddenDocumentMs,
-                f.hiddenDocumentMs / f.parseMs);
-    std::printf("  live chat event, landed         %7.2f ms              %5.3fx parse\n", f.liveEventMs,
-                f.liveEventMs / f.parseMs);
+    std::printf("  baselines: parse of the document %7.2f ms, repaint of the whole page %6.2f ms\n",
+                f.parseMs, f.repaintMs);
+    std::printf("  click (until idle)              %7.2f ms (max %6.2f)  %5.2fx repaint\n",
+                f.clickMs, f.clickMaxMs, f.clickMs / f.repaintMs);
+    std::printf("  click, page and contexts landed %7.2f ms              %5.2fx repaint\n",
+                f.landedMs, f.landedMs / f.repaintMs);
+    std::printf("  new document, page shown        %7.2f ms              %5.3fx parse\n",
+                f.newDocumentMs, f.newDocumentMs / f.parseMs);
+    std::printf("  new document, page hidden       %7.2f ms              %5.3fx parse\n",
+                f.hiddenDocumentMs, f.hiddenDocumentMs / f.parseMs);
+    std::printf("  live chat event, landed         %7.2f ms              %5.3fx parse\n",
+                f.liveEventMs, f.liveEventMs / f.parseMs);
 }
 
 void print(const FirstOpens& f)
 {
-    std::printf("first opens of %d distinct conversations (%.2f MB document)\n", f.opened, f.documentMb);
-    std::printf("  baselines: parse of the document %7.2f ms, repaint of the whole page %6.2f ms\n", f.parseMs,
-                f.repaintMs);
-    std::printf("  first open (until idle)         %7.2f ms (max %6.2f)  %5.2fx repaint\n", f.clickMs, f.clickMaxMs,
-                f.clickMs / f.repaintMs);
-    std::printf("  first open, page and contexts   %7.2f ms              %5.2fx repaint, %5.3fx parse\n", f.landedMs,
-                f.landedMs / f.repaintMs, f.landedMs / f.parseMs);
+    std::printf("first opens of %d distinct conversations (%.2f MB document)\n", f.opened,
+                f.documentMb);
+    std::printf("  baselines: parse of the document %7.2f ms, repaint of the whole page %6.2f ms\n",
+                f.parseMs, f.repaintMs);
+    std::printf("  first open (until idle)         %7.2f ms (max %6.2f)  %5.2fx repaint\n",
+                f.clickMs, f.clickMaxMs, f.clickMs / f.repaintMs);
+    std::printf(
+        "  first open, page and contexts   %7.2f ms              %5.2fx repaint, %5.3fx parse\n",
+        f.landedMs, f.landedMs / f.repaintMs, f.landedMs / f.parseMs);
 }
 
 // First opens of `count` distinct conversations in a page of its own over `megabytes`.
@@ -479,7 +499,9 @@ bool runFirstOpens(const ScratchProfile& profile, double megabytes, int count)
     Rig rig;
     FirstOpens figures;
     if (!rig.open(profile, megabytes, 0) || !(figures = rig.firstOpens(count)).ok) {
-        std::fprintf(stderr, "chat_click_bench: the first opens of the %.1f MB workspace did not run\n", megabytes);
+        std::fprintf(stderr,
+                     "chat_click_bench: the first opens of the %.1f MB workspace did not run\n",
+                     megabytes);
         return false;
     }
     print(figures);
@@ -506,13 +528,17 @@ int main(int argc, char** argv)
         return rig.open(profile, megabytes, 0) && rig.screenshots(folder) ? 0 : 1;
     }
     const int firstOpenCount = qEnvironmentVariableIsSet("CHAT_CLICK_BENCH_FIRST_OPENS")
-                                   ? std::max(1, qEnvironmentVariableIntValue("CHAT_CLICK_BENCH_FIRST_OPENS"))
-                                   : 5;
+        ? std::max(1, qEnvironmentVariableIntValue("CHAT_CLICK_BENCH_FIRST_OPENS"))
+        : 5;
     if (only == QLatin1String("first"))
         return runFirstOpens(profile, megabytes, firstOpenCount) ? 0 : 1;
     if (only == QLatin1String("documents")) {
         Rig rig;
-        return rig.open(profile, megabytes, groupsOf(qEnvironmentVariable("CHAT_CLICK_BENCH_GROUPS"))) && rig.documentsOnly(clicks) ? 0 : 1;
+        return rig.open(profile, megabytes,
+                        groupsOf(qEnvironmentVariable("CHAT_CLICK_BENCH_GROUPS")))
+                && rig.documentsOnly(clicks)
+            ? 0
+            : 1;
     }
     if (only == QLatin1String("clicks") || only == QLatin1String("paints")) {
         PaintLog paints;
@@ -532,14 +558,16 @@ int main(int argc, char** argv)
     {
         Rig rig;
         if (!rig.open(profile, megabytes, 0) || !(large = rig.measure(clicks)).ok) {
-            std::fprintf(stderr, "chat_click_bench: the %.1f MB workspace did not run\n", megabytes);
+            std::fprintf(stderr, "chat_click_bench: the %.1f MB workspace did not run\n",
+                         megabytes);
             return 1;
         }
     }
     print("workspace of the generator's shares", large);
     std::printf("  (targets: click <= 16 ms)\n");
     // Distinct conversations, each opened once, in a page of its own per size.
-    for (const double size : megabytes == 20.0 ? std::vector<double>{20.0} : std::vector<double>{megabytes, 20.0}) {
+    for (const double size :
+         megabytes == 20.0 ? std::vector<double>{20.0} : std::vector<double>{megabytes, 20.0}) {
         if (!runFirstOpens(profile, size, firstOpenCount))
             return 1;
     }
@@ -551,13 +579,15 @@ int main(int argc, char** argv)
     for (auto [groups, figures] : {std::pair{2000, &groups2k}, std::pair{20000, &groups20k}}) {
         Rig rig;
         if (!rig.open(profile, 0.46, groups) || !(*figures = rig.measure(clicks)).ok) {
-            std::fprintf(stderr, "chat_click_bench: the workspace of %d groups did not run\n", groups);
+            std::fprintf(stderr, "chat_click_bench: the workspace of %d groups did not run\n",
+                         groups);
             return 1;
         }
     }
     print("2,000 service groups", groups2k);
     print("20,000 service groups", groups20k);
-    std::printf("  click with 20,000 groups / 2,000: %.2fx (targets: 2,000 <= 8 ms, ratio <= 1.5x)\n",
-                groups20k.clickMs / groups2k.clickMs);
+    std::printf(
+        "  click with 20,000 groups / 2,000: %.2fx (targets: 2,000 <= 8 ms, ratio <= 1.5x)\n",
+        groups20k.clickMs / groups2k.clickMs);
     return 0;
 }

@@ -48,7 +48,8 @@ struct Plain
 
 QString keyOf(int i)
 {
-    return (i % 3 == 0 ? QStringLiteral("direct:u-%1") : QStringLiteral("group:g-%1")).arg(i, 6, 10, QLatin1Char('0'));
+    return (i % 3 == 0 ? QStringLiteral("direct:u-%1") : QStringLiteral("group:g-%1"))
+        .arg(i, 6, 10, QLatin1Char('0'));
 }
 
 ChatLocalState makeState(int conversations)
@@ -137,7 +138,8 @@ struct Figures
 
 Figures measure(int conversations)
 {
-    const QString path = storage::userDataFile(QStringLiteral("chat_state_bench-%1.json").arg(conversations));
+    const QString path
+        = storage::userDataFile(QStringLiteral("chat_state_bench-%1.json").arg(conversations));
     const ChatLocalState state = makeState(conversations);
     saveChatLocalState(path, state);
     const Plain plain = plainLoad(path);
@@ -151,10 +153,11 @@ Figures measure(int conversations)
     });
     if (sink == 0)
         std::printf("(nothing loaded)\n");
-    std::printf("%7d conversations: load %.2f ms (plain %.2f ms, x%.2f), save %.2f ms (plain %.2f ms, x%.2f), "
+    std::printf("%7d conversations: load %.2f ms (plain %.2f ms, x%.2f), save %.2f ms (plain %.2f "
+                "ms, x%.2f), "
                 "%lld bytes\n",
-                conversations, times[0] * 1e3, times[1] * 1e3, times[0] / times[1], times[2] * 1e3, times[3] * 1e3,
-                times[2] / times[3], static_cast<long long>(QFile(path).size()));
+                conversations, times[0] * 1e3, times[1] * 1e3, times[0] / times[1], times[2] * 1e3,
+                times[3] * 1e3, times[2] / times[3], static_cast<long long>(QFile(path).size()));
     return {times[0], times[1], times[2], times[3]};
 }
 
@@ -168,7 +171,8 @@ bool oneMarkCostsOneRequestAndOneWrite(int conversations)
         .replyJson(200, JsonObject{{"items", JsonArray()}, {"nextCursor", nullptr}});
     server.on("GET", QStringLiteral("/api/chat/context")).replyJson(200, JsonObject());
     server.on("POST", QStringLiteral("/api/chat/read")).replyJson(200, JsonObject{{"ok", true}});
-    saveChatLocalState(storage::userDataFile(chatStateFileName(QStringLiteral("bench-user"))), makeState(conversations));
+    saveChatLocalState(storage::userDataFile(chatStateFileName(QStringLiteral("bench-user"))),
+                       makeState(conversations));
 
     ApiClient api(server.baseUrl());
     ChatController chat;
@@ -178,20 +182,25 @@ bool oneMarkCostsOneRequestAndOneWrite(int conversations)
     inputs.fetcher = std::make_shared<AuthenticatedFetcher>(&api);
     inputs.user = JsonObject{{"id", "bench-user"}};
     JsonObject message{{"id", "m1"}, {"groupId", "g-new"}, {"createdAt", "2025-01-01T00:00:00Z"}};
-    inputs.workspace = std::make_shared<const JsonObject>(JsonObject{
-        {"serviceGroups", JsonArray{JsonObject{{"id", "g-new"}}}}, {"groupMessages", JsonArray{message}}});
+    inputs.workspace = std::make_shared<const JsonObject>(
+        JsonObject{{"serviceGroups", JsonArray{JsonObject{{"id", "g-new"}}}},
+                   {"groupMessages", JsonArray{message}}});
     QElapsedTimer timer;
     timer.start();
     chat.setInputs(inputs);
-    const bool settled = QTest::qWaitFor([&] { return saved.count() >= 1 && server.count("POST", QStringLiteral("/api/chat/read")) >= 1; },
-                    10000);
+    const bool settled = QTest::qWaitFor(
+        [&] {
+            return saved.count() >= 1
+                && server.count("POST", QStringLiteral("/api/chat/read")) >= 1;
+        },
+        10000);
     const double took = double(timer.nsecsElapsed()) / 1e6;
     if (!settled)
         std::printf("the mark did not settle within 10 s\n");
     QTest::qWait(200);
     const int posts = server.count("POST", QStringLiteral("/api/chat/read"));
-    std::printf("one mark in %d conversations: %d request(s), %d write(s), %.1f ms to both\n", conversations, posts,
-                int(saved.count()), took);
+    std::printf("one mark in %d conversations: %d request(s), %d write(s), %.1f ms to both\n",
+                conversations, posts, int(saved.count()), took);
     return posts == 1 && saved.count() == 1;
 }
 
@@ -205,11 +214,12 @@ int main(int argc, char** argv)
 
     const Figures small = measure(10000);
     const Figures large = measure(100000);
-    std::printf("100,000 against 10,000: load x%.1f, save x%.1f\n", large.load / small.load, large.save / small.save);
+    std::printf("100,000 against 10,000: load x%.1f, save x%.1f\n", large.load / small.load,
+                large.save / small.save);
     const bool one = oneMarkCostsOneRequestAndOneWrite(100000);
 
-    const bool ok = small.load <= 1.2 * small.plainLoad && small.save <= 1.2 * small.plainSave &&
-                    large.load <= 14 * small.load && large.save <= 14 * small.save && one;
+    const bool ok = small.load <= 1.2 * small.plainLoad && small.save <= 1.2 * small.plainSave
+        && large.load <= 14 * small.load && large.save <= 14 * small.save && one;
     std::printf("%s\n", ok ? "within bounds" : "OUT OF BOUNDS");
     return ok ? 0 : 1;
 }

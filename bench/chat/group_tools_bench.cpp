@@ -39,22 +39,25 @@ WorkspaceDocument makeDocument(int people, int members, int pending)
     JsonObject document;
     JsonArray users;
     for (int i = 0; i < people; ++i)
-        users.emplace_back(JsonObject{{"id", fromQString(QStringLiteral("u%1").arg(i))},
-                                      {"name", fromQString(QStringLiteral("成员%1").arg((i * 7919) % people))},
-                                      {"role", kRoles[i % 6]}});
+        users.emplace_back(
+            JsonObject{{"id", fromQString(QStringLiteral("u%1").arg(i))},
+                       {"name", fromQString(QStringLiteral("成员%1").arg((i * 7919) % people))},
+                       {"role", kRoles[i % 6]}});
     JsonArray ids;
     for (int i = 0; i < members; ++i)
         ids.emplace_back(fromQString(QStringLiteral("u%1").arg(i)));
     JsonArray requests;
     for (int i = 0; i < pending; ++i)
-        requests.emplace_back(JsonObject{{"id", fromQString(QStringLiteral("r%1").arg(i))},
-                                         {"groupId", "g1"},
-                                         {"status", "pending"},
-                                         {"invitedUserId", fromQString(QStringLiteral("u%1").arg(members + i))},
-                                         {"invitedUserName", "被邀请人"},
-                                         {"invitedUserRole", "parent"}});
+        requests.emplace_back(
+            JsonObject{{"id", fromQString(QStringLiteral("r%1").arg(i))},
+                       {"groupId", "g1"},
+                       {"status", "pending"},
+                       {"invitedUserId", fromQString(QStringLiteral("u%1").arg(members + i))},
+                       {"invitedUserName", "被邀请人"},
+                       {"invitedUserRole", "parent"}});
     document["users"] = std::move(users);
-    document["serviceGroups"] = JsonArray{JsonObject{{"id", "g1"}, {"name", "大群"}, {"memberUserIds", std::move(ids)}}};
+    document["serviceGroups"]
+        = JsonArray{JsonObject{{"id", "g1"}, {"name", "大群"}, {"memberUserIds", std::move(ids)}}};
     document["groupMemberRequests"] = std::move(requests);
     return std::make_shared<const JsonObject>(std::move(document));
 }
@@ -119,14 +122,14 @@ int main(int argc, char** argv)
     std::vector<JsonObject> group(people.begin(), people.begin() + 2000);
     const double sortOnly = millis([&] {
         std::vector<JsonObject> copy = group;
-        std::sort(copy.begin(), copy.end(),
-                  [](const JsonObject& a, const JsonObject& b) { return displayName(a) < displayName(b); });
+        std::sort(copy.begin(), copy.end(), [](const JsonObject& a, const JsonObject& b) {
+            return displayName(a) < displayName(b);
+        });
     });
     auto* search = small.pane->findChild<QLineEdit*>(QStringLiteral("chat-members-search"));
     int typed = 0;
-    const double keystroke = millis([&] {
-        search->setText(typed++ % 2 ? QStringLiteral("成员1") : QStringLiteral("成员"));
-    });
+    const double keystroke = millis(
+        [&] { search->setText(typed++ % 2 ? QStringLiteral("成员1") : QStringLiteral("成员")); });
     search->clear();
 
     PaneRig large(makeDocument(22000, 20000, 500));
@@ -136,36 +139,43 @@ int main(int argc, char** argv)
     const auto paintCards = [](int records) {
         JsonArray list;
         for (int i = 0; i < records; ++i)
-            list.emplace_back(JsonObject{{"id", fromQString(QStringLiteral("mr%1").arg(i))},
-                                         {"status", i % 2 ? "ended" : "active"},
-                                         {"roomId", 100000 + i},
-                                         {"meetingEntryId", fromQString(QStringLiteral("me%1").arg(i))}});
+            list.emplace_back(
+                JsonObject{{"id", fromQString(QStringLiteral("mr%1").arg(i))},
+                           {"status", i % 2 ? "ended" : "active"},
+                           {"roomId", 100000 + i},
+                           {"meetingEntryId", fromQString(QStringLiteral("me%1").arg(i))}});
         const JsonValue value(std::move(list));
         std::vector<JsonObject> cards;
         for (int i = 0; i < 1000; ++i)
-            cards.push_back(JsonObject{{"meetingRoomId", 100000 + i * 3},
-                                       {"meetingEntryId", fromQString(QStringLiteral("me%1").arg(i * 3))}});
+            cards.push_back(
+                JsonObject{{"meetingRoomId", 100000 + i * 3},
+                           {"meetingEntryId", fromQString(QStringLiteral("me%1").arg(i * 3))}});
         QImage image(480, 80, QImage::Format_ARGB32_Premultiplied);
         return millis([&] {
             const MeetingEndedLookup lookup(value);
             QPainter painter(&image);
             for (const JsonObject& card : cards)
                 chat::paintMeetingChip(painter, QRectF(8, 8, 460, chat::kMeetingChipHeight),
-                                       textValue(field(card, "meetingRoomId")), meetingCardState(card, lookup));
+                                       textValue(field(card, "meetingRoomId")),
+                                       meetingCardState(card, lookup));
         });
     };
     const double cards1k = paintCards(1000);
     const double cards10k = paintCards(10000);
 
     std::printf("feed pane (2,000 members, 500 requests)  %8.2f ms\n", feed);
-    std::printf("sort 2,000 member maps by name            %8.2f ms   ratio %.2fx (target <= 3x)\n", sortOnly,
-                feed / sortOnly);
-    std::printf("new document: chat inputs + pane feed      %8.2f ms   ratio %.2fx\n", feedNew, feedNew / sortOnly);
-    std::printf("one keystroke in the member search        %8.2f ms   (target <= 8 ms)\n", keystroke);
-    std::printf("feed pane (20,000 members)                %8.2f ms   ratio %.2fx of 2,000 (target <= 16x)\n", feedLarge,
-                feedLarge / feed);
+    std::printf("sort 2,000 member maps by name            %8.2f ms   ratio %.2fx (target <= 3x)\n",
+                sortOnly, feed / sortOnly);
+    std::printf("new document: chat inputs + pane feed      %8.2f ms   ratio %.2fx\n", feedNew,
+                feedNew / sortOnly);
+    std::printf("one keystroke in the member search        %8.2f ms   (target <= 8 ms)\n",
+                keystroke);
+    std::printf("feed pane (20,000 members)                %8.2f ms   ratio %.2fx of 2,000 (target "
+                "<= 16x)\n",
+                feedLarge, feedLarge / feed);
     std::printf("paint 1,000 cards, 1,000 records          %8.2f ms\n", cards1k);
-    std::printf("paint 1,000 cards, 10,000 records         %8.2f ms   ratio %.2fx (target <= 1.5x)\n", cards10k,
-                cards10k / cards1k);
+    std::printf(
+        "paint 1,000 cards, 10,000 records         %8.2f ms   ratio %.2fx (target <= 1.5x)\n",
+        cards10k, cards10k / cards1k);
     return 0;
 }

@@ -53,9 +53,10 @@ using namespace taliro::testing;
 
 namespace {
 
-const char* const kPhrases[] = {"今天的作业完成得很好，", "请同学们复习第三章的导数内容。", "明天下午三点上物理课，",
-                                "家长您好，孩子最近进步明显，", "压轴题的第二问需要分类讨论。", "收到，谢谢老师！",
-                                "这次测评数学一百二十八分，", "资料已经上传到群文件，请查收。"};
+const char* const kPhrases[]
+    = {"今天的作业完成得很好，",       "请同学们复习第三章的导数内容。", "明天下午三点上物理课，",
+       "家长您好，孩子最近进步明显，", "压轴题的第二问需要分类讨论。",   "收到，谢谢老师！",
+       "这次测评数学一百二十八分，",   "资料已经上传到群文件，请查收。"};
 
 std::string textOfLength(int seed, int length)
 {
@@ -70,25 +71,28 @@ enum class Times { distinct, same };
 
 // `count` messages of group g1, oldest first, ids "<prefix>-<i>", minutes before `baseMinute`
 // (or all at `baseMinute` itself).
-JsonArray makeMessages(const char* prefix, int count, qint64 baseMinute, Times times = Times::distinct,
-                       int maxLength = 400, int first = 0)
+JsonArray makeMessages(const char* prefix, int count, qint64 baseMinute,
+                       Times times = Times::distinct, int maxLength = 400, int first = 0)
 {
     JsonArray items;
     items.reserve(std::size_t(count));
     const QDateTime origin(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC);
     for (int i = first; i < first + count; ++i) {
         const int length = 1 + (i * 7919) % maxLength;
-        JsonObject m{{"id", std::string(prefix) + "-" + std::to_string(i)},
-                     {"groupId", "g1"},
-                     {"userId", i % 3 == 0 ? "u1" : "u2"},
-                     {"by", i % 3 == 0 ? "我" : "李老师"},
-                     {"role", "teacher"},
-                     {"kind", "message"},
-                     {"text", textOfLength(i, length)},
-                     {"createdAt", origin.addSecs((times == Times::same ? baseMinute : baseMinute - count - first + i) * 60)
-                                       .toString(Qt::ISODate)
-                                       .toStdString()},
-                     {"at", "08:00"}};
+        JsonObject m{
+            {"id", std::string(prefix) + "-" + std::to_string(i)},
+            {"groupId", "g1"},
+            {"userId", i % 3 == 0 ? "u1" : "u2"},
+            {"by", i % 3 == 0 ? "我" : "李老师"},
+            {"role", "teacher"},
+            {"kind", "message"},
+            {"text", textOfLength(i, length)},
+            {"createdAt",
+             origin
+                 .addSecs((times == Times::same ? baseMinute : baseMinute - count - first + i) * 60)
+                 .toString(Qt::ISODate)
+                 .toStdString()},
+            {"at", "08:00"}};
         if (i % 17 == 0) {
             m["fileOriginalName"] = "讲义-" + std::to_string(i) + ".pdf";
             m["fileMimeType"] = "application/pdf";
@@ -117,38 +121,51 @@ struct Conversation
     {
         api = std::make_unique<ApiClient>(server.baseUrl());
         const JsonArray all = makeMessages("m", count, 10'000'000, times);
-        const QByteArray first = QByteArray::fromStdString(toJsonText(JsonObject{{"items", all}, {"nextCursor", 1}}));
+        const QByteArray first
+            = QByteArray::fromStdString(toJsonText(JsonObject{{"items", all}, {"nextCursor", 1}}));
         // Later loads of the newest page: its 40 newest messages again, unchanged.
         const JsonArray newest(all.end() - std::min<std::ptrdiff_t>(40, count), all.end());
-        const QByteArray again =
-            QByteArray::fromStdString(toJsonText(JsonObject{{"items", newest}, {"nextCursor", 1}}));
+        const QByteArray again = QByteArray::fromStdString(
+            toJsonText(JsonObject{{"items", newest}, {"nextCursor", 1}}));
         server.on("GET", QStringLiteral("/api/chat/conversations"))
             .replyJson(200, JsonObject{{"items", JsonArray()}, {"nextCursor", nullptr}});
         server.on("GET", QStringLiteral("/api/chat/context")).replyJson(200, JsonObject());
-        server.on("POST", QStringLiteral("/api/chat/read")).replyJson(200, JsonObject{{"ok", true}});
+        server.on("POST", QStringLiteral("/api/chat/read"))
+            .replyJson(200, JsonObject{{"ok", true}});
         server.on("GET", QStringLiteral("/api/chat/messages"))
-            .respond([this, first, again, count, times, served = false](const RecordedRequest& request) mutable {
+            .respond([this, first, again, count, times,
+                      served = false](const RecordedRequest& request) mutable {
                 if (request.rawPath.contains("cursor=0")) {
                     const bool firstTime = !std::exchange(served, true);
-                    return FakeResponse{200, {{"Content-Type", "application/json"}}, firstTime ? first : again};
+                    return FakeResponse{
+                        200, {{"Content-Type", "application/json"}}, firstTime ? first : again};
                 }
                 // An older page of 40, older than everything so far (or of the same time).
                 const int page = ++olderPages;
                 const std::string prefix = "old" + std::to_string(page);
-                const qint64 minute = times == Times::same ? 10'000'000 : 10'000'000 - count - page * 40;
+                const qint64 minute
+                    = times == Times::same ? 10'000'000 : 10'000'000 - count - page * 40;
                 return FakeResponse::json(
-                    200, JsonObject{{"items", makeMessages(prefix.c_str(), 40, minute, times)}, {"nextCursor", page + 1}});
+                    200,
+                    JsonObject{{"items", makeMessages(prefix.c_str(), 40, minute, times)},
+                               {"nextCursor", page + 1}});
             });
         ChatWorkspaceInputs inputs;
         inputs.ops = api->pageOperations();
         inputs.fetcher = std::make_shared<AuthenticatedFetcher>(api.get());
         inputs.user = user;
-        inputs.workspace = std::make_shared<const JsonObject>(JsonObject{
-            {"serviceGroups", JsonArray{JsonObject{{"id", "g1"}, {"name", "一班"}}}},
-            {"contactUsers", JsonArray{JsonObject{{"id", "u1"}, {"name", "我"}}, JsonObject{{"id", "u2"}, {"name", "李老师"}}}}});
+        inputs.workspace = std::make_shared<const JsonObject>(
+            JsonObject{{"serviceGroups", JsonArray{JsonObject{{"id", "g1"}, {"name", "一班"}}}},
+                       {"contactUsers",
+                        JsonArray{JsonObject{{"id", "u1"}, {"name", "我"}},
+                                  JsonObject{{"id", "u2"}, {"name", "李老师"}}}}});
         chat.setInputs(inputs);
-        if (!QTest::qWaitFor([&] { return chat.messages().size() == std::size_t(count) && !chat.isLoadingMessages(); },
-                             120000))
+        if (!QTest::qWaitFor(
+                [&] {
+                    return chat.messages().size() == std::size_t(count)
+                        && !chat.isLoadingMessages();
+                },
+                120000))
             std::fprintf(stderr, "the conversation of %d messages did not load\n", count);
     }
 };
@@ -257,7 +274,7 @@ double loadToEnd(Conversation& c, bool older, int rounds)
 struct StoreFigures
 {
     double knownPage = 0;  // 40 messages the store holds already (a reload of the newest page)
-    double newPage = 0;    // 40 new messages
+    double newPage = 0;  // 40 new messages
 };
 
 // The store's merge alone, best of `rounds`, into a store of `count` messages.
@@ -277,7 +294,8 @@ StoreFigures storeMerge(int count, Times times, int rounds)
 
         const std::string prefix = "new" + std::to_string(i);
         const qint64 minute = times == Times::same ? 10'000'000 : 10'000'000 - count - (i + 1) * 40;
-        const std::vector<JsonObject> fresh = listOfMaps(JsonValue(makeMessages(prefix.c_str(), 40, minute, times)));
+        const std::vector<JsonObject> fresh
+            = listOfMaps(JsonValue(makeMessages(prefix.c_str(), 40, minute, times)));
         timer.restart();
         store.merge(fresh);
         f.newPage = std::min(f.newPage, timer.nsecsElapsed() / 1e6);
@@ -289,12 +307,13 @@ struct SearchFigures
 {
     double keystroke = 0;  // the hits as indexes
     double baseline = 0;
-    double copies = 0;     // the hits as copied messages (what the search panel lists)
+    double copies = 0;  // the hits as copied messages (what the search panel lists)
 };
 
 SearchFigures searchKeystroke(Conversation& c, int rounds)
 {
-    // Two queries in turn, as typing one more character does: each keystroke is a search of its own.
+    // Two queries in turn, as typing one more character does: each keystroke is a search of its
+    // own.
     const QString queries[] = {QStringLiteral("压轴题"), QStringLiteral("压轴")};
     c.chat.openChatSearch();
     c.chat.setChatSearchText(queries[1]);
@@ -342,20 +361,26 @@ struct PageConversation
         server.on("GET", QStringLiteral("/api/chat/conversations"))
             .replyJson(200, JsonObject{{"items", JsonArray()}, {"nextCursor", nullptr}});
         server.on("GET", QStringLiteral("/api/chat/context")).replyJson(200, JsonObject());
-        server.on("POST", QStringLiteral("/api/chat/read")).replyJson(200, JsonObject{{"ok", true}});
-        server.on("GET", QStringLiteral("/api/chat/messages")).respond([count](const RecordedRequest& request) {
-            // Page k holds the messages [count - (k + 1) * kPage, count - k * kPage).
-            const int k = QUrlQuery(QUrl(request.rawPath).query()).queryItemValue(QStringLiteral("cursor")).toInt();
-            const int hi = std::max(0, count - k * kPage);
-            const int lo = std::max(0, hi - kPage);
-            const qint64 base = 10'000'000;
-            JsonObject answer{{"items", makeMessages("m", hi - lo, base - count + hi, Times::distinct, 40, lo)}};
-            if (lo > 0)
-                answer["nextCursor"] = k + 1;
-            else
-                answer["nextCursor"] = nullptr;
-            return FakeResponse::json(200, answer);
-        });
+        server.on("POST", QStringLiteral("/api/chat/read"))
+            .replyJson(200, JsonObject{{"ok", true}});
+        server.on("GET", QStringLiteral("/api/chat/messages"))
+            .respond([count](const RecordedRequest& request) {
+                // Page k holds the messages [count - (k + 1) * kPage, count - k * kPage).
+                const int k = QUrlQuery(QUrl(request.rawPath).query())
+                                  .queryItemValue(QStringLiteral("cursor"))
+                                  .toInt();
+                const int hi = std::max(0, count - k * kPage);
+                const int lo = std::max(0, hi - kPage);
+                const qint64 base = 10'000'000;
+                JsonObject answer{
+                    {"items",
+                     makeMessages("m", hi - lo, base - count + hi, Times::distinct, 40, lo)}};
+                if (lo > 0)
+                    answer["nextCursor"] = k + 1;
+                else
+                    answer["nextCursor"] = nullptr;
+                return FakeResponse::json(200, answer);
+            });
         page = std::make_unique<chat::ChatWorkspacePage>(nullptr);
         page->resize(1280, 800);
         page->show();
@@ -363,15 +388,18 @@ struct PageConversation
         inputs.ops = api->pageOperations();
         inputs.fetcher = std::make_shared<AuthenticatedFetcher>(api.get());
         inputs.user = JsonObject{{"id", "u1"}, {"name", "我"}, {"role", "teacher"}};
-        inputs.workspace = std::make_shared<const JsonObject>(JsonObject{
-            {"serviceGroups", JsonArray{JsonObject{{"id", "g1"}, {"name", "一班"}}}},
-            {"contactUsers", JsonArray{JsonObject{{"id", "u1"}, {"name", "我"}}, JsonObject{{"id", "u2"}, {"name", "李老师"}}}}});
+        inputs.workspace = std::make_shared<const JsonObject>(
+            JsonObject{{"serviceGroups", JsonArray{JsonObject{{"id", "g1"}, {"name", "一班"}}}},
+                       {"contactUsers",
+                        JsonArray{JsonObject{{"id", "u1"}, {"name", "我"}},
+                                  JsonObject{{"id", "u2"}, {"name", "李老师"}}}}});
         page->setInputs(inputs);
         ChatController* chat = page->controller();
         // The newest page, then the older ones until the first message.
         std::size_t shown = 0;
         const auto landed = [chat, &shown] {
-            return chat->selectedId() && !chat->isLoadingMessages() && chat->messages().size() > shown;
+            return chat->selectedId() && !chat->isLoadingMessages()
+                && chat->messages().size() > shown;
         };
         while (QTest::qWaitFor(landed, 120000) && chat->hasOlderMessages()) {
             shown = chat->messages().size();
@@ -380,21 +408,22 @@ struct PageConversation
         const auto idle = [chat] { return !chat->isLoadingMessages(); };
         loaded = QTest::qWaitFor(idle, 120000) && chat->messages().size() == std::size_t(count);
         if (!loaded)
-            std::fprintf(stderr, "the page's conversation of %d messages did not load (%zu)\n", count,
-                         chat->messages().size());
+            std::fprintf(stderr, "the page's conversation of %d messages did not load (%zu)\n",
+                         count, chat->messages().size());
     }
 };
 
 struct PageSearchFigures
 {
     double keystroke = 0;  // UI thread CPU until idle: search, result rows, panel, paint
-    double baseline = 0;   // QString::contains of the same query over the same haystacks
+    double baseline = 0;  // QString::contains of the same query over the same haystacks
     std::size_t hits = 0;
 };
 
 // Keystrokes in the page's search field, alternating between two queries (each a search of its
 // own), UI thread CPU until idle; medians of `rounds`.
-PageSearchFigures pageSearchKeystroke(PageConversation& c, const QString& first, const QString& second, int rounds)
+PageSearchFigures pageSearchKeystroke(PageConversation& c, const QString& first,
+                                      const QString& second, int rounds)
 {
     ChatController* chat = c.page->controller();
     auto* field = c.page->findChild<QLineEdit*>(QStringLiteral("chat-search-field"));
@@ -452,7 +481,8 @@ int main(int argc, char** argv)
     Shown smallShown = bestFirstPaint(small, &paintSmall, &measuredSmall);
     const double wheelSmall = scrollSteps(smallShown, false, 100);
     const double pageSmall = scrollSteps(smallShown, true, 20);
-    std::printf("  1,000 messages: first paint %.2f ms (%d rows measured), wheel step %.3f ms, page step %.3f ms\n",
+    std::printf("  1,000 messages: first paint %.2f ms (%d rows measured), wheel step %.3f ms, "
+                "page step %.3f ms\n",
                 paintSmall, measuredSmall, wheelSmall, pageSmall);
 
     Conversation large(100000);
@@ -460,9 +490,11 @@ int main(int argc, char** argv)
     Shown largeShown = bestFirstPaint(large, &paintLarge, &measuredLarge);
     const double wheelLarge = scrollSteps(largeShown, false, 100);
     const double pageLarge = scrollSteps(largeShown, true, 20);
-    std::printf("  100,000 messages: first paint %.2f ms (%d rows measured), wheel step %.3f ms, page step %.3f ms\n",
+    std::printf("  100,000 messages: first paint %.2f ms (%d rows measured), wheel step %.3f ms, "
+                "page step %.3f ms\n",
                 paintLarge, measuredLarge, wheelLarge, pageLarge);
-    std::printf("  ratios 100,000 / 1,000: first paint %.2fx, wheel step %.2fx, page step %.2fx (targets <= 1.5x;"
+    std::printf("  ratios 100,000 / 1,000: first paint %.2fx, wheel step %.2fx, page step %.2fx "
+                "(targets <= 1.5x;"
                 " first paint <= 150 ms, steps <= 8 ms)\n",
                 paintLarge / paintSmall, wheelLarge / wheelSmall, pageLarge / pageSmall);
 
@@ -470,7 +502,8 @@ int main(int argc, char** argv)
     Shown mediumShown = showList(medium, nullptr);
     const double mergeMedium = mergeOlderPage(medium, 5);
     const double mergeLarge = mergeOlderPage(large, 5);
-    std::printf("  older page of 40 (request, store, model, shown view): into 10,000 %.2f ms, into 100,000 %.2f ms,"
+    std::printf("  older page of 40 (request, store, model, shown view): into 10,000 %.2f ms, into "
+                "100,000 %.2f ms,"
                 " ratio %.2fx (target <= 1.5x)\n",
                 mergeMedium, mergeLarge, mergeLarge / mergeMedium);
 
@@ -479,48 +512,60 @@ int main(int argc, char** argv)
     double paintSame = 0;
     int measuredSame = 0;
     Shown sameShown = bestFirstPaint(sameTime, &paintSame, &measuredSame);
-    std::printf("  100,000 messages of one time: first paint %.2f ms (%d rows measured), ratio to 1,000 %.2fx"
+    std::printf("  100,000 messages of one time: first paint %.2f ms (%d rows measured), ratio to "
+                "1,000 %.2fx"
                 " (targets <= 150 ms, <= 1.5x)\n",
                 paintSame, measuredSame, paintSame / paintSmall);
     const double olderDistinct = loadToEnd(large, true, 5);
     const double olderSame = loadToEnd(sameTime, true, 5);
     const double reloadDistinct = loadToEnd(large, false, 5);
     const double reloadSame = loadToEnd(sameTime, false, 5);
-    std::printf("  page of 40 into 100,000 (request to handled): older page, distinct times %.2f ms, one time %.2f ms,"
-                " ratio %.2fx; newest page again, distinct times %.2f ms, one time %.2f ms, ratio %.2fx"
-                " (targets <= 1.5x)\n",
-                olderDistinct, olderSame, olderSame / olderDistinct, reloadDistinct, reloadSame,
-                reloadSame / reloadDistinct);
+    std::printf(
+        "  page of 40 into 100,000 (request to handled): older page, distinct times %.2f ms, one "
+        "time %.2f ms,"
+        " ratio %.2fx; newest page again, distinct times %.2f ms, one time %.2f ms, ratio %.2fx"
+        " (targets <= 1.5x)\n",
+        olderDistinct, olderSame, olderSame / olderDistinct, reloadDistinct, reloadSame,
+        reloadSame / reloadDistinct);
     const StoreFigures storeDistinct = storeMerge(100000, Times::distinct, 9);
     const StoreFigures storeSame = storeMerge(100000, Times::same, 9);
-    std::printf("  store merge of 40 into 100,000: known page, distinct times %.3f ms, one time %.3f ms, ratio %.2fx;"
-                " new page, distinct times %.3f ms, one time %.3f ms, ratio %.2fx (targets <= 1.5x)\n",
-                storeDistinct.knownPage, storeSame.knownPage, storeSame.knownPage / storeDistinct.knownPage,
-                storeDistinct.newPage, storeSame.newPage, storeSame.newPage / storeDistinct.newPage);
+    std::printf(
+        "  store merge of 40 into 100,000: known page, distinct times %.3f ms, one time %.3f ms, "
+        "ratio %.2fx;"
+        " new page, distinct times %.3f ms, one time %.3f ms, ratio %.2fx (targets <= 1.5x)\n",
+        storeDistinct.knownPage, storeSame.knownPage, storeSame.knownPage / storeDistinct.knownPage,
+        storeDistinct.newPage, storeSame.newPage, storeSame.newPage / storeDistinct.newPage);
 
     const SearchFigures searchMedium = searchKeystroke(medium, 7);
     const SearchFigures searchLarge = searchKeystroke(large, 7);
-    std::printf("  search keystroke: 10,000 %.2f ms (plain contains %.2f ms), 100,000 %.2f ms (plain contains %.2f ms)\n",
-                searchMedium.keystroke, searchMedium.baseline, searchLarge.keystroke, searchLarge.baseline);
-    std::printf("  search ratios: 100,000 vs plain contains %.2fx (target <= 1.5x), 100,000 / 10,000 %.2fx (target <= 11x)\n",
-                searchLarge.keystroke / searchLarge.baseline, searchLarge.keystroke / searchMedium.keystroke);
-    std::printf("  copying the hits as messages: 10,000 %.2f ms, 100,000 %.2f ms\n", searchMedium.copies, searchLarge.copies);
+    std::printf("  search keystroke: 10,000 %.2f ms (plain contains %.2f ms), 100,000 %.2f ms "
+                "(plain contains %.2f ms)\n",
+                searchMedium.keystroke, searchMedium.baseline, searchLarge.keystroke,
+                searchLarge.baseline);
+    std::printf("  search ratios: 100,000 vs plain contains %.2fx (target <= 1.5x), 100,000 / "
+                "10,000 %.2fx (target <= 11x)\n",
+                searchLarge.keystroke / searchLarge.baseline,
+                searchLarge.keystroke / searchMedium.keystroke);
+    std::printf("  copying the hits as messages: 10,000 %.2f ms, 100,000 %.2f ms\n",
+                searchMedium.copies, searchLarge.copies);
 
     // The page's search over a million loaded messages: field, hits, result rows, panel and paint.
     const int pageCount = qEnvironmentVariableIsSet("MESSAGE_LIST_BENCH_SEARCH_MESSAGES")
-                              ? qEnvironmentVariableIntValue("MESSAGE_LIST_BENCH_SEARCH_MESSAGES")
-                              : 1000000;
+        ? qEnvironmentVariableIntValue("MESSAGE_LIST_BENCH_SEARCH_MESSAGES")
+        : 1000000;
     PageConversation million(pageCount);
     if (!million.loaded)
         return 1;
-    const PageSearchFigures rare =
-        pageSearchKeystroke(million, QStringLiteral("压轴题"), QStringLiteral("压轴"), 9);
-    const PageSearchFigures common =
-        pageSearchKeystroke(million, QStringLiteral("李老师"), QStringLiteral("李老"), 9);
-    std::printf("  page search keystroke over %d messages (UI thread CPU until idle, medians of 9):\n", pageCount);
-    std::printf("    %zu hits: %.2f ms, plain contains %.2f ms, %.2fx (target <= 1.5x)\n", rare.hits, rare.keystroke,
-                rare.baseline, rare.keystroke / rare.baseline);
-    std::printf("    %zu hits: %.2f ms, plain contains %.2f ms, %.2fx (target <= 1.5x)\n", common.hits,
-                common.keystroke, common.baseline, common.keystroke / common.baseline);
+    const PageSearchFigures rare
+        = pageSearchKeystroke(million, QStringLiteral("压轴题"), QStringLiteral("压轴"), 9);
+    const PageSearchFigures common
+        = pageSearchKeystroke(million, QStringLiteral("李老师"), QStringLiteral("李老"), 9);
+    std::printf(
+        "  page search keystroke over %d messages (UI thread CPU until idle, medians of 9):\n",
+        pageCount);
+    std::printf("    %zu hits: %.2f ms, plain contains %.2f ms, %.2fx (target <= 1.5x)\n",
+                rare.hits, rare.keystroke, rare.baseline, rare.keystroke / rare.baseline);
+    std::printf("    %zu hits: %.2f ms, plain contains %.2f ms, %.2fx (target <= 1.5x)\n",
+                common.hits, common.keystroke, common.baseline, common.keystroke / common.baseline);
     return 0;
 }

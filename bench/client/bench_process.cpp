@@ -26,7 +26,8 @@ double monotonicMs()
 
 ScratchProfile::ScratchProfile()
 {
-    for (const char* sub : {"appdata", "localappdata", "xdg/data", "xdg/config", "xdg/cache", "xdg/runtime"})
+    for (const char* sub :
+         {"appdata", "localappdata", "xdg/data", "xdg/config", "xdg/cache", "xdg/runtime"})
         QDir().mkpath(m_dir.filePath(QString::fromLatin1(sub)));
     QFile::setPermissions(m_dir.filePath(QStringLiteral("xdg/runtime")),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -65,23 +66,30 @@ SimulatorProcess::~SimulatorProcess()
     }
 }
 
-bool SimulatorProcess::start(const QString& documentFile, bool verbose, QString* error, int eventIntervalMs)
+bool SimulatorProcess::start(const QString& documentFile, bool verbose, QString* error,
+                             int eventIntervalMs)
 {
-    QStringList arguments{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--document"), documentFile,
-                          QStringLiteral("--event-interval-ms"), QString::number(eventIntervalMs)};
+    QStringList arguments{QStringLiteral("--port"),
+                          QStringLiteral("0"),
+                          QStringLiteral("--document"),
+                          documentFile,
+                          QStringLiteral("--event-interval-ms"),
+                          QString::number(eventIntervalMs)};
     if (verbose)
         arguments << QStringLiteral("--verbose");
     QObject::connect(&m_process, &QProcess::readyReadStandardError, &m_process,
                      [this] { m_log += m_process.readAllStandardError(); });
     m_process.start(QStringLiteral(TALIRO_SIM_EXECUTABLE), arguments);
     if (!m_process.waitForStarted(10000)) {
-        *error = QStringLiteral("cannot start %1: %2").arg(QStringLiteral(TALIRO_SIM_EXECUTABLE), m_process.errorString());
+        *error = QStringLiteral("cannot start %1: %2")
+                     .arg(QStringLiteral(TALIRO_SIM_EXECUTABLE), m_process.errorString());
         return false;
     }
     QElapsedTimer timer;
     timer.start();
     while (!m_process.canReadLine()) {
-        if (timer.elapsed() > 30000 || !m_process.waitForReadyRead(30000 - static_cast<int>(timer.elapsed()))) {
+        if (timer.elapsed() > 30000
+            || !m_process.waitForReadyRead(30000 - static_cast<int>(timer.elapsed()))) {
             *error = QStringLiteral("the simulator gave no address: ") + QString::fromUtf8(m_log);
             return false;
         }
@@ -89,7 +97,8 @@ bool SimulatorProcess::start(const QString& documentFile, bool verbose, QString*
     const QByteArray line = m_process.readLine().trimmed();
     const QByteArray prefix = "listening on ";
     if (!line.startsWith(prefix)) {
-        *error = QStringLiteral("unexpected first line from the simulator: ") + QString::fromUtf8(line);
+        *error = QStringLiteral("unexpected first line from the simulator: ")
+            + QString::fromUtf8(line);
         return false;
     }
     m_baseUrl = QString::fromUtf8(line.mid(prefix.size()));
@@ -100,7 +109,8 @@ int SimulatorProcess::countLogged(const QByteArray& needle)
 {
     m_log += m_process.readAllStandardError();
     int count = 0;
-    for (qsizetype at = m_log.indexOf(needle); at >= 0; at = m_log.indexOf(needle, at + needle.size()))
+    for (qsizetype at = m_log.indexOf(needle); at >= 0;
+         at = m_log.indexOf(needle, at + needle.size()))
         ++count;
     return count;
 }
@@ -136,13 +146,16 @@ bool SimulatorProcess::waitForLogged(const QByteArray& needle, int timeoutMs)
 
 std::optional<ResidentMemory> residentMemory(qint64 pid)
 {
-    QFile file(pid == 0 ? QStringLiteral("/proc/self/status") : QStringLiteral("/proc/%1/status").arg(pid));
+    QFile file(pid == 0 ? QStringLiteral("/proc/self/status")
+                        : QStringLiteral("/proc/%1/status").arg(pid));
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     ResidentMemory memory;
     bool found = false;
     for (const QByteArray& line : file.readAll().split('\n')) {
-        const auto valueOf = [&line] { return line.mid(line.indexOf(':') + 1).trimmed().split(' ').value(0).toLong(); };
+        const auto valueOf = [&line] {
+            return line.mid(line.indexOf(':') + 1).trimmed().split(' ').value(0).toLong();
+        };
         if (line.startsWith("VmHWM:")) {
             memory.peakKb = valueOf();
             found = true;
@@ -157,7 +170,8 @@ std::optional<ResidentMemory> residentMemory(qint64 pid)
 
 std::optional<ResidentBreakdown> residentBreakdown(qint64 pid)
 {
-    QFile file(pid == 0 ? QStringLiteral("/proc/self/smaps") : QStringLiteral("/proc/%1/smaps").arg(pid));
+    QFile file(pid == 0 ? QStringLiteral("/proc/self/smaps")
+                        : QStringLiteral("/proc/%1/smaps").arg(pid));
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     ResidentBreakdown breakdown;
@@ -167,9 +181,10 @@ std::optional<ResidentBreakdown> residentBreakdown(qint64 pid)
             continue;
         // A mapping's header: "start-end perms offset dev inode [path]"; its fields follow.
         const QByteArray range = line.left(line.indexOf(' '));
-        const bool header = range.contains('-') && std::all_of(range.begin(), range.end(), [](char c) {
-            return c == '-' || std::isxdigit(static_cast<unsigned char>(c));
-        });
+        const bool header
+            = range.contains('-') && std::all_of(range.begin(), range.end(), [](char c) {
+                  return c == '-' || std::isxdigit(static_cast<unsigned char>(c));
+              });
         if (header) {
             const QList<QByteArray> parts = line.simplified().split(' ');
             const QByteArray path = parts.size() > 5 ? parts.mid(5).join(' ') : QByteArray();
@@ -178,7 +193,8 @@ std::optional<ResidentBreakdown> residentBreakdown(qint64 pid)
                 current = &breakdown.anonymousKb;
             else if (lower.contains(".so"))
                 current = &breakdown.librariesKb;
-            else if (lower.endsWith(".ttf") || lower.endsWith(".ttc") || lower.endsWith(".otf") || lower.endsWith(".otc"))
+            else if (lower.endsWith(".ttf") || lower.endsWith(".ttc") || lower.endsWith(".otf")
+                     || lower.endsWith(".otc"))
                 current = &breakdown.fontsKb;
             else
                 current = &breakdown.otherFilesKb;

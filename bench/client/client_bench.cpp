@@ -10,8 +10,9 @@
 // Then a conversation click in workspaces of 2,000 and 20,000 service groups, and this process's
 // own client beside the real one under live events, its memory read after malloc_trim.
 //
-// Run: build/bench/client/client_bench [rounds] [megabytes] [service groups] [event minutes] [group clicks]
-// or:  build/bench/client/client_bench growth [megabytes ...]  (default 0.5 5 20 50): one table of
+// Run: build/bench/client/client_bench [rounds] [megabytes] [service groups] [event minutes] [group
+// clicks] or:  build/bench/client/client_bench growth [megabytes ...]  (default 0.5 5 20 50): one
+// table of
 //      sign-in, refresh, first clicks, first shows and memory at each size, as ratios in one run
 // (service groups 0: the generator's share; event minutes 0: no long event run, 10 for the real
 // one; group clicks 0: leave out the 2,000 / 20,000 groups clicks)
@@ -128,7 +129,7 @@ public:
     enum class Phase { none, signIn, refresh, allMadeRefresh };
     struct Costs
     {
-        double make = 0;       // the last time the page was made
+        double make = 0;  // the last time the page was made
         double firstFeed = 0;  // and fed, right after
         double signInFeed = 0;
         int signInFeeds = 0;
@@ -162,7 +163,11 @@ public:
             costs.refreshFeeds = 0;
         }
     }
-    void end() { flushPages(); m_phase = Phase::none; }
+    void end()
+    {
+        flushPages();
+        m_phase = Phase::none;
+    }
     void note(const QString& what, double atMs = monotonicMs())
     {
         if (m_phase == Phase::none || m_phase == Phase::allMadeRefresh)
@@ -215,34 +220,41 @@ public:
             const QList<QByteArray> times = line.mid(at + 5).split(' ');
             const double arrived = times.value(0).toDouble();
             const double took = times.value(2).toDouble();
-            list.push_back({arrived - start, QStringLiteral("simulator: %1 (answered in %2 ms)")
-                                                 .arg(QString::fromUtf8(line.left(at)))
-                                                 .arg(took, 0, 'f', 1)});
+            list.push_back({arrived - start,
+                            QStringLiteral("simulator: %1 (answered in %2 ms)")
+                                .arg(QString::fromUtf8(line.left(at)))
+                                .arg(took, 0, 'f', 1)});
         }
     }
     void print() const
     {
-        for (const auto& [title, events] : {std::pair{"sign-in (from the button press)", &m_signInEvents},
-                                            std::pair{"refresh (from the call)", &m_refreshEvents}}) {
+        for (const auto& [title, events] :
+             {std::pair{"sign-in (from the button press)", &m_signInEvents},
+              std::pair{"refresh (from the call)", &m_refreshEvents}}) {
             std::vector<std::pair<double, QString>> sorted = *events;
-            std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+            std::stable_sort(sorted.begin(), sorted.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
             std::printf("\ntimeline of the last %s, wall ms:\n", title);
             for (const auto& [at, what] : sorted)
                 std::printf("  %8.1f  %s\n", at, qPrintable(what));
         }
-        std::printf("\nper page, UI thread CPU ms: made and fed the first time (when first shown; the chat at"
-                    " sign-in), later feeds until the last sign-in had the shell shown, the feeds of its refresh"
-                    " (made pages only; /n: how many), the first show after the first sign-in (made, fed, laid out,"
+        std::printf("\nper page, UI thread CPU ms: made and fed the first time (when first shown; "
+                    "the chat at"
+                    " sign-in), later feeds until the last sign-in had the shell shown, the feeds "
+                    "of its refresh"
+                    " (made pages only; /n: how many), the first show after the first sign-in "
+                    "(made, fed, laid out,"
                     " painted) and a later switch to it:\n");
-        std::printf("  (all made: a refresh's feeds when every page has been shown once, the mean of ten refreshes)\n");
-        std::printf("  %-36s %8s %8s %10s %10s %9s %10s %8s\n", "module", "make", "1st feed", "sign-in", "refresh",
-                    "all made", "first show", "switch");
+        std::printf("  (all made: a refresh's feeds when every page has been shown once, the mean "
+                    "of ten refreshes)\n");
+        std::printf("  %-36s %8s %8s %10s %10s %9s %10s %8s\n", "module", "make", "1st feed",
+                    "sign-in", "refresh", "all made", "first show", "switch");
         Costs total;
         for (const auto& [id, c] : m_costs) {
             const double allMade = c.allMadeFeeds ? c.allMadeFeed / 10.0 : 0;
-            std::printf("  %-36s %8.1f %8.1f %7.1f/%-2d %7.1f/%-2d %9.1f %10.1f %8.1f\n", qPrintable(id), c.make,
-                        c.firstFeed, c.signInFeed, c.signInFeeds, c.refreshFeed, c.refreshFeeds, allMade, c.firstShow,
-                        c.laterShow);
+            std::printf("  %-36s %8.1f %8.1f %7.1f/%-2d %7.1f/%-2d %9.1f %10.1f %8.1f\n",
+                        qPrintable(id), c.make, c.firstFeed, c.signInFeed, c.signInFeeds,
+                        c.refreshFeed, c.refreshFeeds, allMade, c.firstShow, c.laterShow);
             total.make += c.make;
             total.firstFeed += c.firstFeed;
             total.signInFeed += c.signInFeed;
@@ -251,8 +263,9 @@ public:
             total.firstShow += c.firstShow;
             total.laterShow += c.laterShow;
         }
-        std::printf("  %-36s %8.1f %8.1f %10.1f %10.1f %9.1f %10.1f %8.1f\n", "all pages", total.make, total.firstFeed,
-                    total.signInFeed, total.refreshFeed, total.allMadeFeed, total.firstShow, total.laterShow);
+        std::printf("  %-36s %8.1f %8.1f %10.1f %10.1f %9.1f %10.1f %8.1f\n", "all pages",
+                    total.make, total.firstFeed, total.signInFeed, total.refreshFeed,
+                    total.allMadeFeed, total.firstShow, total.laterShow);
     }
 
 private:
@@ -273,11 +286,12 @@ private:
             return;
         const Pending pending = *m_pending;
         m_pending.reset();
-        events().push_back({pending.startMs - m_startMs,
-                            QStringLiteral("page switch: %1 pages made or fed until %2 ms (%3 ms CPU)")
-                                .arg(pending.pages)
-                                .arg(pending.endMs - m_startMs, 0, 'f', 1)
-                                .arg(pending.cpuMs, 0, 'f', 1)});
+        events().push_back(
+            {pending.startMs - m_startMs,
+             QStringLiteral("page switch: %1 pages made or fed until %2 ms (%3 ms CPU)")
+                 .arg(pending.pages)
+                 .arg(pending.endMs - m_startMs, 0, 'f', 1)
+                 .arg(pending.cpuMs, 0, 'f', 1)});
     }
 
     Phase m_phase = Phase::none;
@@ -372,10 +386,13 @@ bool waitUntilChatIdle(AppRootView* view, SimulatorProcess& simulator)
     ChatController* chat = chatOf(view);
     if (!chat)
         return true;
-    return runUntil([&] {
-        return simulator.countLogged("GET /api/chat/conversations") > 0 && !chat->isDirectoryLoading()
-               && !chat->isLoadingMessages() && !chat->isLoadingGroupContexts();
-    }, 30000);
+    return runUntil(
+        [&] {
+            return simulator.countLogged("GET /api/chat/conversations") > 0
+                && !chat->isDirectoryLoading() && !chat->isLoadingMessages()
+                && !chat->isLoadingGroupContexts();
+        },
+        30000);
 }
 
 QCoro::Task<void> flagWhenDone(QCoro::Task<void> task, bool* done)
@@ -394,8 +411,8 @@ struct FetchResult
 
 // The baseline: the bootstrap request with the session cookie, the body read and parsed, on a
 // manager set up the way the client's is.
-QCoro::Task<void> fetchAndParse(QNetworkAccessManager* network, QUrl url, QByteArray cookie, FetchResult* result,
-                                bool* done)
+QCoro::Task<void> fetchAndParse(QNetworkAccessManager* network, QUrl url, QByteArray cookie,
+                                FetchResult* result, bool* done)
 {
     const double start = monotonicMs();
     QNetworkRequest request(url);
@@ -407,7 +424,8 @@ QCoro::Task<void> fetchAndParse(QNetworkAccessManager* network, QUrl url, QByteA
     const std::unique_ptr<QNetworkReply, net::DeleteLater> owned(reply);
     const QByteArray body = reply->readAll();
     result->fetchMs = monotonicMs() - start;
-    const std::optional<JsonValue> value = tryParseJson(std::string_view(body.constData(), static_cast<size_t>(body.size())));
+    const std::optional<JsonValue> value
+        = tryParseJson(std::string_view(body.constData(), static_cast<size_t>(body.size())));
     result->totalMs = monotonicMs() - start;
     result->bytes = static_cast<std::size_t>(body.size());
     result->ok = reply->error() == QNetworkReply::NoError && value && value->is_object();
@@ -430,15 +448,17 @@ QCoro::Task<void> signInForCookie(QString baseUrl, QString* cookie, QString* err
     *done = true;
 }
 
-
 // Sign-in as a person does it: the password typed and the button pressed, until the shell has
 // been painted and the root is idle; false when it does not get there.
 // `pressedAtMs`, when given, receives the time the button was pressed.
-bool signInThroughScreen(AppRootView* view, AppRoot* root, PaintWatch& paints, double* pressedAtMs = nullptr)
+bool signInThroughScreen(AppRootView* view, AppRoot* root, PaintWatch& paints,
+                         double* pressedAtMs = nullptr)
 {
     QPointer<QWidget> login = view->loginScreen();
-    auto* password = login ? login->findChild<QLineEdit*>(QStringLiteral("login-password-field")) : nullptr;
-    auto* submit = login ? login->findChild<QAbstractButton*>(QStringLiteral("login-submit-button")) : nullptr;
+    auto* password
+        = login ? login->findChild<QLineEdit*>(QStringLiteral("login-password-field")) : nullptr;
+    auto* submit = login ? login->findChild<QAbstractButton*>(QStringLiteral("login-submit-button"))
+                         : nullptr;
     if (!password || !submit)
         return false;
     password->setText(kPassword);
@@ -490,7 +510,9 @@ std::unique_ptr<TaliroNativeApp> openSignedIn(const QString& baseUrl, PaintWatch
     std::unique_ptr<TaliroNativeApp> window = openWindow(baseUrl);
     paints.watch(window.get());
     TaliroNativeApp* shown = window.get();
-    if (!runUntil([&] { return shown->view()->loginScreen() && !shown->root()->restoring() && paints.painted(); }))
+    if (!runUntil([&] {
+            return shown->view()->loginScreen() && !shown->root()->restoring() && paints.painted();
+        }))
         return nullptr;
     if (!signInThroughScreen(window->view(), window->root(), paints))
         return nullptr;
@@ -502,7 +524,8 @@ bool writeDocument(const QString& path, const std::string& json)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly)
-           && file.write(json.data(), static_cast<qint64>(json.size())) == static_cast<qint64>(json.size());
+        && file.write(json.data(), static_cast<qint64>(json.size()))
+        == static_cast<qint64>(json.size());
 }
 
 // The simulator serving `documentFile`; false (and why, on stderr) when it does not come up.
@@ -526,10 +549,12 @@ struct ClickFigures
 // Conversation clicks in a workspace of `groups` service groups (the rest of the document filled
 // to about `megabytes`), served by a simulator of its own: a warm-up click, then the first opens of
 // nine other conversations (rows 2..10 of the sidebar), UI thread CPU until idle each.
-ClickFigures measureGroupClicks(const ScratchProfile& profile, PaintWatch& paints, int groups, double megabytes)
+ClickFigures measureGroupClicks(const ScratchProfile& profile, PaintWatch& paints, int groups,
+                                double megabytes)
 {
     ClickFigures figures;
-    const std::string json = generateWorkspaceJson(static_cast<std::size_t>(megabytes * 1024 * 1024), groups);
+    const std::string json
+        = generateWorkspaceJson(static_cast<std::size_t>(megabytes * 1024 * 1024), groups);
     figures.documentMb = static_cast<double>(json.size()) / 1048576.0;
     const QString documentFile = profile.path() + QStringLiteral("/groups-%1.json").arg(groups);
     SimulatorProcess simulator;
@@ -546,9 +571,11 @@ ClickFigures measureGroupClicks(const ScratchProfile& profile, PaintWatch& paint
     for (int click = 0; click <= 9; ++click) {
         settle(200);  // the page of messages of the last click lands
         bool clicked = false;
-        const double cpu = uiCpuOf([&] { clicked = bench::clickConversation(chatPage, 1 + click); });
+        const double cpu
+            = uiCpuOf([&] { clicked = bench::clickConversation(chatPage, 1 + click); });
         if (!clicked) {
-            std::fprintf(stderr, "client_bench: no conversation to click with %d service groups\n", groups);
+            std::fprintf(stderr, "client_bench: no conversation to click with %d service groups\n",
+                         groups);
             return figures;
         }
         if (click > 0)
@@ -571,10 +598,11 @@ void printRow(const char* label, double ms, double baselineMs)
 
 void printBreakdown(const ResidentBreakdown& resident)
 {
-    std::printf("    of it: anonymous (heap, arenas, stacks, pixels) %.1f MB, libraries %.1f MB, fonts %.1f MB,"
+    std::printf("    of it: anonymous (heap, arenas, stacks, pixels) %.1f MB, libraries %.1f MB, "
+                "fonts %.1f MB,"
                 " other files %.1f MB\n",
-                resident.anonymousKb / 1024.0, resident.librariesKb / 1024.0, resident.fontsKb / 1024.0,
-                resident.otherFilesKb / 1024.0);
+                resident.anonymousKb / 1024.0, resident.librariesKb / 1024.0,
+                resident.fontsKb / 1024.0, resident.otherFilesKb / 1024.0);
 }
 
 // The real client executable; with TALIRO_BENCH_CLIENT_WRAPPER set (for example
@@ -582,7 +610,8 @@ void printBreakdown(const ResidentBreakdown& resident)
 // wrapper's process.
 void startRealClient(QProcess& process)
 {
-    QStringList command = QProcess::splitCommand(qEnvironmentVariable("TALIRO_BENCH_CLIENT_WRAPPER"));
+    QStringList command
+        = QProcess::splitCommand(qEnvironmentVariable("TALIRO_BENCH_CLIENT_WRAPPER"));
     command << QStringLiteral(TALIRO_CLIENT_EXECUTABLE);
     const QString program = command.takeFirst();
     process.start(program, command);
@@ -596,13 +625,16 @@ bool prepareRealClient(const QString& work, const QString& baseUrl)
     bool done = false;
     flagWhenDone(signInForCookie(baseUrl, &cookie, &error, &done), &done);
     if (!runUntil([&] { return done; }) || !error.isEmpty()) {
-        std::fprintf(stderr, "client_bench: cannot store a session for the client: %s\n", qPrintable(error));
+        std::fprintf(stderr, "client_bench: cannot store a session for the client: %s\n",
+                     qPrintable(error));
         return false;
     }
     QDir().mkpath(work);
     QFile brand(work + QStringLiteral("/app_brand.json"));
     brand.open(QIODevice::WriteOnly);
-    brand.write(QStringLiteral("{\"tenantName\":\"星河教育科技\",\"serverUrl\":\"%1\"}").arg(baseUrl).toUtf8());
+    brand.write(QStringLiteral("{\"tenantName\":\"星河教育科技\",\"serverUrl\":\"%1\"}")
+                    .arg(baseUrl)
+                    .toUtf8());
     return true;
 }
 
@@ -652,8 +684,8 @@ void stopClient(QProcess& client)
 // Under live events this process's own client runs beside it, signed in to the same simulator, so
 // its resident memory can be read after malloc_trim (what the allocator keeps but does not use
 // left out) at the same moments.
-int measureRealClient(const ScratchProfile& profile, SimulatorProcess& simulator, const QString& documentFile,
-                      double eventMinutes, PaintWatch& paints)
+int measureRealClient(const ScratchProfile& profile, SimulatorProcess& simulator,
+                      const QString& documentFile, double eventMinutes, PaintWatch& paints)
 {
     const QString work = profile.path() + QStringLiteral("/client-work");
     if (!prepareRealClient(work, simulator.baseUrl()))
@@ -664,11 +696,13 @@ int measureRealClient(const ScratchProfile& profile, SimulatorProcess& simulator
     const std::optional<ResidentBreakdown> breakdown = residentBreakdown(client.processId());
     stopClient(client);
     if (!signedIn || !memory) {
-        std::fprintf(stderr, "client_bench: the real client did not sign in with the stored session\n");
+        std::fprintf(stderr,
+                     "client_bench: the real client did not sign in with the stored session\n");
         return 1;
     }
     std::printf("\nreal client (%s, restored session, shell shown):\n", TALIRO_CLIENT_EXECUTABLE);
-    std::printf("  peak resident memory (VmHWM)  %7.1f MB   (target < 100 MB)\n", memory->peakKb / 1024.0);
+    std::printf("  peak resident memory (VmHWM)  %7.1f MB   (target < 100 MB)\n",
+                memory->peakKb / 1024.0);
     std::printf("  resident memory now (VmRSS)   %7.1f MB\n", memory->currentKb / 1024.0);
     if (breakdown)
         printBreakdown(*breakdown);
@@ -686,7 +720,8 @@ int measureRealClient(const ScratchProfile& profile, SimulatorProcess& simulator
         return 1;
     std::unique_ptr<TaliroNativeApp> inProcess = openSignedIn(live.baseUrl(), paints);
     if (!inProcess) {
-        std::fprintf(stderr, "client_bench: this process's client did not sign in to the live simulator\n");
+        std::fprintf(stderr,
+                     "client_bench: this process's client did not sign in to the live simulator\n");
         return 1;
     }
     settle(500);
@@ -727,21 +762,25 @@ int measureRealClient(const ScratchProfile& profile, SimulatorProcess& simulator
     inProcess.reset();
     stopClient(events);
     if (afterTen) {
-        std::printf("  after %d refetches on live events: peak %.1f MB, resident %.1f MB (target < 100 MB)\n", refetches,
-                    afterTen->peakKb / 1024.0, afterTen->currentKb / 1024.0);
+        std::printf("  after %d refetches on live events: peak %.1f MB, resident %.1f MB (target < "
+                    "100 MB)\n",
+                    refetches, afterTen->peakKb / 1024.0, afterTen->currentKb / 1024.0);
         if (afterTenBreakdown)
             printBreakdown(*afterTenBreakdown);
     }
     if (afterTen && afterEvents) {
-        std::printf("  after %.1f more minutes of events (one every 1.5 s): resident %.1f MB (%+.1f MB), peak %.1f MB\n",
-                    eventMinutes, afterEvents->currentKb / 1024.0, (afterEvents->currentKb - afterTen->currentKb) / 1024.0,
+        std::printf("  after %.1f more minutes of events (one every 1.5 s): resident %.1f MB "
+                    "(%+.1f MB), peak %.1f MB\n",
+                    eventMinutes, afterEvents->currentKb / 1024.0,
+                    (afterEvents->currentKb - afterTen->currentKb) / 1024.0,
                     afterEvents->peakKb / 1024.0);
     }
-    std::printf("\nthis process's client beside it on the same events (resident after malloc_trim):\n");
+    std::printf(
+        "\nthis process's client beside it on the same events (resident after malloc_trim):\n");
     std::printf("  after about ten refetches %.1f MB\n", inProcessAfterTen);
     if (eventMinutes > 0) {
-        std::printf("  after %.1f more minutes %.1f MB: %+.1f MB (target < +3 MB)\n", eventMinutes, inProcessAfterEvents,
-                    inProcessAfterEvents - inProcessAfterTen);
+        std::printf("  after %.1f more minutes %.1f MB: %+.1f MB (target < +3 MB)\n", eventMinutes,
+                    inProcessAfterEvents, inProcessAfterEvents - inProcessAfterTen);
         std::printf("  samples:");
         for (const double sample : trimmedSamples)
             std::printf(" %.1f", sample);
@@ -763,31 +802,33 @@ void resetPeakMemory()
 struct GrowthRow
 {
     double documentMb = 0;
-    double baseMs = 0;         // fetch + parse, median
-    double signInMs = 0;       // login request to the first painted page
-    double refreshDocMs = 0;   // the document part of a refresh: fetch .. pages fed
+    double baseMs = 0;  // fetch + parse, median
+    double signInMs = 0;  // login request to the first painted page
+    double refreshDocMs = 0;  // the document part of a refresh: fetch .. pages fed
     double refreshIdleMs = 0;  // until idle, the chat's reload of the directory included
-    double clickMs = 0;        // first opens of five conversations, UI thread CPU, median
-    double firstShowMs = 0;    // first show of a page, UI thread CPU, median
+    double clickMs = 0;  // first opens of five conversations, UI thread CPU, median
+    double firstShowMs = 0;  // first show of a page, UI thread CPU, median
     double firstShowWorstMs = 0;
     QString firstShowWorstId;
-    double switchMs = 0;       // switch between shown pages, median
+    double switchMs = 0;  // switch between shown pages, median
     double switchWorstMs = 0;
     std::vector<std::pair<QString, double>> firstShows;
-    double signedInMb = 0;     // resident after malloc_trim, above the sign-in screen's own
-    double answerStorageMb = 0;  // of it: what the answers' storage has mapped (the document's values)
+    double signedInMb = 0;  // resident after malloc_trim, above the sign-in screen's own
+    double answerStorageMb
+        = 0;  // of it: what the answers' storage has mapped (the document's values)
     double refreshPeakMb = 0;  // VmHWM during a refresh above the resident figure before it, median
-    double afterTenMb = 0;     // resident after ten refreshes (trimmed), above the sign-in screen's
-    double realScreenMb = 0;   // the real executable's VmHWM at its sign-in screen
-    double realSignedInMb = 0; // the real executable's VmHWM, signed in
+    double afterTenMb = 0;  // resident after ten refreshes (trimmed), above the sign-in screen's
+    double realScreenMb = 0;  // the real executable's VmHWM at its sign-in screen
+    double realSignedInMb = 0;  // the real executable's VmHWM, signed in
     double realAboveScreenMb = 0;
-    double realAfterTenMb = 0; // and after ten refetches on live events
+    double realAfterTenMb = 0;  // and after ten refetches on live events
     bool ok = false;
 };
 
 // The real executable's VmHWM at `documentFile`: signed in with a stored session (quiet simulator),
 // then, in a fresh process, after ten refetches on live events.
-void measureRealClientGrowth(const ScratchProfile& profile, const QString& documentFile, GrowthRow& row)
+void measureRealClientGrowth(const ScratchProfile& profile, const QString& documentFile,
+                             GrowthRow& row)
 {
     const QString work = profile.path() + QStringLiteral("/client-work");
     QString error;
@@ -816,7 +857,8 @@ void measureRealClientGrowth(const ScratchProfile& profile, const QString& docum
         QProcess client;
         if (!quiet.start(documentFile, true, &error) || !prepareRealClient(work, quiet.baseUrl())
             || !startRealClientSignedIn(client, profile, work, quiet)) {
-            std::fprintf(stderr, "client_bench: the real client did not sign in: %s\n", qPrintable(error));
+            std::fprintf(stderr, "client_bench: the real client did not sign in: %s\n",
+                         qPrintable(error));
             return;
         }
         if (const auto memory = settledMemoryOf(client))
@@ -828,7 +870,8 @@ void measureRealClientGrowth(const ScratchProfile& profile, const QString& docum
     QProcess client;
     if (!live.start(documentFile, true, &error, 1500) || !prepareRealClient(work, live.baseUrl())
         || !startRealClientSignedIn(client, profile, work, live)) {
-        std::fprintf(stderr, "client_bench: the real client did not sign in to the live simulator: %s\n",
+        std::fprintf(stderr,
+                     "client_bench: the real client did not sign in to the live simulator: %s\n",
                      qPrintable(error));
         return;
     }
@@ -847,7 +890,8 @@ GrowthRow measureGrowth(const ScratchProfile& profile, PaintWatch& paints, doubl
     GrowthRow row;
     const QString documentFile = profile.path() + QStringLiteral("/growth-%1.json").arg(megabytes);
     {
-        const std::string json = generateWorkspaceJson(static_cast<std::size_t>(megabytes * 1024 * 1024));
+        const std::string json
+            = generateWorkspaceJson(static_cast<std::size_t>(megabytes * 1024 * 1024));
         row.documentMb = static_cast<double>(json.size()) / 1048576.0;
         if (!writeDocument(documentFile, json))
             return row;
@@ -882,7 +926,10 @@ GrowthRow measureGrowth(const ScratchProfile& profile, PaintWatch& paints, doubl
         settle();
     }
     if (ChatController* chat = chatOf(view))
-        runUntil([chat] { return !chat->isDirectoryLoading() && !chat->isLoadingMessages() && !chat->isLoadingGroupContexts(); });
+        runUntil([chat] {
+            return !chat->isDirectoryLoading() && !chat->isLoadingMessages()
+                && !chat->isLoadingGroupContexts();
+        });
     settle(500);
     row.signedInMb = trimmedResidentMb() - screenMb;
     row.answerStorageMb = static_cast<double>(SmallBlockResource::mappedBytes()) / 1048576.0;
@@ -921,9 +968,11 @@ GrowthRow measureGrowth(const ScratchProfile& profile, PaintWatch& paints, doubl
     };
     for (int i = 0; i < 10; ++i) {
         settle(100);
-        const bool ok = i % 2 ? (refresh() && (settle(100), baseline())) : (baseline() && (settle(100), refresh()));
+        const bool ok = i % 2 ? (refresh() && (settle(100), baseline()))
+                              : (baseline() && (settle(100), refresh()));
         if (!ok) {
-            std::fprintf(stderr, "client_bench: a refresh or its baseline failed at %.1f MB\n", megabytes);
+            std::fprintf(stderr, "client_bench: a refresh or its baseline failed at %.1f MB\n",
+                         megabytes);
             return row;
         }
     }
@@ -936,9 +985,11 @@ GrowthRow measureGrowth(const ScratchProfile& profile, PaintWatch& paints, doubl
     for (int conversation = 1; conversation <= 5; ++conversation) {
         settle(200);
         bool clicked = false;
-        clicks.push_back(uiCpuOf([&] { clicked = bench::clickConversation(chatPage, conversation); }));
+        clicks.push_back(
+            uiCpuOf([&] { clicked = bench::clickConversation(chatPage, conversation); }));
         if (!clicked) {
-            std::fprintf(stderr, "client_bench: no conversation %d to open at %.1f MB\n", conversation, megabytes);
+            std::fprintf(stderr, "client_bench: no conversation %d to open at %.1f MB\n",
+                         conversation, megabytes);
             return row;
         }
     }
@@ -955,10 +1006,14 @@ GrowthRow measureGrowth(const ScratchProfile& profile, PaintWatch& paints, doubl
                 // The assistant shows its conversations once it has reached its service: the
                 // first show ends there (UI thread CPU, the wait for the answers left out).
                 QWidget* page = view->pages()->page(id);
-                runUntil([page] {
-                    auto* sidebar = page ? page->findChild<QWidget*>(QStringLiteral("ai-sidebar")) : nullptr;
-                    return !sidebar || sidebar->isVisible();
-                }, 10000);
+                runUntil(
+                    [page] {
+                        auto* sidebar = page
+                            ? page->findChild<QWidget*>(QStringLiteral("ai-sidebar"))
+                            : nullptr;
+                        return !sidebar || sidebar->isVisible();
+                    },
+                    10000);
                 uiCpuOf([] {});
                 cpu = threadCpuMs() - start;
             }
@@ -996,7 +1051,8 @@ GrowthRow measureGrowth(const ScratchProfile& profile, PaintWatch& paints, doubl
 
 void printGrowthTable(const std::vector<GrowthRow>& rows)
 {
-    std::printf("\nclient_bench growth: each time with its ratio to fetch + parse of the same document in the same"
+    std::printf("\nclient_bench growth: each time with its ratio to fetch + parse of the same "
+                "document in the same"
                 " run; memory in MB with its ratio to the document's JSON bytes\n");
     std::printf("  %-44s", "figure (goal)");
     for (const GrowthRow& row : rows)
@@ -1082,7 +1138,8 @@ int main(int argc, char* argv[])
     const double eventMinutes = argc > 4 ? std::max(0.0, std::atof(argv[4])) : 0.0;
     const bool groupClicks = argc > 5 ? std::atoi(argv[5]) != 0 : true;
 
-    const std::string json = generateWorkspaceJson(static_cast<std::size_t>(megabytes * 1024 * 1024), serviceGroups);
+    const std::string json
+        = generateWorkspaceJson(static_cast<std::size_t>(megabytes * 1024 * 1024), serviceGroups);
     const QString documentFile = profile.path() + QStringLiteral("/workspace.json");
     SimulatorProcess simulator;
     if (!writeDocument(documentFile, json) || !startSimulator(simulator, documentFile, true))
@@ -1103,7 +1160,8 @@ int main(int argc, char* argv[])
                        .arg(root->signedIn() ? "yes" : "no", root->busy() ? "yes" : "no"));
     });
 
-    const auto loginShown = [&] { return view->loginScreen() && !root->restoring() && paints.painted(); };
+    const auto loginShown
+        = [&] { return view->loginScreen() && !root->restoring() && paints.painted(); };
     paints.watch(window.get());
     if (!runUntil(loginShown)) {
         std::fprintf(stderr, "client_bench: the sign-in screen did not show\n");
@@ -1111,7 +1169,8 @@ int main(int argc, char* argv[])
     }
 
     QNetworkAccessManager* network = net::createNetworkManager(&app);
-    std::vector<double> signIn, signInIdle, refreshIdle, refresh, baseline, fetchOnly, parseOnly, normalise, pagesUpdate, redraw, brandWrite, baselineCpu, refreshCpu;
+    std::vector<double> signIn, signInIdle, refreshIdle, refresh, baseline, fetchOnly, parseOnly,
+        normalise, pagesUpdate, redraw, brandWrite, baselineCpu, refreshCpu;
     std::vector<double> clickCpu, firstShowCpu, switchCpu;
     QStringList firstShowIds;
     std::optional<ResidentMemory> afterSignIn;
@@ -1159,8 +1218,9 @@ int main(int argc, char* argv[])
                     trace.shown(id, cpu, pass == 0);
                     // For a profile recorded on the same clock (perf record -k CLOCK_MONOTONIC).
                     if (qEnvironmentVariableIsSet("TALIRO_BENCH_MARKS"))
-                        std::fprintf(stderr, "client_bench mark: %s %s %.3f %.3f\n", pass == 0 ? "first-show" : "switch",
-                                     qPrintable(id), from, monotonicMs());
+                        std::fprintf(stderr, "client_bench mark: %s %s %.3f %.3f\n",
+                                     pass == 0 ? "first-show" : "switch", qPrintable(id), from,
+                                     monotonicMs());
                     if (pass == 0)
                         firstShowIds << id;
                 }
@@ -1173,7 +1233,8 @@ int main(int argc, char* argv[])
             afterSignIn = residentMemory();
             // What the pages made of the document: the rows of their lists.
             std::printf("client_bench: rows shown after sign-in:");
-            for (const char* id : {"notifications", "tasks", "contacts", "customers", "approvals", "schedule", "files"}) {
+            for (const char* id : {"notifications", "tasks", "contacts", "customers", "approvals",
+                                   "schedule", "files"}) {
                 int rows = 0;
                 if (QWidget* page = view->pages()->page(QString::fromLatin1(id)))
                     for (QAbstractItemView* list : page->findChildren<QAbstractItemView*>())
@@ -1217,7 +1278,9 @@ int main(int argc, char* argv[])
             refresh.push_back(monotonicMs() - start);
             trace.note(QStringLiteral("refresh done: measured"));
             if (!waitUntilChatIdle(view, simulator)) {
-                std::fprintf(stderr, "client_bench: the chat did not reload its directory after the refresh\n");
+                std::fprintf(
+                    stderr,
+                    "client_bench: the chat did not reload its directory after the refresh\n");
                 return false;
             }
             refreshIdle.push_back(monotonicMs() - start);
@@ -1264,14 +1327,16 @@ int main(int argc, char* argv[])
             return 1;
         settle();
         if (round == 0) {
-            for (auto* samples : {&signIn, &signInIdle, &refreshIdle, &refresh, &baseline, &fetchOnly, &parseOnly, &normalise, &pagesUpdate, &redraw,
+            for (auto* samples : {&signIn, &signInIdle, &refreshIdle, &refresh, &baseline,
+                                  &fetchOnly, &parseOnly, &normalise, &pagesUpdate, &redraw,
                                   &brandWrite, &baselineCpu, &refreshCpu, &clickCpu})
                 samples->clear();
         }
     }
 
     const double base = median(baseline);
-    std::printf("client_bench: generated workspace %.2f MB served by the simulator (child process), %d rounds after a warm-up, medians\n",
+    std::printf("client_bench: generated workspace %.2f MB served by the simulator (child "
+                "process), %d rounds after a warm-up, medians\n",
                 documentBytes / 1048576.0, rounds);
     std::printf("  %-50s %8s      %s\n", "", "time", "x fetch+parse");
     printRow("baseline: fetch + parse (GET, tryParseJson)", base, base);
@@ -1285,22 +1350,28 @@ int main(int argc, char* argv[])
     printRow("  new document to the root (resolve, pages fed)", median(pagesUpdate), base);
     printRow("  a redraw of the same state (root changed())", median(redraw), base);
     printRow("  the tenant brand remembered (file written)", median(brandWrite), base);
-    std::printf("  sign-in / (fetch + parse) = %.2f (target <= 3.0), refresh / (fetch + parse) = %.2f (target <= 1.3)\n",
+    std::printf("  sign-in / (fetch + parse) = %.2f (target <= 3.0), refresh / (fetch + parse) = "
+                "%.2f (target <= 1.3)\n",
                 median(signIn) / base, median(refresh) / base);
     const double baseCpu = median(baselineCpu);
     const double refreshCpuMedian = median(refreshCpu);
-    std::printf("  client CPU time (both threads; the simulator's excluded): fetch + parse %.1f ms, refresh until idle %.1f ms,"
-                " ratio %.2f\n", baseCpu, refreshCpuMedian, refreshCpuMedian / baseCpu);
-    std::printf("  first open of a conversation (UI thread CPU until idle, a different one each round): median %.2f ms,"
+    std::printf("  client CPU time (both threads; the simulator's excluded): fetch + parse %.1f "
+                "ms, refresh until idle %.1f ms,"
+                " ratio %.2f\n",
+                baseCpu, refreshCpuMedian, refreshCpuMedian / baseCpu);
+    std::printf("  first open of a conversation (UI thread CPU until idle, a different one each "
+                "round): median %.2f ms,"
                 " max %.2f ms (target <= 16)\n",
                 median(clickCpu), *std::max_element(clickCpu.begin(), clickCpu.end()));
     if (!firstShowCpu.empty()) {
         const std::vector<double> shown = firstShowCpu;  // median() sorts its samples
         const auto worst = std::max_element(shown.begin(), shown.end());
-        std::printf("  first show of a page (UI thread CPU until idle): median %.2f ms, worst %.2f ms (%s) (target <= 50)\n",
-                    median(firstShowCpu), *worst, qPrintable(firstShowIds.value(int(worst - shown.begin()))));
-        std::printf("  switch between shown pages: median %.2f ms, worst %.2f ms (target <= 16)\n", median(switchCpu),
-                    *std::max_element(switchCpu.begin(), switchCpu.end()));
+        std::printf("  first show of a page (UI thread CPU until idle): median %.2f ms, worst %.2f "
+                    "ms (%s) (target <= 50)\n",
+                    median(firstShowCpu), *worst,
+                    qPrintable(firstShowIds.value(int(worst - shown.begin()))));
+        std::printf("  switch between shown pages: median %.2f ms, worst %.2f ms (target <= 16)\n",
+                    median(switchCpu), *std::max_element(switchCpu.begin(), switchCpu.end()));
         std::printf("  first shows:");
         for (int i = 0; i < firstShowIds.size(); ++i)
             std::printf(" %s %.1f", qPrintable(firstShowIds[i]), shown[std::size_t(i)]);
@@ -1308,7 +1379,8 @@ int main(int argc, char* argv[])
     }
     if (beforeClient && afterSignIn) {
         std::printf("\nin-process client (this benchmark, after the first sign-in):\n");
-        std::printf("  peak resident memory (VmHWM)  %7.1f MB   (the benchmark's own generated text included)\n",
+        std::printf("  peak resident memory (VmHWM)  %7.1f MB   (the benchmark's own generated "
+                    "text included)\n",
                     afterSignIn->peakKb / 1024.0);
         std::printf("  before the window was made    %7.1f MB\n", beforeClient->peakKb / 1024.0);
     }
@@ -1328,8 +1400,9 @@ int main(int argc, char* argv[])
         }
         settle(500);
         const double refreshedMb = trimmedResidentMb();
-        std::printf("  resident after malloc_trim: signed in %.1f MB, after ten refreshes %.1f MB\n", signedInMb,
-                    refreshedMb);
+        std::printf(
+            "  resident after malloc_trim: signed in %.1f MB, after ten refreshes %.1f MB\n",
+            signedInMb, refreshedMb);
         // A person who has opened every page once: every page made and fed on each refresh.
         WorkspaceShellController* controller = root->shellController();
         for (const QString& id : view->shell()->visibleModuleIds()) {
@@ -1354,11 +1427,13 @@ int main(int argc, char* argv[])
             settle(100);
         }
         settle(500);
-        std::printf("  every page shown once: resident after malloc_trim %.1f MB, after ten more refreshes %.1f MB\n",
+        std::printf("  every page shown once: resident after malloc_trim %.1f MB, after ten more "
+                    "refreshes %.1f MB\n",
                     allShownMb, trimmedResidentMb());
-        std::printf("  refresh with every page made: median %.1f ms (%.2fx fetch + parse), client CPU %.1f ms (%.2fx)\n",
-                    median(allMadeRefresh), median(allMadeRefresh) / base, median(allMadeRefreshCpu),
-                    median(allMadeRefreshCpu) / baseCpu);
+        std::printf("  refresh with every page made: median %.1f ms (%.2fx fetch + parse), client "
+                    "CPU %.1f ms (%.2fx)\n",
+                    median(allMadeRefresh), median(allMadeRefresh) / base,
+                    median(allMadeRefreshCpu), median(allMadeRefreshCpu) / baseCpu);
         root->logout();
         settle();
     }
@@ -1372,10 +1447,13 @@ int main(int argc, char* argv[])
         const ClickFigures large = measureGroupClicks(profile, paints, 20000, 0.46);
         if (!small.ok || !large.ok)
             return 1;
-        std::printf("\nconversation click with many service groups (UI thread CPU until idle, median of 9):\n");
-        std::printf("  2,000 groups (%.2f MB document)   median %6.2f ms, max %6.2f ms (target <= 8)\n", small.documentMb,
-                    small.medianMs, small.maxMs);
-        std::printf("  20,000 groups (%.2f MB document)  median %6.2f ms, max %6.2f ms, %.2fx 2,000 (target <= 1.5x)\n",
+        std::printf("\nconversation click with many service groups (UI thread CPU until idle, "
+                    "median of 9):\n");
+        std::printf(
+            "  2,000 groups (%.2f MB document)   median %6.2f ms, max %6.2f ms (target <= 8)\n",
+            small.documentMb, small.medianMs, small.maxMs);
+        std::printf("  20,000 groups (%.2f MB document)  median %6.2f ms, max %6.2f ms, %.2fx "
+                    "2,000 (target <= 1.5x)\n",
                     large.documentMb, large.medianMs, large.maxMs, large.medianMs / small.medianMs);
     }
     return measureRealClient(profile, simulator, documentFile, eventMinutes, paints);

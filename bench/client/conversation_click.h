@@ -11,7 +11,9 @@ namespace taliro::bench {
 
 inline bool clickConversation(QWidget* chatPage, int row)
 {
-    auto* list = chatPage ? chatPage->findChild<QAbstractItemView*>(QStringLiteral("chat-conversation-list")) : nullptr;
+    auto* list = chatPage
+        ? chatPage->findChild<QAbstractItemView*>(QStringLiteral("chat-conversation-list"))
+        : nullptr;
     if (!list || !list->model() || list->model()->rowCount() <= row)
         return false;
     const QModelIndex index = list->model()->index(row, 0);

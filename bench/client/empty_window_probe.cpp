@@ -21,8 +21,8 @@ int main(int argc, char* argv[])
     const double application = taliro::bench::clockMs();
     double shown = 0;
     taliro::bench::FirstPaintFilter firstPaint([&] {
-        std::printf("first-paint %.3f %.3f %.3f %.3f %.3f\n", taliro::bench::clockMs(), mainEntered, application, shown,
-                    taliro::bench::clockMs(CLOCK_PROCESS_CPUTIME_ID));
+        std::printf("first-paint %.3f %.3f %.3f %.3f %.3f\n", taliro::bench::clockMs(), mainEntered,
+                    application, shown, taliro::bench::clockMs(CLOCK_PROCESS_CPUTIME_ID));
         std::fflush(stdout);
         QCoreApplication::quit();
     });

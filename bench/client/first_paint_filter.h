@@ -35,17 +35,17 @@ class FirstPaintFilter : public QObject
 {
 public:
     // The first paint of any window.
-    explicit FirstPaintFilter(std::function<void()> report) : m_report(std::move(report)) {}
+    explicit FirstPaintFilter(std::function<void()> report) : m_report(std::move(report)) { }
     // The first paint of a widget of that object name.
     FirstPaintFilter(QString objectName, std::function<void()> report)
         : m_objectName(std::move(objectName)), m_report(std::move(report))
-    {
-    }
+    { }
 
 protected:
     bool eventFilter(QObject* object, QEvent* event) override
     {
-        if (!m_seen && event->type() == QEvent::Paint && object->isWidgetType() && matches(static_cast<QWidget*>(object))) {
+        if (!m_seen && event->type() == QEvent::Paint && object->isWidgetType()
+            && matches(static_cast<QWidget*>(object))) {
             m_seen = true;
             QTimer::singleShot(0, this, [this] {
                 if (m_objectName.isEmpty())

@@ -68,8 +68,8 @@ void stop(QProcess& process)
 }
 
 // A child until Qt logs the flush of the first full paint of its window (of class `window`).
-std::optional<double> launchLogged(const ScratchProfile& profile, const QString& work, const QString& program,
-                                   const QByteArray& window)
+std::optional<double> launchLogged(const ScratchProfile& profile, const QString& work,
+                                   const QString& program, const QByteArray& window)
 {
     QProcessEnvironment env = profile.environment();
     env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.widgets.painting=true"));
@@ -114,8 +114,9 @@ struct ProbeTimes
 // A probe child until it prints its "first-paint ..." line (and with `card`, its "card-paint"
 // line): the line's times, less the launch time (all but the fields at `duration` and the last,
 // the CPU time, durations already).
-std::optional<ProbeTimes> launchProbe(const ScratchProfile& profile, const QString& work, const QString& program,
-                                      qsizetype fields, qsizetype duration = -1, const QStringList& arguments = {},
+std::optional<ProbeTimes> launchProbe(const ScratchProfile& profile, const QString& work,
+                                      const QString& program, qsizetype fields,
+                                      qsizetype duration = -1, const QStringList& arguments = {},
                                       bool card = false)
 {
     QProcess process;
@@ -137,7 +138,8 @@ std::optional<ProbeTimes> launchProbe(const ScratchProfile& profile, const QStri
         const QList<QByteArray> line = process.readLine().trimmed().split(' ');
         if (line[0] == "first-paint" && line.size() >= fields + 1) {
             for (qsizetype i = 1; i <= fields; ++i)
-                times.firstPaint.push_back(line[i].toDouble() - (i - 1 == duration || i == fields ? 0.0 : start));
+                times.firstPaint.push_back(line[i].toDouble()
+                                           - (i - 1 == duration || i == fields ? 0.0 : start));
         } else if (line[0] == "card-paint" && line.size() >= 3) {
             times.cardPaint = line[1].toDouble() - start;
             times.cardCpu = line[2].toDouble();
@@ -152,8 +154,9 @@ std::optional<ProbeTimes> launchProbe(const ScratchProfile& profile, const QStri
 
 // The instructions a probe executes up to each end it reports, under callgrind: one count per
 // dump, in the order of the dumps (each counts from the one before).
-std::optional<std::vector<double>> callgrindCounts(const ScratchProfile& profile, const QString& work,
-                                                   const QString& valgrind, const QString& program, int dumps)
+std::optional<std::vector<double>> callgrindCounts(const ScratchProfile& profile,
+                                                   const QString& work, const QString& valgrind,
+                                                   const QString& program, int dumps)
 {
     QTemporaryDir out;
     if (!out.isValid())
@@ -163,8 +166,10 @@ std::optional<std::vector<double>> callgrindCounts(const ScratchProfile& profile
     process.setWorkingDirectory(work);
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
-    process.start(valgrind, {QStringLiteral("--tool=callgrind"),
-                             QStringLiteral("--callgrind-out-file=") + out.filePath(QStringLiteral("run.%p")), program});
+    process.start(valgrind,
+                  {QStringLiteral("--tool=callgrind"),
+                   QStringLiteral("--callgrind-out-file=") + out.filePath(QStringLiteral("run.%p")),
+                   program});
     if (!process.waitForFinished(600000)) {
         stop(process);
         return std::nullopt;
@@ -248,7 +253,8 @@ int main(int argc, char* argv[])
         const auto b = launchLogged(profile, work, empty, "QMainWindow");
         const auto c = launchProbe(profile, work, clientProbe, kClientProbeFields, 1, {}, true);
         const auto d = launchProbe(profile, work, empty, kEmptyProbeFields);
-        const auto e = launchProbe(profile, work, empty, kEmptyProbeFields, -1, {QStringLiteral("--chinese-text")});
+        const auto e = launchProbe(profile, work, empty, kEmptyProbeFields, -1,
+                                   {QStringLiteral("--chinese-text")});
         if (!a || !b || !c || !d || !e)
             return false;
         columns.textWindow.values.push_back(e->firstPaint.front());
@@ -286,10 +292,11 @@ int main(int argc, char* argv[])
     const std::vector<Column>& emptySteps = columns.emptySteps;
     const Column& probe = clientSteps[0];
     const Column& emptyProbe = emptySteps[0];
-    const QByteArray platform = qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ? QByteArrayLiteral("offscreen")
-                                                                                  : qgetenv("QT_QPA_PLATFORM");
-    std::printf("startup_bench: process start to the sign-in window shown (%s), %d rounds\n", platform.constData(),
-                rounds);
+    const QByteArray platform = qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")
+        ? QByteArrayLiteral("offscreen")
+        : qgetenv("QT_QPA_PLATFORM");
+    std::printf("startup_bench: process start to the sign-in window shown (%s), %d rounds\n",
+                platform.constData(), rounds);
     std::printf("  %-62s %8s %8s\n", "", "median", "best");
     const auto row = [](const char* name, const Column& column) {
         std::printf("  %-62s %6.1f ms %6.1f ms\n", name, column.median(), column.best());
@@ -300,30 +307,41 @@ int main(int argc, char* argv[])
     row("(b) startup_probe (launch .. first paint with the card flushed)", columns.card);
     row("empty_window_probe (launch .. first paint flushed)", emptyProbe);
     row("  the same window with one line of Chinese text (reading aid)", textWindow);
-    std::printf("  %-62s %6.1f ms\n", "startup_probe, its own figure from /proc/self/stat (10 ms ticks)",
+    std::printf("  %-62s %6.1f ms\n",
+                "startup_probe, its own figure from /proc/self/stat (10 ms ticks)",
                 clientSteps[1].median());
-    std::printf("  taliro / empty window (Qt log)  = %.2f (median), %.2f (best)   (target <= 1.2)\n",
-                clientLogged.median() / emptyLogged.median(), clientLogged.best() / emptyLogged.best());
-    std::printf("  (a) startup_probe / empty_window_probe = %.2f (median), %.2f (best)   (target <= 1.2)\n",
-                probe.median() / emptyProbe.median(), probe.best() / emptyProbe.best());
+    std::printf(
+        "  taliro / empty window (Qt log)  = %.2f (median), %.2f (best)   (target <= 1.2)\n",
+        clientLogged.median() / emptyLogged.median(), clientLogged.best() / emptyLogged.best());
+    std::printf(
+        "  (a) startup_probe / empty_window_probe = %.2f (median), %.2f (best)   (target <= 1.2)\n",
+        probe.median() / emptyProbe.median(), probe.best() / emptyProbe.best());
     std::printf("  (b) with the card / empty_window_probe = %.2f (median), %.2f (best)\n",
-                columns.card.median() / emptyProbe.median(), columns.card.best() / emptyProbe.best());
-    std::printf("  CPU time to the first paint (all threads, from the fork; steadier on a loaded machine):\n");
+                columns.card.median() / emptyProbe.median(),
+                columns.card.best() / emptyProbe.best());
+    std::printf("  CPU time to the first paint (all threads, from the fork; steadier on a loaded "
+                "machine):\n");
     row("  (a) startup_probe, first paint", clientSteps[8]);
     row("  (b) startup_probe, first paint with the card", columns.cardCpu);
     row("  empty_window_probe", emptySteps[4]);
     row("  the same window with one line of Chinese text (reading aid)", textWindowCpu);
     std::printf("  (a) startup_probe / empty_window_probe, CPU time = %.2f (median), %.2f (best)\n",
-                clientSteps[8].median() / emptySteps[4].median(), clientSteps[8].best() / emptySteps[4].best());
+                clientSteps[8].median() / emptySteps[4].median(),
+                clientSteps[8].best() / emptySteps[4].best());
     std::printf("  (b) with the card / empty_window_probe, CPU time = %.2f (median), %.2f (best)\n",
-                columns.cardCpu.median() / emptySteps[4].median(), columns.cardCpu.best() / emptySteps[4].best());
-    std::printf("  startup_probe from the launch (medians): main() %.1f, QApplication %.1f, locale %.1f, theme %.1f,\n"
+                columns.cardCpu.median() / emptySteps[4].median(),
+                columns.cardCpu.best() / emptySteps[4].best());
+    std::printf("  startup_probe from the launch (medians): main() %.1f, QApplication %.1f, locale "
+                "%.1f, theme %.1f,\n"
                 "    window made %.1f, shown %.1f, first paint flushed %.1f ms\n",
-                clientSteps[2].median(), clientSteps[3].median(), clientSteps[4].median(), clientSteps[5].median(),
-                clientSteps[6].median(), clientSteps[7].median(), probe.median());
-    std::printf("  empty_window_probe from the launch (medians): main() %.1f, QApplication %.1f, shown %.1f,\n"
+                clientSteps[2].median(), clientSteps[3].median(), clientSteps[4].median(),
+                clientSteps[5].median(), clientSteps[6].median(), clientSteps[7].median(),
+                probe.median());
+    std::printf("  empty_window_probe from the launch (medians): main() %.1f, QApplication %.1f, "
+                "shown %.1f,\n"
                 "    first paint flushed %.1f ms\n",
-                emptySteps[1].median(), emptySteps[2].median(), emptySteps[3].median(), emptyProbe.median());
+                emptySteps[1].median(), emptySteps[2].median(), emptySteps[3].median(),
+                emptyProbe.median());
 
     if (callgrind) {
         const QString valgrind = QStandardPaths::findExecutable(QStringLiteral("valgrind"));
@@ -343,11 +361,14 @@ int main(int argc, char* argv[])
         const double withCard = first + (*clientCounts)[1];
         const double baseline = (*emptyCounts)[0];
         std::printf("  instructions from the start (callgrind, one run each):\n");
-        std::printf("    (a) startup_probe to the first paint            %8.1f M  = %.2f x the empty window\n",
+        std::printf("    (a) startup_probe to the first paint            %8.1f M  = %.2f x the "
+                    "empty window\n",
                     first / 1e6, first / baseline);
-        std::printf("    (b) startup_probe to the first paint with the card %5.1f M  = %.2f x the empty window\n",
+        std::printf("    (b) startup_probe to the first paint with the card %5.1f M  = %.2f x the "
+                    "empty window\n",
                     withCard / 1e6, withCard / baseline);
-        std::printf("    empty_window_probe to the first paint           %8.1f M\n", baseline / 1e6);
+        std::printf("    empty_window_probe to the first paint           %8.1f M\n",
+                    baseline / 1e6);
     }
     return 0;
 }

@@ -72,8 +72,9 @@ int main(int argc, char* argv[])
         firstPaint = std::make_unique<taliro::bench::FirstPaintFilter>([&] {
             const double now = taliro::bench::clockMs();
             const double sinceFork = taliro::bench::clockMs(CLOCK_BOOTTIME) - processStartBootMs();
-            std::printf("first-paint %.3f %.1f %.3f %.3f %.3f %.3f %.3f %.3f %.3f\n", now, sinceFork, mainEntered,
-                        steps[0], steps[1], steps[2], steps[3], steps[4], taliro::bench::clockMs(CLOCK_PROCESS_CPUTIME_ID));
+            std::printf("first-paint %.3f %.1f %.3f %.3f %.3f %.3f %.3f %.3f %.3f\n", now,
+                        sinceFork, mainEntered, steps[0], steps[1], steps[2], steps[3], steps[4],
+                        taliro::bench::clockMs(CLOCK_PROCESS_CPUTIME_ID));
             std::fflush(stdout);
             shoot("TALIRO_STARTUP_SHOT");
             firstPaintReported = true;
@@ -81,13 +82,14 @@ int main(int argc, char* argv[])
                 reportCard();
         });
         // The card's paint in the same pass as the window's is reported after it.
-        cardPaint = std::make_unique<taliro::bench::FirstPaintFilter>(QStringLiteral("login-card"), [&] {
-            cardAt = taliro::bench::clockMs();
-            cardCpu = taliro::bench::clockMs(CLOCK_PROCESS_CPUTIME_ID);
-            cardPaintPending = true;
-            if (firstPaintReported)
-                reportCard();
-        });
+        cardPaint
+            = std::make_unique<taliro::bench::FirstPaintFilter>(QStringLiteral("login-card"), [&] {
+                  cardAt = taliro::bench::clockMs();
+                  cardCpu = taliro::bench::clockMs(CLOCK_PROCESS_CPUTIME_ID);
+                  cardPaintPending = true;
+                  if (firstPaintReported)
+                      reportCard();
+              });
         app.installEventFilter(firstPaint.get());
         app.installEventFilter(cardPaint.get());
     });

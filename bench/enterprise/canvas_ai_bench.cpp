@@ -50,16 +50,23 @@ Document generate(int departments)
     for (int i = 0; i < departments; ++i) {
         d.departments.push_back(JsonObject{{"id", fromQString(QStringLiteral("dept-%1").arg(i))},
                                            {"name", fromQString(QStringLiteral("部门%1").arg(i))},
-                                           {"x", (i % 10) * 1500.0}, {"y", (i / 10) * 1100.0},
-                                           {"width", 1400}, {"height", 1000}, {"color", "#2563EB"}});
+                                           {"x", (i % 10) * 1500.0},
+                                           {"y", (i / 10) * 1100.0},
+                                           {"width", 1400},
+                                           {"height", 1000},
+                                           {"color", "#2563EB"}});
         for (int j = 0; j < 20; ++j) {
-            d.nodes.push_back(JsonObject{{"id", fromQString(QStringLiteral("node-%1-%2").arg(i).arg(j))},
-                                         {"title", fromQString(QStringLiteral("岗位%1").arg(j))},
-                                         {"roleCatalogId", "teach_fulltime_teacher"}, {"level", "B2"},
-                                         {"departmentId", fromQString(QStringLiteral("dept-%1").arg(i))},
-                                         {"x", (i % 10) * 1500.0 + (j % 5) * 270}, {"y", (i / 10) * 1100.0 + (j / 5) * 220},
-                                         {"responsibilities", JsonArray{"授课", "备课", "家校沟通"}},
-                                         {"permissionIds", JsonArray{}}, {"employeeIds", JsonArray{"u-1"}}});
+            d.nodes.push_back(
+                JsonObject{{"id", fromQString(QStringLiteral("node-%1-%2").arg(i).arg(j))},
+                           {"title", fromQString(QStringLiteral("岗位%1").arg(j))},
+                           {"roleCatalogId", "teach_fulltime_teacher"},
+                           {"level", "B2"},
+                           {"departmentId", fromQString(QStringLiteral("dept-%1").arg(i))},
+                           {"x", (i % 10) * 1500.0 + (j % 5) * 270},
+                           {"y", (i / 10) * 1100.0 + (j / 5) * 220},
+                           {"responsibilities", JsonArray{"授课", "备课", "家校沟通"}},
+                           {"permissionIds", JsonArray{}},
+                           {"employeeIds", JsonArray{"u-1"}}});
         }
     }
     const int channels = departments * 50;
@@ -67,9 +74,13 @@ Document generate(int departments)
         const int a = k % static_cast<int>(d.nodes.size());
         const int b = (k * 7 + 3) % static_cast<int>(d.nodes.size());
         d.edges.push_back(JsonObject{{"id", fromQString(QStringLiteral("edge-%1").arg(k))},
-                                     {"sourceNodeId", d.nodes[a].at("id")}, {"targetNodeId", d.nodes[b].at("id")},
-                                     {"sourcePort", "bottom"}, {"targetPort", "top"}, {"category", "management"},
-                                     {"label", "直属管理关系"}, {"color", "#52DDFF"}});
+                                     {"sourceNodeId", d.nodes[a].at("id")},
+                                     {"targetNodeId", d.nodes[b].at("id")},
+                                     {"sourcePort", "bottom"},
+                                     {"targetPort", "top"},
+                                     {"category", "management"},
+                                     {"label", "直属管理关系"},
+                                     {"color", "#52DDFF"}});
     }
     return d;
 }
@@ -79,37 +90,56 @@ WorkspaceDocument documentOf(const Document& d)
     JsonArray departments(d.departments.begin(), d.departments.end());
     JsonArray nodes(d.nodes.begin(), d.nodes.end());
     JsonArray edges(d.edges.begin(), d.edges.end());
-    JsonObject architecture{{"version", 7}, {"departments", departments}, {"nodes", nodes}, {"edges", edges},
+    JsonObject architecture{{"version", 7},
+                            {"departments", departments},
+                            {"nodes", nodes},
+                            {"edges", edges},
                             {"auditTrail", JsonArray{}}};
     return std::make_shared<const JsonObject>(JsonObject{{"enterpriseArchitecture", architecture}});
 }
 
-// A plan of `departments` departments, each with nine positions and five channels inside it (15 operations).
+// A plan of `departments` departments, each with nine positions and five channels inside it (15
+// operations).
 QString planText(int departments, const QString& catalogVersion)
 {
     JsonArray operations;
     int n = 0;
     const auto op = [&](const char* action, JsonObject parameters) {
-        operations.push_back(JsonObject{{"operation_id", fromQString(QStringLiteral("op%1").arg(++n))},
-                                        {"action_id", action}, {"parameters", std::move(parameters)},
-                                        {"rationale", "扩展"}, {"confidence", 0.8}});
+        operations.push_back(
+            JsonObject{{"operation_id", fromQString(QStringLiteral("op%1").arg(++n))},
+                       {"action_id", action},
+                       {"parameters", std::move(parameters)},
+                       {"rationale", "扩展"},
+                       {"confidence", 0.8}});
     };
     for (int i = 0; i < departments; ++i) {
         const QString dept = QStringLiteral("new-dept-%1").arg(i);
-        op("entity.create", JsonObject{{"temp_id", fromQString(dept)}, {"entity_type_id", "department"},
-                                       {"name", fromQString(QStringLiteral("新部门%1").arg(i))}});
+        op("entity.create",
+           JsonObject{{"temp_id", fromQString(dept)},
+                      {"entity_type_id", "department"},
+                      {"name", fromQString(QStringLiteral("新部门%1").arg(i))}});
         for (int j = 0; j < 9; ++j)
-            op("entity.create", JsonObject{{"temp_id", fromQString(QStringLiteral("p-%1-%2").arg(i).arg(j))},
-                                           {"entity_type_id", "position"}, {"role_catalog_id", "teach_fulltime_teacher"},
-                                           {"name", "全职教师"}, {"parent_id", fromQString(dept)}});
+            op("entity.create",
+               JsonObject{{"temp_id", fromQString(QStringLiteral("p-%1-%2").arg(i).arg(j))},
+                          {"entity_type_id", "position"},
+                          {"role_catalog_id", "teach_fulltime_teacher"},
+                          {"name", "全职教师"},
+                          {"parent_id", fromQString(dept)}});
         for (int j = 1; j < 6; ++j)
-            op("relation.create", JsonObject{{"channel_catalog_id", "org_direct_management"},
-                                             {"source_entity_id", fromQString(QStringLiteral("p-%1-0").arg(i))},
-                                             {"target_entity_id", fromQString(QStringLiteral("p-%1-%2").arg(i).arg(j))},
-                                             {"source_port", "bottom"}, {"target_port", "top"}});
+            op("relation.create",
+               JsonObject{
+                   {"channel_catalog_id", "org_direct_management"},
+                   {"source_entity_id", fromQString(QStringLiteral("p-%1-0").arg(i))},
+                   {"target_entity_id", fromQString(QStringLiteral("p-%1-%2").arg(i).arg(j))},
+                   {"source_port", "bottom"},
+                   {"target_port", "top"}});
     }
-    JsonObject plan{{"protocol_version", "1.0"}, {"plan_id", "bench"}, {"catalog_version", fromQString(catalogVersion)},
-                    {"mode", "builder"}, {"summary", "扩展"}, {"operations", std::move(operations)}};
+    JsonObject plan{{"protocol_version", "1.0"},
+                    {"plan_id", "bench"},
+                    {"catalog_version", fromQString(catalogVersion)},
+                    {"mode", "builder"},
+                    {"summary", "扩展"},
+                    {"operations", std::move(operations)}};
     return QString::fromStdString(toJsonText(plan));
 }
 
@@ -119,9 +149,9 @@ double promptTime(const Document& d, const EnterpriseCatalogSnapshot& catalog, i
     for (int r = 0; r < repetitions; ++r) {
         QElapsedTimer timer;
         timer.start();
-        const QString prompt = architect::architecturePrompt(QStringLiteral("扩展"), QStringLiteral("builder"),
-                                                             QStringLiteral("k12_tutoring"), d.departments, d.nodes,
-                                                             d.edges, catalog);
+        const QString prompt = architect::architecturePrompt(
+            QStringLiteral("扩展"), QStringLiteral("builder"), QStringLiteral("k12_tutoring"),
+            d.departments, d.nodes, d.edges, catalog);
         times.push_back(timer.nsecsElapsed() / 1e6);
         if (prompt.isEmpty())
             std::puts("empty prompt");
@@ -139,7 +169,8 @@ QCoro::Task<JsonObject> answerAtOnce(QString, JsonObject)
 struct ArchitectBench
 {
     ArchitectBench(const Document& d, const EnterpriseCatalogSnapshot& catalog)
-        : canvas(servicesFor(catalog)), scene(&canvas, enterprise::ArchitectureCanvasScene::Kind::canvas), ai(&canvas)
+        : canvas(servicesFor(catalog)),
+          scene(&canvas, enterprise::ArchitectureCanvasScene::Kind::canvas), ai(&canvas)
     {
         canvas.setDocument(documentOf(d));
         QObject::connect(&canvas, &EnterpriseCanvasController::recordsReset, &scene,
@@ -147,7 +178,8 @@ struct ArchitectBench
         scene.rebuild();
         ai.setOperations(answerAtOnce, {}, [this]() {
             auto service = std::make_shared<testing::FakeAiService>();
-            service->snapshot.agents = {AiAgent{QStringLiteral("a"), QStringLiteral("企业架构师"), {}, {}, {}}};
+            service->snapshot.agents
+                = {AiAgent{QStringLiteral("a"), QStringLiteral("企业架构师"), {}, {}, {}}};
             service->conversation.id = QStringLiteral("c");
             client = service;
             return std::shared_ptr<AiService>(service);
@@ -157,7 +189,8 @@ struct ArchitectBench
     static CanvasServices servicesFor(const EnterpriseCatalogSnapshot& catalog)
     {
         CanvasServices services;
-        services.loadCatalog = [catalog]() -> QCoro::Task<EnterpriseCatalogSnapshot> { co_return catalog; };
+        services.loadCatalog
+            = [catalog]() -> QCoro::Task<EnterpriseCatalogSnapshot> { co_return catalog; };
         return services;
     }
 
@@ -168,8 +201,8 @@ struct ArchitectBench
 };
 
 // From the end of the reply to the preview shown on the scene.
-double previewTime(const Document& d, const EnterpriseCatalogSnapshot& catalog, int planDepartments, int repetitions,
-                   int* ghosts)
+double previewTime(const Document& d, const EnterpriseCatalogSnapshot& catalog, int planDepartments,
+                   int repetitions, int* ghosts)
 {
     ArchitectBench bench(d, catalog);
     enterprise::ArchitectureCanvasScene& scene = bench.scene;
@@ -282,7 +315,8 @@ Touches previewTouches(const Document& d, const EnterpriseCatalogSnapshot& catal
         return static_cast<int>(now.size());
     };
     ai.sendPrompt(QStringLiteral("扩展"));
-    client.lock()->lastStream()->feed({AiStreamEventType::content, planText(20, catalog.manifest.catalog_version), {}});
+    client.lock()->lastStream()->feed(
+        {AiStreamEventType::content, planText(20, catalog.manifest.catalog_version), {}});
     client.lock()->lastStream()->end();
     if (!QTest::qWaitFor([&] { return !ai.isBusy(); }, 60000))
         std::printf("the reply did not end\n");
@@ -291,8 +325,8 @@ Touches previewTouches(const Document& d, const EnterpriseCatalogSnapshot& catal
         std::printf("no preview: %s\n", qPrintable(ai.log().back()));
     t.ghostCards = scene.ghostCardCount();
     // The preview's own items: ghost cards, ghost areas and its channel layer.
-    const int ghostItems = scene.ghostCardCount() + static_cast<int>(canvas.ghostDepartments().size()) +
-                           (scene.previewChannels() ? 1 : 0);
+    const int ghostItems = scene.ghostCardCount()
+        + static_cast<int>(canvas.ghostDepartments().size()) + (scene.previewChannels() ? 1 : 0);
     t.created = std::max(0, check() - static_cast<int>(real.size()) + t.removed - ghostItems);
     ai.discardGhostPlan();
     if (!QTest::qWaitFor([&] { return !ai.hasPreview(); }, 60000))
@@ -315,27 +349,32 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     const int repetitions = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
-    const EnterpriseCatalogSnapshot catalog = QCoro::waitFor(EnterpriseCatalogRepository::instance().load());
+    const EnterpriseCatalogSnapshot catalog
+        = QCoro::waitFor(EnterpriseCatalogRepository::instance().load());
     const Document small = generate(100);
     const Document large = generate(200);
     const double prompt = promptTime(small, catalog, repetitions);
     const double promptLarge = promptTime(large, catalog, repetitions);
-    const QString text = architect::architecturePrompt({}, QStringLiteral("builder"), QStringLiteral("k12_tutoring"),
-                                                       small.departments, small.nodes, small.edges, catalog);
+    const QString text = architect::architecturePrompt(
+        {}, QStringLiteral("builder"), QStringLiteral("k12_tutoring"), small.departments,
+        small.nodes, small.edges, catalog);
     std::printf("prompt (%.1f MB): %.1f ms; doubled document: %.1f ms (%.2fx)\n",
                 text.toUtf8().size() / 1e6, prompt, promptLarge, promptLarge / prompt);
     int ghosts = 0, ghostsLarge = 0;
     const double preview = previewTime(small, catalog, 20, repetitions, &ghosts);
     const double previewLarge = previewTime(small, catalog, 200, repetitions, &ghostsLarge);
-    std::printf("reply end to preview, 300 operations (%d ghost cards): %.1f ms; 3000 operations (%d): %.1f ms (%.2fx)\n",
+    std::printf("reply end to preview, 300 operations (%d ghost cards): %.1f ms; 3000 operations "
+                "(%d): %.1f ms (%.2fx)\n",
                 ghosts, preview, ghostsLarge, previewLarge, previewLarge / preview);
     const Touches touches = previewTouches(small, catalog);
     std::string kinds;
     for (const auto& [kind, count] : touches.repaintsByKind)
         kinds += (kinds.empty() ? "" : ", ") + kind + " " + std::to_string(count);
-    std::printf("showing and clearing a preview (%d ghost cards), real items: created %d, removed %d, changed %d, "
+    std::printf("showing and clearing a preview (%d ghost cards), real items: created %d, removed "
+                "%d, changed %d, "
                 "asked to repaint %d%s%s%s\n",
-                touches.ghostCards, touches.created, touches.removed, touches.changed, touches.repaints,
-                kinds.empty() ? "" : " (", kinds.c_str(), kinds.empty() ? "" : ")");
+                touches.ghostCards, touches.created, touches.removed, touches.changed,
+                touches.repaints, kinds.empty() ? "" : " (", kinds.c_str(),
+                kinds.empty() ? "" : ")");
     return 0;
 }

@@ -1,6 +1,6 @@
 // The architecture canvas with a generated document: scene build (and a document twice as
-// large, the best of nine rounds each), pan steps and full repaints at several zooms, and drag steps of a card with six
-// channels in a small and a ten times larger document, all in one run.
+// large, the best of nine rounds each), pan steps and full repaints at several zooms, and drag
+// steps of a card with six channels in a small and a ten times larger document, all in one run.
 //
 //   QT_QPA_PLATFORM=offscreen canvas_bench [repetitions]
 
@@ -29,7 +29,8 @@ using namespace taliro::enterprise;
 
 namespace {
 
-const char* const kCategories[] = {"management", "approval", "data", "service", "collaboration", "finance"};
+const char* const kCategories[]
+    = {"management", "approval", "data", "service", "collaboration", "finance"};
 const char* const kPorts[] = {"top", "right", "bottom", "left"};
 
 // `departments` departments of 20 positions in a 5 x 4 grid, ten departments a row; 90 % of the
@@ -42,14 +43,20 @@ WorkspaceDocument generate(int departments, int channels, quint32 seed)
     for (int d = 0; d < departments; ++d) {
         const double x = 100 + (d % 10) * 1800.0;
         const double y = 100 + (d / 10) * 1000.0;
-        deps.emplace_back(JsonObject{{"id", fromQString(QStringLiteral("d%1").arg(d))}, {"name", "部门"},
-                                     {"x", x}, {"y", y}, {"width", 1700}, {"height", 900}, {"color", "#2563EB"}});
+        deps.emplace_back(JsonObject{{"id", fromQString(QStringLiteral("d%1").arg(d))},
+                                     {"name", "部门"},
+                                     {"x", x},
+                                     {"y", y},
+                                     {"width", 1700},
+                                     {"height", 900},
+                                     {"color", "#2563EB"}});
         for (int i = 0; i < perDepartment; ++i) {
-            nodes.emplace_back(JsonObject{{"id", fromQString(QStringLiteral("n%1").arg(d * perDepartment + i))},
-                                          {"title", "岗位名称"},
-                                          {"departmentId", fromQString(QStringLiteral("d%1").arg(d))},
-                                          {"x", x + 48 + (i % 5) * 330.0},
-                                          {"y", y + 72 + (i / 5) * 200.0}});
+            nodes.emplace_back(
+                JsonObject{{"id", fromQString(QStringLiteral("n%1").arg(d * perDepartment + i))},
+                           {"title", "岗位名称"},
+                           {"departmentId", fromQString(QStringLiteral("d%1").arg(d))},
+                           {"x", x + 48 + (i % 5) * 330.0},
+                           {"y", y + 72 + (i / 5) * 200.0}});
         }
     }
     const int total = departments * perDepartment;
@@ -73,7 +80,8 @@ WorkspaceDocument generate(int departments, int channels, quint32 seed)
                                       {"targetPort", kPorts[random.bounded(4)]},
                                       {"category", kCategories[random.bounded(6)]}});
     }
-    JsonObject architecture{{"version", 1}, {"departments", deps}, {"nodes", nodes}, {"edges", edges}};
+    JsonObject architecture{
+        {"version", 1}, {"departments", deps}, {"nodes", nodes}, {"edges", edges}};
     return std::make_shared<const JsonObject>(JsonObject{{"enterpriseArchitecture", architecture}});
 }
 
@@ -85,7 +93,8 @@ struct Canvas
 
     explicit Canvas(WorkspaceDocument document)
     {
-        QObject::connect(&controller, &EnterpriseCanvasController::recordsReset, &scene, &ArchitectureCanvasScene::rebuild);
+        QObject::connect(&controller, &EnterpriseCanvasController::recordsReset, &scene,
+                         &ArchitectureCanvasScene::rebuild);
         controller.setDocument(std::move(document));
     }
     void show()
@@ -129,7 +138,8 @@ std::vector<double> bestBuildTimes(const std::vector<WorkspaceDocument>& documen
 // Centres the view on scene point `at` (by default the large document's middle) at `scale`.
 void centre(Canvas& canvas, double scale, QPointF at = QPointF(9000, 5000))
 {
-    canvas.controller.setTransform(ViewTransform{scale, 500 - at.x() * scale, 350 - at.y() * scale});
+    canvas.controller.setTransform(
+        ViewTransform{scale, 500 - at.x() * scale, 350 - at.y() * scale});
     settle();
 }
 
@@ -140,7 +150,8 @@ double panStep(Canvas& canvas, double scale, int repetitions)
     for (int r = 0; r < repetitions; ++r) {
         QElapsedTimer timer;
         timer.start();
-        canvas.controller.panBy(QPointF(r % 2 ? 40 : -40, r % 2 ? 25 : -25), QSizeF(1000, 700), canvas.scene.world());
+        canvas.controller.panBy(QPointF(r % 2 ? 40 : -40, r % 2 ? 25 : -25), QSizeF(1000, 700),
+                                canvas.scene.world());
         settle();
         times.push_back(msSince(timer));
     }
@@ -189,18 +200,24 @@ int main(int argc, char** argv)
     mallopt(M_MMAP_MAX, 0);
     mallopt(M_TRIM_THRESHOLD, INT_MAX);
 #endif
-    const std::vector<double> builds = bestBuildTimes(getenv("ONLY1") ? std::vector<WorkspaceDocument>{generate(100, 5000, 7)} : getenv("ONLY2") ? std::vector<WorkspaceDocument>{generate(200, 10000, 7)} : std::vector<WorkspaceDocument>{generate(100, 5000, 7), generate(200, 10000, 7)}, 9);
-    if (getenv("ONLY1") || getenv("ONLY2")) return 0;
+    const std::vector<double> builds = bestBuildTimes(
+        getenv("ONLY1") ? std::vector<WorkspaceDocument>{generate(100, 5000, 7)}
+            : getenv("ONLY2")
+            ? std::vector<WorkspaceDocument>{generate(200, 10000, 7)}
+            : std::vector<WorkspaceDocument>{generate(100, 5000, 7), generate(200, 10000, 7)},
+        9);
+    if (getenv("ONLY1") || getenv("ONLY2"))
+        return 0;
     const double build = builds[0];
     const double doubled = builds[1];
-    std::printf("scene build 2,000 positions / 5,000 channels: %.1f ms; doubled: %.1f ms (%.2fx)\n", build, doubled,
-                doubled / build);
+    std::printf("scene build 2,000 positions / 5,000 channels: %.1f ms; doubled: %.1f ms (%.2fx)\n",
+                build, doubled, doubled / build);
 
     Canvas large(generate(100, 5000, 7));
     large.show();
     for (const double scale : {0.01, 0.08, 0.3, 1.0, 1.8}) {
-        std::printf("zoom %.2f: pan step %.2f ms, full repaint %.2f ms\n", scale, panStep(large, scale, repetitions),
-                    fullRepaint(large, scale, repetitions));
+        std::printf("zoom %.2f: pan step %.2f ms, full repaint %.2f ms\n", scale,
+                    panStep(large, scale, repetitions), fullRepaint(large, scale, repetitions));
     }
 
     Canvas small(generate(10, 500, 7));
@@ -211,11 +228,11 @@ int main(int argc, char** argv)
     const QPointF firstRow(9000, 550);
     const double smallRepaint = fullRepaint(small, 1.0, repetitions, firstRow);
     const double largeRepaint = fullRepaint(large, 1.0, repetitions, firstRow);
-    std::printf("zoom 1 full repaint: 200/500 %.2f ms, 2,000/5,000 %.2f ms (%.2fx)\n", smallRepaint, largeRepaint,
-                largeRepaint / smallRepaint);
+    std::printf("zoom 1 full repaint: 200/500 %.2f ms, 2,000/5,000 %.2f ms (%.2fx)\n", smallRepaint,
+                largeRepaint, largeRepaint / smallRepaint);
     const double smallDrag = dragStep(small, repetitions);
     const double largeDrag = dragStep(large, repetitions);
-    std::printf("drag step, card with 6 channels: 200/500 %.3f ms, 2,000/5,000 %.3f ms (%.2fx)\n", smallDrag,
-                largeDrag, largeDrag / smallDrag);
+    std::printf("drag step, card with 6 channels: 200/500 %.3f ms, 2,000/5,000 %.3f ms (%.2fx)\n",
+                smallDrag, largeDrag, largeDrag / smallDrag);
     return 0;
 }

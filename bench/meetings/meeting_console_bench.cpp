@@ -89,12 +89,14 @@ int main(int argc, char** argv)
     const double listRatio = lists2000.bestMs / lists200.bestMs;
     std::printf("refresh + layout + paint, best of %d:\n", kRuns);
     std::printf("  1,000 records:                 %7.2f ms\n", records1k.bestMs);
-    std::printf("  10,000 records:                %7.2f ms  (x%.2f, limit x1.10)\n", records10k.bestMs, recordRatio);
+    std::printf("  10,000 records:                %7.2f ms  (x%.2f, limit x1.10)\n",
+                records10k.bestMs, recordRatio);
     std::printf("  200 plans and 200 groups:      %7.2f ms\n", lists200.bestMs);
-    std::printf("  2,000 plans and 2,000 groups:  %7.2f ms  (x%.2f, limit x11)\n", lists2000.bestMs, listRatio);
+    std::printf("  2,000 plans and 2,000 groups:  %7.2f ms  (x%.2f, limit x11)\n", lists2000.bestMs,
+                listRatio);
     std::printf("  10,000 records, 2,000 + 2,000: %7.2f ms  (limit 16 ms)\n", big.bestMs);
-    const bool kept = records1k.itemsKept && records10k.itemsKept && lists200.itemsKept && lists2000.itemsKept &&
-                      big.itemsKept;
+    const bool kept = records1k.itemsKept && records10k.itemsKept && lists200.itemsKept
+        && lists2000.itemsKept && big.itemsKept;
     std::printf("  selector items rebuilt on unchanged refreshes: %s\n", kept ? "no" : "YES");
     const bool ok = recordRatio <= 1.1 && listRatio <= 11 && big.bestMs <= 16 && kept;
     std::printf("%s\n", ok ? "within limits" : "OUTSIDE LIMITS");

@@ -24,14 +24,14 @@ using namespace taliro::testing;
 
 namespace {
 
-const char kCredentials[] =
-    R"({"sdkAppId":1400000001,"userId":"u1","userSig":"s","roomId":8801,"meetingId":"ms-1",)"
-    R"("meetingEntryId":"E1","canEnd":true,"recordingReady":true})";
+const char kCredentials[]
+    = R"({"sdkAppId":1400000001,"userId":"u1","userSig":"s","roomId":8801,"meetingId":"ms-1",)"
+      R"("meetingEntryId":"E1","canEnd":true,"recordingReady":true})";
 
 class NullClipboard : public ClipboardSink
 {
 public:
-    void setText(const QString&) override {}
+    void setText(const QString&) override { }
 };
 
 // Delivers everything the engine queued and what it caused, until nothing is left.
@@ -91,7 +91,8 @@ double callbackCost(int participants, int runs)
     double best = 1e18;
     for (int run = 0; run < runs; ++run) {
         Room room;
-        NativeTrtcMeetingController controller(room.inputs(), &room.provider, &room.placer, &room.clipboard);
+        NativeTrtcMeetingController controller(room.inputs(), &room.provider, &room.placer,
+                                               &room.clipboard);
         auto join = controller.join();
         if (!waitUntil([&] { return room.provider.cloud() != nullptr; }))
             return -1;
@@ -159,7 +160,8 @@ struct PageFigures
 PageFigures pageCost(int tiles, int runs)
 {
     Room room;
-    NativeTrtcMeetingPage page(room.inputs(), &room.provider, nullptr, &room.placer, &room.clipboard);
+    NativeTrtcMeetingPage page(room.inputs(), &room.provider, nullptr, &room.placer,
+                               &room.clipboard);
     page.resize(1280, 800);
     page.show();
     if (!waitUntil([&] { return room.provider.cloud() != nullptr; }))
@@ -225,18 +227,21 @@ int main(int argc, char** argv)
 
     const double callbackRatio = per500 / per50;
     const double toggleRatio = large.toggleMs / small.toggleMs;
-    std::printf("engine callbacks (joins, 20 toggles each, leaves; 11,000 in all), best of 7, per callback:\n");
+    std::printf("engine callbacks (joins, 20 toggles each, leaves; 11,000 in all), best of 7, per "
+                "callback:\n");
     std::printf("  50 participants:   %7.2f us\n", per50);
     std::printf("  500 participants:  %7.2f us  (x%.2f, limit x1.3)\n", per500, callbackRatio);
     std::printf("room page 1280x800, one toggle delivered and repainted, median of 40:\n");
     std::printf("  4 tiles:           %7.2f ms\n", small.toggleMs);
-    std::printf("  49 tiles:          %7.2f ms  (x%.2f, limits 16 ms and x2)\n", large.toggleMs, toggleRatio);
-    std::printf("  widgets painted per toggle: %.1f (4 tiles), %.1f (49 tiles)\n", small.paintsPerToggle,
-                large.paintsPerToggle);
-    std::printf("  tiles created by toggles: %s\n", small.tilesKept && large.tilesKept ? "none" : "SOME");
+    std::printf("  49 tiles:          %7.2f ms  (x%.2f, limits 16 ms and x2)\n", large.toggleMs,
+                toggleRatio);
+    std::printf("  widgets painted per toggle: %.1f (4 tiles), %.1f (49 tiles)\n",
+                small.paintsPerToggle, large.paintsPerToggle);
+    std::printf("  tiles created by toggles: %s\n",
+                small.tilesKept && large.tilesKept ? "none" : "SOME");
     std::printf("  49th join:         %7.2f ms  (limit 16 ms)\n", large.joinMs);
-    const bool ok = callbackRatio <= 1.3 && large.toggleMs <= 16 && toggleRatio <= 2 && large.joinMs <= 16 &&
-                    small.tilesKept && large.tilesKept;
+    const bool ok = callbackRatio <= 1.3 && large.toggleMs <= 16 && toggleRatio <= 2
+        && large.joinMs <= 16 && small.tilesKept && large.tilesKept;
     std::printf("%s\n", ok ? "within limits" : "OUTSIDE LIMITS");
     return ok ? 0 : 1;
 }

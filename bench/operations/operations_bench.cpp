@@ -25,19 +25,22 @@ namespace {
 
 std::string generateDocument(int scale)
 {
-    std::string text = bench::generateSubjectPlanningJson(10000 * scale, 50000 * scale, 20000 * scale);
+    std::string text
+        = bench::generateSubjectPlanningJson(10000 * scale, 50000 * scale, 20000 * scale);
     const char* categories[] = {"课件", "真题", "专题", "技巧", "套卷"};
-    std::string library = ",\"resourceCategories\":[\"课件\",\"真题\",\"专题\",\"技巧\",\"套卷\"],\"resourceLibrary\":[";
+    std::string library = ",\"resourceCategories\":[\"课件\",\"真题\",\"专题\",\"技巧\",\"套卷\"],"
+                          "\"resourceLibrary\":[";
     const int count = 10000 * scale;
     for (int i = 0; i < count; ++i) {
         if (i)
             library += ',';
-        library += "{\"id\":\"res-" + std::to_string(i) + "\",\"title\":\"资料 " + std::to_string(i) +
-                   " 函数与导数讲义\",\"subjectId\":\"sub-" + std::to_string(i % 8) + "\",\"category\":\"" +
-                   categories[i % 5] + "\",\"contentPreview\":\"第 " + std::to_string(i % 97) +
-                   " 讲例题与练习\",\"updatedAt\":\"2026-12-14 21:05\",\"fileStorageName\":\"s" + std::to_string(i) +
-                   "\",\"fileOriginalName\":\"讲义" + std::to_string(i) + ".pdf\",\"fileSize\":" +
-                   std::to_string(1000 + i * 37) + "}";
+        library += "{\"id\":\"res-" + std::to_string(i) + "\",\"title\":\"资料 " + std::to_string(i)
+            + " 函数与导数讲义\",\"subjectId\":\"sub-" + std::to_string(i % 8)
+            + "\",\"category\":\"" + categories[i % 5] + "\",\"contentPreview\":\"第 "
+            + std::to_string(i % 97)
+            + " 讲例题与练习\",\"updatedAt\":\"2026-12-14 21:05\",\"fileStorageName\":\"s"
+            + std::to_string(i) + "\",\"fileOriginalName\":\"讲义" + std::to_string(i)
+            + ".pdf\",\"fileSize\":" + std::to_string(1000 + i * 37) + "}";
     }
     library += "]";
     text.insert(text.rfind('}'), library);
@@ -46,8 +49,9 @@ std::string generateDocument(int scale)
     for (int i = 0; i < count; ++i) {
         if (i)
             risks += ',';
-        risks += "{\"id\":\"risk-" + std::to_string(i) + "\",\"planId\":\"plan-" + std::to_string(i % (10000 * scale)) +
-                 "\",\"level\":\"" + (i % 3 ? "中" : "高") + "\",\"type\":\"作业预警\",\"reason\":\"作业未提交\"}";
+        risks += "{\"id\":\"risk-" + std::to_string(i) + "\",\"planId\":\"plan-"
+            + std::to_string(i % (10000 * scale)) + "\",\"level\":\"" + (i % 3 ? "中" : "高")
+            + "\",\"type\":\"作业预警\",\"reason\":\"作业未提交\"}";
     }
     risks += "]";
     const std::string empty = "\"riskItems\":[]";
@@ -58,7 +62,7 @@ std::string generateDocument(int scale)
 struct Figures
 {
     double parseMs = 0;
-    double resourcesMs = 0;    // controller inputs + filter by subject and query
+    double resourcesMs = 0;  // controller inputs + filter by subject and query
     double supervisionMs = 0;  // snapshot + counts + alert cards
     size_t listed = 0;
 };
@@ -90,7 +94,8 @@ Figures measure(int scale, int runs)
         if (alerts.counts().all == 0 || library.listedRows().empty())
             qFatal("unexpected document");
     }
-    return Figures{bench::median(parses), bench::median(resources), bench::median(supervision), listed};
+    return Figures{bench::median(parses), bench::median(resources), bench::median(supervision),
+                   listed};
 }
 
 }  // namespace
@@ -101,15 +106,17 @@ int main(int argc, char** argv)
     const Figures one = measure(1, 5);
     const Figures ten = measure(10, 3);
     std::printf("parse (10k plans, 10k resources):   %8.1f ms\n", one.parseMs);
-    std::printf("resources + filter (%zu listed):    %8.1f ms  (%.2fx the parse)\n", one.listed, one.resourcesMs,
-                one.resourcesMs / one.parseMs);
-    std::printf("supervision counts + cards:         %8.1f ms  (%.2fx the parse)\n", one.supervisionMs,
-                one.supervisionMs / one.parseMs);
+    std::printf("resources + filter (%zu listed):    %8.1f ms  (%.2fx the parse)\n", one.listed,
+                one.resourcesMs, one.resourcesMs / one.parseMs);
+    std::printf("supervision counts + cards:         %8.1f ms  (%.2fx the parse)\n",
+                one.supervisionMs, one.supervisionMs / one.parseMs);
     std::printf("parse (10x):                        %8.1f ms\n", ten.parseMs);
-    std::printf("resources + filter (10x):           %8.1f ms  (%.2fx the parse; %.1fx the 1x read)\n", ten.resourcesMs,
-                ten.resourcesMs / ten.parseMs, ten.resourcesMs / one.resourcesMs);
-    std::printf("supervision (10x):                  %8.1f ms  (%.2fx the parse; %.1fx the 1x read)\n",
-                ten.supervisionMs, ten.supervisionMs / ten.parseMs, ten.supervisionMs / one.supervisionMs);
+    std::printf(
+        "resources + filter (10x):           %8.1f ms  (%.2fx the parse; %.1fx the 1x read)\n",
+        ten.resourcesMs, ten.resourcesMs / ten.parseMs, ten.resourcesMs / one.resourcesMs);
+    std::printf(
+        "supervision (10x):                  %8.1f ms  (%.2fx the parse; %.1fx the 1x read)\n",
+        ten.supervisionMs, ten.supervisionMs / ten.parseMs, ten.supervisionMs / one.supervisionMs);
 
     // A refresh with a new document of the same resources: only visible rows are asked for.
     const std::string text = generateDocument(1);
@@ -133,7 +140,8 @@ int main(int argc, char** argv)
         page.grab();
         refreshes.push_back(timer.nsecsElapsed() / 1e6);
     }
-    std::printf("refresh in place (shown):           %8.1f ms  data() calls per refresh: %lld of 10000 rows\n",
+    std::printf("refresh in place (shown):           %8.1f ms  data() calls per refresh: %lld of "
+                "10000 rows\n",
                 bench::median(refreshes),
                 (long long)((page.resourceList()->resourceModel()->dataCalls() - before) / 5));
     return 0;

@@ -29,11 +29,12 @@ WorkspaceDocument makeDocument(int revision)
     JsonArray notifications, tasks, users;
     for (int i = 0; i < 10000; ++i) {
         const std::string n = std::to_string(i);
-        notifications.push_back(JsonObject{{"id", "n-" + n},
-                                           {"title", "审批提醒 " + n + (i == 7 ? " r" + std::to_string(revision) : "")},
-                                           {"content", "请处理第 " + n + " 条审批"},
-                                           {"createdAt", "2024-05-06 09:12"},
-                                           {"read", i % 3 == 0}});
+        notifications.push_back(
+            JsonObject{{"id", "n-" + n},
+                       {"title", "审批提醒 " + n + (i == 7 ? " r" + std::to_string(revision) : "")},
+                       {"content", "请处理第 " + n + " 条审批"},
+                       {"createdAt", "2024-05-06 09:12"},
+                       {"read", i % 3 == 0}});
         tasks.push_back(JsonObject{{"id", "t-" + n},
                                    {"title", "任务 " + n},
                                    {"statusLabel", "进行中"},
@@ -50,11 +51,11 @@ WorkspaceDocument makeDocument(int revision)
                                    {"roleName", "老师"},
                                    {"role", i % 7 == 0 ? "customer" : "teacher"}});
     }
-    return std::make_shared<const JsonObject>(JsonObject{
-        {"notifications", notifications}, {"tasks", tasks}, {"users", users}});
+    return std::make_shared<const JsonObject>(
+        JsonObject{{"notifications", notifications}, {"tasks", tasks}, {"users", users}});
 }
 
-template <typename F>
+template<typename F>
 double bestOf(int runs, F&& f)
 {
     double best = 1e18;
@@ -77,8 +78,10 @@ int main(int argc, char** argv)
 
     std::size_t rows = 0;
     const double models = bestOf(5, [&] {
-        rows = workspace_pages::notificationList(*first).rows.size() + workspace_pages::taskList(*first).rows.size()
-             + workspace_pages::contactList(*first).rows.size() + workspace_pages::customerList(*first).rows.size();
+        rows = workspace_pages::notificationList(*first).rows.size()
+            + workspace_pages::taskList(*first).rows.size()
+            + workspace_pages::contactList(*first).rows.size()
+            + workspace_pages::customerList(*first).rows.size();
     });
 
     shell::NotificationsWorkspacePage notifications;
@@ -109,7 +112,9 @@ int main(int argc, char** argv)
     const double refresh = timer.nsecsElapsed() / 1e6;
     const qint64 asked = model->dataRequests() - before;
 
-    std::printf("row models (10,000 notifications + 10,000 tasks + 5,000 users, %zu rows): %.1f ms\n", rows, models);
+    std::printf(
+        "row models (10,000 notifications + 10,000 tasks + 5,000 users, %zu rows): %.1f ms\n", rows,
+        models);
     std::printf("first setInputs of three pages: %.1f ms\n", firstShow);
     std::printf("refresh of three pages (model update in place + one repaint): %.1f ms\n", refresh);
     std::printf("data() calls for the notifications repaint after the refresh: %lld (of %d rows)\n",

@@ -35,7 +35,7 @@ namespace {
 struct Figures
 {
     double parseMs = 0;
-    double readMs = 0;       // plans read, searchable texts, list model filled
+    double readMs = 0;  // plans read, searchable texts, list model filled
     double classroomMs = 0;  // the classroom's snapshot, plan list and the shown plan's cards
 };
 
@@ -51,11 +51,12 @@ std::string withClassroomRecords(const std::string& text)
         JsonArray assignments;
         const char* statuses[] = {"待提交", "已提交", "已批改"};
         for (int a = 0; a < 3; ++a) {
-            assignments.push_back(JsonObject{{"id", "as-" + std::to_string(n) + "-" + std::to_string(a)},
-                                             {"title", "专题练习"},
-                                             {"status", statuses[a]},
-                                             {"due", "2026-12-22 20:00"},
-                                             {"attachments", JsonArray{JsonObject{{"name", "讲义.pdf"}, {"url", "/u/1"}}}}});
+            assignments.push_back(JsonObject{
+                {"id", "as-" + std::to_string(n) + "-" + std::to_string(a)},
+                {"title", "专题练习"},
+                {"status", statuses[a]},
+                {"due", "2026-12-22 20:00"},
+                {"attachments", JsonArray{JsonObject{{"name", "讲义.pdf"}, {"url", "/u/1"}}}}});
         }
         plan["assignments"] = std::move(assignments);
         const JsonArray* lessons = arrayOrNull(field(plan, "upcomingLessons"));
@@ -74,8 +75,8 @@ std::string withClassroomRecords(const std::string& text)
 
 Figures measure(int scale, int runs)
 {
-    const std::string text =
-        withClassroomRecords(bench::generateSubjectPlanningJson(10000 * scale, 50000 * scale, 20000 * scale));
+    const std::string text = withClassroomRecords(
+        bench::generateSubjectPlanningJson(10000 * scale, 50000 * scale, 20000 * scale));
     std::vector<double> parses, reads, classrooms;
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer timer;
@@ -87,7 +88,8 @@ Figures measure(int scale, int runs)
         timer.restart();
         PlansController controller;
         StudentPlanListModel model(&controller);
-        QObject::connect(&controller, &PlansController::shownChanged, &model, &StudentPlanListModel::update);
+        QObject::connect(&controller, &PlansController::shownChanged, &model,
+                         &StudentPlanListModel::update);
         controller.setInputs(document, {}, {});
         reads.push_back(timer.nsecsElapsed() / 1e6);
         if (model.rowCount() != 10000 * scale)
@@ -116,19 +118,22 @@ int main(int argc, char** argv)
     const Figures one = measure(1, 5);
     const Figures ten = measure(10, 3);
     std::printf("parse 10k plans:            %8.1f ms\n", one.parseMs);
-    std::printf("plans + list model:         %8.1f ms  (%.2fx the parse)\n", one.readMs, one.readMs / one.parseMs);
+    std::printf("plans + list model:         %8.1f ms  (%.2fx the parse)\n", one.readMs,
+                one.readMs / one.parseMs);
     std::printf("classroom rows:             %8.1f ms  (%.2fx the parse)\n", one.classroomMs,
                 one.classroomMs / one.parseMs);
-    std::printf("parse 100k plans:           %8.1f ms  (%.1fx the 10k parse)\n", ten.parseMs, ten.parseMs / one.parseMs);
-    std::printf("plans + list model:         %8.1f ms  (%.2fx the parse; %.1fx the 10k read)\n", ten.readMs,
-                ten.readMs / ten.parseMs, ten.readMs / one.readMs);
-    std::printf("classroom rows:             %8.1f ms  (%.2fx the parse; %.1fx the 10k rows)\n", ten.classroomMs,
-                ten.classroomMs / ten.parseMs, ten.classroomMs / one.classroomMs);
+    std::printf("parse 100k plans:           %8.1f ms  (%.1fx the 10k parse)\n", ten.parseMs,
+                ten.parseMs / one.parseMs);
+    std::printf("plans + list model:         %8.1f ms  (%.2fx the parse; %.1fx the 10k read)\n",
+                ten.readMs, ten.readMs / ten.parseMs, ten.readMs / one.readMs);
+    std::printf("classroom rows:             %8.1f ms  (%.2fx the parse; %.1fx the 10k rows)\n",
+                ten.classroomMs, ten.classroomMs / ten.parseMs, ten.classroomMs / one.classroomMs);
 
     const std::string text = bench::generateSubjectPlanningJson(10000, 50000, 20000);
     PlansPage page(nullptr);
     page.resize(1280, 860);
-    WorkspaceDocument document = std::make_shared<const JsonObject>(tryParseJson(text)->as_object());
+    WorkspaceDocument document
+        = std::make_shared<const JsonObject>(tryParseJson(text)->as_object());
     page.setInputs(PlansInputs{document, {}, {}, {}});
     page.show();
     if (!QTest::qWaitForWindowExposed(&page))
@@ -144,8 +149,8 @@ int main(int argc, char** argv)
         page.searchField()->setText(query);
         searches.push_back(timer.nsecsElapsed() / 1e6);
     }
-    std::printf("search keystroke, 10k plans:%8.2f ms  (median; slowest %.2f ms)\n", bench::median(searches),
-                *std::max_element(searches.begin(), searches.end()));
+    std::printf("search keystroke, 10k plans:%8.2f ms  (median; slowest %.2f ms)\n",
+                bench::median(searches), *std::max_element(searches.begin(), searches.end()));
     page.searchField()->clear();
 
     // A refresh with a new document of the same plans.
@@ -160,7 +165,8 @@ int main(int argc, char** argv)
         page.grab();
         refreshes.push_back(timer.nsecsElapsed() / 1e6);
     }
-    std::printf("refresh in place (shown):   %8.1f ms  data() calls per refresh: %lld of 10000 rows; editor %s\n",
+    std::printf("refresh in place (shown):   %8.1f ms  data() calls per refresh: %lld of 10000 "
+                "rows; editor %s\n",
                 bench::median(refreshes), (long long)((page.model()->dataCalls() - before) / 5),
                 page.editor() == editor ? "kept" : "REBUILT");
     return 0;

@@ -35,9 +35,10 @@ QByteArray makeStream(int events, double* averageSize)
         const QByteArray n = QByteArray::number(i).rightJustified(9, '0');
         stream += "id: " + n + "\n";
         stream += "event: business-update\n";
-        stream += "data: {\"eventId\":\"evt-" + n + "\",\"businessType\":\"tasks\",\"businessId\":\"task-" + n +
-                  "\",\"refreshScopes\":[\"tasks\",\"notifications\"],"
-                  "\"createdAt\":\"2024-05-01T12:00:00Z\"}\n\n";
+        stream += "data: {\"eventId\":\"evt-" + n
+            + "\",\"businessType\":\"tasks\",\"businessId\":\"task-" + n
+            + "\",\"refreshScopes\":[\"tasks\",\"notifications\"],"
+              "\"createdAt\":\"2024-05-01T12:00:00Z\"}\n\n";
     }
     *averageSize = double(stream.size()) / events;
     return stream;
@@ -45,7 +46,8 @@ QByteArray makeStream(int events, double* averageSize)
 
 // The best time of each measurement over several rounds; the rounds interleave the
 // measurements so that a slower stretch of the machine affects them all alike.
-std::vector<double> bestSeconds(const std::vector<std::function<long long()>>& runs, std::vector<long long>& results)
+std::vector<double> bestSeconds(const std::vector<std::function<long long()>>& runs,
+                                std::vector<long long>& results)
 {
     std::vector<double> best(runs.size(), std::numeric_limits<double>::max());
     results.assign(runs.size(), 0);
@@ -91,7 +93,8 @@ long long decodedLineSplit(const QByteArray& stream)
     QStringDecoder decoder(QStringDecoder::Utf8);
     QString pending;
     for (qsizetype from = 0; from < stream.size(); from += kChunk) {
-        pending.append(decoder(QByteArrayView(stream).sliced(from, std::min(kChunk, stream.size() - from))));
+        pending.append(
+            decoder(QByteArrayView(stream).sliced(from, std::min(kChunk, stream.size() - from))));
         qsizetype pos = 0;
         for (;;) {
             const qsizetype end = pending.indexOf(u'\n', pos);
@@ -113,7 +116,8 @@ long long parseAndDispatch(const QByteArray& stream, bool withEvents)
     EventStreamParser parser;
     std::vector<EventStreamBlock> blocks;
     for (qsizetype from = 0; from < stream.size(); from += kChunk) {
-        parser.feed(QByteArrayView(stream).sliced(from, std::min(kChunk, stream.size() - from)), blocks);
+        parser.feed(QByteArrayView(stream).sliced(from, std::min(kChunk, stream.size() - from)),
+                    blocks);
         for (const EventStreamBlock& block : blocks) {
             if (!block.eventType.isEmpty() && block.eventType != QLatin1String("business-update"))
                 continue;
@@ -148,18 +152,21 @@ int main(int argc, char** argv)
     const long long lines = counts[0], decoded = counts[1], blocks = counts[2], parsed = counts[3];
 
     if (blocks != events || parsed != events || lines != 3LL * events || decoded != lines) {
-        std::fprintf(stderr, "wrong counts: lines %lld, decoded %lld, blocks %lld, events %lld\n", lines, decoded,
-                     blocks, parsed);
+        std::fprintf(stderr, "wrong counts: lines %lld, decoded %lld, blocks %lld, events %lld\n",
+                     lines, decoded, blocks, parsed);
         return 1;
     }
 
-    std::printf("%d events, %.0f bytes each on average, %.1f MiB in %lld-byte chunks; best of %d rounds\n", events,
-                averageSize, stream.size() / 1048576.0, static_cast<long long>(kChunk), kRounds);
+    std::printf(
+        "%d events, %.0f bytes each on average, %.1f MiB in %lld-byte chunks; best of %d rounds\n",
+        events, averageSize, stream.size() / 1048576.0, static_cast<long long>(kChunk), kRounds);
     std::printf("  bare line split (bytes, LF)        %8.2f ms   1.00x\n", split * 1000);
-    std::printf("  UTF-8 decode + line split          %8.2f ms   %.2fx\n", decodedSplit * 1000, decodedSplit / split);
-    std::printf("  block parser + dispatch            %8.2f ms   %.2fx   (target <= 3x)\n", parser * 1000,
-                parser / split);
-    std::printf("  block parser + RealtimeEvent parse %8.2f ms   %.2fx   (JSON included, for reference)\n",
-                full * 1000, full / split);
+    std::printf("  UTF-8 decode + line split          %8.2f ms   %.2fx\n", decodedSplit * 1000,
+                decodedSplit / split);
+    std::printf("  block parser + dispatch            %8.2f ms   %.2fx   (target <= 3x)\n",
+                parser * 1000, parser / split);
+    std::printf(
+        "  block parser + RealtimeEvent parse %8.2f ms   %.2fx   (JSON included, for reference)\n",
+        full * 1000, full / split);
     return 0;
 }

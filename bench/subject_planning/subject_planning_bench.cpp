@@ -31,7 +31,8 @@ struct Figures
 
 Figures measure(int scale, int runs)
 {
-    const std::string text = bench::generateSubjectPlanningJson(10000 * scale, 50000 * scale, 20000 * scale);
+    const std::string text
+        = bench::generateSubjectPlanningJson(10000 * scale, 50000 * scale, 20000 * scale);
     std::vector<double> parses, reads;
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer timer;
@@ -60,10 +61,11 @@ int main(int argc, char** argv)
     const Figures one = measure(1, 5);
     const Figures ten = measure(10, 3);
     std::printf("parse 10k plans:            %8.1f ms\n", one.parseMs);
-    std::printf("snapshot+model+counts:      %8.1f ms  (%.2fx the parse)\n", one.readMs, one.readMs / one.parseMs);
+    std::printf("snapshot+model+counts:      %8.1f ms  (%.2fx the parse)\n", one.readMs,
+                one.readMs / one.parseMs);
     std::printf("parse 100k plans:           %8.1f ms\n", ten.parseMs);
-    std::printf("snapshot+model+counts:      %8.1f ms  (%.2fx the parse; %.1fx the 10k read)\n", ten.readMs,
-                ten.readMs / ten.parseMs, ten.readMs / one.readMs);
+    std::printf("snapshot+model+counts:      %8.1f ms  (%.2fx the parse; %.1fx the 10k read)\n",
+                ten.readMs, ten.readMs / ten.parseMs, ten.readMs / one.readMs);
 
     // A refresh with a new document of the same plans: the shown page asks only for visible rows.
     const std::string text = bench::generateSubjectPlanningJson(10000, 50000, 20000);
@@ -87,7 +89,8 @@ int main(int argc, char** argv)
         page.grab();
         refreshes.push_back(timer.nsecsElapsed() / 1e6);
     }
-    std::printf("refresh in place (shown):   %8.1f ms  data() calls per refresh: %lld of 10000 rows\n",
-                bench::median(refreshes), (long long)((page.planModel()->dataCalls() - before) / 5));
+    std::printf(
+        "refresh in place (shown):   %8.1f ms  data() calls per refresh: %lld of 10000 rows\n",
+        bench::median(refreshes), (long long)((page.planModel()->dataCalls() - before) / 5));
     return 0;
 }

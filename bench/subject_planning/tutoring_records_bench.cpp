@@ -42,15 +42,16 @@ namespace {
 class NullToast : public ui::ToastHost
 {
 public:
-    void showToast(const QString&) override {}
+    void showToast(const QString&) override { }
 };
 
 // Counts the rows a view paints and measures, passing both to the page's own delegate.
 class CountingDelegate : public QAbstractItemDelegate
 {
 public:
-    explicit CountingDelegate(QAbstractItemDelegate* inner) : m_inner(inner) {}
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    explicit CountingDelegate(QAbstractItemDelegate* inner) : m_inner(inner) { }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override
     {
         ++asked;
         m_inner->paint(painter, option, index);
@@ -77,8 +78,8 @@ WorkspaceDocument parse(const std::string& text)
 struct Figures
 {
     double parseMs = 0;
-    double financeMs = 0;   // report of the orders and its list model, through the page
-    double reportMs = 0;    // the report alone (flatten, sort, metrics, row texts)
+    double financeMs = 0;  // report of the orders and its list model, through the page
+    double reportMs = 0;  // the report alone (flatten, sort, metrics, row texts)
     double trainingMs = 0;  // training view and its model, through the page
     double announcementsMs = 0;
     int orders = 0;
@@ -89,8 +90,8 @@ struct Figures
 
 Figures measure(int scale, int runs)
 {
-    const std::string text =
-        bench::generateTutoringRecordsJson(10000 * scale, 50000 * scale, 20000 * scale, 5000 * scale, 1000 * scale);
+    const std::string text = bench::generateTutoringRecordsJson(
+        10000 * scale, 50000 * scale, 20000 * scale, 5000 * scale, 1000 * scale);
     std::vector<double> parses, reports, finances, trainings, announcements;
     Figures figures;
     for (int run = 0; run < runs; ++run) {
@@ -160,8 +161,8 @@ RefreshFigures refreshInPlace()
     (void)QTest::qWaitForWindowExposed(&notices);
     QApplication::processEvents();
 
-    CountingDelegate financeRows(finance.list()->itemDelegate()), trainingRows(training.list()->itemDelegate()),
-        noticeRows(notices.list()->itemDelegate());
+    CountingDelegate financeRows(finance.list()->itemDelegate()),
+        trainingRows(training.list()->itemDelegate()), noticeRows(notices.list()->itemDelegate());
     finance.list()->setItemDelegate(&financeRows);
     training.list()->setItemDelegate(&trainingRows);
     notices.list()->setItemDelegate(&noticeRows);
@@ -172,7 +173,8 @@ RefreshFigures refreshInPlace()
 
     RefreshFigures figures;
     const auto widgetCount = [&] {
-        return qint64(finance.findChildren<QWidget*>().size() + training.findChildren<QWidget*>().size()
+        return qint64(finance.findChildren<QWidget*>().size()
+                      + training.findChildren<QWidget*>().size()
                       + notices.findChildren<QWidget*>().size());
     };
     figures.widgetsBefore = widgetCount();
@@ -218,39 +220,51 @@ int main(int argc, char** argv)
     const RefreshFigures refresh = refreshInPlace();
 
     const double financeRatio = large.financeMs / small.financeMs;
-    const double recordsRatio = (large.trainingMs + large.announcementsMs) / (small.trainingMs + small.announcementsMs);
-    std::printf("workspace of %d orders and %d training records, 1,000 announcements (median of 5):\n", small.orders,
-                small.records);
+    const double recordsRatio
+        = (large.trainingMs + large.announcementsMs) / (small.trainingMs + small.announcementsMs);
+    std::printf(
+        "workspace of %d orders and %d training records, 1,000 announcements (median of 5):\n",
+        small.orders, small.records);
     std::printf("  parse of the document:         %8.1f ms\n", small.parseMs);
     std::printf("  finance report + list model:   %8.1f ms\n", small.financeMs);
     std::printf("    of which the report alone:   %8.1f ms\n", small.reportMs);
     std::printf("  training records + model:      %8.1f ms\n", small.trainingMs);
     std::printf("  announcements + models:        %8.1f ms\n", small.announcementsMs);
-    std::printf("  finance / parse:               x%.2f  (limit x1)\n", small.financeMs / small.parseMs);
+    std::printf("  finance / parse:               x%.2f  (limit x1)\n",
+                small.financeMs / small.parseMs);
     std::printf("  training + announcements / parse: x%.2f  (limit x1)\n",
                 (small.trainingMs + small.announcementsMs) / small.parseMs);
-    std::printf("ten times the document (%d orders, %d records, median of 3):\n", large.orders, large.records);
+    std::printf("ten times the document (%d orders, %d records, median of 3):\n", large.orders,
+                large.records);
     std::printf("  parse:                         %8.1f ms\n", large.parseMs);
-    std::printf("  finance report:                %8.1f ms  (x%.2f, limit x13)\n", large.financeMs, financeRatio);
+    std::printf("  finance report:                %8.1f ms  (x%.2f, limit x13)\n", large.financeMs,
+                financeRatio);
     std::printf("  training + announcements:      %8.1f ms  (x%.2f, limit x11; %.1f + %.1f ms)\n",
-                large.trainingMs + large.announcementsMs, recordsRatio, large.trainingMs, large.announcementsMs);
-    std::printf("  carousel card widgets:         %lld for %d published (%lld for %d at the small size)\n",
-                static_cast<long long>(large.cardWidgets), large.published, static_cast<long long>(small.cardWidgets),
-                small.published);
+                large.trainingMs + large.announcementsMs, recordsRatio, large.trainingMs,
+                large.announcementsMs);
+    std::printf(
+        "  carousel card widgets:         %lld for %d published (%lld for %d at the small size)\n",
+        static_cast<long long>(large.cardWidgets), large.published,
+        static_cast<long long>(small.cardWidgets), small.published);
     std::printf("refresh with an equal document, then a repaint:\n");
-    std::printf("  rows painted or measured: finance %lld of %d, training %lld of %d, announcements %lld of %d\n",
+    std::printf("  rows painted or measured: finance %lld of %d, training %lld of %d, "
+                "announcements %lld of %d\n",
                 static_cast<long long>(refresh.financeAsked), refresh.financeRows,
                 static_cast<long long>(refresh.trainingAsked), refresh.trainingRows,
                 static_cast<long long>(refresh.noticesAsked), refresh.noticeRows);
-    std::printf("  widgets: %lld before, %lld after; carousel cards made by five turns and the refresh: %lld\n",
-                static_cast<long long>(refresh.widgetsBefore), static_cast<long long>(refresh.widgetsAfter),
+    std::printf("  widgets: %lld before, %lld after; carousel cards made by five turns and the "
+                "refresh: %lld\n",
+                static_cast<long long>(refresh.widgetsBefore),
+                static_cast<long long>(refresh.widgetsAfter),
                 static_cast<long long>(refresh.carouselMade));
-    const bool fewAsked = refresh.financeAsked < refresh.financeRows && refresh.trainingAsked < refresh.trainingRows
-                          && refresh.noticesAsked < refresh.noticeRows;
+    const bool fewAsked = refresh.financeAsked < refresh.financeRows
+        && refresh.trainingAsked < refresh.trainingRows
+        && refresh.noticesAsked < refresh.noticeRows;
     const bool ok = small.financeMs <= small.parseMs
-                    && small.trainingMs + small.announcementsMs <= small.parseMs && financeRatio <= 13 && recordsRatio <= 11 && fewAsked
-                    && refresh.widgetsAfter == refresh.widgetsBefore && refresh.carouselMade == 0
-                    && large.cardWidgets <= announcements::AnnouncementCarousel::kWindowSize;
+        && small.trainingMs + small.announcementsMs <= small.parseMs && financeRatio <= 13
+        && recordsRatio <= 11 && fewAsked && refresh.widgetsAfter == refresh.widgetsBefore
+        && refresh.carouselMade == 0
+        && large.cardWidgets <= announcements::AnnouncementCarousel::kWindowSize;
     std::printf("%s\n", ok ? "within limits" : "OUTSIDE LIMITS");
     return ok ? 0 : 1;
 }

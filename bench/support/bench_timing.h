@@ -21,7 +21,8 @@ inline double secondsSince(SteadyClock::time_point start)
 // Runs every entry of `runs` once per round, `rounds` times, interleaved so that a busy moment of
 // a shared machine spreads over all of them; gives each one's best time in seconds and its last
 // result in `results`.
-inline std::vector<double> bestSeconds(int rounds, const std::vector<std::function<long long()>>& runs,
+inline std::vector<double> bestSeconds(int rounds,
+                                       const std::vector<std::function<long long()>>& runs,
                                        std::vector<long long>& results)
 {
     std::vector<double> best(runs.size(), std::numeric_limits<double>::max());

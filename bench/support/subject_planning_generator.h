@@ -13,6 +13,7 @@ std::string generateSubjectPlanningJson(int plans, int lessons, int orders);
 // The same document with `trainingRecords` training records (every stage and state) and
 // `announcements` announcements in "globalAnnouncements" (published, drafts, retracted), for the
 // report, training and announcement pages.
-std::string generateTutoringRecordsJson(int plans, int lessons, int orders, int trainingRecords, int announcements);
+std::string generateTutoringRecordsJson(int plans, int lessons, int orders, int trainingRecords,
+                                        int announcements);
 
 }  // namespace taliro::bench

@@ -36,14 +36,11 @@ void keepLargeBuffersOutOfTheHeap()
 
 }  // namespace
 
-AppRoot::AppRoot(AppBrand brand, std::shared_ptr<SessionPersistence> sessions, AppRootTimings timings,
-                 QObject* parent)
-    : QObject(parent),
-      m_sessions(std::move(sessions)),
-      m_timings(timings),
+AppRoot::AppRoot(AppBrand brand, std::shared_ptr<SessionPersistence> sessions,
+                 AppRootTimings timings, QObject* parent)
+    : QObject(parent), m_sessions(std::move(sessions)), m_timings(timings),
       m_api(new ApiClient(ApiClient::normalizeBaseUrl(brand.serverUrl), this)),
-      m_shellController(new WorkspaceShellController(this)),
-      m_brand(std::move(brand))
+      m_shellController(new WorkspaceShellController(this)), m_brand(std::move(brand))
 {
     keepLargeBuffersOutOfTheHeap();
     m_api->setOnUnauthorized([this] { handleUnauthorized(); });
@@ -83,7 +80,8 @@ void AppRoot::rebuild()
     const bool newDocument = current != m_modulesDocument;
     if (newDocument) {
         m_modulesDocument = current;
-        m_modules = current ? AppModuleResolver(*m_user, current).resolve() : std::vector<ResolvedAppModule>{};
+        m_modules = current ? AppModuleResolver(*m_user, current).resolve()
+                            : std::vector<ResolvedAppModule>{};
     }
     Q_EMIT changed();
     if (newDocument)
@@ -108,7 +106,8 @@ void AppRoot::scheduleMemoryRelease()
 
 AppBrand AppRoot::rememberTenantBrand(const JsonObject& bootstrap)
 {
-    AppBrand brand = AppBrand::fromTenantSettings(asMap(field(bootstrap, "tenantSettings")), m_api->baseUrl());
+    AppBrand brand
+        = AppBrand::fromTenantSettings(asMap(field(bootstrap, "tenantSettings")), m_api->baseUrl());
     QString error;
     if (!brand.remember(&error))
         throw TextException(QStringLiteral("品牌信息保存失败：") + error);
@@ -124,7 +123,8 @@ bool AppRoot::isCurrentSession(quint64 signIns) const
 
 void AppRoot::setWorkspace(JsonObject bootstrap)
 {
-    m_workspace = std::make_shared<const JsonObject>(normalizeWorkspaceBootstrap(JsonValue(std::move(bootstrap))));
+    m_workspace = std::make_shared<const JsonObject>(
+        normalizeWorkspaceBootstrap(JsonValue(std::move(bootstrap))));
 }
 
 // ---- session restore ----
@@ -244,7 +244,8 @@ QCoro::Task<bool> AppRoot::loginOnce(QString account, QString password)
     // Entering the workspace never depends on remembering it: a brand or session that cannot be
     // written (a keyring that refuses, an unwritable data folder) only means signing in again
     // next time, which the shell says once.
-    AppBrand brand = AppBrand::fromTenantSettings(asMap(field(bootstrap, "tenantSettings")), m_api->baseUrl());
+    AppBrand brand
+        = AppBrand::fromTenantSettings(asMap(field(bootstrap, "tenantSettings")), m_api->baseUrl());
     QString brandError;
     if (!brand.remember(&brandError))
         qWarning().noquote() << "tenant brand not remembered:" << brandError;
@@ -254,7 +255,8 @@ QCoro::Task<bool> AppRoot::loginOnce(QString account, QString password)
     } catch (...) {
         remembered = false;
         if (self)
-            qWarning().noquote() << "session not remembered:" << failureText(std::current_exception(), FailureWording::readable);
+            qWarning().noquote() << "session not remembered:"
+                                 << failureText(std::current_exception(), FailureWording::readable);
     }
     if (!self)
         co_return false;
@@ -388,9 +390,10 @@ void AppRoot::openDelivery(QString planId)
 
 std::function<void(QString)> AppRoot::deliveryOpener()
 {
-    const auto delivery = std::find_if(m_modules.begin(), m_modules.end(), [](const ResolvedAppModule& module) {
-        return module.definition->id == QLatin1String("subject_planning.delivery");
-    });
+    const auto delivery
+        = std::find_if(m_modules.begin(), m_modules.end(), [](const ResolvedAppModule& module) {
+              return module.definition->id == QLatin1String("subject_planning.delivery");
+          });
     if (delivery == m_modules.end() || delivery->state != ModuleAccessState::enabled)
         return {};
     QPointer<AppRoot> self(this);
@@ -407,22 +410,22 @@ void AppRoot::startRealtime()
     stopRealtime();
     QPointer<AppRoot> self(this);
     QPointer<ApiClient> api(m_api);
-    m_realtime = std::make_unique<RealtimeClient>(
-        [api] { return api ? api->baseUrl() : QString(); },
-        [api] { return api ? api->cookie() : QString(); },
-        [self](const RealtimeEvent& event) {
-            if (self)
-                self->handleRealtimeEvent(event);
-        },
-        [self](bool connected) {
-            if (self && self->m_realtimeConnected != connected) {
-                self->m_realtimeConnected = connected;
-                Q_EMIT self->changed();
-            }
-        },
-        [](const AppException&) {
-            // The client retries by itself; nothing to show.
-        });
+    m_realtime
+        = std::make_unique<RealtimeClient>([api] { return api ? api->baseUrl() : QString(); },
+                                           [api] { return api ? api->cookie() : QString(); },
+                                           [self](const RealtimeEvent& event) {
+                                               if (self)
+                                                   self->handleRealtimeEvent(event);
+                                           },
+                                           [self](bool connected) {
+                                               if (self && self->m_realtimeConnected != connected) {
+                                                   self->m_realtimeConnected = connected;
+                                                   Q_EMIT self->changed();
+                                               }
+                                           },
+                                           [](const AppException&) {
+                                               // The client retries by itself; nothing to show.
+                                           });
     m_realtime->start();
     m_syncTimer.start();
 }

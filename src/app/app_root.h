@@ -51,8 +51,8 @@ class AppRoot : public QObject
 {
     Q_OBJECT
 public:
-    AppRoot(AppBrand brand, std::shared_ptr<SessionPersistence> sessions, AppRootTimings timings = {},
-            QObject* parent = nullptr);
+    AppRoot(AppBrand brand, std::shared_ptr<SessionPersistence> sessions,
+            AppRootTimings timings = {}, QObject* parent = nullptr);
     ~AppRoot() override;
 
     // Starts the session restore (not awaited). Separate from construction so a view can
@@ -88,7 +88,8 @@ public:
     void logout();
     // Replaces the document with one a page built (not normalised again).
     void replaceWorkspace(JsonObject document);
-    // Replaces "favorites" of the signed-in user map; no rebuild (the chat hands a new document next).
+    // Replaces "favorites" of the signed-in user map; no rebuild (the chat hands a new document
+    // next).
     void replaceUserFavorites(JsonArray favorites);
     // Opens a plan in the delivery view.
     void openDelivery(QString planId);

@@ -25,8 +25,10 @@ class RoomResult : public QObject
 public:
     explicit RoomResult(meetings::NativeTrtcMeetingPage* room)
     {
-        connect(room, &meetings::NativeTrtcMeetingPage::closed, this, &RoomResult::finish, Qt::QueuedConnection);
-        connect(room, &QObject::destroyed, this, [this] { finish(false); }, Qt::QueuedConnection);
+        connect(room, &meetings::NativeTrtcMeetingPage::closed, this, &RoomResult::finish,
+                Qt::QueuedConnection);
+        connect(
+            room, &QObject::destroyed, this, [this] { finish(false); }, Qt::QueuedConnection);
     }
 Q_SIGNALS:
     void done(bool result);
@@ -45,7 +47,8 @@ private:
 
 }  // namespace
 
-AppRootView::AppRootView(AppRoot* root, QWidget* parent) : QWidget(parent), m_root(root), m_layout(new QStackedLayout(this))
+AppRootView::AppRootView(AppRoot* root, QWidget* parent)
+    : QWidget(parent), m_root(root), m_layout(new QStackedLayout(this))
 {
     m_layout->setContentsMargins(0, 0, 0, 0);
     connect(m_root, &AppRoot::changed, this, &AppRootView::render);
@@ -80,9 +83,9 @@ QCoro::Task<bool> AppRootView::openRoom(MeetingRoomInputs inputs)
     // The room's requests go to the signed-in session's server.
     inputs.operations = m_root->api()->pageOperations();
     // The room places this window (compacted while sharing, restored after).
-    auto* room = new meetings::NativeTrtcMeetingPage(std::move(inputs),
-                                                     m_trtcProvider ? m_trtcProvider : &defaultTrtcCloudProvider(),
-                                                     this, std::make_unique<QtWindowPlacer>(this));
+    auto* room = new meetings::NativeTrtcMeetingPage(
+        std::move(inputs), m_trtcProvider ? m_trtcProvider : &defaultTrtcCloudProvider(), this,
+        std::make_unique<QtWindowPlacer>(this));
     m_room = room;
     m_layout->addWidget(room);
     m_layout->setCurrentWidget(room);
@@ -167,10 +170,11 @@ void AppRootView::showLogin()
         m_login->setAutoFillBackground(false);
         m_loginScroll = scroll;
         QPointer<AppRoot> root(m_root);
-        connect(m_login, &LoginScreen::loginRequested, this, [root](const QString& account, const QString& password) {
-            if (root)
-                root->login(account, password);
-        });
+        connect(m_login, &LoginScreen::loginRequested, this,
+                [root](const QString& account, const QString& password) {
+                    if (root)
+                        root->login(account, password);
+                });
         m_layout->addWidget(m_loginScroll);
     }
     m_login->setBrand(m_root->brand());
@@ -205,8 +209,9 @@ void AppRootView::showShell()
         m_layout->addWidget(m_shell);
     }
     std::vector<WorkspaceModuleEntry> entries = m_pages->update();
-    m_shell->setConfiguration(std::move(entries), m_root->shellController(), m_root->brand().appName,
-                              displayName(*m_root->user()), !m_root->error().has_value());
+    m_shell->setConfiguration(std::move(entries), m_root->shellController(),
+                              m_root->brand().appName, displayName(*m_root->user()),
+                              !m_root->error().has_value());
     if (!m_room)
         m_layout->setCurrentWidget(m_shell);
 }

@@ -72,11 +72,13 @@ QString logoGlyph(const QString& logoText)
 LoginScreen::LoginScreen(const AppBrand& brand, QWidget* parent) : QWidget(parent), m_brand(brand)
 {
     setObjectName(QStringLiteral("login-screen"));
-    setStyleSheet(ui::theme::sheet(QString::fromUtf8(kStyle))
-                  + ui::focusOutlineRule(QStringLiteral("QPushButton#login-forgot-button, QPushButton#login-register-button"))
-                  + QStringLiteral("QPushButton#login-submit-button:focus { border: %1px solid %2; }")
-                        .arg(ui::theme::kFocusRingWidth)
-                        .arg(QLatin1String(ui::theme::kFocusRingOnFilled)));
+    setStyleSheet(
+        ui::theme::sheet(QString::fromUtf8(kStyle))
+        + ui::focusOutlineRule(
+            QStringLiteral("QPushButton#login-forgot-button, QPushButton#login-register-button"))
+        + QStringLiteral("QPushButton#login-submit-button:focus { border: %1px solid %2; }")
+              .arg(ui::theme::kFocusRingWidth)
+              .arg(QLatin1String(ui::theme::kFocusRingOnFilled)));
 
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(40, 32, 40, 28);
@@ -137,7 +139,8 @@ QWidget* LoginScreen::buildBrandRow()
     markFont.setLetterSpacing(QFont::AbsoluteSpacing, 4);
     mark->setFont(markFont);
     lines->addWidget(mark);
-    lines->addWidget(plainLabel(QStringLiteral("统一账号与组织能力"), QStringLiteral("login-brand-line"), row));
+    lines->addWidget(
+        plainLabel(QStringLiteral("统一账号与组织能力"), QStringLiteral("login-brand-line"), row));
     layout->addLayout(lines);
     layout->addStretch(1);
     return row;
@@ -208,7 +211,8 @@ QWidget* LoginScreen::buildCard()
     m_cardHeading = plainLabel({}, QStringLiteral("login-card-heading"), card);
     layout->addWidget(m_cardHeading);
     layout->addSpacing(6);
-    layout->addWidget(plainLabel(QStringLiteral("欢迎回来"), QStringLiteral("login-card-title"), card));
+    layout->addWidget(
+        plainLabel(QStringLiteral("欢迎回来"), QStringLiteral("login-card-title"), card));
     layout->addSpacing(24);
 
     const auto addInput = [&](const QString& label, const QString& objectName) {
@@ -282,7 +286,8 @@ QWidget* LoginScreen::buildCard()
     registerButton->setAutoDefault(false);
     registerButton->setCursor(Qt::PointingHandCursor);
     registerRow->addWidget(registerButton);
-    QLabel* hint = plainLabel(QStringLiteral("登录后自动进入对应身份页面。"), QStringLiteral("login-register-hint"), card);
+    QLabel* hint = plainLabel(QStringLiteral("登录后自动进入对应身份页面。"),
+                              QStringLiteral("login-register-hint"), card);
     hint->setWordWrap(true);
     registerRow->addWidget(hint, 1);
     layout->addLayout(registerRow);

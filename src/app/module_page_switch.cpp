@@ -75,14 +75,17 @@ PageRow row(std::function<Page*(const Making&)> make, std::function<Slice(const 
 {
     return PageRow{[make](const Making& making) -> QWidget* { return make(making); },
                    // Only ever handed a page its own make built.
-                   [slice](QWidget* page, const Feed& feed) { static_cast<Page*>(page)->setInputs(slice(feed)); }};
+                   [slice](QWidget* page, const Feed& feed) {
+                       static_cast<Page*>(page)->setInputs(slice(feed));
+                   }};
 }
 
 // A row whose page is made with the shell's toast host.
 template<typename Page, typename Slice>
 PageRow toastRow(std::function<Slice(const Feed&)> slice)
 {
-    return row<Page, Slice>([](const Making& m) { return new Page(m.toast, m.parent); }, std::move(slice));
+    return row<Page, Slice>([](const Making& m) { return new Page(m.toast, m.parent); },
+                            std::move(slice));
 }
 
 // The pages that only show the document.
@@ -90,7 +93,9 @@ template<typename Page>
 PageRow documentRow()
 {
     return PageRow{[](const Making& m) -> QWidget* { return new Page(m.parent); },
-                   [](QWidget* page, const Feed& f) { static_cast<Page*>(page)->setDocument(f.context.document); }};
+                   [](QWidget* page, const Feed& f) {
+                       static_cast<Page*>(page)->setDocument(f.context.document);
+                   }};
 }
 
 // ---- The slices: what each page takes from the context and the root ----
@@ -110,7 +115,8 @@ AiWorkspaceInputs aiInputs(const Feed& f)
 EnterpriseArchitectureCanvasInputs canvasInputs(const Feed& f)
 {
     const PageContext& c = f.context;
-    return EnterpriseArchitectureCanvasInputs{c.document, c.ops.post, c.ops.put, c.refresh, c.aiService};
+    return EnterpriseArchitectureCanvasInputs{c.document, c.ops.post, c.ops.put, c.refresh,
+                                              c.aiService};
 }
 
 AnnouncementsInputs announcementsInputs(const Feed& f)
@@ -128,10 +134,17 @@ TrainingInputs trainingInputs(const Feed& f)
 SubjectPlanningWorkbenchInputs workbenchInputs(SubjectPlanningView view, const Feed& f)
 {
     const PageContext& c = f.context;
-    return SubjectPlanningWorkbenchInputs{
-        c.document, view, c.ops.post, c.ops.put, c.refresh,
-        view == SubjectPlanningView::delivery ? f.root.focusedDeliveryPlanId() : std::optional<QString>(),
-        c.fetcher, c.picker, c.ops.upload};
+    return SubjectPlanningWorkbenchInputs{c.document,
+                                          view,
+                                          c.ops.post,
+                                          c.ops.put,
+                                          c.refresh,
+                                          view == SubjectPlanningView::delivery
+                                              ? f.root.focusedDeliveryPlanId()
+                                              : std::optional<QString>(),
+                                          c.fetcher,
+                                          c.picker,
+                                          c.ops.upload};
 }
 
 SubjectPlanningReportsInputs reportsInputs(SubjectPlanningReportsView view, const Feed& f)
@@ -142,8 +155,8 @@ SubjectPlanningReportsInputs reportsInputs(SubjectPlanningReportsView view, cons
 SubjectPlanningOperationsInputs operationsInputs(SubjectPlanningOperationsView view, const Feed& f)
 {
     const PageContext& c = f.context;
-    return SubjectPlanningOperationsInputs{c.document, view, c.ops.post, c.ops.put, c.ops.del,
-                                           c.refresh, c.picker, c.ops.upload};
+    return SubjectPlanningOperationsInputs{c.document, view,      c.ops.post, c.ops.put,
+                                           c.ops.del,  c.refresh, c.picker,   c.ops.upload};
 }
 
 // The page writes without a refresh and hands back a document it built (a new or saved plan in
@@ -152,12 +165,15 @@ PlansInputs plansInputs(const Feed& f)
 {
     const PageContext& c = f.context;
     QPointer<AppRoot> root(&f.root);
-    return PlansInputs{c.document, c.ops.post, c.ops.put,
+    return PlansInputs{c.document,
+                       c.ops.post,
+                       c.ops.put,
                        [root](JsonObject next) {
                            if (root)
                                root->replaceWorkspace(std::move(next));
                        },
-                       c.picker, c.ops.upload};
+                       c.picker,
+                       c.ops.upload};
 }
 
 ChatWorkspaceInputs chatInputs(const Feed& f)
@@ -219,7 +235,8 @@ PersonalInputs personalInputs(const Feed& f)
     return PersonalInputs{*f.root.user(), f.root.brand().appName, [root] {
                               // Signing out destroys this page: leave its click handler first.
                               QMetaObject::invokeMethod(
-                                  root, [root] {
+                                  root,
+                                  [root] {
                                       if (root)
                                           root->logout();
                                   },
@@ -242,8 +259,8 @@ SubjectPlanningClassroomInputs classroomInputs(SubjectPlanningClassroomPage& pag
         console = new MeetingPage(page.meetingConsoleParent());
     if (auto* meetings = qobject_cast<MeetingPage*>(console.data()))
         meetings->setInputs(meetingInputs(f));
-    return SubjectPlanningClassroomInputs{c.document, console, c.ops.post, c.ops.put, c.refresh, c.picker,
-                                          c.ops.upload};
+    return SubjectPlanningClassroomInputs{c.document, console,  c.ops.post,  c.ops.put,
+                                          c.refresh,  c.picker, c.ops.upload};
 }
 
 // A module this client has no page for describes what it offers.
@@ -251,7 +268,9 @@ const PageRow& capabilityRow()
 {
     static const PageRow capability{
         [](const Making& m) -> QWidget* { return new CapabilityWorkspacePage(m.parent); },
-        [](QWidget* page, const Feed& f) { static_cast<CapabilityWorkspacePage*>(page)->setModule(f.module); }};
+        [](QWidget* page, const Feed& f) {
+            static_cast<CapabilityWorkspacePage*>(page)->setModule(f.module);
+        }};
     return capability;
 }
 
@@ -259,7 +278,9 @@ const PageRow& capabilityRow()
 PageRow workbenchRow(SubjectPlanningView view)
 {
     return row<SubjectPlanningWorkbenchPage, SubjectPlanningWorkbenchInputs>(
-        [view](const Making& m) { return new SubjectPlanningWorkbenchPage(view, m.toast, m.parent); },
+        [view](const Making& m) {
+            return new SubjectPlanningWorkbenchPage(view, m.toast, m.parent);
+        },
         [view](const Feed& f) { return workbenchInputs(view, f); });
 }
 
@@ -273,7 +294,9 @@ PageRow reportsRow(SubjectPlanningReportsView view)
 PageRow operationsRow(SubjectPlanningOperationsView view)
 {
     return row<SubjectPlanningOperationsPage, SubjectPlanningOperationsInputs>(
-        [view](const Making& m) { return new SubjectPlanningOperationsPage(view, m.toast, m.parent); },
+        [view](const Making& m) {
+            return new SubjectPlanningOperationsPage(view, m.toast, m.parent);
+        },
         [view](const Feed& f) { return operationsInputs(view, f); });
 }
 
@@ -288,19 +311,24 @@ const std::map<QString, PageRow>& pageTable()
         {QStringLiteral("tasks"), toastRow<TasksWorkspacePage, TasksInputs>(tasksInputs)},
         {QStringLiteral("notifications"),
          row<NotificationsWorkspacePage, NotificationsInputs>(
-             [](const Making& m) { return new NotificationsWorkspacePage(m.parent); }, notificationsInputs)},
-        {QStringLiteral("module_center"), toastRow<ModuleCenterWorkspacePage, ModuleCenterInputs>(moduleCenterInputs)},
+             [](const Making& m) { return new NotificationsWorkspacePage(m.parent); },
+             notificationsInputs)},
+        {QStringLiteral("module_center"),
+         toastRow<ModuleCenterWorkspacePage, ModuleCenterInputs>(moduleCenterInputs)},
         {QStringLiteral("personal"),
-         row<PersonalWorkspacePage, PersonalInputs>([](const Making& m) { return new PersonalWorkspacePage(m.parent); },
-                                                    personalInputs)},
+         row<PersonalWorkspacePage, PersonalInputs>(
+             [](const Making& m) { return new PersonalWorkspacePage(m.parent); }, personalInputs)},
         {QStringLiteral("schedule"), documentRow<ScheduleWorkspacePage>()},
         {QStringLiteral("customers"), documentRow<CustomersWorkspacePage>()},
         {QStringLiteral("approvals"), documentRow<ApprovalsWorkspacePage>()},
         {QStringLiteral("files"), toastRow<FilesWorkspacePage, FilesPageInputs>(filesInputs)},
         {QStringLiteral("meetings"),
-         row<MeetingPage, MeetingInputs>([](const Making& m) { return new MeetingPage(m.parent); }, meetingInputs)},
+         row<MeetingPage, MeetingInputs>([](const Making& m) { return new MeetingPage(m.parent); },
+                                         meetingInputs)},
         {QStringLiteral("subject_planning.classroom"),
-         PageRow{[](const Making& m) -> QWidget* { return new SubjectPlanningClassroomPage(m.toast, m.parent); },
+         PageRow{[](const Making& m) -> QWidget* {
+                     return new SubjectPlanningClassroomPage(m.toast, m.parent);
+                 },
                  [](QWidget* made, const Feed& f) {
                      auto& page = *static_cast<SubjectPlanningClassroomPage*>(made);
                      page.setInputs(classroomInputs(page, f));
@@ -313,23 +341,33 @@ const std::map<QString, PageRow>& pageTable()
                  return page;
              },
              chatInputs)},
-        {QStringLiteral("ai_workspace"), toastRow<ai::AiWorkspacePage, AiWorkspaceInputs>(aiInputs)},
-        {QStringLiteral("subject_planning.workbench"), workbenchRow(SubjectPlanningView::workbench)},
+        {QStringLiteral("ai_workspace"),
+         toastRow<ai::AiWorkspacePage, AiWorkspaceInputs>(aiInputs)},
+        {QStringLiteral("subject_planning.workbench"),
+         workbenchRow(SubjectPlanningView::workbench)},
         {QStringLiteral("subject_planning.delivery"), workbenchRow(SubjectPlanningView::delivery)},
         {QStringLiteral("subject_planning.progress"), workbenchRow(SubjectPlanningView::progress)},
         {QStringLiteral("organization"),
-         toastRow<EnterpriseArchitectureCanvasPage, EnterpriseArchitectureCanvasInputs>(canvasInputs)},
-        {QStringLiteral("subject_planning.reports"), reportsRow(SubjectPlanningReportsView::reports)},
-        {QStringLiteral("subject_planning.finance"), reportsRow(SubjectPlanningReportsView::finance)},
+         toastRow<EnterpriseArchitectureCanvasPage, EnterpriseArchitectureCanvasInputs>(
+             canvasInputs)},
+        {QStringLiteral("subject_planning.reports"),
+         reportsRow(SubjectPlanningReportsView::reports)},
+        {QStringLiteral("subject_planning.finance"),
+         reportsRow(SubjectPlanningReportsView::finance)},
         {QStringLiteral("announcements"),
          row<AnnouncementsWorkspacePage, AnnouncementsInputs>(
              [](const Making& m) { return new AnnouncementsWorkspacePage(m.toast, {}, m.parent); },
              announcementsInputs)},
-        {QStringLiteral("subject_planning.supervision"), operationsRow(SubjectPlanningOperationsView::supervision)},
-        {QStringLiteral("subject_planning.resources"), operationsRow(SubjectPlanningOperationsView::resources)},
-        {QStringLiteral("subject_planning.training"), toastRow<TrainingWorkspacePage, TrainingInputs>(trainingInputs)},
-        {QStringLiteral("subject_planning.students"), toastRow<PlansPage, PlansInputs>(plansInputs)},
-        {QStringLiteral("subject_planning.goal_decomposition"), toastRow<PlansPage, PlansInputs>(plansInputs)},
+        {QStringLiteral("subject_planning.supervision"),
+         operationsRow(SubjectPlanningOperationsView::supervision)},
+        {QStringLiteral("subject_planning.resources"),
+         operationsRow(SubjectPlanningOperationsView::resources)},
+        {QStringLiteral("subject_planning.training"),
+         toastRow<TrainingWorkspacePage, TrainingInputs>(trainingInputs)},
+        {QStringLiteral("subject_planning.students"),
+         toastRow<PlansPage, PlansInputs>(plansInputs)},
+        {QStringLiteral("subject_planning.goal_decomposition"),
+         toastRow<PlansPage, PlansInputs>(plansInputs)},
     };
     return table;
 }
@@ -351,7 +389,8 @@ std::vector<QString> ModulePageSwitch::pageModuleIds()
     return ids;
 }
 
-ModulePageSwitch::ModulePageSwitch(AppRoot* root, ui::ToastHost* toast, meetings::MeetingRoomHost* rooms)
+ModulePageSwitch::ModulePageSwitch(AppRoot* root, ui::ToastHost* toast,
+                                   meetings::MeetingRoomHost* rooms)
     : m_root(root), m_making{toast, rooms}, m_context(makePageContext(root->api(), refreshOf(root)))
 {
     // The desktop's file dialog and default handler, for every page.
@@ -396,8 +435,10 @@ QWidget* ModulePageSwitch::madeAndFed(const ResolvedAppModule& module)
     const double madeAt = m_costObserver ? threadCpuMs() : 0;
     made.row->feed(made.page, Feed{m_context, *m_root, module});
     if (m_costObserver) {
-        const std::chrono::duration<double, std::milli> wall = std::chrono::steady_clock::now() - wallStart;
-        m_costObserver(module.definition->id, PageCost{madeAt - start, threadCpuMs() - madeAt, wall.count(), making});
+        const std::chrono::duration<double, std::milli> wall
+            = std::chrono::steady_clock::now() - wallStart;
+        m_costObserver(module.definition->id,
+                       PageCost{madeAt - start, threadCpuMs() - madeAt, wall.count(), making});
     }
     return made.page;
 }

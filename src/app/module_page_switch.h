@@ -37,7 +37,8 @@ class ModulePageSwitch
 {
 public:
     // `rooms` opens the meeting room for the pages that start or join meetings.
-    ModulePageSwitch(AppRoot* root, ui::ToastHost* toast, meetings::MeetingRoomHost* rooms = nullptr);
+    ModulePageSwitch(AppRoot* root, ui::ToastHost* toast,
+                     meetings::MeetingRoomHost* rooms = nullptr);
     ~ModulePageSwitch();
     ModulePageSwitch(const ModulePageSwitch&) = delete;
     ModulePageSwitch& operator=(const ModulePageSwitch&) = delete;

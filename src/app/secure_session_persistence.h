@@ -10,11 +10,14 @@ namespace taliro {
 class SecureSessionPersistence final : public SessionPersistence
 {
 public:
-    explicit SecureSessionPersistence(std::shared_ptr<DataProtector> protector = platformDataProtector())
+    explicit SecureSessionPersistence(std::shared_ptr<DataProtector> protector
+                                      = platformDataProtector())
         : m_protector(std::move(protector))
+    { }
+    QCoro::Task<std::optional<StoredSession>> load() override
     {
+        return SecureSessionStore::load(m_protector);
     }
-    QCoro::Task<std::optional<StoredSession>> load() override { return SecureSessionStore::load(m_protector); }
     QCoro::Task<void> save(QString baseUrl, QString cookie) override
     {
         return AppSessionStore::save(std::move(baseUrl), std::move(cookie), m_protector);

@@ -22,7 +22,8 @@ namespace {
 // Whether the session store has anything to read (two file checks; the reading itself waits).
 bool sessionFilesPresent()
 {
-    for (const QString& path : {SecureSessionStore::protectedFilePath(), SecureSessionStore::legacyFilePath()}) {
+    for (const QString& path :
+         {SecureSessionStore::protectedFilePath(), SecureSessionStore::legacyFilePath()}) {
         const QFileInfo info(path);
         if (!path.isEmpty() && (info.exists() || info.isSymLink()))
             return true;
@@ -32,7 +33,8 @@ bool sessionFilesPresent()
 
 }  // namespace
 
-TaliroNativeApp::TaliroNativeApp(const AppBrand& brand, std::shared_ptr<SessionPersistence> sessions, QWidget* parent,
+TaliroNativeApp::TaliroNativeApp(const AppBrand& brand,
+                                 std::shared_ptr<SessionPersistence> sessions, QWidget* parent,
                                  Restore restore)
     : QMainWindow(parent)
 {
@@ -94,7 +96,8 @@ int runTaliroClient(int argc, char* argv[], const StartupObserver& observer)
     // What writes of an earlier run left half done (killed between create and rename) goes before
     // this run writes anything.
     storage::removeStaleTemporaries(storage::userDataFolder(), startedAt);
-    TaliroNativeApp window(AppBrand::load(), nullptr, nullptr, TaliroNativeApp::Restore::afterFirstPaint);
+    TaliroNativeApp window(AppBrand::load(), nullptr, nullptr,
+                           TaliroNativeApp::Restore::afterFirstPaint);
     reached(StartupStep::windowMade, app);
     window.show();
     reached(StartupStep::windowShown, app);

@@ -31,7 +31,8 @@ public:
     // The size the window opens at where its screen has room for it (ui::placeWindowOnItsScreen).
     static constexpr QSize kPreferredSize{1280, 800};
 
-    explicit TaliroNativeApp(const AppBrand& brand, std::shared_ptr<SessionPersistence> sessions = nullptr,
+    explicit TaliroNativeApp(const AppBrand& brand,
+                             std::shared_ptr<SessionPersistence> sessions = nullptr,
                              QWidget* parent = nullptr, Restore restore = Restore::now);
     ~TaliroNativeApp() override;
 

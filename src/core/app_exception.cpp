@@ -45,10 +45,11 @@ QString friendlyClientError(const QString& text)
 {
     const QString trimmed = text.trimmed();
     const QString lower = trimmed.toLower();
-    for (const char* marker : {"input_audio", "audio input is not supported", "audio_url", "file_url"}) {
+    for (const char* marker :
+         {"input_audio", "audio input is not supported", "audio_url", "file_url"}) {
         if (lower.contains(QLatin1String(marker))) {
-            return QStringLiteral(
-                "语音转文字不可用：当前模型不支持音频识别，请在Taliro总后台配置专用 ASR 或支持音频输入的豆包模型。");
+            return QStringLiteral("语音转文字不可用：当前模型不支持音频识别，请在Taliro总后台配置专"
+                                  "用 ASR 或支持音频输入的豆包模型。");
         }
     }
     return cutText(trimmed, 180, u"...");

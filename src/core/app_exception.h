@@ -23,7 +23,7 @@ private:
 class TextException : public AppException
 {
 public:
-    explicit TextException(QString message) : m_message(std::move(message)) {}
+    explicit TextException(QString message) : m_message(std::move(message)) { }
     QString message() const override { return m_message; }
 
 private:
@@ -35,7 +35,7 @@ private:
 class StateError : public AppException
 {
 public:
-    explicit StateError(QString reason) : m_reason(std::move(reason)) {}
+    explicit StateError(QString reason) : m_reason(std::move(reason)) { }
     QString reason() const { return m_reason; }
     QString message() const override { return QStringLiteral("Bad state: ") + m_reason; }
 
@@ -49,8 +49,7 @@ class InvalidArgumentError : public AppException
 public:
     InvalidArgumentError(QString name, QString reason, QString value)
         : m_name(std::move(name)), m_reason(std::move(reason)), m_value(std::move(value))
-    {
-    }
+    { }
     QString name() const { return m_name; }
     QString reason() const { return m_reason; }
     QString value() const { return m_value; }
@@ -65,7 +64,7 @@ private:
 
 // How a failure's text is worded for display.
 enum class FailureWording {
-    message,   // the text as it stands: message() of the client's own failures, what() of others
+    message,  // the text as it stands: message() of the client's own failures, what() of others
     readable,  // the plain words the chat, meetings and task tools show: trimmed, a leading
                // "Exception: " of other exceptions dropped, a model's refusal of audio as the
                // hint of friendlyClientError, cut to 180 characters

@@ -41,10 +41,10 @@ private:
         }
         state->connections.push_back(QObject::connect(
             process, &QProcess::finished, [state](int, QProcess::ExitStatus) { wake(state); }));
-        state->connections.push_back(QObject::connect(process, &QProcess::errorOccurred, [state](QProcess::ProcessError) {
-            wake(state);
-        }));
-        state->connections.push_back(QObject::connect(process, &QObject::destroyed, [state] { wake(state); }));
+        state->connections.push_back(QObject::connect(
+            process, &QProcess::errorOccurred, [state](QProcess::ProcessError) { wake(state); }));
+        state->connections.push_back(
+            QObject::connect(process, &QObject::destroyed, [state] { wake(state); }));
         QTimer::singleShot(m_limit, process, [state] { wake(state); });
     }
 
@@ -70,8 +70,7 @@ QCoro::Task<void> killAndWait(QPointer<QProcess> process)
 
 HelperVoiceRecorder::HelperVoiceRecorder(HelperVoiceRecorderOptions options, QObject* parent)
     : QObject(parent), m_options(std::move(options))
-{
-}
+{ }
 
 HelperVoiceRecorder::~HelperVoiceRecorder()
 {
@@ -88,7 +87,8 @@ HelperVoiceRecorder::~HelperVoiceRecorder()
 
 QString HelperVoiceRecorder::defaultProgram()
 {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("taliro-voice-recorder"));
+    return QDir(QCoreApplication::applicationDirPath())
+        .filePath(QStringLiteral("taliro-voice-recorder"));
 }
 
 QString HelperVoiceRecorder::defaultCacheFolder()
@@ -134,7 +134,8 @@ QCoro::Task<void> HelperVoiceRecorder::start()
     process->setProgram(m_options.program.isEmpty() ? defaultProgram() : m_options.program);
     process->setArguments({wavPath, stopPath});
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("TALIRO_VOICE_PARENT_PID"), QString::number(QCoreApplication::applicationPid()));
+    environment.insert(QStringLiteral("TALIRO_VOICE_PARENT_PID"),
+                       QString::number(QCoreApplication::applicationPid()));
     process->setProcessEnvironment(environment);
     process->setStandardInputFile(QProcess::nullDevice());
     process->setStandardOutputFile(QProcess::nullDevice());

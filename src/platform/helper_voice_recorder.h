@@ -18,8 +18,6 @@
 #include <chrono>
 #include <functional>
 
-
-
 namespace taliro {
 
 struct HelperVoiceRecorderOptions
@@ -40,7 +38,8 @@ class HelperVoiceRecorder : public QObject, public VoiceRecorder
 {
     Q_OBJECT
 public:
-    explicit HelperVoiceRecorder(HelperVoiceRecorderOptions options = {}, QObject* parent = nullptr);
+    explicit HelperVoiceRecorder(HelperVoiceRecorderOptions options = {},
+                                 QObject* parent = nullptr);
     // A recording still running is thrown away: the helper is told to cancel, killed, and its
     // files are removed.
     ~HelperVoiceRecorder() override;

@@ -28,9 +28,12 @@ private:
             wake(state);
             return;
         }
-        state->connections.push_back(QObject::connect(job, &QKeychain::Job::finished, [state] { wake(state); }));
-        state->connections.push_back(QObject::connect(job, &QObject::destroyed, [state] { wake(state); }));
-        state->connections.push_back(QObject::connect(m_timer, &QTimer::timeout, [state] { wake(state); }));
+        state->connections.push_back(
+            QObject::connect(job, &QKeychain::Job::finished, [state] { wake(state); }));
+        state->connections.push_back(
+            QObject::connect(job, &QObject::destroyed, [state] { wake(state); }));
+        state->connections.push_back(
+            QObject::connect(m_timer, &QTimer::timeout, [state] { wake(state); }));
         m_timer->start();
         job->start();
     }
@@ -67,7 +70,8 @@ QCoro::Task<JobEnd> runJob(QKeychain::Job* job, std::chrono::milliseconds timeou
 {
     QPointer<QKeychain::Job> watched(job);
     bool finished = false;
-    const auto noted = QObject::connect(job, &QKeychain::Job::finished, [&finished] { finished = true; });
+    const auto noted
+        = QObject::connect(job, &QKeychain::Job::finished, [&finished] { finished = true; });
     QTimer timer;
     timer.setSingleShot(true);
     timer.setInterval(timeout);
@@ -112,10 +116,10 @@ QString stillWaitingText()
 
 }  // namespace
 
-SecretServiceKeyStore::SecretServiceKeyStore(QString service, QString key, std::chrono::milliseconds timeout)
+SecretServiceKeyStore::SecretServiceKeyStore(QString service, QString key,
+                                             std::chrono::milliseconds timeout)
     : m_service(std::move(service)), m_key(std::move(key)), m_timeout(timeout)
-{
-}
+{ }
 
 QString SecretServiceKeyStore::description() const
 {
@@ -133,7 +137,8 @@ QCoro::Task<SealingKeyRead> SecretServiceKeyStore::readKey()
     if (const LateJob& late = lateJob(); late.job) {
         // A late read may be an unlock prompt in front of the key: still a refusal. Behind a late
         // store there is no key of ours.
-        read.status = late.read ? SealingKeyRead::Status::refused : SealingKeyRead::Status::unavailable;
+        read.status
+            = late.read ? SealingKeyRead::Status::refused : SealingKeyRead::Status::unavailable;
         read.detail = stillWaitingText();
         co_return read;
     }
@@ -200,7 +205,8 @@ QCoro::Task<void> SecretServiceKeyStore::removeKey()
         throw DataProtectionException(timedOutText(m_timeout));
     }
     if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound)
-        throw DataProtectionException(QStringLiteral("无法从系统密钥环删除会话密钥：%1").arg(job->errorString()));
+        throw DataProtectionException(
+            QStringLiteral("无法从系统密钥环删除会话密钥：%1").arg(job->errorString()));
 }
 
 }  // namespace taliro

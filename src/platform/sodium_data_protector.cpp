@@ -23,7 +23,8 @@ void ensureSodium()
 
 bool validKey(const SealingKeyRead& read)
 {
-    return read.status == SealingKeyRead::Status::found && read.key.size() == SodiumDataProtector::kKeyBytes;
+    return read.status == SealingKeyRead::Status::found
+        && read.key.size() == SodiumDataProtector::kKeyBytes;
 }
 
 QByteArray randomKey()
@@ -37,8 +38,7 @@ QByteArray randomKey()
 
 SodiumDataProtector::SodiumDataProtector(std::vector<std::shared_ptr<SealingKeyStore>> stores)
     : m_stores(std::move(stores))
-{
-}
+{ }
 
 QCoro::Task<QByteArray> SodiumDataProtector::protect(QByteArray plain)
 {
@@ -78,22 +78,23 @@ QCoro::Task<QByteArray> SodiumDataProtector::protect(QByteArray plain)
         reasons << store->description() + QStringLiteral(" cannot store a key: ") + write.detail;
     }
     if (!chosen) {
-        throw DataProtectionException(QStringLiteral("没有可用的会话密钥存储：%1")
-                                          .arg(reasons.join(QStringLiteral("; "))));
+        throw DataProtectionException(
+            QStringLiteral("没有可用的会话密钥存储：%1").arg(reasons.join(QStringLiteral("; "))));
     }
     // Said once, and again only when the store or the reason changes.
     static QString logged;
     const QString line = reasons.isEmpty()
-                             ? QStringLiteral("session key kept in %1").arg(chosen->description())
-                             : QStringLiteral("session key kept in %1 (%2)")
-                                   .arg(chosen->description(), reasons.join(QStringLiteral("; ")));
+        ? QStringLiteral("session key kept in %1").arg(chosen->description())
+        : QStringLiteral("session key kept in %1 (%2)")
+              .arg(chosen->description(), reasons.join(QStringLiteral("; ")));
     if (logged != line) {
         logged = line;
         qCInfo(lcSealing).noquote() << line;
     }
 
     QByteArray sealed;
-    sealed.reserve(kHeaderBytes + crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + plain.size());
+    sealed.reserve(kHeaderBytes + crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES
+                   + plain.size());
     sealed.append(kFormatTag.data(), static_cast<qsizetype>(kFormatTag.size()));
     sealed.append(chosen->tag());
     QByteArray nonce(crypto_secretbox_NONCEBYTES, Qt::Uninitialized);
@@ -112,8 +113,10 @@ QCoro::Task<QByteArray> SodiumDataProtector::protect(QByteArray plain)
 QCoro::Task<QByteArray> SodiumDataProtector::unprotect(QByteArray sealed)
 {
     ensureSodium();
-    const qsizetype minimum = kHeaderBytes + crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES;
-    if (sealed.size() < minimum || !sealed.startsWith(QByteArray::fromRawData(kFormatTag.data(), kFormatTag.size())))
+    const qsizetype minimum
+        = kHeaderBytes + crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES;
+    if (sealed.size() < minimum
+        || !sealed.startsWith(QByteArray::fromRawData(kFormatTag.data(), kFormatTag.size())))
         throw DataProtectionException(QStringLiteral("加密数据格式无法识别。"));
     const char tag = sealed.at(kFormatTag.size());
     SealingKeyStore* store = nullptr;
@@ -128,26 +131,32 @@ QCoro::Task<QByteArray> SodiumDataProtector::unprotect(QByteArray sealed)
 
     const SealingKeyRead read = co_await store->readKey();
     if (!validKey(read)) {
-        throw DataProtectionException(QStringLiteral("会话密钥不可用（%1）：%2")
-                                          .arg(store->description(),
-                                               read.detail.isEmpty() ? QStringLiteral("未找到密钥") : read.detail));
+        throw DataProtectionException(
+            QStringLiteral("会话密钥不可用（%1）：%2")
+                .arg(store->description(),
+                     read.detail.isEmpty() ? QStringLiteral("未找到密钥") : read.detail));
     }
     const auto* nonce = reinterpret_cast<const unsigned char*>(sealed.constData() + kHeaderBytes);
     const auto* box = nonce + crypto_secretbox_NONCEBYTES;
-    const auto boxBytes = static_cast<unsigned long long>(sealed.size() - kHeaderBytes - crypto_secretbox_NONCEBYTES);
-    QByteArray plain(static_cast<qsizetype>(boxBytes - crypto_secretbox_MACBYTES), Qt::Uninitialized);
-    if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(plain.data()), box, boxBytes, nonce,
-                                   reinterpret_cast<const unsigned char*>(read.key.constData())) != 0) {
-        throw DataProtectionException(QStringLiteral("会话数据无法解密：密钥已更换或数据属于其他用户。"));
+    const auto boxBytes = static_cast<unsigned long long>(sealed.size() - kHeaderBytes
+                                                          - crypto_secretbox_NONCEBYTES);
+    QByteArray plain(static_cast<qsizetype>(boxBytes - crypto_secretbox_MACBYTES),
+                     Qt::Uninitialized);
+    if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(plain.data()), box, boxBytes,
+                                   nonce,
+                                   reinterpret_cast<const unsigned char*>(read.key.constData()))
+        != 0) {
+        throw DataProtectionException(
+            QStringLiteral("会话数据无法解密：密钥已更换或数据属于其他用户。"));
     }
     co_return plain;
 }
 
 std::shared_ptr<DataProtector> platformDataProtector()
 {
-    static const std::shared_ptr<DataProtector> protector = std::make_shared<SodiumDataProtector>(
-        std::vector<std::shared_ptr<SealingKeyStore>>{std::make_shared<SecretServiceKeyStore>(),
-                                                      std::make_shared<KeyFileStore>()});
+    static const std::shared_ptr<DataProtector> protector
+        = std::make_shared<SodiumDataProtector>(std::vector<std::shared_ptr<SealingKeyStore>>{
+            std::make_shared<SecretServiceKeyStore>(), std::make_shared<KeyFileStore>()});
     return protector;
 }
 

@@ -103,11 +103,12 @@ WorkspaceShell::WorkspaceShell(QWidget* parent) : QWidget(parent)
     // A destination shows its ring only while the keyboard is on it: a click moves the focus to
     // the clicked destination without a ring, so only the filled one looks chosen.
     const QString style = ui::theme::sheet(QString::fromUtf8(kStyle))
-                          + ui::keyboardFocusOutlineRule(QStringLiteral("QToolButton[navDestination=\"true\"]"))
-                          + ui::focusOutlineRule(QStringLiteral(
-                              "QToolButton#shell-logout-button, QToolButton#shell-back-button,"
-                              " QToolButton#shell-sync-button"));
-    for (QWidget* bar : {static_cast<QWidget*>(m_rail), static_cast<QWidget*>(m_appBar), static_cast<QWidget*>(m_bottomBar)})
+        + ui::keyboardFocusOutlineRule(QStringLiteral("QToolButton[navDestination=\"true\"]"))
+        + ui::focusOutlineRule(QStringLiteral(
+            "QToolButton#shell-logout-button, QToolButton#shell-back-button,"
+            " QToolButton#shell-sync-button"));
+    for (QWidget* bar : {static_cast<QWidget*>(m_rail), static_cast<QWidget*>(m_appBar),
+                         static_cast<QWidget*>(m_bottomBar)})
         bar->setStyleSheet(style);
 
     m_toast = new ui::Toast(this);
@@ -234,8 +235,9 @@ void WorkspaceShell::buildBottomBar()
     m_bottomDestinations->setSpacing(4);
 }
 
-void WorkspaceShell::setConfiguration(std::vector<WorkspaceModuleEntry> entries, WorkspaceShellController* controller,
-                                      const QString& appName, const QString& userName, bool online)
+void WorkspaceShell::setConfiguration(std::vector<WorkspaceModuleEntry> entries,
+                                      WorkspaceShellController* controller, const QString& appName,
+                                      const QString& userName, bool online)
 {
     const bool first = !m_configured;
     m_configured = true;
@@ -245,7 +247,8 @@ void WorkspaceShell::setConfiguration(std::vector<WorkspaceModuleEntry> entries,
             disconnect(m_controller, nullptr, this, nullptr);
         m_controller = controller;
         if (m_controller)
-            connect(m_controller, &WorkspaceShellController::changed, this, &WorkspaceShell::updateView);
+            connect(m_controller, &WorkspaceShellController::changed, this,
+                    &WorkspaceShell::updateView);
     }
 
     m_entries.clear();
@@ -287,8 +290,10 @@ void WorkspaceShell::syncPages()
             m_stack->removeWidget(page);
         } else {
             // A page made in the stack came from nowhere else: it leaves without a parent.
-            m_previousParents.insert(page, page->parentWidget() == m_stack ? nullptr : page->parentWidget());
-            connect(page, &QObject::destroyed, this, [this, page] { m_previousParents.remove(page); });
+            m_previousParents.insert(
+                page, page->parentWidget() == m_stack ? nullptr : page->parentWidget());
+            connect(page, &QObject::destroyed, this,
+                    [this, page] { m_previousParents.remove(page); });
         }
         m_stack->insertWidget(i, page);
     }
@@ -303,8 +308,8 @@ void WorkspaceShell::releasePage(QWidget* page)
     page->setParent(previous.data());
 }
 
-QToolButton* WorkspaceShell::makeDestination(const Entry& entry, const QString& objectName, QWidget* parent,
-                                             Qt::Orientation orientation)
+QToolButton* WorkspaceShell::makeDestination(const Entry& entry, const QString& objectName,
+                                             QWidget* parent, Qt::Orientation orientation)
 {
     auto* button = new QToolButton(parent);
     button->setObjectName(objectName);
@@ -329,7 +334,8 @@ void WorkspaceShell::rebuildNavigation()
     const std::vector<const Entry*> primary = primaryEntries();
     QStringList keyParts;
     for (const Entry* entry : primary) {
-        keyParts << entry->id() << entry->module.definition->label << entry->module.definition->iconName
+        keyParts << entry->id() << entry->module.definition->label
+                 << entry->module.definition->iconName
                  << (entry->locked() ? QStringLiteral("1") : QStringLiteral("0"));
     }
     const QString key = keyParts.join(QChar(0x1F));
@@ -351,21 +357,22 @@ void WorkspaceShell::rebuildNavigation()
     m_bottomButtons.clear();
 
     for (const Entry* entry : primary) {
-        QToolButton* rail = makeDestination(*entry, QStringLiteral("shell-rail-") + destinationSuffix(entry->id()), m_rail,
-                                            Qt::Vertical);
+        QToolButton* rail = makeDestination(
+            *entry, QStringLiteral("shell-rail-") + destinationSuffix(entry->id()), m_rail,
+            Qt::Vertical);
         rail->setFixedSize(kRailWidth - 16, 60);
         m_railDestinations->addWidget(rail, 0, Qt::AlignHCenter);
         m_railButtons.append({entry->id(), rail});
     }
     for (std::size_t i = 0; i < primary.size() && i < std::size_t(kBottomDestinations); ++i) {
         const Entry* entry = primary[i];
-        QToolButton* bottom =
-            makeDestination(*entry, QStringLiteral("shell-bottom-") + destinationSuffix(entry->id()), m_bottomBar,
-                            Qt::Horizontal);
+        QToolButton* bottom = makeDestination(
+            *entry, QStringLiteral("shell-bottom-") + destinationSuffix(entry->id()), m_bottomBar,
+            Qt::Horizontal);
         bottom->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         bottom->setFixedHeight(58);
-        bottom->setIcon(ui::glyphIcon(ui::glyphForIconName(entry->module.definition->iconName), kIconColor,
-                                      kSelectedIconColor));
+        bottom->setIcon(ui::glyphIcon(ui::glyphForIconName(entry->module.definition->iconName),
+                                      kIconColor, kSelectedIconColor));
         m_bottomDestinations->addWidget(bottom, 1);
         m_bottomButtons.append({entry->id(), bottom});
     }
@@ -386,7 +393,8 @@ void WorkspaceShell::rebuildNavigation()
 
 QWidget* WorkspaceShell::pageToShow(const QString& id)
 {
-    const auto entry = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& e) { return e.id() == id; });
+    const auto entry = std::find_if(m_entries.begin(), m_entries.end(),
+                                    [&](const Entry& e) { return e.id() == id; });
     if (entry == m_entries.end())
         return nullptr;
     if (!entry->page && entry->makePage) {
@@ -414,7 +422,8 @@ void WorkspaceShell::updateView()
     // The module whose page is shown: the navigation highlights it, or nothing when it has no
     // destination (a module opened from the module centre, or one left out of the bottom bar).
     QString shownId = shown && shown->page.data() == page ? selected : QString();
-    for (auto entry = m_entries.cbegin(); shownId.isEmpty() && page && entry != m_entries.cend(); ++entry) {
+    for (auto entry = m_entries.cbegin(); shownId.isEmpty() && page && entry != m_entries.cend();
+         ++entry) {
         if (entry->page.data() == page)
             shownId = entry->id();
     }
@@ -424,12 +433,14 @@ void WorkspaceShell::updateView()
     for (const auto& [id, button] : std::as_const(m_railButtons)) {
         const bool checked = id == shownId;
         button->setChecked(checked);
-        const auto found = std::find_if(primary.begin(), primary.end(), [&](const Entry* e) { return e->id() == id; });
+        const auto found = std::find_if(primary.begin(), primary.end(),
+                                        [&](const Entry* e) { return e->id() == id; });
         if (found == primary.end())
             continue;
         const Entry* entry = *found;
-        const ui::Glyph glyph = entry->locked() && !checked ? ui::Glyph::lock
-                                                            : ui::glyphForIconName(entry->module.definition->iconName);
+        const ui::Glyph glyph = entry->locked() && !checked
+            ? ui::Glyph::lock
+            : ui::glyphForIconName(entry->module.definition->iconName);
         // A new icon is drawn afresh: set one only where the glyph changes.
         const QVariant shownGlyph = button->property("shownGlyph");
         if (!shownGlyph.isValid() || shownGlyph.toInt() != int(glyph)) {
@@ -465,7 +476,8 @@ void WorkspaceShell::updateView()
         const QColor connectionColor = m_online ? kOnlineColor : kOfflineColor;
         ui::showStateIcon(
             m_connectionIcon,
-            ui::glyphIcon(m_online ? ui::Glyph::cloudCheck : ui::Glyph::cloudOff, connectionColor).pixmap(22, 22),
+            ui::glyphIcon(m_online ? ui::Glyph::cloudCheck : ui::Glyph::cloudOff, connectionColor)
+                .pixmap(22, 22),
             m_online ? QStringLiteral("已连接") : QStringLiteral("离线"));
         m_connectionText->setText(m_online ? QStringLiteral("已连接") : QStringLiteral("离线"));
         m_connectionText->setStyleSheet(QStringLiteral("color: %1;").arg(connectionColor.name()));
@@ -496,7 +508,8 @@ void WorkspaceShell::showEvent(QShowEvent* event)
     m_focusPlaced = true;
     // A keyboard user starts on the selected destination (the sign-in screen that held the focus
     // goes away with the event loop).
-    QMetaObject::invokeMethod(this, &WorkspaceShell::focusSelectedDestination, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &WorkspaceShell::focusSelectedDestination,
+                              Qt::QueuedConnection);
 }
 
 void WorkspaceShell::focusSelectedDestination()
@@ -540,7 +553,8 @@ void WorkspaceShell::ensureSelectionVisible()
 
 QString WorkspaceShell::selectedModuleId() const
 {
-    return m_controller ? m_controller->selectedModuleId() : WorkspaceShellController::kHomeModuleId;
+    return m_controller ? m_controller->selectedModuleId()
+                        : WorkspaceShellController::kHomeModuleId;
 }
 
 const WorkspaceShell::Entry* WorkspaceShell::visibleEntry(const QString& id) const

@@ -61,8 +61,9 @@ public:
     // A new configuration from the root. `entries` in module-table order; hidden ones are left
     // out. After every configuration but the first, a selected module that is no longer visible
     // gives way to "messages" (replacing it, so the history stays as it was).
-    void setConfiguration(std::vector<WorkspaceModuleEntry> entries, WorkspaceShellController* controller,
-                          const QString& appName, const QString& userName, bool online);
+    void setConfiguration(std::vector<WorkspaceModuleEntry> entries,
+                          WorkspaceShellController* controller, const QString& appName,
+                          const QString& userName, bool online);
 
     // The one shell-level snack bar, for pages too.
     ui::ToastHost* toastHost() const;

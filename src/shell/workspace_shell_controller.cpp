@@ -2,7 +2,7 @@
 
 namespace taliro {
 
-WorkspaceShellController::WorkspaceShellController(QObject* parent) : QObject(parent) {}
+WorkspaceShellController::WorkspaceShellController(QObject* parent) : QObject(parent) { }
 
 void WorkspaceShellController::select(const QString& id, bool replace)
 {

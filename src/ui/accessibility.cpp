@@ -71,7 +71,9 @@ QMenu* menuOf(const QAbstractButton* button)
 class ButtonAccessible : public QAccessibleWidget
 {
 public:
-    explicit ButtonAccessible(QAbstractButton* button) : QAccessibleWidget(button, QAccessible::PushButton) {}
+    explicit ButtonAccessible(QAbstractButton* button)
+        : QAccessibleWidget(button, QAccessible::PushButton)
+    { }
 
     QAccessible::Role role() const override
     {
@@ -148,7 +150,8 @@ private:
 class DecorativeAccessible : public QAccessibleWidget
 {
 public:
-    explicit DecorativeAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::Graphic) {}
+    explicit DecorativeAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::Graphic)
+    { }
     QString text(QAccessible::Text) const override { return {}; }
     int childCount() const override { return 0; }
     QAccessibleInterface* child(int) const override { return nullptr; }
@@ -175,7 +178,9 @@ public:
     QAccessibleInterface* child(int index) const override
     {
         const QObjectList objects = topLevels();
-        return index >= 0 && index < objects.size() ? QAccessible::queryAccessibleInterface(objects.at(index)) : nullptr;
+        return index >= 0 && index < objects.size()
+            ? QAccessible::queryAccessibleInterface(objects.at(index))
+            : nullptr;
     }
 
 private:
@@ -205,7 +210,7 @@ private:
 class MenuAccessible : public QAccessibleWidget
 {
 public:
-    explicit MenuAccessible(QMenu* menu) : QAccessibleWidget(menu, QAccessible::PopupMenu) {}
+    explicit MenuAccessible(QMenu* menu) : QAccessibleWidget(menu, QAccessible::PopupMenu) { }
     ~MenuAccessible() override
     {
         for (const QAccessible::Id id : std::as_const(m_items))
@@ -218,7 +223,10 @@ public:
             return withoutMnemonic(menu()->title());
         return QAccessibleWidget::text(t);
     }
-    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(qApp); }
+    QAccessibleInterface* parent() const override
+    {
+        return QAccessible::queryAccessibleInterface(qApp);
+    }
     int childCount() const override { return int(menu()->actions().size()); }
     QAccessibleInterface* child(int index) const override
     {
@@ -254,10 +262,11 @@ public:
     QAccessibleInterface* child(int) const override { return nullptr; }
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
     QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    void setText(QAccessible::Text, const QString&) override {}
+    void setText(QAccessible::Text, const QString&) override { }
     void* interface_cast(QAccessible::InterfaceType type) override
     {
-        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
+                                                    : nullptr;
     }
 };
 
@@ -266,11 +275,14 @@ public:
 class MenuItemAccessible : public LeafAccessible
 {
 public:
-    MenuItemAccessible(QMenu* menu, QAction* action) : m_menu(menu), m_action(action) {}
+    MenuItemAccessible(QMenu* menu, QAction* action) : m_menu(menu), m_action(action) { }
 
     QAction* action() const { return m_action; }
 
-    bool isValid() const override { return m_menu && m_action && m_menu->actions().contains(m_action.data()); }
+    bool isValid() const override
+    {
+        return m_menu && m_action && m_menu->actions().contains(m_action.data());
+    }
     QWindow* window() const override { return m_menu ? m_menu->windowHandle() : nullptr; }
     QAccessibleInterface* parent() const override
     {
@@ -300,7 +312,8 @@ public:
 
     QAccessible::Role role() const override
     {
-        return isValid() && m_action->isSeparator() ? QAccessible::Separator : QAccessible::MenuItem;
+        return isValid() && m_action->isSeparator() ? QAccessible::Separator
+                                                    : QAccessible::MenuItem;
     }
 
     QAccessible::State state() const override
@@ -326,7 +339,8 @@ public:
 
     QStringList actionNames() const override
     {
-        if (!isValid() || m_action->isSeparator() || !m_action->isEnabled() || !m_action->isVisible())
+        if (!isValid() || m_action->isSeparator() || !m_action->isEnabled()
+            || !m_action->isVisible())
             return {};
         return {pressAction()};
     }
@@ -342,7 +356,8 @@ public:
         QMetaObject::invokeMethod(
             m_menu,
             [menu, action] {
-                if (!menu || !action || !menu->isVisible() || !menu->actions().contains(action.data()))
+                if (!menu || !action || !menu->isVisible()
+                    || !menu->actions().contains(action.data()))
                     return;
                 menu->setActiveAction(action);
                 QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
@@ -369,7 +384,8 @@ QAccessibleInterface* MenuAccessible::itemOf(QAction* action) const
             QAccessible::deleteAccessibleInterface(*found);
         m_items.erase(found);
     }
-    const QAccessible::Id id = QAccessible::registerAccessibleInterface(new MenuItemAccessible(menu(), action));
+    const QAccessible::Id id
+        = QAccessible::registerAccessibleInterface(new MenuItemAccessible(menu(), action));
     m_items.insert(action, id);
     return QAccessible::accessibleInterface(id);
 }
@@ -377,7 +393,9 @@ QAccessibleInterface* MenuAccessible::itemOf(QAction* action) const
 int MenuAccessible::indexOfChild(const QAccessibleInterface* child) const
 {
     const auto* item = dynamic_cast<const MenuItemAccessible*>(child);
-    return item && item->isValid() && item->parent() == this ? int(menu()->actions().indexOf(item->action())) : -1;
+    return item && item->isValid() && item->parent() == this
+        ? int(menu()->actions().indexOf(item->action()))
+        : -1;
 }
 
 class ItemViewAccessible;
@@ -395,8 +413,7 @@ class RowControlAccessible : public LeafAccessible
 public:
     RowControlAccessible(RowListView* view, const QModelIndex& index, int control)
         : m_view(view), m_index(index), m_control(control)
-    {
-    }
+    { }
 
     const QPersistentModelIndex& index() const { return m_index; }
     const RowListView* view() const { return m_view; }
@@ -405,7 +422,7 @@ public:
     bool isValid() const override
     {
         return m_view && m_index.isValid() && m_index.model() == m_view->model()
-               && m_control < rowControls(m_index).size();
+            && m_control < rowControls(m_index).size();
     }
     QWindow* window() const override { return m_view ? m_view->window()->windowHandle() : nullptr; }
     QAccessibleInterface* parent() const override;
@@ -426,7 +443,8 @@ public:
 
     QRect rect() const override
     {
-        return isValid() ? screenRectInViewport(m_view, m_view->controlRect(m_index, m_control)) : QRect();
+        return isValid() ? screenRectInViewport(m_view, m_view->controlRect(m_index, m_control))
+                         : QRect();
     }
 
     QAccessible::Role role() const override { return QAccessible::PushButton; }
@@ -442,7 +460,7 @@ public:
             return state;
         state.focusable = true;
         state.focused = m_view->hasFocus() && m_view->currentIndex() == m_index
-                        && m_view->currentControl(m_index) == m_control;
+            && m_view->currentControl(m_index) == m_control;
         state.disabled = !m_view->canOpen(m_index);
         return state;
     }
@@ -467,7 +485,8 @@ public:
             QMetaObject::invokeMethod(
                 m_view,
                 [view, index, control] {
-                    if (!view || !index.isValid() || index.model() != view->model() || !view->canOpen(index))
+                    if (!view || !index.isValid() || index.model() != view->model()
+                        || !view->canOpen(index))
                         return;
                     view->setFocus(Qt::OtherFocusReason);
                     view->pressControl(index, control);
@@ -500,8 +519,7 @@ class RowItemAccessible : public QAccessibleInterface, public QAccessibleActionI
 public:
     RowItemAccessible(QAbstractItemView* view, const QModelIndex& index, QAccessible::Role role)
         : m_view(view), m_index(index), m_role(role)
-    {
-    }
+    { }
 
     ~RowItemAccessible() override
     {
@@ -514,7 +532,10 @@ public:
     const QPersistentModelIndex& index() const { return m_index; }
     QAbstractItemView* view() const { return m_view; }
 
-    bool isValid() const override { return m_view && m_index.isValid() && m_index.model() == m_view->model(); }
+    bool isValid() const override
+    {
+        return m_view && m_index.isValid() && m_index.model() == m_view->model();
+    }
     QObject* object() const override { return nullptr; }
     QWindow* window() const override { return m_view ? m_view->window()->windowHandle() : nullptr; }
     QAccessibleInterface* parent() const override;
@@ -536,11 +557,13 @@ public:
         if (QAccessibleInterface* placed = placedWidget())
             return placed->indexOfChild(child);
         if (const auto* control = dynamic_cast<const RowControlAccessible*>(child)) {
-            const bool ours = control->isValid() && control->view() == m_view.data() && control->index() == m_index;
+            const bool ours = control->isValid() && control->view() == m_view.data()
+                && control->index() == m_index;
             return ours && control->control() < paintedControls() ? control->control() : -1;
         }
         const auto* row = dynamic_cast<const RowItemAccessible*>(child);
-        if (!expanded() || !row || row->view() != m_view || !row->isValid() || row->index().parent() != m_index)
+        if (!expanded() || !row || row->view() != m_view || !row->isValid()
+            || row->index().parent() != m_index)
             return -1;
         return row->index().row();
     }
@@ -576,7 +599,7 @@ public:
             return {};
         }
     }
-    void setText(QAccessible::Text, const QString&) override {}
+    void setText(QAccessible::Text, const QString&) override { }
 
     QRect rect() const override
     {
@@ -606,7 +629,8 @@ public:
         state.focused = m_view->hasFocus() && m_view->currentIndex() == m_index;
         if (m_view->selectionMode() != QAbstractItemView::NoSelection) {
             state.selectable = true;
-            state.selected = m_view->selectionModel() && m_view->selectionModel()->isSelected(m_index);
+            state.selected
+                = m_view->selectionModel() && m_view->selectionModel()->isSelected(m_index);
         }
         if (!(m_index.flags() & Qt::ItemIsEnabled))
             state.disabled = true;
@@ -624,7 +648,8 @@ public:
 
     void* interface_cast(QAccessible::InterfaceType type) override
     {
-        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
+                                                    : nullptr;
     }
 
     QStringList actionNames() const override
@@ -647,9 +672,11 @@ public:
         if (action == pressAction()) {
             if (auto* rows = qobject_cast<RowListView*>(m_view.data()))
                 rows->openRow(m_index);
-        } else if (action == toggleAction() && checkable() && (m_index.flags() & Qt::ItemIsEnabled)) {
+        } else if (action == toggleAction() && checkable()
+                   && (m_index.flags() & Qt::ItemIsEnabled)) {
             const bool checked = m_index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
-            m_view->model()->setData(m_index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+            m_view->model()->setData(m_index, checked ? Qt::Unchecked : Qt::Checked,
+                                     Qt::CheckStateRole);
         } else if (action == setFocusAction()) {
             m_view->setFocus(Qt::OtherFocusReason);
             m_view->setCurrentIndex(m_index);
@@ -680,10 +707,12 @@ private:
             return {};
         QStringList texts;
         const QModelIndex parent = m_index.parent();
-        for (int column = 0, count = m_view->model()->columnCount(parent); column < count; ++column) {
+        for (int column = 0, count = m_view->model()->columnCount(parent); column < count;
+             ++column) {
             if (column == m_index.column() || tree->isColumnHidden(column))
                 continue;
-            const QString text = m_view->model()->index(m_index.row(), column, parent).data().toString();
+            const QString text
+                = m_view->model()->index(m_index.row(), column, parent).data().toString();
             if (!text.isEmpty())
                 texts << text;
         }
@@ -711,9 +740,11 @@ private:
             return nullptr;
         if (m_controls.size() <= control)
             m_controls.resize(control + 1, 0);
-        if (QAccessibleInterface* known = m_controls[control] ? QAccessible::accessibleInterface(m_controls[control]) : nullptr)
+        if (QAccessibleInterface* known
+            = m_controls[control] ? QAccessible::accessibleInterface(m_controls[control]) : nullptr)
             return known;
-        m_controls[control] = QAccessible::registerAccessibleInterface(new RowControlAccessible(rows, m_index, control));
+        m_controls[control] = QAccessible::registerAccessibleInterface(
+            new RowControlAccessible(rows, m_index, control));
         return QAccessible::accessibleInterface(m_controls[control]);
     }
 
@@ -738,8 +769,7 @@ class ItemViewAccessible : public QAccessibleWidget
 public:
     ItemViewAccessible(QAbstractItemView* view, QAccessible::Role role, QAccessible::Role rowRole)
         : QAccessibleWidget(view, role), m_rowRole(rowRole)
-    {
-    }
+    { }
 
     ~ItemViewAccessible() override
     {
@@ -749,7 +779,8 @@ public:
 
     static ItemViewAccessible* of(QAbstractItemView* view)
     {
-        return view ? dynamic_cast<ItemViewAccessible*>(QAccessible::queryAccessibleInterface(view)) : nullptr;
+        return view ? dynamic_cast<ItemViewAccessible*>(QAccessible::queryAccessibleInterface(view))
+                    : nullptr;
     }
 
     // The interface of the row at `index` of this view's model, made if need be.
@@ -762,7 +793,8 @@ public:
             prune();
         const auto found = m_items.constFind(index);
         if (found != m_items.cend()) {
-            auto* known = dynamic_cast<RowItemAccessible*>(QAccessible::accessibleInterface(*found));
+            auto* known
+                = dynamic_cast<RowItemAccessible*>(QAccessible::accessibleInterface(*found));
             if (known && known->isValid() && known->index() == index)
                 return known;
             // The rows moved or the model changed: this row gets a fresh interface.
@@ -792,7 +824,8 @@ public:
     int indexOfChild(const QAccessibleInterface* child) const override
     {
         const auto* item = dynamic_cast<const RowItemAccessible*>(child);
-        if (!item || item->view() != view() || !item->isValid() || item->index().parent() != view()->rootIndex())
+        if (!item || item->view() != view() || !item->isValid()
+            || item->index().parent() != view()->rootIndex())
             return -1;
         return item->index().row();
     }
@@ -964,10 +997,11 @@ private:
         if (key->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier)
             return true;
         return key->key() == Qt::Key_Menu && modifiers == Qt::NoModifier
-               && QGuiApplication::platformName() != QLatin1String("xcb");
+            && QGuiApplication::platformName() != QLatin1String("xcb");
     }
 
-    // As the platform asks for one from the keyboard: at the focused widget's cursor, else its middle.
+    // As the platform asks for one from the keyboard: at the focused widget's cursor, else its
+    // middle.
     static bool openContextMenu(QWidget* widget)
     {
         if (QApplication::activePopupWidget() || !widget->isEnabled())
@@ -985,7 +1019,8 @@ private:
         // Check boxes keep Space; a dialog's push buttons follow the dialog's default rules.
         if (qobject_cast<QCheckBox*>(button) || qobject_cast<QRadioButton*>(button))
             return false;
-        if (const auto* push = qobject_cast<QPushButton*>(button); push && insideDialogWithDefaults(push))
+        if (const auto* push = qobject_cast<QPushButton*>(button);
+            push && insideDialogWithDefaults(push))
             return false;
         if (!button->isEnabled() || key->isAutoRepeat())
             return true;
@@ -998,7 +1033,8 @@ private:
         const QString group = button->property(kArrowGroupProperty).toString();
         if (group.isEmpty() || !button->parentWidget())
             return false;
-        const auto orientation = Qt::Orientation(button->property(kArrowOrientationProperty).toInt());
+        const auto orientation
+            = Qt::Orientation(button->property(kArrowOrientationProperty).toInt());
         if (key != Qt::Key_Up && key != Qt::Key_Down && key != Qt::Key_Left && key != Qt::Key_Right)
             return false;
         int step = 0;
@@ -1010,15 +1046,16 @@ private:
         if (step == 0)
             return true;
         QList<QAbstractButton*> members;
-        for (QAbstractButton* sibling :
-             button->parentWidget()->findChildren<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly)) {
+        for (QAbstractButton* sibling : button->parentWidget()->findChildren<QAbstractButton*>(
+                 QString(), Qt::FindDirectChildrenOnly)) {
             if (sibling->property(kArrowGroupProperty).toString() == group && sibling->isVisible()
                 && sibling->isEnabled())
                 members.append(sibling);
         }
-        std::sort(members.begin(), members.end(), [orientation](QAbstractButton* a, QAbstractButton* b) {
-            return orientation == Qt::Vertical ? a->y() < b->y() : a->x() < b->x();
-        });
+        std::sort(members.begin(), members.end(),
+                  [orientation](QAbstractButton* a, QAbstractButton* b) {
+                      return orientation == Qt::Vertical ? a->y() < b->y() : a->x() < b->x();
+                  });
         const qsizetype at = members.indexOf(button);
         const qsizetype next = at + step;
         if (at >= 0 && next >= 0 && next < members.size())

@@ -5,7 +5,8 @@
 //
 // - A control with visible text keeps that text as its name: nothing to do.
 // - A control without visible text (an icon button, a glyph such as "✕") is named with the text a
-//   sighted user is told about it, its tooltip or label:  nameIconControl(button, "同步服务器数据").
+//   sighted user is told about it, its tooltip or label:  nameIconControl(button,
+//   "同步服务器数据").
 // - An icon that means something (the connection state) names its meaning and changes the name
 //   with it:  showStateIcon(label, pixmap, "已连接").
 // - A value with its label (a count, a line's value) is named by the label and described by the
@@ -22,12 +23,12 @@
 //   A row the user ticks (Qt::ItemIsUserCheckable) is checkable and checked as its
 //   Qt::CheckStateRole says, and its "Toggle" action ticks it. A row's own painted controls (a
 //   card's "•••" menu, its edit button) are named under ui::RowControlsRole and exposed as push
-//   buttons under the row whose "Press" does what a click on them does (RowListView::pressControl). Controls a list places on a row
-//   (setIndexWidget, a list widget's item widget: a row's own "回滚" button) are the row's
-//   children; such a list puts them in the Tab order right after itself, in row order.
-//   Tree views (a file dialog's detail view) follow the same rules: a row's other columns are
-//   its description, an expanded row holds its own rows. The rows' interfaces never outlive
-//   their view, nor reach a model the view no longer shows.
+//   buttons under the row whose "Press" does what a click on them does (RowListView::pressControl).
+//   Controls a list places on a row (setIndexWidget, a list widget's item widget: a row's own
+//   "回滚" button) are the row's children; such a list puts them in the Tab order right after
+//   itself, in row order. Tree views (a file dialog's detail view) follow the same rules: a row's
+//   other columns are its description, an expanded row holds its own rows. The rows' interfaces
+//   never outlive their view, nor reach a model the view no longer shows.
 // - Buttons: their accessible "Press" action (and "Toggle" of a checkable button: rail entries,
 //   tabs) clicks them, so a page that listens to clicked() serves assistive technology exactly
 //   as a mouse. Space triggers a focused button; Return/Enter does too (outside dialogs as well).

@@ -11,18 +11,23 @@ void setButtonKind(QPushButton* button, ButtonKind kind)
     QString look;
     switch (kind) {
     case ButtonKind::filled:
-        look = QStringLiteral("QPushButton { background: @accent; color: white; border: 1px solid @accent; }");
+        look = QStringLiteral(
+            "QPushButton { background: @accent; color: white; border: 1px solid @accent; }");
         break;
     case ButtonKind::tonal:
-        look = QStringLiteral("QPushButton { background: @accentTintStrong; color: @accentInk; border: 1px solid @accentTintStrong; }");
+        look = QStringLiteral("QPushButton { background: @accentTintStrong; color: @accentInk; "
+                              "border: 1px solid @accentTintStrong; }");
         break;
     case ButtonKind::outlined:
-        look = QStringLiteral("QPushButton { background: white; color: @accent; border: 1px solid @strongOutline; }");
+        look = QStringLiteral(
+            "QPushButton { background: white; color: @accent; border: 1px solid @strongOutline; }");
         break;
     }
-    look += QStringLiteral("QPushButton { border-radius: %1px; padding: 8px 16px; font-weight: @weight.semiBold; }"
+    look += QStringLiteral("QPushButton { border-radius: %1px; padding: 8px 16px; font-weight: "
+                           "@weight.semiBold; }"
                            "QPushButton:focus { border: 2px solid @accentStrong; }"
-                           "QPushButton:disabled { background: @outline; color: @mutedText; border: 1px solid @outline; }")
+                           "QPushButton:disabled { background: @outline; color: @mutedText; "
+                           "border: 1px solid @outline; }")
                 .arg(theme::kFieldRadius);
     look = theme::sheet(look);
     button->setProperty("buttonKind", int(kind));

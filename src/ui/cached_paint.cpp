@@ -23,8 +23,8 @@ void paintCached(QPainter& painter, const QRectF& box, const QString& key,
 {
     const QTransform& world = painter.worldTransform();
     QPaintDevice* device = painter.device();
-    if (!device || world.type() > QTransform::TxTranslate || painter.compositionMode() != QPainter::CompositionMode_SourceOver
-        || box.isEmpty()) {
+    if (!device || world.type() > QTransform::TxTranslate
+        || painter.compositionMode() != QPainter::CompositionMode_SourceOver || box.isEmpty()) {
         draw(painter, box);
         return;
     }
@@ -45,12 +45,15 @@ void paintCached(QPainter& painter, const QRectF& box, const QString& key,
                                  .arg(stepY);
     QPixmap pixmap;
     if (!QPixmapCache::find(cacheKey, &pixmap)) {
-        pixmap = QPixmap(int(std::ceil(box.width() * ratio)) + 2 * pad + 1, int(std::ceil(box.height() * ratio)) + 2 * pad + 1);
+        pixmap = QPixmap(int(std::ceil(box.width() * ratio)) + 2 * pad + 1,
+                         int(std::ceil(box.height() * ratio)) + 2 * pad + 1);
         pixmap.setDevicePixelRatio(ratio);
         pixmap.fill(Qt::transparent);
         {
             QPainter into(&pixmap);
-            const QPointF inside = (QPointF(pad, pad) + QPointF(qreal(stepX) / kSteps, qreal(stepY) / kSteps)) / ratio;
+            const QPointF inside
+                = (QPointF(pad, pad) + QPointF(qreal(stepX) / kSteps, qreal(stepY) / kSteps))
+                / ratio;
             draw(into, QRectF(inside, box.size()));
         }
         QPixmapCache::insert(cacheKey, pixmap);

@@ -9,7 +9,8 @@
 
 namespace taliro::ui {
 
-QRectF paintCardFrame(QPainter& painter, const QStyleOptionViewItem& option, int gapBelow, qreal radius)
+QRectF paintCardFrame(QPainter& painter, const QStyleOptionViewItem& option, int gapBelow,
+                      qreal radius)
 {
     const QRectF frame = QRectF(option.rect).adjusted(0.5, 0.5, -0.5, -0.5 - gapBelow);
     painter.setPen(QPen(theme::color(theme::kOutline), 1));
@@ -24,9 +25,11 @@ QFrame* cardWidget(QWidget* parent, const QString& objectName, int radius)
 {
     auto* frame = new QFrame(parent);
     frame->setObjectName(objectName);
-    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid %2; border-radius: %3px; }")
-                             .arg(objectName, QLatin1String(theme::kOutline))
-                             .arg(radius));
+    frame->setStyleSheet(
+        QStringLiteral(
+            "QFrame#%1 { background: white; border: 1px solid %2; border-radius: %3px; }")
+            .arg(objectName, QLatin1String(theme::kOutline))
+            .arg(radius));
     return frame;
 }
 

@@ -16,7 +16,8 @@ namespace taliro::ui {
 
 // Paints the card into the row's rectangle less `gapBelow` at the bottom (on the half pixel, so
 // the 1-pixel outline is sharp) and returns the card's rectangle.
-QRectF paintCardFrame(QPainter& painter, const QStyleOptionViewItem& option, int gapBelow, qreal radius);
+QRectF paintCardFrame(QPainter& painter, const QStyleOptionViewItem& option, int gapBelow,
+                      qreal radius);
 
 // A white frame outlined in the outline colour with corners of `radius`; its style sheet names
 // it by `objectName`, so the frames inside it keep their own look.

@@ -6,14 +6,16 @@
 
 namespace taliro::ui {
 
-void ChoiceCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+void ChoiceCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                               const QModelIndex& index) const
 {
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     const QRectF card = QRectF(option.rect).adjusted(8.5, 4.5, -8.5, -4.5);
     const bool selected = index.data(SelectedRole).toBool();
     painter->setPen(QPen(theme::color(selected ? theme::kAccentOutline : theme::kOutline), 1));
-    painter->setBrush(selected ? theme::color(theme::kAccentTint) : theme::color(theme::kCardBackground));
+    painter->setBrush(selected ? theme::color(theme::kAccentTint)
+                               : theme::color(theme::kCardBackground));
     painter->drawRoundedRect(card, 12, 12);
     if (option.state & QStyle::State_HasFocus) {
         painter->setPen(QPen(theme::color(theme::kSeed), 1.5));
@@ -27,8 +29,10 @@ void ChoiceCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     painter->setFont(title);
     painter->setPen(theme::color(theme::kText));
     const QFontMetrics titleMetrics(painter->font());
-    painter->drawText(QRect(inner.left(), inner.top(), inner.width(), titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                      titleMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, inner.width()));
+    painter->drawText(QRect(inner.left(), inner.top(), inner.width(), titleMetrics.height()),
+                      Qt::AlignLeft | Qt::AlignVCenter,
+                      titleMetrics.elidedText(index.data(Qt::DisplayRole).toString(),
+                                              Qt::ElideRight, inner.width()));
     QFont small = option.font;
     small.setPixelSize(theme::type::kCaption);
     painter->setFont(small);
@@ -36,7 +40,8 @@ void ChoiceCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const QFontMetrics metrics(small);
     int y = inner.top() + titleMetrics.height() + 4;
     for (const QString& line : index.data(SubtitleRole).toString().split(u'\n')) {
-        painter->drawText(QRect(inner.left(), y, inner.width(), metrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+        painter->drawText(QRect(inner.left(), y, inner.width(), metrics.height()),
+                          Qt::AlignLeft | Qt::AlignVCenter,
                           metrics.elidedText(line, Qt::ElideRight, inner.width()));
         y += metrics.height() + 2;
     }

@@ -32,7 +32,8 @@ void ChoiceListView::mouseReleaseEvent(QMouseEvent* event)
 void ChoiceListView::keyPressEvent(QKeyEvent* event)
 {
     const int key = event->key();
-    if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && currentIndex().isValid()) {
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)
+        && currentIndex().isValid()) {
         Q_EMIT rowChosen(currentIndex().row());
         event->accept();
         return;

@@ -78,7 +78,8 @@ void pickTime(QPointer<QWidget> parent, QDate date, QTime opensAt,
 
 }  // namespace
 
-DateTimePickOptions DateTimePickOptions::aroundNow(const QDateTime& now, int daysBefore, qint64 daysAfter)
+DateTimePickOptions DateTimePickOptions::aroundNow(const QDateTime& now, int daysBefore,
+                                                   qint64 daysAfter)
 {
     DateTimePickOptions options;
     options.firstDate = now.addDays(-daysBefore).date();
@@ -112,22 +113,24 @@ void DialogDateTimePicker::pick(QWidget* parent, DateTimePickOptions options,
     dialog->setObjectName(QStringLiteral("date-picker"));
     QPointer<QWidget> guard(parent);
     QObject::connect(calendar, &QCalendarWidget::activated, dialog, &QDialog::accept);
-    QObject::connect(dialog, &QDialog::finished, dialog, [guard, calendar, options, done](int result) {
-        if (!guard)
-            return;
-        if (result != QDialog::Accepted)
-            return done(std::nullopt);
-        const QDate date = calendar->selectedDate();
-        if (!options.timeStepOpensAt)
-            return done(QDateTime(date, QTime(0, 0)));
-        // The next step opens once this dialog has closed.
-        QMetaObject::invokeMethod(
-            guard, [guard, date, opensAt = *options.timeStepOpensAt, done] {
-                if (guard)
-                    pickTime(guard, date, opensAt, done);
-            },
-            Qt::QueuedConnection);
-    });
+    QObject::connect(dialog, &QDialog::finished, dialog,
+                     [guard, calendar, options, done](int result) {
+                         if (!guard)
+                             return;
+                         if (result != QDialog::Accepted)
+                             return done(std::nullopt);
+                         const QDate date = calendar->selectedDate();
+                         if (!options.timeStepOpensAt)
+                             return done(QDateTime(date, QTime(0, 0)));
+                         // The next step opens once this dialog has closed.
+                         QMetaObject::invokeMethod(
+                             guard,
+                             [guard, date, opensAt = *options.timeStepOpensAt, done] {
+                                 if (guard)
+                                     pickTime(guard, date, opensAt, done);
+                             },
+                             Qt::QueuedConnection);
+                     });
     dialog->open();
     calendar->setFocus();
 }

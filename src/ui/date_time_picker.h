@@ -37,7 +37,8 @@ public:
     // `done` gets the chosen date (with the chosen time, or midnight without a time step), or
     // nothing when a step was cancelled. It is not called once `parent` is gone.
     virtual void pick(QWidget* parent, DateTimePickOptions options,
-                      std::function<void(std::optional<QDateTime>)> done) = 0;
+                      std::function<void(std::optional<QDateTime>)> done)
+        = 0;
 
     // The installed picker (the dialogs unless a test installed its own); installing null
     // restores the dialogs.

@@ -86,8 +86,8 @@ protected:
         if (QApplication::activePopupWidget())
             return false;
         if (isInsideDialog(widget)) {
-            if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape
-                && !mayDismiss()) {
+            if (event->type() == QEvent::KeyPress
+                && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && !mayDismiss()) {
                 return true;
             }
             return false;
@@ -95,8 +95,10 @@ protected:
         if (inOtherModalWindow(widget))
             return false;
         // The second press of the double click that opened the dialog does not close it again.
-        const bool press = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
-        if (press && m_opened.elapsed() >= QGuiApplication::styleHints()->mouseDoubleClickInterval() && mayDismiss()) {
+        const bool press = event->type() == QEvent::MouseButtonPress
+            || event->type() == QEvent::MouseButtonDblClick;
+        if (press && m_opened.elapsed() >= QGuiApplication::styleHints()->mouseDoubleClickInterval()
+            && mayDismiss()) {
             // The release of this press must not reach the page either (a list would take it
             // for a click on the row it was pressed on before).
             m_holdRelease = event->type() == QEvent::MouseButtonPress;

@@ -49,7 +49,8 @@ QRect windowOpeningGeometry(QSize preferred, const QRect& available)
 {
     if (available.isEmpty())
         return QRect(QPoint(0, 0), preferred);
-    const QSize size = preferred.boundedTo(available.size() - kDialogFrameRoom).expandedTo(QSize(1, 1));
+    const QSize size
+        = preferred.boundedTo(available.size() - kDialogFrameRoom).expandedTo(QSize(1, 1));
     const QSize framed = size + kDialogFrameRoom;
     // The frame is split as a title bar above and borders at the sides and below.
     const int border = kDialogFrameRoom.width() / 2;
@@ -65,11 +66,13 @@ void placeWindowOnItsScreen(QWidget* window, QSize preferred)
     QScreen* screen = window->screen();
     if (!screen)
         screen = QGuiApplication::primaryScreen();
-    const QRect opening = windowOpeningGeometry(preferred, screen ? screen->availableGeometry() : QRect());
+    const QRect opening
+        = windowOpeningGeometry(preferred, screen ? screen->availableGeometry() : QRect());
     window->resize(opening.size());
     if (screen)
-        window->move(opening.topLeft() - QPoint(kDialogFrameRoom.width() / 2,
-                                               kDialogFrameRoom.height() - kDialogFrameRoom.width() / 2));
+        window->move(opening.topLeft()
+                     - QPoint(kDialogFrameRoom.width() / 2,
+                              kDialogFrameRoom.height() - kDialogFrameRoom.width() / 2));
 }
 
 QScrollArea* dialogScrollArea(QWidget* parent)

@@ -25,7 +25,8 @@ void ElidedLabel::setFullText(const QString& text)
 QSize ElidedLabel::sizeHint() const
 {
     const QMargins margins = contentsMargins();
-    return QSize(fontMetrics().horizontalAdvance(m_fullText) + 2 * margin() + margins.left() + margins.right(),
+    return QSize(fontMetrics().horizontalAdvance(m_fullText) + 2 * margin() + margins.left()
+                     + margins.right(),
                  minimumSizeHint().height());
 }
 

@@ -34,7 +34,8 @@ void drawGlyph(QPainter& p, Glyph glyph, const QColor& color)
         p.drawEllipse(QPointF(cx, top + 3.2 * scale), 3.2 * scale, 3.2 * scale);
         QPainterPath body;
         body.moveTo(cx - 6 * scale, top + 14 * scale);
-        body.cubicTo(cx - 6 * scale, top + 8.5 * scale, cx + 6 * scale, top + 8.5 * scale, cx + 6 * scale, top + 14 * scale);
+        body.cubicTo(cx - 6 * scale, top + 8.5 * scale, cx + 6 * scale, top + 8.5 * scale,
+                     cx + 6 * scale, top + 14 * scale);
         p.drawPath(body);
     };
     const auto closedOutline = [&](std::initializer_list<QPointF> corners) {
@@ -122,7 +123,8 @@ void drawGlyph(QPainter& p, Glyph glyph, const QColor& color)
         break;
     case Glyph::video:
         p.drawRoundedRect(QRectF(3, 6.5, 12.5, 11), 2, 2);
-        p.drawPolygon(QPolygonF({QPointF(15.5, 10.5), QPointF(21, 7.5), QPointF(21, 16.5), QPointF(15.5, 13.5)}));
+        p.drawPolygon(QPolygonF(
+            {QPointF(15.5, 10.5), QPointF(21, 7.5), QPointF(21, 16.5), QPointF(15.5, 13.5)}));
         break;
     case Glyph::calendar:
         p.drawRoundedRect(QRectF(3.5, 5, 17, 15.5), 2, 2);
@@ -140,11 +142,12 @@ void drawGlyph(QPainter& p, Glyph glyph, const QColor& color)
         p.drawPolyline(QPolygonF({QPointF(8.5, 14.8), QPointF(11, 17.2), QPointF(15.8, 12.4)}));
         break;
     case Glyph::folder:
-        closedOutline({QPointF(3, 7), QPointF(3, 18.5), QPointF(21, 18.5), QPointF(21, 8.5), QPointF(11.5, 8.5),
-                       QPointF(9.5, 5.5), QPointF(3, 5.5)});
+        closedOutline({QPointF(3, 7), QPointF(3, 18.5), QPointF(21, 18.5), QPointF(21, 8.5),
+                       QPointF(11.5, 8.5), QPointF(9.5, 5.5), QPointF(3, 5.5)});
         break;
     case Glyph::campaign:
-        p.drawPolygon(QPolygonF({QPointF(4, 9.5), QPointF(8.5, 9.5), QPointF(16, 5), QPointF(16, 19), QPointF(8.5, 14.5), QPointF(4, 14.5)}));
+        p.drawPolygon(QPolygonF({QPointF(4, 9.5), QPointF(8.5, 9.5), QPointF(16, 5),
+                                 QPointF(16, 19), QPointF(8.5, 14.5), QPointF(4, 14.5)}));
         p.drawLine(QPointF(19, 12), QPointF(21.5, 12));
         p.drawLine(QPointF(18.5, 7.5), QPointF(20.5, 6));
         p.drawLine(QPointF(18.5, 16.5), QPointF(20.5, 18));
@@ -153,7 +156,8 @@ void drawGlyph(QPainter& p, Glyph glyph, const QColor& color)
         p.drawRoundedRect(QRectF(9, 3, 6, 5), 1, 1);
         p.drawRoundedRect(QRectF(3, 16, 6, 5), 1, 1);
         p.drawRoundedRect(QRectF(15, 16, 6, 5), 1, 1);
-        p.drawPolyline(QPolygonF({QPointF(12, 8), QPointF(12, 12), QPointF(6, 12), QPointF(6, 16)}));
+        p.drawPolyline(
+            QPolygonF({QPointF(12, 8), QPointF(12, 12), QPointF(6, 12), QPointF(6, 16)}));
         p.drawPolyline(QPolygonF({QPointF(12, 12), QPointF(18, 12), QPointF(18, 16)}));
         break;
     case Glyph::dashboard:
@@ -163,12 +167,15 @@ void drawGlyph(QPainter& p, Glyph glyph, const QColor& color)
         p.drawRoundedRect(QRectF(13.5, 11.5, 7, 9), 1.5, 1.5);
         break;
     case Glyph::school:
-        p.drawPolygon(QPolygonF({QPointF(2.5, 9.5), QPointF(12, 5), QPointF(21.5, 9.5), QPointF(12, 14)}));
-        p.drawPolyline(QPolygonF({QPointF(6.5, 11.5), QPointF(6.5, 16.5), QPointF(12, 19), QPointF(17.5, 16.5), QPointF(17.5, 11.5)}));
+        p.drawPolygon(
+            QPolygonF({QPointF(2.5, 9.5), QPointF(12, 5), QPointF(21.5, 9.5), QPointF(12, 14)}));
+        p.drawPolyline(QPolygonF({QPointF(6.5, 11.5), QPointF(6.5, 16.5), QPointF(12, 19),
+                                  QPointF(17.5, 16.5), QPointF(17.5, 11.5)}));
         break;
     case Glyph::flag:
         p.drawLine(QPointF(5.5, 3), QPointF(5.5, 21));
-        p.drawPolygon(QPolygonF({QPointF(5.5, 4.5), QPointF(18.5, 4.5), QPointF(15.5, 9), QPointF(18.5, 13.5), QPointF(5.5, 13.5)}));
+        p.drawPolygon(QPolygonF({QPointF(5.5, 4.5), QPointF(18.5, 4.5), QPointF(15.5, 9),
+                                 QPointF(18.5, 13.5), QPointF(5.5, 13.5)}));
         break;
     case Glyph::route:
         p.drawEllipse(QPointF(6, 18), 2.3, 2.3);
@@ -191,7 +198,8 @@ void drawGlyph(QPainter& p, Glyph glyph, const QColor& color)
         p.drawPolygon(QPolygonF({QPointF(10.5, 7.5), QPointF(14.5, 10), QPointF(10.5, 12.5)}));
         break;
     case Glyph::progress:
-        p.drawPolyline(QPolygonF({QPointF(3, 17), QPointF(9, 11), QPointF(13, 15), QPointF(20.5, 7.5)}));
+        p.drawPolyline(
+            QPolygonF({QPointF(3, 17), QPointF(9, 11), QPointF(13, 15), QPointF(20.5, 7.5)}));
         p.drawPolyline(QPolygonF({QPointF(15, 7.5), QPointF(20.5, 7.5), QPointF(20.5, 13)}));
         break;
     case Glyph::warning:
@@ -271,7 +279,8 @@ void drawGlyph(QPainter& p, Glyph glyph, const QColor& color)
         p.drawLine(QPointF(3.5, 3.5), QPointF(20.5, 20.5));
         break;
     case Glyph::file:
-        closedOutline({QPointF(6, 3.5), QPointF(14, 3.5), QPointF(18.5, 8), QPointF(18.5, 20.5), QPointF(6, 20.5)});
+        closedOutline({QPointF(6, 3.5), QPointF(14, 3.5), QPointF(18.5, 8), QPointF(18.5, 20.5),
+                       QPointF(6, 20.5)});
         p.drawPolyline(QPolygonF({QPointF(14, 3.5), QPointF(14, 8), QPointF(18.5, 8)}));
         p.drawLine(QPointF(9, 13), QPointF(15.5, 13));
         p.drawLine(QPointF(9, 16.5), QPointF(15.5, 16.5));
@@ -283,7 +292,8 @@ void drawGlyph(QPainter& p, Glyph glyph, const QColor& color)
         p.drawLine(QPointF(4, 4.5), QPointF(20, 21));
         break;
     case Glyph::login:
-        p.drawPolyline(QPolygonF({QPointF(11, 4), QPointF(19, 4), QPointF(19, 20), QPointF(11, 20)}));
+        p.drawPolyline(
+            QPolygonF({QPointF(11, 4), QPointF(19, 4), QPointF(19, 20), QPointF(11, 20)}));
         p.drawLine(QPointF(3.5, 12), QPointF(14, 12));
         p.drawPolyline(QPolygonF({QPointF(10, 8), QPointF(14, 12), QPointF(10, 16)}));
         break;
@@ -295,7 +305,8 @@ void drawGlyph(QPainter& p, Glyph glyph, const QColor& color)
         p.drawRoundedRect(QRectF(6, 6, 12, 12), 1.5, 1.5);
         break;
     case Glyph::videoFile:
-        closedOutline({QPointF(6, 3.5), QPointF(14, 3.5), QPointF(18.5, 8), QPointF(18.5, 20.5), QPointF(6, 20.5)});
+        closedOutline({QPointF(6, 3.5), QPointF(14, 3.5), QPointF(18.5, 8), QPointF(18.5, 20.5),
+                       QPointF(6, 20.5)});
         p.drawPolyline(QPolygonF({QPointF(14, 3.5), QPointF(14, 8), QPointF(18.5, 8)}));
         p.drawPolygon(QPolygonF({QPointF(10, 11.5), QPointF(15, 14.25), QPointF(10, 17)}));
         break;
@@ -325,8 +336,9 @@ void drawGlyph(QPainter& p, Glyph glyph, const QColor& color)
         break;
     case Glyph::copy:
         p.drawRoundedRect(QRectF(8.5, 8, 11.5, 13), 1.8, 1.8);
-        p.drawPolyline(QPolygonF({QPointF(15.5, 8), QPointF(15.5, 4.8), QPointF(14, 3.3), QPointF(5.5, 3.3),
-                                  QPointF(4, 4.8), QPointF(4, 15.2), QPointF(5.5, 16.7), QPointF(8.5, 16.7)}));
+        p.drawPolyline(
+            QPolygonF({QPointF(15.5, 8), QPointF(15.5, 4.8), QPointF(14, 3.3), QPointF(5.5, 3.3),
+                       QPointF(4, 4.8), QPointF(4, 15.2), QPointF(5.5, 16.7), QPointF(8.5, 16.7)}));
         break;
     case Glyph::callEnd: {
         // A handset lying on its back: the receiver put down.
@@ -366,7 +378,8 @@ void drawGlyph(QPainter& p, Glyph glyph, const QColor& color)
         break;
     case Glyph::forwardToInbox:
         // An envelope with an arrow leaving it at the lower right.
-        p.drawPolyline(QPolygonF({QPointF(12.5, 18), QPointF(3, 18), QPointF(3, 5), QPointF(21, 5), QPointF(21, 12.5)}));
+        p.drawPolyline(QPolygonF(
+            {QPointF(12.5, 18), QPointF(3, 18), QPointF(3, 5), QPointF(21, 5), QPointF(21, 12.5)}));
         p.drawPolyline(QPolygonF({QPointF(3.5, 5.5), QPointF(12, 11.5), QPointF(20.5, 5.5)}));
         p.drawLine(QPointF(15, 18), QPointF(21.5, 18));
         p.drawPolyline(QPolygonF({QPointF(19, 15.5), QPointF(21.5, 18), QPointF(19, 20.5)}));
@@ -402,8 +415,8 @@ void drawGlyph(QPainter& p, Glyph glyph, const QColor& color)
         // The filled one: pinned.
         if (glyph == Glyph::pinFilled)
             p.setBrush(color);
-        p.drawPolygon(QPolygonF({QPointF(9, 4), QPointF(15, 4), QPointF(14, 10), QPointF(17, 14), QPointF(7, 14),
-                                 QPointF(10, 10)}));
+        p.drawPolygon(QPolygonF({QPointF(9, 4), QPointF(15, 4), QPointF(14, 10), QPointF(17, 14),
+                                 QPointF(7, 14), QPointF(10, 10)}));
         p.setBrush(Qt::NoBrush);
         p.drawLine(QPointF(12, 14), QPointF(12, 20.5));
         break;
@@ -411,7 +424,8 @@ void drawGlyph(QPainter& p, Glyph glyph, const QColor& color)
     case Glyph::unarchive:
         // A box with its lid; archived things come back out of it, arrow up.
         p.drawRoundedRect(QRectF(3, 4, 18, 4.5), 1.2, 1.2);
-        p.drawPolyline(QPolygonF({QPointF(4.5, 8.5), QPointF(4.5, 19), QPointF(19.5, 19), QPointF(19.5, 8.5)}));
+        p.drawPolyline(QPolygonF(
+            {QPointF(4.5, 8.5), QPointF(4.5, 19), QPointF(19.5, 19), QPointF(19.5, 8.5)}));
         if (glyph == Glyph::archive) {
             p.drawLine(QPointF(10, 12.5), QPointF(14, 12.5));
         } else {
@@ -438,8 +452,9 @@ void drawGlyph(QPainter& p, Glyph glyph, const QColor& color)
         break;
     }
     case Glyph::bellOff:
-        p.drawPolyline(QPolygonF({QPointF(6, 17), QPointF(6, 11), QPointF(8, 6.5), QPointF(12, 5), QPointF(16, 6.5),
-                                  QPointF(18, 11), QPointF(18, 17), QPointF(5, 17)}));
+        p.drawPolyline(
+            QPolygonF({QPointF(6, 17), QPointF(6, 11), QPointF(8, 6.5), QPointF(12, 5),
+                       QPointF(16, 6.5), QPointF(18, 11), QPointF(18, 17), QPointF(5, 17)}));
         p.drawLine(QPointF(10.5, 20), QPointF(13.5, 20));
         p.drawLine(QPointF(4, 4), QPointF(20, 20));
         break;
@@ -449,7 +464,8 @@ void drawGlyph(QPainter& p, Glyph glyph, const QColor& color)
         break;
     case Glyph::forward:
         p.drawPolyline(QPolygonF({QPointF(13, 5.5), QPointF(19.5, 12), QPointF(13, 18.5)}));
-        p.drawPolyline(QPolygonF({QPointF(19.5, 12), QPointF(9, 12), QPointF(5, 15), QPointF(4.5, 19.5)}));
+        p.drawPolyline(
+            QPolygonF({QPointF(19.5, 12), QPointF(9, 12), QPointF(5, 15), QPointF(4.5, 19.5)}));
         break;
     case Glyph::errorCircle:
         p.drawEllipse(QPointF(12, 12), 8.5, 8.5);
@@ -459,16 +475,20 @@ void drawGlyph(QPainter& p, Glyph glyph, const QColor& color)
     case Glyph::upload:
         p.drawLine(QPointF(12, 4), QPointF(12, 15.5));
         p.drawPolyline(QPolygonF({QPointF(7.5, 8.5), QPointF(12, 4), QPointF(16.5, 8.5)}));
-        p.drawPolyline(QPolygonF({QPointF(4.5, 15), QPointF(4.5, 19.5), QPointF(19.5, 19.5), QPointF(19.5, 15)}));
+        p.drawPolyline(QPolygonF(
+            {QPointF(4.5, 15), QPointF(4.5, 19.5), QPointF(19.5, 19.5), QPointF(19.5, 15)}));
         break;
     case Glyph::edit:
-        closedOutline({QPointF(15.5, 4.5), QPointF(19.5, 8.5), QPointF(9, 19), QPointF(4.5, 19.5), QPointF(5, 15)});
+        closedOutline({QPointF(15.5, 4.5), QPointF(19.5, 8.5), QPointF(9, 19), QPointF(4.5, 19.5),
+                       QPointF(5, 15)});
         p.drawLine(QPointF(13, 7), QPointF(17, 11));
         break;
     case Glyph::trash:
         p.drawLine(QPointF(4.5, 6.5), QPointF(19.5, 6.5));
-        p.drawPolyline(QPolygonF({QPointF(9.5, 6.5), QPointF(9.5, 4), QPointF(14.5, 4), QPointF(14.5, 6.5)}));
-        p.drawPolyline(QPolygonF({QPointF(6.5, 6.5), QPointF(7.5, 20), QPointF(16.5, 20), QPointF(17.5, 6.5)}));
+        p.drawPolyline(
+            QPolygonF({QPointF(9.5, 6.5), QPointF(9.5, 4), QPointF(14.5, 4), QPointF(14.5, 6.5)}));
+        p.drawPolyline(QPolygonF(
+            {QPointF(6.5, 6.5), QPointF(7.5, 20), QPointF(16.5, 20), QPointF(17.5, 6.5)}));
         p.drawLine(QPointF(10.3, 10), QPointF(10.3, 16.5));
         p.drawLine(QPointF(13.7, 10), QPointF(13.7, 16.5));
         break;
@@ -486,7 +506,8 @@ void drawGlyph(QPainter& p, Glyph glyph, const QColor& color)
         break;
     }
     case Glyph::label:
-        closedOutline({QPointF(4, 6), QPointF(15, 6), QPointF(20.5, 12), QPointF(15, 18), QPointF(4, 18)});
+        closedOutline(
+            {QPointF(4, 6), QPointF(15, 6), QPointF(20.5, 12), QPointF(15, 18), QPointF(4, 18)});
         dot(QPointF(8, 12), 1.2);
         break;
     }
@@ -497,8 +518,7 @@ class GlyphIconEngine : public QIconEngine
 public:
     GlyphIconEngine(Glyph glyph, QColor color, QColor selectedColor)
         : m_glyph(glyph), m_color(std::move(color)), m_selectedColor(std::move(selectedColor))
-    {
-    }
+    { }
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
     {
@@ -517,7 +537,10 @@ public:
         return pixmap;
     }
 
-    QIconEngine* clone() const override { return new GlyphIconEngine(m_glyph, m_color, m_selectedColor); }
+    QIconEngine* clone() const override
+    {
+        return new GlyphIconEngine(m_glyph, m_color, m_selectedColor);
+    }
 
 private:
     Glyph m_glyph;
@@ -530,7 +553,8 @@ private:
 void paintGlyph(QPainter& painter, const QRectF& box, Glyph glyph, const QColor& color)
 {
     // Drawn once per glyph, colour, size and pixel position, then copied.
-    const QString key = QStringLiteral("glyph|%1|%2").arg(int(glyph)).arg(color.rgba(), 8, 16, QLatin1Char('0'));
+    const QString key
+        = QStringLiteral("glyph|%1|%2").arg(int(glyph)).arg(color.rgba(), 8, 16, QLatin1Char('0'));
     paintCached(painter, box, key, [glyph, color](QPainter& p, const QRectF& at) {
         const qreal side = std::min(at.width(), at.height());
         p.save();
@@ -557,31 +581,80 @@ Glyph glyphForIconName(const QString& iconName)
     // Most specific words first: "people" before "person", "cast_for_education" before "cast".
     static const std::pair<const char*, Glyph> kWords[] = {
         {"account_balance", Glyph::money},  // before "lan", which "balance" holds
-        {"chat", Glyph::chat},          {"forum", Glyph::chat},          {"message", Glyph::chat},
-        {"contact", Glyph::contacts},   {"task", Glyph::task},           {"checklist", Glyph::task},
-        {"notification", Glyph::bell},  {"bell", Glyph::bell},           {"grid", Glyph::grid},
-        {"widgets", Glyph::grid},       {"auto_awesome", Glyph::sparkle}, {"sparkle", Glyph::sparkle},
-        {"people", Glyph::people},      {"group", Glyph::people},        {"supervisor", Glyph::people},
-        {"person", Glyph::person},      {"account_circle", Glyph::person}, {"face", Glyph::person},
-        {"approval", Glyph::approval},  {"fact_check", Glyph::approval}, {"rule", Glyph::approval},
-        {"assignment", Glyph::approval}, {"video", Glyph::video},        {"meeting", Glyph::video},
-        {"event_available", Glyph::calendarCheck}, {"event_note", Glyph::calendarCheck},
-        {"calendar", Glyph::calendar},  {"event", Glyph::calendar},      {"schedule", Glyph::calendar},
-        {"today", Glyph::calendar},     {"folder", Glyph::folder},       {"file", Glyph::folder},
-        {"campaign", Glyph::campaign},  {"announcement", Glyph::campaign}, {"account_tree", Glyph::tree},
-        {"tree", Glyph::tree},          {"lan", Glyph::tree},            {"corporate", Glyph::tree},
-        {"dashboard", Glyph::dashboard}, {"space", Glyph::dashboard},    {"cast_for_education", Glyph::classroom},
-        {"school", Glyph::school},      {"badge", Glyph::contacts},        {"flag", Glyph::flag},
-        {"track", Glyph::flag},         {"target", Glyph::flag},         {"shipping", Glyph::route},
-        {"route", Glyph::route},        {"alt_route", Glyph::route},     {"class", Glyph::classroom},
-        {"cast", Glyph::classroom},     {"present", Glyph::classroom},   {"live_tv", Glyph::classroom},
-        {"trending", Glyph::progress},  {"timeline", Glyph::progress},   {"insights", Glyph::progress},
-        {"warning", Glyph::warning},    {"problem", Glyph::warning},     {"shield", Glyph::warning},
-        {"heart", Glyph::warning},      {"library", Glyph::book},        {"book", Glyph::book},
-        {"assessment", Glyph::chart},   {"chart", Glyph::chart},         {"analytics", Glyph::chart},
-        {"summarize", Glyph::chart},    {"payments", Glyph::money},      {"wallet", Glyph::money},
-        {"money", Glyph::money},        {"receipt", Glyph::money},       {"balance", Glyph::money},
-        {"lightbulb", Glyph::bulb},     {"psychology", Glyph::bulb},     {"training", Glyph::bulb},
+        {"chat", Glyph::chat},
+        {"forum", Glyph::chat},
+        {"message", Glyph::chat},
+        {"contact", Glyph::contacts},
+        {"task", Glyph::task},
+        {"checklist", Glyph::task},
+        {"notification", Glyph::bell},
+        {"bell", Glyph::bell},
+        {"grid", Glyph::grid},
+        {"widgets", Glyph::grid},
+        {"auto_awesome", Glyph::sparkle},
+        {"sparkle", Glyph::sparkle},
+        {"people", Glyph::people},
+        {"group", Glyph::people},
+        {"supervisor", Glyph::people},
+        {"person", Glyph::person},
+        {"account_circle", Glyph::person},
+        {"face", Glyph::person},
+        {"approval", Glyph::approval},
+        {"fact_check", Glyph::approval},
+        {"rule", Glyph::approval},
+        {"assignment", Glyph::approval},
+        {"video", Glyph::video},
+        {"meeting", Glyph::video},
+        {"event_available", Glyph::calendarCheck},
+        {"event_note", Glyph::calendarCheck},
+        {"calendar", Glyph::calendar},
+        {"event", Glyph::calendar},
+        {"schedule", Glyph::calendar},
+        {"today", Glyph::calendar},
+        {"folder", Glyph::folder},
+        {"file", Glyph::folder},
+        {"campaign", Glyph::campaign},
+        {"announcement", Glyph::campaign},
+        {"account_tree", Glyph::tree},
+        {"tree", Glyph::tree},
+        {"lan", Glyph::tree},
+        {"corporate", Glyph::tree},
+        {"dashboard", Glyph::dashboard},
+        {"space", Glyph::dashboard},
+        {"cast_for_education", Glyph::classroom},
+        {"school", Glyph::school},
+        {"badge", Glyph::contacts},
+        {"flag", Glyph::flag},
+        {"track", Glyph::flag},
+        {"target", Glyph::flag},
+        {"shipping", Glyph::route},
+        {"route", Glyph::route},
+        {"alt_route", Glyph::route},
+        {"class", Glyph::classroom},
+        {"cast", Glyph::classroom},
+        {"present", Glyph::classroom},
+        {"live_tv", Glyph::classroom},
+        {"trending", Glyph::progress},
+        {"timeline", Glyph::progress},
+        {"insights", Glyph::progress},
+        {"warning", Glyph::warning},
+        {"problem", Glyph::warning},
+        {"shield", Glyph::warning},
+        {"heart", Glyph::warning},
+        {"library", Glyph::book},
+        {"book", Glyph::book},
+        {"assessment", Glyph::chart},
+        {"chart", Glyph::chart},
+        {"analytics", Glyph::chart},
+        {"summarize", Glyph::chart},
+        {"payments", Glyph::money},
+        {"wallet", Glyph::money},
+        {"money", Glyph::money},
+        {"receipt", Glyph::money},
+        {"balance", Glyph::money},
+        {"lightbulb", Glyph::bulb},
+        {"psychology", Glyph::bulb},
+        {"training", Glyph::bulb},
     };
     const QString name = iconName.trimmed().toLower();
     for (const auto& [word, glyph] : kWords) {

@@ -15,9 +15,9 @@ inline const QStringList kQtCatalogues{QStringLiteral("qtbase"), QStringLiteral(
 
 struct InterfaceLocale
 {
-    QLocale locale;          // the default locale from now on
-    QStringList loaded;      // the translation files installed
-    QStringList missing;     // the catalogues no translation was found for
+    QLocale locale;  // the default locale from now on
+    QStringList loaded;  // the translation files installed
+    QStringList missing;  // the catalogues no translation was found for
 };
 
 // Qt's own translations as installed with Qt.

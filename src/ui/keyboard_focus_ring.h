@@ -8,7 +8,8 @@
 // the program, draws no ring.
 //
 //     ui::showFocusRingFromKeyboardOnly(button);
-//     bar->setStyleSheet(... + ui::keyboardFocusOutlineRule("QToolButton[navDestination=\"true\"]"));
+//     bar->setStyleSheet(... +
+//     ui::keyboardFocusOutlineRule("QToolButton[navDestination=\"true\"]"));
 //
 // The rule's selectors match only while the control's focus is the keyboard's.
 

@@ -23,7 +23,8 @@ QLabel* styledLabel(const QString& text, const QString& style, QWidget* parent)
     return label;
 }
 
-QLabel* wrappedLabel(const QString& text, const QString& style, QWidget* parent, const char* objectName)
+QLabel* wrappedLabel(const QString& text, const QString& style, QWidget* parent,
+                     const char* objectName)
 {
     QLabel* label = styledLabel(text, style, parent);
     label->setWordWrap(true);
@@ -34,7 +35,10 @@ QLabel* wrappedLabel(const QString& text, const QString& style, QWidget* parent,
 
 QLabel* dialogTitle(const QString& text, QWidget* parent)
 {
-    return styledLabel(text, theme::sheet(QStringLiteral("font-size: @size.sectionTitle; font-weight: @weight.extraBold;")), parent);
+    return styledLabel(text,
+                       theme::sheet(QStringLiteral(
+                           "font-size: @size.sectionTitle; font-weight: @weight.extraBold;")),
+                       parent);
 }
 
 QLabel* addDialogTitle(QDialog* dialog, QVBoxLayout* layout, const QString& text)

@@ -11,7 +11,8 @@ QRect screenRectInViewport(const QAbstractScrollArea* view, const QRect& box)
     return QRect(view->viewport()->mapToGlobal(box.topLeft()), box.size());
 }
 
-bool markViewportVisibility(QAccessible::State& state, const QAbstractScrollArea* view, const QRect& box)
+bool markViewportVisibility(QAccessible::State& state, const QAbstractScrollArea* view,
+                            const QRect& box)
 {
     if (!view || !view->isVisible()) {
         state.invisible = true;

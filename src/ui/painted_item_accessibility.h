@@ -15,6 +15,7 @@ QRect screenRectInViewport(const QAbstractScrollArea* view, const QRect& box);
 
 // An item at `box` does not show while its view is hidden, and is off screen (and not showing)
 // outside the viewport. False when the view is hidden.
-bool markViewportVisibility(QAccessible::State& state, const QAbstractScrollArea* view, const QRect& box);
+bool markViewportVisibility(QAccessible::State& state, const QAbstractScrollArea* view,
+                            const QRect& box);
 
 }  // namespace taliro::ui

@@ -136,7 +136,8 @@ void PictureView::mouseReleaseEvent(QMouseEvent*)
 }
 
 PictureViewerDialog::PictureViewerDialog(const QByteArray& bytes, QWidget* parent)
-    : QDialog(parent), m_view(new PictureView(QImage::fromData(bytes), this)), m_close(new QToolButton(this))
+    : QDialog(parent), m_view(new PictureView(QImage::fromData(bytes), this)),
+      m_close(new QToolButton(this))
 {
     setObjectName(QStringLiteral("picture-viewer"));
     setAttribute(Qt::WA_DeleteOnClose, true);
@@ -147,10 +148,11 @@ PictureViewerDialog::PictureViewerDialog(const QByteArray& bytes, QWidget* paren
     m_close->setText(QStringLiteral("✕"));
     m_close->setCursor(Qt::PointingHandCursor);
     m_close->setFixedSize(40, 40);
-    m_close->setStyleSheet(theme::sheet(QStringLiteral(
-        "QToolButton { background: white; color: black; border: none; border-radius: 20px; font-size: @size.sectionTitle;"
-        " font-weight: @weight.bold; }"
-        "QToolButton:hover { background: @outline; }"))
+    m_close->setStyleSheet(
+        theme::sheet(QStringLiteral("QToolButton { background: white; color: black; border: none; "
+                                    "border-radius: 20px; font-size: @size.sectionTitle;"
+                                    " font-weight: @weight.bold; }"
+                                    "QToolButton:hover { background: @outline; }"))
         + ui::focusOutlineRule(QStringLiteral("QToolButton")));
     connect(m_close, &QToolButton::clicked, this, &QDialog::accept);
     if (parent) {
@@ -178,10 +180,11 @@ void PictureViewerDialog::resizeEvent(QResizeEvent* event)
     m_close->raise();
 }
 
-std::function<bool(const QByteArray&, const QString&)> pictureViewerIn(
-    QPointer<QWidget> context, std::function<void(PictureViewerDialog*)> shown)
+std::function<bool(const QByteArray&, const QString&)>
+pictureViewerIn(QPointer<QWidget> context, std::function<void(PictureViewerDialog*)> shown)
 {
-    return [context, shown = std::move(shown)](const QByteArray& bytes, const QString& undecodableText) {
+    return [context, shown = std::move(shown)](const QByteArray& bytes,
+                                               const QString& undecodableText) {
         if (!context)
             return false;
         auto* dialog = new PictureViewerDialog(bytes, context);

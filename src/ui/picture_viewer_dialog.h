@@ -46,7 +46,7 @@ private:
     QImage m_image;
     QString m_undecodable;
     double m_scale = 1.0;  // relative to the picture fitted into the view
-    QPointF m_offset;      // pan, in view pixels
+    QPointF m_offset;  // pan, in view pixels
     QPointF m_dragStart;
     bool m_dragging = false;
 };
@@ -72,7 +72,7 @@ private:
 // lives, the bytes open in a dismissible PictureViewerDialog parented to it (saying the
 // undecodable text, when one is given, for bytes that do not decode), `shown` is told of the
 // dialog and the port gives true; once `context` is gone it gives false.
-std::function<bool(const QByteArray&, const QString&)> pictureViewerIn(
-    QPointer<QWidget> context, std::function<void(PictureViewerDialog*)> shown = {});
+std::function<bool(const QByteArray&, const QString&)>
+pictureViewerIn(QPointer<QWidget> context, std::function<void(PictureViewerDialog*)> shown = {});
 
 }  // namespace taliro::ui

@@ -65,8 +65,8 @@ void RowListView::contextMenuEvent(QContextMenuEvent* event)
     }
     // From the keyboard the current row, from the pointer the row under it (a view's context
     // menu event comes in viewport coordinates).
-    const QModelIndex index =
-        event->reason() == QContextMenuEvent::Keyboard ? currentIndex() : indexAt(event->pos());
+    const QModelIndex index
+        = event->reason() == QContextMenuEvent::Keyboard ? currentIndex() : indexAt(event->pos());
     if (canOpen(index)) {
         openRow(index);
         event->accept();
@@ -78,7 +78,7 @@ void RowListView::contextMenuEvent(QContextMenuEvent* event)
 void RowListView::keyPressEvent(QKeyEvent* event)
 {
     const bool opens = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter
-                       || event->key() == Qt::Key_Space || event->key() == Qt::Key_Select;
+        || event->key() == Qt::Key_Space || event->key() == Qt::Key_Select;
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
     if (opens && modifiers == Qt::NoModifier && canOpen(currentIndex())) {
         if (!event->isAutoRepeat())

@@ -8,7 +8,7 @@
 
 namespace taliro::ui {
 
-template <typename Row>
+template<typename Row>
 class RowVectorModel : public KeyedRowModel<Row>
 {
 public:

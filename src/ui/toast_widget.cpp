@@ -22,8 +22,9 @@ Toast::Toast(QWidget* parent) : QLabel(parent)
     setWordWrap(true);
     setAlignment(Qt::AlignCenter);
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    setStyleSheet(theme::sheet(QStringLiteral("QLabel#shell-toast { background: @toastFill; color: white; border-radius: 10px;"
-                                 " padding: 12px 20px; font-size: @size.body; }")));
+    setStyleSheet(theme::sheet(QStringLiteral(
+        "QLabel#shell-toast { background: @toastFill; color: white; border-radius: 10px;"
+        " padding: 12px 20px; font-size: @size.body; }")));
     m_timer.setSingleShot(true);
     m_timer.setInterval(kDefaultDurationMs);
     connect(&m_timer, &QTimer::timeout, this, &QWidget::hide);
@@ -67,7 +68,8 @@ void Toast::place()
     setFixedWidth(width);
     const int height = heightForWidth(width);
     setFixedHeight(height > 0 ? height : sizeHint().height());
-    move((host->width() - width) / 2, host->height() - m_bottomInset - this->height() - kBottomMargin);
+    move((host->width() - width) / 2,
+         host->height() - m_bottomInset - this->height() - kBottomMargin);
 }
 
 }  // namespace taliro::ui

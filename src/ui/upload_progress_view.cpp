@@ -19,7 +19,8 @@ UploadProgressView::UploadProgressView(QWidget* parent)
     // The box by a property of its own: pages give the view names of their own.
     setProperty("uploadProgress", true);
     setStyleSheet(
-        QStringLiteral("QFrame[uploadProgress=\"true\"] { background: %1; border: 1px solid %2; border-radius: 10px; }")
+        QStringLiteral("QFrame[uploadProgress=\"true\"] { background: %1; border: 1px solid %2; "
+                       "border-radius: 10px; }")
             .arg(QLatin1String(theme::kAccentTint), QLatin1String(theme::kAccentOutline)));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 8, 12, 8);
@@ -28,16 +29,19 @@ UploadProgressView::UploadProgressView(QWidget* parent)
     line->setSpacing(10);
     m_names->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(theme::kAccentInk)));
     m_percent->setObjectName(QStringLiteral("upload-progress-percent"));
-    m_percent->setStyleSheet(theme::sheet(QStringLiteral("color: %1; font-weight: @weight.semiBold;")).arg(QLatin1String(theme::kAccentStrong)));
+    m_percent->setStyleSheet(
+        theme::sheet(QStringLiteral("color: %1; font-weight: @weight.semiBold;"))
+            .arg(QLatin1String(theme::kAccentStrong)));
     line->addWidget(m_names, 1);
     line->addWidget(m_percent);
     column->addLayout(line);
     m_bar->setRange(0, 100);
     m_bar->setTextVisible(false);
     m_bar->setFixedHeight(4);
-    m_bar->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 2px; }"
-                                        "QProgressBar::chunk { background: %2; border-radius: 2px; }")
-                             .arg(QLatin1String(theme::kAccentTintStrong), QLatin1String(theme::kSeed)));
+    m_bar->setStyleSheet(
+        QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 2px; }"
+                       "QProgressBar::chunk { background: %2; border-radius: 2px; }")
+            .arg(QLatin1String(theme::kAccentTintStrong), QLatin1String(theme::kSeed)));
     // The line above says it all; the bar is decoration.
     markDecorative(m_bar);
     column->addWidget(m_bar);
@@ -60,16 +64,16 @@ QString UploadProgressView::namesText(const QStringList& names)
 {
     if (names.size() <= 3)
         return names.join(QStringLiteral("、"));
-    return names.mid(0, 2).join(QStringLiteral("、")) + QStringLiteral(" 等 ") + QString::number(names.size()) +
-           QStringLiteral(" 个文件");
+    return names.mid(0, 2).join(QStringLiteral("、")) + QStringLiteral(" 等 ")
+        + QString::number(names.size()) + QStringLiteral(" 个文件");
 }
 
 QString UploadProgressView::text() const
 {
     if (!m_progress || !m_progress->isActive())
         return {};
-    return QStringLiteral("正在上传 ") + namesText(m_progress->names()) + QStringLiteral(" · ") +
-           QString::number(m_progress->percent()) + u'%';
+    return QStringLiteral("正在上传 ") + namesText(m_progress->names()) + QStringLiteral(" · ")
+        + QString::number(m_progress->percent()) + u'%';
 }
 
 void UploadProgressView::render()

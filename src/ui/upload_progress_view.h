@@ -29,7 +29,8 @@ public:
 
     // "正在上传 " + the file names + " · " + percent + "%" while an upload runs; empty otherwise.
     QString text() const;
-    // The names as shown: up to three joined by "、", else the first two + " 等 " + count + " 个文件".
+    // The names as shown: up to three joined by "、", else the first two + " 等 " + count + "
+    // 个文件".
     static QString namesText(const QStringList& names);
 
 private:

@@ -19,9 +19,10 @@ bool isGuarded(const QWidget* widget)
 // Gives `target` a copy of `event` at the same place on the screen; true when it took it.
 bool deliver(QWidget* target, const QWheelEvent* event)
 {
-    QWheelEvent passed(target->mapFromGlobal(event->globalPosition()), event->globalPosition(), event->pixelDelta(),
-                       event->angleDelta(), event->buttons(), event->modifiers(), event->phase(), event->inverted(),
-                       event->source(), event->pointingDevice());
+    QWheelEvent passed(target->mapFromGlobal(event->globalPosition()), event->globalPosition(),
+                       event->pixelDelta(), event->angleDelta(), event->buttons(),
+                       event->modifiers(), event->phase(), event->inverted(), event->source(),
+                       event->pointingDevice());
     passed.setTimestamp(event->timestamp());
     // Delivered taken; a widget that leaves it ignores it.
     passed.accept();
@@ -34,7 +35,8 @@ bool deliver(QWidget* target, const QWheelEvent* event)
 // it holds for events Qt itself would not pass on (those sent by other widgets or by tests).
 void passAround(QWidget* field, const QWheelEvent* event)
 {
-    for (QWidget* from = field; !from->isWindow() && !from->testAttribute(Qt::WA_NoMousePropagation);) {
+    for (QWidget* from = field;
+         !from->isWindow() && !from->testAttribute(Qt::WA_NoMousePropagation);) {
         QWidget* target = from->parentWidget();
         if (!target || deliver(target, event))
             return;

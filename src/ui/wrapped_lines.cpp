@@ -15,14 +15,16 @@ QString firstWrappedLines(const QString& text, const QFont& font, int width, int
     layout.beginLayout();
     QStringList kept;
     int end = 0;
-    for (QTextLine line = layout.createLine(); line.isValid() && kept.size() < lines; line = layout.createLine()) {
+    for (QTextLine line = layout.createLine(); line.isValid() && kept.size() < lines;
+         line = layout.createLine()) {
         line.setLineWidth(width);
         kept << text.mid(line.textStart(), line.textLength()).trimmed();
         end = line.textStart() + line.textLength();
     }
     layout.endLayout();
     if (end < text.size() && !kept.isEmpty())
-        kept.last() = QFontMetrics(font).elidedText(kept.last() + QStringLiteral("……"), Qt::ElideRight, width);
+        kept.last() = QFontMetrics(font).elidedText(kept.last() + QStringLiteral("……"),
+                                                    Qt::ElideRight, width);
     return kept.join(u'\n');
 }
 

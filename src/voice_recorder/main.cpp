@@ -24,15 +24,19 @@
 
 namespace {
 
-void onTerminate(int) { taliro::voice::requestTermination(); }
+void onTerminate(int)
+{
+    taliro::voice::requestTermination();
+}
 
 // Standard error carries only the helper's own failure text, which the client shows as it
 // stands: the audio backend's diagnostics are dropped.
-void dropQtMessages(QtMsgType, const QMessageLogContext&, const QString&) {}
+void dropQtMessages(QtMsgType, const QMessageLogContext&, const QString&) { }
 
 void printUsage()
 {
-    const QByteArray text = QStringLiteral("用法：taliro-voice-recorder <录音文件> <停止文件>\n").toUtf8();
+    const QByteArray text
+        = QStringLiteral("用法：taliro-voice-recorder <录音文件> <停止文件>\n").toUtf8();
     std::fwrite(text.constData(), 1, std::size_t(text.size()), stderr);
 }
 
@@ -75,6 +79,7 @@ int main(int argc, char** argv)
     }
 
     taliro::voice::RecordingSession session(options);
-    QMetaObject::invokeMethod(&session, &taliro::voice::RecordingSession::start, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(&session, &taliro::voice::RecordingSession::start,
+                              Qt::QueuedConnection);
     return app.exec();
 }

@@ -71,7 +71,10 @@ qint16 toInt16(const char* sample, QAudioFormat::SampleFormat format)
 
 }  // namespace
 
-void requestTermination() { g_terminate = 1; }
+void requestTermination()
+{
+    g_terminate = 1;
+}
 
 RecordingSession::RecordingSession(SessionOptions options, QObject* parent)
     : QObject(parent), m_options(std::move(options))
@@ -118,7 +121,8 @@ void RecordingSession::start()
         m_toneTimer.start();
     } else {
         m_source = std::make_unique<QAudioSource>(device, m_format);
-        connect(m_source.get(), &QAudioSource::stateChanged, this, &RecordingSession::audioStateChanged);
+        connect(m_source.get(), &QAudioSource::stateChanged, this,
+                &RecordingSession::audioStateChanged);
         m_input = m_source->start();
         if (!m_input || m_source->error() != QAudio::NoError) {
             fail(QStringLiteral("无法打开麦克风"));
@@ -179,15 +183,16 @@ void RecordingSession::writeTone()
     QByteArray block(int((due - m_toneFrames) * 2), Qt::Uninitialized);
     auto* out = reinterpret_cast<qint16*>(block.data());
     for (qint64 frame = m_toneFrames; frame < due; ++frame)
-        *out++ = qint16(std::lround(0.3 * 32767.0 * std::sin(2.0 * M_PI * kToneHz * double(frame) / kToneRate)));
+        *out++ = qint16(std::lround(0.3 * 32767.0
+                                    * std::sin(2.0 * M_PI * kToneHz * double(frame) / kToneRate)));
     m_toneFrames = due;
     writeSamples(block.constData(), block.size());
 }
 
 void RecordingSession::writeSamples(const char* data, qint64 size)
 {
-    const QAudioFormat::SampleFormat format =
-        m_options.toneSource ? QAudioFormat::Int16 : m_format.sampleFormat();
+    const QAudioFormat::SampleFormat format
+        = m_options.toneSource ? QAudioFormat::Int16 : m_format.sampleFormat();
     bool ok = false;
     if (format == QAudioFormat::Int16) {
         ok = m_writer->write(data, size);

@@ -17,8 +17,14 @@ namespace {
 constexpr int kHeaderBytes = 44;
 constexpr int kBitsPerSample = 16;
 
-void put32(char* out, quint32 value) { qToLittleEndian(value, out); }
-void put16(char* out, quint16 value) { qToLittleEndian(value, out); }
+void put32(char* out, quint32 value)
+{
+    qToLittleEndian(value, out);
+}
+void put16(char* out, quint16 value)
+{
+    qToLittleEndian(value, out);
+}
 
 std::array<char, kHeaderBytes> header(int sampleRate, int channels, quint32 dataBytes)
 {
@@ -29,7 +35,7 @@ std::array<char, kHeaderBytes> header(int sampleRate, int channels, quint32 data
     std::copy_n("WAVE", 4, h.data() + 8);
     std::copy_n("fmt ", 4, h.data() + 12);
     put32(h.data() + 16, 16);  // size of the format chunk
-    put16(h.data() + 20, 1);   // PCM
+    put16(h.data() + 20, 1);  // PCM
     put16(h.data() + 22, quint16(channels));
     put32(h.data() + 24, quint32(sampleRate));
     put32(h.data() + 28, quint32(sampleRate * blockAlign));
@@ -44,14 +50,14 @@ std::array<char, kHeaderBytes> header(int sampleRate, int channels, quint32 data
 
 WavFileWriter::WavFileWriter(QString path, int sampleRate, int channels)
     : m_path(std::move(path)), m_sampleRate(sampleRate), m_channels(channels)
-{
-}
+{ }
 
 bool WavFileWriter::open()
 {
     // The client removed any file of this name before it started the recorder: whatever is
     // there now (a link above all) is not written through.
-    const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = ::open(QFile::encodeName(m_path).constData(),
+                          O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         m_error = QString::fromLocal8Bit(std::strerror(errno));
         return false;
@@ -83,7 +89,8 @@ bool WavFileWriter::finish()
     if (whole != m_dataBytes && !m_file.resize(kHeaderBytes + whole))
         return false;
     m_dataBytes = whole;
-    const auto h = header(m_sampleRate, m_channels, quint32(std::min<qint64>(m_dataBytes, 0xFFFFFFFFLL - kHeaderBytes)));
+    const auto h = header(m_sampleRate, m_channels,
+                          quint32(std::min<qint64>(m_dataBytes, 0xFFFFFFFFLL - kHeaderBytes)));
     if (!m_file.seek(0) || m_file.write(h.data(), h.size()) != qint64(h.size()))
         return false;
     const bool flushed = m_file.flush();

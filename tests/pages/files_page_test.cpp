@@ -51,7 +51,10 @@ class FilesPageTest : public QObject
     std::shared_ptr<RecordingOpener> m_opener;
     std::unique_ptr<FilesWorkspacePage> m_page;
 
-    void open(const char* entry) { taliro::testing::waitForTask(m_page->openFile(fixtureObject(entry))); }
+    void open(const char* entry)
+    {
+        taliro::testing::waitForTask(m_page->openFile(fixtureObject(entry)));
+    }
     QString downloads() const { return m_runtime.path() + QStringLiteral("/taliro-attachments"); }
 
 private Q_SLOTS:
@@ -59,7 +62,9 @@ private Q_SLOTS:
     {
         qRegisterMetaType<ui::PictureViewerDialog*>();
         QVERIFY(m_runtime.isValid());
-        QFile::setPermissions(m_runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(m_runtime.path(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                  | QFileDevice::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", m_runtime.path().toUtf8());
     }
 
@@ -108,15 +113,20 @@ private Q_SLOTS:
         QCOMPARE(m_opener->opened.size(), 1);
         const QFileInfo saved(m_opener->opened.first());
         QCOMPARE(saved.absolutePath(), downloads());
-        QVERIFY2(QRegularExpression(QStringLiteral("^\\d{16,}_a_b_\\.txt$")).match(saved.fileName()).hasMatch(),
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d{16,}_a_b_\\.txt$"))
+                     .match(saved.fileName())
+                     .hasMatch(),
                  qPrintable(saved.fileName()));
         const auto permissions = saved.permissions();
-        QVERIFY(permissions.testFlag(QFileDevice::ReadOwner) && permissions.testFlag(QFileDevice::WriteOwner));
-        const auto othersOrRun = QFileDevice::ExeOwner | QFileDevice::ExeUser | QFileDevice::ReadGroup
-                               | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
-                               | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        QVERIFY(permissions.testFlag(QFileDevice::ReadOwner)
+                && permissions.testFlag(QFileDevice::WriteOwner));
+        const auto othersOrRun = QFileDevice::ExeOwner | QFileDevice::ExeUser
+            | QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+            | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
         QCOMPARE(int(permissions & othersOrRun), 0);
-        QCOMPARE(int(QFileInfo(downloads()).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther)), 0);
+        QCOMPARE(int(QFileInfo(downloads()).permissions()
+                     & (QFileDevice::ReadGroup | QFileDevice::ReadOther)),
+                 0);
         QFile file(saved.filePath());
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("hello"));
@@ -128,11 +138,13 @@ private Q_SLOTS:
         FakePlatformServer other;
         other.on("GET", "/x.pdf").reply(200, "%PDF");
         m_server->on("GET", "/own.pdf").reply(200, "%PDF");
-        const QByteArray foreign = "{\"name\":\"x.pdf\",\"previewUrl\":\"" + other.baseUrl().toUtf8() + "/x.pdf\"}";
+        const QByteArray foreign
+            = "{\"name\":\"x.pdf\",\"previewUrl\":\"" + other.baseUrl().toUtf8() + "/x.pdf\"}";
         open(foreign.constData());
         QCOMPARE(other.requests().size(), 1);
         QVERIFY(!other.requests().first().hasHeader("Cookie"));
-        const QByteArray own = "{\"name\":\"own.pdf\",\"downloadUrl\":\"" + m_server->baseUrl().toUtf8() + "/own.pdf\"}";
+        const QByteArray own = "{\"name\":\"own.pdf\",\"downloadUrl\":\""
+            + m_server->baseUrl().toUtf8() + "/own.pdf\"}";
         open(own.constData());
         QCOMPARE(m_server->requests().size(), 1);
         QCOMPARE(m_server->requests().first().header("Cookie"), QByteArray("sid=abc"));
@@ -144,9 +156,12 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("toast");
-        QTest::newRow("empty body") << 200 << QByteArray() << QStringLiteral("文件打开失败：文件内容为空");
-        QTest::newRow("not found") << 404 << QByteArray("missing") << QStringLiteral("文件打开失败：HTTP 404");
-        QTest::newRow("redirect is not followed") << 302 << QByteArray("x") << QStringLiteral("文件打开失败：HTTP 302");
+        QTest::newRow("empty body")
+            << 200 << QByteArray() << QStringLiteral("文件打开失败：文件内容为空");
+        QTest::newRow("not found")
+            << 404 << QByteArray("missing") << QStringLiteral("文件打开失败：HTTP 404");
+        QTest::newRow("redirect is not followed")
+            << 302 << QByteArray("x") << QStringLiteral("文件打开失败：HTTP 302");
     }
     void failures()
     {
@@ -193,7 +208,8 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(path));
         QCOMPARE(saved[0][1].toBool(), opened);
         QCOMPARE(m_opener->opened, opened ? QStringList{path} : QStringList{});
-        QCOMPARE(m_toasts->texts, opened ? QStringList{} : QStringList{QStringLiteral("文件已保存到 ") + path});
+        QCOMPARE(m_toasts->texts,
+                 opened ? QStringList{} : QStringList{QStringLiteral("文件已保存到 ") + path});
     }
 
     void programIsSavedButNotOpened()

@@ -43,8 +43,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     ui::installInterfaceLocale();
     ui::applyTheme(app);
-    const testing::ScreenshotHarness shots =
-        testing::ScreenshotHarness::forProgram(argc, argv, QStringLiteral("pages-screenshots"));
+    const testing::ScreenshotHarness shots
+        = testing::ScreenshotHarness::forProgram(argc, argv, QStringLiteral("pages-screenshots"));
     const QSize size(argc > 3 ? atoi(argv[2]) : 1100, argc > 3 ? atoi(argv[3]) : 760);
 
     QFile file(QStringLiteral(TALIRO_PAGES_SAMPLE));
@@ -81,9 +81,11 @@ int main(int argc, char** argv)
     std::vector<ResolvedAppModule> modules;
     // The whole module table; two locked tiles show the lock.
     for (const auto& definition : appModuleDefinitions())
-        modules.push_back({&definition, definition.id == "organization" || definition.id == "subject_planning.reports"
-                                            ? ModuleAccessState::locked
-                                            : ModuleAccessState::enabled});
+        modules.push_back(
+            {&definition,
+             definition.id == "organization" || definition.id == "subject_planning.reports"
+                 ? ModuleAccessState::locked
+                 : ModuleAccessState::enabled});
     shell::ModuleCenterWorkspacePage centre(&toasts);
     centre.setInputs(modules, {});
     shoot(centre, shots, "module-center", size);
@@ -94,7 +96,8 @@ int main(int argc, char** argv)
     shoot(centre, shots, "module-center-all", QSize(1400, 1300));
 
     shell::PersonalWorkspacePage personal;
-    personal.setInputs(field(*document, "currentUser").as_object(), QStringLiteral("Taliro 工作台"), {});
+    personal.setInputs(field(*document, "currentUser").as_object(), QStringLiteral("Taliro 工作台"),
+                       {});
     shoot(personal, shots, "personal", size);
 
     shell::CapabilityWorkspacePage capability;

@@ -120,15 +120,17 @@ private Q_SLOTS:
         QVERIFY(item && item->actionInterface());
         QCOMPARE(item->role(), QAccessible::ListItem);
         QVERIFY(!item->state().invisible);
-        QCOMPARE(item->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()), opens);
+        QCOMPARE(item->actionInterface()->actionNames().contains(
+                     QAccessibleActionInterface::pressAction()),
+                 opens);
         if (how == QLatin1String("Press")) {
             item->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         } else {
             view->setFocus();
             view->setCurrentIndex(index);
             const Qt::Key key = how == QLatin1String("Return") ? Qt::Key_Return
-                                : how == QLatin1String("Enter") ? Qt::Key_Enter
-                                                                : Qt::Key_Space;
+                : how == QLatin1String("Enter")                ? Qt::Key_Enter
+                                                               : Qt::Key_Space;
             QTest::keyClick(view, key);
         }
         QCOMPARE(opened.size(), opens ? 1 : 0);
@@ -141,17 +143,21 @@ private Q_SLOTS:
     {
         TasksWorkspacePage page(nullptr);
         page.resize(900, 600);
-        page.setInputs(document(R"({"tasks":[{"title":"整理资料","statusLabel":"进行中","overdue":true,"summary":"本周内"},
+        page.setInputs(
+            document(
+                R"({"tasks":[{"title":"整理资料","statusLabel":"进行中","overdue":true,"summary":"本周内"},
             {"title":"无副标题"}]})"),
-                       {}, {});
+            {}, {});
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         QAccessibleInterface* list = QAccessible::queryAccessibleInterface(page.list()->listView());
-        QCOMPARE(list->child(0)->text(QAccessible::Name), QStringLiteral("整理资料 · 进行中 · 已超过处理时限 · 本周内"));
+        QCOMPARE(list->child(0)->text(QAccessible::Name),
+                 QStringLiteral("整理资料 · 进行中 · 已超过处理时限 · 本周内"));
         QCOMPARE(list->child(1)->text(QAccessible::Name), QStringLiteral("无副标题 · 待处理"));
         QVERIFY(!list->child(0)->rect().isEmpty());
         // The empty-state text is hidden while rows exist.
-        QVERIFY(QAccessible::queryAccessibleInterface(page.list()->emptyLabel())->state().invisible);
+        QVERIFY(
+            QAccessible::queryAccessibleInterface(page.list()->emptyLabel())->state().invisible);
         page.hide();
         QVERIFY(list->child(0)->state().invisible);
         QVERIFY(list->child(0)->rect().isEmpty());
@@ -166,8 +172,10 @@ private Q_SLOTS:
         int refreshes = 0;
         NotificationsWorkspacePage page;
         page.resize(900, 600);
-        page.setInputs(document(R"({"notifications":[{"id":"a/b?c","title":"审批提醒","content":"请处理","createdAt":"09:00"}]})"),
-                       client.pageOperations().put, [&refreshes] { return countRefresh(&refreshes); });
+        page.setInputs(
+            document(
+                R"({"notifications":[{"id":"a/b?c","title":"审批提醒","content":"请处理","createdAt":"09:00"}]})"),
+            client.pageOperations().put, [&refreshes] { return countRefresh(&refreshes); });
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         QSignalSpy opened(&page, &NotificationsWorkspacePage::dialogOpened);
@@ -177,7 +185,8 @@ private Q_SLOTS:
         QCOMPARE(server.requests().size(), 1);
         const auto request = server.requests().last();
         QCOMPARE(request.rawPath, QStringLiteral("/api/notifications/a%2Fb%3Fc"));
-        QCOMPARE(QString::fromStdString(toJsonText(request.json())), QStringLiteral(R"({"read":true})"));
+        QCOMPARE(QString::fromStdString(toJsonText(request.json())),
+                 QStringLiteral(R"({"read":true})"));
         QCOMPARE(refreshes, 1);
         auto* dialog = opened[0][0].value<WorkspaceTextDialog*>();
         QCOMPARE(dialog->title(), QStringLiteral("审批提醒"));
@@ -196,8 +205,10 @@ private Q_SLOTS:
         ApiClient client(server.baseUrl());
         NotificationsWorkspacePage page;
         page.resize(900, 600);
-        page.setInputs(document(R"({"notifications":[{"id":"n1","read":true,"title":"已读"},{"id":"n2","title":"失败"}]})"),
-                       client.pageOperations().put, {});
+        page.setInputs(
+            document(
+                R"({"notifications":[{"id":"n1","read":true,"title":"已读"},{"id":"n2","title":"失败"}]})"),
+            client.pageOperations().put, {});
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         QSignalSpy opened(&page, &NotificationsWorkspacePage::dialogOpened);
@@ -216,7 +227,10 @@ private Q_SLOTS:
         const NoDoubleClickWindow noDoubleClick;
         NotificationsWorkspacePage page;
         page.resize(900, 600);
-        page.setInputs(document(R"({"notifications":[{"id":"n1","read":true,"title":"已读","content":"正文"}]})"), {}, {});
+        page.setInputs(
+            document(
+                R"({"notifications":[{"id":"n1","read":true,"title":"已读","content":"正文"}]})"),
+            {}, {});
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         QSignalSpy opened(&page, &NotificationsWorkspacePage::dialogOpened);
@@ -230,7 +244,8 @@ private Q_SLOTS:
         QVERIFY(dialog->isVisible());
         // A press on the page outside its frame dismisses it and does not reach the list.
         QSignalSpy rowClicks(page.list()->listView(), &QAbstractItemView::clicked);
-        const QRect row = page.list()->listView()->visualRect(page.list()->listView()->model()->index(0, 0));
+        const QRect row
+            = page.list()->listView()->visualRect(page.list()->listView()->model()->index(0, 0));
         pressOnWindow(page.list()->listView()->viewport(), row.center());
         QTRY_VERIFY(!dialog || !dialog->isVisible());
         QCOMPARE(rowClicks.size(), 0);
@@ -253,8 +268,10 @@ private Q_SLOTS:
         RecordingToasts toasts;
         TasksWorkspacePage page(&toasts);
         page.resize(900, 600);
-        page.setInputs(document(R"({"architectureTasks":[{"title":"交接任务","kind":"architecture_channel","runId":"r1","version":1,"allowedActions":["acknowledge"]}]})"),
-                       client.pageOperations().post, {});
+        page.setInputs(
+            document(
+                R"({"architectureTasks":[{"title":"交接任务","kind":"architecture_channel","runId":"r1","version":1,"allowedActions":["acknowledge"]}]})"),
+            client.pageOperations().post, {});
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         QSignalSpy opened(&page, &TasksWorkspacePage::dialogOpened);
@@ -318,8 +335,12 @@ private Q_SLOTS:
         int refreshes = 0;
         TasksWorkspacePage page(&toasts);
         page.resize(900, 600);
-        page.setInputs(document("{\"architectureTasks\":[{\"title\":\"交接任务\",\"kind\":\"architecture_channel\",\"runId\":\"r\x23" "1\",\"version\":4,\"allowedActions\":[\"acknowledge\",\"custom_step\"]},{\"title\":\"普通任务\"}]}"),
-                       client.pageOperations().post, [&refreshes] { return countRefresh(&refreshes); });
+        page.setInputs(document("{\"architectureTasks\":[{\"title\":\"交接任务\",\"kind\":"
+                                "\"architecture_channel\",\"runId\":\"r\x23"
+                                "1\",\"version\":4,\"allowedActions\":[\"acknowledge\",\"custom_"
+                                "step\"]},{\"title\":\"普通任务\"}]}"),
+                       client.pageOperations().post,
+                       [&refreshes] { return countRefresh(&refreshes); });
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         QSignalSpy opened(&page, &TasksWorkspacePage::dialogOpened);
@@ -335,7 +356,8 @@ private Q_SLOTS:
             labels << button->text();
         QCOMPARE(labels, (QStringList{"关闭", "接收", "custom_step"}));
 
-        auto* accept = dialog->findChild<QPushButton*>(QStringLiteral("channel-action-acknowledge"));
+        auto* accept
+            = dialog->findChild<QPushButton*>(QStringLiteral("channel-action-acknowledge"));
         QSignalSpy busy(&page, &TasksWorkspacePage::busyChanged);
         accept->click();
         QVERIFY(page.isBusy());
@@ -363,7 +385,8 @@ private Q_SLOTS:
     // goes to the task's run wherever the task now stands, and nowhere once the task is gone.
     void channelTaskActionFollowsItsTaskAcrossRefreshes_data()
     {
-        QTest::addColumn<QString>("tasks");  // the refreshed document's architecture tasks, by run id
+        QTest::addColumn<QString>(
+            "tasks");  // the refreshed document's architecture tasks, by run id
         QTest::addColumn<bool>("sent");
         QTest::newRow("a new task first") << "r0 r1" << true;
         QTest::newRow("the task gone") << "r0" << false;
@@ -374,15 +397,21 @@ private Q_SLOTS:
         QFETCH(QString, tasks);
         QFETCH(bool, sent);
         FakePlatformServer server;
-        server.on("POST", "/api/architecture-channel-runs/*").replyJson(200, JsonObject{{"ok", true}});
+        server.on("POST", "/api/architecture-channel-runs/*")
+            .replyJson(200, JsonObject{{"ok", true}});
         ApiClient client(server.baseUrl());
         RecordingToasts toasts;
         const auto tasksDocument = [](const QString& runIds) {
             QStringList entries;
             for (const QString& runId : runIds.split(QLatin1Char(' ')))
-                entries << QStringLiteral(R"({"title":"任务%1","kind":"architecture_channel","runId":"%1","version":1,"allowedActions":["acknowledge"]})")
-                               .arg(runId);
-            return document(QStringLiteral(R"({"architectureTasks":[%1]})").arg(entries.join(QLatin1Char(','))).toUtf8().constData());
+                entries
+                    << QStringLiteral(
+                           R"({"title":"任务%1","kind":"architecture_channel","runId":"%1","version":1,"allowedActions":["acknowledge"]})")
+                           .arg(runId);
+            return document(QStringLiteral(R"({"architectureTasks":[%1]})")
+                                .arg(entries.join(QLatin1Char(',')))
+                                .toUtf8()
+                                .constData());
         };
         TasksWorkspacePage page(&toasts);
         page.resize(900, 600);
@@ -398,7 +427,8 @@ private Q_SLOTS:
         dialog->findChild<QPushButton*>(QStringLiteral("channel-action-acknowledge"))->click();
         if (sent) {
             QTRY_COMPARE(server.requests().size(), 1);
-            QCOMPARE(server.requests()[0].rawPath, QStringLiteral("/api/architecture-channel-runs/r1/actions"));
+            QCOMPARE(server.requests()[0].rawPath,
+                     QStringLiteral("/api/architecture-channel-runs/r1/actions"));
             QTRY_VERIFY(!page.isBusy());
         } else {
             QCOMPARE(toasts.texts, QStringList{QStringLiteral("该记录已不存在")});
@@ -412,13 +442,17 @@ private Q_SLOTS:
     {
         std::vector<AppModuleDefinition> defs(3);
         defs[0] = {.id = "contacts", .label = "通讯录", .category = "core", .core = true};
-        defs[1] = {.id = "customers", .label = "客户", .iconName = "people_alt_outlined", .category = "enterprise"};
+        defs[1] = {.id = "customers",
+                   .label = "客户",
+                   .iconName = "people_alt_outlined",
+                   .category = "enterprise"};
         defs[2] = {.id = "approvals", .label = "审批", .category = "enterprise"};
         RecordingToasts toasts;
         QStringList selected;
         ModuleCenterWorkspacePage page(&toasts);
         page.resize(1100, 700);
-        page.setInputs({{&defs[0], ModuleAccessState::enabled}, {&defs[1], ModuleAccessState::enabled},
+        page.setInputs({{&defs[0], ModuleAccessState::enabled},
+                        {&defs[1], ModuleAccessState::enabled},
                         {&defs[2], ModuleAccessState::locked}},
                        [&selected](const QString& id, bool replace) {
                            selected << id + (replace ? "/replace" : "/push");
@@ -426,7 +460,8 @@ private Q_SLOTS:
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         QCOMPARE(page.frame()->title(), QStringLiteral("模块中心"));
-        QCOMPARE(page.frame()->subtitle(), QStringLiteral("模块由平台授权、企业启用和员工权限共同决定。"));
+        QCOMPARE(page.frame()->subtitle(),
+                 QStringLiteral("模块由平台授权、企业启用和员工权限共同决定。"));
         const auto tiles = page.tiles();
         QCOMPARE(tiles.size(), std::size_t(2));
         QTest::mouseClick(tiles[1], Qt::LeftButton);
@@ -457,7 +492,9 @@ private Q_SLOTS:
             const int side = int(tile->height() * 0.45);
             const QImage icon = tile->grab(QRect(0, 0, side, side)).toImage();
             for (const auto& [label, seen] : std::as_const(icons))
-                QVERIFY2(seen != icon, qPrintable(tile->tile().label + QStringLiteral(" has the icon of ") + label));
+                QVERIFY2(
+                    seen != icon,
+                    qPrintable(tile->tile().label + QStringLiteral(" has the icon of ") + label));
             icons.append({tile->tile().label, icon});
         }
     }
@@ -466,7 +503,8 @@ private Q_SLOTS:
     {
         int logouts = 0;
         PersonalWorkspacePage personal;
-        personal.setInputs(JsonObject{{"positionName", "组长"}}, QStringLiteral("Taliro"), [&logouts] { ++logouts; });
+        personal.setInputs(JsonObject{{"positionName", "组长"}}, QStringLiteral("Taliro"),
+                           [&logouts] { ++logouts; });
         QCOMPARE(personal.frame()->title(), QStringLiteral("个人中心"));
         QCOMPARE(personal.frame()->subtitle(), QStringLiteral("Taliro"));
         QCOMPARE(personal.avatarText(), QStringLiteral("未"));
@@ -481,7 +519,8 @@ private Q_SLOTS:
         capability.setModule({&definition, ModuleAccessState::enabled});
         QCOMPARE(capability.frame()->title(), QStringLiteral("新模块"));
         QCOMPARE(capability.frame()->subtitle(), QStringLiteral("AI能力"));
-        QCOMPARE(capability.bodyText(), QStringLiteral("该模块已授权，原生工作台正在加载服务器数据。"));
+        QCOMPARE(capability.bodyText(),
+                 QStringLiteral("该模块已授权，原生工作台正在加载服务器数据。"));
     }
 };
 

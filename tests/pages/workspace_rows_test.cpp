@@ -48,11 +48,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("name") << R"({"name":" 张三 ","account":"zs"})" << "张三";
-        QTest::newRow("blank name falls through") << R"({"name":"   ","displayName":"小张"})" << "小张";
-        QTest::newRow("nickname") << R"({"name":null,"nickname":"阿张"})" << "阿张";
-        QTest::newRow("account") << R"({"account":"u1"})" << "u1";
-        QTest::newRow("none") << R"({})" << "未命名用户";
+        QTest::newRow("name") << R"({"name":" 张三 ","account":"zs"})"
+                              << "张三";
+        QTest::newRow("blank name falls through") << R"({"name":"   ","displayName":"小张"})"
+                                                  << "小张";
+        QTest::newRow("nickname") << R"({"name":null,"nickname":"阿张"})"
+                                  << "阿张";
+        QTest::newRow("account") << R"({"account":"u1"})"
+                                 << "u1";
+        QTest::newRow("none") << R"({})"
+                              << "未命名用户";
     }
     void displayNameFallsThroughBlankNames()
     {
@@ -65,13 +70,20 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("label");
-        QTest::newRow("acknowledge") << "acknowledge" << "接收";
-        QTest::newRow("reject") << "reject" << "退回";
-        QTest::newRow("complete") << "complete" << "提交完成";
-        QTest::newRow("review") << "review" << "复核通过";
-        QTest::newRow("final_confirm") << "final_confirm" << "最终确认";
-        QTest::newRow("escalate") << "escalate" << "升级处理";
-        QTest::newRow("unknown") << "reassign" << "reassign";
+        QTest::newRow("acknowledge") << "acknowledge"
+                                     << "接收";
+        QTest::newRow("reject") << "reject"
+                                << "退回";
+        QTest::newRow("complete") << "complete"
+                                  << "提交完成";
+        QTest::newRow("review") << "review"
+                                << "复核通过";
+        QTest::newRow("final_confirm") << "final_confirm"
+                                       << "最终确认";
+        QTest::newRow("escalate") << "escalate"
+                                  << "升级处理";
+        QTest::newRow("unknown") << "reassign"
+                                 << "reassign";
     }
     void channelActionLabels()
     {
@@ -82,7 +94,8 @@ private Q_SLOTS:
 
     void mapsSkipsNonObjects()
     {
-        const auto doc = fixtureObject(R"({"list":[{"a":1},5,null,"x",{"b":2}],"notList":{"a":1}})");
+        const auto doc
+            = fixtureObject(R"({"list":[{"a":1},5,null,"x",{"b":2}],"notList":{"a":1}})");
         QCOMPARE(maps(field(doc, "list")).size(), std::size_t(2));
         QVERIFY(maps(field(doc, "notList")).empty());
         QVERIFY(maps(field(doc, "missing")).empty());
@@ -103,13 +116,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("subtitle");
-        QTest::newRow("title and time") << R"({"title":"审批通过","createdAt":"2024-05-01 09:00"})" << "审批通过"
+        QTest::newRow("title and time") << R"({"title":"审批通过","createdAt":"2024-05-01 09:00"})"
+                                        << "审批通过"
                                         << "2024-05-01 09:00";
-        QTest::newRow("content when no title") << R"({"content":"内容","time":"昨天"})" << "内容" << "昨天";
-        QTest::newRow("nothing") << R"({})" << "通知" << "";
-        QTest::newRow("empty title stays empty") << R"({"title":"","content":"内容"})" << "" << "";
-        QTest::newRow("null title falls through") << R"({"title":null,"content":" 内容 "})" << " 内容 " << "";
-        QTest::newRow("number") << R"({"title":5,"createdAt":2.0})" << "5" << "2.0";
+        QTest::newRow("content when no title") << R"({"content":"内容","time":"昨天"})"
+                                               << "内容"
+                                               << "昨天";
+        QTest::newRow("nothing") << R"({})"
+                                 << "通知"
+                                 << "";
+        QTest::newRow("empty title stays empty") << R"({"title":"","content":"内容"})"
+                                                 << ""
+                                                 << "";
+        QTest::newRow("null title falls through") << R"({"title":null,"content":" 内容 "})"
+                                                  << " 内容 "
+                                                  << "";
+        QTest::newRow("number") << R"({"title":5,"createdAt":2.0})"
+                                << "5"
+                                << "2.0";
     }
     void notificationRowTexts()
     {
@@ -139,19 +163,32 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("path");  // empty: no request
-        QTest::newRow("unread") << R"({"id":"n1"})" << "/api/notifications/n1";
-        QTest::newRow("read false") << R"({"id":"n1","read":false})" << "/api/notifications/n1";
-        QTest::newRow("read true") << R"({"id":"n1","read":true})" << "";
-        QTest::newRow("read as text counts as unread") << R"({"id":"n1","read":"true"})" << "/api/notifications/n1";
-        QTest::newRow("channel kind") << R"({"id":"n1","kind":"architecture_channel"})" << "";
-        QTest::newRow("no id") << R"({"title":"x"})" << "";
-        QTest::newRow("blank id") << R"({"id":"  "})" << "";
-        QTest::newRow("numeric id") << R"({"id":42})" << "/api/notifications/42";
-        QTest::newRow("trimmed id") << R"({"id":" n2 "})" << "/api/notifications/n2";
-        QTest::newRow("slash query hash encoded") << R"({"id":"a/b?c#d"})" << "/api/notifications/a%2Fb%3Fc%23d";
-        QTest::newRow("percent encoded") << R"({"id":"50%"})" << "/api/notifications/50%25";
-        QTest::newRow("dot dot refused") << R"({"id":".."})" << "";
-        QTest::newRow("dot refused") << R"({"id":"."})" << "";
+        QTest::newRow("unread") << R"({"id":"n1"})"
+                                << "/api/notifications/n1";
+        QTest::newRow("read false") << R"({"id":"n1","read":false})"
+                                    << "/api/notifications/n1";
+        QTest::newRow("read true") << R"({"id":"n1","read":true})"
+                                   << "";
+        QTest::newRow("read as text counts as unread") << R"({"id":"n1","read":"true"})"
+                                                       << "/api/notifications/n1";
+        QTest::newRow("channel kind") << R"({"id":"n1","kind":"architecture_channel"})"
+                                      << "";
+        QTest::newRow("no id") << R"({"title":"x"})"
+                               << "";
+        QTest::newRow("blank id") << R"({"id":"  "})"
+                                  << "";
+        QTest::newRow("numeric id") << R"({"id":42})"
+                                    << "/api/notifications/42";
+        QTest::newRow("trimmed id") << R"({"id":" n2 "})"
+                                    << "/api/notifications/n2";
+        QTest::newRow("slash query hash encoded") << R"({"id":"a/b?c#d"})"
+                                                  << "/api/notifications/a%2Fb%3Fc%23d";
+        QTest::newRow("percent encoded") << R"({"id":"50%"})"
+                                         << "/api/notifications/50%25";
+        QTest::newRow("dot dot refused") << R"({"id":".."})"
+                                         << "";
+        QTest::newRow("dot refused") << R"({"id":"."})"
+                                     << "";
     }
     void notificationReadPaths()
     {
@@ -166,13 +203,23 @@ private Q_SLOTS:
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("body");
-        QTest::newRow("content and time") << R"({"title":"标题","content":" 正文 ","createdAt":" 09:00 "})" << "标题"
-                                          << "正文\n\n09:00";
-        QTest::newRow("message") << R"({"message":"消息","time":"昨天"})" << "通知" << "消息\n\n昨天";
-        QTest::newRow("body only") << R"({"body":"内容"})" << "通知" << "内容";
-        QTest::newRow("empty") << R"({"title":"空"})" << "空" << "";
-        QTest::newRow("blank content does not fall through") << R"({"content":"  ","body":"内容","time":"t"})"
-                                                             << "通知" << "t";
+        QTest::newRow("content and time")
+            << R"({"title":"标题","content":" 正文 ","createdAt":" 09:00 "})"
+            << "标题"
+            << "正文\n\n09:00";
+        QTest::newRow("message") << R"({"message":"消息","time":"昨天"})"
+                                 << "通知"
+                                 << "消息\n\n昨天";
+        QTest::newRow("body only") << R"({"body":"内容"})"
+                                   << "通知"
+                                   << "内容";
+        QTest::newRow("empty") << R"({"title":"空"})"
+                               << "空"
+                               << "";
+        QTest::newRow("blank content does not fall through")
+            << R"({"content":"  ","body":"内容","time":"t"})"
+            << "通知"
+            << "t";
     }
     void notificationDialog()
     {
@@ -192,17 +239,29 @@ private Q_SLOTS:
         QTest::addColumn<QString>("subtitle");
         QTest::addColumn<bool>("overdue");
         QTest::addColumn<bool>("tappable");
-        QTest::newRow("plain") << R"({"title":"整理资料","statusLabel":"进行中","summary":" 本周 "})" << "整理资料"
-                               << "进行中 · 本周" << false << false;
-        QTest::newRow("defaults") << R"({})" << "未命名任务" << "待处理" << false << false;
-        QTest::newRow("name and status") << R"({"name":"任务","status":"open"})" << "任务" << "open" << false << false;
-        QTest::newRow("overdue") << R"({"title":"t","overdue":true})" << "t" << "待处理 · 已超过处理时限" << true << false;
-        QTest::newRow("overdue as text is not") << R"({"title":"t","overdue":"true"})" << "t" << "待处理" << false
-                                                << false;
-        QTest::newRow("empty status stays empty") << R"({"title":"t","statusLabel":"","summary":"s"})" << "t" << "s"
-                                                  << false << false;
-        QTest::newRow("channel task") << R"({"title":"t","kind":"architecture_channel"})" << "t" << "待处理" << false
-                                      << true;
+        QTest::newRow("plain")
+            << R"({"title":"整理资料","statusLabel":"进行中","summary":" 本周 "})"
+            << "整理资料"
+            << "进行中 · 本周" << false << false;
+        QTest::newRow("defaults") << R"({})"
+                                  << "未命名任务"
+                                  << "待处理" << false << false;
+        QTest::newRow("name and status") << R"({"name":"任务","status":"open"})"
+                                         << "任务"
+                                         << "open" << false << false;
+        QTest::newRow("overdue") << R"({"title":"t","overdue":true})"
+                                 << "t"
+                                 << "待处理 · 已超过处理时限" << true << false;
+        QTest::newRow("overdue as text is not") << R"({"title":"t","overdue":"true"})"
+                                                << "t"
+                                                << "待处理" << false << false;
+        QTest::newRow("empty status stays empty")
+            << R"({"title":"t","statusLabel":"","summary":"s"})"
+            << "t"
+            << "s" << false << false;
+        QTest::newRow("channel task") << R"({"title":"t","kind":"architecture_channel"})"
+                                      << "t"
+                                      << "待处理" << false << true;
     }
     void taskRowTexts()
     {
@@ -221,7 +280,8 @@ private Q_SLOTS:
 
     void taskListOrderAndSubtitle()
     {
-        const auto doc = fixtureObject(R"({"planTasks":[{"title":"三"}],"tasks":[{"title":"二","overdue":true}],
+        const auto doc = fixtureObject(
+            R"({"planTasks":[{"title":"三"}],"tasks":[{"title":"二","overdue":true}],
                                    "architectureTasks":[{"title":"一"}]})");
         const auto content = taskList(doc);
         QCOMPARE(content.subtitle, QStringLiteral("3 项任务"));
@@ -239,16 +299,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("body");
         QTest::addColumn<QStringList>("actions");
-        QTest::newRow("full") << R"({"title":"交接","sourceTitle":"销售","targetTitle":"规划","summary":" 请接收 ",
+        QTest::newRow("full")
+            << R"({"title":"交接","sourceTitle":"销售","targetTitle":"规划","summary":" 请接收 ",
                                      "businessId":"B-1","statusLabel":"待接收","dueAt":"2024-06-01",
                                      "allowedActions":["acknowledge","",null,"reject"]})"
-                              << "交接" << "销售 → 规划\n\n请接收\n\n业务编号：B-1\n\n状态：待接收\n\n处理时限：2024-06-01"
-                              << QStringList{"acknowledge", "null", "reject"};
-        QTest::newRow("bare") << R"({"allowedActions":"review"})" << "岗位通道任务" << " → \n\n业务编号：\n\n状态："
-                              << QStringList{};
-        QTest::newRow("status fallback and empty due") << R"({"status":"open","dueAt":"","allowedActions":[]})"
-                                                       << "岗位通道任务" << " → \n\n业务编号：\n\n状态：open"
-                                                       << QStringList{};
+            << "交接"
+            << "销售 → 规划\n\n请接收\n\n业务编号：B-1\n\n状态：待接收\n\n处理时限：2024-06-01"
+            << QStringList{"acknowledge", "null", "reject"};
+        QTest::newRow("bare") << R"({"allowedActions":"review"})"
+                              << "岗位通道任务"
+                              << " → \n\n业务编号：\n\n状态：" << QStringList{};
+        QTest::newRow("status fallback and empty due")
+            << R"({"status":"open","dueAt":"","allowedActions":[]})"
+            << "岗位通道任务"
+            << " → \n\n业务编号：\n\n状态：open" << QStringList{};
     }
     void channelTaskDialog()
     {
@@ -267,18 +331,25 @@ private Q_SLOTS:
         QTest::addColumn<QString>("task");
         QTest::addColumn<QString>("path");  // empty: refused
         QTest::addColumn<QString>("body");
-        QTest::newRow("plain") << R"({"runId":"run-1","version":3})" << "/api/architecture-channel-runs/run-1/actions"
+        QTest::newRow("plain") << R"({"runId":"run-1","version":3})"
+                               << "/api/architecture-channel-runs/run-1/actions"
                                << R"({"action":"review","expectedVersion":3})";
         QTest::newRow("version kept as real") << R"({"runId":7,"version":2.0})"
                                               << "/api/architecture-channel-runs/7/actions"
                                               << R"({"action":"review","expectedVersion":2.0})";
-        QTest::newRow("no version") << R"({"runId":"r"})" << "/api/architecture-channel-runs/r/actions"
+        QTest::newRow("no version") << R"({"runId":"r"})"
+                                    << "/api/architecture-channel-runs/r/actions"
                                     << R"({"action":"review","expectedVersion":null})";
-        QTest::newRow("slash and query encoded") << R"({"runId":"r/../x?y#z"})"
-                                                 << "/api/architecture-channel-runs/r%2F..%2Fx%3Fy%23z/actions"
-                                                 << R"({"action":"review","expectedVersion":null})";
-        QTest::newRow("dot dot refused") << R"({"runId":".."})" << "" << R"({"action":"review","expectedVersion":null})";
-        QTest::newRow("missing refused") << R"({})" << "" << R"({"action":"review","expectedVersion":null})";
+        QTest::newRow("slash and query encoded")
+            << R"({"runId":"r/../x?y#z"})"
+            << "/api/architecture-channel-runs/r%2F..%2Fx%3Fy%23z/actions"
+            << R"({"action":"review","expectedVersion":null})";
+        QTest::newRow("dot dot refused") << R"({"runId":".."})"
+                                         << ""
+                                         << R"({"action":"review","expectedVersion":null})";
+        QTest::newRow("missing refused") << R"({})"
+                                         << ""
+                                         << R"({"action":"review","expectedVersion":null})";
     }
     void channelActionRequest()
     {
@@ -287,20 +358,24 @@ private Q_SLOTS:
         QFETCH(QString, body);
         const auto t = fixtureObject(task.toUtf8());
         QCOMPARE(channelActionPath(t).value_or(QString()), path);
-        QCOMPARE(QString::fromStdString(toJsonText(channelActionBody(t, QStringLiteral("review")))), body);
+        QCOMPARE(QString::fromStdString(toJsonText(channelActionBody(t, QStringLiteral("review")))),
+                 body);
     }
 
     // ---- contacts ----
     void contactRows()
     {
-        const auto doc = fixtureObject(R"({"users":[{"name":"张三","departmentName":"教务部","positionName":" ","roleName":"老师"},
+        const auto doc = fixtureObject(
+            R"({"users":[{"name":"张三","departmentName":"教务部","positionName":" ","roleName":"老师"},
                                               {"account":"u2"}, {}],
                                    "serviceGroups":[{"title":"一班服务群"},{"name":""},{}]})");
         const auto content = contactList(doc);
         QCOMPARE(content.title, QStringLiteral("通讯录"));
         QCOMPARE(content.subtitle, QStringLiteral("3 位成员 · 3 个服务群"));
-        QCOMPARE(titles(content), (QStringList{"张三", "u2", "未命名用户", "一班服务群", "", "服务群"}));
-        QCOMPARE(subtitles(content), (QStringList{"教务部 · 老师", "", "", "服务群", "服务群", "服务群"}));
+        QCOMPARE(titles(content),
+                 (QStringList{"张三", "u2", "未命名用户", "一班服务群", "", "服务群"}));
+        QCOMPARE(subtitles(content),
+                 (QStringList{"教务部 · 老师", "", "", "服务群", "服务群", "服务群"}));
         QCOMPARE(content.rows[0].icon, RowIcon::person);
         QCOMPARE(content.rows[3].icon, RowIcon::groups);
         for (const auto& row : content.rows)
@@ -329,10 +404,14 @@ private Q_SLOTS:
     {
         std::vector<AppModuleDefinition> defs(5);
         defs[0] = {.id = "tasks", .label = "任务", .category = "core", .core = true};
-        defs[1] = {.id = "customers", .label = "客户", .iconName = "people_alt_outlined", .category = "enterprise"};
+        defs[1] = {.id = "customers",
+                   .label = "客户",
+                   .iconName = "people_alt_outlined",
+                   .category = "enterprise"};
         defs[2] = {.id = "approvals", .label = "审批", .category = "enterprise"};
         defs[3] = {.id = "files", .label = "文件", .category = "enterprise"};
-        defs[4] = {.id = "subject_planning.reports", .label = "周报月报", .category = "subject_planning"};
+        defs[4] = {
+            .id = "subject_planning.reports", .label = "周报月报", .category = "subject_planning"};
         const std::vector<ResolvedAppModule> modules{
             {&defs[0], ModuleAccessState::enabled}, {&defs[1], ModuleAccessState::enabled},
             {&defs[2], ModuleAccessState::locked},  {&defs[3], ModuleAccessState::hidden},
@@ -340,20 +419,27 @@ private Q_SLOTS:
         };
         const auto tiles = moduleCentreTiles(modules);
         QCOMPARE(tiles.size(), std::size_t(3));
-        QCOMPARE(tiles[0], (ModuleTile{"customers", "客户", "people_alt_outlined", "企业通用", false}));
+        QCOMPARE(tiles[0],
+                 (ModuleTile{"customers", "客户", "people_alt_outlined", "企业通用", false}));
         QCOMPARE(tiles[1], (ModuleTile{"approvals", "审批", "", "暂无权限", true}));
-        QCOMPARE(tiles[2], (ModuleTile{"subject_planning.reports", "周报月报", "", "学科规划", false}));
+        QCOMPARE(tiles[2],
+                 (ModuleTile{"subject_planning.reports", "周报月报", "", "学科规划", false}));
     }
 
     void categoryCaptions_data()
     {
         QTest::addColumn<QString>("category");
         QTest::addColumn<QString>("caption");
-        QTest::newRow("enterprise") << "enterprise" << "企业通用";
-        QTest::newRow("subject_planning") << "subject_planning" << "学科规划";
-        QTest::newRow("ai") << "ai" << "AI能力";
-        QTest::newRow("core") << "core" << "核心能力";
-        QTest::newRow("other") << "misc" << "核心能力";
+        QTest::newRow("enterprise") << "enterprise"
+                                    << "企业通用";
+        QTest::newRow("subject_planning") << "subject_planning"
+                                          << "学科规划";
+        QTest::newRow("ai") << "ai"
+                            << "AI能力";
+        QTest::newRow("core") << "core"
+                              << "核心能力";
+        QTest::newRow("other") << "misc"
+                               << "核心能力";
     }
     void categoryCaptions()
     {
@@ -368,10 +454,12 @@ private Q_SLOTS:
         QCOMPARE(anonymous.name, QStringLiteral("未命名用户"));
         QCOMPARE(anonymous.avatar, QStringLiteral("未"));
         QCOMPARE(anonymous.details, QString());
-        const auto named = personalCard(fixtureObject(R"({"displayName":"👩‍🏫 李老师","departmentName":"教研部","positionName":"组长"})"));
+        const auto named = personalCard(fixtureObject(
+            R"({"displayName":"👩‍🏫 李老师","departmentName":"教研部","positionName":"组长"})"));
         QCOMPARE(named.avatar, QStringLiteral("👩‍🏫"));
         QCOMPARE(named.details, QStringLiteral("教研部 · 组长"));
-        QCOMPARE(personalCard(fixtureObject(R"({"positionName":"组长"})")).details, QStringLiteral("组长"));
+        QCOMPARE(personalCard(fixtureObject(R"({"positionName":"组长"})")).details,
+                 QStringLiteral("组长"));
     }
 
     // ---- customers, approvals, schedule ----
@@ -379,13 +467,20 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("label");
-        QTest::newRow("accepted") << R"({"matchStatus":"accepted"})" << "已建立";
-        QTest::newRow("pending") << R"({"matchStatus":"pending"})" << "待建立";
-        QTest::newRow("rejected") << R"({"matchStatus":"rejected"})" << "已拒绝";
-        QTest::newRow("missing") << R"({})" << "待建立";
-        QTest::newRow("empty") << R"({"matchStatus":""})" << "待建立";
-        QTest::newRow("capital stays") << R"({"matchStatus":"Accepted"})" << "Accepted";
-        QTest::newRow("not trimmed") << R"({"matchStatus":" accepted"})" << " accepted";
+        QTest::newRow("accepted") << R"({"matchStatus":"accepted"})"
+                                  << "已建立";
+        QTest::newRow("pending") << R"({"matchStatus":"pending"})"
+                                 << "待建立";
+        QTest::newRow("rejected") << R"({"matchStatus":"rejected"})"
+                                  << "已拒绝";
+        QTest::newRow("missing") << R"({})"
+                                 << "待建立";
+        QTest::newRow("empty") << R"({"matchStatus":""})"
+                               << "待建立";
+        QTest::newRow("capital stays") << R"({"matchStatus":"Accepted"})"
+                                       << "Accepted";
+        QTest::newRow("not trimmed") << R"({"matchStatus":" accepted"})"
+                                     << " accepted";
     }
     void handoffMatchLabels()
     {
@@ -398,16 +493,24 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("label");
-        QTest::newRow("pending") << R"({"financePendingCount":2,"financeConfirmedCount":1,"orderCount":3})"
-                                 << "2 笔待确认";
-        QTest::newRow("confirmed") << R"({"financePendingCount":0,"financeConfirmedCount":1,"orderCount":3})"
-                                   << "1/3 笔已确认";
-        QTest::newRow("orders only") << R"({"orderCount":2})" << "2 笔处理中";
-        QTest::newRow("none") << R"({})" << "暂无订单";
-        QTest::newRow("counts as text") << R"({"financePendingCount":"4"})" << "4 笔待确认";
-        QTest::newRow("real 2.0 counts as 0") << R"({"financePendingCount":2.0,"orderCount":2.0})" << "暂无订单";
-        QTest::newRow("words count as 0") << R"({"financeConfirmedCount":"many","orderCount":"1"})" << "1 笔处理中";
-        QTest::newRow("confirmed without orders") << R"({"financeConfirmedCount":1})" << "1/0 笔已确认";
+        QTest::newRow("pending")
+            << R"({"financePendingCount":2,"financeConfirmedCount":1,"orderCount":3})"
+            << "2 笔待确认";
+        QTest::newRow("confirmed")
+            << R"({"financePendingCount":0,"financeConfirmedCount":1,"orderCount":3})"
+            << "1/3 笔已确认";
+        QTest::newRow("orders only") << R"({"orderCount":2})"
+                                     << "2 笔处理中";
+        QTest::newRow("none") << R"({})"
+                              << "暂无订单";
+        QTest::newRow("counts as text") << R"({"financePendingCount":"4"})"
+                                        << "4 笔待确认";
+        QTest::newRow("real 2.0 counts as 0") << R"({"financePendingCount":2.0,"orderCount":2.0})"
+                                              << "暂无订单";
+        QTest::newRow("words count as 0") << R"({"financeConfirmedCount":"many","orderCount":"1"})"
+                                          << "1 笔处理中";
+        QTest::newRow("confirmed without orders") << R"({"financeConfirmedCount":1})"
+                                                  << "1/0 笔已确认";
     }
     void handoffFinanceLabels()
     {
@@ -418,7 +521,8 @@ private Q_SLOTS:
 
     void customersFallBackToUsersByRole()
     {
-        const auto doc = fixtureObject(R"({"users":[{"name":"甲","role":"Customer"},{"name":"乙","role":" ","userType":"guest"},
+        const auto doc = fixtureObject(
+            R"({"users":[{"name":"甲","role":"Customer"},{"name":"乙","role":" ","userType":"guest"},
                                               {"name":"丙","role":"teacher","userType":"guest"},{"name":"丁","userType":"CLIENT"}]})");
         const auto content = customerList(doc);
         QCOMPARE(titles(content), (QStringList{"甲", "乙", "丁"}));
@@ -441,11 +545,13 @@ private Q_SLOTS:
         QCOMPARE(content.subtitle, QStringLiteral("3 位客户 · 2 条邀请交接"));
         QCOMPARE(content.emptyText, QStringLiteral("暂无客户记录"));
         QCOMPARE(titles(content),
-                 (QStringList{"acc-1", "乙公司", "未命名客户", "邀请交接 · 王同学", "邀请交接 · 未命名客户"}));
+                 (QStringList{"acc-1", "乙公司", "未命名客户", "邀请交接 · 王同学",
+                              "邀请交接 · 未命名客户"}));
         QCOMPARE(subtitles(content),
-                 (QStringList{"甲公司", "139 · active", "",
-                              "归属：李老师 · 规划师｜邀请：赵｜匹配：已建立｜财务：1/3 笔已确认",
-                              "归属：待确认 · 岗位待确认｜邀请：历史邀请人｜匹配：待建立｜财务：暂无订单"}));
+                 (QStringList{
+                     "甲公司", "139 · active", "",
+                     "归属：李老师 · 规划师｜邀请：赵｜匹配：已建立｜财务：1/3 笔已确认",
+                     "归属：待确认 · 岗位待确认｜邀请：历史邀请人｜匹配：待建立｜财务：暂无订单"}));
         QCOMPARE(content.rows[3].icon, RowIcon::tree);
         for (const auto& row : content.rows)
             QVERIFY(!row.tappable);
@@ -453,7 +559,8 @@ private Q_SLOTS:
 
     void approvalTitleChain()
     {
-        const auto doc = fixtureObject(R"({"approvalTemplates":[{"id":1,"name":"请假"},{"id":"2","title":"报销"},{"id":1,"name":"调休"},{}],
+        const auto doc = fixtureObject(
+            R"({"approvalTemplates":[{"id":1,"name":"请假"},{"id":"2","title":"报销"},{"id":1,"name":"调休"},{}],
             "approvals":[{"title":"出差申请","requesterName":"张三","statusLabel":"审批中","status":"审批中","createdAt":"2024-05-01"},
                          {"title":" ","templateId":1},
                          {"scene":"采购"},
@@ -465,19 +572,22 @@ private Q_SLOTS:
         QCOMPARE(content.subtitle, QStringLiteral("6 条审批记录"));
         // A template without an id is stored under the empty key, which an approval without
         // "templateId" finds.
-        QCOMPARE(titles(content), (QStringList{"出差申请", "调休", "采购", "报销", "审批申请", "审批"}));
+        QCOMPARE(titles(content),
+                 (QStringList{"出差申请", "调休", "采购", "报销", "审批申请", "审批"}));
         QCOMPARE(content.rows[0].subtitle, QStringLiteral("张三 · 审批中 · 2024-05-01"));
         QCOMPARE(approvalList(fixtureObject("{}")).emptyText, QStringLiteral("暂无审批记录"));
     }
 
     void scheduleListsAvailabilityFirst()
     {
-        const auto doc = fixtureObject(R"({"meetingRecords":[{"roomName":"周会","startedAt":"10:00","endedAt":"11:00","status":"ended"}],
+        const auto doc = fixtureObject(
+            R"({"meetingRecords":[{"roomName":"周会","startedAt":"10:00","endedAt":"11:00","status":"ended"}],
             "teacherAvailability":[{"teacherName":"王老师","date":"2024-05-02","startAt":"09:00","endAt":"12:00"},{}]})");
         const auto content = scheduleList(doc);
         QCOMPARE(content.subtitle, QStringLiteral("3 条日程"));
         QCOMPARE(titles(content), (QStringList{"王老师", "日程", "周会"}));
-        QCOMPARE(subtitles(content), (QStringList{"2024-05-02 · 09:00 · 12:00", "", "10:00 · 11:00 · ended"}));
+        QCOMPARE(subtitles(content),
+                 (QStringList{"2024-05-02 · 09:00 · 12:00", "", "10:00 · 11:00 · ended"}));
         QCOMPARE(content.rows[0].icon, RowIcon::calendar);
         QCOMPARE(content.rows[2].icon, RowIcon::videoCall);
         QCOMPARE(scheduleList(fixtureObject("{}")).emptyText, QStringLiteral("暂无日程"));
@@ -507,16 +617,30 @@ private Q_SLOTS:
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("link");
-        QTest::newRow("own link first") << R"({"url":"/u","fileUrl":"/f","previewUrl":" ","downloadUrl":"/d","name":"a"})"
-                                        << "a" << "/d";
-        QTest::newRow("archive id encoded") << R"({"archiveFileId":"a b","resourceId":"r"})" << "附件"
+        QTest::newRow("own link first")
+            << R"({"url":"/u","fileUrl":"/f","previewUrl":" ","downloadUrl":"/d","name":"a"})"
+            << "a"
+            << "/d";
+        QTest::newRow("archive id encoded") << R"({"archiveFileId":"a b","resourceId":"r"})"
+                                            << "附件"
                                             << "/archive-preview/a%20b";
-        QTest::newRow("numeric id") << R"({"id":7,"title":"t"})" << "t" << "/uploads/7";
-        QTest::newRow("blank resource id wins over id") << R"({"id":7,"resourceId":" "})" << "附件" << "";
-        QTest::newRow("null resource id gives id") << R"({"id":"x/y","resourceId":null})" << "附件" << "/uploads/x%2Fy";
-        QTest::newRow("nothing") << R"({"name":"n"})" << "n" << "";
+        QTest::newRow("numeric id") << R"({"id":7,"title":"t"})"
+                                    << "t"
+                                    << "/uploads/7";
+        QTest::newRow("blank resource id wins over id") << R"({"id":7,"resourceId":" "})"
+                                                        << "附件"
+                                                        << "";
+        QTest::newRow("null resource id gives id") << R"({"id":"x/y","resourceId":null})"
+                                                   << "附件"
+                                                   << "/uploads/x%2Fy";
+        QTest::newRow("nothing") << R"({"name":"n"})"
+                                 << "n"
+                                 << "";
         // A name of bidirectional controls alone is shown as having none.
-        QTest::newRow("name of controls only") << "{\"name\":\"\u202E\u2066 \u2069\",\"url\":\"/u\"}" << "附件" << "/u";
+        QTest::newRow("name of controls only")
+            << "{\"name\":\"\u202E\u2066 \u2069\",\"url\":\"/u\"}"
+            << "附件"
+            << "/u";
     }
     void fileLinks()
     {
@@ -534,16 +658,30 @@ private Q_SLOTS:
         QTest::addColumn<QString>("base");
         QTest::addColumn<QString>("address");  // empty: invalid
         QTest::addColumn<bool>("sameOrigin");
-        QTest::newRow("relative") << "/uploads/7" << "http://127.0.0.1:8080/" << "http://127.0.0.1:8080/uploads/7" << true;
-        QTest::newRow("no leading slash") << "uploads/7" << "http://h" << "http://h/uploads/7" << true;
-        QTest::newRow("absolute https elsewhere") << "https://cdn.example/x.png" << "https://app.example"
+        QTest::newRow("relative") << "/uploads/7"
+                                  << "http://127.0.0.1:8080/"
+                                  << "http://127.0.0.1:8080/uploads/7" << true;
+        QTest::newRow("no leading slash") << "uploads/7"
+                                          << "http://h"
+                                          << "http://h/uploads/7" << true;
+        QTest::newRow("absolute https elsewhere") << "https://cdn.example/x.png"
+                                                  << "https://app.example"
                                                   << "https://cdn.example/x.png" << false;
-        QTest::newRow("absolute same server") << "https://app.example:443/x" << "https://app.example"
+        QTest::newRow("absolute same server") << "https://app.example:443/x"
+                                              << "https://app.example"
                                               << "https://app.example:443/x" << true;
-        QTest::newRow("other port") << "http://h:81/x" << "http://h" << "http://h:81/x" << false;
-        QTest::newRow("other scheme") << "https://h/x" << "http://h" << "https://h/x" << false;
-        QTest::newRow("capital scheme without a base") << "HTTPS://h/x" << "" << "" << false;
-        QTest::newRow("no base") << "/x" << "" << "" << false;
+        QTest::newRow("other port") << "http://h:81/x"
+                                    << "http://h"
+                                    << "http://h:81/x" << false;
+        QTest::newRow("other scheme") << "https://h/x"
+                                      << "http://h"
+                                      << "https://h/x" << false;
+        QTest::newRow("capital scheme without a base") << "HTTPS://h/x"
+                                                       << ""
+                                                       << "" << false;
+        QTest::newRow("no base") << "/x"
+                                 << ""
+                                 << "" << false;
     }
     void fileAddresses()
     {
@@ -561,17 +699,27 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("sanitized");
         QTest::addColumn<bool>("opensWithDesktop");
-        QTest::newRow("colon and question mark") << "a:b?.txt" << "a_b_.txt" << true;
-        QTest::newRow("every forbidden character") << "<>:\"/\\|?*.pdf" << "_________.pdf" << true;
+        QTest::newRow("colon and question mark") << "a:b?.txt"
+                                                 << "a_b_.txt" << true;
+        QTest::newRow("every forbidden character") << "<>:\"/\\|?*.pdf"
+                                                   << "_________.pdf" << true;
         QTest::newRow("control characters") << QString("a\tb\x01.docx") << "a_b_.docx" << true;
-        QTest::newRow("trimmed") << "  报告.XLSX  " << "报告.XLSX" << true;
-        QTest::newRow("empty") << "   " << "attachment" << false;
-        QTest::newRow("path separators cannot escape") << "../../.bashrc" << ".._.._.bashrc" << false;
-        QTest::newRow("program") << "setup.exe" << "setup.exe" << false;
-        QTest::newRow("script") << "run.sh" << "run.sh" << false;
-        QTest::newRow("desktop entry") << "x.desktop" << "x.desktop" << false;
-        QTest::newRow("bitmap") << "scan.bmp" << "scan.bmp" << true;
-        QTest::newRow("video") << "课堂.MOV" << "课堂.MOV" << true;
+        QTest::newRow("trimmed") << "  报告.XLSX  "
+                                 << "报告.XLSX" << true;
+        QTest::newRow("empty") << "   "
+                               << "attachment" << false;
+        QTest::newRow("path separators cannot escape") << "../../.bashrc"
+                                                       << ".._.._.bashrc" << false;
+        QTest::newRow("program") << "setup.exe"
+                                 << "setup.exe" << false;
+        QTest::newRow("script") << "run.sh"
+                                << "run.sh" << false;
+        QTest::newRow("desktop entry") << "x.desktop"
+                                       << "x.desktop" << false;
+        QTest::newRow("bitmap") << "scan.bmp"
+                                << "scan.bmp" << true;
+        QTest::newRow("video") << "课堂.MOV"
+                               << "课堂.MOV" << true;
     }
     void fileNamesAndTypes()
     {
@@ -594,7 +742,8 @@ private Q_SLOTS:
     // ---- the list model ----
     void modelUpdatesInPlace()
     {
-        auto first = std::make_shared<const JsonObject>(fixtureObject(R"({"tasks":[{"title":"a"},{"title":"b"},{"title":"c"}]})"));
+        auto first = std::make_shared<const JsonObject>(
+            fixtureObject(R"({"tasks":[{"title":"a"},{"title":"b"},{"title":"c"}]})"));
         WorkspaceRowModel model;
         model.setRows(first, taskList(*first).rows);
         QCOMPARE(model.rowCount(), 3);
@@ -605,19 +754,21 @@ private Q_SLOTS:
         QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
 
         // One changed row: one dataChanged of that row.
-        auto second = std::make_shared<const JsonObject>(fixtureObject(R"({"tasks":[{"title":"a"},{"title":"B"},{"title":"c"}]})"));
+        auto second = std::make_shared<const JsonObject>(
+            fixtureObject(R"({"tasks":[{"title":"a"},{"title":"B"},{"title":"c"}]})"));
         model.setRows(second, taskList(*second).rows);
         QCOMPARE(changed.size(), 1);
         QCOMPARE(changed[0][0].toModelIndex().row(), 1);
         QCOMPARE(changed[0][1].toModelIndex().row(), 1);
-        QCOMPARE(model.data(model.index(1), WorkspaceRowModel::TitleRole).toString(), QStringLiteral("B"));
+        QCOMPARE(model.data(model.index(1), WorkspaceRowModel::TitleRole).toString(),
+                 QStringLiteral("B"));
         // Every row points into the new document, also the unchanged ones.
         QCOMPARE(model.rowAt(0)->entry, &field(*second, "tasks").get_array()[0].get_object());
 
         // Two appended rows: inserted at the end, nothing else.
         changed.clear();
-        auto third = std::make_shared<const JsonObject>(
-            fixtureObject(R"({"tasks":[{"title":"a"},{"title":"B"},{"title":"c"},{"title":"d"},{"title":"e"}]})"));
+        auto third = std::make_shared<const JsonObject>(fixtureObject(
+            R"({"tasks":[{"title":"a"},{"title":"B"},{"title":"c"},{"title":"d"},{"title":"e"}]})"));
         model.setRows(third, taskList(*third).rows);
         QCOMPARE(inserted.size(), 1);
         QCOMPARE(inserted[0][1].toInt(), 3);
@@ -625,14 +776,15 @@ private Q_SLOTS:
         QCOMPARE(changed.size(), 0);
 
         // The first row removed.
-        auto fourth = std::make_shared<const JsonObject>(
-            fixtureObject(R"({"tasks":[{"title":"B"},{"title":"c"},{"title":"d"},{"title":"e"}]})"));
+        auto fourth = std::make_shared<const JsonObject>(fixtureObject(
+            R"({"tasks":[{"title":"B"},{"title":"c"},{"title":"d"},{"title":"e"}]})"));
         model.setRows(fourth, taskList(*fourth).rows);
         QCOMPARE(removed.size(), 1);
         QCOMPARE(removed[0][1].toInt(), 0);
         QCOMPARE(removed[0][2].toInt(), 0);
         QCOMPARE(model.rowCount(), 4);
-        QCOMPARE(model.data(model.index(0), WorkspaceRowModel::TitleRole).toString(), QStringLiteral("B"));
+        QCOMPARE(model.data(model.index(0), WorkspaceRowModel::TitleRole).toString(),
+                 QStringLiteral("B"));
         QCOMPARE(reset.size(), 0);
     }
 };

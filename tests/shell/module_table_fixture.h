@@ -21,15 +21,24 @@ inline std::deque<AppModuleDefinition> shellModuleTable()
         return definition;
     };
     return {
-        row(QStringLiteral("messages"), QStringLiteral("消息"), QStringLiteral("chat_bubble_outline"), true),
-        row(QStringLiteral("contacts"), QStringLiteral("通讯录"), QStringLiteral("contacts_outlined"), true),
-        row(QStringLiteral("tasks"), QStringLiteral("任务"), QStringLiteral("task_alt_outlined"), true),
-        row(QStringLiteral("notifications"), QStringLiteral("通知"), QStringLiteral("notifications_none"), true),
-        row(QStringLiteral("module_center"), QStringLiteral("模块中心"), QStringLiteral("grid_view_outlined"), true),
-        row(QStringLiteral("ai_workspace"), QStringLiteral("NuviAI"), QStringLiteral("auto_awesome_outlined"), true),
-        row(QStringLiteral("personal"), QStringLiteral("个人中心"), QStringLiteral("person_outline"), true),
-        row(QStringLiteral("customers"), QStringLiteral("客户"), QStringLiteral("people_alt_outlined"), false),
-        row(QStringLiteral("approvals"), QStringLiteral("审批"), QStringLiteral("fact_check_outlined"), false),
+        row(QStringLiteral("messages"), QStringLiteral("消息"),
+            QStringLiteral("chat_bubble_outline"), true),
+        row(QStringLiteral("contacts"), QStringLiteral("通讯录"),
+            QStringLiteral("contacts_outlined"), true),
+        row(QStringLiteral("tasks"), QStringLiteral("任务"), QStringLiteral("task_alt_outlined"),
+            true),
+        row(QStringLiteral("notifications"), QStringLiteral("通知"),
+            QStringLiteral("notifications_none"), true),
+        row(QStringLiteral("module_center"), QStringLiteral("模块中心"),
+            QStringLiteral("grid_view_outlined"), true),
+        row(QStringLiteral("ai_workspace"), QStringLiteral("NuviAI"),
+            QStringLiteral("auto_awesome_outlined"), true),
+        row(QStringLiteral("personal"), QStringLiteral("个人中心"),
+            QStringLiteral("person_outline"), true),
+        row(QStringLiteral("customers"), QStringLiteral("客户"),
+            QStringLiteral("people_alt_outlined"), false),
+        row(QStringLiteral("approvals"), QStringLiteral("审批"),
+            QStringLiteral("fact_check_outlined"), false),
     };
 }
 

@@ -41,14 +41,16 @@ struct Fixture
     }
 
     // Every module enabled except those named: locked or left out (hidden).
-    std::vector<WorkspaceModuleEntry> entries(const QStringList& locked = {}, const QStringList& hidden = {})
+    std::vector<WorkspaceModuleEntry> entries(const QStringList& locked = {},
+                                              const QStringList& hidden = {})
     {
         std::vector<WorkspaceModuleEntry> list;
         for (const AppModuleDefinition& definition : definitions) {
             if (hidden.contains(definition.id))
                 continue;
-            const ModuleAccessState state =
-                locked.contains(definition.id) ? ModuleAccessState::locked : ModuleAccessState::enabled;
+            const ModuleAccessState state = locked.contains(definition.id)
+                ? ModuleAccessState::locked
+                : ModuleAccessState::enabled;
             list.push_back({ResolvedAppModule{&definition, state}, pages.at(definition.id).get()});
         }
         return list;
@@ -130,7 +132,8 @@ void WorkspaceShellTest::controllerWalksTheHistory()
 
     controller.select(QStringLiteral("module_center"));
     controller.select(QStringLiteral("customers"));
-    QCOMPARE(controller.history(), (QStringList{QStringLiteral("messages"), QStringLiteral("module_center")}));
+    QCOMPARE(controller.history(),
+             (QStringList{QStringLiteral("messages"), QStringLiteral("module_center")}));
     QCOMPARE(changed.count(), 2);
 
     controller.goBack();
@@ -202,7 +205,8 @@ void WorkspaceShellTest::layoutFollowsTheWidth()
     QFETCH(bool, wide);
     Fixture f;
     WorkspaceShell shell;
-    shell.setConfiguration(f.entries(), &f.controller, QStringLiteral("Taliro"), QStringLiteral("王老师"), true);
+    shell.setConfiguration(f.entries(), &f.controller, QStringLiteral("Taliro"),
+                           QStringLiteral("王老师"), true);
     showAt(shell, width, 700);
 
     QCOMPARE(shell.isWideLayout(), wide);
@@ -220,13 +224,15 @@ void WorkspaceShellTest::destinationsAreThePrimaryModules()
 {
     Fixture f;
     WorkspaceShell shell;
-    shell.setConfiguration(f.entries(), &f.controller, QStringLiteral("Taliro"), QStringLiteral("王老师"), true);
+    shell.setConfiguration(f.entries(), &f.controller, QStringLiteral("Taliro"),
+                           QStringLiteral("王老师"), true);
     QCOMPARE(shownButtonTexts(shell, QStringLiteral("shell-rail-")),
-             (QStringList{QStringLiteral("消息"), QStringLiteral("通讯录"), QStringLiteral("任务"), QStringLiteral("通知"),
-                          QStringLiteral("模块中心"), QStringLiteral("NuviAI"), QStringLiteral("个人中心")}));
+             (QStringList{QStringLiteral("消息"), QStringLiteral("通讯录"), QStringLiteral("任务"),
+                          QStringLiteral("通知"), QStringLiteral("模块中心"),
+                          QStringLiteral("NuviAI"), QStringLiteral("个人中心")}));
     QCOMPARE(shownButtonTexts(shell, QStringLiteral("shell-bottom-")),
-             (QStringList{QStringLiteral("消息"), QStringLiteral("通讯录"), QStringLiteral("任务"), QStringLiteral("通知"),
-                          QStringLiteral("模块中心")}));
+             (QStringList{QStringLiteral("消息"), QStringLiteral("通讯录"), QStringLiteral("任务"),
+                          QStringLiteral("通知"), QStringLiteral("模块中心")}));
     // Every visible module has its page in the one stack.
     QCOMPARE(child<QStackedWidget>(shell, QStringLiteral("shell-page-stack"))->count(), 9);
     QVERIFY(!child<QToolButton>(shell, QStringLiteral("shell-rail-messages"))->icon().isNull());
@@ -236,7 +242,8 @@ void WorkspaceShellTest::backArrowWalksTheHistory()
 {
     Fixture f;
     WorkspaceShell shell;
-    shell.setConfiguration(f.entries(), &f.controller, QStringLiteral("Taliro"), QStringLiteral("王老师"), true);
+    shell.setConfiguration(f.entries(), &f.controller, QStringLiteral("Taliro"),
+                           QStringLiteral("王老师"), true);
     showAt(shell, 1280, 800);
     auto* back = child<QToolButton>(shell, QStringLiteral("shell-back-button"));
     auto* title = child<QLabel>(shell, QStringLiteral("shell-title"));
@@ -244,7 +251,8 @@ void WorkspaceShellTest::backArrowWalksTheHistory()
     QVERIFY(!back->isVisible());
     QCOMPARE(title->text(), QStringLiteral("消息"));
 
-    QTest::mouseClick(child<QToolButton>(shell, QStringLiteral("shell-rail-module_center")), Qt::LeftButton);
+    QTest::mouseClick(child<QToolButton>(shell, QStringLiteral("shell-rail-module_center")),
+                      Qt::LeftButton);
     QCOMPARE(f.controller.selectedModuleId(), QStringLiteral("module_center"));
     f.controller.select(QStringLiteral("customers"));  // as the module centre does
     QCOMPARE(shell.currentPage(), f.page(QStringLiteral("customers")));
@@ -264,8 +272,8 @@ void WorkspaceShellTest::lockedEntryShowsTheToastAndKeepsTheSelection()
 {
     Fixture f;
     WorkspaceShell shell;
-    shell.setConfiguration(f.entries({QStringLiteral("ai_workspace")}), &f.controller, QStringLiteral("Taliro"),
-                           QStringLiteral("王老师"), true);
+    shell.setConfiguration(f.entries({QStringLiteral("ai_workspace")}), &f.controller,
+                           QStringLiteral("Taliro"), QStringLiteral("王老师"), true);
     showAt(shell, 1280, 800);
     f.controller.select(QStringLiteral("tasks"));
     QSignalSpy changed(&f.controller, &WorkspaceShellController::changed);
@@ -276,7 +284,8 @@ void WorkspaceShellTest::lockedEntryShowsTheToastAndKeepsTheSelection()
     QCOMPARE(f.controller.selectedModuleId(), QStringLiteral("tasks"));
     QCOMPARE(shell.currentPage(), f.page(QStringLiteral("tasks")));
     QVERIFY(!locked->isChecked());
-    QCOMPARE(checkedButtons(shell, QStringLiteral("shell-rail-")), QStringList{QStringLiteral("shell-rail-tasks")});
+    QCOMPARE(checkedButtons(shell, QStringLiteral("shell-rail-")),
+             QStringList{QStringLiteral("shell-rail-tasks")});
 
     ui::Toast* toast = shell.toast();
     QVERIFY(toast->isVisible());
@@ -301,14 +310,15 @@ void WorkspaceShellTest::hiddenSelectedModuleFallsBackToMessages()
 {
     Fixture f;
     WorkspaceShell shell;
-    shell.setConfiguration(f.entries(), &f.controller, QStringLiteral("Taliro"), QStringLiteral("王老师"), true);
+    shell.setConfiguration(f.entries(), &f.controller, QStringLiteral("Taliro"),
+                           QStringLiteral("王老师"), true);
     f.controller.select(QStringLiteral("tasks"));
     f.controller.select(QStringLiteral("customers"));
     const QStringList history = f.controller.history();
 
     // A refresh hides "customers".
-    shell.setConfiguration(f.entries({}, {QStringLiteral("customers")}), &f.controller, QStringLiteral("Taliro"),
-                           QStringLiteral("王老师"), true);
+    shell.setConfiguration(f.entries({}, {QStringLiteral("customers")}), &f.controller,
+                           QStringLiteral("Taliro"), QStringLiteral("王老师"), true);
     QCOMPARE(f.controller.selectedModuleId(), QStringLiteral("messages"));
     QCOMPARE(f.controller.history(), history);
     QCOMPARE(shell.currentPage(), f.page(QStringLiteral("messages")));
@@ -316,8 +326,8 @@ void WorkspaceShellTest::hiddenSelectedModuleFallsBackToMessages()
 
     // A still visible selection is left alone, locked or not.
     f.controller.select(QStringLiteral("approvals"));
-    shell.setConfiguration(f.entries({QStringLiteral("approvals")}, {QStringLiteral("customers")}), &f.controller,
-                           QStringLiteral("Taliro"), QStringLiteral("王老师"), true);
+    shell.setConfiguration(f.entries({QStringLiteral("approvals")}, {QStringLiteral("customers")}),
+                           &f.controller, QStringLiteral("Taliro"), QStringLiteral("王老师"), true);
     QCOMPARE(f.controller.selectedModuleId(), QStringLiteral("approvals"));
 }
 
@@ -326,8 +336,8 @@ void WorkspaceShellTest::firstConfigurationKeepsAnUnknownSelection()
     Fixture f;
     f.controller.select(QStringLiteral("customers"));
     WorkspaceShell shell;
-    shell.setConfiguration(f.entries({}, {QStringLiteral("customers")}), &f.controller, QStringLiteral("Taliro"),
-                           QStringLiteral("王老师"), true);
+    shell.setConfiguration(f.entries({}, {QStringLiteral("customers")}), &f.controller,
+                           QStringLiteral("Taliro"), QStringLiteral("王老师"), true);
     QCOMPARE(f.controller.selectedModuleId(), QStringLiteral("customers"));
     // Nothing matches: the first visible page and the default title.
     QCOMPARE(shell.currentPage(), f.page(QStringLiteral("messages")));
@@ -338,11 +348,14 @@ void WorkspaceShellTest::narrowLayoutHighlightsOnlyTheShownModule()
 {
     Fixture f;
     WorkspaceShell shell;
-    shell.setConfiguration(f.entries(), &f.controller, QStringLiteral("Taliro"), QStringLiteral("王老师"), true);
+    shell.setConfiguration(f.entries(), &f.controller, QStringLiteral("Taliro"),
+                           QStringLiteral("王老师"), true);
     showAt(shell, 1280, 800);
-    QTest::mouseClick(child<QToolButton>(shell, QStringLiteral("shell-rail-personal")), Qt::LeftButton);
+    QTest::mouseClick(child<QToolButton>(shell, QStringLiteral("shell-rail-personal")),
+                      Qt::LeftButton);
     QCOMPARE(f.controller.selectedModuleId(), QStringLiteral("personal"));
-    QCOMPARE(checkedButtons(shell, QStringLiteral("shell-rail-")), QStringList{QStringLiteral("shell-rail-personal")});
+    QCOMPARE(checkedButtons(shell, QStringLiteral("shell-rail-")),
+             QStringList{QStringLiteral("shell-rail-personal")});
 
     shell.resize(800, 600);
     QTRY_VERIFY(!shell.isWideLayout());
@@ -350,7 +363,8 @@ void WorkspaceShellTest::narrowLayoutHighlightsOnlyTheShownModule()
     QVERIFY(shell.currentPage()->isVisible());
     // "个人中心" has no place in the bottom bar: no destination claims to be shown.
     QVERIFY(checkedButtons(shell, QStringLiteral("shell-bottom-")).isEmpty());
-    QCOMPARE(child<QLabel>(shell, QStringLiteral("shell-title"))->text(), QStringLiteral("个人中心"));
+    QCOMPARE(child<QLabel>(shell, QStringLiteral("shell-title"))->text(),
+             QStringLiteral("个人中心"));
     f.controller.select(QStringLiteral("ai_workspace"));
     QCOMPARE(shell.currentPage(), f.page(QStringLiteral("ai_workspace")));
     QVERIFY(checkedButtons(shell, QStringLiteral("shell-bottom-")).isEmpty());
@@ -358,7 +372,8 @@ void WorkspaceShellTest::narrowLayoutHighlightsOnlyTheShownModule()
     QVERIFY(checkedButtons(shell, QStringLiteral("shell-bottom-")).isEmpty());
 
     // Choosing a bottom destination selects it.
-    QTest::mouseClick(child<QToolButton>(shell, QStringLiteral("shell-bottom-notifications")), Qt::LeftButton);
+    QTest::mouseClick(child<QToolButton>(shell, QStringLiteral("shell-bottom-notifications")),
+                      Qt::LeftButton);
     QCOMPARE(f.controller.selectedModuleId(), QStringLiteral("notifications"));
     QCOMPARE(checkedButtons(shell, QStringLiteral("shell-bottom-")),
              QStringList{QStringLiteral("shell-bottom-notifications")});
@@ -368,7 +383,8 @@ void WorkspaceShellTest::nonPrimarySelectionHighlightsNoRailDestination()
 {
     Fixture f;
     WorkspaceShell shell;
-    shell.setConfiguration(f.entries(), &f.controller, QStringLiteral("Taliro"), QStringLiteral("王老师"), true);
+    shell.setConfiguration(f.entries(), &f.controller, QStringLiteral("Taliro"),
+                           QStringLiteral("王老师"), true);
     showAt(shell, 1280, 800);
     f.controller.select(QStringLiteral("customers"));
     QVERIFY(checkedButtons(shell, QStringLiteral("shell-rail-")).isEmpty());
@@ -383,7 +399,8 @@ void WorkspaceShellTest::avatarShowsTheFirstCharacter_data()
     QTest::newRow("blank") << QStringLiteral("  ") << QStringLiteral("塔");
     QTest::newRow("latin") << QStringLiteral("Taliro") << QStringLiteral("T");
     QTest::newRow("chinese") << QStringLiteral("星河教育") << QStringLiteral("星");
-    QTest::newRow("emoji family") << QStringLiteral("👨‍👩‍👧学堂") << QStringLiteral("👨‍👩‍👧");
+    QTest::newRow("emoji family") << QStringLiteral("👨‍👩‍👧学堂")
+                                  << QStringLiteral("👨‍👩‍👧");
 }
 
 void WorkspaceShellTest::avatarShowsTheFirstCharacter()
@@ -403,13 +420,20 @@ void WorkspaceShellTest::controlsWithoutTextAreNamed_data()
     QTest::addColumn<bool>("online");
     QTest::addColumn<QString>("objectName");
     QTest::addColumn<QString>("name");
-    QTest::newRow("back") << true << "shell-back-button" << "返回";
-    QTest::newRow("sync") << true << "shell-sync-button" << "同步服务器数据";
-    QTest::newRow("sign-out") << true << "shell-logout-button" << "退出登录";
-    QTest::newRow("avatar") << true << "shell-rail-avatar" << "星河教育";
-    QTest::newRow("connection online") << true << "shell-connection-icon" << "已连接";
-    QTest::newRow("connection offline") << false << "shell-connection-icon" << "离线";
-    QTest::newRow("rail entry keeps its label") << true << "shell-rail-tasks" << "任务";
+    QTest::newRow("back") << true << "shell-back-button"
+                          << "返回";
+    QTest::newRow("sync") << true << "shell-sync-button"
+                          << "同步服务器数据";
+    QTest::newRow("sign-out") << true << "shell-logout-button"
+                              << "退出登录";
+    QTest::newRow("avatar") << true << "shell-rail-avatar"
+                            << "星河教育";
+    QTest::newRow("connection online") << true << "shell-connection-icon"
+                                       << "已连接";
+    QTest::newRow("connection offline") << false << "shell-connection-icon"
+                                        << "离线";
+    QTest::newRow("rail entry keeps its label") << true << "shell-rail-tasks"
+                                                << "任务";
 }
 
 void WorkspaceShellTest::controlsWithoutTextAreNamed()
@@ -420,8 +444,10 @@ void WorkspaceShellTest::controlsWithoutTextAreNamed()
     Fixture f;
     WorkspaceShell shell;
     f.controller.select(QStringLiteral("contacts"));
-    shell.setConfiguration(f.entries(), &f.controller, QStringLiteral("星河教育"), QStringLiteral("王老师"), true);
-    shell.setConfiguration(f.entries(), &f.controller, QStringLiteral("星河教育"), QStringLiteral("王老师"), online);
+    shell.setConfiguration(f.entries(), &f.controller, QStringLiteral("星河教育"),
+                           QStringLiteral("王老师"), true);
+    shell.setConfiguration(f.entries(), &f.controller, QStringLiteral("星河教育"),
+                           QStringLiteral("王老师"), online);
     showAt(shell, 1280, 800);
     auto* widget = child<QWidget>(shell, objectName);
     QVERIFY(widget && widget->isVisible());
@@ -436,23 +462,36 @@ void WorkspaceShellTest::appBarShowsStateAndSignalsActions()
     WorkspaceShell shell;
     QSignalSpy refresh(&shell, &WorkspaceShell::refreshRequested);
     QSignalSpy logout(&shell, &WorkspaceShell::logoutRequested);
-    shell.setConfiguration(f.entries(), &f.controller, QStringLiteral("星河教育"), QStringLiteral("王老师"), true);
+    shell.setConfiguration(f.entries(), &f.controller, QStringLiteral("星河教育"),
+                           QStringLiteral("王老师"), true);
     showAt(shell, 1280, 800);
-    QCOMPARE(child<QLabel>(shell, QStringLiteral("shell-connection-text"))->text(), QStringLiteral("已连接"));
-    QCOMPARE(child<QLabel>(shell, QStringLiteral("shell-user-name"))->text(), QStringLiteral("王老师"));
-    QCOMPARE(child<QLabel>(shell, QStringLiteral("shell-app-name"))->text(), QStringLiteral("星河教育"));
-    const QImage onlineIcon = child<QLabel>(shell, QStringLiteral("shell-connection-icon"))->pixmap().toImage();
+    QCOMPARE(child<QLabel>(shell, QStringLiteral("shell-connection-text"))->text(),
+             QStringLiteral("已连接"));
+    QCOMPARE(child<QLabel>(shell, QStringLiteral("shell-user-name"))->text(),
+             QStringLiteral("王老师"));
+    QCOMPARE(child<QLabel>(shell, QStringLiteral("shell-app-name"))->text(),
+             QStringLiteral("星河教育"));
+    const QImage onlineIcon
+        = child<QLabel>(shell, QStringLiteral("shell-connection-icon"))->pixmap().toImage();
 
-    shell.setConfiguration(f.entries(), &f.controller, QStringLiteral("星河教育"), QStringLiteral("王老师"), false);
-    QCOMPARE(child<QLabel>(shell, QStringLiteral("shell-connection-text"))->text(), QStringLiteral("离线"));
-    QVERIFY(child<QLabel>(shell, QStringLiteral("shell-connection-icon"))->pixmap().toImage() != onlineIcon);
+    shell.setConfiguration(f.entries(), &f.controller, QStringLiteral("星河教育"),
+                           QStringLiteral("王老师"), false);
+    QCOMPARE(child<QLabel>(shell, QStringLiteral("shell-connection-text"))->text(),
+             QStringLiteral("离线"));
+    QVERIFY(child<QLabel>(shell, QStringLiteral("shell-connection-icon"))->pixmap().toImage()
+            != onlineIcon);
     // A selection change leaves the state shown; coming back online shows it again.
     f.controller.select(QStringLiteral("tasks"));
-    QCOMPARE(child<QLabel>(shell, QStringLiteral("shell-connection-text"))->text(), QStringLiteral("离线"));
-    shell.setConfiguration(f.entries(), &f.controller, QStringLiteral("星河教育"), QStringLiteral("王老师"), true);
-    QCOMPARE(child<QLabel>(shell, QStringLiteral("shell-connection-text"))->text(), QStringLiteral("已连接"));
-    QCOMPARE(child<QLabel>(shell, QStringLiteral("shell-connection-icon"))->pixmap().toImage(), onlineIcon);
-    QCOMPARE(child<QLabel>(shell, QStringLiteral("shell-connection-icon"))->accessibleName(), QStringLiteral("已连接"));
+    QCOMPARE(child<QLabel>(shell, QStringLiteral("shell-connection-text"))->text(),
+             QStringLiteral("离线"));
+    shell.setConfiguration(f.entries(), &f.controller, QStringLiteral("星河教育"),
+                           QStringLiteral("王老师"), true);
+    QCOMPARE(child<QLabel>(shell, QStringLiteral("shell-connection-text"))->text(),
+             QStringLiteral("已连接"));
+    QCOMPARE(child<QLabel>(shell, QStringLiteral("shell-connection-icon"))->pixmap().toImage(),
+             onlineIcon);
+    QCOMPARE(child<QLabel>(shell, QStringLiteral("shell-connection-icon"))->accessibleName(),
+             QStringLiteral("已连接"));
     f.controller.select(QStringLiteral("messages"));
 
     auto* sync = child<QToolButton>(shell, QStringLiteral("shell-sync-button"));
@@ -470,8 +509,8 @@ void WorkspaceShellTest::pagesStayMountedAcrossConfigurations()
 {
     Fixture f;
     WorkspaceShell shell;
-    shell.setConfiguration(f.entries({}, {QStringLiteral("approvals")}), &f.controller, QStringLiteral("Taliro"),
-                           QStringLiteral("王老师"), true);
+    shell.setConfiguration(f.entries({}, {QStringLiteral("approvals")}), &f.controller,
+                           QStringLiteral("Taliro"), QStringLiteral("王老师"), true);
     showAt(shell, 1280, 800);
     f.controller.select(QStringLiteral("tasks"));
     QLineEdit* tasks = f.page(QStringLiteral("tasks"));
@@ -484,22 +523,24 @@ void WorkspaceShellTest::pagesStayMountedAcrossConfigurations()
     }
 
     // A refresh: "approvals" appears, "customers" goes, the rest stays in place.
-    shell.setConfiguration(f.entries({}, {QStringLiteral("customers")}), &f.controller, QStringLiteral("Taliro"),
-                           QStringLiteral("王老师"), false);
+    shell.setConfiguration(f.entries({}, {QStringLiteral("customers")}), &f.controller,
+                           QStringLiteral("Taliro"), QStringLiteral("王老师"), false);
     QCOMPARE(shell.currentPage(), tasks);
     QCOMPARE(tasks->text(), QStringLiteral("draft"));
     QCOMPARE(tasks->cursorPosition(), 1);
     QCOMPARE(stack->count(), 8);
     QCOMPARE(stack->indexOf(f.page(QStringLiteral("approvals"))), 7);
     QCOMPARE(stack->indexOf(f.page(QStringLiteral("customers"))), -1);
-    QVERIFY(f.page(QStringLiteral("customers"))->parentWidget() == nullptr);  // handed back, not deleted
+    QVERIFY(f.page(QStringLiteral("customers"))->parentWidget()
+            == nullptr);  // handed back, not deleted
     QCOMPARE(shell.visibleModuleIds().last(), QStringLiteral("approvals"));
 
     // A page the root replaces for the same module takes the old one's place.
     auto replacement = std::make_unique<QLineEdit>();
     std::vector<WorkspaceModuleEntry> entries = f.entries({}, {QStringLiteral("customers")});
     entries[2].page = replacement.get();
-    shell.setConfiguration(entries, &f.controller, QStringLiteral("Taliro"), QStringLiteral("王老师"), true);
+    shell.setConfiguration(entries, &f.controller, QStringLiteral("Taliro"),
+                           QStringLiteral("王老师"), true);
     QCOMPARE(stack->indexOf(replacement.get()), 2);
     QCOMPARE(shell.currentPage(), replacement.get());
     QCOMPARE(stack->count(), 8);
@@ -514,7 +555,8 @@ void WorkspaceShellTest::pagesOutliveTheShell()
     QPointer<QLineEdit> messages = f.page(QStringLiteral("messages"));
     {
         WorkspaceShell shell;
-        shell.setConfiguration(f.entries(), &f.controller, QStringLiteral("Taliro"), QStringLiteral("王老师"), true);
+        shell.setConfiguration(f.entries(), &f.controller, QStringLiteral("Taliro"),
+                               QStringLiteral("王老师"), true);
         QVERIFY(messages->parentWidget() != &holder);
     }
     QVERIFY(messages);
@@ -522,7 +564,8 @@ void WorkspaceShellTest::pagesOutliveTheShell()
 
     // A page deleted by its owner while shown leaves the shell working.
     WorkspaceShell shell;
-    shell.setConfiguration(f.entries(), &f.controller, QStringLiteral("Taliro"), QStringLiteral("王老师"), true);
+    shell.setConfiguration(f.entries(), &f.controller, QStringLiteral("Taliro"),
+                           QStringLiteral("王老师"), true);
     f.pages.erase(QStringLiteral("tasks"));
     f.controller.select(QStringLiteral("tasks"));
     QVERIFY(shell.currentPage() != nullptr);
@@ -560,7 +603,8 @@ void WorkspaceShellTest::pagesAreMadeWhenFirstShown()
         }
         return list;
     };
-    shell.setConfiguration(lazyEntries({}), &f.controller, QStringLiteral("Taliro"), QStringLiteral("王老师"), true);
+    shell.setConfiguration(lazyEntries({}), &f.controller, QStringLiteral("Taliro"),
+                           QStringLiteral("王老师"), true);
     showAt(shell, 1280, 800);
     QCOMPARE(shell.currentPage(), f.page(QStringLiteral("messages")));
     QVERIFY(made.empty());
@@ -575,7 +619,8 @@ void WorkspaceShellTest::pagesAreMadeWhenFirstShown()
 
     // Away and back, and through a new configuration: the same page, made once.
     f.controller.select(QStringLiteral("messages"));
-    shell.setConfiguration(lazyEntries({}), &f.controller, QStringLiteral("Taliro"), QStringLiteral("王老师"), true);
+    shell.setConfiguration(lazyEntries({}), &f.controller, QStringLiteral("Taliro"),
+                           QStringLiteral("王老师"), true);
     f.controller.select(QStringLiteral("tasks"));
     QCOMPARE(shell.currentPage(), tasksPage.data());
     QCOMPARE(made[QStringLiteral("tasks")], 1);
@@ -583,8 +628,8 @@ void WorkspaceShellTest::pagesAreMadeWhenFirstShown()
 
     // Its module hidden: the page leaves the stack without a parent (the owner keeps it).
     f.controller.select(QStringLiteral("messages"));
-    shell.setConfiguration(lazyEntries({QStringLiteral("tasks")}), &f.controller, QStringLiteral("Taliro"),
-                           QStringLiteral("王老师"), true);
+    shell.setConfiguration(lazyEntries({QStringLiteral("tasks")}), &f.controller,
+                           QStringLiteral("Taliro"), QStringLiteral("王老师"), true);
     QVERIFY(tasksPage);
     QCOMPARE(tasksPage->parentWidget(), nullptr);
     QVERIFY(!tasksPage->isVisible());
@@ -595,10 +640,12 @@ void WorkspaceShellTest::newControllerIsFollowedAndChecked()
 {
     Fixture f;
     WorkspaceShell shell;
-    shell.setConfiguration(f.entries(), &f.controller, QStringLiteral("Taliro"), QStringLiteral("王老师"), true);
+    shell.setConfiguration(f.entries(), &f.controller, QStringLiteral("Taliro"),
+                           QStringLiteral("王老师"), true);
     WorkspaceShellController other;
     other.select(QStringLiteral("gone"));
-    shell.setConfiguration(f.entries(), &other, QStringLiteral("Taliro"), QStringLiteral("王老师"), true);
+    shell.setConfiguration(f.entries(), &other, QStringLiteral("Taliro"), QStringLiteral("王老师"),
+                           true);
     QCOMPARE(other.selectedModuleId(), QStringLiteral("messages"));  // checked at once
     QCOMPARE(other.history(), QStringList{QStringLiteral("messages")});
 
@@ -612,26 +659,32 @@ void WorkspaceShellTest::rootMayReconfigureOrDestroyTheShellFromItsSignals()
 {
     Fixture f;
     auto* shell = new WorkspaceShell;
-    shell->setConfiguration(f.entries(), &f.controller, QStringLiteral("Taliro"), QStringLiteral("王老师"), true);
+    shell->setConfiguration(f.entries(), &f.controller, QStringLiteral("Taliro"),
+                            QStringLiteral("王老师"), true);
     showAt(*shell, 1280, 800);
 
     // A root that rebuilds on every selection change: the clicked button is rebuilt under it.
     bool lockTasks = false;
     connect(&f.controller, &WorkspaceShellController::changed, shell, [&] {
         lockTasks = !lockTasks;
-        shell->setConfiguration(f.entries(lockTasks ? QStringList{QStringLiteral("tasks")} : QStringList{}),
-                                &f.controller, QStringLiteral("Taliro"), QStringLiteral("王老师"), true);
+        shell->setConfiguration(
+            f.entries(lockTasks ? QStringList{QStringLiteral("tasks")} : QStringList{}),
+            &f.controller, QStringLiteral("Taliro"), QStringLiteral("王老师"), true);
     });
-    QTest::mouseClick(child<QToolButton>(*shell, QStringLiteral("shell-rail-contacts")), Qt::LeftButton);
+    QTest::mouseClick(child<QToolButton>(*shell, QStringLiteral("shell-rail-contacts")),
+                      Qt::LeftButton);
     QCOMPARE(f.controller.selectedModuleId(), QStringLiteral("contacts"));
-    QTRY_COMPARE(shell->findChildren<QToolButton*>(QStringLiteral("shell-rail-contacts")).size(), 1);
-    QTest::mouseClick(child<QToolButton>(*shell, QStringLiteral("shell-rail-notifications")), Qt::LeftButton);
+    QTRY_COMPARE(shell->findChildren<QToolButton*>(QStringLiteral("shell-rail-contacts")).size(),
+                 1);
+    QTest::mouseClick(child<QToolButton>(*shell, QStringLiteral("shell-rail-notifications")),
+                      Qt::LeftButton);
     QCOMPARE(f.controller.selectedModuleId(), QStringLiteral("notifications"));
 
     // Sign-out replaces the shell at once.
     QPointer<WorkspaceShell> guard(shell);
     connect(shell, &WorkspaceShell::logoutRequested, shell, [shell] { delete shell; });
-    QTest::mouseClick(child<QToolButton>(*shell, QStringLiteral("shell-logout-button")), Qt::LeftButton);
+    QTest::mouseClick(child<QToolButton>(*shell, QStringLiteral("shell-logout-button")),
+                      Qt::LeftButton);
     QTRY_VERIFY(guard.isNull());
     QVERIFY(f.page(QStringLiteral("messages"))->parentWidget() == nullptr);  // the pages survive
 }

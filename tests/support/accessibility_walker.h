@@ -91,9 +91,10 @@ inline QStringList unnamedControls(const std::vector<AccessibleNode>& nodes)
 {
     QStringList paths;
     for (const AccessibleNode& node : nodes) {
-        const bool control = node.role == QAccessible::PushButton || node.role == QAccessible::CheckBox
-                             || node.role == QAccessible::RadioButton || node.role == QAccessible::ButtonMenu
-                             || node.role == QAccessible::ListItem || node.role == QAccessible::EditableText;
+        const bool control = node.role == QAccessible::PushButton
+            || node.role == QAccessible::CheckBox || node.role == QAccessible::RadioButton
+            || node.role == QAccessible::ButtonMenu || node.role == QAccessible::ListItem
+            || node.role == QAccessible::EditableText;
         if (control && node.enabled() && node.name.trimmed().isEmpty())
             paths << node.path;
     }
@@ -139,16 +140,17 @@ namespace detail {
 class TextRecordingEngine : public QPaintEngine
 {
 public:
-    TextRecordingEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    TextRecordingEngine() : QPaintEngine(QPaintEngine::AllFeatures) { }
     bool begin(QPaintDevice*) override { return true; }
     bool end() override { return true; }
-    void updateState(const QPaintEngineState&) override {}
-    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
-    void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
-    void drawTiledPixmap(const QRectF&, const QPixmap&, const QPointF&) override {}
-    void drawPath(const QPainterPath&) override {}
-    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
-    void drawPolygon(const QPoint*, int, PolygonDrawMode) override {}
+    void updateState(const QPaintEngineState&) override { }
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override { }
+    void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override
+    { }
+    void drawTiledPixmap(const QRectF&, const QPixmap&, const QPointF&) override { }
+    void drawPath(const QPainterPath&) override { }
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override { }
+    void drawPolygon(const QPoint*, int, PolygonDrawMode) override { }
     void drawTextItem(const QPointF&, const QTextItem& item) override { texts << item.text(); }
     Type type() const override { return QPaintEngine::User; }
     QStringList texts;
@@ -157,7 +159,7 @@ public:
 class TextRecordingDevice : public QPaintDevice
 {
 public:
-    explicit TextRecordingDevice(QSize size) : m_size(size) {}
+    explicit TextRecordingDevice(QSize size) : m_size(size) { }
     ~TextRecordingDevice() override = default;
     QPaintEngine* paintEngine() const override { return &m_engine; }
     QStringList texts() const { return m_engine.texts; }
@@ -227,7 +229,8 @@ inline QStringList drawnTexts(QWidget* widget)
 
 // Painted texts that no node under the window reads (as or inside its name, description or
 // value); a text cut with an ellipsis (or a hint ending in "...") counts by the part before it.
-inline QStringList drawnButNotExposed(const QStringList& drawn, const std::vector<AccessibleNode>& nodes)
+inline QStringList drawnButNotExposed(const QStringList& drawn,
+                                      const std::vector<AccessibleNode>& nodes)
 {
     QStringList exposed;
     for (const AccessibleNode& node : nodes) {
@@ -251,8 +254,9 @@ inline QStringList drawnButNotExposed(const QStringList& drawn, const std::vecto
 }
 
 // The first node that matches, or null.
-inline const AccessibleNode* findAccessible(const std::vector<AccessibleNode>& nodes,
-                                            const std::function<bool(const AccessibleNode&)>& matches)
+inline const AccessibleNode*
+findAccessible(const std::vector<AccessibleNode>& nodes,
+               const std::function<bool(const AccessibleNode&)>& matches)
 {
     for (const AccessibleNode& node : nodes) {
         if (matches(node))
@@ -262,11 +266,13 @@ inline const AccessibleNode* findAccessible(const std::vector<AccessibleNode>& n
 }
 
 // The first showing node named `name` (any role when `role` is NoRole), or null.
-inline const AccessibleNode* findShowing(const std::vector<AccessibleNode>& nodes, const QString& name,
+inline const AccessibleNode* findShowing(const std::vector<AccessibleNode>& nodes,
+                                         const QString& name,
                                          QAccessible::Role role = QAccessible::NoRole)
 {
     return findAccessible(nodes, [&](const AccessibleNode& node) {
-        return node.showing() && node.name == name && (role == QAccessible::NoRole || node.role == role);
+        return node.showing() && node.name == name
+            && (role == QAccessible::NoRole || node.role == role);
     });
 }
 
@@ -298,8 +304,9 @@ inline void askLikeAnAssistant(QAccessibleInterface* iface)
 {
     if (!iface || !iface->isValid())
         return;
-    for (const QAccessible::Text text : {QAccessible::Name, QAccessible::Description, QAccessible::Value,
-                                         QAccessible::Help, QAccessible::Accelerator})
+    for (const QAccessible::Text text :
+         {QAccessible::Name, QAccessible::Description, QAccessible::Value, QAccessible::Help,
+          QAccessible::Accelerator})
         (void)iface->text(text);
     (void)iface->role();
     (void)iface->state();

@@ -45,7 +45,8 @@ inline DemoServer serveDemo(const QString& demoDir)
 
 inline JsonObject signInToDemo(ApiClient& api, const platformsim::DemoAccount& account)
 {
-    JsonObject login{{"account", fromQString(account.account)}, {"password", fromQString(account.password)}};
+    JsonObject login{{"account", fromQString(account.account)},
+                     {"password", fromQString(account.password)}};
     waitForTask(api.post(QStringLiteral("/api/login"), login));
     const JsonObject raw = waitForTask(api.get(QStringLiteral("/api/bootstrap")));
     return normalizeWorkspaceBootstrap(raw);

@@ -23,7 +23,8 @@ inline platformsim::DemoWorkspace loadDemo(const QString& demoDir)
     return workspace;
 }
 
-inline std::unique_ptr<platformsim::PlatformSimulator> startDemoSimulator(platformsim::DemoWorkspace workspace)
+inline std::unique_ptr<platformsim::PlatformSimulator>
+startDemoSimulator(platformsim::DemoWorkspace workspace)
 {
     auto simulator = std::make_unique<platformsim::PlatformSimulator>(std::move(workspace));
     simulator->setEventInterval(0);

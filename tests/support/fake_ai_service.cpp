@@ -21,7 +21,8 @@ QCoro::Task<AiWorkspaceSnapshot> FakeAiService::connect()
     co_return answer;
 }
 
-QCoro::Task<AiConversation> FakeAiService::createConversation(QString agentId, QString modelId, QString title)
+QCoro::Task<AiConversation> FakeAiService::createConversation(QString agentId, QString modelId,
+                                                              QString title)
 {
     calls.push_back(QStringLiteral("create %1 %2 %3").arg(agentId, modelId, title));
     takeFailure();
@@ -49,13 +50,15 @@ QCoro::Task<AiConversation> FakeAiService::renameConversation(QString conversati
     co_return answer;
 }
 
-QCoro::Task<AiConversation> FakeAiService::updateConversationState(QString conversationId, std::optional<bool> pinned,
+QCoro::Task<AiConversation> FakeAiService::updateConversationState(QString conversationId,
+                                                                   std::optional<bool> pinned,
                                                                    std::optional<bool> archived)
 {
     const auto form = [](std::optional<bool> value) {
         return value ? QString::fromLatin1(*value ? "true" : "false") : QStringLiteral("-");
     };
-    calls.push_back(QStringLiteral("state %1 %2 %3").arg(conversationId, form(pinned), form(archived)));
+    calls.push_back(
+        QStringLiteral("state %1 %2 %3").arg(conversationId, form(pinned), form(archived)));
     takeFailure();
     AiConversation answer = conversation;
     co_return answer;
@@ -68,9 +71,9 @@ QCoro::Task<void> FakeAiService::deleteConversation(QString conversationId)
     co_return;
 }
 
-QCoro::Task<std::vector<AiAttachment>> FakeAiService::uploadFiles(QString conversationId,
-                                                                  std::vector<PickedAttachment> files,
-                                                                  UploadProgress* progress)
+QCoro::Task<std::vector<AiAttachment>>
+FakeAiService::uploadFiles(QString conversationId, std::vector<PickedAttachment> files,
+                           UploadProgress* progress)
 {
     if (progress && uploadReport.second > 0)
         progress->report(uploadReport.first, uploadReport.second);
@@ -83,8 +86,9 @@ QCoro::Task<std::vector<AiAttachment>> FakeAiService::uploadFiles(QString conver
     co_return answer;
 }
 
-std::unique_ptr<AiReplyStream> FakeAiService::sendMessage(QString agentId, QString content, QString conversationId,
-                                                          QString modelId, QString requestId, bool toolsEnabled,
+std::unique_ptr<AiReplyStream> FakeAiService::sendMessage(QString agentId, QString content,
+                                                          QString conversationId, QString modelId,
+                                                          QString requestId, bool toolsEnabled,
                                                           QStringList attachmentIds)
 {
     calls.push_back(QStringLiteral("send %1 %2").arg(conversationId, content));

@@ -34,7 +34,7 @@ public:
         QStringList attachmentIds;
     };
 
-    explicit FakeAiReplyStream(Request request) : m_request(std::move(request)) {}
+    explicit FakeAiReplyStream(Request request) : m_request(std::move(request)) { }
 
     const Request& request() const { return m_request; }
     // Hands on an event (started is not sent for the test); false once the stream stopped.
@@ -44,7 +44,7 @@ public:
     bool wasHalted() const { return m_halted; }
 
 protected:
-    void begin() override {}
+    void begin() override { }
     void halt() override { m_halted = true; }
 
 private:
@@ -73,19 +73,26 @@ public:
     // One line per call: "connect", "create agent-1 model-1 新会话", "get c1", ...
     QStringList calls;
     const std::vector<QPointer<FakeAiReplyStream>>& streams() const { return m_streams; }
-    FakeAiReplyStream* lastStream() const { return m_streams.empty() ? nullptr : m_streams.back().data(); }
+    FakeAiReplyStream* lastStream() const
+    {
+        return m_streams.empty() ? nullptr : m_streams.back().data();
+    }
 
     QCoro::Task<AiWorkspaceSnapshot> connect() override;
-    QCoro::Task<AiConversation> createConversation(QString agentId, QString modelId, QString title) override;
+    QCoro::Task<AiConversation> createConversation(QString agentId, QString modelId,
+                                                   QString title) override;
     QCoro::Task<AiConversation> getConversation(QString conversationId) override;
     QCoro::Task<AiConversation> renameConversation(QString conversationId, QString title) override;
-    QCoro::Task<AiConversation> updateConversationState(QString conversationId, std::optional<bool> pinned,
+    QCoro::Task<AiConversation> updateConversationState(QString conversationId,
+                                                        std::optional<bool> pinned,
                                                         std::optional<bool> archived) override;
     QCoro::Task<void> deleteConversation(QString conversationId) override;
-    QCoro::Task<std::vector<AiAttachment>> uploadFiles(QString conversationId, std::vector<PickedAttachment> files,
+    QCoro::Task<std::vector<AiAttachment>> uploadFiles(QString conversationId,
+                                                       std::vector<PickedAttachment> files,
                                                        UploadProgress* progress = nullptr) override;
-    std::unique_ptr<AiReplyStream> sendMessage(QString agentId, QString content, QString conversationId,
-                                               QString modelId, QString requestId, bool toolsEnabled,
+    std::unique_ptr<AiReplyStream> sendMessage(QString agentId, QString content,
+                                               QString conversationId, QString modelId,
+                                               QString requestId, bool toolsEnabled,
                                                QStringList attachmentIds = {}) override;
     std::shared_ptr<AiManagementService> management() override { return managementCalls; }
 

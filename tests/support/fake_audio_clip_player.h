@@ -32,7 +32,10 @@ public:
         bool startPlaying = true;
     };
 
-    explicit FakeAudioClipPlayer(std::shared_ptr<Log> log) : m_log(std::move(log)) { m_log->players.append(this); }
+    explicit FakeAudioClipPlayer(std::shared_ptr<Log> log) : m_log(std::move(log))
+    {
+        m_log->players.append(this);
+    }
     ~FakeAudioClipPlayer() override { ++m_log->destroyed; }
 
     void play(QByteArray bytes, QString mimeType) override

@@ -26,20 +26,26 @@ QByteArray replyEventLine(const JsonValue& event)
     return "data: " + QByteArray::fromStdString(toJsonText(event)) + "\n\n";
 }
 
-FakeKestrovaGateway::FakeKestrovaGateway(quint16 port, QObject* parent) : FakePlatformServer(port, parent)
+FakeKestrovaGateway::FakeKestrovaGateway(quint16 port, QObject* parent)
+    : FakePlatformServer(port, parent)
 {
-    m_workspace = JsonObject{{"agents", JsonArray{JsonObject{{"id", "agent-1"}, {"name", "通用助手"}}}},
-                             {"models", JsonArray{JsonObject{{"id", "model-1"}}}},
-                             {"tools", JsonArray{"search"}},
-                             {"scopes", JsonArray{"chat"}},
-                             {"wallet", JsonObject{{"remaining", 100}}}};
-    on("POST", QStringLiteral("/v1/token-exchange")).respond([this](const RecordedRequest& r) { return exchange(r); });
+    m_workspace
+        = JsonObject{{"agents", JsonArray{JsonObject{{"id", "agent-1"}, {"name", "通用助手"}}}},
+                     {"models", JsonArray{JsonObject{{"id", "model-1"}}}},
+                     {"tools", JsonArray{"search"}},
+                     {"scopes", JsonArray{"chat"}},
+                     {"wallet", JsonObject{{"remaining", 100}}}};
+    on("POST", QStringLiteral("/v1/token-exchange")).respond([this](const RecordedRequest& r) {
+        return exchange(r);
+    });
     on("GET", QStringLiteral("/health")).replyJson(200, JsonObject{{"status", "ok"}});
     on("GET", QStringLiteral("/v1/workspace/bootstrap")).respond([this](const RecordedRequest&) {
         return FakeResponse::json(200, m_workspace);
     });
     for (const char* method : {"GET", "POST", "PUT"}) {
-        on(method, QStringLiteral("/v1/admin/*")).respond([this](const RecordedRequest& r) { return adminOperation(r); });
+        on(method, QStringLiteral("/v1/admin/*")).respond([this](const RecordedRequest& r) {
+            return adminOperation(r);
+        });
         on(method, QStringLiteral("/v1/platform/*")).respond([this](const RecordedRequest& r) {
             return platformOperation(r);
         });
@@ -82,28 +88,33 @@ FakeResponse FakeKestrovaGateway::exchange(const RecordedRequest&)
 
 bool FakeKestrovaGateway::answerDirectly(const RecordedRequest& request, QTcpSocket* socket)
 {
-    if (!request.path.startsWith(QLatin1String("/v1/")) || request.path == QLatin1String("/v1/token-exchange"))
+    if (!request.path.startsWith(QLatin1String("/v1/"))
+        || request.path == QLatin1String("/v1/token-exchange"))
         return false;
     if (m_rejectCookies && request.hasHeader("Cookie")) {
         writeResponse(socket, detail(400, "gateway requests carry no cookie"));
         return true;
     }
     const QByteArray authorization = request.header("Authorization");
-    const QString bearer = authorization.startsWith("Bearer ") ? QString::fromUtf8(authorization.mid(7)) : QString();
+    const QString bearer
+        = authorization.startsWith("Bearer ") ? QString::fromUtf8(authorization.mid(7)) : QString();
     if (bearer.isEmpty() || (bearer != m_token && !m_accepted.contains(bearer))) {
         writeResponse(socket, detail(401, "登录凭证无效或已过期"));
         return true;
     }
-    if (m_holdLoads && request.method == "GET" &&
-        (request.path.startsWith(QLatin1String("/v1/admin/")) || request.path.startsWith(QLatin1String("/v1/platform/")))) {
+    if (m_holdLoads && request.method == "GET"
+        && (request.path.startsWith(QLatin1String("/v1/admin/"))
+            || request.path.startsWith(QLatin1String("/v1/platform/")))) {
         m_held.emplace_back(QPointer<QTcpSocket>(socket),
-                            request.path.startsWith(QLatin1String("/v1/admin/")) ? adminOperation(request)
-                                                                                 : platformOperation(request));
+                            request.path.startsWith(QLatin1String("/v1/admin/"))
+                                ? adminOperation(request)
+                                : platformOperation(request));
         return true;
     }
-    if (request.method == "POST" && request.path.startsWith(kConversations) &&
-        request.path.endsWith(QLatin1String("/messages:stream"))) {
-        const QString segment = request.path.mid(kConversations.size()).chopped(int(sizeof("/messages:stream") - 1));
+    if (request.method == "POST" && request.path.startsWith(kConversations)
+        && request.path.endsWith(QLatin1String("/messages:stream"))) {
+        const QString segment
+            = request.path.mid(kConversations.size()).chopped(int(sizeof("/messages:stream") - 1));
         streamReply(QUrl::fromPercentEncoding(segment.toUtf8()), request, socket);
         return true;
     }
@@ -155,7 +166,8 @@ FakeResponse FakeKestrovaGateway::conversationOperation(const RecordedRequest& r
         return FakeResponse::json(200, JsonObject{{"conversation", *found}});
     if (request.method == "PUT" && (suffix.isEmpty() || suffix == QLatin1String("/state"))) {
         for (const auto& entry : request.json()) {
-            if (suffix.isEmpty() ? entry.key() == "title" : (entry.key() == "pinned" || entry.key() == "archived"))
+            if (suffix.isEmpty() ? entry.key() == "title"
+                                 : (entry.key() == "pinned" || entry.key() == "archived"))
                 (*found)[entry.key()] = entry.value();
         }
         (*found)["updatedAt"] = fromQString(isoIn(0));
@@ -216,8 +228,8 @@ FakeResponse FakeKestrovaGateway::upload(const QString&, const RecordedRequest& 
     return FakeResponse::json(200, JsonObject{{"files", std::move(files)}});
 }
 
-std::vector<FakeKestrovaGateway::ReplyChunk> FakeKestrovaGateway::madeUpReply(const JsonObject& request,
-                                                                               JsonObject* answer) const
+std::vector<FakeKestrovaGateway::ReplyChunk>
+FakeKestrovaGateway::madeUpReply(const JsonObject& request, JsonObject* answer) const
 {
     if (m_replyMaker)
         return m_replyMaker(request, answer);
@@ -226,13 +238,16 @@ std::vector<FakeKestrovaGateway::ReplyChunk> FakeKestrovaGateway::madeUpReply(co
     std::vector<ReplyChunk> chunks;
     chunks.push_back({0, replyEventLine(JsonObject{{"event", "route"}, {"model", "model-1"}})});
     for (qsizetype at = 0; at < text.size(); at += 4)
-        chunks.push_back({10, replyEventLine(JsonObject{{"event", "content"}, {"delta", fromQString(text.mid(at, 4))}})});
+        chunks.push_back({10,
+                          replyEventLine(JsonObject{{"event", "content"},
+                                                    {"delta", fromQString(text.mid(at, 4))}})});
     chunks.push_back({10, replyEventLine(JsonObject{{"event", "usage"}, {"creditsUsed", 1}})});
     chunks.push_back({0, replyEventLine(JsonObject{{"event", "done"}})});
     return chunks;
 }
 
-void FakeKestrovaGateway::streamReply(const QString& id, const RecordedRequest& request, QTcpSocket* socket)
+void FakeKestrovaGateway::streamReply(const QString& id, const RecordedRequest& request,
+                                      QTcpSocket* socket)
 {
     std::vector<ReplyChunk> chunks;
     ReplyEnd end = ReplyEnd::Close;
@@ -252,10 +267,11 @@ void FakeKestrovaGateway::streamReply(const QString& id, const RecordedRequest& 
             JsonValue& slot = (*found)["messages"];
             if (!slot.is_array())
                 slot = JsonArray();
-            slot.as_array().push_back(JsonObject{{"id", fromQString(QStringLiteral("msg-%1").arg(m_nextId++))},
-                                                 {"role", "user"},
-                                                 {"content", field(body, "content")},
-                                                 {"createdAt", fromQString(isoIn(0))}});
+            slot.as_array().push_back(
+                JsonObject{{"id", fromQString(QStringLiteral("msg-%1").arg(m_nextId++))},
+                           {"role", "user"},
+                           {"content", field(body, "content")},
+                           {"createdAt", fromQString(isoIn(0))}});
             slot.as_array().push_back(assistant);
             (*found)["updatedAt"] = fromQString(isoIn(0));
         }
@@ -264,7 +280,8 @@ void FakeKestrovaGateway::streamReply(const QString& id, const RecordedRequest& 
     qsizetype total = 0;
     for (const ReplyChunk& chunk : chunks)
         total += chunk.bytes.size();
-    QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-cache\r\n";
+    QByteArray head
+        = "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-cache\r\n";
     if (end == ReplyEnd::CutShort)
         head += "Content-Length: " + QByteArray::number(total + 64) + "\r\n";
     head += "Connection: close\r\n\r\n";

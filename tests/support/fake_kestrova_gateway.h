@@ -61,7 +61,8 @@ public:
     void setReplyScript(std::vector<ReplyChunk> chunks, ReplyEnd end = ReplyEnd::Close);
     void clearReplyScript() { m_script.reset(); }
     // How a made-up reply reads; the simulator gives longer ones.
-    void setReplyMaker(std::function<std::vector<ReplyChunk>(const JsonObject& request, JsonObject* answer)> maker)
+    void setReplyMaker(
+        std::function<std::vector<ReplyChunk>(const JsonObject& request, JsonObject* answer)> maker)
     {
         m_replyMaker = std::move(maker);
     }

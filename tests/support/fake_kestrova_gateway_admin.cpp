@@ -56,7 +56,8 @@ QStringList segmentsAfter(const QString& path, const QString& prefix)
     return out;
 }
 
-JsonObject* findBy(JsonArray& list, std::initializer_list<std::pair<std::string_view, QString>> keys)
+JsonObject* findBy(JsonArray& list,
+                   std::initializer_list<std::pair<std::string_view, QString>> keys)
 {
     for (JsonValue& entry : list) {
         JsonObject* object = entry.if_object();
@@ -71,7 +72,8 @@ JsonObject* findBy(JsonArray& list, std::initializer_list<std::pair<std::string_
     return nullptr;
 }
 
-JsonObject& upsert(JsonArray& list, std::initializer_list<std::pair<std::string_view, QString>> keys)
+JsonObject& upsert(JsonArray& list,
+                   std::initializer_list<std::pair<std::string_view, QString>> keys)
 {
     if (JsonObject* found = findBy(list, keys))
         return *found;
@@ -97,7 +99,8 @@ JsonArray listWithout(const JsonArray& list, std::string_view key)
 
 QString maskOf(const QString& key)
 {
-    return key.size() <= 4 ? QStringLiteral("****") : key.left(3) + QStringLiteral("****") + key.right(4);
+    return key.size() <= 4 ? QStringLiteral("****")
+                           : key.left(3) + QStringLiteral("****") + key.right(4);
 }
 
 }  // namespace
@@ -131,14 +134,16 @@ FakeResponse FakeKestrovaGateway::adminOperation(const RecordedRequest& request)
         if (parts == QStringList{QStringLiteral("bootstrap")})
             return FakeResponse::json(200, m_admin);
         if (head == QLatin1String("audited-conversations") && parts.size() == 1)
-            return FakeResponse::json(200, JsonObject{{"conversations", listWithout(m_audited, "messages")}});
+            return FakeResponse::json(
+                200, JsonObject{{"conversations", listWithout(m_audited, "messages")}});
         if (head == QLatin1String("audited-conversations") && parts.size() == 2) {
             JsonObject* found = findBy(m_audited, {{"id", parts[1]}});
             if (!found)
                 return failure(404, "会话不存在");
-            adminList("auditEvents").push_back(JsonObject{{"action", "view_conversation"},
-                                                          {"conversation_id", fromQString(parts[1])},
-                                                          {"created_at", fromQString(nowText())}});
+            adminList("auditEvents")
+                .push_back(JsonObject{{"action", "view_conversation"},
+                                      {"conversation_id", fromQString(parts[1])},
+                                      {"created_at", fromQString(nowText())}});
             return FakeResponse::json(200, JsonObject{{"conversation", *found}});
         }
         return failure(404, "not found");
@@ -147,19 +152,23 @@ FakeResponse FakeKestrovaGateway::adminOperation(const RecordedRequest& request)
         return failure(405, "method not allowed");
 
     if (head == QLatin1String("user-agent-grants")) {
-        JsonObject& grant = upsert(adminList("userGrants"), {{"user_id", textAt(body, "userId")}, {"agent_id", textAt(body, "agentId")}});
+        JsonObject& grant
+            = upsert(adminList("userGrants"),
+                     {{"user_id", textAt(body, "userId")}, {"agent_id", textAt(body, "agentId")}});
         grant["enabled"] = field(body, "enabled");
         return ok();
     }
     if (head == QLatin1String("subject-agent-grants")) {
-        JsonObject& grant = upsert(adminList("subjectGrants"), {{"subject_type", textAt(body, "subjectType")},
-                                                                {"subject_id", textAt(body, "subjectId")},
-                                                                {"agent_id", textAt(body, "agentId")}});
+        JsonObject& grant = upsert(adminList("subjectGrants"),
+                                   {{"subject_type", textAt(body, "subjectType")},
+                                    {"subject_id", textAt(body, "subjectId")},
+                                    {"agent_id", textAt(body, "agentId")}});
         grant["enabled"] = field(body, "enabled");
         return ok();
     }
     if (head == QLatin1String("user-ai-policies")) {
-        JsonObject& policy = upsert(adminList("userPolicies"), {{"user_id", textAt(body, "userId")}});
+        JsonObject& policy
+            = upsert(adminList("userPolicies"), {{"user_id", textAt(body, "userId")}});
         policy["enabled"] = field(body, "enabled");
         policy["daily_limit"] = field(body, "dailyLimit");
         policy["monthly_limit"] = field(body, "monthlyLimit");
@@ -168,7 +177,8 @@ FakeResponse FakeKestrovaGateway::adminOperation(const RecordedRequest& request)
         policy["files_enabled"] = field(body, "filesEnabled");
         return ok();
     }
-    if (head == QLatin1String("enterprise-agent-grants") || head == QLatin1String("enterprise-agent-customizations")) {
+    if (head == QLatin1String("enterprise-agent-grants")
+        || head == QLatin1String("enterprise-agent-customizations")) {
         JsonObject* agent = findBy(adminList("agents"), {{"id", textAt(body, "agentId")}});
         if (!agent)
             return failure(404, "智能体不存在");
@@ -197,12 +207,9 @@ FakeResponse FakeKestrovaGateway::adminOperation(const RecordedRequest& request)
         if (amount <= 0)
             return failure(400, "申请额度必须大于 0");
         const QString id = QStringLiteral("rr-%1").arg(m_nextId++);
-        JsonObject record{{"id", fromQString(id)},
-                          {"tenant_id", "tenant-demo"},
-                          {"amount", amount},
-                          {"note", field(body, "note")},
-                          {"status", "pending"},
-                          {"created_at", fromQString(nowText())}};
+        JsonObject record{{"id", fromQString(id)}, {"tenant_id", "tenant-demo"},
+                          {"amount", amount},      {"note", field(body, "note")},
+                          {"status", "pending"},   {"created_at", fromQString(nowText())}};
         adminList("rechargeRequests").insert(adminList("rechargeRequests").begin(), record);
         m_platformRecharges.insert(m_platformRecharges.begin(), record);
         return FakeResponse::json(200, JsonObject{{"request", record}});
@@ -233,10 +240,12 @@ FakeResponse FakeKestrovaGateway::platformOperation(const RecordedRequest& reque
                 id = QStringLiteral("agent-%1").arg(m_platformAgents.size() + 1);
             if (findBy(m_platformAgents, {{"id", id}}))
                 return failure(409, "智能体ID已存在");
-            m_platformAgents.push_back(JsonObject{{"id", fromQString(id)}, {"source", "platform"}, {"versions", JsonArray()}});
+            m_platformAgents.push_back(JsonObject{
+                {"id", fromQString(id)}, {"source", "platform"}, {"versions", JsonArray()}});
         }
         const QString id = parts.size() >= 2 ? parts[1] : QString();
-        JsonObject* agent = parts.size() == 1 ? &m_platformAgents.back().as_object() : findBy(m_platformAgents, {{"id", id}});
+        JsonObject* agent = parts.size() == 1 ? &m_platformAgents.back().as_object()
+                                              : findBy(m_platformAgents, {{"id", id}});
         if (!agent)
             return failure(404, "智能体不存在");
         JsonValue& versionsSlot = (*agent)["versions"];
@@ -245,7 +254,8 @@ FakeResponse FakeKestrovaGateway::platformOperation(const RecordedRequest& reque
         JsonArray& versions = versionsSlot.as_array();
         const qint64 next = qint64(versions.size()) + 1;
         const QString action = parts.value(2);
-        if ((request.method == "POST" && parts.size() == 1) || (request.method == "PUT" && parts.size() == 2)) {
+        if ((request.method == "POST" && parts.size() == 1)
+            || (request.method == "PUT" && parts.size() == 2)) {
             (*agent)["name"] = field(body, "name");
             (*agent)["description"] = field(body, "description");
             (*agent)["definition"] = JsonObject{{"role_prompt", field(body, "rolePrompt")},
@@ -255,7 +265,10 @@ FakeResponse FakeKestrovaGateway::platformOperation(const RecordedRequest& reque
                                                 {"category", field(body, "category")}};
             (*agent)["version"] = next;
             (*agent)["status"] = "draft";
-            versions.push_back(JsonObject{{"version", next}, {"status", "draft"}, {"createdBy", "platform-admin"}, {"publishedAt", ""}});
+            versions.push_back(JsonObject{{"version", next},
+                                          {"status", "draft"},
+                                          {"createdBy", "platform-admin"},
+                                          {"publishedAt", ""}});
             return FakeResponse::json(200, JsonObject{{"agent", *agent}});
         }
         if (request.method != "POST")
@@ -276,17 +289,25 @@ FakeResponse FakeKestrovaGateway::platformOperation(const RecordedRequest& reque
                 return failure(404, "版本不存在");
             (*agent)["version"] = next;
             (*agent)["status"] = "draft";
-            versions.push_back(JsonObject{{"version", next}, {"status", "draft"},
-                                          {"createdBy", fromQString(QStringLiteral("platform-admin（回滚自版本 ") + base + u'）')},
-                                          {"publishedAt", ""}});
+            versions.push_back(JsonObject{
+                {"version", next},
+                {"status", "draft"},
+                {"createdBy",
+                 fromQString(QStringLiteral("platform-admin（回滚自版本 ") + base + u'）')},
+                {"publishedAt", ""}});
             return ok();
         }
         if (action == QLatin1String("test")) {
             const QString name = textAt(*agent, "name");
-            return FakeResponse::json(200, JsonObject{{"answer", fromQString(QStringLiteral("我是") + name + QStringLiteral("。针对“") +
-                                                                          textAt(body, "prompt") + QStringLiteral("”：我可以梳理需求、起草方案并给出可执行的步骤。"))},
-                                                      {"modelId", "nuvi-pro"},
-                                                      {"latencyMs", 842}});
+            return FakeResponse::json(
+                200,
+                JsonObject{{"answer",
+                            fromQString(QStringLiteral("我是") + name + QStringLiteral("。针对“")
+                                        + textAt(body, "prompt")
+                                        + QStringLiteral(
+                                            "”：我可以梳理需求、起草方案并给出可执行的步骤。"))},
+                           {"modelId", "nuvi-pro"},
+                           {"latencyMs", 842}});
         }
         return failure(404, "not found");
     }
@@ -312,16 +333,20 @@ FakeResponse FakeKestrovaGateway::platformOperation(const RecordedRequest& reque
             if (!provider)
                 return failure(404, "供应商不存在");
             if (!truthy(field(*provider, "enabled")))
-                return FakeResponse::json(200, JsonObject{{"ok", false}, {"error", "供应商已停用"}});
+                return FakeResponse::json(200,
+                                          JsonObject{{"ok", false}, {"error", "供应商已停用"}});
             const JsonValue& models = field(*provider, "modelIds");
-            const JsonValue first = models.is_array() && !models.as_array().empty() ? models.as_array()[0] : JsonValue("");
-            return FakeResponse::json(200, JsonObject{{"ok", true}, {"modelId", first}, {"latencyMs", 318}});
+            const JsonValue first = models.is_array() && !models.as_array().empty()
+                ? models.as_array()[0]
+                : JsonValue("");
+            return FakeResponse::json(
+                200, JsonObject{{"ok", true}, {"modelId", first}, {"latencyMs", 318}});
         }
         return failure(404, "not found");
     }
 
-    if (head == QLatin1String("recharge-requests") && parts.size() == 3 && parts[2] == QLatin1String("review") &&
-        request.method == "POST") {
+    if (head == QLatin1String("recharge-requests") && parts.size() == 3
+        && parts[2] == QLatin1String("review") && request.method == "POST") {
         JsonObject* found = findBy(m_platformRecharges, {{"id", parts[1]}});
         if (!found)
             return failure(404, "申请不存在");

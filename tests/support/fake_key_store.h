@@ -15,7 +15,7 @@
 class FakeKeyStore final : public taliro::SealingKeyStore
 {
 public:
-    explicit FakeKeyStore(char tag = 'k') : m_tag(tag) {}
+    explicit FakeKeyStore(char tag = 'k') : m_tag(tag) { }
 
     // What a read finds; a found key is handed out as it is (any length).
     taliro::SealingKeyRead::Status status = taliro::SealingKeyRead::Status::missing;
@@ -29,7 +29,10 @@ public:
     int writes = 0;
 
     char tag() const override { return m_tag; }
-    QString description() const override { return QStringLiteral("fake store %1").arg(QLatin1Char(m_tag)); }
+    QString description() const override
+    {
+        return QStringLiteral("fake store %1").arg(QLatin1Char(m_tag));
+    }
     QCoro::Task<taliro::SealingKeyRead> readKey() override
     {
         ++reads;
@@ -67,7 +70,7 @@ private:
         {
             QTimer::singleShot(delay, QCoreApplication::instance(), [handle] { handle.resume(); });
         }
-        void await_resume() const noexcept {}
+        void await_resume() const noexcept { }
     };
     Later later() const { return Later{delay}; }
 

@@ -126,7 +126,8 @@ FakeRoute& FakeRoute::then(FakeResponse response)
 FakeRoute& FakeRoute::stream(int status)
 {
     m_raw.reset();
-    m_response = FakeResponse{status, {{"Content-Type", "text/event-stream"}, {"Cache-Control", "no-cache"}}, {}};
+    m_response = FakeResponse{
+        status, {{"Content-Type", "text/event-stream"}, {"Cache-Control", "no-cache"}}, {}};
     m_handler = nullptr;
     m_stream = true;
     return *this;
@@ -188,7 +189,8 @@ FakeRoute* FakePlatformServer::routeFor(const QByteArray& method, const QString&
     return best;
 }
 
-QList<RecordedRequest> FakePlatformServer::requestsTo(const QByteArray& method, const QString& path) const
+QList<RecordedRequest> FakePlatformServer::requestsTo(const QByteArray& method,
+                                                      const QString& path) const
 {
     QList<RecordedRequest> out;
     for (const auto& request : m_requests) {
@@ -217,16 +219,26 @@ namespace {
 QByteArray methodName(QHttpServerRequest::Method method)
 {
     switch (method) {
-    case QHttpServerRequest::Method::Get: return "GET";
-    case QHttpServerRequest::Method::Put: return "PUT";
-    case QHttpServerRequest::Method::Delete: return "DELETE";
-    case QHttpServerRequest::Method::Post: return "POST";
-    case QHttpServerRequest::Method::Head: return "HEAD";
-    case QHttpServerRequest::Method::Options: return "OPTIONS";
-    case QHttpServerRequest::Method::Patch: return "PATCH";
-    case QHttpServerRequest::Method::Connect: return "CONNECT";
-    case QHttpServerRequest::Method::Trace: return "TRACE";
-    default: return "UNKNOWN";
+    case QHttpServerRequest::Method::Get:
+        return "GET";
+    case QHttpServerRequest::Method::Put:
+        return "PUT";
+    case QHttpServerRequest::Method::Delete:
+        return "DELETE";
+    case QHttpServerRequest::Method::Post:
+        return "POST";
+    case QHttpServerRequest::Method::Head:
+        return "HEAD";
+    case QHttpServerRequest::Method::Options:
+        return "OPTIONS";
+    case QHttpServerRequest::Method::Patch:
+        return "PATCH";
+    case QHttpServerRequest::Method::Connect:
+        return "CONNECT";
+    case QHttpServerRequest::Method::Trace:
+        return "TRACE";
+    default:
+        return "UNKNOWN";
     }
 }
 
@@ -235,21 +247,36 @@ QByteArray methodName(QHttpServerRequest::Method method)
 QByteArray reasonPhrase(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 204: return "No Content";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 304: return "Not Modified";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 409: return "Conflict";
-    case 500: return "Internal Server Error";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 204:
+        return "No Content";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 304:
+        return "Not Modified";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 409:
+        return "Conflict";
+    case 500:
+        return "Internal Server Error";
+    case 502:
+        return "Bad Gateway";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
     }
 }
 
@@ -279,7 +306,9 @@ std::vector<RawAnswer> framedAnswers(int status, const HeaderList& headers, cons
     chunked.emplace_back("Transfer-Encoding", "chunked");
     const QByteArray length = answerHead(status, sized);
     const QByteArray chunks = answerHead(status, chunked);
-    const auto chunk = [](const QByteArray& bytes) { return QByteArray::number(bytes.size(), 16) + "\r\n" + bytes + "\r\n"; };
+    const auto chunk = [](const QByteArray& bytes) {
+        return QByteArray::number(bytes.size(), 16) + "\r\n" + bytes + "\r\n";
+    };
     const QByteArray first = chunk(body.left(body.size() / 2));
     const QByteArray second = chunk(body.mid(body.size() / 2));
     return {

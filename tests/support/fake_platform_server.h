@@ -37,9 +37,9 @@ using HeaderList = std::vector<std::pair<QByteArray, QByteArray>>;
 // One request as it arrived.
 struct RecordedRequest
 {
-    QByteArray method;   // "GET", "POST", ...
-    QString rawPath;     // path and query exactly as sent, still percent-encoded
-    QString path;        // the path alone (encoded), without the query
+    QByteArray method;  // "GET", "POST", ...
+    QString rawPath;  // path and query exactly as sent, still percent-encoded
+    QString path;  // the path alone (encoded), without the query
     HeaderList headers;  // every header in arrival order
     QByteArray body;
 
@@ -185,7 +185,7 @@ struct RawAnswer
 {
     QByteArray name;
     QByteArray bytes;
-    bool whole = false;         // the whole answer, as its framing announces it
+    bool whole = false;  // the whole answer, as its framing announces it
     bool announcesLength = false;  // framed by Content-Length (else chunked)
 };
 

@@ -15,9 +15,11 @@ QString onOff(bool value)
 
 QString encoderText(const TrtcVideoEncParam& p)
 {
-    const QString resolution = p.resolution == TrtcVideoResolution::res_1280_720 ? "1280x720" : "1920x1080";
+    const QString resolution
+        = p.resolution == TrtcVideoResolution::res_1280_720 ? "1280x720" : "1920x1080";
     return QStringLiteral("%1 %2 fps=%3 bitrate=%4 min=%5 adjust=%6")
-        .arg(resolution, p.resolutionMode == TrtcVideoResolutionMode::landscape ? "landscape" : "portrait")
+        .arg(resolution,
+             p.resolutionMode == TrtcVideoResolutionMode::landscape ? "landscape" : "portrait")
         .arg(p.fps)
         .arg(p.bitrateKbps)
         .arg(p.minBitrateKbps)
@@ -26,7 +28,7 @@ QString encoderText(const TrtcVideoEncParam& p)
 
 }  // namespace
 
-FakeTrtcCloud::FakeTrtcCloud(QStringList* log, QObject* parent) : TrtcCloud(parent), m_log(log) {}
+FakeTrtcCloud::FakeTrtcCloud(QStringList* log, QObject* parent) : TrtcCloud(parent), m_log(log) { }
 
 void FakeTrtcCloud::emitError(int code, const QString& message)
 {
@@ -73,7 +75,8 @@ void FakeTrtcCloud::unRegisterListener(TrtcCloudListener* listener)
 }
 void FakeTrtcCloud::setDefaultStreamRecvMode(bool autoRecvAudio, bool autoRecvVideo)
 {
-    log(QStringLiteral("setDefaultStreamRecvMode audio=%1 video=%2").arg(onOff(autoRecvAudio), onOff(autoRecvVideo)));
+    log(QStringLiteral("setDefaultStreamRecvMode audio=%1 video=%2")
+            .arg(onOff(autoRecvAudio), onOff(autoRecvVideo)));
 }
 void FakeTrtcCloud::enterRoom(const TrtcParams& p, TrtcAppScene scene)
 {
@@ -83,22 +86,35 @@ void FakeTrtcCloud::enterRoom(const TrtcParams& p, TrtcAppScene scene)
             .arg(p.roomId)
             .arg(trtcRoleName(p.role), trtcSceneName(scene)));
 }
-void FakeTrtcCloud::exitRoom() { log("exitRoom"); }
+void FakeTrtcCloud::exitRoom()
+{
+    log("exitRoom");
+}
 void FakeTrtcCloud::setVideoEncoderParam(const TrtcVideoEncParam& param)
 {
     log("setVideoEncoderParam " + encoderText(param));
 }
 void FakeTrtcCloud::startLocalAudio(TrtcAudioQuality quality)
 {
-    log(QStringLiteral("startLocalAudio %1").arg(quality == TrtcAudioQuality::speech ? "speech" : "other"));
+    log(QStringLiteral("startLocalAudio %1")
+            .arg(quality == TrtcAudioQuality::speech ? "speech" : "other"));
 }
-void FakeTrtcCloud::stopLocalAudio() { log("stopLocalAudio"); }
-void FakeTrtcCloud::muteLocalAudio(bool mute) { log("muteLocalAudio " + onOff(mute)); }
+void FakeTrtcCloud::stopLocalAudio()
+{
+    log("stopLocalAudio");
+}
+void FakeTrtcCloud::muteLocalAudio(bool mute)
+{
+    log("muteLocalAudio " + onOff(mute));
+}
 void FakeTrtcCloud::startLocalPreview(bool frontCamera, int viewId)
 {
     log(QStringLiteral("startLocalPreview front=%1 %2").arg(onOff(frontCamera)).arg(viewId));
 }
-void FakeTrtcCloud::stopLocalPreview() { log("stopLocalPreview"); }
+void FakeTrtcCloud::stopLocalPreview()
+{
+    log("stopLocalPreview");
+}
 void FakeTrtcCloud::muteLocalVideo(TrtcVideoStreamType stream, bool mute)
 {
     log(QStringLiteral("muteLocalVideo %1 %2").arg(trtcStreamName(stream), onOff(mute)));
@@ -111,7 +127,8 @@ void FakeTrtcCloud::stopRemoteView(const QString& userId, TrtcVideoStreamType st
 {
     log(QStringLiteral("stopRemoteView %1 %2").arg(userId, trtcStreamName(stream)));
 }
-QCoro::Task<std::optional<QList<TrtcScreenSource>>> FakeTrtcCloud::getScreenCaptureSources(QSize thumbnail, QSize icon)
+QCoro::Task<std::optional<QList<TrtcScreenSource>>>
+FakeTrtcCloud::getScreenCaptureSources(QSize thumbnail, QSize icon)
 {
     log(QStringLiteral("getScreenCaptureSources %1x%2 %3x%4")
             .arg(thumbnail.width())
@@ -124,7 +141,8 @@ QCoro::Task<std::optional<QList<TrtcScreenSource>>> FakeTrtcCloud::getScreenCapt
 void FakeTrtcCloud::selectScreenCaptureTarget(const TrtcScreenSource& source, const QRect& rect,
                                               const TrtcScreenCaptureProperty& p)
 {
-    log(QStringLiteral("selectScreenCaptureTarget %1 rect=%2,%3,%4,%5 mouse=%6 highlight=%7 fast=%8 color=%9 width=%10 "
+    log(QStringLiteral("selectScreenCaptureTarget %1 rect=%2,%3,%4,%5 mouse=%6 highlight=%7 "
+                       "fast=%8 color=%9 width=%10 "
                        "children=%11")
             .arg(source.sourceId)
             .arg(rect.x())
@@ -143,9 +161,18 @@ void FakeTrtcCloud::startScreenCapture(std::optional<int> viewId, TrtcVideoStrea
             .arg(viewId ? QString::number(*viewId) : QStringLiteral("none"), trtcStreamName(stream),
                  encoderText(param)));
 }
-void FakeTrtcCloud::stopScreenCapture() { log("stopScreenCapture"); }
-void FakeTrtcCloud::startSystemAudioLoopback() { log("startSystemAudioLoopback"); }
-void FakeTrtcCloud::stopSystemAudioLoopback() { log("stopSystemAudioLoopback"); }
+void FakeTrtcCloud::stopScreenCapture()
+{
+    log("stopScreenCapture");
+}
+void FakeTrtcCloud::startSystemAudioLoopback()
+{
+    log("startSystemAudioLoopback");
+}
+void FakeTrtcCloud::stopSystemAudioLoopback()
+{
+    log("stopSystemAudioLoopback");
+}
 
 FakeTrtcCloudProvider::FakeTrtcCloudProvider() = default;
 FakeTrtcCloudProvider::~FakeTrtcCloudProvider() = default;

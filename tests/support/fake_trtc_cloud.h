@@ -22,7 +22,10 @@ public:
     explicit FakeTrtcCloud(QStringList* log, QObject* parent = nullptr);
 
     // What getScreenCaptureSources answers; none = the listing is missing.
-    void setSources(std::optional<QList<TrtcScreenSource>> sources) { m_sources = std::move(sources); }
+    void setSources(std::optional<QList<TrtcScreenSource>> sources)
+    {
+        m_sources = std::move(sources);
+    }
     TrtcCallbackDispatcher& dispatcher() { return m_dispatcher; }
 
     void emitError(int code, const QString& message);
@@ -48,7 +51,8 @@ public:
     void muteLocalVideo(TrtcVideoStreamType stream, bool mute) override;
     void startRemoteView(const QString& userId, TrtcVideoStreamType stream, int viewId) override;
     void stopRemoteView(const QString& userId, TrtcVideoStreamType stream) override;
-    QCoro::Task<std::optional<QList<TrtcScreenSource>>> getScreenCaptureSources(QSize thumbnail, QSize icon) override;
+    QCoro::Task<std::optional<QList<TrtcScreenSource>>>
+    getScreenCaptureSources(QSize thumbnail, QSize icon) override;
     void selectScreenCaptureTarget(const TrtcScreenSource& source, const QRect& captureRect,
                                    const TrtcScreenCaptureProperty& property) override;
     void startScreenCapture(std::optional<int> viewId, TrtcVideoStreamType stream,

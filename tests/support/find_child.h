@@ -9,7 +9,7 @@
 namespace taliro::testing {
 
 // The child of `parent` named `name`; null (and a warning naming it) when there is none.
-template <typename T>
+template<typename T>
 T* child(QWidget& parent, const QString& name)
 {
     T* found = parent.findChild<T*>(name);

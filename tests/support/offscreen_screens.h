@@ -25,10 +25,12 @@ inline void useOffscreenScreens(const QList<QSize>& sizes)
     QStringList screens;
     int x = 0;
     for (const QSize& size : sizes) {
-        screens << QStringLiteral(R"({"name": "%1x%2", "x": %3, "y": 0, "width": %1, "height": %2, "logicalDpi": 96, "dpr": 1})")
-                       .arg(size.width())
-                       .arg(size.height())
-                       .arg(x);
+        screens
+            << QStringLiteral(
+                   R"({"name": "%1x%2", "x": %3, "y": 0, "width": %1, "height": %2, "logicalDpi": 96, "dpr": 1})")
+                   .arg(size.width())
+                   .arg(size.height())
+                   .arg(x);
         x += size.width();
     }
     const QString folder = qEnvironmentVariable("TALIRO_TEST_TMP", QDir::tempPath());
@@ -39,7 +41,8 @@ inline void useOffscreenScreens(const QList<QSize>& sizes)
         qFatal("cannot write %s", qPrintable(path));
         return;
     }
-    file.write((QStringLiteral(R"({"screens": [)") + screens.join(u',') + QStringLiteral("]}")).toUtf8());
+    file.write(
+        (QStringLiteral(R"({"screens": [)") + screens.join(u',') + QStringLiteral("]}")).toUtf8());
     file.close();
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(path));
 }

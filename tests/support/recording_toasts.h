@@ -15,7 +15,7 @@ class RecordingToasts final : public ui::ToastHost
 public:
     enum class Echo { No, Yes };
 
-    explicit RecordingToasts(Echo echo = Echo::No) : m_echo(echo) {}
+    explicit RecordingToasts(Echo echo = Echo::No) : m_echo(echo) { }
 
     void showToast(const QString& text) override
     {

@@ -8,8 +8,8 @@
 //     QVERIFY(shots.save(&page, QStringLiteral("page_plans")));      // "page_plans.png"
 //
 // save() first settles the widget's window: shown windows exposed, every posted event delivered
-// (layouts, paints, queued calls) and every animation with an end finished. The screens of a program are chosen with useOffscreenScreens
-// before its QApplication is made.
+// (layouts, paints, queued calls) and every animation with an end finished. The screens of a
+// program are chosen with useOffscreenScreens before its QApplication is made.
 
 #include "offscreen_screens.h"
 #include "wait_for.h"
@@ -38,7 +38,8 @@ inline QString screenshotDir()
 {
     QString dir = qEnvironmentVariable("TALIRO_SCREENSHOT_DIR");
     if (dir.isEmpty())
-        dir = qEnvironmentVariable("TALIRO_TEST_TMP", QDir::tempPath()) + QStringLiteral("/screenshots");
+        dir = qEnvironmentVariable("TALIRO_TEST_TMP", QDir::tempPath())
+            + QStringLiteral("/screenshots");
     QDir().mkpath(dir);
     return dir;
 }
@@ -91,7 +92,9 @@ public:
     // The file a picture called `name` goes to; ".png" is added unless the name ends with it.
     QString path(const QString& name) const
     {
-        const QString file = name.endsWith(QLatin1String(".png"), Qt::CaseInsensitive) ? name : name + QStringLiteral(".png");
+        const QString file = name.endsWith(QLatin1String(".png"), Qt::CaseInsensitive)
+            ? name
+            : name + QStringLiteral(".png");
         return QDir(m_folder).filePath(file);
     }
 
@@ -101,10 +104,12 @@ public:
     {
         QWidget* window = widget->window();
         const QDeadlineTimer deadline(timeoutMs);
-        if (window->isVisible() && !QTest::qWaitForWindowExposed(window, int(deadline.remainingTime())))
+        if (window->isVisible()
+            && !QTest::qWaitForWindowExposed(window, int(deadline.remainingTime())))
             return false;
         drainPostedEvents();
-        const bool quiet = QTest::qWaitFor([window] { return animationsSettled(window); }, int(deadline.remainingTime()));
+        const bool quiet = QTest::qWaitFor([window] { return animationsSettled(window); },
+                                           int(deadline.remainingTime()));
         drainPostedEvents();
         return quiet;
     }
@@ -133,7 +138,10 @@ public:
     // Saves what `widget` shows now, without waiting: a picture of a moment (a reply streaming in,
     // a fade at its height) whose condition the caller has waited for, or one taken in the middle
     // of a test that must not run the event loop.
-    bool saveNow(QWidget* widget, const QString& name) const { return savePicture(widget->grab(), name); }
+    bool saveNow(QWidget* widget, const QString& name) const
+    {
+        return savePicture(widget->grab(), name);
+    }
 
     bool savePicture(const QPixmap& picture, const QString& name) const
     {
@@ -147,17 +155,21 @@ public:
         return true;
     }
 
-    // `window` with `popup` (a menu or a dialog, windows of their own) painted over it at `at`, else
-    // where it is shown, else centred when the offscreen platform put it elsewhere.
-    bool saveWith(QWidget* window, QWidget* popup, const QString& name, std::optional<QPoint> at = {}) const
+    // `window` with `popup` (a menu or a dialog, windows of their own) painted over it at `at`,
+    // else where it is shown, else centred when the offscreen platform put it elsewhere.
+    bool saveWith(QWidget* window, QWidget* popup, const QString& name,
+                  std::optional<QPoint> at = {}) const
     {
         const bool settled = settle(window) && settle(popup);
         if (!settled)
             qWarning() << "not settled before the screenshot" << name;
         QPixmap shot = window->grab();
         QPoint where = at.value_or(window->mapFromGlobal(popup->mapToGlobal(QPoint(0, 0))));
-        if (!at && !QRect(QPoint(0, 0), shot.size() / shot.devicePixelRatio()).contains(QRect(where, popup->size())))
-            where = QPoint((window->width() - popup->width()) / 2, (window->height() - popup->height()) / 2);
+        if (!at
+            && !QRect(QPoint(0, 0), shot.size() / shot.devicePixelRatio())
+                    .contains(QRect(where, popup->size())))
+            where = QPoint((window->width() - popup->width()) / 2,
+                           (window->height() - popup->height()) / 2);
         QPainter painter(&shot);
         painter.drawPixmap(where, popup->grab());
         painter.end();

@@ -29,12 +29,14 @@ QCoro::Task<void> ScriptedBackend::refresh()
 
 PostOp ScriptedBackend::postOp()
 {
-    return [this](QString path, JsonObject body) { return reply(QStringLiteral("POST"), path, body); };
+    return
+        [this](QString path, JsonObject body) { return reply(QStringLiteral("POST"), path, body); };
 }
 
 PutOp ScriptedBackend::putOp()
 {
-    return [this](QString path, JsonObject body) { return reply(QStringLiteral("PUT"), path, body); };
+    return
+        [this](QString path, JsonObject body) { return reply(QStringLiteral("PUT"), path, body); };
 }
 
 RefreshOp ScriptedBackend::refreshOp()

@@ -6,7 +6,8 @@
 
 namespace taliro::testing {
 
-ThrottlingProxy::ThrottlingProxy(quint16 targetPort, QObject* parent) : QObject(parent), m_targetPort(targetPort)
+ThrottlingProxy::ThrottlingProxy(quint16 targetPort, QObject* parent)
+    : QObject(parent), m_targetPort(targetPort)
 {
     connect(&m_listener, &QTcpServer::newConnection, this, &ThrottlingProxy::accept);
     m_listener.listen(QHostAddress::LocalHost, 0);
@@ -79,9 +80,9 @@ void ThrottlingProxy::accept()
 void ThrottlingProxy::pump()
 {
     std::erase_if(m_links, [](const Link& link) {
-        const bool gone = !link.client || !link.server ||
-                          (link.client->state() == QAbstractSocket::UnconnectedState &&
-                           link.server->state() == QAbstractSocket::UnconnectedState);
+        const bool gone = !link.client || !link.server
+            || (link.client->state() == QAbstractSocket::UnconnectedState
+                && link.server->state() == QAbstractSocket::UnconnectedState);
         if (gone) {
             if (link.client)
                 link.client->deleteLater();

@@ -18,13 +18,16 @@ class UploadProgressLog : public QObject
 public:
     explicit UploadProgressLog(UploadProgress* progress) : QObject(progress)
     {
-        connect(progress, &UploadProgress::changed, this, [this, progress] { percents << progress->percent(); });
+        connect(progress, &UploadProgress::changed, this,
+                [this, progress] { percents << progress->percent(); });
     }
 
     bool climbsToHundred() const
     {
-        return !percents.isEmpty() && std::is_sorted(percents.begin(), percents.end()) && percents.last() == 100 &&
-               std::any_of(percents.begin(), percents.end(), [](int p) { return p > 0 && p < 100; });
+        return !percents.isEmpty() && std::is_sorted(percents.begin(), percents.end())
+            && percents.last() == 100 && std::any_of(percents.begin(), percents.end(), [](int p) {
+                   return p > 0 && p < 100;
+               });
     }
     QString text() const
     {

@@ -23,8 +23,8 @@ inline bool wheelAt(QWidget* target, int angleDelta, QPoint at = QPoint(-1, -1))
     if (at == QPoint(-1, -1))
         at = target->rect().center();
     const QPointF local = target->mapTo(window, at);
-    QWheelEvent event(local, window->mapToGlobal(local), QPoint(), QPoint(0, angleDelta), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
+    QWheelEvent event(local, window->mapToGlobal(local), QPoint(), QPoint(0, angleDelta),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(handle, &event);
     return true;
 }

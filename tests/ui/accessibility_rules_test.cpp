@@ -53,10 +53,12 @@ std::unique_ptr<QStandardItemModel> twoLevelModel()
 {
     auto model = std::make_unique<QStandardItemModel>(0, 2);
     for (const QString& name : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}) {
-        QList<QStandardItem*> row{new QStandardItem(name), new QStandardItem(name + QStringLiteral(" size"))};
+        QList<QStandardItem*> row{new QStandardItem(name),
+                                  new QStandardItem(name + QStringLiteral(" size"))};
         if (name == QLatin1String("A")) {
             for (const QString& child : {QStringLiteral("A1"), QStringLiteral("A2")})
-                row.first()->appendRow({new QStandardItem(child), new QStandardItem(child + QStringLiteral(" size"))});
+                row.first()->appendRow(
+                    {new QStandardItem(child), new QStandardItem(child + QStringLiteral(" size"))});
         }
         model->appendRow(row);
     }
@@ -96,9 +98,11 @@ void AccessibilityRulesTest::namesComeFromTooltipsLabelsAndStates()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
-    QCOMPARE(QAccessible::queryAccessibleInterface(icon)->text(QAccessible::Name), QStringLiteral("同步服务器数据"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(icon)->text(QAccessible::Name),
+             QStringLiteral("同步服务器数据"));
     QCOMPARE(icon->toolTip(), QStringLiteral("同步服务器数据"));
-    QCOMPARE(QAccessible::queryAccessibleInterface(field)->text(QAccessible::Name), QStringLiteral("账号"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(field)->text(QAccessible::Name),
+             QStringLiteral("账号"));
     QCOMPARE(caption->buddy(), field);
     QAccessibleInterface* stateNode = QAccessible::queryAccessibleInterface(state);
     QCOMPARE(stateNode->role(), QAccessible::Graphic);
@@ -251,7 +255,8 @@ void AccessibilityRulesTest::arrowKeysMoveWithinTheirGroup()
     group[0]->setFocus();
     QTest::keyClick(group[0], Qt::Key_Right);
     QCOMPARE(QApplication::focusWidget(), group[2]);
-    QTest::keyClick(group[2], Qt::Key_Right);  // the end stays the end, the outsider is not in the group
+    QTest::keyClick(group[2],
+                    Qt::Key_Right);  // the end stays the end, the outsider is not in the group
     QCOMPARE(QApplication::focusWidget(), group[2]);
     QTest::keyClick(group[2], Qt::Key_Down);  // not this group's direction
     QTest::keyClick(group[2], Qt::Key_Left);
@@ -326,9 +331,10 @@ void AccessibilityRulesTest::learnedRowsAfterTheirModelChanged_data()
     QTest::addColumn<QString>("view");
     QTest::addColumn<QString>("change");
     for (const char* view : {"list", "tree"}) {
-        for (const char* change : {"rows removed", "rows inserted", "sorted", "reset", "model replaced and deleted",
-                                   "model deleted", "view deleted"})
-            QTest::addRow("%s, %s", view, change) << QString::fromLatin1(view) << QString::fromLatin1(change);
+        for (const char* change : {"rows removed", "rows inserted", "sorted", "reset",
+                                   "model replaced and deleted", "model deleted", "view deleted"})
+            QTest::addRow("%s, %s", view, change)
+                << QString::fromLatin1(view) << QString::fromLatin1(change);
     }
 }
 
@@ -382,7 +388,8 @@ void AccessibilityRulesTest::learnedRowsAfterTheirModelChanged()
     } else if (change == QLatin1String("reset")) {
         model->clear();
     } else if (change == QLatin1String("model replaced and deleted")) {
-        replacement = std::make_unique<QStringListModel>(QStringList{QStringLiteral("X"), QStringLiteral("Y")});
+        replacement = std::make_unique<QStringListModel>(
+            QStringList{QStringLiteral("X"), QStringLiteral("Y")});
         items->setModel(replacement.get());
         delete model;
         model = nullptr;

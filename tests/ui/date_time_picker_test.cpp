@@ -48,7 +48,8 @@ void DateTimePickerTest::dateThenTime()
 {
     QWidget parent;
     std::optional<std::optional<QDateTime>> answer;
-    DialogDateTimePicker().pick(&parent, options(), [&](std::optional<QDateTime> chosen) { answer = chosen; });
+    DialogDateTimePicker().pick(&parent, options(),
+                                [&](std::optional<QDateTime> chosen) { answer = chosen; });
     QDialog* date = stepOf(&parent, "date-picker");
     QVERIFY(date);
     auto* calendar = date->findChild<QCalendarWidget*>();
@@ -79,7 +80,8 @@ void DateTimePickerTest::cancelledSteps()
     QFETCH(bool, cancelDate);
     QWidget parent;
     std::optional<std::optional<QDateTime>> answer;
-    DialogDateTimePicker().pick(&parent, options(), [&](std::optional<QDateTime> chosen) { answer = chosen; });
+    DialogDateTimePicker().pick(&parent, options(),
+                                [&](std::optional<QDateTime> chosen) { answer = chosen; });
     if (cancelDate) {
         stepOf(&parent, "date-picker")->reject();
     } else {
@@ -97,7 +99,8 @@ void DateTimePickerTest::dateOnly()
     DateTimePickOptions dateOnly = options();
     dateOnly.timeStepOpensAt.reset();
     std::optional<QDateTime> answer;
-    DialogDateTimePicker().pick(&parent, dateOnly, [&](std::optional<QDateTime> chosen) { answer = chosen; });
+    DialogDateTimePicker().pick(&parent, dateOnly,
+                                [&](std::optional<QDateTime> chosen) { answer = chosen; });
     stepOf(&parent, "date-picker")->accept();
     QCOMPARE(answer, std::optional<QDateTime>(QDateTime(QDate(2025, 3, 6), QTime(0, 0))));
     taliro::testing::drainPostedEvents();  // a queued second step would have opened now
@@ -108,7 +111,8 @@ void DateTimePickerTest::noAnswerAfterTheParentIsGone()
 {
     auto* parent = new QWidget;
     bool answered = false;
-    DialogDateTimePicker().pick(parent, options(), [&](std::optional<QDateTime>) { answered = true; });
+    DialogDateTimePicker().pick(parent, options(),
+                                [&](std::optional<QDateTime>) { answered = true; });
     delete parent;
     taliro::testing::drainPostedEvents();
     QVERIFY(!answered);
@@ -116,7 +120,8 @@ void DateTimePickerTest::noAnswerAfterTheParentIsGone()
 
 void DateTimePickerTest::windowAroundNow()
 {
-    const auto window = DateTimePickOptions::aroundNow(QDateTime(QDate(2025, 3, 6), QTime(14, 30)), 1, 730);
+    const auto window
+        = DateTimePickOptions::aroundNow(QDateTime(QDate(2025, 3, 6), QTime(14, 30)), 1, 730);
     QCOMPARE(window.firstDate, QDate(2025, 3, 5));
     QCOMPARE(window.initialDate, QDate(2025, 3, 6));
     QCOMPARE(window.lastDate, QDate(2027, 3, 6));

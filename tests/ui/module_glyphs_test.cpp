@@ -66,11 +66,13 @@ void ModuleGlyphsTest::noTwoModulesShareAGlyph()
         names.insert(module.iconName);
         const Glyph glyph = glyphForIconName(module.iconName);
         QVERIFY2(!glyphOwners.contains(int(glyph)),
-                 qPrintable(module.label + QStringLiteral(" shares its glyph with ") + glyphOwners.value(int(glyph))));
+                 qPrintable(module.label + QStringLiteral(" shares its glyph with ")
+                            + glyphOwners.value(int(glyph))));
         glyphOwners.insert(int(glyph), module.label);
         const QImage image = drawn(glyph);
         for (const auto& [other, seen] : std::as_const(images))
-            QVERIFY2(seen != image, qPrintable(module.label + QStringLiteral(" looks like ") + other));
+            QVERIFY2(seen != image,
+                     qPrintable(module.label + QStringLiteral(" looks like ") + other));
         images.append({module.label, image});
     }
 }

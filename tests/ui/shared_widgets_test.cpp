@@ -53,8 +53,9 @@ std::vector<TextRow> textRows(const QString& tokens)
     std::vector<TextRow> rows;
     for (const QString& token : tokens.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         const QString id = token.section(QLatin1Char('='), 0, 0);
-        rows.push_back({id == QLatin1String("_") ? QString() : id,
-                        token.contains(QLatin1Char('=')) ? token.section(QLatin1Char('='), 1) : id});
+        rows.push_back(
+            {id == QLatin1String("_") ? QString() : id,
+             token.contains(QLatin1Char('=')) ? token.section(QLatin1Char('='), 1) : id});
     }
     return rows;
 }
@@ -82,27 +83,45 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("sheet");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("base name") << "color:@mutedText;" << "color:#64748B;";
-        QTest::newRow("accent is the seed") << "background: @accent; }" << "background: #2563EB; }";
-        QTest::newRow("group name") << "border: 1px solid @canvas.accent;" << "border: 1px solid #52DDFF;";
-        QTest::newRow("assistant group") << "color:@assistant.icon}" << "color:#5B6474}";
-        QTest::newRow("room group") << "background:@room.background;" << "background:#0F172A;";
-        QTest::newRow("two in a row") << "@danger;@dangerSoft" << "#DC2626;#FCA5A5";
-        QTest::newRow("name at the very end") << "color: @text" << "color: #0F172A";
-        QTest::newRow("a dot after a name is not part of it") << "@accent." << "#2563EB.";
-        QTest::newRow("same hex, two meanings") << "@canvas.background @canvas.onAccent" << "#071321 #071321";
+        QTest::newRow("base name") << "color:@mutedText;"
+                                   << "color:#64748B;";
+        QTest::newRow("accent is the seed") << "background: @accent; }"
+                                            << "background: #2563EB; }";
+        QTest::newRow("group name") << "border: 1px solid @canvas.accent;"
+                                    << "border: 1px solid #52DDFF;";
+        QTest::newRow("assistant group") << "color:@assistant.icon}"
+                                         << "color:#5B6474}";
+        QTest::newRow("room group") << "background:@room.background;"
+                                    << "background:#0F172A;";
+        QTest::newRow("two in a row") << "@danger;@dangerSoft"
+                                      << "#DC2626;#FCA5A5";
+        QTest::newRow("name at the very end") << "color: @text"
+                                              << "color: #0F172A";
+        QTest::newRow("a dot after a name is not part of it") << "@accent."
+                                                              << "#2563EB.";
+        QTest::newRow("same hex, two meanings") << "@canvas.background @canvas.onAccent"
+                                                << "#071321 #071321";
         QTest::newRow("unknown name stays") << "color:@nothing; border:@canvas.nothing;"
                                             << "color:@nothing; border:@canvas.nothing;";
-        QTest::newRow("a lone at sign stays") << "a @ b @" << "a @ b @";
-        QTest::newRow("arguments left for arg()") << "color:%1;background:@subtleFill;" << "color:%1;background:#F8FAFC;";
-        QTest::newRow("no names") << "QLabel { background: transparent; }" << "QLabel { background: transparent; }";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("type size") << "font-size: @size.body;" << "font-size: 14px;";
-        QTest::newRow("type weight") << "font-weight:@weight.extraBold;" << "font-weight:800;";
-        QTest::newRow("size, weight and colour together") << "font-size:@size.caption; font-weight:@weight.bold; color:@text;"
-                                                          << "font-size:12px; font-weight:700; color:#0F172A;";
-        QTest::newRow("unknown size stays") << "font-size:@size.huge;" << "font-size:@size.huge;";
-        QTest::newRow("a new colour name") << "background:@signInBackdropTop;" << "background:#EEF3FF;";
+        QTest::newRow("a lone at sign stays") << "a @ b @"
+                                              << "a @ b @";
+        QTest::newRow("arguments left for arg()") << "color:%1;background:@subtleFill;"
+                                                  << "color:%1;background:#F8FAFC;";
+        QTest::newRow("no names") << "QLabel { background: transparent; }"
+                                  << "QLabel { background: transparent; }";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("type size") << "font-size: @size.body;"
+                                   << "font-size: 14px;";
+        QTest::newRow("type weight") << "font-weight:@weight.extraBold;"
+                                     << "font-weight:800;";
+        QTest::newRow("size, weight and colour together")
+            << "font-size:@size.caption; font-weight:@weight.bold; color:@text;"
+            << "font-size:12px; font-weight:700; color:#0F172A;";
+        QTest::newRow("unknown size stays") << "font-size:@size.huge;"
+                                            << "font-size:@size.huge;";
+        QTest::newRow("a new colour name") << "background:@signInBackdropTop;"
+                                           << "background:#EEF3FF;";
     }
 
     void sheetNamesColours()
@@ -126,7 +145,8 @@ private Q_SLOTS:
     void fontFamiliesAreTheInstalledOnes()
     {
         QFETCH(int, weight);
-        const QStringList preferred{QStringLiteral("Microsoft YaHei"), QStringLiteral("Noto Sans CJK SC"),
+        const QStringList preferred{QStringLiteral("Microsoft YaHei"),
+                                    QStringLiteral("Noto Sans CJK SC"),
                                     QStringLiteral("WenQuanYi Micro Hei")};
         const QStringList installed = QFontDatabase::families();
         const QStringList families = ui::theme::fontFamilies();
@@ -153,9 +173,12 @@ private Q_SLOTS:
     void sheetKeepsEachNamedValue()
     {
         // The names stand for the constants, so a page written with either looks the same.
-        QCOMPARE(ui::theme::sheet(QStringLiteral("@card")), QLatin1String(ui::theme::kCardBackground));
-        QCOMPARE(ui::theme::sheet(QStringLiteral("@canvas.disabledControl")), QLatin1String(ui::theme::canvas::kDisabledControl));
-        QCOMPARE(ui::theme::sheet(QStringLiteral("@assistant.tileOutline")), QLatin1String(ui::theme::assistant::kTileOutline));
+        QCOMPARE(ui::theme::sheet(QStringLiteral("@card")),
+                 QLatin1String(ui::theme::kCardBackground));
+        QCOMPARE(ui::theme::sheet(QStringLiteral("@canvas.disabledControl")),
+                 QLatin1String(ui::theme::canvas::kDisabledControl));
+        QCOMPARE(ui::theme::sheet(QStringLiteral("@assistant.tileOutline")),
+                 QLatin1String(ui::theme::assistant::kTileOutline));
         QVERIFY(ui::theme::color(ui::theme::canvas::kAccent).isValid());
     }
 
@@ -223,15 +246,16 @@ private Q_SLOTS:
         QFETCH(int, button);
         QFETCH(int, row);
         QFETCH(int, chosen);
-        QStringListModel model(QStringList{QStringLiteral("语文"), QStringLiteral("数学"), QStringLiteral("英语")});
+        QStringListModel model(
+            QStringList{QStringLiteral("语文"), QStringLiteral("数学"), QStringLiteral("英语")});
         ui::ChoiceListView view;
         view.setModel(&model);
         view.resize(240, 400);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         const QRect last = view.visualRect(model.index(2));
-        const QPoint at =
-            row >= 0 ? view.visualRect(model.index(row)).center() : QPoint(last.center().x(), last.bottom() + 40);
+        const QPoint at = row >= 0 ? view.visualRect(model.index(row)).center()
+                                   : QPoint(last.center().x(), last.bottom() + 40);
         QVERIFY(view.viewport()->rect().contains(at));
         QSignalSpy spy(&view, &ui::ChoiceListView::rowChosen);
         QTest::mouseClick(view.viewport(), Qt::MouseButton(button), {}, at);
@@ -252,24 +276,43 @@ private Q_SLOTS:
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("after");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("unchanged") << "a b c" << "a b c" << QStringList{};
-        QTest::newRow("insert at front") << "a b c" << "n a b c" << QStringList{"+0-0"};
-        QTest::newRow("insert two apart") << "a b c" << "a x b c y" << QStringList{"+1-1", "+4-4"};
-        QTest::newRow("remove the first") << "a b c" << "b c" << QStringList{"-0-0"};
-        QTest::newRow("remove two runs") << "a b c d e" << "b e" << QStringList{"-2-3", "-0-0"};
-        QTest::newRow("move the last to the front") << "a b c d" << "d a b c" << QStringList{"m3>0"};
-        QTest::newRow("move the first to the end") << "a b c d" << "b c d a" << QStringList{"m0>4"};
-        QTest::newRow("reverse") << "a b c d" << "d c b a" << QStringList{"m2>4", "m1>4", "m0>4"};
-        QTest::newRow("change one") << "a b c" << "a b=乙 c" << QStringList{"~1-1"};
-        QTest::newRow("change two runs") << "a b c d" << "a=甲 b c=丙 d=丁" << QStringList{"~0-0", "~2-3"};
-        QTest::newRow("all at once") << "a b c d" << "d n b=乙 a" << QStringList{"-2-2", "m1>3", "m0>3", "+1-1", "~2-2"};
-        QTest::newRow("replace everything") << "a b" << "x y z" << QStringList{"-0-1", "+0-2"};
-        QTest::newRow("from empty") << "" << "a b" << QStringList{"+0-1"};
-        QTest::newRow("to empty") << "a b" << "" << QStringList{"-0-1"};
-        QTest::newRow("ids listed twice") << "a a b" << "a b a" << QStringList{"m1>3"};
-        QTest::newRow("no ids: the first removed") << "_=p _=q _=r" << "_=q _=r" << QStringList{"-0-0"};
-        QTest::newRow("no ids: one changed") << "_=p _=q _=r" << "_=p _=Q _=r" << QStringList{"~1-1"};
-        QTest::newRow("rows without id keep their order") << "_=p _=q b" << "_=p b _=q" << QStringList{"m1>3"};
+        QTest::newRow("unchanged") << "a b c"
+                                   << "a b c" << QStringList{};
+        QTest::newRow("insert at front") << "a b c"
+                                         << "n a b c" << QStringList{"+0-0"};
+        QTest::newRow("insert two apart") << "a b c"
+                                          << "a x b c y" << QStringList{"+1-1", "+4-4"};
+        QTest::newRow("remove the first") << "a b c"
+                                          << "b c" << QStringList{"-0-0"};
+        QTest::newRow("remove two runs") << "a b c d e"
+                                         << "b e" << QStringList{"-2-3", "-0-0"};
+        QTest::newRow("move the last to the front") << "a b c d"
+                                                    << "d a b c" << QStringList{"m3>0"};
+        QTest::newRow("move the first to the end") << "a b c d"
+                                                   << "b c d a" << QStringList{"m0>4"};
+        QTest::newRow("reverse") << "a b c d"
+                                 << "d c b a" << QStringList{"m2>4", "m1>4", "m0>4"};
+        QTest::newRow("change one") << "a b c"
+                                    << "a b=乙 c" << QStringList{"~1-1"};
+        QTest::newRow("change two runs") << "a b c d"
+                                         << "a=甲 b c=丙 d=丁" << QStringList{"~0-0", "~2-3"};
+        QTest::newRow("all at once")
+            << "a b c d"
+            << "d n b=乙 a" << QStringList{"-2-2", "m1>3", "m0>3", "+1-1", "~2-2"};
+        QTest::newRow("replace everything") << "a b"
+                                            << "x y z" << QStringList{"-0-1", "+0-2"};
+        QTest::newRow("from empty") << ""
+                                    << "a b" << QStringList{"+0-1"};
+        QTest::newRow("to empty") << "a b"
+                                  << "" << QStringList{"-0-1"};
+        QTest::newRow("ids listed twice") << "a a b"
+                                          << "a b a" << QStringList{"m1>3"};
+        QTest::newRow("no ids: the first removed") << "_=p _=q _=r"
+                                                   << "_=q _=r" << QStringList{"-0-0"};
+        QTest::newRow("no ids: one changed") << "_=p _=q _=r"
+                                             << "_=p _=Q _=r" << QStringList{"~1-1"};
+        QTest::newRow("rows without id keep their order") << "_=p _=q b"
+                                                          << "_=p b _=q" << QStringList{"m1>3"};
     }
 
     void keyedRowsFollowTheirRecords()
@@ -279,7 +322,8 @@ private Q_SLOTS:
         QFETCH(QStringList, expected);
         TextRowModel model;
         model.setRows(before);
-        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester tester(&model,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         QListView view;
         view.setModel(&model);
         view.setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -287,7 +331,8 @@ private Q_SLOTS:
         const std::vector<TextRow> old = textRows(before);
         const std::vector<TextRow> fresh = textRows(after);
         const auto count = [](const std::vector<TextRow>& rows, const QString& id) {
-            return std::count_if(rows.begin(), rows.end(), [&id](const TextRow& row) { return row.id == id; });
+            return std::count_if(rows.begin(), rows.end(),
+                                 [&id](const TextRow& row) { return row.id == id; });
         };
         std::map<QString, QPersistentModelIndex> held;
         for (int i = 0; i < int(old.size()); ++i) {
@@ -300,17 +345,21 @@ private Q_SLOTS:
 
         QStringList seen;
         const auto range = [](const char* sign, int first, int last) {
-            return QLatin1String(sign) + QString::number(first) + QLatin1Char('-') + QString::number(last);
+            return QLatin1String(sign) + QString::number(first) + QLatin1Char('-')
+                + QString::number(last);
         };
         connect(&model, &QAbstractItemModel::rowsInserted, this,
                 [&](const QModelIndex&, int first, int last) { seen << range("+", first, last); });
         connect(&model, &QAbstractItemModel::rowsRemoved, this,
                 [&](const QModelIndex&, int first, int last) { seen << range("-", first, last); });
-        connect(&model, &QAbstractItemModel::rowsMoved, this, [&](const QModelIndex&, int from, int, const QModelIndex&, int to) {
-            seen << QStringLiteral("m%1>%2").arg(from).arg(to);
-        });
+        connect(&model, &QAbstractItemModel::rowsMoved, this,
+                [&](const QModelIndex&, int from, int, const QModelIndex&, int to) {
+                    seen << QStringLiteral("m%1>%2").arg(from).arg(to);
+                });
         connect(&model, &QAbstractItemModel::dataChanged, this,
-                [&](const QModelIndex& first, const QModelIndex& last) { seen << range("~", first.row(), last.row()); });
+                [&](const QModelIndex& first, const QModelIndex& last) {
+                    seen << range("~", first.row(), last.row());
+                });
         QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
         QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
         QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
@@ -318,8 +367,12 @@ private Q_SLOTS:
         model.setRows(after);
         QCOMPARE(seen, expected);
         QCOMPARE(resets.count(), 0);
-        QCOMPARE(inserted.count(), int(std::count_if(expected.begin(), expected.end(), [](const QString& s) { return s.startsWith('+'); })));
-        QCOMPARE(removed.count(), int(std::count_if(expected.begin(), expected.end(), [](const QString& s) { return s.startsWith('-'); })));
+        QCOMPARE(inserted.count(),
+                 int(std::count_if(expected.begin(), expected.end(),
+                                   [](const QString& s) { return s.startsWith('+'); })));
+        QCOMPARE(removed.count(),
+                 int(std::count_if(expected.begin(), expected.end(),
+                                   [](const QString& s) { return s.startsWith('-'); })));
         QCOMPARE(model.rowCount(), int(fresh.size()));
         for (int i = 0; i < int(fresh.size()); ++i)
             QCOMPARE(*model.rowAt(i), fresh[size_t(i)]);
@@ -351,9 +404,11 @@ private Q_SLOTS:
         page.resize(600, 400);
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
-        QPointer<ui::QuestionDialog> dialog = ui::askQuestion(
-            &page, QStringLiteral("test-question"),
-            {.title = QStringLiteral("删除喜报"), .text = QStringLiteral("确认删除“甲”？"), .yesText = QStringLiteral("确认删除")});
+        QPointer<ui::QuestionDialog> dialog
+            = ui::askQuestion(&page, QStringLiteral("test-question"),
+                              {.title = QStringLiteral("删除喜报"),
+                               .text = QStringLiteral("确认删除“甲”？"),
+                               .yesText = QStringLiteral("确认删除")});
         QVERIFY(dialog && dialog->isVisible());
         QCOMPARE(dialog->windowTitle(), QStringLiteral("删除喜报"));
         QCOMPARE(dialog->noButton()->objectName(), QStringLiteral("test-question-no"));
@@ -377,30 +432,37 @@ private Q_SLOTS:
     {
         QRandomGenerator random(20261217);
         TextRowModel model;
-        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester tester(&model,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         QStringList current;
         for (int round = 0; round < 300; ++round) {
             QStringList next;
             const int count = random.bounded(0, 24);
             for (int i = 0; i < count; ++i) {
                 const QString id = QString(QChar(u'a' + random.bounded(0, 20)));
-                next << (random.bounded(0, 4) == 0 ? id + QStringLiteral("=改") + QString::number(round) : id);
+                next << (random.bounded(0, 4) == 0
+                             ? id + QStringLiteral("=改") + QString::number(round)
+                             : id);
             }
             std::map<QString, QPersistentModelIndex> held;
             for (int i = 0; i < model.rowCount(); ++i) {
                 const QString id = model.rowAt(i)->id;
-                if (current.filter(QRegularExpression(QStringLiteral("^%1(=|$)").arg(id))).size() == 1)
+                if (current.filter(QRegularExpression(QStringLiteral("^%1(=|$)").arg(id))).size()
+                    == 1)
                     held[id] = QPersistentModelIndex(model.index(i));
             }
             model.setRows(next.join(QLatin1Char(' ')));
             if (QTest::currentTestFailed())
-                QFAIL(qPrintable(QStringLiteral("round %1: %2 -> %3").arg(round).arg(current.join(' '), next.join(' '))));
+                QFAIL(qPrintable(QStringLiteral("round %1: %2 -> %3")
+                                     .arg(round)
+                                     .arg(current.join(' '), next.join(' '))));
             const std::vector<TextRow> expected = textRows(next.join(QLatin1Char(' ')));
             QCOMPARE(model.rowCount(), int(expected.size()));
             for (int i = 0; i < int(expected.size()); ++i)
                 QCOMPARE(*model.rowAt(i), expected[size_t(i)]);
             for (const auto& [id, index] : held) {
-                const auto listed = std::count_if(expected.begin(), expected.end(), [&](const TextRow& row) { return row.id == id; });
+                const auto listed = std::count_if(expected.begin(), expected.end(),
+                                                  [&](const TextRow& row) { return row.id == id; });
                 if (listed == 1) {
                     QVERIFY(index.isValid());
                     QCOMPARE(model.rowAt(index.row())->id, id);

@@ -66,7 +66,8 @@ QFileDialog* openFileDialog()
     return nullptr;
 }
 
-QCoro::Task<> collect(QCoro::Task<QList<PickedAttachment>> task, std::optional<QList<PickedAttachment>>* out)
+QCoro::Task<> collect(QCoro::Task<QList<PickedAttachment>> task,
+                      std::optional<QList<PickedAttachment>>* out)
 {
     *out = co_await std::move(task);
 }
@@ -147,9 +148,11 @@ void UiComponentsTest::initTestCase()
     writeFile(m_downloads + QStringLiteral("/报告.pdf"), "%PDF");
     writeFile(m_outside + QStringLiteral("/secret.txt"), "secret");
     writeFile(m_downloads + QStringLiteral("/run.sh"), "#!/bin/sh\n");
-    QFile::setPermissions(m_downloads + QStringLiteral("/run.sh"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(m_downloads + QStringLiteral("/run.sh"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     writeFile(m_downloads + QStringLiteral("/launcher.desktop"), "[Desktop Entry]\nExec=true\n");
-    QVERIFY(QFile::link(m_outside + QStringLiteral("/secret.txt"), m_downloads + QStringLiteral("/link.txt")));
+    QVERIFY(QFile::link(m_outside + QStringLiteral("/secret.txt"),
+                        m_downloads + QStringLiteral("/link.txt")));
     QVERIFY(QDir().mkpath(m_downloads + QStringLiteral("/folder")));
 }
 
@@ -274,7 +277,8 @@ void UiComponentsTest::simpleComponents()
     QCOMPARE(row.layout()->contentsMargins().bottom(), 10);
 }
 
-// ---- openExternalTarget --------------------------------------------------------------------------
+// ---- openExternalTarget
+// --------------------------------------------------------------------------
 
 void UiComponentsTest::openExternalTarget_data()
 {
@@ -282,26 +286,46 @@ void UiComponentsTest::openExternalTarget_data()
     QTest::addColumn<QString>("opened");  // what the opener gets; empty: nothing
     QTest::addColumn<bool>("refused");
 
-    QTest::newRow("https link") << "https://example.com/a?b=1" << "https://example.com/a?b=1" << false;
-    QTest::newRow("http link, upper-case scheme, trimmed") << "  HTTP://example.com/x  " << "HTTP://example.com/x" << false;
-    QTest::newRow("downloaded file") << "{dl}/报告.pdf" << "{dl}/报告.pdf" << false;
-    QTest::newRow("downloaded file as file url") << "file://{dl}/报告.pdf" << "{dl}/报告.pdf" << false;
-    QTest::newRow("blank") << "   " << "" << false;
-    QTest::newRow("empty") << "" << "" << false;
-    QTest::newRow("javascript") << "javascript:alert(1)" << "" << true;
-    QTest::newRow("ftp") << "ftp://example.com/f" << "" << true;
-    QTest::newRow("link without host") << "https:///path" << "" << true;
-    QTest::newRow("file outside the download folder") << "{out}/secret.txt" << "" << true;
-    QTest::newRow("file url outside") << "file://{out}/secret.txt" << "" << true;
-    QTest::newRow("system file") << "/etc/passwd" << "" << true;
-    QTest::newRow("climbing out with ..") << "{dl}/../outside/secret.txt" << "" << true;
-    QTest::newRow("symbolic link pointing out") << "{dl}/link.txt" << "" << true;
-    QTest::newRow("executable in the download folder") << "{dl}/run.sh" << "" << true;
-    QTest::newRow("desktop launcher") << "{dl}/launcher.desktop" << "" << true;
-    QTest::newRow("missing file") << "{dl}/missing.pdf" << "" << true;
-    QTest::newRow("the folder itself") << "{dl}" << "" << true;
-    QTest::newRow("a folder inside") << "{dl}/folder" << "" << true;
-    QTest::newRow("relative path") << "报告.pdf" << "" << true;
+    QTest::newRow("https link") << "https://example.com/a?b=1"
+                                << "https://example.com/a?b=1" << false;
+    QTest::newRow("http link, upper-case scheme, trimmed") << "  HTTP://example.com/x  "
+                                                           << "HTTP://example.com/x" << false;
+    QTest::newRow("downloaded file") << "{dl}/报告.pdf"
+                                     << "{dl}/报告.pdf" << false;
+    QTest::newRow("downloaded file as file url") << "file://{dl}/报告.pdf"
+                                                 << "{dl}/报告.pdf" << false;
+    QTest::newRow("blank") << "   "
+                           << "" << false;
+    QTest::newRow("empty") << ""
+                           << "" << false;
+    QTest::newRow("javascript") << "javascript:alert(1)"
+                                << "" << true;
+    QTest::newRow("ftp") << "ftp://example.com/f"
+                         << "" << true;
+    QTest::newRow("link without host") << "https:///path"
+                                       << "" << true;
+    QTest::newRow("file outside the download folder") << "{out}/secret.txt"
+                                                      << "" << true;
+    QTest::newRow("file url outside") << "file://{out}/secret.txt"
+                                      << "" << true;
+    QTest::newRow("system file") << "/etc/passwd"
+                                 << "" << true;
+    QTest::newRow("climbing out with ..") << "{dl}/../outside/secret.txt"
+                                          << "" << true;
+    QTest::newRow("symbolic link pointing out") << "{dl}/link.txt"
+                                                << "" << true;
+    QTest::newRow("executable in the download folder") << "{dl}/run.sh"
+                                                       << "" << true;
+    QTest::newRow("desktop launcher") << "{dl}/launcher.desktop"
+                                      << "" << true;
+    QTest::newRow("missing file") << "{dl}/missing.pdf"
+                                  << "" << true;
+    QTest::newRow("the folder itself") << "{dl}"
+                                       << "" << true;
+    QTest::newRow("a folder inside") << "{dl}/folder"
+                                     << "" << true;
+    QTest::newRow("relative path") << "报告.pdf"
+                                   << "" << true;
 }
 
 void UiComponentsTest::openExternalTarget()
@@ -310,7 +334,8 @@ void UiComponentsTest::openExternalTarget()
     QFETCH(QString, opened);
     QFETCH(bool, refused);
     const auto expand = [&](QString text) {
-        return text.replace(QStringLiteral("{dl}"), m_downloads).replace(QStringLiteral("{out}"), m_outside);
+        return text.replace(QStringLiteral("{dl}"), m_downloads)
+            .replace(QStringLiteral("{out}"), m_outside);
     };
     auto opener = std::make_shared<RecordingOpener>();
 
@@ -329,9 +354,12 @@ void UiComponentsTest::openExternalTargetReportsAnOpenerFailure()
 {
     auto opener = std::make_shared<RecordingOpener>();
     opener->answer = false;
-    QVERIFY_THROWS_EXCEPTION(TextException, taliro::openExternalTarget(opener.get(), QStringLiteral("https://example.com")));
+    QVERIFY_THROWS_EXCEPTION(
+        TextException,
+        taliro::openExternalTarget(opener.get(), QStringLiteral("https://example.com")));
     // Without a handler nothing opens either.
-    QVERIFY_THROWS_EXCEPTION(TextException, taliro::openExternalTarget(nullptr, QStringLiteral("https://example.com")));
+    QVERIFY_THROWS_EXCEPTION(
+        TextException, taliro::openExternalTarget(nullptr, QStringLiteral("https://example.com")));
     QCOMPARE(opener->opened.size(), 1);
 }
 
@@ -357,10 +385,13 @@ void UiComponentsTest::pickedAttachmentsFromPaths()
     const QString exe = m_root.filePath(QStringLiteral("tool.exe"));
     writeFile(exe, "MZ");
 
-    const QList<PickedAttachment> all =
-        taliro::pickedAttachmentsFromPaths({QStringLiteral("  ") + pdf + QStringLiteral(" "), QString(), QStringLiteral("   "), upper, exe},
-                                           AttachmentPickOptions{});
-    QCOMPARE(all, (QList<PickedAttachment>{{QStringLiteral("报告.pdf"), pdf, 4}, {QStringLiteral("PHOTO.JPG"), upper, 1234}}));
+    const QList<PickedAttachment> all
+        = taliro::pickedAttachmentsFromPaths({QStringLiteral("  ") + pdf + QStringLiteral(" "),
+                                              QString(), QStringLiteral("   "), upper, exe},
+                                             AttachmentPickOptions{});
+    QCOMPARE(all,
+             (QList<PickedAttachment>{{QStringLiteral("报告.pdf"), pdf, 4},
+                                      {QStringLiteral("PHOTO.JPG"), upper, 1234}}));
 
     AttachmentPickOptions single;
     single.allowMultiple = false;
@@ -375,9 +406,11 @@ void UiComponentsTest::pickedAttachmentsFromPaths()
 void UiComponentsTest::nameFilterFollowsTheExtensions()
 {
     QCOMPARE(defaultAttachmentExtensions().size(), 23);
-    QCOMPARE(attachmentNameFilter(defaultAttachmentExtensions()),
-             QStringLiteral("文件 (*.jpg *.jpeg *.png *.webp *.gif *.pdf *.doc *.docx *.ppt *.pptx *.xls *.xlsx "
-                            "*.csv *.txt *.zip *.mp3 *.wav *.m4a *.aac *.ogg *.webm *.mp4 *.mov)"));
+    QCOMPARE(
+        attachmentNameFilter(defaultAttachmentExtensions()),
+        QStringLiteral(
+            "文件 (*.jpg *.jpeg *.png *.webp *.gif *.pdf *.doc *.docx *.ppt *.pptx *.xls *.xlsx "
+            "*.csv *.txt *.zip *.mp3 *.wav *.m4a *.aac *.ogg *.webm *.mp4 *.mov)"));
     QCOMPARE(attachmentNameFilter({QStringLiteral("png")}), QStringLiteral("文件 (*.png)"));
 }
 
@@ -425,7 +458,8 @@ void UiComponentsTest::pickGoesThroughTheInstalledPicker()
     NativeAttachmentPicker::install(fake);
     AttachmentPickOptions options;
     options.allowedExtensions = {QStringLiteral("png")};
-    const QList<PickedAttachment> picked = taliro::testing::waitForTask(NativeAttachmentPicker::pick(options));
+    const QList<PickedAttachment> picked
+        = taliro::testing::waitForTask(NativeAttachmentPicker::pick(options));
     QCOMPARE(picked, fake->answer);
     QVERIFY(fake->seen.has_value());
     QCOMPARE(fake->seen->allowedExtensions, QStringList{QStringLiteral("png")});
@@ -463,7 +497,8 @@ void UiComponentsTest::glyphsAreDistinctAndFollowTheirState()
         const QIcon icon = glyphIcon(Glyph(g), Qt::black, Qt::blue);
         const QImage off = icon.pixmap(QSize(48, 48), QIcon::Normal, QIcon::Off).toImage();
         const QImage on = icon.pixmap(QSize(48, 48), QIcon::Normal, QIcon::On).toImage();
-        QVERIFY2(off != QImage(off.size(), off.format()), qPrintable(QString::number(g)));  // something is drawn
+        QVERIFY2(off != QImage(off.size(), off.format()),
+                 qPrintable(QString::number(g)));  // something is drawn
         QVERIFY(on != off);  // the checked state has its own colour
         for (const QImage& other : std::as_const(seen))
             QVERIFY2(other != off, qPrintable(QStringLiteral("glyph %1 repeats another").arg(g)));
@@ -488,19 +523,29 @@ void UiComponentsTest::shapedLineDrawsWhereDrawTextDoes()
 {
     const QString value = QStringLiteral("李老师 · 压轴题 12:30");
     const QRectF box(10, 8, 220, 40);
-    for (const Qt::Alignment horizontal : {Qt::Alignment(Qt::AlignLeft), Qt::Alignment(Qt::AlignRight)}) {
-        const QRect expected = inkOf([&](QPainter& p) { p.drawText(box, horizontal | Qt::AlignVCenter, value); });
+    for (const Qt::Alignment horizontal :
+         {Qt::Alignment(Qt::AlignLeft), Qt::Alignment(Qt::AlignRight)}) {
+        const QRect expected
+            = inkOf([&](QPainter& p) { p.drawText(box, horizontal | Qt::AlignVCenter, value); });
         QVERIFY(!expected.isEmpty());
         const ShapedLine line(value);
         QVERIFY(!line.isNull());
         const QRect first = inkOf([&](QPainter& p) { line.draw(p, box, horizontal); });
         // Within a pixel of drawText (glyph positions may round differently), and the same again
         // when the once-shaped line is drawn a second time.
-        QVERIFY2(std::abs(first.left() - expected.left()) <= 1 && std::abs(first.right() - expected.right()) <= 1
-                     && std::abs(first.top() - expected.top()) <= 1 && std::abs(first.bottom() - expected.bottom()) <= 1,
+        QVERIFY2(std::abs(first.left() - expected.left()) <= 1
+                     && std::abs(first.right() - expected.right()) <= 1
+                     && std::abs(first.top() - expected.top()) <= 1
+                     && std::abs(first.bottom() - expected.bottom()) <= 1,
                  qPrintable(QStringLiteral("%1,%2 %3x%4 vs %5,%6 %7x%8")
-                                .arg(first.x()).arg(first.y()).arg(first.width()).arg(first.height())
-                                .arg(expected.x()).arg(expected.y()).arg(expected.width()).arg(expected.height())));
+                                .arg(first.x())
+                                .arg(first.y())
+                                .arg(first.width())
+                                .arg(first.height())
+                                .arg(expected.x())
+                                .arg(expected.y())
+                                .arg(expected.width())
+                                .arg(expected.height())));
         QCOMPARE(inkOf([&](QPainter& p) { line.draw(p, box, horizontal); }), first);
     }
     QVERIFY(ShapedLine().isNull());

@@ -51,15 +51,19 @@ std::optional<QString> nextStatus(const JsonObject& run, const QString& action)
     const auto afterWork = [&run]() -> QString {
         if (flag(run, "reviewRequired"))
             return QStringLiteral("waiting_review");
-        return flag(run, "humanFinalConfirmation") ? QStringLiteral("waiting_final_confirmation") : QStringLiteral("completed");
+        return flag(run, "humanFinalConfirmation") ? QStringLiteral("waiting_final_confirmation")
+                                                   : QStringLiteral("completed");
     };
     if (action == QLatin1String("acknowledge") && status == QLatin1String("waiting_acknowledgment"))
         return QStringLiteral("in_progress");
-    if (action == QLatin1String("complete") && (status == QLatin1String("in_progress") || status == QLatin1String("escalated")))
+    if (action == QLatin1String("complete")
+        && (status == QLatin1String("in_progress") || status == QLatin1String("escalated")))
         return afterWork();
     if (action == QLatin1String("review") && status == QLatin1String("waiting_review"))
-        return flag(run, "humanFinalConfirmation") ? QStringLiteral("waiting_final_confirmation") : QStringLiteral("completed");
-    if (action == QLatin1String("final_confirm") && status == QLatin1String("waiting_final_confirmation"))
+        return flag(run, "humanFinalConfirmation") ? QStringLiteral("waiting_final_confirmation")
+                                                   : QStringLiteral("completed");
+    if (action == QLatin1String("final_confirm")
+        && status == QLatin1String("waiting_final_confirmation"))
         return QStringLiteral("completed");
     if (action == QLatin1String("reject") && open && flag(run, "rejectionAllowed"))
         return QStringLiteral("rejected");
@@ -68,14 +72,16 @@ std::optional<QString> nextStatus(const JsonObject& run, const QString& action)
     return std::nullopt;
 }
 
-FakeResponse triggerRun(JsonObject& document, const JsonObject& body, std::optional<ArchitectureEditingChange>* change)
+FakeResponse triggerRun(JsonObject& document, const JsonObject& body,
+                        std::optional<ArchitectureEditingChange>* change)
 {
     const QString channelId = textValue(field(body, "channelInstanceId"));
     const QString businessId = textValue(field(body, "businessId"));
     if (businessId.isEmpty())
         return failure(400, QStringLiteral("业务编号不能为空"));
-    JsonObject& architecture = document["enterpriseArchitecture"].is_object() ? document["enterpriseArchitecture"].as_object()
-                                                                               : (document["enterpriseArchitecture"] = JsonObject{}).as_object();
+    JsonObject& architecture = document["enterpriseArchitecture"].is_object()
+        ? document["enterpriseArchitecture"].as_object()
+        : (document["enterpriseArchitecture"] = JsonObject{}).as_object();
     JsonObject* edge = findIn(arrayAt(architecture, "edges"), channelId);
     if (channelId.isEmpty() || !edge)
         return failure(400, QStringLiteral("通道不存在或尚未保存"));
@@ -86,13 +92,16 @@ FakeResponse triggerRun(JsonObject& document, const JsonObject& body, std::optio
             return FakeResponse::json(200, *existing);
     }
     const JsonObject payload = asMap(field(body, "payload"));
-    for (const JsonValue& name : field(*edge, "requiredFields").is_array() ? field(*edge, "requiredFields").get_array() : JsonArray{}) {
+    for (const JsonValue& name : field(*edge, "requiredFields").is_array()
+             ? field(*edge, "requiredFields").get_array()
+             : JsonArray{}) {
         const QString fieldName = textValue(name);
         if (!fieldName.isEmpty() && textValue(field(payload, fromQString(fieldName))).isEmpty())
             return failure(400, QStringLiteral("必填字段不能为空：") + fieldName);
     }
     JsonArray assignees;
-    if (JsonObject* target = findIn(arrayAt(architecture, "nodes"), textValue(field(*edge, "targetNodeId")))) {
+    if (JsonObject* target
+        = findIn(arrayAt(architecture, "nodes"), textValue(field(*edge, "targetNodeId")))) {
         if (const JsonArray* ids = field(*target, "employeeIds").if_array())
             assignees = *ids;
     }
@@ -106,22 +115,26 @@ FakeResponse triggerRun(JsonObject& document, const JsonObject& body, std::optio
     run["businessType"] = fromQString(textValue(field(body, "businessType")));
     run["summary"] = fromQString(textValue(field(body, "summary")));
     run["payload"] = payload;
-    run["status"] = flag(*edge, "acknowledgmentRequired") ? "waiting_acknowledgment" : "in_progress";
+    run["status"]
+        = flag(*edge, "acknowledgmentRequired") ? "waiting_acknowledgment" : "in_progress";
     run["assigneeUserIds"] = std::move(assignees);
     run["completionDueAt"] = sla > 0 ? JsonValue(fromQString(isoAfterMinutes(sla))) : JsonValue("");
-    for (const char* key : {"acknowledgmentRequired", "rejectionAllowed", "reviewRequired", "escalationEnabled",
-                            "humanFinalConfirmation"})
+    for (const char* key : {"acknowledgmentRequired", "rejectionAllowed", "reviewRequired",
+                            "escalationEnabled", "humanFinalConfirmation"})
         run[key] = flag(*edge, key);
     run["idempotencyKey"] = fromQString(key);
     run["version"] = 1;
     run["createdAt"] = fromQString(QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
     runs.insert(runs.begin(), run);
-    *change = ArchitectureEditingChange{QStringLiteral("architecture"), QStringLiteral("architecture.channel_run.created"),
-                                        textValue(field(run, "id")), {QStringLiteral("architectureChannelRuns")}};
+    *change = ArchitectureEditingChange{QStringLiteral("architecture"),
+                                        QStringLiteral("architecture.channel_run.created"),
+                                        textValue(field(run, "id")),
+                                        {QStringLiteral("architectureChannelRuns")}};
     return FakeResponse::json(200, run);
 }
 
-std::optional<FakeResponse> runAction(JsonObject& document, const QString& runId, const JsonObject& body,
+std::optional<FakeResponse> runAction(JsonObject& document, const QString& runId,
+                                      const JsonObject& body,
                                       std::optional<ArchitectureEditingChange>* change)
 {
     JsonObject* run = findIn(arrayAt(document, "architectureChannelRuns"), runId);
@@ -141,12 +154,16 @@ std::optional<FakeResponse> runAction(JsonObject& document, const QString& runId
         (*task)["status"] = fromQString(*next);
         (*task)["version"] = intValue(field(*task, "version")) + 1;
     }
-    *change = ArchitectureEditingChange{QStringLiteral("architecture"), QStringLiteral("architecture.channel_run.updated"),
-                                        runId, {QStringLiteral("architectureChannelRuns"), QStringLiteral("tasks")}};
+    *change = ArchitectureEditingChange{
+        QStringLiteral("architecture"),
+        QStringLiteral("architecture.channel_run.updated"),
+        runId,
+        {QStringLiteral("architectureChannelRuns"), QStringLiteral("tasks")}};
     return FakeResponse::json(200, *run);
 }
 
-FakeResponse saveIdentityLabels(JsonObject& document, const JsonObject& body, std::optional<ArchitectureEditingChange>* change)
+FakeResponse saveIdentityLabels(JsonObject& document, const JsonObject& body,
+                                std::optional<ArchitectureEditingChange>* change)
 {
     JsonObject labels;
     for (const char* key : {"owner", "admin", "member"}) {
@@ -159,8 +176,10 @@ FakeResponse saveIdentityLabels(JsonObject& document, const JsonObject& body, st
     if (!settings.is_object())
         settings = JsonObject{};
     settings.as_object()["identityLabels"] = labels;
-    *change = ArchitectureEditingChange{QStringLiteral("tenant"), QStringLiteral("tenant.identity_labels.updated"),
-                                        QStringLiteral("identityLabels"), {QStringLiteral("tenantSettings")}};
+    *change = ArchitectureEditingChange{QStringLiteral("tenant"),
+                                        QStringLiteral("tenant.identity_labels.updated"),
+                                        QStringLiteral("identityLabels"),
+                                        {QStringLiteral("tenantSettings")}};
     return FakeResponse::json(200, JsonObject{{"ok", true}, {"identityLabels", labels}});
 }
 
@@ -180,7 +199,8 @@ FakeResponse updateUser(JsonObject& document, const QString& userId, const JsonO
     if (textValue(field(*user, "status")) == QLatin1String("disabled")) {
         if (JsonObject* architecture = document["enterpriseArchitecture"].if_object()) {
             for (JsonValue& node : arrayAt(*architecture, "nodes")) {
-                JsonArray* ids = node.is_object() ? node.as_object()["employeeIds"].if_array() : nullptr;
+                JsonArray* ids
+                    = node.is_object() ? node.as_object()["employeeIds"].if_array() : nullptr;
                 if (!ids)
                     continue;
                 JsonArray kept;
@@ -193,17 +213,24 @@ FakeResponse updateUser(JsonObject& document, const QString& userId, const JsonO
         }
     }
     const JsonObject answer = *user;
-    *change = ArchitectureEditingChange{QStringLiteral("users"), QStringLiteral("user.updated"), userId,
-                                        {QStringLiteral("users"), QStringLiteral("enterpriseArchitecture")}};
+    *change = ArchitectureEditingChange{
+        QStringLiteral("users"),
+        QStringLiteral("user.updated"),
+        userId,
+        {QStringLiteral("users"), QStringLiteral("enterpriseArchitecture")}};
     return FakeResponse::json(200, JsonObject{{"ok", true}, {"user", answer}});
 }
 
-JsonObject family(const char* code, const QString& name, std::initializer_list<const char*> modules, const char* scope)
+JsonObject family(const char* code, const QString& name, std::initializer_list<const char*> modules,
+                  const char* scope)
 {
     JsonArray ids;
     for (const char* module : modules)
         ids.emplace_back(module);
-    return JsonObject{{"code", code}, {"name", fromQString(name)}, {"moduleIds", std::move(ids)}, {"dataScope", scope}};
+    return JsonObject{{"code", code},
+                      {"name", fromQString(name)},
+                      {"moduleIds", std::move(ids)},
+                      {"dataScope", scope}};
 }
 
 // The stored runs in the record form the canvas reads: channel, business item, state,
@@ -243,9 +270,11 @@ void completeDemoRuns(JsonObject& document)
                 (*edge)["completionSlaMinutes"] = 1440;
         }
     }
-    static const std::pair<const char*, const char*> kStates[] = {
-        {"pending", "waiting_acknowledgment"}, {"done", "completed"}, {"review", "waiting_review"},
-        {"final_confirm_pending", "waiting_final_confirmation"}};
+    static const std::pair<const char*, const char*> kStates[]
+        = {{"pending", "waiting_acknowledgment"},
+           {"done", "completed"},
+           {"review", "waiting_review"},
+           {"final_confirm_pending", "waiting_final_confirmation"}};
     int n = 0;
     for (JsonValue& entry : arrayAt(document, "architectureChannelRuns")) {
         JsonObject* run = entry.if_object();
@@ -266,14 +295,17 @@ void completeDemoRuns(JsonObject& document)
         JsonArray assignees;
         bool reject = false, escalate = false;
         if (JsonObject* edge = findIn(edges, edgeId)) {
-            if (JsonObject* target = findIn(arrayAt(architecture, "nodes"), textValue(field(*edge, "targetNodeId"))))
+            if (JsonObject* target
+                = findIn(arrayAt(architecture, "nodes"), textValue(field(*edge, "targetNodeId"))))
                 if (const JsonArray* ids = field(*target, "employeeIds").if_array())
                     assignees = *ids;
             reject = flag(*edge, "rejectionAllowed");
             escalate = flag(*edge, "escalationEnabled");
         }
         (*run)["assigneeUserIds"] = std::move(assignees);
-        (*run)["completionDueAt"] = fromQString(QStringLiteral("2026-12-%1T%2:30:00Z").arg(17 + n % 10).arg(n % 2 ? 2 : 8, 2, 10, QLatin1Char('0')));
+        (*run)["completionDueAt"] = fromQString(QStringLiteral("2026-12-%1T%2:30:00Z")
+                                                    .arg(17 + n % 10)
+                                                    .arg(n % 2 ? 2 : 8, 2, 10, QLatin1Char('0')));
         (*run)["rejectionAllowed"] = reject || status == QLatin1String("waiting_review");
         (*run)["escalationEnabled"] = escalate;
         (*run)["reviewRequired"] = status == QLatin1String("waiting_review");
@@ -292,7 +324,8 @@ void addArchitectureEditingDemo(JsonObject& document)
             if (!user)
                 continue;
             const QString id = textValue(field(*user, "id"));
-            // Copy before inserting: the insert may rehash the object and free what field() points at.
+            // Copy before inserting: the insert may rehash the object and free what field() points
+            // at.
             if (!user->contains("title")) {
                 JsonValue title = field(*user, "positionName");
                 (*user)["title"] = std::move(title);
@@ -307,21 +340,29 @@ void addArchitectureEditingDemo(JsonObject& document)
         }
     }
     if (!document.contains("positionFamilies")) {
-        document["positionFamilies"] = JsonArray{
-            family("management", QStringLiteral("经营管理岗"), {"dashboard", "reports", "approval", "rbac"}, "enterprise"),
-            family("sales", QStringLiteral("招生销售岗"), {"crm", "trial-class", "payment-check"}, "department"),
-            family("planning", QStringLiteral("学业规划岗"), {"student-profile", "ai-plan", "schedule"}, "assigned"),
-            family("teaching", QStringLiteral("伴学教师岗"), {"classroom", "homework", "feedback", "course-progress"}, "subject"),
-            family("service", QStringLiteral("学管服务岗"), {"supervision", "feedback", "announcement"}, "assigned"),
-            family("operations", QStringLiteral("职能运营岗"), {"library", "approval", "meeting"}, "department"),
-            family("student", QStringLiteral("学员"), {"homework"}, "self"),
-            family("parent", QStringLiteral("家长"), {"feedback"}, "self")};
+        document["positionFamilies"]
+            = JsonArray{family("management", QStringLiteral("经营管理岗"),
+                               {"dashboard", "reports", "approval", "rbac"}, "enterprise"),
+                        family("sales", QStringLiteral("招生销售岗"),
+                               {"crm", "trial-class", "payment-check"}, "department"),
+                        family("planning", QStringLiteral("学业规划岗"),
+                               {"student-profile", "ai-plan", "schedule"}, "assigned"),
+                        family("teaching", QStringLiteral("伴学教师岗"),
+                               {"classroom", "homework", "feedback", "course-progress"}, "subject"),
+                        family("service", QStringLiteral("学管服务岗"),
+                               {"supervision", "feedback", "announcement"}, "assigned"),
+                        family("operations", QStringLiteral("职能运营岗"),
+                               {"library", "approval", "meeting"}, "department"),
+                        family("student", QStringLiteral("学员"), {"homework"}, "self"),
+                        family("parent", QStringLiteral("家长"), {"feedback"}, "self")};
     }
     if (!document.contains("subjects")) {
         JsonArray subjects;
-        for (const auto& [id, name] : {std::pair{"math", "数学"}, std::pair{"english", "英语"}, std::pair{"physics", "物理"},
-                                       std::pair{"chemistry", "化学"}, std::pair{"chinese", "语文"}})
-            subjects.emplace_back(JsonObject{{"id", id}, {"name", fromQString(QString::fromUtf8(name))}});
+        for (const auto& [id, name] :
+             {std::pair{"math", "数学"}, std::pair{"english", "英语"}, std::pair{"physics", "物理"},
+              std::pair{"chemistry", "化学"}, std::pair{"chinese", "语文"}})
+            subjects.emplace_back(
+                JsonObject{{"id", id}, {"name", fromQString(QString::fromUtf8(name))}});
         document["subjects"] = std::move(subjects);
     }
     if (!document.contains("resourceCategories")) {
@@ -334,25 +375,29 @@ void addArchitectureEditingDemo(JsonObject& document)
     if (!settings.is_object())
         settings = JsonObject{};
     if (!settings.as_object().contains("identityLabels"))
-        settings.as_object()["identityLabels"] =
-            JsonObject{{"owner", "校长"}, {"admin", "运营管理员"}, {"member", "星河伙伴"}};
+        settings.as_object()["identityLabels"]
+            = JsonObject{{"owner", "校长"}, {"admin", "运营管理员"}, {"member", "星河伙伴"}};
 }
 
-std::optional<FakeResponse> architectureEditingWrite(JsonObject& document, const testing::RecordedRequest& request,
-                                                     std::optional<ArchitectureEditingChange>* change)
+std::optional<FakeResponse>
+architectureEditingWrite(JsonObject& document, const testing::RecordedRequest& request,
+                         std::optional<ArchitectureEditingChange>* change)
 {
     const QStringList segments = request.path.split(u'/');
     const JsonObject body = request.json();
-    const auto decoded = [&segments](int i) { return QUrl::fromPercentEncoding(segments[i].toUtf8()); };
+    const auto decoded
+        = [&segments](int i) { return QUrl::fromPercentEncoding(segments[i].toUtf8()); };
     if (request.method == "POST" && request.path == QLatin1String("/api/architecture-channel-runs"))
         return triggerRun(document, body, change);
-    if (request.method == "POST" && segments.size() == 5 && segments[1] == QLatin1String("api") &&
-        segments[2] == QLatin1String("architecture-channel-runs") && segments[4] == QLatin1String("actions"))
+    if (request.method == "POST" && segments.size() == 5 && segments[1] == QLatin1String("api")
+        && segments[2] == QLatin1String("architecture-channel-runs")
+        && segments[4] == QLatin1String("actions"))
         return runAction(document, decoded(3), body, change);
-    if (request.method == "PUT" && request.path == QLatin1String("/api/tenant-settings/identity-labels"))
+    if (request.method == "PUT"
+        && request.path == QLatin1String("/api/tenant-settings/identity-labels"))
         return saveIdentityLabels(document, body, change);
-    if (request.method == "PUT" && segments.size() == 4 && segments[1] == QLatin1String("api") &&
-        segments[2] == QLatin1String("users") && !segments[3].isEmpty())
+    if (request.method == "PUT" && segments.size() == 4 && segments[1] == QLatin1String("api")
+        && segments[2] == QLatin1String("users") && !segments[3].isEmpty())
         return updateUser(document, decoded(3), body, change);
     return std::nullopt;
 }

@@ -29,8 +29,8 @@ struct ArchitectureEditingChange
 // a stored run (the actions of a task without a run are left to the caller), PUT
 // "/api/tenant-settings/identity-labels" and PUT "/api/users/<id>". Nothing for any other
 // request. `change` is set when the document changed.
-std::optional<testing::FakeResponse> architectureEditingWrite(JsonObject& document,
-                                                              const testing::RecordedRequest& request,
-                                                              std::optional<ArchitectureEditingChange>* change);
+std::optional<testing::FakeResponse>
+architectureEditingWrite(JsonObject& document, const testing::RecordedRequest& request,
+                         std::optional<ArchitectureEditingChange>* change);
 
 }  // namespace taliro::platformsim

@@ -79,8 +79,8 @@ QString isoAt(const QDateTime& time)
     return time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODate);
 }
 
-JsonObject groupMessage(const QString& id, const QString& groupId, const Person& who, const QString& text,
-                        const QDateTime& at)
+JsonObject groupMessage(const QString& id, const QString& groupId, const Person& who,
+                        const QString& text, const QDateTime& at)
 {
     return JsonObject{{"id", fromQString(id)},
                       {"groupId", fromQString(groupId)},
@@ -93,8 +93,8 @@ JsonObject groupMessage(const QString& id, const QString& groupId, const Person&
                       {"at", fromQString(at.toString(QStringLiteral("HH:mm")))}};
 }
 
-JsonObject directMessage(const QString& id, const Person& from, const QString& toUserId, const QString& text,
-                         const QDateTime& at)
+JsonObject directMessage(const QString& id, const Person& from, const QString& toUserId,
+                         const QString& text, const QDateTime& at)
 {
     return JsonObject{{"id", fromQString(id)},
                       {"fromUserId", from.id},
@@ -135,9 +135,9 @@ void addDepartedContactAndVoice(JsonObject& document, const QString& me, const Q
                                  {"role", "teacher"},
                                  {"status", "departed"}});
     JsonArray& directMessages = arrayIn(document, "directMessages");
-    directMessages.emplace_back(directMessage(QStringLiteral("dm-7901"), {"u-1090", "周明（已离职）", "teacher"}, me,
-                                              QStringLiteral("交接文档已经发给教务，后续请联系吴老师。"),
-                                              now.addDays(-12)));
+    directMessages.emplace_back(directMessage(
+        QStringLiteral("dm-7901"), {"u-1090", "周明（已离职）", "teacher"}, me,
+        QStringLiteral("交接文档已经发给教务，后续请联系吴老师。"), now.addDays(-12)));
     JsonObject voice = directMessage(QStringLiteral("dm-7902"), {"u-3001", "张建国", "parent"}, me,
                                      QStringLiteral("语音 8秒"), now.addSecs(-170 * 60));
     voice["kind"] = "voice";
@@ -188,24 +188,28 @@ void addChatDemoData(JsonObject& document, const QDateTime& now)
     const QDate firstDay = now.date().addDays(-(kLongGroupMessages / kPerDay));
     for (int i = 0; i < kLongGroupMessages; ++i) {
         const Line& line = kLines[std::size_t(i) % kLines.size()];
-        const QDateTime at(firstDay.addDays(i / kPerDay), QTime(8, 0).addSecs((i % kPerDay) * 52 * 60 + (i * 7) % 50 * 60));
-        groupMessages.emplace_back(groupMessage(QStringLiteral("gm-2001-%1").arg(i + 1, 3, 10, QLatin1Char('0')),
-                                                QStringLiteral("g-2001"), kTeam[std::size_t(line.speaker)],
-                                                QString::fromUtf8(line.text), at));
+        const QDateTime at(firstDay.addDays(i / kPerDay),
+                           QTime(8, 0).addSecs((i % kPerDay) * 52 * 60 + (i * 7) % 50 * 60));
+        groupMessages.emplace_back(
+            groupMessage(QStringLiteral("gm-2001-%1").arg(i + 1, 3, 10, QLatin1Char('0')),
+                         QStringLiteral("g-2001"), kTeam[std::size_t(line.speaker)],
+                         QString::fromUtf8(line.text), at));
     }
     const Person advisor = kTeam[0];
     const Person parent{"u-3004", "陈静", "parent"};
-    groupMessages.emplace_back(groupMessage(QStringLiteral("gm-2002-1"), QStringLiteral("g-2002"), advisor,
-                                            QStringLiteral("陈妈妈您好，我是班主任黄老师，体验课安排在本周六下午三点。"),
-                                            now.addSecs(-5 * 3600)));
-    groupMessages.emplace_back(groupMessage(QStringLiteral("gm-2002-2"), QStringLiteral("g-2002"), parent,
-                                            QStringLiteral("好的，需要提前准备什么吗？"), now.addSecs(-4 * 3600)));
-    groupMessages.emplace_back(groupMessage(QStringLiteral("gm-2003-1"), QStringLiteral("g-2003"), kTeam[3],
-                                            QStringLiteral("体验课的课后小结已发送，可欣的物理基础不错。"),
-                                            now.addSecs(-26 * 3600)));
-    groupMessages.emplace_back(groupMessage(QStringLiteral("gm-2004-1"), QStringLiteral("g-2004"), kTeam[1],
-                                            QStringLiteral("寒假物理体验大课共 6 节，报名截止到本周日。"),
-                                            now.addSecs(-50 * 3600)));
+    groupMessages.emplace_back(
+        groupMessage(QStringLiteral("gm-2002-1"), QStringLiteral("g-2002"), advisor,
+                     QStringLiteral("陈妈妈您好，我是班主任黄老师，体验课安排在本周六下午三点。"),
+                     now.addSecs(-5 * 3600)));
+    groupMessages.emplace_back(groupMessage(QStringLiteral("gm-2002-2"), QStringLiteral("g-2002"),
+                                            parent, QStringLiteral("好的，需要提前准备什么吗？"),
+                                            now.addSecs(-4 * 3600)));
+    groupMessages.emplace_back(groupMessage(
+        QStringLiteral("gm-2003-1"), QStringLiteral("g-2003"), kTeam[3],
+        QStringLiteral("体验课的课后小结已发送，可欣的物理基础不错。"), now.addSecs(-26 * 3600)));
+    groupMessages.emplace_back(groupMessage(
+        QStringLiteral("gm-2004-1"), QStringLiteral("g-2004"), kTeam[1],
+        QStringLiteral("寒假物理体验大课共 6 节，报名截止到本周日。"), now.addSecs(-50 * 3600)));
     sortNewestFirst(groupMessages);
 
     // Parents are contacts too.
@@ -213,11 +217,12 @@ void addChatDemoData(JsonObject& document, const QDateTime& now)
     QSet<QString> contactIds;
     for (const JsonValue& contact : contacts)
         contactIds.insert(textValue(field(asMap(contact), "id")));
-    for (const JsonValue& user : field(document, "users").is_array() ? field(document, "users").get_array()
-                                                                     : JsonArray()) {
+    for (const JsonValue& user :
+         field(document, "users").is_array() ? field(document, "users").get_array() : JsonArray()) {
         const JsonObject person = asMap(user);
         const QString id = textValue(field(person, "id"));
-        if (textValue(field(person, "role")) == QLatin1String("parent") && !contactIds.contains(id)) {
+        if (textValue(field(person, "role")) == QLatin1String("parent")
+            && !contactIds.contains(id)) {
             contacts.emplace_back(JsonObject{{"id", field(person, "id")},
                                              {"name", field(person, "name")},
                                              {"account", fromQString(id.mid(2))},
@@ -252,14 +257,14 @@ void addChatDemoData(JsonObject& document, const QDateTime& now)
     JsonArray& directMessages = arrayIn(document, "directMessages");
     int index = 0;
     for (const DirectSpec& spec : kDirect) {
-        directMessages.emplace_back(directMessage(QStringLiteral("dm-7%1").arg(++index, 3, 10, QLatin1Char('0')),
-                                                  spec.from, me, QString::fromUtf8(spec.text),
-                                                  now.addSecs(-60 * qint64(spec.minutesAgo))));
+        directMessages.emplace_back(directMessage(
+            QStringLiteral("dm-7%1").arg(++index, 3, 10, QLatin1Char('0')), spec.from, me,
+            QString::fromUtf8(spec.text), now.addSecs(-60 * qint64(spec.minutesAgo))));
     }
     // One answer of the current user.
-    JsonObject reply = directMessage(QStringLiteral("dm-7%1").arg(++index, 3, 10, QLatin1Char('0')),
-                                     {"", "", ""}, QStringLiteral("u-1009"), QStringLiteral("好的，期待你的分享。"),
-                                     now.addSecs(-60 * 1400));
+    JsonObject reply = directMessage(
+        QStringLiteral("dm-7%1").arg(++index, 3, 10, QLatin1Char('0')), {"", "", ""},
+        QStringLiteral("u-1009"), QStringLiteral("好的，期待你的分享。"), now.addSecs(-60 * 1400));
     const JsonObject self = asMap(field(document, "currentUser"));
     reply["fromUserId"] = fromQString(me);
     reply["fromName"] = field(self, "name");

@@ -29,8 +29,8 @@ QString isoAt(const QDateTime& time)
     return time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODate);
 }
 
-JsonObject message(const char* id, const char* userId, const char* by, const char* role, const QString& text,
-                   const QDateTime& at)
+JsonObject message(const char* id, const char* userId, const char* by, const char* role,
+                   const QString& text, const QDateTime& at)
 {
     return JsonObject{{"id", id},
                       {"groupId", kGroup},
@@ -88,7 +88,8 @@ QByteArray demoPicture()
         raw.append(char(0));  // no filter
         for (int x = 0; x < kWidth; ++x) {
             const bool grid = x % 40 == 0 || y % 40 == 0;
-            const bool mark = std::abs((x - 180) * (x - 180) + (y - 120) * (y - 120) - 60 * 60) < 240;
+            const bool mark
+                = std::abs((x - 180) * (x - 180) + (y - 120) * (y - 120) - 60 * 60) < 240;
             const int r = mark ? 220 : grid ? 148 : 219 - y / 6;
             const int g = mark ? 38 : grid ? 163 : 234 - y / 10;
             const int b = mark ? 38 : grid ? 184 : 254 - x / 20;
@@ -122,18 +123,24 @@ QByteArray demoPdf(const QString& title)
     };
     object(1, "<< /Type /Catalog /Pages 2 0 R >>");
     object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>");
-    object(4, "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream");
+    object(3,
+           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << "
+           "/Font << /F1 5 0 R >> >> >>");
+    object(4,
+           "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content
+               + "\nendstream");
     object(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
     const qsizetype xref = pdf.size();
     pdf += "xref\n0 6\n0000000000 65535 f \n";
     for (const qsizetype offset : offsets)
         pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< /Size 6 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    pdf += "trailer\n<< /Size 6 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref)
+        + "\n%%EOF\n";
     return pdf;
 }
 
-void addFile(QHash<QString, DemoFile>& files, const QString& path, const QByteArray& type, const QByteArray& bytes)
+void addFile(QHash<QString, DemoFile>& files, const QString& path, const QByteArray& type,
+             const QByteArray& bytes)
 {
     files.insert(path, DemoFile{type, bytes});
 }
@@ -168,25 +175,27 @@ QByteArray demoVoiceWav(double seconds, double frequency)
     le32(quint32(36 + pcm.size()));
     wav += "WAVEfmt ";
     le32(16);
-    le16(1);          // PCM
-    le16(1);          // mono
+    le16(1);  // PCM
+    le16(1);  // mono
     le32(kRate);
     le32(kRate * 2);  // bytes per second
-    le16(2);          // block align
-    le16(16);         // bits per sample
+    le16(2);  // block align
+    le16(16);  // bits per sample
     wav += "data";
     le32(quint32(pcm.size()));
     wav += pcm;
     return wav;
 }
 
-void addChatFileDemoData(JsonObject& document, QHash<QString, DemoFile>& files, const QDateTime& now)
+void addChatFileDemoData(JsonObject& document, QHash<QString, DemoFile>& files,
+                         const QDateTime& now)
 {
     JsonArray& list = arrayIn(document, "groupMessages");
     std::vector<JsonObject> added;
 
-    JsonObject payment = message("gm-1002-pay-1", "u-1006", "赵雪", "planner",
-                                 QStringLiteral("课程收费：数学、物理 共 40 课时"), now.addSecs(-95 * 60));
+    JsonObject payment
+        = message("gm-1002-pay-1", "u-1006", "赵雪", "planner",
+                  QStringLiteral("课程收费：数学、物理 共 40 课时"), now.addSecs(-95 * 60));
     payment["kind"] = "payment_order";
     payment["planId"] = "plan-3002";
     payment["paymentSubjects"] = JsonArray{"数学", " 物理 ", ""};
@@ -197,12 +206,14 @@ void addChatFileDemoData(JsonObject& document, QHash<QString, DemoFile>& files, 
     payment["paymentStatus"] = "dispatcher_pending";
     added.push_back(payment);
 
-    JsonObject pdf = message("gm-1002-file-pdf", "u-1007", "孙浩然", "teacher",
-                             QStringLiteral("上传文件：期中质量分析报告.pdf"), now.addSecs(-80 * 60));
+    JsonObject pdf
+        = message("gm-1002-file-pdf", "u-1007", "孙浩然", "teacher",
+                  QStringLiteral("上传文件：期中质量分析报告.pdf"), now.addSecs(-80 * 60));
     pdf["fileOriginalName"] = "期中质量分析报告.pdf";
     pdf["fileStorageName"] = "gm-1002-file-pdf.pdf";
     pdf["fileMimeType"] = "application/pdf";
-    addFile(files, QStringLiteral("/group-uploads/gm-1002-file-pdf"), "application/pdf", demoPdf(QStringLiteral("Midterm analysis")));
+    addFile(files, QStringLiteral("/group-uploads/gm-1002-file-pdf"), "application/pdf",
+            demoPdf(QStringLiteral("Midterm analysis")));
     added.push_back(pdf);
 
     JsonObject picture = message("gm-1002-file-png", "u-2002", "李明轩", "student",
@@ -218,8 +229,10 @@ void addChatFileDemoData(JsonObject& document, QHash<QString, DemoFile>& files, 
     sheet["fileOriginalName"] = "学情统计.csv";
     sheet["fileStorageName"] = "gm-1002-file-csv.csv";
     sheet["fileMimeType"] = "text/csv";
-    addFile(files, QStringLiteral("/group-uploads/gm-1002-file-csv"), "text/csv",
-            QStringLiteral("周次,数学,物理,化学\n第1周,112,78,81\n第2周,118,82,85\n第3周,121,85,84\n").toUtf8());
+    addFile(
+        files, QStringLiteral("/group-uploads/gm-1002-file-csv"), "text/csv",
+        QStringLiteral("周次,数学,物理,化学\n第1周,112,78,81\n第2周,118,82,85\n第3周,121,85,84\n")
+            .toUtf8());
     added.push_back(sheet);
 
     JsonObject gone = message("gm-1002-file-old", "u-1007", "孙浩然", "teacher",
@@ -234,7 +247,8 @@ void addChatFileDemoData(JsonObject& document, QHash<QString, DemoFile>& files, 
     voice["fileStorageName"] = "gm-1002-voice-1.wav";
     voice["fileMimeType"] = "audio/wav";
     voice["transcription"] = "老师好，孩子今晚的作业已经完成了，麻烦您看一下。";
-    addFile(files, QStringLiteral("/group-uploads/gm-1002-voice-1"), "audio/wav", demoVoiceWav(3.0, 330.0));
+    addFile(files, QStringLiteral("/group-uploads/gm-1002-voice-1"), "audio/wav",
+            demoVoiceWav(3.0, 330.0));
     added.push_back(voice);
 
     JsonObject voice2 = message("gm-1002-voice-2", "u-1007", "孙浩然", "teacher",
@@ -243,7 +257,8 @@ void addChatFileDemoData(JsonObject& document, QHash<QString, DemoFile>& files, 
     voice2["fileOriginalName"] = "voice_1765860000000002.wav";
     voice2["fileStorageName"] = "gm-1002-voice-2.wav";
     voice2["fileMimeType"] = "audio/wav";
-    addFile(files, QStringLiteral("/group-uploads/gm-1002-voice-2"), "audio/wav", demoVoiceWav(2.0, 440.0));
+    addFile(files, QStringLiteral("/group-uploads/gm-1002-voice-2"), "audio/wav",
+            demoVoiceWav(2.0, 440.0));
     added.push_back(voice2);
 
     for (const JsonObject& entry : added)
@@ -255,11 +270,14 @@ void addChatFileDemoData(JsonObject& document, QHash<QString, DemoFile>& files, 
         return (at ? at->microsecondsSinceEpoch : 0) > (bt ? bt->microsecondsSinceEpoch : 0);
     });
 
-    addFile(files, QStringLiteral("/archive-preview/arch-1002-1"), "application/pdf", demoPdf(QStringLiteral("Midterm paper")));
-    addFile(files, QStringLiteral("/uploads/res-1002-1"), "application/pdf", demoPdf(QStringLiteral("Mechanics notes")));
+    addFile(files, QStringLiteral("/archive-preview/arch-1002-1"), "application/pdf",
+            demoPdf(QStringLiteral("Midterm paper")));
+    addFile(files, QStringLiteral("/uploads/res-1002-1"), "application/pdf",
+            demoPdf(QStringLiteral("Mechanics notes")));
 }
 
-JsonObject chatMaterialsContext(const JsonObject& document, const QString& groupId, const QString& planId)
+JsonObject chatMaterialsContext(const JsonObject& document, const QString& groupId,
+                                const QString& planId)
 {
     Q_UNUSED(document);
     JsonObject context{{"planId", fromQString(planId)},
@@ -291,14 +309,17 @@ JsonObject chatMaterialsContext(const JsonObject& document, const QString& group
                                                 {"fileOriginalName", "力学综合讲义.pdf"},
                                                 {"fileMimeType", "application/pdf"}}};
     context["assignments"] = JsonArray{
-        JsonObject{{"id", "as-1002-1"}, {"title", "力学综合卷"}, {"status", "进行中"}, {"dueAt", "周一 18:00"}},
+        JsonObject{{"id", "as-1002-1"},
+                   {"title", "力学综合卷"},
+                   {"status", "进行中"},
+                   {"dueAt", "周一 18:00"}},
         JsonObject{{"id", "as-1002-2"}, {"title", ""}, {"status", "已布置"}},
     };
     return context;
 }
 
-void keepSentChatFile(QHash<QString, DemoFile>& files, std::deque<QString>& kept, JsonObject& message,
-                      const JsonObject& body, bool group)
+void keepSentChatFile(QHash<QString, DemoFile>& files, std::deque<QString>& kept,
+                      JsonObject& message, const JsonObject& body, bool group)
 {
     const QString dataUrl = textValue(field(body, "fileDataUrl"));
     const QString name = textValue(field(body, "fileOriginalName"));
@@ -316,7 +337,8 @@ void keepSentChatFile(QHash<QString, DemoFile>& files, std::deque<QString>& kept
     if (type.isEmpty())
         type = mimeTypeForFile(name);
     const QString id = textValue(field(message, "id"));
-    const QString path = (group ? QStringLiteral("/group-uploads/") : QStringLiteral("/direct-uploads/")) + id;
+    const QString path
+        = (group ? QStringLiteral("/group-uploads/") : QStringLiteral("/direct-uploads/")) + id;
     files.insert(path, DemoFile{type.toUtf8(), *decoded});
     kept.push_back(path);
     message["fileStorageName"] = fromQString(id + QStringLiteral("_") + pathFileName(name));

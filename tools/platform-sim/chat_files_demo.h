@@ -14,15 +14,17 @@
 
 namespace taliro::platformsim {
 
-void addChatFileDemoData(JsonObject& document, QHash<QString, DemoFile>& files, const QDateTime& now);
+void addChatFileDemoData(JsonObject& document, QHash<QString, DemoFile>& files,
+                         const QDateTime& now);
 
 // The materials context of a group: its archive files, pushed resources and assignments.
-JsonObject chatMaterialsContext(const JsonObject& document, const QString& groupId, const QString& planId);
+JsonObject chatMaterialsContext(const JsonObject& document, const QString& groupId,
+                                const QString& planId);
 
 // Keeps the data URL of a sent file message as a download of `message` (a stored copy named by
 // "fileStorageName" and "fileMimeType"); at most 40 files and 80 MB, the oldest dropped first.
-void keepSentChatFile(QHash<QString, DemoFile>& files, std::deque<QString>& kept, JsonObject& message,
-                      const JsonObject& body, bool group);
+void keepSentChatFile(QHash<QString, DemoFile>& files, std::deque<QString>& kept,
+                      JsonObject& message, const JsonObject& body, bool group);
 
 // A 16 kHz mono 16-bit PCM WAV of `seconds` of a soft tone (the demo's voice messages).
 QByteArray demoVoiceWav(double seconds, double frequency);

@@ -88,7 +88,8 @@ std::optional<FakeResponse> PlatformSimulator::refuseDepartedContact(const JsonO
 {
     const QString target = textValue(field(body, "toUserId"));
     for (const JsonObject& contact : listOfMaps(field(m_document, "contactUsers"))) {
-        if (textValue(field(contact, "id")) == target && textValue(field(contact, "status")) == QLatin1String("departed"))
+        if (textValue(field(contact, "id")) == target
+            && textValue(field(contact, "status")) == QLatin1String("departed"))
             return chatError(403, QStringLiteral("对方已离职，消息未送达"));
     }
     return std::nullopt;
@@ -97,9 +98,10 @@ std::optional<FakeResponse> PlatformSimulator::refuseDepartedContact(const JsonO
 void PlatformSimulator::scheduleChatReply(const QString& userId, bool group, const QString& target)
 {
     const int delay = m_chatReplyMinMs == m_chatReplyMaxMs
-                          ? m_chatReplyMinMs
-                          : int(QRandomGenerator::global()->bounded(m_chatReplyMinMs, m_chatReplyMaxMs + 1));
-    QTimer::singleShot(delay, this, [this, userId, group, target] { postChatReply(userId, group, target); });
+        ? m_chatReplyMinMs
+        : int(QRandomGenerator::global()->bounded(m_chatReplyMinMs, m_chatReplyMaxMs + 1));
+    QTimer::singleShot(delay, this,
+                       [this, userId, group, target] { postChatReply(userId, group, target); });
 }
 
 void PlatformSimulator::postChatReply(const QString& userId, bool group, const QString& target)
@@ -147,7 +149,8 @@ void PlatformSimulator::postChatReply(const QString& userId, bool group, const Q
     keepGenerated(key);
     documentChanged();
     publishEvent(group ? QStringLiteral("group-messages") : QStringLiteral("direct-messages"),
-                 QStringLiteral("message.created"), group ? target : userId, {QStringLiteral("chat")});
+                 QStringLiteral("message.created"), group ? target : userId,
+                 {QStringLiteral("chat")});
 }
 
 FakeResponse PlatformSimulator::chatMessageAction(const QString& userId, const JsonObject& body)
@@ -155,14 +158,16 @@ FakeResponse PlatformSimulator::chatMessageAction(const QString& userId, const J
     const QString action = textValue(field(body, "action"));
     const QString sourceKind = textValue(field(body, "sourceKind"));
     const QString messageId = textValue(field(body, "messageId"));
-    if (messageId.isEmpty() || (sourceKind != QLatin1String("group") && sourceKind != QLatin1String("direct")))
+    if (messageId.isEmpty()
+        || (sourceKind != QLatin1String("group") && sourceKind != QLatin1String("direct")))
         return chatError(400, QStringLiteral("缺少消息"));
     const bool group = sourceKind == QLatin1String("group");
     const char* key = group ? "groupMessages" : "directMessages";
     JsonObject* message = messageIn(m_document[key], messageId);
     if (!message)
         return chatError(404, QStringLiteral("消息不存在"));
-    const QString eventType = group ? QStringLiteral("group-messages") : QStringLiteral("direct-messages");
+    const QString eventType
+        = group ? QStringLiteral("group-messages") : QStringLiteral("direct-messages");
 
     if (action == QLatin1String("favorite")) {
         const QString favoriteKey = QStringLiteral("chat:") + sourceKind + u':' + messageId;
@@ -170,8 +175,9 @@ FakeResponse PlatformSimulator::chatMessageAction(const QString& userId, const J
         JsonArray favorites;
         if (const JsonArray* old = field(user, "favorites").if_array())
             favorites = *old;
-        const auto found = std::find_if(favorites.begin(), favorites.end(),
-                                        [&](const JsonValue& entry) { return textValue(entry) == favoriteKey; });
+        const auto found
+            = std::find_if(favorites.begin(), favorites.end(),
+                           [&](const JsonValue& entry) { return textValue(entry) == favoriteKey; });
         const bool favorite = found == favorites.end();
         if (favorite)
             favorites.emplace_back(fromQString(favoriteKey));
@@ -180,20 +186,23 @@ FakeResponse PlatformSimulator::chatMessageAction(const QString& userId, const J
         // The user map in the directory and, for the demo's own user, the document's "currentUser".
         if (JsonObject* user = messageIn(m_document["users"], userId))
             (*user)["favorites"] = favorites;
-        if (JsonValue& current = m_document["currentUser"]; current.is_object()
-            && textValue(field(current.get_object(), "id")) == userId)
+        if (JsonValue& current = m_document["currentUser"];
+            current.is_object() && textValue(field(current.get_object(), "id")) == userId)
             current.get_object()["favorites"] = favorites;
         documentChanged();
         publishEvent(QStringLiteral("favorites"), QStringLiteral("favorite.updated"), favoriteKey,
                      {QStringLiteral("user")});
-        return FakeResponse::json(200, JsonObject{{"favorite", favorite}, {"favorites", favorites}});
+        return FakeResponse::json(200,
+                                  JsonObject{{"favorite", favorite}, {"favorites", favorites}});
     }
     if (action == QLatin1String("transcribe")) {
         if (!isVoiceMessage(*message))
             return chatError(400, QStringLiteral("只能转写语音消息"));
-        (*message)["transcription"] = kTranscriptions[std::size_t(++m_generated) % std::size(kTranscriptions)];
+        (*message)["transcription"]
+            = kTranscriptions[std::size_t(++m_generated) % std::size(kTranscriptions)];
         documentChanged();
-        publishEvent(eventType, QStringLiteral("message.updated"), messageId, {QStringLiteral("chat")});
+        publishEvent(eventType, QStringLiteral("message.updated"), messageId,
+                     {QStringLiteral("chat")});
         return FakeResponse::json(200, JsonObject{{"ok", true}, {"message", *message}});
     }
     if (action == QLatin1String("forward")) {
@@ -205,13 +214,15 @@ FakeResponse PlatformSimulator::chatMessageAction(const QString& userId, const J
         if (toGroup && !messageIn(m_document["serviceGroups"], targetId))
             return chatError(404, QStringLiteral("服务群不存在"));
         if (!toGroup) {
-            if (auto refused = refuseDepartedContact(JsonObject{{"toUserId", fromQString(targetId)}}))
+            if (auto refused
+                = refuseDepartedContact(JsonObject{{"toUserId", fromQString(targetId)}}))
                 return *refused;
         }
         const JsonObject me = userById(userId);
         JsonObject copy;
         copy["id"] = fromQString(QStringLiteral("sim-fw-%1").arg(++m_generated));
-        for (const char* kept : {"kind", "text", "fileOriginalName", "fileMimeType", "fileStorageName", "transcription"}) {
+        for (const char* kept : {"kind", "text", "fileOriginalName", "fileMimeType",
+                                 "fileStorageName", "transcription"}) {
             if (const JsonValue& value = field(*message, kept); !value.is_null())
                 copy[kept] = value;
         }

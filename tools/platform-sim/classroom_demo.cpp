@@ -37,7 +37,8 @@ JsonObject* findIn(JsonArray& list, std::string_view key, const QString& id)
 QString newId(const char* prefix)
 {
     static qint64 next = 0;
-    return QLatin1String(prefix) + QString::number(QDateTime::currentMSecsSinceEpoch()) + u'-' + QString::number(++next);
+    return QLatin1String(prefix) + QString::number(QDateTime::currentMSecsSinceEpoch()) + u'-'
+        + QString::number(++next);
 }
 
 QString nowText()
@@ -52,10 +53,11 @@ std::variant<JsonArray, QString> keepFiles(QHash<QString, DemoFile>& files, cons
     for (const JsonObject& file : listOfMaps(list)) {
         const QString data = textValue(field(file, "data"));
         const qsizetype comma = data.indexOf(u',');
-        if (!data.startsWith(QLatin1String("data:")) || comma < 0 || !data.left(comma).endsWith(QLatin1String(";base64")))
+        if (!data.startsWith(QLatin1String("data:")) || comma < 0
+            || !data.left(comma).endsWith(QLatin1String(";base64")))
             return QStringLiteral("附件格式不正确");
-        const auto bytes =
-            QByteArray::fromBase64Encoding(data.mid(comma + 1).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        const auto bytes = QByteArray::fromBase64Encoding(data.mid(comma + 1).toLatin1(),
+                                                          QByteArray::AbortOnBase64DecodingErrors);
         if (!bytes)
             return QStringLiteral("附件无法解析");
         const QString path = QStringLiteral("/uploads/") + newId("homework-");
@@ -73,15 +75,17 @@ std::variant<JsonArray, QString> keepFiles(QHash<QString, DemoFile>& files, cons
 QString draftFrom(const JsonObject& record)
 {
     QStringList parts;
-    const std::pair<const char*, const char*> labels[] = {
-        {"focusPoint", "本节重点"}, {"scoreValue", "课堂表现等级"}, {"progress", "课程进度"}, {"performance", "课堂表现"},
-        {"gains", "本次收获"},      {"training", "课后训练"},      {"encouragement", "老师寄语"}};
+    const std::pair<const char*, const char*> labels[]
+        = {{"focusPoint", "本节重点"},   {"scoreValue", "课堂表现等级"}, {"progress", "课程进度"},
+           {"performance", "课堂表现"},  {"gains", "本次收获"},          {"training", "课后训练"},
+           {"encouragement", "老师寄语"}};
     for (const auto& [key, label] : labels) {
         const QString value = textValue(field(record, key)).trimmed();
         if (!value.isEmpty())
             parts.append(QString::fromUtf8(label) + QStringLiteral("：") + value);
     }
-    return parts.isEmpty() ? QStringLiteral("本节课已完成，详细反馈待老师补充。") : parts.join(QStringLiteral("；"));
+    return parts.isEmpty() ? QStringLiteral("本节课已完成，详细反馈待老师补充。")
+                           : parts.join(QStringLiteral("；"));
 }
 
 FakeResponse publish(QHash<QString, DemoFile>& files, JsonObject& plan, const JsonObject& body)
@@ -98,7 +102,8 @@ FakeResponse publish(QHash<QString, DemoFile>& files, JsonObject& plan, const Js
     assignment["description"] = field(body, "description");
     assignment["due"] = field(body, "due");
     assignment["status"] = "待提交";
-    assignment["resourceIds"] = field(body, "resourceIds").is_array() ? field(body, "resourceIds") : JsonValue(JsonArray());
+    assignment["resourceIds"] = field(body, "resourceIds").is_array() ? field(body, "resourceIds")
+                                                                      : JsonValue(JsonArray());
     assignment["attachments"] = std::move(std::get<JsonArray>(kept));
     assignment["submissionFiles"] = JsonArray();
     assignment["createdAt"] = fromQString(nowText());
@@ -106,10 +111,12 @@ FakeResponse publish(QHash<QString, DemoFile>& files, JsonObject& plan, const Js
     return FakeResponse::json(200, assignment);
 }
 
-FakeResponse updateAssignment(QHash<QString, DemoFile>& files, JsonObject& assignment, const JsonObject& body)
+FakeResponse updateAssignment(QHash<QString, DemoFile>& files, JsonObject& assignment,
+                              const JsonObject& body)
 {
     if (body.contains("teacherFeedback")) {
-        assignment["teacherFeedback"] = fromQString(textValue(field(body, "teacherFeedback")).trimmed());
+        assignment["teacherFeedback"]
+            = fromQString(textValue(field(body, "teacherFeedback")).trimmed());
         const QString status = textValue(field(body, "status"));
         assignment["status"] = fromQString(status.isEmpty() ? QStringLiteral("已批改") : status);
         assignment["reviewedAt"] = fromQString(nowText());
@@ -138,7 +145,8 @@ FakeResponse saveFeedback(JsonObject& document, const JsonObject& body)
     if (!lessonId.isEmpty()) {
         for (JsonValue& entry : records) {
             auto* object = entry.if_object();
-            if (object && textValue(field(*object, "planId")) == planId && textValue(field(*object, "lessonId")) == lessonId) {
+            if (object && textValue(field(*object, "planId")) == planId
+                && textValue(field(*object, "lessonId")) == lessonId) {
                 record = object;
                 break;
             }
@@ -153,7 +161,8 @@ FakeResponse saveFeedback(JsonObject& document, const JsonObject& body)
         records.push_back(std::move(fresh));
         record = &records.back().as_object();
     }
-    for (const char* key : {"focusPoint", "scoreValue", "progress", "performance", "gains", "training", "encouragement"})
+    for (const char* key : {"focusPoint", "scoreValue", "progress", "performance", "gains",
+                            "training", "encouragement"})
         (*record)[key] = fromQString(textValue(field(body, key)).trimmed());
     (*record)["aiDraft"] = fromQString(draftFrom(*record));
     (*record)["sent"] = false;
@@ -164,7 +173,8 @@ FakeResponse saveFeedback(JsonObject& document, const JsonObject& body)
 }  // namespace
 
 std::optional<FakeResponse> classroomWrite(JsonObject& document, QHash<QString, DemoFile>& files,
-                                           const RecordedRequest& request, std::optional<SubjectPlanningChange>* change)
+                                           const RecordedRequest& request,
+                                           std::optional<SubjectPlanningChange>* change)
 {
     QStringList segments = request.path.section(u'?', 0, 0).split(u'/');
     for (QString& segment : segments)
@@ -182,7 +192,8 @@ std::optional<FakeResponse> classroomWrite(JsonObject& document, QHash<QString, 
             return refuse(404, QStringLiteral("学生档案不存在：") + segments[3]);
         if (request.method == "POST" && segments.size() == 4) {
             answer = publish(files, *plan, body);
-            what = {QStringLiteral("assignment"), QStringLiteral("assignment.created"), segments[3]};
+            what
+                = {QStringLiteral("assignment"), QStringLiteral("assignment.created"), segments[3]};
         } else if (request.method == "PUT" && segments.size() == 5) {
             JsonObject* assignment = findIn(arrayIn(*plan, "assignments"), "id", segments[4]);
             if (!assignment)
@@ -190,7 +201,9 @@ std::optional<FakeResponse> classroomWrite(JsonObject& document, QHash<QString, 
             const bool review = body.contains("teacherFeedback");
             answer = updateAssignment(files, *assignment, body);
             what = {QStringLiteral("assignment"),
-                    review ? QStringLiteral("assignment.reviewed") : QStringLiteral("assignment.submitted"), segments[4]};
+                    review ? QStringLiteral("assignment.reviewed")
+                           : QStringLiteral("assignment.submitted"),
+                    segments[4]};
         } else {
             return std::nullopt;
         }
@@ -207,7 +220,8 @@ std::optional<FakeResponse> classroomWrite(JsonObject& document, QHash<QString, 
         (*record)["sent"] = true;
         (*record)["sentAt"] = fromQString(nowText());
         answer = FakeResponse::json(200, *record);
-        what = {QStringLiteral("lesson_feedback"), QStringLiteral("lesson_feedback.sent"), segments[3]};
+        what = {QStringLiteral("lesson_feedback"), QStringLiteral("lesson_feedback.sent"),
+                segments[3]};
     } else {
         return std::nullopt;
     }

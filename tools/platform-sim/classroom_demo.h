@@ -16,7 +16,8 @@ namespace taliro::platformsim {
 // POST "/api/assignments/<plan id>", PUT "/api/assignments/<plan id>/<id>", POST
 // "/api/lesson-feedbacks" and PUT "/api/lesson-feedbacks/<id>"; nothing for any other request.
 // Files of a request are kept as downloads. `change` is set when the document changed.
-std::optional<testing::FakeResponse> classroomWrite(JsonObject& document, QHash<QString, DemoFile>& files,
+std::optional<testing::FakeResponse> classroomWrite(JsonObject& document,
+                                                    QHash<QString, DemoFile>& files,
                                                     const testing::RecordedRequest& request,
                                                     std::optional<SubjectPlanningChange>* change);
 

@@ -9,8 +9,9 @@
 namespace taliro::platformsim {
 
 enum class AiAdminDemoRole {
-    platformOperator,      // every AI scope: the operators' console
-    enterpriseAdministrator // the tenant's AI administrator: no platform scope, may ask for credits
+    platformOperator,  // every AI scope: the operators' console
+    enterpriseAdministrator  // the tenant's AI administrator: no platform scope, may ask for
+                             // credits
 };
 
 void seedAiAdminDemo(testing::FakeKestrovaGateway& gateway, AiAdminDemoRole role);

@@ -69,8 +69,8 @@ QStringList textsOf(const JsonValue& value)
 }
 
 // The first channel that goes from `source` to `target`, preferring ids that hold `hint`.
-std::optional<Channel> channelFor(const std::vector<Channel>& channels, const QString& source, const QString& target,
-                                  const QString& hint)
+std::optional<Channel> channelFor(const std::vector<Channel>& channels, const QString& source,
+                                  const QString& target, const QString& hint)
 {
     std::optional<Channel> any;
     for (const Channel& channel : channels) {
@@ -93,8 +93,8 @@ QString uniqueId(const QString& base, QSet<QString>& taken)
     return id;
 }
 
-JsonObject operation(int index, const char* action, JsonObject parameters, const QString& rationale, double confidence,
-                     QStringList dependsOn)
+JsonObject operation(int index, const char* action, JsonObject parameters, const QString& rationale,
+                     double confidence, QStringList dependsOn)
 {
     JsonArray depends;
     for (const QString& id : dependsOn)
@@ -142,9 +142,11 @@ std::vector<FakeKestrovaGateway::ReplyChunk> streamed(const QString& text)
 {
     std::vector<FakeKestrovaGateway::ReplyChunk> chunks;
     chunks.push_back({0, replyEventLine(JsonObject{{"event", "route"}, {"model", "nuvi-pro"}})});
-    chunks.push_back({80, replyEventLine(JsonObject{{"event", "task_status"}, {"status", "正在规划企业架构"}})});
+    chunks.push_back(
+        {80, replyEventLine(JsonObject{{"event", "task_status"}, {"status", "正在规划企业架构"}})});
     for (const QString& piece : replyDeltas(text, std::clamp<int>(int(text.size() / 60), 12, 90)))
-        chunks.push_back({18, replyEventLine(JsonObject{{"event", "content"}, {"delta", fromQString(piece)}})});
+        chunks.push_back(
+            {18, replyEventLine(JsonObject{{"event", "content"}, {"delta", fromQString(piece)}})});
     chunks.push_back({20, replyEventLine(JsonObject{{"event", "usage"}, {"creditsUsed", 36}})});
     chunks.push_back({0, replyEventLine(JsonObject{{"event", "done"}})});
     return chunks;
@@ -164,10 +166,11 @@ QString architectPlanText(const QString& prompt)
 
     std::vector<Role> roles;
     for (const JsonObject& role : listOfMaps(jsonAfter(lines, QStringLiteral("可用岗位词典："))))
-        roles.push_back({textOfKey(role, "id"), textOfKey(role, "name"), textOfKey(role, "default_department"),
-                         textOfKey(role, "default_level")});
+        roles.push_back({textOfKey(role, "id"), textOfKey(role, "name"),
+                         textOfKey(role, "default_department"), textOfKey(role, "default_level")});
     std::vector<Channel> channels;
-    for (const JsonObject& channel : listOfMaps(jsonAfter(lines, QStringLiteral("可用岗位间通道："))))
+    for (const JsonObject& channel :
+         listOfMaps(jsonAfter(lines, QStringLiteral("可用岗位间通道："))))
         channels.push_back({textOfKey(channel, "id"), textsOf(field(channel, "source_ports")),
                             textsOf(field(channel, "target_ports"))});
     if (roles.empty())
@@ -181,7 +184,8 @@ QString architectPlanText(const QString& prompt)
     for (const JsonObject& department : departments) {
         taken.insert(textOfKey(department, "id"));
         departmentNames.insert(textOfKey(department, "name"));
-        bottom = std::max(bottom, numberOfKey(department, "y", 0) + numberOfKey(department, "height", 460));
+        bottom = std::max(bottom,
+                          numberOfKey(department, "y", 0) + numberOfKey(department, "height", 460));
     }
     for (const JsonObject& node : nodes) {
         taken.insert(textOfKey(node, "id"));
@@ -222,12 +226,14 @@ QString architectPlanText(const QString& prompt)
             break;
         if (role.level == QLatin1String("A1") || usedRoles.contains(role.id))
             continue;
-        if (std::none_of(members.begin(), members.end(), [&](const Role& r) { return r.id == role.id; }))
+        if (std::none_of(members.begin(), members.end(),
+                         [&](const Role& r) { return r.id == role.id; }))
             members.push_back(role);
     }
     if (members.size() > 5)
         members.resize(5);
-    std::stable_sort(members.begin(), members.end(), [](const Role& a, const Role& b) { return a.level < b.level; });
+    std::stable_sort(members.begin(), members.end(),
+                     [](const Role& a, const Role& b) { return a.level < b.level; });
     const QString departmentName = chosen.isEmpty() ? QStringLiteral("业务拓展部") : chosen;
 
     // The headquarters position to attach to: the first A-level position, else the first one.
@@ -252,14 +258,15 @@ QString architectPlanText(const QString& prompt)
     JsonArray operations;
     int index = 0;
     const QString departmentTemp = uniqueId(QStringLiteral("ai_department"), taken);
-    operations.push_back(operation(++index, "entity.create",
-                                   JsonObject{{"temp_id", fromQString(departmentTemp)},
-                                              {"entity_type_id", "department"},
-                                              {"name", fromQString(departmentName)},
-                                              {"x", x0},
-                                              {"y", y0},
-                                              {"attributes", JsonObject{{"width", width}, {"height", 500}}}},
-                                   QStringLiteral("按用户要求补充%1，集中承接相关职责").arg(departmentName), 0.86, {}));
+    operations.push_back(operation(
+        ++index, "entity.create",
+        JsonObject{{"temp_id", fromQString(departmentTemp)},
+                   {"entity_type_id", "department"},
+                   {"name", fromQString(departmentName)},
+                   {"x", x0},
+                   {"y", y0},
+                   {"attributes", JsonObject{{"width", width}, {"height", 500}}}},
+        QStringLiteral("按用户要求补充%1，集中承接相关职责").arg(departmentName), 0.86, {}));
     const QString departmentOp = QStringLiteral("op_1");
     QStringList positionTemps;
     QStringList positionOps;
@@ -277,16 +284,17 @@ QString architectPlanText(const QString& prompt)
                                                   {"parent_id", fromQString(departmentTemp)},
                                                   {"x", x},
                                                   {"y", y}},
-                                       lead ? QStringLiteral("由%1统筹部门目标与资源").arg(role.name)
-                                            : QStringLiteral("%1承担部门的日常执行").arg(role.name),
+                                       lead
+                                           ? QStringLiteral("由%1统筹部门目标与资源").arg(role.name)
+                                           : QStringLiteral("%1承担部门的日常执行").arg(role.name),
                                        lead ? 0.84 : 0.78, {departmentOp}));
         positionTemps.push_back(temp);
         positionOps.push_back(QStringLiteral("op_%1").arg(index));
     }
     int relations = 0;
     const auto relate = [&](const QString& source, const QString& target, const Channel& channel,
-                            const QString& sourcePort, const QString& targetPort, const QString& why,
-                            QStringList dependsOn) {
+                            const QString& sourcePort, const QString& targetPort,
+                            const QString& why, QStringList dependsOn) {
         operations.push_back(operation(++index, "relation.create",
                                        JsonObject{{"channel_catalog_id", fromQString(channel.id)},
                                                   {"source_entity_id", fromQString(source)},
@@ -296,45 +304,56 @@ QString architectPlanText(const QString& prompt)
                                        why, 0.74, std::move(dependsOn)));
         ++relations;
     };
-    const auto management = channelFor(channels, QStringLiteral("bottom"), QStringLiteral("top"), QStringLiteral("management"));
+    const auto management = channelFor(channels, QStringLiteral("bottom"), QStringLiteral("top"),
+                                       QStringLiteral("management"));
     if (management && !headquarters.isEmpty())
-        relate(headquarters, positionTemps[0], *management, QStringLiteral("bottom"), QStringLiteral("top"),
-               QStringLiteral("新部门负责人向%1汇报").arg(headquartersTitle.isEmpty() ? QStringLiteral("总部") : headquartersTitle),
+        relate(headquarters, positionTemps[0], *management, QStringLiteral("bottom"),
+               QStringLiteral("top"),
+               QStringLiteral("新部门负责人向%1汇报")
+                   .arg(headquartersTitle.isEmpty() ? QStringLiteral("总部") : headquartersTitle),
                {positionOps[0]});
     for (qsizetype i = 1; i < positionTemps.size(); ++i) {
         if (management)
-            relate(positionTemps[0], positionTemps[i], *management, QStringLiteral("bottom"), QStringLiteral("top"),
-                   QStringLiteral("负责人直接管理部门成员"), {positionOps[0], positionOps[i]});
+            relate(positionTemps[0], positionTemps[i], *management, QStringLiteral("bottom"),
+                   QStringLiteral("top"), QStringLiteral("负责人直接管理部门成员"),
+                   {positionOps[0], positionOps[i]});
     }
-    const auto handoff = channelFor(channels, QStringLiteral("right"), QStringLiteral("left"), QStringLiteral("handoff"));
+    const auto handoff = channelFor(channels, QStringLiteral("right"), QStringLiteral("left"),
+                                    QStringLiteral("handoff"));
     for (qsizetype i = 2; i < positionTemps.size(); ++i) {
         if (handoff)
-            relate(positionTemps[i - 1], positionTemps[i], *handoff, QStringLiteral("right"), QStringLiteral("left"),
-                   QStringLiteral("相邻岗位之间的工作交接"), {positionOps[i - 1], positionOps[i]});
+            relate(positionTemps[i - 1], positionTemps[i], *handoff, QStringLiteral("right"),
+                   QStringLiteral("left"), QStringLiteral("相邻岗位之间的工作交接"),
+                   {positionOps[i - 1], positionOps[i]});
     }
 
     const QString summary = QStringLiteral("新增%1：%2 个岗位、%3 条通道%4")
                                 .arg(departmentName)
                                 .arg(members.size())
                                 .arg(relations)
-                                .arg(headquarters.isEmpty() ? QString()
-                                                            : QStringLiteral("，负责人挂接%1").arg(headquartersTitle));
+                                .arg(headquarters.isEmpty()
+                                         ? QString()
+                                         : QStringLiteral("，负责人挂接%1").arg(headquartersTitle));
     JsonObject plan{
         {"protocol_version", "1.0"},
-        {"plan_id", fromQString(QStringLiteral("sim-architect-") + QString::number(QDateTime::currentMSecsSinceEpoch()))},
+        {"plan_id",
+         fromQString(QStringLiteral("sim-architect-")
+                     + QString::number(QDateTime::currentMSecsSinceEpoch()))},
         {"catalog_version", fromQString(catalogVersion)},
         {"mode", fromQString(mode)},
         {"summary", fromQString(summary)},
         {"assumptions", JsonArray{fromQString(QStringLiteral("沿用当前画布的总部与汇报关系"))}},
-        {"unresolved_questions", JsonArray{fromQString(QStringLiteral("各岗位的编制人数需要确认"))}},
+        {"unresolved_questions",
+         JsonArray{fromQString(QStringLiteral("各岗位的编制人数需要确认"))}},
         {"operations", std::move(operations)},
-        {"expected_outcomes", JsonArray{fromQString(departmentName + QStringLiteral("职责清晰，汇报关系完整"))}},
+        {"expected_outcomes",
+         JsonArray{fromQString(departmentName + QStringLiteral("职责清晰，汇报关系完整"))}},
         {"risk_summary", JsonArray{fromQString(QStringLiteral("新岗位上线前需要完成人员分配"))}}};
     return QString::fromStdString(toJsonText(plan));
 }
 
-std::optional<std::vector<FakeKestrovaGateway::ReplyChunk>> architectReply(const JsonObject& request,
-                                                                          JsonObject* answer)
+std::optional<std::vector<FakeKestrovaGateway::ReplyChunk>>
+architectReply(const JsonObject& request, JsonObject* answer)
 {
     const QString content = textValue(field(request, "content"));
     if (!content.startsWith(kPromptStart))
@@ -347,7 +366,8 @@ std::optional<std::vector<FakeKestrovaGateway::ReplyChunk>> architectReply(const
     } else {
         const QString plan = architectPlanText(content);
         text = plan.isEmpty() ? QStringLiteral("当前词典中没有可用的岗位，无法生成架构草案。")
-                              : QStringLiteral("已根据当前画布生成架构草案：\n```json\n") + plan + QStringLiteral("\n```");
+                              : QStringLiteral("已根据当前画布生成架构草案：\n```json\n") + plan
+                + QStringLiteral("\n```");
     }
     (*answer)["content"] = fromQString(text);
     return streamed(text);

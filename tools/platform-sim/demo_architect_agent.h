@@ -13,8 +13,8 @@ namespace taliro::platformsim {
 
 // The reply to a message that begins with the planning prompt's first words; nothing for any
 // other message. `answer` gets the stored assistant text.
-std::optional<std::vector<testing::FakeKestrovaGateway::ReplyChunk>> architectReply(const JsonObject& request,
-                                                                                  JsonObject* answer);
+std::optional<std::vector<testing::FakeKestrovaGateway::ReplyChunk>>
+architectReply(const JsonObject& request, JsonObject* answer);
 
 // The plan's JSON text for a planning prompt (empty when the prompt offers no usable role).
 QString architectPlanText(const QString& prompt);

@@ -34,7 +34,8 @@ bool readJsonObject(const QString& path, JsonObject* object, QString* error)
     if (!readFile(path, &bytes, error))
         return false;
     std::string why;
-    auto value = tryParseJson(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), &why);
+    auto value = tryParseJson(
+        std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), &why);
     if (!value) {
         *error = QStringLiteral("%1 is not valid JSON: %2").arg(path, QString::fromStdString(why));
         return false;
@@ -49,11 +50,13 @@ bool readJsonObject(const QString& path, JsonObject* object, QString* error)
 
 }  // namespace
 
-bool loadDemoWorkspace(const DemoWorkspaceSources& sources, DemoWorkspace* workspace, QString* error)
+bool loadDemoWorkspace(const DemoWorkspaceSources& sources, DemoWorkspace* workspace,
+                       QString* error)
 {
     const QDir dir(sources.demoDir);
-    const QString documentPath =
-        sources.documentFile.isEmpty() ? dir.filePath(QStringLiteral("bootstrap.json")) : sources.documentFile;
+    const QString documentPath = sources.documentFile.isEmpty()
+        ? dir.filePath(QStringLiteral("bootstrap.json"))
+        : sources.documentFile;
     if (!readJsonObject(documentPath, &workspace->document, error))
         return false;
     if (sources.documentFile.isEmpty()) {
@@ -90,7 +93,8 @@ bool loadDemoWorkspace(const DemoWorkspaceSources& sources, DemoWorkspace* works
             }
         }
         if (!found)
-            workspace->accounts.push_back({QStringLiteral("admin"), password, QStringLiteral("u-admin")});
+            workspace->accounts.push_back(
+                {QStringLiteral("admin"), password, QStringLiteral("u-admin")});
     }
     for (const DemoAccount& account : workspace->accounts) {
         if (account.password.isEmpty()) {
@@ -121,7 +125,8 @@ bool loadDemoWorkspace(const DemoWorkspaceSources& sources, DemoWorkspace* works
                     QByteArray(base64->data(), static_cast<qsizetype>(base64->size())),
                     QByteArray::AbortOnBase64DecodingErrors);
                 if (!decoded) {
-                    *error = QStringLiteral("%1: the entry %2 holds bad Base64").arg(filesPath, path);
+                    *error
+                        = QStringLiteral("%1: the entry %2 holds bad Base64").arg(filesPath, path);
                     return false;
                 }
                 file.bytes = *decoded;
@@ -134,13 +139,16 @@ bool loadDemoWorkspace(const DemoWorkspaceSources& sources, DemoWorkspace* works
     if (sources.documentFile.isEmpty())
         addChatFileDemoData(workspace->document, workspace->files, QDateTime::currentDateTime());
     const QString tutoring = dir.filePath(QStringLiteral("subject_planning.json"));
-    if (sources.documentFile.isEmpty() && QFile::exists(tutoring) && !mergeSubjectPlanningDemo(tutoring, workspace, error))
+    if (sources.documentFile.isEmpty() && QFile::exists(tutoring)
+        && !mergeSubjectPlanningDemo(tutoring, workspace, error))
         return false;
     const QString records = dir.filePath(QStringLiteral("tutoring_records.json"));
-    if (sources.documentFile.isEmpty() && QFile::exists(records) && !mergeTutoringRecordsDemo(records, workspace, error))
+    if (sources.documentFile.isEmpty() && QFile::exists(records)
+        && !mergeTutoringRecordsDemo(records, workspace, error))
         return false;
     const QString library = dir.filePath(QStringLiteral("resource_library.json"));
-    if (sources.documentFile.isEmpty() && QFile::exists(library) && !mergeResourceLibraryDemo(library, workspace, error))
+    if (sources.documentFile.isEmpty() && QFile::exists(library)
+        && !mergeResourceLibraryDemo(library, workspace, error))
         return false;
     return true;
 }

@@ -35,12 +35,13 @@ struct DemoWorkspace
 
 struct DemoWorkspaceSources
 {
-    QString demoDir;       // holds bootstrap.json, accounts.json and files.json
+    QString demoDir;  // holds bootstrap.json, accounts.json and files.json
     QString documentFile;  // another bootstrap document; empty: demoDir/bootstrap.json
     QString passwordFile;  // replaces the password of "admin"; empty: the one in accounts.json
 };
 
 // Reads the demo workspace; on failure returns false and says why in `error`.
-bool loadDemoWorkspace(const DemoWorkspaceSources& sources, DemoWorkspace* workspace, QString* error);
+bool loadDemoWorkspace(const DemoWorkspaceSources& sources, DemoWorkspace* workspace,
+                       QString* error);
 
 }  // namespace taliro::platformsim

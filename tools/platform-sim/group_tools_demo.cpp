@@ -49,12 +49,14 @@ bool mayReview(const JsonObject& user, const JsonObject& group)
         return false;
     const QString id = textValue(field(user, "id"));
     if (const JsonArray* members = field(group, "memberUserIds").if_array())
-        return std::any_of(members->begin(), members->end(), [&](const JsonValue& member) { return textValue(member) == id; });
+        return std::any_of(members->begin(), members->end(),
+                           [&](const JsonValue& member) { return textValue(member) == id; });
     return false;
 }
 
-JsonObject meetingCard(const QString& id, const char* groupId, const JsonObject* person, const JsonValue& room,
-                       const QString& entryId, const QString& meetingId, const QString& readiness, const QDateTime& at)
+JsonObject meetingCard(const QString& id, const char* groupId, const JsonObject* person,
+                       const JsonValue& room, const QString& entryId, const QString& meetingId,
+                       const QString& readiness, const QDateTime& at)
 {
     JsonObject card;
     card["id"] = fromQString(id);
@@ -68,7 +70,8 @@ JsonObject meetingCard(const QString& id, const char* groupId, const JsonObject*
         card["meetingId"] = fromQString(meetingId);
     if (!entryId.isEmpty())
         card["meetingEntryId"] = fromQString(entryId);
-    card["text"] = fromQString(QStringLiteral("发起了视频会议 · 房间 ") + textValue(room) + readiness);
+    card["text"]
+        = fromQString(QStringLiteral("发起了视频会议 · 房间 ") + textValue(room) + readiness);
     card["createdAt"] = fromQString(isoAt(at));
     card["at"] = fromQString(at.toString(QStringLiteral("HH:mm")));
     return card;
@@ -79,7 +82,8 @@ QString draftFromForm(const JsonObject& form, const JsonObject* plan)
     const auto part = [&](const char* key) { return textValue(field(form, key)); };
     const QString student = plan ? textValue(field(*plan, "studentName")) : QString();
     QStringList lines;
-    lines << QStringLiteral("【第%1次%2课后反馈】%3").arg(part("lessonNo"), part("lessonType"), student);
+    lines << QStringLiteral("【第%1次%2课后反馈】%3")
+                 .arg(part("lessonNo"), part("lessonType"), student);
     lines << QStringLiteral("本节重点：") + part("focusPoint");
     if (!part("performance").isEmpty())
         lines << QStringLiteral("课堂表现：") + part("performance");
@@ -106,8 +110,8 @@ const JsonObject* groupOfPlan(const JsonObject& document, const QString& planId)
     return nullptr;
 }
 
-FakeResponse createMemberRequest(JsonObject& document, JsonObject& group, const JsonObject& body, const JsonObject& user,
-                                 const GroupToolsHooks& hooks)
+FakeResponse createMemberRequest(JsonObject& document, JsonObject& group, const JsonObject& body,
+                                 const JsonObject& user, const GroupToolsHooks& hooks)
 {
     const QString invited = textValue(field(body, "invitedUserId"));
     if (invited.isEmpty())
@@ -121,8 +125,9 @@ FakeResponse createMemberRequest(JsonObject& document, JsonObject& group, const 
     JsonArray& requests = listIn(document, "groupMemberRequests");
     for (const JsonValue& entry : requests) {
         const JsonObject request = asMap(entry);
-        if (textValue(field(request, "groupId")) == groupId && textValue(field(request, "invitedUserId")) == invited &&
-            textValue(field(request, "status")) == QLatin1String("pending"))
+        if (textValue(field(request, "groupId")) == groupId
+            && textValue(field(request, "invitedUserId")) == invited
+            && textValue(field(request, "status")) == QLatin1String("pending"))
             return refuse(409, QStringLiteral("该成员已有待确认的邀请"));
     }
     JsonObject request;
@@ -137,13 +142,14 @@ FakeResponse createMemberRequest(JsonObject& document, JsonObject& group, const 
     request["status"] = "pending";
     request["createdAt"] = fromQString(isoAt(QDateTime::currentDateTime()));
     requests.insert(requests.begin(), request);
-    hooks.announce(QStringLiteral("service_group"), QStringLiteral("member_request.created"), groupId,
-                   {QStringLiteral("groupMemberRequests")});
+    hooks.announce(QStringLiteral("service_group"), QStringLiteral("member_request.created"),
+                   groupId, {QStringLiteral("groupMemberRequests")});
     return FakeResponse::json(200, request);
 }
 
 FakeResponse reviewMemberRequest(JsonObject& document, JsonObject& group, const QString& requestId,
-                                 const JsonObject& body, const JsonObject& user, const GroupToolsHooks& hooks)
+                                 const JsonObject& body, const JsonObject& user,
+                                 const GroupToolsHooks& hooks)
 {
     if (!mayReview(user, group))
         return refuse(403, QStringLiteral("只有班主任或企业管理员可以审核入群邀请"));
@@ -158,7 +164,8 @@ FakeResponse reviewMemberRequest(JsonObject& document, JsonObject& group, const 
         (*request)["status"] = "approved";
         JsonArray& members = listIn(group, "memberUserIds");
         const QString invited = textValue(field(*request, "invitedUserId"));
-        if (std::none_of(members.begin(), members.end(), [&](const JsonValue& id) { return textValue(id) == invited; }))
+        if (std::none_of(members.begin(), members.end(),
+                         [&](const JsonValue& id) { return textValue(id) == invited; }))
             members.emplace_back(fromQString(invited));
         group["memberCount"] = members.size();
     } else if (action == QLatin1String("reject")) {
@@ -168,12 +175,14 @@ FakeResponse reviewMemberRequest(JsonObject& document, JsonObject& group, const 
     }
     (*request)["reviewedByName"] = fromQString(displayName(user));
     (*request)["reviewedAt"] = fromQString(isoAt(QDateTime::currentDateTime()));
-    hooks.announce(QStringLiteral("service_group"), QStringLiteral("member_request.") + action, groupId,
+    hooks.announce(QStringLiteral("service_group"), QStringLiteral("member_request.") + action,
+                   groupId,
                    {QStringLiteral("groupMemberRequests"), QStringLiteral("serviceGroups")});
     return FakeResponse::json(200, *request);
 }
 
-FakeResponse createFeedback(JsonObject& document, const JsonObject& body, const GroupToolsHooks& hooks)
+FakeResponse createFeedback(JsonObject& document, const JsonObject& body,
+                            const GroupToolsHooks& hooks)
 {
     const QString planId = textValue(field(body, "planId"));
     const JsonObject* plan = byId(listIn(document, "plans"), planId);
@@ -192,13 +201,13 @@ FakeResponse createFeedback(JsonObject& document, const JsonObject& body, const 
     record["sent"] = false;
     record["createdAt"] = fromQString(isoAt(QDateTime::currentDateTime()));
     records.emplace_back(record);
-    hooks.announce(QStringLiteral("lesson_feedback"), QStringLiteral("lesson_feedback.saved"), planId,
-                   {QStringLiteral("lessonFeedbacks")});
+    hooks.announce(QStringLiteral("lesson_feedback"), QStringLiteral("lesson_feedback.saved"),
+                   planId, {QStringLiteral("lessonFeedbacks")});
     return FakeResponse::json(200, record);
 }
 
-FakeResponse sendFeedback(JsonObject& document, JsonObject& record, const JsonObject& body, const JsonObject& user,
-                          const GroupToolsHooks& hooks)
+FakeResponse sendFeedback(JsonObject& document, JsonObject& record, const JsonObject& body,
+                          const JsonObject& user, const GroupToolsHooks& hooks)
 {
     const QString draft = textValue(field(body, "aiDraft"));
     if (draft.isEmpty())
@@ -220,8 +229,8 @@ FakeResponse sendFeedback(JsonObject& document, JsonObject& record, const JsonOb
     const FakeResponse posted = hooks.postGroupMessage(textValue(field(user, "id")), message);
     if (posted.status < 200 || posted.status >= 300)
         return posted;
-    hooks.announce(QStringLiteral("lesson_feedback"), QStringLiteral("lesson_feedback.sent"), groupId,
-                   {QStringLiteral("lessonFeedbacks"), QStringLiteral("plans")});
+    hooks.announce(QStringLiteral("lesson_feedback"), QStringLiteral("lesson_feedback.sent"),
+                   groupId, {QStringLiteral("lessonFeedbacks"), QStringLiteral("plans")});
     return FakeResponse::json(200, copy);
 }
 
@@ -236,12 +245,14 @@ void addGroupToolsDemoData(JsonObject& document, const QDateTime& now)
     // In the student's service group: the meeting running now, one that has ended, and an old
     // card from before meeting entries existed.
     const JsonObject cards[] = {
-        meetingCard(QStringLiteral("gm-meet-live"), "g-1001", admin, JsonValue(100207), QStringLiteral("me-7"),
-                    QStringLiteral("ms-0107"), QStringLiteral(" · 录制已就绪"), now.addSecs(-20 * 60)),
-        meetingCard(QStringLiteral("gm-meet-ended"), "g-1001", advisor, JsonValue(100209), QStringLiteral("me-9"),
-                    QString(), QStringLiteral(" · 会议可用"), now.addDays(-1)),
-        meetingCard(QStringLiteral("gm-meet-old"), "g-1001", advisor, JsonValue(100199), QString(), QString(), QString(),
-                    now.addDays(-3)),
+        meetingCard(QStringLiteral("gm-meet-live"), "g-1001", admin, JsonValue(100207),
+                    QStringLiteral("me-7"), QStringLiteral("ms-0107"),
+                    QStringLiteral(" · 录制已就绪"), now.addSecs(-20 * 60)),
+        meetingCard(QStringLiteral("gm-meet-ended"), "g-1001", advisor, JsonValue(100209),
+                    QStringLiteral("me-9"), QString(), QStringLiteral(" · 会议可用"),
+                    now.addDays(-1)),
+        meetingCard(QStringLiteral("gm-meet-old"), "g-1001", advisor, JsonValue(100199), QString(),
+                    QString(), QString(), now.addDays(-3)),
     };
     for (const JsonObject& card : cards)
         messages.emplace_back(card);
@@ -277,8 +288,8 @@ void addGroupToolsDemoData(JsonObject& document, const QDateTime& now)
     }
 }
 
-std::optional<FakeResponse> groupToolsWrite(JsonObject& document, const RecordedRequest& request, const JsonObject& user,
-                                            const GroupToolsHooks& hooks)
+std::optional<FakeResponse> groupToolsWrite(JsonObject& document, const RecordedRequest& request,
+                                            const JsonObject& user, const GroupToolsHooks& hooks)
 {
     // Split on the raw path first, then decode each segment: an id may hold an encoded "/".
     QStringList segments = request.path.split(u'/');
@@ -287,8 +298,8 @@ std::optional<FakeResponse> groupToolsWrite(JsonObject& document, const Recorded
     if (segments.size() < 3 || !segments[0].isEmpty() || segments[1] != QLatin1String("api"))
         return std::nullopt;
     const JsonObject body = request.json();
-    if (segments[2] == QLatin1String("service-groups") && segments.size() >= 5 &&
-        segments[4] == QLatin1String("member-requests")) {
+    if (segments[2] == QLatin1String("service-groups") && segments.size() >= 5
+        && segments[4] == QLatin1String("member-requests")) {
         JsonObject* group = byId(listIn(document, "serviceGroups"), segments[3]);
         if (!group)
             return refuse(404, QStringLiteral("服务群不存在"));

@@ -19,15 +19,18 @@ void addGroupToolsDemoData(JsonObject& document, const QDateTime& now);
 
 struct GroupToolsHooks
 {
-    std::function<void(const QString& businessType, const QString& eventType, const QString& businessId,
-                       const QStringList& refreshScopes)>
+    std::function<void(const QString& businessType, const QString& eventType,
+                       const QString& businessId, const QStringList& refreshScopes)>
         announce;
     // Posts a message into a service group as `userId` (through the message store).
-    std::function<testing::FakeResponse(const QString& userId, const JsonObject& message)> postGroupMessage;
+    std::function<testing::FakeResponse(const QString& userId, const JsonObject& message)>
+        postGroupMessage;
 };
 
 // The answer to a member-request request or to the chat's lesson feedback, else nothing.
-std::optional<testing::FakeResponse> groupToolsWrite(JsonObject& document, const testing::RecordedRequest& request,
-                                                     const JsonObject& user, const GroupToolsHooks& hooks);
+std::optional<testing::FakeResponse> groupToolsWrite(JsonObject& document,
+                                                     const testing::RecordedRequest& request,
+                                                     const JsonObject& user,
+                                                     const GroupToolsHooks& hooks);
 
 }  // namespace taliro::platformsim

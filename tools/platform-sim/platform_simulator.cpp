@@ -83,7 +83,8 @@ JsonObject* findById(JsonValue& list, const QString& id, const char* key = "id")
 {
     if (JsonArray* array = list.if_array()) {
         for (JsonValue& entry : *array) {
-            if (JsonObject* object = entry.if_object(); object && textValue(field(*object, key)) == id)
+            if (JsonObject* object = entry.if_object();
+                object && textValue(field(*object, key)) == id)
                 return object;
         }
     }
@@ -132,19 +133,18 @@ const ChannelStep* channelStep(const QString& action)
 
 bool isDownloadPath(const QString& path)
 {
-    static const std::array<QLatin1String, 4> kPrefixes{QLatin1String("/uploads/"), QLatin1String("/archive-preview/"),
-                                                        QLatin1String("/group-uploads/"),
-                                                        QLatin1String("/direct-uploads/")};
-    return std::any_of(kPrefixes.begin(), kPrefixes.end(), [&](QLatin1String prefix) { return path.startsWith(prefix); });
+    static const std::array<QLatin1String, 4> kPrefixes{
+        QLatin1String("/uploads/"), QLatin1String("/archive-preview/"),
+        QLatin1String("/group-uploads/"), QLatin1String("/direct-uploads/")};
+    return std::any_of(kPrefixes.begin(), kPrefixes.end(),
+                       [&](QLatin1String prefix) { return path.startsWith(prefix); });
 }
 
 }  // namespace
 
 PlatformSimulator::PlatformSimulator(DemoWorkspace workspace, quint16 port, QObject* parent)
-    : FakePlatformServer(port, parent),
-      m_document(std::move(workspace.document)),
-      m_accounts(std::move(workspace.accounts)),
-      m_files(std::move(workspace.files))
+    : FakePlatformServer(port, parent), m_document(std::move(workspace.document)),
+      m_accounts(std::move(workspace.accounts)), m_files(std::move(workspace.files))
 {
     addAiGateway();
     on("GET", QStringLiteral("/api/events")).stream();
@@ -153,12 +153,14 @@ PlatformSimulator::PlatformSimulator(DemoWorkspace workspace, quint16 port, QObj
     connect(&m_eventTimer, &QTimer::timeout, this, &PlatformSimulator::publishDemoChange);
     m_meetings = std::make_unique<SimulatedMeetingService>(
         m_document,
-        SimulatedMeetingService::Hooks{
-            [this](const QString& eventType, const QString& businessId) {
-                documentChanged();
-                publishEvent(QStringLiteral("meetings"), eventType, businessId, {QStringLiteral("meetings")});
-            },
-            [this](const QString& userId, const JsonObject& card) { return storeMessage(userId, true, card); }});
+        SimulatedMeetingService::Hooks{[this](const QString& eventType, const QString& businessId) {
+                                           documentChanged();
+                                           publishEvent(QStringLiteral("meetings"), eventType,
+                                                        businessId, {QStringLiteral("meetings")});
+                                       },
+                                       [this](const QString& userId, const JsonObject& card) {
+                                           return storeMessage(userId, true, card);
+                                       }});
     addDemoArchitecture(m_document);
     addStudentPlanProfiles(m_document);
     addArchitectureEditingDemo(m_document);
@@ -171,7 +173,9 @@ PlatformSimulator::PlatformSimulator(DemoWorkspace workspace, quint16 port, QObj
         const qint64 version = intValue(field(entry, "version"));
         kept["version"] = version;
         if (JsonArray* edges = kept["edges"].if_array()) {
-            const auto drop = std::min<std::size_t>(edges->size(), static_cast<std::size_t>(std::max<qint64>(0, currentVersion - version) * 8));
+            const auto drop = std::min<std::size_t>(
+                edges->size(),
+                static_cast<std::size_t>(std::max<qint64>(0, currentVersion - version) * 8));
             edges->erase(edges->end() - static_cast<std::ptrdiff_t>(drop), edges->end());
         }
         m_architectureVersions.insert(textValue(field(entry, "id")), std::move(kept));
@@ -195,9 +199,12 @@ void PlatformSimulator::addAiGateway()
 FakeResponse PlatformSimulator::aiTokenExchange()
 {
     return FakeResponse::json(
-        200, JsonObject{{"accessToken", fromQString(m_aiGateway->issueToken())},
-                        {"expiresAt", fromQString(QDateTime::currentDateTimeUtc().addSecs(3600).toString(Qt::ISODate))},
-                        {"gatewayBaseUrl", fromQString(m_aiGateway->baseUrl())}});
+        200,
+        JsonObject{
+            {"accessToken", fromQString(m_aiGateway->issueToken())},
+            {"expiresAt",
+             fromQString(QDateTime::currentDateTimeUtc().addSecs(3600).toString(Qt::ISODate))},
+            {"gatewayBaseUrl", fromQString(m_aiGateway->baseUrl())}});
 }
 
 void PlatformSimulator::setEventInterval(int milliseconds)
@@ -210,8 +217,9 @@ void PlatformSimulator::setEventInterval(int milliseconds)
 
 int PlatformSimulator::openStreamCount() const
 {
-    return static_cast<int>(std::count_if(m_streams.begin(), m_streams.end(),
-                                          [](const OpenStream& open) { return open.stream && open.stream->isOpen(); }));
+    return static_cast<int>(
+        std::count_if(m_streams.begin(), m_streams.end(),
+                      [](const OpenStream& open) { return open.stream && open.stream->isOpen(); }));
 }
 
 namespace {
@@ -231,15 +239,16 @@ bool PlatformSimulator::handleRequest(const QHttpServerRequest& request, QTcpSoc
 {
     m_requestArrivedMs = monotonicMs();
     // The event stream is held open by the fake server; refuse it here without a session.
-    if (request.method() == QHttpServerRequest::Method::Get &&
-        request.url().path(QUrl::FullyEncoded) == QLatin1String("/api/events")) {
+    if (request.method() == QHttpServerRequest::Method::Get
+        && request.url().path(QUrl::FullyEncoded) == QLatin1String("/api/events")) {
         QByteArray cookie;
         for (const auto& [name, value] : request.headers()) {
             if (name.compare("Cookie", Qt::CaseInsensitive) == 0)
                 cookie = value;
         }
         if (sessionIdOf(cookie).isEmpty()) {
-            on("GET", QStringLiteral("/api/events")).then(errorAnswer(401, QStringLiteral("未登录或登录已过期")));
+            on("GET", QStringLiteral("/api/events"))
+                .then(errorAnswer(401, QStringLiteral("未登录或登录已过期")));
             if (m_verbose)
                 QTextStream(stderr) << "GET /api/events -> 401" << timesText() << '\n';
         } else if (m_verbose) {
@@ -311,7 +320,8 @@ FakeResponse PlatformSimulator::respondTo(const RecordedRequest& request)
     if (request.method != "GET")
         m_conversationIndex.reset();
     if (m_verbose)
-        QTextStream(stderr) << request.method << ' ' << request.path << " -> " << response.status << timesText() << '\n';
+        QTextStream(stderr) << request.method << ' ' << request.path << " -> " << response.status
+                            << timesText() << '\n';
     return response;
 }
 
@@ -320,7 +330,8 @@ FakeResponse PlatformSimulator::dispatch(const RecordedRequest& request)
     const QString path = QUrl::fromPercentEncoding(request.path.toUtf8());
     const QByteArray& method = request.method;
     if (path == QLatin1String("/api/login"))
-        return method == "POST" ? login(request) : errorAnswer(405, QStringLiteral("请使用 POST 登录"));
+        return method == "POST" ? login(request)
+                                : errorAnswer(405, QStringLiteral("请使用 POST 登录"));
     if (path == QLatin1String("/api/logout") && method == "POST")
         return logout(request);
 
@@ -343,26 +354,28 @@ FakeResponse PlatformSimulator::dispatch(const RecordedRequest& request)
     if (auto answer = subjectPlanningWrite(m_document, m_files, request, &tutoringChange)) {
         if (tutoringChange) {
             documentChanged();
-            publishEvent(tutoringChange->businessType, tutoringChange->eventType, tutoringChange->businessId,
-                         {QStringLiteral("plans")});
+            publishEvent(tutoringChange->businessType, tutoringChange->eventType,
+                         tutoringChange->businessId, {QStringLiteral("plans")});
         }
         return *answer;
     }
     // The chat's group tools: member requests and the feedback written from the chat.
-    const GroupToolsHooks groupTools{
-        [this](const QString& businessType, const QString& eventType, const QString& businessId,
-               const QStringList& scopes) {
-            documentChanged();
-            publishEvent(businessType, eventType, businessId, scopes);
-        },
-        [this](const QString& senderId, const JsonObject& message) { return storeMessage(senderId, true, message); }};
+    const GroupToolsHooks groupTools{[this](const QString& businessType, const QString& eventType,
+                                            const QString& businessId, const QStringList& scopes) {
+                                         documentChanged();
+                                         publishEvent(businessType, eventType, businessId, scopes);
+                                     },
+                                     [this](const QString& senderId, const JsonObject& message) {
+                                         return storeMessage(senderId, true, message);
+                                     }};
     if (auto answer = groupToolsWrite(m_document, request, userById(userId), groupTools))
         return *answer;
     // The classroom's assignments and lesson feedback.
     if (auto answer = classroomWrite(m_document, m_files, request, &tutoringChange)) {
         if (tutoringChange) {
             documentChanged();
-            publishEvent(tutoringChange->businessType, tutoringChange->eventType, tutoringChange->businessId,
+            publishEvent(tutoringChange->businessType, tutoringChange->eventType,
+                         tutoringChange->businessId,
                          {QStringLiteral("plans"), QStringLiteral("lessonFeedbacks")});
             if (tutoringChange->eventType == QLatin1String("lesson_feedback.sent"))
                 postFeedbackToGroup(userId, tutoringChange->businessId);
@@ -373,8 +386,8 @@ FakeResponse PlatformSimulator::dispatch(const RecordedRequest& request)
     if (auto answer = studentPlansWrite(m_document, request, &tutoringChange)) {
         if (tutoringChange) {
             documentChanged();
-            publishEvent(tutoringChange->businessType, tutoringChange->eventType, tutoringChange->businessId,
-                         {QStringLiteral("plans")});
+            publishEvent(tutoringChange->businessType, tutoringChange->eventType,
+                         tutoringChange->businessId, {QStringLiteral("plans")});
         }
         return *answer;
     }
@@ -383,20 +396,21 @@ FakeResponse PlatformSimulator::dispatch(const RecordedRequest& request)
     if (auto answer = tutoringRecordsWrite(m_document, request, &recordChange)) {
         if (recordChange) {
             documentChanged();
-            publishEvent(recordChange->businessType, recordChange->eventType, recordChange->businessId,
-                         {recordChange->scope});
+            publishEvent(recordChange->businessType, recordChange->eventType,
+                         recordChange->businessId, {recordChange->scope});
         }
         return *answer;
     }
 
     // The resource library's and the plan archive's writes.
     std::optional<ResourceLibraryChange> libraryChange;
-    if (auto answer = resourceLibraryWrite(m_document, m_files, request,
-                                           textValue(field(userById(userId), "name")), &libraryChange)) {
+    if (auto answer
+        = resourceLibraryWrite(m_document, m_files, request,
+                               textValue(field(userById(userId), "name")), &libraryChange)) {
         if (libraryChange) {
             documentChanged();
-            publishEvent(libraryChange->businessType, libraryChange->eventType, libraryChange->businessId,
-                         {libraryChange->scope});
+            publishEvent(libraryChange->businessType, libraryChange->eventType,
+                         libraryChange->businessId, {libraryChange->scope});
         }
         return *answer;
     }
@@ -422,17 +436,18 @@ FakeResponse PlatformSimulator::dispatch(const RecordedRequest& request)
     if (auto answer = architectureEditingWrite(m_document, request, &editingChange)) {
         if (editingChange) {
             documentChanged();
-            publishEvent(editingChange->businessType, editingChange->eventType, editingChange->businessId,
-                         editingChange->scopes);
+            publishEvent(editingChange->businessType, editingChange->eventType,
+                         editingChange->businessId, editingChange->scopes);
         }
         return *answer;
     }
     if (method == "PUT" && path == QLatin1String("/api/architecture"))
         return saveArchitecture(body);
     // The version id is one segment of the raw path: split first, then decode.
-    if (const QStringList segments = request.path.split(u'/');
-        method == "POST" && segments.size() == 5 && segments[1] == QLatin1String("api") &&
-        segments[2] == QLatin1String("architecture-versions") && segments[4] == QLatin1String("rollback"))
+    if (const QStringList segments = request.path.split(u'/'); method == "POST"
+        && segments.size() == 5 && segments[1] == QLatin1String("api")
+        && segments[2] == QLatin1String("architecture-versions")
+        && segments[4] == QLatin1String("rollback"))
         return rollbackArchitecture(QUrl::fromPercentEncoding(segments[3].toUtf8()), body);
     if (auto answer = architecturePlanRoute(method, request.path, body))
         return *answer;
@@ -441,12 +456,15 @@ FakeResponse PlatformSimulator::dispatch(const RecordedRequest& request)
     if (method == "PUT" && path.startsWith(kNotifications) && path.size() > kNotifications.size())
         return markNotification(path.mid(kNotifications.size()), body);
     static const QString kChannelRuns = QStringLiteral("/api/architecture-channel-runs/");
-    if (method == "POST" && path.startsWith(kChannelRuns) && path.endsWith(QLatin1String("/actions"))) {
+    if (method == "POST" && path.startsWith(kChannelRuns)
+        && path.endsWith(QLatin1String("/actions"))) {
         const QString runId = path.mid(kChannelRuns.size()).chopped(int(sizeof("/actions") - 1));
         if (!runId.isEmpty() && !runId.contains(u'/'))
             return channelAction(runId, body);
     }
-    if (method == "POST" && (path == QLatin1String("/api/group-messages") || path == QLatin1String("/api/direct-messages"))) {
+    if (method == "POST"
+        && (path == QLatin1String("/api/group-messages")
+            || path == QLatin1String("/api/direct-messages"))) {
         const bool group = path == QLatin1String("/api/group-messages");
         if (!group) {
             if (auto refused = refuseDepartedContact(body))
@@ -454,7 +472,8 @@ FakeResponse PlatformSimulator::dispatch(const RecordedRequest& request)
         }
         FakeResponse stored = storeMessage(userId, group, body);
         if (stored.status == 200)
-            scheduleChatReply(userId, group, textValue(field(body, group ? "groupId" : "toUserId")));
+            scheduleChatReply(userId, group,
+                              textValue(field(body, group ? "groupId" : "toUserId")));
         return stored;
     }
     if (method == "POST" && path == QLatin1String("/api/chat-message-actions"))
@@ -473,22 +492,26 @@ FakeResponse PlatformSimulator::login(const RecordedRequest& request)
     const JsonObject body = request.json();
     const QString account = textValue(field(body, "account"));
     const JsonValue& passwordValue = field(body, "password");
-    const QString password = passwordValue.is_string() ? toQString(passwordValue.get_string()) : QString();
+    const QString password
+        = passwordValue.is_string() ? toQString(passwordValue.get_string()) : QString();
     if (account.isEmpty() || password.isEmpty())
         return errorAnswer(400, QStringLiteral("请输入账号和密码。"));
-    const auto match = std::find_if(m_accounts.begin(), m_accounts.end(), [&](const DemoAccount& candidate) {
-        return candidate.account == account;
-    });
+    const auto match
+        = std::find_if(m_accounts.begin(), m_accounts.end(),
+                       [&](const DemoAccount& candidate) { return candidate.account == account; });
     // The password is compared even for an unknown account, so both fail alike.
-    const bool passwordOk = sameSecret(password, match == m_accounts.end() ? QString() : match->password);
+    const bool passwordOk
+        = sameSecret(password, match == m_accounts.end() ? QString() : match->password);
     if (match == m_accounts.end() || !passwordOk)
         return errorAnswer(401, QStringLiteral("账号或密码不正确"));
 
     const QString sessionId = newSessionId();
     m_sessions.insert(sessionId, match->userId);
-    FakeResponse response = FakeResponse::json(200, JsonObject{{"ok", true}, {"user", userById(match->userId)}});
+    FakeResponse response
+        = FakeResponse::json(200, JsonObject{{"ok", true}, {"user", userById(match->userId)}});
     response.headers.emplace_back("Set-Cookie",
-                                  QByteArray(kSessionCookieName) + '=' + sessionId.toLatin1() + "; Path=/; HttpOnly");
+                                  QByteArray(kSessionCookieName) + '=' + sessionId.toLatin1()
+                                      + "; Path=/; HttpOnly");
     return response;
 }
 
@@ -510,15 +533,18 @@ FakeResponse PlatformSimulator::bootstrap(const QString& userId)
 {
     // Another demo account (a teacher, a student) sees the same workspace as itself.
     const JsonObject owner = asMap(field(m_document, "user"));
-    if (!userId.isEmpty() && findById(field(m_document, "users"), userId) && textValue(field(owner, "id")) != userId) {
+    if (!userId.isEmpty() && findById(field(m_document, "users"), userId)
+        && textValue(field(owner, "id")) != userId) {
         JsonObject document = m_document;
         document["user"] = userById(userId);
-        return FakeResponse{200, {{"Content-Type", "application/json; charset=utf-8"}},
+        return FakeResponse{200,
+                            {{"Content-Type", "application/json; charset=utf-8"}},
                             QByteArray::fromStdString(toJsonText(document))};
     }
     if (m_bootstrapBytes.isEmpty())
         m_bootstrapBytes = QByteArray::fromStdString(toJsonText(m_document));
-    return FakeResponse{200, {{"Content-Type", "application/json; charset=utf-8"}}, m_bootstrapBytes};
+    return FakeResponse{
+        200, {{"Content-Type", "application/json; charset=utf-8"}}, m_bootstrapBytes};
 }
 
 FakeResponse PlatformSimulator::download(const QString& path) const
@@ -580,23 +606,28 @@ FakeResponse PlatformSimulator::channelAction(const QString& runId, const JsonOb
     (*task)["allowedActions"] = std::move(next);
     const JsonObject answer = *task;
     documentChanged();
-    publishEvent(QStringLiteral("tasks"), QStringLiteral("task.updated"), runId, {QStringLiteral("tasks")});
+    publishEvent(QStringLiteral("tasks"), QStringLiteral("task.updated"), runId,
+                 {QStringLiteral("tasks")});
     return FakeResponse::json(200, JsonObject{{"ok", true}, {"task", answer}});
 }
 
-FakeResponse PlatformSimulator::storeMessage(const QString& userId, bool group, const JsonObject& body)
+FakeResponse PlatformSimulator::storeMessage(const QString& userId, bool group,
+                                             const JsonObject& body)
 {
     const QString target = textValue(field(body, group ? "groupId" : "toUserId"));
     if (target.isEmpty())
-        return errorAnswer(400, group ? QStringLiteral("请选择服务群") : QStringLiteral("请选择联系人"));
+        return errorAnswer(400,
+                           group ? QStringLiteral("请选择服务群") : QStringLiteral("请选择联系人"));
     if (group && !findById(field(m_document, "serviceGroups"), target))
         return errorAnswer(404, QStringLiteral("服务群不存在"));
-    if (textValue(field(body, "text")).isEmpty() && textValue(field(body, "fileOriginalName")).isEmpty())
+    if (textValue(field(body, "text")).isEmpty()
+        && textValue(field(body, "fileOriginalName")).isEmpty())
         return errorAnswer(400, QStringLiteral("消息内容不能为空"));
 
     const JsonObject me = userById(userId);
     JsonObject message;
-    message["id"] = fromQString(QStringLiteral("sim-%1-%2").arg(group ? "gm" : "dm").arg(++m_generated));
+    message["id"]
+        = fromQString(QStringLiteral("sim-%1-%2").arg(group ? "gm" : "dm").arg(++m_generated));
     for (const auto& entry : body) {
         // The file travels separately: kept below as a download of the message.
         if (entry.key() != "fileDataUrl" && entry.key() != "id")
@@ -663,9 +694,9 @@ const SimulatedConversationIndex& PlatformSimulator::conversationIndex() const
     return *m_conversationIndex;
 }
 
-const SimulatedConversationIndex::Conversation* PlatformSimulator::conversationOf(const QString& userId,
-                                                                                  const QString& kind,
-                                                                                  const QString& id) const
+const SimulatedConversationIndex::Conversation*
+PlatformSimulator::conversationOf(const QString& userId, const QString& kind,
+                                  const QString& id) const
 {
     const SimulatedConversationIndex& index = conversationIndex();
     return kind == QLatin1String("group") ? index.group(id) : index.direct(userId, id);
@@ -723,8 +754,8 @@ FakeResponse PlatformSimulator::conversations(const QString& userId, const QUrlQ
             item["subtitle"] = fromQString(roleName(textValue(field(map, "role"))));
             item["memberCount"] = 2;
         }
-        const SimulatedConversationIndex::Conversation* conversation = entry.group ? index.group(id)
-                                                                                   : index.direct(userId, id);
+        const SimulatedConversationIndex::Conversation* conversation
+            = entry.group ? index.group(id) : index.direct(userId, id);
         qint64 unread = 0;
         if (conversation) {
             const auto mark = m_readMarks.constFind(userId + u' ' + kind + u':' + id);
@@ -768,7 +799,8 @@ FakeResponse PlatformSimulator::groupContext(const QUrlQuery& query) const
         JsonArray members;
         if (const JsonArray* ids = field(*group, "memberUserIds").if_array()) {
             for (const JsonValue& memberId : *ids) {
-                if (const JsonObject* user = findById(field(m_document, "users"), textValue(memberId)))
+                if (const JsonObject* user
+                    = findById(field(m_document, "users"), textValue(memberId)))
                     members.emplace_back(*user);
             }
         }
@@ -777,18 +809,23 @@ FakeResponse PlatformSimulator::groupContext(const QUrlQuery& query) const
             if (textValue(field(request, "groupId")) == id)
                 requests.emplace_back(request);
         }
-        return FakeResponse::json(200, JsonObject{{"group", *group}, {"members", std::move(members)},
-                                          {"memberRequests", std::move(requests)}});
+        return FakeResponse::json(200,
+                                  JsonObject{{"group", *group},
+                                             {"members", std::move(members)},
+                                             {"memberRequests", std::move(requests)}});
     }
     if (tab == QLatin1String("student")) {
-        const JsonObject* plan = planId.isEmpty() ? nullptr : findById(field(m_document, "plans"), planId);
+        const JsonObject* plan
+            = planId.isEmpty() ? nullptr : findById(field(m_document, "plans"), planId);
         JsonArray feedbacks;
         for (const JsonObject& feedback : listOfMaps(field(m_document, "lessonFeedbacks"))) {
             if (!planId.isEmpty() && textValue(field(feedback, "planId")) == planId)
                 feedbacks.emplace_back(feedback);
         }
-        return FakeResponse::json(200, JsonObject{{"plan", plan ? JsonValue(*plan) : JsonValue(JsonObject())},
-                                          {"feedbacks", std::move(feedbacks)}});
+        return FakeResponse::json(
+            200,
+            JsonObject{{"plan", plan ? JsonValue(*plan) : JsonValue(JsonObject())},
+                       {"feedbacks", std::move(feedbacks)}});
     }
     if (tab == QLatin1String("materials")) {
         return FakeResponse::json(200, chatMaterialsContext(m_document, id, planId));
@@ -803,10 +840,11 @@ void PlatformSimulator::keepArchitectureVersion(const QString& summary)
     const QString id = QStringLiteral("sim-arch-v%1-%2").arg(version).arg(++m_generated);
     m_architectureVersions.insert(id, stored);
     JsonArray& versions = listIn("architectureVersions");
-    versions.insert(versions.begin(), JsonObject{{"id", fromQString(id)},
-                                                 {"version", version},
-                                                 {"summary", fromQString(summary)},
-                                                 {"createdAt", fromQString(displayNow())}});
+    versions.insert(versions.begin(),
+                    JsonObject{{"id", fromQString(id)},
+                               {"version", version},
+                               {"summary", fromQString(summary)},
+                               {"createdAt", fromQString(displayNow())}});
     documentChanged();
     publishEvent(QStringLiteral("architecture"), QStringLiteral("architecture.updated"), id,
                  {QStringLiteral("organization")});
@@ -818,10 +856,13 @@ FakeResponse PlatformSimulator::saveArchitecture(const JsonObject& body)
     const qint64 version = stored.contains("version") ? intValue(field(stored, "version")) : 1;
     const JsonValue& expected = field(body, "expectedVersion");
     if (!expected.is_number() || intValue(expected) != version)
-        return errorAnswer(409, QStringLiteral("企业架构已被其他人更新（当前版本 %1），请刷新后再保存").arg(version));
+        return errorAnswer(
+            409,
+            QStringLiteral("企业架构已被其他人更新（当前版本 %1），请刷新后再保存").arg(version));
     for (const char* key : {"departments", "nodes", "edges", "auditTrail"}) {
         if (!field(body, key).is_array())
-            return errorAnswer(400, QStringLiteral("架构文档缺少列表：") + QString::fromLatin1(key));
+            return errorAnswer(400,
+                               QStringLiteral("架构文档缺少列表：") + QString::fromLatin1(key));
     }
     JsonObject next{{"version", version + 1},
                     {"departments", field(body, "departments")},
@@ -830,16 +871,20 @@ FakeResponse PlatformSimulator::saveArchitecture(const JsonObject& body)
                     {"auditTrail", field(body, "auditTrail")}};
     m_document["enterpriseArchitecture"] = next;
     keepArchitectureVersion(QStringLiteral("保存企业架构"));
-    return FakeResponse::json(200, JsonObject{{"version", version + 1}, {"auditTrail", next["auditTrail"]}});
+    return FakeResponse::json(
+        200, JsonObject{{"version", version + 1}, {"auditTrail", next["auditTrail"]}});
 }
 
-FakeResponse PlatformSimulator::rollbackArchitecture(const QString& versionId, const JsonObject& body)
+FakeResponse PlatformSimulator::rollbackArchitecture(const QString& versionId,
+                                                     const JsonObject& body)
 {
     const JsonObject stored = asMap(field(m_document, "enterpriseArchitecture"));
     const qint64 version = stored.contains("version") ? intValue(field(stored, "version")) : 1;
     const JsonValue& expected = field(body, "expectedVersion");
     if (!expected.is_number() || intValue(expected) != version)
-        return errorAnswer(409, QStringLiteral("企业架构已被其他人更新（当前版本 %1），请刷新后再回滚").arg(version));
+        return errorAnswer(
+            409,
+            QStringLiteral("企业架构已被其他人更新（当前版本 %1），请刷新后再回滚").arg(version));
     const auto kept = m_architectureVersions.constFind(versionId);
     if (kept == m_architectureVersions.cend())
         return errorAnswer(404, QStringLiteral("架构版本不存在"));
@@ -853,7 +898,8 @@ FakeResponse PlatformSimulator::rollbackArchitecture(const QString& versionId, c
 
 // ---- AI architecture drafts --------------------------------------------------------------------
 
-std::optional<FakeResponse> PlatformSimulator::architecturePlanRoute(const QByteArray& method, const QString& rawPath,
+std::optional<FakeResponse> PlatformSimulator::architecturePlanRoute(const QByteArray& method,
+                                                                     const QString& rawPath,
                                                                      const JsonObject& body)
 {
     static const QString kPlans = QStringLiteral("/api/architecture-plans");
@@ -890,7 +936,8 @@ std::optional<FakeResponse> PlatformSimulator::architecturePlanRoute(const QByte
         if (status == QLatin1String("confirmed"))
             return errorAnswer(409, QStringLiteral("草案已应用，不能放弃"));
         draft["status"] = "discarded";
-        return FakeResponse::json(200, JsonObject{{"id", fromQString(id)}, {"status", "discarded"}});
+        return FakeResponse::json(200,
+                                  JsonObject{{"id", fromQString(id)}, {"status", "discarded"}});
     }
     if (status == QLatin1String("discarded"))
         return errorAnswer(409, QStringLiteral("草案已放弃，请重新生成"));
@@ -900,7 +947,9 @@ std::optional<FakeResponse> PlatformSimulator::architecturePlanRoute(const QByte
     const qint64 version = stored.contains("version") ? intValue(field(stored, "version")) : 1;
     const JsonValue& expected = field(body, "expectedVersion");
     if (!expected.is_number() || intValue(expected) != version)
-        return errorAnswer(409, QStringLiteral("企业架构已被其他人更新（当前版本 %1），请重新生成草案").arg(version));
+        return errorAnswer(
+            409,
+            QStringLiteral("企业架构已被其他人更新（当前版本 %1），请重新生成草案").arg(version));
     const JsonObject proposed = asMap(field(draft, "proposedArchitecture"));
     JsonObject next{{"version", version + 1}};
     for (const char* key : {"departments", "nodes", "edges", "auditTrail"}) {
@@ -917,7 +966,9 @@ std::optional<FakeResponse> PlatformSimulator::architecturePlanRoute(const QByte
 void PlatformSimulator::onStreamOpened(FakeStream* stream)
 {
     m_streams.erase(std::remove_if(m_streams.begin(), m_streams.end(),
-                                   [](const OpenStream& open) { return !open.stream || !open.stream->isOpen(); }),
+                                   [](const OpenStream& open) {
+                                       return !open.stream || !open.stream->isOpen();
+                                   }),
                     m_streams.end());
     const RecordedRequest& request = stream->request();
     m_streams.push_back({stream, sessionIdOf(request.header("Cookie"))});
@@ -945,14 +996,12 @@ qint64 PlatformSimulator::publishEvent(const QString& businessType, const QStrin
 {
     const qint64 id = ++m_lastEventId;
     const QByteArray idText = QByteArray::number(id);
-    const JsonObject data{{"eventId", idText.toStdString()},
-                          {"eventType", fromQString(eventType)},
-                          {"businessType", fromQString(businessType)},
-                          {"businessId", fromQString(businessId)},
-                          {"refreshScopes", textList(refreshScopes)},
-                          {"createdAt", fromQString(isoNow())}};
-    const QByteArray block = "id: " + idText + "\nevent: business-update\ndata: " +
-                             QByteArray::fromStdString(toJsonText(data)) + "\n\n";
+    const JsonObject data{
+        {"eventId", idText.toStdString()},           {"eventType", fromQString(eventType)},
+        {"businessType", fromQString(businessType)}, {"businessId", fromQString(businessId)},
+        {"refreshScopes", textList(refreshScopes)},  {"createdAt", fromQString(isoNow())}};
+    const QByteArray block = "id: " + idText
+        + "\nevent: business-update\ndata: " + QByteArray::fromStdString(toJsonText(data)) + "\n\n";
     m_history.push_back({id, block});
     while (m_history.size() > static_cast<size_t>(kEventHistory))
         m_history.pop_front();
@@ -996,7 +1045,8 @@ void PlatformSimulator::publishDemoChange()
     }};
 
     const qint64 n = ++m_generated;
-    const auto pick = [n](const auto& pool) { return pool[static_cast<size_t>(n / 4) % pool.size()]; };
+    const auto pick
+        = [n](const auto& pool) { return pool[static_cast<size_t>(n / 4) % pool.size()]; };
     const QString id = QStringLiteral("sim-%1").arg(n);
     const int step = m_demoStep++ % 4;
 
@@ -1017,29 +1067,34 @@ void PlatformSimulator::publishDemoChange()
         if (!senderId.isEmpty()) {
             const JsonObject sender = userById(senderId);
             const QString groupId = textValue(field(group, "id"));
-            JsonObject message{{"id", fromQString(id)},
-                               {"groupId", fromQString(groupId)},
-                               {"userId", fromQString(senderId)},
-                               {"by", fromQString(displayName(sender))},
-                               {"role", fromQString(textValue(field(sender, "role")))},
-                               {"kind", "message"},
-                               {"text", pick(kChat)},
-                               {"createdAt", fromQString(isoNow())},
-                               {"at", fromQString(QDateTime::currentDateTime().toString(QStringLiteral("HH:mm")))}};
+            JsonObject message{
+                {"id", fromQString(id)},
+                {"groupId", fromQString(groupId)},
+                {"userId", fromQString(senderId)},
+                {"by", fromQString(displayName(sender))},
+                {"role", fromQString(textValue(field(sender, "role")))},
+                {"kind", "message"},
+                {"text", pick(kChat)},
+                {"createdAt", fromQString(isoNow())},
+                {"at",
+                 fromQString(QDateTime::currentDateTime().toString(QStringLiteral("HH:mm")))}};
             JsonArray& list = listIn("groupMessages");
             list.insert(list.begin(), std::move(message));
             keepGenerated("groupMessages");
             documentChanged();
-            publishEvent(QStringLiteral("group-messages"), QStringLiteral("message.created"), groupId,
-                         {QStringLiteral("chat")});
+            publishEvent(QStringLiteral("group-messages"), QStringLiteral("message.created"),
+                         groupId, {QStringLiteral("chat")});
             return;
         }
     }
     if (step == 0 || step == 2) {
         const Line line = pick(kNotices);
-        JsonObject notice{{"id", fromQString(id)},       {"kind", "system"},
-                          {"title", line.title},          {"content", line.detail},
-                          {"createdAt", fromQString(displayNow())}, {"read", false}};
+        JsonObject notice{{"id", fromQString(id)},
+                          {"kind", "system"},
+                          {"title", line.title},
+                          {"content", line.detail},
+                          {"createdAt", fromQString(displayNow())},
+                          {"read", false}};
         JsonArray& list = listIn("notifications");
         list.insert(list.begin(), std::move(notice));
         keepGenerated("notifications");
@@ -1048,28 +1103,37 @@ void PlatformSimulator::publishDemoChange()
                      {QStringLiteral("notifications")});
     } else if (step == 1) {
         const Line line = pick(kTasks);
-        JsonObject task{{"id", fromQString(id)},   {"title", line.title},   {"status", "pending"},
-                        {"statusLabel", "待处理"}, {"overdue", false},      {"summary", line.detail},
-                        {"dueAt", fromQString(QDateTime::currentDateTime().addDays(1).toString(
-                                      QStringLiteral("yyyy-MM-dd 18:00")))}};
+        JsonObject task{{"id", fromQString(id)},
+                        {"title", line.title},
+                        {"status", "pending"},
+                        {"statusLabel", "待处理"},
+                        {"overdue", false},
+                        {"summary", line.detail},
+                        {"dueAt",
+                         fromQString(QDateTime::currentDateTime().addDays(1).toString(
+                             QStringLiteral("yyyy-MM-dd 18:00")))}};
         JsonArray& list = listIn("tasks");
         list.insert(list.begin(), std::move(task));
         keepGenerated("tasks");
         documentChanged();
-        publishEvent(QStringLiteral("tasks"), QStringLiteral("task.created"), id, {QStringLiteral("tasks")});
+        publishEvent(QStringLiteral("tasks"), QStringLiteral("task.created"), id,
+                     {QStringLiteral("tasks")});
     } else {
         const Line line = pick(kApprovals);
         // Requested by one of the colleagues, in turn.
         const std::vector<JsonObject> colleagues = listOfMaps(field(m_document, "contactUsers"));
-        const JsonObject requester =
-            colleagues.empty() ? JsonObject() : colleagues[static_cast<size_t>(n) % colleagues.size()];
-        JsonObject approval{{"id", fromQString(id)},
-                            {"title", line.title},
-                            {"scene", line.detail},
-                            {"requesterName", fromQString(requester.empty() ? QStringLiteral("员工") : displayName(requester))},
-                            {"statusLabel", "待审批"},
-                            {"status", "pending"},
-                            {"createdAt", fromQString(displayNow())}};
+        const JsonObject requester = colleagues.empty()
+            ? JsonObject()
+            : colleagues[static_cast<size_t>(n) % colleagues.size()];
+        JsonObject approval{
+            {"id", fromQString(id)},
+            {"title", line.title},
+            {"scene", line.detail},
+            {"requesterName",
+             fromQString(requester.empty() ? QStringLiteral("员工") : displayName(requester))},
+            {"statusLabel", "待审批"},
+            {"status", "pending"},
+            {"createdAt", fromQString(displayNow())}};
         JsonArray& list = listIn("approvals");
         list.insert(list.begin(), std::move(approval));
         keepGenerated("approvals");

@@ -37,7 +37,8 @@ public:
     static constexpr const char* kAiTokenExchangePath = "/api/integrations/kestrova/token-exchange";
 
     // Listens on 127.0.0.1 (`port` 0 picks a free one); port() is 0 when listening failed.
-    explicit PlatformSimulator(DemoWorkspace workspace, quint16 port = 0, QObject* parent = nullptr);
+    explicit PlatformSimulator(DemoWorkspace workspace, quint16 port = 0,
+                               QObject* parent = nullptr);
     ~PlatformSimulator() override;
 
     // How often a demo change is made and announced on the event stream; 0 stops it.
@@ -57,8 +58,8 @@ public:
 
     // Sends one "business-update" event to every open stream and keeps it for resuming ones;
     // returns its id.
-    qint64 publishEvent(const QString& businessType, const QString& eventType, const QString& businessId,
-                        const QStringList& refreshScopes);
+    qint64 publishEvent(const QString& businessType, const QString& eventType,
+                        const QString& businessId, const QStringList& refreshScopes);
     // The scripted chat replies come after a random delay in this range (2-4 s unless told).
     void setChatReplyDelay(int minimumMs, int maximumMs);
 
@@ -110,8 +111,8 @@ private:
     void keepArchitectureVersion(const QString& summary);
     // AI drafts of the architecture: registered, then confirmed against the expected version or
     // discarded. Nothing for a path that is not theirs.
-    std::optional<testing::FakeResponse> architecturePlanRoute(const QByteArray& method, const QString& rawPath,
-                                                               const JsonObject& body);
+    std::optional<testing::FakeResponse>
+    architecturePlanRoute(const QByteArray& method, const QString& rawPath, const JsonObject& body);
 
     void onStreamOpened(testing::FakeStream* stream);
     QString sessionIdOf(const QByteArray& cookieHeader) const;
@@ -119,8 +120,8 @@ private:
     JsonObject userById(const QString& userId) const;
     // Built on the first chat read after a change of the document.
     const SimulatedConversationIndex& conversationIndex() const;
-    const SimulatedConversationIndex::Conversation* conversationOf(const QString& userId, const QString& kind,
-                                                                   const QString& id) const;
+    const SimulatedConversationIndex::Conversation*
+    conversationOf(const QString& userId, const QString& kind, const QString& id) const;
     JsonArray& listIn(const char* key);
     void keepGenerated(const char* key);
     void documentChanged()
@@ -135,9 +136,9 @@ private:
     std::deque<QString> m_sentChatFiles;  // downloads of files sent from the client, oldest first
     QHash<QString, QString> m_sessions;  // session id -> user id
     QHash<QString, JsonObject> m_architectureVersions;  // version entry id -> stored document
-    QHash<QString, JsonObject> m_architecturePlans;     // draft id -> draft with its "status"
+    QHash<QString, JsonObject> m_architecturePlans;  // draft id -> draft with its "status"
     QHash<QString, QDateTime> m_readMarks;  // user id + " " + kind + ":" + id -> when read
-    QByteArray m_bootstrapBytes;         // the document as served, until it changes
+    QByteArray m_bootstrapBytes;  // the document as served, until it changes
     mutable std::unique_ptr<SimulatedConversationIndex> m_conversationIndex;  // until it changes
     std::vector<OpenStream> m_streams;
     std::deque<SentEvent> m_history;

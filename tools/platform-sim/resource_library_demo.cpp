@@ -38,7 +38,8 @@ JsonObject* findIn(JsonArray& list, const QString& id)
 QString newId(const char* prefix)
 {
     static qint64 next = 0;
-    return QLatin1String(prefix) + QString::number(QDateTime::currentMSecsSinceEpoch()) + u'-' + QString::number(++next);
+    return QLatin1String(prefix) + QString::number(QDateTime::currentMSecsSinceEpoch()) + u'-'
+        + QString::number(++next);
 }
 
 QString now()
@@ -50,9 +51,11 @@ QString now()
 std::optional<DemoFile> decodeDataUrl(const QString& url)
 {
     const qsizetype comma = url.indexOf(u',');
-    if (!url.startsWith(QLatin1String("data:")) || comma < 0 || !url.left(comma).endsWith(QLatin1String(";base64")))
+    if (!url.startsWith(QLatin1String("data:")) || comma < 0
+        || !url.left(comma).endsWith(QLatin1String(";base64")))
         return std::nullopt;
-    const auto bytes = QByteArray::fromBase64Encoding(url.mid(comma + 1).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    const auto bytes = QByteArray::fromBase64Encoding(url.mid(comma + 1).toLatin1(),
+                                                      QByteArray::AbortOnBase64DecodingErrors);
     if (!bytes)
         return std::nullopt;
     return DemoFile{url.mid(5, comma - 5 - 7).toUtf8(), *bytes};
@@ -60,7 +63,8 @@ std::optional<DemoFile> decodeDataUrl(const QString& url)
 
 DemoFile placeholder(const QString& name)
 {
-    return DemoFile{"text/plain; charset=utf-8", (QStringLiteral("演示资料：") + name + u'\n').toUtf8()};
+    return DemoFile{"text/plain; charset=utf-8",
+                    (QStringLiteral("演示资料：") + name + u'\n').toUtf8()};
 }
 
 QStringList decodedSegments(const QString& encodedPath)
@@ -74,7 +78,8 @@ QStringList decodedSegments(const QString& encodedPath)
 bool categoryInUse(JsonObject& document, const QString& name)
 {
     for (const JsonValue& entry : arrayIn(document, "resourceLibrary")) {
-        if (const auto* resource = entry.if_object(); resource && textValue(field(*resource, "category")) == name)
+        if (const auto* resource = entry.if_object();
+            resource && textValue(field(*resource, "category")) == name)
             return true;
     }
     return false;
@@ -89,8 +94,8 @@ qsizetype categoryIndex(JsonArray& categories, const QString& name)
     return -1;
 }
 
-FakeResponse archiveFile(JsonObject& document, QHash<QString, DemoFile>& files, const QString& planId,
-                         const JsonObject& body, const QString& userName)
+FakeResponse archiveFile(JsonObject& document, QHash<QString, DemoFile>& files,
+                         const QString& planId, const JsonObject& body, const QString& userName)
 {
     JsonObject* plan = findIn(arrayIn(document, "plans"), planId);
     if (!plan)
@@ -113,8 +118,8 @@ FakeResponse archiveFile(JsonObject& document, QHash<QString, DemoFile>& files, 
     return FakeResponse::json(200, *plan);
 }
 
-FakeResponse createResources(JsonObject& document, QHash<QString, DemoFile>& files, const JsonObject& body,
-                             QString* firstId)
+FakeResponse createResources(JsonObject& document, QHash<QString, DemoFile>& files,
+                             const JsonObject& body, QString* firstId)
 {
     const JsonArray* items = arrayOrNull(field(body, "items"));
     if (!items || items->empty())
@@ -126,22 +131,27 @@ FakeResponse createResources(JsonObject& document, QHash<QString, DemoFile>& fil
             return refuse(400, QStringLiteral("资料格式不正确"));
         const auto file = decodeDataUrl(textValue(field(*item, "fileDataUrl")));
         if (!file)
-            return refuse(400, QStringLiteral("请上传有效的文件：") + textValue(field(*item, "fileOriginalName")));
+            return refuse(400,
+                          QStringLiteral("请上传有效的文件：")
+                              + textValue(field(*item, "fileOriginalName")));
         const QString subjectId = textValue(field(*item, "subjectId"));
         if (!findIn(arrayIn(document, "subjects"), subjectId))
             return refuse(400, QStringLiteral("学科不存在：") + subjectId);
         const QString id = newId("res-");
         JsonObject resource;
         resource["id"] = fromQString(id);
-        for (const char* key : {"title", "subjectId", "category", "contentPreview", "fileOriginalName"})
+        for (const char* key :
+             {"title", "subjectId", "category", "contentPreview", "fileOriginalName"})
             resource[key] = jsonText(textValue(field(*item, key)));
         resource["updatedAt"] = fromQString(now());
         resource["fileStorageName"] = fromQString(id);
         resource["fileSize"] = std::int64_t(file->bytes.size());
         resource["mimeType"] = fromQString(QString::fromUtf8(file->contentType));
-        resource["canPushToParent"] = field(*item, "canPushToParent").is_bool() ? field(*item, "canPushToParent") : true;
-        resource["clientCanDownload"] =
-            field(*item, "clientCanDownload").is_bool() ? field(*item, "clientCanDownload") : true;
+        resource["canPushToParent"]
+            = field(*item, "canPushToParent").is_bool() ? field(*item, "canPushToParent") : true;
+        resource["clientCanDownload"] = field(*item, "clientCanDownload").is_bool()
+            ? field(*item, "clientCanDownload")
+            : true;
         resource["status"] = jsonText(textValue(field(*item, "status")));
         created.emplace_back(std::move(resource), *file);
     }
@@ -177,8 +187,9 @@ bool mergeResourceLibraryDemo(const QString& path, DemoWorkspace* workspace, QSt
     for (const JsonObject& resource : listOfMaps(field(demo, "resourceLibrary"))) {
         const QString id = textValue(field(resource, "id"));
         const QString name = textValue(field(resource, "fileOriginalName"));
-        workspace->files.insert(QStringLiteral("/uploads/") + id,
-                                placeholder(name.isEmpty() ? textValue(field(resource, "title")) : name));
+        workspace->files.insert(
+            QStringLiteral("/uploads/") + id,
+            placeholder(name.isEmpty() ? textValue(field(resource, "title")) : name));
         library.push_back(resource);
     }
     JsonArray& risks = arrayIn(document, "riskItems");
@@ -199,8 +210,9 @@ bool mergeResourceLibraryDemo(const QString& path, DemoWorkspace* workspace, QSt
             list.clear();
             for (const JsonObject& record : listOfMaps(entry.value())) {
                 const QString name = textValue(field(record, "fileOriginalName"));
-                workspace->files.insert(QStringLiteral("/archive-preview/") + textValue(field(record, "id")),
-                                        placeholder(name.isEmpty() ? textValue(field(record, "name")) : name));
+                workspace->files.insert(
+                    QStringLiteral("/archive-preview/") + textValue(field(record, "id")),
+                    placeholder(name.isEmpty() ? textValue(field(record, "name")) : name));
                 list.push_back(record);
             }
         }
@@ -208,12 +220,15 @@ bool mergeResourceLibraryDemo(const QString& path, DemoWorkspace* workspace, QSt
     return true;
 }
 
-std::optional<FakeResponse> resourceLibraryWrite(JsonObject& document, QHash<QString, DemoFile>& files,
-                                                 const RecordedRequest& request, const QString& userName,
+std::optional<FakeResponse> resourceLibraryWrite(JsonObject& document,
+                                                 QHash<QString, DemoFile>& files,
+                                                 const RecordedRequest& request,
+                                                 const QString& userName,
                                                  std::optional<ResourceLibraryChange>* change)
 {
     const QStringList segments = decodedSegments(request.path);
-    if (segments.size() < 3 || segments.size() > 4 || !segments[0].isEmpty() || segments[1] != QLatin1String("api"))
+    if (segments.size() < 3 || segments.size() > 4 || !segments[0].isEmpty()
+        || segments[1] != QLatin1String("api"))
         return std::nullopt;
     const QString area = segments[2];
     const bool one = segments.size() == 4;
@@ -223,8 +238,8 @@ std::optional<FakeResponse> resourceLibraryWrite(JsonObject& document, QHash<QSt
     if (area == QLatin1String("plan-archive-files") && one && request.method == "POST") {
         FakeResponse answer = archiveFile(document, files, key, body, userName);
         if (answer.status == 200)
-            *change = ResourceLibraryChange{QStringLiteral("plans"), QStringLiteral("plan.updated"), key,
-                                            QStringLiteral("plans")};
+            *change = ResourceLibraryChange{QStringLiteral("plans"), QStringLiteral("plan.updated"),
+                                            key, QStringLiteral("plans")};
         return answer;
     }
     if (area == QLatin1String("resources")) {
@@ -232,7 +247,8 @@ std::optional<FakeResponse> resourceLibraryWrite(JsonObject& document, QHash<QSt
             QString id;
             FakeResponse answer = createResources(document, files, body, &id);
             if (answer.status == 200)
-                *change = ResourceLibraryChange{QStringLiteral("resources"), QStringLiteral("resource.created"), id,
+                *change = ResourceLibraryChange{QStringLiteral("resources"),
+                                                QStringLiteral("resource.created"), id,
                                                 QStringLiteral("resourceLibrary")};
             return answer;
         }
@@ -250,7 +266,8 @@ std::optional<FakeResponse> resourceLibraryWrite(JsonObject& document, QHash<QSt
                 }
             }
             files.remove(QStringLiteral("/uploads/") + key);
-            *change = ResourceLibraryChange{QStringLiteral("resources"), QStringLiteral("resource.deleted"), key,
+            *change = ResourceLibraryChange{QStringLiteral("resources"),
+                                            QStringLiteral("resource.deleted"), key,
                                             QStringLiteral("resourceLibrary")};
             return FakeResponse::json(200, JsonObject{{"ok", true}});
         }
@@ -263,8 +280,9 @@ std::optional<FakeResponse> resourceLibraryWrite(JsonObject& document, QHash<QSt
                 (*resource)[flag] = field(body, flag);
         }
         (*resource)["updatedAt"] = fromQString(now());
-        *change = ResourceLibraryChange{QStringLiteral("resources"), QStringLiteral("resource.updated"), key,
-                                        QStringLiteral("resourceLibrary")};
+        *change
+            = ResourceLibraryChange{QStringLiteral("resources"), QStringLiteral("resource.updated"),
+                                    key, QStringLiteral("resourceLibrary")};
         return FakeResponse::json(200, *resource);
     }
     if (area == QLatin1String("resource-categories")) {
@@ -291,15 +309,17 @@ std::optional<FakeResponse> resourceLibraryWrite(JsonObject& document, QHash<QSt
                     return refuse(409, QStringLiteral("分类已存在：") + name);
                 categories[size_t(index)] = jsonText(name);
                 for (JsonValue& entry : arrayIn(document, "resourceLibrary")) {
-                    if (auto* resource = entry.if_object(); resource && textValue(field(*resource, "category")) == key)
+                    if (auto* resource = entry.if_object();
+                        resource && textValue(field(*resource, "category")) == key)
                         (*resource)["category"] = jsonText(name);
                 }
             }
         } else {
             return std::nullopt;
         }
-        *change = ResourceLibraryChange{QStringLiteral("resources"), QStringLiteral("resource.updated"),
-                                        one ? key : name, QStringLiteral("resourceCategories")};
+        *change
+            = ResourceLibraryChange{QStringLiteral("resources"), QStringLiteral("resource.updated"),
+                                    one ? key : name, QStringLiteral("resourceCategories")};
         return FakeResponse::json(200, JsonObject{{"resourceCategories", categories}});
     }
     return std::nullopt;

@@ -33,9 +33,9 @@ struct ResourceLibraryChange
 // plan); POST "/api/resources" (every item, files kept), PUT and DELETE "/api/resources/<id>";
 // POST "/api/resource-categories", PUT and DELETE "/api/resource-categories/<name>" (409 while a
 // resource uses it). Nothing for any other request. `change` is set when the document changed.
-std::optional<testing::FakeResponse> resourceLibraryWrite(JsonObject& document, QHash<QString, DemoFile>& files,
-                                                          const testing::RecordedRequest& request,
-                                                          const QString& userName,
-                                                          std::optional<ResourceLibraryChange>* change);
+std::optional<testing::FakeResponse>
+resourceLibraryWrite(JsonObject& document, QHash<QString, DemoFile>& files,
+                     const testing::RecordedRequest& request, const QString& userName,
+                     std::optional<ResourceLibraryChange>* change);
 
 }  // namespace taliro::platformsim

@@ -30,12 +30,14 @@ struct Timed
     const JsonObject* message;
 };
 
-void sortNewestFirst(QHash<QString, std::vector<Timed>>& timed, QHash<QString, SimulatedConversationIndex::Conversation>& out,
+void sortNewestFirst(QHash<QString, std::vector<Timed>>& timed,
+                     QHash<QString, SimulatedConversationIndex::Conversation>& out,
                      const char* senderKey)
 {
     for (auto it = timed.begin(); it != timed.end(); ++it) {
         std::vector<Timed>& list = it.value();
-        std::stable_sort(list.begin(), list.end(), [](const Timed& a, const Timed& b) { return a.micros > b.micros; });
+        std::stable_sort(list.begin(), list.end(),
+                         [](const Timed& a, const Timed& b) { return a.micros > b.micros; });
         SimulatedConversationIndex::Conversation& conversation = out[it.key()];
         conversation.messages.reserve(list.size());
         for (const Timed& entry : list) {
@@ -64,8 +66,8 @@ SimulatedConversationIndex::SimulatedConversationIndex(const JsonObject& documen
     if (const JsonArray* list = field(document, "directMessages").if_array()) {
         for (const JsonValue& value : *list) {
             if (const JsonObject* message = value.if_object())
-                directs[directKey(text(*message, "fromUserId"), text(*message, "toUserId"))].push_back(
-                    Timed{micros(*message), message});
+                directs[directKey(text(*message, "fromUserId"), text(*message, "toUserId"))]
+                    .push_back(Timed{micros(*message), message});
         }
     }
     sortNewestFirst(groups, m_groups, "userId");
@@ -84,14 +86,15 @@ QString SimulatedConversationIndex::directKey(const QString& a, const QString& b
     return a < b ? a + u'\n' + b : b + u'\n' + a;
 }
 
-const SimulatedConversationIndex::Conversation* SimulatedConversationIndex::group(const QString& groupId) const
+const SimulatedConversationIndex::Conversation*
+SimulatedConversationIndex::group(const QString& groupId) const
 {
     const auto found = m_groups.constFind(groupId);
     return found == m_groups.cend() ? nullptr : &found.value();
 }
 
-const SimulatedConversationIndex::Conversation* SimulatedConversationIndex::direct(const QString& userId,
-                                                                                   const QString& otherId) const
+const SimulatedConversationIndex::Conversation*
+SimulatedConversationIndex::direct(const QString& userId, const QString& otherId) const
 {
     const auto found = m_directs.constFind(directKey(userId, otherId));
     return found == m_directs.cend() ? nullptr : &found.value();
@@ -106,10 +109,12 @@ const std::vector<qint64>& SimulatedConversationIndex::ownPositions(const QStrin
 
 qint64 SimulatedConversationIndex::entryCount(const QString& userId) const
 {
-    return static_cast<qint64>(m_groupEntries.size() + m_contactEntries.size() - ownPositions(userId).size());
+    return static_cast<qint64>(m_groupEntries.size() + m_contactEntries.size()
+                               - ownPositions(userId).size());
 }
 
-SimulatedConversationIndex::Entry SimulatedConversationIndex::entry(const QString& userId, qint64 index) const
+SimulatedConversationIndex::Entry SimulatedConversationIndex::entry(const QString& userId,
+                                                                    qint64 index) const
 {
     const auto groups = static_cast<qint64>(m_groupEntries.size());
     if (index < groups)
@@ -125,11 +130,13 @@ SimulatedConversationIndex::Entry SimulatedConversationIndex::entry(const QStrin
     return Entry{false, m_contactEntries[static_cast<std::size_t>(position)]};
 }
 
-qint64 SimulatedConversationIndex::unreadCount(const Conversation& conversation, const QString& userId, bool group,
+qint64 SimulatedConversationIndex::unreadCount(const Conversation& conversation,
+                                               const QString& userId, bool group,
                                                const std::optional<QDateTime>& readMark)
 {
     if (!readMark)
-        return static_cast<qint64>(conversation.messages.size()) - conversation.sentBy.value(userId);
+        return static_cast<qint64>(conversation.messages.size())
+            - conversation.sentBy.value(userId);
     qint64 unread = 0;
     for (const JsonObject* message : conversation.messages) {
         if (text(*message, group ? "userId" : "fromUserId") == userId)

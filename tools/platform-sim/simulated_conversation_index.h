@@ -24,7 +24,7 @@ public:
     struct Conversation
     {
         std::vector<const JsonObject*> messages;  // newest first (stable for equal times)
-        QHash<QString, qint64> sentBy;            // sender id -> messages sent
+        QHash<QString, qint64> sentBy;  // sender id -> messages sent
     };
 
     // The group's messages, or null when it has none.
@@ -47,7 +47,8 @@ public:
 
 private:
     static QString directKey(const QString& a, const QString& b);
-    // Positions in "contactUsers" of the entries whose id is `userId` (left out of the user's directory).
+    // Positions in "contactUsers" of the entries whose id is `userId` (left out of the user's
+    // directory).
     const std::vector<qint64>& ownPositions(const QString& userId) const;
 
     QHash<QString, Conversation> m_groups;

@@ -31,7 +31,8 @@ QString randomSignature()
     std::array<quint32, 12> words;
     QRandomGenerator::system()->fillRange(words.data(), words.size());
     return QString::fromLatin1(
-        QByteArray(reinterpret_cast<const char*>(words.data()), sizeof(words)).toBase64(QByteArray::OmitTrailingEquals));
+        QByteArray(reinterpret_cast<const char*>(words.data()), sizeof(words))
+            .toBase64(QByteArray::OmitTrailingEquals));
 }
 
 // Room ids go out as integers, as the service keeps them.
@@ -56,8 +57,9 @@ SimulatedMeetingService::SimulatedMeetingService(JsonObject& document, Hooks hoo
 {
     for (const JsonObject& record : listOfMaps(field(m_document, "meetingRecords"))) {
         const QString entryId = textValue(field(record, "meetingEntryId"));
-        if (entryId.isEmpty() || textValue(field(record, "type")) == QLatin1String("cloud_recording") ||
-            entryById(entryId))
+        if (entryId.isEmpty()
+            || textValue(field(record, "type")) == QLatin1String("cloud_recording")
+            || entryById(entryId))
             continue;
         Entry entry;
         entry.id = entryId;
@@ -66,17 +68,20 @@ SimulatedMeetingService::SimulatedMeetingService(JsonObject& document, Hooks hoo
         entry.planId = textValue(field(record, "planId"));
         const QString conversation = textValue(field(record, "conversationId"));
         if (!conversation.isEmpty())
-            entry.conversationKey = textValue(field(record, "conversationKind")) + u':' + conversation;
+            entry.conversationKey
+                = textValue(field(record, "conversationKind")) + u':' + conversation;
         const QString status = textValue(field(record, "status"));
         entry.ended = status == QLatin1String("ended") || status == QLatin1String("已结束");
         m_entries.push_back(entry);
     }
 }
 
-std::optional<FakeResponse> SimulatedMeetingService::handle(const RecordedRequest& request, const JsonObject& user)
+std::optional<FakeResponse> SimulatedMeetingService::handle(const RecordedRequest& request,
+                                                            const JsonObject& user)
 {
     const QString& path = request.path;
-    if (!path.startsWith(QLatin1String("/api/trtc/")) && path != QLatin1String("/api/group-meeting-share"))
+    if (!path.startsWith(QLatin1String("/api/trtc/"))
+        && path != QLatin1String("/api/group-meeting-share"))
         return std::nullopt;
     const JsonObject body = request.json();
     const bool post = request.method == "POST";
@@ -105,7 +110,8 @@ FakeResponse SimulatedMeetingService::token(const JsonObject& body, const JsonOb
     const bool startNew = field(body, "startNew").is_bool() && field(body, "startNew").get_bool();
     const QString kind = textValue(field(body, "conversationKind"));
     const QString conversationId = textValue(field(body, "conversationId"));
-    const QString conversationKey = conversationId.isEmpty() ? QString() : kind + u':' + conversationId;
+    const QString conversationKey
+        = conversationId.isEmpty() ? QString() : kind + u':' + conversationId;
     const QString planId = textValue(field(body, "planId"));
     const QString userId = textValue(field(user, "id"));
 
@@ -113,8 +119,10 @@ FakeResponse SimulatedMeetingService::token(const JsonObject& body, const JsonOb
     if (startNew) {
         // The open meeting of the same plan or conversation: everyone gets the same room.
         for (Entry& candidate : m_entries) {
-            if (!candidate.ended && ((!planId.isEmpty() && candidate.planId == planId) ||
-                                     (!conversationKey.isEmpty() && candidate.conversationKey == conversationKey))) {
+            if (!candidate.ended
+                && ((!planId.isEmpty() && candidate.planId == planId)
+                    || (!conversationKey.isEmpty()
+                        && candidate.conversationKey == conversationKey))) {
                 entry = &candidate;
                 break;
             }
@@ -173,8 +181,8 @@ FakeResponse SimulatedMeetingService::token(const JsonObject& body, const JsonOb
     return FakeResponse::json(200, answer);
 }
 
-FakeResponse SimulatedMeetingService::updateSession(const QString& sessionId, const JsonObject& body,
-                                                    const JsonObject& user)
+FakeResponse SimulatedMeetingService::updateSession(const QString& sessionId,
+                                                    const JsonObject& body, const JsonObject& user)
 {
     const auto session = m_sessions.find(sessionId);
     if (session == m_sessions.end())
@@ -197,8 +205,8 @@ FakeResponse SimulatedMeetingService::updateSession(const QString& sessionId, co
         // The room stays active while another member is in it.
         bool someoneIn = false;
         for (auto it = m_sessions.cbegin(); it != m_sessions.cend(); ++it) {
-            if (it.key() != sessionId && it->entryId == entry->id &&
-                textValue(field(it->fields, "status")) == QLatin1String("joined"))
+            if (it.key() != sessionId && it->entryId == entry->id
+                && textValue(field(it->fields, "status")) == QLatin1String("joined"))
                 someoneIn = true;
         }
         recordStatus = someoneIn ? QStringLiteral("active") : QStringLiteral("idle");
@@ -294,11 +302,13 @@ JsonObject* SimulatedMeetingService::recordById(const QString& id)
     return nullptr;
 }
 
-void SimulatedMeetingService::putFirst(const QString& id, JsonObject record, const QString& eventType)
+void SimulatedMeetingService::putFirst(const QString& id, JsonObject record,
+                                       const QString& eventType)
 {
     JsonArray& list = records();
     for (auto it = list.begin(); it != list.end(); ++it) {
-        if (const JsonObject* existing = it->if_object(); existing && textValue(field(*existing, "id")) == id) {
+        if (const JsonObject* existing = it->if_object();
+            existing && textValue(field(*existing, "id")) == id) {
             list.erase(it);
             break;
         }

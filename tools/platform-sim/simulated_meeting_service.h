@@ -23,7 +23,8 @@ public:
         // The document changed under `businessId`; announce it.
         std::function<void(const QString& eventType, const QString& businessId)> announce;
         // Posts a card into a service group as `userId`; gives the answer of the message store.
-        std::function<testing::FakeResponse(const QString& userId, const JsonObject& card)> postGroupCard;
+        std::function<testing::FakeResponse(const QString& userId, const JsonObject& card)>
+            postGroupCard;
     };
 
     static constexpr qint64 kFirstRoom = 8801;
@@ -36,7 +37,8 @@ public:
     void setRecordingReady(bool ready) { m_recordingReady = ready; }
 
     // The answer to a meeting request of `user`, or nothing when `request` is not one.
-    std::optional<testing::FakeResponse> handle(const testing::RecordedRequest& request, const JsonObject& user);
+    std::optional<testing::FakeResponse> handle(const testing::RecordedRequest& request,
+                                                const JsonObject& user);
 
 private:
     struct Entry
@@ -58,13 +60,15 @@ private:
     };
 
     testing::FakeResponse token(const JsonObject& body, const JsonObject& user);
-    testing::FakeResponse updateSession(const QString& sessionId, const JsonObject& body, const JsonObject& user);
+    testing::FakeResponse updateSession(const QString& sessionId, const JsonObject& body,
+                                        const JsonObject& user);
     testing::FakeResponse startRecording(const JsonObject& body, const JsonObject& user);
     testing::FakeResponse stopRecording(const JsonObject& body);
     testing::FakeResponse share(const JsonObject& body, const JsonObject& user);
 
     JsonArray& records();
-    // Moves the record with `id` to the front (inserting `record` when there is none) and announces.
+    // Moves the record with `id` to the front (inserting `record` when there is none) and
+    // announces.
     void putFirst(const QString& id, JsonObject record, const QString& eventType);
     JsonObject* recordById(const QString& id);
     qint64 nextRoom();

@@ -93,8 +93,9 @@ qint64 completionRate(const JsonObject& plan)
     const JsonObject profile = asMap(field(plan, "studentProfile"));
     int filled = textValue(field(plan, "studentName")).isEmpty() ? 0 : 1;
     int total = 1;
-    for (const char* key : {"gradeBand", "grade", "gender", "school", "province", "city", "contactPhone", "trialTime",
-                            "totalScore", "assignedTotalScore", "freeTimePattern"}) {
+    for (const char* key :
+         {"gradeBand", "grade", "gender", "school", "province", "city", "contactPhone", "trialTime",
+          "totalScore", "assignedTotalScore", "freeTimePattern"}) {
         ++total;
         filled += textValue(field(profile, key)).isEmpty() ? 0 : 1;
     }
@@ -120,7 +121,8 @@ FakeResponse createTrialPlan(JsonObject& document)
 {
     static qint64 next = 0;
     JsonObject plan;
-    plan["id"] = fromQString(QStringLiteral("plan-new-%1-%2").arg(QDateTime::currentMSecsSinceEpoch()).arg(++next));
+    plan["id"] = fromQString(
+        QStringLiteral("plan-new-%1-%2").arg(QDateTime::currentMSecsSinceEpoch()).arg(++next));
     plan["studentName"] = "新学生";
     plan["grade"] = "";
     plan["status"] = "体验课中";
@@ -152,7 +154,8 @@ FakeResponse saveForm(JsonObject& plan, const JsonObject& body)
     // A formal student is in service; a trial one stays in the trial.
     const bool formal = textValue(field(body, "profileStatus")) == QLatin1String("formal");
     const QString status = textValue(field(plan, "status"));
-    if (status.isEmpty() || status == QStringLiteral("体验课中") || status == QStringLiteral("服务中"))
+    if (status.isEmpty() || status == QStringLiteral("体验课中")
+        || status == QStringLiteral("服务中"))
         plan["status"] = formal ? "服务中" : "体验课中";
     plan["updatedAt"] = fromQString(nowText());
     metricsOf(plan)["profileCompletionRate"] = completionRate(plan);
@@ -170,7 +173,8 @@ void addStudentPlanProfiles(JsonObject& document)
         JsonObject* plan = entry.if_object();
         if (!plan)
             continue;
-        if (const JsonObject* extra = objectOrNull(field(profiles->as_object(), fromQString(textValue(field(*plan, "id")))))) {
+        if (const JsonObject* extra = objectOrNull(
+                field(profiles->as_object(), fromQString(textValue(field(*plan, "id")))))) {
             for (const auto& item : *extra)
                 (*plan)[item.key()] = item.value();
         }
@@ -184,13 +188,14 @@ std::optional<FakeResponse> studentPlansWrite(JsonObject& document, const Record
     QStringList segments = request.path.section(u'?', 0, 0).split(u'/');
     for (QString& segment : segments)
         segment = QUrl::fromPercentEncoding(segment.toUtf8());
-    if (segments.size() < 3 || !segments[0].isEmpty() || segments[1] != QLatin1String("api") ||
-        segments[2] != QLatin1String("plans"))
+    if (segments.size() < 3 || !segments[0].isEmpty() || segments[1] != QLatin1String("api")
+        || segments[2] != QLatin1String("plans"))
         return std::nullopt;
     if (request.method == "POST" && segments.size() == 3) {
         FakeResponse answer = createTrialPlan(document);
-        *change = SubjectPlanningChange{QStringLiteral("plan"), QStringLiteral("plan.created"),
-                                        textValue(field(asMap(field(document, "plans").as_array().front()), "id"))};
+        *change = SubjectPlanningChange{
+            QStringLiteral("plan"), QStringLiteral("plan.created"),
+            textValue(field(asMap(field(document, "plans").as_array().front()), "id"))};
         return answer;
     }
     if (request.method != "PUT" || segments.size() != 4)
@@ -198,7 +203,8 @@ std::optional<FakeResponse> studentPlansWrite(JsonObject& document, const Record
     const JsonObject body = request.json();
     JsonObject* plan = nullptr;
     for (JsonValue& entry : arrayIn(document, "plans")) {
-        if (JsonObject* object = entry.if_object(); object && textValue(field(*object, "id")) == segments[3]) {
+        if (JsonObject* object = entry.if_object();
+            object && textValue(field(*object, "id")) == segments[3]) {
             plan = object;
             break;
         }
@@ -207,7 +213,8 @@ std::optional<FakeResponse> studentPlansWrite(JsonObject& document, const Record
         return refuse(404, QStringLiteral("学生档案不存在：") + segments[3]);
     FakeResponse answer = saveForm(*plan, body);
     if (answer.status >= 200 && answer.status < 300)
-        *change = SubjectPlanningChange{QStringLiteral("plan"), QStringLiteral("plan.updated"), segments[3]};
+        *change = SubjectPlanningChange{QStringLiteral("plan"), QStringLiteral("plan.updated"),
+                                        segments[3]};
     return answer;
 }
 

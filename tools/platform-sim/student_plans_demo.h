@@ -16,7 +16,8 @@ void addStudentPlanProfiles(JsonObject& document);
 // POST "/api/plans" (a trial plan "新学生", put first) and PUT "/api/plans/<id>" without
 // "scheduleAction" (the form merged into the plan, which is answered). Nothing for any other
 // request. `change` is set when the document changed.
-std::optional<testing::FakeResponse> studentPlansWrite(JsonObject& document, const testing::RecordedRequest& request,
-                                                       std::optional<SubjectPlanningChange>* change);
+std::optional<testing::FakeResponse>
+studentPlansWrite(JsonObject& document, const testing::RecordedRequest& request,
+                  std::optional<SubjectPlanningChange>* change);
 
 }  // namespace taliro::platformsim

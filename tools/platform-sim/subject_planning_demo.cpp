@@ -51,7 +51,8 @@ QString nowText()
 QString userName(JsonObject& document, const QString& userId)
 {
     for (const JsonValue& user : arrayIn(document, "users")) {
-        if (const auto* object = user.if_object(); object && textValue(field(*object, "id")) == userId)
+        if (const auto* object = user.if_object();
+            object && textValue(field(*object, "id")) == userId)
             return textValue(field(*object, "name"));
     }
     return userId;
@@ -75,11 +76,12 @@ qint64& counter()
 
 QString newId(const char* prefix)
 {
-    return QLatin1String(prefix) + QString::number(QDateTime::currentMSecsSinceEpoch()) + u'-' +
-           QString::number(++counter());
+    return QLatin1String(prefix) + QString::number(QDateTime::currentMSecsSinceEpoch()) + u'-'
+        + QString::number(++counter());
 }
 
-FakeResponse createOrders(JsonObject& document, QHash<QString, DemoFile>& files, JsonObject& plan, const JsonObject& body)
+FakeResponse createOrders(JsonObject& document, QHash<QString, DemoFile>& files, JsonObject& plan,
+                          const JsonObject& body)
 {
     const QString requestId = textValue(field(body, "requestId"));
     JsonArray& orders = arrayIn(objectIn(plan, "payment"), "orders");
@@ -90,7 +92,8 @@ FakeResponse createOrders(JsonObject& document, QHash<QString, DemoFile>& files,
         return refuse(400, QStringLiteral("请至少提交一个学科"));
     const QString dataUrl = textValue(field(body, "fileDataUrl"));
     const qsizetype comma = dataUrl.indexOf(u',');
-    if (!dataUrl.startsWith(QLatin1String("data:")) || comma < 0 || !dataUrl.left(comma).endsWith(QLatin1String(";base64")))
+    if (!dataUrl.startsWith(QLatin1String("data:")) || comma < 0
+        || !dataUrl.left(comma).endsWith(QLatin1String(";base64")))
         return refuse(400, QStringLiteral("请上传收款凭证"));
     const auto proof = QByteArray::fromBase64Encoding(dataUrl.mid(comma + 1).toLatin1(),
                                                       QByteArray::AbortOnBase64DecodingErrors);
@@ -133,7 +136,8 @@ FakeResponse createOrders(JsonObject& document, QHash<QString, DemoFile>& files,
 
 JsonObject* orderOf(JsonObject& plan, const JsonObject& body)
 {
-    return findIn(arrayIn(objectIn(plan, "payment"), "orders"), "id", textValue(field(body, "orderId")));
+    return findIn(arrayIn(objectIn(plan, "payment"), "orders"), "id",
+                  textValue(field(body, "orderId")));
 }
 
 FakeResponse confirmFinance(JsonObject& plan, const JsonObject& body)
@@ -181,7 +185,8 @@ FakeResponse scheduleOrder(JsonObject& document, JsonObject& plan, const JsonObj
 
 FakeResponse rescheduleLesson(JsonObject& document, JsonObject& plan, const JsonObject& body)
 {
-    JsonObject* lesson = findIn(arrayIn(plan, "upcomingLessons"), "id", textValue(field(body, "scheduleLessonId")));
+    JsonObject* lesson = findIn(arrayIn(plan, "upcomingLessons"), "id",
+                                textValue(field(body, "scheduleLessonId")));
     if (!lesson)
         return refuse(404, QStringLiteral("课程不存在"));
     const QString teacherId = textValue(field(body, "teacherId"));
@@ -246,7 +251,8 @@ bool mergeSubjectPlanningDemo(const QString& path, DemoWorkspace* workspace, QSt
         JsonObject& slot = entry.as_object();
         const QString name = textValue(field(slot, "teacherName"));
         for (const JsonValue& user : arrayIn(document, "users")) {
-            if (const auto* object = user.if_object(); object && !name.isEmpty() && textValue(field(*object, "name")) == name)
+            if (const auto* object = user.if_object();
+                object && !name.isEmpty() && textValue(field(*object, "name")) == name)
                 slot["teacherId"] = field(*object, "id");
         }
     }
@@ -256,22 +262,27 @@ bool mergeSubjectPlanningDemo(const QString& path, DemoWorkspace* workspace, QSt
         document["user"] = std::move(user);
     }
     // The workspace is authorised for exactly the tenant's enabled modules.
-    objectIn(document, "workspaceAuthorization")["moduleIds"] = field(objectIn(document, "tenantSettings"), "enabledModules");
+    objectIn(document, "workspaceAuthorization")["moduleIds"]
+        = field(objectIn(document, "tenantSettings"), "enabledModules");
 
     for (const auto& item : objectIn(demo, "files")) {
         const JsonObject& content = objectOrEmpty(item.value());
-        const auto decoded = QByteArray::fromBase64Encoding(textValue(field(content, "base64")).toLatin1(),
-                                                            QByteArray::AbortOnBase64DecodingErrors);
+        const auto decoded
+            = QByteArray::fromBase64Encoding(textValue(field(content, "base64")).toLatin1(),
+                                             QByteArray::AbortOnBase64DecodingErrors);
         if (!decoded) {
             *error = QStringLiteral("%1: bad Base64 in %2").arg(path, toQString(item.key()));
             return false;
         }
-        workspace->files.insert(toQString(item.key()), DemoFile{textValue(field(content, "contentType")).toUtf8(), *decoded});
+        workspace->files.insert(
+            toQString(item.key()),
+            DemoFile{textValue(field(content, "contentType")).toUtf8(), *decoded});
     }
     return true;
 }
 
-std::optional<FakeResponse> subjectPlanningWrite(JsonObject& document, QHash<QString, DemoFile>& files,
+std::optional<FakeResponse> subjectPlanningWrite(JsonObject& document,
+                                                 QHash<QString, DemoFile>& files,
                                                  const RecordedRequest& request,
                                                  std::optional<SubjectPlanningChange>* change)
 {
@@ -283,7 +294,8 @@ std::optional<FakeResponse> subjectPlanningWrite(JsonObject& document, QHash<QSt
     if (!orders && !planPut)
         return std::nullopt;
     const JsonObject body = request.json();
-    if (planPut && !(field(body, "scheduleAction").is_bool() && field(body, "scheduleAction").get_bool()))
+    if (planPut
+        && !(field(body, "scheduleAction").is_bool() && field(body, "scheduleAction").get_bool()))
         return std::nullopt;  // other plan edits are not the workbench's
 
     const QString planId = segments[3];
@@ -311,8 +323,8 @@ std::optional<FakeResponse> subjectPlanningWrite(JsonObject& document, QHash<QSt
         }
     }
     if (answer.status >= 200 && answer.status < 300 && !answer.body.contains("\"duplicate\""))
-        *change = SubjectPlanningChange{planPut ? QStringLiteral("plan") : QStringLiteral("payment_order"), eventType,
-                                        planId};
+        *change = SubjectPlanningChange{
+            planPut ? QStringLiteral("plan") : QStringLiteral("payment_order"), eventType, planId};
     return answer;
 }
 

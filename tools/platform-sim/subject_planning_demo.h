@@ -31,8 +31,9 @@ struct SubjectPlanningChange
 // POST "/api/payment-orders/<plan id>" ("create", "finance", "schedule") and PUT
 // "/api/plans/<plan id>" with "scheduleAction". Nothing for any other request. `change` is set
 // when the document changed.
-std::optional<testing::FakeResponse> subjectPlanningWrite(JsonObject& document, QHash<QString, DemoFile>& files,
-                                                          const testing::RecordedRequest& request,
-                                                          std::optional<SubjectPlanningChange>* change);
+std::optional<testing::FakeResponse>
+subjectPlanningWrite(JsonObject& document, QHash<QString, DemoFile>& files,
+                     const testing::RecordedRequest& request,
+                     std::optional<SubjectPlanningChange>* change);
 
 }  // namespace taliro::platformsim

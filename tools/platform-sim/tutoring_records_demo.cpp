@@ -56,7 +56,8 @@ void enable(JsonObject& object, std::string_view key, const char* module)
 QString newId(const char* prefix)
 {
     static qint64 next = 0;
-    return QLatin1String(prefix) + QString::number(QDateTime::currentMSecsSinceEpoch()) + u'-' + QString::number(++next);
+    return QLatin1String(prefix) + QString::number(QDateTime::currentMSecsSinceEpoch()) + u'-'
+        + QString::number(++next);
 }
 
 QString nameOf(JsonObject& document, std::string_view listKey, const QString& id)
@@ -75,7 +76,8 @@ FakeResponse createTraining(JsonObject& document, const JsonObject& body, QStrin
     if (!subjectId.isEmpty() && !findIn(arrayIn(document, "subjects"), subjectId))
         return refuse(400, QStringLiteral("学科不存在：") + subjectId);
     for (const JsonValue& entry : arrayIn(document, "trainingRecords"))
-        if (const auto* record = entry.if_object(); record && textValue(field(*record, "userId")) == userId)
+        if (const auto* record = entry.if_object();
+            record && textValue(field(*record, "userId")) == userId)
             return refuse(409, QStringLiteral("该老师已有培训记录"));
     *id = newId("tr-");
     JsonObject record{{"id", fromQString(*id)},
@@ -106,15 +108,16 @@ FakeResponse updateTraining(JsonObject& document, const QString& id, const JsonO
             (*record)[key] = jsonText(textValue(field(body, key)));
     (*record)["teachingHours"] = *hours;
     const QString status = textValue(field(*record, "status"));
-    (*record)["stage"] = status == QStringLiteral("已入职")  ? "入职"
-                         : textValue(field(*record, "writtenExam")) == QStringLiteral("通过") ? "试讲"
-                                                                                          : "三天培训";
+    (*record)["stage"] = status == QStringLiteral("已入职")                  ? "入职"
+        : textValue(field(*record, "writtenExam")) == QStringLiteral("通过") ? "试讲"
+                                                                             : "三天培训";
     return FakeResponse::json(200, JsonObject{{"record", *record}});
 }
 
 // The fields the announcement dialog sends, with the title, the subject's name and the
 // improvement the server works out.
-std::optional<QString> applyAnnouncementForm(JsonObject& document, JsonObject& announcement, const JsonObject& body)
+std::optional<QString> applyAnnouncementForm(JsonObject& document, JsonObject& announcement,
+                                             const JsonObject& body)
 {
     const QString student = textValue(field(body, "studentName"));
     if (student.isEmpty())
@@ -144,11 +147,13 @@ std::optional<QString> applyAnnouncementForm(JsonObject& document, JsonObject& a
     const QString description = textValue(field(body, "description"));
     announcement["description"] = jsonText(description);
     announcement["date"] = jsonText(textValue(field(body, "date")));
-    announcement["title"] = jsonText(
-        originalNumber && currentNumber && *currentNumber > *originalNumber
-            ? QStringLiteral("%1%2提高 %3 分").arg(student, subjectName, textOf(announcement["improvement"]))
-            : QStringLiteral("%1%2进步").arg(student, subjectName));
-    announcement["text"] = jsonText(description.isEmpty() ? QStringLiteral("取得阶段进步，继续保持！") : description);
+    announcement["title"]
+        = jsonText(originalNumber && currentNumber && *currentNumber > *originalNumber
+                       ? QStringLiteral("%1%2提高 %3 分")
+                             .arg(student, subjectName, textOf(announcement["improvement"]))
+                       : QStringLiteral("%1%2进步").arg(student, subjectName));
+    announcement["text"] = jsonText(
+        description.isEmpty() ? QStringLiteral("取得阶段进步，继续保持！") : description);
     return std::nullopt;
 }
 
@@ -162,7 +167,8 @@ FakeResponse createAnnouncement(JsonObject& document, const JsonObject& body, QS
     return FakeResponse::json(201, JsonObject{{"announcement", announcement}});
 }
 
-FakeResponse changeAnnouncement(JsonObject& document, const QString& id, const JsonObject& body, QString* eventType)
+FakeResponse changeAnnouncement(JsonObject& document, const QString& id, const JsonObject& body,
+                                QString* eventType)
 {
     JsonObject* announcement = findIn(arrayIn(document, "globalAnnouncements"), id);
     if (!announcement)
@@ -173,7 +179,8 @@ FakeResponse changeAnnouncement(JsonObject& document, const QString& id, const J
         if (status == QLatin1String("published"))
             return refuse(409, QStringLiteral("喜报已发布"));
         (*announcement)["status"] = "published";
-        (*announcement)["at"] = jsonText(QDateTime::currentDateTime().toOffsetFromUtc(8 * 3600).toString(Qt::ISODate));
+        (*announcement)["at"] = jsonText(
+            QDateTime::currentDateTime().toOffsetFromUtc(8 * 3600).toString(Qt::ISODate));
         *eventType = QStringLiteral("announcement.published");
     } else if (action == QLatin1String("retract")) {
         if (status != QLatin1String("published"))
@@ -228,7 +235,9 @@ bool mergeTutoringRecordsDemo(const QString& path, DemoWorkspace* workspace, QSt
             continue;
         for (const JsonValue& plan : arrayIn(document, "plans")) {
             const auto* object = plan.if_object();
-            if (object && textValue(field(*object, "studentName")) == textValue(field(*handoff, "studentName"))) {
+            if (object
+                && textValue(field(*object, "studentName"))
+                    == textValue(field(*handoff, "studentName"))) {
                 (*handoff)["planId"] = field(*object, "id");
                 break;
             }
@@ -241,13 +250,15 @@ bool mergeTutoringRecordsDemo(const QString& path, DemoWorkspace* workspace, QSt
     return true;
 }
 
-std::optional<FakeResponse> tutoringRecordsWrite(JsonObject& document, const RecordedRequest& request,
+std::optional<FakeResponse> tutoringRecordsWrite(JsonObject& document,
+                                                 const RecordedRequest& request,
                                                  std::optional<TutoringRecordChange>* change)
 {
     QStringList segments = request.path.split(u'/');
     for (QString& segment : segments)
         segment = QUrl::fromPercentEncoding(segment.toUtf8());
-    if (segments.size() < 3 || segments.size() > 4 || !segments[0].isEmpty() || segments[1] != QLatin1String("api"))
+    if (segments.size() < 3 || segments.size() > 4 || !segments[0].isEmpty()
+        || segments[1] != QLatin1String("api"))
         return std::nullopt;
     const bool training = segments[2] == QLatin1String("training-records");
     const bool announcements = segments[2] == QLatin1String("announcements");
@@ -279,9 +290,10 @@ std::optional<FakeResponse> tutoringRecordsWrite(JsonObject& document, const Rec
         return refuse(405, QStringLiteral("不支持的请求"));
     }
     if (answer.status >= 200 && answer.status < 300)
-        *change = TutoringRecordChange{training ? QStringLiteral("training") : QStringLiteral("announcement"), eventType,
-                                       changedId,
-                                       training ? QStringLiteral("trainingRecords") : QStringLiteral("globalAnnouncements")};
+        *change = TutoringRecordChange{
+            training ? QStringLiteral("training") : QStringLiteral("announcement"), eventType,
+            changedId,
+            training ? QStringLiteral("trainingRecords") : QStringLiteral("globalAnnouncements")};
     return answer;
 }
 

@@ -30,7 +30,8 @@ struct TutoringRecordChange
 // POST "/api/training-records", PUT "/api/training-records/<id>"; POST "/api/announcements",
 // PUT and DELETE "/api/announcements/<id>". Nothing for any other request. `change` is set
 // when the document changed.
-std::optional<testing::FakeResponse> tutoringRecordsWrite(JsonObject& document, const testing::RecordedRequest& request,
-                                                          std::optional<TutoringRecordChange>* change);
+std::optional<testing::FakeResponse>
+tutoringRecordsWrite(JsonObject& document, const testing::RecordedRequest& request,
+                     std::optional<TutoringRecordChange>* change);
 
 }  // namespace taliro::platformsim

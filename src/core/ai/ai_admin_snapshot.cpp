@@ -77,7 +77,8 @@ private:
 
     void* do_allocate(std::size_t bytes, std::size_t alignment) override
     {
-        for (auto found = m_kept.lower_bound(bytes); found != m_kept.end() && found->first <= bytes * 2; ++found) {
+        for (auto found = m_kept.lower_bound(bytes);
+             found != m_kept.end() && found->first <= bytes * 2; ++found) {
             if (found->second.alignment == alignment) {
                 void* pointer = found->second.pointer;
                 m_keptBytes -= found->first;
@@ -106,7 +107,10 @@ private:
         ::operator delete(pointer, std::align_val_t(alignment));
     }
 
-    bool do_is_equal(const boost::json::memory_resource& other) const noexcept override { return this == &other; }
+    bool do_is_equal(const boost::json::memory_resource& other) const noexcept override
+    {
+        return this == &other;
+    }
 
     std::multimap<std::size_t, Block> m_kept;
     std::map<void*, std::size_t> m_sizes;
@@ -117,7 +121,8 @@ private:
 
 boost::json::storage_ptr AiAdminSnapshot::recordStorage(boost::json::storage_ptr blocks)
 {
-    return boost::json::make_shared_resource<boost::json::monotonic_resource>(std::size_t(1024), std::move(blocks));
+    return boost::json::make_shared_resource<boost::json::monotonic_resource>(std::size_t(1024),
+                                                                              std::move(blocks));
 }
 
 boost::json::storage_ptr AiAdminSnapshot::recordBlocks()
@@ -130,7 +135,8 @@ AiAdminSnapshot AiAdminSnapshot::fromJson(JsonObject&& answer)
     using namespace ai_json;
     const auto take = [&answer](std::string_view key) {
         const auto found = answer.find(key);
-        return found == answer.end() ? std::vector<JsonObject>{} : takeNonEmptyObjects(found->value());
+        return found == answer.end() ? std::vector<JsonObject>{}
+                                     : takeNonEmptyObjects(found->value());
     };
     // Records on the default heap: taken over when they are there already, else copied.
     const bool ownHeap = answer.storage().get() == boost::json::storage_ptr().get();

@@ -36,8 +36,7 @@ AiAssistantController::AiAssistantController(std::shared_ptr<AiService> service,
                                              QObject* parent)
     : QObject(parent), m_service(std::move(service)), m_picker(std::move(picker)),
       m_clock(clockOrSystem(std::move(clock))), m_upload(new UploadProgress(this))
-{
-}
+{ }
 
 AiAssistantController::~AiAssistantController()
 {
@@ -52,8 +51,9 @@ void AiAssistantController::setService(std::shared_ptr<AiService> service)
 
 // ---- helpers ----------------------------------------------------------------------------------
 
-std::vector<AiConversation> AiAssistantController::replaceConversation(const std::vector<AiConversation>& list,
-                                                                       const AiConversation& conversation)
+std::vector<AiConversation>
+AiAssistantController::replaceConversation(const std::vector<AiConversation>& list,
+                                           const AiConversation& conversation)
 {
     std::vector<AiConversation> result;
     result.reserve(list.size() + 1);
@@ -72,11 +72,12 @@ QString AiAssistantController::conversationTitle(const QString& text)
 
 void AiAssistantController::sortPinnedFirst(std::vector<AiConversation>& list)
 {
-    std::stable_sort(list.begin(), list.end(), [](const AiConversation& a, const AiConversation& b) {
-        if (a.pinned != b.pinned)
-            return a.pinned;
-        return a.updatedAt > b.updatedAt;
-    });
+    std::stable_sort(list.begin(), list.end(),
+                     [](const AiConversation& a, const AiConversation& b) {
+                         if (a.pinned != b.pinned)
+                             return a.pinned;
+                         return a.updatedAt > b.updatedAt;
+                     });
 }
 
 bool AiAssistantController::isVisible(const AiConversation& conversation) const
@@ -183,7 +184,8 @@ void AiAssistantController::removePendingAttachment(const QString& attachmentId)
     if (m_sending)
         return;
     const auto before = m_pendingAttachments.size();
-    std::erase_if(m_pendingAttachments, [&](const AiAttachment& a) { return a.id == attachmentId; });
+    std::erase_if(m_pendingAttachments,
+                  [&](const AiAttachment& a) { return a.id == attachmentId; });
     if (m_pendingAttachments.size() != before)
         Q_EMIT pendingAttachmentsChanged();
 }
@@ -267,7 +269,8 @@ QCoro::Task<void> AiAssistantController::selectTask(AiConversation conversation)
     }
 }
 
-QCoro::Task<AiConversation> AiAssistantController::ensureConversation(std::shared_ptr<AiService> service)
+QCoro::Task<AiConversation>
+AiAssistantController::ensureConversation(std::shared_ptr<AiService> service)
 {
     if (m_selected) {
         AiConversation copy = *m_selected;
@@ -276,7 +279,8 @@ QCoro::Task<AiConversation> AiAssistantController::ensureConversation(std::share
     QPointer<AiAssistantController> self(this);
     const QString agentId = m_agentId;
     const QString modelId = m_modelId;
-    AiConversation created = co_await service->createConversation(agentId, modelId, QStringLiteral("新会话"));
+    AiConversation created
+        = co_await service->createConversation(agentId, modelId, QStringLiteral("新会话"));
     if (!self)
         throw TextException(QStringLiteral("closed"));
     m_conversations.insert(m_conversations.begin(), created);
@@ -294,7 +298,8 @@ QCoro::Task<void> AiAssistantController::newConversation()
     const QString agentId = m_agentId;
     const QString modelId = m_modelId;
     try {
-        AiConversation created = co_await service->createConversation(agentId, modelId, QStringLiteral("新会话"));
+        AiConversation created
+            = co_await service->createConversation(agentId, modelId, QStringLiteral("新会话"));
         if (!self)
             co_return;
         m_conversations.insert(m_conversations.begin(), created);
@@ -366,12 +371,14 @@ QCoro::Task<void> AiAssistantController::sendTask(QString text, bool clearCompos
     placeholder.agentId = m_agentId;
     placeholder.modelId = m_modelId;
 
-    const QString title = conversation.messages.empty() && !trimmed.isEmpty() ? conversationTitle(trimmed)
-                                                                             : conversation.title;
+    const QString title = conversation.messages.empty() && !trimmed.isEmpty()
+        ? conversationTitle(trimmed)
+        : conversation.title;
     std::vector<AiMessage> messages = conversation.messages;
     messages.push_back(std::move(user));
     messages.push_back(std::move(placeholder));
-    AiConversation updated = conversation.copyWith(std::move(messages), now, title, m_agentId, m_modelId);
+    AiConversation updated
+        = conversation.copyWith(std::move(messages), now, title, m_agentId, m_modelId);
 
     m_conversations = replaceConversation(m_conversations, updated);
     setSelected(std::move(updated));
@@ -395,9 +402,9 @@ QCoro::Task<void> AiAssistantController::sendTask(QString text, bool clearCompos
             attachmentIds.push_back(attachment.id);
     }
     try {
-        std::unique_ptr<AiReplyStream> stream =
-            service->sendMessage(m_agentId, trimmed, conversation.id, m_modelId, QStringLiteral("windows-") + stamp,
-                                 m_toolsEnabled, attachmentIds);
+        std::unique_ptr<AiReplyStream> stream = service->sendMessage(
+            m_agentId, trimmed, conversation.id, m_modelId, QStringLiteral("windows-") + stamp,
+            m_toolsEnabled, attachmentIds);
         startReply(std::move(stream), service, conversation.id);
     } catch (...) {
         releaseReply();
@@ -407,8 +414,8 @@ QCoro::Task<void> AiAssistantController::sendTask(QString text, bool clearCompos
     }
 }
 
-void AiAssistantController::startReply(std::unique_ptr<AiReplyStream> stream, std::shared_ptr<AiService> service,
-                                       QString conversationId)
+void AiAssistantController::startReply(std::unique_ptr<AiReplyStream> stream,
+                                       std::shared_ptr<AiService> service, QString conversationId)
 {
     releaseReply();
     m_reply = std::move(stream);
@@ -417,10 +424,11 @@ void AiAssistantController::startReply(std::unique_ptr<AiReplyStream> stream, st
     AiReplyStream* reply = m_reply.get();
     connect(reply, &AiReplyStream::eventReceived, this, &AiAssistantController::applyStreamEvent);
     connect(reply, &AiReplyStream::finished, this, [this] { endReply(true); });
-    connect(reply, &AiReplyStream::failed, this, [this](std::shared_ptr<const AppException> failure) {
-        setError(failure ? failure->message() : QString());
-        endReply(true);
-    });
+    connect(reply, &AiReplyStream::failed, this,
+            [this](std::shared_ptr<const AppException> failure) {
+                setError(failure ? failure->message() : QString());
+                endReply(true);
+            });
     reply->start();
 }
 
@@ -446,7 +454,8 @@ void AiAssistantController::endReply(bool reload)
 }
 
 QCoro::Task<void> AiAssistantController::reloadAfterReply(QPointer<AiAssistantController> self,
-                                                          std::shared_ptr<AiService> service, QString conversationId)
+                                                          std::shared_ptr<AiService> service,
+                                                          QString conversationId)
 {
     try {
         AiConversation loaded = co_await service->getConversation(conversationId);
@@ -455,8 +464,7 @@ QCoro::Task<void> AiAssistantController::reloadAfterReply(QPointer<AiAssistantCo
         self->m_conversations = replaceConversation(self->m_conversations, loaded);
         self->setSelected(std::move(loaded));
         Q_EMIT self->conversationsChanged();
-    } catch (...) {
-    }
+    } catch (...) { }
 }
 
 void AiAssistantController::stop()
@@ -472,7 +480,8 @@ void AiAssistantController::stop()
 
 void AiAssistantController::applyStreamEvent(const AiStreamEvent& event)
 {
-    if (!m_selected || m_selected->messages.empty() || m_selected->messages.back().role != QLatin1String("assistant"))
+    if (!m_selected || m_selected->messages.empty()
+        || m_selected->messages.back().role != QLatin1String("assistant"))
         return;
     AiConversation& selected = *m_selected;
     const QString messageId = selected.messages.back().id;
@@ -488,7 +497,8 @@ void AiAssistantController::applyStreamEvent(const AiStreamEvent& event)
             message.toolStates.push_back(event.text + QStringLiteral(" · 执行中"));
             break;
         case AiStreamEventType::toolFinished:
-            message.toolStates.removeIf([&](const QString& state) { return state.startsWith(toolPrefix); });
+            message.toolStates.removeIf(
+                [&](const QString& state) { return state.startsWith(toolPrefix); });
             message.toolStates.push_back(event.text + QStringLiteral(" · 已完成"));
             break;
         case AiStreamEventType::taskStatus:
@@ -525,7 +535,8 @@ void AiAssistantController::applyStreamEvent(const AiStreamEvent& event)
     selected.updatedAt = now;
 
     AiConversation* front = m_conversations.empty() ? nullptr : &m_conversations.front();
-    if (front && front->id == selected.id && !front->messages.empty() && front->messages.back().id == messageId) {
+    if (front && front->id == selected.id && !front->messages.empty()
+        && front->messages.back().id == messageId) {
         // Bring the entry up to date in place: the same state as replacing it, without a copy.
         change(front->messages.back());
         front->updatedAt = now;
@@ -536,7 +547,8 @@ void AiAssistantController::applyStreamEvent(const AiStreamEvent& event)
     }
     if (event.type == AiStreamEventType::content)
         Q_EMIT messageAppended(messageId, event.text);
-    else if (event.type == AiStreamEventType::toolStarted || event.type == AiStreamEventType::toolFinished
+    else if (event.type == AiStreamEventType::toolStarted
+             || event.type == AiStreamEventType::toolFinished
              || event.type == AiStreamEventType::taskStatus)
         Q_EMIT messageChanged(messageId);
     Q_EMIT scrollToBottomRequested();
@@ -553,8 +565,7 @@ QCoro::Task<void> AiAssistantController::refreshConversation(QString conversatio
         m_conversations = replaceConversation(m_conversations, loaded);
         setSelected(std::move(loaded));
         Q_EMIT conversationsChanged();
-    } catch (...) {
-    }
+    } catch (...) { }
 }
 
 QCoro::Task<void> AiAssistantController::retry()
@@ -622,7 +633,8 @@ QCoro::Task<void> AiAssistantController::togglePin()
         co_return;
     std::shared_ptr<AiService> service = m_service;
     const bool pinned = !m_selected->pinned;
-    QCoro::Task<AiConversation> change = service->updateConversationState(m_selected->id, pinned, std::nullopt);
+    QCoro::Task<AiConversation> change
+        = service->updateConversationState(m_selected->id, pinned, std::nullopt);
     std::optional<AiConversation> answer = co_await changedConversation(std::move(change));
     if (!answer)
         co_return;
@@ -638,7 +650,8 @@ QCoro::Task<void> AiAssistantController::toggleArchive()
         co_return;
     std::shared_ptr<AiService> service = m_service;
     const bool archived = !m_selected->archived;
-    QCoro::Task<AiConversation> change = service->updateConversationState(m_selected->id, std::nullopt, archived);
+    QCoro::Task<AiConversation> change
+        = service->updateConversationState(m_selected->id, std::nullopt, archived);
     std::optional<AiConversation> answer = co_await changedConversation(std::move(change));
     if (!answer)
         co_return;
@@ -711,7 +724,8 @@ QCoro::Task<void> AiAssistantController::pickFiles()
         for (const PickedAttachment& file : picked)
             names.append(file.name);
         m_upload->start(names);
-        const std::vector<AiAttachment> uploaded = co_await service->uploadFiles(conversation.id, std::move(files), m_upload);
+        const std::vector<AiAttachment> uploaded
+            = co_await service->uploadFiles(conversation.id, std::move(files), m_upload);
         if (!self)
             co_return;
         m_upload->finish(true);

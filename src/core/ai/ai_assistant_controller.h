@@ -31,8 +31,9 @@ class AiAssistantController : public QObject
 {
     Q_OBJECT
 public:
-    AiAssistantController(std::shared_ptr<AiService> service, std::shared_ptr<AttachmentPicker> picker,
-                          Clock clock = {}, QObject* parent = nullptr);
+    AiAssistantController(std::shared_ptr<AiService> service,
+                          std::shared_ptr<AttachmentPicker> picker, Clock clock = {},
+                          QObject* parent = nullptr);
     ~AiAssistantController() override;
 
     // Takes effect for the next action; a running call or stream keeps the service it started on.
@@ -134,12 +135,14 @@ private:
     QCoro::Task<void> sendTask(QString text, bool clearComposer);
     // The conversation a change sent to the service gives back, or nothing when it failed (the
     // error says why) or the controller is gone.
-    QCoro::Task<std::optional<AiConversation>> changedConversation(QCoro::Task<AiConversation> change);
+    QCoro::Task<std::optional<AiConversation>>
+    changedConversation(QCoro::Task<AiConversation> change);
     void startReply(std::unique_ptr<AiReplyStream> stream, std::shared_ptr<AiService> service,
                     QString conversationId);
     void endReply(bool reload);
     static QCoro::Task<void> reloadAfterReply(QPointer<AiAssistantController> self,
-                                              std::shared_ptr<AiService> service, QString conversationId);
+                                              std::shared_ptr<AiService> service,
+                                              QString conversationId);
     void releaseReply();
     void setError(const QString& text);
     void setSelected(std::optional<AiConversation> conversation);

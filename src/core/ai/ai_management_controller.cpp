@@ -101,7 +101,7 @@ QCoro::Task<void> AiManagementController::load()
     Q_EMIT changed();
 }
 
-template <typename Call>
+template<typename Call>
 QCoro::Task<std::optional<JsonObject>> AiManagementController::ask(Call call)
 {
     QPointer<AiManagementController> self(this);
@@ -128,7 +128,7 @@ QCoro::Task<std::optional<JsonObject>> AiManagementController::ask(Call call)
     co_return answer;
 }
 
-template <typename Call>
+template<typename Call>
 QCoro::Task<bool> AiManagementController::change(Call call)
 {
     QPointer<AiManagementController> self(this);
@@ -202,8 +202,8 @@ QCoro::Task<void> AiManagementController::saveEnterpriseSupplement(QString agent
     co_await change(std::move(call));
 }
 
-QCoro::Task<void> AiManagementController::setSubjectGrant(QString type, QString subjectId, QString agentId,
-                                                          bool enabled)
+QCoro::Task<void> AiManagementController::setSubjectGrant(QString type, QString subjectId,
+                                                          QString agentId, bool enabled)
 {
     auto call = [type, subjectId, agentId, enabled](std::shared_ptr<AiManagementService> service) {
         return service->setSubjectAgentGrant(type, subjectId, agentId, enabled);
@@ -211,7 +211,8 @@ QCoro::Task<void> AiManagementController::setSubjectGrant(QString type, QString 
     co_await change(std::move(call));
 }
 
-QCoro::Task<void> AiManagementController::setUserGrant(QString userId, QString agentId, bool enabled)
+QCoro::Task<void> AiManagementController::setUserGrant(QString userId, QString agentId,
+                                                       bool enabled)
 {
     auto call = [userId, agentId, enabled](std::shared_ptr<AiManagementService> service) {
         return service->setUserAgentGrant(userId, agentId, enabled);
@@ -219,8 +220,9 @@ QCoro::Task<void> AiManagementController::setUserGrant(QString userId, QString a
     co_await change(std::move(call));
 }
 
-QCoro::Task<void> AiManagementController::saveUserPolicy(QString userId, bool enabled, QString dailyText,
-                                                         QString monthlyText, bool tools, bool computer, bool files)
+QCoro::Task<void> AiManagementController::saveUserPolicy(QString userId, bool enabled,
+                                                         QString dailyText, QString monthlyText,
+                                                         bool tools, bool computer, bool files)
 {
     const qint64 daily = parseLimit(dailyText);
     const qint64 monthly = parseLimit(monthlyText);
@@ -232,7 +234,8 @@ QCoro::Task<void> AiManagementController::saveUserPolicy(QString userId, bool en
 
 QCoro::Task<void> AiManagementController::reviewRecharge(QString requestId, bool approved)
 {
-    const QString note = approved ? QStringLiteral("Taliro平台确认") : QStringLiteral("Taliro平台驳回");
+    const QString note
+        = approved ? QStringLiteral("Taliro平台确认") : QStringLiteral("Taliro平台驳回");
     auto call = [requestId, approved, note](std::shared_ptr<AiManagementService> service) {
         return service->reviewRechargeRequest(requestId, approved, note);
     };
@@ -240,12 +243,13 @@ QCoro::Task<void> AiManagementController::reviewRecharge(QString requestId, bool
 }
 
 QCoro::Task<void> AiManagementController::saveProvider(QString id, QString name, QString baseUrl,
-                                                       QString modelIdsText, QString apiKey, bool enabled,
-                                                       JsonObject pricing)
+                                                       QString modelIdsText, QString apiKey,
+                                                       bool enabled, JsonObject pricing)
 {
     const QStringList models = splitModelIds(modelIdsText);
     auto call = [id = id.trimmed(), name = name.trimmed(), baseUrl = baseUrl.trimmed(), models,
-                     apiKey = apiKey.trimmed(), enabled, pricing](std::shared_ptr<AiManagementService> service) {
+                 apiKey = apiKey.trimmed(), enabled,
+                 pricing](std::shared_ptr<AiManagementService> service) {
         return service->savePlatformProvider(id, name, baseUrl, models, apiKey, enabled, pricing);
     };
     co_await change(std::move(call));
@@ -261,30 +265,36 @@ QCoro::Task<void> AiManagementController::testProvider(QString providerId)
         Q_EMIT toastRequested(providerTestToast(*answer));
 }
 
-QCoro::Task<void> AiManagementController::saveAgent(bool create, QString id, QString name, QString description,
-                                                    QString category, QString rolePrompt, QString knowledgeText,
+QCoro::Task<void> AiManagementController::saveAgent(bool create, QString id, QString name,
+                                                    QString description, QString category,
+                                                    QString rolePrompt, QString knowledgeText,
                                                     QString toolsText, JsonObject strategy)
 {
     const QStringList knowledge = splitKnowledge(knowledgeText);
     const QStringList tools = splitTools(toolsText);
-    auto call = [create, id = create ? id.trimmed() : id, name = name.trimmed(), description = description.trimmed(),
-                     rolePrompt = rolePrompt.trimmed(), knowledge, tools, strategy,
-                     category = category.trimmed()](std::shared_ptr<AiManagementService> service) {
-        return service->savePlatformAgent(create, id, name, description, rolePrompt, knowledge, tools, strategy,
-                                          category);
-    };
+    auto call
+        = [create, id = create ? id.trimmed() : id, name = name.trimmed(),
+           description = description.trimmed(), rolePrompt = rolePrompt.trimmed(), knowledge, tools,
+           strategy, category = category.trimmed()](std::shared_ptr<AiManagementService> service) {
+              return service->savePlatformAgent(create, id, name, description, rolePrompt,
+                                                knowledge, tools, strategy, category);
+          };
     co_await change(std::move(call));
 }
 
 QCoro::Task<void> AiManagementController::publishAgent(QString agentId)
 {
-    auto call = [agentId](std::shared_ptr<AiManagementService> service) { return service->publishPlatformAgent(agentId); };
+    auto call = [agentId](std::shared_ptr<AiManagementService> service) {
+        return service->publishPlatformAgent(agentId);
+    };
     co_await change(std::move(call));
 }
 
 QCoro::Task<void> AiManagementController::disableAgent(QString agentId)
 {
-    auto call = [agentId](std::shared_ptr<AiManagementService> service) { return service->disablePlatformAgent(agentId); };
+    auto call = [agentId](std::shared_ptr<AiManagementService> service) {
+        return service->disablePlatformAgent(agentId);
+    };
     co_await change(std::move(call));
 }
 

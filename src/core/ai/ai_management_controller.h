@@ -24,8 +24,8 @@ class AiManagementController : public QObject
 {
     Q_OBJECT
 public:
-    AiManagementController(std::shared_ptr<AiManagementService> service, WorkspaceDocument bootstrap,
-                           QObject* parent = nullptr);
+    AiManagementController(std::shared_ptr<AiManagementService> service,
+                           WorkspaceDocument bootstrap, QObject* parent = nullptr);
     ~AiManagementController() override;
 
     const std::optional<AiAdminSnapshot>& snapshot() const { return m_snapshot; }
@@ -54,16 +54,18 @@ public:
     QCoro::Task<void> viewAuditedConversation(QString conversationId);
     QCoro::Task<void> toggleEnterpriseAgent(JsonObject agent, bool enabled);
     QCoro::Task<void> saveEnterpriseSupplement(QString agentId, QString text);
-    QCoro::Task<void> setSubjectGrant(QString type, QString subjectId, QString agentId, bool enabled);
+    QCoro::Task<void> setSubjectGrant(QString type, QString subjectId, QString agentId,
+                                      bool enabled);
     QCoro::Task<void> setUserGrant(QString userId, QString agentId, bool enabled);
-    QCoro::Task<void> saveUserPolicy(QString userId, bool enabled, QString dailyText, QString monthlyText,
-                                     bool tools, bool computer, bool files);
+    QCoro::Task<void> saveUserPolicy(QString userId, bool enabled, QString dailyText,
+                                     QString monthlyText, bool tools, bool computer, bool files);
     QCoro::Task<void> reviewRecharge(QString requestId, bool approved);
-    QCoro::Task<void> saveProvider(QString id, QString name, QString baseUrl, QString modelIdsText, QString apiKey,
-                                   bool enabled, JsonObject pricing);
+    QCoro::Task<void> saveProvider(QString id, QString name, QString baseUrl, QString modelIdsText,
+                                   QString apiKey, bool enabled, JsonObject pricing);
     QCoro::Task<void> testProvider(QString providerId);
-    QCoro::Task<void> saveAgent(bool create, QString id, QString name, QString description, QString category,
-                                QString rolePrompt, QString knowledgeText, QString toolsText, JsonObject strategy);
+    QCoro::Task<void> saveAgent(bool create, QString id, QString name, QString description,
+                                QString category, QString rolePrompt, QString knowledgeText,
+                                QString toolsText, JsonObject strategy);
     QCoro::Task<void> publishAgent(QString agentId);
     QCoro::Task<void> disableAgent(QString agentId);
     QCoro::Task<void> rollbackAgent(QString agentId, JsonValue version);
@@ -80,10 +82,10 @@ Q_SIGNALS:
 private:
     // Runs one call of the service: its answer ({} for a call without one), or nothing when it
     // failed (the banner says why) or the controller is gone.
-    template <typename Call>
+    template<typename Call>
     QCoro::Task<std::optional<JsonObject>> ask(Call call);
     // ask(), then a reload when it went through. False when it failed or the controller is gone.
-    template <typename Call>
+    template<typename Call>
     QCoro::Task<bool> change(Call call);
     void setError(const QString& text);
 

@@ -75,7 +75,8 @@ const JsonValue& either(const JsonObject& object, std::string_view first, std::s
 ScopeView scopeView(const QStringList* scopes)
 {
     ScopeView view;
-    const auto has = [scopes](const char* scope) { return scopes && scopes->contains(QLatin1String(scope)); };
+    const auto has
+        = [scopes](const char* scope) { return scopes && scopes->contains(QLatin1String(scope)); };
     view.platform = has(kPlatformManage);
     view.topUp = has(kCreditManage);
     view.rechargeRequest = has(kCreditRequest) && !view.platform;
@@ -83,7 +84,8 @@ ScopeView scopeView(const QStringList* scopes)
     view.agentManage = has(kAgentManage);
     view.audit = has(kConversationAudit);
     view.sensitiveContent = has(kSensitiveContentView);
-    view.title = view.platform ? QStringLiteral("TaliroAI平台管理") : QStringLiteral("企业AI与算力管理");
+    view.title
+        = view.platform ? QStringLiteral("TaliroAI平台管理") : QStringLiteral("企业AI与算力管理");
     return view;
 }
 
@@ -128,7 +130,8 @@ std::vector<JsonObject> employees(const JsonObject& bootstrap)
         if (!user)
             continue;
         const QString role = textOf(either(*user, "role", "roleCode")).trimmed().toLower();
-        if (role == QLatin1String("student") || role == QLatin1String("parent") || role == QLatin1String("guardian"))
+        if (role == QLatin1String("student") || role == QLatin1String("parent")
+            || role == QLatin1String("guardian"))
             continue;
         out.push_back(*user);
     }
@@ -194,8 +197,9 @@ std::vector<JsonObject> organizationSubjects(const JsonObject& bootstrap, const 
 bool enterpriseSwitchOn(const JsonObject& agent)
 {
     const JsonValue& value = field(agent, "enterprise_enabled");
-    return (value.is_bool() && value.get_bool()) || (value.is_int64() && value.get_int64() == 1) ||
-           (value.is_uint64() && value.get_uint64() == 1) || (value.is_double() && value.get_double() == 1.0);
+    return (value.is_bool() && value.get_bool()) || (value.is_int64() && value.get_int64() == 1)
+        || (value.is_uint64() && value.get_uint64() == 1)
+        || (value.is_double() && value.get_double() == 1.0);
 }
 
 std::vector<JsonObject> enterpriseEnabledAgents(const AiAdminSnapshot& snapshot)
@@ -210,8 +214,9 @@ std::vector<JsonObject> enterpriseEnabledAgents(const AiAdminSnapshot& snapshot)
 
 JsonObject defaultPolicy()
 {
-    return JsonObject{{"enabled", true},        {"daily_limit", 0},           {"monthly_limit", 0},
-                      {"tools_enabled", false}, {"computer_enabled", false}, {"files_enabled", true}};
+    return JsonObject{{"enabled", true},           {"daily_limit", 0},
+                      {"monthly_limit", 0},        {"tools_enabled", false},
+                      {"computer_enabled", false}, {"files_enabled", true}};
 }
 
 namespace {
@@ -317,7 +322,8 @@ std::string_view GrantIndex::TextStore::add(std::initializer_list<std::string_vi
     return std::string_view(start, size);
 }
 
-GrantIndex::Grants& GrantIndex::grantsOf(Map<Grants>& map, std::initializer_list<std::string_view> owner)
+GrantIndex::Grants& GrantIndex::grantsOf(Map<Grants>& map,
+                                         std::initializer_list<std::string_view> owner)
 {
     // The owner's key as it would be stored, compared with the last one without storing it.
     size_t size = owner.size() - 1;
@@ -327,8 +333,8 @@ GrantIndex::Grants& GrantIndex::grantsOf(Map<Grants>& map, std::initializer_list
         bool same = true;
         size_t at = 0;
         for (const std::string_view part : owner) {
-            same = same && m_lastOwner.compare(at, part.size(), part) == 0 &&
-                   (at + part.size() == size || m_lastOwner[at + part.size()] == kKeySeparator);
+            same = same && m_lastOwner.compare(at, part.size(), part) == 0
+                && (at + part.size() == size || m_lastOwner[at + part.size()] == kKeySeparator);
             at += part.size() + 1;
         }
         if (same)
@@ -340,7 +346,8 @@ GrantIndex::Grants& GrantIndex::grantsOf(Map<Grants>& map, std::initializer_list
     return *m_last;
 }
 
-std::optional<bool> GrantIndex::firstGrant(const Map<Grants>& map, std::string_view owner, std::string_view agentId)
+std::optional<bool> GrantIndex::firstGrant(const Map<Grants>& map, std::string_view owner,
+                                           std::string_view agentId)
 {
     const auto found = map.find(owner);
     if (found == map.end())
@@ -368,15 +375,20 @@ GrantIndex::GrantIndex(const AiAdminSnapshot& snapshot)
     };
     for (const JsonObject& record : snapshot.userGrants) {
         const GrantFields grant(record);
-        Grants& grants = grantsOf(m_users, {idText(GrantFields::pick(grant.user, grant.userCamel), a)});
-        grants.push_back({agentText(GrantFields::pick(grant.agent, grant.agentCamel)), flag(GrantFields::pick(grant.enabled, nullptr))});
+        Grants& grants
+            = grantsOf(m_users, {idText(GrantFields::pick(grant.user, grant.userCamel), a)});
+        grants.push_back({agentText(GrantFields::pick(grant.agent, grant.agentCamel)),
+                          flag(GrantFields::pick(grant.enabled, nullptr))});
     }
     m_last = nullptr;
     for (const JsonObject& record : snapshot.subjectGrants) {
         const GrantFields grant(record);
-        Grants& grants = grantsOf(m_subjects, {idText(GrantFields::pick(grant.type, grant.typeCamel), a),
-                                               idText(GrantFields::pick(grant.subject, grant.subjectCamel), b)});
-        grants.push_back({agentText(GrantFields::pick(grant.agent, grant.agentCamel)), flag(GrantFields::pick(grant.enabled, nullptr))});
+        Grants& grants
+            = grantsOf(m_subjects,
+                       {idText(GrantFields::pick(grant.type, grant.typeCamel), a),
+                        idText(GrantFields::pick(grant.subject, grant.subjectCamel), b)});
+        grants.push_back({agentText(GrantFields::pick(grant.agent, grant.agentCamel)),
+                          flag(GrantFields::pick(grant.enabled, nullptr))});
     }
     m_last = nullptr;
     for (const JsonObject& policy : snapshot.userPolicies) {
@@ -391,14 +403,17 @@ GrantIndex::GrantIndex(const AiAdminSnapshot& snapshot)
 bool GrantIndex::userAgentEnabled(const QString& userId, const JsonObject& agent) const
 {
     std::string scratch;
-    const auto grant = firstGrant(m_users, viewOf(lookupKey({userId})), idText(field(agent, "id"), scratch));
+    const auto grant
+        = firstGrant(m_users, viewOf(lookupKey({userId})), idText(field(agent, "id"), scratch));
     return grant ? *grant : flag(field(agent, "enterprise_enabled"));
 }
 
-bool GrantIndex::subjectAgentEnabled(const QString& type, const QString& subjectId, const JsonObject& agent) const
+bool GrantIndex::subjectAgentEnabled(const QString& type, const QString& subjectId,
+                                     const JsonObject& agent) const
 {
     std::string scratch;
-    const auto grant = firstGrant(m_subjects, viewOf(lookupKey({type, subjectId})), idText(field(agent, "id"), scratch));
+    const auto grant = firstGrant(m_subjects, viewOf(lookupKey({type, subjectId})),
+                                  idText(field(agent, "id"), scratch));
     return grant ? *grant : flag(field(agent, "enterprise_enabled"));
 }
 
@@ -447,7 +462,8 @@ std::optional<JsonObject> parseObjectField(const QString& text)
     return parsed->get_object();
 }
 
-QString providerFormError(const QString& id, const QString& name, const QString& baseUrl, const QString& pricing)
+QString providerFormError(const QString& id, const QString& name, const QString& baseUrl,
+                          const QString& pricing)
 {
     if (id.trimmed().isEmpty() || name.trimmed().isEmpty() || baseUrl.trimmed().isEmpty())
         return QStringLiteral("请完整填写供应商 ID、名称和 Base URL");
@@ -475,16 +491,18 @@ QString indentedObject(const JsonValue& value)
 QString providerTestToast(const JsonObject& reply)
 {
     if (flag(field(reply, "ok")))
-        return QStringLiteral("连接成功：") + shown(field(reply, "modelId")) + QStringLiteral("，") +
-               shown(field(reply, "latencyMs"), QStringLiteral("-")) + QStringLiteral(" ms");
-    return QStringLiteral("连接失败：") + shown(field(reply, "error"), QStringLiteral("供应商未返回成功结果"));
+        return QStringLiteral("连接成功：") + shown(field(reply, "modelId")) + QStringLiteral("，")
+            + shown(field(reply, "latencyMs"), QStringLiteral("-")) + QStringLiteral(" ms");
+    return QStringLiteral("连接失败：")
+        + shown(field(reply, "error"), QStringLiteral("供应商未返回成功结果"));
 }
 
 QString agentTestText(const JsonObject& reply)
 {
-    return shown(field(reply, "answer"), QStringLiteral("模型未返回正文")) + QStringLiteral("\n\n模型：") +
-           shown(field(reply, "modelId"), QStringLiteral("-")) + QStringLiteral("  耗时：") +
-           shown(field(reply, "latencyMs"), QStringLiteral("-")) + QStringLiteral(" ms");
+    return shown(field(reply, "answer"), QStringLiteral("模型未返回正文"))
+        + QStringLiteral("\n\n模型：") + shown(field(reply, "modelId"), QStringLiteral("-"))
+        + QStringLiteral("  耗时：") + shown(field(reply, "latencyMs"), QStringLiteral("-"))
+        + QStringLiteral(" ms");
 }
 
 std::optional<double> creditMultiplier(const JsonObject& agent)

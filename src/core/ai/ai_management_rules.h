@@ -43,9 +43,9 @@ const JsonValue& either(const JsonObject& object, std::string_view first, std::s
 // What the header and the sections show for a set of scopes (none before the first snapshot).
 struct ScopeView
 {
-    bool platform = false;        // the operators' console
-    bool topUp = false;           // "增加算力"
-    bool rechargeRequest = false; // "申请充值"
+    bool platform = false;  // the operators' console
+    bool topUp = false;  // "增加算力"
+    bool rechargeRequest = false;  // "申请充值"
     bool usageSummary = false;
     bool agentManage = false;
     bool audit = false;
@@ -91,7 +91,8 @@ public:
     GrantIndex& operator=(const GrantIndex&) = delete;
 
     bool userAgentEnabled(const QString& userId, const JsonObject& agent) const;
-    bool subjectAgentEnabled(const QString& type, const QString& subjectId, const JsonObject& agent) const;
+    bool subjectAgentEnabled(const QString& type, const QString& subjectId,
+                             const JsonObject& agent) const;
     // The user's first policy, else the default one.
     JsonObject userPolicy(const QString& userId) const;
 
@@ -113,13 +114,14 @@ private:
         bool enabled;
     };
     using Grants = std::vector<Grant>;
-    template <typename T>
+    template<typename T>
     using Map = boost::unordered_flat_map<std::string_view, T, std::hash<std::string_view>>;
 
     // The grants of one owner (a user id, or type and subject id), made when first seen; grants
     // of one owner usually come together, so the last owner is kept at hand.
     Grants& grantsOf(Map<Grants>& map, std::initializer_list<std::string_view> owner);
-    static std::optional<bool> firstGrant(const Map<Grants>& map, std::string_view owner, std::string_view agentId);
+    static std::optional<bool> firstGrant(const Map<Grants>& map, std::string_view owner,
+                                          std::string_view agentId);
 
     TextStore m_texts;
     Map<Grants> m_users;
@@ -134,13 +136,14 @@ JsonObject defaultPolicy();
 
 // Splits of the platform forms.
 QStringList splitModelIds(const QString& text);  // commas, "，", line breaks; repeats dropped
-QStringList splitKnowledge(const QString& text); // line breaks; order and repeats kept
-QStringList splitTools(const QString& text);     // commas and "，"
+QStringList splitKnowledge(const QString& text);  // line breaks; order and repeats kept
+QStringList splitTools(const QString& text);  // commas and "，"
 
 // A form's JSON object field: empty counts as {}; nothing when the text is not an object.
 std::optional<JsonObject> parseObjectField(const QString& text);
 // The first error of the provider form, or "" when it may be saved.
-QString providerFormError(const QString& id, const QString& name, const QString& baseUrl, const QString& pricing);
+QString providerFormError(const QString& id, const QString& name, const QString& baseUrl,
+                          const QString& pricing);
 // The first error of the agent form, or "".
 QString agentFormError(const QString& name, const QString& strategy);
 // A form's start text of a JSON object: indented by two blanks, "{}" when it is not an object.

@@ -43,7 +43,7 @@ protected:
     // Called once by start().
     virtual void begin() = 0;
     // Called once by cancel() while the stream runs.
-    virtual void halt() {}
+    virtual void halt() { }
 
     // For implementations: hand on an event, end or fail. They do nothing once the stream is
     // cancelled or ended, and return whether the stream still runs (a receiver may have

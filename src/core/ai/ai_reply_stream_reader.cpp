@@ -36,8 +36,7 @@ JsonObject objectOf(const JsonValue& value)
 // less.
 AiReplyStreamReader::AiReplyStreamReader(qsizetype maxLineLength)
     : m_lines(maxLineLength, EventStreamLineSplitter::Utf8::Unchecked)
-{
-}
+{ }
 
 QString AiReplyStreamReader::toolLabel(const JsonObject& object)
 {
@@ -64,7 +63,8 @@ std::string kindOf(const JsonValue& value)
             bytes.remove_prefix(1);
         while (!bytes.empty() && isAsciiBlank(bytes.back()))
             bytes.remove_suffix(1);
-        if (std::all_of(bytes.begin(), bytes.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x80; }))
+        if (std::all_of(bytes.begin(), bytes.end(),
+                        [](char ch) { return static_cast<unsigned char>(ch) < 0x80; }))
             return std::string(bytes);
     }
     return text(value).toStdString();
@@ -138,7 +138,8 @@ bool AiReplyStreamReader::takeLine(QByteArrayView line, std::vector<AiStreamEven
     }
     // Parsed straight from the bytes; only objects carry events. The blanks and "data:" around
     // the payload are ASCII, so a parsed line is valid UTF-8 as a whole.
-    auto parsed = tryParseJson(std::string_view(payload.data(), static_cast<size_t>(payload.size())));
+    auto parsed
+        = tryParseJson(std::string_view(payload.data(), static_cast<size_t>(payload.size())));
     if (!parsed)
         return skipLine(whole);
     if (!parsed->is_object())
@@ -165,7 +166,8 @@ void AiReplyStreamReader::takeSplit(EventStreamLineSplitter::Status split)
         m_status = Status::InvalidUtf8;
 }
 
-AiReplyStreamReader::Status AiReplyStreamReader::feed(QByteArrayView bytes, std::vector<AiStreamEvent>& events)
+AiReplyStreamReader::Status AiReplyStreamReader::feed(QByteArrayView bytes,
+                                                      std::vector<AiStreamEvent>& events)
 {
     if (m_status != Status::Reading)
         return m_status;

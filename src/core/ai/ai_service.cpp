@@ -10,7 +10,8 @@ namespace taliro {
 
 namespace ai_json {
 
-const JsonValue& firstPresent(const JsonObject& object, std::initializer_list<std::string_view> keys)
+const JsonValue& firstPresent(const JsonObject& object,
+                              std::initializer_list<std::string_view> keys)
 {
     for (const std::string_view key : keys) {
         const JsonValue& value = field(object, key);
@@ -32,7 +33,9 @@ qint64 integer(const JsonValue& value)
         return value.get_int64();
     if (value.is_uint64()) {
         const auto big = value.get_uint64();
-        return big > quint64(std::numeric_limits<qint64>::max()) ? std::numeric_limits<qint64>::max() : qint64(big);
+        return big > quint64(std::numeric_limits<qint64>::max())
+            ? std::numeric_limits<qint64>::max()
+            : qint64(big);
     }
     if (value.is_double()) {
         const double real = std::trunc(value.get_double());
@@ -87,7 +90,7 @@ namespace {
 using namespace ai_json;
 
 // The records keep the objects of a list, empty ones included; other items are skipped.
-template <typename Record>
+template<typename Record>
 std::vector<Record> records(const JsonValue& value)
 {
     std::vector<Record> out;
@@ -117,8 +120,7 @@ AiAgent AiAgent::fromJson(const JsonObject& map)
 {
     return AiAgent{text(firstPresent(map, {"id", "code"})),
                    text(field(map, "name"), QStringLiteral("未命名智能体")),
-                   text(field(map, "description")),
-                   text(field(map, "category")),
+                   text(field(map, "description")), text(field(map, "category")),
                    strings(firstPresent(map, {"capabilities", "tags"}))};
 }
 
@@ -137,7 +139,8 @@ AiMessage AiMessage::fromJson(const JsonObject& map)
     return message;
 }
 
-AiMessage AiMessage::copyWith(std::optional<QString> newContent, std::optional<QStringList> newToolStates) const
+AiMessage AiMessage::copyWith(std::optional<QString> newContent,
+                              std::optional<QStringList> newToolStates) const
 {
     AiMessage copy = *this;
     if (newContent)
@@ -162,7 +165,8 @@ AiConversation AiConversation::fromJson(const JsonObject& map)
 }
 
 AiConversation AiConversation::copyWith(std::vector<AiMessage> newMessages, QDateTime newUpdatedAt,
-                                        std::optional<QString> newTitle, std::optional<QString> newAgentId,
+                                        std::optional<QString> newTitle,
+                                        std::optional<QString> newAgentId,
                                         std::optional<QString> newModelId) const
 {
     AiConversation copy = *this;
@@ -179,8 +183,9 @@ AiConversation AiConversation::copyWith(std::vector<AiMessage> newMessages, QDat
 
 QString aiStreamEventTypeText(AiStreamEventType type)
 {
-    static const char* const kNames[] = {"started", "route", "content", "toolStarted", "toolFinished",
-                                         "taskStatus", "usage", "done", "error"};
+    static const char* const kNames[]
+        = {"started",    "route", "content", "toolStarted", "toolFinished",
+           "taskStatus", "usage", "done",    "error"};
     return QStringLiteral("AiStreamEventType.") + QLatin1String(kNames[static_cast<int>(type)]);
 }
 

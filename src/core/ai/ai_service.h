@@ -28,7 +28,8 @@ class AiReplyStream;
 namespace ai_json {
 
 // The value under the first of `keys` that is present and not null; null when none is.
-const JsonValue& firstPresent(const JsonObject& object, std::initializer_list<std::string_view> keys);
+const JsonValue& firstPresent(const JsonObject& object,
+                              std::initializer_list<std::string_view> keys);
 // Null gives ""; anything else its text form, trimmed; an empty result gives `fallback`.
 QString text(const JsonValue& value, const QString& fallback = {});
 // A number's whole part (truncated toward zero, saturating); a text read as a whole decimal
@@ -110,7 +111,17 @@ struct AiConversation
     friend bool operator==(const AiConversation&, const AiConversation&) = default;
 };
 
-enum class AiStreamEventType { started, route, content, toolStarted, toolFinished, taskStatus, usage, done, error };
+enum class AiStreamEventType {
+    started,
+    route,
+    content,
+    toolStarted,
+    toolFinished,
+    taskStatus,
+    usage,
+    done,
+    error
+};
 
 // "AiStreamEventType.content" ...
 QString aiStreamEventTypeText(AiStreamEventType type);
@@ -144,21 +155,26 @@ public:
 
     virtual QCoro::Task<AiWorkspaceSnapshot> connect() = 0;
     virtual QCoro::Task<AiConversation> createConversation(QString agentId, QString modelId = {},
-                                                           QString title = QStringLiteral("新会话")) = 0;
+                                                           QString title = QStringLiteral("新会话"))
+        = 0;
     virtual QCoro::Task<AiConversation> getConversation(QString conversationId) = 0;
-    virtual QCoro::Task<AiConversation> renameConversation(QString conversationId, QString title) = 0;
-    virtual QCoro::Task<AiConversation> updateConversationState(QString conversationId,
-                                                                std::optional<bool> pinned = std::nullopt,
-                                                                std::optional<bool> archived = std::nullopt) = 0;
+    virtual QCoro::Task<AiConversation> renameConversation(QString conversationId, QString title)
+        = 0;
+    virtual QCoro::Task<AiConversation>
+    updateConversationState(QString conversationId, std::optional<bool> pinned = std::nullopt,
+                            std::optional<bool> archived = std::nullopt)
+        = 0;
     virtual QCoro::Task<void> deleteConversation(QString conversationId) = 0;
     // The files' bytes sent are reported into `progress` (when not null) while they go up.
     virtual QCoro::Task<std::vector<AiAttachment>> uploadFiles(QString conversationId,
                                                                std::vector<PickedAttachment> files,
-                                                               UploadProgress* progress = nullptr) = 0;
+                                                               UploadProgress* progress = nullptr)
+        = 0;
     // A reply stream that sends nothing until start(); the caller owns it.
-    virtual std::unique_ptr<AiReplyStream> sendMessage(QString agentId, QString content, QString conversationId,
-                                                       QString modelId, QString requestId, bool toolsEnabled,
-                                                       QStringList attachmentIds = {}) = 0;
+    virtual std::unique_ptr<AiReplyStream>
+    sendMessage(QString agentId, QString content, QString conversationId, QString modelId,
+                QString requestId, bool toolsEnabled, QStringList attachmentIds = {})
+        = 0;
     // The administration calls of the same session (AI management), or null when this service
     // offers none.
     virtual std::shared_ptr<AiManagementService> management() { return nullptr; }

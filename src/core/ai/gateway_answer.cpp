@@ -12,7 +12,8 @@
 
 namespace taliro {
 
-QCoro::Task<GatewayAnswer> readGatewayAnswer(QNetworkReply* reply, std::optional<std::chrono::milliseconds> timeout)
+QCoro::Task<GatewayAnswer> readGatewayAnswer(QNetworkReply* reply,
+                                             std::optional<std::chrono::milliseconds> timeout)
 {
     QPointer<QNetworkReply> guard(reply);
     const net::ReplyTimeout deadline(reply, timeout.value_or(std::chrono::milliseconds(0)),
@@ -37,7 +38,8 @@ QCoro::Task<GatewayAnswer> readGatewayAnswer(QNetworkReply* reply, std::optional
         answer.errorString = *cut;
         co_return answer;
     }
-    if (!net::announcesLength(*reply) && isTruncatedJson(std::string_view(body.constData(), std::size_t(body.size())))) {
+    if (!net::announcesLength(*reply)
+        && isTruncatedJson(std::string_view(body.constData(), std::size_t(body.size())))) {
         answer.errorString = net::cutShortText();
         co_return answer;
     }

@@ -15,8 +15,8 @@ struct GatewayAnswer
 {
     std::optional<int> status;  // absent: no HTTP answer
     QByteArray body;
-    bool timedOut = false;      // the request was stopped by its time-out
-    QString errorString;        // why there is no answer
+    bool timedOut = false;  // the request was stopped by its time-out
+    QString errorString;  // why there is no answer
 
     bool isSuccess() const { return status && *status >= 200 && *status <= 299; }
 };
@@ -25,6 +25,7 @@ struct GatewayAnswer
 // (the connection closed after the status line) counts as none. With a time-out, counted from
 // the start, a timer of this call aborts the reply and records why.
 QCoro::Task<GatewayAnswer> readGatewayAnswer(QNetworkReply* reply,
-                                             std::optional<std::chrono::milliseconds> timeout = std::nullopt);
+                                             std::optional<std::chrono::milliseconds> timeout
+                                             = std::nullopt);
 
 }  // namespace taliro

@@ -33,8 +33,9 @@ QStringList toolNames(const JsonValue& value)
     QStringList out;
     if (const JsonArray* list = arrayOrNull(value)) {
         for (const JsonValue& item : *list) {
-            const QString name =
-                item.is_object() ? text(firstPresent(item.get_object(), {"name", "id"})) : text(item);
+            const QString name = item.is_object()
+                ? text(firstPresent(item.get_object(), {"name", "id"}))
+                : text(item);
             if (!name.isEmpty())
                 out.push_back(name);
         }
@@ -45,8 +46,8 @@ QStringList toolNames(const JsonValue& value)
 bool isWebUrl(const QUrl& url)
 {
     const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
-           !url.host().isEmpty();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+        && !url.host().isEmpty();
 }
 
 int effectivePort(const QUrl& url)
@@ -61,7 +62,9 @@ QString KestrovaAiService::originOf(const QUrl& url)
     const QString scheme = url.scheme().toLower();
     const QString host = url.host().contains(u':') ? u'[' + url.host() + u']' : url.host();
     const int defaultPort = scheme == QLatin1String("https") ? 443 : 80;
-    const QString port = url.port() != -1 && url.port() != defaultPort ? u':' + QString::number(url.port()) : QString();
+    const QString port = url.port() != -1 && url.port() != defaultPort
+        ? u':' + QString::number(url.port())
+        : QString();
     return scheme + QStringLiteral("://") + host + port;
 }
 
@@ -105,13 +108,11 @@ QByteArray quotedFileName(const QString& name)
 
 }  // namespace
 
-KestrovaAiService::KestrovaAiService(WorkspaceDocument bootstrap, QString platformBaseUrl, QString cookie,
-                                     KestrovaTimings timings)
+KestrovaAiService::KestrovaAiService(WorkspaceDocument bootstrap, QString platformBaseUrl,
+                                     QString cookie, KestrovaTimings timings)
     : m_bootstrap(bootstrap ? std::move(bootstrap) : std::make_shared<const JsonObject>()),
-      m_platformBaseUrl(std::move(platformBaseUrl)),
-      m_cookie(std::move(cookie)),
-      m_timings(std::move(timings)),
-      m_network(net::createNetworkManager(nullptr))
+      m_platformBaseUrl(std::move(platformBaseUrl)), m_cookie(std::move(cookie)),
+      m_timings(std::move(timings)), m_network(net::createNetworkManager(nullptr))
 {
     m_timings.now = clockOrSystem(std::move(m_timings.now));
 }
@@ -120,7 +121,8 @@ KestrovaAiService::~KestrovaAiService() = default;
 
 JsonObject KestrovaAiService::integrationConfig(const JsonObject& bootstrap)
 {
-    const JsonObject direct = objectOf(firstPresent(bootstrap, {"kestrovaIntegration", "kestRovaIntegration", "aiWorkspace"}));
+    const JsonObject direct = objectOf(
+        firstPresent(bootstrap, {"kestrovaIntegration", "kestRovaIntegration", "aiWorkspace"}));
     if (!direct.empty())
         return direct;
     const JsonObject integrations = objectOf(field(bootstrap, "integrations"));
@@ -138,22 +140,25 @@ QString KestrovaAiService::normalizeBaseUrl(const QString& text)
 bool KestrovaAiService::isLoopback(const QString& host)
 {
     const QString lower = host.toLower();
-    return lower == QLatin1String("localhost") || lower == QLatin1String("127.0.0.1") ||
-           lower == QLatin1String("::1") || lower == QLatin1String("[::1]");
+    return lower == QLatin1String("localhost") || lower == QLatin1String("127.0.0.1")
+        || lower == QLatin1String("::1") || lower == QLatin1String("[::1]");
 }
 
 KestrovaConnectionException KestrovaAiService::requestFailure(int status, const QString& body)
 {
     const QString generic = QStringLiteral("NuviAI请求失败（%1）。").arg(status);
     const QByteArray utf8 = body.toUtf8();
-    const auto parsed = tryParseJson(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
+    const auto parsed
+        = tryParseJson(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
     if (!parsed)
         return KestrovaConnectionException(generic, status);
     const JsonObject map = objectOf(*parsed);
-    return KestrovaConnectionException(text(firstPresent(map, {"message", "detail", "error"}), generic), status);
+    return KestrovaConnectionException(
+        text(firstPresent(map, {"message", "detail", "error"}), generic), status);
 }
 
-JsonObject KestrovaAiService::decode(const GatewayAnswer& answer, const QString& path, boost::json::storage_ptr storage)
+JsonObject KestrovaAiService::decode(const GatewayAnswer& answer, const QString& path,
+                                     boost::json::storage_ptr storage)
 {
     if (!answer.status)
         throw NetworkException(answer.errorString);
@@ -171,7 +176,8 @@ JsonObject KestrovaAiService::decode(const GatewayAnswer& answer, const QString&
     if (!parsed && !isValidUtf8(bytes))
         throw Utf8DecodeException();
     if (!parsed)
-        throw KestrovaConnectionException(QStringLiteral("NuviAI返回了无法识别的数据（") + path + QStringLiteral("）。"));
+        throw KestrovaConnectionException(QStringLiteral("NuviAI返回了无法识别的数据（") + path
+                                          + QStringLiteral("）。"));
     // Moved out: an administration answer holds tens of thousands of records.
     if (JsonObject* object = parsed->if_object())
         return std::move(*object);
@@ -191,7 +197,8 @@ QString KestrovaAiService::idSegment(const QString& id)
 QCoro::Task<void> KestrovaAiService::ensureToken()
 {
     const auto keep = weak_from_this().lock();
-    if (m_accessToken.isEmpty() || (m_expiresAt && *m_expiresAt < localDateTimeOf(m_timings.now()).addSecs(120)))
+    if (m_accessToken.isEmpty()
+        || (m_expiresAt && *m_expiresAt < localDateTimeOf(m_timings.now()).addSecs(120)))
         co_await exchangeToken();
 }
 
@@ -199,28 +206,34 @@ QCoro::Task<void> KestrovaAiService::exchangeToken()
 {
     const auto keep = weak_from_this().lock();
     const JsonObject settings = integrationConfig(*m_bootstrap);
-    const QString exchangePath = text(firstPresent(settings, {"tokenExchangePath", "exchangePath"}));
-    const QString configuredGateway = normalizeBaseUrl(text(firstPresent(settings, {"gatewayBaseUrl", "baseUrl"})));
+    const QString exchangePath
+        = text(firstPresent(settings, {"tokenExchangePath", "exchangePath"}));
+    const QString configuredGateway
+        = normalizeBaseUrl(text(firstPresent(settings, {"gatewayBaseUrl", "baseUrl"})));
 
     QUrl url;
-    std::vector<std::pair<QByteArray, QByteArray>> headers{{"Content-Type", "application/json; charset=utf-8"}};
+    std::vector<std::pair<QByteArray, QByteArray>> headers{
+        {"Content-Type", "application/json; charset=utf-8"}};
     if (!exchangePath.isEmpty()) {
         // The session cookie goes to the platform server only: a path that moves the URL to
         // another scheme, host or port ("@other/x", ".other.example/x") is refused.
         const QUrl platform(m_platformBaseUrl, QUrl::StrictMode);
         url = QUrl(m_platformBaseUrl + exchangePath, QUrl::StrictMode);
-        if (!isWebUrl(platform) || !isWebUrl(url) || url.scheme().toLower() != platform.scheme().toLower() ||
-            url.host().toLower() != platform.host().toLower() || effectivePort(url) != effectivePort(platform) ||
-            !url.userInfo().isEmpty())
+        if (!isWebUrl(platform) || !isWebUrl(url)
+            || url.scheme().toLower() != platform.scheme().toLower()
+            || url.host().toLower() != platform.host().toLower()
+            || effectivePort(url) != effectivePort(platform) || !url.userInfo().isEmpty())
             throw KestrovaConnectionException(kNotConfigured);
         if (!m_cookie.isEmpty())
             headers.emplace_back("Cookie", m_cookie.toUtf8());
     } else {
-        const QUrl bridge(configuredGateway.isEmpty() ? kDefaultBridge : configuredGateway, QUrl::StrictMode);
+        const QUrl bridge(configuredGateway.isEmpty() ? kDefaultBridge : configuredGateway,
+                          QUrl::StrictMode);
         if (!isWebUrl(bridge) || !bridge.userInfo().isEmpty() || !isLoopback(bridge.host()))
             throw KestrovaConnectionException(kNotConfigured);
         co_await KestrovaLocalBridge::ensure(bridge, m_timings.bridge);
-        url = QUrl(bridge.toString(QUrl::FullyEncoded | QUrl::StripTrailingSlash) + QStringLiteral("/v1/token-exchange"));
+        url = QUrl(bridge.toString(QUrl::FullyEncoded | QUrl::StripTrailingSlash)
+                   + QStringLiteral("/v1/token-exchange"));
         if (!m_cookie.isEmpty())
             headers.emplace_back("X-Taliro-Cookie", m_cookie.toUtf8());
     }
@@ -241,7 +254,8 @@ QCoro::Task<void> KestrovaAiService::exchangeToken()
     const JsonObject decoded = decode(answer, url.path());
 
     m_accessToken = text(firstPresent(decoded, {"accessToken", "access_token"}));
-    QString gateway = normalizeBaseUrl(text(firstPresent(decoded, {"gatewayBaseUrl", "gateway_base_url"})));
+    QString gateway
+        = normalizeBaseUrl(text(firstPresent(decoded, {"gatewayBaseUrl", "gateway_base_url"})));
     if (gateway.isEmpty())
         gateway = configuredGateway;
     if (gateway.isEmpty())
@@ -274,7 +288,8 @@ QNetworkRequest KestrovaAiService::gatewayRequest(const QString& path) const
     return request;
 }
 
-QCoro::Task<JsonObject> KestrovaAiService::receive(QNetworkReply* reply, QString path, boost::json::storage_ptr storage)
+QCoro::Task<JsonObject> KestrovaAiService::receive(QNetworkReply* reply, QString path,
+                                                   boost::json::storage_ptr storage)
 {
     const auto keep = weak_from_this().lock();
     const GatewayAnswer answer = co_await readGatewayAnswer(reply);
@@ -293,7 +308,8 @@ QCoro::Task<JsonObject> KestrovaAiService::send(QByteArray method, QString path,
 {
     const auto keep = weak_from_this().lock();
     co_await ensureToken();
-    QNetworkReply* reply = m_network->sendCustomRequest(gatewayRequest(path), method, bodyBytes(body));
+    QNetworkReply* reply
+        = m_network->sendCustomRequest(gatewayRequest(path), method, bodyBytes(body));
     co_return co_await receive(reply, std::move(path));
 }
 
@@ -347,7 +363,8 @@ AiConversation KestrovaAiService::conversationOf(const JsonObject& answer)
     return AiConversation::fromJson(inner.is_null() ? answer : objectOf(inner));
 }
 
-AiWorkspaceSnapshot KestrovaAiService::workspaceSnapshot(const JsonObject& workspace, const JsonObject& list)
+AiWorkspaceSnapshot KestrovaAiService::workspaceSnapshot(const JsonObject& workspace,
+                                                         const JsonObject& list)
 {
     AiWorkspaceSnapshot snapshot;
     for (const JsonObject& map : nonEmptyObjects(firstPresent(workspace, {"agents", "data"}))) {
@@ -363,13 +380,15 @@ AiWorkspaceSnapshot KestrovaAiService::workspaceSnapshot(const JsonObject& works
     snapshot.tools = toolNames(field(workspace, "tools"));
     snapshot.scopes = strings(field(workspace, "scopes"));
     snapshot.remainingCredits = integer(field(objectOf(field(workspace, "wallet")), "remaining"));
-    snapshot.conversationAuditNotice = text(field(objectOf(field(workspace, "policy")), "conversationAuditNotice"));
+    snapshot.conversationAuditNotice
+        = text(field(objectOf(field(workspace, "policy")), "conversationAuditNotice"));
     for (const JsonObject& map : nonEmptyObjects(firstPresent(list, {"conversations", "data"})))
         snapshot.conversations.push_back(AiConversation::fromJson(map));
     return snapshot;
 }
 
-QCoro::Task<AiConversation> KestrovaAiService::createConversation(QString agentId, QString modelId, QString title)
+QCoro::Task<AiConversation> KestrovaAiService::createConversation(QString agentId, QString modelId,
+                                                                  QString title)
 {
     const auto keep = weak_from_this().lock();
     JsonObject body;
@@ -388,7 +407,8 @@ QCoro::Task<AiConversation> KestrovaAiService::getConversation(QString conversat
     co_return conversationOf(answer);
 }
 
-QCoro::Task<AiConversation> KestrovaAiService::renameConversation(QString conversationId, QString title)
+QCoro::Task<AiConversation> KestrovaAiService::renameConversation(QString conversationId,
+                                                                  QString title)
 {
     const auto keep = weak_from_this().lock();
     const QString path = QStringLiteral("/v1/conversations/") + idSegment(conversationId);
@@ -403,7 +423,8 @@ QCoro::Task<AiConversation> KestrovaAiService::updateConversationState(QString c
                                                                        std::optional<bool> archived)
 {
     const auto keep = weak_from_this().lock();
-    const QString path = QStringLiteral("/v1/conversations/") + idSegment(conversationId) + QStringLiteral("/state");
+    const QString path = QStringLiteral("/v1/conversations/") + idSegment(conversationId)
+        + QStringLiteral("/state");
     JsonObject body;
     if (pinned)
         body["pinned"] = *pinned;
@@ -420,24 +441,27 @@ QCoro::Task<void> KestrovaAiService::deleteConversation(QString conversationId)
     co_await del(path);
 }
 
-QCoro::Task<std::vector<AiAttachment>> KestrovaAiService::uploadFiles(QString conversationId,
-                                                                      std::vector<PickedAttachment> files,
-                                                                      UploadProgress* progress)
+QCoro::Task<std::vector<AiAttachment>>
+KestrovaAiService::uploadFiles(QString conversationId, std::vector<PickedAttachment> files,
+                               UploadProgress* progress)
 {
     const auto keep = weak_from_this().lock();
     // The token may be renewed first: the progress may be gone by the time the files go up.
     const QPointer<UploadProgress> tracked(progress);
-    const QString path = QStringLiteral("/v1/conversations/") + idSegment(conversationId) + QStringLiteral("/files");
+    const QString path = QStringLiteral("/v1/conversations/") + idSegment(conversationId)
+        + QStringLiteral("/files");
 
     // Every file is opened before anything is sent; the parts then stream from disk.
     auto multipart = std::make_unique<QHttpMultiPart>(QHttpMultiPart::FormDataType);
     for (const PickedAttachment& file : files) {
         auto* device = new QFile(file.path, multipart.get());
         if (!device->open(QIODevice::ReadOnly))
-            throw TextException(QStringLiteral("无法读取文件 ") + file.name + QStringLiteral("：") + device->errorString());
+            throw TextException(QStringLiteral("无法读取文件 ") + file.name + QStringLiteral("：")
+                                + device->errorString());
         QHttpPart part;
         part.setRawHeader("Content-Disposition",
-                          "form-data; name=\"files\"; filename=\"" + quotedFileName(file.name) + '"');
+                          "form-data; name=\"files\"; filename=\"" + quotedFileName(file.name)
+                              + '"');
         part.setRawHeader("Content-Type", "application/octet-stream");
         part.setBodyDevice(device);
         multipart->append(part);
@@ -466,8 +490,9 @@ std::vector<AiAttachment> KestrovaAiService::uploadedAttachments(const JsonObjec
 }
 
 std::unique_ptr<AiReplyStream> KestrovaAiService::sendMessage(QString agentId, QString content,
-                                                              QString conversationId, QString modelId,
-                                                              QString requestId, bool toolsEnabled,
+                                                              QString conversationId,
+                                                              QString modelId, QString requestId,
+                                                              bool toolsEnabled,
                                                               QStringList attachmentIds)
 {
     JsonObject body;
@@ -480,7 +505,8 @@ std::unique_ptr<AiReplyStream> KestrovaAiService::sendMessage(QString agentId, Q
     body["attachmentIds"] = std::move(ids);
     body["toolsEnabled"] = toolsEnabled;
     body["requestId"] = fromQString(requestId);
-    return std::make_unique<KestrovaReplyStream>(shared_from_this(), std::move(conversationId), std::move(body));
+    return std::make_unique<KestrovaReplyStream>(shared_from_this(), std::move(conversationId),
+                                                 std::move(body));
 }
 
 }  // namespace taliro
@@ -500,7 +526,8 @@ AiServiceFactory KestrovaAiService::factoryOf(ApiClient* api)
 {
     QPointer<ApiClient> client(api);
     return [client](WorkspaceDocument document) -> std::shared_ptr<AiService> {
-        return std::make_shared<KestrovaAiService>(std::move(document), client ? client->baseUrl() : QString(),
+        return std::make_shared<KestrovaAiService>(std::move(document),
+                                                   client ? client->baseUrl() : QString(),
                                                    client ? client->cookie() : QString());
     };
 }
@@ -515,7 +542,8 @@ QCoro::Task<AiAdminSnapshot> KestrovaAiService::loadAdmin(boost::json::storage_p
     const auto keep = weak_from_this().lock();
     const QString route = kAdmin + QStringLiteral("bootstrap");
     // Tens of thousands of grant records: allocated together and released together.
-    JsonObject answer = co_await get(route, AiAdminSnapshot::recordStorage(std::move(recordBlocks)));
+    JsonObject answer
+        = co_await get(route, AiAdminSnapshot::recordStorage(std::move(recordBlocks)));
     co_return AiAdminSnapshot::fromJson(std::move(answer));
 }
 
@@ -530,12 +558,13 @@ QCoro::Task<std::vector<JsonObject>> KestrovaAiService::loadAuditedConversations
 QCoro::Task<JsonObject> KestrovaAiService::loadAuditedConversation(QString conversationId)
 {
     const auto keep = weak_from_this().lock();
-    const QString path = kAdmin + QStringLiteral("audited-conversations/") + idSegment(conversationId);
+    const QString path
+        = kAdmin + QStringLiteral("audited-conversations/") + idSegment(conversationId);
     const JsonObject answer = co_await get(path);
     JsonObject conversation = ai_json::objectOf(field(answer, "conversation"));
     const JsonValue& outer = field(answer, "messages");
-    const std::vector<JsonObject> messages =
-        ai_json::nonEmptyObjects(outer.is_null() ? field(conversation, "messages") : outer);
+    const std::vector<JsonObject> messages
+        = ai_json::nonEmptyObjects(outer.is_null() ? field(conversation, "messages") : outer);
     conversation.erase("messages");
     JsonArray list;
     list.reserve(messages.size());
@@ -571,7 +600,8 @@ QCoro::Task<std::vector<JsonObject>> KestrovaAiService::loadPlatformRechargeRequ
     co_return ai_json::nonEmptyObjects(field(answer, "requests"));
 }
 
-QCoro::Task<void> KestrovaAiService::setUserAgentGrant(QString userId, QString agentId, bool enabled)
+QCoro::Task<void> KestrovaAiService::setUserAgentGrant(QString userId, QString agentId,
+                                                       bool enabled)
 {
     const auto keep = weak_from_this().lock();
     JsonObject body;
@@ -582,8 +612,9 @@ QCoro::Task<void> KestrovaAiService::setUserAgentGrant(QString userId, QString a
     co_await post(route, body);
 }
 
-QCoro::Task<void> KestrovaAiService::setUserAiPolicy(QString userId, bool enabled, qint64 dailyLimit,
-                                                     qint64 monthlyLimit, bool toolsEnabled, bool computerEnabled,
+QCoro::Task<void> KestrovaAiService::setUserAiPolicy(QString userId, bool enabled,
+                                                     qint64 dailyLimit, qint64 monthlyLimit,
+                                                     bool toolsEnabled, bool computerEnabled,
                                                      bool filesEnabled)
 {
     const auto keep = weak_from_this().lock();
@@ -599,8 +630,8 @@ QCoro::Task<void> KestrovaAiService::setUserAiPolicy(QString userId, bool enable
     co_await post(route, body);
 }
 
-QCoro::Task<void> KestrovaAiService::setSubjectAgentGrant(QString subjectType, QString subjectId, QString agentId,
-                                                          bool enabled)
+QCoro::Task<void> KestrovaAiService::setSubjectAgentGrant(QString subjectType, QString subjectId,
+                                                          QString agentId, bool enabled)
 {
     const auto keep = weak_from_this().lock();
     JsonObject body;
@@ -612,7 +643,8 @@ QCoro::Task<void> KestrovaAiService::setSubjectAgentGrant(QString subjectType, Q
     co_await post(route, body);
 }
 
-QCoro::Task<void> KestrovaAiService::setEnterpriseAgentSupplement(QString agentId, QString supplementPrompt)
+QCoro::Task<void> KestrovaAiService::setEnterpriseAgentSupplement(QString agentId,
+                                                                  QString supplementPrompt)
 {
     const auto keep = weak_from_this().lock();
     JsonObject body;
@@ -622,7 +654,8 @@ QCoro::Task<void> KestrovaAiService::setEnterpriseAgentSupplement(QString agentI
     co_await post(route, body);
 }
 
-QCoro::Task<void> KestrovaAiService::setEnterpriseAgentGrant(QString agentId, bool enabled, double creditMultiplier)
+QCoro::Task<void> KestrovaAiService::setEnterpriseAgentGrant(QString agentId, bool enabled,
+                                                             double creditMultiplier)
 {
     const auto keep = weak_from_this().lock();
     JsonObject body;
@@ -653,10 +686,10 @@ QCoro::Task<JsonObject> KestrovaAiService::topUpCredits(qint64 amount, QString n
     co_return co_await post(route, body);
 }
 
-QCoro::Task<JsonObject> KestrovaAiService::savePlatformAgent(bool create, QString id, QString name,
-                                                             QString description, QString rolePrompt,
-                                                             QStringList knowledge, QStringList tools,
-                                                             JsonObject modelStrategy, QString category)
+QCoro::Task<JsonObject>
+KestrovaAiService::savePlatformAgent(bool create, QString id, QString name, QString description,
+                                     QString rolePrompt, QStringList knowledge, QStringList tools,
+                                     JsonObject modelStrategy, QString category)
 {
     const auto keep = weak_from_this().lock();
     const QString path = create ? kPlatformAgents : kPlatformAgents + u'/' + idSegment(id);
@@ -710,8 +743,10 @@ QCoro::Task<JsonObject> KestrovaAiService::testPlatformAgent(QString agentId, QS
     co_return co_await post(path, body);
 }
 
-QCoro::Task<JsonObject> KestrovaAiService::savePlatformProvider(QString id, QString providerName, QString baseUrl,
-                                                                QStringList modelIds, QString apiKey, bool enabled,
+QCoro::Task<JsonObject> KestrovaAiService::savePlatformProvider(QString id, QString providerName,
+                                                                QString baseUrl,
+                                                                QStringList modelIds,
+                                                                QString apiKey, bool enabled,
                                                                 JsonObject pricing)
 {
     const auto keep = weak_from_this().lock();
@@ -730,16 +765,18 @@ QCoro::Task<JsonObject> KestrovaAiService::savePlatformProvider(QString id, QStr
 QCoro::Task<JsonObject> KestrovaAiService::testPlatformProvider(QString providerId)
 {
     const auto keep = weak_from_this().lock();
-    const QString path = QStringLiteral("/v1/platform/providers/") + idSegment(providerId) + QStringLiteral("/test");
+    const QString path = QStringLiteral("/v1/platform/providers/") + idSegment(providerId)
+        + QStringLiteral("/test");
     const JsonObject empty;
     co_return co_await post(path, empty);
 }
 
-QCoro::Task<void> KestrovaAiService::reviewRechargeRequest(QString requestId, bool approved, QString note)
+QCoro::Task<void> KestrovaAiService::reviewRechargeRequest(QString requestId, bool approved,
+                                                           QString note)
 {
     const auto keep = weak_from_this().lock();
-    const QString path =
-        QStringLiteral("/v1/platform/recharge-requests/") + idSegment(requestId) + QStringLiteral("/review");
+    const QString path = QStringLiteral("/v1/platform/recharge-requests/") + idSegment(requestId)
+        + QStringLiteral("/review");
     JsonObject body;
     body["approved"] = approved;
     body["note"] = fromQString(note);

@@ -29,10 +29,10 @@ class ApiClient;
 class KestrovaConnectionException : public AppException
 {
 public:
-    explicit KestrovaConnectionException(QString message, std::optional<int> statusCode = std::nullopt)
+    explicit KestrovaConnectionException(QString message,
+                                         std::optional<int> statusCode = std::nullopt)
         : m_message(std::move(message)), m_statusCode(statusCode)
-    {
-    }
+    { }
     QString message() const override { return m_message; }
     std::optional<int> statusCode() const { return m_statusCode; }
 
@@ -66,17 +66,20 @@ public:
 
     QCoro::Task<AiWorkspaceSnapshot> connect() override;
     QCoro::Task<AiConversation> createConversation(QString agentId, QString modelId = {},
-                                                   QString title = QStringLiteral("新会话")) override;
+                                                   QString title
+                                                   = QStringLiteral("新会话")) override;
     QCoro::Task<AiConversation> getConversation(QString conversationId) override;
     QCoro::Task<AiConversation> renameConversation(QString conversationId, QString title) override;
-    QCoro::Task<AiConversation> updateConversationState(QString conversationId,
-                                                        std::optional<bool> pinned = std::nullopt,
-                                                        std::optional<bool> archived = std::nullopt) override;
+    QCoro::Task<AiConversation>
+    updateConversationState(QString conversationId, std::optional<bool> pinned = std::nullopt,
+                            std::optional<bool> archived = std::nullopt) override;
     QCoro::Task<void> deleteConversation(QString conversationId) override;
-    QCoro::Task<std::vector<AiAttachment>> uploadFiles(QString conversationId, std::vector<PickedAttachment> files,
+    QCoro::Task<std::vector<AiAttachment>> uploadFiles(QString conversationId,
+                                                       std::vector<PickedAttachment> files,
                                                        UploadProgress* progress = nullptr) override;
-    std::unique_ptr<AiReplyStream> sendMessage(QString agentId, QString content, QString conversationId,
-                                               QString modelId, QString requestId, bool toolsEnabled,
+    std::unique_ptr<AiReplyStream> sendMessage(QString agentId, QString content,
+                                               QString conversationId, QString modelId,
+                                               QString requestId, bool toolsEnabled,
                                                QStringList attachmentIds = {}) override;
 
     // ---- AiManagementService: enterprise administration ("/v1/admin/") and platform operation
@@ -88,16 +91,20 @@ public:
     QCoro::Task<std::vector<JsonObject>> loadPlatformProviders() override;
     QCoro::Task<std::vector<JsonObject>> loadPlatformRechargeRequests() override;
     QCoro::Task<void> setUserAgentGrant(QString userId, QString agentId, bool enabled) override;
-    QCoro::Task<void> setUserAiPolicy(QString userId, bool enabled, qint64 dailyLimit, qint64 monthlyLimit,
-                                      bool toolsEnabled, bool computerEnabled, bool filesEnabled) override;
+    QCoro::Task<void> setUserAiPolicy(QString userId, bool enabled, qint64 dailyLimit,
+                                      qint64 monthlyLimit, bool toolsEnabled, bool computerEnabled,
+                                      bool filesEnabled) override;
     QCoro::Task<void> setSubjectAgentGrant(QString subjectType, QString subjectId, QString agentId,
                                            bool enabled) override;
-    QCoro::Task<void> setEnterpriseAgentSupplement(QString agentId, QString supplementPrompt) override;
-    QCoro::Task<void> setEnterpriseAgentGrant(QString agentId, bool enabled, double creditMultiplier) override;
+    QCoro::Task<void> setEnterpriseAgentSupplement(QString agentId,
+                                                   QString supplementPrompt) override;
+    QCoro::Task<void> setEnterpriseAgentGrant(QString agentId, bool enabled,
+                                              double creditMultiplier) override;
     QCoro::Task<JsonObject> requestCreditRecharge(qint64 amount, QString note) override;
     QCoro::Task<JsonObject> topUpCredits(qint64 amount, QString note) override;
-    QCoro::Task<JsonObject> savePlatformAgent(bool create, QString id, QString name, QString description,
-                                              QString rolePrompt, QStringList knowledge, QStringList tools,
+    QCoro::Task<JsonObject> savePlatformAgent(bool create, QString id, QString name,
+                                              QString description, QString rolePrompt,
+                                              QStringList knowledge, QStringList tools,
                                               JsonObject modelStrategy, QString category) override;
     QCoro::Task<void> rollbackPlatformAgent(QString agentId, qint64 version) override;
     QCoro::Task<void> disablePlatformAgent(QString agentId) override;
@@ -107,7 +114,8 @@ public:
                                                  QStringList modelIds, QString apiKey, bool enabled,
                                                  JsonObject pricing) override;
     QCoro::Task<JsonObject> testPlatformProvider(QString providerId) override;
-    QCoro::Task<void> reviewRechargeRequest(QString requestId, bool approved, QString note) override;
+    QCoro::Task<void> reviewRechargeRequest(QString requestId, bool approved,
+                                            QString note) override;
 
     // The management calls of this service: the same session and token.
     std::shared_ptr<AiManagementService> management() override;
@@ -145,17 +153,20 @@ public:
     // The failure of a non-2xx answer: its message ?? detail ?? error, else the generic text.
     static KestrovaConnectionException requestFailure(int status, const QString& body);
     // A gateway answer decoded: no answer, bad UTF-8, non-2xx and non-JSON bodies fail.
-    static JsonObject decode(const GatewayAnswer& answer, const QString& path, boost::json::storage_ptr storage = {});
+    static JsonObject decode(const GatewayAnswer& answer, const QString& path,
+                             boost::json::storage_ptr storage = {});
     // One id as one path segment; empty, "." and ".." are refused.
     static QString idSegment(const QString& id);
     // What the answers of the gateway are read as: the workspace bootstrap with the conversation
     // list, a conversation (alone or under "conversation"), the files of an upload.
-    static AiWorkspaceSnapshot workspaceSnapshot(const JsonObject& workspace, const JsonObject& list);
+    static AiWorkspaceSnapshot workspaceSnapshot(const JsonObject& workspace,
+                                                 const JsonObject& list);
     static AiConversation conversationOf(const JsonObject& answer);
     static std::vector<AiAttachment> uploadedAttachments(const JsonObject& answer);
 
 private:
-    QCoro::Task<JsonObject> receive(QNetworkReply* reply, QString path, boost::json::storage_ptr storage = {});
+    QCoro::Task<JsonObject> receive(QNetworkReply* reply, QString path,
+                                    boost::json::storage_ptr storage = {});
 
     WorkspaceDocument m_bootstrap;
     QString m_platformBaseUrl;

@@ -45,10 +45,10 @@ qint64& lastPid()
 class StartSettled
 {
 public:
-    explicit StartSettled(std::shared_ptr<BridgeStart> start) : m_start(std::move(start)) {}
+    explicit StartSettled(std::shared_ptr<BridgeStart> start) : m_start(std::move(start)) { }
     bool await_ready() const noexcept { return m_start->settled; }
     void await_suspend(std::coroutine_handle<> handle) { m_start->waiters.push_back(handle); }
-    void await_resume() const noexcept {}
+    void await_resume() const noexcept { }
 
 private:
     std::shared_ptr<BridgeStart> m_start;
@@ -61,10 +61,12 @@ void settle(const std::shared_ptr<BridgeStart>& start, QString error)
     start->error = std::move(error);
     start->settled = true;
     for (const auto handle : std::exchange(start->waiters, {}))
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
 }
 
-QCoro::Task<bool> isHealthy(QNetworkAccessManager* network, QUrl url, std::chrono::milliseconds timeout)
+QCoro::Task<bool> isHealthy(QNetworkAccessManager* network, QUrl url,
+                            std::chrono::milliseconds timeout)
 {
     QUrl health = url;
     health.setPath(url.path() + QStringLiteral("/health"));
@@ -97,7 +99,8 @@ bool processGone(qint64 pid)
 
 const QString kStartFailed = QStringLiteral("NuviAI本机服务启动失败。");
 
-QCoro::Task<void> runStart(std::shared_ptr<BridgeStart> start, QUrl url, KestrovaBridgeTimings timings)
+QCoro::Task<void> runStart(std::shared_ptr<BridgeStart> start, QUrl url,
+                           KestrovaBridgeTimings timings)
 {
     const QString folder = KestrovaLocalBridge::bridgeFolder();
     if (folder.isEmpty()) {
@@ -119,8 +122,9 @@ QCoro::Task<void> runStart(std::shared_ptr<BridgeStart> start, QUrl url, Kestrov
     const int port = url.port(url.scheme() == QLatin1String("https") ? 443 : 80);
     QProcess process;
     process.setProgram(python);
-    process.setArguments({QStringLiteral("-m"), QStringLiteral("uvicorn"), QStringLiteral("app:app"),
-                          QStringLiteral("--host"), url.host(), QStringLiteral("--port"), QString::number(port)});
+    process.setArguments({QStringLiteral("-m"), QStringLiteral("uvicorn"),
+                          QStringLiteral("app:app"), QStringLiteral("--host"), url.host(),
+                          QStringLiteral("--port"), QString::number(port)});
     process.setWorkingDirectory(folder);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("KESTROVA_CONFIG_PATH"), config);

@@ -18,7 +18,7 @@ namespace {
 constexpr qint64 kReadChunk = 64 * 1024;
 constexpr qint64 kReadBuffer = 1024 * 1024;
 
-template <typename Error, typename... Args>
+template<typename Error, typename... Args>
 std::shared_ptr<const AppException> failure(Args&&... args)
 {
     return std::make_shared<Error>(std::forward<Args>(args)...);
@@ -43,12 +43,11 @@ std::shared_ptr<const AppException> currentFailure()
 
 }  // namespace
 
-KestrovaReplyStream::KestrovaReplyStream(std::shared_ptr<KestrovaAiService> service, QString conversationId,
-                                         JsonObject body, QObject* parent)
-    : AiReplyStream(parent), m_service(std::move(service)), m_conversationId(std::move(conversationId)),
-      m_body(std::move(body))
-{
-}
+KestrovaReplyStream::KestrovaReplyStream(std::shared_ptr<KestrovaAiService> service,
+                                         QString conversationId, JsonObject body, QObject* parent)
+    : AiReplyStream(parent), m_service(std::move(service)),
+      m_conversationId(std::move(conversationId)), m_body(std::move(body))
+{ }
 
 KestrovaReplyStream::~KestrovaReplyStream()
 {
@@ -81,8 +80,8 @@ QCoro::Task<void> KestrovaReplyStream::run()
     const std::shared_ptr<KestrovaAiService> service = m_service;
     QString path;
     try {
-        path = QStringLiteral("/v1/conversations/") + KestrovaAiService::idSegment(m_conversationId) +
-               QStringLiteral("/messages:stream");
+        path = QStringLiteral("/v1/conversations/") + KestrovaAiService::idSegment(m_conversationId)
+            + QStringLiteral("/messages:stream");
         co_await service->ensureToken();
     } catch (...) {
         if (self)
@@ -94,8 +93,8 @@ QCoro::Task<void> KestrovaReplyStream::run()
 
     QNetworkRequest request = service->gatewayRequest(path);
     request.setRawHeader("Accept", "text/event-stream");
-    QNetworkReply* reply =
-        service->network()->post(request, QByteArray::fromStdString(toJsonText(m_body)));
+    QNetworkReply* reply
+        = service->network()->post(request, QByteArray::fromStdString(toJsonText(m_body)));
     reply->setReadBufferSize(kReadBuffer);
     m_reply = reply;
     QPointer<QNetworkReply> guard(reply);
@@ -131,7 +130,8 @@ QCoro::Task<void> KestrovaReplyStream::run()
         }
         const QString body = QString::fromUtf8(bytes);
         releaseReply();
-        fail(std::make_shared<KestrovaConnectionException>(KestrovaAiService::requestFailure(status, body)));
+        fail(std::make_shared<KestrovaConnectionException>(
+            KestrovaAiService::requestFailure(status, body)));
         co_return;
     }
     if (!deliver(AiStreamEvent{AiStreamEventType::started, {}, {}}) || !self)
@@ -159,8 +159,9 @@ QCoro::Task<void> KestrovaReplyStream::run()
             events.clear();
             if (read == AiReplyStreamReader::Status::LineTooLong) {
                 releaseReply();
-                fail(failure<KestrovaConnectionException>(QStringLiteral("NuviAI返回了无法识别的数据（") + path +
-                                                          QStringLiteral("）。")));
+                fail(failure<KestrovaConnectionException>(
+                    QStringLiteral("NuviAI返回了无法识别的数据（") + path
+                    + QStringLiteral("）。")));
                 co_return;
             }
             if (read == AiReplyStreamReader::Status::InvalidUtf8) {
@@ -197,7 +198,8 @@ QCoro::Task<void> KestrovaReplyStream::run()
         fail(failure<Utf8DecodeException>());
         co_return;
     }
-    if (last != AiReplyStreamReader::Status::Done && !deliver(AiStreamEvent{AiStreamEventType::done, {}, {}}))
+    if (last != AiReplyStreamReader::Status::Done
+        && !deliver(AiStreamEvent{AiStreamEventType::done, {}, {}}))
         co_return;
     if (self)
         finish();

@@ -19,8 +19,8 @@ class KestrovaReplyStream final : public AiReplyStream
 {
     Q_OBJECT
 public:
-    KestrovaReplyStream(std::shared_ptr<KestrovaAiService> service, QString conversationId, JsonObject body,
-                        QObject* parent = nullptr);
+    KestrovaReplyStream(std::shared_ptr<KestrovaAiService> service, QString conversationId,
+                        JsonObject body, QObject* parent = nullptr);
     ~KestrovaReplyStream() override;
 
 protected:

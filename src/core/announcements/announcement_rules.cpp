@@ -20,7 +20,7 @@ using records::text;
 bool managesAnnouncements(const QString& role)
 {
     return role == QLatin1String("tenant_admin") || role == QLatin1String("admin")
-           || role == QLatin1String("backend_dispatcher");
+        || role == QLatin1String("backend_dispatcher");
 }
 
 AnnouncementsView announcementsView(const JsonObject& document)
@@ -30,21 +30,25 @@ AnnouncementsView announcementsView(const JsonObject& document)
     for (const JsonObject* subject : maps(field(document, "subjects"))) {
         if (text(field(*subject, "status")) == QLatin1String("paused"))
             continue;
-        view.subjects.push_back({text(field(*subject, "id")), text(field(*subject, "name"), QStringLiteral("未命名学科"))});
+        view.subjects.push_back({text(field(*subject, "id")),
+                                 text(field(*subject, "name"), QStringLiteral("未命名学科"))});
     }
     const auto announcements = maps(field(document, "globalAnnouncements"));
     view.announcements = announcements;
     view.cards.reserve(announcements.size());
     for (const JsonObject* announcement : announcements) {
         const QString id = text(field(*announcement, "id"));
-        if (text(field(*announcement, "status"), QStringLiteral("published")) == QLatin1String("published")) {
+        if (text(field(*announcement, "status"), QStringLiteral("published"))
+            == QLatin1String("published")) {
             CelebrationCard card;
             card.id = id;
-            card.title = QStringLiteral("🏆 🎆 ") + text(field(*announcement, "title"), QStringLiteral("学习喜报"))
-                         + QStringLiteral(" 🎉");
-            card.text = text(field(*announcement, "text"), QStringLiteral("取得阶段进步，继续保持！"));
+            card.title = QStringLiteral("🏆 🎆 ")
+                + text(field(*announcement, "title"), QStringLiteral("学习喜报"))
+                + QStringLiteral(" 🎉");
+            card.text
+                = text(field(*announcement, "text"), QStringLiteral("取得阶段进步，继续保持！"));
             card.date = text(field(*announcement, "date").is_null() ? field(*announcement, "at")
-                                                                     : field(*announcement, "date"));
+                                                                    : field(*announcement, "date"));
             card.palette = int(view.published.size() % 4);
             view.published.push_back(std::move(card));
         }
@@ -52,12 +56,12 @@ AnnouncementsView announcementsView(const JsonObject& document)
         card.id = id;
         card.title = text(field(*announcement, "title"), QStringLiteral("未命名喜报"));
         card.status = text(field(*announcement, "status"), QStringLiteral("draft"));
-        card.statusLabel = card.status == QLatin1String("published")   ? QStringLiteral("已发布")
-                           : card.status == QLatin1String("retracted") ? QStringLiteral("已撤回")
-                                                                       : QStringLiteral("草稿");
-        card.details = text(field(*announcement, "subjectName"), QStringLiteral("未指定学科")) + QStringLiteral(" · ")
-                       + scoreText(*announcement) + QStringLiteral(" · ")
-                       + text(field(*announcement, "date"), QStringLiteral("未设置日期"));
+        card.statusLabel = card.status == QLatin1String("published") ? QStringLiteral("已发布")
+            : card.status == QLatin1String("retracted")              ? QStringLiteral("已撤回")
+                                                                     : QStringLiteral("草稿");
+        card.details = text(field(*announcement, "subjectName"), QStringLiteral("未指定学科"))
+            + QStringLiteral(" · ") + scoreText(*announcement) + QStringLiteral(" · ")
+            + text(field(*announcement, "date"), QStringLiteral("未设置日期"));
         card.description = text(field(*announcement, "description"));
         card.actions = {AnnouncementAction::edit,
                         card.status == QLatin1String("published") ? AnnouncementAction::retract
@@ -114,7 +118,8 @@ QString scoreText(const JsonObject& announcement)
         return QStringLiteral("未填写成绩对比");
     const JsonValue& improvement = field(announcement, "improvement");
     return textOf(original) + QStringLiteral(" → ") + textOf(current) + QStringLiteral("（提高 ")
-           + (improvement.is_null() ? QStringLiteral("-") : textOf(improvement)) + QStringLiteral("）");
+        + (improvement.is_null() ? QStringLiteral("-") : textOf(improvement))
+        + QStringLiteral("）");
 }
 
 bool validOptionalScore(const QString& value)
@@ -126,11 +131,13 @@ bool validOptionalScore(const QString& value)
 std::optional<QDate> storedDate(const JsonValue& value)
 {
     // The calendar date as written, before any time or zone.
-    static const QRegularExpression pattern(QStringLiteral(R"(^(\d{4})-(\d{2})-(\d{2})(?:$|[T ]))"));
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(^(\d{4})-(\d{2})-(\d{2})(?:$|[T ]))"));
     const QRegularExpressionMatch match = pattern.match(textValue(value));
     if (!match.hasMatch())
         return std::nullopt;
-    const QDate date(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
+    const QDate date(match.captured(1).toInt(), match.captured(2).toInt(),
+                     match.captured(3).toInt());
     if (!date.isValid())
         return std::nullopt;
     return date;
@@ -144,7 +151,8 @@ QString dateText(const QDate& date)
         .arg(date.day(), 2, 10, QLatin1Char('0'));
 }
 
-QString initialSubjectId(const JsonObject* announcement, const std::vector<AnnouncementSubject>& subjects)
+QString initialSubjectId(const JsonObject* announcement,
+                         const std::vector<AnnouncementSubject>& subjects)
 {
     if (announcement) {
         const QString stored = text(field(*announcement, "subjectId"));
@@ -173,8 +181,9 @@ JsonObject formBody(const AnnouncementForm& form, const JsonObject* announcement
     body["newScore"] = jsonText(form.newScore.trimmed());
     body["description"] = jsonText(form.description.trimmed());
     body["date"] = jsonText(dateText(form.date));
-    body["status"] = jsonText(announcement ? text(field(*announcement, "status"), QStringLiteral("draft"))
-                                           : QStringLiteral("draft"));
+    body["status"]
+        = jsonText(announcement ? text(field(*announcement, "status"), QStringLiteral("draft"))
+                                : QStringLiteral("draft"));
     return body;
 }
 

@@ -35,9 +35,9 @@ struct ManagementCard
 {
     QString id;
     QString title;
-    QString status;       // "published", "retracted", else a draft
+    QString status;  // "published", "retracted", else a draft
     QString statusLabel;  // "已发布", "已撤回", "草稿"
-    QString details;      // subject · score text · date
+    QString details;  // subject · score text · date
     QString description;
     std::array<AnnouncementAction, 3> actions{};  // 编辑, 发布 or 撤回, 删除
 
@@ -59,7 +59,7 @@ struct AnnouncementsView
     // the view keeps with it.
     std::vector<const JsonObject*> announcements;
     std::vector<CelebrationCard> published;
-    std::vector<ManagementCard> cards;      // one per announcement
+    std::vector<ManagementCard> cards;  // one per announcement
     std::vector<AnnouncementSubject> subjects;  // without paused ones
     bool canCreate() const { return canManage && !subjects.empty(); }
 };
@@ -86,7 +86,8 @@ std::optional<QDate> storedDate(const JsonValue& value);
 QString dateText(const QDate& date);
 
 // The dialog's subject to start with: the stored one when still offered, else the first.
-QString initialSubjectId(const JsonObject* announcement, const std::vector<AnnouncementSubject>& subjects);
+QString initialSubjectId(const JsonObject* announcement,
+                         const std::vector<AnnouncementSubject>& subjects);
 
 struct AnnouncementForm
 {

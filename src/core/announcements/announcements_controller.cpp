@@ -4,10 +4,13 @@
 
 namespace taliro::announcements {
 
-AnnouncementsController::AnnouncementsController(PageTimerFactory timers, QObject* parent) : QObject(parent)
+AnnouncementsController::AnnouncementsController(PageTimerFactory timers, QObject* parent)
+    : QObject(parent)
 {
     if (!timers)
-        timers = [](bool periodic, QObject* owner) -> PageTimer* { return new QtPageTimer(periodic, owner); };
+        timers = [](bool periodic, QObject* owner) -> PageTimer* {
+            return new QtPageTimer(periodic, owner);
+        };
     connect(&m_writer, &PageWriter::busyChanged, this, &AnnouncementsController::busyChanged);
     connect(&m_writer, &PageWriter::notice, this, &AnnouncementsController::notice);
     m_carouselTimer = timers(true, this);
@@ -30,10 +33,11 @@ void AnnouncementsController::stop()
     m_celebrationTimer->stop();
 }
 
-void AnnouncementsController::setInputs(WorkspaceDocument document, PostOp post, PutOp put, DeleteOp del,
-                                        RefreshOp refresh)
+void AnnouncementsController::setInputs(WorkspaceDocument document, PostOp post, PutOp put,
+                                        DeleteOp del, RefreshOp refresh)
 {
-    m_writer.setOperations(PageOperations{std::move(post), std::move(put), std::move(del)}, std::move(refresh));
+    m_writer.setOperations(PageOperations{std::move(post), std::move(put), std::move(del)},
+                           std::move(refresh));
     if (document && document == m_document)
         return;
     m_document = std::move(document);
@@ -53,7 +57,8 @@ void AnnouncementsController::tick()
 
 QCoro::Task<void> AnnouncementsController::create(JsonObject body)
 {
-    co_await run(PageWriteMethod::post, QStringLiteral("/api/announcements"), body, QStringLiteral("喜报草稿已保存"), false);
+    co_await run(PageWriteMethod::post, QStringLiteral("/api/announcements"), body,
+                 QStringLiteral("喜报草稿已保存"), false);
 }
 
 const ManagementCard* AnnouncementsController::card(const QString& id) const
@@ -98,7 +103,8 @@ QCoro::Task<void> AnnouncementsController::changeStatus(QString id, QString acti
     const bool publish = action == QLatin1String("publish");
     JsonObject body;
     body["action"] = jsonText(action);
-    co_await run(PageWriteMethod::put, *path, body, publish ? QStringLiteral("喜报已发布") : QStringLiteral("喜报已撤回"), publish);
+    co_await run(PageWriteMethod::put, *path, body,
+                 publish ? QStringLiteral("喜报已发布") : QStringLiteral("喜报已撤回"), publish);
 }
 
 QCoro::Task<void> AnnouncementsController::remove(QString id)
@@ -109,10 +115,12 @@ QCoro::Task<void> AnnouncementsController::remove(QString id)
     co_await run(PageWriteMethod::del, *path, JsonObject{}, QStringLiteral("喜报已删除"), false);
 }
 
-QCoro::Task<void> AnnouncementsController::run(PageWriteMethod method, QString path, JsonObject body,
-                                               QString success, bool celebrate)
+QCoro::Task<void> AnnouncementsController::run(PageWriteMethod method, QString path,
+                                               JsonObject body, QString success, bool celebrate)
 {
-    PageWriteRequest request{.method = method, .path = std::move(path), .body = std::move(body),
+    PageWriteRequest request{.method = method,
+                             .path = std::move(path),
+                             .body = std::move(body),
                              .success = std::move(success)};
     if (celebrate)
         request.onDone = [this] { this->celebrate(); };

@@ -22,7 +22,8 @@ public:
     explicit AnnouncementsController(PageTimerFactory timers = {}, QObject* parent = nullptr);
     ~AnnouncementsController() override;
 
-    void setInputs(WorkspaceDocument document, PostOp post, PutOp put, DeleteOp del, RefreshOp refresh);
+    void setInputs(WorkspaceDocument document, PostOp post, PutOp put, DeleteOp del,
+                   RefreshOp refresh);
     const AnnouncementsView& view() const { return m_view; }
     bool busy() const { return m_writer.isBusy(); }
     bool celebrating() const { return m_celebrating; }
@@ -64,7 +65,8 @@ private:
     // The path of a write to `id`: nothing (and a notice) when the record is gone or its id
     // cannot be a path segment.
     std::optional<QString> writablePath(const QString& id);
-    QCoro::Task<void> run(PageWriteMethod method, QString path, JsonObject body, QString success, bool celebrate);
+    QCoro::Task<void> run(PageWriteMethod method, QString path, JsonObject body, QString success,
+                          bool celebrate);
     void celebrate();
     void setCelebrating(bool celebrating);
 

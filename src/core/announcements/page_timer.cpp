@@ -4,7 +4,8 @@
 
 namespace taliro::announcements {
 
-QtPageTimer::QtPageTimer(bool periodic, QObject* parent) : PageTimer(parent), m_timer(new QTimer(this))
+QtPageTimer::QtPageTimer(bool periodic, QObject* parent)
+    : PageTimer(parent), m_timer(new QTimer(this))
 {
     m_timer->setSingleShot(!periodic);
     connect(m_timer, &QTimer::timeout, this, &PageTimer::fired);

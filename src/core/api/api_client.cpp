@@ -22,9 +22,9 @@ namespace taliro {
 
 QString ApiResponseFormatException::message() const
 {
-    return QStringLiteral("服务器接口返回了网页/非 JSON 内容，客户端已拦截。接口：") + m_path +
-           QStringLiteral("，HTTP ") + QString::number(m_statusCode) +
-           QStringLiteral("。请检查后端 API 路由或旧品牌配置。返回片段：") + m_bodyPreview;
+    return QStringLiteral("服务器接口返回了网页/非 JSON 内容，客户端已拦截。接口：") + m_path
+        + QStringLiteral("，HTTP ") + QString::number(m_statusCode)
+        + QStringLiteral("。请检查后端 API 路由或旧品牌配置。返回片段：") + m_bodyPreview;
 }
 
 QString Utf8DecodeException::message() const
@@ -33,12 +33,9 @@ QString Utf8DecodeException::message() const
 }
 
 ApiClient::ApiClient(const QString& baseUrl, QObject* parent)
-    : QObject(parent),
-      m_network(net::createNetworkManager(this)),
-      m_baseUrl(normalizeBaseUrl(baseUrl)),
-      m_transferTimeout(net::kTransferTimeout)
-{
-}
+    : QObject(parent), m_network(net::createNetworkManager(this)),
+      m_baseUrl(normalizeBaseUrl(baseUrl)), m_transferTimeout(net::kTransferTimeout)
+{ }
 
 ApiClient::~ApiClient() = default;
 
@@ -76,15 +73,18 @@ QString ApiClient::normalizeBaseUrl(const QString& input)
         const QString host = url.host().toLower();
         if (host == QLatin1String(TALIRO_LEGACY_SERVER_ADDRESS))
             return defaultServerUrl();
-        const int schemeDefault = scheme == QLatin1String("http") ? 80 : scheme == QLatin1String("https") ? 443 : -1;
-        const QString portPart =
-            url.port() != -1 && url.port() != schemeDefault ? QStringLiteral(":%1").arg(url.port()) : QString();
+        const int schemeDefault = scheme == QLatin1String("http") ? 80
+            : scheme == QLatin1String("https")                    ? 443
+                                                                  : -1;
+        const QString portPart = url.port() != -1 && url.port() != schemeDefault
+            ? QStringLiteral(":%1").arg(url.port())
+            : QString();
         const QString hostPart = host.contains(u':') ? u'[' + host + u']' : host;
         // Plain http to the default host is upgraded to the default's https (an installation
         // whose default server is itself plain http, such as a local simulator, keeps http).
         const QUrl defaultUrl(defaultServerUrl());
-        if (scheme == QLatin1String("http") && host == defaultUrl.host().toLower() &&
-            defaultUrl.scheme() == QLatin1String("https"))
+        if (scheme == QLatin1String("http") && host == defaultUrl.host().toLower()
+            && defaultUrl.scheme() == QLatin1String("https"))
             return QStringLiteral("https://") + hostPart + portPart;
         return scheme + QStringLiteral("://") + hostPart + portPart;
     }
@@ -109,7 +109,8 @@ std::vector<std::pair<QByteArray, QByteArray>> ApiClient::headers() const
 
 namespace {
 
-QNetworkRequest buildRequest(const QUrl& url, const std::vector<std::pair<QByteArray, QByteArray>>& headers)
+QNetworkRequest buildRequest(const QUrl& url,
+                             const std::vector<std::pair<QByteArray, QByteArray>>& headers)
 {
     QNetworkRequest request(url);
     net::prepareRequest(request);
@@ -140,7 +141,8 @@ QCoro::Task<JsonObject> ApiClient::post(QString path, JsonObject body)
     return send("POST", std::move(path), std::move(body));
 }
 
-QCoro::Task<JsonObject> ApiClient::upload(QByteArray method, QString path, JsonObject body, UploadProgress* progress)
+QCoro::Task<JsonObject> ApiClient::upload(QByteArray method, QString path, JsonObject body,
+                                          UploadProgress* progress)
 {
     return send(std::move(method), std::move(path), std::move(body), progress);
 }
@@ -155,7 +157,8 @@ QCoro::Task<JsonObject> ApiClient::del(QString path)
     return send("DELETE", std::move(path), JsonObject{});
 }
 
-QCoro::Task<JsonObject> ApiClient::send(QByteArray method, QString path, JsonObject body, UploadProgress* progress)
+QCoro::Task<JsonObject> ApiClient::send(QByteArray method, QString path, JsonObject body,
+                                        UploadProgress* progress)
 {
     const QNetworkRequest request = buildRequest(uri(path), headers());
     // The body is written from where it lies (a file's data URL is not copied once more).
@@ -175,8 +178,8 @@ QCoro::Task<JsonObject> ApiClient::receive(QNetworkReply* reply, QString path, q
     // unbounded it takes in a large document's bytes faster than they are parsed, and they wait
     // in its memory beside the value being built from them.
     reply->setReadBufferSize(kReadAhead);
-    const QMetaObject::Connection reading =
-        connect(reply, &QIODevice::readyRead, reply, [reader, reply] { reader->take(*reply); });
+    const QMetaObject::Connection reading
+        = connect(reply, &QIODevice::readyRead, reply, [reader, reply] { reader->take(*reply); });
     co_await net::replyFinished(reply);
     if (!guard || !self)
         throw NetworkException(QStringLiteral("请求已取消"));
@@ -219,7 +222,8 @@ JsonObject ApiClient::decode(ApiAnswer answer, const QString& path, std::optiona
     bool blank = isBlank(answer.body);
     enum class Fault { none, utf8, format } fault = Fault::none;
     if (!blank) {
-        const std::string_view bytes(answer.body.constData(), static_cast<size_t>(answer.body.size()));
+        const std::string_view bytes(answer.body.constData(),
+                                     static_cast<size_t>(answer.body.size()));
         std::optional<JsonValue> parsed = std::move(answer.parsed);
         // A body let go of after its beginning was parsed as it came: the beginning alone may be
         // a JSON text (digits of a longer number), but it is not the answer.
@@ -251,14 +255,16 @@ JsonObject ApiClient::decode(ApiAnswer answer, const QString& path, std::optiona
         QByteArray first = answer.setCookie;
         first.truncate(first.indexOf('\n') < 0 ? first.size() : first.indexOf('\n'));
         const qsizetype semicolon = first.indexOf(';');
-        const QString pair = QString::fromUtf8(semicolon < 0 ? first : first.left(semicolon)).trimmed();
+        const QString pair
+            = QString::fromUtf8(semicolon < 0 ? first : first.left(semicolon)).trimmed();
         if (!pair.isEmpty())
             m_cookie = pair;
     }
     if (fault == Fault::utf8)
         throw Utf8DecodeException();
     if (fault == Fault::format)
-        throw ApiResponseFormatException(path, answer.status, previewBody(QString::fromUtf8(answer.body)));
+        throw ApiResponseFormatException(path, answer.status,
+                                         previewBody(QString::fromUtf8(answer.body)));
 
     // 4. Success.
     if (answer.status >= 200 && answer.status <= 299) {
@@ -272,7 +278,8 @@ JsonObject ApiClient::decode(ApiAnswer answer, const QString& path, std::optiona
     // 5-6. Unauthorised.
     if (answer.status == 401) {
         if (path == QLatin1String("/api/login"))
-            throw ApiRequestException(QStringLiteral("账号或密码不正确，或者服务端登录接口未正确放行。"));
+            throw ApiRequestException(
+                QStringLiteral("账号或密码不正确，或者服务端登录接口未正确放行。"));
         if (currentSession) {
             m_cookie.clear();
             ++m_session;
@@ -330,8 +337,10 @@ PageOperations ApiClient::pageOperations()
     };
     ops.del = [self](QString path) { return self ? self->del(std::move(path)) : clientGone(); };
     ops.get = [self](QString path) { return self ? self->get(std::move(path)) : clientGone(); };
-    ops.upload = [self](QByteArray method, QString path, JsonObject body, UploadProgress* progress) {
-        return self ? self->upload(std::move(method), std::move(path), std::move(body), progress) : clientGone();
+    ops.upload = [self](QByteArray method, QString path, JsonObject body,
+                        UploadProgress* progress) {
+        return self ? self->upload(std::move(method), std::move(path), std::move(body), progress)
+                    : clientGone();
     };
     return ops;
 }

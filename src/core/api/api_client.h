@@ -73,7 +73,10 @@ public:
         ++m_session;
     }
     // Called when the server answers 401 to any path but "/api/login".
-    void setOnUnauthorized(std::function<void()> callback) { m_onUnauthorized = std::move(callback); }
+    void setOnUnauthorized(std::function<void()> callback)
+    {
+        m_onUnauthorized = std::move(callback);
+    }
     // A request that goes this long without a byte fails with "网络请求超时" (60 s unless set;
     // zero: never).
     void setTransferTimeout(std::chrono::milliseconds timeout) { m_transferTimeout = timeout; }
@@ -83,7 +86,8 @@ public:
     QCoro::Task<JsonObject> post(QString path, JsonObject body);
     // A POST or PUT (`method`) that carries files: as post() and put(), its body's bytes sent
     // reported into `progress`.
-    QCoro::Task<JsonObject> upload(QByteArray method, QString path, JsonObject body, UploadProgress* progress);
+    QCoro::Task<JsonObject> upload(QByteArray method, QString path, JsonObject body,
+                                   UploadProgress* progress);
     QCoro::Task<JsonObject> put(QString path, JsonObject body);
     QCoro::Task<JsonObject> del(QString path);
 
@@ -96,7 +100,8 @@ public:
     // leaves the session alone and only reaches its caller. An answer whose length was not
     // checked and whose JSON text stops early fails as cut short (NetworkException) and changes
     // nothing.
-    JsonObject decode(ApiAnswer answer, const QString& path, std::optional<quint64> session = std::nullopt);
+    JsonObject decode(ApiAnswer answer, const QString& path,
+                      std::optional<quint64> session = std::nullopt);
 
     // post/put/delete/get/upload as values bound to this client.
     PageOperations pageOperations();
@@ -117,6 +122,5 @@ private:
     quint64 m_session = 0;
     std::chrono::milliseconds m_transferTimeout;
 };
-
 
 }  // namespace taliro

@@ -8,7 +8,7 @@ namespace taliro {
 class ApiRequestException : public AppException
 {
 public:
-    explicit ApiRequestException(QString message) : m_message(std::move(message)) {}
+    explicit ApiRequestException(QString message) : m_message(std::move(message)) { }
     QString message() const override { return m_message; }
 
 private:
@@ -21,8 +21,7 @@ class ApiResponseFormatException : public AppException
 public:
     ApiResponseFormatException(QString path, int statusCode, QString bodyPreview)
         : m_path(std::move(path)), m_statusCode(statusCode), m_bodyPreview(std::move(bodyPreview))
-    {
-    }
+    { }
     QString path() const { return m_path; }
     int statusCode() const { return m_statusCode; }
     QString bodyPreview() const { return m_bodyPreview; }
@@ -38,7 +37,7 @@ private:
 class NetworkException : public AppException
 {
 public:
-    explicit NetworkException(QString message) : m_message(std::move(message)) {}
+    explicit NetworkException(QString message) : m_message(std::move(message)) { }
     QString message() const override { return m_message; }
 
 private:

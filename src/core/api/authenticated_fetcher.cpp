@@ -12,8 +12,7 @@ namespace taliro {
 
 AuthenticatedFetcher::AuthenticatedFetcher(ApiClient* api, QObject* parent)
     : QObject(parent), m_api(api), m_network(net::createNetworkManager(this))
-{
-}
+{ }
 
 AuthenticatedFetcher::~AuthenticatedFetcher() = default;
 
@@ -27,7 +26,8 @@ QUrl AuthenticatedFetcher::address(const QString& link) const
     return net::serverAddress(baseUrl(), link);
 }
 
-QCoro::Task<QByteArray> AuthenticatedFetcher::download(QString link, workspace_pages::DownloadRules rules)
+QCoro::Task<QByteArray> AuthenticatedFetcher::download(QString link,
+                                                       workspace_pages::DownloadRules rules)
 {
     // Everything this needs of the fetcher is taken before the wait; the request keeps running
     // (and fails as cancelled) if the fetcher goes meanwhile.
@@ -36,7 +36,8 @@ QCoro::Task<QByteArray> AuthenticatedFetcher::download(QString link, workspace_p
     const QUrl target = net::serverAddress(base, link);
     if (!target.isValid())
         throw TextException(rules.invalidAddressText);
-    co_return co_await workspace_pages::downloadWorkspaceFile(m_network, target, base, cookie, std::move(rules));
+    co_return co_await workspace_pages::downloadWorkspaceFile(m_network, target, base, cookie,
+                                                              std::move(rules));
 }
 
 QCoro::Task<QByteArray> AuthenticatedFetcher::fetchImage(QString link)

@@ -26,7 +26,7 @@ public:
     static constexpr qsizetype kPreviewBytes = 1024;  // printable characters a preview is cut from
 
     // `keptBytes`: how much of the body is kept at least before the rest is let go.
-    explicit BodyReader(qsizetype keptBytes = kKeptBytes) : m_keptBytes(keptBytes) {}
+    explicit BodyReader(qsizetype keptBytes = kKeptBytes) : m_keptBytes(keptBytes) { }
 
     // Takes what the reply has ready now.
     void take(QNetworkReply& reply);

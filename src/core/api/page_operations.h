@@ -24,8 +24,8 @@ using RefreshOp = std::function<QCoro::Task<void>()>;
 // A POST or PUT (`method`) whose body carries files: as PostOp/PutOp, reporting the body's bytes
 // sent into `progress` (when not null; it is only touched before the operation's first wait, so it
 // may go away while the request runs).
-using UploadOp =
-    std::function<QCoro::Task<JsonObject>(QByteArray method, QString path, JsonObject body, UploadProgress* progress)>;
+using UploadOp = std::function<QCoro::Task<JsonObject>(QByteArray method, QString path,
+                                                       JsonObject body, UploadProgress* progress)>;
 
 struct PageOperations
 {
@@ -39,7 +39,7 @@ struct PageOperations
 // Sends `body` with `method` ("POST" or "PUT") through the page's upload operation with
 // `progress` when it has one, else through its post or put (the progress then only hears of the
 // end). Fails with "当前无法提交" without either.
-QCoro::Task<JsonObject> sendUpload(PageOperations operations, QByteArray method, QString path, JsonObject body,
-                                   UploadProgress* progress);
+QCoro::Task<JsonObject> sendUpload(PageOperations operations, QByteArray method, QString path,
+                                   JsonObject body, UploadProgress* progress);
 
 }  // namespace taliro

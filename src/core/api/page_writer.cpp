@@ -7,7 +7,8 @@
 
 namespace taliro {
 
-QCoro::Task<JsonObject> sendPageWrite(PageOperations operations, PageWriteMethod method, QString path, JsonObject body)
+QCoro::Task<JsonObject> sendPageWrite(PageOperations operations, PageWriteMethod method,
+                                      QString path, JsonObject body)
 {
     switch (method) {
     case PageWriteMethod::post:
@@ -26,8 +27,8 @@ QCoro::Task<JsonObject> sendPageWrite(PageOperations operations, PageWriteMethod
     throw TextException(QStringLiteral("当前无法提交"));
 }
 
-QCoro::Task<JsonObject> sendUpload(PageOperations operations, QByteArray method, QString path, JsonObject body,
-                                   UploadProgress* progress)
+QCoro::Task<JsonObject> sendUpload(PageOperations operations, QByteArray method, QString path,
+                                   JsonObject body, UploadProgress* progress)
 {
     if (operations.upload)
         co_return co_await operations.upload(method, path, std::move(body), progress);
@@ -38,7 +39,7 @@ QCoro::Task<JsonObject> sendUpload(PageOperations operations, QByteArray method,
     throw TextException(QStringLiteral("当前无法提交"));
 }
 
-PageWriter::PageWriter(QObject* parent) : QObject(parent) {}
+PageWriter::PageWriter(QObject* parent) : QObject(parent) { }
 
 void PageWriter::setOperations(PageOperations operations, RefreshOp refresh)
 {
@@ -103,7 +104,8 @@ QCoro::Task<bool> PageWriter::run(PageWriteRequest request, bool exclusive)
         if (request.progress && request.method != PageWriteMethod::del) {
             UploadProgress* progress = request.progress;
             const QByteArray method = request.method == PageWriteMethod::put ? "PUT" : "POST";
-            answer = co_await sendUpload(operations, method, request.path, std::move(request.body), progress);
+            answer = co_await sendUpload(operations, method, request.path, std::move(request.body),
+                                         progress);
         } else {
             answer = co_await sendPageWrite(operations, request.method, request.path, request.body);
         }

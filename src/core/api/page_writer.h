@@ -60,7 +60,8 @@ struct PageWriteRequest
 
 // Sends `body` to `path` through the operation of `method`; fails with "当前无法提交" when the
 // page has no such operation, else as the operation does.
-QCoro::Task<JsonObject> sendPageWrite(PageOperations operations, PageWriteMethod method, QString path, JsonObject body);
+QCoro::Task<JsonObject> sendPageWrite(PageOperations operations, PageWriteMethod method,
+                                      QString path, JsonObject body);
 
 class PageWriter : public QObject
 {

@@ -35,9 +35,11 @@ QString mimeTypeForFile(const QString& name)
          QLatin1String("application/vnd.openxmlformats-officedocument.wordprocessingml.document")},
         {QLatin1String(".ppt"), QLatin1String("application/vnd.ms-powerpoint")},
         {QLatin1String(".pptx"),
-         QLatin1String("application/vnd.openxmlformats-officedocument.presentationml.presentation")},
+         QLatin1String(
+             "application/vnd.openxmlformats-officedocument.presentationml.presentation")},
         {QLatin1String(".xls"), QLatin1String("application/vnd.ms-excel")},
-        {QLatin1String(".xlsx"), QLatin1String("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet")},
+        {QLatin1String(".xlsx"),
+         QLatin1String("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet")},
         {QLatin1String(".csv"), QLatin1String("text/csv")},
         {QLatin1String(".zip"), QLatin1String("application/zip")},
         {QLatin1String(".mp3"), QLatin1String("audio/mpeg")},
@@ -86,8 +88,8 @@ QString formatBytes(qint64 count)
 
 bool isBidiControl(char16_t ch)
 {
-    return (ch >= 0x202A && ch <= 0x202E) || (ch >= 0x2066 && ch <= 0x2069) || ch == 0x200E || ch == 0x200F
-           || ch == 0x061C;
+    return (ch >= 0x202A && ch <= 0x202E) || (ch >= 0x2066 && ch <= 0x2069) || ch == 0x200E
+        || ch == 0x200F || ch == 0x061C;
 }
 
 QString withoutBidiControls(const QString& text)

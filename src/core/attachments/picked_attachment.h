@@ -10,8 +10,8 @@ namespace taliro {
 
 struct PickedAttachment
 {
-    QString name;   // file name without its folder
-    QString path;   // full local path, trimmed; never empty
+    QString name;  // file name without its folder
+    QString path;  // full local path, trimmed; never empty
     qint64 size = 0;
 
     friend bool operator==(const PickedAttachment&, const PickedAttachment&) = default;

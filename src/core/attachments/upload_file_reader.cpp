@@ -44,14 +44,16 @@ QByteArray readLimited(const UploadSource& file)
     if (!source.open(QIODevice::ReadOnly))
         unreadable(file);
     constexpr qint64 kMostRead = kMaxUploadFileBytes + 1;
-    QByteArray bytes(static_cast<qsizetype>(qMin<qint64>(qMax<qint64>(source.size(), 0) + 1, kMostRead)),
-                     Qt::Uninitialized);
+    QByteArray bytes(
+        static_cast<qsizetype>(qMin<qint64>(qMax<qint64>(source.size(), 0) + 1, kMostRead)),
+        Qt::Uninitialized);
     qint64 got = 0;
     for (;;) {
         if (got == bytes.size()) {
             if (got >= kMostRead)
                 break;
-            bytes.resize(static_cast<qsizetype>(qMin<qint64>(qMax<qint64>(got * 2, 1 << 16), kMostRead)));
+            bytes.resize(
+                static_cast<qsizetype>(qMin<qint64>(qMax<qint64>(got * 2, 1 << 16), kMostRead)));
         }
         const qint64 n = source.read(bytes.data() + got, bytes.size() - got);
         if (n < 0)

@@ -19,7 +19,7 @@ struct UploadSource
     QString path;
 };
 
-inline constexpr qint64 kMaxUploadFileBytes = 20LL * 1024 * 1024;     // each file
+inline constexpr qint64 kMaxUploadFileBytes = 20LL * 1024 * 1024;  // each file
 inline constexpr qint64 kMaxUploadRequestBytes = 50LL * 1024 * 1024;  // the files of one request
 
 // The bytes of each file in order. Fails with "文件不存在：" + path, "无法读取文件：" + name (not a

@@ -81,7 +81,8 @@ AppBrand AppBrand::load()
     }
     QStringList installed{QDir::current().filePath(QStringLiteral("app_brand.json"))};
     if (QCoreApplication::instance())
-        installed << QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("app_brand.json"));
+        installed << QDir(QCoreApplication::applicationDirPath())
+                         .filePath(QStringLiteral("app_brand.json"));
     for (const QString& path : installed) {
         if (const auto bytes = readInstalledFile(path)) {
             if (auto brand = fromFileContent(*bytes))
@@ -93,7 +94,8 @@ AppBrand AppBrand::load()
 
 std::optional<AppBrand> AppBrand::fromFileContent(const QByteArray& bytes)
 {
-    const auto value = tryParseJson(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    const auto value
+        = tryParseJson(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
     if (!value || !value->is_object())
         return std::nullopt;
     return brandFrom(value->as_object());
@@ -133,7 +135,8 @@ bool AppBrand::remember(QString* error) const
             *error = QStringLiteral("无法创建用户数据目录。");
         return false;
     }
-    return storage::writeFileAtomically(path, QByteArray::fromStdString(toJsonText(toJson())), error);
+    return storage::writeFileAtomically(path, QByteArray::fromStdString(toJsonText(toJson())),
+                                        error);
 }
 
 JsonObject AppBrand::toJson() const
@@ -151,9 +154,9 @@ JsonObject AppBrand::toJson() const
 AppBrand AppBrand::copyWith(const Changes& changes) const
 {
     return AppBrand{
-        changes.appName.value_or(appName),         changes.badge.value_or(badge),
-        changes.subtitle.value_or(subtitle),       changes.poweredText.value_or(poweredText),
-        changes.logoText.value_or(logoText),       changes.serverUrl.value_or(serverUrl),
+        changes.appName.value_or(appName),   changes.badge.value_or(badge),
+        changes.subtitle.value_or(subtitle), changes.poweredText.value_or(poweredText),
+        changes.logoText.value_or(logoText), changes.serverUrl.value_or(serverUrl),
     };
 }
 

@@ -65,8 +65,10 @@ ChatController::ChatController(QObject* parent)
             m_search.changed(messages(), first, last, people());
     });
     connect(&m_selection, &ChatSelection::messagesReset, this, [this] { m_search.invalidate(); });
-    connect(&m_selection, &ChatSelection::messagesInsertedAtTop, this, &ChatController::messagesInsertedAtTop);
-    connect(&m_selection, &ChatSelection::messagesInsertedAtEnd, this, &ChatController::messagesInsertedAtEnd);
+    connect(&m_selection, &ChatSelection::messagesInsertedAtTop, this,
+            &ChatController::messagesInsertedAtTop);
+    connect(&m_selection, &ChatSelection::messagesInsertedAtEnd, this,
+            &ChatController::messagesInsertedAtEnd);
     connect(&m_selection, &ChatSelection::messagesChanged, this, &ChatController::messagesChanged);
     connect(&m_selection, &ChatSelection::messagesReset, this, &ChatController::messagesReset);
     connect(&m_directory, &ChatDirectory::changed, this, [this] {
@@ -176,8 +178,9 @@ std::vector<JsonObject> ChatController::contacts() const
 {
     std::vector<JsonObject> out = listOfMaps(field(document(), "contactUsers"));
     const QString me = currentUserId();
-    out.erase(std::remove_if(out.begin(), out.end(),
-                             [&](const JsonObject& contact) { return textValue(field(contact, "id")) == me; }),
+    out.erase(std::remove_if(
+                  out.begin(), out.end(),
+                  [&](const JsonObject& contact) { return textValue(field(contact, "id")) == me; }),
               out.end());
     return out;
 }
@@ -283,7 +286,8 @@ void ChatController::loadOlderMessages()
         loadConversationMessages(m_selection.kind(), *id, true);
 }
 
-void ChatController::onPageLoaded(const QString& key, const ConversationMessageStore::Change& change)
+void ChatController::onPageLoaded(const QString& key,
+                                  const ConversationMessageStore::Change& change)
 {
     if (key != currentConversationKey())
         return;
@@ -317,12 +321,14 @@ void ChatController::setPendingMessages(std::vector<JsonObject> messages)
     refreshVisibleMessages();
 }
 
-bool ChatController::belongsTo(const JsonObject& message, const QString& kind, const QString& id) const
+bool ChatController::belongsTo(const JsonObject& message, const QString& kind,
+                               const QString& id) const
 {
     return ChatConversationMatch(kind, id, currentUserId())(message);
 }
 
-void ChatController::refreshVisibleMessages(bool reset, const ConversationMessageStore::Change* change)
+void ChatController::refreshVisibleMessages(bool reset,
+                                            const ConversationMessageStore::Change* change)
 {
     const QString key = currentConversationKey();
     ChatSelection::Sources sources;
@@ -374,21 +380,24 @@ QString ChatController::latestMessageCreatedAt(const QString& kind, const QStrin
     std::optional<AppDateTime> latest;
     if (const ChatConversationIndex* index = currentIndex()) {
         latest = index->latestTime(key);
-    } else if (m_latestRead && m_latestRead->key == key && sameDocument(m_latestRead->document, m_inputs.workspace)
+    } else if (m_latestRead && m_latestRead->key == key
+               && sameDocument(m_latestRead->document, m_inputs.workspace)
                && m_latestRead->userId == currentUserId()) {
         latest = m_latestRead->latest;
     } else {
         // Without an index (the sidebar has not asked for one): this conversation's messages
         // only, once per document.
-        if (const JsonArray* list = field(document(), kind == kGroup ? "groupMessages" : "directMessages").if_array()) {
+        if (const JsonArray* list
+            = field(document(), kind == kGroup ? "groupMessages" : "directMessages").if_array()) {
             const ChatConversationMatch belongs(kind, id, currentUserId());
             for (const JsonValue& entry : *list) {
                 const JsonObject* message = entry.if_object();
                 if (!message || !belongs(*message))
                     continue;
                 const auto created = parseAppDateTime(field(*message, messagekey::kCreatedAt));
-                if (created && created->microsecondsSinceEpoch > 0 &&
-                    (!latest || created->microsecondsSinceEpoch > latest->microsecondsSinceEpoch))
+                if (created && created->microsecondsSinceEpoch > 0
+                    && (!latest
+                        || created->microsecondsSinceEpoch > latest->microsecondsSinceEpoch))
                     latest = created;
             }
         }
@@ -398,8 +407,8 @@ QString ChatController::latestMessageCreatedAt(const QString& kind, const QStrin
         if (!belongsTo(message, kind, id))
             continue;
         const auto created = parseAppDateTime(field(message, messagekey::kCreatedAt));
-        if (created && created->microsecondsSinceEpoch > 0 &&
-            (!latest || created->microsecondsSinceEpoch > latest->microsecondsSinceEpoch))
+        if (created && created->microsecondsSinceEpoch > 0
+            && (!latest || created->microsecondsSinceEpoch > latest->microsecondsSinceEpoch))
             latest = created;
     }
     return latest ? formatAppDateTime(*latest) : QString();
@@ -418,7 +427,9 @@ void ChatController::markConversationRead(QString kind, QString id, QString show
     if (!shownUpTo.isEmpty()) {
         // A live reply is in the loaded page long before it is in a document.
         const auto shownTime = parseAppDateTime(JsonValue(fromQString(shownUpTo)));
-        if (shownTime && (!markTime || shownTime->microsecondsSinceEpoch > markTime->microsecondsSinceEpoch)) {
+        if (shownTime
+            && (!markTime
+                || shownTime->microsecondsSinceEpoch > markTime->microsecondsSinceEpoch)) {
             mark = shownUpTo;
             markTime = shownTime;
         }
@@ -478,7 +489,8 @@ QString ChatController::latestMessageSignature(const JsonObject& document) const
 {
     if (!m_selection.id())
         return {};
-    const JsonValue& list = field(document, m_selection.kind() == kGroup ? "groupMessages" : "directMessages");
+    const JsonValue& list
+        = field(document, m_selection.kind() == kGroup ? "groupMessages" : "directMessages");
     const JsonObject* best = nullptr;
     if (const JsonArray* array = list.if_array()) {
         const ChatConversationMatch belongs(m_selection.kind(), *m_selection.id(), currentUserId());
@@ -492,7 +504,8 @@ QString ChatController::latestMessageSignature(const JsonObject& document) const
     }
     if (!best)
         return {};
-    return textValue(field(*best, messagekey::kId)) + u':' + textValue(field(*best, messagekey::kCreatedAt));
+    return textValue(field(*best, messagekey::kId)) + u':'
+        + textValue(field(*best, messagekey::kCreatedAt));
 }
 
 QCoro::Task<void> ChatController::reload(bool silent)
@@ -592,38 +605,45 @@ const ChatConversationIndex& ChatController::conversationIndex() const
 const ChatConversationIndex* ChatController::currentIndex() const
 {
     const bool current = m_index && sameDocument(m_indexDocument, m_inputs.workspace)
-                         && m_index->currentUserId() == currentUserId();
+        && m_index->currentUserId() == currentUserId();
     return current ? &*m_index : nullptr;
 }
 
 ChatConversationFacts ChatController::conversationFacts() const
 {
-    return ChatConversationFacts{conversationIndex(), m_directory.entries(), m_marks.state().locallyReadAt};
+    return ChatConversationFacts{conversationIndex(), m_directory.entries(),
+                                 m_marks.state().locallyReadAt};
 }
 
-std::vector<const JsonObject*> ChatController::filteredGroupEntries(const QString& conversationSearch,
-                                                                    const QString& listFilter) const
+std::vector<const JsonObject*>
+ChatController::filteredGroupEntries(const QString& conversationSearch,
+                                     const QString& listFilter) const
 {
     return filterChatGroups(chatConversationEntries(field(document(), "serviceGroups")),
                             chatSidebarQuery(conversationSearch, listFilter), listMarks());
 }
 
-std::vector<const JsonObject*> ChatController::filteredContactEntries(const QString& conversationSearch,
-                                                                      const QString& listFilter) const
+std::vector<const JsonObject*>
+ChatController::filteredContactEntries(const QString& conversationSearch,
+                                       const QString& listFilter) const
 {
-    return filterChatContacts(chatConversationEntries(field(document(), "contactUsers"), currentUserId()),
-                              chatSidebarQuery(conversationSearch, listFilter), listMarks());
+    return filterChatContacts(
+        chatConversationEntries(field(document(), "contactUsers"), currentUserId()),
+        chatSidebarQuery(conversationSearch, listFilter), listMarks());
 }
 
-std::vector<JsonObject> ChatController::filteredGroups(const QString& conversationSearch, const QString& listFilter) const
+std::vector<JsonObject> ChatController::filteredGroups(const QString& conversationSearch,
+                                                       const QString& listFilter) const
 {
-    return filterChatGroups(groups(), chatSidebarQuery(conversationSearch, listFilter), listMarks());
+    return filterChatGroups(groups(), chatSidebarQuery(conversationSearch, listFilter),
+                            listMarks());
 }
 
 std::vector<JsonObject> ChatController::filteredContacts(const QString& conversationSearch,
                                                          const QString& listFilter) const
 {
-    return filterChatContacts(contacts(), chatSidebarQuery(conversationSearch, listFilter), listMarks());
+    return filterChatContacts(contacts(), chatSidebarQuery(conversationSearch, listFilter),
+                              listMarks());
 }
 
 QString ChatController::latestText(const QString& kind, const QString& id) const
@@ -639,10 +659,12 @@ qint64 ChatController::unreadCount(const QString& kind, const QString& id) const
 const JsonObject* ChatController::conversationEntry(const QString& kind, const QString& id) const
 {
     const QString me = currentUserId();
-    const bool lookupCurrent = m_entries && sameDocument(m_entries->document, m_inputs.workspace) && m_entries->userId == me;
+    const bool lookupCurrent = m_entries && sameDocument(m_entries->document, m_inputs.workspace)
+        && m_entries->userId == me;
     if (!lookupCurrent) {
-        const bool onThisDocument = m_entryAsked && sameDocument(m_entryAsked->document, m_inputs.workspace)
-                                    && m_entryAsked->userId == me;
+        const bool onThisDocument = m_entryAsked
+            && sameDocument(m_entryAsked->document, m_inputs.workspace)
+            && m_entryAsked->userId == me;
         if (onThisDocument && m_entryAsked->kind == kind && m_entryAsked->id == id)
             return m_entryAsked->entry;
         if (!onThisDocument) {
@@ -652,7 +674,8 @@ const JsonObject* ChatController::conversationEntry(const QString& kind, const Q
             const ChatTextMatch same(id);
             const bool contact = kind != kGroup;
             if (!(contact && id == me)) {
-                if (const JsonArray* array = field(document(), contact ? "contactUsers" : "serviceGroups").if_array()) {
+                if (const JsonArray* array
+                    = field(document(), contact ? "contactUsers" : "serviceGroups").if_array()) {
                     for (const JsonValue& value : *array) {
                         const JsonObject* entry = value.if_object();
                         if (entry && same(field(*entry, "id"))) {
@@ -709,13 +732,14 @@ std::optional<JsonObject> ChatController::selectedContact() const
 
 JsonObject ChatController::groupWithMemberContext(const JsonObject& group) const
 {
-    return chatGroupWithMemberContext(group,
-                                      groupContext(ChatContextTab::members, textValue(field(group, "id"))));
+    return chatGroupWithMemberContext(
+        group, groupContext(ChatContextTab::members, textValue(field(group, "id"))));
 }
 
 std::vector<JsonObject> ChatController::members(const JsonObject& group, const QString& query) const
 {
-    return chatGroupMembers(group, people(), groupContext(ChatContextTab::members, textValue(field(group, "id"))),
+    return chatGroupMembers(group, people(),
+                            groupContext(ChatContextTab::members, textValue(field(group, "id"))),
                             query);
 }
 
@@ -828,7 +852,8 @@ void ChatController::retryLocalTextMessage(const JsonObject& message)
     const QString id = textValue(field(message, messagekey::kLocalConversationId));
     const QString filePath = textValue(field(message, messagekey::kLocalFilePath));
     if (!filePath.isEmpty()) {
-        const PickedAttachment file{textValue(field(message, messagekey::kFileOriginalName)), filePath, 0};
+        const PickedAttachment file{textValue(field(message, messagekey::kFileOriginalName)),
+                                    filePath, 0};
         if (localId.isEmpty() || kind.isEmpty() || id.isEmpty() || file.name.isEmpty() || m_sending)
             return;
         retryFileMessage(localId, file, kind, id);
@@ -848,13 +873,15 @@ void ChatController::retryLocalTextMessage(const JsonObject& message)
     runTextSend(localId, kind, id, text);
 }
 
-void ChatController::replacePending(const QString& localId, const std::function<void(JsonObject&)>& change)
+void ChatController::replacePending(const QString& localId,
+                                    const std::function<void(JsonObject&)>& change)
 {
     m_selection.changePending(localId, change);
     refreshVisibleMessages();
 }
 
-QCoro::Task<void> ChatController::runTextSend(QString localId, QString kind, QString id, QString text)
+QCoro::Task<void> ChatController::runTextSend(QString localId, QString kind, QString id,
+                                              QString text)
 {
     QPointer<ChatController> self(this);
     const PostOp post = m_inputs.ops.post;
@@ -912,10 +939,11 @@ void ChatController::mergeImmediateMessageFor(const QString& kind, const JsonObj
     if (const JsonArray* list = field(copy, listKey).if_array())
         array = *list;
     const QString storedId = textValue(field(stored, messagekey::kId));
-    const bool added = !storedId.isEmpty() && std::none_of(array.begin(), array.end(), [&](const JsonValue& entry) {
-                           const JsonObject* message = entry.if_object();
-                           return message && textValue(field(*message, messagekey::kId)) == storedId;
-                       });
+    const bool added = !storedId.isEmpty()
+        && std::none_of(array.begin(), array.end(), [&](const JsonValue& entry) {
+               const JsonObject* message = entry.if_object();
+               return message && textValue(field(*message, messagekey::kId)) == storedId;
+           });
     if (added)
         array.insert(array.begin(), JsonValue(stored));
     copy[listKey] = std::move(array);
@@ -925,7 +953,8 @@ void ChatController::mergeImmediateMessageFor(const QString& kind, const JsonObj
         conversation = textValue(field(stored, messagekey::kGroupId));
     } else {
         const QString from = textValue(field(stored, messagekey::kFromUserId));
-        conversation = from == currentUserId() ? textValue(field(stored, messagekey::kToUserId)) : from;
+        conversation
+            = from == currentUserId() ? textValue(field(stored, messagekey::kToUserId)) : from;
     }
     const QString key = conversationKey(kind, conversation);
     if (const std::optional<ConversationMessageStore::Change> change = m_pages.merge(key, stored)) {

@@ -100,10 +100,11 @@ public:
     // The next older page of the selection (nothing while no id is selected).
     void loadOlderMessages();
     // Visible messages of the selection: its loaded page merged with its pending messages, else
-    // the 120 newest bootstrap messages and pending ones; messages hidden by the clear mark left out.
+    // the 120 newest bootstrap messages and pending ones; messages hidden by the clear mark left
+    // out.
     const MessageList& messages() const { return m_selection.messages(); }
     bool isLoadingMessages() const;  // of the selection
-    bool hasOlderMessages() const;   // of the selection
+    bool hasOlderMessages() const;  // of the selection
     // The stored cursor of a conversation: nothing when no page arrived, an empty optional
     // inside when the server said there is no older page.
     std::optional<std::optional<qint64>> messageCursor(const QString& key) const;
@@ -151,7 +152,10 @@ public:
     // message list's rows read them without a copy).
     const ChatPeople& people() const { return *sharedPeople(); }
     std::shared_ptr<const ChatPeople> sharedPeople() const;
-    ChatListMarks listMarks() const { return ChatListMarks{m_directory.entries(), m_marks.pinned()}; }
+    ChatListMarks listMarks() const
+    {
+        return ChatListMarks{m_directory.entries(), m_marks.pinned()};
+    }
     // What the document says of each conversation, made on first use after a new document.
     const ChatConversationIndex& conversationIndex() const;
     // The index when it has been made for the current document and user, else null (nothing made).
@@ -161,12 +165,15 @@ public:
     // that id, or null; valid while the document is the input.
     const JsonObject* conversationEntry(const QString& kind, const QString& id) const;
     // The sidebar lists as entries of the current document (valid while it is the input).
-    std::vector<const JsonObject*> filteredGroupEntries(const QString& conversationSearch, const QString& listFilter) const;
+    std::vector<const JsonObject*> filteredGroupEntries(const QString& conversationSearch,
+                                                        const QString& listFilter) const;
     std::vector<const JsonObject*> filteredContactEntries(const QString& conversationSearch,
                                                           const QString& listFilter) const;
     // The sidebar lists for the joined query of both sidebar fields.
-    std::vector<JsonObject> filteredGroups(const QString& conversationSearch, const QString& listFilter) const;
-    std::vector<JsonObject> filteredContacts(const QString& conversationSearch, const QString& listFilter) const;
+    std::vector<JsonObject> filteredGroups(const QString& conversationSearch,
+                                           const QString& listFilter) const;
+    std::vector<JsonObject> filteredContacts(const QString& conversationSearch,
+                                             const QString& listFilter) const;
     QString latestText(const QString& kind, const QString& id) const;
     qint64 unreadCount(const QString& kind, const QString& id) const;
     // With kind "group" / "direct": the selected entry, or nothing.
@@ -174,7 +181,8 @@ public:
     std::optional<JsonObject> selectedContact() const;
     // The group overlaid with its member context, and its members for `query`.
     JsonObject groupWithMemberContext(const JsonObject& group) const;
-    std::vector<JsonObject> members(const JsonObject& group, const QString& query = QString()) const;
+    std::vector<JsonObject> members(const JsonObject& group,
+                                    const QString& query = QString()) const;
 
     // ---- in-chat search ----
     bool isChatSearchOpen() const { return m_search.isOpen(); }
@@ -271,7 +279,10 @@ public:
     void setVoiceRecorderFactory(VoiceRecorderFactory factory);
     VoiceRecorder& voiceRecorder();
     // The recording's ticker counts one second per interval (tests shorten it or drive voiceTick).
-    void setVoiceTickInterval(std::chrono::milliseconds interval) { m_voice.setTickInterval(interval); }
+    void setVoiceTickInterval(std::chrono::milliseconds interval)
+    {
+        m_voice.setTickInterval(interval);
+    }
     bool isVoiceStarting() const { return m_voice.isStarting(); }
     bool isVoiceRecording() const { return m_voice.isRecording(); }
     bool isVoiceFinishing() const { return m_voice.isFinishing(); }
@@ -324,7 +335,8 @@ private:
     void setBanner(bool shown);
     // Brings messages() up to date and tells the view what changed; `change` is what a page
     // merge did to the selection's store.
-    void refreshVisibleMessages(bool reset = false, const ConversationMessageStore::Change* change = nullptr);
+    void refreshVisibleMessages(bool reset = false,
+                                const ConversationMessageStore::Change* change = nullptr);
     bool belongsTo(const JsonObject& message, const QString& kind, const QString& id) const;
     // A page of `key` arrived (or failed: `change` is empty then).
     void onPageLoaded(const QString& key, const ConversationMessageStore::Change& change);
@@ -333,8 +345,10 @@ private:
     QCoro::Task<void> runTextSend(QString localId, QString kind, QString id, QString text);
     QCoro::Task<void> sendFileMessages(QList<PickedAttachment> files, QString kind, QString id);
     // One pending file message `localId` goes up; throws the failure after marking it failed.
-    QCoro::Task<void> sendFileMessage(QString localId, PickedAttachment file, QString kind, QString id);
-    QCoro::Task<void> retryFileMessage(QString localId, PickedAttachment file, QString kind, QString id);
+    QCoro::Task<void> sendFileMessage(QString localId, PickedAttachment file, QString kind,
+                                      QString id);
+    QCoro::Task<void> retryFileMessage(QString localId, PickedAttachment file, QString kind,
+                                       QString id);
     void showUploadProgress();
     void replacePending(const QString& localId, const std::function<void(JsonObject&)>& change);
     qint64 nextLocalMicros();

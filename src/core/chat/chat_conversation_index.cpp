@@ -16,10 +16,12 @@ QString text(const JsonObject& map, const char* key)
 
 }  // namespace
 
-ChatConversationIndex::ChatConversationIndex(const JsonObject& document, const QString& currentUserId)
+ChatConversationIndex::ChatConversationIndex(const JsonObject& document,
+                                             const QString& currentUserId)
     : m_userId(currentUserId)
 {
-    for (const auto& [listKey, kind] : {std::pair{"groupMessages", chatkind::kGroup}, std::pair{"directMessages", chatkind::kDirect}}) {
+    for (const auto& [listKey, kind] : {std::pair{"groupMessages", chatkind::kGroup},
+                                        std::pair{"directMessages", chatkind::kDirect}}) {
         const JsonArray* list = field(document, listKey).if_array();
         if (!list)
             continue;
@@ -51,7 +53,8 @@ QString ChatConversationIndex::keyOf(const QString& kind, const JsonObject& mess
     return QString();
 }
 
-void ChatConversationIndex::add(const QString& kind, const JsonObject& message, bool newest, std::uint32_t fromEnd)
+void ChatConversationIndex::add(const QString& kind, const JsonObject& message, bool newest,
+                                std::uint32_t fromEnd)
 {
     const QString key = keyOf(kind, message);
     if (key.isEmpty())
@@ -65,15 +68,16 @@ void ChatConversationIndex::add(const QString& kind, const JsonObject& message, 
         conversation.preview = chatSidebarPreview(&message);
     const auto created = parseAppDateTime(field(message, messagekey::kCreatedAt));
     if (created && created->microsecondsSinceEpoch > 0
-        && (!conversation.latest || created->microsecondsSinceEpoch > conversation.latest->microsecondsSinceEpoch))
+        && (!conversation.latest
+            || created->microsecondsSinceEpoch > conversation.latest->microsecondsSinceEpoch))
         conversation.latest = created;
     const bool others = kind == QLatin1String(chatkind::kGroup)
-                            ? text(message, messagekey::kUserId) != m_userId
-                            : text(message, messagekey::kToUserId) == m_userId
-                                  && text(message, messagekey::kFromUserId) != m_userId;
+        ? text(message, messagekey::kUserId) != m_userId
+        : text(message, messagekey::kToUserId) == m_userId
+            && text(message, messagekey::kFromUserId) != m_userId;
     if (others) {
-        conversation.othersCreated.push_back(created ? std::optional<qint64>(created->microsecondsSinceEpoch)
-                                                     : std::nullopt);
+        conversation.othersCreated.push_back(
+            created ? std::optional<qint64>(created->microsecondsSinceEpoch) : std::nullopt);
         conversation.unread.reset();
     }
 }
@@ -84,12 +88,14 @@ void ChatConversationIndex::addNewest(const QString& kind, const JsonObject& mes
     add(kind, message, true, m_listSizes[listIndex(kind)]++);
 }
 
-std::optional<std::vector<const JsonObject*>> ChatConversationIndex::messagesIn(const JsonObject& document,
-                                                                                const QString& kind,
-                                                                                const QString& key) const
+std::optional<std::vector<const JsonObject*>>
+ChatConversationIndex::messagesIn(const JsonObject& document, const QString& kind,
+                                  const QString& key) const
 {
-    const JsonArray* list = field(document, kind == QLatin1String(chatkind::kGroup) ? "groupMessages" : "directMessages")
-                                .if_array();
+    const JsonArray* list
+        = field(document,
+                kind == QLatin1String(chatkind::kGroup) ? "groupMessages" : "directMessages")
+              .if_array();
     const std::uint32_t size = list ? std::uint32_t(list->size()) : 0;
     if (size != m_listSizes[listIndex(kind)])
         return std::nullopt;
@@ -99,7 +105,8 @@ std::optional<std::vector<const JsonObject*>> ChatConversationIndex::messagesIn(
         return out;
     out.reserve(found->fromEnd.size());
     for (const std::uint32_t fromEnd : found->fromEnd) {
-        const JsonObject* message = fromEnd < size ? (*list)[size - 1 - fromEnd].if_object() : nullptr;
+        const JsonObject* message
+            = fromEnd < size ? (*list)[size - 1 - fromEnd].if_object() : nullptr;
         // Each place is checked: a list changed otherwise than at its front does not fit.
         if (!message || keyOf(kind, *message) != key)
             return std::nullopt;
@@ -111,7 +118,8 @@ std::optional<std::vector<const JsonObject*>> ChatConversationIndex::messagesIn(
 QString ChatConversationIndex::latestPreview(const QString& key) const
 {
     const auto found = m_conversations.constFind(key);
-    return found != m_conversations.cend() && found->preview ? *found->preview : chatSidebarPreview(nullptr);
+    return found != m_conversations.cend() && found->preview ? *found->preview
+                                                             : chatSidebarPreview(nullptr);
 }
 
 std::optional<AppDateTime> ChatConversationIndex::latestTime(const QString& key) const

@@ -31,7 +31,8 @@ public:
     // A message of `kind` ("group" / "direct") now first in its list of the document.
     void addNewest(const QString& kind, const JsonObject& message);
 
-    // The sidebar preview of the conversation's first message in the document; "暂无消息" without one.
+    // The sidebar preview of the conversation's first message in the document; "暂无消息" without
+    // one.
     QString latestPreview(const QString& key) const;
     // The newest time among the conversation's messages whose "createdAt" parses (after the epoch).
     std::optional<AppDateTime> latestTime(const QString& key) const;
@@ -46,8 +47,8 @@ public:
     // The messages of conversation `key` in the list of `kind` of `document` (the document this
     // index was made from, with the messages added since at the front of their lists), in the
     // list's order; nothing when the list does not fit what the index holds.
-    std::optional<std::vector<const JsonObject*>> messagesIn(const JsonObject& document, const QString& kind,
-                                                             const QString& key) const;
+    std::optional<std::vector<const JsonObject*>>
+    messagesIn(const JsonObject& document, const QString& kind, const QString& key) const;
 
 private:
     struct Conversation

@@ -38,7 +38,8 @@ std::vector<MenuRow> conversationMenuRows(bool group, const QString& name, bool 
          pinned ? QStringLiteral("取消置顶") : QStringLiteral("置顶聊天"), QString()},
         {MenuRowKind::mute, muted ? MenuIcon::bell : MenuIcon::bellOff,
          muted ? QStringLiteral("取消免打扰") : QStringLiteral("消息免打扰"), QString()},
-        {MenuRowKind::clear, MenuIcon::clean, kClearTitle, QStringLiteral("只清理当前设备显示，不删除云端记录")},
+        {MenuRowKind::clear, MenuIcon::clean, kClearTitle,
+         QStringLiteral("只清理当前设备显示，不删除云端记录")},
     };
 }
 
@@ -48,10 +49,11 @@ std::vector<MenuRow> conversationMenuRows(const ChatController& chat)
         return {};
     const QString key = chat.currentConversationKey();
     if (const std::optional<JsonObject> group = chat.selectedGroup())
-        return conversationMenuRows(true, text(*group, "name"), chat.isPinned(key), chat.isMuted(key));
+        return conversationMenuRows(true, text(*group, "name"), chat.isPinned(key),
+                                    chat.isMuted(key));
     const std::optional<JsonObject> contact = chat.selectedContact();
-    return conversationMenuRows(false, displayName(contact.value_or(JsonObject())), chat.isPinned(key),
-                                chat.isMuted(key));
+    return conversationMenuRows(false, displayName(contact.value_or(JsonObject())),
+                                chat.isPinned(key), chat.isMuted(key));
 }
 
 void togglePinned(ChatController& chat)
@@ -148,8 +150,8 @@ std::vector<HistoryRow> groupHistoryRows(const MessageList& messages)
     return rows;
 }
 
-std::vector<MaterialSection> materialSections(const MessageList& messages, const JsonObject* context,
-                                              const QString& baseUrl)
+std::vector<MaterialSection> materialSections(const MessageList& messages,
+                                              const JsonObject* context, const QString& baseUrl)
 {
     std::vector<MaterialSection> sections;
     MaterialSection chatFiles{QStringLiteral("群聊文件"), {}};
@@ -160,7 +162,8 @@ std::vector<MaterialSection> materialSections(const MessageList& messages, const
         QString sender = text(m, "by");
         if (sender.isEmpty())
             sender = text(m, "fromName");
-        chatFiles.rows.push_back({withoutBidiControls(name), sender + QStringLiteral(" · ") + text(m, "createdAt"),
+        chatFiles.rows.push_back({withoutBidiControls(name),
+                                  sender + QStringLiteral(" · ") + text(m, "createdAt"),
                                   MaterialIcon::open, chatfiles::messageFileUrl(baseUrl, m), name,
                                   text(m, "fileMimeType")});
     }
@@ -172,19 +175,22 @@ std::vector<MaterialSection> materialSections(const MessageList& messages, const
         QString title = text(file, "name");
         if (title.isEmpty())
             title = text(file, "fileOriginalName");
-        const bool canPreview = field(file, "canPreview").is_bool() && field(file, "canPreview").as_bool();
+        const bool canPreview
+            = field(file, "canPreview").is_bool() && field(file, "canPreview").as_bool();
         archive.rows.push_back(
             {withoutBidiControls(title),
-             joinNonEmpty({text(file, "examSubject"), text(file, "examName"), text(file, "archivedAt")}),
+             joinNonEmpty(
+                 {text(file, "examSubject"), text(file, "examName"), text(file, "archivedAt")}),
              canPreview ? MaterialIcon::open : MaterialIcon::lock,
              canPreview ? chatfiles::archivePreviewUrl(baseUrl, text(file, "id")) : QString(),
              text(file, "fileOriginalName"), text(file, "fileMimeType")});
     }
     MaterialSection resources{QStringLiteral("已推送资料"), {}};
     for (const JsonObject& resource : listOfMaps(field(c, "resources"))) {
-        resources.rows.push_back({text(resource, "title"), text(resource, "category"), MaterialIcon::open,
-                                  chatfiles::pushedResourceUrl(baseUrl, text(resource, "id")),
-                                  text(resource, "fileOriginalName"), text(resource, "fileMimeType")});
+        resources.rows.push_back(
+            {text(resource, "title"), text(resource, "category"), MaterialIcon::open,
+             chatfiles::pushedResourceUrl(baseUrl, text(resource, "id")),
+             text(resource, "fileOriginalName"), text(resource, "fileMimeType")});
     }
     MaterialSection assignments{QStringLiteral("当前作业"), {}};
     for (const JsonObject& assignment : listOfMaps(field(c, "assignments"))) {
@@ -192,7 +198,12 @@ std::vector<MaterialSection> materialSections(const MessageList& messages, const
         if (title.isEmpty())
             title = QStringLiteral("未命名作业");
         assignments.rows.push_back(
-            {title, joinNonEmpty({text(assignment, "status"), text(assignment, "dueAt")}), MaterialIcon::none, {}, {}, {}});
+            {title,
+             joinNonEmpty({text(assignment, "status"), text(assignment, "dueAt")}),
+             MaterialIcon::none,
+             {},
+             {},
+             {}});
     }
     for (MaterialSection* section : {&chatFiles, &archive, &resources, &assignments}) {
         if (!section->rows.empty())

@@ -40,8 +40,8 @@ void togglePinned(ChatController& chat);
 void toggleMuted(ChatController& chat);
 
 inline const QString kClearTitle = QStringLiteral("清空本机聊天记录");
-inline const QString kClearText =
-    QStringLiteral("只会隐藏当前设备上此会话现有消息，云端记录、企业后台记录和其他成员记录都不会被删除。");
+inline const QString kClearText = QStringLiteral(
+    "只会隐藏当前设备上此会话现有消息，云端记录、企业后台记录和其他成员记录都不会被删除。");
 inline const QString kClearConfirm = QStringLiteral("清空本机显示");
 // The clear mark of the selection set to `localNow` (ISO-8601 local time without zone), the
 // highlighted message cleared, the status line set, the state file saved.
@@ -78,7 +78,7 @@ struct MaterialRow
     QString title;
     QString subtitle;
     MaterialIcon icon = MaterialIcon::none;
-    QString url;       // empty: the row does nothing
+    QString url;  // empty: the row does nothing
     QString fileName;  // what the download is called
     QString mimeType;
 };
@@ -89,8 +89,8 @@ struct MaterialSection
 };
 // `messages` are the visible messages of the conversation; `context` the group's normalised
 // materials context (null reads as empty lists).
-std::vector<MaterialSection> materialSections(const MessageList& messages, const JsonObject* context,
-                                              const QString& baseUrl);
+std::vector<MaterialSection> materialSections(const MessageList& messages,
+                                              const JsonObject* context, const QString& baseUrl);
 
 }  // namespace chatmenu
 }  // namespace taliro

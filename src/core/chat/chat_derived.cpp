@@ -53,7 +53,8 @@ int chatRoleOrder(const QString& role)
         return 1;
     if (role == QLatin1String("teacher"))
         return 2;
-    if (role == QLatin1String("sales") || role == QLatin1String("sales_b") || role == QLatin1String("sales_c"))
+    if (role == QLatin1String("sales") || role == QLatin1String("sales_b")
+        || role == QLatin1String("sales_c"))
         return 3;
     if (role == QLatin1String("parent"))
         return 4;
@@ -101,7 +102,8 @@ QString chatSidebarQuery(const QString& conversationSearch, const QString& listF
     return (conversationSearch + u' ' + listFilter).trimmed().toLower();
 }
 
-std::vector<const JsonObject*> chatConversationEntries(const JsonValue& list, const std::optional<QString>& excludedId)
+std::vector<const JsonObject*> chatConversationEntries(const JsonValue& list,
+                                                       const std::optional<QString>& excludedId)
 {
     static const JsonObject kEmpty;
     std::vector<const JsonObject*> out;
@@ -118,7 +120,8 @@ std::vector<const JsonObject*> chatConversationEntries(const JsonValue& list, co
     return out;
 }
 
-void sortChatConversations(std::vector<const JsonObject*>& list, const QString& kind, const ChatListMarks& marks)
+void sortChatConversations(std::vector<const JsonObject*>& list, const QString& kind,
+                           const ChatListMarks& marks)
 {
     struct Keyed
     {
@@ -136,9 +139,11 @@ void sortChatConversations(std::vector<const JsonObject*>& list, const QString& 
         key.truncate(prefix);
         key.append(text(*entry, "id"));
         std::optional<qint64> time;
-        if (const auto found = marks.directory.constFind(key); found != marks.directory.cend() && found->updatedAt())
+        if (const auto found = marks.directory.constFind(key);
+            found != marks.directory.cend() && found->updatedAt())
             time = found->updatedAt()->microsecondsSinceEpoch;
-        keyed.push_back(Keyed{marks.pinned.contains(key), time, conversationName(*entry, kind), entry});
+        keyed.push_back(
+            Keyed{marks.pinned.contains(key), time, conversationName(*entry, kind), entry});
     }
     std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
         if (a.pinned != b.pinned)
@@ -153,8 +158,8 @@ void sortChatConversations(std::vector<const JsonObject*>& list, const QString& 
         list[i] = keyed[i].entry;
 }
 
-std::vector<const JsonObject*> filterChatGroups(std::vector<const JsonObject*> groups, const QString& query,
-                                                const ChatListMarks& marks)
+std::vector<const JsonObject*> filterChatGroups(std::vector<const JsonObject*> groups,
+                                                const QString& query, const ChatListMarks& marks)
 {
     if (!query.isEmpty()) {
         std::erase_if(groups, [&](const JsonObject* group) {
@@ -165,13 +170,13 @@ std::vector<const JsonObject*> filterChatGroups(std::vector<const JsonObject*> g
     return groups;
 }
 
-std::vector<const JsonObject*> filterChatContacts(std::vector<const JsonObject*> contacts, const QString& query,
-                                                  const ChatListMarks& marks)
+std::vector<const JsonObject*> filterChatContacts(std::vector<const JsonObject*> contacts,
+                                                  const QString& query, const ChatListMarks& marks)
 {
     if (!query.isEmpty()) {
         std::erase_if(contacts, [&](const JsonObject* contact) {
             const QString hay = text(*contact, "name") + u' ' + text(*contact, "account") + u' '
-                                + roleName(text(*contact, "role"));
+                + roleName(text(*contact, "role"));
             return !hay.toLower().contains(query);
         });
     }
@@ -201,14 +206,16 @@ std::vector<JsonObject> copiesOf(const std::vector<const JsonObject*>& list)
 
 }  // namespace
 
-void sortChatConversations(std::vector<JsonObject>& list, const QString& kind, const ChatListMarks& marks)
+void sortChatConversations(std::vector<JsonObject>& list, const QString& kind,
+                           const ChatListMarks& marks)
 {
     std::vector<const JsonObject*> order = pointersTo(list);
     sortChatConversations(order, kind, marks);
     list = copiesOf(order);
 }
 
-std::vector<JsonObject> filterChatGroups(std::vector<JsonObject> groups, const QString& query, const ChatListMarks& marks)
+std::vector<JsonObject> filterChatGroups(std::vector<JsonObject> groups, const QString& query,
+                                         const ChatListMarks& marks)
 {
     return copiesOf(filterChatGroups(pointersTo(groups), query, marks));
 }
@@ -242,7 +249,8 @@ qint64 chatUnreadCount(const ChatConversationFacts& facts, const QString& kind, 
     const QString key = conversationKey(kind, id);
     if (const auto found = facts.directory.constFind(key); found != facts.directory.cend())
         return found->unreadCount();
-    return facts.messages.unreadAfter(key, textValue(field(facts.locallyReadAt, key.toStdString())));
+    return facts.messages.unreadAfter(key,
+                                      textValue(field(facts.locallyReadAt, key.toStdString())));
 }
 
 std::vector<JsonObject> chatGroupMembers(const JsonObject& group, const ChatPeople& people,
@@ -263,7 +271,9 @@ std::vector<JsonObject> chatGroupMembers(const JsonObject& group, const ChatPeop
     const QString needle = query.trimmed().toLower();
     if (!needle.isEmpty()) {
         std::erase_if(members, [&](const JsonObject& member) {
-            return !(text(member, "name") + u' ' + roleName(text(member, "role"))).toLower().contains(needle);
+            return !(text(member, "name") + u' ' + roleName(text(member, "role")))
+                        .toLower()
+                        .contains(needle);
         });
     }
     std::stable_sort(members.begin(), members.end(), [](const JsonObject& a, const JsonObject& b) {
@@ -285,7 +295,8 @@ bool canManageChatGroup(const JsonObject& user, const JsonObject& group)
         return false;
     const QString me = text(user, "id");
     if (const JsonArray* ids = arrayOrNull(field(group, "memberUserIds"))) {
-        return std::any_of(ids->begin(), ids->end(), [&](const JsonValue& id) { return textValue(id) == me; });
+        return std::any_of(ids->begin(), ids->end(),
+                           [&](const JsonValue& id) { return textValue(id) == me; });
     }
     return false;
 }
@@ -293,8 +304,8 @@ bool canManageChatGroup(const JsonObject& user, const JsonObject& group)
 bool canUseAiFeedback(const JsonObject& user)
 {
     const QString role = text(user, "role");
-    return role == QLatin1String("tenant_admin") || role == QLatin1String("admin") || role == QLatin1String("teacher")
-           || role == QLatin1String("planner");
+    return role == QLatin1String("tenant_admin") || role == QLatin1String("admin")
+        || role == QLatin1String("teacher") || role == QLatin1String("planner");
 }
 
 JsonObject chatGroupWithMemberContext(const JsonObject& group, const JsonObject* memberContext)
@@ -321,7 +332,9 @@ QString chatSearchHaystack(const JsonObject& message, const ChatPeople& people)
         withoutBidiControls(text(message, messagekey::kFileOriginalName)),
         text(message, messagekey::kFileMimeType),
         text(message, messagekey::kMeetingRoomId),
-        text(message, messagekey::kKind) == QLatin1String("voice") ? QStringLiteral("语音 音频 voice audio") : QString(),
+        text(message, messagekey::kKind) == QLatin1String("voice")
+            ? QStringLiteral("语音 音频 voice audio")
+            : QString(),
         text(message, messagekey::kBy),
         person ? displayName(*person) : QStringLiteral("用户"),
         role,
@@ -357,7 +370,8 @@ QString chatMessagePreview(const JsonObject& message)
 {
     if (isVoiceMessage(message)) {
         const QString transcript = text(message, messagekey::kTranscription);
-        return transcript.isEmpty() ? QStringLiteral("语音消息") : QStringLiteral("语音转文字：") + transcript;
+        return transcript.isEmpty() ? QStringLiteral("语音消息")
+                                    : QStringLiteral("语音转文字：") + transcript;
     }
     const QString room = text(message, messagekey::kMeetingRoomId);
     if (!room.isEmpty())
@@ -365,32 +379,38 @@ QString chatMessagePreview(const JsonObject& message)
     const QString body = chatShownText(message);
     const QString file = withoutBidiControls(text(message, messagekey::kFileOriginalName));
     if (!file.isEmpty())
-        return body.isEmpty() ? QStringLiteral("附件：") + file : body + QStringLiteral(" · ") + file;
+        return body.isEmpty() ? QStringLiteral("附件：") + file
+                              : body + QStringLiteral(" · ") + file;
     return body.isEmpty() ? QStringLiteral("聊天消息") : body;
 }
 
 QString chatShownText(const JsonObject& message)
 {
     const QString body = text(message, messagekey::kText);
-    return text(message, messagekey::kFileOriginalName).isEmpty() ? body : withoutBidiControls(body);
+    return text(message, messagekey::kFileOriginalName).isEmpty() ? body
+                                                                  : withoutBidiControls(body);
 }
 
 QString chatSearchSummary(std::size_t count)
 {
-    return count == 0 ? QStringLiteral("未找到相关聊天记录")
-                      : QStringLiteral("找到 ") + QString::number(count) + QStringLiteral(" 条聊天记录");
+    return count == 0
+        ? QStringLiteral("未找到相关聊天记录")
+        : QStringLiteral("找到 ") + QString::number(count) + QStringLiteral(" 条聊天记录");
 }
 
 QString chatHeaderTitle(const JsonObject* group, const JsonObject* contact)
 {
-    const QString title = group ? text(*group, "name") : displayName(contact ? *contact : JsonObject());
+    const QString title
+        = group ? text(*group, "name") : displayName(contact ? *contact : JsonObject());
     return title.isEmpty() ? QStringLiteral("选择一个会话") : title;
 }
 
-QString chatHeaderSubtitle(const JsonObject* group, const JsonObject* contact, std::size_t memberCount)
+QString chatHeaderSubtitle(const JsonObject* group, const JsonObject* contact,
+                           std::size_t memberCount)
 {
     if (group) {
-        return QStringLiteral("群成员 ") + QString::number(memberCount) + QStringLiteral(" 人 | ") + chatGroupType(*group);
+        return QStringLiteral("群成员 ") + QString::number(memberCount) + QStringLiteral(" 人 | ")
+            + chatGroupType(*group);
     }
     const QString role = contact ? text(*contact, "role") : QString();
     return roleName(role) + QStringLiteral(" · 私聊");
@@ -407,12 +427,14 @@ bool isChatMessageFavorited(const JsonObject& user, const JsonObject& message)
     const JsonArray* favorites = arrayOrNull(field(user, "favorites"));
     if (!favorites)
         return false;
-    const QString key = QStringLiteral("chat:") + chatSourceKind(message) + u':' + text(message, messagekey::kId);
-    return std::any_of(favorites->begin(), favorites->end(), [&](const JsonValue& entry) { return textValue(entry) == key; });
+    const QString key
+        = QStringLiteral("chat:") + chatSourceKind(message) + u':' + text(message, messagekey::kId);
+    return std::any_of(favorites->begin(), favorites->end(),
+                       [&](const JsonValue& entry) { return textValue(entry) == key; });
 }
 
-JsonObject chatLocalTextMessage(const JsonObject& user, const QString& kind, const QString& id, const QString& body,
-                                qint64 micros)
+JsonObject chatLocalTextMessage(const JsonObject& user, const QString& kind, const QString& id,
+                                const QString& body, qint64 micros)
 {
     const QDateTime instant = QDateTime::fromMSecsSinceEpoch(micros / 1000, Qt::UTC);
     const QString created = formatAppDateTime(AppDateTime{micros, true});
@@ -470,7 +492,8 @@ ComposerEnablement composerEnablement(const ComposerState& state)
     ComposerEnablement out;
     out.voiceMode = state.voiceStarting || state.voiceRecording || state.voiceFinishing;
     out.attach = !state.sending && !out.voiceMode;
-    out.microphone = !state.voiceFinishing && !state.voiceStarting && !(state.sending && !out.voiceMode);
+    out.microphone
+        = !state.voiceFinishing && !state.voiceStarting && !(state.sending && !out.voiceMode);
     out.primary = out.voiceMode ? !state.voiceFinishing : !state.sending;
     return out;
 }
@@ -485,12 +508,14 @@ std::vector<ChatForwardTarget> chatForwardTargets(const std::vector<JsonObject>&
     for (const JsonObject& group : groups) {
         const QString id = text(group, "id");
         if (!id.isEmpty())
-            out.push_back({QString::fromLatin1(chatkind::kGroup), id, text(group, "name"), chatGroupType(group)});
+            out.push_back({QString::fromLatin1(chatkind::kGroup), id, text(group, "name"),
+                           chatGroupType(group)});
     }
     for (const JsonObject& contact : contacts) {
         const QString id = text(contact, "id");
         if (!id.isEmpty())
-            out.push_back({QString::fromLatin1(chatkind::kDirect), id, displayName(contact), roleName(text(contact, "role"))});
+            out.push_back({QString::fromLatin1(chatkind::kDirect), id, displayName(contact),
+                           roleName(text(contact, "role"))});
     }
     return out;
 }

@@ -45,16 +45,20 @@ struct ChatListMarks
 // The entries of a document list (one that is not a map reads as an empty map), without those
 // whose "id" is `excludedId` when that is given.
 std::vector<const JsonObject*> chatConversationEntries(const JsonValue& list,
-                                                       const std::optional<QString>& excludedId = std::nullopt);
+                                                       const std::optional<QString>& excludedId
+                                                       = std::nullopt);
 // Pinned first, then by the directory's time (newest first, timed before untimed), then by name.
-void sortChatConversations(std::vector<const JsonObject*>& list, const QString& kind, const ChatListMarks& marks);
-void sortChatConversations(std::vector<JsonObject>& list, const QString& kind, const ChatListMarks& marks);
+void sortChatConversations(std::vector<const JsonObject*>& list, const QString& kind,
+                           const ChatListMarks& marks);
+void sortChatConversations(std::vector<JsonObject>& list, const QString& kind,
+                           const ChatListMarks& marks);
 // The entries whose texts hold `query` (already joined and lower-cased), sorted.
-std::vector<const JsonObject*> filterChatGroups(std::vector<const JsonObject*> groups, const QString& query,
-                                                const ChatListMarks& marks);
-std::vector<const JsonObject*> filterChatContacts(std::vector<const JsonObject*> contacts, const QString& query,
-                                                  const ChatListMarks& marks);
-std::vector<JsonObject> filterChatGroups(std::vector<JsonObject> groups, const QString& query, const ChatListMarks& marks);
+std::vector<const JsonObject*> filterChatGroups(std::vector<const JsonObject*> groups,
+                                                const QString& query, const ChatListMarks& marks);
+std::vector<const JsonObject*> filterChatContacts(std::vector<const JsonObject*> contacts,
+                                                  const QString& query, const ChatListMarks& marks);
+std::vector<JsonObject> filterChatGroups(std::vector<JsonObject> groups, const QString& query,
+                                         const ChatListMarks& marks);
 std::vector<JsonObject> filterChatContacts(std::vector<JsonObject> contacts, const QString& query,
                                            const ChatListMarks& marks);
 
@@ -90,8 +94,9 @@ JsonObject chatGroupWithMemberContext(const JsonObject& group, const JsonObject*
 QString chatSearchHaystack(const JsonObject& message, const ChatPeople& people);
 // Messages (in their order) whose haystack holds the trimmed, lower-cased query; none for an
 // empty query.
-template <typename Messages>
-std::vector<JsonObject> chatSearchResults(const Messages& messages, const QString& query, const ChatPeople& people);
+template<typename Messages>
+std::vector<JsonObject> chatSearchResults(const Messages& messages, const QString& query,
+                                          const ChatPeople& people);
 // "by", else the person's name, else "用户".
 QString chatSearchSenderName(const JsonObject& message, const ChatPeople& people);
 // A search result's second line ("聊天记录" when nothing is left).
@@ -106,7 +111,8 @@ QString chatSearchSummary(std::size_t count);
 
 // The header's title and subtitle of the selection (group or contact may be null).
 QString chatHeaderTitle(const JsonObject* group, const JsonObject* contact);
-QString chatHeaderSubtitle(const JsonObject* group, const JsonObject* contact, std::size_t memberCount);
+QString chatHeaderSubtitle(const JsonObject* group, const JsonObject* contact,
+                           std::size_t memberCount);
 
 // The forward targets: every group ("kind" "group", its name and type label), then every contact
 // ("direct", the display name and role label); entries without id left out.
@@ -136,19 +142,19 @@ QString chatSourceKind(const JsonObject& message);
 
 // The optimistic local text message of `kind`/`id`, created at `micros` (UTC microseconds since
 // the epoch).
-JsonObject chatLocalTextMessage(const JsonObject& user, const QString& kind, const QString& id, const QString& text,
-                                qint64 micros);
+JsonObject chatLocalTextMessage(const JsonObject& user, const QString& kind, const QString& id,
+                                const QString& text, qint64 micros);
 
 // What a message's bubble holds, top to bottom.
 struct MessageContentPlan
 {
-    bool favorite = false;    // the "已收藏" mark
-    bool meeting = false;     // the meeting chip ("meetingRoomId")
-    bool payment = false;     // the payment-order card
-    bool voiceChip = false;   // a voice message with a file
+    bool favorite = false;  // the "已收藏" mark
+    bool meeting = false;  // the meeting chip ("meetingRoomId")
+    bool payment = false;  // the payment-order card
+    bool voiceChip = false;  // a voice message with a file
     bool transcript = false;  // a voice message with a transcript
-    bool fileChip = false;    // another message with a file
-    bool text = false;        // the text (not for voice messages and payment orders)
+    bool fileChip = false;  // another message with a file
+    bool text = false;  // the text (not for voice messages and payment orders)
 };
 
 MessageContentPlan messageContentPlan(const JsonObject& user, const JsonObject& message);
@@ -176,8 +182,9 @@ ComposerEnablement composerEnablement(const ComposerState& state);
 
 // ---- template ----
 
-template <typename Messages>
-std::vector<JsonObject> chatSearchResults(const Messages& messages, const QString& query, const ChatPeople& people)
+template<typename Messages>
+std::vector<JsonObject> chatSearchResults(const Messages& messages, const QString& query,
+                                          const ChatPeople& people)
 {
     std::vector<JsonObject> out;
     const QString needle = query.trimmed().toLower();

@@ -10,8 +10,9 @@ namespace {
 
 QCoro::Task<JsonObject> fetchPage(GetOp get, qint64 cursor)
 {
-    co_return co_await get(
-        QStringLiteral("/api/chat/conversations?limit=%1&cursor=%2").arg(ChatDirectory::kPageSize).arg(cursor));
+    co_return co_await get(QStringLiteral("/api/chat/conversations?limit=%1&cursor=%2")
+                               .arg(ChatDirectory::kPageSize)
+                               .arg(cursor));
 }
 
 }  // namespace

@@ -20,7 +20,8 @@ namespace {
 JsonObject localFileMessage(const JsonObject& user, const QString& kind, const QString& id,
                             const PickedAttachment& file, qint64 micros)
 {
-    JsonObject message = chatLocalTextMessage(user, kind, id, QStringLiteral("上传文件：") + file.name, micros);
+    JsonObject message
+        = chatLocalTextMessage(user, kind, id, QStringLiteral("上传文件：") + file.name, micros);
     message.erase(messagekey::kLocalText);
     message[messagekey::kFileOriginalName] = jsonText(file.name);
     message[messagekey::kLocalFilePath] = jsonText(file.path);
@@ -36,7 +37,8 @@ QCoro::Task<void> ChatController::sendFiles(QList<PickedAttachment> files, QStri
         co_return;
     // A named function value: GCC 12 mishandles a temporary converted inside a co_await expression.
     // runSending calls it at once.
-    std::function<QCoro::Task<void>()> send = [this, files, kind, id] { return sendFileMessages(files, kind, id); };
+    std::function<QCoro::Task<void>()> send
+        = [this, files, kind, id] { return sendFileMessages(files, kind, id); };
     co_await runSending(std::move(send));
 }
 
@@ -63,7 +65,8 @@ QCoro::Task<void> ChatController::pickAndSendFiles()
     co_await sendFiles(files, kind, id);
 }
 
-QCoro::Task<void> ChatController::sendFileMessages(QList<PickedAttachment> files, QString kind, QString id)
+QCoro::Task<void> ChatController::sendFileMessages(QList<PickedAttachment> files, QString kind,
+                                                   QString id)
 {
     QPointer<ChatController> self(this);
     for (const PickedAttachment& file : files) {
@@ -82,7 +85,8 @@ QCoro::Task<void> ChatController::sendFileMessages(QList<PickedAttachment> files
         jumpToLatestOf(kind, id);
 }
 
-QCoro::Task<void> ChatController::retryFileMessage(QString localId, PickedAttachment file, QString kind, QString id)
+QCoro::Task<void> ChatController::retryFileMessage(QString localId, PickedAttachment file,
+                                                   QString kind, QString id)
 {
     QPointer<ChatController> self(this);
     replacePending(localId, [](JsonObject& entry) {
@@ -91,15 +95,15 @@ QCoro::Task<void> ChatController::retryFileMessage(QString localId, PickedAttach
         entry[messagekey::kLocalProgress] = 0;
     });
     jumpToLatestOf(kind, id);
-    std::function<QCoro::Task<void>()> send = [this, localId, file, kind, id] {
-        return sendFileMessage(localId, file, kind, id);
-    };
+    std::function<QCoro::Task<void>()> send
+        = [this, localId, file, kind, id] { return sendFileMessage(localId, file, kind, id); };
     co_await runSending(std::move(send));
     if (self)
         co_await reload(true);
 }
 
-QCoro::Task<void> ChatController::sendFileMessage(QString localId, PickedAttachment file, QString kind, QString id)
+QCoro::Task<void> ChatController::sendFileMessage(QString localId, PickedAttachment file,
+                                                  QString kind, QString id)
 {
     QPointer<ChatController> self(this);
     const PageOperations ops = m_inputs.ops;

@@ -30,8 +30,9 @@ QString messageFileUrl(const QString& baseUrl, const JsonObject& message)
     if (textValue(field(message, "fileStorageName")).isEmpty())
         return {};
     const bool group = !textValue(field(message, "groupId")).isEmpty();
-    return segmentUrl(baseUrl, group ? QStringLiteral("/group-uploads/") : QStringLiteral("/direct-uploads/"),
-                      textValue(field(message, "id")));
+    return segmentUrl(
+        baseUrl, group ? QStringLiteral("/group-uploads/") : QStringLiteral("/direct-uploads/"),
+        textValue(field(message, "id")));
 }
 
 QString archivePreviewUrl(const QString& baseUrl, const QString& id)
@@ -44,7 +45,8 @@ QString pushedResourceUrl(const QString& baseUrl, const QString& id)
     return segmentUrl(baseUrl, QStringLiteral("/uploads/"), id);
 }
 
-JsonObject fileMessageBody(const QString& name, JsonString dataUrl, const QString& kind, const QString& id)
+JsonObject fileMessageBody(const QString& name, JsonString dataUrl, const QString& kind,
+                           const QString& id)
 {
     JsonObject body;
     body["text"] = fromQString(QStringLiteral("上传文件：") + name);
@@ -56,10 +58,12 @@ JsonObject fileMessageBody(const QString& name, JsonString dataUrl, const QStrin
 
 QString messagePostPath(const QString& kind)
 {
-    return kind == QLatin1String("group") ? QStringLiteral("/api/group-messages") : QStringLiteral("/api/direct-messages");
+    return kind == QLatin1String("group") ? QStringLiteral("/api/group-messages")
+                                          : QStringLiteral("/api/direct-messages");
 }
 
-QCoro::Task<QByteArray> downloadAuthenticatedAttachment(std::shared_ptr<AuthenticatedFetcher> fetcher, QString url)
+QCoro::Task<QByteArray>
+downloadAuthenticatedAttachment(std::shared_ptr<AuthenticatedFetcher> fetcher, QString url)
 {
     if (!fetcher)
         throw TextException(QStringLiteral("网络不可用"));
@@ -77,7 +81,8 @@ AttachmentTexts attachmentTexts()
     return texts;
 }
 
-QCoro::Task<QByteArray> downloadVoiceBytes(std::shared_ptr<AuthenticatedFetcher> fetcher, QString url)
+QCoro::Task<QByteArray> downloadVoiceBytes(std::shared_ptr<AuthenticatedFetcher> fetcher,
+                                           QString url)
 {
     if (!fetcher)
         throw TextException(QStringLiteral("网络不可用"));
@@ -88,16 +93,19 @@ QCoro::Task<QByteArray> downloadVoiceBytes(std::shared_ptr<AuthenticatedFetcher>
     co_return co_await fetcher->download(url, rules);
 }
 
-JsonObject pickedFileMessageBody(const PickedAttachment& file, const QString& kind, const QString& id)
+JsonObject pickedFileMessageBody(const PickedAttachment& file, const QString& kind,
+                                 const QString& id)
 {
     // Read within the limits: at most 20 MB + 1 bytes are read, and only from a regular file.
     // The file's bytes are let go once they are in the body.
     return fileMessageBody(
-        file.name, dataUrlText(mimeTypeForFile(file.name), readUploadFile(UploadSource{file.name, file.path})), kind,
-        id);
+        file.name,
+        dataUrlText(mimeTypeForFile(file.name), readUploadFile(UploadSource{file.name, file.path})),
+        kind, id);
 }
 
-QCoro::Task<void> sendPickedFiles(PostOp post, QList<PickedAttachment> files, QString kind, QString id)
+QCoro::Task<void> sendPickedFiles(PostOp post, QList<PickedAttachment> files, QString kind,
+                                  QString id)
 {
     for (const PickedAttachment& file : files) {
         if (!post)

@@ -16,7 +16,6 @@
 
 #include <memory>
 
-
 namespace taliro {
 
 class AuthenticatedFetcher;
@@ -44,28 +43,34 @@ QString pushedResourceUrl(const QString& baseUrl, const QString& id);
 
 // {"text": "上传文件：" + name, "fileOriginalName", "fileDataUrl", then "groupId" (kind "group")
 // or "toUserId"}.
-JsonObject fileMessageBody(const QString& name, JsonString dataUrl, const QString& kind, const QString& id);
+JsonObject fileMessageBody(const QString& name, JsonString dataUrl, const QString& kind,
+                           const QString& id);
 // "/api/group-messages" for kind "group", else "/api/direct-messages".
 QString messagePostPath(const QString& kind);
 
 // One GET through the fetcher (the cookie to the platform's own origin only), no redirects.
-// Fails with "附件地址无效" for a link that names no address (nothing is sent), "附件读取失败：HTTP "
+// Fails with "附件地址无效" for a link that names no address (nothing is sent), "附件读取失败：HTTP
+// "
 // + status outside 2xx, "附件内容为空" for an empty body, or the network's error.
-QCoro::Task<QByteArray> downloadAuthenticatedAttachment(std::shared_ptr<AuthenticatedFetcher> fetcher, QString url);
+QCoro::Task<QByteArray>
+downloadAuthenticatedAttachment(std::shared_ptr<AuthenticatedFetcher> fetcher, QString url);
 // The voice download through the fetcher: any 2xx body (an empty one too); else "语音地址无效"
 // for a link that names no address (nothing is sent), "语音文件读取失败：HTTP " + status, or the
 // network's error.
-QCoro::Task<QByteArray> downloadVoiceBytes(std::shared_ptr<AuthenticatedFetcher> fetcher, QString url);
+QCoro::Task<QByteArray> downloadVoiceBytes(std::shared_ptr<AuthenticatedFetcher> fetcher,
+                                           QString url);
 
 // The body of `file` for the conversation `kind`/`id`, the file read within the upload limits
 // (regular files, at most 20 MB, "文件不存在：" + path, "文件超过 20 MB，无法上传：" + name).
-JsonObject pickedFileMessageBody(const PickedAttachment& file, const QString& kind, const QString& id);
+JsonObject pickedFileMessageBody(const PickedAttachment& file, const QString& kind,
+                                 const QString& id);
 
 // Posts each picked file in turn to the conversation `kind`/`id`, fixed for the whole send.
 // Each file is read within the upload limits (regular files, at most 20 MB, "文件不存在：" +
 // path, "文件超过 20 MB，无法上传：" + name); the first failure ends the send, files posted
 // before it stay posted.
-QCoro::Task<void> sendPickedFiles(PostOp post, QList<PickedAttachment> files, QString kind, QString id);
+QCoro::Task<void> sendPickedFiles(PostOp post, QList<PickedAttachment> files, QString kind,
+                                  QString id);
 
 }  // namespace chatfiles
 }  // namespace taliro

@@ -66,8 +66,8 @@ QCoro::Task<void> ChatGroupContexts::run(ChatContextTab tab, QString groupId, qu
 {
     QPointer<ChatGroupContexts> self(this);
     const GetOp get = m_get;
-    const QString path = QStringLiteral("/api/chat/context?kind=group&conversationId=") +
-                         encodeQueryComponent(groupId) + QStringLiteral("&tab=") + QLatin1String(tabName(tab));
+    const QString path = QStringLiteral("/api/chat/context?kind=group&conversationId=")
+        + encodeQueryComponent(groupId) + QStringLiteral("&tab=") + QLatin1String(tabName(tab));
     // A failure is silent: the previous context stays.
     std::optional<JsonObject> reply = co_await readQuietly(get, path);
     if (!self || generation != m_generation)
@@ -102,7 +102,8 @@ std::vector<const JsonObject*> ChatGroupContexts::loaded(ChatContextTab tab) con
 
 bool ChatGroupContexts::isLoading() const
 {
-    return std::any_of(m_slots.begin(), m_slots.end(), [](const Slot& slot) { return !slot.loading.isEmpty(); });
+    return std::any_of(m_slots.begin(), m_slots.end(),
+                       [](const Slot& slot) { return !slot.loading.isEmpty(); });
 }
 
 void ChatGroupContexts::reset()

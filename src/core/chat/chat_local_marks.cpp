@@ -4,7 +4,7 @@
 
 namespace taliro {
 
-ChatLocalMarks::ChatLocalMarks(QObject* parent) : QObject(parent) {}
+ChatLocalMarks::ChatLocalMarks(QObject* parent) : QObject(parent) { }
 
 ChatLocalMarks::~ChatLocalMarks()
 {

@@ -113,8 +113,8 @@ QString chatStateFileName(const QString& userId)
     QString name = QStringLiteral("chat_state_");
     for (const char c : bytes) {
         const auto byte = static_cast<unsigned char>(c);
-        const bool plain = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
-                           (byte >= '0' && byte <= '9') || byte == '.' || byte == '_' || byte == '-';
+        const bool plain = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z')
+            || (byte >= '0' && byte <= '9') || byte == '.' || byte == '_' || byte == '-';
         if (plain) {
             name += QLatin1Char(char(byte));
         } else {
@@ -148,12 +148,13 @@ ChatLocalState loadChatLocalState(const QString& path)
     std::string why;
     const auto value = tryParseJson(text, &why);
     if (!value) {
-        qCWarning(lcChat) << "the chat state file is not UTF-8 JSON; ignored until the next save" << path
-                          << QString::fromStdString(why);
+        qCWarning(lcChat) << "the chat state file is not UTF-8 JSON; ignored until the next save"
+                          << path << QString::fromStdString(why);
         return {};
     }
     if (!value->is_object())
-        qCWarning(lcChat) << "the chat state file holds no object; ignored until the next save" << path;
+        qCWarning(lcChat) << "the chat state file holds no object; ignored until the next save"
+                          << path;
     return ChatLocalState::fromJson(*value);
 }
 

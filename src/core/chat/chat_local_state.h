@@ -33,7 +33,7 @@ struct ChatLocalState
     OrderedKeySet pinned;
     OrderedKeySet muted;
     JsonObject locallyClearedAt;  // conversation key -> ISO 8601 time text
-    JsonObject locallyReadAt;     // conversation key -> ISO 8601 time text
+    JsonObject locallyReadAt;  // conversation key -> ISO 8601 time text
 
     // Reads the file's object leniently: each key of the wrong type reads as empty, the others
     // still load; list entries and mark values are taken through their trimmed text form, empty

@@ -53,10 +53,13 @@ QString meetingReadyText(const JsonObject& token)
 
 QString meetingCardText(const JsonObject& token, const QString& readiness)
 {
-    return QStringLiteral("发起了视频会议 · 房间 ") + roomText(token) + QStringLiteral(" · ") + readiness;
+    return QStringLiteral("发起了视频会议 · 房间 ") + roomText(token) + QStringLiteral(" · ")
+        + readiness;
 }
 
-ChatMeetingFlow::ChatMeetingFlow(ChatController* chat, QObject* parent) : QObject(parent), m_chat(chat) {}
+ChatMeetingFlow::ChatMeetingFlow(ChatController* chat, QObject* parent)
+    : QObject(parent), m_chat(chat)
+{ }
 
 std::optional<JsonObject> ChatMeetingFlow::visibleMeeting() const
 {
@@ -132,7 +135,8 @@ void ChatMeetingFlow::joinMeetingFromCard(const JsonObject& message)
 {
     const MeetingEntryRef ref = MeetingEntryRef::fromMessage(message);
     if (!ref.canJoin()) {
-        snack(QStringLiteral("这是一张旧版会议卡片，缺少会议入口，不能加入。请发起人重新创建会议。"));
+        snack(
+            QStringLiteral("这是一张旧版会议卡片，缺少会议入口，不能加入。请发起人重新创建会议。"));
         return;
     }
     if (const std::optional<QString> id = flowTarget())
@@ -151,7 +155,8 @@ void ChatMeetingFlow::endMeeting()
     if (!m_active || m_running > 0)
         return;
     if (!meetingSessionPath(field(*m_active, "meetingId"))) {
-        // Nothing could mark the meeting ended: say so instead of reporting an end that did not happen.
+        // Nothing could mark the meeting ended: say so instead of reporting an end that did not
+        // happen.
         fail(QStringLiteral("当前会议缺少 meetingId，不能结束会议"));
         return;
     }
@@ -159,7 +164,8 @@ void ChatMeetingFlow::endMeeting()
     const auto answer = [self](bool end) {
         if (!self || !end || !self->m_active || self->m_running > 0)
             return;
-        self->runClose(*self->m_active, QStringLiteral("ended"), QStringLiteral("已结束 TRTC 房间 "));
+        self->runClose(*self->m_active, QStringLiteral("ended"),
+                       QStringLiteral("已结束 TRTC 房间 "));
     };
     if (m_confirmEnd)
         m_confirmEnd(answer);
@@ -190,10 +196,11 @@ QCoro::Task<void> ChatMeetingFlow::runStart(QString kind, QString id)
         co_await markMeetingStatus(ops.put, token, QStringLiteral("joined"));
         if (!self)
             co_return;
-        m_chat->setStatusText(cardPosted ? QStringLiteral("TRTC 房间 ") + roomText(token)
-                                               + QStringLiteral(" 已创建，群成员可从会议卡片加入")
-                                         : QStringLiteral("TRTC 房间 ") + roomText(token)
-                                               + QStringLiteral(" 已创建，会议卡片发送失败，可复制邀请或直接邀请成员"));
+        m_chat->setStatusText(
+            cardPosted ? QStringLiteral("TRTC 房间 ") + roomText(token)
+                    + QStringLiteral(" 已创建，群成员可从会议卡片加入")
+                       : QStringLiteral("TRTC 房间 ") + roomText(token)
+                    + QStringLiteral(" 已创建，会议卡片发送失败，可复制邀请或直接邀请成员"));
         co_await reloadAndOpen(token, kind, id);
     } catch (...) {
         if (self)
@@ -202,12 +209,14 @@ QCoro::Task<void> ChatMeetingFlow::runStart(QString kind, QString id)
     endFlow(self);
 }
 
-QCoro::Task<void> ChatMeetingFlow::runJoin(QString kind, QString id, QString entryId, QString roomId)
+QCoro::Task<void> ChatMeetingFlow::runJoin(QString kind, QString id, QString entryId,
+                                           QString roomId)
 {
     QPointer<ChatMeetingFlow> self(this);
     beginFlow();
     try {
-        m_chat->setStatusText(QStringLiteral("正在加入 TRTC 房间 ") + roomId + QStringLiteral("..."));
+        m_chat->setStatusText(QStringLiteral("正在加入 TRTC 房间 ") + roomId
+                              + QStringLiteral("..."));
         const PageOperations ops = requireOperations(m_chat);
         const JsonObject request = buildJoinMeetingTokenRequest(id, kind, entryId);
         const JsonObject token = co_await ops.post(QString::fromLatin1(kMeetingTokenPath), request);

@@ -73,7 +73,7 @@ QCoro::Task<void> ChatController::postMessageAction(JsonObject body, bool favori
         co_return;
     if (favorite) {
         m_statusText = field(reply, "favorite") == JsonValue(true) ? QStringLiteral("已收藏消息")
-                                                                  : QStringLiteral("已取消收藏");
+                                                                   : QStringLiteral("已取消收藏");
         Q_EMIT sendingChanged();
         adoptFavorites(chatFavoritesOfReply(reply));
         if (!self)
@@ -109,19 +109,20 @@ void ChatController::forwardMessage(const JsonObject& message, const QString& so
         return;
     QPointer<ChatController> self(this);
     const QString messageId = textValue(field(message, messagekey::kId));
-    m_dialogs->pickForwardTarget(message, forwardTargets(),
-                                 [self, sourceKind, messageId](std::optional<ChatForwardTarget> target) {
-                                     if (!self || !target)
-                                         return;
-                                     JsonObject body;
-                                     body["action"] = "forward";
-                                     body["sourceKind"] = jsonText(sourceKind);
-                                     body["messageId"] = jsonText(messageId);
-                                     body["targetKind"] = jsonText(target->kind);
-                                     body["targetId"] = jsonText(target->id);
-                                     ChatController* chat = self.data();
-                                     chat->runSending([chat, body] { return chat->postForward(body); });
-                                 });
+    m_dialogs->pickForwardTarget(
+        message, forwardTargets(),
+        [self, sourceKind, messageId](std::optional<ChatForwardTarget> target) {
+            if (!self || !target)
+                return;
+            JsonObject body;
+            body["action"] = "forward";
+            body["sourceKind"] = jsonText(sourceKind);
+            body["messageId"] = jsonText(messageId);
+            body["targetKind"] = jsonText(target->kind);
+            body["targetId"] = jsonText(target->id);
+            ChatController* chat = self.data();
+            chat->runSending([chat, body] { return chat->postForward(body); });
+        });
 }
 
 QCoro::Task<void> ChatController::postForward(JsonObject body)
@@ -142,13 +143,14 @@ QCoro::Task<void> ChatController::postForward(JsonObject body)
 
 std::vector<JsonObject> ChatController::groupMemberRequests(const JsonObject& group) const
 {
-    return chatGroupMemberRequests(group, document(),
-                                   groupContext(ChatContextTab::members, textValue(field(group, "id"))));
+    return chatGroupMemberRequests(
+        group, document(), groupContext(ChatContextTab::members, textValue(field(group, "id"))));
 }
 
 std::optional<JsonObject> ChatController::planForGroup(const JsonObject& group) const
 {
-    return chatPlanForGroup(group, document(), groupContext(ChatContextTab::student, textValue(field(group, "id"))));
+    return chatPlanForGroup(group, document(),
+                            groupContext(ChatContextTab::student, textValue(field(group, "id"))));
 }
 
 std::vector<JsonObject> ChatController::feedbacksForPlan(const JsonObject* plan) const

@@ -33,14 +33,15 @@ void ChatMessagePages::load(const QString& kind, const QString& id, bool older)
     run(kind, id, older, cursor, m_generation);
 }
 
-QCoro::Task<void> ChatMessagePages::run(QString kind, QString id, bool older, qint64 cursor, quint64 generation)
+QCoro::Task<void> ChatMessagePages::run(QString kind, QString id, bool older, qint64 cursor,
+                                        quint64 generation)
 {
     QPointer<ChatMessagePages> self(this);
     const GetOp get = m_get;
     const QString key = conversationKey(kind, id);
-    const QString path = QStringLiteral("/api/chat/messages?kind=") + encodeQueryComponent(kind) +
-                         QStringLiteral("&conversationId=") + encodeQueryComponent(id) +
-                         QStringLiteral("&limit=%1&cursor=%2").arg(kPageSize).arg(cursor);
+    const QString path = QStringLiteral("/api/chat/messages?kind=") + encodeQueryComponent(kind)
+        + QStringLiteral("&conversationId=") + encodeQueryComponent(id)
+        + QStringLiteral("&limit=%1&cursor=%2").arg(kPageSize).arg(cursor);
     // A failure is silent: nothing is stored or shown.
     std::optional<JsonObject> reply = co_await readQuietly(get, path);
     if (!self || generation != m_generation)
@@ -52,7 +53,8 @@ QCoro::Task<void> ChatMessagePages::run(QString kind, QString id, bool older, qi
             store = std::make_shared<ConversationMessageStore>();
             change.reset = true;
         }
-        const ConversationMessageStore::Change merged = store->merge(listOfMaps(field(*reply, "items")));
+        const ConversationMessageStore::Change merged
+            = store->merge(listOfMaps(field(*reply, "items")));
         if (!change.reset)
             change = merged;
         const std::optional<qint64> next = chatInteger(field(*reply, "nextCursor"));
@@ -89,7 +91,8 @@ const MessageList* ChatMessagePages::messages(const QString& key) const
     return found == m_stores.cend() ? nullptr : &(*found)->messages();
 }
 
-std::optional<ConversationMessageStore::Change> ChatMessagePages::merge(const QString& key, const JsonObject& message)
+std::optional<ConversationMessageStore::Change> ChatMessagePages::merge(const QString& key,
+                                                                        const JsonObject& message)
 {
     const auto found = m_stores.constFind(key);
     if (found == m_stores.cend())

@@ -42,10 +42,14 @@ public:
     bool hasOlder(const QString& key) const;
     // The conversation's store, or null before its first page (held by pointer: a view may show
     // its list without copying it).
-    std::shared_ptr<ConversationMessageStore> store(const QString& key) const { return m_stores.value(key); }
+    std::shared_ptr<ConversationMessageStore> store(const QString& key) const
+    {
+        return m_stores.value(key);
+    }
     const MessageList* messages(const QString& key) const;
     // A stored message merged into a conversation loaded before; nothing when none was.
-    std::optional<ConversationMessageStore::Change> merge(const QString& key, const JsonObject& message);
+    std::optional<ConversationMessageStore::Change> merge(const QString& key,
+                                                          const JsonObject& message);
 
     // Empty again (another user); loads still running drop their results.
     void reset();

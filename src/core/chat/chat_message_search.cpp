@@ -81,7 +81,8 @@ void ChatMessageSearch::insertedAtEnd(const MessageList& list, int count, const 
         m_haystacks.push_back(chatSearchHaystack(list[i], people));
 }
 
-void ChatMessageSearch::changed(const MessageList& list, int first, int last, const ChatPeople& people)
+void ChatMessageSearch::changed(const MessageList& list, int first, int last,
+                                const ChatPeople& people)
 {
     forgetHits();
     if (!m_haystacksValid || m_haystacks.size() != list.size() || first < 0 || last < first
@@ -93,7 +94,8 @@ void ChatMessageSearch::changed(const MessageList& list, int first, int last, co
         m_haystacks[std::size_t(i)] = chatSearchHaystack(list[std::size_t(i)], people);
 }
 
-std::vector<int> ChatMessageSearch::hitIndices(const MessageList& list, const ChatPeople& people) const
+std::vector<int> ChatMessageSearch::hitIndices(const MessageList& list,
+                                               const ChatPeople& people) const
 {
     const QString needle = m_text.trimmed().toLower();
     if (needle.isEmpty())

@@ -28,15 +28,15 @@ bool ChatTextMatch::operator()(const JsonValue& value) const
         const auto plain = [](char c) { return c > 0x20 && c < 0x7F; };
         if (plain(raw->front()) && plain(raw->back()))
             return std::string_view(raw->data(), raw->size())
-                   == std::string_view(m_utf8.constData(), std::size_t(m_utf8.size()));
+                == std::string_view(m_utf8.constData(), std::size_t(m_utf8.size()));
     }
     return textValue(value) == m_text;
 }
 
-ChatConversationMatch::ChatConversationMatch(const QString& kind, const QString& id, const QString& me)
+ChatConversationMatch::ChatConversationMatch(const QString& kind, const QString& id,
+                                             const QString& me)
     : m_group(kind == QLatin1String(chatkind::kGroup)), m_id(id), m_me(me)
-{
-}
+{ }
 
 bool ChatConversationMatch::operator()(const JsonObject& message) const
 {
@@ -76,7 +76,8 @@ void ChatSelection::reset()
     m_pending.clear();
 }
 
-void ChatSelection::changePending(const QString& localId, const std::function<void(JsonObject&)>& change)
+void ChatSelection::changePending(const QString& localId,
+                                  const std::function<void(JsonObject&)>& change)
 {
     for (JsonObject& entry : m_pending) {
         if (textValue(field(entry, messagekey::kId)) == localId)
@@ -86,8 +87,9 @@ void ChatSelection::changePending(const QString& localId, const std::function<vo
 
 void ChatSelection::removePending(const QString& localId)
 {
-    std::erase_if(m_pending,
-                  [&](const JsonObject& entry) { return textValue(field(entry, messagekey::kId)) == localId; });
+    std::erase_if(m_pending, [&](const JsonObject& entry) {
+        return textValue(field(entry, messagekey::kId)) == localId;
+    });
 }
 
 bool ChatSelection::hasPendingFor(const QString& userId) const
@@ -124,7 +126,8 @@ std::vector<JsonObject> ChatSelection::compute(const Sources& sources) const
     if (sources.store) {
         const MessageList& stored = sources.store->messages();
         std::vector<JsonObject> loaded(stored.begin(), stored.end());
-        std::vector<JsonObject> merged = pending.empty() ? std::move(loaded) : mergeWorkspaceMessages(loaded, pending);
+        std::vector<JsonObject> merged
+            = pending.empty() ? std::move(loaded) : mergeWorkspaceMessages(loaded, pending);
         if (!clear)
             return merged;
         for (JsonObject& message : merged) {
@@ -135,15 +138,17 @@ std::vector<JsonObject> ChatSelection::compute(const Sources& sources) const
     }
     // The conversation's own messages through the index when the sidebar has had it made for this
     // document; else (a hidden page makes none) or when it does not fit, the whole list.
-    const std::optional<std::vector<const JsonObject*>> own =
-        sources.index ? sources.index->messagesIn(document, kind, key()) : std::nullopt;
+    const std::optional<std::vector<const JsonObject*>> own
+        = sources.index ? sources.index->messagesIn(document, kind, key()) : std::nullopt;
     if (own) {
         for (const JsonObject* message : *own) {
             if (shown(*message))
                 out.push_back(*message);
         }
-    } else if (const JsonArray* array =
-                   field(document, kind == QLatin1String(chatkind::kGroup) ? "groupMessages" : "directMessages").if_array()) {
+    } else if (const JsonArray* array
+               = field(document,
+                       kind == QLatin1String(chatkind::kGroup) ? "groupMessages" : "directMessages")
+                     .if_array()) {
         for (const JsonValue& entry : *array) {
             const JsonObject* message = entry.if_object();
             if (!message) {
@@ -164,7 +169,8 @@ std::vector<JsonObject> ChatSelection::compute(const Sources& sources) const
     return out;
 }
 
-void ChatSelection::refresh(const Sources& sources, bool reset, const ConversationMessageStore::Change* change)
+void ChatSelection::refresh(const Sources& sources, bool reset,
+                            const ConversationMessageStore::Change* change)
 {
     const QString current = key();
     const bool sameConversation = current == m_shownKey;
@@ -196,8 +202,10 @@ void ChatSelection::refresh(const Sources& sources, bool reset, const Conversati
         }
         return;
     }
-    std::vector<JsonObject> computed = compute(Sources{sources.document, sources.index, sources.userId, sources.clearedAt, store});
-    MessageList next(std::make_move_iterator(computed.begin()), std::make_move_iterator(computed.end()));
+    std::vector<JsonObject> computed = compute(
+        Sources{sources.document, sources.index, sources.userId, sources.clearedAt, store});
+    MessageList next(std::make_move_iterator(computed.begin()),
+                     std::make_move_iterator(computed.end()));
     // A store shown until now that has just changed no longer holds the old rows.
     const bool previousKnown = !(wasStore && change && !change->empty());
     if (reset || !sameConversation || !previousKnown) {
@@ -243,7 +251,8 @@ void ChatSelection::emitChange(const ConversationMessageStore::Change& change, s
 void ChatSelection::emitDifference(const MessageList& previous, const MessageList& next)
 {
     // Rows added above or below the old ones, the old ones in their order; else a reset.
-    const auto sameId = [](const JsonObject& a, const JsonObject& b) { return messageKey(a) == messageKey(b); };
+    const auto sameId
+        = [](const JsonObject& a, const JsonObject& b) { return messageKey(a) == messageKey(b); };
     const std::size_t oldSize = previous.size();
     const std::size_t newSize = next.size();
     if (newSize < oldSize) {
@@ -252,7 +261,8 @@ void ChatSelection::emitDifference(const MessageList& previous, const MessageLis
     }
     const std::size_t added = newSize - oldSize;
     std::size_t offset = 0;
-    if (std::equal(previous.begin(), previous.end(), next.begin() + std::ptrdiff_t(added), sameId) && added > 0)
+    if (std::equal(previous.begin(), previous.end(), next.begin() + std::ptrdiff_t(added), sameId)
+        && added > 0)
         offset = added;
     else if (!std::equal(previous.begin(), previous.end(), next.begin(), sameId)) {
         Q_EMIT messagesReset();

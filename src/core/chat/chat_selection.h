@@ -29,7 +29,7 @@ enum class ChatSection { friends, groups };
 class ChatTextMatch
 {
 public:
-    explicit ChatTextMatch(const QString& text) : m_text(text), m_utf8(text.toUtf8()) {}
+    explicit ChatTextMatch(const QString& text) : m_text(text), m_utf8(text.toUtf8()) { }
     bool operator()(const JsonValue& value) const;
 
 private:
@@ -61,10 +61,11 @@ public:
     // What the visible list is made of besides the selection, read at each refresh.
     struct Sources
     {
-        const JsonObject* document = nullptr;             // the bootstrap document
-        const ChatConversationIndex* index = nullptr;     // its index when made (else its lists are read)
+        const JsonObject* document = nullptr;  // the bootstrap document
+        const ChatConversationIndex* index
+            = nullptr;  // its index when made (else its lists are read)
         QString userId;
-        QString clearedAt;                                // the selection's clear mark
+        QString clearedAt;  // the selection's clear mark
         std::shared_ptr<ConversationMessageStore> store;  // the selection's loaded page, or null
     };
 
@@ -97,7 +98,8 @@ public:
     const MessageList& messages() const { return *m_visible; }
     // Brings messages() up to date and tells what changed: everything anew with `reset`, else
     // the difference; `change` is what a page merge did to the selection's store.
-    void refresh(const Sources& sources, bool reset = false, const ConversationMessageStore::Change* change = nullptr);
+    void refresh(const Sources& sources, bool reset = false,
+                 const ConversationMessageStore::Change* change = nullptr);
 
 Q_SIGNALS:
     // Rows added before the first / after the last, rows replaced (first..last), or anything else.

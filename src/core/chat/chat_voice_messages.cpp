@@ -20,12 +20,14 @@ namespace taliro {
 
 namespace chatvoice {
 
-JsonObject voiceMessageBody(int seconds, const QString& wavPath, JsonString dataUrl, const QString& kind,
-                            const QString& id)
+JsonObject voiceMessageBody(int seconds, const QString& wavPath, JsonString dataUrl,
+                            const QString& kind, const QString& id)
 {
     // A file message's body with the voice message's own text (an existing key keeps its place).
-    JsonObject body = chatfiles::fileMessageBody(pathFileName(wavPath), std::move(dataUrl), kind, id);
-    body["text"] = fromQString(QStringLiteral("语音消息 · ") + QString::number(seconds) + QStringLiteral("秒"));
+    JsonObject body
+        = chatfiles::fileMessageBody(pathFileName(wavPath), std::move(dataUrl), kind, id);
+    body["text"] = fromQString(QStringLiteral("语音消息 · ") + QString::number(seconds)
+                               + QStringLiteral("秒"));
     return body;
 }
 
@@ -62,7 +64,8 @@ void ChatController::setVoiceRecorderFactory(VoiceRecorderFactory factory)
 VoiceRecorder& ChatController::voiceRecorder()
 {
     if (!m_voiceRecorder) {
-        const VoiceRecorderFactory& factory = m_voiceRecorderFactory ? m_voiceRecorderFactory : m_inputs.voiceRecorder;
+        const VoiceRecorderFactory& factory
+            = m_voiceRecorderFactory ? m_voiceRecorderFactory : m_inputs.voiceRecorder;
         if (factory)
             m_voiceRecorder = factory();
     }
@@ -136,7 +139,8 @@ QCoro::Task<void> ChatController::finishVoiceRecordingAndSend()
 {
     // The conversation the recording was started in, whatever is selected now.
     const QString kind = m_voice.targetKind().value_or(m_selection.kind());
-    const QString id = m_voice.targetId() ? *m_voice.targetId() : m_selection.id().value_or(QString());
+    const QString id
+        = m_voice.targetId() ? *m_voice.targetId() : m_selection.id().value_or(QString());
     if (id.isEmpty())
         co_return;
     QPointer<ChatController> self(this);
@@ -160,7 +164,8 @@ QCoro::Task<void> ChatController::finishVoiceRecordingAndSend()
         // A recording of the full two minutes is a few MB; the upload limit still holds.
         JsonObject body = chatvoice::voiceMessageBody(
             result->seconds, wavPath,
-            dataUrlText(QStringLiteral("audio/wav"), readUploadFile(UploadSource{pathFileName(wavPath), wavPath})),
+            dataUrlText(QStringLiteral("audio/wav"),
+                        readUploadFile(UploadSource{pathFileName(wavPath), wavPath})),
             kind, id);
         const PostOp post = m_inputs.ops.post;
         if (!post)

@@ -22,7 +22,7 @@ inline constexpr int kVoiceLimitSeconds = VoiceRecorder::kMaxSeconds;
 
 // {"text": "语音消息 · " + seconds + "秒", "fileOriginalName": the WAV file's name,
 //  "fileDataUrl", then "groupId" (kind "group") or "toUserId": id}.
-JsonObject voiceMessageBody(int seconds, const QString& wavPath, JsonString dataUrl, const QString& kind,
-                            const QString& id);
+JsonObject voiceMessageBody(int seconds, const QString& wavPath, JsonString dataUrl,
+                            const QString& kind, const QString& id);
 
 }  // namespace taliro::chatvoice

@@ -8,8 +8,7 @@ namespace taliro {
 
 ChatVoiceRecording::ChatVoiceRecording(int limitSeconds, QObject* parent)
     : QObject(parent), m_limitSeconds(limitSeconds)
-{
-}
+{ }
 
 quint64 ChatVoiceRecording::begin(QString kind, std::optional<QString> id)
 {

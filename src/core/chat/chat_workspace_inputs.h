@@ -38,11 +38,11 @@ struct ChatWorkspaceInputs
     VoiceRecorderFactory voiceRecorder;
     AudioClipPlayerFactory audioPlayer;
     AppBrand brand;
-    JsonObject user;               // "id", "tenantId", "role", "name", "account", "favorites"
-    WorkspaceDocument workspace;   // the normalised bootstrap document
-    bool loading = false;          // a refresh of the root is under way
+    JsonObject user;  // "id", "tenantId", "role", "name", "account", "favorites"
+    WorkspaceDocument workspace;  // the normalised bootstrap document
+    bool loading = false;  // a refresh of the root is under way
     std::optional<QString> error;  // the root's last refresh error
-    int revision = 0;              // raised by the root on live chat-message events
+    int revision = 0;  // raised by the root on live chat-message events
     RefreshOp refresh;
     // The root's refresh giving the document it kept (null when there is none) and failing
     // with the fetch's failure: the chat's reload asks the root for every fresh document.

@@ -50,7 +50,8 @@ std::optional<std::size_t> ConversationMessageStore::indexOf(const Stamp& stamp)
     return std::size_t(it - m_stamps.begin());
 }
 
-ConversationMessageStore::Change ConversationMessageStore::merge(const std::vector<JsonObject>& page)
+ConversationMessageStore::Change
+ConversationMessageStore::merge(const std::vector<JsonObject>& page)
 {
     Change change;
     // The page's own duplicates: the later copy wins, at the place of the first.
@@ -96,8 +97,8 @@ ConversationMessageStore::Change ConversationMessageStore::merge(const std::vect
         }
     }
     if (!timed) {
-        const std::vector<JsonObject> merged =
-            mergeWorkspaceMessages(std::vector<JsonObject>(m_messages.begin(), m_messages.end()), page);
+        const std::vector<JsonObject> merged = mergeWorkspaceMessages(
+            std::vector<JsonObject>(m_messages.begin(), m_messages.end()), page);
         m_messages.assign(merged.begin(), merged.end());
         rebuildIndex();
         change.reset = true;
@@ -175,7 +176,8 @@ ConversationMessageStore::Change ConversationMessageStore::merge(const std::vect
             std::size_t i = m_keyless;
             std::size_t j = 0;
             while (i < m_messages.size() || j < copies.size()) {
-                const bool takeStored = j == copies.size() || (i < m_messages.size() && m_stamps[i] < stamps[j]);
+                const bool takeStored
+                    = j == copies.size() || (i < m_messages.size() && m_stamps[i] < stamps[j]);
                 if (takeStored) {
                     merged.push_back(std::move(m_messages[i]));
                     mergedStamps.push_back(m_stamps[i++]);

@@ -61,10 +61,10 @@ private:
 
     MessageList m_messages;  // [0, m_keyless) without id, then by stamp
     std::size_t m_keyless = 0;
-    std::deque<Stamp> m_stamps;      // parallel to m_messages (the keyless hold empty ones)
-    QHash<QString, Stamp> m_index;   // id -> stamp
+    std::deque<Stamp> m_stamps;  // parallel to m_messages (the keyless hold empty ones)
+    QHash<QString, Stamp> m_index;  // id -> stamp
     quint64 m_nextArrival = 0;
-    bool m_allTimed = true;          // every keyed message has a readable time
+    bool m_allTimed = true;  // every keyed message has a readable time
 };
 
 }  // namespace taliro

@@ -39,8 +39,9 @@ void LessonFeedbackController::generated(const JsonObject& answer)
 {
     m_feedbackId = textValue(field(answer, "id"));
     Q_EMIT draftGenerated(textValue(field(answer, "aiDraft")));
-    m_message = isJsonTrue(answer, "aiGenerated") ? QStringLiteral("AI 已生成，可修改后发送。")
-                                                  : QStringLiteral("已生成兜底草稿；平台 AI 未就绪时也不阻塞老师发送。");
+    m_message = isJsonTrue(answer, "aiGenerated")
+        ? QStringLiteral("AI 已生成，可修改后发送。")
+        : QStringLiteral("已生成兜底草稿；平台 AI 未就绪时也不阻塞老师发送。");
     Q_EMIT changed();
 }
 
@@ -58,7 +59,8 @@ QCoro::Task<void> LessonFeedbackController::send(QString draft)
     JsonObject body;
     body["aiDraft"] = jsonText(draft.trimmed());
     body["sent"] = true;
-    PageWriteRequest request{.method = PageWriteMethod::put, .path = *path, .body = std::move(body)};
+    PageWriteRequest request{
+        .method = PageWriteMethod::put, .path = *path, .body = std::move(body)};
     request.onWritten = [this](const JsonObject&) { delivered(); };
     co_await m_writer.write(std::move(request));
 }

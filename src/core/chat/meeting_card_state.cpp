@@ -28,8 +28,9 @@ bool MeetingEndedLookup::meetingEnded(const JsonObject& message) const
     const QString entry = textValue(field(message, "meetingEntryId"));
     const QString meeting = textValue(field(message, "meetingId"));
     const QString room = textValue(field(message, "meetingRoomId"));
-    return (!entry.isEmpty() && m_entryIds.contains(entry)) || (!meeting.isEmpty() && m_meetingIds.contains(meeting))
-           || (!room.isEmpty() && m_roomIds.contains(room));
+    return (!entry.isEmpty() && m_entryIds.contains(entry))
+        || (!meeting.isEmpty() && m_meetingIds.contains(meeting))
+        || (!room.isEmpty() && m_roomIds.contains(room));
 }
 
 MeetingCardState meetingCardState(const JsonObject& message, const MeetingEndedLookup& ended)

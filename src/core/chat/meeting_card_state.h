@@ -21,7 +21,8 @@ public:
     // From the document's "meetingRecords".
     explicit MeetingEndedLookup(const JsonValue& meetingRecords);
 
-    // A card's entry id, meeting id or room id is among the ended records' (empty ones never match).
+    // A card's entry id, meeting id or room id is among the ended records' (empty ones never
+    // match).
     bool meetingEnded(const JsonObject& message) const;
 
 private:

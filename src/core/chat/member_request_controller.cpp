@@ -28,14 +28,15 @@ QCoro::Task<void> MemberRequestController::invite(QString groupId, JsonObject pe
     JsonObject body;
     body["invitedUserId"] = field(person, "id");
     body["note"] = "从原生聊天群工具发起邀请";
-    const PageWriteRequest request{
-        .path = *path,
-        .body = std::move(body),
-        .success = QStringLiteral("已邀请 ") + displayName(person) + QStringLiteral("，等待班主任/管理员确认")};
+    const PageWriteRequest request{.path = *path,
+                                   .body = std::move(body),
+                                   .success = QStringLiteral("已邀请 ") + displayName(person)
+                                       + QStringLiteral("，等待班主任/管理员确认")};
     co_await m_writer.send(request);
 }
 
-QCoro::Task<void> MemberRequestController::review(QString groupId, JsonObject request, QString action)
+QCoro::Task<void> MemberRequestController::review(QString groupId, JsonObject request,
+                                                  QString action)
 {
     if (!m_writer.begin())
         co_return;
@@ -46,11 +47,12 @@ QCoro::Task<void> MemberRequestController::review(QString groupId, JsonObject re
     }
     JsonObject body;
     body["action"] = jsonText(action);
-    const PageWriteRequest write{
-        .method = PageWriteMethod::put,
-        .path = *path,
-        .body = std::move(body),
-        .success = action == QLatin1String("approve") ? QStringLiteral("已通过入群邀请") : QStringLiteral("已驳回入群邀请")};
+    const PageWriteRequest write{.method = PageWriteMethod::put,
+                                 .path = *path,
+                                 .body = std::move(body),
+                                 .success = action == QLatin1String("approve")
+                                     ? QStringLiteral("已通过入群邀请")
+                                     : QStringLiteral("已驳回入群邀请")};
     co_await m_writer.write(write);
 }
 

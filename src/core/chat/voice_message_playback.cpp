@@ -20,10 +20,10 @@ QString text(const JsonObject& m, const char* key)
 
 }  // namespace
 
-VoiceMessagePlayback::VoiceMessagePlayback(ChatController* chat, PlayerFactory factory, QObject* parent)
+VoiceMessagePlayback::VoiceMessagePlayback(ChatController* chat, PlayerFactory factory,
+                                           QObject* parent)
     : QObject(parent), m_chat(chat), m_factory(std::move(factory))
-{
-}
+{ }
 
 VoiceMessagePlayback::~VoiceMessagePlayback()
 {
@@ -80,12 +80,13 @@ VoiceMessageChipState& VoiceMessagePlayback::createChip(const QString& messageId
         state->player = m_factory();
     if (AudioClipPlayer* player = state->player.get()) {
         player->setParent(nullptr);  // owned by the chip alone
-        connect(player, &AudioClipPlayer::stateChanged, this, [this, messageId](AudioClipPlayer::State next) {
-            if (VoiceMessageChipState* s = find(messageId)) {
-                s->playerState = next;
-                Q_EMIT chipChanged(messageId);
-            }
-        });
+        connect(player, &AudioClipPlayer::stateChanged, this,
+                [this, messageId](AudioClipPlayer::State next) {
+                    if (VoiceMessageChipState* s = find(messageId)) {
+                        s->playerState = next;
+                        Q_EMIT chipChanged(messageId);
+                    }
+                });
         connect(player, &AudioClipPlayer::failed, this, [this, messageId](const QString& message) {
             if (VoiceMessageChipState* s = find(messageId)) {
                 s->playerState = AudioClipPlayer::State::stopped;
@@ -103,7 +104,8 @@ void VoiceMessagePlayback::toggle(const JsonObject& message)
 {
     const QString id = text(message, messagekey::kId);
     const AuthenticatedFetcher* fetcher = m_chat ? m_chat->inputs().fetcher.get() : nullptr;
-    const QString url = chatfiles::messageFileUrl(fetcher ? fetcher->baseUrl() : QString(), message);
+    const QString url
+        = chatfiles::messageFileUrl(fetcher ? fetcher->baseUrl() : QString(), message);
     if (id.isEmpty() || url.isEmpty())
         return;
     VoiceMessageChipState* state = find(id);
@@ -137,7 +139,8 @@ QCoro::Task<void> VoiceMessagePlayback::runPlay(QString messageId, QString url, 
         if (state->bytes) {
             bytes = *state->bytes;
         } else {
-            const std::shared_ptr<AuthenticatedFetcher> fetcher = m_chat ? m_chat->inputs().fetcher : nullptr;
+            const std::shared_ptr<AuthenticatedFetcher> fetcher
+                = m_chat ? m_chat->inputs().fetcher : nullptr;
             bytes = co_await chatfiles::downloadVoiceBytes(fetcher, url);
             if (!self)
                 co_return;
@@ -147,7 +150,8 @@ QCoro::Task<void> VoiceMessagePlayback::runPlay(QString messageId, QString url, 
             state->bytes = bytes;
             trimKeptClips(messageId);
         }
-        const QString type = mimeType.trimmed().isEmpty() ? QStringLiteral("audio/wav") : mimeType.trimmed();
+        const QString type
+            = mimeType.trimmed().isEmpty() ? QStringLiteral("audio/wav") : mimeType.trimmed();
         if (!state->player)
             throw TextException(QStringLiteral("没有可用的音频播放器"));
         state->player->play(bytes, type);
@@ -177,7 +181,8 @@ void VoiceMessagePlayback::trimKeptClips(const QString& keepId)
             ++kept;
             bytes += s.bytes->size();
             const bool idle = !s.loading && s.playerState != AudioClipPlayer::State::playing;
-            if (it->first != keepId && idle && (oldest == m_chips.end() || s.lastUse < oldest->second->lastUse))
+            if (it->first != keepId && idle
+                && (oldest == m_chips.end() || s.lastUse < oldest->second->lastUse))
                 oldest = it;
         }
         if ((kept <= kMaxKeptClips && bytes <= kMaxKeptBytes) || oldest == m_chips.end())

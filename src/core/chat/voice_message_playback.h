@@ -21,7 +21,6 @@
 #include <memory>
 #include <optional>
 
-
 namespace taliro {
 
 class ChatController;

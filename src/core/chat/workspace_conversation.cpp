@@ -38,7 +38,8 @@ JsonArray mapsWithId(const JsonValue& value, bool trimIds)
             const JsonObject* map = entry.if_object();
             if (!map)
                 continue;
-            const QString id = trimIds ? textValue(field(*map, "id")) : plainText(field(*map, "id"));
+            const QString id
+                = trimIds ? textValue(field(*map, "id")) : plainText(field(*map, "id"));
             if (!id.isEmpty())
                 out.emplace_back(*map);
         }
@@ -65,24 +66,21 @@ QString conversationKey(const QString& kind, const QString& id)
     return kind + u':' + id;
 }
 
-WorkspaceConversation::WorkspaceConversation(QString id, QString kind, QString title, QString subtitle,
-                                             qint64 memberCount, qint64 unreadCount,
-                                             std::optional<AppDateTime> updatedAt, QString lastMessageText)
-    : m_id(std::move(id)),
-      m_kind(std::move(kind)),
-      m_title(std::move(title)),
-      m_subtitle(std::move(subtitle)),
-      m_memberCount(memberCount),
-      m_unreadCount(unreadCount),
-      m_updatedAt(updatedAt),
-      m_lastMessageText(std::move(lastMessageText))
-{
-}
+WorkspaceConversation::WorkspaceConversation(QString id, QString kind, QString title,
+                                             QString subtitle, qint64 memberCount,
+                                             qint64 unreadCount,
+                                             std::optional<AppDateTime> updatedAt,
+                                             QString lastMessageText)
+    : m_id(std::move(id)), m_kind(std::move(kind)), m_title(std::move(title)),
+      m_subtitle(std::move(subtitle)), m_memberCount(memberCount), m_unreadCount(unreadCount),
+      m_updatedAt(updatedAt), m_lastMessageText(std::move(lastMessageText))
+{ }
 
 WorkspaceConversation WorkspaceConversation::fromJson(const JsonObject& json)
 {
     return WorkspaceConversation(plainText(field(json, "id")), plainText(field(json, "kind")),
-                                 plainText(field(json, "title")), plainText(field(json, "subtitle")),
+                                 plainText(field(json, "title")),
+                                 plainText(field(json, "subtitle")),
                                  chatInteger(field(json, "memberCount")).value_or(0),
                                  chatInteger(field(json, "unreadCount")).value_or(0),
                                  parseAppDateTime(field(json, "updatedAt")),
@@ -112,15 +110,17 @@ WorkspaceConversationDirectory parseWorkspaceConversations(const JsonValue& valu
         if (!map)
             continue;
         WorkspaceConversation entry = WorkspaceConversation::fromJson(*map);
-        if (entry.id().isEmpty() ||
-            (entry.kind() != QLatin1String(chatkind::kGroup) && entry.kind() != QLatin1String(chatkind::kDirect)))
+        if (entry.id().isEmpty()
+            || (entry.kind() != QLatin1String(chatkind::kGroup)
+                && entry.kind() != QLatin1String(chatkind::kDirect)))
             continue;
         out.insert(entry.key(), std::move(entry));
     }
     return out;
 }
 
-QCoro::Task<WorkspaceConversationDirectory> loadWorkspaceConversationDirectory(ConversationPageFetch fetchPage)
+QCoro::Task<WorkspaceConversationDirectory>
+loadWorkspaceConversationDirectory(ConversationPageFetch fetchPage)
 {
     WorkspaceConversationDirectory result;
     QSet<qint64> seen;
@@ -160,9 +160,9 @@ int compareMessagesByCreatedAt(const JsonObject& a, const JsonObject& b)
     const auto ap = parseAppDateTime(at);
     const auto bp = parseAppDateTime(bt);
     if (ap && bp)
-        return ap->microsecondsSinceEpoch < bp->microsecondsSinceEpoch   ? -1
-               : ap->microsecondsSinceEpoch > bp->microsecondsSinceEpoch ? 1
-                                                                         : 0;
+        return ap->microsecondsSinceEpoch < bp->microsecondsSinceEpoch ? -1
+            : ap->microsecondsSinceEpoch > bp->microsecondsSinceEpoch  ? 1
+                                                                       : 0;
     return textValue(at).compare(textValue(bt));
 }
 
@@ -182,19 +182,21 @@ void sortMessagesByCreatedAt(std::vector<JsonObject>& messages)
             texts.push_back({textValue(created), i});
         }
     }
-    if (texts.empty() && std::is_sorted(timed.begin(), timed.end(), [](const auto& a, const auto& b) {
-            return a.micros < b.micros;
-        }))
+    if (texts.empty()
+        && std::is_sorted(timed.begin(), timed.end(),
+                          [](const auto& a, const auto& b) { return a.micros < b.micros; }))
         return;
-    std::stable_sort(timed.begin(), timed.end(), [](const auto& a, const auto& b) { return a.micros < b.micros; });
-    std::stable_sort(texts.begin(), texts.end(), [](const auto& a, const auto& b) { return a.text < b.text; });
+    std::stable_sort(timed.begin(), timed.end(),
+                     [](const auto& a, const auto& b) { return a.micros < b.micros; });
+    std::stable_sort(texts.begin(), texts.end(),
+                     [](const auto& a, const auto& b) { return a.text < b.text; });
     std::vector<JsonObject> out;
     out.reserve(messages.size());
     std::size_t i = 0;
     std::size_t j = 0;
     while (i < timed.size() || j < texts.size()) {
-        const bool takeText =
-            i == timed.size() || (j < texts.size() && texts[j].text < timedTexts[timed[i].index]);
+        const bool takeText
+            = i == timed.size() || (j < texts.size() && texts[j].text < timedTexts[timed[i].index]);
         out.push_back(std::move(messages[takeText ? texts[j++].index : timed[i++].index]));
     }
     messages = std::move(out);
@@ -234,16 +236,17 @@ std::vector<JsonObject> mergeWorkspaceMessages(const std::vector<JsonObject>& ba
 
 bool isVoiceMessage(const JsonObject& message)
 {
-    return textValue(field(message, messagekey::kKind)) == QLatin1String("voice") ||
-           textValue(field(message, messagekey::kFileMimeType)).startsWith(QLatin1String("audio/")) ||
-           looksLikeAudioFile(textValue(field(message, messagekey::kFileOriginalName)));
+    return textValue(field(message, messagekey::kKind)) == QLatin1String("voice")
+        || textValue(field(message, messagekey::kFileMimeType)).startsWith(QLatin1String("audio/"))
+        || looksLikeAudioFile(textValue(field(message, messagekey::kFileOriginalName)));
 }
 
 JsonObject normalizeWorkspaceMemberContext(const JsonValue& value)
 {
     const JsonObject* map = value.if_object();
     if (!map)
-        return JsonObject{{"group", JsonObject()}, {"members", JsonArray()}, {"memberRequests", JsonArray()}};
+        return JsonObject{
+            {"group", JsonObject()}, {"members", JsonArray()}, {"memberRequests", JsonArray()}};
     return JsonObject{{"group", mapOf(field(*map, "group"))},
                       {"members", mapsWithId(field(*map, "members"), false)},
                       {"memberRequests", mapsWithId(field(*map, "memberRequests"), false)}};
@@ -257,14 +260,17 @@ JsonObject normalizeWorkspaceStudentContext(const JsonValue& value)
     JsonObject plan = mapOf(field(*map, "plan"));
     if (plainText(field(plan, "id")).isEmpty())
         plan = JsonObject();
-    return JsonObject{{"plan", std::move(plan)}, {"feedbacks", mapsWithId(field(*map, "feedbacks"), false)}};
+    return JsonObject{{"plan", std::move(plan)},
+                      {"feedbacks", mapsWithId(field(*map, "feedbacks"), false)}};
 }
 
 JsonObject normalizeWorkspaceMaterialsContext(const JsonValue& value)
 {
     const JsonObject* map = value.if_object();
     if (!map)
-        return JsonObject{{"planId", ""}, {"assignments", JsonArray()}, {"resources", JsonArray()},
+        return JsonObject{{"planId", ""},
+                          {"assignments", JsonArray()},
+                          {"resources", JsonArray()},
                           {"archiveFiles", JsonArray()}};
     return JsonObject{{"planId", fromQString(textValue(field(*map, "planId")))},
                       {"assignments", mapsWithId(field(*map, "assignments"), true)},

@@ -74,8 +74,9 @@ class WorkspaceConversation
 {
 public:
     WorkspaceConversation() = default;
-    WorkspaceConversation(QString id, QString kind, QString title, QString subtitle, qint64 memberCount,
-                          qint64 unreadCount, std::optional<AppDateTime> updatedAt, QString lastMessageText);
+    WorkspaceConversation(QString id, QString kind, QString title, QString subtitle,
+                          qint64 memberCount, qint64 unreadCount,
+                          std::optional<AppDateTime> updatedAt, QString lastMessageText);
 
     static WorkspaceConversation fromJson(const JsonObject& json);
     // The same entry with no unread messages.
@@ -119,7 +120,8 @@ inline constexpr int kMaxDirectoryPages = 100;
 
 // Follows "nextCursor" from cursor 0 while it grows, at most 100 pages; a failing page fails the
 // whole load.
-QCoro::Task<WorkspaceConversationDirectory> loadWorkspaceConversationDirectory(ConversationPageFetch fetchPage);
+QCoro::Task<WorkspaceConversationDirectory>
+loadWorkspaceConversationDirectory(ConversationPageFetch fetchPage);
 
 // The trimmed text form of "id" (empty when missing).
 QString messageKey(const JsonObject& message);

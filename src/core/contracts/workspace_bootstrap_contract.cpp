@@ -134,7 +134,8 @@ QStringList WorkspaceBootstrapContract::subjectIds() const
     return user ? strings(field(*user, "subjectIds")) : QStringList();
 }
 
-void WorkspaceBootstrapContract::writeCompatibleKeys(JsonObject& target, const WorkspaceBootstrapContract& source)
+void WorkspaceBootstrapContract::writeCompatibleKeys(JsonObject& target,
+                                                     const WorkspaceBootstrapContract& source)
 {
     // Everything is read from `source` before `target` changes: they may be the same map.
     const QStringList modules = source.availableModules();

@@ -20,7 +20,7 @@ public:
 
     // Derived values, computed afresh on every call.
     JsonObject authorization() const;  // "workspaceAuthorization" as a map
-    JsonObject identity() const;       // "workspaceIdentity" as a map
+    JsonObject identity() const;  // "workspaceIdentity" as a map
     QStringList availableModules() const;
     QStringList actionIds() const;
     QString dataScope() const;
@@ -37,7 +37,7 @@ public:
     JsonObject toCompatibleMap() &&;
 
 private:
-    explicit WorkspaceBootstrapContract(JsonObject map) : m_map(std::move(map)) {}
+    explicit WorkspaceBootstrapContract(JsonObject map) : m_map(std::move(map)) { }
 
     // A list gives the text forms of its elements ("null" for null) without the empty ones;
     // anything else an empty list.

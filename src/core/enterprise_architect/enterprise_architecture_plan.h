@@ -53,7 +53,9 @@ struct EnterprisePlanValidationIssue
     QString code;
     QString message;
 
-    friend bool operator==(const EnterprisePlanValidationIssue&, const EnterprisePlanValidationIssue&) = default;
+    friend bool operator==(const EnterprisePlanValidationIssue&,
+                           const EnterprisePlanValidationIssue&)
+        = default;
 };
 
 struct EnterprisePlanValidationResult

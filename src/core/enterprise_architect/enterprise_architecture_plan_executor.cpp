@@ -69,14 +69,14 @@ QString isoTimestamp(qint64 micros)
 
 }  // namespace
 
-EnterpriseArchitecturePlanExecutor::EnterpriseArchitecturePlanExecutor(EnterpriseCatalogSnapshot catalog,
-                                                                       IdFactory idFactory, Clock clock)
+EnterpriseArchitecturePlanExecutor::EnterpriseArchitecturePlanExecutor(
+    EnterpriseCatalogSnapshot catalog, IdFactory idFactory, Clock clock)
     : m_catalog(std::move(catalog)), m_idFactory(std::move(idFactory)), m_clock(std::move(clock))
-{
-}
+{ }
 
-EnterpriseArchitectureExecutionPreview EnterpriseArchitecturePlanExecutor::preview(
-    const EnterpriseArchitecturePlan& plan, const EnterpriseArchitectureSnapshot& current) const
+EnterpriseArchitectureExecutionPreview
+EnterpriseArchitecturePlanExecutor::preview(const EnterpriseArchitecturePlan& plan,
+                                            const EnterpriseArchitectureSnapshot& current) const
 {
     const std::size_t planned = plan.operations.size();
     JsonObjectList departments;
@@ -130,7 +130,10 @@ EnterpriseArchitectureExecutionPreview EnterpriseArchitecturePlanExecutor::previ
                 record["y"] = number(p, "y", static_cast<double>((i / 3) * 580 + 360));
                 record["width"] = number(attributes, "width", 760);
                 record["height"] = number(attributes, "height", 500);
-                record["color"] = fromQString(text(attributes, "color", QLatin1String(architecture_palette::kDepartments[i % architecture_palette::kDepartmentCount])));
+                record["color"] = fromQString(
+                    text(attributes, "color",
+                         QLatin1String(architecture_palette::kDepartments
+                                           [i % architecture_palette::kDepartmentCount])));
                 if (!departmentIndex.contains(id))
                     departmentIndex.insert(id, departments.size());
                 departments.push_back(record);
@@ -149,12 +152,15 @@ EnterpriseArchitectureExecutionPreview EnterpriseArchitecturePlanExecutor::previ
                 const QString departmentId = idMap.value(parent, parent);
                 const JsonObject* department = nullptr;
                 if (!departmentId.isEmpty()) {
-                    if (const auto it = departmentIndex.constFind(departmentId); it != departmentIndex.cend())
+                    if (const auto it = departmentIndex.constFind(departmentId);
+                        it != departmentIndex.cend())
                         department = &departments[it.value()];
                 }
-                const qint64 capacity = parseWholeNumber(QStringView(text(attributes, "capacity"))).value_or(1);
-                const QString departmentName =
-                    department ? text(*department, "name", role->default_department) : role->default_department;
+                const qint64 capacity
+                    = parseWholeNumber(QStringView(text(attributes, "capacity"))).value_or(1);
+                const QString departmentName = department
+                    ? text(*department, "name", role->default_department)
+                    : role->default_department;
 
                 JsonObject record;
                 record.reserve(14);
@@ -188,8 +194,8 @@ EnterpriseArchitectureExecutionPreview EnterpriseArchitecturePlanExecutor::previ
             const QString targetRef = text(p, "target_entity_id");
             const QString source = idMap.value(sourceRef, sourceRef);
             const QString target = idMap.value(targetRef, targetRef);
-            if (source.isEmpty() || target.isEmpty() || !positionIds.contains(source) ||
-                !positionIds.contains(target))
+            if (source.isEmpty() || target.isEmpty() || !positionIds.contains(source)
+                || !positionIds.contains(target))
                 fail(QStringLiteral("通道引用的岗位不存在"));
             const QString sourcePort = text(p, "source_port");
             const QString targetPort = text(p, "target_port");
@@ -210,7 +216,8 @@ EnterpriseArchitectureExecutionPreview EnterpriseArchitecturePlanExecutor::previ
             record["catalogVersion"] = fromQString(catalogVersion);
             record["triggerType"] = "manual";
             record["label"] = fromQString(text(p, "display_name", channel->display_name));
-            record["color"] = architecture_palette::kPlanChannels[k % architecture_palette::kPlanChannelCount];
+            record["color"]
+                = architecture_palette::kPlanChannels[k % architecture_palette::kPlanChannelCount];
             record["arrowType"] = fromQString(text(p, "arrow_mode", channel->default_arrow));
             record["capabilities"] = jsonList(channel->capabilities);
             record["payloadTypes"] = jsonList(channel->payload_types);
@@ -240,12 +247,14 @@ EnterpriseArchitectureExecutionPreview EnterpriseArchitecturePlanExecutor::previ
     audit["createdAt"] = fromQString(isoTimestamp(m_clock()));
 
     const std::size_t kept = std::min(current.auditTrail.size(), kAuditTrailLimit - 1);
-    JsonObjectList auditTrail(current.auditTrail.end() - static_cast<std::ptrdiff_t>(kept), current.auditTrail.end());
+    JsonObjectList auditTrail(current.auditTrail.end() - static_cast<std::ptrdiff_t>(kept),
+                              current.auditTrail.end());
     auditTrail.push_back(std::move(audit));
 
     result.baseVersion = current.version;
-    result.snapshot.version = current.version == std::numeric_limits<qint64>::max() ? current.version
-                                                                                     : current.version + 1;
+    result.snapshot.version = current.version == std::numeric_limits<qint64>::max()
+        ? current.version
+        : current.version + 1;
     result.snapshot.departments = std::move(departments);
     result.snapshot.nodes = std::move(nodes);
     result.snapshot.edges = std::move(edges);
@@ -253,8 +262,9 @@ EnterpriseArchitectureExecutionPreview EnterpriseArchitecturePlanExecutor::previ
     return result;
 }
 
-QCoro::Task<EnterpriseArchitectureSnapshot> EnterpriseArchitecturePlanExecutor::commit(
-    EnterpriseArchitectureExecutionPreview preview, Writer writer)
+QCoro::Task<EnterpriseArchitectureSnapshot>
+EnterpriseArchitecturePlanExecutor::commit(EnterpriseArchitectureExecutionPreview preview,
+                                           Writer writer)
 {
     JsonObject body = preview.snapshot.toJson(preview.baseVersion);
     std::optional<EnterpriseArchitectureSnapshot> stored;
@@ -265,7 +275,8 @@ QCoro::Task<EnterpriseArchitectureSnapshot> EnterpriseArchitecturePlanExecutor::
         const JsonObject reply = co_await writer(std::move(body));
         // An empty answer: the server stored the body as sent. Any other answer must be the
         // stored document.
-        stored = reply.empty() ? preview.snapshot : EnterpriseArchitectureSnapshot::fromReply(reply);
+        stored
+            = reply.empty() ? preview.snapshot : EnterpriseArchitectureSnapshot::fromReply(reply);
     } catch (const AppException& error) {
         failure = error.message();
     } catch (const std::exception& error) {
@@ -274,7 +285,8 @@ QCoro::Task<EnterpriseArchitectureSnapshot> EnterpriseArchitecturePlanExecutor::
         failure = QStringLiteral("未知错误");
     }
     if (!stored)
-        throw EnterpriseArchitectureExecutionException(QStringLiteral("事务执行失败，画布未改变：") + failure);
+        throw EnterpriseArchitectureExecutionException(QStringLiteral("事务执行失败，画布未改变：")
+                                                       + failure);
     co_return std::move(*stored);
 }
 

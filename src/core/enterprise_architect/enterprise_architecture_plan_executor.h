@@ -40,17 +40,19 @@ public:
     // Stores the document body and answers the stored document (or an empty map for "as sent").
     using Writer = std::function<QCoro::Task<JsonObject>(JsonObject body)>;
 
-    EnterpriseArchitecturePlanExecutor(EnterpriseCatalogSnapshot catalog, IdFactory idFactory, Clock clock);
+    EnterpriseArchitecturePlanExecutor(EnterpriseCatalogSnapshot catalog, IdFactory idFactory,
+                                       Clock clock);
 
     // Applies the plan to copies of `current`. Throws EnterpriseArchitectureExecutionException
     // and leaves `current` untouched when the plan cannot be built.
-    EnterpriseArchitectureExecutionPreview preview(const EnterpriseArchitecturePlan& plan,
-                                                   const EnterpriseArchitectureSnapshot& current) const;
+    EnterpriseArchitectureExecutionPreview
+    preview(const EnterpriseArchitecturePlan& plan,
+            const EnterpriseArchitectureSnapshot& current) const;
 
     // Writes the proposed document with "expectedVersion" = the preview's base version. Fails with
     // "事务执行失败，画布未改变：" and the failure's text.
-    static QCoro::Task<EnterpriseArchitectureSnapshot> commit(EnterpriseArchitectureExecutionPreview preview,
-                                                             Writer writer);
+    static QCoro::Task<EnterpriseArchitectureSnapshot>
+    commit(EnterpriseArchitectureExecutionPreview preview, Writer writer);
 
 private:
     EnterpriseCatalogSnapshot m_catalog;

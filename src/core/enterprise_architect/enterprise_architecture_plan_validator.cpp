@@ -15,15 +15,15 @@ const QString kRelationCreate = QStringLiteral("relation.create");
 
 bool isPlanMode(const QString& mode)
 {
-    return mode == QLatin1String("advisor") || mode == QLatin1String("collab") ||
-           mode == QLatin1String("builder");
+    return mode == QLatin1String("advisor") || mode == QLatin1String("collab")
+        || mode == QLatin1String("builder");
 }
 
 bool isEntityType(const QString& type)
 {
-    static const std::array<QLatin1String, 6> kTypes = {
-        QLatin1String("department"), QLatin1String("position"), QLatin1String("team"),
-        QLatin1String("project"),    QLatin1String("system"),   QLatin1String("ai_agent")};
+    static const std::array<QLatin1String, 6> kTypes
+        = {QLatin1String("department"), QLatin1String("position"), QLatin1String("team"),
+           QLatin1String("project"),    QLatin1String("system"),   QLatin1String("ai_agent")};
     for (const auto& known : kTypes) {
         if (type == known)
             return true;
@@ -33,8 +33,8 @@ bool isEntityType(const QString& type)
 
 bool isPort(const QString& port)
 {
-    return port == QLatin1String("top") || port == QLatin1String("right") ||
-           port == QLatin1String("bottom") || port == QLatin1String("left");
+    return port == QLatin1String("top") || port == QLatin1String("right")
+        || port == QLatin1String("bottom") || port == QLatin1String("left");
 }
 
 // A parameter as text: its text form trimmed; absent or null gives the empty text.
@@ -47,8 +47,8 @@ using Report = std::function<void(const char* code, QString message)>;
 
 // The parameters of an operation against its action's schema: "required" names, and with
 // "additionalProperties" false, only the "properties" names.
-void validateParameters(const EnterpriseActionDefinition& action, const EnterpriseArchitectureOperation& operation,
-                        const Report& report)
+void validateParameters(const EnterpriseActionDefinition& action,
+                        const EnterpriseArchitectureOperation& operation, const Report& report)
 {
     const JsonObject& schema = action.parameters_schema;
     const JsonObject& parameters = operation.parameters;
@@ -57,8 +57,8 @@ void validateParameters(const EnterpriseActionDefinition& action, const Enterpri
     if (!required.is_null()) {
         const auto* names = required.if_array();
         if (!names) {
-            throw EnterpriseFormatException(QStringLiteral("动作 ") + action.id +
-                                            QStringLiteral(" 的参数定义 required 必须是列表"));
+            throw EnterpriseFormatException(QStringLiteral("动作 ") + action.id
+                                            + QStringLiteral(" 的参数定义 required 必须是列表"));
         }
         QStringList seen;
         for (const auto& element : *names) {
@@ -68,7 +68,8 @@ void validateParameters(const EnterpriseActionDefinition& action, const Enterpri
             seen.append(name);
             const std::string key = name.toStdString();
             const JsonValue& value = field(parameters, key);
-            const bool missing = value.is_null() || (value.is_string() && toQString(value.get_string()).trimmed().isEmpty());
+            const bool missing = value.is_null()
+                || (value.is_string() && toQString(value.get_string()).trimmed().isEmpty());
             if (missing)
                 report("parameter.required", QStringLiteral("缺少必填参数：") + name);
         }
@@ -79,20 +80,22 @@ void validateParameters(const EnterpriseActionDefinition& action, const Enterpri
     if (additional.is_bool() && !additional.get_bool() && properties) {
         for (const auto& entry : parameters) {
             if (!properties->contains(entry.key()))
-                report("parameter.unknown", QStringLiteral("动作参数未登记：") + toQString(entry.key()));
+                report("parameter.unknown",
+                       QStringLiteral("动作参数未登记：") + toQString(entry.key()));
         }
     }
 }
 
 }  // namespace
 
-EnterpriseArchitecturePlanValidator::EnterpriseArchitecturePlanValidator(EnterpriseCatalogSnapshot catalog)
+EnterpriseArchitecturePlanValidator::EnterpriseArchitecturePlanValidator(
+    EnterpriseCatalogSnapshot catalog)
     : m_catalog(std::move(catalog))
-{
-}
+{ }
 
-EnterprisePlanValidationResult EnterpriseArchitecturePlanValidator::validate(
-    const EnterpriseArchitecturePlan& plan, const QSet<QString>& existingIds) const
+EnterprisePlanValidationResult
+EnterpriseArchitecturePlanValidator::validate(const EnterpriseArchitecturePlan& plan,
+                                              const QSet<QString>& existingIds) const
 {
     EnterprisePlanValidationResult result;
     auto& issues = result.issues;
@@ -105,9 +108,9 @@ EnterprisePlanValidationResult EnterpriseArchitecturePlanValidator::validate(
     if (plan.plan_id.isEmpty())
         report("plan.id_required", QStringLiteral("plan_id 不能为空"));
     if (plan.catalog_version != m_catalog.manifest.catalog_version) {
-        report("catalog.version_mismatch", QStringLiteral("计划词典版本 ") + plan.catalog_version +
-                                               QStringLiteral(" 与本机 ") + m_catalog.manifest.catalog_version +
-                                               QStringLiteral(" 不一致"));
+        report("catalog.version_mismatch",
+               QStringLiteral("计划词典版本 ") + plan.catalog_version + QStringLiteral(" 与本机 ")
+                   + m_catalog.manifest.catalog_version + QStringLiteral(" 不一致"));
     }
     if (!isPlanMode(plan.mode))
         report("plan.mode_invalid", QStringLiteral("不支持的规划模式 ") + plan.mode);
@@ -137,18 +140,24 @@ EnterprisePlanValidationResult EnterpriseArchitecturePlanValidator::validate(
 
         const EnterpriseActionDefinition* action = m_catalog.actions.find(operation.action_id);
         if (!action) {
-            report("action.unknown", QStringLiteral("动作 ") + operation.action_id + QStringLiteral(" 未登记，禁止执行"));
+            report("action.unknown",
+                   QStringLiteral("动作 ") + operation.action_id
+                       + QStringLiteral(" 未登记，禁止执行"));
             continue;
         }
         const bool isEntityCreate = operation.action_id == kEntityCreate;
         const bool isRelationCreate = operation.action_id == kRelationCreate;
         if (!isEntityCreate && !isRelationCreate) {
             report("executor_not_implemented",
-                   QStringLiteral("动作 ") + operation.action_id + QStringLiteral(" 尚未接入安全执行器"));
+                   QStringLiteral("动作 ") + operation.action_id
+                       + QStringLiteral(" 尚未接入安全执行器"));
         }
-        if ((action->confirmation == QLatin1String("explicit") || action->risk_level == QLatin1String("high")) &&
-            !operation.requires_confirmation) {
-            report("confirmation.required", QStringLiteral("动作 ") + operation.action_id + QStringLiteral(" 必须声明人工确认"));
+        if ((action->confirmation == QLatin1String("explicit")
+             || action->risk_level == QLatin1String("high"))
+            && !operation.requires_confirmation) {
+            report("confirmation.required",
+                   QStringLiteral("动作 ") + operation.action_id
+                       + QStringLiteral(" 必须声明人工确认"));
         }
         validateParameters(*action, operation, report);
 
@@ -188,10 +197,12 @@ EnterprisePlanValidationResult EnterpriseArchitecturePlanValidator::validate(
                 report("relation.self_loop", QStringLiteral("禁止节点连接自身"));
             if (!isPort(sourcePort) || !isPort(targetPort))
                 report("relation.port_invalid", QStringLiteral("通道端口必须是四个登记端口之一"));
-            if (channel && !(channel->recommended_source_ports.contains(sourcePort) &&
-                             channel->recommended_target_ports.contains(targetPort))) {
-                report("relation.channel_port_mismatch", QStringLiteral("通道 ") + channelId + QStringLiteral(" 不支持 ") +
-                                                             sourcePort + QStringLiteral(" → ") + targetPort);
+            if (channel
+                && !(channel->recommended_source_ports.contains(sourcePort)
+                     && channel->recommended_target_ports.contains(targetPort))) {
+                report("relation.channel_port_mismatch",
+                       QStringLiteral("通道 ") + channelId + QStringLiteral(" 不支持 ") + sourcePort
+                           + QStringLiteral(" → ") + targetPort);
             }
         }
     }

@@ -31,8 +31,8 @@ EnterpriseArchitectureSnapshot EnterpriseArchitectureSnapshot::fromJson(const Js
     if (enterprise::isNumber(version)) {
         snapshot.version = intValue(version);
     } else if (!version.is_null()) {
-        throw EnterpriseFormatException(QStringLiteral("架构文档的版本号不是数字：") +
-                                        textOf(version));
+        throw EnterpriseFormatException(QStringLiteral("架构文档的版本号不是数字：")
+                                        + textOf(version));
     }
     snapshot.departments = enterprise::objectsOf(arrayOrNull(field(map, "departments")));
     snapshot.nodes = enterprise::objectsOf(arrayOrNull(field(map, "nodes")));

@@ -31,21 +31,23 @@ public:
 
     void watch(AiReplyStream* stream)
     {
-        connect(stream, &AiReplyStream::eventReceived, this, [this, stream](const AiStreamEvent& event) {
-            if (done)
-                return;
-            if (event.type == AiStreamEventType::content) {
-                if (!event.text.isEmpty())
-                    reply += event.text;
-            } else if (event.type == AiStreamEventType::error) {
-                stream->cancel();
-                fail(event.text);
-            }
-        });
+        connect(stream, &AiReplyStream::eventReceived, this,
+                [this, stream](const AiStreamEvent& event) {
+                    if (done)
+                        return;
+                    if (event.type == AiStreamEventType::content) {
+                        if (!event.text.isEmpty())
+                            reply += event.text;
+                    } else if (event.type == AiStreamEventType::error) {
+                        stream->cancel();
+                        fail(event.text);
+                    }
+                });
         connect(stream, &AiReplyStream::finished, this, [this] { end(); });
-        connect(stream, &AiReplyStream::failed, this, [this](std::shared_ptr<const AppException> error) {
-            fail(error ? error->message() : QStringLiteral("生成失败"));
-        });
+        connect(stream, &AiReplyStream::failed, this,
+                [this](std::shared_ptr<const AppException> error) {
+                    fail(error ? error->message() : QStringLiteral("生成失败"));
+                });
     }
 
     void abandon() { fail(QStringLiteral("页面已关闭")); }
@@ -96,14 +98,15 @@ Records joined(const Records& first, const Records& second)
 
 }  // namespace
 
-ArchitectureAiController::ArchitectureAiController(EnterpriseCanvasController* canvas, QObject* parent)
+ArchitectureAiController::ArchitectureAiController(EnterpriseCanvasController* canvas,
+                                                   QObject* parent)
     : QObject(parent), m_canvas(canvas)
-{
-}
+{ }
 
 ArchitectureAiController::~ArchitectureAiController() = default;
 
-void ArchitectureAiController::setOperations(PostOp post, RefreshOp refresh, AgentClientFactory makeAgentClient)
+void ArchitectureAiController::setOperations(PostOp post, RefreshOp refresh,
+                                             AgentClientFactory makeAgentClient)
 {
     m_post = std::move(post);
     m_refresh = std::move(refresh);
@@ -135,8 +138,8 @@ QString ArchitectureAiController::draftCardText() const
         return m_summary;
     const std::size_t nodes = m_canvas ? m_canvas->ghostNodes().size() : 0;
     const std::size_t edges = m_canvas ? m_canvas->ghostEdges().size() : 0;
-    return QStringLiteral("已生成 ") + QString::number(nodes) + QStringLiteral(" 个岗位、") + QString::number(edges) +
-           QStringLiteral(" 条通道");
+    return QStringLiteral("已生成 ") + QString::number(nodes) + QStringLiteral(" 个岗位、")
+        + QString::number(edges) + QStringLiteral(" 条通道");
 }
 
 void ArchitectureAiController::append(const QString& text)
@@ -189,13 +192,14 @@ QCoro::Task<void> ArchitectureAiController::sendPrompt(std::optional<QString> te
         if (!m_canvas || !m_canvas->catalog())
             throw TextException(QStringLiteral("企业架构词典尚未加载"));
         const EnterpriseCatalogSnapshot catalog = *m_canvas->catalog();
-        const QString prompt =
-            architect::architecturePrompt(request, m_mode, m_canvas->industryPackId(), m_canvas->departments(),
-                                          m_canvas->nodes(), m_canvas->edges(), catalog);
+        const QString prompt = architect::architecturePrompt(
+            request, m_mode, m_canvas->industryPackId(), m_canvas->departments(), m_canvas->nodes(),
+            m_canvas->edges(), catalog);
         const QString reply = co_await generateWithKestrova(prompt);
         if (!self)
             co_return;
-        const std::optional<EnterpriseArchitecturePlan> plan = architect::parseArchitecturePlan(reply);
+        const std::optional<EnterpriseArchitecturePlan> plan
+            = architect::parseArchitecturePlan(reply);
         if (!plan) {
             append(QStringLiteral("AI：") + reply.trimmed());
             append(QStringLiteral("返回内容不符合 ArchitecturePlan 1.0，已阻止应用。"));
@@ -208,8 +212,8 @@ QCoro::Task<void> ArchitectureAiController::sendPrompt(std::optional<QString> te
                 existing.insert(idOf(department));
             for (const JsonObject& node : canvas.nodes())
                 existing.insert(idOf(node));
-            const EnterprisePlanValidationResult result =
-                EnterpriseArchitecturePlanValidator(catalog).validate(*plan, existing);
+            const EnterprisePlanValidationResult result
+                = EnterpriseArchitecturePlanValidator(catalog).validate(*plan, existing);
             if (!result.isValid()) {
                 append(architect::validationLogText(result.issues));
             } else {
@@ -223,8 +227,8 @@ QCoro::Task<void> ArchitectureAiController::sendPrompt(std::optional<QString> te
                 EnterpriseArchitectureExecutionPreview preview = executor.preview(*plan, current);
                 if (!post)
                     throw TextException(QStringLiteral("页面尚未连接服务器"));
-                const JsonObject body =
-                    architect::draftBody(current.version, canvas.industryPackId(), *plan, preview);
+                const JsonObject body = architect::draftBody(
+                    current.version, canvas.industryPackId(), *plan, preview);
                 const QString path = QStringLiteral("/api/architecture-plans");
                 const JsonObject answer = co_await post(path, body);
                 if (!self)
@@ -248,8 +252,9 @@ QCoro::Task<void> ArchitectureAiController::sendPrompt(std::optional<QString> te
                 m_summary = plan->summary;
                 m_canvas->setPreview(std::move(departments), std::move(nodes), std::move(edges));
                 Q_EMIT previewChanged();
-                append(QStringLiteral("AI：计划 ") + plan->plan_id +
-                       QStringLiteral(" 已通过本地词典与动作校验，草案已放到画布，请检查后确认应用。"));
+                append(QStringLiteral("AI：计划 ") + plan->plan_id
+                       + QStringLiteral(
+                           " 已通过本地词典与动作校验，草案已放到画布，请检查后确认应用。"));
                 Q_EMIT focusRequested(focus);
             }
         }
@@ -276,16 +281,17 @@ QCoro::Task<QString> ArchitectureAiController::generateWithKestrova(QString prom
     const std::optional<AiAgent> agent = architect::chooseArchitectureAgent(workspace.agents);
     if (!agent)
         throw TextException(QStringLiteral("当前企业尚未授权可用的 AI 智能体"));
-    const AiConversation conversation =
-        co_await client->createConversation(agent->id, QString(), QStringLiteral("企业架构设计"));
+    const AiConversation conversation
+        = co_await client->createConversation(agent->id, QString(), QStringLiteral("企业架构设计"));
     if (!self)
         throw TextException(QStringLiteral("页面已关闭"));
     const QString requestId = QStringLiteral("architecture_") + QString::number(systemNow());
-    std::unique_ptr<AiReplyStream> stream =
-        client->sendMessage(agent->id, prompt, conversation.id, QString(), requestId, false);
+    std::unique_ptr<AiReplyStream> stream
+        = client->sendMessage(agent->id, prompt, conversation.id, QString(), requestId, false);
     ArchitectReplyCollector collector;
     collector.watch(stream.get());
-    connect(this, &QObject::destroyed, &collector, &ArchitectReplyCollector::abandon, Qt::QueuedConnection);
+    connect(this, &QObject::destroyed, &collector, &ArchitectReplyCollector::abandon,
+            Qt::QueuedConnection);
     stream->start();
     co_await untilEnded(&collector);
     // Ended, failed or abandoned: the reading stops in every case.
@@ -306,9 +312,11 @@ QCoro::Task<void> ArchitectureAiController::applyGhostPlan()
 {
     if (!m_preview || !m_draftPlanId || !m_canvas || m_canvas->isSaving() || !m_post)
         co_return;
-    // The application keeps its own preview and draft id: a discard meanwhile cannot pull them away.
+    // The application keeps its own preview and draft id: a discard meanwhile cannot pull them
+    // away.
     const EnterpriseArchitectureExecutionPreview preview = *m_preview;
-    const std::optional<QString> path = architect::draftPath(*m_draftPlanId, QStringLiteral("confirm"));
+    const std::optional<QString> path
+        = architect::draftPath(*m_draftPlanId, QStringLiteral("confirm"));
     if (!path || !m_canvas->beginServerWrite())
         co_return;
     QPointer<ArchitectureAiController> self(this);
@@ -323,7 +331,8 @@ QCoro::Task<void> ArchitectureAiController::applyGhostPlan()
         if (!self || !canvas)
             co_return;
         // A reply without the stored document is a failure: the working copy stays.
-        EnterpriseArchitectureSnapshot stored = EnterpriseArchitectureSnapshot::fromReply(field(reply, "architecture"));
+        EnterpriseArchitectureSnapshot stored
+            = EnterpriseArchitectureSnapshot::fromReply(field(reply, "architecture"));
         canvas->adoptArchitecture(std::move(stored));
         clearPreview();
         append(QStringLiteral("AI 草案已通过事务写入服务器，并记录审计。"));
@@ -348,7 +357,8 @@ QCoro::Task<void> ArchitectureAiController::discardGhostPlan()
 {
     const std::optional<QString> draftId = m_draftPlanId;
     if (draftId) {
-        const std::optional<QString> path = architect::draftPath(*draftId, QStringLiteral("discard"));
+        const std::optional<QString> path
+            = architect::draftPath(*draftId, QStringLiteral("discard"));
         if (path && m_post) {
             QPointer<ArchitectureAiController> self(this);
             const PostOp post = m_post;

@@ -53,7 +53,10 @@ public:
     const QStringList& log() const { return m_log; }
     bool isBusy() const { return m_busy; }
     bool hasPreview() const { return m_preview.has_value(); }
-    const std::optional<EnterpriseArchitectureExecutionPreview>& preview() const { return m_preview; }
+    const std::optional<EnterpriseArchitectureExecutionPreview>& preview() const
+    {
+        return m_preview;
+    }
     const std::optional<QString>& draftPlanId() const { return m_draftPlanId; }
     QString summary() const { return m_summary; }
     // The draft card's text: the summary, else the counts of proposed positions and channels.

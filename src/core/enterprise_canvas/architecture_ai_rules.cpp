@@ -88,7 +88,8 @@ QString modeText(const QString& mode)
     return mode == kCollaboratorMode ? QStringLiteral("collab") : mode;
 }
 
-std::vector<EnterpriseRoleDefinition> promptRoles(const EnterpriseCatalogSnapshot& catalog, const QString& packId)
+std::vector<EnterpriseRoleDefinition> promptRoles(const EnterpriseCatalogSnapshot& catalog,
+                                                  const QString& packId)
 {
     auto roles = searchCatalogRoles(catalog, QString(), kPromptRoleLimit, packId);
     if (roles.empty())
@@ -137,15 +138,17 @@ QString architecturePrompt(const QString& request, const QString& mode, const QS
     }
 
     // About as many characters as the records take in JSON, and room for the catalog.
-    PromptWriter out(static_cast<qsizetype>(200 * (departments.size() + nodes.size() + edges.size())) + 32768);
+    PromptWriter out(
+        static_cast<qsizetype>(200 * (departments.size() + nodes.size() + edges.size())) + 32768);
     const auto line = [&out](const QString& text) {
         out.append(text);
         out.bytes() += '\n';
     };
-    line(QStringLiteral("你是企业架构规划器，不是执行器。工作模式：") + modeText(mode) + QStringLiteral("。"));
+    line(QStringLiteral("你是企业架构规划器，不是执行器。工作模式：") + modeText(mode)
+         + QStringLiteral("。"));
     line(QStringLiteral("用户要求：") + request);
-    line(QStringLiteral("行业能力模板：") + (pack ? pack->name : packId) + QStringLiteral("（") + packId +
-         QStringLiteral("）"));
+    line(QStringLiteral("行业能力模板：") + (pack ? pack->name : packId) + QStringLiteral("（")
+         + packId + QStringLiteral("）"));
     out.append(QStringLiteral("当前画布："));
     out.bytes() += "{\"departments\":";
     appendRecords(out, departments);
@@ -162,16 +165,22 @@ QString architecturePrompt(const QString& request, const QString& mode, const QS
     out.append(QStringLiteral("可用岗位间通道："));
     appendJsonText(out.bytes(), channels);
     out.bytes() += '\n';
-    line(QStringLiteral("只返回符合 enterprise_architecture_plan.schema.json 的合法 JSON，不要 Markdown，不要解释。"));
-    line(QStringLiteral("根字段必须是 protocol_version、plan_id、catalog_version、mode、summary、assumptions、"
-                        "unresolved_questions、operations、expected_outcomes、risk_summary。"));
-    line(QStringLiteral("每个 operation 必须有 operation_id、action_id、parameters、rationale、confidence、depends_on、"
+    line(QStringLiteral("只返回符合 enterprise_architecture_plan.schema.json 的合法 JSON，不要 "
+                        "Markdown，不要解释。"));
+    line(QStringLiteral(
+        "根字段必须是 protocol_version、plan_id、catalog_version、mode、summary、assumptions、"
+        "unresolved_questions、operations、expected_outcomes、risk_summary。"));
+    line(QStringLiteral("每个 operation 必须有 "
+                        "operation_id、action_id、parameters、rationale、confidence、depends_on、"
                         "requires_confirmation。"));
-    line(QStringLiteral("entity.create 创建岗位时 entity_type_id=position 且必须使用上面存在的 role_catalog_id；"
-                        "创建部门时 entity_type_id=department。"));
+    line(QStringLiteral(
+        "entity.create 创建岗位时 entity_type_id=position 且必须使用上面存在的 role_catalog_id；"
+        "创建部门时 entity_type_id=department。"));
     line(QStringLiteral("relation.create 必须使用上面存在的 channel_catalog_id 和其支持的端口。"));
-    line(QStringLiteral("不得编造任何ID；没有合适词条就写入 unresolved_questions，不得输出未登记动作。"));
-    line(QStringLiteral("总部/A1 放在最上方；部门和岗位不要重叠；除非用户明确要求替换，否则只补充当前架构。"));
+    line(QStringLiteral(
+        "不得编造任何ID；没有合适词条就写入 unresolved_questions，不得输出未登记动作。"));
+    line(QStringLiteral(
+        "总部/A1 放在最上方；部门和岗位不要重叠；除非用户明确要求替换，否则只补充当前架构。"));
     return out.take();
 }
 
@@ -198,7 +207,8 @@ std::optional<EnterpriseArchitecturePlan> parseArchitecturePlan(const QString& r
     if (a < 0 || b < 0 || a >= b)
         return std::nullopt;
     const QByteArray bytes = t.mid(a, b - a + 1).toUtf8();
-    const std::optional<JsonValue> decoded = tryParseJson(std::string_view(bytes.constData(), bytes.size()));
+    const std::optional<JsonValue> decoded
+        = tryParseJson(std::string_view(bytes.constData(), bytes.size()));
     if (!decoded)
         return std::nullopt;
     static const JsonObject kEmpty;

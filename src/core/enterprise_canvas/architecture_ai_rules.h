@@ -27,7 +27,8 @@ QString modeText(const QString& mode);
 
 // The catalog records the prompt offers: the pack's roles (at most 100) and channels between
 // positions (at most 140), each falling back to the untagged catalog when the pack tags none.
-std::vector<EnterpriseRoleDefinition> promptRoles(const EnterpriseCatalogSnapshot& catalog, const QString& packId);
+std::vector<EnterpriseRoleDefinition> promptRoles(const EnterpriseCatalogSnapshot& catalog,
+                                                  const QString& packId);
 std::vector<EnterpriseChannelDefinition> promptChannels(const EnterpriseCatalogSnapshot& catalog,
                                                         const QString& packId);
 

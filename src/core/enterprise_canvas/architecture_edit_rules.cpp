@@ -43,7 +43,8 @@ JsonObject newDepartment(const QString& id, const QString& name, std::size_t exi
     department["y"] = static_cast<std::int64_t>((existing / 3) * 580 + 360);
     department["width"] = 760;
     department["height"] = 500;
-    department["color"] = fromQString(departmentPalette()[static_cast<qsizetype>(existing % architecture_palette::kDepartmentCount)]);
+    department["color"] = fromQString(departmentPalette()[static_cast<qsizetype>(
+        existing % architecture_palette::kDepartmentCount)]);
     return department;
 }
 
@@ -60,7 +61,8 @@ QPointF newPositionPlace(bool headquarters, const Records& nodes, const JsonObje
     return newPositionPlace(headquarters, nodes.size(), members, department);
 }
 
-QPointF newPositionPlace(bool headquarters, std::size_t positions, std::size_t members, const JsonObject* department)
+QPointF newPositionPlace(bool headquarters, std::size_t positions, std::size_t members,
+                         const JsonObject* department)
 {
     if (headquarters)
         return {1380, 90};
@@ -87,7 +89,8 @@ const JsonObject* departmentById(const Records& departments, const QString& id)
     return nullptr;
 }
 
-JsonObject newPosition(const QString& id, const JsonObject& result, const QString& departmentName, QPointF place)
+JsonObject newPosition(const QString& id, const JsonObject& result, const QString& departmentName,
+                       QPointF place)
 {
     JsonObject node;
     node.reserve(result.size() + 8);
@@ -141,7 +144,9 @@ const QStringList& channelPalette()
 QString colorHex(int red, int green, int blue)
 {
     const auto part = [](int value) {
-        return QStringLiteral("%1").arg(std::clamp(value, 0, 255), 2, 16, QLatin1Char('0')).toUpper();
+        return QStringLiteral("%1")
+            .arg(std::clamp(value, 0, 255), 2, 16, QLatin1Char('0'))
+            .toUpper();
     };
     return QStringLiteral("#") + part(red) + part(green) + part(blue);
 }
@@ -207,7 +212,8 @@ QString visualCategoryForCatalog(const QString& categoryId)
 {
     const QString id = categoryId.toLower();
     const auto any = [&id](std::initializer_list<const char*> words) {
-        return std::any_of(words.begin(), words.end(), [&id](const char* word) { return id.contains(QLatin1String(word)); });
+        return std::any_of(words.begin(), words.end(),
+                           [&id](const char* word) { return id.contains(QLatin1String(word)); });
     };
     if (any({"management", "governance", "report"}))
         return QStringLiteral("management");
@@ -222,7 +228,8 @@ QString visualCategoryForCatalog(const QString& categoryId)
 
 QString channelCategoryLabel(const JsonValue& category)
 {
-    const QString value = category.is_null() ? QStringLiteral("collaboration") : enterprise::textForm(category);
+    const QString value
+        = category.is_null() ? QStringLiteral("collaboration") : enterprise::textForm(category);
     if (value == QLatin1String("management"))
         return QStringLiteral("管理关系");
     if (value == QLatin1String("approval"))
@@ -236,7 +243,8 @@ QString channelCategoryLabel(const JsonValue& category)
 
 QString channelCatalogLabel(const JsonObject& edge, const EnterpriseCatalogSnapshot* catalog)
 {
-    QString id = edge.contains("channelCatalogId") ? textOf(edge, "channelCatalogId") : textOf(edge, "templateCode");
+    QString id = edge.contains("channelCatalogId") ? textOf(edge, "channelCatalogId")
+                                                   : textOf(edge, "templateCode");
     id = id.trimmed();
     if (catalog) {
         if (const EnterpriseChannelDefinition* channel = catalog->channels.find(id))
@@ -255,9 +263,10 @@ QString channelLabel(const JsonObject& edge)
     return label.isEmpty() ? QStringLiteral("业务通道") : label;
 }
 
-std::optional<EnterpriseChannelDefinition> chooseCatalogChannel(
-    const EnterpriseCatalogSnapshot& catalog, const std::vector<EnterpriseChannelDefinition>& candidates,
-    const QString& wantedId, const QString& fromPort, const QString& toPort)
+std::optional<EnterpriseChannelDefinition>
+chooseCatalogChannel(const EnterpriseCatalogSnapshot& catalog,
+                     const std::vector<EnterpriseChannelDefinition>& candidates,
+                     const QString& wantedId, const QString& fromPort, const QString& toPort)
 {
     if (const EnterpriseChannelDefinition* wanted = catalog.channels.find(wantedId))
         return *wanted;
@@ -272,16 +281,45 @@ std::optional<EnterpriseChannelDefinition> chooseCatalogChannel(
     return std::nullopt;
 }
 
-JsonObject storedEdge(const QString& sourceNodeId, const QString& sourcePort, const QString& targetNodeId,
-                      const QString& targetPort, const JsonObject& result)
+JsonObject storedEdge(const QString& sourceNodeId, const QString& sourcePort,
+                      const QString& targetNodeId, const QString& targetPort,
+                      const JsonObject& result)
 {
-    static const char* const kKeys[] = {
-        "category", "categoryId", "channelCatalogId", "templateCode", "triggerType", "label", "color",
-        "catalogVersion", "capabilities", "payloadTypes", "riskLevel", "requiresResponse", "defaultSla",
-        "arrowType", "cardinality", "routingMode", "forwardAction", "returnAction", "flowItems", "requiredFields",
-        "permissions", "acknowledgmentRequired", "rejectionAllowed", "reviewRequired", "responseSlaMinutes",
-        "completionSlaMinutes", "timeoutMinutes", "timeoutAction", "escalationEnabled", "escalationRoleIds",
-        "dataMaskingEnabled", "tenantIsolated", "auditEnabled", "automationEnabled", "humanFinalConfirmation"};
+    static const char* const kKeys[] = {"category",
+                                        "categoryId",
+                                        "channelCatalogId",
+                                        "templateCode",
+                                        "triggerType",
+                                        "label",
+                                        "color",
+                                        "catalogVersion",
+                                        "capabilities",
+                                        "payloadTypes",
+                                        "riskLevel",
+                                        "requiresResponse",
+                                        "defaultSla",
+                                        "arrowType",
+                                        "cardinality",
+                                        "routingMode",
+                                        "forwardAction",
+                                        "returnAction",
+                                        "flowItems",
+                                        "requiredFields",
+                                        "permissions",
+                                        "acknowledgmentRequired",
+                                        "rejectionAllowed",
+                                        "reviewRequired",
+                                        "responseSlaMinutes",
+                                        "completionSlaMinutes",
+                                        "timeoutMinutes",
+                                        "timeoutAction",
+                                        "escalationEnabled",
+                                        "escalationRoleIds",
+                                        "dataMaskingEnabled",
+                                        "tenantIsolated",
+                                        "auditEnabled",
+                                        "automationEnabled",
+                                        "humanFinalConfirmation"};
     JsonObject edge;
     edge.reserve(40);
     edge["id"] = field(result, "id");
@@ -327,7 +365,7 @@ std::vector<int> runsOfChannel(const Records& runs, const QString& channelId, in
     for (std::size_t i = 0; i < runs.size() && static_cast<int>(out.size()) < limit; ++i) {
         const JsonValue& value = field(runs[i], "channelInstanceId");
         const bool match = value.is_string() ? std::string_view(value.get_string()) == wanted
-                                              : textOf(runs[i], "channelInstanceId") == channelId;
+                                             : textOf(runs[i], "channelInstanceId") == channelId;
         if (match)
             out.push_back(static_cast<int>(i));
     }

@@ -30,7 +30,8 @@ JsonObject newDepartment(const QString& id, const QString& name, std::size_t exi
 // by the number of its members; else rows of six by the number of all positions.
 QPointF newPositionPlace(bool headquarters, const Records& nodes, const JsonObject* department);
 // The same from the counts: all positions, and the members of `department`.
-QPointF newPositionPlace(bool headquarters, std::size_t positions, std::size_t members, const JsonObject* department);
+QPointF newPositionPlace(bool headquarters, std::size_t positions, std::size_t members,
+                         const JsonObject* department);
 
 // "总部" when there is no department or it has no name; else its name.
 QString departmentNameOf(const JsonObject* department);
@@ -40,7 +41,8 @@ const JsonObject* departmentById(const Records& departments, const QString& id);
 // A new position: the id, every key of the dialog result, then "departmentName", "status",
 // "x", "y" and the lists "responsibilities", "permissionIds" (the result's action ids) and
 // "employeeIds".
-JsonObject newPosition(const QString& id, const JsonObject& result, const QString& departmentName, QPointF place);
+JsonObject newPosition(const QString& id, const JsonObject& result, const QString& departmentName,
+                       QPointF place);
 // Every key of the result copied over the position, and its department name.
 void applyPositionResult(JsonObject& node, const JsonObject& result, const QString& departmentName);
 
@@ -72,14 +74,16 @@ QString channelLabel(const JsonObject& edge);
 // The catalog channel a connection starts from: the wanted id looked up among all channels;
 // for bottom -> top the first candidate of category "organization_management"; the first
 // candidate; else nothing.
-std::optional<EnterpriseChannelDefinition> chooseCatalogChannel(
-    const EnterpriseCatalogSnapshot& catalog, const std::vector<EnterpriseChannelDefinition>& candidates,
-    const QString& wantedId, const QString& fromPort, const QString& toPort);
+std::optional<EnterpriseChannelDefinition>
+chooseCatalogChannel(const EnterpriseCatalogSnapshot& catalog,
+                     const std::vector<EnterpriseChannelDefinition>& candidates,
+                     const QString& wantedId, const QString& fromPort, const QString& toPort);
 
 // The stored edge: id, both ends and ports, then the result's values in the fixed order of the
 // edge record (40 keys).
-JsonObject storedEdge(const QString& sourceNodeId, const QString& sourcePort, const QString& targetNodeId,
-                      const QString& targetPort, const JsonObject& result);
+JsonObject storedEdge(const QString& sourceNodeId, const QString& sourcePort,
+                      const QString& targetNodeId, const QString& targetPort,
+                      const JsonObject& result);
 // Appends a new edge, or puts it at the place of the edge with `replacedId` (nothing when
 // there is none).
 void storeEdge(Records& edges, JsonObject edge, const std::optional<QString>& replacedId);

@@ -15,11 +15,11 @@ namespace taliro {
 
 using namespace canvas;
 
-ArchitectureEditor::ArchitectureEditor(EnterpriseCanvasController* controller, ArchitectureDialogs* dialogs,
-                                       QObject* parent)
-    : QObject(parent), m_controller(controller), m_dialogs(dialogs), m_now(systemNow), m_ids(nextClientId)
-{
-}
+ArchitectureEditor::ArchitectureEditor(EnterpriseCanvasController* controller,
+                                       ArchitectureDialogs* dialogs, QObject* parent)
+    : QObject(parent), m_controller(controller), m_dialogs(dialogs), m_now(systemNow),
+      m_ids(nextClientId)
+{ }
 
 const JsonObject& ArchitectureEditor::document() const
 {
@@ -27,16 +27,17 @@ const JsonObject& ArchitectureEditor::document() const
     return m_controller && m_controller->document() ? *m_controller->document() : kEmpty;
 }
 
-std::vector<EnterpriseRoleDefinition> ArchitectureEditor::searchRoles(const QString& query, int limit) const
+std::vector<EnterpriseRoleDefinition> ArchitectureEditor::searchRoles(const QString& query,
+                                                                      int limit) const
 {
     if (!m_controller || !m_controller->catalog())
         return {};
     return searchCatalogRoles(*m_controller->catalog(), query, limit);
 }
 
-std::vector<EnterpriseChannelDefinition> ArchitectureEditor::searchChannels(const QString& query, int limit,
-                                                                            const QString& sourcePort,
-                                                                            const QString& targetPort) const
+std::vector<EnterpriseChannelDefinition>
+ArchitectureEditor::searchChannels(const QString& query, int limit, const QString& sourcePort,
+                                   const QString& targetPort) const
 {
     if (!m_controller || !m_controller->catalog())
         return {};
@@ -83,8 +84,8 @@ void ArchitectureEditor::createDepartment()
             return;
         JsonObject department;
         self->m_controller->editRecords([&](Records& departments, Records&, Records&) {
-            department = newDepartment(self->newId(QStringLiteral("architecture_department")), name->trimmed(),
-                                       departments.size());
+            department = newDepartment(self->newId(QStringLiteral("architecture_department")),
+                                       name->trimmed(), departments.size());
             departments.push_back(department);
         });
         Q_EMIT self->focusRequested(departmentRect(department));
@@ -104,10 +105,12 @@ QCoro::Task<void> ArchitectureEditor::createNode(bool headquarters)
     initial["capacity"] = 1;
     initial["departmentId"] = "";
     const auto catalog = m_controller->catalog();
-    auto model = std::make_shared<PositionDialogModel>(m_controller->document(), catalog ? &*catalog : nullptr,
-                                                       m_controller->departments(), !headquarters, initial);
-    m_dialogs->positionDialog(headquarters ? QStringLiteral("创建总部岗位") : QStringLiteral("创建岗位"), model,
-                              [self, headquarters](std::optional<JsonObject> result) {
+    auto model = std::make_shared<PositionDialogModel>(
+        m_controller->document(), catalog ? &*catalog : nullptr, m_controller->departments(),
+        !headquarters, initial);
+    m_dialogs->positionDialog(headquarters ? QStringLiteral("创建总部岗位")
+                                           : QStringLiteral("创建岗位"),
+                              model, [self, headquarters](std::optional<JsonObject> result) {
                                   if (self && result)
                                       self->storeNewNode(headquarters, std::move(*result));
                               });
@@ -127,17 +130,20 @@ void ArchitectureEditor::storeNewNode(bool headquarters, JsonObject result)
             break;
         }
     }
-    const JsonObject* department =
-        departmentIndex < 0 ? nullptr : &c->departments()[static_cast<std::size_t>(departmentIndex)];
-    const std::size_t members = department ? static_cast<std::size_t>(c->memberCount(departmentId)) : 0;
+    const JsonObject* department = departmentIndex < 0
+        ? nullptr
+        : &c->departments()[static_cast<std::size_t>(departmentIndex)];
+    const std::size_t members
+        = department ? static_cast<std::size_t>(c->memberCount(departmentId)) : 0;
     const QPointF place = newPositionPlace(headquarters, c->nodes().size(), members, department);
     const JsonObject node = newPosition(id, result, departmentNameOf(department), place);
     // In place: the new card, then its department grown around it.
     c->insertNode(static_cast<int>(c->nodes().size()), node);
     if (departmentIndex >= 0) {
         const std::vector<int> all = c->membersOf(departmentId);
-        c->editDepartment(departmentIndex,
-                          [&](JsonObject& d) { fitDepartmentToMembers(d, c->nodes(), all, false); });
+        c->editDepartment(departmentIndex, [&](JsonObject& d) {
+            fitDepartmentToMembers(d, c->nodes(), all, false);
+        });
     }
     m_controller->setSelection(id, m_controller->selectedEdgeId());
     Q_EMIT focusRequested(nodeRect(node));
@@ -154,24 +160,28 @@ QCoro::Task<void> ArchitectureEditor::editNode(QString nodeId)
     if (index < 0)
         co_return;
     const auto catalog = m_controller->catalog();
-    auto model = std::make_shared<PositionDialogModel>(m_controller->document(), catalog ? &*catalog : nullptr,
-                                                       m_controller->departments(), true,
-                                                       m_controller->nodes()[static_cast<std::size_t>(index)]);
-    m_dialogs->positionDialog(QStringLiteral("编辑岗位"), model, [self, nodeId](std::optional<JsonObject> result) {
-        if (!self || !self->m_controller || !result)
-            return;
-        EnterpriseCanvasController* c = self->m_controller;
-        // The first position of that id, as the dialog was opened for it.
-        const QString departmentName =
-            departmentNameOf(departmentById(c->departments(), textOf(*result, "departmentId")));
-        c->editNode(c->nodeIndex(nodeId), [&](JsonObject& node) { applyPositionResult(node, *result, departmentName); });
-    });
+    auto model = std::make_shared<PositionDialogModel>(
+        m_controller->document(), catalog ? &*catalog : nullptr, m_controller->departments(), true,
+        m_controller->nodes()[static_cast<std::size_t>(index)]);
+    m_dialogs->positionDialog(
+        QStringLiteral("编辑岗位"), model, [self, nodeId](std::optional<JsonObject> result) {
+            if (!self || !self->m_controller || !result)
+                return;
+            EnterpriseCanvasController* c = self->m_controller;
+            // The first position of that id, as the dialog was opened for it.
+            const QString departmentName = departmentNameOf(
+                departmentById(c->departments(), textOf(*result, "departmentId")));
+            c->editNode(c->nodeIndex(nodeId), [&](JsonObject& node) {
+                applyPositionResult(node, *result, departmentName);
+            });
+        });
 }
 
 void ArchitectureEditor::deleteNode(QString nodeId)
 {
     QPointer<ArchitectureEditor> self(this);
-    ask({QStringLiteral("删除岗位？"), QStringLiteral("岗位相关的画布连线会一起删除，但不会删除员工或业务数据。"),
+    ask({QStringLiteral("删除岗位？"),
+         QStringLiteral("岗位相关的画布连线会一起删除，但不会删除员工或业务数据。"),
          QStringLiteral("取消"), QStringLiteral("删除")},
         [self, nodeId](bool yes) {
             if (!yes || !self || !self->m_controller)
@@ -229,11 +239,14 @@ QCoro::Task<void> ArchitectureEditor::createConnection(PortSelection from, PortS
         }
     } else {
         const QString color = nextChannelColor(m_controller->edges(), from.nodeId, to.nodeId);
-        start = EnterpriseChannelInstance::fromDefinition({*channel, newId(QStringLiteral("architecture_edge")),
-                                                           from.nodeId, to.nodeId, from.port, to.port, color, version});
+        start = EnterpriseChannelInstance::fromDefinition(
+            {*channel, newId(QStringLiteral("architecture_edge")), from.nodeId, to.nodeId,
+             from.port, to.port, color, version});
     }
-    auto model = std::make_shared<ConnectionDialogModel>(*channel, *start, version, existing.has_value());
-    const std::optional<QString> replaced = existing ? std::optional<QString>(idOf(*existing)) : std::nullopt;
+    auto model
+        = std::make_shared<ConnectionDialogModel>(*channel, *start, version, existing.has_value());
+    const std::optional<QString> replaced
+        = existing ? std::optional<QString>(idOf(*existing)) : std::nullopt;
     m_dialogs->connectionDialog(model, from, to, [self, model, from, to, replaced](bool saved) {
         if (!self || !self->m_controller)
             return;
@@ -245,8 +258,9 @@ QCoro::Task<void> ArchitectureEditor::createConnection(PortSelection from, PortS
     });
 }
 
-void ArchitectureEditor::storeConnection(const ConnectionDialogModel& model, const PortSelection& from,
-                                         const PortSelection& to, const std::optional<QString>& replacedId)
+void ArchitectureEditor::storeConnection(const ConnectionDialogModel& model,
+                                         const PortSelection& from, const PortSelection& to,
+                                         const std::optional<QString>& replacedId)
 {
     JsonObject edge = storedEdge(from.nodeId, from.port, to.nodeId, to.port, model.result());
     const QString id = idOf(edge);
@@ -255,12 +269,14 @@ void ArchitectureEditor::storeConnection(const ConnectionDialogModel& model, con
         c->insertEdge(static_cast<int>(c->edges().size()), std::move(edge));
     } else {
         const Records& edges = c->edges();
-        const auto found = std::find_if(edges.begin(), edges.end(),
-                                        [&](const JsonObject& e) { return textOf(e, "id") == *replacedId; });
+        const auto found = std::find_if(edges.begin(), edges.end(), [&](const JsonObject& e) {
+            return textOf(e, "id") == *replacedId;
+        });
         if (found != edges.end())
             c->replaceEdge(static_cast<int>(found - edges.begin()), std::move(edge));
         else
-            c->editRecords([](Records&, Records&, Records&) {});  // gone meanwhile: stored nowhere, still an edit
+            c->editRecords([](Records&, Records&, Records&) {
+            });  // gone meanwhile: stored nowhere, still an edit
     }
     m_controller->setSelection(std::nullopt, id);
     m_controller->clearPendingPort();
@@ -271,11 +287,14 @@ void ArchitectureEditor::deleteEdge(QString edgeId)
     if (!m_controller)
         return;
     const Records& edges = m_controller->edges();
-    const auto found = std::find_if(edges.begin(), edges.end(), [&](const JsonObject& e) { return idOf(e) == edgeId; });
+    const auto found = std::find_if(edges.begin(), edges.end(),
+                                    [&](const JsonObject& e) { return idOf(e) == edgeId; });
     if (found == edges.end())
         return;
     QPointer<ArchitectureEditor> self(this);
-    ask({QStringLiteral("删除通道？"), QStringLiteral("将删除“") + channelLabel(*found) + QStringLiteral("”，不会删除岗位或业务数据。"),
+    ask({QStringLiteral("删除通道？"),
+         QStringLiteral("将删除“") + channelLabel(*found)
+             + QStringLiteral("”，不会删除岗位或业务数据。"),
          QStringLiteral("取消"), QStringLiteral("删除")},
         [self, edgeId](bool yes) {
             if (!yes || !self || !self->m_controller)
@@ -311,7 +330,8 @@ QCoro::Task<void> ArchitectureEditor::sendTrigger(JsonObject edge, TriggerInput 
     QPointer<ArchitectureEditor> self(this);
     setChannelBusy(true);
     const PostOp post = m_controller->services().post;
-    const JsonObject body = triggerBody(input.businessId, input.summary, input.fields, idOf(edge), m_now());
+    const JsonObject body
+        = triggerBody(input.businessId, input.summary, input.fields, idOf(edge), m_now());
     const QString path = QStringLiteral("/api/architecture-channel-runs");
     std::exception_ptr failure;
     try {
@@ -375,7 +395,8 @@ void ArchitectureEditor::editIdentityLabels()
         return;
     const JsonObject& doc = document();
     QPointer<ArchitectureEditor> self(this);
-    m_dialogs->identityLabelsDialog({identityLabel(doc, QStringLiteral("owner")), identityLabel(doc, QStringLiteral("admin")),
+    m_dialogs->identityLabelsDialog({identityLabel(doc, QStringLiteral("owner")),
+                                     identityLabel(doc, QStringLiteral("admin")),
                                      identityLabel(doc, QStringLiteral("member"))},
                                     [self](std::optional<QStringList> names) {
                                         if (self && names && names->size() == 3)
@@ -418,8 +439,10 @@ void ArchitectureEditor::terminateMember(JsonObject user)
     }
     QPointer<ArchitectureEditor> self(this);
     ask({QStringLiteral("解除企业任职"),
-         QStringLiteral("确定解除“") + name +
-             QStringLiteral("”在本企业的任职吗？\n\n该账号会立即停止访问本企业，并退出当前岗位和服务群；历史聊天、课程、审批与审计记录会完整保留。若企业已连接 Kestrova，同一企业成员关系也会同步停用。"),
+         QStringLiteral("确定解除“") + name
+             + QStringLiteral("”在本企业的任职吗？\n\n该账号会立即停止访问本企业，并退出当前岗位和"
+                              "服务群；历史聊天、课程、审批与审计记录会完整保留。若企业已连接 "
+                              "Kestrova，同一企业成员关系也会同步停用。"),
          QStringLiteral("取消"), QStringLiteral("确认解除")},
         [self, id, name](bool yes) {
             if (yes && self)
@@ -438,7 +461,8 @@ QCoro::Task<void> ArchitectureEditor::sendTermination(QString id, QString name)
     }
     // The question may have been open while a refresh removed the member.
     const Records members = organizationMembers(document());
-    if (std::none_of(members.begin(), members.end(), [&id](const JsonObject& member) { return idOf(member) == id; })) {
+    if (std::none_of(members.begin(), members.end(),
+                     [&id](const JsonObject& member) { return idOf(member) == id; })) {
         notify(QString::fromUtf16(kRecordGoneText));
         co_return;
     }
@@ -451,8 +475,9 @@ QCoro::Task<void> ArchitectureEditor::sendTermination(QString id, QString name)
         co_await put(*path, body);
         if (!self || !m_controller)
             co_return;
-        m_controller->editRecords([&](Records&, Records& nodes, Records&) { removeMemberFromPositions(nodes, id); },
-                                  false);
+        m_controller->editRecords(
+            [&](Records&, Records& nodes, Records&) { removeMemberFromPositions(nodes, id); },
+            false);
         if (refresh)
             co_await refresh();
         if (!self)

@@ -38,30 +38,40 @@ public:
     virtual ~ArchitectureDialogs() = default;
     virtual void departmentName(std::function<void(std::optional<QString>)> done) = 0;
     virtual void positionDialog(QString title, std::shared_ptr<canvas::PositionDialogModel> model,
-                                std::function<void(std::optional<JsonObject>)> done) = 0;
+                                std::function<void(std::optional<JsonObject>)> done)
+        = 0;
     // `done(true)` when saved; the model holds the values.
-    virtual void connectionDialog(std::shared_ptr<canvas::ConnectionDialogModel> model, PortSelection from,
-                                  PortSelection to, std::function<void(bool)> done) = 0;
-    virtual void triggerDialog(JsonObject edge, std::function<void(std::optional<TriggerInput>)> done) = 0;
+    virtual void connectionDialog(std::shared_ptr<canvas::ConnectionDialogModel> model,
+                                  PortSelection from, PortSelection to,
+                                  std::function<void(bool)> done)
+        = 0;
+    virtual void triggerDialog(JsonObject edge,
+                               std::function<void(std::optional<TriggerInput>)> done)
+        = 0;
     // The three names in the order owner, admin, member.
-    virtual void identityLabelsDialog(QStringList names, std::function<void(std::optional<QStringList>)> done) = 0;
+    virtual void identityLabelsDialog(QStringList names,
+                                      std::function<void(std::optional<QStringList>)> done)
+        = 0;
 };
 
 class ArchitectureEditor : public QObject
 {
     Q_OBJECT
 public:
-    ArchitectureEditor(EnterpriseCanvasController* controller, ArchitectureDialogs* dialogs, QObject* parent = nullptr);
+    ArchitectureEditor(EnterpriseCanvasController* controller, ArchitectureDialogs* dialogs,
+                       QObject* parent = nullptr);
 
     // Injectable clock (microseconds since the epoch) and identifier factory.
     void setClock(Clock now) { m_now = std::move(now); }
     void setIdFactory(std::function<QString(const QString&)> ids) { m_ids = std::move(ids); }
     // Catalog searches; empty: over the controller's loaded catalog.
-    using RoleSearch = std::function<std::vector<EnterpriseRoleDefinition>(const QString& query, int limit)>;
+    using RoleSearch
+        = std::function<std::vector<EnterpriseRoleDefinition>(const QString& query, int limit)>;
     using ChannelSearch = std::function<std::vector<EnterpriseChannelDefinition>(
         const QString& query, int limit, const QString& sourcePort, const QString& targetPort)>;
     std::vector<EnterpriseRoleDefinition> searchRoles(const QString& query, int limit = 20) const;
-    std::vector<EnterpriseChannelDefinition> searchChannels(const QString& query, int limit, const QString& sourcePort,
+    std::vector<EnterpriseChannelDefinition> searchChannels(const QString& query, int limit,
+                                                            const QString& sourcePort,
                                                             const QString& targetPort) const;
 
     EnterpriseCanvasController* controller() const { return m_controller; }
@@ -74,7 +84,8 @@ public:
     void deleteNode(QString nodeId);
 
     // `existing`: the edited edge; nothing for a new channel.
-    QCoro::Task<void> createConnection(PortSelection from, PortSelection to, std::optional<JsonObject> existing = {});
+    QCoro::Task<void> createConnection(PortSelection from, PortSelection to,
+                                       std::optional<JsonObject> existing = {});
     void deleteEdge(QString edgeId);
 
     void triggerChannel(JsonObject edge);
@@ -95,8 +106,8 @@ private:
     void ask(CanvasQuestion question, std::function<void(bool)> answer) const;
     void setChannelBusy(bool busy);
     void storeNewNode(bool headquarters, JsonObject result);
-    void storeConnection(const canvas::ConnectionDialogModel& model, const PortSelection& from, const PortSelection& to,
-                         const std::optional<QString>& replacedId);
+    void storeConnection(const canvas::ConnectionDialogModel& model, const PortSelection& from,
+                         const PortSelection& to, const std::optional<QString>& replacedId);
     QCoro::Task<void> sendTrigger(JsonObject edge, TriggerInput input);
     QCoro::Task<void> saveIdentityLabels(QStringList names);
     QCoro::Task<void> sendTermination(QString id, QString name);

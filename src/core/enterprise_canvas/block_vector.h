@@ -27,10 +27,10 @@
 
 namespace taliro::canvas {
 
-template <typename T>
+template<typename T>
 class BlockVector
 {
-    template <bool Const>
+    template<bool Const>
     class Iterator;
 
 public:
@@ -46,15 +46,15 @@ public:
     static constexpr std::size_t kBlock = std::size_t(1) << kBlockBits;
 
     BlockVector() = default;
-    explicit BlockVector(std::size_t count) : BlockVector(count, T()) {}
+    explicit BlockVector(std::size_t count) : BlockVector(count, T()) { }
     BlockVector(std::size_t count, const T& value)
     {
         reserve(count);
         for (std::size_t i = 0; i < count; ++i)
             push_back(value);
     }
-    BlockVector(std::initializer_list<T> values) : BlockVector(values.begin(), values.end()) {}
-    template <typename InputIt, typename = std::enable_if_t<!std::is_integral_v<InputIt>>>
+    BlockVector(std::initializer_list<T> values) : BlockVector(values.begin(), values.end()) { }
+    template<typename InputIt, typename = std::enable_if_t<!std::is_integral_v<InputIt>>>
     BlockVector(InputIt first, InputIt last)
     {
         if constexpr (std::is_base_of_v<std::forward_iterator_tag,
@@ -63,7 +63,7 @@ public:
         for (; first != last; ++first)
             push_back(*first);
     }
-    BlockVector(const BlockVector& other) : BlockVector(other.begin(), other.end()) {}
+    BlockVector(const BlockVector& other) : BlockVector(other.begin(), other.end()) { }
     BlockVector(BlockVector&& other) noexcept
         : m_blocks(std::move(other.m_blocks)), m_size(std::exchange(other.m_size, 0))
     {
@@ -136,7 +136,7 @@ public:
 
     void push_back(const T& value) { emplace_back(value); }
     void push_back(T&& value) { emplace_back(std::move(value)); }
-    template <typename... Args>
+    template<typename... Args>
     T& emplace_back(Args&&... args)
     {
         T value(std::forward<Args>(args)...);  // first: the arguments may be elements of this list
@@ -190,7 +190,7 @@ public:
         ++m_size;
         return iterator(this, index);
     }
-    template <typename InputIt>
+    template<typename InputIt>
     void insert(const_iterator at, InputIt first, InputIt last)
     {
         // Appended, then turned into place: one pass over the tail whatever the count.
@@ -198,8 +198,8 @@ public:
         for (; first != last; ++first)
             push_back(T(*first));
         if (index < before)
-            std::rotate(begin() + static_cast<difference_type>(index), begin() + static_cast<difference_type>(before),
-                        end());
+            std::rotate(begin() + static_cast<difference_type>(index),
+                        begin() + static_cast<difference_type>(before), end());
     }
 
     // The element at `index` (below size()), taken out of the list.
@@ -224,7 +224,8 @@ public:
             for (std::size_t i = to; i-- > from;)
                 eraseAt(i);
         } else {
-            std::move(begin() + static_cast<difference_type>(to), end(), begin() + static_cast<difference_type>(from));
+            std::move(begin() + static_cast<difference_type>(to), end(),
+                      begin() + static_cast<difference_type>(from));
             truncate(m_size - (to - from));
         }
         return iterator(this, from);
@@ -232,7 +233,7 @@ public:
 
     // Removes the elements at `indices` (ascending, without repeats, each below size()),
     // handing each to `taken` first, in ascending order.
-    template <typename Taken>
+    template<typename Taken>
     void erase(const std::vector<int>& indices, Taken&& taken)
     {
         if (indices.empty())
@@ -265,9 +266,12 @@ public:
 private:
     struct Block
     {
-        explicit Block(std::size_t size) : capacity(size), values(size) {}
+        explicit Block(std::size_t size) : capacity(size), values(size) { }
         T& slot(std::size_t offset) { return values[(start + offset) & (capacity - 1)]; }
-        const T& slot(std::size_t offset) const { return values[(start + offset) & (capacity - 1)]; }
+        const T& slot(std::size_t offset) const
+        {
+            return values[(start + offset) & (capacity - 1)];
+        }
 
         std::size_t capacity;  // a power of two; kBlock for every block but maybe the last
         std::size_t start = 0;
@@ -342,7 +346,7 @@ private:
             pop_back();
     }
 
-    template <bool Const>
+    template<bool Const>
     class Iterator
     {
         using List = std::conditional_t<Const, const BlockVector, BlockVector>;
@@ -355,18 +359,20 @@ private:
         using pointer = std::conditional_t<Const, const T*, T*>;
 
         Iterator() = default;
-        Iterator(List* list, std::size_t index) : m_list(list), m_index(index) {}
+        Iterator(List* list, std::size_t index) : m_list(list), m_index(index) { }
         // A list's iterator converts to its const iterator.
-        template <bool WasConst, typename = std::enable_if_t<Const && !WasConst>>
+        template<bool WasConst, typename = std::enable_if_t<Const && !WasConst>>
         Iterator(const Iterator<WasConst>& other) : m_list(other.m_list), m_index(other.m_index)
-        {
-        }
+        { }
 
         std::size_t index() const { return m_index; }
 
         reference operator*() const { return (*m_list)[m_index]; }
         pointer operator->() const { return &(*m_list)[m_index]; }
-        reference operator[](difference_type n) const { return (*m_list)[m_index + static_cast<std::size_t>(n)]; }
+        reference operator[](difference_type n) const
+        {
+            return (*m_list)[m_index + static_cast<std::size_t>(n)];
+        }
 
         Iterator& operator++()
         {
@@ -405,10 +411,17 @@ private:
         friend Iterator operator-(Iterator it, difference_type n) { return it -= n; }
         friend difference_type operator-(const Iterator& a, const Iterator& b)
         {
-            return static_cast<difference_type>(a.m_index) - static_cast<difference_type>(b.m_index);
+            return static_cast<difference_type>(a.m_index)
+                - static_cast<difference_type>(b.m_index);
         }
-        friend bool operator==(const Iterator& a, const Iterator& b) { return a.m_index == b.m_index; }
-        friend auto operator<=>(const Iterator& a, const Iterator& b) { return a.m_index <=> b.m_index; }
+        friend bool operator==(const Iterator& a, const Iterator& b)
+        {
+            return a.m_index == b.m_index;
+        }
+        friend auto operator<=>(const Iterator& a, const Iterator& b)
+        {
+            return a.m_index <=> b.m_index;
+        }
 
     private:
         friend class BlockVector;
@@ -423,7 +436,7 @@ private:
 
 // Removes the elements that satisfy `predicate`, keeping the others' order (found by argument
 // lookup, as std::erase_if is for the standard containers); answers how many went.
-template <typename T, typename Predicate>
+template<typename T, typename Predicate>
 std::size_t erase_if(BlockVector<T>& list, Predicate predicate)
 {
     const auto kept = std::remove_if(list.begin(), list.end(), predicate);

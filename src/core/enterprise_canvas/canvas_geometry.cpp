@@ -75,7 +75,8 @@ std::optional<qint64> versionOf(const JsonValue& value)
     if (value.is_int64())
         return value.get_int64();
     if (value.is_uint64())
-        return static_cast<qint64>(std::min<quint64>(value.get_uint64(), std::numeric_limits<qint64>::max()));
+        return static_cast<qint64>(
+            std::min<quint64>(value.get_uint64(), std::numeric_limits<qint64>::max()));
     if (value.is_double()) {
         const double number = value.get_double();
         if (!std::isfinite(number))
@@ -107,7 +108,8 @@ QString nextClientId(const QString& prefix)
 
 // ---- industry pack -------------------------------------------------------------------------
 
-QString chooseIndustryPack(const QStringList& packIds, const QString& tenantType, const QString& current)
+QString chooseIndustryPack(const QStringList& packIds, const QString& tenantType,
+                           const QString& current)
 {
     if (packIds.contains(tenantType))
         return tenantType;
@@ -120,7 +122,8 @@ QString chooseIndustryPack(const QStringList& packIds, const QString& tenantType
 
 QPointF nodePosition(const JsonObject& node)
 {
-    return {drawnCoordinate(numberOf(field(node, "x"))), drawnCoordinate(numberOf(field(node, "y")))};
+    return {drawnCoordinate(numberOf(field(node, "x"))),
+            drawnCoordinate(numberOf(field(node, "y")))};
 }
 
 QRectF nodeRect(const JsonObject& node)
@@ -168,10 +171,12 @@ QString portLabel(const QString& port)
 
 QRectF departmentRect(const JsonObject& department)
 {
-    const double width = std::max(numberOf(field(department, "width"), kDepartmentDefaultWidth), kDepartmentMinWidth);
-    const double height =
-        std::max(numberOf(field(department, "height"), kDepartmentDefaultHeight), kDepartmentMinHeight);
-    return {drawnCoordinate(numberOf(field(department, "x"))), drawnCoordinate(numberOf(field(department, "y"))),
+    const double width = std::max(numberOf(field(department, "width"), kDepartmentDefaultWidth),
+                                  kDepartmentMinWidth);
+    const double height = std::max(numberOf(field(department, "height"), kDepartmentDefaultHeight),
+                                   kDepartmentMinHeight);
+    return {drawnCoordinate(numberOf(field(department, "x"))),
+            drawnCoordinate(numberOf(field(department, "y"))),
             std::min(width, 2 * kCoordinateLimit), std::min(height, 2 * kCoordinateLimit)};
 }
 
@@ -179,14 +184,15 @@ int departmentAt(const Records& departments, QPointF point)
 {
     for (std::size_t i = 0; i < departments.size(); ++i) {
         const QRectF r = departmentRect(departments[i]);
-        if (point.x() >= r.left() && point.x() < r.right() && point.y() >= r.top() && point.y() < r.bottom())
+        if (point.x() >= r.left() && point.x() < r.right() && point.y() >= r.top()
+            && point.y() < r.bottom())
             return static_cast<int>(i);
     }
     return -1;
 }
 
-void fitDepartmentToMembers(JsonObject& department, const Records& nodes, const std::vector<int>& members,
-                            bool allowShrink)
+void fitDepartmentToMembers(JsonObject& department, const Records& nodes,
+                            const std::vector<int>& members, bool allowShrink)
 {
     bool any = false;
     double left = 0, top = 0, right = 0, bottom = 0;
@@ -220,9 +226,10 @@ void fitDepartmentToMembers(JsonObject& department, const Records& nodes, const 
     right += kCardWidth + 48;
     bottom += kCardHeight + 48;
     if (!allowShrink) {
-        const double width = std::max(numberOf(field(department, "width"), kDepartmentDefaultWidth), kDepartmentMinWidth);
-        const double height =
-            std::max(numberOf(field(department, "height"), kDepartmentDefaultHeight), kDepartmentMinHeight);
+        const double width = std::max(numberOf(field(department, "width"), kDepartmentDefaultWidth),
+                                      kDepartmentMinWidth);
+        const double height = std::max(
+            numberOf(field(department, "height"), kDepartmentDefaultHeight), kDepartmentMinHeight);
         left = std::min(left, x);
         top = std::min(top, y);
         right = std::max(right, x + width);
@@ -247,7 +254,6 @@ void fitDepartmentToMembers(JsonObject& department, const Records& nodes, bool a
     fitDepartmentToMembers(department, nodes, members, allowShrink);
 }
 
-
 void resizeDepartment(JsonObject& department, double dx, double dy, double aspectRatio)
 {
     const QRectF r = departmentRect(department);
@@ -266,14 +272,15 @@ void resizeDepartment(JsonObject& department, double dx, double dy, double aspec
 QString settleQuestion(const JsonObject& node, const JsonObject* previous, const JsonObject* target)
 {
     const QString title = node.contains("title") ? textOf(node, "title") : QStringLiteral("该岗位");
-    const QString previousName =
-        previous && previous->contains("name") ? textOf(*previous, "name") : QStringLiteral("原部门");
+    const QString previousName = previous && previous->contains("name") ? textOf(*previous, "name")
+                                                                        : QStringLiteral("原部门");
     if (!target)
         return QStringLiteral("是否将“%1”岗位移出“%2”部门？").arg(title, previousName);
     const QString targetName = textOf(*target, "name");
     if (!previous)
         return QStringLiteral("是否将“%1”岗位加入“%2”部门？").arg(title, targetName);
-    return QStringLiteral("是否将“%1”岗位从“%2”调整到“%3”部门？").arg(title, previousName, targetName);
+    return QStringLiteral("是否将“%1”岗位从“%2”调整到“%3”部门？")
+        .arg(title, previousName, targetName);
 }
 
 QSizeF departmentExtent(const JsonObject& d)
@@ -312,7 +319,8 @@ QPointF clampCardPosition(QPointF position, QSizeF world)
 {
     const double maxX = std::max(kDragEdgeMargin, world.width() - kCardWidth - kDragEdgeMargin);
     const double maxY = std::max(kDragEdgeMargin, world.height() - kCardHeight - kDragEdgeMargin);
-    return {std::clamp(position.x(), kDragEdgeMargin, maxX), std::clamp(position.y(), kDragEdgeMargin, maxY)};
+    return {std::clamp(position.x(), kDragEdgeMargin, maxX),
+            std::clamp(position.y(), kDragEdgeMargin, maxY)};
 }
 
 // ---- colours -------------------------------------------------------------------------------
@@ -380,7 +388,8 @@ quint32 parseColor(const QString& text)
 
 quint32 departmentColor(const JsonObject& department)
 {
-    return parseColor(textOf(department, "color", QLatin1String(architecture_palette::kDepartments[0])));
+    return parseColor(
+        textOf(department, "color", QLatin1String(architecture_palette::kDepartments[0])));
 }
 
 // ---- channels ------------------------------------------------------------------------------
@@ -397,7 +406,8 @@ QString targetPortOf(const JsonObject& edge)
 
 namespace {
 
-QString joinedKey(const QString& source, const QString& target, const QString& sourcePort, const QString& targetPort)
+QString joinedKey(const QString& source, const QString& target, const QString& sourcePort,
+                  const QString& targetPort)
 {
     QString key;
     key.reserve(source.size() + target.size() + sourcePort.size() + targetPort.size() + 3);
@@ -432,8 +442,12 @@ std::vector<ChannelBundle> groupBundles(const Records& edges)
         const auto it = index.constFind(key);
         if (it == index.cend()) {
             index.insert(key, bundles.size());
-            bundles.push_back({std::move(key), {static_cast<int>(i)}, std::move(source), std::move(target),
-                               std::move(sourcePort), std::move(targetPort)});
+            bundles.push_back({std::move(key),
+                               {static_cast<int>(i)},
+                               std::move(source),
+                               std::move(target),
+                               std::move(sourcePort),
+                               std::move(targetPort)});
         } else {
             bundles[it.value()].edges.push_back(static_cast<int>(i));
         }
@@ -507,7 +521,8 @@ double badgeDotLeft(int index, int n)
 QString badgeLabel(const Records& edges, const ChannelBundle& bundle)
 {
     if (bundle.edges.size() == 1)
-        return textOf(edges[static_cast<std::size_t>(bundle.edges.front())], "label", QStringLiteral("业务通道"));
+        return textOf(edges[static_cast<std::size_t>(bundle.edges.front())], "label",
+                      QStringLiteral("业务通道"));
     return QString::number(bundle.edges.size()) + QStringLiteral(" 条通道");
 }
 
@@ -519,7 +534,9 @@ QPointF waveOffset(const CubicCurve& curve, double t, int index, int n, double a
     const QPointF d = curve.derivative(t);
     const double length = std::max(std::hypot(d.x(), d.y()), 0.001);
     const QPointF normal(-d.y() / length, d.x() / length);
-    return normal * (std::sin(4.5 * std::numbers::pi * t + phase) * amplitude * std::sin(std::numbers::pi * t));
+    return normal
+        * (std::sin(4.5 * std::numbers::pi * t + phase) * amplitude
+           * std::sin(std::numbers::pi * t));
 }
 
 // ---- view transform ------------------------------------------------------------------------
@@ -528,7 +545,8 @@ std::optional<ViewTransform> fitTransform(const QRectF& rect, QSizeF viewport)
 {
     if (viewport.width() <= 0 || viewport.height() <= 0)
         return std::nullopt;
-    const double s = std::clamp(std::min(viewport.width() / (rect.width() + 180), viewport.height() / (rect.height() + 180)),
+    const double s = std::clamp(std::min(viewport.width() / (rect.width() + 180),
+                                         viewport.height() / (rect.height() + 180)),
                                 0.06, 1.05);
     const QPointF c = rect.center();
     return ViewTransform{s, viewport.width() / 2 - c.x() * s, viewport.height() / 2 - c.y() * s};
@@ -546,7 +564,8 @@ std::optional<QRectF> recordsBounds(const Records& records)
         left = std::min(left, x);
         top = std::min(top, y);
         right = std::max(right, drawnCoordinate(x + numberOf(field(record, "width"), kCardWidth)));
-        bottom = std::max(bottom, drawnCoordinate(y + numberOf(field(record, "height"), kCardHeight)));
+        bottom
+            = std::max(bottom, drawnCoordinate(y + numberOf(field(record, "height"), kCardHeight)));
     }
     return QRectF(QPointF(left, top), QPointF(right, bottom));
 }
@@ -558,29 +577,32 @@ ViewTransform zoomed(const ViewTransform& transform, double factor)
     return out;
 }
 
-ViewTransform zoomedAt(const ViewTransform& transform, double factor, QPointF anchor, double minScale,
-                       double maxScale)
+ViewTransform zoomedAt(const ViewTransform& transform, double factor, QPointF anchor,
+                       double minScale, double maxScale)
 {
     // A view already beyond a limit (through the buttons) is not pulled back by a gesture.
     const double next = std::clamp(transform.scale * factor, std::min(minScale, transform.scale),
                                    std::max(maxScale, transform.scale));
     const double ratio = next / transform.scale;
-    return {next, anchor.x() - (anchor.x() - transform.dx) * ratio, anchor.y() - (anchor.y() - transform.dy) * ratio};
+    return {next, anchor.x() - (anchor.x() - transform.dx) * ratio,
+            anchor.y() - (anchor.y() - transform.dy) * ratio};
 }
 
-ViewTransform panned(const ViewTransform& transform, QPointF delta, QSizeF viewport, QSizeF world, double margin)
+ViewTransform panned(const ViewTransform& transform, QPointF delta, QSizeF viewport, QSizeF world,
+                     double margin)
 {
     const double s = transform.scale;
-    const auto clampAxis = [s, margin](double value, double moved, double viewSize, double worldSize) {
-        // The view's edges stay within the scene grown by the margin; a scene smaller than the
-        // view may move anywhere inside it.
-        double low = viewSize - (worldSize + margin) * s;
-        double high = margin * s;
-        if (low > high)
-            std::swap(low, high);
-        // A view already outside is never pulled back further than the gesture moved it.
-        return std::clamp(moved, std::min(low, value), std::max(high, value));
-    };
+    const auto clampAxis
+        = [s, margin](double value, double moved, double viewSize, double worldSize) {
+              // The view's edges stay within the scene grown by the margin; a scene smaller than
+              // the view may move anywhere inside it.
+              double low = viewSize - (worldSize + margin) * s;
+              double high = margin * s;
+              if (low > high)
+                  std::swap(low, high);
+              // A view already outside is never pulled back further than the gesture moved it.
+              return std::clamp(moved, std::min(low, value), std::max(high, value));
+          };
     ViewTransform out = transform;
     out.dx = clampAxis(transform.dx, transform.dx + delta.x(), viewport.width(), world.width());
     out.dy = clampAxis(transform.dy, transform.dy + delta.y(), viewport.height(), world.height());
@@ -618,7 +640,8 @@ TreeScene buildTreeScene(const Records& nodes, const Records& edges)
     }
     QStringList roots;
     for (std::size_t i = 0; i < nodes.size(); ++i) {
-        if (enterprise::isTrue(nodes[i], "isHeadquarters") || inDegree.value(ids[static_cast<int>(i)]) == 0)
+        if (enterprise::isTrue(nodes[i], "isHeadquarters")
+            || inDegree.value(ids[static_cast<int>(i)]) == 0)
             roots.push_back(ids[static_cast<int>(i)]);
     }
     if (roots.isEmpty())

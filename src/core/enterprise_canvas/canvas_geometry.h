@@ -40,8 +40,10 @@ inline constexpr double kDragEdgeMargin = 20;
 
 // ARGB colours a record falls back to: a channel's is the data channel's, a department's the
 // palette's first.
-inline constexpr quint32 kAccentColor = architecture_palette::argb(architecture_palette::kDataChannel);
-inline constexpr quint32 kDepartmentFallbackColor = architecture_palette::argb(architecture_palette::kDepartments[0]);
+inline constexpr quint32 kAccentColor
+    = architecture_palette::argb(architecture_palette::kDataChannel);
+inline constexpr quint32 kDepartmentFallbackColor
+    = architecture_palette::argb(architecture_palette::kDepartments[0]);
 
 // ---- readers -------------------------------------------------------------------------------
 
@@ -55,7 +57,10 @@ QStringList listOf(const JsonValue& value);
 double numberOf(const JsonValue& value, double fallback = 0);
 // The text form of `record[key]`, or `fallback` when absent or null (not trimmed).
 QString textOf(const JsonObject& record, std::string_view key, const QString& fallback = {});
-inline QString idOf(const JsonObject& record) { return textOf(record, "id"); }
+inline QString idOf(const JsonObject& record)
+{
+    return textOf(record, "id");
+}
 // A document's "version": a number (truncated) or whole decimal digits in a text; anything
 // else, absent included, nothing.
 std::optional<qint64> versionOf(const JsonValue& value);
@@ -74,7 +79,8 @@ QString nextClientId(const QString& prefix);
 
 // The tenant type when it names a pack; else `current` when it names one; else the first pack;
 // `current` when there are no packs.
-QString chooseIndustryPack(const QStringList& packIds, const QString& tenantType, const QString& current);
+QString chooseIndustryPack(const QStringList& packIds, const QString& tenantType,
+                           const QString& current);
 
 // ---- cards, ports and departments -----------------------------------------------------------
 
@@ -88,8 +94,8 @@ QPointF portVector(const QString& port);
 QString portLabel(const QString& port);
 inline const QStringList& portNames()
 {
-    static const QStringList kNames{QStringLiteral("top"), QStringLiteral("right"), QStringLiteral("bottom"),
-                                    QStringLiteral("left")};
+    static const QStringList kNames{QStringLiteral("top"), QStringLiteral("right"),
+                                    QStringLiteral("bottom"), QStringLiteral("left")};
     return kNames;
 }
 
@@ -101,12 +107,13 @@ int departmentAt(const Records& departments, QPointF point);
 // Recomputes x, y, width and height of `department` around its members.
 void fitDepartmentToMembers(JsonObject& department, const Records& nodes, bool allowShrink);
 // The same over the positions at `members` (indices into `nodes`, all of that department).
-void fitDepartmentToMembers(JsonObject& department, const Records& nodes, const std::vector<int>& members,
-                            bool allowShrink);
+void fitDepartmentToMembers(JsonObject& department, const Records& nodes,
+                            const std::vector<int>& members, bool allowShrink);
 // One resize step by (dx, dy) canvas units, keeping `aspectRatio` above the minimum size.
 void resizeDepartment(JsonObject& department, double dx, double dy, double aspectRatio);
 // The question after a card was dropped in another department.
-QString settleQuestion(const JsonObject& node, const JsonObject* previous, const JsonObject* target);
+QString settleQuestion(const JsonObject& node, const JsonObject* previous,
+                       const JsonObject* target);
 
 // Scene size: at least 12000 x 8000 and 1200 / 900 beyond the right- and bottom-most record.
 // The least world size that holds one department or one position with its margin.
@@ -174,8 +181,14 @@ struct ViewTransform
     double scale = 1;
     double dx = 0;
     double dy = 0;
-    QPointF map(QPointF scenePoint) const { return {scenePoint.x() * scale + dx, scenePoint.y() * scale + dy}; }
-    QPointF unmap(QPointF viewPoint) const { return {(viewPoint.x() - dx) / scale, (viewPoint.y() - dy) / scale}; }
+    QPointF map(QPointF scenePoint) const
+    {
+        return {scenePoint.x() * scale + dx, scenePoint.y() * scale + dy};
+    }
+    QPointF unmap(QPointF viewPoint) const
+    {
+        return {(viewPoint.x() - dx) / scale, (viewPoint.y() - dy) / scale};
+    }
     friend bool operator==(const ViewTransform&, const ViewTransform&) = default;
 };
 
@@ -190,17 +203,18 @@ std::optional<QRectF> recordsBounds(const Records& records);
 // The zoom buttons: the scale times `factor`, the origin kept, held to 0.01..100.
 ViewTransform zoomed(const ViewTransform& transform, double factor);
 // A gesture zoom about `anchor` (view coordinates), held to [minScale, maxScale].
-ViewTransform zoomedAt(const ViewTransform& transform, double factor, QPointF anchor, double minScale,
-                       double maxScale);
+ViewTransform zoomedAt(const ViewTransform& transform, double factor, QPointF anchor,
+                       double minScale, double maxScale);
 // A pan by `delta` view pixels that keeps the view inside the scene grown by `margin`.
-ViewTransform panned(const ViewTransform& transform, QPointF delta, QSizeF viewport, QSizeF world, double margin);
+ViewTransform panned(const ViewTransform& transform, QPointF delta, QSizeF viewport, QSizeF world,
+                     double margin);
 
 // ---- tree view -----------------------------------------------------------------------------
 
 struct TreeScene
 {
     QSizeF size{1800, 1100};
-    Records nodes;           // copies with the laid-out "x" and "y"
+    Records nodes;  // copies with the laid-out "x" and "y"
     std::vector<int> edges;  // indices of the channels drawn
 };
 TreeScene buildTreeScene(const Records& nodes, const Records& edges);

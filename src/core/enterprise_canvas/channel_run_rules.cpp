@@ -29,10 +29,14 @@ QString runStatus(const JsonObject& run)
 
 QString channelRunStatusLabel(const QString& status)
 {
-    static const std::pair<const char*, const char*> kLabels[] = {
-        {"waiting_acknowledgment", "待接收"}, {"in_progress", "执行中"}, {"escalated", "已升级"},
-        {"waiting_review", "待复核"}, {"waiting_final_confirmation", "待最终确认"}, {"rejected", "已退回"},
-        {"completed", "已完成"}};
+    static const std::pair<const char*, const char*> kLabels[]
+        = {{"waiting_acknowledgment", "待接收"},
+           {"in_progress", "执行中"},
+           {"escalated", "已升级"},
+           {"waiting_review", "待复核"},
+           {"waiting_final_confirmation", "待最终确认"},
+           {"rejected", "已退回"},
+           {"completed", "已完成"}};
     for (const auto& [key, label] : kLabels) {
         if (status == QLatin1String(key))
             return QString::fromUtf8(label);
@@ -79,8 +83,8 @@ QString shortDateTime(const QString& text)
 
 QString runReceiversLine(const JsonObject& run)
 {
-    QString line = QStringLiteral("接收：") + QString::number(stringList(field(run, "assigneeUserIds")).size()) +
-                   QStringLiteral(" 人");
+    QString line = QStringLiteral("接收：")
+        + QString::number(stringList(field(run, "assigneeUserIds")).size()) + QStringLiteral(" 人");
     const QString due = textOf(run, "completionDueAt");
     if (!due.isEmpty())
         line += QStringLiteral(" · 完成时限 ") + shortDateTime(due);
@@ -94,16 +98,18 @@ QStringList requiredFieldNames(const JsonObject& edge)
     return names;
 }
 
-bool canSubmitTrigger(const QString& businessId, const std::vector<std::pair<QString, QString>>& fields)
+bool canSubmitTrigger(const QString& businessId,
+                      const std::vector<std::pair<QString, QString>>& fields)
 {
     if (businessId.trimmed().isEmpty())
         return false;
-    return std::all_of(fields.begin(), fields.end(), [](const auto& entry) { return !entry.second.trimmed().isEmpty(); });
+    return std::all_of(fields.begin(), fields.end(),
+                       [](const auto& entry) { return !entry.second.trimmed().isEmpty(); });
 }
 
 JsonObject triggerBody(const QString& businessId, const QString& summary,
-                       const std::vector<std::pair<QString, QString>>& fields, const QString& channelId,
-                       qint64 microseconds)
+                       const std::vector<std::pair<QString, QString>>& fields,
+                       const QString& channelId, qint64 microseconds)
 {
     JsonObject payload;
     for (const auto& [name, value] : fields)
@@ -115,7 +121,8 @@ JsonObject triggerBody(const QString& businessId, const QString& summary,
     body["summary"] = fromQString(summary.trimmed());
     body["payload"] = std::move(payload);
     body["channelInstanceId"] = fromQString(channelId);
-    body["idempotencyKey"] = fromQString(channelId + u':' + business + u':' + QString::number(microseconds));
+    body["idempotencyKey"]
+        = fromQString(channelId + u':' + business + u':' + QString::number(microseconds));
     return body;
 }
 
@@ -124,7 +131,8 @@ std::optional<QString> runActionPath(const QString& runId)
     const auto segment = encodePathSegment(runId);
     if (!segment)
         return std::nullopt;
-    return QStringLiteral("/api/architecture-channel-runs/") + *segment + QStringLiteral("/actions");
+    return QStringLiteral("/api/architecture-channel-runs/") + *segment
+        + QStringLiteral("/actions");
 }
 
 JsonObject runActionBody(const QString& action, const JsonObject& run)
@@ -139,7 +147,8 @@ ChannelRunIndex::ChannelRunIndex(const Records& runs) : m_runCount(runs.size())
 {
     for (std::size_t i = 0; i < runs.size(); ++i) {
         const JsonValue& value = field(runs[i], "channelInstanceId");
-        const QString channel = value.is_string() ? toQString(value.get_string()) : textOf(runs[i], "channelInstanceId");
+        const QString channel = value.is_string() ? toQString(value.get_string())
+                                                  : textOf(runs[i], "channelInstanceId");
         m_runs[channel].push_back(static_cast<int>(i));
     }
 }
@@ -150,7 +159,8 @@ std::vector<int> ChannelRunIndex::runsOf(const QString& channelId, int limit) co
     if (found == m_runs.cend() || limit <= 0)
         return {};
     const std::vector<int>& all = *found;
-    return std::vector<int>(all.begin(), all.begin() + std::min<std::ptrdiff_t>(limit, std::ssize(all)));
+    return std::vector<int>(all.begin(),
+                            all.begin() + std::min<std::ptrdiff_t>(limit, std::ssize(all)));
 }
 
 void putRunFirst(Records& runs, const JsonObject& reply)

@@ -42,12 +42,13 @@ QString runReceiversLine(const JsonObject& run);
 // The distinct required-field names of a channel, in order.
 QStringList requiredFieldNames(const JsonObject& edge);
 // True when the trimmed business number and every required value are non-empty.
-bool canSubmitTrigger(const QString& businessId, const std::vector<std::pair<QString, QString>>& fields);
+bool canSubmitTrigger(const QString& businessId,
+                      const std::vector<std::pair<QString, QString>>& fields);
 // The trigger body: "businessId", "businessType", "summary", "payload", "channelInstanceId",
 // "idempotencyKey" (channel id, business number and the time in microseconds).
 JsonObject triggerBody(const QString& businessId, const QString& summary,
-                       const std::vector<std::pair<QString, QString>>& fields, const QString& channelId,
-                       qint64 microseconds);
+                       const std::vector<std::pair<QString, QString>>& fields,
+                       const QString& channelId, qint64 microseconds);
 // "/api/architecture-channel-runs/<id>/actions" with the id as one encoded segment; nothing for
 // an empty, "." or ".." id.
 std::optional<QString> runActionPath(const QString& runId);

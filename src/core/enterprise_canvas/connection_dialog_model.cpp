@@ -47,7 +47,8 @@ const Choices& triggerTypeChoices()
 Choices choicesWith(const Choices& choices, const QString& current)
 {
     Choices out = choices;
-    if (std::none_of(out.begin(), out.end(), [&current](const auto& c) { return c.first == current; }))
+    if (std::none_of(out.begin(), out.end(),
+                     [&current](const auto& c) { return c.first == current; }))
         out.emplace_back(current, current);
     return out;
 }
@@ -60,15 +61,17 @@ QString catalogChannelText(const EnterpriseChannelDefinition& channel)
 const std::array<QString, ConnectionDialogModel::flagCount>& ConnectionDialogModel::flagTexts()
 {
     static const std::array<QString, flagCount> kTexts{
-        QStringLiteral("接收确认"), QStringLiteral("允许退回/驳回"), QStringLiteral("需要复核"), QStringLiteral("超时升级"),
-        QStringLiteral("数据脱敏"), QStringLiteral("审计日志"),     QStringLiteral("允许自动化"), QStringLiteral("人工最终确认")};
+        QStringLiteral("接收确认"),   QStringLiteral("允许退回/驳回"), QStringLiteral("需要复核"),
+        QStringLiteral("超时升级"),   QStringLiteral("数据脱敏"),      QStringLiteral("审计日志"),
+        QStringLiteral("允许自动化"), QStringLiteral("人工最终确认")};
     return kTexts;
 }
 
-ConnectionDialogModel::ConnectionDialogModel(EnterpriseChannelDefinition channel, EnterpriseChannelInstance start,
+ConnectionDialogModel::ConnectionDialogModel(EnterpriseChannelDefinition channel,
+                                             EnterpriseChannelInstance start,
                                              QString catalogVersion, bool editing)
-    : m_channel(std::move(channel)), m_start(std::move(start)), m_catalogVersion(std::move(catalogVersion)),
-      m_editing(editing)
+    : m_channel(std::move(channel)), m_start(std::move(start)),
+      m_catalogVersion(std::move(catalogVersion)), m_editing(editing)
 {
     const EnterpriseChannelInstance& s = m_start;
     label = s.label;
@@ -84,8 +87,9 @@ ConnectionDialogModel::ConnectionDialogModel(EnterpriseChannelDefinition channel
     escalationRolesText = s.escalationRoleIds.join(u'\n');
     responseSlaText = QString::number(s.responseSlaMinutes);
     completionSlaText = QString::number(s.completionSlaMinutes);
-    flags = {s.acknowledgmentRequired, s.rejectionAllowed, s.reviewRequired,  s.escalationEnabled,
-             s.dataMaskingEnabled,     s.auditEnabled,     s.automationEnabled, s.humanFinalConfirmation};
+    flags = {s.acknowledgmentRequired, s.rejectionAllowed,      s.reviewRequired,
+             s.escalationEnabled,      s.dataMaskingEnabled,    s.auditEnabled,
+             s.automationEnabled,      s.humanFinalConfirmation};
 }
 
 void ConnectionDialogModel::pickChannel(const EnterpriseChannelDefinition& channel)
@@ -102,8 +106,8 @@ QString ConnectionDialogModel::capabilityLine() const
 
 QString ConnectionDialogModel::riskLine() const
 {
-    return QStringLiteral("风险：") + m_channel.risk_level + QStringLiteral(" · 默认SLA：") +
-           (m_channel.default_sla.isEmpty() ? QStringLiteral("未设置") : m_channel.default_sla);
+    return QStringLiteral("风险：") + m_channel.risk_level + QStringLiteral(" · 默认SLA：")
+        + (m_channel.default_sla.isEmpty() ? QStringLiteral("未设置") : m_channel.default_sla);
 }
 
 JsonObject ConnectionDialogModel::result() const

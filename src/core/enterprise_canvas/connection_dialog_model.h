@@ -30,14 +30,22 @@ class ConnectionDialogModel
 {
 public:
     enum Flag {
-        acknowledgment, rejection, review, escalation, dataMasking, audit, automation, humanFinal, flagCount
+        acknowledgment,
+        rejection,
+        review,
+        escalation,
+        dataMasking,
+        audit,
+        automation,
+        humanFinal,
+        flagCount
     };
     static const std::array<QString, flagCount>& flagTexts();
 
     // `start` is the instance the dialog starts from (the edited edge read back, or a new one
     // of `channel`).
-    ConnectionDialogModel(EnterpriseChannelDefinition channel, EnterpriseChannelInstance start, QString catalogVersion,
-                          bool editing);
+    ConnectionDialogModel(EnterpriseChannelDefinition channel, EnterpriseChannelInstance start,
+                          QString catalogVersion, bool editing);
 
     bool editing() const { return m_editing; }
     const EnterpriseChannelDefinition& channel() const { return m_channel; }

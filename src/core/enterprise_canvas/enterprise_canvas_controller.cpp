@@ -21,9 +21,11 @@ namespace {
 
 // Where the record at `index` belongs in a list of keys kept in list order (every key in it
 // that of a record still in the list).
-std::vector<RecordKey>::iterator placeIn(std::vector<RecordKey>& list, const RecordKeys& keys, int index)
+std::vector<RecordKey>::iterator placeIn(std::vector<RecordKey>& list, const RecordKeys& keys,
+                                         int index)
 {
-    return std::partition_point(list.begin(), list.end(), [&](RecordKey key) { return keys.indexOf(key) < index; });
+    return std::partition_point(list.begin(), list.end(),
+                                [&](RecordKey key) { return keys.indexOf(key) < index; });
 }
 
 // The record at `index`, already in the list and its keys, joins a key list.
@@ -90,8 +92,8 @@ SaveReply readSaveReply(const JsonObject& reply)
     return out;
 }
 
-JsonObject saveBody(qint64 version, const Records& departments, const Records& nodes, const Records& edges,
-                    const Records& auditTrail)
+JsonObject saveBody(qint64 version, const Records& departments, const Records& nodes,
+                    const Records& edges, const Records& auditTrail)
 {
     JsonObject body;
     body.reserve(5);
@@ -118,7 +120,8 @@ std::vector<ArchitectureVersionEntry> versionEntries(const JsonObject& document)
         ArchitectureVersionEntry entry;
         entry.id = canvas::textOf(record, "id").trimmed();
         entry.version = versionOf(field(record, "version")).value_or(0);
-        entry.summary = record.contains("summary") ? canvas::textOf(record, "summary") : canvas::textOf(record, "reason");
+        entry.summary = record.contains("summary") ? canvas::textOf(record, "summary")
+                                                   : canvas::textOf(record, "reason");
         entry.createdAt = canvas::textOf(record, "createdAt");
         entry.record = std::move(record);
         out.push_back(std::move(entry));
@@ -183,9 +186,10 @@ QCoro::Task<void> EnterpriseCanvasController::loadCatalog()
         QStringList packs;
         for (const EnterpriseIndustryPack& pack : catalog.industryPacks.values())
             packs.push_back(pack.id);
-        const JsonObject& settings =
-            mapOf(m_document ? field(*m_document, "tenantSettings") : jsonNull());
-        m_industryPackId = chooseIndustryPack(packs, canvas::textOf(settings, "tenantType"), m_industryPackId);
+        const JsonObject& settings
+            = mapOf(m_document ? field(*m_document, "tenantSettings") : jsonNull());
+        m_industryPackId
+            = chooseIndustryPack(packs, canvas::textOf(settings, "tenantType"), m_industryPackId);
         m_catalog = std::move(catalog);
         m_catalogError.clear();
         Q_EMIT catalogLoaded();
@@ -262,8 +266,8 @@ void EnterpriseCanvasController::extentChanged(QSizeF before, QSizeF after) cons
     if (!m_world)
         return;
     // A record that held the world's edge and moved in may shrink it: measured again on demand.
-    if ((before.width() >= m_world->width() && after.width() < before.width()) ||
-        (before.height() >= m_world->height() && after.height() < before.height())) {
+    if ((before.width() >= m_world->width() && after.width() < before.width())
+        || (before.height() >= m_world->height() && after.height() < before.height())) {
         m_world.reset();
         return;
     }
@@ -430,8 +434,8 @@ void EnterpriseCanvasController::setTreeMode(bool tree)
 
 void EnterpriseCanvasController::setTransform(const ViewTransform& transform)
 {
-    if (!(transform.scale > 0) || !std::isfinite(transform.scale) || !std::isfinite(transform.dx) ||
-        !std::isfinite(transform.dy))
+    if (!(transform.scale > 0) || !std::isfinite(transform.scale) || !std::isfinite(transform.dx)
+        || !std::isfinite(transform.dy))
         return;
     if (transform == m_transform)
         return;
@@ -446,15 +450,17 @@ void EnterpriseCanvasController::zoom(double factor)
 
 void EnterpriseCanvasController::zoomAt(double factor, QPointF anchor)
 {
-    setTransform(m_treeMode ? zoomedAt(m_transform, factor, anchor, kTreeMinZoom, kTreeMaxZoom)
-                            : zoomedAt(m_transform, factor, anchor, kCanvasMinZoom, kCanvasMaxZoom));
+    setTransform(m_treeMode
+                     ? zoomedAt(m_transform, factor, anchor, kTreeMinZoom, kTreeMaxZoom)
+                     : zoomedAt(m_transform, factor, anchor, kCanvasMinZoom, kCanvasMaxZoom));
 }
 
 void EnterpriseCanvasController::panBy(QPointF delta, QSizeF viewport, QSizeF world)
 {
     if (!panningEnabled())
         return;
-    setTransform(panned(m_transform, delta, viewport, world, m_treeMode ? kTreeMargin : kCanvasMargin));
+    setTransform(
+        panned(m_transform, delta, viewport, world, m_treeMode ? kTreeMargin : kCanvasMargin));
 }
 
 Records EnterpriseCanvasController::fitRecords() const
@@ -488,10 +494,10 @@ void EnterpriseCanvasController::dragBy(QPointF delta)
         return;
     JsonObject& node = m_nodes[static_cast<std::size_t>(index)];
     const QSizeF before = nodeExtent(node);
-    const QPointF moved = clampCardPosition(
-        QPointF(drawnCoordinate(numberOf(field(node, "x"))) + delta.x(),
-                drawnCoordinate(numberOf(field(node, "y"))) + delta.y()),
-        worldSize());
+    const QPointF moved
+        = clampCardPosition(QPointF(drawnCoordinate(numberOf(field(node, "x"))) + delta.x(),
+                                    drawnCoordinate(numberOf(field(node, "y"))) + delta.y()),
+                            worldSize());
     node["x"] = moved.x();
     node["y"] = moved.y();
     extentChanged(before, nodeExtent(node));
@@ -529,7 +535,8 @@ void EnterpriseCanvasController::settle(QString nodeId)
     const JsonObject& node = m_nodes[static_cast<std::size_t>(index)];
     const QPointF centre = nodePosition(node) + QPointF(kCardWidth / 2, kCardHeight / 2);
     const int target = departmentAt(m_departments, centre);
-    const QString targetId = target < 0 ? QString() : idOf(m_departments[static_cast<std::size_t>(target)]);
+    const QString targetId
+        = target < 0 ? QString() : idOf(m_departments[static_cast<std::size_t>(target)]);
     if (targetId == m_dragStartDepartmentId) {
         clearDragState();
         return;
@@ -564,14 +571,14 @@ void EnterpriseCanvasController::settle(QString nodeId)
                     }
                 }
                 moved["departmentId"] = fromQString(departmentIndex < 0 ? QString() : targetId);
-                moved["departmentName"] =
-                    departmentIndex < 0
-                        ? JsonValue("总部")
-                        : JsonValue(fromQString(
-                              canvas::textOf(c.m_departments[static_cast<std::size_t>(departmentIndex)], "name")));
+                moved["departmentName"] = departmentIndex < 0
+                    ? JsonValue("总部")
+                    : JsonValue(fromQString(canvas::textOf(
+                        c.m_departments[static_cast<std::size_t>(departmentIndex)], "name")));
                 if (departmentIndex >= 0) {
-                    fitDepartmentToMembers(c.m_departments[static_cast<std::size_t>(departmentIndex)], c.m_nodes,
-                                           false);
+                    fitDepartmentToMembers(
+                        c.m_departments[static_cast<std::size_t>(departmentIndex)], c.m_nodes,
+                        false);
                     Q_EMIT c.departmentChanged(departmentIndex);
                 }
                 c.markEdited();
@@ -587,7 +594,8 @@ void EnterpriseCanvasController::settle(QString nodeId)
         answer(false);
         return;
     }
-    m_services.ask(CanvasQuestion{QStringLiteral("确认岗位归属"), question, QStringLiteral("取消"), QStringLiteral("确认")},
+    m_services.ask(CanvasQuestion{QStringLiteral("确认岗位归属"), question, QStringLiteral("取消"),
+                                  QStringLiteral("确认")},
                    std::move(answer));
 }
 
@@ -677,13 +685,16 @@ void EnterpriseCanvasController::confirmClear()
     if (m_saving || !m_services.ask)
         return;
     QPointer<EnterpriseCanvasController> self(this);
-    m_services.ask(CanvasQuestion{QStringLiteral("清空独立架构画布？"),
-                                  QStringLiteral("只清空当前企业的架构设计，不会删除员工、客户、课程、聊天或旧业务数据。"),
-                                  QStringLiteral("取消"), QStringLiteral("确认清空")},
-                   [self](bool yes) {
-                       if (self && yes)
-                           self->saveAfterClear();
-                   });
+    m_services.ask(
+        CanvasQuestion{
+            QStringLiteral("清空独立架构画布？"),
+            QStringLiteral(
+                "只清空当前企业的架构设计，不会删除员工、客户、课程、聊天或旧业务数据。"),
+            QStringLiteral("取消"), QStringLiteral("确认清空")},
+        [self](bool yes) {
+            if (self && yes)
+                self->saveAfterClear();
+        });
 }
 
 QCoro::Task<void> EnterpriseCanvasController::saveAfterClear()
@@ -769,7 +780,8 @@ void EnterpriseCanvasController::editRecords(const RecordsEdit& change, bool mar
     Q_EMIT recordsReset();
 }
 
-void EnterpriseCanvasController::editNode(int index, const std::function<void(JsonObject& node)>& change)
+void EnterpriseCanvasController::editNode(int index,
+                                          const std::function<void(JsonObject& node)>& change)
 {
     if (index < 0 || index >= static_cast<int>(m_nodes.size()))
         return;
@@ -835,7 +847,8 @@ void EnterpriseCanvasController::removeNode(int index)
     if (!channels.empty())
         removeEdgesSilently(std::move(channels));
     if (m_membersValid) {
-        const auto found = m_members.find(textOf(m_nodes[static_cast<std::size_t>(index)], "departmentId"));
+        const auto found
+            = m_members.find(textOf(m_nodes[static_cast<std::size_t>(index)], "departmentId"));
         if (found != m_members.end())
             dropKey(found.value(), m_nodeKeys, index);
     }
@@ -875,8 +888,8 @@ void EnterpriseCanvasController::replaceEdge(int index, JsonObject edge)
         return;
     JsonObject before = std::exchange(m_edges[static_cast<std::size_t>(index)], std::move(edge));
     const JsonObject& after = m_edges[static_cast<std::size_t>(index)];
-    if (textOf(before, "sourceNodeId") != textOf(after, "sourceNodeId") ||
-        textOf(before, "targetNodeId") != textOf(after, "targetNodeId"))
+    if (textOf(before, "sourceNodeId") != textOf(after, "sourceNodeId")
+        || textOf(before, "targetNodeId") != textOf(after, "targetNodeId"))
         m_edgeIndexValid = false;
     markEdited();
     Q_EMIT edgeReplaced(index, before);
@@ -895,7 +908,8 @@ bool EnterpriseCanvasController::removeEdgesSilently(std::vector<int> indices)
 {
     std::sort(indices.begin(), indices.end());
     indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
-    std::erase_if(indices, [&](int at) { return at < 0 || at >= static_cast<int>(m_edges.size()); });
+    std::erase_if(indices,
+                  [&](int at) { return at < 0 || at >= static_cast<int>(m_edges.size()); });
     if (indices.empty())
         return false;
     if (m_edgeIndexValid) {
@@ -918,7 +932,8 @@ bool EnterpriseCanvasController::removeEdgesSilently(std::vector<int> indices)
     return true;
 }
 
-void EnterpriseCanvasController::editDepartment(int index, const std::function<void(JsonObject& department)>& change)
+void EnterpriseCanvasController::editDepartment(
+    int index, const std::function<void(JsonObject& department)>& change)
 {
     if (index < 0 || index >= static_cast<int>(m_departments.size()))
         return;
@@ -931,13 +946,15 @@ void EnterpriseCanvasController::editDepartment(int index, const std::function<v
     Q_EMIT recordsEdited();
 }
 
-void EnterpriseCanvasController::editChannelRuns(const std::function<void(canvas::Records& runs)>& change)
+void EnterpriseCanvasController::editChannelRuns(
+    const std::function<void(canvas::Records& runs)>& change)
 {
     change(m_channelRuns);
     Q_EMIT channelRunsChanged();
 }
 
-void EnterpriseCanvasController::setSelection(std::optional<QString> nodeId, std::optional<QString> edgeId)
+void EnterpriseCanvasController::setSelection(std::optional<QString> nodeId,
+                                              std::optional<QString> edgeId)
 {
     if (m_selectedNodeId == nodeId && m_selectedEdgeId == edgeId)
         return;

@@ -68,9 +68,9 @@ struct CanvasServices
 // A version entry of the workspace document's "architectureVersions".
 struct ArchitectureVersionEntry
 {
-    QString id;           // trimmed text form of "id"
-    qint64 version = 0;   // 0 when absent
-    QString summary;      // "summary", else "reason", else empty
+    QString id;  // trimmed text form of "id"
+    qint64 version = 0;  // 0 when absent
+    QString summary;  // "summary", else "reason", else empty
     QString createdAt;
     JsonObject record;
 };
@@ -83,8 +83,9 @@ struct SaveReply
 };
 SaveReply readSaveReply(const JsonObject& reply);
 // The PUT body: "expectedVersion", "departments", "nodes", "edges", "auditTrail".
-JsonObject saveBody(qint64 version, const canvas::Records& departments, const canvas::Records& nodes,
-                    const canvas::Records& edges, const canvas::Records& auditTrail);
+JsonObject saveBody(qint64 version, const canvas::Records& departments,
+                    const canvas::Records& nodes, const canvas::Records& edges,
+                    const canvas::Records& auditTrail);
 // "/api/architecture-versions/<id>/rollback" with the trimmed id as one encoded segment; nothing
 // for an empty, "." or ".." id.
 std::optional<QString> rollbackPath(const QString& id);
@@ -186,7 +187,8 @@ public:
 
     // ---- hand edits (ArchitectureEditor) ------------------------------------------------
     const CanvasServices& services() const { return m_services; }
-    using RecordsEdit = std::function<void(canvas::Records& departments, canvas::Records& nodes, canvas::Records& edges)>;
+    using RecordsEdit = std::function<void(canvas::Records& departments, canvas::Records& nodes,
+                                           canvas::Records& edges)>;
     // One change of the working lists, reported as recordsReset; `markDirty` marks the copy
     // unsaved.
     void editRecords(const RecordsEdit& change, bool markDirty = true);
@@ -209,9 +211,15 @@ public:
     // Keys that stay with a position or channel while others are inserted or removed, for
     // views that index the lists themselves; a removed record's key answers -1. Loading or
     // replacing the lists hands out new keys.
-    canvas::RecordKey nodeKey(int index) const { return m_nodeKeys.keyAt(static_cast<std::size_t>(index)); }
+    canvas::RecordKey nodeKey(int index) const
+    {
+        return m_nodeKeys.keyAt(static_cast<std::size_t>(index));
+    }
     int nodeIndexOfKey(canvas::RecordKey key) const { return m_nodeKeys.indexOf(key); }
-    canvas::RecordKey edgeKey(int index) const { return m_edgeKeys.keyAt(static_cast<std::size_t>(index)); }
+    canvas::RecordKey edgeKey(int index) const
+    {
+        return m_edgeKeys.keyAt(static_cast<std::size_t>(index));
+    }
     int edgeIndexOfKey(canvas::RecordKey key) const { return m_edgeKeys.indexOf(key); }
     void editChannelRuns(const std::function<void(canvas::Records& runs)>& change);
     // Both selections at once.
@@ -244,7 +252,8 @@ Q_SIGNALS:
     void transformChanged();
     void treeModeChanged();
     // Both ends of a new connection: the connection flow takes over from here.
-    void connectionRequested(const taliro::PortSelection& source, const taliro::PortSelection& target);
+    void connectionRequested(const taliro::PortSelection& source,
+                             const taliro::PortSelection& target);
     void channelRunsChanged();
 
 private:

@@ -43,8 +43,11 @@ QString defaultIdentityLabel(const QString& key)
 
 QString identityLabel(const JsonObject& document, const QString& key)
 {
-    const JsonObject& labels = mapOf(field(mapOf(field(document, "tenantSettings")), "identityLabels"));
-    const QString stored = key == QLatin1String("owner") || key == QLatin1String("admin") ? key : QStringLiteral("member");
+    const JsonObject& labels
+        = mapOf(field(mapOf(field(document, "tenantSettings")), "identityLabels"));
+    const QString stored = key == QLatin1String("owner") || key == QLatin1String("admin")
+        ? key
+        : QStringLiteral("member");
     const QString name = textOf(labels, stored.toStdString()).trimmed();
     return name.isEmpty() ? defaultIdentityLabel(stored) : name;
 }
@@ -69,7 +72,8 @@ Records organizationMembers(const JsonObject& document)
     Records out;
     for (JsonObject& user : mapsOf(field(document, "users"))) {
         const QString role = textOf(user, "role");
-        if (role == QLatin1String("student") || role == QLatin1String("parent") || role == QLatin1String("platform_admin"))
+        if (role == QLatin1String("student") || role == QLatin1String("parent")
+            || role == QLatin1String("platform_admin"))
             continue;
         out.push_back(std::move(user));
     }
@@ -86,8 +90,8 @@ QString memberIdentityLabel(const JsonObject& document, const JsonObject& user)
     if (isOwner(document, user))
         return identityLabel(document, QStringLiteral("owner"));
     const QString role = textOf(user, "role");
-    if (role == QLatin1String("enterprise_admin") || role == QLatin1String("admin") ||
-        role == QLatin1String("platform_admin"))
+    if (role == QLatin1String("enterprise_admin") || role == QLatin1String("admin")
+        || role == QLatin1String("platform_admin"))
         return identityLabel(document, QStringLiteral("admin"));
     return identityLabel(document, QStringLiteral("member"));
 }
@@ -100,7 +104,8 @@ MemberRow memberRow(const JsonObject& document, const JsonObject& user)
     row.avatar = shown.isEmpty() ? QStringLiteral("?") : cutText(shown, 1, {});
     row.name = shown.isEmpty() ? row.id : shown;
     const bool active = textOf(user, "status") == QLatin1String("active");
-    row.detail = textOf(user, "title") + QStringLiteral(" · ") + memberIdentityLabel(document, user);
+    row.detail
+        = textOf(user, "title") + QStringLiteral(" · ") + memberIdentityLabel(document, user);
     if (!active)
         row.detail += QStringLiteral(" · 已解除任职");
     if (isOwner(document, user)) {

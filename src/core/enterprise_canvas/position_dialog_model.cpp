@@ -71,8 +71,8 @@ QString dataScopeLabel(const QString& scope)
 QStringList allowedDataScopes(const QString& templateScope)
 {
     if (templateScope == QLatin1String("enterprise"))
-        return {QStringLiteral("enterprise"), QStringLiteral("department"), QStringLiteral("subject"),
-                QStringLiteral("assigned"), QStringLiteral("self")};
+        return {QStringLiteral("enterprise"), QStringLiteral("department"),
+                QStringLiteral("subject"), QStringLiteral("assigned"), QStringLiteral("self")};
     if (templateScope == QLatin1String("department"))
         return {QStringLiteral("department"), QStringLiteral("assigned"), QStringLiteral("self")};
     if (templateScope == QLatin1String("subject"))
@@ -97,17 +97,17 @@ QString actionLabel(const QString& actionId)
     const qsizetype dot = actionId.lastIndexOf(u'.');
     const QString module = actionId.left(dot);
     const QString verb = actionId.mid(dot + 1);
-    const QString shown = verb == QLatin1String("view")  ? QStringLiteral("查看")
-                          : verb == QLatin1String("use") ? QStringLiteral("使用")
-                                                         : QStringLiteral("管理");
+    const QString shown = verb == QLatin1String("view") ? QStringLiteral("查看")
+        : verb == QLatin1String("use")                  ? QStringLiteral("使用")
+                                                        : QStringLiteral("管理");
     return module + QStringLiteral("·") + shown;
 }
 
 Records capabilityTemplates(const JsonObject& document)
 {
     const JsonValue& source = document.contains("positionFamilies")
-                                  ? field(document, "positionFamilies")
-                                  : field(mapOf(field(document, "tenantSettings")), "positionFamilies");
+        ? field(document, "positionFamilies")
+        : field(mapOf(field(document, "tenantSettings")), "positionFamilies");
     Records templates;
     if (const JsonObject* families = source.if_object()) {
         for (const auto& entry : *families) {
@@ -116,7 +116,8 @@ Records capabilityTemplates(const JsonObject& document)
                 continue;
             JsonObject item;
             const JsonValue& code = field(*family, "code");
-            item["code"] = code.is_null() ? JsonValue(entry.key()) : JsonValue(fromQString(enterprise::textForm(code)));
+            item["code"] = code.is_null() ? JsonValue(entry.key())
+                                          : JsonValue(fromQString(enterprise::textForm(code)));
             for (const auto& key : *family)
                 item[key.key()] = key.value();
             templates.push_back(std::move(item));
@@ -137,8 +138,8 @@ namespace {
 const JsonObject* assignableUser(const JsonValue& entry)
 {
     const JsonObject* user = entry.if_object();
-    if (!user || isOneOf(field(*user, "status"), {"disabled", "inactive"}) ||
-        isOneOf(field(*user, "role"), {"student", "parent", "platform_admin"}))
+    if (!user || isOneOf(field(*user, "status"), {"disabled", "inactive"})
+        || isOneOf(field(*user, "role"), {"student", "parent", "platform_admin"}))
         return nullptr;
     return user;
 }
@@ -195,8 +196,7 @@ QStringList splitStudentIds(const QString& text)
 
 SharedDocument::SharedDocument(JsonObject document)
     : m_document(std::make_shared<const JsonObject>(std::move(document)))
-{
-}
+{ }
 
 const JsonObject& SharedDocument::operator*() const
 {
@@ -213,7 +213,7 @@ MemberList::operator Records() const
     return out;
 }
 
-MemberDirectory::MemberDirectory(SharedDocument document) : m_document(std::move(document)) {}
+MemberDirectory::MemberDirectory(SharedDocument document) : m_document(std::move(document)) { }
 
 std::optional<QByteArrayView> MemberDirectory::findNext(const JsonArray* users) const
 {
@@ -232,7 +232,8 @@ std::optional<QByteArrayView> MemberDirectory::findNext(const JsonArray* users) 
             key = QByteArrayView(text->data(), static_cast<qsizetype>(text->size()));
         } else {
             m_otherIds.push_back(idOf(*member).toStdString());
-            key = QByteArrayView(m_otherIds.back().data(), static_cast<qsizetype>(m_otherIds.back().size()));
+            key = QByteArrayView(m_otherIds.back().data(),
+                                 static_cast<qsizetype>(m_otherIds.back().size()));
         }
         int& slot = m_index[key];
         if (slot == 0)
@@ -245,16 +246,14 @@ std::optional<QByteArrayView> MemberDirectory::findNext(const JsonArray* users) 
 std::size_t MemberDirectory::reach(std::size_t count) const
 {
     const JsonArray* users = usersOf(*m_document);
-    while (m_members.size() < count && findNext(users)) {
-    }
+    while (m_members.size() < count && findNext(users)) { }
     return m_members.size();
 }
 
 const MemberList& MemberDirectory::members() const
 {
     const JsonArray* users = usersOf(*m_document);
-    while (findNext(users)) {
-    }
+    while (findNext(users)) { }
     return m_members;
 }
 
@@ -284,14 +283,13 @@ QString MemberDirectory::name(const QString& id) const
 
 // ---- the dialog ----------------------------------------------------------------------------
 
-PositionDialogModel::PositionDialogModel(SharedDocument document, const EnterpriseCatalogSnapshot* catalog,
-                                         Records departments, bool allowDepartment, const JsonObject& initial)
-    : m_departments(std::move(departments)),
-      m_allowDepartment(allowDepartment),
-      m_directory(document),
-      m_templates(capabilityTemplates(*document)),
-      m_subjects(availableSubjects(*document)),
-      m_fileCategories(availableFileCategories(*document))
+PositionDialogModel::PositionDialogModel(SharedDocument document,
+                                         const EnterpriseCatalogSnapshot* catalog,
+                                         Records departments, bool allowDepartment,
+                                         const JsonObject& initial)
+    : m_departments(std::move(departments)), m_allowDepartment(allowDepartment),
+      m_directory(document), m_templates(capabilityTemplates(*document)),
+      m_subjects(availableSubjects(*document)), m_fileCategories(availableFileCategories(*document))
 {
     m_title = trimmedText(initial, "title");
     m_capacityText = trimmedText(initial, "capacity", QStringLiteral("1"));
@@ -307,8 +305,9 @@ PositionDialogModel::PositionDialogModel(SharedDocument document, const Enterpri
     m_members = OrderedTextSet(listOf(field(initial, "employeeIds")));
     m_templateCode = trimmedText(initial, "capabilityTemplateCode");
     m_modules = OrderedTextSet(listOf(field(initial, "moduleIds")));
-    m_actions = OrderedTextSet(listOf(initial.contains("actionIds") ? field(initial, "actionIds")
-                                                                      : field(initial, "permissionIds")));
+    m_actions
+        = OrderedTextSet(listOf(initial.contains("actionIds") ? field(initial, "actionIds")
+                                                              : field(initial, "permissionIds")));
     m_dataScope = trimmedText(initial, "dataScope", QStringLiteral("self"));
     const JsonObject& resources = mapOf(field(initial, "resourceScope"));
     m_subjectIds = OrderedTextSet(listOf(field(resources, "subjectIds")));
@@ -355,7 +354,8 @@ void PositionDialogModel::clearRole()
 std::vector<std::pair<QString, QString>> PositionDialogModel::levelEntries() const
 {
     std::vector<std::pair<QString, QString>> entries = positionLevels();
-    const bool known = std::any_of(entries.begin(), entries.end(), [this](const auto& e) { return e.first == m_level; });
+    const bool known = std::any_of(entries.begin(), entries.end(),
+                                   [this](const auto& e) { return e.first == m_level; });
     if (!known)
         entries.emplace_back(m_level, m_level);
     return entries;
@@ -397,7 +397,8 @@ QString PositionDialogModel::memberSubtitle(const JsonObject& user)
 
 std::vector<std::pair<QString, QString>> PositionDialogModel::templateEntries() const
 {
-    std::vector<std::pair<QString, QString>> entries{{QString(), QStringLiteral("暂不授予业务能力")}};
+    std::vector<std::pair<QString, QString>> entries{
+        {QString(), QStringLiteral("暂不授予业务能力")}};
     for (const JsonObject& family : m_templates) {
         const QString code = textOf(family, "code");
         const QString name = textOf(family, "name");
@@ -430,13 +431,15 @@ void PositionDialogModel::chooseTemplate(const QString& code)
         m_actions.insert(module + QStringLiteral(".view"));
         m_actions.insert(module + QStringLiteral(".use"));
     }
-    m_dataScope = family ? textOf(*family, "dataScope", QStringLiteral("self")) : QStringLiteral("self");
+    m_dataScope
+        = family ? textOf(*family, "dataScope", QStringLiteral("self")) : QStringLiteral("self");
 }
 
 QStringList PositionDialogModel::dataScopeEntries() const
 {
     const JsonObject* family = selectedTemplate();
-    return allowedDataScopes(family ? textOf(*family, "dataScope", QStringLiteral("self")) : QStringLiteral("self"));
+    return allowedDataScopes(family ? textOf(*family, "dataScope", QStringLiteral("self"))
+                                    : QStringLiteral("self"));
 }
 
 QString PositionDialogModel::shownDataScope() const

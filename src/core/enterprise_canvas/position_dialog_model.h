@@ -34,7 +34,8 @@ public:
     bool contains(const QString& text) const { return m_index.contains(text); }
     void insert(const QString& text);
     void remove(const QString& text);
-    template <typename Predicate> void removeIf(Predicate predicate)
+    template<typename Predicate>
+    void removeIf(Predicate predicate)
     {
         QStringList kept;
         for (const QString& text : m_items) {
@@ -77,7 +78,7 @@ class SharedDocument
 {
 public:
     SharedDocument() = default;
-    SharedDocument(WorkspaceDocument document) : m_document(std::move(document)) {}
+    SharedDocument(WorkspaceDocument document) : m_document(std::move(document)) { }
     SharedDocument(JsonObject document);
 
     const JsonObject& operator*() const;
@@ -148,8 +149,8 @@ private:
 class PositionDialogModel
 {
 public:
-    PositionDialogModel(SharedDocument document, const EnterpriseCatalogSnapshot* catalog, Records departments,
-                        bool allowDepartment, const JsonObject& initial);
+    PositionDialogModel(SharedDocument document, const EnterpriseCatalogSnapshot* catalog,
+                        Records departments, bool allowDepartment, const JsonObject& initial);
 
     // Role search.
     QString roleQuery() const { return m_roleQuery; }

@@ -7,10 +7,10 @@ namespace taliro {
 
 namespace {
 
-using enterprise::textForm;
 using enterprise::isTrue;
 using enterprise::notFalse;
 using enterprise::text;
+using enterprise::textForm;
 
 // Every element's text form, nothing dropped or trimmed; a value that is not a list reads empty.
 QStringList texts(const JsonObject& map, std::string_view key)
@@ -38,8 +38,8 @@ JsonValue decodeJson(std::string_view text)
     std::string error;
     auto value = tryParseJson(text, &error);
     if (!value)
-        throw EnterpriseFormatException(QStringLiteral("企业架构词典文件不是有效的 JSON：") +
-                                        QString::fromStdString(error));
+        throw EnterpriseFormatException(QStringLiteral("企业架构词典文件不是有效的 JSON：")
+                                        + QString::fromStdString(error));
     return std::move(*value);
 }
 
@@ -156,10 +156,9 @@ void EnterpriseCatalogSnapshot::validateManifestCounts() const
         if (it == manifest.counts.cend())
             continue;
         if (it.value() < 0 || static_cast<std::size_t>(it.value()) != check.actual) {
-            throw EnterpriseCatalogStateException(QString::fromUtf8(check.prefix) +
-                                                  QString::number(it.value()) +
-                                                  QStringLiteral(" actual=") +
-                                                  QString::number(check.actual));
+            throw EnterpriseCatalogStateException(
+                QString::fromUtf8(check.prefix) + QString::number(it.value())
+                + QStringLiteral(" actual=") + QString::number(check.actual));
         }
     }
 }
@@ -175,7 +174,8 @@ JsonObject decodeCatalogObject(std::string_view text)
 std::vector<JsonObject> decodeCatalogItems(std::string_view text)
 {
     const JsonObject object = decodeCatalogObject(text);
-    return enterprise::objectsOf(enterprise::optionalList(object, "items", QStringLiteral("企业架构词典文件的 ")));
+    return enterprise::objectsOf(
+        enterprise::optionalList(object, "items", QStringLiteral("企业架构词典文件的 ")));
 }
 
 }  // namespace taliro

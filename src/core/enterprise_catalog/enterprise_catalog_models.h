@@ -106,11 +106,11 @@ struct EnterpriseIndustryPack
 
 // An unmodifiable map from id to record that keeps the order of its file. Copies share the one
 // immutable store, so handing a snapshot around costs nothing.
-template <typename Record>
+template<typename Record>
 class EnterpriseCatalogMap
 {
 public:
-    EnterpriseCatalogMap() : m_data(std::make_shared<const Data>()) {}
+    EnterpriseCatalogMap() : m_data(std::make_shared<const Data>()) { }
     // Copies share the store; there are no separate moves, so a map is never left empty-handed
     // (QCoro 0.8 moves from values handed to co_return).
     EnterpriseCatalogMap(const EnterpriseCatalogMap&) = default;
@@ -118,7 +118,8 @@ public:
 
     // Builds a map from records in file order. Nothing when an id is empty or repeated; that id
     // is then put into `offendingId`.
-    static std::optional<EnterpriseCatalogMap> build(std::vector<Record> records, QString* offendingId)
+    static std::optional<EnterpriseCatalogMap> build(std::vector<Record> records,
+                                                     QString* offendingId)
     {
         auto data = std::make_shared<Data>();
         data->records = std::move(records);

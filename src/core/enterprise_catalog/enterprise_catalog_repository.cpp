@@ -40,7 +40,7 @@ struct FlightAwaiter
 
     bool await_ready() const noexcept { return flight->done; }
     void await_suspend(std::coroutine_handle<> handle) { flight->waiters.push_back(handle); }
-    void await_resume() const noexcept {}
+    void await_resume() const noexcept { }
 };
 
 bool hasTag(const QStringList& tags, const std::optional<QString>& industryTag)
@@ -48,7 +48,7 @@ bool hasTag(const QStringList& tags, const std::optional<QString>& industryTag)
     return !industryTag || tags.contains(QStringLiteral("all")) || tags.contains(*industryTag);
 }
 
-template <typename Record>
+template<typename Record>
 EnterpriseCatalogMap<Record> buildMap(const QByteArray& text, const char* duplicateMessage)
 {
     const auto items = decodeCatalogItems(std::string_view(text.constData(), text.size()));
@@ -63,14 +63,18 @@ EnterpriseCatalogMap<Record> buildMap(const QByteArray& text, const char* duplic
     return std::move(*map);
 }
 
-QCoro::Task<EnterpriseCatalogSnapshot> loadAssets(std::shared_ptr<EnterpriseCatalogAssetReader> reader)
+QCoro::Task<EnterpriseCatalogSnapshot>
+loadAssets(std::shared_ptr<EnterpriseCatalogAssetReader> reader)
 {
     EnterpriseCatalogTexts texts;
     texts.manifest = co_await reader->readText(kCatalogFolder + QStringLiteral("manifest.json"));
     texts.roles = co_await reader->readText(kCatalogFolder + QStringLiteral("role_catalog.json"));
-    texts.channels = co_await reader->readText(kCatalogFolder + QStringLiteral("channel_catalog.json"));
-    texts.actions = co_await reader->readText(kCatalogFolder + QStringLiteral("action_vocabulary.json"));
-    texts.industryPacks = co_await reader->readText(kCatalogFolder + QStringLiteral("industry_packs.json"));
+    texts.channels
+        = co_await reader->readText(kCatalogFolder + QStringLiteral("channel_catalog.json"));
+    texts.actions
+        = co_await reader->readText(kCatalogFolder + QStringLiteral("action_vocabulary.json"));
+    texts.industryPacks
+        = co_await reader->readText(kCatalogFolder + QStringLiteral("industry_packs.json"));
     co_return readCatalog(texts);
 }
 
@@ -82,9 +86,12 @@ EnterpriseCatalogSnapshot readCatalog(const EnterpriseCatalogTexts& texts)
     snapshot.manifest = EnterpriseCatalogManifest::fromJson(
         decodeCatalogObject(std::string_view(texts.manifest.constData(), texts.manifest.size())));
     snapshot.roles = buildMap<EnterpriseRoleDefinition>(texts.roles, "岗位词典存在空ID或重复ID：");
-    snapshot.channels = buildMap<EnterpriseChannelDefinition>(texts.channels, "通道词典存在空ID或重复ID：");
-    snapshot.actions = buildMap<EnterpriseActionDefinition>(texts.actions, "动作词典存在空ID或重复ID：");
-    snapshot.industryPacks = buildMap<EnterpriseIndustryPack>(texts.industryPacks, "行业模板存在空ID或重复ID：");
+    snapshot.channels
+        = buildMap<EnterpriseChannelDefinition>(texts.channels, "通道词典存在空ID或重复ID：");
+    snapshot.actions
+        = buildMap<EnterpriseActionDefinition>(texts.actions, "动作词典存在空ID或重复ID：");
+    snapshot.industryPacks
+        = buildMap<EnterpriseIndustryPack>(texts.industryPacks, "行业模板存在空ID或重复ID：");
     snapshot.validateManifestCounts();
     return snapshot;
 }
@@ -130,7 +137,8 @@ QCoro::Task<QByteArray> ResourceCatalogAssetReader::readText(QString path)
     co_return file.readAll();
 }
 
-EnterpriseCatalogRepository::EnterpriseCatalogRepository(std::shared_ptr<EnterpriseCatalogAssetReader> reader)
+EnterpriseCatalogRepository::EnterpriseCatalogRepository(
+    std::shared_ptr<EnterpriseCatalogAssetReader> reader)
     : m_state(std::make_shared<State>())
 {
     m_state->reader = std::move(reader);
@@ -180,20 +188,23 @@ const EnterpriseCatalogSnapshot& EnterpriseCatalogRepository::snapshot() const
     return *m_state->snapshot;
 }
 
-std::vector<EnterpriseRoleDefinition> EnterpriseCatalogRepository::searchRoles(
-    const QString& query, int limit, const std::optional<QString>& industryTag) const
+std::vector<EnterpriseRoleDefinition>
+EnterpriseCatalogRepository::searchRoles(const QString& query, int limit,
+                                         const std::optional<QString>& industryTag) const
 {
     return searchCatalogRoles(snapshot(), query, limit, industryTag);
 }
 
-std::vector<EnterpriseChannelDefinition> EnterpriseCatalogRepository::searchChannels(
-    const QString& query, int limit, const EnterpriseChannelSearchFilter& filter) const
+std::vector<EnterpriseChannelDefinition>
+EnterpriseCatalogRepository::searchChannels(const QString& query, int limit,
+                                            const EnterpriseChannelSearchFilter& filter) const
 {
     return searchCatalogChannels(snapshot(), query, limit, filter);
 }
 
-std::vector<EnterpriseRoleDefinition> searchCatalogRoles(const EnterpriseCatalogSnapshot& catalog, const QString& query,
-                                                         int limit, const std::optional<QString>& industryTag)
+std::vector<EnterpriseRoleDefinition> searchCatalogRoles(const EnterpriseCatalogSnapshot& catalog,
+                                                         const QString& query, int limit,
+                                                         const std::optional<QString>& industryTag)
 {
     const QString q = query.trimmed().toLower();
     std::vector<EnterpriseRoleDefinition> out;
@@ -206,9 +217,9 @@ std::vector<EnterpriseRoleDefinition> searchCatalogRoles(const EnterpriseCatalog
     return out;
 }
 
-std::vector<EnterpriseChannelDefinition> searchCatalogChannels(const EnterpriseCatalogSnapshot& catalog,
-                                                               const QString& query, int limit,
-                                                               const EnterpriseChannelSearchFilter& filter)
+std::vector<EnterpriseChannelDefinition>
+searchCatalogChannels(const EnterpriseCatalogSnapshot& catalog, const QString& query, int limit,
+                      const EnterpriseChannelSearchFilter& filter)
 {
     const QString q = query.trimmed().toLower();
     const QString position = QStringLiteral("position");
@@ -216,8 +227,8 @@ std::vector<EnterpriseChannelDefinition> searchCatalogChannels(const EnterpriseC
     for (const auto& channel : catalog.channels.values()) {
         if (static_cast<int>(out.size()) >= limit)
             break;
-        if (!channel.enabled || !channel.source_entity_types.contains(position) ||
-            !channel.target_entity_types.contains(position))
+        if (!channel.enabled || !channel.source_entity_types.contains(position)
+            || !channel.target_entity_types.contains(position))
             continue;
         if (filter.sourcePort && !channel.recommended_source_ports.contains(*filter.sourcePort))
             continue;

@@ -33,10 +33,10 @@ public:
 // The texts of the five data files.
 struct EnterpriseCatalogTexts
 {
-    QByteArray manifest;       // manifest.json
-    QByteArray roles;          // role_catalog.json
-    QByteArray channels;       // channel_catalog.json
-    QByteArray actions;        // action_vocabulary.json
+    QByteArray manifest;  // manifest.json
+    QByteArray roles;  // role_catalog.json
+    QByteArray channels;  // channel_catalog.json
+    QByteArray actions;  // action_vocabulary.json
     QByteArray industryPacks;  // industry_packs.json
 };
 
@@ -54,12 +54,12 @@ struct EnterpriseChannelSearchFilter
 };
 
 // The searches of EnterpriseCatalogRepository over a given catalog.
-std::vector<EnterpriseRoleDefinition> searchCatalogRoles(const EnterpriseCatalogSnapshot& catalog, const QString& query,
-                                                         int limit,
-                                                         const std::optional<QString>& industryTag = std::nullopt);
-std::vector<EnterpriseChannelDefinition> searchCatalogChannels(const EnterpriseCatalogSnapshot& catalog,
-                                                               const QString& query, int limit,
-                                                               const EnterpriseChannelSearchFilter& filter = {});
+std::vector<EnterpriseRoleDefinition>
+searchCatalogRoles(const EnterpriseCatalogSnapshot& catalog, const QString& query, int limit,
+                   const std::optional<QString>& industryTag = std::nullopt);
+std::vector<EnterpriseChannelDefinition>
+searchCatalogChannels(const EnterpriseCatalogSnapshot& catalog, const QString& query, int limit,
+                      const EnterpriseChannelSearchFilter& filter = {});
 
 // The one read-only catalog of the process. load() reads the five data files once; callers that
 // ask while a load runs share it, and a failed load leaves nothing behind, so the next call reads
@@ -83,12 +83,14 @@ public:
 
     // Enabled roles in file order that carry `industryTag` (or "all") and match the query
     // (trimmed, case-insensitive); at most `limit`.
-    std::vector<EnterpriseRoleDefinition> searchRoles(
-        const QString& query, int limit, const std::optional<QString>& industryTag = std::nullopt) const;
+    std::vector<EnterpriseRoleDefinition> searchRoles(const QString& query, int limit,
+                                                      const std::optional<QString>& industryTag
+                                                      = std::nullopt) const;
     // Enabled channels between positions, in file order, that pass the filters and match the
     // query; at most `limit`.
-    std::vector<EnterpriseChannelDefinition> searchChannels(
-        const QString& query, int limit, const EnterpriseChannelSearchFilter& filter = {}) const;
+    std::vector<EnterpriseChannelDefinition>
+    searchChannels(const QString& query, int limit,
+                   const EnterpriseChannelSearchFilter& filter = {}) const;
 
     struct State;
 

@@ -13,8 +13,9 @@ const JsonArray* optionalList(const JsonObject& map, std::string_view key, const
         return nullptr;
     const auto* list = value.if_array();
     if (!list) {
-        throw EnterpriseFormatException(owner + QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())) +
-                                        QStringLiteral(" 必须是列表"));
+        throw EnterpriseFormatException(
+            owner + QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()))
+            + QStringLiteral(" 必须是列表"));
     }
     return list;
 }

@@ -55,20 +55,44 @@ public:
     using Text = boost::json::string_view;
 
     // `buffer` holds the parser's working stack until it needs more (as boost::json::parse does).
-    ExactRealHandler(unsigned char* buffer, std::size_t size) : values({}, buffer, size) {}
+    ExactRealHandler(unsigned char* buffer, std::size_t size) : values({}, buffer, size) { }
 
     boost::json::value_stack values;
 
     bool on_document_begin(ErrorCode&) { return true; }
     bool on_document_end(ErrorCode&) { return true; }
     bool on_object_begin(ErrorCode&) { return true; }
-    bool on_object_end(std::size_t size, ErrorCode&) { values.push_object(size); return true; }
+    bool on_object_end(std::size_t size, ErrorCode&)
+    {
+        values.push_object(size);
+        return true;
+    }
     bool on_array_begin(ErrorCode&) { return true; }
-    bool on_array_end(std::size_t size, ErrorCode&) { values.push_array(size); return true; }
-    bool on_key_part(Text part, std::size_t, ErrorCode&) { values.push_chars(part); return true; }
-    bool on_key(Text part, std::size_t, ErrorCode&) { values.push_key(part); return true; }
-    bool on_string_part(Text part, std::size_t, ErrorCode&) { values.push_chars(part); return true; }
-    bool on_string(Text part, std::size_t, ErrorCode&) { values.push_string(part); return true; }
+    bool on_array_end(std::size_t size, ErrorCode&)
+    {
+        values.push_array(size);
+        return true;
+    }
+    bool on_key_part(Text part, std::size_t, ErrorCode&)
+    {
+        values.push_chars(part);
+        return true;
+    }
+    bool on_key(Text part, std::size_t, ErrorCode&)
+    {
+        values.push_key(part);
+        return true;
+    }
+    bool on_string_part(Text part, std::size_t, ErrorCode&)
+    {
+        values.push_chars(part);
+        return true;
+    }
+    bool on_string(Text part, std::size_t, ErrorCode&)
+    {
+        values.push_string(part);
+        return true;
+    }
     bool on_number_part(Text part, ErrorCode&)
     {
         m_number.append(part.data(), part.size());
@@ -97,7 +121,8 @@ public:
         // exact values); anything longer is read again from its digits.
         if (text.size() > 16 || text.find_first_of("eE") != std::string_view::npos) {
             double exact = 0;
-            const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), exact);
+            const auto [end, failure]
+                = std::from_chars(text.data(), text.data() + text.size(), exact);
             // Out of range (or anything from_chars refuses) keeps the parser's own reading.
             if (failure == std::errc() && end == text.data() + text.size())
                 number = exact;
@@ -106,8 +131,16 @@ public:
         values.push_double(number);
         return true;
     }
-    bool on_bool(bool flag, ErrorCode&) { values.push_bool(flag); return true; }
-    bool on_null(ErrorCode&) { values.push_null(); return true; }
+    bool on_bool(bool flag, ErrorCode&)
+    {
+        values.push_bool(flag);
+        return true;
+    }
+    bool on_null(ErrorCode&)
+    {
+        values.push_null();
+        return true;
+    }
     bool on_comment_part(Text, ErrorCode&) { return true; }
     bool on_comment(Text, ErrorCode&) { return true; }
 
@@ -126,7 +159,8 @@ boost::json::parse_options parseOptions()
 
 }  // namespace
 
-std::optional<JsonValue> tryParseJson(std::string_view text, std::string* error, boost::json::storage_ptr storage)
+std::optional<JsonValue> tryParseJson(std::string_view text, std::string* error,
+                                      boost::json::storage_ptr storage)
 {
     const boost::json::parse_options options = parseOptions();
     unsigned char buffer[BOOST_JSON_STACK_BUFFER_SIZE];
@@ -156,8 +190,7 @@ struct IncrementalJsonParser::State
 
 IncrementalJsonParser::IncrementalJsonParser(boost::json::storage_ptr storage)
     : m_state(std::make_unique<State>(std::move(storage)))
-{
-}
+{ }
 
 IncrementalJsonParser::~IncrementalJsonParser() = default;
 
@@ -190,7 +223,8 @@ std::optional<JsonValue> IncrementalJsonParser::finish()
 
 bool isTruncatedJson(std::string_view text)
 {
-    if (std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }))
+    if (std::all_of(text.begin(), text.end(),
+                    [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }))
         return false;
     boost::json::stream_parser parser({}, parseOptions());
     boost::system::error_code ec;
@@ -226,11 +260,17 @@ bool isValidUtf8(std::string_view bytes)
         std::uint32_t min;
         std::uint32_t cp;
         if ((c & 0xE0) == 0xC0) {
-            extra = 1; min = 0x80; cp = c & 0x1F;
+            extra = 1;
+            min = 0x80;
+            cp = c & 0x1F;
         } else if ((c & 0xF0) == 0xE0) {
-            extra = 2; min = 0x800; cp = c & 0x0F;
+            extra = 2;
+            min = 0x800;
+            cp = c & 0x0F;
         } else if ((c & 0xF8) == 0xF0) {
-            extra = 3; min = 0x10000; cp = c & 0x07;
+            extra = 3;
+            min = 0x10000;
+            cp = c & 0x07;
         } else {
             return false;
         }
@@ -315,7 +355,8 @@ bool appendWholeReal(std::string& out, double value)
     if (!(std::abs(value) < 9007199254740992.0) || value == 0 || std::trunc(value) != value)
         return false;
     std::array<char, 24> digits{};
-    const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), static_cast<std::int64_t>(value));
+    const auto written = std::to_chars(digits.data(), digits.data() + digits.size(),
+                                       static_cast<std::int64_t>(value));
     out.append(digits.data(), written.ptr);
     out += ".0";
     return true;
@@ -413,13 +454,27 @@ void appendEscaped(std::string& out, boost::json::string_view text)
             break;
         const char ch = *p++;
         switch (ch) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
         default: {
             char escape[8];
             std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(ch));
@@ -430,7 +485,7 @@ void appendEscaped(std::string& out, boost::json::string_view text)
     out.push_back('"');
 }
 
-template <typename Integer>
+template<typename Integer>
 void appendInteger(std::string& out, Integer value)
 {
     std::array<char, 24> digits{};
@@ -444,7 +499,10 @@ struct TextFormStyle
 {
     static constexpr std::string_view kItemSeparator = ", ";
     static constexpr std::string_view kKeySeparator = ": ";
-    static void appendText(std::string& out, boost::json::string_view text) { out.append(text.data(), text.size()); }
+    static void appendText(std::string& out, boost::json::string_view text)
+    {
+        out.append(text.data(), text.size());
+    }
     static void appendReal(std::string& out, double real)
     {
         if (!appendWholeReal(out, real))
@@ -456,7 +514,10 @@ struct JsonStyle
 {
     static constexpr std::string_view kItemSeparator = ",";
     static constexpr std::string_view kKeySeparator = ":";
-    static void appendText(std::string& out, boost::json::string_view text) { appendEscaped(out, text); }
+    static void appendText(std::string& out, boost::json::string_view text)
+    {
+        appendEscaped(out, text);
+    }
     static void appendReal(std::string& out, double real)
     {
         // JSON has no spelling for these; write null as every JSON writer does.
@@ -467,7 +528,7 @@ struct JsonStyle
     }
 };
 
-template <typename Style>
+template<typename Style>
 void appendValue(std::string& out, const JsonValue& value)
 {
     switch (value.kind()) {
@@ -555,7 +616,8 @@ QString toQString(boost::json::string_view text)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const auto* const end = p + text.size();
-    const auto qt = [&text] { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); };
+    const auto qt
+        = [&text] { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); };
     if (end - p >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF)
         return qt();
     // Never more UTF-16 units than bytes.
@@ -583,9 +645,11 @@ QString toQString(boost::json::string_view text)
             *to++ = char16_t(((c & 0x1F) << 6) | (p[1] & 0x3Fu));
             p += 2;
         } else if (c >= 0xF0 && c <= 0xF4) {
-            if (end - p < 4 || (p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80 || (p[3] & 0xC0) != 0x80)
+            if (end - p < 4 || (p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80
+                || (p[3] & 0xC0) != 0x80)
                 return qt();
-            const unsigned cp = ((c & 0x07) << 18) | ((p[1] & 0x3Fu) << 12) | ((p[2] & 0x3Fu) << 6) | (p[3] & 0x3Fu);
+            const unsigned cp = ((c & 0x07) << 18) | ((p[1] & 0x3Fu) << 12) | ((p[2] & 0x3Fu) << 6)
+                | (p[3] & 0x3Fu);
             if (cp < 0x10000 || cp > 0x10FFFF)
                 return qt();
             *to++ = char16_t(0xD800 + ((cp - 0x10000) >> 10));

@@ -109,7 +109,10 @@ std::string toJsonText(const JsonValue& value);
 // Conversions at the UI edge.
 QString toQString(boost::json::string_view text);
 JsonString fromQString(const QString& text);
-inline JsonValue jsonText(const QString& text) { return JsonValue(fromQString(text)); }
+inline JsonValue jsonText(const QString& text)
+{
+    return JsonValue(fromQString(text));
+}
 // The texts as a list of JSON strings, in order.
 JsonArray jsonTextArray(const QStringList& texts);
 

@@ -66,7 +66,8 @@ std::optional<qint64> parseInteger(const QString& text)
     if (digits.isEmpty())
         return std::nullopt;
     for (const QChar ch : digits) {
-        const bool ok = base == 10 ? (ch >= u'0' && ch <= u'9') : ch.unicode() < 128 && std::isxdigit(ch.unicode());
+        const bool ok = base == 10 ? (ch >= u'0' && ch <= u'9')
+                                   : ch.unicode() < 128 && std::isxdigit(ch.unicode());
         if (!ok)
             return std::nullopt;
     }
@@ -94,8 +95,8 @@ qint64 intValue(const JsonValue& value)
     case boost::json::kind::uint64: {
         const auto v = value.get_uint64();
         return v > static_cast<std::uint64_t>(std::numeric_limits<qint64>::max())
-                   ? std::numeric_limits<qint64>::max()
-                   : static_cast<qint64>(v);
+            ? std::numeric_limits<qint64>::max()
+            : static_cast<qint64>(v);
     }
     case boost::json::kind::double_:
         return saturatingTruncate(value.get_double());
@@ -152,10 +153,10 @@ std::optional<qint64> localSecondsSinceEpoch(qint64 wallDays, qint64 wallSeconds
 
 const QRegularExpression& isoPattern()
 {
-    static const QRegularExpression kPattern(QStringLiteral(
-        "^([+-]?\\d{4,6})-?(\\d\\d)-?(\\d\\d)"
-        "(?:[ T](\\d\\d)(?::?(\\d\\d)(?::?(\\d\\d)(?:[.,](\\d+))?)?)?"
-        "( ?[zZ]| ?([-+])(\\d\\d)(?::?(\\d\\d))?)?)?$"));
+    static const QRegularExpression kPattern(
+        QStringLiteral("^([+-]?\\d{4,6})-?(\\d\\d)-?(\\d\\d)"
+                       "(?:[ T](\\d\\d)(?::?(\\d\\d)(?::?(\\d\\d)(?:[.,](\\d+))?)?)?"
+                       "( ?[zZ]| ?([-+])(\\d\\d)(?::?(\\d\\d))?)?)?$"));
     return kPattern;
 }
 
@@ -215,9 +216,10 @@ std::optional<IsoFields> commonIsoFields(std::string_view text)
         return true;
     };
     IsoFields f;
-    if (!digits(0, 4, f.year) || text.size() < 19 || text[4] != '-' || !digits(5, 2, f.month) || text[7] != '-'
-        || !digits(8, 2, f.day) || text[10] != 'T' || !digits(11, 2, f.hour) || text[13] != ':'
-        || !digits(14, 2, f.minute) || text[16] != ':' || !digits(17, 2, f.second))
+    if (!digits(0, 4, f.year) || text.size() < 19 || text[4] != '-' || !digits(5, 2, f.month)
+        || text[7] != '-' || !digits(8, 2, f.day) || text[10] != 'T' || !digits(11, 2, f.hour)
+        || text[13] != ':' || !digits(14, 2, f.minute) || text[16] != ':'
+        || !digits(17, 2, f.second))
         return std::nullopt;
     std::size_t at = 19;
     if (at < text.size() && text[at] == '.') {
@@ -257,7 +259,8 @@ std::optional<AppDateTime> fromIsoFields(const IsoFields& f)
     AppDateTime out;
     out.isUtc = f.hasZone;
     if (f.hasZone) {
-        out.microsecondsSinceEpoch = ((days * 86400 + secondsOfDay) - f.offsetMinutes * 60) * 1000000 + micro;
+        out.microsecondsSinceEpoch
+            = ((days * 86400 + secondsOfDay) - f.offsetMinutes * 60) * 1000000 + micro;
         return out;
     }
     // Local wall-clock time: let the time zone rules place it. Fields past their range (hour 24,
@@ -284,7 +287,8 @@ std::optional<AppDateTime> parseAppDateTime(const JsonValue& value)
 {
     if (const boost::json::string* raw = value.if_string()) {
         // The common form has no blanks to trim and reads the same without the pattern.
-        if (const std::optional<IsoFields> fields = commonIsoFields(std::string_view(raw->data(), raw->size())))
+        if (const std::optional<IsoFields> fields
+            = commonIsoFields(std::string_view(raw->data(), raw->size())))
             return fromIsoFields(*fields);
     }
     const QString text = textValue(value);
@@ -352,12 +356,13 @@ QString formatAppDateTime(const AppDateTime& time)
     if (date.year >= 0 && date.year <= 9999)
         year = QStringLiteral("%1").arg(date.year, 4, 10, QLatin1Char('0'));
     else
-        year = (date.year < 0 ? QStringLiteral("-") : QStringLiteral("+")) +
-               QStringLiteral("%1").arg(date.year < 0 ? -date.year : date.year, 6, 10, QLatin1Char('0'));
+        year = (date.year < 0 ? QStringLiteral("-") : QStringLiteral("+"))
+            + QStringLiteral("%1").arg(date.year < 0 ? -date.year : date.year, 6, 10,
+                                       QLatin1Char('0'));
     const auto two = [](qint64 v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
-    QString out = year + u'-' + two(date.month) + u'-' + two(date.day) + u'T' + two(seconds / 3600) + u':' +
-                  two(seconds / 60 % 60) + u':' + two(seconds % 60) + u'.' +
-                  QStringLiteral("%1").arg(micro / 1000, 3, 10, QLatin1Char('0'));
+    QString out = year + u'-' + two(date.month) + u'-' + two(date.day) + u'T' + two(seconds / 3600)
+        + u':' + two(seconds / 60 % 60) + u':' + two(seconds % 60) + u'.'
+        + QStringLiteral("%1").arg(micro / 1000, 3, 10, QLatin1Char('0'));
     if (micro % 1000 != 0)
         out += QStringLiteral("%1").arg(micro % 1000, 3, 10, QLatin1Char('0'));
     if (time.isUtc)
@@ -374,7 +379,6 @@ const JsonObject* firstMapWhereOrNull(const std::vector<JsonObject>& list,
     }
     return nullptr;
 }
-
 
 QString displayName(const JsonObject& user)
 {

@@ -54,10 +54,10 @@ inline void forget(const void* mapping, std::size_t size)
 }
 #else
 constexpr std::size_t kRedzoneBytes = 0;
-inline void poison(const void*, std::size_t) {}
-inline void unpoison(const void*, std::size_t) {}
-inline void scanForPointers(const void*, std::size_t) {}
-inline void forget(const void*, std::size_t) {}
+inline void poison(const void*, std::size_t) { }
+inline void unpoison(const void*, std::size_t) { }
+inline void scanForPointers(const void*, std::size_t) { }
+inline void forget(const void*, std::size_t) { }
 #endif
 
 // The size of block to cut for `bytes` asked: room for the redzone where a small block has it.
@@ -96,8 +96,8 @@ struct alignas(16) SmallBlockResource::Slab
     std::size_t classIndex = 0;
     std::size_t blockBytes = 0;
     std::size_t live = 0;
-    char* unused = nullptr;    // the part never cut into blocks yet
-    void* freed = nullptr;     // freed blocks, each holding the next
+    char* unused = nullptr;  // the part never cut into blocks yet
+    void* freed = nullptr;  // freed blocks, each holding the next
     Slab* previous = nullptr;  // in its size's list of slabs with freed blocks
     Slab* next = nullptr;
     bool listed = false;
@@ -117,26 +117,34 @@ struct SmallBlockResource::Region
     using Slabs = std::array<std::uint64_t, kSlabs / kWordBits>;  // a bit for each slab, by number
 
     char* base = nullptr;
-    std::size_t cut = 0;    // slabs handed out from the start so far
+    std::size_t cut = 0;  // slabs handed out from the start so far
     std::size_t inUse = 0;  // slabs holding blocks now
-    Slabs empty{};          // cut slabs holding none
-    Slabs givenBack{};      // empty slabs whose memory went back to the system
+    Slabs empty{};  // cut slabs holding none
+    Slabs givenBack{};  // empty slabs whose memory went back to the system
     bool tailGivenBack = false;  // the part never cut, likewise
-    bool waiting = false;   // to give back its empty slabs' memory (see releaseRegionSlab())
+    bool waiting = false;  // to give back its empty slabs' memory (see releaseRegionSlab())
 
-    std::size_t number(const void* slab) const { return (static_cast<const char*>(slab) - base) / kSlabBytes; }
-    static bool has(const Slabs& slabs, std::size_t slab) { return (slabs[slab / kWordBits] >> (slab % kWordBits)) & 1; }
+    std::size_t number(const void* slab) const
+    {
+        return (static_cast<const char*>(slab) - base) / kSlabBytes;
+    }
+    static bool has(const Slabs& slabs, std::size_t slab)
+    {
+        return (slabs[slab / kWordBits] >> (slab % kWordBits)) & 1;
+    }
     static void mark(Slabs& slabs, std::size_t slab, bool on)
     {
         const std::uint64_t bit = std::uint64_t(1) << (slab % kWordBits);
-        slabs[slab / kWordBits] = on ? slabs[slab / kWordBits] | bit : slabs[slab / kWordBits] & ~bit;
+        slabs[slab / kWordBits]
+            = on ? slabs[slab / kWordBits] | bit : slabs[slab / kWordBits] & ~bit;
     }
     // An empty slab to use again, or a new one; none when full.
     std::optional<std::size_t> take()
     {
         for (std::size_t word = 0; word < empty.size(); ++word) {
             if (empty[word]) {
-                const std::size_t slab = word * kWordBits + static_cast<std::size_t>(std::countr_zero(empty[word]));
+                const std::size_t slab
+                    = word * kWordBits + static_cast<std::size_t>(std::countr_zero(empty[word]));
                 mark(empty, slab, false);
                 mark(givenBack, slab, false);
                 return slab;
@@ -154,7 +162,8 @@ struct SmallBlockResource::Region
     // parsing a 5 MB document). A system without the call backs them as they are touched.
     void backAhead()
     {
-        madvise(base + cut * kSlabBytes, std::min(kBackedAhead, kSlabs - cut) * kSlabBytes, MADV_POPULATE_WRITE);
+        madvise(base + cut * kSlabBytes, std::min(kBackedAhead, kSlabs - cut) * kSlabBytes,
+                MADV_POPULATE_WRITE);
         tailGivenBack = false;
     }
     // The memory of its empty slabs not given back yet, and of the part never cut, goes back: one
@@ -232,7 +241,8 @@ std::size_t largeBytes(std::size_t bytes)
 
 void* mapLarge(std::size_t bytes)
 {
-    void* region = mmap(nullptr, largeBytes(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* region = mmap(nullptr, largeBytes(bytes), PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (region == MAP_FAILED)
         throw std::bad_alloc();
     g_mappedBytes += largeBytes(bytes);
@@ -257,7 +267,8 @@ void unmapLarge(void* block, std::size_t bytes)
 void* mapRegion()
 {
     constexpr std::size_t bytes = SmallBlockResource::kRegionBytes;
-    void* mapped = mmap(nullptr, 2 * bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* mapped
+        = mmap(nullptr, 2 * bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED)
         throw std::bad_alloc();
     const std::uintptr_t start = (address(mapped) + bytes - 1) & ~std::uintptr_t(bytes - 1);
@@ -284,7 +295,8 @@ static_assert(sizeof(void*) <= 8);
 
 }  // namespace
 
-SmallBlockResource::SmallBlockResource(SmallBlockResource* lender, std::size_t sharedBytes, SmallBlockResource** made)
+SmallBlockResource::SmallBlockResource(SmallBlockResource* lender, std::size_t sharedBytes,
+                                       SmallBlockResource** made)
     : m_lender(lender), m_lendable(lender ? sharedBytes : 0)
 {
     if (made)
@@ -346,10 +358,9 @@ void SmallBlockResource::giveBackWaiting()
 }
 
 AnswerStorage::AnswerStorage()
-    : m_storage(boost::json::make_shared_resource<SmallBlockResource>(&SmallBlockResource::shared(),
-                                                                       SmallBlockResource::kSharedBytes, &m_resource))
-{
-}
+    : m_storage(boost::json::make_shared_resource<SmallBlockResource>(
+        &SmallBlockResource::shared(), SmallBlockResource::kSharedBytes, &m_resource))
+{ }
 
 boost::json::storage_ptr SmallBlockResource::sharedStorage()
 {
@@ -445,8 +456,9 @@ void SmallBlockResource::releaseRegionSlab(Slab* slab)
         if (region->waiting)
             std::erase(waitingRegions(), region);
         unmapRegion(region->base);
-        const auto found = std::find_if(m_regions.begin(), m_regions.end(),
-                                        [region](const std::unique_ptr<Region>& held) { return held.get() == region; });
+        const auto found = std::find_if(
+            m_regions.begin(), m_regions.end(),
+            [region](const std::unique_ptr<Region>& held) { return held.get() == region; });
         m_regions.erase(found);
         return;
     }
@@ -502,7 +514,8 @@ void SmallBlockResource::free(Slab* slab, void* block)
 void* SmallBlockResource::do_allocate(std::size_t bytes, std::size_t alignment)
 {
     if (bytes > kLargestBlock)
-        return bytes >= kMappedAloneBytes ? mapLarge(bytes) : boost::json::storage_ptr()->allocate(bytes, alignment);
+        return bytes >= kMappedAloneBytes ? mapLarge(bytes)
+                                          : boost::json::storage_ptr()->allocate(bytes, alignment);
     if (alignment > 16)
         throw std::bad_alloc();
     const std::size_t classIndex = classFor(withRedzone(bytes, kLargestBlock), alignment);

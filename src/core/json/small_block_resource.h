@@ -82,7 +82,10 @@ private:
 
     void* do_allocate(std::size_t bytes, std::size_t alignment) override;
     void do_deallocate(void* block, std::size_t bytes, std::size_t alignment) override;
-    bool do_is_equal(const boost::json::memory_resource& other) const noexcept override { return this == &other; }
+    bool do_is_equal(const boost::json::memory_resource& other) const noexcept override
+    {
+        return this == &other;
+    }
 
     void* cut(std::size_t classIndex);
     void free(Slab* slab, void* block);

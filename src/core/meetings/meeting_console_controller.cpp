@@ -30,8 +30,10 @@ JsonValue textOrNull(const std::optional<QString>& text)
     return text ? jsonText(*text) : JsonValue(nullptr);
 }
 
-std::vector<MeetingConsoleController::Item> itemsOf(const JsonValue& list, std::string_view labelKey,
-                                                    const QString& fallbackLabel, std::string_view suffixKey)
+std::vector<MeetingConsoleController::Item> itemsOf(const JsonValue& list,
+                                                    std::string_view labelKey,
+                                                    const QString& fallbackLabel,
+                                                    std::string_view suffixKey)
 {
     std::vector<MeetingConsoleController::Item> items;
     const JsonArray* array = arrayOrNull(list);
@@ -50,7 +52,8 @@ std::vector<MeetingConsoleController::Item> itemsOf(const JsonValue& list, std::
 
 bool shows(const std::vector<MeetingConsoleController::Item>& items, const QString& value)
 {
-    return std::any_of(items.begin(), items.end(), [&](const auto& item) { return item.value == value; });
+    return std::any_of(items.begin(), items.end(),
+                       [&](const auto& item) { return item.value == value; });
 }
 
 }  // namespace
@@ -61,11 +64,12 @@ QString MeetingConsoleController::initialStatus()
 }
 
 MeetingConsoleController::MeetingConsoleController(QObject* parent)
-    : QObject(parent), m_document(std::make_shared<const JsonObject>()), m_statusText(initialStatus())
-{
-}
+    : QObject(parent), m_document(std::make_shared<const JsonObject>()),
+      m_statusText(initialStatus())
+{ }
 
-void MeetingConsoleController::setInputs(PageOperations operations, WorkspaceDocument document, RefreshOp refresh)
+void MeetingConsoleController::setInputs(PageOperations operations, WorkspaceDocument document,
+                                         RefreshOp refresh)
 {
     m_operations = std::move(operations);
     m_refresh = std::move(refresh);
@@ -79,8 +83,10 @@ void MeetingConsoleController::setInputs(PageOperations operations, WorkspaceDoc
 
 void MeetingConsoleController::rebuildItems()
 {
-    auto plans = itemsOf(field(*m_document, "plans"), "studentName", QStringLiteral("学生"), "grade");
-    auto groups = itemsOf(field(*m_document, "serviceGroups"), "name", QStringLiteral("服务群"), {});
+    auto plans
+        = itemsOf(field(*m_document, "plans"), "studentName", QStringLiteral("学生"), "grade");
+    auto groups
+        = itemsOf(field(*m_document, "serviceGroups"), "name", QStringLiteral("服务群"), {});
     if (plans == m_planItems && groups == m_groupItems)
         return;
     m_planItems = std::move(plans);
@@ -148,9 +154,10 @@ std::vector<MeetingConsoleController::InfoLine> MeetingConsoleController::meetin
         {QStringLiteral("房间号"), textValue(field(meeting, "roomId"))},
         {QStringLiteral("会议入口ID"), textValue(field(meeting, "meetingEntryId"))},
         {QStringLiteral("会议ID"), textValue(field(meeting, "meetingId"))},
-        {QStringLiteral("录制状态"), isTrue(field(meeting, "recordingReady"))
-                                         ? QStringLiteral("录制已配置，可启动")
-                                         : QStringLiteral("录制未就绪：请检查后台 TRTC 云 API SecretId/SecretKey 与录制开关")},
+        {QStringLiteral("录制状态"),
+         isTrue(field(meeting, "recordingReady"))
+             ? QStringLiteral("录制已配置，可启动")
+             : QStringLiteral("录制未就绪：请检查后台 TRTC 云 API SecretId/SecretKey 与录制开关")},
     };
 }
 
@@ -166,10 +173,10 @@ std::vector<MeetingConsoleController::RecordRow> MeetingConsoleController::recor
         const JsonObject& record = mapOf((*records)[i]);
         RecordRow row;
         row.recording = textValue(field(record, "type")) == QLatin1String("cloud_recording");
-        row.title = QStringLiteral("房间 ") + valueForm(record, {"roomId"}, QStringLiteral("-")) + QStringLiteral(" · ") +
-                    valueForm(record, {"status"}, QStringLiteral("unknown"));
-        row.subtitle = valueForm(record, {"startedByName", "userName"}) + QLatin1Char(' ') +
-                       valueForm(record, {"startedAt", "createdAt"});
+        row.title = QStringLiteral("房间 ") + valueForm(record, {"roomId"}, QStringLiteral("-"))
+            + QStringLiteral(" · ") + valueForm(record, {"status"}, QStringLiteral("unknown"));
+        row.subtitle = valueForm(record, {"startedByName", "userName"}) + QLatin1Char(' ')
+            + valueForm(record, {"startedAt", "createdAt"});
         row.trailing = valueForm(record, {"taskId", "meetingId"});
         rows.push_back(std::move(row));
     }
@@ -203,12 +210,14 @@ QCoro::Task<void> MeetingConsoleController::run(Action action)
     if (!self)
         co_return;
     if (failure)
-        m_statusText = failureText(failure, FailureWording::message, QStringLiteral("Unknown error"));
+        m_statusText
+            = failureText(failure, FailureWording::message, QStringLiteral("Unknown error"));
     m_busy = false;
     Q_EMIT changed();
 }
 
-QCoro::Task<bool> MeetingConsoleController::perform(Action action, QPointer<MeetingConsoleController> self)
+QCoro::Task<bool> MeetingConsoleController::perform(Action action,
+                                                    QPointer<MeetingConsoleController> self)
 {
     // The operations of the moment the action starts.
     const PageOperations operations = m_operations;
@@ -227,24 +236,27 @@ QCoro::Task<bool> MeetingConsoleController::perform(Action action, QPointer<Meet
     case Action::create: {
         if (!m_selectedPlanId)
             co_return false;
-        const JsonObject body =
-            buildCreateMeetingTokenRequest(*conversationId(), conversationKind(), m_selectedPlanId);
+        const JsonObject body = buildCreateMeetingTokenRequest(
+            *conversationId(), conversationKind(), m_selectedPlanId);
         JsonObject answer = co_await post()(QString::fromLatin1(kMeetingTokenPath), body);
         if (!self)
             co_return false;
         m_entryIdText = textValue(field(answer, "meetingEntryId"));
-        m_statusText = QStringLiteral("已取得 TRTC 入会凭证，房间 ") + textValue(field(answer, "roomId")) +
-                       QStringLiteral("。原生 SDK 开启后会直接进入音视频房间。");
+        m_statusText = QStringLiteral("已取得 TRTC 入会凭证，房间 ")
+            + textValue(field(answer, "roomId"))
+            + QStringLiteral("。原生 SDK 开启后会直接进入音视频房间。");
         m_meeting = std::move(answer);
         break;
     }
     case Action::join: {
-        const JsonObject body = buildJoinMeetingTokenRequest(conversationId(), conversationKind(), m_entryIdText);
+        const JsonObject body
+            = buildJoinMeetingTokenRequest(conversationId(), conversationKind(), m_entryIdText);
         JsonObject answer = co_await post()(QString::fromLatin1(kMeetingTokenPath), body);
         if (!self)
             co_return false;
-        m_statusText = QStringLiteral("已加入现有会议入口 ") + textValue(field(answer, "meetingEntryId")) +
-                       QStringLiteral("，房间 ") + textValue(field(answer, "roomId")) + QStringLiteral("。");
+        m_statusText = QStringLiteral("已加入现有会议入口 ")
+            + textValue(field(answer, "meetingEntryId")) + QStringLiteral("，房间 ")
+            + textValue(field(answer, "roomId")) + QStringLiteral("。");
         m_meeting = std::move(answer);
         break;
     }
@@ -267,8 +279,8 @@ QCoro::Task<bool> MeetingConsoleController::perform(Action action, QPointer<Meet
         co_await post()(QString::fromLatin1(kGroupMessagesPath), card);
         if (!self)
             co_return false;
-        m_statusText = QStringLiteral("已发布会议卡片到服务群。群成员点击/输入房间 ") + roomText +
-                       QStringLiteral(" 即可加入同一个会议，不会重新开房间。");
+        m_statusText = QStringLiteral("已发布会议卡片到服务群。群成员点击/输入房间 ") + roomText
+            + QStringLiteral(" 即可加入同一个会议，不会重新开房间。");
         break;
     }
     case Action::leave: {
@@ -294,8 +306,8 @@ QCoro::Task<bool> MeetingConsoleController::perform(Action action, QPointer<Meet
         JsonObject answer = co_await post()(QString::fromLatin1(kMeetingRecordingStartPath), body);
         if (!self)
             co_return false;
-        m_statusText = QStringLiteral("云端录制已启动，TaskId：") + textValue(field(answer, "taskId")) +
-                       QStringLiteral("。录制记录已写入后台。");
+        m_statusText = QStringLiteral("云端录制已启动，TaskId：")
+            + textValue(field(answer, "taskId")) + QStringLiteral("。录制记录已写入后台。");
         m_recording = std::move(answer);
         break;
     }
@@ -304,9 +316,11 @@ QCoro::Task<bool> MeetingConsoleController::perform(Action action, QPointer<Meet
             co_return false;
         JsonObject body;
         body["planId"] = textOrNull(m_selectedPlanId);
-        body["roomId"] = holds(m_meeting, "roomId") ? valueOf(m_meeting, "roomId") : valueOf(m_recording, "roomId");
+        body["roomId"] = holds(m_meeting, "roomId") ? valueOf(m_meeting, "roomId")
+                                                    : valueOf(m_recording, "roomId");
         body["taskId"] = valueOf(m_recording, "taskId");
-        const JsonObject answer = co_await post()(QString::fromLatin1(kMeetingRecordingStopPath), body);
+        const JsonObject answer
+            = co_await post()(QString::fromLatin1(kMeetingRecordingStopPath), body);
         if (!self)
             co_return false;
         QString status = textValue(field(answer, "status"));
@@ -324,8 +338,7 @@ QCoro::Task<bool> MeetingConsoleController::perform(Action action, QPointer<Meet
     if (refresh) {
         try {
             co_await refresh();
-        } catch (...) {
-        }
+        } catch (...) { }
     }
     co_return true;
 }

@@ -90,7 +90,8 @@ public:
     // What the console shows.
     const std::vector<Item>& planItems() const { return m_planItems; }
     const std::vector<Item>& groupItems() const { return m_groupItems; }
-    // How often the selector items were rebuilt (a refresh with the same plans and groups keeps them).
+    // How often the selector items were rebuilt (a refresh with the same plans and groups keeps
+    // them).
     int itemRevision() const { return m_itemRevision; }
     Buttons buttons() const;
     // The four lines of the held meeting; none without one.

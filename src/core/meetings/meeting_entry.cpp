@@ -9,7 +9,8 @@ namespace taliro {
 namespace {
 
 // The value of the first key that is present and not null.
-const JsonValue& firstPresent(const JsonObject& object, std::string_view key, std::string_view fallbackKey)
+const JsonValue& firstPresent(const JsonObject& object, std::string_view key,
+                              std::string_view fallbackKey)
 {
     const JsonValue& value = field(object, key);
     return value.is_null() ? field(object, fallbackKey) : value;
@@ -30,7 +31,8 @@ MeetingEntryRef MeetingEntryRef::fromMessage(const JsonObject& message)
     return ref;
 }
 
-JsonObject buildCreateMeetingTokenRequest(const QString& conversationId, const QString& conversationKind,
+JsonObject buildCreateMeetingTokenRequest(const QString& conversationId,
+                                          const QString& conversationKind,
                                           std::optional<QString> planId)
 {
     JsonObject body;
@@ -46,13 +48,14 @@ JsonObject buildCreateMeetingTokenRequest(const QString& conversationId, const Q
     return body;
 }
 
-JsonObject buildJoinMeetingTokenRequest(std::optional<QString> conversationId, const QString& conversationKind,
-                                        const QString& entryId)
+JsonObject buildJoinMeetingTokenRequest(std::optional<QString> conversationId,
+                                        const QString& conversationKind, const QString& entryId)
 {
     const QString entry = entryId.trimmed();
     if (entry.isEmpty()) {
-        throw InvalidArgumentError(QStringLiteral("meetingEntryId"),
-                                   QStringLiteral("Joining a meeting requires an existing meeting entry."), entryId);
+        throw InvalidArgumentError(
+            QStringLiteral("meetingEntryId"),
+            QStringLiteral("Joining a meeting requires an existing meeting entry."), entryId);
     }
     JsonObject body;
     body["roomType"] = "meeting";

@@ -43,14 +43,15 @@ struct MeetingEntryRef
 
 // A request for a new meeting: "roomType", "startNew" true, the kind and id unchanged, and the
 // trimmed plan id when one is given and not blank.
-JsonObject buildCreateMeetingTokenRequest(const QString& conversationId, const QString& conversationKind,
+JsonObject buildCreateMeetingTokenRequest(const QString& conversationId,
+                                          const QString& conversationKind,
                                           std::optional<QString> planId = std::nullopt);
 
 // A request to join an existing entry: "roomType", "startNew" false, the trimmed entry id, then
 // the trimmed kind and conversation id when they are not blank. A blank entry id throws
 // InvalidArgumentError ("meetingEntryId").
-JsonObject buildJoinMeetingTokenRequest(std::optional<QString> conversationId, const QString& conversationKind,
-                                        const QString& entryId);
+JsonObject buildJoinMeetingTokenRequest(std::optional<QString> conversationId,
+                                        const QString& conversationKind, const QString& entryId);
 
 // "/api/trtc/session/" + the trimmed text form of a meeting id as one encoded segment; nothing
 // for a missing, null or blank id and for "." and "..", so no update is sent then.

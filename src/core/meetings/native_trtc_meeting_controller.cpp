@@ -15,12 +15,17 @@ const QString kEndDialogRefused = QStringLiteral("当前会议缺少 meetingId�
 
 TrtcVideoEncParam cameraEncoder()
 {
-    return TrtcVideoEncParam{TrtcVideoResolution::res_1280_720, TrtcVideoResolutionMode::landscape, 15, 1500, 600, true};
+    return TrtcVideoEncParam{
+        TrtcVideoResolution::res_1280_720, TrtcVideoResolutionMode::landscape, 15, 1500, 600, true};
 }
 
 TrtcVideoEncParam shareEncoder()
 {
-    return TrtcVideoEncParam{TrtcVideoResolution::res_1920_1080, TrtcVideoResolutionMode::landscape, 15, 1800, 800,
+    return TrtcVideoEncParam{TrtcVideoResolution::res_1920_1080,
+                             TrtcVideoResolutionMode::landscape,
+                             15,
+                             1800,
+                             800,
                              true};
 }
 
@@ -35,8 +40,7 @@ QCoro::Task<void> putSwallowed(PutOp put, QString path, JsonObject body)
 {
     try {
         co_await put(path, body);
-    } catch (...) {
-    }
+    } catch (...) { }
 }
 
 }  // namespace
@@ -48,9 +52,12 @@ QString screenSourceTitle(const TrtcScreenSource& source)
         return name;
     const QString id = QString::number(source.sourceId);
     switch (source.kind) {
-    case TrtcScreenSourceKind::screen: return QStringLiteral("屏幕 ") + id;
-    case TrtcScreenSourceKind::window: return QStringLiteral("窗口 ") + id;
-    case TrtcScreenSourceKind::other: break;
+    case TrtcScreenSourceKind::screen:
+        return QStringLiteral("屏幕 ") + id;
+    case TrtcScreenSourceKind::window:
+        return QStringLiteral("窗口 ") + id;
+    case TrtcScreenSourceKind::other:
+        break;
     }
     return QStringLiteral("共享源 ") + id;
 }
@@ -64,26 +71,28 @@ QString screenSourceSubtitle(const TrtcScreenSource& source)
 
 QList<TrtcScreenSource> shareableScreenSources(const QList<TrtcScreenSource>& sources)
 {
-    static const QStringList kHidden = {QStringLiteral("taliro"), QStringLiteral("trtc 视频会议"),
-                                        QStringLiteral("视频会议")};
+    static const QStringList kHidden
+        = {QStringLiteral("taliro"), QStringLiteral("trtc 视频会议"), QStringLiteral("视频会议")};
     QList<TrtcScreenSource> kept;
     for (const TrtcScreenSource& source : sources) {
         if (source.kind == TrtcScreenSourceKind::window) {
             const QString name = source.name.toLower();
-            if (std::any_of(kHidden.begin(), kHidden.end(), [&](const QString& word) { return name.contains(word); }))
+            if (std::any_of(kHidden.begin(), kHidden.end(),
+                            [&](const QString& word) { return name.contains(word); }))
                 continue;
         }
         kept.append(source);
     }
     if (kept.isEmpty())
         kept = sources;
-    std::stable_sort(kept.begin(), kept.end(), [](const TrtcScreenSource& a, const TrtcScreenSource& b) {
-        const bool aScreen = a.kind == TrtcScreenSourceKind::screen;
-        const bool bScreen = b.kind == TrtcScreenSourceKind::screen;
-        if (aScreen != bScreen)
-            return aScreen;
-        return screenSourceTitle(a).toLower() < screenSourceTitle(b).toLower();
-    });
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const TrtcScreenSource& a, const TrtcScreenSource& b) {
+                         const bool aScreen = a.kind == TrtcScreenSourceKind::screen;
+                         const bool bScreen = b.kind == TrtcScreenSourceKind::screen;
+                         if (aScreen != bScreen)
+                             return aScreen;
+                         return screenSourceTitle(a).toLower() < screenSourceTitle(b).toLower();
+                     });
     return kept;
 }
 
@@ -101,14 +110,15 @@ QString shareGroupSubtitle(const JsonObject& group)
 
 QString meetingInviteText(const QString& entryId, const QString& roomId)
 {
-    return QStringLiteral("Taliro视频会议\n会议入口：") + entryId + QStringLiteral("\n房间：") + roomId;
+    return QStringLiteral("Taliro视频会议\n会议入口：") + entryId + QStringLiteral("\n房间：")
+        + roomId;
 }
 
 // The engine's listener: forwards to the controller while it lives.
 class NativeTrtcMeetingController::Listener : public TrtcCloudListener
 {
 public:
-    explicit Listener(NativeTrtcMeetingController* owner) : m_owner(owner) {}
+    explicit Listener(NativeTrtcMeetingController* owner) : m_owner(owner) { }
     void onError(int code, const QString& message) override
     {
         if (m_owner)
@@ -154,17 +164,13 @@ private:
     QPointer<NativeTrtcMeetingController> m_owner;
 };
 
-NativeTrtcMeetingController::NativeTrtcMeetingController(MeetingRoomInputs inputs, TrtcCloudProvider* provider,
-                                                         WindowPlacer* placer, ClipboardSink* clipboard,
-                                                         QObject* parent)
-    : QObject(parent),
-      m_inputs(std::move(inputs)),
-      m_provider(provider),
-      m_placer(placer),
-      m_clipboard(clipboard),
-      m_statusText(QStringLiteral("正在连接 TRTC..."))
-{
-}
+NativeTrtcMeetingController::NativeTrtcMeetingController(MeetingRoomInputs inputs,
+                                                         TrtcCloudProvider* provider,
+                                                         WindowPlacer* placer,
+                                                         ClipboardSink* clipboard, QObject* parent)
+    : QObject(parent), m_inputs(std::move(inputs)), m_provider(provider), m_placer(placer),
+      m_clipboard(clipboard), m_statusText(QStringLiteral("正在连接 TRTC..."))
+{ }
 
 NativeTrtcMeetingController::~NativeTrtcMeetingController()
 {
@@ -207,9 +213,10 @@ bool NativeTrtcMeetingController::canShareToGroups() const
 {
     if (m_inputs.conversationKind != QLatin1String("group") || entryId().isEmpty())
         return false;
-    return std::any_of(m_inputs.groups.begin(), m_inputs.groups.end(), [this](const JsonObject& group) {
-        return textValue(field(group, "id")) != m_inputs.conversationId;
-    });
+    return std::any_of(m_inputs.groups.begin(), m_inputs.groups.end(),
+                       [this](const JsonObject& group) {
+                           return textValue(field(group, "id")) != m_inputs.conversationId;
+                       });
 }
 
 void NativeTrtcMeetingController::notify()
@@ -233,7 +240,8 @@ void NativeTrtcMeetingController::markSession(JsonObject fields)
     putSwallowed(m_inputs.operations.put, *path, std::move(fields));
 }
 
-QCoro::Task<void> NativeTrtcMeetingController::markSessionAwaited(JsonObject fields, bool reportFailure)
+QCoro::Task<void> NativeTrtcMeetingController::markSessionAwaited(JsonObject fields,
+                                                                  bool reportFailure)
 {
     const auto path = meetingSessionPath(field(m_inputs.credentials, "meetingId"));
     if (!path || !m_inputs.operations.put)
@@ -315,7 +323,8 @@ QCoro::Task<void> NativeTrtcMeetingController::toggleCamera()
     m_cameraOff = !m_cameraOff;
     if (m_cloud)
         m_cloud->muteLocalVideo(TrtcVideoStreamType::big, m_cameraOff);
-    co_await reportSwitch("camera", !m_cameraOff, QStringLiteral("摄像头已开启"), QStringLiteral("摄像头已关闭"));
+    co_await reportSwitch("camera", !m_cameraOff, QStringLiteral("摄像头已开启"),
+                          QStringLiteral("摄像头已关闭"));
 }
 
 QCoro::Task<void> NativeTrtcMeetingController::toggleMic()
@@ -325,10 +334,12 @@ QCoro::Task<void> NativeTrtcMeetingController::toggleMic()
     m_micMuted = !m_micMuted;
     if (m_cloud)
         m_cloud->muteLocalAudio(m_micMuted);
-    co_await reportSwitch("microphone", !m_micMuted, QStringLiteral("麦克风已开启"), QStringLiteral("麦克风已关闭"));
+    co_await reportSwitch("microphone", !m_micMuted, QStringLiteral("麦克风已开启"),
+                          QStringLiteral("麦克风已关闭"));
 }
 
-QCoro::Task<void> NativeTrtcMeetingController::reportSwitch(const char* key, bool on, QString onText, QString offText)
+QCoro::Task<void> NativeTrtcMeetingController::reportSwitch(const char* key, bool on,
+                                                            QString onText, QString offText)
 {
     QPointer<NativeTrtcMeetingController> self(this);
     co_await markSessionAwaited(oneField(key, on), false);
@@ -517,8 +528,8 @@ void NativeTrtcMeetingController::handleSubStream(const QString& userId, bool av
     showRemoteStream(user, TrtcVideoStreamType::sub, available);
 }
 
-void NativeTrtcMeetingController::showRemoteStream(const TrtcRemoteUserState& user, TrtcVideoStreamType stream,
-                                                   bool available)
+void NativeTrtcMeetingController::showRemoteStream(const TrtcRemoteUserState& user,
+                                                   TrtcVideoStreamType stream, bool available)
 {
     if (m_cloud) {
         if (available && user.viewId != 0)
@@ -581,8 +592,10 @@ QCoro::Task<void> NativeTrtcMeetingController::toggleScreen()
         }
         if (m_cloud) {
             if (source)
-                m_cloud->selectScreenCaptureTarget(*source, QRect(0, 0, 0, 0), TrtcScreenCaptureProperty{});
-            m_cloud->startScreenCapture(m_localViewId != 0 ? std::optional<int>(m_localViewId) : std::nullopt,
+                m_cloud->selectScreenCaptureTarget(*source, QRect(0, 0, 0, 0),
+                                                   TrtcScreenCaptureProperty{});
+            m_cloud->startScreenCapture(m_localViewId != 0 ? std::optional<int>(m_localViewId)
+                                                           : std::nullopt,
                                         TrtcVideoStreamType::sub, shareEncoder());
             m_cloud->startSystemAudioLoopback();
         }
@@ -675,7 +688,8 @@ QCoro::Task<void> NativeTrtcMeetingController::recordingStep()
             body["conversationKind"] = fromQString(m_inputs.conversationKind);
             body["conversationId"] = fromQString(m_inputs.conversationId);
             body["planId"] = fromQString(planId);
-            const JsonObject answer = co_await post(QString::fromLatin1(kMeetingRecordingStartPath), body);
+            const JsonObject answer
+                = co_await post(QString::fromLatin1(kMeetingRecordingStartPath), body);
             if (!self)
                 co_return;
             m_recordingTaskId = textValue(field(answer, "taskId"));

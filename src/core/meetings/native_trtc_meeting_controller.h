@@ -59,9 +59,11 @@ class MeetingDialogs
 public:
     virtual ~MeetingDialogs() = default;
     virtual QCoro::Task<bool> confirmEndMeeting() = 0;
-    virtual QCoro::Task<std::optional<TrtcScreenSource>> pickScreenSource(QList<TrtcScreenSource> sources) = 0;
+    virtual QCoro::Task<std::optional<TrtcScreenSource>>
+    pickScreenSource(QList<TrtcScreenSource> sources) = 0;
     virtual QCoro::Task<bool> confirmScreenCaptureFallback() = 0;
-    virtual QCoro::Task<std::optional<JsonObject>> pickContact(std::vector<JsonObject> contacts) = 0;
+    virtual QCoro::Task<std::optional<JsonObject>> pickContact(std::vector<JsonObject> contacts)
+        = 0;
     // The ids ticked, in tick order; none when cancelled.
     virtual QCoro::Task<std::optional<QStringList>> pickGroups(std::vector<JsonObject> groups) = 0;
 };
@@ -87,8 +89,9 @@ class NativeTrtcMeetingController : public QObject
 {
     Q_OBJECT
 public:
-    NativeTrtcMeetingController(MeetingRoomInputs inputs, TrtcCloudProvider* provider, WindowPlacer* placer,
-                                ClipboardSink* clipboard, QObject* parent = nullptr);
+    NativeTrtcMeetingController(MeetingRoomInputs inputs, TrtcCloudProvider* provider,
+                                WindowPlacer* placer, ClipboardSink* clipboard,
+                                QObject* parent = nullptr);
     ~NativeTrtcMeetingController() override;
 
     // Dialogs of the page showing this room; null once it is gone.
@@ -164,7 +167,8 @@ private:
     void handleSubStream(const QString& userId, bool available);
     void handleAudio(const QString& userId, bool available);
     // Binds or unbinds the user's view of one stream (while in the room), then notifies.
-    void showRemoteStream(const TrtcRemoteUserState& user, TrtcVideoStreamType stream, bool available);
+    void showRemoteStream(const TrtcRemoteUserState& user, TrtcVideoStreamType stream,
+                          bool available);
 
     MeetingRoomInputs m_inputs;
     TrtcCloudProvider* m_provider;

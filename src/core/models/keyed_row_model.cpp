@@ -40,8 +40,9 @@ std::vector<bool> longestIncreasing(const std::vector<int>& values)
     std::vector<int> tails;  // index into values of the smallest tail of each length
     std::vector<int> previous(size_t(n), -1);
     for (int i = 0; i < n; ++i) {
-        const auto at = std::lower_bound(tails.begin(), tails.end(), values[size_t(i)],
-                                         [&values](int index, int value) { return values[size_t(index)] < value; });
+        const auto at = std::lower_bound(
+            tails.begin(), tails.end(), values[size_t(i)],
+            [&values](int index, int value) { return values[size_t(index)] < value; });
         if (at != tails.begin())
             previous[size_t(i)] = *(at - 1);
         if (at == tails.end())
@@ -59,7 +60,8 @@ KeyedRowSteps middleSteps(const std::vector<QString>& oldKeys, const std::vector
 
 }  // namespace
 
-KeyedRowSteps keyedRowSteps(const std::vector<QString>& oldKeys, const std::vector<QString>& newKeys)
+KeyedRowSteps keyedRowSteps(const std::vector<QString>& oldKeys,
+                            const std::vector<QString>& newKeys)
 {
     // The rows that stand alike at the start and at the end stay where they are: only the part
     // between them is looked at (a refresh mostly changes little, and large lists stay cheap).
@@ -72,8 +74,10 @@ KeyedRowSteps keyedRowSteps(const std::vector<QString>& oldKeys, const std::vect
     while (suffix < oldCount - prefix && suffix < newCount - prefix
            && oldKeys[oldCount - 1 - suffix] == newKeys[newCount - 1 - suffix])
         ++suffix;
-    KeyedRowSteps steps = middleSteps(std::vector<QString>(oldKeys.begin() + qsizetype(prefix), oldKeys.end() - qsizetype(suffix)),
-                                      std::vector<QString>(newKeys.begin() + qsizetype(prefix), newKeys.end() - qsizetype(suffix)));
+    KeyedRowSteps steps = middleSteps(std::vector<QString>(oldKeys.begin() + qsizetype(prefix),
+                                                           oldKeys.end() - qsizetype(suffix)),
+                                      std::vector<QString>(newKeys.begin() + qsizetype(prefix),
+                                                           newKeys.end() - qsizetype(suffix)));
     const int offset = int(prefix);
     for (auto& [first, last] : steps.removals) {
         first += offset;

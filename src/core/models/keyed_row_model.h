@@ -39,9 +39,10 @@ struct KeyedRowSteps
     std::vector<std::pair<int, int>> insertions;
 };
 
-KeyedRowSteps keyedRowSteps(const std::vector<QString>& oldKeys, const std::vector<QString>& newKeys);
+KeyedRowSteps keyedRowSteps(const std::vector<QString>& oldKeys,
+                            const std::vector<QString>& newKeys);
 
-template <typename Row>
+template<typename Row>
 QString rowKey(const Row& row)
 {
     if constexpr (requires { row.key; })
@@ -61,14 +62,15 @@ struct KeyOnlyRow
 
 // The row of `rows` whose key is `key`, or null: how an action that outlived its moment finds
 // its record in the current list.
-template <typename Row>
+template<typename Row>
 const Row* findByKey(const std::vector<Row>& rows, const QString& key)
 {
-    const auto found = std::find_if(rows.begin(), rows.end(), [&key](const Row& row) { return rowKey(row) == key; });
+    const auto found = std::find_if(rows.begin(), rows.end(),
+                                    [&key](const Row& row) { return rowKey(row) == key; });
     return found == rows.end() ? nullptr : &*found;
 }
 
-template <typename Row>
+template<typename Row>
 class KeyedRowModel : public QAbstractListModel
 {
 public:
@@ -117,7 +119,8 @@ protected:
         for (const Row& row : rows)
             newKeys.push_back(rowKey(row));
         const auto empty = [](const QString& key) { return key.isEmpty(); };
-        if (std::all_of(oldKeys.begin(), oldKeys.end(), empty) && std::all_of(newKeys.begin(), newKeys.end(), empty))
+        if (std::all_of(oldKeys.begin(), oldKeys.end(), empty)
+            && std::all_of(newKeys.begin(), newKeys.end(), empty))
             keyByLooks(rows, oldKeys, newKeys);
         const KeyedRowSteps steps = keyedRowSteps(oldKeys, newKeys);
 
@@ -159,7 +162,8 @@ protected:
 private:
     // Keys for rows without identity: the rows that look the same at the start and at the end
     // are the same rows, and so are as many rows between them as both lists have there.
-    void keyByLooks(const std::vector<Row>& rows, std::vector<QString>& oldKeys, std::vector<QString>& newKeys) const
+    void keyByLooks(const std::vector<Row>& rows, std::vector<QString>& oldKeys,
+                    std::vector<QString>& newKeys) const
     {
         const int oldCount = int(m_rows.size());
         const int newCount = int(rows.size());

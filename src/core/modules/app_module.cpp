@@ -10,11 +10,12 @@ namespace taliro {
 
 namespace {
 
-const QStringList kAllPlatforms{QStringLiteral("windows"), QStringLiteral("android"), QStringLiteral("ios")};
+const QStringList kAllPlatforms{QStringLiteral("windows"), QStringLiteral("android"),
+                                QStringLiteral("ios")};
 
-AppModuleDefinition row(const char* id, const char* label, const char* icon, const char* category, const char* route,
-                        QStringList features, QStringList permissions, QStringList events,
-                        std::optional<QString> badgeKey)
+AppModuleDefinition row(const char* id, const char* label, const char* icon, const char* category,
+                        const char* route, QStringList features, QStringList permissions,
+                        QStringList events, std::optional<QString> badgeKey)
 {
     AppModuleDefinition d;
     d.id = QString::fromUtf8(id);
@@ -46,55 +47,62 @@ std::vector<AppModuleDefinition> buildTable()
             L{"message.created", "conversation.updated"}, QStringLiteral("messages")),
         row("contacts", "通讯录", "contacts_outlined", "core", "/contacts", {}, {},
             L{"organization.updated", "service_group.members_changed"}, none),
-        row("tasks", "任务", "task_alt_outlined", "core", "/tasks", {}, {}, L{"task.created", "task.updated"},
-            QStringLiteral("tasks")),
+        row("tasks", "任务", "task_alt_outlined", "core", "/tasks", {}, {},
+            L{"task.created", "task.updated"}, QStringLiteral("tasks")),
         row("notifications", "通知", "notifications_none", "core", "/notifications", {}, {},
             L{"notification.created", "notification.read"}, QStringLiteral("notifications")),
-        row("module_center", "模块中心", "grid_view_outlined", "core", "/modules", {}, {}, {}, none),
+        row("module_center", "模块中心", "grid_view_outlined", "core", "/modules", {}, {}, {},
+            none),
         row("ai_workspace", "NuviAI", "auto_awesome_outlined", "ai", "/ai", {}, {},
             L{"ai.conversation.updated", "ai.task.updated"}, none),
         row("personal", "个人中心", "person_outline", "core", "/personal", {}, {}, {}, none),
-        row("customers", "客户", "people_alt_outlined", "enterprise", "/enterprise/customers", L{"crm"}, {},
-            L{"customer.created", "customer.updated"}, none),
-        row("approvals", "审批", "fact_check_outlined", "enterprise", "/enterprise/approvals", L{"approval"}, {},
-            L{"approval.created", "approval.updated"}, none),
-        row("meetings", "会议", "videocam_outlined", "enterprise", "/enterprise/meetings", L{"meeting"}, {},
-            L{"meeting.created", "meeting.updated", "meeting.ended"}, none),
-        row("schedule", "日程", "calendar_month_outlined", "enterprise", "/enterprise/schedule", L{"schedule"}, {},
-            L{"schedule.updated", "meeting.updated"}, none),
+        row("customers", "客户", "people_alt_outlined", "enterprise", "/enterprise/customers",
+            L{"crm"}, {}, L{"customer.created", "customer.updated"}, none),
+        row("approvals", "审批", "fact_check_outlined", "enterprise", "/enterprise/approvals",
+            L{"approval"}, {}, L{"approval.created", "approval.updated"}, none),
+        row("meetings", "会议", "videocam_outlined", "enterprise", "/enterprise/meetings",
+            L{"meeting"}, {}, L{"meeting.created", "meeting.updated", "meeting.ended"}, none),
+        row("schedule", "日程", "calendar_month_outlined", "enterprise", "/enterprise/schedule",
+            L{"schedule"}, {}, L{"schedule.updated", "meeting.updated"}, none),
         row("files", "文件", "folder_outlined", "enterprise", "/enterprise/files", L{"library"}, {},
             L{"file.created", "file.deleted"}, none),
         row("announcements", "公告", "campaign_outlined", "enterprise", "/enterprise/announcements",
             L{"announcement"}, {}, L{"announcement.published", "announcement.withdrawn"}, none),
-        row("organization", "组织与权限", "account_tree_outlined", "enterprise", "/enterprise/organization",
-            L{"rbac"}, L{"organization.view", "rbac.view"}, {}, none),
+        row("organization", "组织与权限", "account_tree_outlined", "enterprise",
+            "/enterprise/organization", L{"rbac"}, L{"organization.view", "rbac.view"}, {}, none),
         row("subject_planning.workbench", "业务工作台", "dashboard_outlined", "subject_planning",
             "/subject-planning/workbench", L{"dashboard"}, {},
-            L{"plan.updated", "payment.updated", "schedule.updated", "lesson.updated", "feedback.updated"}, none),
+            L{"plan.updated", "payment.updated", "schedule.updated", "lesson.updated",
+              "feedback.updated"},
+            none),
         row("subject_planning.students", "学生档案", "school_outlined", "subject_planning",
             "/subject-planning/students", L{"student-profile"}, {},
             L{"student.updated", "student.attachment.created"}, none),
-        row("subject_planning.goal_decomposition", "目标分解", "track_changes_outlined", "subject_planning",
-            "/subject-planning/goals", L{"ai-plan"}, {}, L{"plan.updated"}, none),
-        row("subject_planning.delivery", "交付与调度", "event_available_outlined", "subject_planning",
-            "/subject-planning/delivery", L{"trial-class", "payment-check", "schedule"}, {},
+        row("subject_planning.goal_decomposition", "目标分解", "track_changes_outlined",
+            "subject_planning", "/subject-planning/goals", L{"ai-plan"}, {}, L{"plan.updated"},
+            none),
+        row("subject_planning.delivery", "交付与调度", "event_available_outlined",
+            "subject_planning", "/subject-planning/delivery",
+            L{"trial-class", "payment-check", "schedule"}, {},
             L{"schedule.updated", "payment.updated", "lesson.updated"}, none),
-        row("subject_planning.classroom", "在线课堂", "cast_for_education_outlined", "subject_planning",
-            "/subject-planning/classroom", L{"classroom", "homework", "feedback"}, {},
+        row("subject_planning.classroom", "在线课堂", "cast_for_education_outlined",
+            "subject_planning", "/subject-planning/classroom",
+            L{"classroom", "homework", "feedback"}, {},
             L{"lesson.updated", "homework.updated", "feedback.updated"}, none),
         row("subject_planning.progress", "服务进度", "timeline_outlined", "subject_planning",
             "/subject-planning/progress", L{"course-progress", "supervision"}, {},
             L{"stage_progress.updated", "supervision.updated"}, none),
-        row("subject_planning.supervision", "督学预警", "warning_amber_outlined", "subject_planning",
-            "/subject-planning/supervision", L{"supervision"}, {},
+        row("subject_planning.supervision", "督学预警", "warning_amber_outlined",
+            "subject_planning", "/subject-planning/supervision", L{"supervision"}, {},
             L{"supervision.updated", "homework.updated", "feedback.updated"}, none),
         row("subject_planning.resources", "资料库", "library_books_outlined", "subject_planning",
             "/subject-planning/resources", L{"library"}, {},
             L{"resource.created", "resource.updated", "resource.deleted"}, none),
         row("subject_planning.reports", "周报月报", "summarize_outlined", "subject_planning",
-            "/subject-planning/reports", L{"reports"}, {}, L{"lesson.updated", "feedback.updated"}, none),
-        row("subject_planning.finance", "财务核算", "account_balance_wallet_outlined", "subject_planning",
-            "/subject-planning/finance", L{"finance"}, {},
+            "/subject-planning/reports", L{"reports"}, {}, L{"lesson.updated", "feedback.updated"},
+            none),
+        row("subject_planning.finance", "财务核算", "account_balance_wallet_outlined",
+            "subject_planning", "/subject-planning/finance", L{"finance"}, {},
             L{"payment.updated", "lesson.updated", "feedback.updated"}, none),
         row("subject_planning.training", "教研培训", "model_training_outlined", "subject_planning",
             "/subject-planning/training", L{"teacher-training"}, {}, L{"training.updated"}, none),
@@ -180,29 +188,34 @@ AccessContext deriveContext(const JsonObject& user, const JsonObject& workspace)
     const JsonObject* ts = objectOrNull(field(workspace, "tenantSettings"));
     const JsonObject* authorization = objectOrNull(field(workspace, "workspaceAuthorization"));
 
-    c.platformAuthorized = textSet(firstPresent({&field(workspace, "platformAuthorizedModules"),
-                                                 &field(workspace, "authorizedModules"),
-                                                 &fieldOf(ts, "authorizedModules"), &fieldOf(ts, "enabledModules")}));
+    c.platformAuthorized = textSet(firstPresent(
+        {&field(workspace, "platformAuthorizedModules"), &field(workspace, "authorizedModules"),
+         &fieldOf(ts, "authorizedModules"), &fieldOf(ts, "enabledModules")}));
     c.tenantEnabled = textSet(fieldOf(ts, "enabledModules"));
-    c.available = textSet(firstPresent({&field(workspace, "availableModules"), &fieldOf(ts, "enabledModules")}));
+    c.available = textSet(
+        firstPresent({&field(workspace, "availableModules"), &fieldOf(ts, "enabledModules")}));
 
-    for (const JsonValue* value : {&field(user, "permissions"), &field(user, "permissionCodes"),
-                                   &field(workspace, "permissions"), &field(workspace, "userPermissions"),
-                                   &fieldOf(authorization, "actionIds")})
+    for (const JsonValue* value :
+         {&field(user, "permissions"), &field(user, "permissionCodes"),
+          &field(workspace, "permissions"), &field(workspace, "userPermissions"),
+          &fieldOf(authorization, "actionIds")})
         c.permissions.unite(textSet(*value));
-    for (const JsonValue* value : {&field(user, "dataScope"), &field(user, "dataScopes"), &field(workspace, "dataScope"),
-                                   &field(workspace, "dataScopes"), &field(user, "permissionScope"),
-                                   &fieldOf(authorization, "dataScope")})
+    for (const JsonValue* value :
+         {&field(user, "dataScope"), &field(user, "dataScopes"), &field(workspace, "dataScope"),
+          &field(workspace, "dataScopes"), &field(user, "permissionScope"),
+          &fieldOf(authorization, "dataScope")})
         c.dataScopes.unite(textSet(*value));
 
     c.verticalPacks = textSet(field(workspace, "verticalPacks"));
     c.verticalPacks.unite(textSet(fieldOf(ts, "verticalPacks")));
     static const QStringList kSubjectPlanningFeatures{
-        QStringLiteral("student-profile"), QStringLiteral("trial-class"),    QStringLiteral("ai-paper"),
-        QStringLiteral("ai-plan"),         QStringLiteral("payment-check"),  QStringLiteral("classroom"),
-        QStringLiteral("homework"),        QStringLiteral("feedback"),       QStringLiteral("course-progress"),
-        QStringLiteral("supervision")};
-    if (holdsAny(c.platformAuthorized, kSubjectPlanningFeatures) || holdsAny(c.tenantEnabled, kSubjectPlanningFeatures)
+        QStringLiteral("student-profile"), QStringLiteral("trial-class"),
+        QStringLiteral("ai-paper"),        QStringLiteral("ai-plan"),
+        QStringLiteral("payment-check"),   QStringLiteral("classroom"),
+        QStringLiteral("homework"),        QStringLiteral("feedback"),
+        QStringLiteral("course-progress"), QStringLiteral("supervision")};
+    if (holdsAny(c.platformAuthorized, kSubjectPlanningFeatures)
+        || holdsAny(c.tenantEnabled, kSubjectPlanningFeatures)
         || holdsAny(c.available, kSubjectPlanningFeatures))
         c.verticalPacks.insert(QStringLiteral("subject_planning"));
 
@@ -229,15 +242,16 @@ ModuleAccessState resolveOne(const AppModuleDefinition& d, const AccessContext& 
     if (d.verticalPack && !c.verticalPacks.contains(*d.verticalPack))
         return ModuleAccessState::hidden;
     const QStringList keys = d.features.isEmpty() ? QStringList{d.id} : d.features;
-    bool passes = openOrHoldsAny(c.platformAuthorized, keys) && openOrHoldsAny(c.tenantEnabled, keys)
-                  && openOrHoldsAny(c.available, keys)
-                  && (c.administrator || d.permissions.isEmpty() || holdsAny(c.permissions, d.permissions))
-                  && (c.administrator || d.dataScopes.isEmpty() || holdsAny(c.dataScopes, d.dataScopes));
+    bool passes = openOrHoldsAny(c.platformAuthorized, keys)
+        && openOrHoldsAny(c.tenantEnabled, keys) && openOrHoldsAny(c.available, keys)
+        && (c.administrator || d.permissions.isEmpty() || holdsAny(c.permissions, d.permissions))
+        && (c.administrator || d.dataScopes.isEmpty() || holdsAny(c.dataScopes, d.dataScopes));
     for (const QString& required : d.requires_)
         passes = passes && findAppModule(required) != nullptr;
     if (passes)
         return ModuleAccessState::enabled;
-    return (c.hideUnauthorized || !c.showLocked) ? ModuleAccessState::hidden : ModuleAccessState::locked;
+    return (c.hideUnauthorized || !c.showLocked) ? ModuleAccessState::hidden
+                                                 : ModuleAccessState::locked;
 }
 
 }  // namespace
@@ -272,13 +286,12 @@ const AppModuleDefinition* findAppModule(const QString& id)
 
 AppModuleResolver::AppModuleResolver(JsonObject user, JsonObject workspace)
     : m_user(std::move(user)), m_workspace(std::make_shared<const JsonObject>(std::move(workspace)))
-{
-}
+{ }
 
 AppModuleResolver::AppModuleResolver(JsonObject user, WorkspaceDocument workspace)
-    : m_user(std::move(user)), m_workspace(workspace ? std::move(workspace) : std::make_shared<const JsonObject>())
-{
-}
+    : m_user(std::move(user)),
+      m_workspace(workspace ? std::move(workspace) : std::make_shared<const JsonObject>())
+{ }
 
 std::vector<ResolvedAppModule> AppModuleResolver::resolve() const
 {

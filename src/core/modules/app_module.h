@@ -14,21 +14,21 @@ namespace taliro {
 
 struct AppModuleDefinition
 {
-    QString id;        // key of the page switch and of the shell's selection
-    QString label;     // shown in navigation and in the module centre
+    QString id;  // key of the page switch and of the shell's selection
+    QString label;  // shown in navigation and in the module centre
     QString iconName;  // Material-style icon name; the UI maps it to a glyph
     QString category;  // "core", "ai", "enterprise" or "subject_planning"
     QString route;
-    QStringList features;     // feature keys that license the module; empty: its own id
+    QStringList features;  // feature keys that license the module; empty: its own id
     QStringList permissions;  // the user needs one of them; empty: none needed
-    QStringList dataScopes;   // the user needs one of them; empty: none needed
-    QStringList requires_;    // module ids that must exist in the table
+    QStringList dataScopes;  // the user needs one of them; empty: none needed
+    QStringList requires_;  // module ids that must exist in the table
     QStringList platforms;
-    QStringList events;       // business event types that concern the module
+    QStringList events;  // business event types that concern the module
     std::optional<QString> badgeKey;
-    bool core = false;        // always enabled
+    bool core = false;  // always enabled
     std::optional<QString> verticalPack;
-    bool primary = false;     // shown in the rail and the bottom bar
+    bool primary = false;  // shown in the rail and the bottom bar
 };
 
 enum class ModuleAccessState { enabled, locked, hidden };

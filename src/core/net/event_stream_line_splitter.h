@@ -28,19 +28,19 @@ public:
     enum class Status { Ok, LineTooLong, InvalidUtf8 };
     enum class Utf8 { Strict, Unchecked };
 
-    explicit EventStreamLineSplitter(qsizetype maxLineLength = kDefaultLimit, Utf8 utf8 = Utf8::Unchecked)
+    explicit EventStreamLineSplitter(qsizetype maxLineLength = kDefaultLimit,
+                                     Utf8 utf8 = Utf8::Unchecked)
         : m_maxLineLength(maxLineLength), m_utf8(utf8)
-    {
-    }
+    { }
 
     // Cuts the next bytes, calling `onLine(QByteArrayView line)` for every line they complete,
     // in order. `onLine` returns false to stop: the rest of these bytes is then dropped (the
     // caller is done with the stream).
-    template <typename OnLine>
+    template<typename OnLine>
     Status feed(QByteArrayView bytes, OnLine&& onLine);
 
     // The bytes have ended: hands on the unfinished last line, if any.
-    template <typename OnLine>
+    template<typename OnLine>
     Status finish(OnLine&& onLine);
 
     Status status() const { return m_status; }
@@ -52,7 +52,7 @@ public:
     }
 
 private:
-    template <typename OnLine>
+    template<typename OnLine>
     bool take(QByteArrayView line, OnLine& onLine)
     {
         if (m_utf8 == Utf8::Strict && !QUtf8StringView(line.data(), line.size()).isValidUtf8()) {
@@ -74,7 +74,7 @@ private:
     Status m_status = Status::Ok;
 };
 
-template <typename OnLine>
+template<typename OnLine>
 EventStreamLineSplitter::Status EventStreamLineSplitter::feed(QByteArrayView bytes, OnLine&& onLine)
 {
     if (m_status != Status::Ok || bytes.isEmpty())
@@ -139,7 +139,7 @@ EventStreamLineSplitter::Status EventStreamLineSplitter::feed(QByteArrayView byt
     return m_status;
 }
 
-template <typename OnLine>
+template<typename OnLine>
 EventStreamLineSplitter::Status EventStreamLineSplitter::finish(OnLine&& onLine)
 {
     if (m_status != Status::Ok || m_pending.isEmpty())

@@ -80,8 +80,8 @@ std::optional<qint64> announcedLength(const QNetworkReply& reply)
         return std::nullopt;
     // These carry no body whatever their headers say.
     const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status == 204 || status == 304 || (status >= 100 && status < 200) ||
-        reply.operation() == QNetworkAccessManager::HeadOperation)
+    if (status == 204 || status == 304 || (status >= 100 && status < 200)
+        || reply.operation() == QNetworkAccessManager::HeadOperation)
         return std::nullopt;
     return length;
 }

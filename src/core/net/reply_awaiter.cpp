@@ -66,7 +66,8 @@ void QueuedWakeup::resume(const std::shared_ptr<State>& state)
 
 void OwnedWaits::add(const std::shared_ptr<QueuedWakeup::State>& state)
 {
-    std::erase_if(m_waits, [](const std::weak_ptr<QueuedWakeup::State>& wait) { return wait.expired(); });
+    std::erase_if(m_waits,
+                  [](const std::weak_ptr<QueuedWakeup::State>& wait) { return wait.expired(); });
     m_waits.push_back(state);
 }
 
@@ -87,7 +88,8 @@ void OwnedWaits::endAll()
     }
 }
 
-ReplyFinished::ReplyFinished(QNetworkReply* reply, OwnedWaits* owner) : QueuedWakeup(owner), m_reply(reply)
+ReplyFinished::ReplyFinished(QNetworkReply* reply, OwnedWaits* owner)
+    : QueuedWakeup(owner), m_reply(reply)
 {
     m_ready = !reply || reply->isFinished();
 }
@@ -105,7 +107,8 @@ void ReplyFinished::connectSignals(const std::shared_ptr<State>& state)
         QObject::connect(reply, &QObject::destroyed, [state] { wake(state); }));
 }
 
-ReplyReadable::ReplyReadable(QNetworkReply* reply, OwnedWaits* owner) : QueuedWakeup(owner), m_reply(reply)
+ReplyReadable::ReplyReadable(QNetworkReply* reply, OwnedWaits* owner)
+    : QueuedWakeup(owner), m_reply(reply)
 {
     m_ready = !reply || reply->isFinished() || reply->bytesAvailable() > 0;
 }
@@ -125,10 +128,11 @@ void ReplyReadable::connectSignals(const std::shared_ptr<State>& state)
         QObject::connect(reply, &QObject::destroyed, [state] { wake(state); }));
 }
 
-ReplyResponded::ReplyResponded(QNetworkReply* reply, OwnedWaits* owner) : QueuedWakeup(owner), m_reply(reply)
+ReplyResponded::ReplyResponded(QNetworkReply* reply, OwnedWaits* owner)
+    : QueuedWakeup(owner), m_reply(reply)
 {
-    m_ready = !reply || reply->isFinished() || reply->bytesAvailable() > 0 ||
-              reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    m_ready = !reply || reply->isFinished() || reply->bytesAvailable() > 0
+        || reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
 }
 
 void ReplyResponded::connectSignals(const std::shared_ptr<State>& state)
@@ -140,12 +144,17 @@ void ReplyResponded::connectSignals(const std::shared_ptr<State>& state)
     }
     state->connections.push_back(
         QObject::connect(reply, &QNetworkReply::metaDataChanged, [state] { wake(state); }));
-    state->connections.push_back(QObject::connect(reply, &QIODevice::readyRead, [state] { wake(state); }));
-    state->connections.push_back(QObject::connect(reply, &QNetworkReply::finished, [state] { wake(state); }));
-    state->connections.push_back(QObject::connect(reply, &QObject::destroyed, [state] { wake(state); }));
+    state->connections.push_back(
+        QObject::connect(reply, &QIODevice::readyRead, [state] { wake(state); }));
+    state->connections.push_back(
+        QObject::connect(reply, &QNetworkReply::finished, [state] { wake(state); }));
+    state->connections.push_back(
+        QObject::connect(reply, &QObject::destroyed, [state] { wake(state); }));
 }
 
-TimerElapsed::TimerElapsed(std::chrono::milliseconds delay, OwnedWaits* owner) : QueuedWakeup(owner), m_delay(delay) {}
+TimerElapsed::TimerElapsed(std::chrono::milliseconds delay, OwnedWaits* owner)
+    : QueuedWakeup(owner), m_delay(delay)
+{ }
 
 void TimerElapsed::connectSignals(const std::shared_ptr<State>& state)
 {

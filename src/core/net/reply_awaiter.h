@@ -26,16 +26,16 @@ public:
     virtual ~QueuedWakeup() = default;
     bool await_ready() const noexcept { return m_ready; }
     void await_suspend(std::coroutine_handle<> handle);
-    void await_resume() const noexcept {}
+    void await_resume() const noexcept { }
 
 protected:
-    explicit QueuedWakeup(OwnedWaits* owner = nullptr) : m_owner(owner) {}
+    explicit QueuedWakeup(OwnedWaits* owner = nullptr) : m_owner(owner) { }
 
     struct State
     {
         std::coroutine_handle<> handle;
         std::vector<QMetaObject::Connection> connections;
-        bool fired = false;    // a resume is queued (or done)
+        bool fired = false;  // a resume is queued (or done)
         bool resumed = false;  // the coroutine went on; nothing may resume it again
     };
     // Subclasses connect their signals to `wake(state)`.

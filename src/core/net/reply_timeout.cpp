@@ -2,7 +2,8 @@
 
 namespace taliro::net {
 
-ReplyTimeout::ReplyTimeout(QNetworkReply* reply, std::chrono::milliseconds limit, Kind kind) : m_reply(reply)
+ReplyTimeout::ReplyTimeout(QNetworkReply* reply, std::chrono::milliseconds limit, Kind kind)
+    : m_reply(reply)
 {
     if (!reply || limit.count() <= 0 || reply->isFinished())
         return;
@@ -30,7 +31,8 @@ ReplyTimeout::ReplyTimeout(QNetworkReply* reply, std::chrono::milliseconds limit
 
 std::chrono::milliseconds ReplyTimeout::remaining() const
 {
-    return m_timer.isActive() ? std::chrono::milliseconds(m_timer.remainingTime()) : std::chrono::milliseconds(0);
+    return m_timer.isActive() ? std::chrono::milliseconds(m_timer.remainingTime())
+                              : std::chrono::milliseconds(0);
 }
 
 }  // namespace taliro::net

@@ -22,7 +22,7 @@ class ReplyTimeout
 {
 public:
     enum class Kind {
-        idle,   // restarted by every byte sent or received and by the answer's head
+        idle,  // restarted by every byte sent or received and by the answer's head
         total,  // counted from the start, whatever arrives
     };
 

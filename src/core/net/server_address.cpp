@@ -33,7 +33,8 @@ QString schemeOf(const QString& link)
         const QChar ch = link[i];
         if (ch == u':')
             return link.left(i).toLower();
-        if (!isAsciiLetter(ch) && !(ch >= u'0' && ch <= u'9') && ch != u'+' && ch != u'-' && ch != u'.')
+        if (!isAsciiLetter(ch) && !(ch >= u'0' && ch <= u'9') && ch != u'+' && ch != u'-'
+            && ch != u'.')
             return {};
     }
     return {};
@@ -56,7 +57,8 @@ QUrl serverAddress(const QString& baseUrl, const QString& link)
     if (base.endsWith(u'/'))
         base.chop(1);
     const QUrl origin(base, QUrl::TolerantMode);
-    if (link.isEmpty() || !origin.isValid() || origin.host().isEmpty() || !isHttp(origin.scheme().toLower()))
+    if (link.isEmpty() || !origin.isValid() || origin.host().isEmpty()
+        || !isHttp(origin.scheme().toLower()))
         return {};
 
     const QString scheme = schemeOf(link);
@@ -70,7 +72,8 @@ QUrl serverAddress(const QString& baseUrl, const QString& link)
     }
     if (namesAnotherHost(link))
         return {};
-    const QUrl address(base + (link.startsWith(u'/') ? QString() : QStringLiteral("/")) + link, QUrl::TolerantMode);
+    const QUrl address(base + (link.startsWith(u'/') ? QString() : QStringLiteral("/")) + link,
+                       QUrl::TolerantMode);
     // The joined address is on the platform itself, or it is none.
     if (!address.isValid() || !address.userInfo().isEmpty() || !sameOrigin(address, base))
         return {};

@@ -15,8 +15,8 @@
 
 namespace taliro::net {
 
-QCoro::Task<QByteArray> fetchServerImage(QNetworkAccessManager* network, QUrl address, QString baseUrl,
-                                         QString cookie)
+QCoro::Task<QByteArray> fetchServerImage(QNetworkAccessManager* network, QUrl address,
+                                         QString baseUrl, QString cookie)
 {
     if (!network || !address.isValid())
         throw TextException(QStringLiteral("图片地址无效"));
@@ -27,7 +27,8 @@ QCoro::Task<QByteArray> fetchServerImage(QNetworkAccessManager* network, QUrl ad
     std::unique_ptr<QNetworkReply, DeleteLater> owned(network->get(request));
     QPointer<QNetworkReply> reply = owned.get();
     // A picture that does not arrive in time is given up.
-    const ReplyTimeout deadline(reply, std::chrono::milliseconds(kServerImageTimeoutMs), ReplyTimeout::Kind::total);
+    const ReplyTimeout deadline(reply, std::chrono::milliseconds(kServerImageTimeoutMs),
+                                ReplyTimeout::Kind::total);
     QByteArray bytes;
     bool tooLarge = false;
     while (reply && !reply->isFinished()) {

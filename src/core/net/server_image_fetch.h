@@ -19,7 +19,7 @@ inline constexpr int kServerImageTimeoutMs = 20000;
 // GET of `address`. Fails (TextException) for an invalid address, a status outside 200..299
 // (3xx included), a body over kMaxServerImageBytes, an empty body, a network error or no answer
 // within kServerImageTimeoutMs.
-QCoro::Task<QByteArray> fetchServerImage(QNetworkAccessManager* network, QUrl address, QString baseUrl,
-                                         QString cookie);
+QCoro::Task<QByteArray> fetchServerImage(QNetworkAccessManager* network, QUrl address,
+                                         QString baseUrl, QString cookie);
 
 }  // namespace taliro::net

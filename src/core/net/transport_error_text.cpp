@@ -53,7 +53,8 @@ QString ownWords(const QNetworkReply& reply)
 
 bool readsInChinese(const QString& text)
 {
-    return std::any_of(text.cbegin(), text.cend(), [](QChar ch) { return ch.script() == QChar::Script_Han; });
+    return std::any_of(text.cbegin(), text.cend(),
+                       [](QChar ch) { return ch.script() == QChar::Script_Han; });
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 namespace taliro {
 
-UploadProgress::UploadProgress(QObject* parent) : QObject(parent) {}
+UploadProgress::UploadProgress(QObject* parent) : QObject(parent) { }
 
 void UploadProgress::start(QStringList names)
 {
@@ -23,7 +23,8 @@ void UploadProgress::report(qint64 sent, qint64 total)
     // A new total is a new body (a redirect sends it again): the count only grows all the same.
     if (total == m_total && sent <= m_sent)
         return;
-    if (total != m_total && m_total > 0 && double(sent) / double(total) <= double(m_sent) / double(m_total))
+    if (total != m_total && m_total > 0
+        && double(sent) / double(total) <= double(m_sent) / double(m_total))
         return;
     m_sent = sent;
     m_total = total;

@@ -15,7 +15,8 @@ namespace taliro::plans {
 namespace {
 
 // The first of `keys` that is present and not null, as text; `fallback` when there is none.
-QString firstPresent(const JsonObject& map, std::initializer_list<const char*> keys, const QString& fallback)
+QString firstPresent(const JsonObject& map, std::initializer_list<const char*> keys,
+                     const QString& fallback)
 {
     for (const char* key : keys) {
         const JsonValue& value = field(map, key);
@@ -31,17 +32,20 @@ std::vector<ArchiveTile> archiveTiles(const JsonObject& plan)
 {
     std::vector<ArchiveTile> tiles;
     for (const JsonObject& file : listOfMaps(field(plan, "archiveFiles"))) {
-        const QString name = firstPresent(file, {"name", "fileOriginalName"}, QStringLiteral("学生资料"));
-        tiles.push_back({withoutBidiControls(name),
-                         firstPresent(file, {"type"}, QStringLiteral("资料")) + QStringLiteral(" · ")
-                             + firstPresent(file, {"source", "uploadedByName"}, QStringLiteral("系统")),
-                         textValue(field(file, "id"))});
+        const QString name
+            = firstPresent(file, {"name", "fileOriginalName"}, QStringLiteral("学生资料"));
+        tiles.push_back(
+            {withoutBidiControls(name),
+             firstPresent(file, {"type"}, QStringLiteral("资料")) + QStringLiteral(" · ")
+                 + firstPresent(file, {"source", "uploadedByName"}, QStringLiteral("系统")),
+             textValue(field(file, "id"))});
     }
     return tiles;
 }
 
 JsonObject archiveUploadBody(const QString& name, const QString& type, const QString& source,
-                             const QString& subjectId, const QString& fileName, const QString& fileDataUrl)
+                             const QString& subjectId, const QString& fileName,
+                             const QString& fileDataUrl)
 {
     JsonObject body;
     body["name"] = jsonText(name);
@@ -62,8 +66,9 @@ QString cleanedArchivePath(const QString& text)
 
 const QStringList& PlanArchiveController::archiveTypes()
 {
-    static const QStringList types{QStringLiteral("试卷图片"), QStringLiteral("错题本"),   QStringLiteral("PDF文档"),
-                                   QStringLiteral("Word文档"), QStringLiteral("PPT课件"), QStringLiteral("诊断档案"),
+    static const QStringList types{QStringLiteral("试卷图片"), QStringLiteral("错题本"),
+                                   QStringLiteral("PDF文档"),  QStringLiteral("Word文档"),
+                                   QStringLiteral("PPT课件"),  QStringLiteral("诊断档案"),
                                    QStringLiteral("其他资料")};
     return types;
 }
@@ -102,8 +107,8 @@ QString PlanArchiveController::planId() const
     return textValue(field(m_plan, "id"));
 }
 
-void PlanArchiveController::setInputs(JsonObject plan, QString subjectId, PostOp post, SavedFunction onSaved,
-                                      UploadOp upload)
+void PlanArchiveController::setInputs(JsonObject plan, QString subjectId, PostOp post,
+                                      SavedFunction onSaved, UploadOp upload)
 {
     const bool another = textValue(field(plan, "id")) != planId();
     m_plan = std::move(plan);
@@ -145,10 +150,11 @@ void PlanArchiveController::previewPath(const QString& text)
             m_name = name;
         const QFileInfo info(cleaned);
         if (info.isFile()) {
-            m_status = QStringLiteral("已识别：") + name + QStringLiteral(" · ") + formatBytes(info.size())
-                       + QStringLiteral(" · ") + mimeTypeForFile(name);
+            m_status = QStringLiteral("已识别：") + name + QStringLiteral(" · ")
+                + formatBytes(info.size()) + QStringLiteral(" · ") + mimeTypeForFile(name);
         } else {
-            m_status = QStringLiteral("待上传：") + name + QStringLiteral("（当前路径暂未找到文件，请确认路径完整）");
+            m_status = QStringLiteral("待上传：") + name
+                + QStringLiteral("（当前路径暂未找到文件，请确认路径完整）");
         }
     }
     Q_EMIT fieldsChanged();
@@ -184,7 +190,8 @@ QCoro::Task<void> PlanArchiveController::selectFiles(std::shared_ptr<AttachmentP
         files = co_await picker->pickFiles(options);
     } catch (...) {
         if (self)
-            Q_EMIT notice(QStringLiteral("选择文件失败：") + failureText(std::current_exception(), FailureWording::readable));
+            Q_EMIT notice(QStringLiteral("选择文件失败：")
+                          + failureText(std::current_exception(), FailureWording::readable));
         co_return;
     }
     if (!self || files.isEmpty() || generation != m_generation)
@@ -199,8 +206,8 @@ QCoro::Task<void> PlanArchiveController::selectFiles(std::shared_ptr<AttachmentP
     if (m_name.trimmed().isEmpty())
         m_name = files.first().name;
     m_namesEachFile = false;
-    m_status = QStringLiteral("已选择 ") + QString::number(files.size()) + QStringLiteral(" 个文件 · ")
-               + formatBytes(total);
+    m_status = QStringLiteral("已选择 ") + QString::number(files.size())
+        + QStringLiteral(" 个文件 · ") + formatBytes(total);
     Q_EMIT fieldsChanged();
 }
 
@@ -236,7 +243,8 @@ QCoro::Task<void> PlanArchiveController::upload()
         m_namesEachFile = true;
     const QString typedName = m_name.trimmed();
     const bool useTypedName = list.size() == 1 && !m_namesEachFile && !typedName.isEmpty();
-    const QString source = m_source.trimmed().isEmpty() ? QStringLiteral("原生客户端上传") : m_source.trimmed();
+    const QString source
+        = m_source.trimmed().isEmpty() ? QStringLiteral("原生客户端上传") : m_source.trimmed();
     const QString type = m_type;
     const QString subjectId = m_subjectId;
     const QString requestPath = QStringLiteral("/api/plan-archive-files/") + *segment;
@@ -255,8 +263,9 @@ QCoro::Task<void> PlanArchiveController::upload()
                 throw TextException(QStringLiteral("Exception: 文件不存在：") + path);
             const QString fileName = pathFileName(path);
             const QByteArray bytes = readUploadFile(UploadSource{fileName, path});
-            request.body = archiveUploadBody(useTypedName ? typedName : fileName, type, source, subjectId, fileName,
-                                             dataUrl(mimeTypeForFile(fileName), bytes));
+            request.body
+                = archiveUploadBody(useTypedName ? typedName : fileName, type, source, subjectId,
+                                    fileName, dataUrl(mimeTypeForFile(fileName), bytes));
             request.progress = m_upload;
             m_upload->start(QStringList{fileName});
         } catch (...) {
@@ -267,7 +276,9 @@ QCoro::Task<void> PlanArchiveController::upload()
             if (self && onSaved)
                 onSaved(reply);
         };
-        request.onWritten = [this, path, fromSelection](const JsonObject& reply) { archived(path, fromSelection, reply); };
+        request.onWritten = [this, path, fromSelection](const JsonObject& reply) {
+            archived(path, fromSelection, reply);
+        };
         request.holdBusy = !last;
         if (last) {
             request.success = QStringLiteral("资料已上传并归档到学生档案");
@@ -279,7 +290,8 @@ QCoro::Task<void> PlanArchiveController::upload()
     }
 }
 
-void PlanArchiveController::archived(const QString& path, bool fromSelection, const JsonObject& reply)
+void PlanArchiveController::archived(const QString& path, bool fromSelection,
+                                     const JsonObject& reply)
 {
     // Archived: a retry must not send it again.
     m_selected.removeOne(path);

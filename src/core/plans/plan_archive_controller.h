@@ -29,9 +29,9 @@ namespace taliro::plans {
 // One archived file of the plan.
 struct ArchiveTile
 {
-    QString title;     // "name", else "fileOriginalName", else "学生资料"
+    QString title;  // "name", else "fileOriginalName", else "学生资料"
     QString subtitle;  // type · source
-    QString key;       // the file's "id"; the tile's identity
+    QString key;  // the file's "id"; the tile's identity
 
     friend bool operator==(const ArchiveTile&, const ArchiveTile&) = default;
 };
@@ -41,7 +41,8 @@ std::vector<ArchiveTile> archiveTiles(const JsonObject& plan);
 
 // The body of one upload, keys in wire order.
 JsonObject archiveUploadBody(const QString& name, const QString& type, const QString& source,
-                             const QString& subjectId, const QString& fileName, const QString& fileDataUrl);
+                             const QString& subjectId, const QString& fileName,
+                             const QString& fileDataUrl);
 
 // The path as typed: trimmed, every double quote removed.
 QString cleanedArchivePath(const QString& text);
@@ -59,7 +60,8 @@ public:
 
     // The plan the editor shows, the editor's subject ("" for a trial plan), the client's post
     // and the editor's onSaved. Another plan starts with empty fields and no selection.
-    void setInputs(JsonObject plan, QString subjectId, PostOp post, SavedFunction onSaved, UploadOp upload = {});
+    void setInputs(JsonObject plan, QString subjectId, PostOp post, SavedFunction onSaved,
+                   UploadOp upload = {});
 
     const JsonObject& plan() const { return m_plan; }
     QString planId() const;

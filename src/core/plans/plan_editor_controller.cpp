@@ -9,13 +9,10 @@
 
 namespace taliro::plans {
 
-PlanEditorController::PlanEditorController(JsonObject plan, const JsonObject& document, QObject* parent)
-    : QObject(parent),
-      m_writer(new PageWriter(this)),
-      m_plan(std::move(plan)),
-      m_planId(textValue(field(m_plan, "id"))),
-      m_draft(m_plan, document),
-      m_clock(systemNow)
+PlanEditorController::PlanEditorController(JsonObject plan, const JsonObject& document,
+                                           QObject* parent)
+    : QObject(parent), m_writer(new PageWriter(this)), m_plan(std::move(plan)),
+      m_planId(textValue(field(m_plan, "id"))), m_draft(m_plan, document), m_clock(systemNow)
 {
     connect(m_writer, &PageWriter::busyChanged, this, &PlanEditorController::savingChanged);
     connect(m_writer, &PageWriter::notice, this, &PlanEditorController::notice);

@@ -65,7 +65,8 @@ TargetRowDraft TargetRowDraft::fromMap(const JsonObject& row)
     draft.owner = textOfKey(row, "owner");
     draft.checkpoint = firstPresent({{&row, "checkpoint"}, {&row, "checkPoint"}});
     const JsonValue& progress = field(row, "progress");
-    draft.progress = progress.is_null() ? 0 : parseWholeNumber(QStringView(textValue(progress))).value_or(0);
+    draft.progress
+        = progress.is_null() ? 0 : parseWholeNumber(QStringView(textValue(progress))).value_or(0);
     draft.progressBasis = textOfKey(row, "progressBasis");
     return draft;
 }
@@ -84,10 +85,17 @@ JsonObject TargetRowDraft::toJson() const
 
 std::vector<TargetRowDraft> defaultTargetRows()
 {
-    TargetRowDraft afterTrial{QStringLiteral("体验课后"), QStringLiteral("明确薄弱点和目标分差"),
-                              QStringLiteral("体验课老师"), QStringLiteral("周测/错题本"), 0, QStringLiteral("lesson")};
-    TargetRowDraft beforeFormal{QStringLiteral("正式课前 2 周"), QStringLiteral("完成基础错题归档和首轮专题训练"),
-                                QStringLiteral("伴学老师"), QStringLiteral("周测/错题本"), 0,
+    TargetRowDraft afterTrial{QStringLiteral("体验课后"),
+                              QStringLiteral("明确薄弱点和目标分差"),
+                              QStringLiteral("体验课老师"),
+                              QStringLiteral("周测/错题本"),
+                              0,
+                              QStringLiteral("lesson")};
+    TargetRowDraft beforeFormal{QStringLiteral("正式课前 2 周"),
+                                QStringLiteral("完成基础错题归档和首轮专题训练"),
+                                QStringLiteral("伴学老师"),
+                                QStringLiteral("周测/错题本"),
+                                0,
                                 QStringLiteral("homework")};
     return {afterTrial, beforeFormal};
 }
@@ -116,8 +124,9 @@ std::vector<StudentScoreDraft> studentScoreDrafts(const std::vector<JsonObject>&
         const QString key = QString::fromUtf8(subject.key);
         const QString name = QString::fromUtf8(subject.name);
         const JsonObject* entry = byIndex.value(key, byIndex.value(name, &kEmpty));
-        rows.push_back(StudentScoreDraft{key, name, textOfKey(*entry, "subjectId"), textOfKey(*entry, "startRange"),
-                                         textOfKey(*entry, "currentScore"), textOfKey(*entry, "targetScore")});
+        rows.push_back(StudentScoreDraft{
+            key, name, textOfKey(*entry, "subjectId"), textOfKey(*entry, "startRange"),
+            textOfKey(*entry, "currentScore"), textOfKey(*entry, "targetScore")});
     }
     return rows;
 }
@@ -127,7 +136,8 @@ std::vector<SubjectChoice> subjectChoices(const JsonObject& document)
     std::vector<SubjectChoice> subjects;
     for (const JsonObject& subject : listOfMaps(field(document, "subjects"))) {
         const QString name = textOfKey(subject, "name");
-        subjects.push_back(SubjectChoice{textOfKey(subject, "id"), name.isEmpty() ? QStringLiteral("新学科") : name});
+        subjects.push_back(SubjectChoice{textOfKey(subject, "id"),
+                                         name.isEmpty() ? QStringLiteral("新学科") : name});
     }
     return subjects;
 }
@@ -162,12 +172,16 @@ PlanFormDraft::PlanFormDraft(const JsonObject& plan, const JsonObject& document)
         targetRows = defaultTargetRows();
 
     const QString bandText = firstPresent({{&profile, "gradeBand"}, {&plan, "gradeBand"}});
-    m_gradeBand = bandText.contains(u'高') || textOfKey(plan, "grade").contains(u'高') ? kHighSchool : kMiddleSchool;
+    m_gradeBand = bandText.contains(u'高') || textOfKey(plan, "grade").contains(u'高')
+        ? kHighSchool
+        : kMiddleSchool;
     m_grade = validGrade(firstPresent({{&profile, "grade"}, {&plan, "grade"}}), m_gradeBand);
-    m_examTrack = textOfKey(profile, "examTrack").contains(QStringLiteral("历史")) ? QStringLiteral("历史组")
-                                                                                 : QStringLiteral("物理组");
+    m_examTrack = textOfKey(profile, "examTrack").contains(QStringLiteral("历史"))
+        ? QStringLiteral("历史组")
+        : QStringLiteral("物理组");
     const QString gender = textOfKey(profile, "gender");
-    m_gender = gender == QStringLiteral("男") || gender == QStringLiteral("女") ? gender : QString();
+    m_gender
+        = gender == QStringLiteral("男") || gender == QStringLiteral("女") ? gender : QString();
     const JsonValue& trialOnly = field(plan, "isTrialOnly");
     const bool onlyTrial = trialOnly.is_bool() && trialOnly.get_bool();
     m_profileStatus = textOfKey(plan, "profileStatus") == kFormal && !onlyTrial ? kFormal : kTrial;
@@ -258,8 +272,9 @@ JsonObject PlanFormDraft::saveBody(const JsonObject& plan) const
     body["profileStatus"] = fromQString(m_profileStatus);
     body["isTrialOnly"] = trial;
     body["subjectId"] = fromQString(m_profileStatus == kFormal ? m_subjectId : QString());
-    body["trialSubjects"] =
-        trial ? jsonTextArray({QStringLiteral("语文"), QStringLiteral("数学"), QStringLiteral("英语")}) : JsonArray();
+    body["trialSubjects"] = trial
+        ? jsonTextArray({QStringLiteral("语文"), QStringLiteral("数学"), QStringLiteral("英语")})
+        : JsonArray();
     body["target"] = fromQString(target.trimmed());
     body["nextAction"] = fromQString(nextAction.trimmed());
     body["solutionDraft"] = fromQString(solutionDraft);
@@ -286,9 +301,9 @@ JsonObject PlanFormDraft::saveBody(const JsonObject& plan) const
 
     JsonObject breakdown = asMap(field(plan, "targetBreakdown"));
     breakdown["status"] = "阶段目标人工填写，进度由系统计算";
-    breakdown["visibleTo"] = jsonTextArray({QStringLiteral("学生"), QStringLiteral("家长"), QStringLiteral("销售"),
-                                        QStringLiteral("规划老师"), QStringLiteral("伴学老师"),
-                                        QStringLiteral("班主任")});
+    breakdown["visibleTo"] = jsonTextArray({QStringLiteral("学生"), QStringLiteral("家长"),
+                                            QStringLiteral("销售"), QStringLiteral("规划老师"),
+                                            QStringLiteral("伴学老师"), QStringLiteral("班主任")});
     JsonArray rows;
     for (const TargetRowDraft& row : targetRows)
         rows.emplace_back(row.toJson());

@@ -58,8 +58,9 @@ void PlansController::readPlans()
             if (!plan)
                 plan = &emptyObject();
             m_plans.push_back(plan);
-            m_haystacks.push_back((textValue(field(*plan, "studentName")) + textValue(field(*plan, "grade")) +
-                                   textValue(field(*plan, "status")))
+            m_haystacks.push_back((textValue(field(*plan, "studentName"))
+                                   + textValue(field(*plan, "grade"))
+                                   + textValue(field(*plan, "status")))
                                       .toLower());
         }
     }
@@ -124,7 +125,9 @@ QCoro::Task<void> PlansController::createTrialPlan()
     JsonObject body;
     body["profileStatus"] = "trial";
     body["isTrialOnly"] = true;
-    PageWriteRequest request{.method = PageWriteMethod::post, .path = QStringLiteral("/api/plans"), .body = std::move(body)};
+    PageWriteRequest request{.method = PageWriteMethod::post,
+                             .path = QStringLiteral("/api/plans"),
+                             .body = std::move(body)};
     request.onWritten = [this](const JsonObject& reply) { adoptTrialPlan(reply); };
     co_await m_writer->write(std::move(request));
 }

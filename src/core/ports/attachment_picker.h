@@ -35,6 +35,7 @@ public:
 // The records for the paths a dialog returned: blank paths are skipped, paths are trimmed, the
 // name and size come from the file; a file whose extension is not allowed is dropped, and
 // without allowMultiple only the first file is kept.
-QList<PickedAttachment> pickedAttachmentsFromPaths(const QStringList& paths, const AttachmentPickOptions& options);
+QList<PickedAttachment> pickedAttachmentsFromPaths(const QStringList& paths,
+                                                   const AttachmentPickOptions& options);
 
 }  // namespace taliro

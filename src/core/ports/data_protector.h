@@ -15,7 +15,7 @@ namespace taliro {
 class DataProtectionException : public AppException
 {
 public:
-    explicit DataProtectionException(QString message) : m_message(std::move(message)) {}
+    explicit DataProtectionException(QString message) : m_message(std::move(message)) { }
     QString message() const override { return m_message; }
 
 private:

@@ -11,11 +11,11 @@ namespace taliro {
 struct SealingKeyRead
 {
     enum class Status {
-        found,        // `key` holds the stored key (its length is not checked here)
-        missing,      // the store answers but holds no key
+        found,  // `key` holds the stored key (its length is not checked here)
+        missing,  // the store answers but holds no key
         unavailable,  // no such store on this machine (no keyring service, no session bus)
-        refused,      // the store exists but will not hand out the key (locked, access denied,
-                      // no answer in time)
+        refused,  // the store exists but will not hand out the key (locked, access denied,
+                  // no answer in time)
     };
     Status status = Status::unavailable;
     QByteArray key;
@@ -25,10 +25,10 @@ struct SealingKeyRead
 struct SealingKeyWrite
 {
     enum class Status {
-        stored,       // the store keeps the key now
+        stored,  // the store keeps the key now
         unavailable,  // the store cannot keep a key (no keyring collection, no prompter, service
                       // gone, no answer in time, any other failure): another store may
-        refused,      // the user declined (a dismissed keyring prompt, access denied)
+        refused,  // the user declined (a dismissed keyring prompt, access denied)
     };
     Status status = Status::unavailable;
     QString detail;  // why, for unavailable and refused

@@ -6,7 +6,7 @@
 
 namespace taliro {
 
-TrtcCallbackDispatcher::TrtcCallbackDispatcher(QObject* parent) : QObject(parent) {}
+TrtcCallbackDispatcher::TrtcCallbackDispatcher(QObject* parent) : QObject(parent) { }
 
 void TrtcCallbackDispatcher::add(TrtcCloudListener* listener)
 {
@@ -17,7 +17,8 @@ void TrtcCallbackDispatcher::add(TrtcCloudListener* listener)
 
 void TrtcCallbackDispatcher::remove(TrtcCloudListener* listener)
 {
-    m_listeners.erase(std::remove(m_listeners.begin(), m_listeners.end(), listener), m_listeners.end());
+    m_listeners.erase(std::remove(m_listeners.begin(), m_listeners.end(), listener),
+                      m_listeners.end());
 }
 
 bool TrtcCallbackDispatcher::isRegistered(TrtcCloudListener* listener) const

@@ -5,9 +5,12 @@ namespace taliro {
 QString trtcStreamName(TrtcVideoStreamType stream)
 {
     switch (stream) {
-    case TrtcVideoStreamType::big: return QStringLiteral("big");
-    case TrtcVideoStreamType::small: return QStringLiteral("small");
-    case TrtcVideoStreamType::sub: return QStringLiteral("sub");
+    case TrtcVideoStreamType::big:
+        return QStringLiteral("big");
+    case TrtcVideoStreamType::small:
+        return QStringLiteral("small");
+    case TrtcVideoStreamType::sub:
+        return QStringLiteral("sub");
     }
     return {};
 }
@@ -15,10 +18,14 @@ QString trtcStreamName(TrtcVideoStreamType stream)
 QString trtcSceneName(TrtcAppScene scene)
 {
     switch (scene) {
-    case TrtcAppScene::videoCall: return QStringLiteral("videoCall");
-    case TrtcAppScene::live: return QStringLiteral("live");
-    case TrtcAppScene::audioCall: return QStringLiteral("audioCall");
-    case TrtcAppScene::voiceChatRoom: return QStringLiteral("voiceChatRoom");
+    case TrtcAppScene::videoCall:
+        return QStringLiteral("videoCall");
+    case TrtcAppScene::live:
+        return QStringLiteral("live");
+    case TrtcAppScene::audioCall:
+        return QStringLiteral("audioCall");
+    case TrtcAppScene::voiceChatRoom:
+        return QStringLiteral("voiceChatRoom");
     }
     return {};
 }

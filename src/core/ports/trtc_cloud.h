@@ -113,12 +113,14 @@ public:
     virtual void stopRemoteView(const QString& userId, TrtcVideoStreamType stream) = 0;
 
     // The capture sources; none when the engine could not list them.
-    virtual QCoro::Task<std::optional<QList<TrtcScreenSource>>> getScreenCaptureSources(QSize thumbnail,
-                                                                                         QSize icon) = 0;
+    virtual QCoro::Task<std::optional<QList<TrtcScreenSource>>>
+    getScreenCaptureSources(QSize thumbnail, QSize icon) = 0;
     virtual void selectScreenCaptureTarget(const TrtcScreenSource& source, const QRect& captureRect,
-                                           const TrtcScreenCaptureProperty& property) = 0;
+                                           const TrtcScreenCaptureProperty& property)
+        = 0;
     virtual void startScreenCapture(std::optional<int> viewId, TrtcVideoStreamType stream,
-                                    const TrtcVideoEncParam& param) = 0;
+                                    const TrtcVideoEncParam& param)
+        = 0;
     virtual void stopScreenCapture() = 0;
     virtual void startSystemAudioLoopback() = 0;
     virtual void stopSystemAudioLoopback() = 0;

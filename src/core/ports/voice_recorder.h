@@ -15,7 +15,7 @@ namespace taliro {
 
 struct VoiceRecordingResult
 {
-    QString path;     // the WAV file
+    QString path;  // the WAV file
     int seconds = 1;  // 1 to 120
 };
 

@@ -7,9 +7,9 @@ namespace taliro {
 EventStreamParser::EventStreamParser(qsizetype maxLineLength, qsizetype maxBlockLength)
     : m_maxBlockLength(maxBlockLength),
       m_lines(maxLineLength, EventStreamLineSplitter::Utf8::Unchecked),
-      m_decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom)
-{
-}
+      m_decoder(QStringDecoder::Utf8,
+                QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom)
+{ }
 
 void EventStreamParser::reset()
 {
@@ -27,7 +27,8 @@ void EventStreamParser::resetBlock()
     m_hasData = false;
 }
 
-EventStreamParser::Status EventStreamParser::feed(QByteArrayView bytes, std::vector<EventStreamBlock>& blocks)
+EventStreamParser::Status EventStreamParser::feed(QByteArrayView bytes,
+                                                  std::vector<EventStreamBlock>& blocks)
 {
     if (m_status != Status::Ok || bytes.isEmpty())
         return m_status;
@@ -68,7 +69,8 @@ bool EventStreamParser::takeLine(QByteArrayView line, std::vector<EventStreamBlo
 {
     if (line.isEmpty()) {
         if (m_hasData)
-            blocks.push_back(EventStreamBlock{m_hasEventType ? m_eventType : QString(), std::move(m_id), std::move(m_data)});
+            blocks.push_back(EventStreamBlock{m_hasEventType ? m_eventType : QString(),
+                                              std::move(m_id), std::move(m_data)});
         resetBlock();
         return true;
     }

@@ -15,8 +15,8 @@ namespace taliro {
 struct EventStreamBlock
 {
     QString eventType;  // the last "event" field, empty when none
-    QString id;         // the last "id" field of the block, empty when none
-    QString data;       // the "data" values joined by "\n"
+    QString id;  // the last "id" field of the block, empty when none
+    QString data;  // the "data" values joined by "\n"
 };
 
 // Turns the bytes of a server-sent event stream, in chunks of any size, into blocks. Needs no
@@ -40,7 +40,8 @@ public:
 
     enum class Status { Ok, LineTooLong, BlockTooLong };
 
-    explicit EventStreamParser(qsizetype maxLineLength = kDefaultLimit, qsizetype maxBlockLength = kDefaultLimit);
+    explicit EventStreamParser(qsizetype maxLineLength = kDefaultLimit,
+                               qsizetype maxBlockLength = kDefaultLimit);
 
     // Parses the next bytes and appends every block they complete to `blocks`, in stream order.
     // On a failure the blocks completed before the faulty line are still appended.

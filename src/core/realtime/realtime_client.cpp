@@ -26,7 +26,7 @@ constexpr qint64 kReadBuffer = 1024 * 1024;
 class ReplyRelease
 {
 public:
-    explicit ReplyRelease(QNetworkReply* reply) : m_reply(reply) {}
+    explicit ReplyRelease(QNetworkReply* reply) : m_reply(reply) { }
     ReplyRelease(const ReplyRelease&) = delete;
     ReplyRelease& operator=(const ReplyRelease&) = delete;
     ~ReplyRelease()
@@ -44,7 +44,8 @@ private:
 
 bool hasControlCharacter(const QString& text)
 {
-    return std::any_of(text.cbegin(), text.cend(), [](QChar ch) { return ch.unicode() < 0x20 || ch.unicode() == 0x7f; });
+    return std::any_of(text.cbegin(), text.cend(),
+                       [](QChar ch) { return ch.unicode() < 0x20 || ch.unicode() == 0x7f; });
 }
 
 std::shared_ptr<const AppException> failure(QString message, const QUrl& url, int status = 0)
@@ -57,13 +58,9 @@ std::shared_ptr<const AppException> failure(QString message, const QUrl& url, in
 RealtimeClient::RealtimeClient(TextSource baseUrl, TextSource cookie, EventHandler onEvent,
                                ConnectionHandler onConnectionChanged, ErrorHandler onError,
                                RealtimeClientOptions options, QObject* parent)
-    : QObject(parent),
-      m_baseUrl(std::move(baseUrl)),
-      m_cookie(std::move(cookie)),
-      m_onEvent(std::move(onEvent)),
-      m_onConnectionChanged(std::move(onConnectionChanged)),
-      m_onError(std::move(onError)),
-      m_options(std::move(options)),
+    : QObject(parent), m_baseUrl(std::move(baseUrl)), m_cookie(std::move(cookie)),
+      m_onEvent(std::move(onEvent)), m_onConnectionChanged(std::move(onConnectionChanged)),
+      m_onError(std::move(onError)), m_options(std::move(options)),
       m_network(net::createNetworkManager(this))
 {
     if (!m_options.cursor)
@@ -88,7 +85,8 @@ QUrl RealtimeClient::streamUrl(const QString& baseUrl, const QString& lastEventI
         base.chop(1);
     QUrl url(base + QStringLiteral("/api/events"), QUrl::TolerantMode);
     if (!lastEventId.isEmpty())
-        url.setQuery(QStringLiteral("lastEventId=") + QString::fromLatin1(QUrl::toPercentEncoding(lastEventId)),
+        url.setQuery(QStringLiteral("lastEventId=")
+                         + QString::fromLatin1(QUrl::toPercentEncoding(lastEventId)),
                      QUrl::StrictMode);
     return url;
 }
@@ -204,8 +202,10 @@ QCoro::Task<RealtimeClient::StreamEnd> RealtimeClient::openStream(quint64 genera
     }
     if (status != 200) {
         reply->abort();
-        co_return StreamEnd{false, failure(QStringLiteral("SSE connection failed: HTTP ") + QString::number(status),
-                                           url, status)};
+        co_return StreamEnd{
+            false,
+            failure(QStringLiteral("SSE connection failed: HTTP ") + QString::number(status), url,
+                    status)};
     }
     tellConnection(true);
     if (!self || !isCurrent(generation))
@@ -221,9 +221,9 @@ QCoro::Task<RealtimeClient::StreamEnd> RealtimeClient::openStream(quint64 genera
             received += chunk.size();
             const EventStreamParser::Status parsed = parser.feed(chunk, blocks);
             for (EventStreamBlock& block : blocks) {
-                const Failure failed =
-                    co_await takeBlock(generation, std::move(block.eventType), std::move(block.id),
-                                       std::move(block.data));
+                const Failure failed
+                    = co_await takeBlock(generation, std::move(block.eventType),
+                                         std::move(block.id), std::move(block.data));
                 if (!self || !guard || !isCurrent(generation))
                     co_return StreamEnd{true, nullptr};
                 if (failed) {
@@ -256,8 +256,8 @@ QCoro::Task<RealtimeClient::StreamEnd> RealtimeClient::openStream(quint64 genera
     co_return StreamEnd{!self || !isCurrent(generation), nullptr};
 }
 
-QCoro::Task<RealtimeClient::Failure> RealtimeClient::takeBlock(quint64 generation, QString eventType,
-                                                                          QString id, QString data)
+QCoro::Task<RealtimeClient::Failure>
+RealtimeClient::takeBlock(quint64 generation, QString eventType, QString id, QString data)
 {
     QPointer<RealtimeClient> self(this);
     if (!eventType.isEmpty() && eventType != QLatin1String("business-update"))

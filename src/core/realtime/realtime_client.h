@@ -30,8 +30,7 @@ class RealtimeConnectionException : public AppException
 public:
     RealtimeConnectionException(QString message, QUrl url, int status = 0)
         : m_message(std::move(message)), m_url(std::move(url)), m_status(status)
-    {
-    }
+    { }
     QString message() const override { return m_message; }
     const QUrl& url() const { return m_url; }
     int status() const { return m_status; }
@@ -86,8 +85,9 @@ public:
 
     static constexpr int kSeenIdLimit = 500;
 
-    RealtimeClient(TextSource baseUrl, TextSource cookie, EventHandler onEvent, ConnectionHandler onConnectionChanged,
-                   ErrorHandler onError, RealtimeClientOptions options = {}, QObject* parent = nullptr);
+    RealtimeClient(TextSource baseUrl, TextSource cookie, EventHandler onEvent,
+                   ConnectionHandler onConnectionChanged, ErrorHandler onError,
+                   RealtimeClientOptions options = {}, QObject* parent = nullptr);
     ~RealtimeClient() override;
 
     // Loads the cursor and starts connecting at once; does nothing while running.
@@ -107,14 +107,13 @@ private:
     struct StreamEnd
     {
         bool quiet = false;  // stopped or restarted: no callback
-        Failure failure;     // null: the body ended normally
+        Failure failure;  // null: the body ended normally
     };
 
     QCoro::Task<void> connectLoop(quint64 generation);
     QCoro::Task<StreamEnd> openStream(quint64 generation);
     // One parsed block; a failure when onEvent threw.
-    QCoro::Task<Failure> takeBlock(quint64 generation, QString eventType, QString id,
-                                                               QString data);
+    QCoro::Task<Failure> takeBlock(quint64 generation, QString eventType, QString id, QString data);
     bool isCurrent(quint64 generation) const { return m_running && m_generation == generation; }
     void tellConnection(bool connected);
     void closeConnection();

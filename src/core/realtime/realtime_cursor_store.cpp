@@ -2,7 +2,6 @@
 
 #include "core/storage/app_folders.h"
 
-
 namespace taliro {
 
 namespace {

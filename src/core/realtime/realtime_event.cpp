@@ -31,14 +31,15 @@ QStringList refreshScopesOf(const JsonValue& value)
 }  // namespace
 
 RealtimeEvent::RealtimeEvent(QString eventId, QString businessType, QStringList refreshScopes)
-    : m_eventId(std::move(eventId)), m_businessType(std::move(businessType)), m_refreshScopes(std::move(refreshScopes))
-{
-}
+    : m_eventId(std::move(eventId)), m_businessType(std::move(businessType)),
+      m_refreshScopes(std::move(refreshScopes))
+{ }
 
 std::optional<RealtimeEvent> RealtimeEvent::tryParse(const QString& data, const QString& streamId)
 {
     const QByteArray utf8 = data.toUtf8();
-    const auto parsed = tryParseJson(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
+    const auto parsed
+        = tryParseJson(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
     if (!parsed)
         return std::nullopt;
     const JsonObject* object = objectOrNull(*parsed);
@@ -53,13 +54,16 @@ std::optional<RealtimeEvent> RealtimeEvent::tryParse(const QString& data, const 
     const JsonValue& typeValue = field(*object, "businessType");
     QString businessType = typeValue.is_null() ? QStringLiteral("system") : textOf(typeValue);
 
-    return RealtimeEvent(eventId, std::move(businessType), refreshScopesOf(field(*object, "refreshScopes")));
+    return RealtimeEvent(eventId, std::move(businessType),
+                         refreshScopesOf(field(*object, "refreshScopes")));
 }
 
 bool RealtimeEvent::isChatMessageMutation() const
 {
-    return m_businessType == QLatin1String("group-messages") || m_businessType == QLatin1String("groupMessages") ||
-           m_businessType == QLatin1String("direct-messages") || m_businessType == QLatin1String("directMessages");
+    return m_businessType == QLatin1String("group-messages")
+        || m_businessType == QLatin1String("groupMessages")
+        || m_businessType == QLatin1String("direct-messages")
+        || m_businessType == QLatin1String("directMessages");
 }
 
 }  // namespace taliro

@@ -36,8 +36,8 @@ QString systemError(int code)
 class Descriptor
 {
 public:
-    explicit Descriptor(int fd = -1) : m_fd(fd) {}
-    Descriptor(Descriptor&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    explicit Descriptor(int fd = -1) : m_fd(fd) { }
+    Descriptor(Descriptor&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) { }
     Descriptor& operator=(Descriptor&& other) noexcept
     {
         if (this != &other) {
@@ -68,13 +68,15 @@ void refuseFolder(const QString& path, const QString& why)
     if (told.contains(key))
         return;
     told.insert(key);
-    qWarning().noquote() << QStringLiteral("private folder %1 refused: %2; nothing is kept there").arg(path, why);
+    qWarning().noquote()
+        << QStringLiteral("private folder %1 refused: %2; nothing is kept there").arg(path, why);
 }
 
 // Opens a folder itself, never a link in its place.
 Descriptor openFolder(const QString& path, int* error)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         *error = errno;
     return Descriptor(fd);
@@ -85,7 +87,8 @@ QString refusalOfFolder(const QString& path, int error)
     // A link gives ELOOP or ENOTDIR (O_NOFOLLOW and O_DIRECTORY both refuse it), anything else
     // that is not a directory ENOTDIR.
     if (error == ELOOP || error == ENOTDIR) {
-        struct stat info {};
+        struct stat info
+        { };
         if (::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISLNK(info.st_mode))
             return QStringLiteral("it is a symbolic link");
         return QStringLiteral("it is not a directory");
@@ -141,7 +144,8 @@ bool ensurePrivateFolder(const QString& input)
         refuseFolder(path, refusalOfFolder(path, error));
         return false;
     }
-    struct stat info {};
+    struct stat info
+    { };
     if (::fstat(folder.get(), &info) != 0) {
         refuseFolder(path, systemError(errno));
         return false;
@@ -197,15 +201,18 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* 
     int openError = 0;
     const Descriptor folder = openFolder(target.absolutePath(), &openError);
     if (!folder.valid())
-        return fail(target.absolutePath() + QStringLiteral(": ") + refusalOfFolder(target.absolutePath(), openError));
+        return fail(target.absolutePath() + QStringLiteral(": ")
+                    + refusalOfFolder(target.absolutePath(), openError));
 
     // A name nobody uses yet, created here and now: never an existing file, never a link.
     QByteArray temporary;
     Descriptor file;
     for (int attempt = 0; attempt < kTemporaryNameAttempts && !file.valid(); ++attempt) {
-        temporary = '.' + name + '.' + QByteArray::number(QRandomGenerator::system()->generate64(), kTemporaryRadix);
-        file = Descriptor(::openat(folder.get(), temporary.constData(),
-                                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode));
+        temporary = '.' + name + '.'
+            + QByteArray::number(QRandomGenerator::system()->generate64(), kTemporaryRadix);
+        file
+            = Descriptor(::openat(folder.get(), temporary.constData(),
+                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode));
         if (!file.valid() && errno != EEXIST)
             return fail(systemError(errno));
     }
@@ -219,7 +226,8 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString* 
     };
     // The mode is set on the open file too: the umask may have narrowed it, never widened it,
     // but a file that holds secrets says 0600 explicitly.
-    if (!writeAll(file.get(), bytes) || ::fchmod(file.get(), kFileMode) != 0 || ::fsync(file.get()) != 0)
+    if (!writeAll(file.get(), bytes) || ::fchmod(file.get(), kFileMode) != 0
+        || ::fsync(file.get()) != 0)
         return discard(errno);
     if (!file.reset())
         return discard(errno);
@@ -236,12 +244,14 @@ bool isOwnDataFileName(const QString& name)
     // chat_state_ + the user id with every byte but [A-Za-z0-9._-] as %XX + .json
     static const QLatin1StringView kChatPrefix("chat_state_");
     static const QLatin1StringView kChatSuffix(".json");
-    if (!name.startsWith(kChatPrefix) || !name.endsWith(kChatSuffix) || name.size() <= kChatPrefix.size() + kChatSuffix.size())
+    if (!name.startsWith(kChatPrefix) || !name.endsWith(kChatSuffix)
+        || name.size() <= kChatPrefix.size() + kChatSuffix.size())
         return false;
-    const QStringView id = QStringView(name).mid(kChatPrefix.size(), name.size() - kChatPrefix.size() - kChatSuffix.size());
+    const QStringView id = QStringView(name).mid(
+        kChatPrefix.size(), name.size() - kChatPrefix.size() - kChatSuffix.size());
     return std::all_of(id.begin(), id.end(), [](QChar c) {
-        return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'.' || c == u'_'
-               || c == u'-' || c == u'%';
+        return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9')
+            || c == u'.' || c == u'_' || c == u'-' || c == u'%';
     });
 }
 
@@ -255,21 +265,24 @@ bool isOwnTemporaryName(const QByteArray& entry)
         return false;
     const QByteArray random = entry.mid(dot + 1);
     if (random.isEmpty() || random.size() > kTemporaryRandomDigits
-        || !std::all_of(random.begin(), random.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); }))
+        || !std::all_of(random.begin(), random.end(),
+                        [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); }))
         return false;
     return isOwnDataFileName(QFile::decodeName(entry.mid(1, dot - 1)));
 }
 
 bool before(const struct timespec& time, std::chrono::system_clock::time_point limit)
 {
-    const auto at = std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
-        std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec)));
+    const auto at = std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec)));
     return at < limit;
 }
 
 }  // namespace
 
-int removeStaleTemporaries(const QString& folderPath, std::chrono::system_clock::time_point startedAt)
+int removeStaleTemporaries(const QString& folderPath,
+                           std::chrono::system_clock::time_point startedAt)
 {
     int error = 0;
     Descriptor folder = openFolder(folderPath, &error);
@@ -289,10 +302,12 @@ int removeStaleTemporaries(const QString& folderPath, std::chrono::system_clock:
         const QByteArray name(entry->d_name);
         if (!isOwnTemporaryName(name))
             continue;
-        struct stat info {};
+        struct stat info
+        { };
         if (::fstatat(folder.get(), name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
-        if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid() || !before(info.st_mtim, startedAt))
+        if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid()
+            || !before(info.st_mtim, startedAt))
             continue;
         if (::unlinkat(folder.get(), name.constData(), 0) == 0)
             ++removed;
@@ -315,7 +330,8 @@ PrivateFileRead readPrivateFile(const QString& path, qint64 maxBytes)
     if (!folder.valid()) {
         if (openError == ENOENT)
             return read;
-        return refuse(target.absolutePath() + QStringLiteral(": ") + refusalOfFolder(target.absolutePath(), openError));
+        return refuse(target.absolutePath() + QStringLiteral(": ")
+                      + refusalOfFolder(target.absolutePath(), openError));
     }
     // Non-blocking, so a pipe planted in its place cannot hold the client.
     const Descriptor file(::openat(folder.get(), QFile::encodeName(target.fileName()).constData(),
@@ -323,26 +339,32 @@ PrivateFileRead readPrivateFile(const QString& path, qint64 maxBytes)
     if (!file.valid()) {
         if (errno == ENOENT)
             return read;
-        return refuse(errno == ELOOP ? QStringLiteral("it is a symbolic link") : systemError(errno));
+        return refuse(errno == ELOOP ? QStringLiteral("it is a symbolic link")
+                                     : systemError(errno));
     }
-    struct stat info {};
+    struct stat info
+    { };
     if (::fstat(file.get(), &info) != 0)
         return refuse(systemError(errno));
     if (!S_ISREG(info.st_mode))
         return refuse(QStringLiteral("it is not a regular file"));
     if (info.st_uid != ::geteuid())
         return refuse(QStringLiteral("it belongs to another user"));
-    if ((info.st_mode & 07777 & ~kFileMode) != 0 && ::fchmod(file.get(), info.st_mode & kFileMode) != 0)
+    if ((info.st_mode & 07777 & ~kFileMode) != 0
+        && ::fchmod(file.get(), info.st_mode & kFileMode) != 0)
         return refuse(systemError(errno));
 
     // One byte more than asked for tells a file that is too large.
     const qint64 wanted = std::max<qint64>(0, maxBytes) + 1;
-    QByteArray bytes(qsizetype(std::min<qint64>(wanted, std::max<qint64>(info.st_size, 0) + 1)), Qt::Uninitialized);
+    QByteArray bytes(qsizetype(std::min<qint64>(wanted, std::max<qint64>(info.st_size, 0) + 1)),
+                     Qt::Uninitialized);
     qint64 total = 0;
     while (total < wanted) {
         if (total == bytes.size())
-            bytes.resize(qsizetype(std::min<qint64>(wanted, std::max<qint64>(bytes.size() * 2, 4096))));
-        const ssize_t got = ::read(file.get(), bytes.data() + total, std::size_t(bytes.size() - total));
+            bytes.resize(
+                qsizetype(std::min<qint64>(wanted, std::max<qint64>(bytes.size() * 2, 4096))));
+        const ssize_t got
+            = ::read(file.get(), bytes.data() + total, std::size_t(bytes.size() - total));
         if (got < 0) {
             if (errno == EINTR)
                 continue;

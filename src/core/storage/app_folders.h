@@ -53,9 +53,9 @@ int removeStaleTemporaries(const QString& folder, std::chrono::system_clock::tim
 struct PrivateFileRead
 {
     enum class Status {
-        found,     // `bytes` holds the whole file
-        missing,   // no such file
-        refused,   // a link, not a regular file, another user's, or unreadable (`detail` says why)
+        found,  // `bytes` holds the whole file
+        missing,  // no such file
+        refused,  // a link, not a regular file, another user's, or unreadable (`detail` says why)
         tooLarge,  // larger than asked for; `bytes` holds its first bytes
     };
     Status status = Status::missing;

@@ -17,7 +17,8 @@ std::optional<StoredSession> sessionFrom(const JsonValue& value)
     const JsonObject* object = objectOrNull(value);
     if (!object)
         return std::nullopt;
-    StoredSession session{textValue(field(*object, "cookie")), textValue(field(*object, "baseUrl"))};
+    StoredSession session{textValue(field(*object, "cookie")),
+                          textValue(field(*object, "baseUrl"))};
     if (session.cookie.isEmpty() || session.baseUrl.isEmpty())
         return std::nullopt;
     return session;
@@ -71,7 +72,8 @@ QString SecureSessionStore::protectedFilePath()
     return storage::userDataFile(QString::fromLatin1(kProtectedFileName));
 }
 
-QCoro::Task<std::optional<StoredSession>> SecureSessionStore::load(std::shared_ptr<DataProtector> protector)
+QCoro::Task<std::optional<StoredSession>>
+SecureSessionStore::load(std::shared_ptr<DataProtector> protector)
 {
     const QString path = protectedFilePath();
     if (path.isEmpty())
@@ -100,7 +102,8 @@ QCoro::Task<std::optional<StoredSession>> SecureSessionStore::load(std::shared_p
     co_return co_await migrateLegacyFile(protector);
 }
 
-QCoro::Task<std::optional<StoredSession>> SecureSessionStore::migrateLegacyFile(std::shared_ptr<DataProtector> protector)
+QCoro::Task<std::optional<StoredSession>>
+SecureSessionStore::migrateLegacyFile(std::shared_ptr<DataProtector> protector)
 {
     const QString path = legacyFilePath();
     if (path.isEmpty() || !presentOrLink(path))
@@ -121,7 +124,8 @@ QCoro::Task<std::optional<StoredSession>> SecureSessionStore::migrateLegacyFile(
     co_return session;
 }
 
-QCoro::Task<void> SecureSessionStore::save(QString baseUrl, QString cookie, std::shared_ptr<DataProtector> protector)
+QCoro::Task<void> SecureSessionStore::save(QString baseUrl, QString cookie,
+                                           std::shared_ptr<DataProtector> protector)
 {
     if (baseUrl.isEmpty() || cookie.isEmpty())
         co_return;
@@ -149,7 +153,8 @@ QCoro::Task<void> SecureSessionStore::clear()
     co_return;
 }
 
-QCoro::Task<void> AppSessionStore::save(QString baseUrl, QString cookie, std::shared_ptr<DataProtector> protector)
+QCoro::Task<void> AppSessionStore::save(QString baseUrl, QString cookie,
+                                        std::shared_ptr<DataProtector> protector)
 {
     co_await SecureSessionStore::save(std::move(baseUrl), std::move(cookie), std::move(protector));
 }

@@ -29,7 +29,8 @@ class SessionStoreException : public AppException
 {
 public:
     explicit SessionStoreException(QString message, QString path = {})
-        : m_message(std::move(message)), m_path(std::move(path)) {}
+        : m_message(std::move(message)), m_path(std::move(path))
+    { }
     QString message() const override { return m_message; }
     QString path() const { return m_path; }
 
@@ -65,7 +66,8 @@ public:
     static QString legacyFilePath();
 
 private:
-    static QCoro::Task<std::optional<StoredSession>> migrateLegacyFile(std::shared_ptr<DataProtector> protector);
+    static QCoro::Task<std::optional<StoredSession>>
+    migrateLegacyFile(std::shared_ptr<DataProtector> protector);
 };
 
 class AppSessionStore

@@ -15,16 +15,18 @@ ClassroomController::ClassroomController(QObject* parent)
     connect(&m_writer, &PageWriter::notice, this, &ClassroomController::notice);
 }
 
-void ClassroomController::setInputs(WorkspaceDocument document, PostOp post, PutOp put, RefreshOp refresh,
-                                    UploadOp upload)
+void ClassroomController::setInputs(WorkspaceDocument document, PostOp post, PutOp put,
+                                    RefreshOp refresh, UploadOp upload)
 {
-    m_writer.setOperations(PageOperations{.post = std::move(post), .put = std::move(put), .upload = std::move(upload)},
-                           std::move(refresh));
+    m_writer.setOperations(
+        PageOperations{.post = std::move(post), .put = std::move(put), .upload = std::move(upload)},
+        std::move(refresh));
     if (document && document == m_snapshot.document())
         return;
     const QString previous = m_selectedPlanId;
     m_snapshot = SubjectPlanningSnapshot::fromBootstrap(std::move(document));
-    m_decisions = m_snapshot.document() ? ClassroomDecisions::of(*m_snapshot.document()) : ClassroomDecisions();
+    m_decisions = m_snapshot.document() ? ClassroomDecisions::of(*m_snapshot.document())
+                                        : ClassroomDecisions();
     if (m_selectedPlanId.isEmpty() && !m_snapshot.plans().empty())
         m_selectedPlanId = m_snapshot.plans().front().id;
     rebuildCards();
@@ -57,7 +59,8 @@ const SubjectPlanningPlan* ClassroomController::shownPlan() const
 
 std::vector<LibraryResource> ClassroomController::resources() const
 {
-    return m_snapshot.document() ? libraryResources(*m_snapshot.document()) : std::vector<LibraryResource>();
+    return m_snapshot.document() ? libraryResources(*m_snapshot.document())
+                                 : std::vector<LibraryResource>();
 }
 
 const JsonObject* ClassroomController::assignment(const QString& assignmentId) const
@@ -91,11 +94,14 @@ const JsonObject* ClassroomController::feedbackRecord(const QString& lessonId) c
 void ClassroomController::rebuildCards()
 {
     const SubjectPlanningPlan* plan = shownPlan();
-    m_assignmentCards = plan ? subject_planning::assignmentCards(*plan, m_decisions) : std::vector<ClassroomCard>();
-    m_lessonCards = plan ? subject_planning::lessonCards(m_snapshot, *plan, m_decisions) : std::vector<ClassroomCard>();
+    m_assignmentCards = plan ? subject_planning::assignmentCards(*plan, m_decisions)
+                             : std::vector<ClassroomCard>();
+    m_lessonCards = plan ? subject_planning::lessonCards(m_snapshot, *plan, m_decisions)
+                         : std::vector<ClassroomCard>();
 }
 
-std::optional<JsonArray> ClassroomController::encodeFiles(const QList<PickedAttachment>& files, const QString& prefix)
+std::optional<JsonArray> ClassroomController::encodeFiles(const QList<PickedAttachment>& files,
+                                                          const QString& prefix)
 {
     m_writer.begin();
     QList<UploadSource> sources;
@@ -105,7 +111,8 @@ std::optional<JsonArray> ClassroomController::encodeFiles(const QList<PickedAtta
         const QList<QByteArray> contents = readUploadFiles(sources);
         JsonArray encoded;
         for (qsizetype i = 0; i < files.size(); ++i)
-            encoded.push_back(encodedFile(files[i].name, dataUrl(mimeFor(files[i].name), contents[i])));
+            encoded.push_back(
+                encodedFile(files[i].name, dataUrl(mimeFor(files[i].name), contents[i])));
         return encoded;
     } catch (...) {
         Q_EMIT notice(prefix + failureText(std::current_exception()));
@@ -114,7 +121,8 @@ std::optional<JsonArray> ClassroomController::encodeFiles(const QList<PickedAtta
     }
 }
 
-void ClassroomController::trackFiles(PageWriteRequest& request, const QList<PickedAttachment>& files)
+void ClassroomController::trackFiles(PageWriteRequest& request,
+                                     const QList<PickedAttachment>& files)
 {
     if (files.isEmpty())
         return;
@@ -138,22 +146,26 @@ QCoro::Task<void> ClassroomController::publishAssignment(QString planId, Assignm
     auto files = encodeFiles(payload.files, prefix);
     if (!files)
         co_return;
-    const QString success =
-        QStringLiteral("作业已发布，共 ") + QString::number(payload.files.size()) + QStringLiteral(" 个本地附件");
-    PageWriteRequest request{
-        .path = *path, .body = assignmentBody(payload, std::move(*files)), .success = success, .failurePrefix = prefix};
+    const QString success = QStringLiteral("作业已发布，共 ")
+        + QString::number(payload.files.size()) + QStringLiteral(" 个本地附件");
+    PageWriteRequest request{.path = *path,
+                             .body = assignmentBody(payload, std::move(*files)),
+                             .success = success,
+                             .failurePrefix = prefix};
     trackFiles(request, payload.files);
     co_await m_writer.write(request);
 }
 
-QCoro::Task<void> ClassroomController::submitAssignment(QString planId, QString assignmentId, SubmissionPayload payload)
+QCoro::Task<void> ClassroomController::submitAssignment(QString planId, QString assignmentId,
+                                                        SubmissionPayload payload)
 {
     const QString prefix = QStringLiteral("提交失败：");
     if (m_writer.isBusy())
         co_return;
     const auto path = assignmentPath(planId, assignmentId);
     if (!path) {
-        Q_EMIT notice(prefix + (encodePathSegment(planId) ? kMissingRecordIdText : kMissingPlanIdText));
+        Q_EMIT notice(prefix
+                      + (encodePathSegment(planId) ? kMissingRecordIdText : kMissingPlanIdText));
         co_return;
     }
     if (!stillListed(planId, assignmentId, false))
@@ -161,8 +173,8 @@ QCoro::Task<void> ClassroomController::submitAssignment(QString planId, QString 
     auto files = encodeFiles(payload.files, prefix);
     if (!files)
         co_return;
-    const QString success =
-        QStringLiteral("作业已提交，共 ") + QString::number(payload.files.size()) + QStringLiteral(" 个附件");
+    const QString success = QStringLiteral("作业已提交，共 ")
+        + QString::number(payload.files.size()) + QStringLiteral(" 个附件");
     PageWriteRequest request{.method = PageWriteMethod::put,
                              .path = *path,
                              .body = submissionBody(payload.text, std::move(*files)),
@@ -172,7 +184,8 @@ QCoro::Task<void> ClassroomController::submitAssignment(QString planId, QString 
     co_await m_writer.write(request);
 }
 
-QCoro::Task<void> ClassroomController::reviewAssignment(QString planId, QString assignmentId, QString text)
+QCoro::Task<void> ClassroomController::reviewAssignment(QString planId, QString assignmentId,
+                                                        QString text)
 {
     const QString prefix = QStringLiteral("批改失败：");
     const QString trimmed = text.trimmed();
@@ -180,7 +193,8 @@ QCoro::Task<void> ClassroomController::reviewAssignment(QString planId, QString 
         co_return;
     const auto path = assignmentPath(planId, assignmentId);
     if (!path) {
-        Q_EMIT notice(prefix + (encodePathSegment(planId) ? kMissingRecordIdText : kMissingPlanIdText));
+        Q_EMIT notice(prefix
+                      + (encodePathSegment(planId) ? kMissingRecordIdText : kMissingPlanIdText));
         co_return;
     }
     if (!stillListed(planId, assignmentId, false))
@@ -193,7 +207,8 @@ QCoro::Task<void> ClassroomController::reviewAssignment(QString planId, QString 
     co_await m_writer.write(request);
 }
 
-QCoro::Task<void> ClassroomController::saveFeedback(QString planId, QString lessonId, QHash<QString, QString> fields)
+QCoro::Task<void> ClassroomController::saveFeedback(QString planId, QString lessonId,
+                                                    QHash<QString, QString> fields)
 {
     if (m_writer.isBusy() || !stillListed(planId, lessonId, true))
         co_return;

@@ -23,7 +23,8 @@ public:
     explicit ClassroomController(QObject* parent = nullptr);
 
     // New inputs from the root; tab, selection and busy are kept.
-    void setInputs(WorkspaceDocument document, PostOp post, PutOp put, RefreshOp refresh, UploadOp upload = {});
+    void setInputs(WorkspaceDocument document, PostOp post, PutOp put, RefreshOp refresh,
+                   UploadOp upload = {});
 
     const SubjectPlanningSnapshot& snapshot() const { return m_snapshot; }
     const ClassroomDecisions& decisions() const { return m_decisions; }
@@ -49,10 +50,12 @@ public:
     // document no longer holds (its dialog was open across a refresh) sends nothing and gives
     // the notice "该记录已不存在".
     QCoro::Task<void> publishAssignment(QString planId, AssignmentPayload payload);
-    QCoro::Task<void> submitAssignment(QString planId, QString assignmentId, SubmissionPayload payload);
+    QCoro::Task<void> submitAssignment(QString planId, QString assignmentId,
+                                       SubmissionPayload payload);
     // An empty text sends nothing.
     QCoro::Task<void> reviewAssignment(QString planId, QString assignmentId, QString text);
-    QCoro::Task<void> saveFeedback(QString planId, QString lessonId, QHash<QString, QString> fields);
+    QCoro::Task<void> saveFeedback(QString planId, QString lessonId,
+                                   QHash<QString, QString> fields);
     QCoro::Task<void> sendFeedback(QString recordId, QString aiDraft);
 
 Q_SIGNALS:
@@ -69,7 +72,8 @@ private:
     bool stillListed(const QString& planId, const QString& id, bool lesson);
     // Takes the writer's flag for the write of `files` and reads them within the upload limits;
     // nothing when one fails (the notice is raised and the flag given back).
-    std::optional<JsonArray> encodeFiles(const QList<PickedAttachment>& files, const QString& prefix);
+    std::optional<JsonArray> encodeFiles(const QList<PickedAttachment>& files,
+                                         const QString& prefix);
     // The request carries `files`: its progress is reported (nothing when there are none).
     void trackFiles(PageWriteRequest& request, const QList<PickedAttachment>& files);
 

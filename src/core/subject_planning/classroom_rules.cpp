@@ -22,7 +22,9 @@ bool holdsAny(const QStringList& held, const QStringList& wanted)
 QStringList enabledCodes(const JsonObject& document)
 {
     const JsonValue& available = field(document, "availableModules");
-    return strings(available.is_null() ? field(map(field(document, "tenantSettings")), "enabledModules") : available);
+    return strings(available.is_null()
+                       ? field(map(field(document, "tenantSettings")), "enabledModules")
+                       : available);
 }
 
 QString fileCount(qsizetype count)
@@ -49,18 +51,22 @@ bool hasCapability(const JsonObject& document, const CapabilityRule& rule)
 
 ClassroomDecisions ClassroomDecisions::of(const JsonObject& document)
 {
-    static const CapabilityRule publish{{"homework"}, {"homework.create", "assignment.create"}, {}, {"student", "parent"}};
+    static const CapabilityRule publish{
+        {"homework"}, {"homework.create", "assignment.create"}, {}, {"student", "parent"}};
     static const CapabilityRule review{{"homework"},
                                        {"homework.review", "assignment.review"},
                                        {"teacher", "advisor", "leader", "tenant_admin", "admin"},
                                        {"student", "parent"}};
-    static const CapabilityRule feedback{
-        {"feedback"}, {"feedback.create", "lesson_feedback.create"}, {"teacher", "planner", "tenant_admin", "admin"}, {}};
+    static const CapabilityRule feedback{{"feedback"},
+                                         {"feedback.create", "lesson_feedback.create"},
+                                         {"teacher", "planner", "tenant_admin", "admin"},
+                                         {}};
     ClassroomDecisions decisions;
     decisions.mayPublish = hasCapability(document, publish);
     decisions.mayReview = hasCapability(document, review);
     decisions.mayWriteFeedback = hasCapability(document, feedback);
-    decisions.isStudent = text(field(map(field(document, "user")), "role")) == QLatin1String("student");
+    decisions.isStudent
+        = text(field(map(field(document, "user")), "role")) == QLatin1String("student");
     return decisions;
 }
 
@@ -93,11 +99,12 @@ QString attachmentName(const JsonObject& attachment)
     return QStringLiteral("附件");
 }
 
-const JsonObject* lessonFeedbackRecord(const SubjectPlanningSnapshot& snapshot, const QString& planId,
-                                       const QString& lessonId)
+const JsonObject* lessonFeedbackRecord(const SubjectPlanningSnapshot& snapshot,
+                                       const QString& planId, const QString& lessonId)
 {
     for (const JsonObject* record : snapshot.lessonFeedbacks()) {
-        if (text(field(*record, "planId")) == planId && text(field(*record, "lessonId")) == lessonId)
+        if (text(field(*record, "planId")) == planId
+            && text(field(*record, "lessonId")) == lessonId)
             return record;
     }
     return nullptr;
@@ -123,7 +130,8 @@ const std::array<FeedbackField, 7>& feedbackFields()
     return fields;
 }
 
-std::vector<ClassroomCard> assignmentCards(const SubjectPlanningPlan& plan, const ClassroomDecisions& decisions)
+std::vector<ClassroomCard> assignmentCards(const SubjectPlanningPlan& plan,
+                                           const ClassroomDecisions& decisions)
 {
     std::vector<ClassroomCard> cards;
     cards.reserve(plan.assignments.size());
@@ -133,25 +141,27 @@ std::vector<ClassroomCard> assignmentCards(const SubjectPlanningPlan& plan, cons
         card.title = text(field(*record, "title"), QStringLiteral("未命名作业"));
         card.chip = text(field(*record, "status"), QStringLiteral("待提交"));
         card.chipDone = card.chip == QStringLiteral("已批改");
-        card.lines.append(QStringLiteral("截止：") + text(field(*record, "due"), QStringLiteral("待设置")));
+        card.lines.append(QStringLiteral("截止：")
+                          + text(field(*record, "due"), QStringLiteral("待设置")));
         if (const QString description = text(field(*record, "description")); !description.isEmpty())
             card.lines.append(description);
         const auto attachments = maps(field(*record, "attachments"));
         if (!attachments.empty()) {
-            card.lines.append(QStringLiteral("作业附件 ") + fileCount(qsizetype(attachments.size())) +
-                              QStringLiteral(" 个"));
+            card.lines.append(QStringLiteral("作业附件 ") + fileCount(qsizetype(attachments.size()))
+                              + QStringLiteral(" 个"));
             for (const JsonObject* attachment : attachments)
                 card.attachmentChips.append(attachmentName(*attachment));
         }
         const auto submitted = maps(field(*record, "submissionFiles"));
         if (!submitted.empty())
-            card.lines.append(QStringLiteral("学生已提交 ") + fileCount(qsizetype(submitted.size())) +
-                              QStringLiteral(" 个文件"));
+            card.lines.append(QStringLiteral("学生已提交 ") + fileCount(qsizetype(submitted.size()))
+                              + QStringLiteral(" 个文件"));
         if (const QString feedback = text(field(*record, "teacherFeedback")); !feedback.isEmpty())
             card.footer = QStringLiteral("老师批改：") + feedback;
         if (decisions.isStudent)
-            card.buttons.push_back({CardAction::submit,
-                                    submitted.empty() ? QStringLiteral("提交作业") : QStringLiteral("补充提交")});
+            card.buttons.push_back(
+                {CardAction::submit,
+                 submitted.empty() ? QStringLiteral("提交作业") : QStringLiteral("补充提交")});
         if (decisions.mayReview && card.chip == QStringLiteral("已提交"))
             card.buttons.push_back({CardAction::review, QStringLiteral("批改作业")});
         cards.push_back(std::move(card));
@@ -159,7 +169,8 @@ std::vector<ClassroomCard> assignmentCards(const SubjectPlanningPlan& plan, cons
     return cards;
 }
 
-std::vector<ClassroomCard> lessonCards(const SubjectPlanningSnapshot& snapshot, const SubjectPlanningPlan& plan,
+std::vector<ClassroomCard> lessonCards(const SubjectPlanningSnapshot& snapshot,
+                                       const SubjectPlanningPlan& plan,
                                        const ClassroomDecisions& decisions)
 {
     std::vector<ClassroomCard> cards;
@@ -176,14 +187,16 @@ std::vector<ClassroomCard> lessonCards(const SubjectPlanningSnapshot& snapshot, 
         card.lines.append(lesson.startsAt + QStringLiteral(" · ") + lesson.teacherName);
         if (record) {
             const JsonValue& draft = field(*record, "aiDraft");
-            card.lines.append(
-                text(draft.is_null() ? field(*record, "performance") : draft, QStringLiteral("反馈草稿已保存")));
+            card.lines.append(text(draft.is_null() ? field(*record, "performance") : draft,
+                                   QStringLiteral("反馈草稿已保存")));
         }
         if (decisions.mayWriteFeedback) {
-            card.buttons.push_back({CardAction::editFeedback,
-                                    record ? QStringLiteral("查看/修改课后反馈") : QStringLiteral("填写课后反馈")});
+            card.buttons.push_back(
+                {CardAction::editFeedback,
+                 record ? QStringLiteral("查看/修改课后反馈") : QStringLiteral("填写课后反馈")});
             if (record && !sent)
-                card.buttons.push_back({CardAction::sendFeedback, QStringLiteral("确认发送到服务群")});
+                card.buttons.push_back(
+                    {CardAction::sendFeedback, QStringLiteral("确认发送到服务群")});
         }
         cards.push_back(std::move(card));
     }
@@ -192,8 +205,8 @@ std::vector<ClassroomCard> lessonCards(const SubjectPlanningSnapshot& snapshot, 
 
 std::variant<QString, AssignmentPayload> checkAssignment(const AssignmentDraft& draft)
 {
-    AssignmentPayload payload{draft.title.trimmed(), draft.description.trimmed(), draft.due.trimmed(), draft.files,
-                              draft.resourceIds};
+    AssignmentPayload payload{draft.title.trimmed(), draft.description.trimmed(),
+                              draft.due.trimmed(), draft.files, draft.resourceIds};
     if (payload.title.isEmpty())
         return QStringLiteral("请填写作业名称");
     if (payload.due.isEmpty())
@@ -201,7 +214,8 @@ std::variant<QString, AssignmentPayload> checkAssignment(const AssignmentDraft& 
     return payload;
 }
 
-std::variant<QString, SubmissionPayload> checkSubmission(const QString& text, const QList<PickedAttachment>& files)
+std::variant<QString, SubmissionPayload> checkSubmission(const QString& text,
+                                                         const QList<PickedAttachment>& files)
 {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty() && files.isEmpty())
@@ -218,10 +232,12 @@ std::vector<LibraryResource> libraryResources(const JsonObject& document)
 {
     const JsonValue& library = field(document, "resourceLibrary");
     std::vector<LibraryResource> resources;
-    for (const JsonObject* entry : maps(library.is_null() ? field(document, "resources") : library)) {
+    for (const JsonObject* entry :
+         maps(library.is_null() ? field(document, "resources") : library)) {
         const QString name = text(field(*entry, "name"));
         resources.push_back(
-            {text(field(*entry, "id")), name.isEmpty() ? text(field(*entry, "title"), QStringLiteral("未命名资料")) : name});
+            {text(field(*entry, "id")),
+             name.isEmpty() ? text(field(*entry, "title"), QStringLiteral("未命名资料")) : name});
     }
     return resources;
 }
@@ -264,7 +280,8 @@ JsonObject reviewBody(const QString& text)
     return body;
 }
 
-JsonObject feedbackDraftBody(const QString& planId, const QString& lessonId, const QHash<QString, QString>& fields)
+JsonObject feedbackDraftBody(const QString& planId, const QString& lessonId,
+                             const QHash<QString, QString>& fields)
 {
     JsonObject body;
     body["planId"] = fromQString(planId);

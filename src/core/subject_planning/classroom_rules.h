@@ -49,8 +49,8 @@ QString mimeFor(const QString& fileName);
 QString attachmentName(const JsonObject& attachment);
 
 // The first feedback record of that plan and lesson, or null.
-const JsonObject* lessonFeedbackRecord(const SubjectPlanningSnapshot& snapshot, const QString& planId,
-                                       const QString& lessonId);
+const JsonObject* lessonFeedbackRecord(const SubjectPlanningSnapshot& snapshot,
+                                       const QString& planId, const QString& lessonId);
 // Only the boolean true counts.
 bool isFeedbackSent(const JsonObject& record);
 
@@ -80,15 +80,17 @@ struct ClassroomCard
     QString title;
     QString chip;
     bool chipDone = false;  // "已发送", "已批改"
-    QStringList lines;      // the grey lines under the title
+    QStringList lines;  // the grey lines under the title
     QStringList attachmentChips;
     QString footer;  // under a divider ("老师批改：...")
     std::vector<CardButton> buttons;
     friend bool operator==(const ClassroomCard&, const ClassroomCard&) = default;
 };
 
-std::vector<ClassroomCard> assignmentCards(const SubjectPlanningPlan& plan, const ClassroomDecisions& decisions);
-std::vector<ClassroomCard> lessonCards(const SubjectPlanningSnapshot& snapshot, const SubjectPlanningPlan& plan,
+std::vector<ClassroomCard> assignmentCards(const SubjectPlanningPlan& plan,
+                                           const ClassroomDecisions& decisions);
+std::vector<ClassroomCard> lessonCards(const SubjectPlanningSnapshot& snapshot,
+                                       const SubjectPlanningPlan& plan,
                                        const ClassroomDecisions& decisions);
 
 // ---- dialog results ----
@@ -117,7 +119,8 @@ struct SubmissionPayload
     QString text;
     QList<PickedAttachment> files;
 };
-std::variant<QString, SubmissionPayload> checkSubmission(const QString& text, const QList<PickedAttachment>& files);
+std::variant<QString, SubmissionPayload> checkSubmission(const QString& text,
+                                                         const QList<PickedAttachment>& files);
 
 // "2025-03-07 20:00"
 QString dueText(const QDateTime& value);
@@ -138,7 +141,8 @@ JsonObject assignmentBody(const AssignmentPayload& payload, JsonArray files);
 JsonObject submissionBody(const QString& text, JsonArray files);
 JsonObject reviewBody(const QString& text);
 // "planId", "lessonId", then the seven fields (missing keys as "").
-JsonObject feedbackDraftBody(const QString& planId, const QString& lessonId, const QHash<QString, QString>& fields);
+JsonObject feedbackDraftBody(const QString& planId, const QString& lessonId,
+                             const QHash<QString, QString>& fields);
 JsonObject sendFeedbackBody(const JsonObject& record);
 
 // The ids as single encoded segments; nothing for an empty, "." or ".." id.

@@ -12,12 +12,14 @@ OperationsController::OperationsController(SubjectPlanningOperationsView view, Q
     connect(&m_writer, &PageWriter::notice, this, &OperationsController::notice);
 }
 
-void OperationsController::setInputs(WorkspaceDocument document, PostOp post, PutOp put, DeleteOp del,
-                                     RefreshOp refresh, UploadOp upload)
+void OperationsController::setInputs(WorkspaceDocument document, PostOp post, PutOp put,
+                                     DeleteOp del, RefreshOp refresh, UploadOp upload)
 {
-    m_writer.setOperations(
-        PageOperations{.post = std::move(post), .put = std::move(put), .del = std::move(del), .upload = std::move(upload)},
-        std::move(refresh));
+    m_writer.setOperations(PageOperations{.post = std::move(post),
+                                          .put = std::move(put),
+                                          .del = std::move(del),
+                                          .upload = std::move(upload)},
+                           std::move(refresh));
     if (document && document == m_snapshot.document())
         return;
     m_snapshot = SubjectPlanningSnapshot::fromBootstrap(std::move(document));
@@ -81,7 +83,8 @@ bool OperationsController::mayUpload()
     return false;
 }
 
-QCoro::Task<void> OperationsController::uploadResources(QList<PickedAttachment> files, ResourceBatchPayload payload)
+QCoro::Task<void> OperationsController::uploadResources(QList<PickedAttachment> files,
+                                                        ResourceBatchPayload payload)
 {
     if (files.isEmpty() || !m_writer.begin())
         co_return;
@@ -92,7 +95,8 @@ QCoro::Task<void> OperationsController::uploadResources(QList<PickedAttachment> 
     try {
         const QList<QByteArray> contents = readUploadFiles(sources);
         for (qsizetype i = 0; i < files.size(); ++i)
-            items.push_back(uploadItem(payload, files[i].name, dataUrl(resourceMime(files[i].name), contents[i])));
+            items.push_back(uploadItem(payload, files[i].name,
+                                       dataUrl(resourceMime(files[i].name), contents[i])));
     } catch (...) {
         m_writer.abandon(failureText(std::current_exception()));
         co_return;
@@ -101,8 +105,8 @@ QCoro::Task<void> OperationsController::uploadResources(QList<PickedAttachment> 
     body["items"] = std::move(items);
     const PageWriteRequest request{.path = QStringLiteral("/api/resources"),
                                    .body = std::move(body),
-                                   .success = QStringLiteral("已上传 ") + QString::number(files.size()) +
-                                              QStringLiteral(" 份资料"),
+                                   .success = QStringLiteral("已上传 ")
+                                       + QString::number(files.size()) + QStringLiteral(" 份资料"),
                                    .progress = &m_upload};
     QStringList names;
     for (const PickedAttachment& file : files)
@@ -159,8 +163,8 @@ QCoro::Task<void> OperationsController::addCategory(QString name)
     name = name.trimmed();
     if (name.isEmpty())
         co_return;
-    co_await run(PageWriteMethod::post, QStringLiteral("/api/resource-categories"), categoryBody(name),
-                 QStringLiteral("资料分类已新增"));
+    co_await run(PageWriteMethod::post, QStringLiteral("/api/resource-categories"),
+                 categoryBody(name), QStringLiteral("资料分类已新增"));
 }
 
 QCoro::Task<void> OperationsController::renameCategory(QString oldName, QString name)
@@ -173,7 +177,8 @@ QCoro::Task<void> OperationsController::renameCategory(QString oldName, QString 
         Q_EMIT notice(QString::fromUtf16(kInvalidCategoryText));
         co_return;
     }
-    co_await run(PageWriteMethod::put, *path, categoryBody(name), QStringLiteral("资料分类已重命名"));
+    co_await run(PageWriteMethod::put, *path, categoryBody(name),
+                 QStringLiteral("资料分类已重命名"));
 }
 
 QCoro::Task<void> OperationsController::deleteCategory(QString name)
@@ -187,9 +192,11 @@ QCoro::Task<void> OperationsController::deleteCategory(QString name)
     co_await run(PageWriteMethod::del, *path, noBody, QStringLiteral("资料分类已删除"));
 }
 
-QCoro::Task<void> OperationsController::run(PageWriteMethod method, QString path, JsonObject body, QString success)
+QCoro::Task<void> OperationsController::run(PageWriteMethod method, QString path, JsonObject body,
+                                            QString success)
 {
-    const PageWriteRequest request{.method = method, .path = path, .body = body, .success = success};
+    const PageWriteRequest request{
+        .method = method, .path = path, .body = body, .success = success};
     co_await m_writer.write(request);
 }
 

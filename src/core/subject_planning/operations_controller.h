@@ -25,8 +25,8 @@ public:
     explicit OperationsController(SubjectPlanningOperationsView view, QObject* parent = nullptr);
 
     // New inputs from the root; search, filter and busy are kept.
-    void setInputs(WorkspaceDocument document, PostOp post, PutOp put, DeleteOp del, RefreshOp refresh,
-                   UploadOp upload = {});
+    void setInputs(WorkspaceDocument document, PostOp post, PutOp put, DeleteOp del,
+                   RefreshOp refresh, UploadOp upload = {});
 
     SubjectPlanningOperationsView view() const { return m_view; }
     const SubjectPlanningSnapshot& snapshot() const { return m_snapshot; }

@@ -46,7 +46,8 @@ void appendUnique(QStringList& list, QSet<QString>& seen, const QString& name)
 QHash<QString, QString> subjectNames(const std::vector<const JsonObject*>& subjects)
 {
     QHash<QString, QString> names;
-    for (auto it = subjects.rbegin(); it != subjects.rend(); ++it)  // the first subject with an id wins
+    for (auto it = subjects.rbegin(); it != subjects.rend();
+         ++it)  // the first subject with an id wins
         names.insert(readText(field(**it, "id")), readText(field(**it, "name"), kNoSubject));
     return names;
 }
@@ -76,7 +77,8 @@ std::vector<const JsonObject*> libraryResourceMaps(const JsonObject& document)
     return readMaps(library.is_null() ? field(document, "resources") : library);
 }
 
-QStringList resourceCategories(const JsonObject& document, const std::vector<const JsonObject*>& resources)
+QStringList resourceCategories(const JsonObject& document,
+                               const std::vector<const JsonObject*>& resources)
 {
     QStringList categories;
     QSet<QString> seen;
@@ -89,8 +91,8 @@ QStringList resourceCategories(const JsonObject& document, const std::vector<con
             appendUnique(categories, seen, readText(field(*resource, "category")));
     }
     if (categories.isEmpty()) {
-        categories = {QStringLiteral("专题"), QStringLiteral("真题"), QStringLiteral("课件"), QStringLiteral("技巧"),
-                      QStringLiteral("套卷")};
+        categories = {QStringLiteral("专题"), QStringLiteral("真题"), QStringLiteral("课件"),
+                      QStringLiteral("技巧"), QStringLiteral("套卷")};
     }
     return categories;
 }
@@ -115,12 +117,15 @@ QString fileSizeText(const JsonValue& value)
     if (value.is_int64()) {
         size = value.as_int64();
     } else if (value.is_uint64()) {
-        size = value.as_uint64() > quint64(std::numeric_limits<qint64>::max()) ? std::numeric_limits<qint64>::max()
-                                                                                : qint64(value.as_uint64());
+        size = value.as_uint64() > quint64(std::numeric_limits<qint64>::max())
+            ? std::numeric_limits<qint64>::max()
+            : qint64(value.as_uint64());
     } else if (value.is_double()) {
         const double truncated = std::trunc(value.as_double());
         if (std::isfinite(truncated))
-            size = truncated >= 9.2e18 ? std::numeric_limits<qint64>::max() : truncated < 1 ? 0 : qint64(truncated);
+            size = truncated >= 9.2e18 ? std::numeric_limits<qint64>::max()
+                : truncated < 1        ? 0
+                                       : qint64(truncated);
     } else if (!value.is_null()) {
         size = parseWholeNumber(QStringView(textValue(value))).value_or(0);
     }
@@ -143,12 +148,15 @@ QString resourceMime(const QString& fileName)
         {QStringLiteral("gif"), QStringLiteral("image/gif")},
         {QStringLiteral("pdf"), QStringLiteral("application/pdf")},
         {QStringLiteral("doc"), QStringLiteral("application/msword")},
-        {QStringLiteral("docx"), QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document")},
+        {QStringLiteral("docx"),
+         QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document")},
         {QStringLiteral("ppt"), QStringLiteral("application/vnd.ms-powerpoint")},
         {QStringLiteral("pptx"),
-         QStringLiteral("application/vnd.openxmlformats-officedocument.presentationml.presentation")},
+         QStringLiteral(
+             "application/vnd.openxmlformats-officedocument.presentationml.presentation")},
         {QStringLiteral("xls"), QStringLiteral("application/vnd.ms-excel")},
-        {QStringLiteral("xlsx"), QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet")},
+        {QStringLiteral("xlsx"),
+         QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet")},
         {QStringLiteral("txt"), QStringLiteral("text/plain")},
     };
     const QString extension = fileName.mid(fileName.lastIndexOf(u'.') + 1).toLower();
@@ -169,7 +177,8 @@ std::vector<SubjectChoice> subjectChoices(const SubjectPlanningSnapshot& snapsho
     std::vector<SubjectChoice> choices;
     choices.reserve(snapshot.subjects().size());
     for (const JsonObject* subject : snapshot.subjects())
-        choices.push_back({readText(field(*subject, "id")), readText(field(*subject, "name"), QStringLiteral("未命名学科"))});
+        choices.push_back({readText(field(*subject, "id")),
+                           readText(field(*subject, "name"), QStringLiteral("未命名学科"))});
     return choices;
 }
 
@@ -186,25 +195,26 @@ std::vector<ResourceEntry> resourceEntries(const std::vector<const JsonObject*>&
         entry.subjectId = readText(field(*resource, "subjectId"));
         const QString title = readText(field(*resource, "title"));
         const QString category = readText(field(*resource, "category"));
-        entry.searchText =
-            (title + u' ' + category + u' ' + readText(field(*resource, "contentPreview"))).toLower();
+        entry.searchText
+            = (title + u' ' + category + u' ' + readText(field(*resource, "contentPreview")))
+                  .toLower();
         ResourceRow& row = entry.row;
         row.id = readText(field(*resource, "id"));
         row.title = title.isEmpty() ? QStringLiteral("未命名资料") : title;
         row.subtitle = subjectNameIn(names, entry.subjectId) + separator
-                       + (category.isEmpty() ? QStringLiteral("未分类") : category) + separator
-                       + readText(field(*resource, "updatedAt"), QStringLiteral("待更新"));
+            + (category.isEmpty() ? QStringLiteral("未分类") : category) + separator
+            + readText(field(*resource, "updatedAt"), QStringLiteral("待更新"));
         row.hasFile = !readText(field(*resource, "fileStorageName")).isEmpty();
         if (row.hasFile)
-            row.fileLine = withoutBidiControls(readText(field(*resource, "fileOriginalName"))) + separator
-                           + fileSizeText(field(*resource, "fileSize"));
+            row.fileLine = withoutBidiControls(readText(field(*resource, "fileOriginalName")))
+                + separator + fileSizeText(field(*resource, "fileSize"));
         entries.push_back(std::move(entry));
     }
     return entries;
 }
 
-std::vector<int> filterResources(const std::vector<ResourceEntry>& entries, const QString& subjectId,
-                                 const QString& query)
+std::vector<int> filterResources(const std::vector<ResourceEntry>& entries,
+                                 const QString& subjectId, const QString& query)
 {
     const QString needle = query.trimmed().toLower();
     std::vector<int> listed;
@@ -254,7 +264,8 @@ const std::vector<std::pair<QString, QString>>& resourceStatuses()
     return statuses;
 }
 
-JsonObject uploadItem(const ResourceBatchPayload& payload, const QString& fileName, const QString& fileDataUrl)
+JsonObject uploadItem(const ResourceBatchPayload& payload, const QString& fileName,
+                      const QString& fileDataUrl)
 {
     JsonObject item;
     item["subjectId"] = jsonText(payload.subjectId);
@@ -322,7 +333,8 @@ SupervisionCounts supervisionCounts(const SubjectPlanningSnapshot& snapshot)
 std::vector<AlertCard> alertCards(const SubjectPlanningSnapshot& snapshot)
 {
     QHash<QString, const SubjectPlanningPlan*> plans;
-    for (auto it = snapshot.plans().rbegin(); it != snapshot.plans().rend(); ++it)  // the first plan wins
+    for (auto it = snapshot.plans().rbegin(); it != snapshot.plans().rend();
+         ++it)  // the first plan wins
         plans.insert(it->id, &*it);
     const QHash<QString, QString> names = subjectNames(snapshot.subjects());
     const QString separator = QStringLiteral(" · ");
@@ -334,21 +346,24 @@ std::vector<AlertCard> alertCards(const SubjectPlanningSnapshot& snapshot)
         const SubjectPlanningPlan* plan = plans.value(readText(field(*item, "planId")), nullptr);
         AlertCard card;
         const QString id = readText(field(*item, "id"));
-        card.key = QStringLiteral("supervision-alert-") + (id.isEmpty() ? QString::number(position) : id);
+        card.key = QStringLiteral("supervision-alert-")
+            + (id.isEmpty() ? QString::number(position) : id);
         ++position;
         card.level = readText(field(*item, "level"), QStringLiteral("中"));
         card.high = card.level == QStringLiteral("高");
-        card.title = readText(field(*item, "studentName"), plan ? plan->studentName : QStringLiteral("学生")) + separator
-                     + readText(field(*item, "type"), QStringLiteral("服务预警"));
+        card.title = readText(field(*item, "studentName"),
+                              plan ? plan->studentName : QStringLiteral("学生"))
+            + separator + readText(field(*item, "type"), QStringLiteral("服务预警"));
         const JsonValue& subject = field(*item, "subjectId");
-        const QString subjectId = subject.is_null() ? (plan ? plan->subjectId : QString()) : readText(subject);
+        const QString subjectId
+            = subject.is_null() ? (plan ? plan->subjectId : QString()) : readText(subject);
         card.subtitle = subjectNameIn(names, subjectId) + separator
-                        + readText(field(*item, "reason"), QStringLiteral("需要跟进"));
+            + readText(field(*item, "reason"), QStringLiteral("需要跟进"));
         QString next = readText(field(*item, "nextAction"));
         if (next.isEmpty() && plan && plan->raw)
             next = readText(field(*plan->raw, "nextAction"));
         card.action = QStringLiteral("建议动作：")
-                      + (next.isEmpty() ? QStringLiteral("联系相关老师和学生核实进度") : next);
+            + (next.isEmpty() ? QStringLiteral("联系相关老师和学生核实进度") : next);
         cards.push_back(std::move(card));
     }
     return cards;

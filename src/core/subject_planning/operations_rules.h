@@ -24,7 +24,8 @@ std::vector<const JsonObject*> libraryResourceMaps(const JsonObject& document);
 
 // The category names: "resourceCategories", else the categories of the resources, else the five
 // defaults; without repeats, in their order. Never empty.
-QStringList resourceCategories(const JsonObject& document, const std::vector<const JsonObject*>& resources);
+QStringList resourceCategories(const JsonObject& document,
+                               const std::vector<const JsonObject*>& resources);
 QStringList resourceCategories(const JsonObject& document);
 
 // The "name" of the first subject with that id ("未指定学科" when none, or when it has no name).
@@ -52,7 +53,7 @@ std::vector<SubjectChoice> subjectChoices(const SubjectPlanningSnapshot& snapsho
 struct ResourceRow
 {
     QString id;
-    QString title;     // "未命名资料"
+    QString title;  // "未命名资料"
     QString subtitle;  // subject · category · updatedAt
     QString fileLine;  // file name · size, only with a stored file
     bool hasFile = false;
@@ -72,8 +73,8 @@ struct ResourceEntry
 std::vector<ResourceEntry> resourceEntries(const std::vector<const JsonObject*>& resources,
                                            const std::vector<const JsonObject*>& subjects);
 // The entries listed for a subject ("" all) and a query (trimmed and lower-cased here), in order.
-std::vector<int> filterResources(const std::vector<ResourceEntry>& entries, const QString& subjectId,
-                                 const QString& query);
+std::vector<int> filterResources(const std::vector<ResourceEntry>& entries,
+                                 const QString& subjectId, const QString& query);
 
 // What the batch dialog returns.
 struct ResourceBatchPayload
@@ -108,7 +109,8 @@ QStringList editCategories(const QStringList& categories, const QString& current
 const std::vector<std::pair<QString, QString>>& resourceStatuses();
 
 // One item of the batch upload.
-JsonObject uploadItem(const ResourceBatchPayload& payload, const QString& fileName, const QString& fileDataUrl);
+JsonObject uploadItem(const ResourceBatchPayload& payload, const QString& fileName,
+                      const QString& fileDataUrl);
 JsonObject editBody(const ResourceEditPayload& payload);
 JsonObject categoryBody(const QString& name);
 
@@ -122,7 +124,7 @@ std::optional<QString> categoryPath(const QString& name);
 struct SupervisionCounts
 {
     int all = 0;
-    int high = 0;      // level exactly "高"
+    int high = 0;  // level exactly "高"
     int students = 0;  // distinct non-empty plan ids
 };
 SupervisionCounts supervisionCounts(const SubjectPlanningSnapshot& snapshot);
@@ -130,12 +132,12 @@ SupervisionCounts supervisionCounts(const SubjectPlanningSnapshot& snapshot);
 // One alert card.
 struct AlertCard
 {
-    QString key;    // "supervision-alert-" + the item's id, else its position
+    QString key;  // "supervision-alert-" + the item's id, else its position
     QString level;  // "中" when missing
     bool high = false;
-    QString title;     // student · type
+    QString title;  // student · type
     QString subtitle;  // subject · reason
-    QString action;    // "建议动作：" + next action
+    QString action;  // "建议动作：" + next action
 
     friend bool operator==(const AlertCard&, const AlertCard&) = default;
 };

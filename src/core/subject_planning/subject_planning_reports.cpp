@@ -133,7 +133,8 @@ QString fixedStatusLabel(std::string_view status)
 QString financeStatusLabel(const QString& status)
 {
     const QByteArray utf8 = status.toUtf8();
-    const QString label = fixedStatusLabel(std::string_view(utf8.constData(), std::size_t(utf8.size())));
+    const QString label
+        = fixedStatusLabel(std::string_view(utf8.constData(), std::size_t(utf8.size())));
     return label.isNull() ? status : label;
 }
 
@@ -159,7 +160,9 @@ QString lessonRate(qint64 valid, qint64 lessons)
     const __int128 absDenominator = denominator < 0 ? -denominator : denominator;
     if (twice >= absDenominator)
         quotient += ((numerator < 0) != (denominator < 0)) ? -1 : 1;
-    const qint64 percent = quotient > kMax ? kMax : quotient < kMin ? kMin : static_cast<qint64>(quotient);
+    const qint64 percent = quotient > kMax ? kMax
+        : quotient < kMin                  ? kMin
+                                           : static_cast<qint64>(quotient);
     return QString::number(percent) + QLatin1Char('%');
 }
 
@@ -188,7 +191,8 @@ char32_t codePointAt(std::string_view text, std::size_t at, std::size_t* length)
         return ((lead & 0x0F) << 12) | ((byte(at + 1) & 0x3F) << 6) | (byte(at + 2) & 0x3F);
     }
     *length = 4;
-    return ((lead & 0x07) << 18) | ((byte(at + 1) & 0x3F) << 12) | ((byte(at + 2) & 0x3F) << 6) | (byte(at + 3) & 0x3F);
+    return ((lead & 0x07) << 18) | ((byte(at + 1) & 0x3F) << 12) | ((byte(at + 2) & 0x3F) << 6)
+        | (byte(at + 3) & 0x3F);
 }
 
 bool isContinuation(char byte)
@@ -230,7 +234,8 @@ int compareAsUtf16(std::string_view a, std::string_view b)
     std::size_t length = 0;
     const char32_t ca = codePointAt(a, i, &length);
     const char32_t cb = codePointAt(b, i, &length);
-    const auto firstUnit = [](char32_t c) { return c > 0xFFFF ? char32_t(0xD800 + ((c - 0x10000) >> 10)) : c; };
+    const auto firstUnit
+        = [](char32_t c) { return c > 0xFFFF ? char32_t(0xD800 + ((c - 0x10000) >> 10)) : c; };
     if (firstUnit(ca) != firstUnit(cb))
         return firstUnit(ca) < firstUnit(cb) ? -1 : 1;
     return ca < cb ? -1 : 1;  // one high surrogate: the low ones order as the code points do
@@ -286,7 +291,7 @@ private:
 // What every order of one plan shares.
 struct PlanInfo
 {
-    QString id;           // the plan's id as text
+    QString id;  // the plan's id as text
     QString studentName;  // as text; empty when none
 };
 
@@ -355,7 +360,8 @@ struct SortKey
     std::uint32_t position;  // in document order: equal times keep it
     bool plain;
 
-    SortKey(std::string_view time, std::uint32_t at) : high(0), low(0), text(time), position(at), plain(true)
+    SortKey(std::string_view time, std::uint32_t at)
+        : high(0), low(0), text(time), position(at), plain(true)
     {
         unsigned char bytes[16] = {};
         const std::size_t n = std::min<std::size_t>(time.size(), 16);
@@ -382,7 +388,8 @@ struct SortKey
 // The orders of all plans sorted by the "createdAt" text, greatest first; equal times keep the
 // document's order, so orders without a time come last in it. `plans` and `texts` hold what the
 // entries point to.
-std::vector<OrderRef> sortedOrders(const JsonObject& document, std::vector<PlanInfo>& plans, Utf8Texts& texts)
+std::vector<OrderRef> sortedOrders(const JsonObject& document, std::vector<PlanInfo>& plans,
+                                   Utf8Texts& texts)
 {
     const auto planObjects = maps(field(document, "plans"));
     plans.clear();
@@ -435,19 +442,22 @@ FinanceReport financeReport(const JsonObject& document)
     struct PlanLines
     {
         QString titleStart;  // "林晓 · "
-        QString ownerPart;   // " · 客户归属 王芳（招生顾问）", or empty
+        QString ownerPart;  // " · 客户归属 王芳（招生顾问）", or empty
     };
     std::vector<PlanLines> planLines;
     planLines.reserve(plans.size());
     for (const PlanInfo& plan : plans) {
         PlanLines lines;
-        lines.titleStart = (plan.studentName.isEmpty() ? QStringLiteral("未命名学生") : plan.studentName) + QStringLiteral(" · ");
+        lines.titleStart
+            = (plan.studentName.isEmpty() ? QStringLiteral("未命名学生") : plan.studentName)
+            + QStringLiteral(" · ");
         const auto handoff = handoffs.constFind(plan.id);
         if (handoff != handoffs.constEnd()) {
             const JsonObject& owner = map(field(**handoff, "owner"));
-            lines.ownerPart = QStringLiteral(" · 客户归属 ") + text(field(owner, "name"), QStringLiteral("待确认"))
-                              + QStringLiteral("（") + text(field(owner, "positionName"), QStringLiteral("岗位待确认"))
-                              + QStringLiteral("）");
+            lines.ownerPart = QStringLiteral(" · 客户归属 ")
+                + text(field(owner, "name"), QStringLiteral("待确认")) + QStringLiteral("（")
+                + text(field(owner, "positionName"), QStringLiteral("岗位待确认"))
+                + QStringLiteral("）");
         }
         planLines.push_back(std::move(lines));
     }
@@ -540,13 +550,14 @@ TeacherReport teacherReport(const JsonObject& document)
         TeacherReportRow row;
         row.initial = nameInitial(text(field(*entry, "teacherName"), QStringLiteral("师")));
         row.name = text(field(*entry, "teacherName"), QStringLiteral("未分配老师"));
-        row.counts = count(reportInteger(field(*entry, "studentCount"))) + QStringLiteral(" 名学生 · 规划 ")
-                     + count(reportInteger(field(*entry, "planningCount"))) + QStringLiteral(" · 伴学 ")
-                     + count(reportInteger(field(*entry, "companionCount")));
-        row.period = text(field(*entry, "weekLabel"), QStringLiteral("本周")) + QStringLiteral(" · ")
-                     + text(field(*entry, "monthLabel"));
+        row.counts = count(reportInteger(field(*entry, "studentCount")))
+            + QStringLiteral(" 名学生 · 规划 ")
+            + count(reportInteger(field(*entry, "planningCount"))) + QStringLiteral(" · 伴学 ")
+            + count(reportInteger(field(*entry, "companionCount")));
+        row.period = text(field(*entry, "weekLabel"), QStringLiteral("本周"))
+            + QStringLiteral(" · ") + text(field(*entry, "monthLabel"));
         row.rate = count(valid) + QLatin1Char('/') + count(lessons) + QStringLiteral(" 有效 · ")
-                   + count(reportInteger(field(*entry, "serviceRate"))) + QLatin1Char('%');
+            + count(reportInteger(field(*entry, "serviceRate"))) + QLatin1Char('%');
         row.progress = lessons == 0 ? 0.0 : std::clamp(double(valid) / double(lessons), 0.0, 1.0);
         const qint64 unsent = reportInteger(field(*entry, "unsentFeedbackCount"));
         if (unsent > 0)
@@ -557,7 +568,8 @@ TeacherReport teacherReport(const JsonObject& document)
         {QStringLiteral("教师"), count(qint64(entries.size())), QStringLiteral("本期有上课记录")},
         {QStringLiteral("课次"), count(lessonsTotal), QStringLiteral("服务器汇总")},
         {QStringLiteral("有效课次"), count(validTotal), QStringLiteral("反馈已发送")},
-        {QStringLiteral("有效率"), lessonRate(validTotal, lessonsTotal), QStringLiteral("有效课次 / 总课次")},
+        {QStringLiteral("有效率"), lessonRate(validTotal, lessonsTotal),
+         QStringLiteral("有效课次 / 总课次")},
     };
     return report;
 }

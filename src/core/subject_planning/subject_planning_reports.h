@@ -41,11 +41,11 @@ struct TeacherReportRow
 {
     QString initial;
     QString name;
-    QString counts;   // "3 名学生 · 规划 1 · 伴学 2"
-    QString period;   // "本周 · 五月"
-    QString rate;     // "7/10 有效 · 70%"
+    QString counts;  // "3 名学生 · 规划 1 · 伴学 2"
+    QString period;  // "本周 · 五月"
+    QString rate;  // "7/10 有效 · 70%"
     double progress = 0;  // valid / lessons, 0 without lessons
-    QString unsent;   // "2 条反馈待发送", empty when none
+    QString unsent;  // "2 条反馈待发送", empty when none
 
     friend bool operator==(const TeacherReportRow&, const TeacherReportRow&) = default;
 };

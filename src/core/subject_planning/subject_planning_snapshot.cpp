@@ -20,7 +20,8 @@ namespace {
 // trimmed as a QString. Chinese characters lead with E4 to E9 and need no trimming.
 bool mayNeedTrimming(boost::json::string_view text)
 {
-    const auto spaceLead = [](unsigned char byte) { return byte == 0xC2 || (byte >= 0xE1 && byte <= 0xE3); };
+    const auto spaceLead
+        = [](unsigned char byte) { return byte == 0xC2 || (byte >= 0xE1 && byte <= 0xE3); };
     const auto first = static_cast<unsigned char>(text.front());
     if (first <= 0x20 || spaceLead(first))
         return true;
@@ -111,7 +112,8 @@ using namespace subject_planning;
 
 // The first of `keys` whose value is present and not null, trimmed; `fallback` when that value
 // is blank or no key has one. A blank first value does not fall through to a later key.
-QString firstPresent(const JsonObject& map, std::initializer_list<std::string_view> keys, const QString& fallback)
+QString firstPresent(const JsonObject& map, std::initializer_list<std::string_view> keys,
+                     const QString& fallback)
 {
     for (const std::string_view key : keys) {
         const JsonValue& value = field(map, key);
@@ -138,13 +140,15 @@ bool isTeacher(const JsonObject& user, const std::unordered_set<std::string>& kn
     if (knownTeacherIds.contains(text(field(user, "id")).toStdString()))
         return true;
     const JsonValue& permissions = field(user, "permissions");
-    const QStringList codes = strings(permissions.is_null() ? field(user, "permissionCodes") : permissions);
-    if (containsAny(codes, {QLatin1String("classroom.teach"), QLatin1String("lesson.teach"),
-                            QLatin1String("schedule.receive"), QLatin1String("feedback.create")}))
+    const QStringList codes
+        = strings(permissions.is_null() ? field(user, "permissionCodes") : permissions);
+    if (containsAny(codes,
+                    {QLatin1String("classroom.teach"), QLatin1String("lesson.teach"),
+                     QLatin1String("schedule.receive"), QLatin1String("feedback.create")}))
         return true;
     return containsAny(strings(field(user, "moduleIds")),
-                       {QLatin1String("trial-class"), QLatin1String("schedule"), QLatin1String("classroom"),
-                        QLatin1String("feedback")});
+                       {QLatin1String("trial-class"), QLatin1String("schedule"),
+                        QLatin1String("classroom"), QLatin1String("feedback")});
 }
 
 int countByPlan(const std::vector<const JsonObject*>& entries, const QString& planId)
@@ -167,9 +171,12 @@ SubjectLesson SubjectLesson::fromJson(const JsonObject& map)
     lesson.subjectName = text(field(map, "subjectName"), QStringLiteral("未指定学科"));
     lesson.teacherId = text(field(map, "teacherId"));
     lesson.teacherName = text(field(map, "teacherName"), QStringLiteral("待分配老师"));
-    lesson.courseType = firstPresent(map, {"courseType", "lessonType", "type"}, QStringLiteral("课程"));
-    lesson.startsAt = firstPresent(map, {"startsAt", "fixedClassTime", "time"}, QStringLiteral("待排课"));
-    lesson.status = firstPresent(map, {"status", "roomStatus", "attendanceStatus"}, QStringLiteral("待上课"));
+    lesson.courseType
+        = firstPresent(map, {"courseType", "lessonType", "type"}, QStringLiteral("课程"));
+    lesson.startsAt
+        = firstPresent(map, {"startsAt", "fixedClassTime", "time"}, QStringLiteral("待排课"));
+    lesson.status
+        = firstPresent(map, {"status", "roomStatus", "attendanceStatus"}, QStringLiteral("待上课"));
     return lesson;
 }
 
@@ -236,8 +243,10 @@ SubjectPlanningPlan SubjectPlanningPlan::fromJson(const JsonObject& map)
     plan.id = text(field(map, "id"));
     plan.studentName = text(field(map, "studentName"), QStringLiteral("未命名学生"));
     const JsonValue& grade = field(map, "grade");
-    plan.grade = text(grade.is_null() ? field(subject_planning::map(field(map, "studentProfile")), "grade") : grade,
-                      QStringLiteral("待设置"));
+    plan.grade
+        = text(grade.is_null() ? field(subject_planning::map(field(map, "studentProfile")), "grade")
+                               : grade,
+               QStringLiteral("待设置"));
     plan.status = text(field(map, "status"), QStringLiteral("进行中"));
     plan.profileStatus = text(field(map, "profileStatus"), QStringLiteral("trial"));
     plan.subjectId = text(field(map, "subjectId"));
@@ -261,20 +270,23 @@ std::vector<SubjectPaymentOrder> SubjectPlanningPlan::paymentOrders() const
 
 bool SubjectPlanningPlan::hasOrder(const QString& id) const
 {
-    return std::any_of(orderMaps.begin(), orderMaps.end(),
-                       [&id](const JsonObject* order) { return SubjectPaymentOrder::fromJson(*order).id == id; });
+    return std::any_of(orderMaps.begin(), orderMaps.end(), [&id](const JsonObject* order) {
+        return SubjectPaymentOrder::fromJson(*order).id == id;
+    });
 }
 
 bool SubjectPlanningPlan::hasLesson(const QString& id) const
 {
-    return std::any_of(lessonMaps.begin(), lessonMaps.end(),
-                       [&id](const JsonObject* lesson) { return SubjectLesson::fromJson(*lesson).id == id; });
+    return std::any_of(lessonMaps.begin(), lessonMaps.end(), [&id](const JsonObject* lesson) {
+        return SubjectLesson::fromJson(*lesson).id == id;
+    });
 }
 
 bool SubjectPlanningPlan::hasAssignment(const QString& id) const
 {
-    return std::any_of(assignments.begin(), assignments.end(),
-                       [&id](const JsonObject* assignment) { return text(field(*assignment, "id")) == id; });
+    return std::any_of(assignments.begin(), assignments.end(), [&id](const JsonObject* assignment) {
+        return text(field(*assignment, "id")) == id;
+    });
 }
 
 std::vector<SubjectLesson> SubjectPlanningPlan::upcomingLessons() const
@@ -340,8 +352,9 @@ SubjectPlanningSnapshot SubjectPlanningSnapshot::fromBootstrap(WorkspaceDocument
     snapshot.m_riskItems = maps(field(bootstrap, "riskItems"));
 
     const JsonValue& available = field(bootstrap, "availableModules");
-    snapshot.m_enabledModules =
-        strings(available.is_null() ? field(map(field(bootstrap, "tenantSettings")), "enabledModules") : available);
+    snapshot.m_enabledModules = strings(
+        available.is_null() ? field(map(field(bootstrap, "tenantSettings")), "enabledModules")
+                            : available);
     return snapshot;
 }
 

@@ -18,14 +18,14 @@ namespace taliro {
 // One entry of a plan's "upcomingLessons".
 struct SubjectLesson
 {
-    QString id;           // "id", "lessonId", "scheduleId"
+    QString id;  // "id", "lessonId", "scheduleId"
     QString subjectId;
     QString subjectName;  // "未指定学科"
     QString teacherId;
     QString teacherName;  // "待分配老师"
-    QString courseType;   // "courseType", "lessonType", "type"; "课程"
-    QString startsAt;     // "startsAt", "fixedClassTime", "time"; "待排课"
-    QString status;       // "status", "roomStatus", "attendanceStatus"; "待上课"
+    QString courseType;  // "courseType", "lessonType", "type"; "课程"
+    QString startsAt;  // "startsAt", "fixedClassTime", "time"; "待排课"
+    QString status;  // "status", "roomStatus", "attendanceStatus"; "待上课"
 
     static SubjectLesson fromJson(const JsonObject& map);
     // The status says the lesson has taken place ("已完成", "已结束", "已上课", "已消课" anywhere).
@@ -40,7 +40,7 @@ struct SubjectPaymentOrder
     QString id;
     QString subjectName;  // "未指定学科"
     QString paymentMethodName;
-    QString status;       // "finance_pending" when missing
+    QString status;  // "finance_pending" when missing
     qint64 lessonCount = 0;  // whole numbers only: 15.0 reads 0
     // An integer or a real as parsed (880 and 880.0 print differently); the integer 0 by default.
     JsonValue amount = JsonValue(std::int64_t(0));
@@ -57,9 +57,9 @@ struct SubjectPlanningPlan
 {
     const JsonObject* raw = nullptr;  // the plan map itself, inside the snapshot's document
     QString id;
-    QString studentName;    // "未命名学生"
-    QString grade;          // "grade", else "studentProfile"."grade" when "grade" is missing; "待设置"
-    QString status;         // "进行中"
+    QString studentName;  // "未命名学生"
+    QString grade;  // "grade", else "studentProfile"."grade" when "grade" is missing; "待设置"
+    QString status;  // "进行中"
     QString profileStatus;  // "trial"
     QString subjectId;
     // The maps of "payment"."orders" and of "upcomingLessons"; read as records on demand (only

@@ -14,11 +14,13 @@ WorkbenchController::WorkbenchController(SubjectPlanningView view, QObject* pare
     connect(&m_writer, &PageWriter::notice, this, &WorkbenchController::notice);
 }
 
-void WorkbenchController::setInputs(WorkspaceDocument document, PostOp post, PutOp put, RefreshOp refresh,
-                                    std::optional<QString> focusedPlanId, UploadOp upload)
+void WorkbenchController::setInputs(WorkspaceDocument document, PostOp post, PutOp put,
+                                    RefreshOp refresh, std::optional<QString> focusedPlanId,
+                                    UploadOp upload)
 {
-    m_writer.setOperations(PageOperations{.post = std::move(post), .put = std::move(put), .upload = std::move(upload)},
-                           std::move(refresh));
+    m_writer.setOperations(
+        PageOperations{.post = std::move(post), .put = std::move(put), .upload = std::move(upload)},
+        std::move(refresh));
 
     const std::optional<QString> previousSelection = m_selectedPlanId;
     if (!m_started) {
@@ -64,7 +66,8 @@ qint64 WorkbenchController::nowMicroseconds() const
     return m_clock ? m_clock() : systemNow();
 }
 
-std::optional<QString> WorkbenchController::paymentOrdersTarget(const QString& planId, const QString& prefix)
+std::optional<QString> WorkbenchController::paymentOrdersTarget(const QString& planId,
+                                                                const QString& prefix)
 {
     const auto path = paymentOrdersPath(planId);
     if (!path) {
@@ -86,7 +89,8 @@ bool WorkbenchController::stillListed(const QString& planId, const QString& id, 
     return false;
 }
 
-QCoro::Task<void> WorkbenchController::submitPaymentBatch(QString planId, PaymentBatchPayload payload)
+QCoro::Task<void> WorkbenchController::submitPaymentBatch(QString planId,
+                                                          PaymentBatchPayload payload)
 {
     const QString prefix = QStringLiteral("提交失败：");
     const auto path = paymentOrdersTarget(planId, prefix);
@@ -101,10 +105,13 @@ QCoro::Task<void> WorkbenchController::submitPaymentBatch(QString planId, Paymen
         co_return;
     }
     const JsonObject body = paymentBatchBody(payload, fileDataUrl);
-    const QString success = QStringLiteral("已一次提交 ") + QString::number(payload.subjects.size()) +
-                            QStringLiteral(" 个学科，等待财务确认");
-    const PageWriteRequest request{
-        .path = *path, .body = body, .success = success, .failurePrefix = prefix, .progress = &m_upload};
+    const QString success = QStringLiteral("已一次提交 ") + QString::number(payload.subjects.size())
+        + QStringLiteral(" 个学科，等待财务确认");
+    const PageWriteRequest request{.path = *path,
+                                   .body = body,
+                                   .success = success,
+                                   .failurePrefix = prefix,
+                                   .progress = &m_upload};
     m_upload.start(QStringList{payload.proofName});
     co_await m_writer.write(request);
 }
@@ -116,12 +123,15 @@ QCoro::Task<void> WorkbenchController::confirmFinance(QString planId, QString or
     if (!path || !stillListed(planId, orderId, true))
         co_return;
     const JsonObject body = financeBody(orderId);
-    const PageWriteRequest request{
-        .path = *path, .body = body, .success = QStringLiteral("财务已确认，订单已转给大管家排课"), .failurePrefix = prefix};
+    const PageWriteRequest request{.path = *path,
+                                   .body = body,
+                                   .success = QStringLiteral("财务已确认，订单已转给大管家排课"),
+                                   .failurePrefix = prefix};
     co_await m_writer.write(request);
 }
 
-QCoro::Task<void> WorkbenchController::scheduleOrder(QString planId, QString orderId, QString subjectName,
+QCoro::Task<void> WorkbenchController::scheduleOrder(QString planId, QString orderId,
+                                                     QString subjectName,
                                                      OrderSchedulePayload payload)
 {
     const QString prefix = QStringLiteral("排课失败：");
@@ -131,13 +141,15 @@ QCoro::Task<void> WorkbenchController::scheduleOrder(QString planId, QString ord
     const JsonObject body = orderScheduleBody(orderId, payload);
     const PageWriteRequest request{.path = *path,
                                    .body = body,
-                                   .success = subjectName + QStringLiteral("已排课，老师将通过实时通知收到安排"),
+                                   .success = subjectName
+                                       + QStringLiteral("已排课，老师将通过实时通知收到安排"),
                                    .failurePrefix = prefix};
     co_await m_writer.write(request);
 }
 
-QCoro::Task<void> WorkbenchController::rescheduleLesson(QString planId, SubjectLesson lesson, QString teacherId,
-                                                        QString time, bool removePreviousTeacher)
+QCoro::Task<void> WorkbenchController::rescheduleLesson(QString planId, SubjectLesson lesson,
+                                                        QString teacherId, QString time,
+                                                        bool removePreviousTeacher)
 {
     if (teacherId.isEmpty() || time.trimmed().isEmpty()) {
         Q_EMIT notice(QStringLiteral("请选择老师和上课时间"));
@@ -152,11 +164,13 @@ QCoro::Task<void> WorkbenchController::rescheduleLesson(QString planId, SubjectL
     }
     if (m_writer.isBusy() || !stillListed(planId, lesson.id, false))
         co_return;
-    const JsonObject body = lessonScheduleBody(*plan, lesson, teacherId, time, removePreviousTeacher);
+    const JsonObject body
+        = lessonScheduleBody(*plan, lesson, teacherId, time, removePreviousTeacher);
     const PageWriteRequest request{.method = PageWriteMethod::put,
                                    .path = *path,
                                    .body = body,
-                                   .success = QStringLiteral("排课已保存，相关端将通过实时事件同步"),
+                                   .success
+                                   = QStringLiteral("排课已保存，相关端将通过实时事件同步"),
                                    .failurePrefix = prefix};
     co_await m_writer.write(request);
 }

@@ -25,7 +25,6 @@ class WorkbenchController : public QObject
 {
     Q_OBJECT
 public:
-
     explicit WorkbenchController(SubjectPlanningView view, QObject* parent = nullptr);
 
     // New inputs from the root. The focused id is taken at the first call, later only when it is
@@ -53,8 +52,8 @@ public:
     QCoro::Task<void> scheduleOrder(QString planId, QString orderId, QString subjectName,
                                     OrderSchedulePayload payload);
     // Sends nothing and raises "请选择老师和上课时间" when the teacher or the time is blank.
-    QCoro::Task<void> rescheduleLesson(QString planId, SubjectLesson lesson, QString teacherId, QString time,
-                                       bool removePreviousTeacher);
+    QCoro::Task<void> rescheduleLesson(QString planId, SubjectLesson lesson, QString teacherId,
+                                       QString time, bool removePreviousTeacher);
 
     qint64 nowMicroseconds() const;
 

@@ -11,7 +11,8 @@ namespace taliro::subject_planning {
 namespace {
 
 // The text form of the first key present and not null; `fallback` when none is.
-QString formOfFirst(const JsonObject& map, std::initializer_list<std::string_view> keys, const QString& fallback)
+QString formOfFirst(const JsonObject& map, std::initializer_list<std::string_view> keys,
+                    const QString& fallback)
 {
     for (const std::string_view key : keys) {
         const JsonValue& value = field(map, key);
@@ -86,9 +87,9 @@ QString viewTitle(SubjectPlanningView view)
 
 QString headerCounts(const SubjectPlanningSnapshot& snapshot)
 {
-    return QString::number(snapshot.plans().size()) + QStringLiteral(" 名学生 · ") +
-           QString::number(snapshot.pendingLessons()) + QStringLiteral(" 节待交付 · ") +
-           QString::number(snapshot.pendingPayments()) + QStringLiteral(" 笔待流转");
+    return QString::number(snapshot.plans().size()) + QStringLiteral(" 名学生 · ")
+        + QString::number(snapshot.pendingLessons()) + QStringLiteral(" 节待交付 · ")
+        + QString::number(snapshot.pendingPayments()) + QStringLiteral(" 笔待流转");
 }
 
 QString studentLine(const SubjectPlanningPlan& plan)
@@ -98,8 +99,9 @@ QString studentLine(const SubjectPlanningPlan& plan)
 
 QString planCardSubtitle(const SubjectPlanningPlan& plan)
 {
-    return studentLine(plan) + u'\n' + QString::number(plan.lessonMaps.size()) + QStringLiteral(" 节课 · ") +
-           QString::number(plan.orderMaps.size()) + QStringLiteral(" 笔收费");
+    return studentLine(plan) + u'\n' + QString::number(plan.lessonMaps.size())
+        + QStringLiteral(" 节课 · ") + QString::number(plan.orderMaps.size())
+        + QStringLiteral(" 笔收费");
 }
 
 QString avatarText(const QString& studentName)
@@ -130,15 +132,16 @@ qint64 serviceMetric(const SubjectPlanningPlan& plan, const char* key)
 
 StageLine stageLine(const JsonObject& stage)
 {
-    return StageLine{formOfFirst(stage, {"name"}, QStringLiteral("未命名阶段")), formOfFirst(stage, {"goal"}, {}),
-                     integer(field(stage, "progress"))};
+    return StageLine{formOfFirst(stage, {"name"}, QStringLiteral("未命名阶段")),
+                     formOfFirst(stage, {"goal"}, {}), integer(field(stage, "progress"))};
 }
 
 FeedbackLine feedbackLine(const JsonObject& feedback)
 {
     FeedbackLine line;
-    line.title = formOfFirst(feedback, {"subjectName", "lessonType"}, QStringLiteral("课程反馈")) +
-                 QStringLiteral(" · 第") + formOfFirst(feedback, {"lessonNo"}, QStringLiteral("-")) + u'次';
+    line.title = formOfFirst(feedback, {"subjectName", "lessonType"}, QStringLiteral("课程反馈"))
+        + QStringLiteral(" · 第") + formOfFirst(feedback, {"lessonNo"}, QStringLiteral("-"))
+        + u'次';
     line.subtitle = formOfFirst(feedback, {"content", "aiDraft", "summary"}, {});
     return line;
 }
@@ -165,10 +168,11 @@ std::vector<const JsonObject*> activePaymentMethods(const JsonObject& document)
 
 PaymentMethodCard paymentMethodCard(const JsonObject& method)
 {
-    return PaymentMethodCard{formOfFirst(method, {"name"}, QStringLiteral("企业收款码")),
-                             formOfFirst(method, {"merchantLabel"}, {}),
-                             formOfFirst(method, {"instructions"}, QStringLiteral("付款后请上传凭证")),
-                             formOfFirst(method, {"imagePath"}, {})};
+    return PaymentMethodCard{
+        formOfFirst(method, {"name"}, QStringLiteral("企业收款码")),
+        formOfFirst(method, {"merchantLabel"}, {}),
+        formOfFirst(method, {"instructions"}, QStringLiteral("付款后请上传凭证")),
+        formOfFirst(method, {"imagePath"}, {})};
 }
 
 QString orderStatusLabel(const QString& status)
@@ -193,12 +197,14 @@ OrderAction orderAction(const QString& status)
 
 QString orderTitle(const SubjectPaymentOrder& order)
 {
-    return order.subjectName + QStringLiteral(" · ") + QString::number(order.lessonCount) + QStringLiteral(" 课时");
+    return order.subjectName + QStringLiteral(" · ") + QString::number(order.lessonCount)
+        + QStringLiteral(" 课时");
 }
 
 QString orderSubtitle(const SubjectPaymentOrder& order)
 {
-    QString text = u'¥' + order.amountText() + QStringLiteral(" · ") + orderStatusLabel(order.status);
+    QString text
+        = u'¥' + order.amountText() + QStringLiteral(" · ") + orderStatusLabel(order.status);
     if (!order.paymentMethodName.isEmpty())
         text += QStringLiteral(" · ") + order.paymentMethodName;
     return text;
@@ -211,7 +217,8 @@ QString lessonTitle(const SubjectLesson& lesson)
 
 QString lessonSubtitle(const SubjectLesson& lesson)
 {
-    return lesson.teacherName + QStringLiteral(" · ") + lesson.startsAt + QStringLiteral(" · ") + lesson.status;
+    return lesson.teacherName + QStringLiteral(" · ") + lesson.startsAt + QStringLiteral(" · ")
+        + lesson.status;
 }
 
 QString userName(const JsonObject& user)
@@ -266,15 +273,18 @@ std::optional<JsonValue> parseAmount(const QString& text)
 }
 
 std::variant<QString, PaymentBatchPayload> checkPaymentBatch(const PaymentBatchDraft& draft,
-                                                             bool hasActivePaymentMethod, qint64 nowMicroseconds)
+                                                             bool hasActivePaymentMethod,
+                                                             qint64 nowMicroseconds)
 {
     std::vector<PaymentSubject> subjects;
     std::vector<bool> amountValid;
     for (const PaymentRowDraft& row : draft.rows) {
         const auto amount = parseAmount(row.amount);
-        subjects.push_back(PaymentSubject{row.subjectId, parseLessonCount(row.lessonCount.trimmed()),
+        subjects.push_back(PaymentSubject{row.subjectId,
+                                          parseLessonCount(row.lessonCount.trimmed()),
                                           amount.value_or(JsonValue(std::int64_t(-1)))});
-        amountValid.push_back(amount && !(amount->is_int64() ? amount->get_int64() < 0 : amount->get_double() < 0));
+        amountValid.push_back(
+            amount && !(amount->is_int64() ? amount->get_int64() < 0 : amount->get_double() < 0));
     }
     for (const PaymentSubject& subject : subjects) {
         if (subject.subjectId.isEmpty())
@@ -328,7 +338,8 @@ std::variant<QString, OrderSchedulePayload> checkOrderSchedule(const OrderSchedu
     const QString time = draft.time.trimmed();
     if (time.isEmpty())
         return QStringLiteral("请选择首次上课时间");
-    return OrderSchedulePayload{draft.teacherId, draft.splitPlanningCompanion ? draft.plannerTeacherId : QString(),
+    return OrderSchedulePayload{draft.teacherId,
+                                draft.splitPlanningCompanion ? draft.plannerTeacherId : QString(),
                                 time, draft.splitPlanningCompanion, draft.note.trimmed()};
 }
 
@@ -375,8 +386,9 @@ JsonObject orderScheduleBody(const QString& orderId, const OrderSchedulePayload&
     return body;
 }
 
-JsonObject lessonScheduleBody(const SubjectPlanningPlan& plan, const SubjectLesson& lesson, const QString& teacherId,
-                              const QString& time, bool removePreviousTeacher)
+JsonObject lessonScheduleBody(const SubjectPlanningPlan& plan, const SubjectLesson& lesson,
+                              const QString& teacherId, const QString& time,
+                              bool removePreviousTeacher)
 {
     JsonObject scheduleInfo = map(field(*plan.raw, "scheduleInfo"));
     scheduleInfo["fixedClassTime"] = jsonText(time.trimmed());

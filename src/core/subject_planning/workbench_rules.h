@@ -42,14 +42,14 @@ QString nextActionText(const SubjectPlanningPlan& plan);
 qint64 serviceMetric(const SubjectPlanningPlan& plan, const char* key);
 struct StageLine
 {
-    QString title;     // "name", else "未命名阶段"
+    QString title;  // "name", else "未命名阶段"
     QString subtitle;  // "goal", else empty
     qint64 progress = 0;
 };
 StageLine stageLine(const JsonObject& stage);
 struct FeedbackLine
 {
-    QString title;     // subjectName / lessonType / "课程反馈" + " · 第" + lessonNo or "-" + "次"
+    QString title;  // subjectName / lessonType / "课程反馈" + " · 第" + lessonNo or "-" + "次"
     QString subtitle;  // content / aiDraft / summary
 };
 FeedbackLine feedbackLine(const JsonObject& feedback);
@@ -62,10 +62,10 @@ std::vector<const JsonObject*> paymentMethods(const JsonObject& document);
 std::vector<const JsonObject*> activePaymentMethods(const JsonObject& document);
 struct PaymentMethodCard
 {
-    QString name;          // "企业收款码" when missing
+    QString name;  // "企业收款码" when missing
     QString merchantLabel;
     QString instructions;  // "付款后请上传凭证" when missing
-    QString imagePath;     // text form, may be empty
+    QString imagePath;  // text form, may be empty
 };
 PaymentMethodCard paymentMethodCard(const JsonObject& method);
 
@@ -137,7 +137,8 @@ std::optional<JsonValue> parseAmount(const QString& text);
 
 // The first failing check's message, or the payload ("requestId" "app_" + `nowMicroseconds`).
 std::variant<QString, PaymentBatchPayload> checkPaymentBatch(const PaymentBatchDraft& draft,
-                                                             bool hasActivePaymentMethod, qint64 nowMicroseconds);
+                                                             bool hasActivePaymentMethod,
+                                                             qint64 nowMicroseconds);
 
 // "image/png", "image/webp", "application/pdf" by suffix (any case); everything else "image/jpeg".
 QString paymentMime(const QString& fileName);
@@ -167,8 +168,9 @@ std::variant<QString, OrderSchedulePayload> checkOrderSchedule(const OrderSchedu
 JsonObject paymentBatchBody(const PaymentBatchPayload& payload, const QString& fileDataUrl);
 JsonObject financeBody(const QString& orderId);
 JsonObject orderScheduleBody(const QString& orderId, const OrderSchedulePayload& payload);
-JsonObject lessonScheduleBody(const SubjectPlanningPlan& plan, const SubjectLesson& lesson, const QString& teacherId,
-                              const QString& time, bool removePreviousTeacher);
+JsonObject lessonScheduleBody(const SubjectPlanningPlan& plan, const SubjectLesson& lesson,
+                              const QString& teacherId, const QString& time,
+                              bool removePreviousTeacher);
 
 // "/api/payment-orders/<id>" and "/api/plans/<id>", the id as one encoded segment; nothing for an
 // empty, "." or ".." id.

@@ -7,9 +7,10 @@ namespace {
 // The UTF-16 length of the character that starts at `index`.
 qsizetype unitsAt(QStringView text, qsizetype index)
 {
-    return text[index].isHighSurrogate() && index + 1 < text.size() && text[index + 1].isLowSurrogate()
-               ? 2
-               : 1;
+    return text[index].isHighSurrogate() && index + 1 < text.size()
+            && text[index + 1].isLowSurrogate()
+        ? 2
+        : 1;
 }
 
 }  // namespace

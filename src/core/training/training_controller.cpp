@@ -10,9 +10,11 @@ TrainingController::TrainingController(QObject* parent) : QObject(parent)
     connect(&m_writer, &PageWriter::notice, this, &TrainingController::notice);
 }
 
-void TrainingController::setInputs(WorkspaceDocument document, PostOp post, PutOp put, RefreshOp refresh)
+void TrainingController::setInputs(WorkspaceDocument document, PostOp post, PutOp put,
+                                   RefreshOp refresh)
 {
-    m_writer.setOperations(PageOperations{.post = std::move(post), .put = std::move(put)}, std::move(refresh));
+    m_writer.setOperations(PageOperations{.post = std::move(post), .put = std::move(put)},
+                           std::move(refresh));
     if (document && document == m_document)
         return;
     m_document = std::move(document);
@@ -28,7 +30,8 @@ void TrainingController::setInputs(WorkspaceDocument document, PostOp post, PutO
 const JsonObject* TrainingController::record(const QString& id) const
 {
     const auto found = std::find(m_recordIds.begin(), m_recordIds.end(), id);
-    return found == m_recordIds.end() ? nullptr : m_view.records[size_t(found - m_recordIds.begin())];
+    return found == m_recordIds.end() ? nullptr
+                                      : m_view.records[size_t(found - m_recordIds.begin())];
 }
 
 QCoro::Task<void> TrainingController::create(QString userId, QString subjectId)
@@ -39,7 +42,8 @@ QCoro::Task<void> TrainingController::create(QString userId, QString subjectId)
     co_await m_writer.write(request);
 }
 
-QCoro::Task<void> TrainingController::update(QString recordId, std::vector<std::pair<QString, QString>> values,
+QCoro::Task<void> TrainingController::update(QString recordId,
+                                             std::vector<std::pair<QString, QString>> values,
                                              qint64 hours)
 {
     // The dialog may have been open while a refresh removed the record.

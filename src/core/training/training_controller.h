@@ -33,7 +33,8 @@ public:
     QCoro::Task<void> create(QString userId, QString subjectId);
     // PUT the record's results; `values` are the six dialog values in order. A record gone from
     // the current document by then sends nothing and gives the notice "该记录已不存在".
-    QCoro::Task<void> update(QString recordId, std::vector<std::pair<QString, QString>> values, qint64 hours);
+    QCoro::Task<void> update(QString recordId, std::vector<std::pair<QString, QString>> values,
+                             qint64 hours);
 
 Q_SIGNALS:
     void changed();

@@ -23,7 +23,8 @@ using records::text;
 
 // The record's value of `entry` with its fallback. A stored text that is exactly one of the
 // offered values shares that value's string: a long list then makes no string per result.
-QString offeredOrStored(const JsonObject& record, const TrainingField& entry, const std::vector<std::string>& offered)
+QString offeredOrStored(const JsonObject& record, const TrainingField& entry,
+                        const std::vector<std::string>& offered)
 {
     const JsonValue& value = field(record, entry.key);
     if (const auto* stored = value.if_string()) {
@@ -49,7 +50,10 @@ class TextTable
 {
 public:
     // Keeps the first value of a key.
-    void add(const QString& key, const QString& value) { m_values.emplace(key.toStdString(), value); }
+    void add(const QString& key, const QString& value)
+    {
+        m_values.emplace(key.toStdString(), value);
+    }
     void add(std::string key, const QString& value) { m_values.emplace(std::move(key), value); }
     const QString* find(const JsonValue& value) const
     {
@@ -102,24 +106,30 @@ const std::vector<std::vector<std::string>>& offeredTexts()
 
 const std::vector<TrainingField>& trainingFields()
 {
-    static const QStringList days{QStringLiteral("待确认"), QStringLiteral("通过"), QStringLiteral("需补训")};
-    static const QStringList exams{QStringLiteral("待考核"), QStringLiteral("通过"), QStringLiteral("不通过")};
+    static const QStringList days{QStringLiteral("待确认"), QStringLiteral("通过"),
+                                  QStringLiteral("需补训")};
+    static const QStringList exams{QStringLiteral("待考核"), QStringLiteral("通过"),
+                                   QStringLiteral("不通过")};
     static const std::vector<TrainingField> fields{
         {"day1", QStringLiteral("第1天"), QStringLiteral("第1天"), days},
         {"day2", QStringLiteral("第2天"), QStringLiteral("第2天"), days},
         {"day3", QStringLiteral("第3天"), QStringLiteral("第3天"), days},
         {"writtenExam", QStringLiteral("笔试"), QStringLiteral("笔试"), exams},
         {"demoLesson", QStringLiteral("试讲"), QStringLiteral("授课模拟"), exams},
-        {"status", QString(), QStringLiteral("状态"),
-         {QStringLiteral("培训中"), QStringLiteral("待考核"), QStringLiteral("已入职"), QStringLiteral("不通过")}},
+        {"status",
+         QString(),
+         QStringLiteral("状态"),
+         {QStringLiteral("培训中"), QStringLiteral("待考核"), QStringLiteral("已入职"),
+          QStringLiteral("不通过")}},
     };
     return fields;
 }
 
 bool managesTraining(const QString& role)
 {
-    static const QStringList managers{QStringLiteral("tenant_admin"), QStringLiteral("admin"), QStringLiteral("hr"),
-                                      QStringLiteral("research"), QStringLiteral("leader")};
+    static const QStringList managers{QStringLiteral("tenant_admin"), QStringLiteral("admin"),
+                                      QStringLiteral("hr"), QStringLiteral("research"),
+                                      QStringLiteral("leader")};
     return managers.contains(role);
 }
 
@@ -132,7 +142,8 @@ std::vector<TrainingChoice> trainingUserChoices(const JsonObject& document)
 {
     std::vector<TrainingChoice> users;
     for (const JsonObject* user : maps(field(document, "users")))
-        users.push_back({text(field(*user, "id")), text(field(*user, "name"), QStringLiteral("未命名成员"))});
+        users.push_back(
+            {text(field(*user, "id")), text(field(*user, "name"), QStringLiteral("未命名成员"))});
     return users;
 }
 
@@ -145,7 +156,9 @@ std::string idKey(const JsonValue& value)
     if (const auto* stored = value.if_string()) {
         const std::string_view raw(stored->data(), stored->size());
         // Only ASCII that is not white space at both ends can be trimmed to nothing less.
-        const auto plain = [](char c) { return static_cast<unsigned char>(c) > 0x20 && static_cast<unsigned char>(c) < 0x80; };
+        const auto plain = [](char c) {
+            return static_cast<unsigned char>(c) > 0x20 && static_cast<unsigned char>(c) < 0x80;
+        };
         if (raw.empty() || (plain(raw.front()) && plain(raw.back())))
             return std::string(raw);
     }
@@ -154,7 +167,8 @@ std::string idKey(const JsonValue& value)
 
 // The names of the users the records name (the first user with an id wins): a long user list
 // costs one look at each id, and a name only for the users that are needed.
-TextTable namesOfRecordUsers(const std::vector<const JsonObject*>& users, const std::vector<const JsonObject*>& records)
+TextTable namesOfRecordUsers(const std::vector<const JsonObject*>& users,
+                             const std::vector<const JsonObject*>& records)
 {
     TextTable names;
     if (records.empty())
@@ -185,8 +199,8 @@ TrainingView trainingView(const JsonObject& document)
     view.canCreate = view.canManage && !users.empty();
     view.subjects.push_back({QString(), QStringLiteral("待定学科")});
     for (const JsonObject* subject : subjects)
-        view.subjects.push_back(
-            {text(field(*subject, "id")), text(field(*subject, "name"), QStringLiteral("未命名学科"))});
+        view.subjects.push_back({text(field(*subject, "id")),
+                                 text(field(*subject, "name"), QStringLiteral("未命名学科"))});
 
     const auto records = maps(field(document, "trainingRecords"));
     const TextTable userNames = namesOfRecordUsers(users, records);
@@ -211,8 +225,8 @@ TrainingView trainingView(const JsonObject& document)
         const QString* subject = subjectNames.find(field(*record, "intendedSubjectId"));
         card.hours = recordHours(*record);
         card.subtitle = (subject ? *subject : noSubject) % QStringLiteral(" · ")
-                        % stages.remembered(field(*record, "stage"), noStage) % QStringLiteral(" · 累计 ")
-                        % QString::number(card.hours) % QStringLiteral(" 课时");
+            % stages.remembered(field(*record, "stage"), noStage) % QStringLiteral(" · 累计 ")
+            % QString::number(card.hours) % QStringLiteral(" 课时");
         card.status = offeredOrStored(*record, fields[5], offered[5]);
         for (size_t i = 0; i < 5; ++i) {
             QString value = offeredOrStored(*record, fields[i], offered[i]);
@@ -229,7 +243,8 @@ std::vector<std::pair<QString, QString>> editValues(const JsonObject& record)
 {
     std::vector<std::pair<QString, QString>> values;
     for (const TrainingField& entry : trainingFields())
-        values.emplace_back(QString::fromLatin1(entry.key), text(field(record, entry.key), entry.choices.first()));
+        values.emplace_back(QString::fromLatin1(entry.key),
+                            text(field(record, entry.key), entry.choices.first()));
     return values;
 }
 

@@ -41,8 +41,8 @@ struct TrainingCard
 {
     QString id;
     QString teacherName;  // "未关联老师" when the user is not found
-    QString subtitle;     // subject · stage · 累计 n 课时
-    QString status;       // the chip
+    QString subtitle;  // subject · stage · 累计 n 课时
+    QString status;  // the chip
     qint64 hours = 0;
     std::array<TrainingTile, 5> tiles;  // day1, day2, day3, writtenExam, demoLesson
 

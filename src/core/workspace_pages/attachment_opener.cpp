@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-
 namespace taliro {
 
 namespace {
@@ -75,8 +74,8 @@ void openExternalTarget(ExternalOpener* opener, const QString& target)
         throw TextException(QStringLiteral("没有可以打开它的程序。"));
 }
 
-QCoro::Task<AttachmentOpenOutcome> openAttachment(AttachmentOpener opener, AttachmentRequest request,
-                                                  AttachmentTexts texts)
+QCoro::Task<AttachmentOpenOutcome> openAttachment(AttachmentOpener opener,
+                                                  AttachmentRequest request, AttachmentTexts texts)
 {
     if (!opener.fetcher)
         throw TextException(QStringLiteral("网络不可用"));

@@ -39,7 +39,8 @@ void openExternalTarget(ExternalOpener* opener, const QString& target);
 // The viewer the view that asked gives: shows `bytes` as a picture (with `undecodableText` in its
 // place when they do not decode, nothing when that is empty) and gives true, or gives false when
 // that view is gone.
-using PictureViewerPort = std::function<bool(const QByteArray& bytes, const QString& undecodableText)>;
+using PictureViewerPort
+    = std::function<bool(const QByteArray& bytes, const QString& undecodableText)>;
 
 // The texts of one caller: its download failures and what its viewer says of a picture that does
 // not decode.
@@ -76,7 +77,7 @@ struct AttachmentOpener
 
 // Fails with "网络不可用" without a fetcher, with the download's texts of `texts`, a write
 // failure, or openExternalTarget's failure when the file was refused or no handler opened it.
-QCoro::Task<AttachmentOpenOutcome> openAttachment(AttachmentOpener opener, AttachmentRequest request,
-                                                  AttachmentTexts texts);
+QCoro::Task<AttachmentOpenOutcome> openAttachment(AttachmentOpener opener,
+                                                  AttachmentRequest request, AttachmentTexts texts);
 
 }  // namespace taliro

@@ -10,9 +10,10 @@ WorkspaceRow contactUserRow(const JsonObject& user)
     WorkspaceRow row;
     row.icon = RowIcon::person;
     row.title = displayName(user);
-    row.subtitle = joinNonEmpty({textValue(field(user, "departmentName")), textValue(field(user, "positionName")),
-                                 textValue(field(user, "roleName"))},
-                                QStringLiteral(" · "));
+    row.subtitle
+        = joinNonEmpty({textValue(field(user, "departmentName")),
+                        textValue(field(user, "positionName")), textValue(field(user, "roleName"))},
+                       QStringLiteral(" · "));
     row.entry = &user;
     return row;
 }
@@ -33,9 +34,10 @@ WorkspaceListContent contactList(const JsonObject& document)
     content.title = QStringLiteral("通讯录");
     content.emptyText = QStringLiteral("暂无数据");
     const std::size_t users = appendRows(content.rows, field(document, "users"), contactUserRow);
-    const std::size_t groups = appendRows(content.rows, field(document, "serviceGroups"), contactGroupRow);
-    content.subtitle = QString::number(users) + QStringLiteral(" 位成员 · ") + QString::number(groups)
-                     + QStringLiteral(" 个服务群");
+    const std::size_t groups
+        = appendRows(content.rows, field(document, "serviceGroups"), contactGroupRow);
+    content.subtitle = QString::number(users) + QStringLiteral(" 位成员 · ")
+        + QString::number(groups) + QStringLiteral(" 个服务群");
     return content;
 }
 

@@ -22,7 +22,8 @@ WorkspaceRow customerRow(const JsonObject& customer)
 {
     WorkspaceRow row;
     row.icon = RowIcon::people;
-    row.title = text(customer, {"name", "customerName", "displayName", "account"}, QStringLiteral("未命名客户"));
+    row.title = text(customer, {"name", "customerName", "displayName", "account"},
+                     QStringLiteral("未命名客户"));
     row.subtitle = parts(customer, {"companyName", "phone", "statusLabel", "status"});
     row.entry = &customer;
     return row;
@@ -34,11 +35,13 @@ WorkspaceRow handoffRow(const JsonObject& handoff)
     const JsonObject& inviter = mapOf(field(handoff, "inviter"));
     WorkspaceRow row;
     row.icon = RowIcon::tree;
-    row.title = QStringLiteral("邀请交接 · ") + text(handoff, {"studentName"}, QStringLiteral("未命名客户"));
-    row.subtitle = QStringLiteral("归属：") + text(owner, {"name"}, QStringLiteral("待确认")) + QStringLiteral(" · ")
-                 + text(owner, {"positionName"}, QStringLiteral("岗位待确认")) + QStringLiteral("｜邀请：")
-                 + text(inviter, {"name"}, QStringLiteral("历史邀请人")) + QStringLiteral("｜匹配：")
-                 + handoffMatchLabel(handoff) + QStringLiteral("｜财务：") + handoffFinanceLabel(handoff);
+    row.title = QStringLiteral("邀请交接 · ")
+        + text(handoff, {"studentName"}, QStringLiteral("未命名客户"));
+    row.subtitle = QStringLiteral("归属：") + text(owner, {"name"}, QStringLiteral("待确认"))
+        + QStringLiteral(" · ") + text(owner, {"positionName"}, QStringLiteral("岗位待确认"))
+        + QStringLiteral("｜邀请：") + text(inviter, {"name"}, QStringLiteral("历史邀请人"))
+        + QStringLiteral("｜匹配：") + handoffMatchLabel(handoff) + QStringLiteral("｜财务：")
+        + handoffFinanceLabel(handoff);
     row.entry = &handoff;
     return row;
 }
@@ -46,7 +49,8 @@ WorkspaceRow handoffRow(const JsonObject& handoff)
 bool isCustomerUser(const JsonObject& user)
 {
     const QString role = text(user, {"role", "userType"}).toLower();
-    return role == QLatin1String("customer") || role == QLatin1String("client") || role == QLatin1String("guest");
+    return role == QLatin1String("customer") || role == QLatin1String("client")
+        || role == QLatin1String("guest");
 }
 
 }  // namespace
@@ -71,7 +75,8 @@ QString handoffFinanceLabel(const JsonObject& handoff)
     if (pending > 0)
         return QString::number(pending) + QStringLiteral(" 笔待确认");
     if (confirmed > 0)
-        return QString::number(confirmed) + u'/' + QString::number(orders) + QStringLiteral(" 笔已确认");
+        return QString::number(confirmed) + u'/' + QString::number(orders)
+            + QStringLiteral(" 笔已确认");
     if (orders < 1)
         return QStringLiteral("暂无订单");
     return QString::number(orders) + QStringLiteral(" 笔处理中");
@@ -93,8 +98,8 @@ WorkspaceListContent customerList(const JsonObject& document)
     }
     WorkspaceListContent content;
     content.title = QStringLiteral("客户");
-    content.subtitle = QString::number(customers.size()) + QStringLiteral(" 位客户 · ") + QString::number(handoffs.size())
-                     + QStringLiteral(" 条邀请交接");
+    content.subtitle = QString::number(customers.size()) + QStringLiteral(" 位客户 · ")
+        + QString::number(handoffs.size()) + QStringLiteral(" 条邀请交接");
     content.emptyText = QStringLiteral("暂无客户记录");
     content.rows.reserve(customers.size() + handoffs.size());
     for (const auto* customer : customers)
@@ -108,7 +113,8 @@ WorkspaceListContent approvalList(const JsonObject& document)
 {
     QHash<QString, QString> templateNames;
     for (const auto* entry : maps(field(document, "approvalTemplates")))
-        templateNames.insert(valueForm(*entry, {"id"}), text(*entry, {"name", "title"}, QStringLiteral("审批")));
+        templateNames.insert(valueForm(*entry, {"id"}),
+                             text(*entry, {"name", "title"}, QStringLiteral("审批")));
 
     const auto approvals = maps(field(document, "approvals"));
     WorkspaceListContent content;
@@ -118,7 +124,8 @@ WorkspaceListContent approvalList(const JsonObject& document)
     content.rows.reserve(approvals.size());
     for (const auto* approval : approvals) {
         const auto found = templateNames.constFind(valueForm(*approval, {"templateId"}));
-        const QString fallback = found != templateNames.constEnd() ? *found : QStringLiteral("审批申请");
+        const QString fallback
+            = found != templateNames.constEnd() ? *found : QStringLiteral("审批申请");
         WorkspaceRow row;
         row.icon = RowIcon::approval;
         row.title = text(*approval, {"title", "name", "scene"}, fallback);

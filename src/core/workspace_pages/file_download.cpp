@@ -18,8 +18,8 @@
 
 namespace taliro::workspace_pages {
 
-QCoro::Task<QByteArray> downloadWorkspaceFile(QNetworkAccessManager* network, QUrl address, QString baseUrl,
-                                              QString cookie, DownloadRules rules)
+QCoro::Task<QByteArray> downloadWorkspaceFile(QNetworkAccessManager* network, QUrl address,
+                                              QString baseUrl, QString cookie, DownloadRules rules)
 {
     if (!network)
         throw TextException(QStringLiteral("网络不可用"));
@@ -54,13 +54,14 @@ QCoro::Task<QByteArray> downloadWorkspaceFile(QNetworkAccessManager* network, QU
     co_return bytes;
 }
 
-QString saveDownloadedFile(const QByteArray& bytes, const QString& name, qint64 microsecondsSinceEpoch)
+QString saveDownloadedFile(const QByteArray& bytes, const QString& name,
+                           qint64 microsecondsSinceEpoch)
 {
     const QString folder = storage::downloadFolder();
     if (folder.isEmpty())
         throw TextException(QStringLiteral("无法创建下载文件夹"));
-    const QString path =
-        QDir(folder).filePath(QString::number(microsecondsSinceEpoch) + u'_' + sanitizedFileName(name));
+    const QString path = QDir(folder).filePath(QString::number(microsecondsSinceEpoch) + u'_'
+                                               + sanitizedFileName(name));
     QString error;
     if (!storage::writeFileAtomically(path, bytes, &error))
         throw TextException(error.isEmpty() ? QStringLiteral("无法写入文件") : error);

@@ -26,16 +26,19 @@ struct DownloadRules
     std::chrono::milliseconds transferTimeout = net::kTransferTimeout;
 };
 
-// GET of `address` (the rules' invalid-address text when it is not valid). The session cookie goes along only when it is not empty and `address` is
-// on the server of `baseUrl` (same scheme, host and port). Fails (TextException) with
-// the rules' prefix + status outside 200..299, their empty text for an empty body (unless
-// allowed), or the network's error (also for a body cut short). Redirects are not followed.
-QCoro::Task<QByteArray> downloadWorkspaceFile(QNetworkAccessManager* network, QUrl address, QString baseUrl,
-                                              QString cookie, DownloadRules rules = {});
+// GET of `address` (the rules' invalid-address text when it is not valid). The session cookie goes
+// along only when it is not empty and `address` is on the server of `baseUrl` (same scheme, host
+// and port). Fails (TextException) with the rules' prefix + status outside 200..299, their empty
+// text for an empty body (unless allowed), or the network's error (also for a body cut short).
+// Redirects are not followed.
+QCoro::Task<QByteArray> downloadWorkspaceFile(QNetworkAccessManager* network, QUrl address,
+                                              QString baseUrl, QString cookie,
+                                              DownloadRules rules = {});
 
 // Writes `bytes` as "<microseconds>_<sanitised name>" into the private download folder (0600,
 // never executable) and returns the path. Fails (TextException) when the folder or the file
 // cannot be written.
-QString saveDownloadedFile(const QByteArray& bytes, const QString& name, qint64 microsecondsSinceEpoch);
+QString saveDownloadedFile(const QByteArray& bytes, const QString& name,
+                           qint64 microsecondsSinceEpoch);
 
 }  // namespace taliro::workspace_pages

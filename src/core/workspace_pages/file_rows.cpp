@@ -15,7 +15,8 @@ namespace {
 // An entry's name as shown: without bidirectional controls, `fallback` when nothing else is left.
 QString shownName(const JsonObject& entry, const QString& fallback)
 {
-    const QString name = withoutBidiControls(text(entry, {"name", "title", "fileOriginalName", "fileName"}, fallback));
+    const QString name = withoutBidiControls(
+        text(entry, {"name", "title", "fileOriginalName", "fileName"}, fallback));
     return name.trimmed().isEmpty() ? fallback : name;
 }
 
@@ -28,7 +29,8 @@ std::vector<const JsonObject*> mergedFiles(const JsonObject& document)
     std::size_t position = 0;
     for (const auto key : {"enterpriseFiles", "sharedFiles", "files", "resourceLibrary"}) {
         for (const auto* entry : maps(field(document, key))) {
-            const QString entryKey = valueForm(*entry, {"id", "fileStorageName", "name"}, QString::number(position++));
+            const QString entryKey
+                = valueForm(*entry, {"id", "fileStorageName", "name"}, QString::number(position++));
             const auto found = placeOfKey.constFind(entryKey);
             if (found != placeOfKey.constEnd()) {
                 merged[*found] = entry;
@@ -53,7 +55,8 @@ WorkspaceListContent fileList(const JsonObject& document)
         WorkspaceRow row;
         row.icon = RowIcon::file;
         row.title = shownName(*entry, QStringLiteral("未命名文件"));
-        row.subtitle = parts(*entry, {"areaName", "categoryName", "mimeType", "updatedAt", "createdAt"});
+        row.subtitle
+            = parts(*entry, {"areaName", "categoryName", "mimeType", "updatedAt", "createdAt"});
         row.tappable = true;
         row.entry = entry;
         content.rows.push_back(std::move(row));
@@ -109,8 +112,7 @@ bool mayOpenWithDesktop(const QString& fileName)
 {
     // What the attachment picker offers, plus bitmaps and Markdown (plain text documents).
     static const QStringList kExtensions = defaultAttachmentExtensions()
-                                           + QStringList{QStringLiteral("bmp"), QStringLiteral("md"),
-                                                         QStringLiteral("markdown")};
+        + QStringList{QStringLiteral("bmp"), QStringLiteral("md"), QStringLiteral("markdown")};
     const int dot = fileName.lastIndexOf(u'.');
     if (dot < 0)
         return false;

@@ -50,8 +50,9 @@ PersonalCard personalCard(const JsonObject& user)
     PersonalCard card;
     card.name = displayName(user);
     card.avatar = firstGrapheme(card.name);
-    card.details = joinNonEmpty({textValue(field(user, "departmentName")), textValue(field(user, "positionName"))},
-                                QStringLiteral(" · "));
+    card.details = joinNonEmpty(
+        {textValue(field(user, "departmentName")), textValue(field(user, "positionName"))},
+        QStringLiteral(" · "));
     return card;
 }
 

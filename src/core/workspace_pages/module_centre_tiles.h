@@ -31,17 +31,19 @@ struct ModuleTile
 std::vector<ModuleTile> moduleCentreTiles(const std::vector<ResolvedAppModule>& modules);
 
 inline const QString kModuleCentreTitle = QStringLiteral("模块中心");
-inline const QString kModuleCentreSubtitle = QStringLiteral("模块由平台授权、企业启用和员工权限共同决定。");
+inline const QString kModuleCentreSubtitle
+    = QStringLiteral("模块由平台授权、企业启用和员工权限共同决定。");
 inline const QString kLockedModuleToast = QStringLiteral("暂无权限，请联系企业管理员。");
 
 struct PersonalCard
 {
-    QString avatar;   // the first user-perceived character of the display name
+    QString avatar;  // the first user-perceived character of the display name
     QString name;
     QString details;  // department · position (empty when both are)
 };
 PersonalCard personalCard(const JsonObject& user);
 
-inline const QString kCapabilityBody = QStringLiteral("该模块已授权，原生工作台正在加载服务器数据。");
+inline const QString kCapabilityBody
+    = QStringLiteral("该模块已授权，原生工作台正在加载服务器数据。");
 
 }  // namespace taliro::workspace_pages

@@ -6,7 +6,7 @@
 
 namespace taliro::workspace_pages {
 
-NotificationReadController::NotificationReadController(QObject* parent) : QObject(parent) {}
+NotificationReadController::NotificationReadController(QObject* parent) : QObject(parent) { }
 
 void NotificationReadController::setInputs(PutOp put, RefreshOp refresh)
 {

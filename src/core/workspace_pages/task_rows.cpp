@@ -12,10 +12,11 @@ WorkspaceRow taskRow(const JsonObject& entry)
     WorkspaceRow row;
     row.icon = overdue ? RowIcon::timerOff : RowIcon::taskDone;
     row.title = valueForm(entry, {"title", "name"}, QStringLiteral("未命名任务"));
-    row.subtitle = joinNonEmpty({valueForm(entry, {"statusLabel", "status"}, QStringLiteral("待处理")),
-                                 overdue ? QStringLiteral("已超过处理时限") : QString(),
-                                 textValue(field(entry, "summary"))},
-                                QStringLiteral(" · "));
+    row.subtitle
+        = joinNonEmpty({valueForm(entry, {"statusLabel", "status"}, QStringLiteral("待处理")),
+                        overdue ? QStringLiteral("已超过处理时限") : QString(),
+                        textValue(field(entry, "summary"))},
+                       QStringLiteral(" · "));
     row.tappable = isArchitectureChannelEntry(entry);
     row.entry = &entry;
     row.key = taskKey(entry);
@@ -34,8 +35,9 @@ WorkspaceListContent taskList(const JsonObject& document)
     content.emptyText = QStringLiteral("暂无数据");
     for (const auto key : {"architectureTasks", "tasks", "planTasks"})
         appendRows(content.rows, field(document, key), taskRow);
-    content.subtitle = content.rows.empty() ? QStringLiteral("当前没有待办任务")
-                                            : QString::number(content.rows.size()) + QStringLiteral(" 项任务");
+    content.subtitle = content.rows.empty()
+        ? QStringLiteral("当前没有待办任务")
+        : QString::number(content.rows.size()) + QStringLiteral(" 项任务");
     return content;
 }
 
@@ -51,7 +53,8 @@ ChannelTaskDialogContent channelTaskDialogContent(const JsonObject& entry)
     }
     content.title = valueForm(entry, {"title"}, QStringLiteral("岗位通道任务"));
     std::vector<QString> lines{
-        valueForm(entry, {"sourceTitle"}) + QStringLiteral(" → ") + valueForm(entry, {"targetTitle"}),
+        valueForm(entry, {"sourceTitle"}) + QStringLiteral(" → ")
+            + valueForm(entry, {"targetTitle"}),
         textValue(field(entry, "summary")),
         QStringLiteral("业务编号：") + valueForm(entry, {"businessId"}),
         QStringLiteral("状态：") + valueForm(entry, {"statusLabel", "status"}),
@@ -72,7 +75,8 @@ std::optional<QString> channelActionPath(const JsonObject& task)
     const auto segment = encodePathSegment(valueForm(task, {"runId"}));
     if (!segment)
         return std::nullopt;
-    return QStringLiteral("/api/architecture-channel-runs/") + *segment + QStringLiteral("/actions");
+    return QStringLiteral("/api/architecture-channel-runs/") + *segment
+        + QStringLiteral("/actions");
 }
 
 JsonObject channelActionBody(const JsonObject& task, const QString& action)

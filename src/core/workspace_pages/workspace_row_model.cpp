@@ -4,9 +4,10 @@
 
 namespace taliro::workspace_pages {
 
-WorkspaceRowModel::WorkspaceRowModel(QObject* parent) : KeyedRowModel<WorkspaceRow>(parent) {}
+WorkspaceRowModel::WorkspaceRowModel(QObject* parent) : KeyedRowModel<WorkspaceRow>(parent) { }
 
-void WorkspaceRowModel::setRows(std::shared_ptr<const void> keepAlive, std::vector<WorkspaceRow> rows)
+void WorkspaceRowModel::setRows(std::shared_ptr<const void> keepAlive,
+                                std::vector<WorkspaceRow> rows)
 {
     // The old rows may point into the old document: keep it until they are replaced.
     auto previousDocument = std::move(m_keepAlive);
@@ -30,7 +31,8 @@ QVariant WorkspaceRowModel::data(const QModelIndex& index, int role) const
         return row->title;
     case Qt::AccessibleTextRole:
         // What a sighted user reads on the card: the title, then the second line.
-        return row->subtitle.isEmpty() ? row->title : row->title + QStringLiteral(" · ") + row->subtitle;
+        return row->subtitle.isEmpty() ? row->title
+                                       : row->title + QStringLiteral(" · ") + row->subtitle;
     case SubtitleRole:
         return row->subtitle;
     case IconRole:

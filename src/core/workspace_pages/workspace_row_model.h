@@ -21,7 +21,7 @@ public:
     enum Role {
         TitleRole = Qt::DisplayRole,
         SubtitleRole = Qt::UserRole + 1,
-        IconRole,      // int of RowIcon
+        IconRole,  // int of RowIcon
         TappableRole,  // bool
     };
 

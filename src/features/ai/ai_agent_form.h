@@ -16,7 +16,8 @@ class AiAgentForm : public AiFormDialog
 {
     Q_OBJECT
 public:
-    AiAgentForm(AiManagementController* management, const JsonObject* agent, QWidget* parent = nullptr);
+    AiAgentForm(AiManagementController* management, const JsonObject* agent,
+                QWidget* parent = nullptr);
 };
 
 }  // namespace taliro::ai

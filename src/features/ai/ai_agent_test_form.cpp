@@ -12,14 +12,18 @@ namespace taliro::ai {
 using namespace ai_admin;
 using namespace ai_form_parts;
 
-AiAgentTestForm::AiAgentTestForm(AiManagementController* management, const JsonObject& agent, QWidget* parent)
+AiAgentTestForm::AiAgentTestForm(AiManagementController* management, const JsonObject& agent,
+                                 QWidget* parent)
     : AiFormDialog(parent)
 {
     const QString id = idOf(agent);
-    DialogParts parts = layOut(QStringLiteral("测试 ") + agentNameOf(agent), 620, QStringLiteral("platform-agent-test-dialog"));
-    QPlainTextEdit* prompt = textField(parts.content, QStringLiteral("测试问题"), QStringLiteral("platform-agent-test-prompt"),
+    DialogParts parts = layOut(QStringLiteral("测试 ") + agentNameOf(agent), 620,
+                               QStringLiteral("platform-agent-test-dialog"));
+    QPlainTextEdit* prompt = textField(parts.content, QStringLiteral("测试问题"),
+                                       QStringLiteral("platform-agent-test-prompt"),
                                        QStringLiteral("请简要说明你能完成什么工作。"), 4, 8);
-    QPushButton* start = addCancelAndConfirm(parts, QStringLiteral("开始测试"), QStringLiteral("platform-agent-test-submit"));
+    QPushButton* start = addCancelAndConfirm(parts, QStringLiteral("开始测试"),
+                                             QStringLiteral("platform-agent-test-submit"));
     QDialog* dialog = parts.dialog;
     QPointer<AiManagementController> controller(management);
     connect(start, &QPushButton::clicked, dialog, [dialog, prompt, controller, id] {

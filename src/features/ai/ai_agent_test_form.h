@@ -15,7 +15,8 @@ class AiAgentTestForm : public AiFormDialog
 {
     Q_OBJECT
 public:
-    AiAgentTestForm(AiManagementController* management, const JsonObject& agent, QWidget* parent = nullptr);
+    AiAgentTestForm(AiManagementController* management, const JsonObject& agent,
+                    QWidget* parent = nullptr);
 };
 
 }  // namespace taliro::ai

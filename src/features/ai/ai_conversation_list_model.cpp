@@ -5,7 +5,9 @@
 
 namespace taliro::ai {
 
-AiConversationListModel::AiConversationListModel(QObject* parent) : KeyedRowModel<AiConversationRow>(parent) {}
+AiConversationListModel::AiConversationListModel(QObject* parent)
+    : KeyedRowModel<AiConversationRow>(parent)
+{ }
 
 void AiConversationListModel::setController(const AiAssistantController* controller)
 {
@@ -41,7 +43,8 @@ void AiConversationListModel::conversationChanged(const QString& conversationId)
 void AiConversationListModel::selectionChanged()
 {
     const QString before = m_selectedId;
-    m_selectedId = m_controller && m_controller->selected() ? m_controller->selected()->id : QString();
+    m_selectedId
+        = m_controller && m_controller->selected() ? m_controller->selected()->id : QString();
     if (before == m_selectedId)
         return;
     conversationChanged(before);
@@ -63,7 +66,7 @@ QVariant AiConversationListModel::data(const QModelIndex& index, int role) const
         return conversation.title;
     case Qt::AccessibleTextRole:
         return conversation.title + QStringLiteral("，")
-               + relativeTime(conversation.updatedAt, QDateTime::currentDateTime());
+            + relativeTime(conversation.updatedAt, QDateTime::currentDateTime());
     case Qt::ToolTipRole:
         return conversation.title;
     case IdRole:

@@ -15,7 +15,8 @@ class AiEnterpriseSupplementForm : public AiFormDialog
 {
     Q_OBJECT
 public:
-    AiEnterpriseSupplementForm(AiManagementController* management, const JsonObject& agent, QWidget* parent = nullptr);
+    AiEnterpriseSupplementForm(AiManagementController* management, const JsonObject& agent,
+                               QWidget* parent = nullptr);
 };
 
 }  // namespace taliro::ai

@@ -4,7 +4,7 @@
 
 namespace taliro::ai {
 
-AiFormDialog::AiFormDialog(QWidget* parent) : QDialog(parent) {}
+AiFormDialog::AiFormDialog(QWidget* parent) : QDialog(parent) { }
 
 ai_form_parts::DialogParts AiFormDialog::layOut(const QString& title, int width, const QString& key)
 {

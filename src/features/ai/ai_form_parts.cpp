@@ -49,7 +49,8 @@ QPushButton* textButton(const QString& text, const QString& key)
 {
     auto* b = new QPushButton(text);
     b->setFlat(true);
-    b->setStyleSheet(ui::theme::sheet(QStringLiteral("QPushButton { border:none; color:@accent; padding:4px 8px; }")));
+    b->setStyleSheet(ui::theme::sheet(
+        QStringLiteral("QPushButton { border:none; color:@accent; padding:4px 8px; }")));
     if (!key.isEmpty())
         b->setObjectName(key);
     return b;
@@ -82,7 +83,8 @@ DialogParts layOutDialog(QDialog* dialog, const QString& title, int width, const
     return parts;
 }
 
-QPushButton* addCancelAndConfirm(const DialogParts& parts, const QString& confirmText, const QString& key)
+QPushButton* addCancelAndConfirm(const DialogParts& parts, const QString& confirmText,
+                                 const QString& key)
 {
     auto* cancel = textButton(QStringLiteral("取消"));
     auto* confirm = button(confirmText, ui::ButtonKind::filled, key);
@@ -107,9 +109,11 @@ QVBoxLayout* scrollingForm(DialogParts& parts, int height)
     return layout;
 }
 
-QLineEdit* lineField(QVBoxLayout* layout, const QString& label, const QString& key, const QString& text)
+QLineEdit* lineField(QVBoxLayout* layout, const QString& label, const QString& key,
+                     const QString& text)
 {
-    auto* caption = ui::wrappedLabel(label, ui::theme::sheet(QStringLiteral("color:@assistant.label;")));
+    auto* caption
+        = ui::wrappedLabel(label, ui::theme::sheet(QStringLiteral("color:@assistant.label;")));
     auto* field = new QLineEdit(text);
     if (!key.isEmpty())
         field->setObjectName(key);
@@ -119,10 +123,11 @@ QLineEdit* lineField(QVBoxLayout* layout, const QString& label, const QString& k
     return field;
 }
 
-QPlainTextEdit* textField(QVBoxLayout* layout, const QString& label, const QString& key, const QString& text,
-                          int minLines, int maxLines)
+QPlainTextEdit* textField(QVBoxLayout* layout, const QString& label, const QString& key,
+                          const QString& text, int minLines, int maxLines)
 {
-    auto* caption = ui::wrappedLabel(label, ui::theme::sheet(QStringLiteral("color:@assistant.label;")));
+    auto* caption
+        = ui::wrappedLabel(label, ui::theme::sheet(QStringLiteral("color:@assistant.label;")));
     auto* field = new QPlainTextEdit(text);
     if (!key.isEmpty())
         field->setObjectName(key);

@@ -45,14 +45,16 @@ DialogParts layOutDialog(QDialog* dialog, const QString& title, int width, const
 
 // "取消" (rejects the dialog) and the filled confirming button along the dialog's foot; the
 // confirming button is returned for its own action.
-QPushButton* addCancelAndConfirm(const DialogParts& parts, const QString& confirmText, const QString& key);
+QPushButton* addCancelAndConfirm(const DialogParts& parts, const QString& confirmText,
+                                 const QString& key);
 
 // A scrolling content area of a fixed-size form.
 QVBoxLayout* scrollingForm(DialogParts& parts, int height);
 
-QLineEdit* lineField(QVBoxLayout* layout, const QString& label, const QString& key, const QString& text = {});
-QPlainTextEdit* textField(QVBoxLayout* layout, const QString& label, const QString& key, const QString& text,
-                          int minLines, int maxLines);
+QLineEdit* lineField(QVBoxLayout* layout, const QString& label, const QString& key,
+                     const QString& text = {});
+QPlainTextEdit* textField(QVBoxLayout* layout, const QString& label, const QString& key,
+                          const QString& text, int minLines, int maxLines);
 
 // Keeps a text field at `limit` characters and shows "n/limit" under it.
 void limitWithCounter(QVBoxLayout* layout, QPlainTextEdit* field, int limit);

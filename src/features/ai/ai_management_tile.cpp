@@ -16,12 +16,16 @@ QString headerText(const QString& title, const QString& subtitle)
 
 }  // namespace
 
-AiManagementTile::AiManagementTile(const QString& key, const QString& title, const QString& subtitle, QWidget* parent)
+AiManagementTile::AiManagementTile(const QString& key, const QString& title,
+                                   const QString& subtitle, QWidget* parent)
     : QFrame(parent)
 {
     setObjectName(key);
-    setStyleSheet(ui::theme::sheet(QStringLiteral("AiManagementTile, QFrame#%1 { background:@assistant.tile; border:1px solid @assistant.tileOutline; border-radius:10px; }"))
-                      .arg(key));
+    setStyleSheet(
+        ui::theme::sheet(
+            QStringLiteral("AiManagementTile, QFrame#%1 { background:@assistant.tile; border:1px "
+                           "solid @assistant.tileOutline; border-radius:10px; }"))
+            .arg(key));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 6, 12, 6);
     layout->setSpacing(4);
@@ -31,7 +35,9 @@ AiManagementTile::AiManagementTile(const QString& key, const QString& title, con
     m_toggle->setCheckable(true);
     m_toggle->setFlat(true);
     m_toggle->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    m_toggle->setStyleSheet(ui::theme::sheet(QStringLiteral("QPushButton { text-align:left; border:none; background:transparent; padding:4px 0; color:@assistant.tileText; }")));
+    m_toggle->setStyleSheet(ui::theme::sheet(
+        QStringLiteral("QPushButton { text-align:left; border:none; background:transparent; "
+                       "padding:4px 0; color:@assistant.tileText; }")));
     header->addWidget(m_toggle, 1);
     m_trailing = new QHBoxLayout();
     m_trailing->setSpacing(8);

@@ -18,7 +18,8 @@ namespace taliro::ai {
 class AiManagementTile : public QFrame
 {
 public:
-    AiManagementTile(const QString& key, const QString& title, const QString& subtitle, QWidget* parent = nullptr);
+    AiManagementTile(const QString& key, const QString& title, const QString& subtitle,
+                     QWidget* parent = nullptr);
 
     void setTexts(const QString& title, const QString& subtitle);
     // Room at the end of the header for buttons.

@@ -68,7 +68,8 @@ AiMessageBubble::AiMessageBubble(const QString& messageId, bool fromUser, QWidge
     if (fromUser) {
         m_edit = new QToolButton();
         m_edit->setObjectName(QStringLiteral("ai-edit-message-") + messageId);
-        m_edit->setIcon(ui::glyphIcon(ui::Glyph::edit, ui::theme::color(ui::theme::assistant::kIcon)));
+        m_edit->setIcon(
+            ui::glyphIcon(ui::Glyph::edit, ui::theme::color(ui::theme::assistant::kIcon)));
         m_edit->setToolTip(QStringLiteral("编辑并重新发送"));
         m_edit->setAutoRaise(true);
         ui::nameIconControl(m_edit, QStringLiteral("编辑并重新发送"));
@@ -100,7 +101,8 @@ void AiMessageBubble::setMessage(const AiMessage& message, const QString& author
         if (m_attachments)
             ui::clearLayout(m_attachmentLayout);
         for (const AiAttachment& attachment : message.attachments) {
-            auto* chip = ui::plainLabel(QStringLiteral("▤ ") + withoutBidiControls(attachment.name));
+            auto* chip
+                = ui::plainLabel(QStringLiteral("▤ ") + withoutBidiControls(attachment.name));
             chip->setObjectName(QStringLiteral("ai-bubble-attachment"));
             m_attachmentLayout->addWidget(chip, 0, Qt::AlignLeft);
         }

@@ -15,7 +15,8 @@ class AiProviderForm : public AiFormDialog
 {
     Q_OBJECT
 public:
-    AiProviderForm(AiManagementController* management, const JsonObject* provider, QWidget* parent = nullptr);
+    AiProviderForm(AiManagementController* management, const JsonObject* provider,
+                   QWidget* parent = nullptr);
 };
 
 }  // namespace taliro::ai

@@ -36,7 +36,8 @@ const QColor kCodeGround = ui::theme::color(ui::theme::assistant::kCodeGround);
 class PieceAccessible : public QAccessibleWidget
 {
 public:
-    explicit PieceAccessible(AiTextPiece* piece) : QAccessibleWidget(piece, QAccessible::StaticText) {}
+    explicit PieceAccessible(AiTextPiece* piece) : QAccessibleWidget(piece, QAccessible::StaticText)
+    { }
 
     QString text(QAccessible::Text t) const override
     {
@@ -63,7 +64,8 @@ QString shownText(const QString& text)
         if (shown[i] == u'\n')
             shown[i] = QChar::LineSeparator;
         else if (shown[i] == u'\r')
-            shown[i] = i + 1 < shown.size() && text[i + 1] == u'\n' ? QChar(0x200B) : QChar::LineSeparator;
+            shown[i] = i + 1 < shown.size() && text[i + 1] == u'\n' ? QChar(0x200B)
+                                                                    : QChar::LineSeparator;
     }
     return shown;
 }
@@ -83,7 +85,8 @@ AiTextPiece::AiTextPiece(bool code, QWidget* parent) : QWidget(parent), m_code(c
     if (code) {
         QFont mono(QStringLiteral("Consolas"));
         mono.setStyleHint(QFont::Monospace);
-        mono.setFamilies({QStringLiteral("Consolas"), QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Noto Sans Mono CJK SC")});
+        mono.setFamilies({QStringLiteral("Consolas"), QStringLiteral("DejaVu Sans Mono"),
+                          QStringLiteral("Noto Sans Mono CJK SC")});
         setFont(mono);
         setContentsMargins(kCodePaddingX, kCodePaddingY, kCodePaddingX, kCodePaddingY);
         setObjectName(QStringLiteral("ai-code-block"));
@@ -134,7 +137,8 @@ void AiTextPiece::forgetLayout()
 
 int AiTextPiece::lineHeight() const
 {
-    return int(std::lround(QFontInfo(font()).pixelSize() * (m_code ? kCodeLineHeight : kPlainLineHeight)));
+    return int(
+        std::lround(QFontInfo(font()).pixelSize() * (m_code ? kCodeLineHeight : kPlainLineHeight)));
 }
 
 int AiTextPiece::textWidthOf(int width) const
@@ -217,9 +221,10 @@ int AiTextPiece::estimatedHeightForWidth(int width) const
                 continue;
             }
             const char16_t c = ch.unicode();
-            const bool isWide = (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3) ||
-                                (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
-                                (c >= 0xFFE0 && c <= 0xFFE6);
+            const bool isWide = (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF)
+                || (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF)
+                || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60)
+                || (c >= 0xFFE0 && c <= 0xFFE6);
             advance += isWide ? wide : narrow;
         }
         m_paragraphAdvances.push_back(advance);
@@ -254,7 +259,8 @@ bool AiTextPiece::event(QEvent* event)
     if (event->type() == QEvent::FocusOut) {
         // Like a label: the selection goes when the focus leaves for anything but its menu.
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason && m_anchor != m_cursor) {
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason
+            && m_anchor != m_cursor) {
             m_anchor = m_cursor;
             update();
         }
@@ -265,7 +271,8 @@ bool AiTextPiece::event(QEvent* event)
 void AiTextPiece::changeEvent(QEvent* event)
 {
     // Polishing sends these as well; only a font that differs needs another layout.
-    if ((event->type() == QEvent::FontChange && font() != m_laidOutFont) || event->type() == QEvent::LayoutDirectionChange)
+    if ((event->type() == QEvent::FontChange && font() != m_laidOutFont)
+        || event->type() == QEvent::LayoutDirectionChange)
         forgetLayout();
     QWidget::changeEvent(event);
 }
@@ -286,7 +293,8 @@ void AiTextPiece::paintEvent(QPaintEvent* event)
         selection.start = std::min(m_anchor, m_cursor);
         selection.length = std::abs(m_cursor - m_anchor);
         selection.format.setBackground(palette().brush(QPalette::Active, QPalette::Highlight));
-        selection.format.setForeground(palette().brush(QPalette::Active, QPalette::HighlightedText));
+        selection.format.setForeground(
+            palette().brush(QPalette::Active, QPalette::HighlightedText));
         selections.push_back(selection);
     }
     painter.setPen(m_code ? kCodeInk : kPlainInk);
@@ -332,7 +340,8 @@ void AiTextPiece::mousePressEvent(QMouseEvent* event)
         QWidget::mousePressEvent(event);
         return;
     }
-    setCursorPosition(positionAt(event->position().toPoint()), event->modifiers() & Qt::ShiftModifier);
+    setCursorPosition(positionAt(event->position().toPoint()),
+                      event->modifiers() & Qt::ShiftModifier);
 }
 
 void AiTextPiece::mouseMoveEvent(QMouseEvent* event)
@@ -369,7 +378,8 @@ void AiTextPiece::keyPressEvent(QKeyEvent* event)
     }
     layOut(textWidthOf(width()));
     const auto lineOf = [this](int position) {
-        const QTextLine line = m_layout.lineForTextPosition(std::min<int>(position, int(m_text.size())));
+        const QTextLine line
+            = m_layout.lineForTextPosition(std::min<int>(position, int(m_text.size())));
         return line.isValid() ? line.lineNumber() : std::max(0, m_layout.lineCount() - 1);
     };
     const auto toLine = [&](int delta) {
@@ -399,7 +409,8 @@ void AiTextPiece::keyPressEvent(QKeyEvent* event)
         case QKeySequence::MoveToNextWord:
             return std::pair{m_layout.nextCursorPosition(m_cursor, QTextLayout::SkipWords), select};
         case QKeySequence::MoveToPreviousWord:
-            return std::pair{m_layout.previousCursorPosition(m_cursor, QTextLayout::SkipWords), select};
+            return std::pair{m_layout.previousCursorPosition(m_cursor, QTextLayout::SkipWords),
+                             select};
         case QKeySequence::MoveToNextLine:
             return std::pair{toLine(1), select};
         case QKeySequence::MoveToPreviousLine:
@@ -450,11 +461,12 @@ void AiTextPiece::contextMenuEvent(QContextMenuEvent* event)
     // Qt's own texts of a read-only text's menu, as a label offers them.
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    QAction* copy = menu->addAction(QCoreApplication::translate("QWidgetTextControl", "&Copy"), this,
-                                    &AiTextPiece::copySelection);
+    QAction* copy = menu->addAction(QCoreApplication::translate("QWidgetTextControl", "&Copy"),
+                                    this, &AiTextPiece::copySelection);
     copy->setEnabled(m_anchor != m_cursor);
     menu->addSeparator();
-    menu->addAction(QCoreApplication::translate("QWidgetTextControl", "Select All"), this, &AiTextPiece::selectAll);
+    menu->addAction(QCoreApplication::translate("QWidgetTextControl", "Select All"), this,
+                    &AiTextPiece::selectAll);
     menu->popup(event->globalPos());
 }
 

@@ -28,7 +28,8 @@ AiTileColumn::AiTileColumn(QScrollArea* scroll, int eagerRows, QWidget* parent)
     m_layout->setSpacing(kSpacing);
     m_layout->addItem(m_rest);
     if (m_scroll) {
-        connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &AiTileColumn::followViewportSoon);
+        connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this,
+                &AiTileColumn::followViewportSoon);
         m_scroll->viewport()->installEventFilter(this);
     }
 }
@@ -47,7 +48,8 @@ void AiTileColumn::setRows(std::vector<Row> rows)
     }
     QHash<QString, AiManagementTile*> kept;
     std::vector<AiManagementTile*> made;
-    const int keep = std::max(std::min(int(m_made.size()), int(m_rows.size())), std::min(m_eager, int(m_rows.size())));
+    const int keep = std::max(std::min(int(m_made.size()), int(m_rows.size())),
+                              std::min(m_eager, int(m_rows.size())));
     for (int i = 0; i < keep; ++i) {
         const Row& row = m_rows[size_t(i)];
         AiManagementTile* tile = m_tiles.take(row.key);
@@ -127,7 +129,8 @@ void AiTileColumn::updateRest()
 
 bool AiTileColumn::event(QEvent* event)
 {
-    if (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Show)
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize
+        || event->type() == QEvent::Show)
         followViewportSoon();
     return QWidget::event(event);
 }
@@ -155,11 +158,13 @@ void AiTileColumn::followViewport()
     if (!m_scroll || !isVisible() || m_made.size() >= m_rows.size() || m_rowHeight == 0)
         return;
     QWidget* viewport = m_scroll->viewport();
-    const int top = mapTo(m_scroll->widget(), QPoint(0, 0)).y() - m_scroll->verticalScrollBar()->value();
+    const int top
+        = mapTo(m_scroll->widget(), QPoint(0, 0)).y() - m_scroll->verticalScrollBar()->value();
     // Down to one screen below what is seen, and past a focused tile's neighbour.
     int wanted = viewport->height() * 2 - top;
     if (QWidget* focus = QApplication::focusWidget(); focus && isAncestorOf(focus))
-        wanted = std::max(wanted, focus->mapTo(this, QPoint(0, focus->height())).y() + 2 * m_rowHeight);
+        wanted = std::max(wanted,
+                          focus->mapTo(this, QPoint(0, focus->height())).y() + 2 * m_rowHeight);
     if (wanted <= 0)
         return;
     int madeBottom = 0;

@@ -12,13 +12,15 @@ namespace taliro::ai {
 using namespace ai_admin;
 using namespace ai_form_parts;
 
-AiTopUpForm::AiTopUpForm(AiManagementController* management, QWidget* parent)
-    : AiFormDialog(parent)
+AiTopUpForm::AiTopUpForm(AiManagementController* management, QWidget* parent) : AiFormDialog(parent)
 {
-    DialogParts parts = layOut(QStringLiteral("增加企业AI算力"), 400, QStringLiteral("ai-credit-dialog"));
-    QLineEdit* amount = lineField(parts.content, QStringLiteral("增加额度"), QStringLiteral("ai-credit-input"));
+    DialogParts parts
+        = layOut(QStringLiteral("增加企业AI算力"), 400, QStringLiteral("ai-credit-dialog"));
+    QLineEdit* amount
+        = lineField(parts.content, QStringLiteral("增加额度"), QStringLiteral("ai-credit-input"));
     amount->setInputMethodHints(Qt::ImhDigitsOnly);
-    QPushButton* confirm = addCancelAndConfirm(parts, QStringLiteral("确认"), QStringLiteral("ai-credit-submit"));
+    QPushButton* confirm
+        = addCancelAndConfirm(parts, QStringLiteral("确认"), QStringLiteral("ai-credit-submit"));
     QDialog* dialog = parts.dialog;
     QPointer<AiManagementController> controller(management);
     connect(confirm, &QPushButton::clicked, dialog, [dialog, amount, controller] {

@@ -15,7 +15,8 @@ class AiUserPolicyForm : public AiFormDialog
 {
     Q_OBJECT
 public:
-    AiUserPolicyForm(AiManagementController* management, const JsonObject& user, QWidget* parent = nullptr);
+    AiUserPolicyForm(AiManagementController* management, const JsonObject& user,
+                     QWidget* parent = nullptr);
 };
 
 }  // namespace taliro::ai

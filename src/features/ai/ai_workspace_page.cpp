@@ -55,8 +55,9 @@ constexpr int kManagementInset = 32;
 
 const QStringList& managementScopes()
 {
-    static const QStringList scopes{QStringLiteral("ai_usage_view"), QStringLiteral("ai_agent_manage"),
-                                    QStringLiteral("ai_credit_manage"), QStringLiteral("ai_conversation_audit")};
+    static const QStringList scopes{
+        QStringLiteral("ai_usage_view"), QStringLiteral("ai_agent_manage"),
+        QStringLiteral("ai_credit_manage"), QStringLiteral("ai_conversation_audit")};
     return scopes;
 }
 
@@ -86,7 +87,8 @@ QFrame* divider(Qt::Orientation orientation)
 QLabel* sparkleMark(int size)
 {
     auto* mark = new QLabel();
-    mark->setPixmap(ui::glyphIcon(ui::Glyph::sparkle, QColor(ui::theme::assistant::kBrand)).pixmap(size, size));
+    mark->setPixmap(
+        ui::glyphIcon(ui::Glyph::sparkle, QColor(ui::theme::assistant::kBrand)).pixmap(size, size));
     ui::markDecorative(mark);
     return mark;
 }
@@ -106,8 +108,12 @@ class ConversationDelegate : public QStyledItemDelegate
 {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
-    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {kSidebarWidth - 24, 58}; }
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override
+    {
+        return {kSidebarWidth - 24, 58};
+    }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override
     {
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
@@ -115,13 +121,15 @@ public:
         const bool selected = index.data(AiConversationListModel::SelectedRole).toBool();
         if (selected || (option.state & QStyle::State_MouseOver)) {
             painter->setPen(Qt::NoPen);
-            painter->setBrush(selected ? ui::theme::color(ui::theme::assistant::kSelected) : ui::theme::color(ui::theme::assistant::kIdleFill));
+            painter->setBrush(selected ? ui::theme::color(ui::theme::assistant::kSelected)
+                                       : ui::theme::color(ui::theme::assistant::kIdleFill));
             painter->drawRoundedRect(box, 8, 8);
         }
         if (option.state & QStyle::State_HasFocus)
             ui::paintFocusOutline(*painter, box, 8);
         const bool pinned = index.data(AiConversationListModel::PinnedRole).toBool();
-        const QColor ink = selected ? ui::theme::color(ui::theme::assistant::kSelectedInk) : ui::theme::color(ui::theme::assistant::kIcon);
+        const QColor ink = selected ? ui::theme::color(ui::theme::assistant::kSelectedInk)
+                                    : ui::theme::color(ui::theme::assistant::kIcon);
         ui::paintGlyph(*painter, QRectF(box.left() + 10, box.top() + 11, 16, 16),
                        pinned ? ui::Glyph::pin : ui::Glyph::chat, ink);
         QFont titleFont = option.font;
@@ -129,14 +137,15 @@ public:
         painter->setFont(titleFont);
         painter->setPen(ui::theme::color(ui::theme::assistant::kInk));
         const QRectF titleBox(box.left() + 36, box.top() + 7, box.width() - 44, 20);
-        const QString title = QFontMetrics(titleFont).elidedText(index.data(Qt::DisplayRole).toString(),
-                                                                 Qt::ElideRight, int(titleBox.width()));
+        const QString title = QFontMetrics(titleFont).elidedText(
+            index.data(Qt::DisplayRole).toString(), Qt::ElideRight, int(titleBox.width()));
         painter->drawText(titleBox, Qt::AlignLeft | Qt::AlignVCenter, title);
         QFont small = option.font;
         small.setPointSizeF(option.font.pointSizeF() * 0.85);
         painter->setFont(small);
         painter->setPen(ui::theme::color(ui::theme::assistant::kCaption));
-        painter->drawText(QRectF(box.left() + 36, box.top() + 28, box.width() - 44, 18), Qt::AlignLeft | Qt::AlignVCenter,
+        painter->drawText(QRectF(box.left() + 36, box.top() + 28, box.width() - 44, 18),
+                          Qt::AlignLeft | Qt::AlignVCenter,
                           index.data(AiConversationListModel::TimeRole).toString());
         painter->restore();
     }
@@ -164,17 +173,24 @@ AiWorkspacePage::AiWorkspacePage(ui::ToastHost* toast, QWidget* parent)
     setStyleSheet(ui::theme::sheet(QStringLiteral(
         "#ai-workspace-page { background:@assistant.page; }"
         "#ai-header, #ai-sidebar, #ai-chat-area, #ai-agent-panel-body { background:@card; }"
-        "#ai-banner { background:@assistant.bannerFill; border:1px solid @assistant.bannerOutline; border-radius:8px; }"
-        "#ai-composer { border:1px solid @assistant.composerOutline; border-radius:10px; padding:6px; background:@card; }"
-        "QLabel[chip=\"true\"] { background:@assistant.chip; border-radius:12px; padding:4px 10px; color:@assistant.bodyText; }"
-        "#ai-stop-button { background:@assistant.ink; color:@card; border-radius:8px; padding:6px 14px; }"
+        "#ai-banner { background:@assistant.bannerFill; border:1px solid @assistant.bannerOutline; "
+        "border-radius:8px; }"
+        "#ai-composer { border:1px solid @assistant.composerOutline; border-radius:10px; "
+        "padding:6px; background:@card; }"
+        "QLabel[chip=\"true\"] { background:@assistant.chip; border-radius:12px; padding:4px 10px; "
+        "color:@assistant.bodyText; }"
+        "#ai-stop-button { background:@assistant.ink; color:@card; border-radius:8px; padding:6px "
+        "14px; }"
         "#ai-message-list QScrollBar::handle:vertical:disabled { background:transparent; }"
-        "QPushButton[agentCard=\"true\"] { text-align:left; border:1px solid @assistant.outline; border-radius:10px;"
+        "QPushButton[agentCard=\"true\"] { text-align:left; border:1px solid @assistant.outline; "
+        "border-radius:10px;"
         " padding:10px; background:@card; }"
-        "QPushButton[agentCard=\"true\"]:checked { background:@assistant.selected; border-color:@assistant.selectedOutline; }"
+        "QPushButton[agentCard=\"true\"]:checked { background:@assistant.selected; "
+        "border-color:@assistant.selectedOutline; }"
         // The page's texts are styled here, once, rather than each with a sheet of its own.
         "#ai-divider { color:@assistant.outline; }"
-        "#ai-connection-card { background:@card; border:1px solid @assistant.outline; border-radius:14px; }"
+        "#ai-connection-card { background:@card; border:1px solid @assistant.outline; "
+        "border-radius:14px; }"
         "#ai-connection-heading { font-size:@size.sectionTitle; font-weight:@weight.semiBold; }"
         "#ai-connection-message { color:@assistant.mutedText; }"
         "#ai-banner-text { color:@assistant.bannerText; }"
@@ -184,8 +200,10 @@ AiWorkspacePage::AiWorkspacePage(ui::ToastHost* toast, QWidget* parent)
         "#ai-selector-label { color:@assistant.icon; }"
         "#ai-list-heading { color:@assistant.icon; font-weight:@weight.semiBold; }"
         "#ai-empty-list { color:@assistant.placeholder; }"
-        "#ai-chat-title { font-size:@size.subtitle; font-weight:@weight.semiBold; color:@assistant.ink; }"
-        "#ai-empty-prompt { font-size:@size.headline; font-weight:@weight.semiBold; color:@assistant.ink; }"
+        "#ai-chat-title { font-size:@size.subtitle; font-weight:@weight.semiBold; "
+        "color:@assistant.ink; }"
+        "#ai-empty-prompt { font-size:@size.headline; font-weight:@weight.semiBold; "
+        "color:@assistant.ink; }"
         "#ai-empty-line { color:@assistant.mutedText; }"
         "#ai-audit-notice { color:@assistant.caption; font-size:@size.micro; }"
         "#ai-panel-heading, #ai-tools-heading { font-weight:@weight.bold; color:@assistant.ink; }"
@@ -194,11 +212,16 @@ AiWorkspacePage::AiWorkspacePage(ui::ToastHost* toast, QWidget* parent)
         "#ai-tools-grant, #ai-route-reason { color:@assistant.caption; font-size:@size.caption; }"
         "#ai-tool { color:@assistant.success; }"
         "#ai-card-name { font-weight:@weight.semiBold; background:transparent; }"
-        "#ai-card-description { color:@assistant.mutedText; font-size:@size.caption; background:transparent; }"
-        "#bubble[user=\"true\"] { background:@assistant.userBubble; border:1px solid @assistant.userBubbleOutline; border-radius:12px; }"
-        "#bubble[user=\"false\"] { background:@assistant.page; border:1px solid @assistant.bubbleOutline; border-radius:12px; }"
-        "#ai-bubble-author { color:@assistant.icon; font-size:@size.caption; font-weight:@weight.semiBold; }"
-        "#ai-bubble-attachment { background:@card; border:1px solid @assistant.attachmentOutline; border-radius:8px; padding:3px 8px; }"
+        "#ai-card-description { color:@assistant.mutedText; font-size:@size.caption; "
+        "background:transparent; }"
+        "#bubble[user=\"true\"] { background:@assistant.userBubble; border:1px solid "
+        "@assistant.userBubbleOutline; border-radius:12px; }"
+        "#bubble[user=\"false\"] { background:@assistant.page; border:1px solid "
+        "@assistant.bubbleOutline; border-radius:12px; }"
+        "#ai-bubble-author { color:@assistant.icon; font-size:@size.caption; "
+        "font-weight:@weight.semiBold; }"
+        "#ai-bubble-attachment { background:@card; border:1px solid @assistant.attachmentOutline; "
+        "border-radius:8px; padding:3px 8px; }"
         "#ai-bubble-tool-state { color:@assistant.mutedText; font-size:@size.caption; }")));
 
     auto* layout = new QVBoxLayout(this);
@@ -228,7 +251,9 @@ AiWorkspacePage::AiWorkspacePage(ui::ToastHost* toast, QWidget* parent)
     m_scrollAnimation->setDuration(220);
     m_scrollAnimation->setEasingCurve(QEasingCurve::OutCubic);
     connect(m_scrollAnimation, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant& value) { m_messageList->verticalScrollBar()->setValue(value.toInt()); });
+            [this](const QVariant& value) {
+                m_messageList->verticalScrollBar()->setValue(value.toInt());
+            });
 }
 
 AiWorkspacePage::~AiWorkspacePage() = default;
@@ -261,19 +286,22 @@ void AiWorkspacePage::setInputs(const AiWorkspaceInputs& inputs)
         m_model->refilter();
         m_emptyList->setVisible(m_model->rowCount() == 0);
         m_list->setVisible(m_model->rowCount() != 0);
-        m_listHeading->setText(m_controller->showArchived() ? QStringLiteral("已归档会话") : QStringLiteral("最近会话"));
+        m_listHeading->setText(m_controller->showArchived() ? QStringLiteral("已归档会话")
+                                                            : QStringLiteral("最近会话"));
     });
-    connect(c, &AiAssistantController::conversationChanged, m_model, &AiConversationListModel::conversationChanged);
+    connect(c, &AiAssistantController::conversationChanged, m_model,
+            &AiConversationListModel::conversationChanged);
     connect(c, &AiAssistantController::selectionChanged, this, [this] {
         m_model->selectionChanged();
         syncMessages();
         updateControls();
     });
-    connect(c, &AiAssistantController::messageAppended, this, [this](const QString& id, const QString& text) {
-        const auto it = m_bubbles.find(id);
-        if (it != m_bubbles.end())
-            it->second->appendText(text);
-    });
+    connect(c, &AiAssistantController::messageAppended, this,
+            [this](const QString& id, const QString& text) {
+                const auto it = m_bubbles.find(id);
+                if (it != m_bubbles.end())
+                    it->second->appendText(text);
+            });
     connect(c, &AiAssistantController::messageChanged, this, [this](const QString& id) {
         const auto it = m_bubbles.find(id);
         if (it == m_bubbles.end() || !m_controller->selected())
@@ -283,9 +311,11 @@ void AiWorkspacePage::setInputs(const AiWorkspaceInputs& inputs)
                 it->second->setToolStates(message.toolStates);
         }
     });
-    connect(c, &AiAssistantController::pendingAttachmentsChanged, this, &AiWorkspacePage::updatePendingAttachments);
+    connect(c, &AiAssistantController::pendingAttachmentsChanged, this,
+            &AiWorkspacePage::updatePendingAttachments);
     connect(c, &AiAssistantController::composerCleared, this, [this] { m_composer->clear(); });
-    connect(c, &AiAssistantController::scrollToBottomRequested, this, &AiWorkspacePage::scrollToBottomSoon);
+    connect(c, &AiAssistantController::scrollToBottomRequested, this,
+            &AiWorkspacePage::scrollToBottomSoon);
     showPageState();
     c->connectService();
 }
@@ -363,8 +393,10 @@ QWidget* AiWorkspacePage::buildHeader()
     m_managementButton = new QPushButton(QStringLiteral("AI管理"));
     m_managementButton->setObjectName(QStringLiteral("ai-management-button"));
     ui::setButtonKind(m_managementButton, ui::ButtonKind::outlined);
-    m_managementButton->setIcon(ui::glyphIcon(ui::Glyph::admin, ui::theme::color(ui::theme::assistant::kBrand)));
-    connect(m_managementButton, &QPushButton::clicked, this, &AiWorkspacePage::openManagementDialog);
+    m_managementButton->setIcon(
+        ui::glyphIcon(ui::Glyph::admin, ui::theme::color(ui::theme::assistant::kBrand)));
+    connect(m_managementButton, &QPushButton::clicked, this,
+            &AiWorkspacePage::openManagementDialog);
     layout->addWidget(m_managementButton);
 
     auto* agentLabel = ui::plainLabel(QStringLiteral("智能体"));
@@ -421,13 +453,16 @@ QWidget* AiWorkspacePage::buildSidebar()
     m_listHeading = ui::plainLabel(QStringLiteral("最近会话"));
     m_listHeading->setObjectName(QStringLiteral("ai-list-heading"));
     row->addWidget(m_listHeading, 1);
-    m_archiveViewButton = iconButton(QStringLiteral("ai-show-archived"), QString(), QStringLiteral("查看归档"));
-    m_archiveViewButton->setIcon(ui::glyphIcon(ui::Glyph::archive, ui::theme::color(ui::theme::assistant::kIcon)));
+    m_archiveViewButton
+        = iconButton(QStringLiteral("ai-show-archived"), QString(), QStringLiteral("查看归档"));
+    m_archiveViewButton->setIcon(
+        ui::glyphIcon(ui::Glyph::archive, ui::theme::color(ui::theme::assistant::kIcon)));
     connect(m_archiveViewButton, &QToolButton::clicked, this, [this] {
         m_controller->toggleArchivedView();
         const bool archived = m_controller->showArchived();
         const QString tip = archived ? QStringLiteral("返回最近会话") : QStringLiteral("查看归档");
-        m_archiveViewButton->setIcon(ui::glyphIcon(archived ? ui::Glyph::chat : ui::Glyph::archive, ui::theme::color(ui::theme::assistant::kIcon)));
+        m_archiveViewButton->setIcon(ui::glyphIcon(archived ? ui::Glyph::chat : ui::Glyph::archive,
+                                                   ui::theme::color(ui::theme::assistant::kIcon)));
         m_archiveViewButton->setToolTip(tip);
         ui::nameIconControl(m_archiveViewButton, tip);
     });
@@ -472,15 +507,23 @@ QWidget* AiWorkspacePage::buildChat()
     m_chatTitle->setObjectName(QStringLiteral("ai-chat-title"));
     top->addWidget(m_chatTitle, 1);
     m_pinButton = iconButton(QStringLiteral("ai-pin-button"), QString(), QStringLiteral("置顶"));
-    m_pinButton->setIcon(ui::glyphIcon(ui::Glyph::pin, ui::theme::color(ui::theme::assistant::kIcon)));
-    m_archiveButton = iconButton(QStringLiteral("ai-archive-button"), QString(), QStringLiteral("归档"));
-    m_archiveButton->setIcon(ui::glyphIcon(ui::Glyph::archive, ui::theme::color(ui::theme::assistant::kIcon)));
-    m_renameButton = iconButton(QStringLiteral("ai-rename-button"), QString(), QStringLiteral("重命名"));
-    m_renameButton->setIcon(ui::glyphIcon(ui::Glyph::edit, ui::theme::color(ui::theme::assistant::kIcon)));
-    m_deleteButton = iconButton(QStringLiteral("ai-delete-button"), QString(), QStringLiteral("删除"));
-    m_deleteButton->setIcon(ui::glyphIcon(ui::Glyph::trash, ui::theme::color(ui::theme::assistant::kIcon)));
+    m_pinButton->setIcon(
+        ui::glyphIcon(ui::Glyph::pin, ui::theme::color(ui::theme::assistant::kIcon)));
+    m_archiveButton
+        = iconButton(QStringLiteral("ai-archive-button"), QString(), QStringLiteral("归档"));
+    m_archiveButton->setIcon(
+        ui::glyphIcon(ui::Glyph::archive, ui::theme::color(ui::theme::assistant::kIcon)));
+    m_renameButton
+        = iconButton(QStringLiteral("ai-rename-button"), QString(), QStringLiteral("重命名"));
+    m_renameButton->setIcon(
+        ui::glyphIcon(ui::Glyph::edit, ui::theme::color(ui::theme::assistant::kIcon)));
+    m_deleteButton
+        = iconButton(QStringLiteral("ai-delete-button"), QString(), QStringLiteral("删除"));
+    m_deleteButton->setIcon(
+        ui::glyphIcon(ui::Glyph::trash, ui::theme::color(ui::theme::assistant::kIcon)));
     connect(m_pinButton, &QToolButton::clicked, this, [this] { m_controller->togglePin(); });
-    connect(m_archiveButton, &QToolButton::clicked, this, [this] { m_controller->toggleArchive(); });
+    connect(m_archiveButton, &QToolButton::clicked, this,
+            [this] { m_controller->toggleArchive(); });
     connect(m_renameButton, &QToolButton::clicked, this, &AiWorkspacePage::openRenameDialog);
     connect(m_deleteButton, &QToolButton::clicked, this, &AiWorkspacePage::openDeleteDialog);
     for (QToolButton* button : {m_pinButton, m_archiveButton, m_renameButton, m_deleteButton})
@@ -500,7 +543,8 @@ QWidget* AiWorkspacePage::buildChat()
     auto* prompt = ui::plainLabel(QStringLiteral("今天想一起完成什么？"));
     prompt->setObjectName(QStringLiteral("ai-empty-prompt"));
     blockLayout->addWidget(prompt, 0, Qt::AlignCenter);
-    auto* line = ui::plainLabel(QStringLiteral("可以处理文档、调用企业智能体，也可以执行获准的电脑任务。"));
+    auto* line = ui::plainLabel(
+        QStringLiteral("可以处理文档、调用企业智能体，也可以执行获准的电脑任务。"));
     line->setWordWrap(true);
     line->setAlignment(Qt::AlignCenter);
     line->setObjectName(QStringLiteral("ai-empty-line"));
@@ -547,8 +591,10 @@ QWidget* AiWorkspacePage::buildChat()
     composerLayout->addWidget(m_uploadView);
     auto* inputRow = new QHBoxLayout();
     inputRow->setSpacing(8);
-    m_attachButton = iconButton(QStringLiteral("ai-attach-button"), QString(), QStringLiteral("添加文件"));
-    m_attachButton->setIcon(ui::glyphIcon(ui::Glyph::attach, ui::theme::color(ui::theme::assistant::kIcon)));
+    m_attachButton
+        = iconButton(QStringLiteral("ai-attach-button"), QString(), QStringLiteral("添加文件"));
+    m_attachButton->setIcon(
+        ui::glyphIcon(ui::Glyph::attach, ui::theme::color(ui::theme::assistant::kIcon)));
     connect(m_attachButton, &QToolButton::clicked, this, [this] { m_controller->pickFiles(); });
     inputRow->addWidget(m_attachButton, 0, Qt::AlignBottom);
     m_composer = new QPlainTextEdit();
@@ -661,7 +707,8 @@ QWidget* AiWorkspacePage::connectionView()
     m_connectionMessage->setAlignment(Qt::AlignCenter);
     m_connectionMessage->setObjectName(QStringLiteral("ai-connection-message"));
     cardLayout->addWidget(m_connectionMessage);
-    auto* reconnect = new QPushButton(ui::glyphIcon(ui::Glyph::sync, Qt::white), QStringLiteral("重新连接"));
+    auto* reconnect
+        = new QPushButton(ui::glyphIcon(ui::Glyph::sync, Qt::white), QStringLiteral("重新连接"));
     reconnect->setObjectName(QStringLiteral("ai-connect-retry"));
     ui::setButtonKind(reconnect, ui::ButtonKind::filled);
     connect(reconnect, &QPushButton::clicked, this, [this] {
@@ -685,7 +732,8 @@ void AiWorkspacePage::showPageState()
         m_stack->setCurrentWidget(m_loadingView);
         return;
     }
-    if (!m_controller->error().isEmpty() && m_controller->agents().empty() && m_controller->models().empty()) {
+    if (!m_controller->error().isEmpty() && m_controller->agents().empty()
+        && m_controller->models().empty()) {
         QWidget* card = connectionView();
         m_connectionMessage->setText(m_controller->error());
         m_stack->setCurrentWidget(card);
@@ -743,10 +791,12 @@ void AiWorkspacePage::updateHeader()
     m_agentSelector->blockSignals(false);
     m_agentSelector->setEnabled(!c->sending());
 
-    m_routeChip->setText(QStringLiteral("⇢ ")
-                         + (c->routedModel().isEmpty() ? QStringLiteral("模型自动选择") : c->routedModel()));
+    m_routeChip->setText(
+        QStringLiteral("⇢ ")
+        + (c->routedModel().isEmpty() ? QStringLiteral("模型自动选择") : c->routedModel()));
     m_creditsChip->setText(QStringLiteral("⚡ ") + QString::number(c->credits()));
-    m_creditsChip->setAccessibleName(QStringLiteral("企业剩余AI算力 ") + QString::number(c->credits()));
+    m_creditsChip->setAccessibleName(QStringLiteral("企业剩余AI算力 ")
+                                     + QString::number(c->credits()));
     m_auditNotice->setText(c->auditNotice());
     m_auditNotice->setVisible(!c->auditNotice().isEmpty());
 }
@@ -768,22 +818,26 @@ void AiWorkspacePage::updateControls()
     // A pinned conversation's pin is filled; an archived one's box lets it out again.
     const QString pinTip = pinned ? QStringLiteral("取消置顶") : QStringLiteral("置顶");
     if (m_pinButton->toolTip() != pinTip) {
-        m_pinButton->setIcon(ui::glyphIcon(pinned ? ui::Glyph::pinFilled : ui::Glyph::pin, ui::theme::color(ui::theme::assistant::kIcon)));
+        m_pinButton->setIcon(ui::glyphIcon(pinned ? ui::Glyph::pinFilled : ui::Glyph::pin,
+                                           ui::theme::color(ui::theme::assistant::kIcon)));
         ui::nameIconControl(m_pinButton, pinTip);
     }
     const QString archiveTip = archived ? QStringLiteral("取消归档") : QStringLiteral("归档");
     if (m_archiveButton->toolTip() != archiveTip) {
-        m_archiveButton->setIcon(ui::glyphIcon(archived ? ui::Glyph::unarchive : ui::Glyph::archive, ui::theme::color(ui::theme::assistant::kIcon)));
+        m_archiveButton->setIcon(ui::glyphIcon(archived ? ui::Glyph::unarchive : ui::Glyph::archive,
+                                               ui::theme::color(ui::theme::assistant::kIcon)));
         ui::nameIconControl(m_archiveButton, archiveTip);
     }
 
     m_attachButton->setEnabled(!c->uploading() && !sending);
     m_attachButton->setText(c->uploading() ? QStringLiteral("…") : QString());
-    m_attachButton->setToolButtonStyle(c->uploading() ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
+    m_attachButton->setToolButtonStyle(c->uploading() ? Qt::ToolButtonTextOnly
+                                                      : Qt::ToolButtonIconOnly);
     m_composer->setEnabled(!sending);
     m_sendButton->setVisible(!sending);
     m_stopButton->setVisible(sending);
-    m_sendButton->setEnabled(!m_composer->toPlainText().trimmed().isEmpty() || !c->pendingAttachments().empty());
+    m_sendButton->setEnabled(!m_composer->toPlainText().trimmed().isEmpty()
+                             || !c->pendingAttachments().empty());
     for (int i = 0; m_pendingLayout && i < m_pendingLayout->count(); ++i) {
         if (QWidget* chip = m_pendingLayout->itemAt(i)->widget())
             chip->setEnabled(!sending);
@@ -841,7 +895,8 @@ void AiWorkspacePage::makeAgentCards(QStringList madeFrom)
     if (c->agents().empty())
         m_agentCards->addWidget(ui::plainLabel(QStringLiteral("暂无可用智能体")));
     for (const AiAgent& agent : c->agents()) {
-        const QString description = agent.description.isEmpty() ? QStringLiteral("企业智能体") : agent.description;
+        const QString description
+            = agent.description.isEmpty() ? QStringLiteral("企业智能体") : agent.description;
         auto* card = new QPushButton();
         card->setObjectName(QStringLiteral("ai-agent-") + agent.id);
         card->setProperty("agentCard", true);
@@ -869,8 +924,10 @@ void AiWorkspacePage::makeAgentCards(QStringList madeFrom)
         cardLayout->addWidget(text);
         // In the panel before it is measured, so the name is measured in the page's style.
         m_agentCards->addWidget(card);
-        card->setMinimumHeight(std::max(64, cardLayout->contentsMargins().top() + cardLayout->contentsMargins().bottom() +
-                                                name->sizeHint().height() + cardLayout->spacing() + twoLines));
+        card->setMinimumHeight(
+            std::max(64,
+                     cardLayout->contentsMargins().top() + cardLayout->contentsMargins().bottom()
+                         + name->sizeHint().height() + cardLayout->spacing() + twoLines));
         const QString id = agent.id;
         connect(card, &QPushButton::clicked, this, [this, id] {
             m_controller->chooseAgent(id);
@@ -900,13 +957,15 @@ void AiWorkspacePage::updatePendingAttachments()
     for (const AiAttachment& attachment : pending) {
         auto* chip = new QToolButton();
         chip->setObjectName(QStringLiteral("ai-pending-attachment-") + attachment.id);
-        // The name as the server keeps it, shown without the controls that could disguise its suffix.
+        // The name as the server keeps it, shown without the controls that could disguise its
+        // suffix.
         const QString name = withoutBidiControls(attachment.name);
         chip->setText(name + QStringLiteral("  ✕"));
         chip->setToolTip(QStringLiteral("移除"));
         chip->setAccessibleName(QStringLiteral("移除 ") + name);
         const QString id = attachment.id;
-        connect(chip, &QToolButton::clicked, this, [this, id] { m_controller->removePendingAttachment(id); });
+        connect(chip, &QToolButton::clicked, this,
+                [this, id] { m_controller->removePendingAttachment(id); });
         m_pendingLayout->insertWidget(place++, chip);
     }
     m_pendingRow->setVisible(!pending.empty());
@@ -928,14 +987,18 @@ void AiWorkspacePage::syncMessages()
                 m_bubbles.erase(it);
             } else {
                 bubble = new AiMessageBubble(message.id, message.isUser());
-                connect(bubble, &AiMessageBubble::copyRequested, this, &AiWorkspacePage::copyMessage);
-                connect(bubble, &AiMessageBubble::editRequested, this, &AiWorkspacePage::openEditDialog);
-                connect(bubble, &AiMessageBubble::retryRequested, this, [this] { m_controller->retry(); });
+                connect(bubble, &AiMessageBubble::copyRequested, this,
+                        &AiWorkspacePage::copyMessage);
+                connect(bubble, &AiMessageBubble::editRequested, this,
+                        &AiWorkspacePage::openEditDialog);
+                connect(bubble, &AiMessageBubble::retryRequested, this,
+                        [this] { m_controller->retry(); });
             }
-            const AiAgent* agent = m_controller->agentById(message.agentId.isEmpty() ? m_controller->agentId()
-                                                                                    : message.agentId);
-            bubble->setMessage(message, message.isUser() ? QStringLiteral("我")
-                                                         : (agent ? agent->name : QStringLiteral("NuviAI")));
+            const AiAgent* agent = m_controller->agentById(
+                message.agentId.isEmpty() ? m_controller->agentId() : message.agentId);
+            bubble->setMessage(message,
+                               message.isUser() ? QStringLiteral("我")
+                                                : (agent ? agent->name : QStringLiteral("NuviAI")));
             bubble->setSending(m_controller->sending());
             if (m_messageColumn->indexOf(bubble) != place)
                 m_messageColumn->insertWidget(place, bubble);
@@ -953,8 +1016,8 @@ void AiWorkspacePage::updateComposerHeight()
     const int lines = std::clamp(int(m_composer->document()->lineCount()), 1, 6);
     const int line = m_composer->fontMetrics().lineSpacing();
     m_composer->setFixedHeight(lines * line + 26);
-    m_composer->setVerticalScrollBarPolicy(m_composer->document()->lineCount() > 6 ? Qt::ScrollBarAsNeeded
-                                                                                    : Qt::ScrollBarAlwaysOff);
+    m_composer->setVerticalScrollBarPolicy(
+        m_composer->document()->lineCount() > 6 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
 }
 
 void AiWorkspacePage::scrollToBottomSoon()
@@ -991,7 +1054,8 @@ QDialog* dialogFrame(QWidget* parent, const QString& title, QVBoxLayout** body)
     layout->setContentsMargins(24, 20, 24, 18);
     layout->setSpacing(12);
     auto* heading = ui::plainLabel(title);
-    heading->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size:@size.cardTitle; font-weight:@weight.semiBold;")));
+    heading->setStyleSheet(ui::theme::sheet(
+        QStringLiteral("font-size:@size.cardTitle; font-weight:@weight.semiBold;")));
     layout->addWidget(heading);
     *body = layout;
     return dialog;
@@ -1046,13 +1110,15 @@ void AiWorkspacePage::openDeleteDialog()
         return;
     QVBoxLayout* layout = nullptr;
     QDialog* dialog = dialogFrame(this, QStringLiteral("删除会话？"), &layout);
-    auto* text = ui::plainLabel(QStringLiteral("“") + m_controller->selected()->title + QStringLiteral("”将从会话历史中删除。"));
+    auto* text = ui::plainLabel(QStringLiteral("“") + m_controller->selected()->title
+                                + QStringLiteral("”将从会话历史中删除。"));
     text->setWordWrap(true);
     layout->addWidget(text);
     auto* confirm = new QPushButton(QStringLiteral("删除"));
     confirm->setObjectName(QStringLiteral("ai-delete-confirm"));
-    confirm->setStyleSheet(ui::theme::sheet(QStringLiteral("QPushButton { background:@assistant.danger; color:white; border-radius:8px;"
-                                          " padding:6px 16px; } QPushButton:focus { outline:2px solid @assistant.ink; }")));
+    confirm->setStyleSheet(ui::theme::sheet(QStringLiteral(
+        "QPushButton { background:@assistant.danger; color:white; border-radius:8px;"
+        " padding:6px 16px; } QPushButton:focus { outline:2px solid @assistant.ink; }")));
     dialogButtons(layout, dialog, confirm);
     QPointer<AiAssistantController> controller(m_controller.get());
     connect(confirm, &QPushButton::clicked, dialog, [dialog, controller] {
@@ -1105,7 +1171,8 @@ void AiWorkspacePage::openManagementDialog()
     dialog->setObjectName(QStringLiteral("ai-management-dialog"));
     dialog->setWindowTitle(QStringLiteral("AI管理"));
     auto* layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(kManagementInset, kManagementInset, kManagementInset, kManagementInset);
+    layout->setContentsMargins(kManagementInset, kManagementInset, kManagementInset,
+                               kManagementInset);
     // The box is 1080 x 720 where the screen has room for it; on a smaller screen the dialog is
     // bounded to the screen (ui::fitDialogToScreen) and the box takes what is left: the panel's
     // sections scroll, its header with the close button stays in view.
@@ -1115,7 +1182,8 @@ void AiWorkspacePage::openManagementDialog()
     const QSize inset(2 * kManagementInset, 2 * kManagementInset);
     dialog->setMaximumSize(kManagementBox + inset);
     dialog->resize(kManagementBox + inset);
-    box->setStyleSheet(ui::theme::sheet(QStringLiteral("#ai-management-box { background:@card; border-radius:14px; }")));
+    box->setStyleSheet(ui::theme::sheet(
+        QStringLiteral("#ai-management-box { background:@card; border-radius:14px; }")));
     auto* boxLayout = new QVBoxLayout(box);
     boxLayout->setContentsMargins(0, 0, 0, 0);
     const std::shared_ptr<AiService>& service = m_controller->service();

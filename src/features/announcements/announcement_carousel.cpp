@@ -29,7 +29,8 @@ void CelebrationCardWidget::setCard(const CelebrationCard& card)
         return;
     m_card = card;
     setObjectName(QStringLiteral("announcement-card-") + card.id);
-    setAccessibleName(card.title + QStringLiteral("，") + card.text + QStringLiteral("，") + card.date);
+    setAccessibleName(card.title + QStringLiteral("，") + card.text + QStringLiteral("，")
+                      + card.date);
     update();
 }
 
@@ -53,7 +54,8 @@ void CelebrationCardWidget::paintEvent(QPaintEvent*)
     painter.setFont(title);
     painter.setPen(Qt::white);
     const QFontMetrics titleMetrics(title);
-    painter.drawText(QRectF(inner.left(), inner.top(), inner.width(), 30), Qt::AlignLeft | Qt::AlignVCenter,
+    painter.drawText(QRectF(inner.left(), inner.top(), inner.width(), 30),
+                     Qt::AlignLeft | Qt::AlignVCenter,
                      titleMetrics.elidedText(m_card.title, Qt::ElideRight, int(inner.width())));
     QFont body = font();
     body.setPixelSize(ui::theme::type::kLarge);
@@ -63,27 +65,30 @@ void CelebrationCardWidget::paintEvent(QPaintEvent*)
     QString first = m_card.text;
     QString second;
     int fit = 0;
-    while (fit < first.size() && bodyMetrics.horizontalAdvance(first.left(fit + 1)) <= inner.width())
+    while (fit < first.size()
+           && bodyMetrics.horizontalAdvance(first.left(fit + 1)) <= inner.width())
         ++fit;
     if (fit < first.size()) {
         second = bodyMetrics.elidedText(first.mid(fit), Qt::ElideRight, int(inner.width()));
         first = first.left(fit);
     }
-    painter.drawText(QRectF(inner.left(), inner.top() + 36, inner.width(), 22), Qt::AlignLeft | Qt::AlignVCenter, first);
+    painter.drawText(QRectF(inner.left(), inner.top() + 36, inner.width(), 22),
+                     Qt::AlignLeft | Qt::AlignVCenter, first);
     if (!second.isEmpty())
-        painter.drawText(QRectF(inner.left(), inner.top() + 58, inner.width(), 22), Qt::AlignLeft | Qt::AlignVCenter,
-                         second);
+        painter.drawText(QRectF(inner.left(), inner.top() + 58, inner.width(), 22),
+                         Qt::AlignLeft | Qt::AlignVCenter, second);
     QColor dim(Qt::white);
     dim.setAlphaF(0.7);
     QFont small = font();
     small.setPixelSize(ui::theme::type::kSmall);
     painter.setFont(small);
     painter.setPen(dim);
-    painter.drawText(QRectF(inner.left(), inner.bottom() - 20, inner.width(), 20), Qt::AlignLeft | Qt::AlignVCenter,
-                     m_card.date);
+    painter.drawText(QRectF(inner.left(), inner.bottom() - 20, inner.width(), 20),
+                     Qt::AlignLeft | Qt::AlignVCenter, m_card.date);
 }
 
-AnnouncementCarousel::AnnouncementCarousel(QWidget* parent) : QWidget(parent), m_animation(new QVariantAnimation(this))
+AnnouncementCarousel::AnnouncementCarousel(QWidget* parent)
+    : QWidget(parent), m_animation(new QVariantAnimation(this))
 {
     setObjectName(QStringLiteral("announcement-carousel"));
     setAccessibleName(QStringLiteral("已发布喜报"));
@@ -128,7 +133,8 @@ void AnnouncementCarousel::placeWindow()
         // its id (a repeated id gets a widget of its own).
         int slot = -1;
         const int page = m_windowStart + i;
-        if (page >= start && page < start + size && !window[page - start] && showsPage(widget, page))
+        if (page >= start && page < start + size && !window[page - start]
+            && showsPage(widget, page))
             slot = page - start;
         for (int j = 0; slot < 0 && j < size; ++j) {
             if (!window[j] && showsPage(widget, start + j))
@@ -194,7 +200,8 @@ void AnnouncementCarousel::layoutCards()
     const double pw = pageWidth();
     const double left = (width() - pw) / 2;
     for (int i = 0; i < int(m_window.size()); ++i)
-        m_window[i]->setGeometry(int(left + (m_windowStart + i - m_offset) * pw), 0, int(pw), kHeight);
+        m_window[i]->setGeometry(int(left + (m_windowStart + i - m_offset) * pw), 0, int(pw),
+                                 kHeight);
 }
 
 void AnnouncementCarousel::resizeEvent(QResizeEvent*)

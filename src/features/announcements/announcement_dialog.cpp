@@ -23,8 +23,8 @@ namespace taliro::announcements {
 
 namespace {
 
-QLineEdit* addField(QGridLayout* grid, QWidget* parent, int row, int column, const QString& label, const QString& key,
-                    const QString& value)
+QLineEdit* addField(QGridLayout* grid, QWidget* parent, int row, int column, const QString& label,
+                    const QString& key, const QString& value)
 {
     auto* name = new QLabel(label, parent);
     auto* field = new QLineEdit(value, parent);
@@ -45,8 +45,8 @@ QString storedText(const JsonObject* announcement, std::string_view key)
 
 }  // namespace
 
-AnnouncementDialog::AnnouncementDialog(const std::vector<AnnouncementSubject>& subjects, const JsonObject* announcement,
-                                       Clock now, QWidget* parent)
+AnnouncementDialog::AnnouncementDialog(const std::vector<AnnouncementSubject>& subjects,
+                                       const JsonObject* announcement, Clock now, QWidget* parent)
     : QDialog(parent), m_now(clockOrSystem(std::move(now)))
 {
     if (announcement)
@@ -66,7 +66,8 @@ AnnouncementDialog::AnnouncementDialog(const std::vector<AnnouncementSubject>& s
     grid->setHorizontalSpacing(12);
 
     auto* studentLabel = new QLabel(QStringLiteral("学生姓名"), body);
-    m_student = new QLineEdit(announcement ? textValue(field(*announcement, "studentName")) : QString(), body);
+    m_student = new QLineEdit(
+        announcement ? textValue(field(*announcement, "studentName")) : QString(), body);
     m_student->setObjectName(QStringLiteral("announcement-student"));
     ui::labelField(studentLabel, m_student);
     grid->addWidget(studentLabel, 0, 0, 1, 2);
@@ -77,15 +78,18 @@ AnnouncementDialog::AnnouncementDialog(const std::vector<AnnouncementSubject>& s
     m_subject->setObjectName(QStringLiteral("announcement-subject"));
     for (const AnnouncementSubject& subject : subjects)
         m_subject->addItem(subject.name, subject.id);
-    m_subject->setCurrentIndex(std::max(0, m_subject->findData(initialSubjectId(announcement, subjects))));
+    m_subject->setCurrentIndex(
+        std::max(0, m_subject->findData(initialSubjectId(announcement, subjects))));
     ui::labelField(subjectLabel, m_subject);
     grid->addWidget(subjectLabel, 2, 0, 1, 2);
     grid->addWidget(m_subject, 3, 0, 1, 2);
 
-    m_original = addField(grid, body, 4, 0, QStringLiteral("原成绩（可不填）"), QStringLiteral("announcement-original-score"),
+    m_original = addField(grid, body, 4, 0, QStringLiteral("原成绩（可不填）"),
+                          QStringLiteral("announcement-original-score"),
                           storedText(announcement, "originalScore"));
-    m_newScore = addField(grid, body, 4, 1, QStringLiteral("新成绩（可不填）"), QStringLiteral("announcement-new-score"),
-                          storedText(announcement, "newScore"));
+    m_newScore
+        = addField(grid, body, 4, 1, QStringLiteral("新成绩（可不填）"),
+                   QStringLiteral("announcement-new-score"), storedText(announcement, "newScore"));
     m_original->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     m_newScore->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
 
@@ -102,7 +106,8 @@ AnnouncementDialog::AnnouncementDialog(const std::vector<AnnouncementSubject>& s
     grid->addLayout(dateRow, 6, 0, 1, 2);
 
     auto* descriptionLabel = new QLabel(QStringLiteral("喜报说明"), body);
-    m_description = new QPlainTextEdit(announcement ? textValue(field(*announcement, "description")) : QString(), body);
+    m_description = new QPlainTextEdit(
+        announcement ? textValue(field(*announcement, "description")) : QString(), body);
     m_description->setObjectName(QStringLiteral("announcement-description"));
     m_description->setTabChangesFocus(true);
     m_description->setFixedHeight(QFontMetrics(m_description->font()).lineSpacing() * 3 + 16);
@@ -137,7 +142,8 @@ AnnouncementDialog::AnnouncementDialog(const std::vector<AnnouncementSubject>& s
 
     // The stored date as written, kept inside the picker's range; today when there is none.
     const auto stored = announcement ? storedDate(field(*announcement, "date")) : std::nullopt;
-    m_date = stored ? std::clamp(*stored, firstDate(), lastDate()) : localDateTimeOf(m_now()).date();
+    m_date
+        = stored ? std::clamp(*stored, firstDate(), lastDate()) : localDateTimeOf(m_now()).date();
     showDate();
     resize(kWidth, 560);
 }
@@ -174,9 +180,9 @@ void AnnouncementDialog::pickDate()
 
 void AnnouncementDialog::submit()
 {
-    AnnouncementForm form{m_student->text(),  m_subject->currentData().toString(),
-                          m_original->text(), m_newScore->text(),
-                          m_description->toPlainText(), m_date};
+    AnnouncementForm form{
+        m_student->text(),  m_subject->currentData().toString(), m_original->text(),
+        m_newScore->text(), m_description->toPlainText(),        m_date};
     if (const auto error = formError(form)) {
         m_error->setText(*error);
         m_error->show();

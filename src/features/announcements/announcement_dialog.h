@@ -29,8 +29,8 @@ public:
 
     // `announcement` null: a new one. `now` gives the current moment (the picker's range, the
     // date of a new announcement).
-    AnnouncementDialog(const std::vector<AnnouncementSubject>& subjects, const JsonObject* announcement,
-                       Clock now, QWidget* parent = nullptr);
+    AnnouncementDialog(const std::vector<AnnouncementSubject>& subjects,
+                       const JsonObject* announcement, Clock now, QWidget* parent = nullptr);
 
     const JsonObject& body() const { return m_body; }
     QDate date() const { return m_date; }

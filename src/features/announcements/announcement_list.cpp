@@ -58,7 +58,8 @@ QVariant AnnouncementListModel::data(const QModelIndex& index, int role) const
     case Qt::AccessibleTextRole:
         // What the card's first two lines say; the text below them is its description, and its
         // "⋯" a control of its own.
-        return QStringList{card->title, card->statusLabel, card->details}.join(QStringLiteral("，"));
+        return QStringList{card->title, card->statusLabel, card->details}.join(
+            QStringLiteral("，"));
     case Qt::AccessibleDescriptionRole:
         return card->description;
     case Qt::ToolTipRole:
@@ -78,7 +79,8 @@ QRect AnnouncementCardDelegate::menuRect(const QRect& row)
     return {inner.right() - 28, inner.top(), 28, 28};
 }
 
-QSize AnnouncementCardDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+QSize AnnouncementCardDelegate::sizeHint(const QStyleOptionViewItem& option,
+                                         const QModelIndex& index) const
 {
     const auto* model = qobject_cast<const AnnouncementListModel*>(index.model());
     const ManagementCard* card = model ? model->cardAt(index.row()) : nullptr;
@@ -104,7 +106,8 @@ void AnnouncementCardDelegate::paint(QPainter* painter, const QStyleOptionViewIt
     const QRect inner = innerBox(option.rect);
     const QColor ink = ui::theme::color(ui::theme::kText);
     const QColor muted = ui::theme::color(ui::theme::kMutedText);
-    const QFont bold = ui::theme::pixelFont(option.font, ui::theme::type::kLarge, ui::theme::type::kExtraBold);
+    const QFont bold
+        = ui::theme::pixelFont(option.font, ui::theme::type::kLarge, ui::theme::type::kExtraBold);
     const QFont plain = ui::theme::pixelFont(option.font, ui::theme::type::kSmall);
     const QFontMetrics plainMetrics(plain);
 
@@ -119,38 +122,48 @@ void AnnouncementCardDelegate::paint(QPainter* painter, const QStyleOptionViewIt
     const QFontMetrics boldMetrics(bold);
     const int available = textWidth(option.rect.width());
     const int chipWidth = plainMetrics.horizontalAdvance(card->statusLabel) + 18;
-    const QString title = boldMetrics.elidedText(card->title, Qt::ElideRight, available - chipWidth - 10);
+    const QString title
+        = boldMetrics.elidedText(card->title, Qt::ElideRight, available - chipWidth - 10);
     painter->setPen(ink);
-    painter->drawText(QRect(inner.left(), inner.top(), available, 28), Qt::AlignLeft | Qt::AlignVCenter, title);
-    const QRect chip(inner.left() + boldMetrics.horizontalAdvance(title) + 10, inner.top() + 3, chipWidth, 22);
+    painter->drawText(QRect(inner.left(), inner.top(), available, 28),
+                      Qt::AlignLeft | Qt::AlignVCenter, title);
+    const QRect chip(inner.left() + boldMetrics.horizontalAdvance(title) + 10, inner.top() + 3,
+                     chipWidth, 22);
     const bool published = card->status == QLatin1String("published");
     const bool retracted = card->status == QLatin1String("retracted");
     painter->setPen(Qt::NoPen);
-    painter->setBrush(published ? ui::theme::color(ui::theme::kSuccessFill) : retracted ? ui::theme::color(ui::theme::kQuietFill) : ui::theme::color(ui::theme::kPendingFill));
+    painter->setBrush(published       ? ui::theme::color(ui::theme::kSuccessFill)
+                          : retracted ? ui::theme::color(ui::theme::kQuietFill)
+                                      : ui::theme::color(ui::theme::kPendingFill));
     painter->drawRoundedRect(chip, 11, 11);
-    painter->setPen(published ? ui::theme::color(ui::theme::kSuccessDeepInk) : retracted ? ui::theme::color(ui::theme::kSecondaryText) : ui::theme::color(ui::theme::kWarningInk));
+    painter->setPen(published       ? ui::theme::color(ui::theme::kSuccessDeepInk)
+                        : retracted ? ui::theme::color(ui::theme::kSecondaryText)
+                                    : ui::theme::color(ui::theme::kWarningInk));
     painter->setFont(plain);
     painter->drawText(chip, Qt::AlignCenter, card->statusLabel);
 
     painter->setPen(muted);
-    painter->drawText(QRect(inner.left(), inner.top() + 30, available, 20), Qt::AlignLeft | Qt::AlignVCenter,
+    painter->drawText(QRect(inner.left(), inner.top() + 30, available, 20),
+                      Qt::AlignLeft | Qt::AlignVCenter,
                       plainMetrics.elidedText(card->details, Qt::ElideRight, available));
     if (!card->description.isEmpty()) {
         painter->setPen(ink);
         const QRect box(inner.left(), inner.top() + 52, available, 40);
         QString first = card->description;
         int fit = 0;
-        while (fit < first.size() && plainMetrics.horizontalAdvance(first.left(fit + 1)) <= available)
+        while (fit < first.size()
+               && plainMetrics.horizontalAdvance(first.left(fit + 1)) <= available)
             ++fit;
         QString second;
         if (fit < first.size()) {
             second = plainMetrics.elidedText(first.mid(fit), Qt::ElideRight, available);
             first = first.left(fit);
         }
-        painter->drawText(QRect(box.left(), box.top(), box.width(), 20), Qt::AlignLeft | Qt::AlignVCenter, first);
+        painter->drawText(QRect(box.left(), box.top(), box.width(), 20),
+                          Qt::AlignLeft | Qt::AlignVCenter, first);
         if (!second.isEmpty())
-            painter->drawText(QRect(box.left(), box.top() + 20, box.width(), 20), Qt::AlignLeft | Qt::AlignVCenter,
-                              second);
+            painter->drawText(QRect(box.left(), box.top() + 20, box.width(), 20),
+                              Qt::AlignLeft | Qt::AlignVCenter, second);
     }
     painter->restore();
 }

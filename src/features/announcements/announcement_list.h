@@ -38,7 +38,8 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
     // Where the card's "⋯" (its action menu, "喜报操作") lies in a row at `row`.
     static QRect menuRect(const QRect& row);
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 

@@ -35,17 +35,19 @@ QLabel* emptyNote(const QString& text, QWidget* parent)
     label->setAlignment(Qt::AlignCenter);
     label->setMinimumHeight(72);
     label->setObjectName(QStringLiteral("announcement-empty"));
-    label->setStyleSheet(QStringLiteral("QLabel#announcement-empty { background: white; border: 1px solid %1; "
-                                        "border-radius: 14px; color: %2; }")
-                             .arg(QLatin1String(ui::theme::kOutline), QLatin1String(ui::theme::kMutedText)));
+    label->setStyleSheet(
+        QStringLiteral("QLabel#announcement-empty { background: white; border: 1px solid %1; "
+                       "border-radius: 14px; color: %2; }")
+            .arg(QLatin1String(ui::theme::kOutline), QLatin1String(ui::theme::kMutedText)));
     return label;
 }
 
 }  // namespace
 
-AnnouncementsWorkspacePage::AnnouncementsWorkspacePage(ui::ToastHost* toast, PageTimerFactory timers, QWidget* parent)
-    : QWidget(parent), m_toast(toast), m_controller(new AnnouncementsController(std::move(timers), this)),
-      m_now(systemNow)
+AnnouncementsWorkspacePage::AnnouncementsWorkspacePage(ui::ToastHost* toast,
+                                                       PageTimerFactory timers, QWidget* parent)
+    : QWidget(parent), m_toast(toast),
+      m_controller(new AnnouncementsController(std::move(timers), this)), m_now(systemNow)
 {
     setObjectName(QStringLiteral("announcements-workspace"));
     auto* layout = new QVBoxLayout(this);
@@ -57,7 +59,8 @@ AnnouncementsWorkspacePage::AnnouncementsWorkspacePage(ui::ToastHost* toast, Pag
     m_createButton->setIcon(ui::glyphIcon(ui::Glyph::campaign, Qt::white));
     ui::setButtonKind(m_createButton, ui::ButtonKind::filled);
     ui::addPageHeader(layout, QStringLiteral("公告与喜报"),
-                      QStringLiteral("已发布内容面向正常用户展示；草稿和撤回内容仅管理人员可见。"), m_createButton);
+                      QStringLiteral("已发布内容面向正常用户展示；草稿和撤回内容仅管理人员可见。"),
+                      m_createButton);
 
     auto* content = new QWidget(this);
     auto* contentLayout = new QVBoxLayout(content);
@@ -77,7 +80,8 @@ AnnouncementsWorkspacePage::AnnouncementsWorkspacePage(ui::ToastHost* toast, Pag
     managementLayout->setSpacing(10);
     auto* row = new QHBoxLayout;
     auto* managementTitle = new QLabel(QStringLiteral("管理记录"), m_management);
-    managementTitle->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size: @size.sectionTitle; font-weight: @weight.extraBold;")));
+    managementTitle->setStyleSheet(ui::theme::sheet(
+        QStringLiteral("font-size: @size.sectionTitle; font-weight: @weight.extraBold;")));
     m_count = new QLabel(m_management);
     m_count->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(ui::theme::kMutedText)));
     row->addWidget(managementTitle);
@@ -91,7 +95,8 @@ AnnouncementsWorkspacePage::AnnouncementsWorkspacePage(ui::ToastHost* toast, Pag
     m_list->setAccessibleName(QStringLiteral("管理记录"));
     m_list->setModel(m_model);
     m_list->setItemDelegate(new AnnouncementCardDelegate(m_list));
-    m_list->setControlGeometry([](const QRect& row, int) { return AnnouncementCardDelegate::menuRect(row); });
+    m_list->setControlGeometry(
+        [](const QRect& row, int) { return AnnouncementCardDelegate::menuRect(row); });
     m_list->setContextMenuOpensRow(true);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     // A card's height follows how many lines its description takes at the list's width.
@@ -116,7 +121,8 @@ AnnouncementsWorkspacePage::AnnouncementsWorkspacePage(ui::ToastHost* toast, Pag
     m_overlay->setObjectName(QStringLiteral("announcement-celebration"));
     m_overlay->setAlignment(Qt::AlignCenter);
     m_overlay->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_overlay->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size: @size.emblem; background: transparent;")));
+    m_overlay->setStyleSheet(
+        ui::theme::sheet(QStringLiteral("font-size: @size.emblem; background: transparent;")));
     m_overlayEffect = new QGraphicsOpacityEffect(m_overlay);
     m_overlayEffect->setOpacity(0);
     m_overlay->setGraphicsEffect(m_overlayEffect);
@@ -125,12 +131,16 @@ AnnouncementsWorkspacePage::AnnouncementsWorkspacePage(ui::ToastHost* toast, Pag
     m_overlay->hide();
 
     connect(m_createButton, &QPushButton::clicked, this, [this] { openEditor(); });
-    connect(m_list, &ui::RowListView::rowOpened, this, [this](const QModelIndex& index) { openActions(index.row()); });
-    connect(m_carousel, &AnnouncementCarousel::pageChosen, m_controller, &AnnouncementsController::setCarouselIndex);
+    connect(m_list, &ui::RowListView::rowOpened, this,
+            [this](const QModelIndex& index) { openActions(index.row()); });
+    connect(m_carousel, &AnnouncementCarousel::pageChosen, m_controller,
+            &AnnouncementsController::setCarouselIndex);
     connect(m_controller, &AnnouncementsController::carouselMoved, this,
             [this](int index) { m_carousel->showPage(index, true); });
-    connect(m_controller, &AnnouncementsController::changed, this, &AnnouncementsWorkspacePage::render);
-    connect(m_controller, &AnnouncementsController::busyChanged, this, &AnnouncementsWorkspacePage::render);
+    connect(m_controller, &AnnouncementsController::changed, this,
+            &AnnouncementsWorkspacePage::render);
+    connect(m_controller, &AnnouncementsController::busyChanged, this,
+            &AnnouncementsWorkspacePage::render);
     connect(m_controller, &AnnouncementsController::celebratingChanged, this,
             &AnnouncementsWorkspacePage::showCelebration);
     connect(m_controller, &AnnouncementsController::notice, this, [this](const QString& text) {
@@ -151,8 +161,9 @@ AnnouncementsWorkspacePage::~AnnouncementsWorkspacePage()
 
 void AnnouncementsWorkspacePage::setInputs(AnnouncementsInputs inputs)
 {
-    m_controller->setInputs(std::move(inputs.document), std::move(inputs.post), std::move(inputs.put),
-                            std::move(inputs.del), std::move(inputs.refresh));
+    m_controller->setInputs(std::move(inputs.document), std::move(inputs.post),
+                            std::move(inputs.put), std::move(inputs.del),
+                            std::move(inputs.refresh));
 }
 
 void AnnouncementsWorkspacePage::render()
@@ -244,10 +255,11 @@ void AnnouncementsWorkspacePage::runAction(const QString& id, AnnouncementAction
         return;
     case AnnouncementAction::remove: {
         const QString title = textValue(field(*announcement, "title"));
-        ui::QuestionDialog* box = ui::askQuestion(
-            this, QStringLiteral("announcement-delete-confirm"),
-            {.title = QStringLiteral("删除喜报"), .text = QStringLiteral("确认删除“") + title + QStringLiteral("”？"),
-             .yesText = QStringLiteral("确认删除")});
+        ui::QuestionDialog* box
+            = ui::askQuestion(this, QStringLiteral("announcement-delete-confirm"),
+                              {.title = QStringLiteral("删除喜报"),
+                               .text = QStringLiteral("确认删除“") + title + QStringLiteral("”？"),
+                               .yesText = QStringLiteral("确认删除")});
         QPointer<AnnouncementsController> controller(m_controller);
         connect(box, &QDialog::accepted, this, [controller, id] {
             if (controller)

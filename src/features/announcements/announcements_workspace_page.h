@@ -48,7 +48,8 @@ class AnnouncementsWorkspacePage : public QWidget
 public:
     static constexpr int kOverlayFade = 180;
 
-    AnnouncementsWorkspacePage(ui::ToastHost* toast, PageTimerFactory timers = {}, QWidget* parent = nullptr);
+    AnnouncementsWorkspacePage(ui::ToastHost* toast, PageTimerFactory timers = {},
+                               QWidget* parent = nullptr);
     ~AnnouncementsWorkspacePage() override;
 
     void setInputs(AnnouncementsInputs inputs);

@@ -8,7 +8,8 @@
 
 namespace taliro::chat {
 
-void paintChatAvatar(QPainter& painter, const QRectF& circle, const QString& name, const QFont& base)
+void paintChatAvatar(QPainter& painter, const QRectF& circle, const QString& name,
+                     const QFont& base)
 {
     QFont font = base;
     font.setPixelSize(std::max(10, int(circle.height() * 16 / 44)));

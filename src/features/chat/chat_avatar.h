@@ -11,6 +11,7 @@ class QPainter;
 
 namespace taliro::chat {
 
-void paintChatAvatar(QPainter& painter, const QRectF& circle, const QString& name, const QFont& base);
+void paintChatAvatar(QPainter& painter, const QRectF& circle, const QString& name,
+                     const QFont& base);
 
 }  // namespace taliro::chat

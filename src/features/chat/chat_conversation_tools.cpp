@@ -61,14 +61,16 @@ QLabel* iconLabel(ui::Glyph glyph, const QColor& color, int size)
     return label;
 }
 
-QLabel* textLabel(const QString& text, int px, bool bold, const QColor& color = ui::theme::color(ui::theme::kText))
+QLabel* textLabel(const QString& text, int px, bool bold,
+                  const QColor& color = ui::theme::color(ui::theme::kText))
 {
     auto* label = new QLabel(text);
     label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; font-weight: %3; background: transparent;")
-                             .arg(color.name())
-                             .arg(px)
-                             .arg(bold ? 700 : 400));
+    label->setStyleSheet(
+        QStringLiteral("color: %1; font-size: %2px; font-weight: %3; background: transparent;")
+            .arg(color.name())
+            .arg(px)
+            .arg(bold ? 700 : 400));
     return label;
 }
 
@@ -88,7 +90,8 @@ QDialog* plainDialog(QWidget* parent, const QString& title, const char* objectNa
     return dialog;
 }
 
-QPushButton* closeRow(QDialog* dialog, QVBoxLayout* layout, const QString& text = QStringLiteral("关闭"))
+QPushButton* closeRow(QDialog* dialog, QVBoxLayout* layout,
+                      const QString& text = QStringLiteral("关闭"))
 {
     auto* row = new QHBoxLayout();
     row->addStretch();
@@ -110,14 +113,12 @@ QString platformAddress(const ChatController& chat)
 
 }  // namespace
 
-ChatConversationTools::ChatConversationTools(ChatController* chat, ui::ToastHost* toast, QWidget* view)
-    : QObject(view),
-      m_chat(chat),
-      m_toast(toast),
-      m_view(view),
-      m_clock(systemNow)
+ChatConversationTools::ChatConversationTools(ChatController* chat, ui::ToastHost* toast,
+                                             QWidget* view)
+    : QObject(view), m_chat(chat), m_toast(toast), m_view(view), m_clock(systemNow)
 {
-    connect(m_chat, &ChatController::groupContextChanged, this, &ChatConversationTools::onGroupContextChanged);
+    connect(m_chat, &ChatController::groupContextChanged, this,
+            &ChatConversationTools::onGroupContextChanged);
 }
 
 ChatConversationTools::~ChatConversationTools() = default;
@@ -134,16 +135,19 @@ void ChatConversationTools::showConversationMenu()
     sheet->setAttribute(Qt::WA_DeleteOnClose, true);
     sheet->setAccessibleName(QStringLiteral("会话菜单"));
     sheet->setStyleSheet(ui::theme::sheet(QStringLiteral(
-        "#chat-conversation-menu { background: white; border: 1px solid @outline; border-radius: 16px; }"
-        "QPushButton[menuRow=\"true\"] { background: white; border: none; border-radius: 10px; text-align: left; }"
-        "QPushButton[menuRow=\"true\"]:hover { background: @quietFill; }"))
-        + ui::focusOutlineRule(QStringLiteral("QPushButton[menuRow=\"true\"]")));
+                             "#chat-conversation-menu { background: white; border: 1px solid "
+                             "@outline; border-radius: 16px; }"
+                             "QPushButton[menuRow=\"true\"] { background: white; border: none; "
+                             "border-radius: 10px; text-align: left; }"
+                             "QPushButton[menuRow=\"true\"]:hover { background: @quietFill; }"))
+                         + ui::focusOutlineRule(QStringLiteral("QPushButton[menuRow=\"true\"]")));
     auto* layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(12, 12, 12, 16);
     layout->setSpacing(2);
     auto* handle = new QFrame();
     handle->setFixedSize(40, 4);
-    handle->setStyleSheet(ui::theme::sheet(QStringLiteral("background: @strongOutline; border-radius: 2px;")));
+    handle->setStyleSheet(
+        ui::theme::sheet(QStringLiteral("background: @strongOutline; border-radius: 2px;")));
     ui::markDecorative(handle);
     layout->addWidget(handle, 0, Qt::AlignHCenter);
     layout->addSpacing(6);
@@ -154,11 +158,15 @@ void ChatConversationTools::showConversationMenu()
         button->setObjectName(QStringLiteral("chat-menu-row-%1").arg(int(row.kind)));
         button->setCursor(Qt::PointingHandCursor);
         button->setMinimumHeight(row.subtitle.isEmpty() ? 52 : 62);
-        button->setAccessibleName(row.subtitle.isEmpty() ? row.title : row.title + QStringLiteral("，") + row.subtitle);
+        button->setAccessibleName(
+            row.subtitle.isEmpty() ? row.title : row.title + QStringLiteral("，") + row.subtitle);
         auto* line = new QHBoxLayout(button);
         line->setContentsMargins(12, 6, 12, 6);
         line->setSpacing(14);
-        line->addWidget(iconLabel(menuGlyph(row.icon), row.kind == chatmenu::MenuRowKind::clear ? ui::theme::color(ui::theme::kDanger) : kBlue, 22));
+        line->addWidget(iconLabel(
+            menuGlyph(row.icon),
+            row.kind == chatmenu::MenuRowKind::clear ? ui::theme::color(ui::theme::kDanger) : kBlue,
+            22));
         auto* texts = new QVBoxLayout();
         texts->setSpacing(2);
         auto* title = textLabel(row.title, ui::theme::type::kLarge, true);
@@ -222,7 +230,8 @@ void ChatConversationTools::confirmClearLocalConversation()
         return;
     auto* dialog = plainDialog(m_view, chatmenu::kClearTitle, "chat-clear-dialog");
     auto* layout = static_cast<QVBoxLayout*>(dialog->layout());
-    auto* body = textLabel(chatmenu::kClearText, ui::theme::type::kBody, false, ui::theme::color(ui::theme::kStrongText));
+    auto* body = textLabel(chatmenu::kClearText, ui::theme::type::kBody, false,
+                           ui::theme::color(ui::theme::kStrongText));
     body->setWordWrap(true);
     body->setMinimumWidth(380);
     layout->addWidget(body);
@@ -258,7 +267,8 @@ void ChatConversationTools::showConversationInfo()
     auto* dialog = plainDialog(m_view, info.title, "chat-info-dialog");
     auto* layout = static_cast<QVBoxLayout*>(dialog->layout());
     for (const chatmenu::InfoLine& line : info.lines) {
-        auto* label = textLabel(line.label + line.value, ui::theme::type::kBody, false, ui::theme::color(ui::theme::kStrongText));
+        auto* label = textLabel(line.label + line.value, ui::theme::type::kBody, false,
+                                ui::theme::color(ui::theme::kStrongText));
         label->setMinimumWidth(300);
         layout->addWidget(label);
         layout->addSpacing(4);
@@ -275,8 +285,9 @@ void ChatConversationTools::openGroupHistoryDialog()
     if (!group)
         return;
     const std::vector<chatmenu::HistoryRow> rows = chatmenu::groupHistoryRows(m_chat->messages());
-    auto* dialog = plainDialog(m_view, textValue(field(*group, "name")) + QStringLiteral(" · 聊天记录"),
-                               "chat-history-dialog");
+    auto* dialog
+        = plainDialog(m_view, textValue(field(*group, "name")) + QStringLiteral(" · 聊天记录"),
+                      "chat-history-dialog");
     auto* layout = static_cast<QVBoxLayout*>(dialog->layout());
     auto* content = new QScrollArea();
     content->setObjectName(QStringLiteral("chat-history-content"));
@@ -285,7 +296,8 @@ void ChatConversationTools::openGroupHistoryDialog()
     content->setFrameShape(QFrame::NoFrame);
     content->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     if (rows.empty()) {
-        auto* empty = textLabel(QStringLiteral("暂无聊天记录"), ui::theme::type::kBody, false, kMuted);
+        auto* empty
+            = textLabel(QStringLiteral("暂无聊天记录"), ui::theme::type::kBody, false, kMuted);
         empty->setAlignment(Qt::AlignCenter);
         content->setWidget(empty);
     } else {
@@ -307,7 +319,8 @@ void ChatConversationTools::openGroupHistoryDialog()
             auto* texts = new QVBoxLayout();
             texts->setSpacing(2);
             texts->addWidget(textLabel(rows[i].title, ui::theme::type::kBody, true));
-            auto* subtitle = textLabel(rows[i].subtitle, ui::theme::type::kSmall, false, ui::theme::color(ui::theme::kStrongText));
+            auto* subtitle = textLabel(rows[i].subtitle, ui::theme::type::kSmall, false,
+                                       ui::theme::color(ui::theme::kStrongText));
             subtitle->setWordWrap(true);
             // At most three lines.
             subtitle->setMaximumHeight(subtitle->fontMetrics().lineSpacing() * 3 + 2);
@@ -315,7 +328,8 @@ void ChatConversationTools::openGroupHistoryDialog()
             rowLayout->addLayout(texts, 1);
             auto* time = textLabel(rows[i].time, ui::theme::type::kMicro, false, kMuted);
             rowLayout->addWidget(time, 0, Qt::AlignTop);
-            row->setAccessibleName(rows[i].title + QStringLiteral("，") + rows[i].subtitle + QStringLiteral("，") + rows[i].time);
+            row->setAccessibleName(rows[i].title + QStringLiteral("，") + rows[i].subtitle
+                                   + QStringLiteral("，") + rows[i].time);
             lines->addWidget(row);
         }
         lines->addStretch();
@@ -339,7 +353,8 @@ void ChatConversationTools::openGroupFilesDialog()
     m_chat->loadGroupContext(ChatContextTab::materials, m_materialsGroupId);
     if (m_materials)
         m_materials->close();
-    auto* dialog = new GroupMaterialsDialog(textValue(field(*group, "name")) + QStringLiteral(" · 群资料"), m_view);
+    auto* dialog = new GroupMaterialsDialog(
+        textValue(field(*group, "name")) + QStringLiteral(" · 群资料"), m_view);
     m_materials = dialog;
     connect(dialog, &GroupMaterialsDialog::rowOpened, this,
             [this, dialog](const QString& name, const QString& mime, const QString& url) {
@@ -363,7 +378,8 @@ void ChatConversationTools::refreshMaterials()
         return;
     const QString baseUrl = platformAddress(*m_chat);
     m_materials->setSections(chatmenu::materialSections(
-        m_chat->messages(), m_chat->groupContext(ChatContextTab::materials, m_materialsGroupId), baseUrl));
+        m_chat->messages(), m_chat->groupContext(ChatContextTab::materials, m_materialsGroupId),
+        baseUrl));
 }
 
 // ---- files ----
@@ -398,8 +414,9 @@ QCoro::Task<void> ChatConversationTools::runOpenMessageFile(JsonObject message)
     Q_EMIT openingChanged();
 }
 
-QCoro::Task<void> ChatConversationTools::openAttachment(QPointer<QWidget> context, QString fileName, QString mimeType,
-                                                        QString url, bool reportFailure)
+QCoro::Task<void> ChatConversationTools::openAttachment(QPointer<QWidget> context, QString fileName,
+                                                        QString mimeType, QString url,
+                                                        bool reportFailure)
 {
     QPointer<ChatConversationTools> self(this);
     AttachmentOpener opener;
@@ -409,7 +426,8 @@ QCoro::Task<void> ChatConversationTools::openAttachment(QPointer<QWidget> contex
     AttachmentRequest request{fileName, mimeType, url};
     const AttachmentTexts texts = chatfiles::attachmentTexts();
     try {
-        const AttachmentOpenOutcome outcome = co_await taliro::openAttachment(opener, request, texts);
+        const AttachmentOpenOutcome outcome
+            = co_await taliro::openAttachment(opener, request, texts);
         if (!self)
             co_return;
         if (outcome.kind == AttachmentOpenOutcome::Kind::saved && m_toast)

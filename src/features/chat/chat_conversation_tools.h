@@ -58,8 +58,8 @@ public:
     void openMessageFile(const JsonObject& message);
     // Opens any attachment (rows of the materials dialog, chips); a failure is toasted as
     // "打开附件失败：" + reason when `reportFailure`, a file only saved as "文件已保存到 " + path.
-    QCoro::Task<void> openAttachment(QPointer<QWidget> context, QString fileName, QString mimeType, QString url,
-                                    bool reportFailure = true);
+    QCoro::Task<void> openAttachment(QPointer<QWidget> context, QString fileName, QString mimeType,
+                                     QString url, bool reportFailure = true);
     // The payment card's "查看交付详情".
     void openDelivery(const JsonObject& message);
     const QSet<QString>& openingIds() const { return m_opening; }

@@ -6,7 +6,8 @@
 
 namespace taliro::chat {
 
-ChatMessageModel::ChatMessageModel(ChatController* chat, QObject* parent) : QAbstractListModel(parent), m_chat(chat)
+ChatMessageModel::ChatMessageModel(ChatController* chat, QObject* parent)
+    : QAbstractListModel(parent), m_chat(chat)
 {
     m_count = int(chat->messages().size());
     m_olderRow = chat->isLoadingMessages() || chat->hasOlderMessages();
@@ -51,7 +52,8 @@ QVariant ChatMessageModel::data(const QModelIndex& index, int role) const
         return {};
     ++dataCalls;
     if (isOlderRow(index.row())) {
-        return m_chat->isLoadingMessages() ? QStringLiteral("加载中…") : QStringLiteral("查看更早消息");
+        return m_chat->isLoadingMessages() ? QStringLiteral("加载中…")
+                                           : QStringLiteral("查看更早消息");
     }
     const JsonObject* m = message(index.row());
     if (!m)

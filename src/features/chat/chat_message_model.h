@@ -31,7 +31,10 @@ public:
     const JsonObject* message(int row) const;
     // What a message row shows and reads to assistive technology (the page hands in its bubble
     // delegate's text); without one, the message's preview.
-    void setRowText(std::function<QString(const JsonObject&)> rowText) { m_rowText = std::move(rowText); }
+    void setRowText(std::function<QString(const JsonObject&)> rowText)
+    {
+        m_rowText = std::move(rowText);
+    }
     // Row of a message index of the controller's list.
     int rowOfMessage(int messageIndex) const { return messageIndex + (m_olderRow ? 1 : 0); }
 

@@ -36,13 +36,19 @@ const QColor kBackground = ui::theme::color(ui::theme::kSubtleFill);
 class ChatMessageRowAccessible : public QAccessibleInterface, public QAccessibleActionInterface
 {
 public:
-    ChatMessageRowAccessible(ChatMessageView* view, int row) : m_view(view), m_row(row) {}
+    ChatMessageRowAccessible(ChatMessageView* view, int row) : m_view(view), m_row(row) { }
 
-    bool isValid() const override { return m_view && m_view->m_model && m_row >= 0 && m_row < m_view->rowCount(); }
+    bool isValid() const override
+    {
+        return m_view && m_view->m_model && m_row >= 0 && m_row < m_view->rowCount();
+    }
     QObject* object() const override { return nullptr; }
     QWindow* window() const override { return m_view ? m_view->window()->windowHandle() : nullptr; }
     QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_view.data()); }
+    QAccessibleInterface* parent() const override
+    {
+        return QAccessible::queryAccessibleInterface(m_view.data());
+    }
     QAccessibleInterface* child(int) const override { return nullptr; }
     int childCount() const override { return 0; }
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
@@ -52,7 +58,7 @@ public:
             return {};
         return m_view->m_model->index(m_row).data(Qt::AccessibleTextRole).toString();
     }
-    void setText(QAccessible::Text, const QString&) override {}
+    void setText(QAccessible::Text, const QString&) override { }
     QRect rect() const override
     {
         if (!isValid())
@@ -70,12 +76,14 @@ public:
         }
         s.focusable = true;
         s.focused = m_view->hasFocus() && m_view->m_current == m_row;
-        s.offscreen = !m_view->viewport()->rect().intersects(m_view->visualRect(m_view->m_model->index(m_row)));
+        s.offscreen = !m_view->viewport()->rect().intersects(
+            m_view->visualRect(m_view->m_model->index(m_row)));
         return s;
     }
     void* interface_cast(QAccessible::InterfaceType type) override
     {
-        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
+                                                    : nullptr;
     }
     QStringList actionNames() const override { return {pressAction(), showMenuAction()}; }
     void doAction(const QString& name) override
@@ -101,7 +109,9 @@ private:
 class ChatMessageListAccessible : public QAccessibleWidget
 {
 public:
-    explicit ChatMessageListAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::List) {}
+    explicit ChatMessageListAccessible(QWidget* widget)
+        : QAccessibleWidget(widget, QAccessible::List)
+    { }
     ~ChatMessageListAccessible() override { clearRows(); }
 
     ChatMessageView* view() const { return static_cast<ChatMessageView*>(widget()); }
@@ -146,7 +156,8 @@ namespace {
 
 QAccessibleInterface* accessibleFactory(const QString& className, QObject* object)
 {
-    if (className == QLatin1String("taliro::chat::ChatMessageView") && object && object->isWidgetType())
+    if (className == QLatin1String("taliro::chat::ChatMessageView") && object
+        && object->isWidgetType())
         return new ChatMessageListAccessible(static_cast<QWidget*>(object));
     return nullptr;
 }
@@ -205,10 +216,11 @@ void ChatMessageView::setMessageModel(ChatMessageModel* model, MessageBubbleDele
             [this](const QModelIndex&, int first, int last) { onAboutToInsert(first, last); });
     connect(model, &QAbstractItemModel::rowsInserted, this,
             [this](const QModelIndex&, int first, int last) { onInserted(first, last); });
-    connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this](const QModelIndex&, int, int) {
-        m_insertAnchor = anchor();
-        m_insertAtEnd = distanceToEnd() <= 1;
-    });
+    connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex&, int, int) {
+                m_insertAnchor = anchor();
+                m_insertAtEnd = distanceToEnd() <= 1;
+            });
     connect(model, &QAbstractItemModel::rowsRemoved, this,
             [this](const QModelIndex&, int first, int last) { onRemoved(first, last); });
     connect(model, &QAbstractItemModel::dataChanged, this, &ChatMessageView::onChanged);
@@ -307,7 +319,8 @@ void ChatMessageView::setRowHeight(int row, int height)
     const int before = slot > 0 ? slot : kEstimatedRowHeight;
     slot = height;
     if (!m_sumsDirty)
-        m_blockSums[std::size_t(row / kBlock)] += (height > 0 ? height : kEstimatedRowHeight) - before;
+        m_blockSums[std::size_t(row / kBlock)]
+            += (height > 0 ? height : kEstimatedRowHeight) - before;
 }
 
 QStyleOptionViewItem ChatMessageView::optionFor(int row, const QRect& rect) const
@@ -326,7 +339,8 @@ QStyleOptionViewItem ChatMessageView::optionFor(int row, const QRect& rect) cons
 
 int ChatMessageView::measure(int row) const
 {
-    const QStyleOptionViewItem option = optionFor(row, QRect(0, 0, std::max(1, viewport()->width()), 0));
+    const QStyleOptionViewItem option
+        = optionFor(row, QRect(0, 0, std::max(1, viewport()->width()), 0));
     return std::max(1, m_delegate->sizeHint(option, m_model->index(row)).height());
 }
 
@@ -377,7 +391,6 @@ void ChatMessageView::restore(const Anchor& kept, bool atEnd)
         setScrollValue(verticalScrollBar()->maximum());
     else if (kept.row >= 0 && kept.row < rowCount())
         setScrollValue(rowTop(kept.row) + std::min<qint64>(kept.offset, rowHeight(kept.row) - 1));
-
 }
 
 void ChatMessageView::updateScrollRange()
@@ -429,7 +442,8 @@ void ChatMessageView::invalidateAccessibleRows()
 {
     if (!QAccessible::isActive())
         return;
-    if (auto* iface = dynamic_cast<ChatMessageListAccessible*>(QAccessible::queryAccessibleInterface(this)))
+    if (auto* iface
+        = dynamic_cast<ChatMessageListAccessible*>(QAccessible::queryAccessibleInterface(this)))
         iface->clearRows();
 }
 
@@ -477,7 +491,8 @@ void ChatMessageView::onRemoved(int first, int last)
 {
     const int count = last - first + 1;
     m_heights.erase(m_heights.begin() + first, m_heights.begin() + last + 1);
-    m_measuredCount = int(std::count_if(m_heights.begin(), m_heights.end(), [](int h) { return h > 0; }));
+    m_measuredCount
+        = int(std::count_if(m_heights.begin(), m_heights.end(), [](int h) { return h > 0; }));
     m_sumsDirty = true;
     if (m_current > last)
         m_current -= count;
@@ -509,7 +524,8 @@ void ChatMessageView::onChanged(const QModelIndex& topLeft, const QModelIndex& b
     restore(kept, atEnd);
     settle();
     m_quietScroll = false;
-    const bool moved = kept.row < 0 || kept.row >= rowCount() || verticalScrollBar()->value() - rowTop(kept.row) != kept.offset;
+    const bool moved = kept.row < 0 || kept.row >= rowCount()
+        || verticalScrollBar()->value() - rowTop(kept.row) != kept.offset;
     if (moved || first > last) {
         viewport()->update();
         return;
@@ -724,7 +740,8 @@ bool ChatMessageView::viewportEvent(QEvent* event)
 
 QModelIndex ChatMessageView::currentIndex() const
 {
-    return m_model && m_current >= 0 && m_current < rowCount() ? m_model->index(m_current) : QModelIndex();
+    return m_model && m_current >= 0 && m_current < rowCount() ? m_model->index(m_current)
+                                                               : QModelIndex();
 }
 
 void ChatMessageView::setCurrentIndex(const QModelIndex& index)
@@ -753,7 +770,8 @@ void ChatMessageView::activateRow(int row, const QPoint& pos)
         return;
     }
     const QModelIndex index = m_model->index(row);
-    const QRect marker = m_delegate ? m_delegate->failedMarkerRect(visualRect(index), index) : QRect();
+    const QRect marker
+        = m_delegate ? m_delegate->failedMarkerRect(visualRect(index), index) : QRect();
     // A position outside the view (keyboard, assistive technology) acts on the row's marker, else
     // on its meeting card's join button, else on its first acting block.
     const bool fromKeyboard = pos.x() < 0;
@@ -791,7 +809,8 @@ void ChatMessageView::mousePressEvent(QMouseEvent* event)
 void ChatMessageView::mouseMoveEvent(QMouseEvent* event)
 {
     // A press that moves away is no long press.
-    if (m_pressTimer->isActive() && (event->position().toPoint() - m_pressPos).manhattanLength() > 12)
+    if (m_pressTimer->isActive()
+        && (event->position().toPoint() - m_pressPos).manhattanLength() > 12)
         m_pressTimer->stop();
     QAbstractScrollArea::mouseMoveEvent(event);
 }
@@ -818,7 +837,8 @@ void ChatMessageView::contextMenuEvent(QContextMenuEvent* event)
             return;
         ensureRowVisible(current.row());
         const QRect row = visualRect(current).intersected(viewport()->rect());
-        const QPoint at = row.isEmpty() ? viewport()->rect().center() : QPoint(row.center().x(), row.top() + 8);
+        const QPoint at
+            = row.isEmpty() ? viewport()->rect().center() : QPoint(row.center().x(), row.top() + 8);
         Q_EMIT actionsRequested(current.row(), viewport()->mapToGlobal(at));
         return;
     }
@@ -837,8 +857,9 @@ void ChatMessageView::keyPressEvent(QKeyEvent* event)
     switch (event->key()) {
     case Qt::Key_Up:
     case Qt::Key_Down: {
-        const int next = row < 0 ? (event->key() == Qt::Key_Up ? rowCount() - 1 : 0)
-                                 : std::clamp(row + (event->key() == Qt::Key_Up ? -1 : 1), 0, rowCount() - 1);
+        const int next = row < 0
+            ? (event->key() == Qt::Key_Up ? rowCount() - 1 : 0)
+            : std::clamp(row + (event->key() == Qt::Key_Up ? -1 : 1), 0, rowCount() - 1);
         setCurrentIndex(m_model->index(next));
         ensureRowVisible(next);
         return;
@@ -867,7 +888,8 @@ void ChatMessageView::keyPressEvent(QKeyEvent* event)
         break;
     case Qt::Key_Menu:
         if (row >= 0 && m_model->message(row)) {
-            Q_EMIT actionsRequested(row, viewport()->mapToGlobal(visualRect(m_model->index(row)).center()));
+            Q_EMIT actionsRequested(
+                row, viewport()->mapToGlobal(visualRect(m_model->index(row)).center()));
             return;
         }
         break;

@@ -16,7 +16,8 @@ const QColor kHover = ui::theme::color(ui::theme::kSubtleFill);
 
 }  // namespace
 
-QSize ChatSearchResultDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
+QSize ChatSearchResultDelegate::sizeHint(const QStyleOptionViewItem& option,
+                                         const QModelIndex&) const
 {
     return QSize(option.rect.width(), kRowHeight);
 }
@@ -38,7 +39,8 @@ void ChatSearchResultDelegate::paint(QPainter* painter, const QStyleOptionViewIt
     const QString title = index.data(Qt::DisplayRole).toString();
     const QString preview = index.data(PreviewRole).toString();
     const QString time = index.data(TimeRole).toString();
-    const QRectF avatar(row.left() + 4, row.center().y() - kAvatarSize / 2.0, kAvatarSize, kAvatarSize);
+    const QRectF avatar(row.left() + 4, row.center().y() - kAvatarSize / 2.0, kAvatarSize,
+                        kAvatarSize);
     paintChatAvatar(*painter, avatar, title, option.font);
 
     const QFont timeFont = ui::theme::pixelFont(option.font, ui::theme::type::kCaption);
@@ -47,7 +49,8 @@ void ChatSearchResultDelegate::paint(QPainter* painter, const QStyleOptionViewIt
     const qreal right = row.right() - 8;
     const qreal left = avatar.right() + 12;
     const qreal textRight = right - (timeWidth > 0 ? timeWidth + 12 : 0);
-    const QFont titleFont = ui::theme::pixelFont(option.font, ui::theme::type::kBody, ui::theme::type::kBold);
+    const QFont titleFont
+        = ui::theme::pixelFont(option.font, ui::theme::type::kBody, ui::theme::type::kBold);
     const QFont previewFont = ui::theme::pixelFont(option.font, ui::theme::type::kSmall);
     const QFontMetricsF titleMetrics(titleFont);
     const QFontMetricsF previewMetrics(previewFont);
@@ -63,11 +66,13 @@ void ChatSearchResultDelegate::paint(QPainter* painter, const QStyleOptionViewIt
     painter->setFont(previewFont);
     painter->setPen(kMuted);
     painter->drawText(QRectF(left, titleBox.bottom() + 4, textWidth, previewMetrics.height()),
-                      Qt::AlignLeft | Qt::AlignVCenter, previewMetrics.elidedText(preview, Qt::ElideRight, textWidth));
+                      Qt::AlignLeft | Qt::AlignVCenter,
+                      previewMetrics.elidedText(preview, Qt::ElideRight, textWidth));
     if (timeWidth > 0) {
         painter->setFont(timeFont);
-        painter->drawText(QRectF(right - timeWidth, titleBox.top(), timeWidth, titleMetrics.height()),
-                          Qt::AlignRight | Qt::AlignVCenter, time);
+        painter->drawText(
+            QRectF(right - timeWidth, titleBox.top(), timeWidth, titleMetrics.height()),
+            Qt::AlignRight | Qt::AlignVCenter, time);
     }
     painter->restore();
 }

@@ -16,8 +16,7 @@ constexpr qsizetype kMadeRowLimit = 512;
 
 ChatSearchResultModel::ChatSearchResultModel(const ChatController* chat, QObject* parent)
     : QAbstractListModel(parent), m_chat(chat)
-{
-}
+{ }
 
 void ChatSearchResultModel::setHits(std::vector<int> hits)
 {
@@ -86,7 +85,8 @@ QVariant ChatSearchResultModel::data(const QModelIndex& index, int role) const
     case ChatSearchResultDelegate::TimeRole:
         return r->time;
     case Qt::AccessibleTextRole:
-        return r->sender + QStringLiteral("：") + r->preview + (r->time.isEmpty() ? QString() : QStringLiteral(" · ") + r->time);
+        return r->sender + QStringLiteral("：") + r->preview
+            + (r->time.isEmpty() ? QString() : QStringLiteral(" · ") + r->time);
     case Qt::ToolTipRole:
         return r->preview.toHtmlEscaped();
     default:

@@ -42,7 +42,7 @@ public:
 private:
     struct Row
     {
-        QString sender;   // the sender's name, or "未知发送人"
+        QString sender;  // the sender's name, or "未知发送人"
         QString preview;  // one line
         QString time;
     };

@@ -54,14 +54,14 @@ namespace taliro::chat {
 
 namespace {
 
-
 QLineEdit* searchField(const QString& hint, int height)
 {
     auto* field = new QLineEdit();
     field->setPlaceholderText(hint);
     field->setAccessibleName(hint);
     field->setFixedHeight(height);
-    field->addAction(ui::glyphIcon(ui::Glyph::search, ui::theme::color(ui::theme::kMutedText)), QLineEdit::LeadingPosition);
+    field->addAction(ui::glyphIcon(ui::Glyph::search, ui::theme::color(ui::theme::kMutedText)),
+                     QLineEdit::LeadingPosition);
     // The leading search icon is decoration.
     for (QToolButton* icon : field->findChildren<QToolButton*>()) {
         icon->setFocusPolicy(Qt::NoFocus);
@@ -143,12 +143,15 @@ ChatWorkspacePage::ChatWorkspacePage(ui::ToastHost* toast, QWidget* parent)
     m_bubbles = new MessageBubbleDelegate(this);
     m_messages = new ChatMessageView();
     m_messages->setObjectName(QStringLiteral("chat-message-list"));
-    m_messageModel->setRowText([bubbles = m_bubbles](const JsonObject& message) { return bubbles->rowText(message); });
+    m_messageModel->setRowText(
+        [bubbles = m_bubbles](const JsonObject& message) { return bubbles->rowText(message); });
     m_messages->setMessageModel(m_messageModel, m_bubbles);
     m_chat->setScrollPort(m_messages);
     m_emptyMessages = ui::plainLabel(QStringLiteral("还没有消息，发一句开始沟通。"));
     m_emptyMessages->setAlignment(Qt::AlignCenter);
-    m_emptyMessages->setStyleSheet(ui::theme::sheet(QStringLiteral("color:%1;background:@subtleFill;")).arg(QLatin1String(ui::theme::kMutedText)));
+    m_emptyMessages->setStyleSheet(
+        ui::theme::sheet(QStringLiteral("color:%1;background:@subtleFill;"))
+            .arg(QLatin1String(ui::theme::kMutedText)));
     columnLayout->addWidget(m_messages, 1);
     columnLayout->addWidget(m_emptyMessages, 1);
 
@@ -159,9 +162,12 @@ ChatWorkspacePage::ChatWorkspacePage(ui::ToastHost* toast, QWidget* parent)
     bannerRow->setContentsMargins(0, 6, 0, 6);
     auto* bannerButton = new QPushButton(QStringLiteral("↓ 有新消息，点击查看最新"));
     bannerButton->setAccessibleName(QStringLiteral("有新消息，点击查看最新"));
-    bannerButton->setStyleSheet(ui::theme::sheet(QStringLiteral("QPushButton{color:%1;font-weight:@weight.bold;background:@accentTint;border:none;"
-                                               "border-radius:14px;padding:6px 16px;}"))
-                                    .arg(QLatin1String(ui::theme::kSeed)));
+    bannerButton->setStyleSheet(
+        ui::theme::sheet(
+            QStringLiteral(
+                "QPushButton{color:%1;font-weight:@weight.bold;background:@accentTint;border:none;"
+                "border-radius:14px;padding:6px 16px;}"))
+            .arg(QLatin1String(ui::theme::kSeed)));
     bannerRow->addStretch();
     bannerRow->addWidget(bannerButton);
     bannerRow->addStretch();
@@ -193,11 +199,13 @@ ChatWorkspacePage::ChatWorkspacePage(ui::ToastHost* toast, QWidget* parent)
         rebuildSearch();
     });
     // The header shows the selected group overlaid with its member context.
-    connect(m_chat, &ChatController::groupContextChanged, this, [this](ChatContextTab tab, const QString& groupId) {
-        if (tab == ChatContextTab::members && m_chat->selectedKind() == QLatin1String(chatkind::kGroup)
-            && m_chat->selectedId() == groupId)
-            rebuildHeader();
-    });
+    connect(m_chat, &ChatController::groupContextChanged, this,
+            [this](ChatContextTab tab, const QString& groupId) {
+                if (tab == ChatContextTab::members
+                    && m_chat->selectedKind() == QLatin1String(chatkind::kGroup)
+                    && m_chat->selectedId() == groupId)
+                    rebuildHeader();
+            });
     connect(m_chat, &ChatController::chatSearchChanged, this, [this] {
         rebuildSearch();
         const QString highlighted = m_bubbles->focusedId();
@@ -212,8 +220,9 @@ ChatWorkspacePage::ChatWorkspacePage(ui::ToastHost* toast, QWidget* parent)
         const bool empty = m_chat->messages().empty();
         m_messages->setVisible(!empty);
         m_emptyMessages->setVisible(empty);
-        m_emptyMessages->setText(empty && m_chat->isLoadingMessages() ? QStringLiteral("加载中…")
-                                                                      : QStringLiteral("还没有消息，发一句开始沟通。"));
+        m_emptyMessages->setText(empty && m_chat->isLoadingMessages()
+                                     ? QStringLiteral("加载中…")
+                                     : QStringLiteral("还没有消息，发一句开始沟通。"));
     };
     connect(m_messageModel, &QAbstractItemModel::modelReset, this, updateEmpty);
     connect(m_messageModel, &QAbstractItemModel::rowsInserted, this, updateEmpty);
@@ -232,13 +241,16 @@ ChatWorkspacePage::ChatWorkspacePage(ui::ToastHost* toast, QWidget* parent)
         if (m_messageModel->isOlderRowLoading())
             m_olderSpinnerTimer->start();
     });
-    connect(m_messages->verticalScrollBar(), &QScrollBar::valueChanged, m_chat, &ChatController::handleChatScroll);
-    connect(m_messages, &ChatMessageView::olderRequested, m_chat, &ChatController::loadOlderMessages);
+    connect(m_messages->verticalScrollBar(), &QScrollBar::valueChanged, m_chat,
+            &ChatController::handleChatScroll);
+    connect(m_messages, &ChatMessageView::olderRequested, m_chat,
+            &ChatController::loadOlderMessages);
     connect(m_messages, &ChatMessageView::retryRequested, this, [this](int row) {
         if (const JsonObject* message = m_messageModel->message(row))
             m_chat->retryLocalTextMessage(*message);
     });
-    connect(m_messages, &ChatMessageView::actionsRequested, this, &ChatWorkspacePage::openMessageActions);
+    connect(m_messages, &ChatMessageView::actionsRequested, this,
+            &ChatWorkspacePage::openMessageActions);
     m_chat->setDialogPort(this);
     m_chat->setSnackSink([this](const QString& text) {
         if (m_toast)
@@ -272,26 +284,35 @@ QMenu* ChatWorkspacePage::openMessageActions(int row, QPoint globalPos)
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setObjectName(QStringLiteral("chat-message-actions"));
     menu->setAccessibleName(QStringLiteral("消息操作"));
-    menu->setStyleSheet(ui::theme::sheet(QStringLiteral("QMenu::item{min-height:48px;padding:0 24px 0 12px;font-size:@size.body;}"
-                                       "QMenu::item:selected{background:@accentTint;color:@text;}"
-                                       "QMenu{background:white;border:1px solid @outline;border-radius:8px;}")));
+    menu->setStyleSheet(ui::theme::sheet(
+        QStringLiteral("QMenu::item{min-height:48px;padding:0 24px 0 12px;font-size:@size.body;}"
+                       "QMenu::item:selected{background:@accentTint;color:@text;}"
+                       "QMenu{background:white;border:1px solid @outline;border-radius:8px;}")));
     const bool favorited = isChatMessageFavorited(m_chat->inputs().user, message);
-    const auto add = [&](ui::Glyph glyph, const QColor& color, const QString& label, ChatMessageAction action) {
+    const auto add = [&](ui::Glyph glyph, const QColor& color, const QString& label,
+                         ChatMessageAction action) {
         QAction* item = menu->addAction(ui::glyphIcon(glyph, color), label);
-        connect(item, &QAction::triggered, this, [this, message, action] { m_chat->handleMessageAction(message, action); });
+        connect(item, &QAction::triggered, this,
+                [this, message, action] { m_chat->handleMessageAction(message, action); });
     };
-    add(ui::Glyph::star, favorited ? ui::theme::color(ui::theme::kFavorite) : ui::theme::color(ui::theme::kSecondaryText),
-        favorited ? QStringLiteral("取消收藏") : QStringLiteral("收藏"), ChatMessageAction::favorite);
+    add(ui::Glyph::star,
+        favorited ? ui::theme::color(ui::theme::kFavorite)
+                  : ui::theme::color(ui::theme::kSecondaryText),
+        favorited ? QStringLiteral("取消收藏") : QStringLiteral("收藏"),
+        ChatMessageAction::favorite);
     if (isVoiceMessage(message))
-        add(ui::Glyph::file, ui::theme::color(ui::theme::kSeed), QStringLiteral("语音转文字"), ChatMessageAction::transcribe);
+        add(ui::Glyph::file, ui::theme::color(ui::theme::kSeed), QStringLiteral("语音转文字"),
+            ChatMessageAction::transcribe);
     else
-        add(ui::Glyph::forward, ui::theme::color(ui::theme::kSeed), QStringLiteral("转发"), ChatMessageAction::forward);
+        add(ui::Glyph::forward, ui::theme::color(ui::theme::kSeed), QStringLiteral("转发"),
+            ChatMessageAction::forward);
     menu->popup(globalPos);
     return menu;
 }
 
-void ChatWorkspacePage::pickForwardTarget(JsonObject message, std::vector<ChatForwardTarget> targets,
-                                          std::function<void(std::optional<ChatForwardTarget>)> done)
+void ChatWorkspacePage::pickForwardTarget(
+    JsonObject message, std::vector<ChatForwardTarget> targets,
+    std::function<void(std::optional<ChatForwardTarget>)> done)
 {
     auto* dialog = new ForwardTargetDialog(chatMessagePreview(message), std::move(targets), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -318,7 +339,7 @@ void ChatWorkspacePage::setInputs(ChatWorkspaceInputs inputs)
     // The lists follow the document and the user; the root's other changes (busy, connection,
     // error) leave them as they are. Directory, pins and section changes come as sidebarChanged.
     const bool listsChanged = !m_sidebarBuilt || inputs.workspace != m_chat->inputs().workspace
-                              || textValue(field(inputs.user, "id")) != m_chat->currentUserId();
+        || textValue(field(inputs.user, "id")) != m_chat->currentUserId();
     if (inputs.audioPlayer && m_voicePlayback)
         m_voicePlayback->setPlayerFactory(inputs.audioPlayer);
     m_chat->setInputs(std::move(inputs));
@@ -336,7 +357,8 @@ void ChatWorkspacePage::setInputs(ChatWorkspaceInputs inputs)
 
 void ChatWorkspacePage::refreshDelegateContext()
 {
-    m_bubbles->setContext(m_chat->inputs().user, m_chat->sharedPeople(), m_chat->focusedMessageId().value_or(QString()));
+    m_bubbles->setContext(m_chat->inputs().user, m_chat->sharedPeople(),
+                          m_chat->focusedMessageId().value_or(QString()));
     refreshBlockContext();
 }
 
@@ -347,13 +369,18 @@ void ChatWorkspacePage::buildMeetings()
     m_meetings = new ChatMeetingFlow(m_chat, this);
     // The meeting flow's snack bars go through the chat's own (friendly text, three lines).
     m_meetings->setSnack([this](const QString& text) { m_chat->snack(text); });
-    m_meetings->setEndConfirmation([this](std::function<void(bool)> answer) { askEndMeeting(this, std::move(answer)); });
+    m_meetings->setEndConfirmation(
+        [this](std::function<void(bool)> answer) { askEndMeeting(this, std::move(answer)); });
     m_toolsPane = new GroupToolsPane(m_chat, m_meetings, m_toast);
     // The start buttons stay enabled while a flow runs; the flow ignores a second start.
     connect(m_meetingButton, &QToolButton::clicked, m_meetings, &ChatMeetingFlow::startMeeting);
-    connect(m_meetingBar, &MeetingStatusBar::leaveRequested, m_meetings, &ChatMeetingFlow::leaveMeeting);
-    connect(m_meetingBar, &MeetingStatusBar::endRequested, m_meetings, &ChatMeetingFlow::endMeeting);
-    const auto bar = [this] { m_meetingBar->setMeeting(m_meetings->visibleMeeting(), m_meetings->meetingBusy()); };
+    connect(m_meetingBar, &MeetingStatusBar::leaveRequested, m_meetings,
+            &ChatMeetingFlow::leaveMeeting);
+    connect(m_meetingBar, &MeetingStatusBar::endRequested, m_meetings,
+            &ChatMeetingFlow::endMeeting);
+    const auto bar = [this] {
+        m_meetingBar->setMeeting(m_meetings->visibleMeeting(), m_meetings->meetingBusy());
+    };
     connect(m_meetings, &ChatMeetingFlow::meetingChanged, this, bar);
     connect(m_chat, &ChatController::selectionChanged, this, bar);
     connect(m_messages, &ChatMessageView::meetingJoinRequested, this, [this](int row) {
@@ -392,8 +419,9 @@ QWidget* ChatWorkspacePage::buildSidebar()
     auto* sidebar = new QFrame();
     sidebar->setObjectName(QStringLiteral("chat-sidebar"));
     sidebar->setFixedWidth(kSidebarWidth);
-    sidebar->setStyleSheet(QStringLiteral("QFrame#chat-sidebar{background:white;border-right:1px solid %1;}")
-                               .arg(QLatin1String(ui::theme::kOutline)));
+    sidebar->setStyleSheet(
+        QStringLiteral("QFrame#chat-sidebar{background:white;border-right:1px solid %1;}")
+            .arg(QLatin1String(ui::theme::kOutline)));
     auto* layout = new QVBoxLayout(sidebar);
     layout->setContentsMargins(0, 16, 1, 0);
     layout->setSpacing(0);
@@ -406,7 +434,9 @@ QWidget* ChatWorkspacePage::buildSidebar()
     m_brandMark->setFixedSize(40, 40);
     m_brandMark->setAlignment(Qt::AlignCenter);
     m_brandMark->setStyleSheet(
-        ui::theme::sheet(QStringLiteral("background:%1;color:white;border-radius:20px;font-size:@size.cardTitle;font-weight:@weight.bold;")).arg(QLatin1String(ui::theme::kSeed)));
+        ui::theme::sheet(QStringLiteral("background:%1;color:white;border-radius:20px;font-size:@"
+                                        "size.cardTitle;font-weight:@weight.bold;"))
+            .arg(QLatin1String(ui::theme::kSeed)));
     ui::markDecorative(m_brandMark);
     m_conversationSearch = searchField(QStringLiteral("搜索会话"), 44);
     m_conversationSearch->setObjectName(QStringLiteral("chat-conversation-search"));
@@ -424,8 +454,10 @@ QWidget* ChatWorkspacePage::buildSidebar()
         button->setFixedHeight(50);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         button->setStyleSheet(ui::theme::sheet(QStringLiteral(
-            "QPushButton{border:none;border-bottom:2px solid transparent;background:transparent;color:@mutedText;font-size:@size.large;}"
-            "QPushButton:checked{color:@accent;font-weight:@weight.bold;border-bottom:2px solid @accent;}"
+            "QPushButton{border:none;border-bottom:2px solid "
+            "transparent;background:transparent;color:@mutedText;font-size:@size.large;}"
+            "QPushButton:checked{color:@accent;font-weight:@weight.bold;border-bottom:2px solid "
+            "@accent;}"
             "QPushButton:focus{background:@quietFill;}")));
         ui::setArrowKeyGroup(button, QStringLiteral("chat-tabs"), Qt::Horizontal);
         return button;
@@ -467,18 +499,21 @@ QWidget* ChatWorkspacePage::buildSidebar()
     layout->addWidget(m_conversationList, 1);
     m_emptyList = ui::plainLabel();
     m_emptyList->setAlignment(Qt::AlignCenter);
-    m_emptyList->setStyleSheet(QStringLiteral("color:%1;").arg(QLatin1String(ui::theme::kMutedText)));
+    m_emptyList->setStyleSheet(
+        QStringLiteral("color:%1;").arg(QLatin1String(ui::theme::kMutedText)));
     layout->addWidget(m_emptyList, 1);
-    connect(m_conversationList, &ui::RowListView::rowOpened, this, [this](const QModelIndex& index) {
-        const std::optional<ConversationTile> tile = m_conversations->tile(index.row());
-        if (!tile)
-            return;
-        if (tile->kind == QLatin1String(chatkind::kGroup))
-            m_chat->selectGroup(tile->id);
-        else
-            m_chat->selectContact(tile->id);
-    });
-    connect(m_conversationSearch, &QLineEdit::textChanged, this, &ChatWorkspacePage::rebuildSidebar);
+    connect(m_conversationList, &ui::RowListView::rowOpened, this,
+            [this](const QModelIndex& index) {
+                const std::optional<ConversationTile> tile = m_conversations->tile(index.row());
+                if (!tile)
+                    return;
+                if (tile->kind == QLatin1String(chatkind::kGroup))
+                    m_chat->selectGroup(tile->id);
+                else
+                    m_chat->selectContact(tile->id);
+            });
+    connect(m_conversationSearch, &QLineEdit::textChanged, this,
+            &ChatWorkspacePage::rebuildSidebar);
     connect(m_listFilter, &QLineEdit::textChanged, this, &ChatWorkspacePage::rebuildSidebar);
     return sidebar;
 }
@@ -498,9 +533,9 @@ void ChatWorkspacePage::rebuildSidebar()
     m_listFilter->setPlaceholderText(hint);
     m_listFilter->setAccessibleName(hint);
     const QString kind = QString::fromLatin1(groups ? chatkind::kGroup : chatkind::kDirect);
-    const std::vector<const JsonObject*> entries =
-        groups ? m_chat->filteredGroupEntries(m_conversationSearch->text(), m_listFilter->text())
-               : m_chat->filteredContactEntries(m_conversationSearch->text(), m_listFilter->text());
+    const std::vector<const JsonObject*> entries = groups
+        ? m_chat->filteredGroupEntries(m_conversationSearch->text(), m_listFilter->text())
+        : m_chat->filteredContactEntries(m_conversationSearch->text(), m_listFilter->text());
     std::vector<QString> ids;
     ids.reserve(entries.size());
     for (const JsonObject* entry : entries)
@@ -528,8 +563,9 @@ QWidget* ChatWorkspacePage::buildHeader()
     auto* header = new QFrame();
     header->setObjectName(QStringLiteral("chat-header"));
     header->setFixedHeight(kHeaderHeight);
-    header->setStyleSheet(QStringLiteral("QFrame#chat-header{background:white;border-bottom:1px solid %1;}")
-                              .arg(QLatin1String(ui::theme::kOutline)));
+    header->setStyleSheet(
+        QStringLiteral("QFrame#chat-header{background:white;border-bottom:1px solid %1;}")
+            .arg(QLatin1String(ui::theme::kOutline)));
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(24, 12, 16, 12);
     row->setSpacing(8);
@@ -547,14 +583,17 @@ QWidget* ChatWorkspacePage::buildHeader()
     m_title->setFont(titleFont);
     m_title->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@text;")));
     m_title->setMinimumWidth(0);
-    m_groupChip =
-        new HeaderBadge(std::nullopt, QStringLiteral("群聊"), ui::theme::color(ui::theme::kSuccessInk), ui::theme::color(ui::theme::kSuccessFill));
+    m_groupChip = new HeaderBadge(std::nullopt, QStringLiteral("群聊"),
+                                  ui::theme::color(ui::theme::kSuccessInk),
+                                  ui::theme::color(ui::theme::kSuccessFill));
     m_groupChip->setObjectName(QStringLiteral("chat-header-group-chip"));
-    m_pinnedBadge =
-        new HeaderBadge(ui::Glyph::pin, QStringLiteral("置顶"), ui::theme::color(ui::theme::kSeed), ui::theme::color(ui::theme::kAccentTintStrong));
+    m_pinnedBadge = new HeaderBadge(ui::Glyph::pin, QStringLiteral("置顶"),
+                                    ui::theme::color(ui::theme::kSeed),
+                                    ui::theme::color(ui::theme::kAccentTintStrong));
     m_pinnedBadge->setObjectName(QStringLiteral("chat-header-pinned"));
-    m_mutedBadge =
-        new HeaderBadge(ui::Glyph::bellOff, QStringLiteral("免打扰"), ui::theme::color(ui::theme::kSecondaryText), ui::theme::color(ui::theme::kIdleFill));
+    m_mutedBadge = new HeaderBadge(ui::Glyph::bellOff, QStringLiteral("免打扰"),
+                                   ui::theme::color(ui::theme::kSecondaryText),
+                                   ui::theme::color(ui::theme::kIdleFill));
     m_mutedBadge->setObjectName(QStringLiteral("chat-header-muted"));
     titleLine->addWidget(m_title);
     titleLine->addWidget(m_groupChip);
@@ -568,12 +607,15 @@ QWidget* ChatWorkspacePage::buildHeader()
     texts->addWidget(m_subtitle);
     row->addLayout(texts, 1);
 
-    m_searchButton = iconButton(ui::Glyph::search, QStringLiteral("搜索聊天记录"), "chat-search-button");
-    m_meetingButton = iconButton(ui::Glyph::video, QStringLiteral("发起 TRTC 视频会议"), "chat-meeting-button");
+    m_searchButton
+        = iconButton(ui::Glyph::search, QStringLiteral("搜索聊天记录"), "chat-search-button");
+    m_meetingButton
+        = iconButton(ui::Glyph::video, QStringLiteral("发起 TRTC 视频会议"), "chat-meeting-button");
     m_refreshButton = iconButton(ui::Glyph::sync, QStringLiteral("刷新"), "chat-refresh-button");
     m_moreButton = iconButton(ui::Glyph::more, QStringLiteral("更多"), "chat-more-button");
     // While the root refreshes, the meeting button shows a spinner and stays enabled.
-    m_meetingSpinner = new ui::ButtonSpinner(m_meetingButton, 18, ui::theme::color(ui::theme::kSeed));
+    m_meetingSpinner
+        = new ui::ButtonSpinner(m_meetingButton, 18, ui::theme::color(ui::theme::kSeed));
     for (QToolButton* button : {m_searchButton, m_meetingButton, m_refreshButton, m_moreButton})
         row->addWidget(button);
     connect(m_searchButton, &QToolButton::clicked, this, [this] {
@@ -605,12 +647,15 @@ void ChatWorkspacePage::rebuildHeader()
     fitHeaderTitle();
     const auto& error = m_chat->inputs().error;
     m_subtitle->setText(error ? *error
-                              : chatHeaderSubtitle(overlaid ? &*overlaid : nullptr, contact ? &*contact : nullptr, memberCount));
+                              : chatHeaderSubtitle(overlaid ? &*overlaid : nullptr,
+                                                   contact ? &*contact : nullptr, memberCount));
     // A style sheet is parsed and applied again whenever it is set: only when the colour changes.
     if (m_subtitleShowsError != error.has_value()) {
         m_subtitleShowsError = error.has_value();
-        m_subtitle->setStyleSheet(error ? ui::theme::sheet(QStringLiteral("font-size:@size.small;color:@danger;"))
-                                        : ui::theme::sheet(QStringLiteral("font-size:@size.small;color:%1;")).arg(QLatin1String(ui::theme::kMutedText)));
+        m_subtitle->setStyleSheet(
+            error ? ui::theme::sheet(QStringLiteral("font-size:@size.small;color:@danger;"))
+                  : ui::theme::sheet(QStringLiteral("font-size:@size.small;color:%1;"))
+                        .arg(QLatin1String(ui::theme::kMutedText)));
     }
     m_refreshButton->setEnabled(!m_chat->inputs().loading);
     m_meetingSpinner->setRunning(m_chat->inputs().loading);
@@ -626,8 +671,9 @@ void ChatWorkspacePage::fitHeaderTitle()
     const QFontMetrics metrics(m_title->font());
     const int titleWidth = metrics.horizontalAdvance(m_fullTitle);
     const QString head = firstCharacters(m_fullTitle, kHeaderTitleMinCharacters);
-    const int titleMinimum =
-        head.size() == m_fullTitle.size() ? titleWidth : metrics.horizontalAdvance(head + QStringLiteral("…"));
+    const int titleMinimum = head.size() == m_fullTitle.size()
+        ? titleWidth
+        : metrics.horizontalAdvance(head + QStringLiteral("…"));
     const std::array<HeaderBadge*, 3> chips{m_groupChip, m_pinnedBadge, m_mutedBadge};
     std::array<bool, 3> shown = m_headerChipsWanted;
     std::array<bool, 3> compact{};
@@ -655,7 +701,8 @@ void ChatWorkspacePage::fitHeaderTitle()
         chips[i]->setCompact(compact[i]);
         chips[i]->setVisible(shown[i]);
     }
-    m_title->setText(metrics.elidedText(m_fullTitle, Qt::ElideRight, std::max(0, room - chipsWidth())));
+    m_title->setText(
+        metrics.elidedText(m_fullTitle, Qt::ElideRight, std::max(0, room - chipsWidth())));
 }
 
 // ---- in-chat search ----
@@ -667,8 +714,9 @@ QWidget* ChatWorkspacePage::buildSearchPanel()
     m_searchPanel->setMaximumHeight(kSearchPanelMaxHeight);
     // Sized to its content (the field, the summary, the rows), at most 260 high.
     m_searchPanel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    m_searchPanel->setStyleSheet(QStringLiteral("QFrame#chat-search-panel{background:white;border-bottom:1px solid %1;}")
-                                     .arg(QLatin1String(ui::theme::kOutline)));
+    m_searchPanel->setStyleSheet(
+        QStringLiteral("QFrame#chat-search-panel{background:white;border-bottom:1px solid %1;}")
+            .arg(QLatin1String(ui::theme::kOutline)));
     auto* layout = new QVBoxLayout(m_searchPanel);
     layout->setContentsMargins(16, 10, 16, 10);
     layout->setSpacing(6);
@@ -680,7 +728,9 @@ QWidget* ChatWorkspacePage::buildSearchPanel()
     row->addWidget(close);
     layout->addLayout(row);
     m_searchSummary = ui::plainLabel();
-    m_searchSummary->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size:@size.caption;color:%1;")).arg(QLatin1String(ui::theme::kMutedText)));
+    m_searchSummary->setStyleSheet(
+        ui::theme::sheet(QStringLiteral("font-size:@size.caption;color:%1;"))
+            .arg(QLatin1String(ui::theme::kMutedText)));
     layout->addWidget(m_searchSummary);
     m_searchModel = new ChatSearchResultModel(m_chat, this);
     m_searchResults = new ui::RowListView();
@@ -744,15 +794,17 @@ QWidget* ChatWorkspacePage::buildComposer()
 {
     auto* composer = new QFrame();
     composer->setObjectName(QStringLiteral("chat-composer"));
-    composer->setStyleSheet(QStringLiteral("QFrame#chat-composer{background:white;border-top:1px solid %1;}")
-                                .arg(QLatin1String(ui::theme::kOutline)));
+    composer->setStyleSheet(
+        QStringLiteral("QFrame#chat-composer{background:white;border-top:1px solid %1;}")
+            .arg(QLatin1String(ui::theme::kOutline)));
     auto* layout = new QVBoxLayout(composer);
     layout->setContentsMargins(16, 10, 16, 14);
     layout->setSpacing(8);
     m_status = ui::plainLabel();
     m_status->setObjectName(QStringLiteral("chat-status-line"));
     m_status->setWordWrap(true);
-    m_status->setStyleSheet(ui::theme::sheet(QStringLiteral("color:%1;font-size:@size.caption;")).arg(QLatin1String(ui::theme::kMutedText)));
+    m_status->setStyleSheet(ui::theme::sheet(QStringLiteral("color:%1;font-size:@size.caption;"))
+                                .arg(QLatin1String(ui::theme::kMutedText)));
     layout->addWidget(m_status);
     // The file going up now (its pending bubble shows the same).
     auto* upload = new ui::UploadProgressView();
@@ -801,7 +853,8 @@ void ChatWorkspacePage::fitComposerHeight()
 {
     const QFontMetrics metrics(m_composer->font());
     int lines = 0;
-    for (QTextBlock block = m_composer->document()->begin(); block.isValid() && lines < 4; block = block.next())
+    for (QTextBlock block = m_composer->document()->begin(); block.isValid() && lines < 4;
+         block = block.next())
         lines += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
     lines = std::clamp(lines, 1, 4);
     const int height = std::max(50, lines * metrics.lineSpacing() + 22);
@@ -811,8 +864,9 @@ void ChatWorkspacePage::fitComposerHeight()
 
 void ChatWorkspacePage::rebuildComposer()
 {
-    const ComposerEnablement enabled = composerEnablement(ComposerState{
-        m_chat->isSending(), m_chat->isVoiceStarting(), m_chat->isVoiceRecording(), m_chat->isVoiceFinishing()});
+    const ComposerEnablement enabled
+        = composerEnablement(ComposerState{m_chat->isSending(), m_chat->isVoiceStarting(),
+                                           m_chat->isVoiceRecording(), m_chat->isVoiceFinishing()});
     m_attach->setEnabled(enabled.attach && m_chat->selectedId().has_value());
     m_microphone->setEnabled(enabled.microphone);
     m_send->setEnabled(enabled.primary);

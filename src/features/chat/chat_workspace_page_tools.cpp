@@ -21,7 +21,8 @@ namespace taliro::chat {
 void ChatWorkspacePage::installConversationTools()
 {
     m_tools = new ChatConversationTools(m_chat, m_toast, this);
-    connect(m_moreButton, &QToolButton::clicked, m_tools, &ChatConversationTools::showConversationMenu);
+    connect(m_moreButton, &QToolButton::clicked, m_tools,
+            &ChatConversationTools::showConversationMenu);
     connect(m_attach, &QPushButton::clicked, m_tools, &ChatConversationTools::sendFile);
     // The group tools pane's "群文件" and "聊天记录".
     if (m_toolsPane) {
@@ -68,8 +69,8 @@ void ChatWorkspacePage::refreshBlockContext()
         return;
     const ChatWorkspaceInputs& inputs = m_chat->inputs();
     // A change of row heights reaches the list through the delegate's heightsInvalidated.
-    m_bubbles->setBlockContext(inputs.fetcher ? inputs.fetcher->baseUrl() : QString(), bool(inputs.onOpenDelivery),
-                               m_tools->openingIds());
+    m_bubbles->setBlockContext(inputs.fetcher ? inputs.fetcher->baseUrl() : QString(),
+                               bool(inputs.onOpenDelivery), m_tools->openingIds());
     m_messages->viewport()->update();
 }
 

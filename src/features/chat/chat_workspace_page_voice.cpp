@@ -24,10 +24,13 @@ enum class Look { normal, recording, cancel };
 
 QString lookSheet(const char* background, const char* color, const char* border)
 {
-    return ui::theme::sheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: %4px;"
-                          " padding: 8px 16px; font-weight: @weight.semiBold; }"
-                          "QPushButton:focus { border: 2px solid @accentStrong; }"
-                          "QPushButton:disabled { background: %5; color: %6; border: 1px solid %5; }"))
+    return ui::theme::sheet(
+               QStringLiteral(
+                   "QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: "
+                   "%4px;"
+                   " padding: 8px 16px; font-weight: @weight.semiBold; }"
+                   "QPushButton:focus { border: 2px solid @accentStrong; }"
+                   "QPushButton:disabled { background: %5; color: %6; border: 1px solid %5; }"))
         .arg(QLatin1String(background), QLatin1String(color), QLatin1String(border))
         .arg(ui::theme::kFieldRadius)
         .arg(QLatin1String(ui::theme::kOutline), QLatin1String(ui::theme::kMutedText));
@@ -44,10 +47,12 @@ void setLook(QPushButton* button, Look look, ui::ButtonKind normalKind)
         ui::setButtonKind(button, normalKind);
         break;
     case Look::recording:
-        button->setStyleSheet(lookSheet(ui::theme::kDangerTint, ui::theme::kDanger, ui::theme::kDangerSoft));
+        button->setStyleSheet(
+            lookSheet(ui::theme::kDangerTint, ui::theme::kDanger, ui::theme::kDangerSoft));
         break;
     case Look::cancel:
-        button->setStyleSheet(lookSheet(ui::theme::kDisabledFill, "white", ui::theme::kDisabledFill));
+        button->setStyleSheet(
+            lookSheet(ui::theme::kDisabledFill, "white", ui::theme::kDisabledFill));
         break;
     }
 }
@@ -59,7 +64,8 @@ void ChatWorkspacePage::installVoiceComposer(QHBoxLayout* row)
     m_voiceBar = new ComposerVoiceBar();
     m_voiceBar->hide();
     row->insertWidget(row->indexOf(m_composer) + 1, m_voiceBar, 1, Qt::AlignBottom);
-    m_microphoneSpinner = new ui::ButtonSpinner(m_microphone, 18, ui::theme::color(ui::theme::kSeed));
+    m_microphoneSpinner
+        = new ui::ButtonSpinner(m_microphone, 18, ui::theme::color(ui::theme::kSeed));
     connect(m_microphone, &QPushButton::clicked, m_chat, &ChatController::sendVoice);
     connect(m_chat, &ChatController::voiceChanged, this, &ChatWorkspacePage::rebuildComposer);
     connect(m_chat, &ChatController::composerTextCleared, m_composer, &QPlainTextEdit::clear);
@@ -78,7 +84,8 @@ void ChatWorkspacePage::rebuildVoiceComposer()
     const bool voiceMode = m_chat->isVoiceMode();
     const bool recording = m_chat->isVoiceRecording();
     const bool busy = m_chat->isVoiceStarting() || m_chat->isVoiceFinishing();
-    m_voiceBar->setState(m_chat->isVoiceStarting(), recording, m_chat->isVoiceFinishing(), m_chat->voiceSeconds());
+    m_voiceBar->setState(m_chat->isVoiceStarting(), recording, m_chat->isVoiceFinishing(),
+                         m_chat->voiceSeconds());
     const bool focusWasInField = m_composer->hasFocus();
     m_voiceBar->setVisible(voiceMode);
     m_composer->setVisible(!voiceMode);
@@ -88,8 +95,9 @@ void ChatWorkspacePage::rebuildVoiceComposer()
     // The spinner keeps the icon it replaced; the icon of the new state is set after it.
     m_microphoneSpinner->setRunning(busy);
     if (!busy) {
-        m_microphone->setIcon(recording ? ui::glyphIcon(ui::Glyph::send, ui::theme::color(ui::theme::kDanger))
-                                        : ui::glyphIcon(ui::Glyph::microphone, ui::theme::color(ui::theme::kSeed)));
+        m_microphone->setIcon(
+            recording ? ui::glyphIcon(ui::Glyph::send, ui::theme::color(ui::theme::kDanger))
+                      : ui::glyphIcon(ui::Glyph::microphone, ui::theme::color(ui::theme::kSeed)));
     }
     setLook(m_microphone, recording ? Look::recording : Look::normal, ui::ButtonKind::outlined);
 

@@ -33,7 +33,8 @@ void ChatWorkspacePage::installVoicePlayback()
     });
     QPointer<VoiceMessagePlayback> playback(m_voicePlayback);
     m_bubbles->setVoiceChipLook([playback](const QString& id) {
-        return playback ? VoiceChipLook{playback->isLoading(id), playback->isPlaying(id)} : VoiceChipLook();
+        return playback ? VoiceChipLook{playback->isLoading(id), playback->isPlaying(id)}
+                        : VoiceChipLook();
     });
 
     m_voicePlaybackTimer = new QTimer(this);

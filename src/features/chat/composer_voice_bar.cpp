@@ -75,10 +75,15 @@ QString ComposerVoiceBar::statusText() const
 QString ComposerVoiceBar::timeText(int seconds)
 {
     const int s = std::max(0, seconds);
-    return QStringLiteral("%1:%2").arg(s / 60, 2, 10, QLatin1Char('0')).arg(s % 60, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:%2")
+        .arg(s / 60, 2, 10, QLatin1Char('0'))
+        .arg(s % 60, 2, 10, QLatin1Char('0'));
 }
 
-QSize ComposerVoiceBar::sizeHint() const { return {420, kHeight}; }
+QSize ComposerVoiceBar::sizeHint() const
+{
+    return {420, kHeight};
+}
 
 QSize ComposerVoiceBar::minimumSizeHint() const
 {
@@ -122,8 +127,8 @@ ComposerVoiceBar::Layout ComposerVoiceBar::layoutAt(int width) const
     double x = kPadding;
     l.icon = QRectF(x, upper - kCompactIconSize / 2.0, kCompactIconSize, kCompactIconSize);
     x += kCompactIconSize + kGap;
-    const double waveWidth = std::clamp<double>(width - x - kGap - timeWidth - kPadding, kCompactWaveWidth,
-                                                kWaveSize.width());
+    const double waveWidth = std::clamp<double>(width - x - kGap - timeWidth - kPadding,
+                                                kCompactWaveWidth, kWaveSize.width());
     l.wave = QRectF(x, upper - kCompactWaveHeight / 2.0, waveWidth, kCompactWaveHeight);
     x += waveWidth + kGap;
     l.time = QRectF(x, upper - 10, timeWidth + 1, 20);
@@ -160,7 +165,8 @@ void ComposerVoiceBar::paintEvent(QPaintEvent*)
     p.drawText(l.time, Qt::AlignVCenter | Qt::AlignLeft, timeText(m_seconds));
     if (l.shownStatus.isEmpty() || l.status.width() <= 8)
         return;
-    p.setFont(ui::theme::pixelFont(font(), l.twoLines ? ui::theme::type::kCaption : ui::theme::type::kSmall));
+    p.setFont(ui::theme::pixelFont(
+        font(), l.twoLines ? ui::theme::type::kCaption : ui::theme::type::kSmall));
     p.setPen(kStatusGrey);
     p.drawText(l.status, Qt::AlignVCenter | Qt::AlignLeft, l.shownStatus);
 }

@@ -10,8 +10,7 @@ namespace taliro::chat {
 
 ConversationListModel::ConversationListModel(const ChatController* chat, QObject* parent)
     : KeyedRowModel<KeyOnlyRow>(parent), m_chat(chat)
-{
-}
+{ }
 
 void ConversationListModel::setRows(const QString& kind, std::vector<QString> ids)
 {

@@ -23,7 +23,8 @@ const QColor kRed = ui::theme::color(ui::theme::kUnreadBadge);
 
 }  // namespace
 
-QSize ConversationTileDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
+QSize ConversationTileDelegate::sizeHint(const QStyleOptionViewItem& option,
+                                         const QModelIndex&) const
 {
     return QSize(option.rect.width(), kRowHeight);
 }
@@ -50,14 +51,14 @@ qreal textRoom(int width)
 
 }  // namespace
 
-const ConversationTileDelegate::Prepared& ConversationTileDelegate::prepared(const ConversationTile& tile, int width,
-                                                                             const QFont& font) const
+const ConversationTileDelegate::Prepared&
+ConversationTileDelegate::prepared(const ConversationTile& tile, int width, const QFont& font) const
 {
     const QString key = tile.kind + u':' + tile.id;
     ConversationTile texts = tile;
     texts.selected = false;
-    if (const auto found = m_prepared.constFind(key);
-        found != m_prepared.cend() && found->width == width && found->tile == texts && found->font == font)
+    if (const auto found = m_prepared.constFind(key); found != m_prepared.cend()
+        && found->width == width && found->tile == texts && found->font == font)
         return *found;
     if (m_prepared.size() >= kPreparedLimit)
         m_prepared.clear();
@@ -78,15 +79,20 @@ const ConversationTileDelegate::Prepared& ConversationTileDelegate::prepared(con
     p.tag = ui::ShapedLine(smallMetrics.elidedText(tile.tag, Qt::ElideRight, int(p.tagWidth + 1)));
     p.pill = unreadPillText(tile.unread);
     if (!p.pill.isEmpty())
-        p.pillWidth = std::max<qreal>(22, QFontMetrics(pixelFont(font, ui::theme::type::kCaption, true)).horizontalAdvance(p.pill) + 12);
+        p.pillWidth = std::max<qreal>(
+            22,
+            QFontMetrics(pixelFont(font, ui::theme::type::kCaption, true)).horizontalAdvance(p.pill)
+                + 12);
     const qreal latestRoom = std::max<qreal>(0, room - p.pillWidth - (p.pillWidth > 0 ? 8 : 0));
     QString latest = tile.latest.left(300);
     latest.replace(u'\n', u' ');
-    p.latest = ui::ShapedLine(QFontMetrics(pixelFont(font, ui::theme::type::kSmall)).elidedText(latest, Qt::ElideRight, int(latestRoom)));
+    p.latest = ui::ShapedLine(QFontMetrics(pixelFont(font, ui::theme::type::kSmall))
+                                  .elidedText(latest, Qt::ElideRight, int(latestRoom)));
     return *m_prepared.insert(key, std::move(p));
 }
 
-void ConversationTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+void ConversationTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                     const QModelIndex& index) const
 {
     const auto* model = qobject_cast<const ConversationListModel*>(index.model());
     const std::optional<ConversationTile> tile = model ? model->tile(index.row()) : std::nullopt;
@@ -98,7 +104,8 @@ void ConversationTileDelegate::paint(QPainter* painter, const QStyleOptionViewIt
     const QRectF row = QRectF(option.rect).adjusted(8, 3, -8, -3);
     if (tile->selected || (option.state & QStyle::State_MouseOver)) {
         painter->setPen(Qt::NoPen);
-        painter->setBrush(tile->selected ? kSelectedFill : ui::theme::color(ui::theme::kSubtleFill));
+        painter->setBrush(tile->selected ? kSelectedFill
+                                         : ui::theme::color(ui::theme::kSubtleFill));
         painter->drawRoundedRect(row, 12, 12);
     }
     if (option.state & QStyle::State_HasFocus)
@@ -109,7 +116,8 @@ void ConversationTileDelegate::paint(QPainter* painter, const QStyleOptionViewIt
     painter->setBrush(tile->selected ? kSelectedBox : kIdleBox);
     painter->drawRoundedRect(box, 12, 12);
     ui::paintGlyph(*painter, box.adjusted(11, 11, -11, -11),
-                   tile->kind == QLatin1String("group") ? ui::Glyph::people : ui::Glyph::person, kBlue);
+                   tile->kind == QLatin1String("group") ? ui::Glyph::people : ui::Glyph::person,
+                   kBlue);
 
     const qreal left = box.right() + 12;
     const qreal right = row.right() - 12;
@@ -142,7 +150,8 @@ void ConversationTileDelegate::paint(QPainter* painter, const QStyleOptionViewIt
     const int latestHeight = QFontMetrics(latestFont).height();
     const qreal line2 = line1 + titleHeight + 6;
     if (!texts.pill.isEmpty()) {
-        const QRectF pillBox(right - texts.pillWidth, line2 + (latestHeight - 20) / 2.0, texts.pillWidth, 20);
+        const QRectF pillBox(right - texts.pillWidth, line2 + (latestHeight - 20) / 2.0,
+                             texts.pillWidth, 20);
         painter->setPen(Qt::NoPen);
         painter->setBrush(kRed);
         painter->drawRoundedRect(pillBox, 10, 10);
@@ -152,7 +161,8 @@ void ConversationTileDelegate::paint(QPainter* painter, const QStyleOptionViewIt
     }
     painter->setFont(latestFont);
     painter->setPen(kMuted);
-    const qreal latestRoom = std::max<qreal>(0, right - left - texts.pillWidth - (texts.pillWidth > 0 ? 8 : 0));
+    const qreal latestRoom
+        = std::max<qreal>(0, right - left - texts.pillWidth - (texts.pillWidth > 0 ? 8 : 0));
     texts.latest.draw(*painter, QRectF(left, line2, latestRoom, latestHeight));
     painter->restore();
 }

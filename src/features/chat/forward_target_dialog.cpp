@@ -45,7 +45,8 @@ public:
         return QSize(option.rect.width(), kRowHeight);
     }
 
-    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    void paint(QPainter* p, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override
     {
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
@@ -55,19 +56,21 @@ public:
         if (index.row() > 0)
             p->fillRect(QRect(r.left(), r.top(), r.width(), 1), kDivider);
         const bool group = index.data(kGroupRole).toBool();
-        ui::paintGlyph(*p, QRectF(r.left() + 12, r.top() + 18, 24, 24), group ? ui::Glyph::people : ui::Glyph::person,
-                       kBlue);
+        ui::paintGlyph(*p, QRectF(r.left() + 12, r.top() + 18, 24, 24),
+                       group ? ui::Glyph::people : ui::Glyph::person, kBlue);
         const QRect textBox = r.adjusted(50, 10, -12, -10);
         p->setFont(sized(option.font, ui::theme::type::kBody, true));
         p->setPen(kText);
         const QString title = index.data(kTitleRole).toString();
-        p->drawText(QRect(textBox.left(), textBox.top(), textBox.width(), 20), Qt::AlignLeft | Qt::AlignVCenter,
+        p->drawText(QRect(textBox.left(), textBox.top(), textBox.width(), 20),
+                    Qt::AlignLeft | Qt::AlignVCenter,
                     QFontMetrics(p->font()).elidedText(title, Qt::ElideRight, textBox.width()));
         p->setFont(sized(option.font, ui::theme::type::kCaption));
         p->setPen(kMuted);
-        p->drawText(QRect(textBox.left(), textBox.top() + 22, textBox.width(), 18), Qt::AlignLeft | Qt::AlignVCenter,
-                    QFontMetrics(p->font()).elidedText(index.data(kSubtitleRole).toString(), Qt::ElideRight,
-                                                       textBox.width()));
+        p->drawText(QRect(textBox.left(), textBox.top() + 22, textBox.width(), 18),
+                    Qt::AlignLeft | Qt::AlignVCenter,
+                    QFontMetrics(p->font()).elidedText(index.data(kSubtitleRole).toString(),
+                                                       Qt::ElideRight, textBox.width()));
         if (option.state & QStyle::State_HasFocus)
             ui::paintFocusOutline(*p, QRectF(r).adjusted(2, 2, -2, -2), 8);
         p->restore();
@@ -79,7 +82,8 @@ public:
 ForwardPreview::ForwardPreview(const QString& preview, QWidget* parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("chat-forward-preview"));
-    setStyleSheet(ui::theme::sheet(QStringLiteral("QFrame#chat-forward-preview{background:@quietFill;border-radius:12px;}")));
+    setStyleSheet(ui::theme::sheet(
+        QStringLiteral("QFrame#chat-forward-preview{background:@quietFill;border-radius:12px;}")));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 12, 14, 12);
     row->setSpacing(12);
@@ -100,14 +104,17 @@ ForwardPreview::ForwardPreview(const QString& preview, QWidget* parent) : QFrame
     body->setFont(sized(body->font(), ui::theme::type::kSmall));
     body->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@mutedText;")));
     // The dialog's width less the box's margins and icon.
-    body->setText(ui::firstWrappedLines(preview, body->font(), ForwardTargetDialog::kContentSize - 14 - 14 - 24 - 12, kPreviewLines));
+    body->setText(ui::firstWrappedLines(preview, body->font(),
+                                        ForwardTargetDialog::kContentSize - 14 - 14 - 24 - 12,
+                                        kPreviewLines));
     body->setAccessibleName(preview);
     texts->addWidget(heading);
     texts->addWidget(body);
     row->addLayout(texts, 1);
 }
 
-ForwardTargetDialog::ForwardTargetDialog(const QString& preview, std::vector<ChatForwardTarget> targets, QWidget* parent)
+ForwardTargetDialog::ForwardTargetDialog(const QString& preview,
+                                         std::vector<ChatForwardTarget> targets, QWidget* parent)
     : QDialog(parent), m_targets(std::move(targets))
 {
     setObjectName(QStringLiteral("chat-forward-dialog"));
@@ -133,7 +140,9 @@ ForwardTargetDialog::ForwardTargetDialog(const QString& preview, std::vector<Cha
         item->setData(target.title, kTitleRole);
         item->setData(target.subtitle, kSubtitleRole);
         item->setData(target.kind == QLatin1String(chatkind::kGroup), kGroupRole);
-        item->setData(target.subtitle.isEmpty() ? target.title : target.title + QStringLiteral("，") + target.subtitle,
+        item->setData(target.subtitle.isEmpty()
+                          ? target.title
+                          : target.title + QStringLiteral("，") + target.subtitle,
                       Qt::AccessibleTextRole);
         m_model->appendRow(item);
     }

@@ -34,7 +34,8 @@ class ForwardTargetDialog : public QDialog
 public:
     static constexpr int kContentSize = 420;
 
-    ForwardTargetDialog(const QString& preview, std::vector<ChatForwardTarget> targets, QWidget* parent = nullptr);
+    ForwardTargetDialog(const QString& preview, std::vector<ChatForwardTarget> targets,
+                        QWidget* parent = nullptr);
 
     // The chosen target once the dialog closed with one.
     const std::optional<ChatForwardTarget>& chosen() const { return m_chosen; }

@@ -19,21 +19,26 @@ GroupInviteReviewList::GroupInviteReviewList(MemberRequestController* requests, 
     : QFrame(parent), m_requests(requests)
 {
     if (m_requests)
-        connect(m_requests, &MemberRequestController::busyChanged, this, &GroupInviteReviewList::render);
+        connect(m_requests, &MemberRequestController::busyChanged, this,
+                &GroupInviteReviewList::render);
     setObjectName(QStringLiteral("chat-invite-review"));
-    setStyleSheet(ui::theme::sheet(QStringLiteral("QFrame#chat-invite-review{background:@warningFill;border:1px solid @warningOutline;border-radius:10px;}")));
+    setStyleSheet(
+        ui::theme::sheet(QStringLiteral("QFrame#chat-invite-review{background:@warningFill;border:"
+                                        "1px solid @warningOutline;border-radius:10px;}")));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 10, 12, 10);
     layout->setSpacing(8);
     auto* head = new QHBoxLayout();
     head->setSpacing(6);
     auto* shield = new QLabel();
-    shield->setPixmap(ui::glyphIcon(ui::Glyph::lock, ui::theme::color(ui::theme::kCautionInk)).pixmap(16, 16));
+    shield->setPixmap(
+        ui::glyphIcon(ui::Glyph::lock, ui::theme::color(ui::theme::kCautionInk)).pixmap(16, 16));
     ui::markDecorative(shield);
     m_heading = new QLabel();
     m_heading->setObjectName(QStringLiteral("chat-invite-review-heading"));
     m_heading->setTextFormat(Qt::PlainText);
-    m_heading->setStyleSheet(ui::theme::sheet(QStringLiteral("font-weight:@weight.bold;color:@warningInk;background:transparent;border:none;")));
+    m_heading->setStyleSheet(ui::theme::sheet(QStringLiteral(
+        "font-weight:@weight.bold;color:@warningInk;background:transparent;border:none;")));
     head->addWidget(shield);
     head->addWidget(m_heading, 1);
     layout->addLayout(head);
@@ -47,24 +52,30 @@ GroupInviteReviewList::GroupInviteReviewList(MemberRequestController* requests, 
         row.text->setObjectName(QStringLiteral("chat-invite-review-text"));
         row.text->setTextFormat(Qt::PlainText);
         row.text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        row.text->setStyleSheet(ui::theme::sheet(QStringLiteral("color:@text;background:transparent;border:none;")));
+        row.text->setStyleSheet(
+            ui::theme::sheet(QStringLiteral("color:@text;background:transparent;border:none;")));
         row.reject = new QPushButton(QStringLiteral("驳回"));
         row.reject->setObjectName(QStringLiteral("chat-invite-reject"));
         row.reject->setFlat(true);
-        row.reject->setStyleSheet(ui::theme::sheet(QStringLiteral("QPushButton{color:@dangerInk;border:none;background:transparent;padding:4px 6px;}")) +
-                                  ui::focusOutlineRule(QStringLiteral("QPushButton")));
+        row.reject->setStyleSheet(
+            ui::theme::sheet(QStringLiteral("QPushButton{color:@dangerInk;border:none;background:"
+                                            "transparent;padding:4px 6px;}"))
+            + ui::focusOutlineRule(QStringLiteral("QPushButton")));
         row.approve = new QPushButton(QStringLiteral("通过"));
         row.approve->setObjectName(QStringLiteral("chat-invite-approve"));
         ui::setButtonKind(row.approve, ui::ButtonKind::filled);
         row.waiting = new QLabel(QStringLiteral("待班主任确认"));
-        row.waiting->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size:@size.caption;color:@mutedText;background:transparent;border:none;")));
+        row.waiting->setStyleSheet(ui::theme::sheet(QStringLiteral(
+            "font-size:@size.caption;color:@mutedText;background:transparent;border:none;")));
         line->addWidget(row.text, 1);
         line->addWidget(row.reject);
         line->addWidget(row.approve);
         line->addWidget(row.waiting);
         layout->addWidget(row.box);
-        connect(row.reject, &QPushButton::clicked, this, [this, i] { review(i, QStringLiteral("reject")); });
-        connect(row.approve, &QPushButton::clicked, this, [this, i] { review(i, QStringLiteral("approve")); });
+        connect(row.reject, &QPushButton::clicked, this,
+                [this, i] { review(i, QStringLiteral("reject")); });
+        connect(row.approve, &QPushButton::clicked, this,
+                [this, i] { review(i, QStringLiteral("approve")); });
         m_rows.push_back(row);
     }
     hide();
@@ -93,15 +104,15 @@ void GroupInviteReviewList::render()
         if (!shown)
             continue;
         const JsonObject& request = m_pending[std::size_t(i)];
-        const QString text = textValue(field(request, "invitedUserName")) + QStringLiteral(" · ") +
-                             roleName(textValue(field(request, "invitedUserRole")));
+        const QString text = textValue(field(request, "invitedUserName")) + QStringLiteral(" · ")
+            + roleName(textValue(field(request, "invitedUserRole")));
         row.text->setToolTip(text.toHtmlEscaped());
         row.text->setAccessibleName(text);
         // One line in the room the buttons leave (the pane's width before the first layout).
         const int box = isVisible() && width() > 0 ? width() : 298;
         const int buttons = m_inputs.canManage
-                                ? row.reject->sizeHint().width() + row.approve->sizeHint().width() + 12
-                                : row.waiting->sizeHint().width() + 6;
+            ? row.reject->sizeHint().width() + row.approve->sizeHint().width() + 12
+            : row.waiting->sizeHint().width() + 6;
         const int room = std::max(40, box - 24 - buttons);
         row.text->setText(QFontMetrics(row.text->font()).elidedText(text, Qt::ElideRight, room));
         row.reject->setVisible(m_inputs.canManage);

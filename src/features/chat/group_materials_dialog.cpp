@@ -37,13 +37,17 @@ GroupMaterialsDialog::GroupMaterialsDialog(const QString& title, QWidget* parent
     setAttribute(Qt::WA_DeleteOnClose, true);
     setWindowTitle(title);
     setStyleSheet(ui::theme::sheet(QStringLiteral(
-        "QPushButton[materialRow=\"true\"] { background: white; border: none; border-radius: 8px; text-align: left; }"
-        "QPushButton[materialRow=\"true\"]:hover { background: @quietFill; }"))
-        + ui::focusOutlineRule(QStringLiteral("QPushButton[materialRow=\"true\"]")));
+                      "QPushButton[materialRow=\"true\"] { background: white; border: none; "
+                      "border-radius: 8px; text-align: left; }"
+                      "QPushButton[materialRow=\"true\"]:hover { background: @quietFill; }"))
+                  + ui::focusOutlineRule(QStringLiteral("QPushButton[materialRow=\"true\"]")));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 16);
     layout->setSpacing(12);
-    auto* heading = label(title, ui::theme::sheet(QStringLiteral("color: @text; font-size: @size.sectionTitle; font-weight: @weight.bold;")));
+    auto* heading
+        = label(title,
+                ui::theme::sheet(QStringLiteral(
+                    "color: @text; font-size: @size.sectionTitle; font-weight: @weight.bold;")));
     heading->setObjectName(QStringLiteral("dialog-title"));
     layout->addWidget(heading);
     m_content->setObjectName(QStringLiteral("chat-materials-content"));
@@ -66,7 +70,9 @@ GroupMaterialsDialog::GroupMaterialsDialog(const QString& title, QWidget* parent
 void GroupMaterialsDialog::setSections(const std::vector<chatmenu::MaterialSection>& sections)
 {
     if (sections.empty()) {
-        auto* empty = label(QStringLiteral("暂无群资料"), ui::theme::sheet(QStringLiteral("color: @mutedText; font-size: @size.body;")));
+        auto* empty
+            = label(QStringLiteral("暂无群资料"),
+                    ui::theme::sheet(QStringLiteral("color: @mutedText; font-size: @size.body;")));
         empty->setObjectName(QStringLiteral("chat-materials-empty"));
         empty->setAlignment(Qt::AlignCenter);
         m_content->setWidget(empty);
@@ -77,7 +83,10 @@ void GroupMaterialsDialog::setSections(const std::vector<chatmenu::MaterialSecti
     lines->setContentsMargins(0, 0, 8, 0);
     lines->setSpacing(2);
     for (const chatmenu::MaterialSection& section : sections) {
-        auto* title = label(section.title, ui::theme::sheet(QStringLiteral("color: @text; font-size: @size.small; font-weight: @weight.bold;")));
+        auto* title
+            = label(section.title,
+                    ui::theme::sheet(QStringLiteral(
+                        "color: @text; font-size: @size.small; font-weight: @weight.bold;")));
         title->setContentsMargins(4, 10, 0, 4);
         lines->addWidget(title);
         for (const chatmenu::MaterialRow& entry : section.rows) {
@@ -87,32 +96,41 @@ void GroupMaterialsDialog::setSections(const std::vector<chatmenu::MaterialSecti
                 auto* button = new QPushButton();
                 button->setProperty("materialRow", true);
                 button->setCursor(Qt::PointingHandCursor);
-                connect(button, &QPushButton::clicked, this,
-                        [this, entry] { Q_EMIT rowOpened(entry.fileName, entry.mimeType, entry.url); });
+                connect(button, &QPushButton::clicked, this, [this, entry] {
+                    Q_EMIT rowOpened(entry.fileName, entry.mimeType, entry.url);
+                });
                 row = button;
             } else {
                 row = new QWidget();
             }
             row->setObjectName(QStringLiteral("chat-material-row"));
-            row->setAccessibleName(entry.subtitle.isEmpty() ? entry.title : entry.title + QStringLiteral("，") + entry.subtitle);
+            row->setAccessibleName(entry.subtitle.isEmpty()
+                                       ? entry.title
+                                       : entry.title + QStringLiteral("，") + entry.subtitle);
             row->setMinimumHeight(52);
             auto* rowLayout = new QHBoxLayout(row);
             rowLayout->setContentsMargins(8, 6, 8, 6);
             rowLayout->setSpacing(10);
             auto* texts = new QVBoxLayout();
             texts->setSpacing(2);
-            texts->addWidget(label(entry.title, ui::theme::sheet(QStringLiteral("color: @text; font-size: @size.body;"))));
+            texts->addWidget(
+                label(entry.title,
+                      ui::theme::sheet(QStringLiteral("color: @text; font-size: @size.body;"))));
             if (!entry.subtitle.isEmpty()) {
-                auto* subtitle = label(QString(), ui::theme::sheet(QStringLiteral("color: @mutedText; font-size: @size.caption;")));
+                auto* subtitle = label(QString(),
+                                       ui::theme::sheet(QStringLiteral(
+                                           "color: @mutedText; font-size: @size.caption;")));
                 // One line, cut with an ellipsis.
-                subtitle->setText(subtitle->fontMetrics().elidedText(entry.subtitle, Qt::ElideRight, 500));
+                subtitle->setText(
+                    subtitle->fontMetrics().elidedText(entry.subtitle, Qt::ElideRight, 500));
                 texts->addWidget(subtitle);
             }
             rowLayout->addLayout(texts, 1);
             if (entry.icon != chatmenu::MaterialIcon::none) {
                 auto* icon = new QLabel();
                 const bool locked = entry.icon == chatmenu::MaterialIcon::lock;
-                icon->setPixmap(ui::glyphIcon(locked ? ui::Glyph::lock : ui::Glyph::forward, locked ? kMuted : kBlue)
+                icon->setPixmap(ui::glyphIcon(locked ? ui::Glyph::lock : ui::Glyph::forward,
+                                              locked ? kMuted : kBlue)
                                     .pixmap(18, 18));
                 icon->setAttribute(Qt::WA_TransparentForMouseEvents);
                 if (locked)

@@ -13,7 +13,8 @@ namespace taliro::chat {
 
 PersonRow personRow(const JsonObject& person)
 {
-    return PersonRow{textValue(field(person, "id")), displayName(person), roleName(textValue(field(person, "role")))};
+    return PersonRow{textValue(field(person, "id")), displayName(person),
+                     roleName(textValue(field(person, "role")))};
 }
 
 QVariant PersonRowModel::data(const QModelIndex& index, int role) const
@@ -26,9 +27,12 @@ QVariant PersonRowModel::data(const QModelIndex& index, int role) const
     return {};
 }
 
-PersonRowDelegate::PersonRowDelegate(QColor dotColor, QObject* parent) : QStyledItemDelegate(parent), m_dot(dotColor) {}
+PersonRowDelegate::PersonRowDelegate(QColor dotColor, QObject* parent)
+    : QStyledItemDelegate(parent), m_dot(dotColor)
+{ }
 
-const PersonRowDelegate::Shaped& PersonRowDelegate::shaped(const PersonRow& row, int width, const QFont& font) const
+const PersonRowDelegate::Shaped& PersonRowDelegate::shaped(const PersonRow& row, int width,
+                                                           const QFont& font) const
 {
     const QString key = row.name + u'\x1f' + row.role + u'\x1f' + QString::number(width);
     if (const auto found = m_shaped.constFind(key); found != m_shaped.cend() && found->font == font)
@@ -38,7 +42,8 @@ const PersonRowDelegate::Shaped& PersonRowDelegate::shaped(const PersonRow& row,
         m_shaped.clear();
     const QFont bold = ui::theme::pixelFont(font, ui::theme::type::kBody, ui::theme::type::kBold);
     const QFont small = ui::theme::pixelFont(font, ui::theme::type::kCaption);
-    Shaped made{font, ui::ShapedLine(QFontMetrics(bold).elidedText(row.name, Qt::ElideRight, width)),
+    Shaped made{font,
+                ui::ShapedLine(QFontMetrics(bold).elidedText(row.name, Qt::ElideRight, width)),
                 ui::ShapedLine(QFontMetrics(small).elidedText(row.role, Qt::ElideRight, width))};
     return *m_shaped.insert(key, std::move(made));
 }
@@ -49,7 +54,8 @@ QSize PersonRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex
     return QSize(0, kRowHeight);
 }
 
-void PersonRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
+void PersonRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const
 {
     const auto* model = qobject_cast<const PersonRowModel*>(index.model());
     const PersonRow* row = model ? model->rowAt(index.row()) : nullptr;
@@ -64,7 +70,8 @@ void PersonRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
         p->drawRoundedRect(r.adjusted(2, 2, -2, -2), 8, 8);
     }
     const QRectF avatar(r.left() + 6, r.center().y() - 17, 34, 34);
-    const QFont bold = ui::theme::pixelFont(option.font, ui::theme::type::kBody, ui::theme::type::kBold);
+    const QFont bold
+        = ui::theme::pixelFont(option.font, ui::theme::type::kBody, ui::theme::type::kBold);
     const QString first = firstGrapheme(row->name);
     const QString letter = first.isEmpty() ? QStringLiteral("?") : first;
     // Drawn once per letter, font and size, then copied.

@@ -46,7 +46,8 @@ public:
 
     // A dot of `dotColor` at the end, or a chevron when the colour is invalid.
     explicit PersonRowDelegate(QColor dotColor, QObject* parent = nullptr);
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:

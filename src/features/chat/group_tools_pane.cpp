@@ -33,10 +33,11 @@ namespace taliro::chat {
 
 namespace {
 
-
 QLabel* heading(const QString& text)
 {
-    return ui::styledLabel(text, ui::theme::sheet(QStringLiteral("font-size:@size.subtitle;font-weight:@weight.bold;color:@text;")));
+    return ui::styledLabel(text,
+                           ui::theme::sheet(QStringLiteral(
+                               "font-size:@size.subtitle;font-weight:@weight.bold;color:@text;")));
 }
 
 // The tool's 52 x 52 light blue square with its icon in blue.
@@ -59,7 +60,8 @@ QIcon toolIcon(ui::Glyph glyph)
 void followInTabOrder(QWidget* before, QWidget* part)
 {
     std::vector<QWidget*> inOrder;
-    for (QWidget* next = part->nextInFocusChain(); next != part && part->isAncestorOf(next); next = next->nextInFocusChain()) {
+    for (QWidget* next = part->nextInFocusChain(); next != part && part->isAncestorOf(next);
+         next = next->nextInFocusChain()) {
         if (next->focusPolicy() & Qt::TabFocus)
             inOrder.push_back(next);
     }
@@ -77,8 +79,10 @@ PageOperations operationsOf(ChatController* chat)
 
 }  // namespace
 
-GroupToolsPane::GroupToolsPane(ChatController* chat, ChatMeetingFlow* meetings, ui::ToastHost* toast, QWidget* parent)
-    : QFrame(parent), m_chat(chat), m_meetings(meetings), m_toast(toast), m_memberRequests(new MemberRequestController(this))
+GroupToolsPane::GroupToolsPane(ChatController* chat, ChatMeetingFlow* meetings,
+                               ui::ToastHost* toast, QWidget* parent)
+    : QFrame(parent), m_chat(chat), m_meetings(meetings), m_toast(toast),
+      m_memberRequests(new MemberRequestController(this))
 {
     connect(m_memberRequests, &MemberRequestController::notice, this, [this](const QString& text) {
         if (m_toast)
@@ -86,7 +90,8 @@ GroupToolsPane::GroupToolsPane(ChatController* chat, ChatMeetingFlow* meetings, 
     });
     setObjectName(QStringLiteral("chat-tools-pane"));
     setFixedWidth(kWidth);
-    setStyleSheet(ui::theme::sheet(QStringLiteral("QFrame#chat-tools-pane{background:white;border-left:1px solid @outline;}")));
+    setStyleSheet(ui::theme::sheet(QStringLiteral(
+        "QFrame#chat-tools-pane{background:white;border-left:1px solid @outline;}")));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(1, 0, 0, 0);
     m_scroll = new QScrollArea();
@@ -110,11 +115,15 @@ GroupToolsPane::GroupToolsPane(ChatController* chat, ChatMeetingFlow* meetings, 
     connect(m_chat, &ChatController::selectionChanged, this, &GroupToolsPane::refresh);
     // The selected group's member context (members, requests) and, while the form is open,
     // its student context (plan, feedbacks); the materials show elsewhere.
-    connect(m_chat, &ChatController::groupContextChanged, this, [this](ChatContextTab tab, const QString& groupId) {
-        const bool selected = m_chat->selectedKind() == QLatin1String(chatkind::kGroup) && m_chat->selectedId() == groupId;
-        if (selected && (tab == ChatContextTab::members || (tab == ChatContextTab::student && m_feedbackOpen)))
-            refresh();
-    });
+    connect(m_chat, &ChatController::groupContextChanged, this,
+            [this](ChatContextTab tab, const QString& groupId) {
+                const bool selected = m_chat->selectedKind() == QLatin1String(chatkind::kGroup)
+                    && m_chat->selectedId() == groupId;
+                if (selected
+                    && (tab == ChatContextTab::members
+                        || (tab == ChatContextTab::student && m_feedbackOpen)))
+                    refresh();
+            });
     refresh();
 }
 
@@ -132,7 +141,8 @@ void GroupToolsPane::setHistoryHandler(std::function<void()> open)
         m_historyTool->setEnabled(bool(m_openHistory));
 }
 
-QToolButton* GroupToolsPane::toolButton(int glyph, const QString& title, const QString& subtitle, const char* name)
+QToolButton* GroupToolsPane::toolButton(int glyph, const QString& title, const QString& subtitle,
+                                        const char* name)
 {
     auto* button = new QToolButton();
     button->setObjectName(QString::fromLatin1(name));
@@ -156,23 +166,31 @@ QWidget* GroupToolsPane::buildContactCard()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
     layout->addWidget(heading(QStringLiteral("联系人")));
-    m_contactEmpty = ui::styledLabel(QStringLiteral("选择一个好友开始沟通。"), ui::theme::sheet(QStringLiteral("color:@mutedText;")));
+    m_contactEmpty = ui::styledLabel(QStringLiteral("选择一个好友开始沟通。"),
+                                     ui::theme::sheet(QStringLiteral("color:@mutedText;")));
     layout->addWidget(m_contactEmpty);
     m_contactRow = new QWidget();
     auto* row = new QHBoxLayout(m_contactRow);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
-    m_contactAvatar = ui::styledLabel(QString(), ui::theme::sheet(QStringLiteral("background:@accentTintStrong;color:@accent;border-radius:22px;"
-                                                      "font-size:@size.cardTitle;font-weight:@weight.bold;")));
+    m_contactAvatar
+        = ui::styledLabel(QString(),
+                          ui::theme::sheet(QStringLiteral(
+                              "background:@accentTintStrong;color:@accent;border-radius:22px;"
+                              "font-size:@size.cardTitle;font-weight:@weight.bold;")));
     m_contactAvatar->setFixedSize(44, 44);
     m_contactAvatar->setAlignment(Qt::AlignCenter);
     ui::markDecorative(m_contactAvatar);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
-    m_contactName = ui::styledLabel(QString(), ui::theme::sheet(QStringLiteral("font-weight:@weight.bold;font-size:@size.large;color:@text;")));
+    m_contactName
+        = ui::styledLabel(QString(),
+                          ui::theme::sheet(QStringLiteral(
+                              "font-weight:@weight.bold;font-size:@size.large;color:@text;")));
     m_contactName->setObjectName(QStringLiteral("chat-contact-name"));
     m_contactName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_contactRole = ui::styledLabel(QString(), ui::theme::sheet(QStringLiteral("font-size:@size.caption;color:@mutedText;")));
+    m_contactRole = ui::styledLabel(
+        QString(), ui::theme::sheet(QStringLiteral("font-size:@size.caption;color:@mutedText;")));
     m_contactRole->setObjectName(QStringLiteral("chat-contact-role"));
     texts->addWidget(m_contactName);
     texts->addWidget(m_contactRole);
@@ -210,19 +228,25 @@ QWidget* GroupToolsPane::buildGroupTools()
     auto* box = new QFrame();
     box->setObjectName(QStringLiteral("chat-tool-box"));
     // The tool buttons' look is the box's: one style sheet read for the four of them.
-    box->setStyleSheet(ui::theme::sheet(QStringLiteral("QFrame#chat-tool-box{border:1px solid @outline;border-radius:12px;}"
-                                                       "QToolButton{border:none;font-size:@size.caption;color:@text;padding:2px;}"
-                                                       "QToolButton:disabled{color:@faintText;}"
-                                                       "QToolButton:hover{background:@subtleFill;border-radius:10px;}")) +
-                       ui::focusOutlineRule(QStringLiteral("QToolButton")));
+    box->setStyleSheet(
+        ui::theme::sheet(QStringLiteral(
+            "QFrame#chat-tool-box{border:1px solid @outline;border-radius:12px;}"
+            "QToolButton{border:none;font-size:@size.caption;color:@text;padding:2px;}"
+            "QToolButton:disabled{color:@faintText;}"
+            "QToolButton:hover{background:@subtleFill;border-radius:10px;}"))
+        + ui::focusOutlineRule(QStringLiteral("QToolButton")));
     auto* grid = new QGridLayout(box);
     grid->setContentsMargins(8, 12, 8, 12);
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(14);
-    m_meetingTool = toolButton(int(ui::Glyph::video), QStringLiteral("视频会议"), QStringLiteral("发起或加入"), "chat-tool-meeting");
-    m_filesTool = toolButton(int(ui::Glyph::folder), QStringLiteral("群文件"), QStringLiteral("上传资料"), "chat-tool-files");
-    m_historyTool = toolButton(int(ui::Glyph::book), QStringLiteral("聊天记录"), QStringLiteral("查看记录"), "chat-tool-history");
-    m_feedbackTool = toolButton(int(ui::Glyph::sparkle), QStringLiteral("AI课后反馈"), QStringLiteral("填写生成"), "chat-tool-feedback");
+    m_meetingTool = toolButton(int(ui::Glyph::video), QStringLiteral("视频会议"),
+                               QStringLiteral("发起或加入"), "chat-tool-meeting");
+    m_filesTool = toolButton(int(ui::Glyph::folder), QStringLiteral("群文件"),
+                             QStringLiteral("上传资料"), "chat-tool-files");
+    m_historyTool = toolButton(int(ui::Glyph::book), QStringLiteral("聊天记录"),
+                               QStringLiteral("查看记录"), "chat-tool-history");
+    m_feedbackTool = toolButton(int(ui::Glyph::sparkle), QStringLiteral("AI课后反馈"),
+                                QStringLiteral("填写生成"), "chat-tool-feedback");
     m_filesTool->setEnabled(bool(m_openGroupFiles));
     m_historyTool->setEnabled(bool(m_openHistory));
     const QList<QToolButton*> tools{m_meetingTool, m_filesTool, m_historyTool, m_feedbackTool};
@@ -246,11 +270,15 @@ QWidget* GroupToolsPane::buildGroupTools()
     m_groupToolsLayout = layout;
 
     auto* memberHeader = new QHBoxLayout();
-    m_memberTitle = ui::styledLabel(QString(), ui::theme::sheet(QStringLiteral("font-size:@size.large;font-weight:@weight.bold;color:@text;")));
+    m_memberTitle
+        = ui::styledLabel(QString(),
+                          ui::theme::sheet(QStringLiteral(
+                              "font-size:@size.large;font-weight:@weight.bold;color:@text;")));
     m_memberTitle->setObjectName(QStringLiteral("chat-members-title"));
     m_memberSearchButton = new QToolButton();
     m_memberSearchButton->setObjectName(QStringLiteral("chat-members-search-button"));
-    m_memberSearchButton->setIcon(ui::glyphIcon(ui::Glyph::search, ui::theme::color(ui::theme::kStrongText)));
+    m_memberSearchButton->setIcon(
+        ui::glyphIcon(ui::Glyph::search, ui::theme::color(ui::theme::kStrongText)));
     m_memberSearchButton->setAutoRaise(true);
     ui::nameIconControl(m_memberSearchButton, QStringLiteral("搜索群成员"));
     m_inviteButton = new QToolButton();
@@ -276,7 +304,9 @@ QWidget* GroupToolsPane::buildGroupTools()
     connect(m_memberSearch, &QLineEdit::textChanged, this, &GroupToolsPane::refreshMembers);
 
     const auto sectionTitle = [](const char* dot, const char* name) {
-        auto* label = ui::styledLabel(QString(), ui::theme::sheet(QStringLiteral("font-weight:@weight.bold;color:@strongText;")));
+        auto* label = ui::styledLabel(
+            QString(),
+            ui::theme::sheet(QStringLiteral("font-weight:@weight.bold;color:@strongText;")));
         label->setObjectName(QString::fromLatin1(name));
         Q_UNUSED(dot);
         return label;
@@ -286,7 +316,8 @@ QWidget* GroupToolsPane::buildGroupTools()
         row->setSpacing(6);
         auto* mark = new QLabel();
         mark->setFixedSize(10, 10);
-        mark->setStyleSheet(QStringLiteral("background:%1;border-radius:5px;").arg(QLatin1String(dot)));
+        mark->setStyleSheet(
+            QStringLiteral("background:%1;border-radius:5px;").arg(QLatin1String(dot)));
         ui::markDecorative(mark);
         row->addWidget(mark);
         row->addWidget(title, 1);
@@ -305,7 +336,8 @@ QWidget* GroupToolsPane::buildGroupTools()
     m_offlineList->setAccessibleName(QStringLiteral("离线成员"));
     layout->addWidget(m_offlineList);
 
-    m_note = ui::styledLabel(QString(), ui::theme::sheet(QStringLiteral("font-size:@size.caption;color:@mutedText;")));
+    m_note = ui::styledLabel(
+        QString(), ui::theme::sheet(QStringLiteral("font-size:@size.caption;color:@mutedText;")));
     m_note->setObjectName(QStringLiteral("chat-members-note"));
     m_note->setWordWrap(true);
     layout->addWidget(m_note);
@@ -361,11 +393,15 @@ void GroupToolsPane::refresh()
     const JsonObject& user = m_chat->inputs().user;
     const bool canManage = canManageChatGroup(user, m_group);
     const bool canFeedback = canUseAiFeedback(user);
-    m_requests = chatGroupMemberRequests(m_group, document, m_chat->groupContext(ChatContextTab::members, groupId));
+    m_requests = chatGroupMemberRequests(m_group, document,
+                                         m_chat->groupContext(ChatContextTab::members, groupId));
 
     m_feedbackTool->setVisible(canFeedback);
-    m_feedbackTool->setAccessibleDescription(m_feedbackOpen ? QStringLiteral("收起填写") : QStringLiteral("填写生成"));
-    m_feedbackTool->setText(QStringLiteral("AI课后反馈\n") + (m_feedbackOpen ? QStringLiteral("收起填写") : QStringLiteral("填写生成")));
+    m_feedbackTool->setAccessibleDescription(m_feedbackOpen ? QStringLiteral("收起填写")
+                                                            : QStringLiteral("填写生成"));
+    m_feedbackTool->setText(
+        QStringLiteral("AI课后反馈\n")
+        + (m_feedbackOpen ? QStringLiteral("收起填写") : QStringLiteral("填写生成")));
     const bool formShown = canFeedback && m_feedbackOpen;
     if (formShown)
         ensureFeedbackTool();
@@ -377,11 +413,13 @@ void GroupToolsPane::refresh()
         LessonFeedbackTool::Inputs inputs;
         inputs.plan = chatPlanForGroup(m_group, document, student);
         inputs.feedbacks = chatFeedbacksForPlan(inputs.plan ? &*inputs.plan : nullptr, document,
-                                                student ? std::vector<const JsonObject*>{student} : std::vector<const JsonObject*>{});
+                                                student ? std::vector<const JsonObject*>{student}
+                                                        : std::vector<const JsonObject*>{});
         m_feedback->setInputs(std::move(inputs));
     }
 
-    const QString inviteTip = canManage ? QStringLiteral("邀请群成员") : QStringLiteral("申请邀请群成员");
+    const QString inviteTip
+        = canManage ? QStringLiteral("邀请群成员") : QStringLiteral("申请邀请群成员");
     ui::nameIconControl(m_inviteButton, inviteTip);
     m_memberRequests->setOperations(operationsOf(m_chat), m_chat->reloadOp());
     // The review box is made for the first group with invitations waiting.
@@ -392,11 +430,13 @@ void GroupToolsPane::refresh()
     }
     if (m_review)
         m_review->setInputs(GroupInviteReviewList::Inputs{groupId, m_requests, canManage});
-    m_note->setText(canManage ? QStringLiteral("你可以管理邀请。新成员需要班主任或企业管理员确认后才能入群。")
-                              : QStringLiteral("邀请新成员需要班主任或企业管理员确认后才能入群。"));
+    m_note->setText(
+        canManage ? QStringLiteral("你可以管理邀请。新成员需要班主任或企业管理员确认后才能入群。")
+                  : QStringLiteral("邀请新成员需要班主任或企业管理员确认后才能入群。"));
     refreshMembers();
     // Laid out now, inside out: the pane is painted at its new size only, not once before.
-    for (QWidget* widget : {m_groupTools, m_scroll->widget(), m_scroll->viewport(), static_cast<QWidget*>(m_scroll)})
+    for (QWidget* widget :
+         {m_groupTools, m_scroll->widget(), m_scroll->viewport(), static_cast<QWidget*>(m_scroll)})
         QCoreApplication::sendPostedEvents(widget, QEvent::LayoutRequest);
 }
 
@@ -404,11 +444,12 @@ void GroupToolsPane::refreshMembers()
 {
     if (m_group.empty())
         return;
-    // The people are read once per document (by the chat), not on every keystroke of the member search.
-    const std::vector<JsonObject> members =
-        chatGroupMembers(m_group, m_chat->people(),
-                         m_chat->groupContext(ChatContextTab::members, textValue(field(m_group, "id"))),
-                         m_memberSearch->text());
+    // The people are read once per document (by the chat), not on every keystroke of the member
+    // search.
+    const std::vector<JsonObject> members = chatGroupMembers(
+        m_group, m_chat->people(),
+        m_chat->groupContext(ChatContextTab::members, textValue(field(m_group, "id"))),
+        m_memberSearch->text());
     std::vector<PersonRow> online;
     std::vector<PersonRow> offline;
     online.reserve(std::min<std::size_t>(members.size(), kOnlineMembers));
@@ -428,11 +469,14 @@ InviteMemberDialog* GroupToolsPane::openInviteDialog()
 {
     if (m_group.empty())
         return nullptr;
-    auto* dialog = new InviteMemberDialog(inviteCandidates(m_group, m_chat->people(), m_requests), this);
+    auto* dialog
+        = new InviteMemberDialog(inviteCandidates(m_group, m_chat->people(), m_requests), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     const QString groupId = textValue(field(m_group, "id"));
     connect(dialog, &InviteMemberDialog::personChosen, this,
-            [this, groupId](const JsonObject& person) { (void)m_memberRequests->invite(groupId, person); });
+            [this, groupId](const JsonObject& person) {
+                (void)m_memberRequests->invite(groupId, person);
+            });
     ui::openDismissibleDialog(dialog);
     return dialog;
 }

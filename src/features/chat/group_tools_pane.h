@@ -45,7 +45,8 @@ public:
     static constexpr int kWidth = 330;
     static constexpr int kOnlineMembers = 8;
 
-    GroupToolsPane(ChatController* chat, ChatMeetingFlow* meetings, ui::ToastHost* toast, QWidget* parent = nullptr);
+    GroupToolsPane(ChatController* chat, ChatMeetingFlow* meetings, ui::ToastHost* toast,
+                   QWidget* parent = nullptr);
 
     // What "群文件" and "聊天记录" open; the buttons stay disabled until they are given.
     void setGroupFilesHandler(std::function<void()> open);
@@ -64,7 +65,8 @@ public:
     InviteMemberDialog* openInviteDialog();
 
 private:
-    QToolButton* toolButton(int glyph, const QString& title, const QString& subtitle, const char* name);
+    QToolButton* toolButton(int glyph, const QString& title, const QString& subtitle,
+                            const char* name);
     QWidget* buildContactCard();
     QWidget* buildGroupTools();
     QListView* memberList(PersonRowModel* model, const char* dotColor, const char* name);

@@ -15,9 +15,10 @@ constexpr int kIconGap = 4;
 
 }  // namespace
 
-HeaderBadge::HeaderBadge(std::optional<ui::Glyph> icon, QString label, QColor foreground, QColor background,
-                         QWidget* parent)
-    : QWidget(parent), m_icon(icon), m_label(std::move(label)), m_foreground(foreground), m_background(background)
+HeaderBadge::HeaderBadge(std::optional<ui::Glyph> icon, QString label, QColor foreground,
+                         QColor background, QWidget* parent)
+    : QWidget(parent), m_icon(icon), m_label(std::move(label)), m_foreground(foreground),
+      m_background(background)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(m_label);
@@ -65,14 +66,16 @@ void HeaderBadge::paintEvent(QPaintEvent*)
     p.drawRoundedRect(box, 8, 8);
     qreal x = box.left() + (m_compact ? kPadding - 2 : kPadding);
     if (m_icon) {
-        ui::paintGlyph(p, QRectF(x, box.center().y() - kIconSize / 2.0, kIconSize, kIconSize), *m_icon, m_foreground);
+        ui::paintGlyph(p, QRectF(x, box.center().y() - kIconSize / 2.0, kIconSize, kIconSize),
+                       *m_icon, m_foreground);
         x += kIconSize + kIconGap;
     }
     if (m_compact)
         return;
     p.setFont(labelFont());
     p.setPen(m_foreground);
-    p.drawText(QRectF(x, box.top(), box.right() - x, box.height()), Qt::AlignLeft | Qt::AlignVCenter, m_label);
+    p.drawText(QRectF(x, box.top(), box.right() - x, box.height()),
+               Qt::AlignLeft | Qt::AlignVCenter, m_label);
 }
 
 }  // namespace taliro::chat

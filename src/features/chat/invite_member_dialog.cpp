@@ -20,7 +20,8 @@ InviteMemberDialog::InviteMemberDialog(std::vector<JsonObject> candidates, QWidg
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 18, 20, 14);
     auto* title = new QLabel(QStringLiteral("邀请群成员"));
-    title->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size:@size.cardTitle;font-weight:@weight.bold;")));
+    title->setStyleSheet(
+        ui::theme::sheet(QStringLiteral("font-size:@size.cardTitle;font-weight:@weight.bold;")));
     layout->addWidget(title);
     auto* content = new QWidget();
     content->setFixedSize(420, 420);

@@ -37,24 +37,28 @@ QString lessonNoFor(const std::vector<JsonObject>& feedbacks)
 
 }  // namespace
 
-LessonFeedbackTool::LessonFeedbackTool(QWidget* parent) : QFrame(parent), m_controller(new LessonFeedbackController(this))
+LessonFeedbackTool::LessonFeedbackTool(QWidget* parent)
+    : QFrame(parent), m_controller(new LessonFeedbackController(this))
 {
     setObjectName(QStringLiteral("chat-feedback-tool"));
-    setStyleSheet(ui::theme::sheet(QStringLiteral("QFrame#chat-feedback-tool{background:white;border:1px solid @outline;border-radius:12px;}"
-                                 "QLabel{border:none;background:transparent;}")));
+    setStyleSheet(ui::theme::sheet(QStringLiteral(
+        "QFrame#chat-feedback-tool{background:white;border:1px solid @outline;border-radius:12px;}"
+        "QLabel{border:none;background:transparent;}")));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);
     layout->setSpacing(8);
     auto* head = new QHBoxLayout();
     auto* icon = new QLabel();
-    icon->setPixmap(ui::glyphIcon(ui::Glyph::sparkle, ui::theme::color(ui::theme::kSeed)).pixmap(18, 18));
+    icon->setPixmap(
+        ui::glyphIcon(ui::Glyph::sparkle, ui::theme::color(ui::theme::kSeed)).pixmap(18, 18));
     ui::markDecorative(icon);
     auto* title = new QLabel(QStringLiteral("AI 课后反馈"));
     title->setStyleSheet(ui::theme::sheet(QStringLiteral("font-weight:@weight.bold;color:@text;")));
     m_student = new QLabel();
     m_student->setObjectName(QStringLiteral("chat-feedback-student"));
     m_student->setTextFormat(Qt::PlainText);
-    m_student->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size:@size.caption;color:@mutedText;")));
+    m_student->setStyleSheet(
+        ui::theme::sheet(QStringLiteral("font-size:@size.caption;color:@mutedText;")));
     head->addWidget(icon);
     head->addWidget(title);
     head->addStretch();
@@ -64,7 +68,8 @@ LessonFeedbackTool::LessonFeedbackTool(QWidget* parent) : QFrame(parent), m_cont
     m_noPlan = new QLabel(QStringLiteral("当前群没有关联学生档案，暂不能生成课后反馈。"));
     m_noPlan->setObjectName(QStringLiteral("chat-feedback-no-plan"));
     m_noPlan->setWordWrap(true);
-    m_noPlan->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size:@size.small;color:@mutedText;")));
+    m_noPlan->setStyleSheet(
+        ui::theme::sheet(QStringLiteral("font-size:@size.small;color:@mutedText;")));
     layout->addWidget(m_noPlan);
 
     m_form = new QWidget();
@@ -74,7 +79,8 @@ LessonFeedbackTool::LessonFeedbackTool(QWidget* parent) : QFrame(parent), m_cont
     auto* firstRow = new QHBoxLayout();
     auto* lessonBox = new QVBoxLayout();
     auto* lessonLabel = new QLabel(QStringLiteral("第几次"));
-    lessonLabel->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size:@size.caption;color:@secondaryText;")));
+    lessonLabel->setStyleSheet(
+        ui::theme::sheet(QStringLiteral("font-size:@size.caption;color:@secondaryText;")));
     m_lessonNo = new QLineEdit(QStringLiteral("1"));
     m_lessonNo->setObjectName(QStringLiteral("chat-feedback-lesson-no"));
     m_lessonNo->setInputMethodHints(Qt::ImhDigitsOnly);
@@ -84,7 +90,8 @@ LessonFeedbackTool::LessonFeedbackTool(QWidget* parent) : QFrame(parent), m_cont
     firstRow->addLayout(lessonBox, 1);
     auto* typeBox = new QVBoxLayout();
     auto* typeLabel = new QLabel(QStringLiteral("类型"));
-    typeLabel->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size:@size.caption;color:@secondaryText;")));
+    typeLabel->setStyleSheet(
+        ui::theme::sheet(QStringLiteral("font-size:@size.caption;color:@secondaryText;")));
     typeBox->addWidget(typeLabel);
     auto* typeRow = new QHBoxLayout();
     m_type = new QButtonGroup(this);
@@ -102,9 +109,12 @@ LessonFeedbackTool::LessonFeedbackTool(QWidget* parent) : QFrame(parent), m_cont
     form->addLayout(firstRow);
 
     const auto add = [&](QPlainTextEdit* field) { form->addWidget(field->parentWidget()); };
-    m_focusPoint = textField(QStringLiteral("本节重点"), QStringLiteral("本节课核心知识点与错题讲解"), "chat-feedback-focus", 1, 3);
+    m_focusPoint
+        = textField(QStringLiteral("本节重点"), QStringLiteral("本节课核心知识点与错题讲解"),
+                    "chat-feedback-focus", 1, 3);
     add(m_focusPoint);
-    m_performance = textField(QStringLiteral("课堂表现"), QString(), "chat-feedback-performance", 1, 3);
+    m_performance
+        = textField(QStringLiteral("课堂表现"), QString(), "chat-feedback-performance", 1, 3);
     add(m_performance);
     m_gains = textField(QStringLiteral("本次收获"), QString(), "chat-feedback-gains", 1, 3);
     add(m_gains);
@@ -113,14 +123,18 @@ LessonFeedbackTool::LessonFeedbackTool(QWidget* parent) : QFrame(parent), m_cont
     // Side by side where the row has room for both texts on one line each, else one above the
     // other at the full width (fitPair), so "课堂掌握度良好" is never broken or cut.
     m_pair = new QBoxLayout(QBoxLayout::LeftToRight);
-    m_scoreValue = textField(QStringLiteral("掌握度"), QStringLiteral("课堂掌握度良好"), "chat-feedback-score", 1, 3);
-    m_progress = textField(QStringLiteral("进度"), QStringLiteral("按计划推进"), "chat-feedback-progress", 1, 3);
+    m_scoreValue = textField(QStringLiteral("掌握度"), QStringLiteral("课堂掌握度良好"),
+                             "chat-feedback-score", 1, 3);
+    m_progress = textField(QStringLiteral("进度"), QStringLiteral("按计划推进"),
+                           "chat-feedback-progress", 1, 3);
     m_pair->addWidget(m_scoreValue->parentWidget());
     m_pair->addWidget(m_progress->parentWidget());
     form->addLayout(m_pair);
     for (QPlainTextEdit* field : {m_scoreValue, m_progress})
         connect(field, &QPlainTextEdit::textChanged, this, &LessonFeedbackTool::fitPair);
-    m_encouragement = textField(QStringLiteral("鼓励语"), QStringLiteral("继续保持，稳步向目标前进。"), "chat-feedback-encouragement", 1, 3);
+    m_encouragement
+        = textField(QStringLiteral("鼓励语"), QStringLiteral("继续保持，稳步向目标前进。"),
+                    "chat-feedback-encouragement", 1, 3);
     add(m_encouragement);
     m_draft = textField(QStringLiteral("AI 生成草稿"), QString(), "chat-feedback-draft", 4, 7);
     m_draft->setPlaceholderText(QStringLiteral("生成后可在这里修改，再一键发送到群里。"));
@@ -129,13 +143,17 @@ LessonFeedbackTool::LessonFeedbackTool(QWidget* parent) : QFrame(parent), m_cont
     m_messageLabel->setObjectName(QStringLiteral("chat-feedback-message"));
     m_messageLabel->setTextFormat(Qt::PlainText);
     m_messageLabel->setWordWrap(true);
-    m_messageLabel->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size:@size.caption;color:@mutedText;")));
+    m_messageLabel->setStyleSheet(
+        ui::theme::sheet(QStringLiteral("font-size:@size.caption;color:@mutedText;")));
     form->addWidget(m_messageLabel);
     auto* buttons = new QHBoxLayout();
-    m_generate = new QPushButton(ui::glyphIcon(ui::Glyph::sparkle, ui::theme::color(ui::theme::kSeed)), QStringLiteral("生成"));
+    m_generate
+        = new QPushButton(ui::glyphIcon(ui::Glyph::sparkle, ui::theme::color(ui::theme::kSeed)),
+                          QStringLiteral("生成"));
     m_generate->setObjectName(QStringLiteral("chat-feedback-generate"));
     ui::setButtonKind(m_generate, ui::ButtonKind::outlined);
-    m_send = new QPushButton(ui::glyphIcon(ui::Glyph::forward, Qt::white), QStringLiteral("发群里"));
+    m_send
+        = new QPushButton(ui::glyphIcon(ui::Glyph::forward, Qt::white), QStringLiteral("发群里"));
     m_send->setObjectName(QStringLiteral("chat-feedback-send"));
     ui::setButtonKind(m_send, ui::ButtonKind::filled);
     buttons->addWidget(m_generate, 1);
@@ -148,7 +166,8 @@ LessonFeedbackTool::LessonFeedbackTool(QWidget* parent) : QFrame(parent), m_cont
     // "发群里" follows the draft.
     connect(m_draft, &QPlainTextEdit::textChanged, this, &LessonFeedbackTool::render);
     connect(m_controller, &LessonFeedbackController::changed, this, &LessonFeedbackTool::render);
-    connect(m_controller, &LessonFeedbackController::draftGenerated, m_draft, &QPlainTextEdit::setPlainText);
+    connect(m_controller, &LessonFeedbackController::draftGenerated, m_draft,
+            &QPlainTextEdit::setPlainText);
     connect(m_controller, &LessonFeedbackController::sent, this, [this] {
         clearDraft();
         nextLesson();
@@ -156,15 +175,16 @@ LessonFeedbackTool::LessonFeedbackTool(QWidget* parent) : QFrame(parent), m_cont
     render();
 }
 
-QPlainTextEdit* LessonFeedbackTool::textField(const QString& label, const QString& text, const char* name, int minLines,
-                                              int maxLines)
+QPlainTextEdit* LessonFeedbackTool::textField(const QString& label, const QString& text,
+                                              const char* name, int minLines, int maxLines)
 {
     auto* box = new QWidget(this);
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
     auto* caption = new QLabel(label);
-    caption->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size:@size.caption;color:@secondaryText;")));
+    caption->setStyleSheet(
+        ui::theme::sheet(QStringLiteral("font-size:@size.caption;color:@secondaryText;")));
     auto* field = new QPlainTextEdit(text);
     field->setObjectName(QString::fromLatin1(name));
     field->setTabChangesFocus(true);
@@ -173,14 +193,17 @@ QPlainTextEdit* LessonFeedbackTool::textField(const QString& label, const QStrin
     // scrolls only beyond that.
     const auto fit = [field, minLines, maxLines] {
         const int line = QFontMetrics(field->font()).lineSpacing();
-        const int lines = int(std::ceil(field->document()->documentLayout()->documentSize().height()));
+        const int lines
+            = int(std::ceil(field->document()->documentLayout()->documentSize().height()));
         const int shown = std::clamp(lines, minLines, maxLines);
-        field->setVerticalScrollBarPolicy(lines > maxLines ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+        field->setVerticalScrollBarPolicy(lines > maxLines ? Qt::ScrollBarAsNeeded
+                                                           : Qt::ScrollBarAlwaysOff);
         const QMargins margins = field->contentsMargins();
-        field->setFixedHeight(shown * line + int(2 * field->document()->documentMargin()) + margins.top() +
-                              margins.bottom() + 2 * field->frameWidth() + 4);
+        field->setFixedHeight(shown * line + int(2 * field->document()->documentMargin())
+                              + margins.top() + margins.bottom() + 2 * field->frameWidth() + 4);
     };
-    connect(field->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, field, fit);
+    connect(field->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged,
+            field, fit);
     fit();
     column->addWidget(caption);
     column->addWidget(field);
@@ -202,8 +225,8 @@ void LessonFeedbackTool::fitPair()
         int widest = 0;
         for (const QString& line : field->toPlainText().split(QLatin1Char('\n')))
             widest = std::max(widest, metrics.horizontalAdvance(line));
-        return widest + (field->width() - field->viewport()->width()) + int(2 * field->document()->documentMargin()) +
-               field->cursorWidth() + 2;
+        return widest + (field->width() - field->viewport()->width())
+            + int(2 * field->document()->documentMargin()) + field->cursorWidth() + 2;
     };
     // The form (no margins of its own) spans the tool's content. Side by side, each field takes
     // a share of the row as large as its text needs.
@@ -262,7 +285,8 @@ void LessonFeedbackTool::render()
     m_messageLabel->setVisible(bool(m_controller->message()));
     m_messageLabel->setText(message());
     m_generate->setEnabled(!busy);
-    m_send->setEnabled(!busy && m_controller->feedbackId() && !m_draft->toPlainText().trimmed().isEmpty());
+    m_send->setEnabled(!busy && m_controller->feedbackId()
+                       && !m_draft->toPlainText().trimmed().isEmpty());
     m_companion->setEnabled(!busy);
     m_planning->setEnabled(!busy);
 }
@@ -277,16 +301,21 @@ void LessonFeedbackTool::clearDraft()
 void LessonFeedbackTool::nextLesson()
 {
     const qint64 lesson = lessonNumberFromText(m_lessonNo->text());
-    m_lessonNo->setText(QString::number(lesson < std::numeric_limits<qint64>::max() ? lesson + 1 : lesson));
+    m_lessonNo->setText(
+        QString::number(lesson < std::numeric_limits<qint64>::max() ? lesson + 1 : lesson));
 }
 
 void LessonFeedbackTool::generate()
 {
     const QString planId = m_inputs.plan ? textValue(field(*m_inputs.plan, "id")) : QString();
-    const LessonFeedbackFields fields{m_lessonNo->text(),        lessonType(),
-                                      m_focusPoint->toPlainText(), m_scoreValue->toPlainText(),
-                                      m_progress->toPlainText(),   m_performance->toPlainText(),
-                                      m_gains->toPlainText(),      m_training->toPlainText(),
+    const LessonFeedbackFields fields{m_lessonNo->text(),
+                                      lessonType(),
+                                      m_focusPoint->toPlainText(),
+                                      m_scoreValue->toPlainText(),
+                                      m_progress->toPlainText(),
+                                      m_performance->toPlainText(),
+                                      m_gains->toPlainText(),
+                                      m_training->toPlainText(),
                                       m_encouragement->toPlainText()};
     (void)m_controller->generate(planId, fields);
 }

@@ -54,17 +54,20 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // The "掌握度" and "进度" pair: side by side, or one above the other where the row is too narrow.
+    // The "掌握度" and "进度" pair: side by side, or one above the other where the row is too
+    // narrow.
     void fitPair();
     QLineEdit* lineField(const QString& label, const QString& text, const char* name);
-    QPlainTextEdit* textField(const QString& label, const QString& text, const char* name, int minLines, int maxLines);
+    QPlainTextEdit* textField(const QString& label, const QString& text, const char* name,
+                              int minLines, int maxLines);
     void render();
     void clearDraft();
     void nextLesson();
 
     LessonFeedbackController* m_controller;
     Inputs m_inputs;
-    std::optional<QString> m_planId;  // the plan the form belongs to; nothing before the first inputs
+    std::optional<QString>
+        m_planId;  // the plan the form belongs to; nothing before the first inputs
 
     QLabel* m_student = nullptr;
     QLabel* m_noPlan = nullptr;

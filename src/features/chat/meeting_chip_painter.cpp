@@ -18,16 +18,21 @@ constexpr qreal kButtonHeight = 32;
 
 QRectF meetingChipButtonRect(const QRectF& box)
 {
-    return QRectF(box.right() - 12 - kButtonWidth, box.center().y() - kButtonHeight / 2, kButtonWidth, kButtonHeight);
+    return QRectF(box.right() - 12 - kButtonWidth, box.center().y() - kButtonHeight / 2,
+                  kButtonWidth, kButtonHeight);
 }
 
-void paintMeetingChip(QPainter& p, const QRectF& box, const QString& roomId, MeetingCardState state, bool focused)
+void paintMeetingChip(QPainter& p, const QRectF& box, const QString& roomId, MeetingCardState state,
+                      bool focused)
 {
     const bool live = state == MeetingCardState::joinable;
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(live ? ui::theme::color(ui::theme::kAccentOutline) : ui::theme::color(ui::theme::kOutline), 1));
-    p.setBrush(live ? ui::theme::color(ui::theme::kAccentTint) : ui::theme::color(ui::theme::kSubtleFill));
+    p.setPen(QPen(live ? ui::theme::color(ui::theme::kAccentOutline)
+                       : ui::theme::color(ui::theme::kOutline),
+                  1));
+    p.setBrush(live ? ui::theme::color(ui::theme::kAccentTint)
+                    : ui::theme::color(ui::theme::kSubtleFill));
     p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
 
     const QRectF square(box.left() + 12, box.center().y() - 20, 40, 40);
@@ -43,12 +48,14 @@ void paintMeetingChip(QPainter& p, const QRectF& box, const QString& roomId, Mee
     p.setPen(ui::theme::color(ui::theme::kText));
     const QRectF title(textLeft, box.top() + 12, textWidth, 20);
     p.drawText(title, Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetrics(p.font()).elidedText(QStringLiteral("TRTC 视频会议"), Qt::ElideRight, int(textWidth)));
+               QFontMetrics(p.font()).elidedText(QStringLiteral("TRTC 视频会议"), Qt::ElideRight,
+                                                 int(textWidth)));
     p.setFont(ui::theme::pixelFont(QFont(), ui::theme::type::kCaption));
     p.setPen(ui::theme::color(ui::theme::kMutedText));
     const QRectF room(textLeft, title.bottom() + 2, textWidth, 18);
     p.drawText(room, Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetrics(p.font()).elidedText(QStringLiteral("房间 ") + roomId, Qt::ElideRight, int(textWidth)));
+               QFontMetrics(p.font()).elidedText(QStringLiteral("房间 ") + roomId, Qt::ElideRight,
+                                                 int(textWidth)));
 
     p.setPen(Qt::NoPen);
     p.setBrush(live ? ui::theme::color(ui::theme::kSeed) : ui::theme::color(ui::theme::kIdleFill));

@@ -15,8 +15,8 @@ namespace taliro::chat {
 
 inline constexpr int kMeetingChipHeight = 64;
 
-void paintMeetingChip(QPainter& painter, const QRectF& box, const QString& roomId, MeetingCardState state,
-                      bool focused = false);
+void paintMeetingChip(QPainter& painter, const QRectF& box, const QString& roomId,
+                      MeetingCardState state, bool focused = false);
 // Where the button lies inside a chip drawn in `box`.
 QRectF meetingChipButtonRect(const QRectF& box);
 

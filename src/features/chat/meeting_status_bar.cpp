@@ -21,7 +21,8 @@ MeetingStatusBar::MeetingStatusBar(QWidget* parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("chat-meeting-bar"));
     setFixedHeight(kHeight);
-    setStyleSheet(ui::theme::sheet(QStringLiteral("QFrame#chat-meeting-bar{background:@accentTint;border-bottom:1px solid @accentSoftOutline;}")));
+    setStyleSheet(ui::theme::sheet(QStringLiteral("QFrame#chat-meeting-bar{background:@accentTint;"
+                                                  "border-bottom:1px solid @accentSoftOutline;}")));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 8, 16, 8);
     row->setSpacing(12);
@@ -37,25 +38,30 @@ MeetingStatusBar::MeetingStatusBar(QWidget* parent) : QFrame(parent)
     m_title = new QLabel();
     m_title->setObjectName(QStringLiteral("chat-meeting-bar-title"));
     m_title->setTextFormat(Qt::PlainText);
-    m_title->setStyleSheet(ui::theme::sheet(QStringLiteral("font-weight:@weight.bold;color:@text;")));
+    m_title->setStyleSheet(
+        ui::theme::sheet(QStringLiteral("font-weight:@weight.bold;color:@text;")));
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_detail = new QLabel();
     m_detail->setObjectName(QStringLiteral("chat-meeting-bar-detail"));
     m_detail->setTextFormat(Qt::PlainText);
-    m_detail->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size:@size.caption;color:@mutedText;")));
+    m_detail->setStyleSheet(
+        ui::theme::sheet(QStringLiteral("font-size:@size.caption;color:@mutedText;")));
     m_detail->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(m_title);
     texts->addWidget(m_detail);
     row->addLayout(texts, 1);
-    m_leave = new QPushButton(ui::glyphIcon(ui::Glyph::logout, ui::theme::color(ui::theme::kSeed)), QStringLiteral("离开"));
+    m_leave = new QPushButton(ui::glyphIcon(ui::Glyph::logout, ui::theme::color(ui::theme::kSeed)),
+                              QStringLiteral("离开"));
     m_leave->setObjectName(QStringLiteral("chat-meeting-leave"));
     ui::setButtonKind(m_leave, ui::ButtonKind::outlined);
     m_end = new QPushButton(ui::glyphIcon(ui::Glyph::power, Qt::white), QStringLiteral("结束"));
     m_end->setObjectName(QStringLiteral("chat-meeting-end"));
-    m_end->setStyleSheet(ui::theme::sheet(QStringLiteral("QPushButton{background:@danger;color:white;border:none;border-radius:8px;"
-                                        "padding:6px 14px;font-weight:@weight.bold;}"
-                                        "QPushButton:disabled{background:@dangerSoft;}")) +
-                         ui::focusOutlineRule(QStringLiteral("QPushButton")));
+    m_end->setStyleSheet(
+        ui::theme::sheet(QStringLiteral(
+            "QPushButton{background:@danger;color:white;border:none;border-radius:8px;"
+            "padding:6px 14px;font-weight:@weight.bold;}"
+            "QPushButton:disabled{background:@dangerSoft;}"))
+        + ui::focusOutlineRule(QStringLiteral("QPushButton")));
     row->addWidget(m_leave);
     row->addWidget(m_end);
     connect(m_leave, &QPushButton::clicked, this, &MeetingStatusBar::leaveRequested);
@@ -91,9 +97,11 @@ void MeetingStatusBar::resizeEvent(QResizeEvent* event)
 
 void MeetingStatusBar::elide()
 {
-    m_title->setText(QFontMetrics(m_title->font()).elidedText(m_fullTitle, Qt::ElideRight, std::max(0, m_title->width())));
+    m_title->setText(QFontMetrics(m_title->font())
+                         .elidedText(m_fullTitle, Qt::ElideRight, std::max(0, m_title->width())));
     m_detail->setText(
-        QFontMetrics(m_detail->font()).elidedText(m_fullDetail, Qt::ElideRight, std::max(0, m_detail->width())));
+        QFontMetrics(m_detail->font())
+            .elidedText(m_fullDetail, Qt::ElideRight, std::max(0, m_detail->width())));
 }
 
 void askEndMeeting(QWidget* parent, std::function<void(bool)> answer)
@@ -106,8 +114,10 @@ void askEndMeeting(QWidget* parent, std::function<void(bool)> answer)
     layout->setContentsMargins(20, 18, 20, 14);
     layout->setSpacing(12);
     auto* title = new QLabel(QStringLiteral("结束会议"));
-    title->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size:@size.cardTitle;font-weight:@weight.bold;")));
-    auto* text = new QLabel(QStringLiteral("结束后，群里这张会议卡片会变为已结束，成员不能再加入该房间。"));
+    title->setStyleSheet(
+        ui::theme::sheet(QStringLiteral("font-size:@size.cardTitle;font-weight:@weight.bold;")));
+    auto* text = new QLabel(
+        QStringLiteral("结束后，群里这张会议卡片会变为已结束，成员不能再加入该房间。"));
     text->setWordWrap(true);
     text->setMinimumWidth(360);
     layout->addWidget(title);
@@ -125,8 +135,9 @@ void askEndMeeting(QWidget* parent, std::function<void(bool)> answer)
     layout->addLayout(buttons);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
-    QObject::connect(dialog, &QDialog::finished, dialog,
-                     [answer = std::move(answer)](int result) { answer(result == QDialog::Accepted); });
+    QObject::connect(dialog, &QDialog::finished, dialog, [answer = std::move(answer)](int result) {
+        answer(result == QDialog::Accepted);
+    });
     ui::openDismissibleDialog(dialog);
     confirm->setFocus();
 }

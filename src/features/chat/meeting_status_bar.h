@@ -44,7 +44,8 @@ private:
     QString m_fullDetail;
 };
 
-// The dialog "结束会议" over `parent`; `answer` gets true for "结束会议", false for "取消" or a dismissal.
+// The dialog "结束会议" over `parent`; `answer` gets true for "结束会议", false for "取消" or a
+// dismissal.
 void askEndMeeting(QWidget* parent, std::function<void(bool)> answer);
 
 }  // namespace taliro::chat

@@ -49,7 +49,7 @@ constexpr int kBlockGap = 8;
 class BlockWalk
 {
 public:
-    explicit BlockWalk(const QRectF& box) : m_box(box), m_y(box.top()) {}
+    explicit BlockWalk(const QRectF& box) : m_box(box), m_y(box.top()) { }
     QRectF operator()(qreal h)
     {
         if (m_blocks++ > 0)
@@ -88,7 +88,9 @@ QFont pixelFont(const QFont& base, int px, bool bold = false)
 
 QString shownText(const QString& value)
 {
-    return value.size() > kMaxShownCharacters ? value.left(kMaxShownCharacters) + QStringLiteral("…") : value;
+    return value.size() > kMaxShownCharacters
+        ? value.left(kMaxShownCharacters) + QStringLiteral("…")
+        : value;
 }
 
 // The wrapped texts laid out lately, by text, font and width: a row's text is shaped once for
@@ -121,7 +123,8 @@ public:
         laid.step = std::ceil(font.pixelSize() * kLineHeight);
         qreal y = 0;
         laid.layout->beginLayout();
-        for (QTextLine line = laid.layout->createLine(); line.isValid(); line = laid.layout->createLine()) {
+        for (QTextLine line = laid.layout->createLine(); line.isValid();
+             line = laid.layout->createLine()) {
             line.setLineWidth(width);
             line.setPosition(QPointF(0, y + (laid.step - metrics.height()) / 2.0));
             y += laid.step;
@@ -236,10 +239,11 @@ qreal wrappedText(const QString& value, const QFont& font, qreal width, QPainter
 
 }  // namespace
 
-void MessageBubbleDelegate::setContext(JsonObject user, std::shared_ptr<const ChatPeople> people, QString focusedId)
+void MessageBubbleDelegate::setContext(JsonObject user, std::shared_ptr<const ChatPeople> people,
+                                       QString focusedId)
 {
     const bool invalidate = field(user, "favorites") != field(m_user, "favorites")
-                            || textValue(field(user, "id")) != textValue(field(m_user, "id"));
+        || textValue(field(user, "id")) != textValue(field(m_user, "id"));
     if (invalidate)
         dropLayouts();
     m_user = std::move(user);
@@ -259,7 +263,8 @@ void MessageBubbleDelegate::dropLayouts() const
     m_layouts.clear();
 }
 
-MessageBubbleDelegate::Layout& MessageBubbleDelegate::cachedLayout(const JsonObject& m, int width) const
+MessageBubbleDelegate::Layout& MessageBubbleDelegate::cachedLayout(const JsonObject& m,
+                                                                   int width) const
 {
     LayoutKey key{text(m, messagekey::kId), contentDigest(m), width};
     if (const auto found = m_layouts.find(key); found != m_layouts.end())
@@ -273,8 +278,9 @@ MessageBubbleDelegate::Layout& MessageBubbleDelegate::cachedLayout(const JsonObj
 MessageBubbleDelegate::Sender MessageBubbleDelegate::senderOf(const JsonObject& m) const
 {
     Sender sender;
-    const QString senderId = text(m, messagekey::kUserId).isEmpty() ? text(m, messagekey::kFromUserId)
-                                                                      : text(m, messagekey::kUserId);
+    const QString senderId = text(m, messagekey::kUserId).isEmpty()
+        ? text(m, messagekey::kFromUserId)
+        : text(m, messagekey::kUserId);
     sender.mine = !senderId.isEmpty() && senderId == text(m_user, "id");
     const JsonObject* person = chatPersonById(*m_people, senderId);
     if (sender.mine)
@@ -296,7 +302,8 @@ QString sendingLabel(const JsonObject& m)
 {
     if (!m.contains(messagekey::kLocalProgress))
         return QStringLiteral("发送中");
-    return QStringLiteral("发送中 ") + QString::number(intValue(field(m, messagekey::kLocalProgress))) + u'%';
+    return QStringLiteral("发送中 ")
+        + QString::number(intValue(field(m, messagekey::kLocalProgress))) + u'%';
 }
 
 }  // namespace
@@ -311,13 +318,15 @@ QString MessageBubbleDelegate::rowText(const JsonObject& m) const
         content = PaymentOrderMessageCard(m, hasDeliveryLink(m)).accessibleText();
     } else if (plan.voiceChip) {
         // The painted voice chip: its duration and what a press does.
-        content = QStringLiteral("语音消息 ") + voiceDurationLabel(m) + QStringLiteral(" · ") + kPlayVoiceTip;
+        content = QStringLiteral("语音消息 ") + voiceDurationLabel(m) + QStringLiteral(" · ")
+            + kPlayVoiceTip;
         const QString transcript = text(m, messagekey::kTranscription);
         if (!transcript.isEmpty())
             content += QStringLiteral(" · 语音转文字：") + transcript.left(500);
     } else if (plan.meeting) {
         // The painted chip (its room and its button's state), then the text below it.
-        content = chatMessagePreview(m) + QStringLiteral(" · ") + meetingCardButtonText(meetingCardState(m, m_ended));
+        content = chatMessagePreview(m) + QStringLiteral(" · ")
+            + meetingCardButtonText(meetingCardState(m, m_ended));
         const QString body = plan.text ? chatShownText(m) : QString();
         if (!body.isEmpty())
             content += QStringLiteral(" · ") + body.left(500);
@@ -339,14 +348,13 @@ QString MessageBubbleDelegate::rowText(const JsonObject& m) const
     return line;
 }
 
-qreal MessageBubbleDelegate::contentHeight(const JsonObject& m, const MessageContentPlan& plan, qreal width) const
+qreal MessageBubbleDelegate::contentHeight(const JsonObject& m, const MessageContentPlan& plan,
+                                           qreal width) const
 {
     const QFont base = pixelFont(QFont(), ui::theme::type::kBody);
     qreal h = 0;
     int blocks = 0;
-    const auto add = [&](qreal value) {
-        h += value + (blocks++ > 0 ? kBlockGap : 0);
-    };
+    const auto add = [&](qreal value) { h += value + (blocks++ > 0 ? kBlockGap : 0); };
     if (plan.favorite)
         add(18);
     if (plan.meeting)
@@ -377,26 +385,33 @@ MessageBubbleDelegate::Layout MessageBubbleDelegate::layout(const JsonObject& m,
     const int bubbleWidthMax = std::min(kBubbleMaxWidth, column);
     // Narrow texts get a narrow bubble.
     qreal bubbleWidth = bubbleWidthMax;
-    if (l.plan.text && !l.plan.meeting && !l.plan.fileChip && !l.plan.voiceChip && !l.plan.payment && !l.plan.transcript) {
+    if (l.plan.text && !l.plan.meeting && !l.plan.fileChip && !l.plan.voiceChip && !l.plan.payment
+        && !l.plan.transcript) {
         const QFontMetricsF metrics(pixelFont(QFont(), ui::theme::type::kBody));
         const QString body = chatShownText(m);
         if (body.size() < 200 && !body.contains(u'\n'))
-            bubbleWidth = std::min<qreal>(bubbleWidthMax, std::ceil(metrics.horizontalAdvance(body)) + 2 * kPadding + 2);
+            bubbleWidth = std::min<qreal>(
+                bubbleWidthMax, std::ceil(metrics.horizontalAdvance(body)) + 2 * kPadding + 2);
         if (l.plan.favorite)
             bubbleWidth = std::max<qreal>(bubbleWidth, 90);
     }
     // A voice message without a transcript fits its chip.
     if (l.plan.voiceChip && !l.plan.meeting && !l.plan.payment && !l.plan.transcript)
-        bubbleWidth = std::min<qreal>(bubbleWidthMax, std::max<qreal>(voiceChip(m, l.mine).width(), 90) + 2 * kPadding);
+        bubbleWidth = std::min<qreal>(
+            bubbleWidthMax, std::max<qreal>(voiceChip(m, l.mine).width(), 90) + 2 * kPadding);
     // A payment order alone fits its card.
-    if (l.plan.payment && !l.plan.meeting && !l.plan.fileChip && !l.plan.voiceChip && !l.plan.transcript)
-        bubbleWidth = std::min<qreal>(bubbleWidthMax, PaymentOrderMessageCard::kWidth + 2 * kPadding);
+    if (l.plan.payment && !l.plan.meeting && !l.plan.fileChip && !l.plan.voiceChip
+        && !l.plan.transcript)
+        bubbleWidth
+            = std::min<qreal>(bubbleWidthMax, PaymentOrderMessageCard::kWidth + 2 * kPadding);
     // The content is laid out at the width it is painted at: a narrow text's one line is the same
     // at any wider width, so it is shaped once for both.
     const qreal contentH = contentHeight(m, l.plan, bubbleWidth - 2 * kPadding);
     const qreal top = 10;
-    const qreal columnX = l.mine ? width - kSideMargin - kAvatarSize - kRowGap - bubbleWidth : kSideMargin + kAvatarSize + kRowGap;
-    l.avatar = QRectF(l.mine ? width - kSideMargin - kAvatarSize : kSideMargin, top, kAvatarSize, kAvatarSize);
+    const qreal columnX = l.mine ? width - kSideMargin - kAvatarSize - kRowGap - bubbleWidth
+                                 : kSideMargin + kAvatarSize + kRowGap;
+    l.avatar = QRectF(l.mine ? width - kSideMargin - kAvatarSize : kSideMargin, top, kAvatarSize,
+                      kAvatarSize);
     l.senderLine = QRectF(l.mine ? columnX + bubbleWidth - 400 : columnX, top, 400, 18);
     l.bubble = QRectF(columnX, top + 22, bubbleWidth, contentH + 2 * kPadding);
     qreal y = l.bubble.bottom() + 4;
@@ -412,7 +427,8 @@ MessageBubbleDelegate::Layout MessageBubbleDelegate::layout(const JsonObject& m,
     return l;
 }
 
-QSize MessageBubbleDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+QSize MessageBubbleDelegate::sizeHint(const QStyleOptionViewItem& option,
+                                      const QModelIndex& index) const
 {
     const auto* model = qobject_cast<const ChatMessageModel*>(index.model());
     const int width = option.rect.width() > 0 ? option.rect.width() : 600;
@@ -452,12 +468,15 @@ QRect MessageBubbleDelegate::meetingJoinRect(const QRect& rowRect, const QModelI
 
 VoiceMessageChip MessageBubbleDelegate::voiceChip(const JsonObject& m, bool mine) const
 {
-    const VoiceChipLook look = m_voiceLook ? m_voiceLook(text(m, messagekey::kId)) : VoiceChipLook();
-    return VoiceMessageChip(voiceDurationLabel(m), mine, look, localDateTimeOf(m_clock ? m_clock() : systemNow()).time());
+    const VoiceChipLook look
+        = m_voiceLook ? m_voiceLook(text(m, messagekey::kId)) : VoiceChipLook();
+    return VoiceMessageChip(voiceDurationLabel(m), mine, look,
+                            localDateTimeOf(m_clock ? m_clock() : systemNow()).time());
 }
 
-void MessageBubbleDelegate::paintContent(QPainter* p, const JsonObject& m, const MessageContentPlan& plan,
-                                         const QRectF& box, bool mine) const
+void MessageBubbleDelegate::paintContent(QPainter* p, const JsonObject& m,
+                                         const MessageContentPlan& plan, const QRectF& box,
+                                         bool mine) const
 {
     const QFont base = pixelFont(QFont(), ui::theme::type::kBody);
     const QFont small = pixelFont(QFont(), ui::theme::type::kCaption, true);
@@ -467,10 +486,12 @@ void MessageBubbleDelegate::paintContent(QPainter* p, const JsonObject& m, const
         ui::paintGlyph(*p, QRectF(r.left(), r.top() + 1, 15, 15), ui::Glyph::star, kAmber);
         p->setFont(small);
         p->setPen(kAmber);
-        p->drawText(r.adjusted(20, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("已收藏"));
+        p->drawText(r.adjusted(20, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                    QStringLiteral("已收藏"));
     }
     if (plan.meeting)
-        paintMeetingChip(*p, next(kMeetingChipHeight), text(m, messagekey::kMeetingRoomId), meetingCardState(m, m_ended));
+        paintMeetingChip(*p, next(kMeetingChipHeight), text(m, messagekey::kMeetingRoomId),
+                         meetingCardState(m, m_ended));
     if (plan.payment) {
         const PaymentOrderMessageCard card(m, hasDeliveryLink(m));
         card.paint(*p, next(card.measure(box.width())));
@@ -486,10 +507,12 @@ void MessageBubbleDelegate::paintContent(QPainter* p, const JsonObject& m, const
         p->drawRoundedRect(r, 8, 8);
         ui::paintGlyph(*p, QRectF(r.left() + 8, r.top() + 9, 16, 16), ui::Glyph::file, kAmber);
         p->setPen(kText);
-        wrappedText(transcript, base, box.width() - 36, p, QPointF(r.left() + 28, r.top() + 8), p->clipBoundingRect());
+        wrappedText(transcript, base, box.width() - 36, p, QPointF(r.left() + 28, r.top() + 8),
+                    p->clipBoundingRect());
     }
     if (plan.fileChip) {
-        const MessageFileChip fileChip(withoutBidiControls(text(m, messagekey::kFileOriginalName)), fileOpenable(m),
+        const MessageFileChip fileChip(withoutBidiControls(text(m, messagekey::kFileOriginalName)),
+                                       fileOpenable(m),
                                        m_openingIds.contains(text(m, messagekey::kId)));
         fileChip.paint(*p, next(fileChip.measure()));
     }
@@ -501,7 +524,8 @@ void MessageBubbleDelegate::paintContent(QPainter* p, const JsonObject& m, const
     }
 }
 
-bool MessageBubbleDelegate::setBlockContext(QString baseUrl, bool deliveryAvailable, QSet<QString> openingIds)
+bool MessageBubbleDelegate::setBlockContext(QString baseUrl, bool deliveryAvailable,
+                                            QSet<QString> openingIds)
 {
     const bool heightsChanged = deliveryAvailable != m_deliveryAvailable;
     if (heightsChanged)
@@ -524,8 +548,9 @@ bool MessageBubbleDelegate::fileOpenable(const JsonObject& m) const
     return !chatfiles::messageFileUrl(m_baseUrl, m).isEmpty();
 }
 
-MessageBubbleDelegate::BlockRects MessageBubbleDelegate::blockRects(const JsonObject& m, const MessageContentPlan& plan,
-                                                                     const QRectF& box) const
+MessageBubbleDelegate::BlockRects MessageBubbleDelegate::blockRects(const JsonObject& m,
+                                                                    const MessageContentPlan& plan,
+                                                                    const QRectF& box) const
 {
     // The same walk as paintContent.
     BlockRects rects;
@@ -542,7 +567,9 @@ MessageBubbleDelegate::BlockRects MessageBubbleDelegate::blockRects(const JsonOb
     if (plan.voiceChip) {
         // Only the chip itself, not the bubble's width beside it.
         const QRectF row = next(VoiceMessageChip::kHeight);
-        rects.voice = QRectF(row.left(), row.top(), std::min<qreal>(voiceChip(m, false).width(), row.width()), row.height());
+        rects.voice
+            = QRectF(row.left(), row.top(),
+                     std::min<qreal>(voiceChip(m, false).width(), row.width()), row.height());
     }
     if (plan.transcript)
         next(wrappedText(text(m, messagekey::kTranscription), base, box.width() - 36) + 16);
@@ -551,7 +578,8 @@ MessageBubbleDelegate::BlockRects MessageBubbleDelegate::blockRects(const JsonOb
     return rects;
 }
 
-MessageBubbleDelegate::BlockTarget MessageBubbleDelegate::blockAt(const QRect& rowRect, const QModelIndex& index,
+MessageBubbleDelegate::BlockTarget MessageBubbleDelegate::blockAt(const QRect& rowRect,
+                                                                  const QModelIndex& index,
                                                                   const QPoint& pos) const
 {
     const auto* model = qobject_cast<const ChatMessageModel*>(index.model());
@@ -559,8 +587,9 @@ MessageBubbleDelegate::BlockTarget MessageBubbleDelegate::blockAt(const QRect& r
     if (!m)
         return BlockTarget::none;
     const Layout& l = cachedLayout(*m, rowRect.width());
-    const BlockRects rects =
-        blockRects(*m, l.plan, l.bubble.adjusted(kPadding, kPadding, -kPadding, -kPadding).translated(rowRect.topLeft()));
+    const BlockRects rects = blockRects(
+        *m, l.plan,
+        l.bubble.adjusted(kPadding, kPadding, -kPadding, -kPadding).translated(rowRect.topLeft()));
     const QPointF at(pos);
     if (rects.delivery.contains(at))
         return BlockTarget::deliveryLink;
@@ -571,7 +600,8 @@ MessageBubbleDelegate::BlockTarget MessageBubbleDelegate::blockAt(const QRect& r
     return BlockTarget::none;
 }
 
-MessageBubbleDelegate::BlockTarget MessageBubbleDelegate::primaryBlock(const QModelIndex& index) const
+MessageBubbleDelegate::BlockTarget
+MessageBubbleDelegate::primaryBlock(const QModelIndex& index) const
 {
     const auto* model = qobject_cast<const ChatMessageModel*>(index.model());
     const JsonObject* m = model ? model->message(index.row()) : nullptr;
@@ -587,7 +617,8 @@ MessageBubbleDelegate::BlockTarget MessageBubbleDelegate::primaryBlock(const QMo
     return BlockTarget::none;
 }
 
-void MessageBubbleDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
+void MessageBubbleDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
+                                  const QModelIndex& index) const
 {
     const auto* model = qobject_cast<const ChatMessageModel*>(index.model());
     if (!model)
@@ -609,8 +640,11 @@ void MessageBubbleDelegate::paint(QPainter* p, const QStyleOptionViewItem& optio
             p->drawText(option.rect, Qt::AlignCenter, index.data(Qt::DisplayRole).toString());
         }
         if (option.state & QStyle::State_HasFocus)
-            ui::paintFocusOutline(*p, QRectF(option.rect).adjusted(option.rect.width() / 2.0 - 70, 6,
-                                                                   -option.rect.width() / 2.0 + 70, -6), 10);
+            ui::paintFocusOutline(*p,
+                                  QRectF(option.rect)
+                                      .adjusted(option.rect.width() / 2.0 - 70, 6,
+                                                -option.rect.width() / 2.0 + 70, -6),
+                                  10);
         p->restore();
         return;
     }
@@ -630,7 +664,9 @@ void MessageBubbleDelegate::paint(QPainter* p, const QStyleOptionViewItem& optio
     const QFont senderFont = pixelFont(option.font, ui::theme::type::kCaption);
     if (l.senderShown.isNull() || l.senderFont != senderFont) {
         l.senderFont = senderFont;
-        l.senderShown = ui::ShapedLine(QFontMetrics(senderFont).elidedText(l.sender, Qt::ElideRight, int(l.senderLine.width())));
+        l.senderShown
+            = ui::ShapedLine(QFontMetrics(senderFont)
+                                 .elidedText(l.sender, Qt::ElideRight, int(l.senderLine.width())));
     }
     p->setFont(senderFont);
     p->setPen(kMuted);
@@ -643,10 +679,13 @@ void MessageBubbleDelegate::paint(QPainter* p, const QStyleOptionViewItem& optio
         p->setBrush(ui::theme::color(ui::theme::kFoundHighlight, 40));
         p->drawRoundedRect(l.bubble.adjusted(-4, -4, 4, 4), 18, 18);
     }
-    p->setPen(QPen(highlighted ? ui::theme::color(ui::theme::kFoundHighlight) : (l.mine ? kMineBorder : kOtherBorder), highlighted ? 2 : 1));
+    p->setPen(QPen(highlighted ? ui::theme::color(ui::theme::kFoundHighlight)
+                               : (l.mine ? kMineBorder : kOtherBorder),
+                   highlighted ? 2 : 1));
     p->setBrush(l.mine ? kMineFill : ui::theme::color(ui::theme::kCardBackground));
     p->drawRoundedRect(l.bubble.adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
-    paintContent(p, *m, l.plan, l.bubble.adjusted(kPadding, kPadding, -kPadding, -kPadding), l.mine);
+    paintContent(p, *m, l.plan, l.bubble.adjusted(kPadding, kPadding, -kPadding, -kPadding),
+                 l.mine);
 
     // Time and local state.
     if (l.time.isValid()) {
@@ -665,7 +704,8 @@ void MessageBubbleDelegate::paint(QPainter* p, const QStyleOptionViewItem& optio
             p->setFont(pixelFont(option.font, ui::theme::type::kCaption, true));
             const QString label = QStringLiteral("发送失败，点击重试");
             const qreal w = QFontMetricsF(p->font()).horizontalAdvance(label);
-            ui::paintGlyph(*p, QRectF(l.state.right() - w - 20, l.state.top() + 2, 16, 16), ui::Glyph::errorCircle, kRed);
+            ui::paintGlyph(*p, QRectF(l.state.right() - w - 20, l.state.top() + 2, 16, 16),
+                           ui::Glyph::errorCircle, kRed);
             p->setPen(kRed);
             p->drawText(l.state, Qt::AlignRight | Qt::AlignVCenter, label);
         } else if (status == QLatin1String("sending")) {
@@ -674,7 +714,8 @@ void MessageBubbleDelegate::paint(QPainter* p, const QStyleOptionViewItem& optio
             const qreal w = QFontMetricsF(p->font()).horizontalAdvance(label);
             p->setPen(QPen(kMuted, 1.6));
             p->setBrush(Qt::NoBrush);
-            p->drawArc(QRectF(l.state.right() - w - 19, l.state.top() + 3, 14, 14), 90 * 16, 270 * 16);
+            p->drawArc(QRectF(l.state.right() - w - 19, l.state.top() + 3, 14, 14), 90 * 16,
+                       270 * 16);
             p->drawText(l.state, Qt::AlignRight | Qt::AlignVCenter, label);
         }
     }

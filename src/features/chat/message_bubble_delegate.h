@@ -42,7 +42,8 @@ public:
     void setContext(JsonObject user, std::shared_ptr<const ChatPeople> people, QString focusedId);
     const QString& focusedId() const { return m_focusedId; }
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
     // Where the failed marker of a row lies (empty when the row has none).
@@ -74,7 +75,10 @@ public:
     BlockTarget primaryBlock(const QModelIndex& index) const;
 
     // What each voice chip shows (by message id), and the local clock its wave and spinner follow.
-    void setVoiceChipLook(std::function<VoiceChipLook(const QString& messageId)> look) { m_voiceLook = std::move(look); }
+    void setVoiceChipLook(std::function<VoiceChipLook(const QString& messageId)> look)
+    {
+        m_voiceLook = std::move(look);
+    }
     void setClock(Clock clock) { m_clock = std::move(clock); }
 
 Q_SIGNALS:
@@ -88,7 +92,10 @@ private:
         QString name;  // the current user's, else "by", else the person's, else "用户"
         QString role;  // the message's role label, else the person's
         // The line above the bubble: the name, " · " and the role when there is one.
-        QString label() const { return role.isEmpty() ? name : name + QStringLiteral(" · ") + role; }
+        QString label() const
+        {
+            return role.isEmpty() ? name : name + QStringLiteral(" · ") + role;
+        }
     };
     Sender senderOf(const JsonObject& message) const;
 
@@ -112,7 +119,8 @@ private:
         MessageContentPlan plan;
     };
     Layout layout(const JsonObject& message, int width) const;
-    qreal contentHeight(const JsonObject& message, const MessageContentPlan& plan, qreal width) const;
+    qreal contentHeight(const JsonObject& message, const MessageContentPlan& plan,
+                        qreal width) const;
     void paintContent(QPainter* painter, const JsonObject& message, const MessageContentPlan& plan,
                       const QRectF& box, bool mine) const;
     VoiceMessageChip voiceChip(const JsonObject& message, bool mine) const;
@@ -129,7 +137,8 @@ private:
         QRectF file;
         QRectF voice;
     };
-    BlockRects blockRects(const JsonObject& message, const MessageContentPlan& plan, const QRectF& box) const;
+    BlockRects blockRects(const JsonObject& message, const MessageContentPlan& plan,
+                          const QRectF& box) const;
 
     JsonObject m_user;
     std::shared_ptr<const ChatPeople> m_people = std::make_shared<const ChatPeople>();
@@ -141,7 +150,10 @@ private:
         quint64 content = 0;  // a digest of everything the message holds
         int width = 0;
         friend bool operator==(const LayoutKey&, const LayoutKey&) = default;
-        friend size_t qHash(const LayoutKey& key, size_t seed = 0) { return qHashMulti(seed, key.id, key.content, key.width); }
+        friend size_t qHash(const LayoutKey& key, size_t seed = 0)
+        {
+            return qHashMulti(seed, key.id, key.content, key.width);
+        }
     };
     mutable QHash<LayoutKey, Layout> m_layouts;
     const void* m_layoutPeople = nullptr;  // the people the layouts named their senders from

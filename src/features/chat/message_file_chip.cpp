@@ -24,14 +24,16 @@ void MessageFileChip::paint(QPainter& p, const QRectF& box) const
     p.setPen(QPen(kBorder, 1));
     p.setBrush(kTint);
     p.drawRoundedRect(row.adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-    ui::paintGlyph(p, QRectF(row.left() + 10, row.top() + 9, 18, 18), ui::Glyph::file, m_openable ? kBlue : kMuted);
+    ui::paintGlyph(p, QRectF(row.left() + 10, row.top() + 9, 18, 18), ui::Glyph::file,
+                   m_openable ? kBlue : kMuted);
     const qreal end = m_openable ? row.right() - 34 : row.right() - 10;
     QFont font;
     font.setPixelSize(ui::theme::type::kSmall);
     p.setFont(font);
     p.setPen(kText);
     const QRectF text(row.left() + 36, row.top(), end - row.left() - 36, kHeight);
-    p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, QFontMetricsF(font).elidedText(m_label, Qt::ElideMiddle, text.width()));
+    p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
+               QFontMetricsF(font).elidedText(m_label, Qt::ElideMiddle, text.width()));
     if (m_openable) {
         const QRectF icon(row.right() - 28, row.top() + 10, 16, 16);
         if (m_opening) {

@@ -20,15 +20,15 @@ public:
 
     MessageFileChip(QString label, bool openable, bool opening)
         : m_label(std::move(label)), m_openable(openable), m_opening(opening)
-    {
-    }
+    { }
 
     qreal measure() const { return kHeight; }
     void paint(QPainter& painter, const QRectF& box) const;
     // The whole row opens the file, when it can be opened.
     bool hit(const QRectF& box, const QPointF& pos) const
     {
-        return m_openable && !m_opening && QRectF(box.left(), box.top(), box.width(), kHeight).contains(pos);
+        return m_openable && !m_opening
+            && QRectF(box.left(), box.top(), box.width(), kHeight).contains(pos);
     }
 
 private:

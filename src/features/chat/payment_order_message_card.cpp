@@ -53,7 +53,7 @@ double paymentNumber(const JsonValue& value)
 qint64 paymentInteger(const JsonValue& value)
 {
     const double rounded = std::round(paymentNumber(value));  // halves away from zero
-    constexpr double kMax = 9223372036854774784.0;            // the largest double below 2^63
+    constexpr double kMax = 9223372036854774784.0;  // the largest double below 2^63
     if (rounded >= kMax)
         return std::numeric_limits<qint64>::max();
     if (rounded <= -kMax)
@@ -96,14 +96,17 @@ PaymentOrderLines paymentOrderLines(const JsonObject& message)
 {
     PaymentOrderLines lines;
     const QStringList subjects = paymentList(field(message, "paymentSubjects"));
-    lines.subjects = subjects.isEmpty() ? QStringLiteral("未指定学科") : subjects.join(QStringLiteral("、"));
-    lines.lessonsAndAmount = QStringLiteral("共 ") + QString::number(paymentInteger(field(message, "paymentLessonCount")))
-                             + QStringLiteral(" 课时 · ¥")
-                             + paymentAmountText(paymentNumber(field(message, "paymentAmount")));
+    lines.subjects
+        = subjects.isEmpty() ? QStringLiteral("未指定学科") : subjects.join(QStringLiteral("、"));
+    lines.lessonsAndAmount = QStringLiteral("共 ")
+        + QString::number(paymentInteger(field(message, "paymentLessonCount")))
+        + QStringLiteral(" 课时 · ¥")
+        + paymentAmountText(paymentNumber(field(message, "paymentAmount")));
     const QString method = trimmedText(message, "paymentMethodName");
     const QString merchant = trimmedText(message, "paymentMerchantLabel");
     if (!method.isEmpty())
-        lines.method = QStringLiteral("收款方式：") + method + (merchant.isEmpty() ? QString() : QStringLiteral(" · ") + merchant);
+        lines.method = QStringLiteral("收款方式：") + method
+            + (merchant.isEmpty() ? QString() : QStringLiteral(" · ") + merchant);
     // The status code is compared as it stands: blanks count.
     const JsonValue& status = field(message, "paymentStatus");
     lines.status = paymentStatusPill(status.is_null() ? QString() : textOf(status));
@@ -112,8 +115,7 @@ PaymentOrderLines paymentOrderLines(const JsonObject& message)
 
 PaymentOrderMessageCard::PaymentOrderMessageCard(const JsonObject& message, bool hasLink)
     : m_lines(paymentOrderLines(message)), m_hasLink(hasLink)
-{
-}
+{ }
 
 qreal PaymentOrderMessageCard::width(qreal availableWidth) const
 {
@@ -148,7 +150,8 @@ QRectF PaymentOrderMessageCard::linkRect(const QRectF& box) const
     const qreal h = measure(box.width());
     const QFontMetricsF metrics(font(ui::theme::type::kSmall, true));
     const qreal linkWidth = metrics.horizontalAdvance(kPaymentDeliveryLink) + 30;
-    return QRectF(box.left() + w - kPadding - linkWidth, box.top() + h - kPadding - kLinkHeight, linkWidth, kLinkHeight);
+    return QRectF(box.left() + w - kPadding - linkWidth, box.top() + h - kPadding - kLinkHeight,
+                  linkWidth, kLinkHeight);
 }
 
 void PaymentOrderMessageCard::paint(QPainter& p, const QRectF& box) const
@@ -189,7 +192,8 @@ void PaymentOrderMessageCard::paint(QPainter& p, const QRectF& box) const
         p.setFont(f);
         p.setPen(color);
         const QRectF r(left, y, inner, kLineHeight);
-        p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, QFontMetricsF(f).elidedText(value, Qt::ElideRight, inner));
+        p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetricsF(f).elidedText(value, Qt::ElideRight, inner));
         y += kLineHeight;
     };
     line(m_lines.subjects, font(ui::theme::type::kBody, true), kText);
@@ -200,14 +204,17 @@ void PaymentOrderMessageCard::paint(QPainter& p, const QRectF& box) const
     p.setFont(font(ui::theme::type::kCaption));
     p.setPen(kSlateText);
     const qreal note = noteHeight(w);
-    p.drawText(QRectF(left, y, inner, note), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, kPaymentNote);
+    p.drawText(QRectF(left, y, inner, note), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop,
+               kPaymentNote);
 
     if (m_hasLink) {
         const QRectF link = linkRect(box);
-        ui::paintGlyph(p, QRectF(link.left() + 4, link.top() + 5, 16, 16), ui::Glyph::forward, kBlue);
+        ui::paintGlyph(p, QRectF(link.left() + 4, link.top() + 5, 16, 16), ui::Glyph::forward,
+                       kBlue);
         p.setFont(font(ui::theme::type::kSmall, true));
         p.setPen(kBlue);
-        p.drawText(link.adjusted(24, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, kPaymentDeliveryLink);
+        p.drawText(link.adjusted(24, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                   kPaymentDeliveryLink);
     }
     p.restore();
 }
@@ -215,7 +222,8 @@ void PaymentOrderMessageCard::paint(QPainter& p, const QRectF& box) const
 QString PaymentOrderMessageCard::accessibleText() const
 {
     // The note is a sentence of its own and ends the text.
-    QStringList parts{kPaymentTitle, m_lines.status.label, m_lines.subjects, m_lines.lessonsAndAmount};
+    QStringList parts{kPaymentTitle, m_lines.status.label, m_lines.subjects,
+                      m_lines.lessonsAndAmount};
     if (!m_lines.method.isEmpty())
         parts << m_lines.method;
     if (m_hasLink)

@@ -17,30 +17,34 @@ class QPainter;
 namespace taliro::chat {
 
 // Readers of the card's values.
-double paymentNumber(const JsonValue& value);    // a number, else its text parsed; 0 otherwise
-qint64 paymentInteger(const JsonValue& value);   // paymentNumber rounded half away from zero, saturated
-QStringList paymentList(const JsonValue& value); // text form of each entry, trimmed, empty ones left out
-QString paymentAmountText(double amount);        // "80" for whole amounts, else two decimals ("99.90")
+double paymentNumber(const JsonValue& value);  // a number, else its text parsed; 0 otherwise
+qint64
+paymentInteger(const JsonValue& value);  // paymentNumber rounded half away from zero, saturated
+QStringList
+paymentList(const JsonValue& value);  // text form of each entry, trimmed, empty ones left out
+QString paymentAmountText(double amount);  // "80" for whole amounts, else two decimals ("99.90")
 
 struct PaymentStatusPill
 {
     QString label;
     QColor color;
 };
-// "scheduled" "已排课" green, "dispatcher_pending" "待排课" amber, anything else "待财务核验" amber.
+// "scheduled" "已排课" green, "dispatcher_pending" "待排课" amber, anything else "待财务核验"
+// amber.
 PaymentStatusPill paymentStatusPill(const QString& code);
 
 struct PaymentOrderLines
 {
     QString subjects;  // joined with "、", or "未指定学科"
     QString lessonsAndAmount;
-    QString method;    // empty when there is no payment method
+    QString method;  // empty when there is no payment method
     PaymentStatusPill status;
 };
 PaymentOrderLines paymentOrderLines(const JsonObject& message);
 
 inline const QString kPaymentTitle = QStringLiteral("课程收费");
-inline const QString kPaymentNote = QStringLiteral("付款凭证提交后由财务核验，群内卡片不代表已经到账。");
+inline const QString kPaymentNote
+    = QStringLiteral("付款凭证提交后由财务核验，群内卡片不代表已经到账。");
 inline const QString kPaymentDeliveryLink = QStringLiteral("查看交付详情");
 
 class PaymentOrderMessageCard

@@ -37,8 +37,7 @@ QFont labelFont()
 
 VoiceMessageChip::VoiceMessageChip(QString durationLabel, bool mine, VoiceChipLook look, QTime now)
     : m_label(std::move(durationLabel)), m_mine(mine), m_look(look), m_now(now)
-{
-}
+{ }
 
 QColor VoiceMessageChip::accent(bool mine)
 {
@@ -97,12 +96,14 @@ void VoiceMessageChip::paint(QPainter& p, const QRectF& box) const
     }
 
     // The wave, then the duration.
-    const QRectF wave(circle.right() + kGap, row.center().y() - kWaveHeight / 2.0, kWaveWidth, kWaveHeight);
+    const QRectF wave(circle.right() + kGap, row.center().y() - kWaveHeight / 2.0, kWaveWidth,
+                      kWaveHeight);
     paintVoiceWave(p, wave, color, wavePhase(m_look.playing, m_now));
     p.setFont(labelFont());
     p.setPen(color);
-    p.drawText(QRectF(wave.right() + kGap, row.top(), row.right() - wave.right() - kGap, row.height()),
-               Qt::AlignLeft | Qt::AlignVCenter, m_label);
+    p.drawText(
+        QRectF(wave.right() + kGap, row.top(), row.right() - wave.right() - kGap, row.height()),
+        Qt::AlignLeft | Qt::AlignVCenter, m_label);
     p.restore();
 }
 

@@ -111,25 +111,28 @@ struct ModeChip
 
 const std::vector<ModeChip>& modeChips()
 {
-    static const std::vector<ModeChip> kChips{{architect::kAdvisorMode, QStringLiteral("顾问")},
-                                              {architect::kCollaboratorMode, QStringLiteral("协作")},
-                                              {architect::kBuilderMode, QStringLiteral("代建")}};
+    static const std::vector<ModeChip> kChips{
+        {architect::kAdvisorMode, QStringLiteral("顾问")},
+        {architect::kCollaboratorMode, QStringLiteral("协作")},
+        {architect::kBuilderMode, QStringLiteral("代建")}};
     return kChips;
 }
 
-const QString kPromptHint = QStringLiteral("例如：为一家教育咨询公司设计总部、销售、交付和财务通道");
+const QString kPromptHint
+    = QStringLiteral("例如：为一家教育咨询公司设计总部、销售、交付和财务通道");
 
 }  // namespace
 
 const QString& ArchitectureAiPanel::emptyLogHint()
 {
-    static const QString kHint = QStringLiteral(
-        "描述你的企业、岗位和协作方式。AI 只生成可预览草案；你确认后才会写入画布，保存后才进入服务器。");
+    static const QString kHint
+        = QStringLiteral("描述你的企业、岗位和协作方式。AI "
+                         "只生成可预览草案；你确认后才会写入画布，保存后才进入服务器。");
     return kHint;
 }
 
-ArchitectureAiPanel::ArchitectureAiPanel(ArchitectureAiController* ai, EnterpriseCanvasController* canvas,
-                                         QWidget* parent)
+ArchitectureAiPanel::ArchitectureAiPanel(ArchitectureAiController* ai,
+                                         EnterpriseCanvasController* canvas, QWidget* parent)
     : QFrame(parent), m_ai(ai), m_canvas(canvas)
 {
     setObjectName(QStringLiteral("architectureAiPanel"));
@@ -293,15 +296,22 @@ ArchitectureAiPanel::ArchitectureAiPanel(ArchitectureAiController* ai, Enterpris
         m_prompt->setPlainText(m_ai->promptText());
         for (const QString& text : m_ai->log())
             appendLog(text);
-        connect(m_ai, &ArchitectureAiController::logAppended, this, &ArchitectureAiPanel::appendLog);
-        connect(m_ai, &ArchitectureAiController::busyChanged, this, &ArchitectureAiPanel::updateBusy);
-        connect(m_ai, &ArchitectureAiController::previewChanged, this, &ArchitectureAiPanel::updateDraft);
-        connect(m_ai, &ArchitectureAiController::modeChanged, this, &ArchitectureAiPanel::updateMode);
+        connect(m_ai, &ArchitectureAiController::logAppended, this,
+                &ArchitectureAiPanel::appendLog);
+        connect(m_ai, &ArchitectureAiController::busyChanged, this,
+                &ArchitectureAiPanel::updateBusy);
+        connect(m_ai, &ArchitectureAiController::previewChanged, this,
+                &ArchitectureAiPanel::updateDraft);
+        connect(m_ai, &ArchitectureAiController::modeChanged, this,
+                &ArchitectureAiPanel::updateMode);
     }
     if (m_canvas) {
-        connect(m_canvas, &EnterpriseCanvasController::catalogLoaded, this, &ArchitectureAiPanel::updatePacks);
-        connect(m_canvas, &EnterpriseCanvasController::recordsReset, this, &ArchitectureAiPanel::updateDraft);
-        connect(m_canvas, &EnterpriseCanvasController::previewChanged, this, &ArchitectureAiPanel::updateDraft);
+        connect(m_canvas, &EnterpriseCanvasController::catalogLoaded, this,
+                &ArchitectureAiPanel::updatePacks);
+        connect(m_canvas, &EnterpriseCanvasController::recordsReset, this,
+                &ArchitectureAiPanel::updateDraft);
+        connect(m_canvas, &EnterpriseCanvasController::previewChanged, this,
+                &ArchitectureAiPanel::updateDraft);
     }
     updateMode();
     updatePacks();
@@ -363,14 +373,17 @@ void ArchitectureAiPanel::updateSpinner()
 {
     const bool busy = m_ai && m_ai->isBusy();
     m_spinnerAngle = (m_spinnerAngle + 30) % 360;
-    m_send->setIcon(busy ? QIcon(glyph(Glyph::spinner, ui::theme::color(ui::theme::canvas::kOnPrimary), m_spinnerAngle))
-                         : QIcon(glyph(Glyph::send, ui::theme::color(ui::theme::canvas::kOnPrimary))));
+    m_send->setIcon(
+        busy ? QIcon(
+            glyph(Glyph::spinner, ui::theme::color(ui::theme::canvas::kOnPrimary), m_spinnerAngle))
+             : QIcon(glyph(Glyph::send, ui::theme::color(ui::theme::canvas::kOnPrimary))));
 }
 
 void ArchitectureAiPanel::updateDraft()
 {
-    const bool shown = m_canvas && (!m_canvas->ghostDepartments().empty() || !m_canvas->ghostNodes().empty() ||
-                                    !m_canvas->ghostEdges().empty());
+    const bool shown = m_canvas
+        && (!m_canvas->ghostDepartments().empty() || !m_canvas->ghostNodes().empty()
+            || !m_canvas->ghostEdges().empty());
     m_draftCard->setVisible(shown);
     if (shown && m_ai)
         m_draftText->setText(m_ai->draftCardText());
@@ -381,7 +394,8 @@ void ArchitectureAiPanel::fitPromptHeight()
     // Two to five lines, growing with the text.
     const QFontMetrics metrics(m_prompt->font());
     const int lines = std::clamp(m_prompt->document()->lineCount(), 2, 5);
-    const int frame = static_cast<int>(m_prompt->document()->documentMargin() * 2) + m_prompt->frameWidth() * 2 + 16;
+    const int frame = static_cast<int>(m_prompt->document()->documentMargin() * 2)
+        + m_prompt->frameWidth() * 2 + 16;
     m_prompt->setFixedHeight(lines * metrics.lineSpacing() + frame);
 }
 

@@ -19,7 +19,7 @@ class QToolButton;
 namespace taliro {
 class ArchitectureAiController;
 class EnterpriseCanvasController;
-}
+}  // namespace taliro
 
 namespace taliro::enterprise {
 
@@ -30,7 +30,8 @@ public:
     static constexpr int kWidth = 410;
     static const QString& emptyLogHint();
 
-    ArchitectureAiPanel(ArchitectureAiController* ai, EnterpriseCanvasController* canvas, QWidget* parent = nullptr);
+    ArchitectureAiPanel(ArchitectureAiController* ai, EnterpriseCanvasController* canvas,
+                        QWidget* parent = nullptr);
     ~ArchitectureAiPanel() override;
 
     QToolButton* closeButton() const { return m_close; }

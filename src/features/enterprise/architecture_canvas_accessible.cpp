@@ -24,14 +24,18 @@ namespace {
 class CardAccessible : public QAccessibleInterface, public QAccessibleActionInterface
 {
 public:
-    CardAccessible(ArchitectureCanvasView* view, QGraphicsObject* card) : m_view(view), m_card(card) {}
+    CardAccessible(ArchitectureCanvasView* view, QGraphicsObject* card) : m_view(view), m_card(card)
+    { }
 
     QGraphicsObject* card() const { return m_card; }
 
     bool isValid() const override { return m_view && m_card; }
     QObject* object() const override { return nullptr; }
     QWindow* window() const override { return m_view ? m_view->window()->windowHandle() : nullptr; }
-    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_view.data()); }
+    QAccessibleInterface* parent() const override
+    {
+        return QAccessible::queryAccessibleInterface(m_view.data());
+    }
     QAccessibleInterface* child(int) const override { return nullptr; }
     int childCount() const override { return 0; }
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
@@ -47,11 +51,13 @@ public:
             return ArchitectureCanvasScene::cardDetail(m_card);
         return {};
     }
-    void setText(QAccessible::Text, const QString&) override {}
+    void setText(QAccessible::Text, const QString&) override { }
 
     QRect rect() const override
     {
-        return isValid() ? ui::screenRectInViewport(m_view, m_view->cardViewRect(m_card).toAlignedRect()) : QRect();
+        return isValid()
+            ? ui::screenRectInViewport(m_view, m_view->cardViewRect(m_card).toAlignedRect())
+            : QRect();
     }
 
     QAccessible::Role role() const override { return QAccessible::Button; }
@@ -63,20 +69,22 @@ public:
             state.invisible = true;
             return state;
         }
-        if (!ui::markViewportVisibility(state, m_view, m_view->cardViewRect(m_card).toAlignedRect()))
+        if (!ui::markViewportVisibility(state, m_view,
+                                        m_view->cardViewRect(m_card).toAlignedRect()))
             return state;
         state.focusable = true;
         state.focused = m_view->hasFocus() && m_view->focusedCard() == m_card;
         state.selectable = true;
         const EnterpriseCanvasController* controller = m_view->controller();
-        state.selected = controller && controller->selectedNodeId() &&
-                         *controller->selectedNodeId() == ArchitectureCanvasScene::cardNodeId(m_card);
+        state.selected = controller && controller->selectedNodeId()
+            && *controller->selectedNodeId() == ArchitectureCanvasScene::cardNodeId(m_card);
         return state;
     }
 
     void* interface_cast(QAccessible::InterfaceType type) override
     {
-        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
+                                                    : nullptr;
     }
 
     QStringList actionNames() const override
@@ -109,7 +117,9 @@ private:
 class CanvasViewAccessible : public QAccessibleWidget
 {
 public:
-    explicit CanvasViewAccessible(ArchitectureCanvasView* view) : QAccessibleWidget(view, QAccessible::Canvas) {}
+    explicit CanvasViewAccessible(ArchitectureCanvasView* view)
+        : QAccessibleWidget(view, QAccessible::Canvas)
+    { }
 
     // Besides the cards (its children) the canvas shows its departments with their sizes and
     // the names of its channel bundles: its description.
@@ -184,7 +194,8 @@ public:
             prune();
         const auto found = m_items.constFind(card);
         if (found != m_items.cend()) {
-            if (auto* known = static_cast<CardAccessible*>(QAccessible::accessibleInterface(*found));
+            if (auto* known
+                = static_cast<CardAccessible*>(QAccessible::accessibleInterface(*found));
                 known && known->card() == card)
                 return known;
             QAccessible::deleteAccessibleInterface(*found);

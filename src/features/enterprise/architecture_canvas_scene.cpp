@@ -23,7 +23,7 @@ namespace {
 // cards pays for all of them on every edit.
 constexpr int kChunkSize = 128;
 
-template <typename Items>
+template<typename Items>
 void trim(Items& items, std::size_t size)
 {
     while (items.size() > size) {
@@ -34,29 +34,39 @@ void trim(Items& items, std::size_t size)
 
 }  // namespace
 
-ArchitectureCanvasScene::ArchitectureCanvasScene(EnterpriseCanvasController* controller, Kind kind, QObject* parent)
-    : QGraphicsScene(parent),
-      m_controller(controller),
-      m_kind(kind),
-      m_channels(new ChannelLayerItem()),
-      m_chunks{ItemChunks(this, layer::kDepartments), ItemChunks(this, layer::kResizeHandles),
-               ItemChunks(this, layer::kFitButtons), ItemChunks(this, layer::kBadges), ItemChunks(this, layer::kCards)}
+ArchitectureCanvasScene::ArchitectureCanvasScene(EnterpriseCanvasController* controller, Kind kind,
+                                                 QObject* parent)
+    : QGraphicsScene(parent), m_controller(controller), m_kind(kind),
+      m_channels(new ChannelLayerItem()), m_chunks{ItemChunks(this, layer::kDepartments),
+                                                   ItemChunks(this, layer::kResizeHandles),
+                                                   ItemChunks(this, layer::kFitButtons),
+                                                   ItemChunks(this, layer::kBadges),
+                                                   ItemChunks(this, layer::kCards)}
 {
     setItemIndexMethod(QGraphicsScene::BspTreeIndex);
     addItem(m_channels);
     if (kind == Kind::canvas) {
-        connect(controller, &EnterpriseCanvasController::nodeChanged, this, &ArchitectureCanvasScene::onNodeChanged);
+        connect(controller, &EnterpriseCanvasController::nodeChanged, this,
+                &ArchitectureCanvasScene::onNodeChanged);
         connect(controller, &EnterpriseCanvasController::departmentChanged, this,
                 &ArchitectureCanvasScene::onDepartmentChanged);
-        connect(controller, &EnterpriseCanvasController::pendingPortChanged, this, &ArchitectureCanvasScene::syncCardLooks);
-        connect(controller, &EnterpriseCanvasController::nodeInserted, this, &ArchitectureCanvasScene::onNodeInserted);
-        connect(controller, &EnterpriseCanvasController::nodeRemoved, this, &ArchitectureCanvasScene::onNodeRemoved);
-        connect(controller, &EnterpriseCanvasController::edgeInserted, this, &ArchitectureCanvasScene::onEdgeInserted);
-        connect(controller, &EnterpriseCanvasController::edgeReplaced, this, &ArchitectureCanvasScene::onEdgeReplaced);
-        connect(controller, &EnterpriseCanvasController::edgesRemoved, this, &ArchitectureCanvasScene::onEdgesRemoved);
-        connect(controller, &EnterpriseCanvasController::previewChanged, this, &ArchitectureCanvasScene::syncPreview);
+        connect(controller, &EnterpriseCanvasController::pendingPortChanged, this,
+                &ArchitectureCanvasScene::syncCardLooks);
+        connect(controller, &EnterpriseCanvasController::nodeInserted, this,
+                &ArchitectureCanvasScene::onNodeInserted);
+        connect(controller, &EnterpriseCanvasController::nodeRemoved, this,
+                &ArchitectureCanvasScene::onNodeRemoved);
+        connect(controller, &EnterpriseCanvasController::edgeInserted, this,
+                &ArchitectureCanvasScene::onEdgeInserted);
+        connect(controller, &EnterpriseCanvasController::edgeReplaced, this,
+                &ArchitectureCanvasScene::onEdgeReplaced);
+        connect(controller, &EnterpriseCanvasController::edgesRemoved, this,
+                &ArchitectureCanvasScene::onEdgesRemoved);
+        connect(controller, &EnterpriseCanvasController::previewChanged, this,
+                &ArchitectureCanvasScene::syncPreview);
     }
-    connect(controller, &EnterpriseCanvasController::selectionChanged, this, &ArchitectureCanvasScene::onSelectionChanged);
+    connect(controller, &EnterpriseCanvasController::selectionChanged, this,
+            &ArchitectureCanvasScene::onSelectionChanged);
 }
 
 ArchitectureCanvasScene::~ArchitectureCanvasScene() = default;
@@ -88,38 +98,42 @@ PositionCardItem* ArchitectureCanvasScene::cardById(const QString& id) const
 
 GhostCardItem* ArchitectureCanvasScene::ghostCard(int index) const
 {
-    return index >= 0 && index < ghostCardCount() ? m_ghostCards[static_cast<std::size_t>(index)] : nullptr;
+    return index >= 0 && index < ghostCardCount() ? m_ghostCards[static_cast<std::size_t>(index)]
+                                                  : nullptr;
 }
 
 DepartmentAreaItem* ArchitectureCanvasScene::ghostDepartment(int index) const
 {
     return index >= 0 && index < static_cast<int>(m_ghostDepartments.size())
-               ? m_ghostDepartments[static_cast<std::size_t>(index)]
-               : nullptr;
+        ? m_ghostDepartments[static_cast<std::size_t>(index)]
+        : nullptr;
 }
 
 TreeCardItem* ArchitectureCanvasScene::treeCard(int index) const
 {
-    return index >= 0 && index < treeCardCount() ? m_treeCards[static_cast<std::size_t>(index)] : nullptr;
+    return index >= 0 && index < treeCardCount() ? m_treeCards[static_cast<std::size_t>(index)]
+                                                 : nullptr;
 }
 
 DepartmentAreaItem* ArchitectureCanvasScene::department(int index) const
 {
-    return index >= 0 && index < static_cast<int>(m_departments.size()) ? m_departments[static_cast<std::size_t>(index)]
-                                                                          : nullptr;
+    return index >= 0 && index < static_cast<int>(m_departments.size())
+        ? m_departments[static_cast<std::size_t>(index)]
+        : nullptr;
 }
 
 DepartmentControlItem* ArchitectureCanvasScene::fitButton(int index) const
 {
-    return index >= 0 && index < static_cast<int>(m_fitButtons.size()) ? m_fitButtons[static_cast<std::size_t>(index)]
-                                                                         : nullptr;
+    return index >= 0 && index < static_cast<int>(m_fitButtons.size())
+        ? m_fitButtons[static_cast<std::size_t>(index)]
+        : nullptr;
 }
 
 DepartmentControlItem* ArchitectureCanvasScene::resizeHandle(int index) const
 {
     return index >= 0 && index < static_cast<int>(m_resizeHandles.size())
-               ? m_resizeHandles[static_cast<std::size_t>(index)]
-               : nullptr;
+        ? m_resizeHandles[static_cast<std::size_t>(index)]
+        : nullptr;
 }
 
 std::vector<QGraphicsObject*> ArchitectureCanvasScene::keyboardCards() const
@@ -217,7 +231,8 @@ void ArchitectureCanvasScene::syncPreview()
     // A preview department's header counts the positions of the working copy in it, as a real
     // one does: the preview positions are not counted.
     for (std::size_t i = 0; i < departments.size(); ++i)
-        m_ghostDepartments[i]->setRecord(departments[i], m_controller->memberCount(idOf(departments[i])), true);
+        m_ghostDepartments[i]->setRecord(departments[i],
+                                         m_controller->memberCount(idOf(departments[i])), true);
     const Records& ghosts = m_controller->ghostNodes();
     trim(m_ghostCards, ghosts.size());
     while (m_ghostCards.size() < ghosts.size()) {
@@ -290,8 +305,10 @@ void ArchitectureCanvasScene::syncDepartments()
     trim(m_resizeHandles, n);
     while (m_departments.size() < n) {
         m_departments.push_back(new DepartmentAreaItem());
-        m_resizeHandles.push_back(new DepartmentControlItem(m_controller, DepartmentControlItem::Kind::resize));
-        m_fitButtons.push_back(new DepartmentControlItem(m_controller, DepartmentControlItem::Kind::fit));
+        m_resizeHandles.push_back(
+            new DepartmentControlItem(m_controller, DepartmentControlItem::Kind::resize));
+        m_fitButtons.push_back(
+            new DepartmentControlItem(m_controller, DepartmentControlItem::Kind::fit));
         m_chunks[kDepartmentItems].add(m_departments.back());
         m_chunks[kResizeItems].add(m_resizeHandles.back());
         m_chunks[kFitItems].add(m_fitButtons.back());
@@ -318,8 +335,9 @@ void ArchitectureCanvasScene::placeBadge(const QString& key, BundleBadgeItem* it
     const int target = m_controller->nodeIndex(ends->target);
     if (source < 0 || target < 0)
         return;
-    const QPointF place = badgePlace(ends->sourcePort, m_controller->nodes()[static_cast<std::size_t>(source)],
-                                     ends->targetPort, m_controller->nodes()[static_cast<std::size_t>(target)]);
+    const QPointF place
+        = badgePlace(ends->sourcePort, m_controller->nodes()[static_cast<std::size_t>(source)],
+                     ends->targetPort, m_controller->nodes()[static_cast<std::size_t>(target)]);
     if (item->pos() != place)
         item->setPos(place);
 }
@@ -327,8 +345,8 @@ void ArchitectureCanvasScene::placeBadge(const QString& key, BundleBadgeItem* it
 QPointF ArchitectureCanvasScene::badgePlace(const QString& sourcePort, const JsonObject& source,
                                             const QString& targetPort, const JsonObject& target)
 {
-    const CubicCurve curve =
-        badgeCurve(portPoint(source, sourcePort), sourcePort, portPoint(target, targetPort), targetPort);
+    const CubicCurve curve = badgeCurve(portPoint(source, sourcePort), sourcePort,
+                                        portPoint(target, targetPort), targetPort);
     return badgeRect(curve.point(0.5)).topLeft();
 }
 
@@ -388,8 +406,8 @@ void ArchitectureCanvasScene::syncBadges(const std::vector<ChannelBundle>& bundl
         }
         look.firstEdgeId = idOf(edges[static_cast<std::size_t>(bundle.edges.front())]);
         look.label = badgeLabel(edges, bundle);
-        look.place = badgePlace(bundle.sourcePort, nodes[static_cast<std::size_t>(source)], bundle.targetPort,
-                                nodes[static_cast<std::size_t>(target)]);
+        look.place = badgePlace(bundle.sourcePort, nodes[static_cast<std::size_t>(source)],
+                                bundle.targetPort, nodes[static_cast<std::size_t>(target)]);
     }
     for (std::size_t b = 0; b < bundles.size(); ++b) {
         if (ends[b].first < 0 || ends[b].second < 0)
@@ -414,7 +432,9 @@ void ArchitectureCanvasScene::syncBadges(const std::vector<ChannelBundle>& bundl
         m_badgesOfNode[bundle.source].push_back(bundle.key);
         if (bundle.target != bundle.source)
             m_badgesOfNode[bundle.target].push_back(bundle.key);
-        m_badgeEnds.insert(bundle.key, BadgeEnds{bundle.source, bundle.target, bundle.sourcePort, bundle.targetPort});
+        m_badgeEnds.insert(
+            bundle.key,
+            BadgeEnds{bundle.source, bundle.target, bundle.sourcePort, bundle.targetPort});
     }
     qDeleteAll(m_badges);
     m_badges = std::move(kept);
@@ -446,8 +466,8 @@ void ArchitectureCanvasScene::syncCardLooks()
         PositionCardItem* card = m_cards[i];
         const CardLook& shown = card->look();
         const QString id = card->nodeId();
-        if (shown.selected || !shown.pendingPort.isEmpty() || (selected && *selected == id) ||
-            (pending && pending->nodeId == id))
+        if (shown.selected || !shown.pendingPort.isEmpty() || (selected && *selected == id)
+            || (pending && pending->nodeId == id))
             card->setRecord(static_cast<int>(i), nodes[i], lookOf(nodes[i]));
     }
 }
@@ -464,7 +484,8 @@ void ArchitectureCanvasScene::syncBadgeSelection()
         const std::string wanted = selected->toStdString();
         for (const JsonObject& edge : m_controller->edges()) {
             const JsonValue* id = edge.if_contains("id");
-            const bool match = id && id->is_string() ? id->get_string() == wanted : idOf(edge) == *selected;
+            const bool match
+                = id && id->is_string() ? id->get_string() == wanted : idOf(edge) == *selected;
             if (!match)
                 continue;
             const QString key = bundleKey(edge);
@@ -494,14 +515,15 @@ void ArchitectureCanvasScene::recountMembers(const QString& departmentId)
     const Records& ghosts = m_controller->ghostDepartments();
     for (std::size_t i = 0; i < ghosts.size() && i < m_ghostDepartments.size(); ++i) {
         if (idOf(ghosts[i]) == departmentId)
-            m_ghostDepartments[i]->setRecord(ghosts[i], m_controller->memberCount(departmentId), true);
+            m_ghostDepartments[i]->setRecord(ghosts[i], m_controller->memberCount(departmentId),
+                                             true);
     }
     const auto found = m_departmentIndex.constFind(departmentId);
     if (found == m_departmentIndex.cend() || *found >= static_cast<int>(m_departments.size()))
         return;
     m_departments[static_cast<std::size_t>(*found)]->setRecord(
-        m_controller->departments()[static_cast<std::size_t>(*found)], m_controller->memberCount(departmentId),
-        false);
+        m_controller->departments()[static_cast<std::size_t>(*found)],
+        m_controller->memberCount(departmentId), false);
 }
 
 void ArchitectureCanvasScene::onNodeChanged(int index)
@@ -527,15 +549,18 @@ void ArchitectureCanvasScene::onNodeChanged(int index)
         placeBadge(key);
 }
 
-int ArchitectureCanvasScene::positionIn(const std::vector<RecordKey>& bundleEdges, int edgeIndex) const
+int ArchitectureCanvasScene::positionIn(const std::vector<RecordKey>& bundleEdges,
+                                        int edgeIndex) const
 {
-    const auto at = std::partition_point(bundleEdges.begin(), bundleEdges.end(), [&](RecordKey key) {
-        return m_controller->edgeIndexOfKey(key) < edgeIndex;
-    });
+    const auto at
+        = std::partition_point(bundleEdges.begin(), bundleEdges.end(), [&](RecordKey key) {
+              return m_controller->edgeIndexOfKey(key) < edgeIndex;
+          });
     return static_cast<int>(at - bundleEdges.begin());
 }
 
-std::vector<RecordKey> ArchitectureCanvasScene::edgeKeysOf(const std::vector<int>& edgeIndices) const
+std::vector<RecordKey>
+ArchitectureCanvasScene::edgeKeysOf(const std::vector<int>& edgeIndices) const
 {
     std::vector<RecordKey> keys;
     keys.reserve(edgeIndices.size());
@@ -544,7 +569,8 @@ std::vector<RecordKey> ArchitectureCanvasScene::edgeKeysOf(const std::vector<int
     return keys;
 }
 
-std::vector<int> ArchitectureCanvasScene::edgeIndicesOf(const std::vector<RecordKey>& edgeKeys) const
+std::vector<int>
+ArchitectureCanvasScene::edgeIndicesOf(const std::vector<RecordKey>& edgeKeys) const
 {
     std::vector<int> indices;
     indices.reserve(edgeKeys.size());
@@ -580,8 +606,8 @@ void ArchitectureCanvasScene::refreshBadge(const QString& key)
     }
     const std::vector<int> bundleEdges = edgeIndicesOf(*found);
     const JsonObject& first = edges[static_cast<std::size_t>(bundleEdges.front())];
-    const BadgeEnds ends{textOf(first, "sourceNodeId"), textOf(first, "targetNodeId"), sourcePortOf(first),
-                         targetPortOf(first)};
+    const BadgeEnds ends{textOf(first, "sourceNodeId"), textOf(first, "targetNodeId"),
+                         sourcePortOf(first), targetPortOf(first)};
     if (m_controller->nodeIndex(ends.source) < 0 || m_controller->nodeIndex(ends.target) < 0) {
         dropBadge(key);
         return;
@@ -605,7 +631,8 @@ void ArchitectureCanvasScene::refreshBadge(const QString& key)
         colors.push_back(channelColor(edge));
         isSelected = isSelected || (selected && idOf(edge) == *selected);
     }
-    item->setBundle(key, idOf(first), badgeLabel(edges, ChannelBundle{key, bundleEdges}), colors, isSelected);
+    item->setBundle(key, idOf(first), badgeLabel(edges, ChannelBundle{key, bundleEdges}), colors,
+                    isSelected);
     placeBadge(key, item);
 }
 
@@ -622,8 +649,8 @@ void ArchitectureCanvasScene::onNodeInserted(int index)
     item->setRecord(index, node, lookOf(node));
     const QString id = idOf(node);
     // Channels are drawn to the last record of an id, badges placed by the first.
-    if (index == static_cast<int>(m_controller->nodes().size()) - 1 || !m_channels->hasNode(id) ||
-        lastIndexOfId(id) == index)
+    if (index == static_cast<int>(m_controller->nodes().size()) - 1 || !m_channels->hasNode(id)
+        || lastIndexOfId(id) == index)
         m_channels->nodeAdded(node);
     for (const QString& key : m_bundlesOfNode.value(id))
         refreshBadge(key);
@@ -642,7 +669,8 @@ void ArchitectureCanvasScene::onNodeRemoved(int index, const QString& id)
     delete item;
     // The channels go to the last record of the id still there, if any.
     const int remaining = m_controller->nodeIndex(id) < 0 ? -1 : lastIndexOfId(id);
-    m_channels->nodeRemoved(id, remaining < 0 ? nullptr : &m_controller->nodes()[static_cast<std::size_t>(remaining)]);
+    m_channels->nodeRemoved(
+        id, remaining < 0 ? nullptr : &m_controller->nodes()[static_cast<std::size_t>(remaining)]);
     for (const QString& key : m_bundlesOfNode.value(id))
         refreshBadge(key);
     recountMembers(departmentId);
@@ -681,13 +709,13 @@ void ArchitectureCanvasScene::takeFromBundle(const JsonObject& edge, int index)
     if (found == m_bundleEdges.end())
         return;
     const int position = positionIn(*found, index);
-    if (position < static_cast<int>(found->size()) &&
-        (*found)[static_cast<std::size_t>(position)] == m_controller->edgeKey(index))
+    if (position < static_cast<int>(found->size())
+        && (*found)[static_cast<std::size_t>(position)] == m_controller->edgeKey(index))
         dropFromBundle(found, position, edge);
 }
 
-void ArchitectureCanvasScene::dropFromBundle(QHash<QString, std::vector<RecordKey>>::iterator found, int position,
-                                             const JsonObject& edge)
+void ArchitectureCanvasScene::dropFromBundle(QHash<QString, std::vector<RecordKey>>::iterator found,
+                                             int position, const JsonObject& edge)
 {
     m_channels->channelRemoved(found.key(), position);
     found->erase(found->begin() + position);
@@ -735,7 +763,8 @@ void ArchitectureCanvasScene::onEdgeReplaced(int index, const JsonObject& before
     refreshBadge(key);
 }
 
-void ArchitectureCanvasScene::onEdgesRemoved(const std::vector<int>& indices, const Records& removed)
+void ArchitectureCanvasScene::onEdgesRemoved(const std::vector<int>& indices,
+                                             const Records& removed)
 {
     if (!m_controller || indices.size() != removed.size())
         return;

@@ -2,10 +2,11 @@
 
 // One scene of the architecture canvas, kept in step with the controller: the free canvas
 // (department areas with their controls, ghost areas, the channel layer, bundle badges, cards,
-// the preview's own channel layer, ghost cards) or the tree view (channel layer and tree cards laid out in rows). Items are keyed
-// by record and reused: a refresh updates only the items whose record changed, and a moved card
-// re-routes only the bundles that end at it. A preview (its areas, cards and channels) has items
-// of its own: showing or clearing it leaves every item of the working copy alone.
+// the preview's own channel layer, ghost cards) or the tree view (channel layer and tree cards laid
+// out in rows). Items are keyed by record and reused: a refresh updates only the items whose record
+// changed, and a moved card re-routes only the bundles that end at it. A preview (its areas, cards
+// and channels) has items of its own: showing or clearing it leaves every item of the working copy
+// alone.
 
 #include "core/enterprise_canvas/canvas_geometry.h"
 #include "core/enterprise_canvas/record_keys.h"
@@ -39,7 +40,8 @@ class ArchitectureCanvasScene : public QGraphicsScene
 public:
     enum class Kind { canvas, tree };
 
-    ArchitectureCanvasScene(EnterpriseCanvasController* controller, Kind kind, QObject* parent = nullptr);
+    ArchitectureCanvasScene(EnterpriseCanvasController* controller, Kind kind,
+                            QObject* parent = nullptr);
     ~ArchitectureCanvasScene() override;
 
     Kind kind() const { return m_kind; }
@@ -110,8 +112,8 @@ private:
     void putIntoBundle(const JsonObject& edge, int index);
     void takeFromBundle(const JsonObject& edge, int index);
     // Drops channel `position` of a bundle, and the bundle once it has none.
-    void dropFromBundle(QHash<QString, std::vector<canvas::RecordKey>>::iterator bundle, int position,
-                        const JsonObject& edge);
+    void dropFromBundle(QHash<QString, std::vector<canvas::RecordKey>>::iterator bundle,
+                        int position, const JsonObject& edge);
     void dropBadge(const QString& key);
     // The department's area shows its member count again.
     void recountMembers(const QString& departmentId);
@@ -125,8 +127,8 @@ private:
     void placeBadge(const QString& key);
     void placeBadge(const QString& key, BundleBadgeItem* item);
     // The top-left corner of the badge of a bundle between these ports.
-    static QPointF badgePlace(const QString& sourcePort, const JsonObject& source, const QString& targetPort,
-                              const JsonObject& target);
+    static QPointF badgePlace(const QString& sourcePort, const JsonObject& source,
+                              const QString& targetPort, const JsonObject& target);
 
     // A parent of up to a fixed number of items of one layer; draws nothing.
     class ChunkItem : public QGraphicsItem
@@ -138,12 +140,12 @@ private:
             setZValue(z);
         }
         QRectF boundingRect() const override { return {}; }
-        void paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*) override {}
+        void paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*) override { }
     };
     class ItemChunks
     {
     public:
-        ItemChunks(QGraphicsScene* scene, double z) : m_scene(scene), m_z(z) {}
+        ItemChunks(QGraphicsScene* scene, double z) : m_scene(scene), m_z(z) { }
         void add(QGraphicsItem* item);
 
     private:
@@ -152,7 +154,14 @@ private:
         ChunkItem* m_last = nullptr;
         int m_count = 0;
     };
-    enum ChunkKind { kDepartmentItems, kResizeItems, kFitItems, kBadgeItems, kCardItems, kChunkKinds };
+    enum ChunkKind {
+        kDepartmentItems,
+        kResizeItems,
+        kFitItems,
+        kBadgeItems,
+        kCardItems,
+        kChunkKinds
+    };
 
     QPointer<EnterpriseCanvasController> m_controller;
     Kind m_kind;

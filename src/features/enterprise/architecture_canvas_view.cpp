@@ -24,8 +24,8 @@ namespace taliro::enterprise {
 
 using namespace canvas;
 
-ArchitectureCanvasView::ArchitectureCanvasView(EnterpriseCanvasController* controller, ArchitectureCanvasScene* scene,
-                                               QWidget* parent)
+ArchitectureCanvasView::ArchitectureCanvasView(EnterpriseCanvasController* controller,
+                                               ArchitectureCanvasScene* scene, QWidget* parent)
     : QGraphicsView(scene, parent), m_controller(controller), m_scene(scene)
 {
     setFrameShape(QFrame::NoFrame);
@@ -72,8 +72,9 @@ void ArchitectureCanvasView::applyTransform()
     const QRectF needed = visible.adjusted(-8 / s, -8 / s, 8 / s, 8 / s);
     if (m_coverScale != s || !m_coverRect.contains(needed)) {
         // Room for pans of two views in every direction before the rectangle must move.
-        m_coverRect = visible.adjusted(-2 * view.width() / s - 8 / s, -2 * view.height() / s - 8 / s,
-                                       2 * view.width() / s + 8 / s, 2 * view.height() / s + 8 / s);
+        m_coverRect
+            = visible.adjusted(-2 * view.width() / s - 8 / s, -2 * view.height() / s - 8 / s,
+                               2 * view.width() / s + 8 / s, 2 * view.height() / s + 8 / s);
         m_coverScale = s;
         setSceneRect(m_coverRect);
     }
@@ -136,9 +137,11 @@ void ArchitectureCanvasView::drawBackground(QPainter* painter, const QRectF& rec
     painter->setRenderHint(QPainter::Antialiasing, false);
     painter->setPen(pen);
     QVarLengthArray<QLineF, 256> lines;
-    for (double x = std::ceil(area.left() / step) * step; x < area.right() && x < world.width(); x += step)
+    for (double x = std::ceil(area.left() / step) * step; x < area.right() && x < world.width();
+         x += step)
         lines.append(QLineF(x, area.top(), x, area.bottom()));
-    for (double y = std::ceil(area.top() / step) * step; y < area.bottom() && y < world.height(); y += step)
+    for (double y = std::ceil(area.top() / step) * step; y < area.bottom() && y < world.height();
+         y += step)
         lines.append(QLineF(area.left(), y, area.right(), y));
     painter->drawLines(lines.constData(), static_cast<int>(lines.size()));
     painter->restore();
@@ -196,7 +199,8 @@ void ArchitectureCanvasView::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Down: {
         // The arrows move between cards; they never scroll the view.
         QGraphicsObject* from = focusedCard();
-        QGraphicsObject* next = from ? cardToward(from, static_cast<Qt::Key>(event->key())) : firstCard();
+        QGraphicsObject* next
+            = from ? cardToward(from, static_cast<Qt::Key>(event->key())) : firstCard();
         if (next)
             focusCard(next);
         event->accept();
@@ -273,7 +277,8 @@ QGraphicsObject* ArchitectureCanvasView::firstCard() const
     }
     // Reading order: rows of cards top to bottom, each left to right.
     const auto before = [](const QGraphicsObject* a, const QGraphicsObject* b) {
-        const double rowA = std::floor(a->y() / kCardHeight), rowB = std::floor(b->y() / kCardHeight);
+        const double rowA = std::floor(a->y() / kCardHeight),
+                     rowB = std::floor(b->y() / kCardHeight);
         return rowA != rowB ? rowA < rowB : a->x() < b->x();
     };
     return *std::min_element(cards.begin(), cards.end(), before);
@@ -281,10 +286,10 @@ QGraphicsObject* ArchitectureCanvasView::firstCard() const
 
 QGraphicsObject* ArchitectureCanvasView::cardToward(const QGraphicsItem* from, Qt::Key key) const
 {
-    const QPointF direction = key == Qt::Key_Left    ? QPointF(-1, 0)
-                              : key == Qt::Key_Right ? QPointF(1, 0)
-                              : key == Qt::Key_Up    ? QPointF(0, -1)
-                                                     : QPointF(0, 1);
+    const QPointF direction = key == Qt::Key_Left ? QPointF(-1, 0)
+        : key == Qt::Key_Right                    ? QPointF(1, 0)
+        : key == Qt::Key_Up                       ? QPointF(0, -1)
+                                                  : QPointF(0, 1);
     const QPointF centre = from->sceneBoundingRect().center();
     QGraphicsObject* best = nullptr;
     double bestScore = 0;

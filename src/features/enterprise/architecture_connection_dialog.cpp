@@ -25,8 +25,8 @@ using namespace canvas;
 
 namespace {
 
-QLineEdit* lineField(QVBoxLayout* layout, const QString& label, const QString& hint, const QString& key, QString* value,
-                     QWidget* parent)
+QLineEdit* lineField(QVBoxLayout* layout, const QString& label, const QString& hint,
+                     const QString& key, QString* value, QWidget* parent)
 {
     auto* title = ui::wrappedLabel(label, {}, parent);
     auto* field = new QLineEdit(*value, parent);
@@ -34,14 +34,15 @@ QLineEdit* lineField(QVBoxLayout* layout, const QString& label, const QString& h
     field->setPlaceholderText(hint);
     field->setAccessibleName(label);
     title->setBuddy(field);
-    QObject::connect(field, &QLineEdit::textChanged, field, [value](const QString& text) { *value = text; });
+    QObject::connect(field, &QLineEdit::textChanged, field,
+                     [value](const QString& text) { *value = text; });
     layout->addWidget(title);
     layout->addWidget(field);
     return field;
 }
 
-QPlainTextEdit* multiField(QVBoxLayout* layout, const QString& label, const QString& hint, const QString& key,
-                           QString* value, QWidget* parent)
+QPlainTextEdit* multiField(QVBoxLayout* layout, const QString& label, const QString& hint,
+                           const QString& key, QString* value, QWidget* parent)
 {
     auto* title = ui::wrappedLabel(label, {}, parent);
     auto* field = new QPlainTextEdit(*value, parent);
@@ -53,14 +54,15 @@ QPlainTextEdit* multiField(QVBoxLayout* layout, const QString& label, const QStr
     field->setMinimumHeight(line * 2 + 16);
     field->setMaximumHeight(line * 3 + 16);
     title->setBuddy(field);
-    QObject::connect(field, &QPlainTextEdit::textChanged, field, [field, value] { *value = field->toPlainText(); });
+    QObject::connect(field, &QPlainTextEdit::textChanged, field,
+                     [field, value] { *value = field->toPlainText(); });
     layout->addWidget(title);
     layout->addWidget(field);
     return field;
 }
 
-QComboBox* choiceList(const QString& label, const QString& key, const Choices& choices, QString* value, QWidget* parent,
-                      QVBoxLayout* column)
+QComboBox* choiceList(const QString& label, const QString& key, const Choices& choices,
+                      QString* value, QWidget* parent, QVBoxLayout* column)
 {
     auto* title = ui::wrappedLabel(label, {}, parent);
     auto* box = new QComboBox(parent);
@@ -79,13 +81,15 @@ QComboBox* choiceList(const QString& label, const QString& key, const Choices& c
 
 }  // namespace
 
-ArchitectureConnectionDialog::ArchitectureConnectionDialog(std::shared_ptr<ConnectionDialogModel> model,
-                                                           PortSelection from, PortSelection to,
-                                                           ArchitectureEditor* editor, QWidget* parent)
-    : QDialog(parent), m_model(std::move(model)), m_from(std::move(from)), m_to(std::move(to)), m_editor(editor)
+ArchitectureConnectionDialog::ArchitectureConnectionDialog(
+    std::shared_ptr<ConnectionDialogModel> model, PortSelection from, PortSelection to,
+    ArchitectureEditor* editor, QWidget* parent)
+    : QDialog(parent), m_model(std::move(model)), m_from(std::move(from)), m_to(std::move(to)),
+      m_editor(editor)
 {
     setObjectName(QStringLiteral("architecture-connection-dialog"));
-    const QString title = m_model->editing() ? QStringLiteral("编辑通道") : QStringLiteral("设置连接关系");
+    const QString title
+        = m_model->editing() ? QStringLiteral("编辑通道") : QStringLiteral("设置连接关系");
     setWindowTitle(title);
     auto* outer = new QVBoxLayout(this);
     outer->addWidget(ui::wrappedLabel(title, {}, this, "dialogTitle"));
@@ -95,7 +99,8 @@ ArchitectureConnectionDialog::ArchitectureConnectionDialog(std::shared_ptr<Conne
     ConnectionDialogModel& m = *m_model;
 
     // 1. Catalog search.
-    auto* queryLabel = ui::wrappedLabel(QStringLiteral("搜索工业级通道（按端口自动筛选）"), {}, body);
+    auto* queryLabel
+        = ui::wrappedLabel(QStringLiteral("搜索工业级通道（按端口自动筛选）"), {}, body);
     m_query = new QLineEdit(catalogChannelText(m.channel()), body);
     m_query->setObjectName(QStringLiteral("architecture-channel-catalog-query"));
     m_query->setPlaceholderText(QStringLiteral("输入管理、审批、付款、交接、通知等"));
@@ -109,7 +114,8 @@ ArchitectureConnectionDialog::ArchitectureConnectionDialog(std::shared_ptr<Conne
     layout->addWidget(queryLabel);
     layout->addWidget(m_query);
     connect(m_query, &QLineEdit::textEdited, this, &ArchitectureConnectionDialog::searchChannels);
-    connect(m_completer, qOverload<const QString&>(&QCompleter::activated), this, &ArchitectureConnectionDialog::pickChannel);
+    connect(m_completer, qOverload<const QString&>(&QCompleter::activated), this,
+            &ArchitectureConnectionDialog::pickChannel);
 
     // 2. The catalog channel.
     auto* box = new QFrame(body);
@@ -124,7 +130,8 @@ ArchitectureConnectionDialog::ArchitectureConnectionDialog(std::shared_ptr<Conne
     layout->addWidget(box);
 
     // 3-4.
-    m_label = lineField(layout, QStringLiteral("企业显示名称（可改名）"), QStringLiteral("词典能力保持不变，企业可修改显示名称"),
+    m_label = lineField(layout, QStringLiteral("企业显示名称（可改名）"),
+                        QStringLiteral("词典能力保持不变，企业可修改显示名称"),
                         QStringLiteral("architecture-edge-label"), &m.label, body);
     auto* colorRow = new QHBoxLayout();
     auto* dot = new QLabel(body);
@@ -132,39 +139,49 @@ ArchitectureConnectionDialog::ArchitectureConnectionDialog(std::shared_ptr<Conne
     dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 6px;").arg(m.start().color));
     ui::markDecorative(dot);
     colorRow->addWidget(dot);
-    colorRow->addWidget(ui::wrappedLabel(QStringLiteral("同一岗位之间可建立多条独立通道；颜色自动分配并编织显示。"), {}, body, "dialogMuted"), 1);
+    colorRow->addWidget(
+        ui::wrappedLabel(QStringLiteral("同一岗位之间可建立多条独立通道；颜色自动分配并编织显示。"),
+                         {}, body, "dialogMuted"),
+        1);
     layout->addLayout(colorRow);
 
     // 5. The run protocol.
     layout->addWidget(ui::wrappedLabel(QStringLiteral("通道运行协议"), {}, body, "dialogHeading"));
     auto* lists = new QHBoxLayout();
     for (auto [label, key, choices, value] :
-         {std::tuple{QStringLiteral("关系基数"), QStringLiteral("architecture-channel-cardinality"), &cardinalityChoices(), &m.cardinality},
-          std::tuple{QStringLiteral("路由方式"), QStringLiteral("architecture-channel-routing"), &routingModeChoices(), &m.routingMode},
-          std::tuple{QStringLiteral("触发方式"), QStringLiteral("architecture-channel-trigger-type"), &triggerTypeChoices(), &m.triggerType}}) {
+         {std::tuple{QStringLiteral("关系基数"), QStringLiteral("architecture-channel-cardinality"),
+                     &cardinalityChoices(), &m.cardinality},
+          std::tuple{QStringLiteral("路由方式"), QStringLiteral("architecture-channel-routing"),
+                     &routingModeChoices(), &m.routingMode},
+          std::tuple{QStringLiteral("触发方式"),
+                     QStringLiteral("architecture-channel-trigger-type"), &triggerTypeChoices(),
+                     &m.triggerType}}) {
         auto* column = new QVBoxLayout();
         choiceList(label, key, *choices, value, body, column);
         lists->addLayout(column, 1);
     }
     layout->addLayout(lists);
-    lineField(layout, QStringLiteral("正向动作"), QStringLiteral("例如：提交客户方案"), QStringLiteral("architecture-channel-forward"),
-              &m.forwardAction, body);
-    lineField(layout, QStringLiteral("返回动作"), QStringLiteral("例如：退回补充资料"), QStringLiteral("architecture-channel-return"),
-              &m.returnAction, body);
-    multiField(layout, QStringLiteral("传递内容（每行一项）"), QStringLiteral("客户资料\n初版方案\n附件"),
+    lineField(layout, QStringLiteral("正向动作"), QStringLiteral("例如：提交客户方案"),
+              QStringLiteral("architecture-channel-forward"), &m.forwardAction, body);
+    lineField(layout, QStringLiteral("返回动作"), QStringLiteral("例如：退回补充资料"),
+              QStringLiteral("architecture-channel-return"), &m.returnAction, body);
+    multiField(layout, QStringLiteral("传递内容（每行一项）"),
+               QStringLiteral("客户资料\n初版方案\n附件"),
                QStringLiteral("architecture-channel-flow-items"), &m.flowItemsText, body);
     multiField(layout, QStringLiteral("必填字段（每行一项）"), QStringLiteral("客户ID\n方案版本"),
                QStringLiteral("architecture-channel-required-fields"), &m.requiredFieldsText, body);
     multiField(layout, QStringLiteral("操作权限（每行一项）"), QStringLiteral("查看\n编辑\n审批"),
                QStringLiteral("architecture-channel-permissions"), &m.permissionsText, body);
-    QLineEdit* response = lineField(layout, QStringLiteral("响应 SLA（分钟）"), QString(),
-                                    QStringLiteral("architecture-channel-response-sla"), &m.responseSlaText, body);
+    QLineEdit* response
+        = lineField(layout, QStringLiteral("响应 SLA（分钟）"), QString(),
+                    QStringLiteral("architecture-channel-response-sla"), &m.responseSlaText, body);
     QLineEdit* completion = lineField(layout, QStringLiteral("完成 SLA（分钟）"), QString(),
-                                      QStringLiteral("architecture-channel-completion-sla"), &m.completionSlaText, body);
+                                      QStringLiteral("architecture-channel-completion-sla"),
+                                      &m.completionSlaText, body);
     response->setInputMethodHints(Qt::ImhDigitsOnly);
     completion->setInputMethodHints(Qt::ImhDigitsOnly);
-    lineField(layout, QStringLiteral("超时动作"), QStringLiteral("提醒、升级或转交"), QStringLiteral("architecture-channel-timeout-action"),
-              &m.timeoutAction, body);
+    lineField(layout, QStringLiteral("超时动作"), QStringLiteral("提醒、升级或转交"),
+              QStringLiteral("architecture-channel-timeout-action"), &m.timeoutAction, body);
 
     // 9. Flags.
     auto* flags = new QWidget(body);
@@ -188,17 +205,20 @@ ArchitectureConnectionDialog::ArchitectureConnectionDialog(std::shared_ptr<Conne
     m_escalation = new QWidget(body);
     auto* escalationLayout = new QVBoxLayout(m_escalation);
     escalationLayout->setContentsMargins(0, 0, 0, 0);
-    multiField(escalationLayout, QStringLiteral("升级岗位ID（每行一项）"), QStringLiteral("选择或填写画布中的岗位实例ID"),
-               QStringLiteral("architecture-channel-escalation-roles"), &m.escalationRolesText, m_escalation);
+    multiField(escalationLayout, QStringLiteral("升级岗位ID（每行一项）"),
+               QStringLiteral("选择或填写画布中的岗位实例ID"),
+               QStringLiteral("architecture-channel-escalation-roles"), &m.escalationRolesText,
+               m_escalation);
     m_escalation->setVisible(m.flags[ConnectionDialogModel::escalation]);
     layout->addWidget(m_escalation);
     layout->addStretch(1);
     scroll->setWidget(body);
     outer->addWidget(scroll, 1);
 
-    QPushButton* ok = ui::addDialogButtonRow(this, outer, QStringLiteral("architecture-channel-cancel"),
-                                             m.editing() ? QStringLiteral("保存修改") : QStringLiteral("建立连接"),
-                                             QStringLiteral("architecture-channel-save"));
+    QPushButton* ok = ui::addDialogButtonRow(
+        this, outer, QStringLiteral("architecture-channel-cancel"),
+        m.editing() ? QStringLiteral("保存修改") : QStringLiteral("建立连接"),
+        QStringLiteral("architecture-channel-save"));
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     showChannel();
     resize(680, 690);

@@ -30,8 +30,9 @@ class ArchitectureConnectionDialog : public QDialog
 {
     Q_OBJECT
 public:
-    ArchitectureConnectionDialog(std::shared_ptr<canvas::ConnectionDialogModel> model, PortSelection from,
-                                 PortSelection to, ArchitectureEditor* editor, QWidget* parent = nullptr);
+    ArchitectureConnectionDialog(std::shared_ptr<canvas::ConnectionDialogModel> model,
+                                 PortSelection from, PortSelection to, ArchitectureEditor* editor,
+                                 QWidget* parent = nullptr);
     ~ArchitectureConnectionDialog() override;
 
     canvas::ConnectionDialogModel& model() const { return *m_model; }

@@ -73,8 +73,7 @@ void whenDialogEnds(QDialog* dialog, std::function<void(int)> done)
 ArchitectureDialogHost::ArchitectureDialogHost(QWidget* page, ArchitectureEditor* editor,
                                                std::function<void(const QString&)> notify)
     : QObject(page), m_page(page), m_editor(editor), m_notify(std::move(notify))
-{
-}
+{ }
 
 void ArchitectureDialogHost::show(QDialog* dialog)
 {
@@ -96,14 +95,15 @@ QLabel* titleLabel(const QString& text, QWidget* parent)
 }
 
 // The dialog's buttons: "取消" named `yesKey` + "-cancel", and the default one.
-QPushButton* addButtons(QDialog* dialog, QBoxLayout* layout, const QString& yesText, const char* yesKey)
+QPushButton* addButtons(QDialog* dialog, QBoxLayout* layout, const QString& yesText,
+                        const char* yesKey)
 {
     const QString key = QString::fromLatin1(yesKey);
     return ui::addDialogButtonRow(dialog, layout, key + QStringLiteral("-cancel"), yesText, key);
 }
 
-QLineEdit* labelledLine(QVBoxLayout* layout, const QString& labelText, const QString& hint, const QString& key,
-                        QWidget* parent)
+QLineEdit* labelledLine(QVBoxLayout* layout, const QString& labelText, const QString& hint,
+                        const QString& key, QWidget* parent)
 {
     auto* label = new QLabel(labelText, parent);
     auto* field = new QLineEdit(parent);
@@ -125,10 +125,12 @@ void ArchitectureDialogHost::departmentName(std::function<void(std::optional<QSt
     dialog->setWindowTitle(QStringLiteral("创建部门"));
     auto* layout = new QVBoxLayout(dialog);
     layout->addWidget(titleLabel(QStringLiteral("创建部门"), dialog));
-    QLineEdit* name = labelledLine(layout, QStringLiteral("部门名称"), QStringLiteral("例如：客户服务中心"),
-                                   QStringLiteral("architecture-department-name"), dialog);
+    QLineEdit* name
+        = labelledLine(layout, QStringLiteral("部门名称"), QStringLiteral("例如：客户服务中心"),
+                       QStringLiteral("architecture-department-name"), dialog);
     name->setMinimumWidth(360);
-    QPushButton* create = addButtons(dialog, layout, QStringLiteral("创建"), "architecture-department-create");
+    QPushButton* create
+        = addButtons(dialog, layout, QStringLiteral("创建"), "architecture-department-create");
     auto result = std::make_shared<std::optional<QString>>();
     connect(create, &QPushButton::clicked, dialog, [dialog, name, result] {
         *result = name->text().trimmed();
@@ -139,30 +141,36 @@ void ArchitectureDialogHost::departmentName(std::function<void(std::optional<QSt
     name->setFocus();
 }
 
-void ArchitectureDialogHost::positionDialog(QString title, std::shared_ptr<PositionDialogModel> model,
+void ArchitectureDialogHost::positionDialog(QString title,
+                                            std::shared_ptr<PositionDialogModel> model,
                                             std::function<void(std::optional<JsonObject>)> done)
 {
     auto* dialog = new ArchitecturePositionDialog(title, std::move(model), m_editor, m_page);
     auto result = std::make_shared<std::optional<JsonObject>>();
-    connect(dialog, &ArchitecturePositionDialog::confirmed, dialog, [result](const JsonObject& value) { *result = value; });
+    connect(dialog, &ArchitecturePositionDialog::confirmed, dialog,
+            [result](const JsonObject& value) { *result = value; });
     whenDialogEnds(dialog, [done = std::move(done), result](int) { done(*result); });
     show(dialog);
 }
 
-void ArchitectureDialogHost::connectionDialog(std::shared_ptr<ConnectionDialogModel> model, PortSelection from,
-                                              PortSelection to, std::function<void(bool)> done)
+void ArchitectureDialogHost::connectionDialog(std::shared_ptr<ConnectionDialogModel> model,
+                                              PortSelection from, PortSelection to,
+                                              std::function<void(bool)> done)
 {
     auto* dialog = new ArchitectureConnectionDialog(std::move(model), from, to, m_editor, m_page);
-    whenDialogEnds(dialog, [done = std::move(done)](int result) { done(result == QDialog::Accepted); });
+    whenDialogEnds(dialog,
+                   [done = std::move(done)](int result) { done(result == QDialog::Accepted); });
     show(dialog);
 }
 
-void ArchitectureDialogHost::triggerDialog(JsonObject edge, std::function<void(std::optional<TriggerInput>)> done)
+void ArchitectureDialogHost::triggerDialog(JsonObject edge,
+                                           std::function<void(std::optional<TriggerInput>)> done)
 {
     auto* dialog = new QDialog(m_page);
     dialog->setObjectName(QStringLiteral("architecture-trigger-dialog"));
     const QString label = textOf(edge, "label");
-    const QString title = QStringLiteral("触发“") + (label.isEmpty() ? QStringLiteral("业务通道") : label) + QStringLiteral("”");
+    const QString title = QStringLiteral("触发“")
+        + (label.isEmpty() ? QStringLiteral("业务通道") : label) + QStringLiteral("”");
     dialog->setWindowTitle(title);
     dialog->setFixedWidth(500);
     auto* outer = new QVBoxLayout(dialog);
@@ -172,7 +180,8 @@ void ArchitectureDialogHost::triggerDialog(JsonObject edge, std::function<void(s
     body->setObjectName(QStringLiteral("dialogBody"));
     auto* layout = new QVBoxLayout(body);
     layout->setContentsMargins(0, 0, 0, 0);
-    QLineEdit* business = labelledLine(layout, QStringLiteral("业务编号"), QStringLiteral("例如：客户编号、订单号或任务号"),
+    QLineEdit* business = labelledLine(layout, QStringLiteral("业务编号"),
+                                       QStringLiteral("例如：客户编号、订单号或任务号"),
                                        QStringLiteral("architecture-channel-business-id"), body);
     auto* summaryLabel = new QLabel(QStringLiteral("本次说明"), body);
     auto* summary = new QPlainTextEdit(body);
@@ -185,13 +194,16 @@ void ArchitectureDialogHost::triggerDialog(JsonObject edge, std::function<void(s
     layout->addWidget(summary);
     std::vector<std::pair<QString, QLineEdit*>> fields;
     for (const QString& name : requiredFieldNames(edge)) {
-        fields.emplace_back(name, labelledLine(layout, name + QStringLiteral("（必填）"), QString(),
-                                               QStringLiteral("architecture-channel-field-") + name, body));
+        fields.emplace_back(name,
+                            labelledLine(layout, name + QStringLiteral("（必填）"), QString(),
+                                         QStringLiteral("architecture-channel-field-") + name,
+                                         body));
     }
     layout->addStretch(1);
     scroll->setWidget(body);
     outer->addWidget(scroll, 1);
-    QPushButton* submit = addButtons(dialog, outer, QStringLiteral("确认触发"), "architecture-channel-submit");
+    QPushButton* submit
+        = addButtons(dialog, outer, QStringLiteral("确认触发"), "architecture-channel-submit");
     auto result = std::make_shared<std::optional<TriggerInput>>();
     connect(submit, &QPushButton::clicked, dialog, [dialog, business, summary, fields, result] {
         TriggerInput input{business->text(), summary->toPlainText(), {}};
@@ -208,7 +220,8 @@ void ArchitectureDialogHost::triggerDialog(JsonObject edge, std::function<void(s
     business->setFocus();
 }
 
-void ArchitectureDialogHost::identityLabelsDialog(QStringList names, std::function<void(std::optional<QStringList>)> done)
+void ArchitectureDialogHost::identityLabelsDialog(
+    QStringList names, std::function<void(std::optional<QStringList>)> done)
 {
     auto* dialog = new QDialog(m_page);
     dialog->setObjectName(QStringLiteral("architecture-identity-labels-dialog"));
@@ -227,12 +240,15 @@ void ArchitectureDialogHost::identityLabelsDialog(QStringList names, std::functi
                         {"member", QStringLiteral("成员名称"), QStringLiteral("例如：团队成员")}};
     QList<QLineEdit*> fields;
     for (int i = 0; i < 3; ++i) {
-        QLineEdit* field = labelledLine(layout, rows[i].label, rows[i].hint,
-                                        QStringLiteral("architecture-identity-") + QLatin1String(rows[i].key), dialog);
+        QLineEdit* field = labelledLine(
+            layout, rows[i].label, rows[i].hint,
+            QStringLiteral("architecture-identity-") + QLatin1String(rows[i].key), dialog);
         field->setText(names.value(i));
         fields.push_back(field);
     }
-    auto* note = new QLabel(QStringLiteral("显示名称会同步到 Kestrova；真实权限仍按企业主、管理员和成员执行。"), dialog);
+    auto* note = new QLabel(
+        QStringLiteral("显示名称会同步到 Kestrova；真实权限仍按企业主、管理员和成员执行。"),
+        dialog);
     note->setObjectName(QStringLiteral("dialogMuted"));
     note->setWordWrap(true);
     layout->addWidget(note);
@@ -240,11 +256,13 @@ void ArchitectureDialogHost::identityLabelsDialog(QStringList names, std::functi
     error->setObjectName(QStringLiteral("dialogError"));
     error->hide();
     layout->addWidget(error);
-    QPushButton* save = addButtons(dialog, layout, QStringLiteral("保存并同步"), "architecture-identity-save");
+    QPushButton* save
+        = addButtons(dialog, layout, QStringLiteral("保存并同步"), "architecture-identity-save");
     auto result = std::make_shared<std::optional<QStringList>>();
     const std::function<void(const QString&)> notify = m_notify;
     connect(save, &QPushButton::clicked, dialog, [dialog, fields, error, result, notify] {
-        const QStringList typed{fields[0]->text().trimmed(), fields[1]->text().trimmed(), fields[2]->text().trimmed()};
+        const QStringList typed{fields[0]->text().trimmed(), fields[1]->text().trimmed(),
+                                fields[2]->text().trimmed()};
         if (!identityNamesValid(typed[0], typed[1], typed[2])) {
             error->setText(QStringLiteral("三个身份名称不能为空，也不能重复"));
             error->show();

@@ -22,16 +22,19 @@ class ArchitectureDialogHost : public QObject, public ArchitectureDialogs
 {
     Q_OBJECT
 public:
-    ArchitectureDialogHost(QWidget* page, ArchitectureEditor* editor, std::function<void(const QString&)> notify = {});
+    ArchitectureDialogHost(QWidget* page, ArchitectureEditor* editor,
+                           std::function<void(const QString&)> notify = {});
     void setEditor(ArchitectureEditor* editor) { m_editor = editor; }
 
     void departmentName(std::function<void(std::optional<QString>)> done) override;
     void positionDialog(QString title, std::shared_ptr<canvas::PositionDialogModel> model,
                         std::function<void(std::optional<JsonObject>)> done) override;
-    void connectionDialog(std::shared_ptr<canvas::ConnectionDialogModel> model, PortSelection from, PortSelection to,
-                          std::function<void(bool)> done) override;
-    void triggerDialog(JsonObject edge, std::function<void(std::optional<TriggerInput>)> done) override;
-    void identityLabelsDialog(QStringList names, std::function<void(std::optional<QStringList>)> done) override;
+    void connectionDialog(std::shared_ptr<canvas::ConnectionDialogModel> model, PortSelection from,
+                          PortSelection to, std::function<void(bool)> done) override;
+    void triggerDialog(JsonObject edge,
+                       std::function<void(std::optional<TriggerInput>)> done) override;
+    void identityLabelsDialog(QStringList names,
+                              std::function<void(std::optional<QStringList>)> done) override;
 
     // The dialog opened last while it is open.
     QDialog* openDialog() const { return m_open; }

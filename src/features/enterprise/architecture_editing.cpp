@@ -13,21 +13,28 @@
 namespace taliro::enterprise {
 
 ArchitectureEditing::ArchitectureEditing(QWidget* page, EnterpriseCanvasController* controller,
-                                         std::function<void(const QString&)> notify, QWidget* toolHost,
-                                         QWidget* inspectorHost)
+                                         std::function<void(const QString&)> notify,
+                                         QWidget* toolHost, QWidget* inspectorHost)
     : QObject(page), m_page(page), m_controller(controller)
 {
     m_dialogs = new ArchitectureDialogHost(page, nullptr, std::move(notify));
     m_editor = new ArchitectureEditor(controller, m_dialogs, this);
     m_dialogs->setEditor(m_editor);
-    connect(m_dialogs, &ArchitectureDialogHost::dialogOpened, this, &ArchitectureEditing::dialogOpened);
+    connect(m_dialogs, &ArchitectureDialogHost::dialogOpened, this,
+            &ArchitectureEditing::dialogOpened);
     m_toolPanel = new ArchitectureToolPanel(toolHost ? toolHost : page);
-    m_inspector = new ArchitectureInspector(controller, m_editor, inspectorHost ? inspectorHost : page);
-    connect(m_toolPanel, &ArchitectureToolPanel::createHeadquartersRequested, m_editor, [this] { m_editor->createNode(true); });
-    connect(m_toolPanel, &ArchitectureToolPanel::createDepartmentRequested, m_editor, &ArchitectureEditor::createDepartment);
-    connect(m_toolPanel, &ArchitectureToolPanel::createPositionRequested, m_editor, [this] { m_editor->createNode(false); });
+    m_inspector
+        = new ArchitectureInspector(controller, m_editor, inspectorHost ? inspectorHost : page);
+    connect(m_toolPanel, &ArchitectureToolPanel::createHeadquartersRequested, m_editor,
+            [this] { m_editor->createNode(true); });
+    connect(m_toolPanel, &ArchitectureToolPanel::createDepartmentRequested, m_editor,
+            &ArchitectureEditor::createDepartment);
+    connect(m_toolPanel, &ArchitectureToolPanel::createPositionRequested, m_editor,
+            [this] { m_editor->createNode(false); });
     connect(controller, &EnterpriseCanvasController::connectionRequested, m_editor,
-            [this](const PortSelection& source, const PortSelection& target) { m_editor->createConnection(source, target); });
+            [this](const PortSelection& source, const PortSelection& target) {
+                m_editor->createConnection(source, target);
+            });
 }
 
 OrganizationMembersDialog* ArchitectureEditing::membersDialog() const

@@ -17,7 +17,7 @@ class QWidget;
 namespace taliro {
 class ArchitectureEditor;
 class EnterpriseCanvasController;
-}
+}  // namespace taliro
 
 namespace taliro::enterprise {
 
@@ -33,8 +33,9 @@ public:
     // The tool panel is made in `toolHost` and the inspector in `inspectorHost` (where the page
     // shows them: made elsewhere and moved in, Qt would style each of their widgets again);
     // either defaults to the page.
-    ArchitectureEditing(QWidget* page, EnterpriseCanvasController* controller, std::function<void(const QString&)> notify,
-                        QWidget* toolHost = nullptr, QWidget* inspectorHost = nullptr);
+    ArchitectureEditing(QWidget* page, EnterpriseCanvasController* controller,
+                        std::function<void(const QString&)> notify, QWidget* toolHost = nullptr,
+                        QWidget* inspectorHost = nullptr);
 
     ArchitectureEditor* editor() const { return m_editor; }
     ArchitectureDialogHost* dialogs() const { return m_dialogs; }

@@ -74,8 +74,8 @@ QString GhostCardItem::title() const
 
 QString GhostCardItem::subtitle() const
 {
-    return textOr(m_record, "departmentName", QStringLiteral("总部")) + QStringLiteral(" · ") +
-           textOr(m_record, "level", QStringLiteral("B1"));
+    return textOr(m_record, "departmentName", QStringLiteral("总部")) + QStringLiteral(" · ")
+        + textOr(m_record, "level", QStringLiteral("B1"));
 }
 
 QRectF GhostCardItem::boundingRect() const
@@ -108,7 +108,8 @@ void GhostCardItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* opt
         ring.setAlpha(14 + (3 - i) * 10);
         const double grow = i * 3.0;
         painter->setBrush(ring);
-        painter->drawRoundedRect(card.adjusted(-grow, -grow, grow, grow), kRadius + grow, kRadius + grow);
+        painter->drawRoundedRect(card.adjusted(-grow, -grow, grow, grow), kRadius + grow,
+                                 kRadius + grow);
     }
     painter->setBrush(kFace);
     painter->setPen(QPen(kAccent, 1.4));
@@ -116,21 +117,24 @@ void GhostCardItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* opt
 
     drawSparkle(painter, QRectF(16, 17, 20, 20));
     const QFont base = QGuiApplication::font();
-    const QFont titleFont = ui::theme::pixelFont(base, ui::theme::type::kLarge, ui::theme::type::kBold);
+    const QFont titleFont
+        = ui::theme::pixelFont(base, ui::theme::type::kLarge, ui::theme::type::kBold);
     const QFont smallFont = ui::theme::pixelFont(base, ui::theme::type::kCaption);
     painter->setFont(titleFont);
     painter->setPen(ui::theme::color(ui::theme::canvas::kTitle));
     const QRectF titleBox(46, 14, kCardWidth - 46 - 18, 26);
-    painter->drawText(titleBox, Qt::AlignLeft | Qt::AlignVCenter,
-                      QFontMetricsF(titleFont).elidedText(title(), Qt::ElideRight, titleBox.width()));
+    painter->drawText(
+        titleBox, Qt::AlignLeft | Qt::AlignVCenter,
+        QFontMetricsF(titleFont).elidedText(title(), Qt::ElideRight, titleBox.width()));
     painter->setFont(smallFont);
     painter->setPen(ui::theme::color(ui::theme::canvas::kPreviewSubtitle));
     const QRectF subtitleBox(16, 50, kCardWidth - 32, 20);
-    painter->drawText(subtitleBox, Qt::AlignLeft | Qt::AlignVCenter,
-                      QFontMetricsF(smallFont).elidedText(subtitle(), Qt::ElideRight, subtitleBox.width()));
+    painter->drawText(
+        subtitleBox, Qt::AlignLeft | Qt::AlignVCenter,
+        QFontMetricsF(smallFont).elidedText(subtitle(), Qt::ElideRight, subtitleBox.width()));
     painter->setPen(kAccent);
-    painter->drawText(QRectF(16, kCardHeight - 36, kCardWidth - 32, 22), Qt::AlignLeft | Qt::AlignVCenter,
-                      QStringLiteral("AI 草案 · 确认后应用"));
+    painter->drawText(QRectF(16, kCardHeight - 36, kCardWidth - 32, 22),
+                      Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("AI 草案 · 确认后应用"));
 }
 
 }  // namespace taliro::enterprise

@@ -56,10 +56,12 @@ QWidget* detailRow(const QString& name, const QString& value, QWidget* parent)
     return row;
 }
 
-QString nodeTitle(const EnterpriseCanvasController& controller, const QString& id, const QString& fallback)
+QString nodeTitle(const EnterpriseCanvasController& controller, const QString& id,
+                  const QString& fallback)
 {
     const int index = controller.nodeIndex(id);
-    return index < 0 ? fallback : textOf(controller.nodes()[static_cast<std::size_t>(index)], "title");
+    return index < 0 ? fallback
+                     : textOf(controller.nodes()[static_cast<std::size_t>(index)], "title");
 }
 
 QString colorName(quint32 argb)
@@ -162,8 +164,10 @@ private:
         bool first = true;
         for (const RunAction& action : actions) {
             auto* button = new QPushButton(action.text, this);
-            button->setObjectName(QStringLiteral("architecture-channel-run-") + m_id + u'-' + action.action);
-            if (first && action.action != QLatin1String("escalate") && action.action != QLatin1String("reject"))
+            button->setObjectName(QStringLiteral("architecture-channel-run-") + m_id + u'-'
+                                  + action.action);
+            if (first && action.action != QLatin1String("escalate")
+                && action.action != QLatin1String("reject"))
                 button->setProperty("filled", true);
             first = false;
             const QString name = action.action;
@@ -225,7 +229,8 @@ public:
         remove->setObjectName(QStringLiteral("architecture-delete-channel-") + id);
         connect(edit, &QPushButton::clicked, this, [this] {
             if (m_editor)
-                m_editor->createConnection({m_ends.fromNode, m_ends.fromPort}, {m_ends.toNode, m_ends.toPort}, m_edge);
+                m_editor->createConnection({m_ends.fromNode, m_ends.fromPort},
+                                           {m_ends.toNode, m_ends.toPort}, m_edge);
         });
         connect(remove, &QPushButton::clicked, this, [this] {
             if (m_editor)
@@ -240,7 +245,8 @@ public:
         layout->addLayout(m_runList);
     }
 
-    void setChannel(const JsonObject& edge, const BundleEnds& ends, const EnterpriseCatalogSnapshot* catalog)
+    void setChannel(const JsonObject& edge, const BundleEnds& ends,
+                    const EnterpriseCatalogSnapshot* catalog)
     {
         m_ends = ends;
         if (!m_shown || edge != m_edge || catalog != m_catalog) {
@@ -252,18 +258,23 @@ public:
                 m_color = argb;
                 QColor outline = QColor::fromRgba(argb);
                 outline.setAlphaF(0.55);
-                setStyleSheet(ui::theme::sheet(QStringLiteral("QFrame#%1 { border: 1px solid rgba(%2,%3,%4,%5); border-radius: 12px; "
-                                             "background: @canvas.disabledControl; }"))
-                                  .arg(objectName())
-                                  .arg(outline.red())
-                                  .arg(outline.green())
-                                  .arg(outline.blue())
-                                  .arg(outline.alphaF()));
-                m_dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 5px;").arg(colorName(argb)));
+                setStyleSheet(
+                    ui::theme::sheet(
+                        QStringLiteral(
+                            "QFrame#%1 { border: 1px solid rgba(%2,%3,%4,%5); border-radius: 12px; "
+                            "background: @canvas.disabledControl; }"))
+                        .arg(objectName())
+                        .arg(outline.red())
+                        .arg(outline.green())
+                        .arg(outline.blue())
+                        .arg(outline.alphaF()));
+                m_dot->setStyleSheet(
+                    QStringLiteral("background: %1; border-radius: 5px;").arg(colorName(argb)));
             }
             setText(m_label, channelLabel(edge));
-            setText(m_kind, channelCatalogLabel(edge, catalog) + QStringLiteral(" · ") +
-                                channelCategoryLabel(field(edge, "category")));
+            setText(m_kind,
+                    channelCatalogLabel(edge, catalog) + QStringLiteral(" · ")
+                        + channelCategoryLabel(field(edge, "category")));
         }
     }
 
@@ -313,7 +324,8 @@ private:
 class BundleInspectorView : public QWidget
 {
 public:
-    BundleInspectorView(QPointer<ArchitectureEditor> editor, QWidget* parent) : QWidget(parent), m_editor(std::move(editor))
+    BundleInspectorView(QPointer<ArchitectureEditor> editor, QWidget* parent)
+        : QWidget(parent), m_editor(std::move(editor))
     {
         setObjectName(QStringLiteral("architectureInspectorBody"));
         auto* layout = new QVBoxLayout(this);
@@ -323,12 +335,16 @@ public:
         layout->addWidget(m_title);
         m_route = ui::wrappedLabel(QString(), {}, this, "inspectorDetailValue");
         layout->addWidget(m_route);
-        layout->addWidget(ui::wrappedLabel(QStringLiteral("每条颜色代表一条独立关系或业务通道。视觉上自动编织，数据和执行规则彼此独立。"), {}, this, "inspectorMuted"));
+        layout->addWidget(ui::wrappedLabel(
+            QStringLiteral(
+                "每条颜色代表一条独立关系或业务通道。视觉上自动编织，数据和执行规则彼此独立。"),
+            {}, this, "inspectorMuted"));
         auto* add = new QPushButton(QStringLiteral("新增同向通道"), this);
         add->setObjectName(QStringLiteral("architecture-add-bundled-channel"));
         connect(add, &QPushButton::clicked, this, [this] {
             if (m_editor)
-                m_editor->createConnection({m_ends.fromNode, m_ends.fromPort}, {m_ends.toNode, m_ends.toPort});
+                m_editor->createConnection({m_ends.fromNode, m_ends.fromPort},
+                                           {m_ends.toNode, m_ends.toPort});
         });
         layout->addWidget(add);
         m_cardList = new QVBoxLayout();
@@ -342,11 +358,13 @@ public:
     {
         const JsonObject& selected = c.edges()[static_cast<std::size_t>(edgeIndex)];
         const std::vector<int> bundle = bundleOf(c.edges(), selected);
-        m_ends = {textOf(selected, "sourceNodeId"), sourcePortOf(selected), textOf(selected, "targetNodeId"),
-                  targetPortOf(selected)};
-        setText(m_title, QStringLiteral("通道束 ") + QString::number(bundle.size()) + QStringLiteral(" 条"));
-        setText(m_route, nodeTitle(c, m_ends.fromNode, QStringLiteral("来源岗位")) + QStringLiteral(" → ") +
-                             nodeTitle(c, m_ends.toNode, QStringLiteral("目标岗位")));
+        m_ends = {textOf(selected, "sourceNodeId"), sourcePortOf(selected),
+                  textOf(selected, "targetNodeId"), targetPortOf(selected)};
+        setText(m_title,
+                QStringLiteral("通道束 ") + QString::number(bundle.size()) + QStringLiteral(" 条"));
+        setText(m_route,
+                nodeTitle(c, m_ends.fromNode, QStringLiteral("来源岗位")) + QStringLiteral(" → ")
+                    + nodeTitle(c, m_ends.toNode, QStringLiteral("目标岗位")));
         const EnterpriseCatalogSnapshot* catalog = c.catalog() ? &*c.catalog() : nullptr;
         std::vector<QWidget*> order;
         QHash<QString, ChannelCard*> kept;
@@ -378,8 +396,8 @@ private:
     QHash<QString, ChannelCard*> m_cards;
 };
 
-ArchitectureInspector::ArchitectureInspector(EnterpriseCanvasController* controller, ArchitectureEditor* editor,
-                                             QWidget* parent)
+ArchitectureInspector::ArchitectureInspector(EnterpriseCanvasController* controller,
+                                             ArchitectureEditor* editor, QWidget* parent)
     : QFrame(parent), m_controller(controller), m_editor(editor)
 {
     setObjectName(QStringLiteral("architecture-inspector"));
@@ -412,7 +430,8 @@ ArchitectureInspector::ArchitectureInspector(EnterpriseCanvasController* control
     // An edit of the shown position; not the steps of a card drag, which change no detail.
     connect(controller, &EnterpriseCanvasController::nodeChanged, this, [this, queue](int index) {
         const EnterpriseCanvasController* c = m_controller;
-        if (c && !c->draggingNodeId() && c->selectedNodeId() && c->nodeIndex(*c->selectedNodeId()) == index)
+        if (c && !c->draggingNodeId() && c->selectedNodeId()
+            && c->nodeIndex(*c->selectedNodeId()) == index)
             queue();
     });
     refresh();
@@ -447,7 +466,8 @@ void ArchitectureInspector::refresh()
     // The hint says the same whatever the records: a hint shown stays.
     if (nodeIndex < 0 && m_hintShown)
         return;
-    const int keepScroll = m_scroll->verticalScrollBar() ? m_scroll->verticalScrollBar()->value() : 0;
+    const int keepScroll
+        = m_scroll->verticalScrollBar() ? m_scroll->verticalScrollBar()->value() : 0;
     auto* body = new QWidget(m_scroll);
     body->setObjectName(QStringLiteral("architectureInspectorBody"));
     setBody(body);
@@ -472,7 +492,8 @@ void ArchitectureInspector::setBody(QWidget* body)
 const ChannelRunIndex& ArchitectureInspector::runIndex()
 {
     const EnterpriseCanvasController& c = *m_controller;
-    if (m_runIndexStale || m_runIndexDocument != c.document() || m_runIndex.runCount() != c.channelRuns().size()) {
+    if (m_runIndexStale || m_runIndexDocument != c.document()
+        || m_runIndex.runCount() != c.channelRuns().size()) {
         m_runIndex = ChannelRunIndex(c.channelRuns());
         m_runIndexDocument = c.document();
         m_runIndexStale = false;
@@ -484,7 +505,8 @@ void ArchitectureInspector::showHint()
 {
     auto* layout = new QVBoxLayout(m_body);
     layout->addStretch(1);
-    for (const QString& line : {QStringLiteral("选择岗位查看详情"), QStringLiteral("或从岗位端口开始连线")}) {
+    for (const QString& line :
+         {QStringLiteral("选择岗位查看详情"), QStringLiteral("或从岗位端口开始连线")}) {
         QLabel* hint = ui::wrappedLabel(line, {}, m_body, "inspectorHint");
         hint->setAlignment(Qt::AlignCenter);
         layout->addWidget(hint);
@@ -502,29 +524,41 @@ void ArchitectureInspector::showPosition(int nodeIndex)
     layout->setSpacing(8);
     layout->addWidget(ui::wrappedLabel(QStringLiteral("岗位详情"), {}, m_body, "inspectorHeading"));
     layout->addWidget(ui::wrappedLabel(textOf(node, "title"), {}, m_body, "inspectorTitle"));
-    layout->addWidget(ui::wrappedLabel(textOf(node, "level", QStringLiteral("B1")) + QStringLiteral(" · 容量 ") +
-                                textOf(node, "capacity", QStringLiteral("1")) + QStringLiteral(" 人"), {}, m_body, "inspectorMuted"));
+    layout->addWidget(ui::wrappedLabel(
+        textOf(node, "level", QStringLiteral("B1")) + QStringLiteral(" · 容量 ")
+            + textOf(node, "capacity", QStringLiteral("1")) + QStringLiteral(" 人"),
+        {}, m_body, "inspectorMuted"));
     const QString templateCode = textOf(node, "capabilityTemplateCode");
     const QStringList employees = listOf(field(node, "employeeIds"));
-    layout->addWidget(detailRow(QStringLiteral("连接关系"), QString::number(nodeEdgeCount(c.edges(), id)) + QStringLiteral(" 条"), m_body));
+    layout->addWidget(
+        detailRow(QStringLiteral("连接关系"),
+                  QString::number(nodeEdgeCount(c.edges(), id)) + QStringLiteral(" 条"), m_body));
     layout->addWidget(detailRow(QStringLiteral("启用权限"),
-                                QString::number(listOf(field(node, "permissionIds")).size()) + QStringLiteral(" 项"), m_body));
-    layout->addWidget(detailRow(QStringLiteral("能力模板"), templateCode.isEmpty() ? QStringLiteral("未配置") : templateCode, m_body));
+                                QString::number(listOf(field(node, "permissionIds")).size())
+                                    + QStringLiteral(" 项"),
+                                m_body));
+    layout->addWidget(detailRow(QStringLiteral("能力模板"),
+                                templateCode.isEmpty() ? QStringLiteral("未配置") : templateCode,
+                                m_body));
     layout->addWidget(detailRow(QStringLiteral("数据范围"),
-                                dataScopeLabel(textOf(node, "dataScope", QStringLiteral("self"))), m_body));
-    layout->addWidget(detailRow(QStringLiteral("已分配人员"), QString::number(employees.size()) + QStringLiteral(" 人"), m_body));
+                                dataScopeLabel(textOf(node, "dataScope", QStringLiteral("self"))),
+                                m_body));
+    layout->addWidget(detailRow(QStringLiteral("已分配人员"),
+                                QString::number(employees.size()) + QStringLiteral(" 人"), m_body));
     if (!employees.isEmpty()) {
         const MemberDirectory directory(c.document());
         auto* chips = new QWidget(m_body);
         auto* flow = new ui::FlowRow(6, chips);
         for (const QString& employee : employees)
-            flow->addWidget(ui::wrappedLabel(QStringLiteral("👤 ") + directory.name(employee), {}, chips, "inspectorChip"));
+            flow->addWidget(ui::wrappedLabel(QStringLiteral("👤 ") + directory.name(employee), {},
+                                             chips, "inspectorChip"));
         layout->addWidget(chips);
     }
     layout->addSpacing(6);
     layout->addWidget(ui::wrappedLabel(QStringLiteral("职责"), {}, m_body, "inspectorHeading"));
     const QStringList duties = listOf(field(node, "responsibilities"));
-    layout->addWidget(ui::wrappedLabel(duties.isEmpty() ? QStringLiteral("尚未填写") : duties.join(u'\n'), {}, m_body, nullptr));
+    layout->addWidget(ui::wrappedLabel(
+        duties.isEmpty() ? QStringLiteral("尚未填写") : duties.join(u'\n'), {}, m_body, nullptr));
     layout->addSpacing(8);
     auto* edit = new QPushButton(QStringLiteral("编辑岗位"), m_body);
     edit->setObjectName(QStringLiteral("architecture-edit-node"));

@@ -18,7 +18,7 @@ class QVBoxLayout;
 namespace taliro {
 class ArchitectureEditor;
 class EnterpriseCanvasController;
-}
+}  // namespace taliro
 
 namespace taliro::enterprise {
 
@@ -28,7 +28,8 @@ class ArchitectureInspector : public QFrame
 {
     Q_OBJECT
 public:
-    ArchitectureInspector(EnterpriseCanvasController* controller, ArchitectureEditor* editor, QWidget* parent = nullptr);
+    ArchitectureInspector(EnterpriseCanvasController* controller, ArchitectureEditor* editor,
+                          QWidget* parent = nullptr);
 
     // Brings the shown view in line with the controller.
     void refresh();

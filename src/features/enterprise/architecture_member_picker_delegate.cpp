@@ -30,10 +30,12 @@ void toggle(QAbstractItemModel* model, const QModelIndex& index)
 
 QRect ArchitectureMemberPickerDelegate::boxRect(const QRect& row)
 {
-    return QRect(row.left() + kBoxLeft, row.top() + (row.height() - kBoxSize) / 2, kBoxSize, kBoxSize);
+    return QRect(row.left() + kBoxLeft, row.top() + (row.height() - kBoxSize) / 2, kBoxSize,
+                 kBoxSize);
 }
 
-QSize ArchitectureMemberPickerDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
+QSize ArchitectureMemberPickerDelegate::sizeHint(const QStyleOptionViewItem& option,
+                                                 const QModelIndex&) const
 {
     return QSize(option.rect.width() > 0 ? option.rect.width() : 300, kRowHeight);
 }
@@ -67,7 +69,8 @@ void ArchitectureMemberPickerDelegate::paint(QPainter* painter, const QStyleOpti
 
     // Name over subtitle, beside the box.
     const QStringList lines = index.data(Qt::DisplayRole).toString().split(u'\n');
-    const QRect text(row.left() + kTextLeft, row.top() + 3, row.width() - kTextLeft - 8, row.height() - 6);
+    const QRect text(row.left() + kTextLeft, row.top() + 3, row.width() - kTextLeft - 8,
+                     row.height() - 6);
     QFont nameFont = option.font;
     nameFont.setPixelSize(ui::theme::type::kSmall);
     nameFont.setWeight(ui::theme::type::kSemiBold);
@@ -80,11 +83,13 @@ void ArchitectureMemberPickerDelegate::paint(QPainter* painter, const QStyleOpti
     const int top = text.top() + (text.height() - height) / 2;
     painter->setFont(nameFont);
     painter->setPen(kName);
-    painter->drawText(QRect(text.left(), top, text.width(), nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+    painter->drawText(QRect(text.left(), top, text.width(), nameMetrics.height()),
+                      Qt::AlignLeft | Qt::AlignVCenter,
                       nameMetrics.elidedText(lines.value(0), Qt::ElideRight, text.width()));
     painter->setFont(subtitleFont);
     painter->setPen(kSubtitle);
-    painter->drawText(QRect(text.left(), top + nameMetrics.height() + gap, text.width(), subtitleMetrics.height()),
+    painter->drawText(QRect(text.left(), top + nameMetrics.height() + gap, text.width(),
+                            subtitleMetrics.height()),
                       Qt::AlignLeft | Qt::AlignVCenter,
                       subtitleMetrics.elidedText(lines.value(1), Qt::ElideRight, text.width()));
     if (option.state & QStyle::State_HasFocus)
@@ -93,7 +98,8 @@ void ArchitectureMemberPickerDelegate::paint(QPainter* painter, const QStyleOpti
 }
 
 bool ArchitectureMemberPickerDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
-                                                   const QStyleOptionViewItem& option, const QModelIndex& index)
+                                                   const QStyleOptionViewItem& option,
+                                                   const QModelIndex& index)
 {
     if (!(index.flags() & Qt::ItemIsUserCheckable) || !(index.flags() & Qt::ItemIsEnabled))
         return false;

@@ -4,7 +4,8 @@ namespace taliro::enterprise {
 
 using namespace canvas;
 
-ArchitectureMemberPickerModel::ArchitectureMemberPickerModel(std::shared_ptr<PositionDialogModel> model, QObject* parent)
+ArchitectureMemberPickerModel::ArchitectureMemberPickerModel(
+    std::shared_ptr<PositionDialogModel> model, QObject* parent)
     : QAbstractListModel(parent), m_model(std::move(model))
 {
     // The first batch at once, so the list has its rows before any view asks for more.
@@ -31,9 +32,11 @@ QVariant ArchitectureMemberPickerModel::data(const QModelIndex& index, int role)
     const QString id = idOf(*member);
     switch (role) {
     case Qt::DisplayRole:
-        return m_model->directory().name(id) + QStringLiteral("\n") + PositionDialogModel::memberSubtitle(*member);
+        return m_model->directory().name(id) + QStringLiteral("\n")
+            + PositionDialogModel::memberSubtitle(*member);
     case Qt::AccessibleTextRole:
-        return m_model->directory().name(id) + QStringLiteral("，") + PositionDialogModel::memberSubtitle(*member);
+        return m_model->directory().name(id) + QStringLiteral("，")
+            + PositionDialogModel::memberSubtitle(*member);
     case Qt::CheckStateRole:
         return m_model->hasMember(id) ? Qt::Checked : Qt::Unchecked;
     default:
@@ -41,7 +44,8 @@ QVariant ArchitectureMemberPickerModel::data(const QModelIndex& index, int role)
     }
 }
 
-bool ArchitectureMemberPickerModel::setData(const QModelIndex& index, const QVariant& value, int role)
+bool ArchitectureMemberPickerModel::setData(const QModelIndex& index, const QVariant& value,
+                                            int role)
 {
     const JsonObject* member = memberAt(index);
     if (role != Qt::CheckStateRole || !member)
@@ -60,14 +64,16 @@ Qt::ItemFlags ArchitectureMemberPickerModel::flags(const QModelIndex& index) con
 
 bool ArchitectureMemberPickerModel::canFetchMore(const QModelIndex& parent) const
 {
-    return !parent.isValid() && m_model->directory().reach(static_cast<std::size_t>(m_rows) + 1) > std::size_t(m_rows);
+    return !parent.isValid()
+        && m_model->directory().reach(static_cast<std::size_t>(m_rows) + 1) > std::size_t(m_rows);
 }
 
 void ArchitectureMemberPickerModel::fetchMore(const QModelIndex& parent)
 {
     if (parent.isValid())
         return;
-    const int found = static_cast<int>(m_model->directory().reach(static_cast<std::size_t>(m_rows) + kBatch));
+    const int found
+        = static_cast<int>(m_model->directory().reach(static_cast<std::size_t>(m_rows) + kBatch));
     if (found <= m_rows)
         return;
     beginInsertRows({}, m_rows, found - 1);

@@ -19,7 +19,8 @@ public:
     // Members shown at first and added per fetch.
     static constexpr int kBatch = 200;
 
-    explicit ArchitectureMemberPickerModel(std::shared_ptr<canvas::PositionDialogModel> model, QObject* parent = nullptr);
+    explicit ArchitectureMemberPickerModel(std::shared_ptr<canvas::PositionDialogModel> model,
+                                           QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;

@@ -42,7 +42,8 @@ QComboBox* combo(const QString& label, const QString& key, QWidget* parent, QVBo
     return box;
 }
 
-void fill(QComboBox* box, const std::vector<std::pair<QString, QString>>& entries, const QString& current)
+void fill(QComboBox* box, const std::vector<std::pair<QString, QString>>& entries,
+          const QString& current)
 {
     const QSignalBlocker block(box);
     box->clear();
@@ -63,7 +64,8 @@ QPushButton* chip(const QString& text, bool checked, QWidget* parent)
 
 }  // namespace
 
-ArchitecturePositionDialog::ArchitecturePositionDialog(const QString& title, std::shared_ptr<PositionDialogModel> model,
+ArchitecturePositionDialog::ArchitecturePositionDialog(const QString& title,
+                                                       std::shared_ptr<PositionDialogModel> model,
                                                        ArchitectureEditor* editor, QWidget* parent)
     : QDialog(parent), m_model(std::move(model)), m_editor(editor)
 {
@@ -91,7 +93,8 @@ ArchitecturePositionDialog::ArchitecturePositionDialog(const QString& title, std
     m_roleQuery->setCompleter(m_completer);
     m_clearRole = new QToolButton(body);
     m_clearRole->setObjectName(QStringLiteral("architecture-role-clear"));
-    m_clearRole->setIcon(ui::glyphIcon(ui::Glyph::close, ui::theme::color(ui::theme::canvas::kSoftText)));
+    m_clearRole->setIcon(
+        ui::glyphIcon(ui::Glyph::close, ui::theme::color(ui::theme::canvas::kSoftText)));
     m_clearRole->setToolTip(QStringLiteral("改为企业自定义岗位"));
     ui::nameIconControl(m_clearRole, QStringLiteral("改为企业自定义岗位"));
     roleRow->addWidget(m_roleQuery, 1);
@@ -101,7 +104,8 @@ ArchitecturePositionDialog::ArchitecturePositionDialog(const QString& title, std
     m_roleLine = ui::wrappedLabel(QString(), {}, body, "dialogMuted");
     layout->addWidget(m_roleLine);
     connect(m_roleQuery, &QLineEdit::textEdited, this, &ArchitecturePositionDialog::searchRoles);
-    connect(m_completer, qOverload<const QString&>(&QCompleter::activated), this, &ArchitecturePositionDialog::chooseRole);
+    connect(m_completer, qOverload<const QString&>(&QCompleter::activated), this,
+            &ArchitecturePositionDialog::chooseRole);
     connect(m_clearRole, &QToolButton::clicked, this, [this] {
         m_model->clearRole();
         m_roleQuery->clear();
@@ -116,14 +120,18 @@ ArchitecturePositionDialog::ArchitecturePositionDialog(const QString& title, std
     titleLabel->setBuddy(m_title);
     layout->addWidget(titleLabel);
     layout->addWidget(m_title);
-    connect(m_title, &QLineEdit::textChanged, this, [this](const QString& text) { m_model->setTitle(text); });
-    m_level = combo(QStringLiteral("岗位层级"), QStringLiteral("architecture-node-level"), body, layout);
+    connect(m_title, &QLineEdit::textChanged, this,
+            [this](const QString& text) { m_model->setTitle(text); });
+    m_level = combo(QStringLiteral("岗位层级"), QStringLiteral("architecture-node-level"), body,
+                    layout);
     connect(m_level, qOverload<int>(&QComboBox::activated), this,
             [this](int index) { m_model->setLevel(m_level->itemData(index).toString()); });
     if (m_model->allowDepartment()) {
-        m_department = combo(QStringLiteral("所属部门"), QStringLiteral("architecture-node-department"), body, layout);
-        connect(m_department, qOverload<int>(&QComboBox::activated), this,
-                [this](int index) { m_model->setDepartment(m_department->itemData(index).toString()); });
+        m_department = combo(QStringLiteral("所属部门"),
+                             QStringLiteral("architecture-node-department"), body, layout);
+        connect(m_department, qOverload<int>(&QComboBox::activated), this, [this](int index) {
+            m_model->setDepartment(m_department->itemData(index).toString());
+        });
     }
     auto* capacityLabel = ui::wrappedLabel(QStringLiteral("岗位编制人数"), {}, body);
     m_capacity = new QLineEdit(m_model->capacityText(), body);
@@ -133,12 +141,14 @@ ArchitecturePositionDialog::ArchitecturePositionDialog(const QString& title, std
     capacityLabel->setBuddy(m_capacity);
     layout->addWidget(capacityLabel);
     layout->addWidget(m_capacity);
-    connect(m_capacity, &QLineEdit::textChanged, this, [this](const QString& text) { m_model->setCapacityText(text); });
+    connect(m_capacity, &QLineEdit::textChanged, this,
+            [this](const QString& text) { m_model->setCapacityText(text); });
 
     // 7. Members.
     layout->addWidget(ui::wrappedLabel(QStringLiteral("岗位成员"), {}, body, "dialogHeading"));
     if (m_model->directory().empty()) {
-        layout->addWidget(ui::wrappedLabel(QStringLiteral("暂无可分配员工"), {}, body, "dialogMuted"));
+        layout->addWidget(
+            ui::wrappedLabel(QStringLiteral("暂无可分配员工"), {}, body, "dialogMuted"));
     } else {
         m_members = new QListView(body);
         m_members->setObjectName(QStringLiteral("architecture-node-member-picker"));
@@ -155,8 +165,10 @@ ArchitecturePositionDialog::ArchitecturePositionDialog(const QString& title, std
     }
 
     // 8-9. Capabilities.
-    layout->addWidget(ui::wrappedLabel(QStringLiteral("岗位能力与权限"), {}, body, "dialogHeading"));
-    m_template = combo(QStringLiteral("能力模板"), QStringLiteral("architecture-capability-template"), body, layout);
+    layout->addWidget(
+        ui::wrappedLabel(QStringLiteral("岗位能力与权限"), {}, body, "dialogHeading"));
+    m_template = combo(QStringLiteral("能力模板"),
+                       QStringLiteral("architecture-capability-template"), body, layout);
     connect(m_template, qOverload<int>(&QComboBox::activated), this, [this](int index) {
         m_model->chooseTemplate(m_template->itemData(index).toString());
         rebuildCapabilities();
@@ -169,8 +181,9 @@ ArchitecturePositionDialog::ArchitecturePositionDialog(const QString& title, std
     scroll->setWidget(body);
     outer->addWidget(scroll, 1);
 
-    QPushButton* ok = ui::addDialogButtonRow(this, outer, QStringLiteral("architecture-node-cancel"),
-                                             QStringLiteral("确认"), QStringLiteral("architecture-node-confirm"));
+    QPushButton* ok = ui::addDialogButtonRow(
+        this, outer, QStringLiteral("architecture-node-cancel"), QStringLiteral("确认"),
+        QStringLiteral("architecture-node-confirm"));
     connect(ok, &QPushButton::clicked, this, &ArchitecturePositionDialog::confirm);
 
     syncRole();
@@ -184,7 +197,8 @@ ArchitecturePositionDialog::~ArchitecturePositionDialog() = default;
 void ArchitecturePositionDialog::searchRoles(const QString& text)
 {
     m_model->setRoleQuery(text);
-    m_suggestions = m_editor ? m_editor->searchRoles(text, 20) : std::vector<EnterpriseRoleDefinition>{};
+    m_suggestions
+        = m_editor ? m_editor->searchRoles(text, 20) : std::vector<EnterpriseRoleDefinition>{};
     QStringList shown;
     for (const EnterpriseRoleDefinition& role : m_suggestions)
         shown << PositionDialogModel::roleText(role);
@@ -241,29 +255,33 @@ void ArchitecturePositionDialog::rebuildCapabilities()
     m_capabilityLayout->addWidget(scopeLabel);
     m_capabilityLayout->addWidget(scope);
 
-    const auto chipGroup = [this, box](const QString& heading, const QStringList& values, const QStringList& texts,
-                                       auto isOn, auto toggle, const QString& keyPrefix) {
-        m_capabilityLayout->addWidget(ui::wrappedLabel(heading, {}, box));
-        auto* holder = new QWidget(box);
-        auto* flow = new ui::FlowRow(6, holder);
-        for (qsizetype i = 0; i < values.size(); ++i) {
-            QPushButton* button = chip(texts[i], isOn(values[i]), holder);
-            button->setObjectName(keyPrefix + values[i]);
-            const QString value = values[i];
-            connect(button, &QPushButton::toggled, this, [toggle, value](bool on) { toggle(value, on); });
-            flow->addWidget(button);
-        }
-        m_capabilityLayout->addWidget(holder);
-    };
+    const auto chipGroup
+        = [this, box](const QString& heading, const QStringList& values, const QStringList& texts,
+                      auto isOn, auto toggle, const QString& keyPrefix) {
+              m_capabilityLayout->addWidget(ui::wrappedLabel(heading, {}, box));
+              auto* holder = new QWidget(box);
+              auto* flow = new ui::FlowRow(6, holder);
+              for (qsizetype i = 0; i < values.size(); ++i) {
+                  QPushButton* button = chip(texts[i], isOn(values[i]), holder);
+                  button->setObjectName(keyPrefix + values[i]);
+                  const QString value = values[i];
+                  connect(button, &QPushButton::toggled, this,
+                          [toggle, value](bool on) { toggle(value, on); });
+                  flow->addWidget(button);
+              }
+              m_capabilityLayout->addWidget(holder);
+          };
 
     const QStringList modules = m_model->templateModules();
-    chipGroup(QStringLiteral("模块（只能从能力模板内选择）"), modules, modules,
-              [this](const QString& m) { return m_model->hasModule(m); },
-              [this](const QString& m, bool on) {
-                  m_model->setModule(m, on);
-                  QMetaObject::invokeMethod(this, &ArchitecturePositionDialog::rebuildCapabilities, Qt::QueuedConnection);
-              },
-              QStringLiteral("architecture-module-"));
+    chipGroup(
+        QStringLiteral("模块（只能从能力模板内选择）"), modules, modules,
+        [this](const QString& m) { return m_model->hasModule(m); },
+        [this](const QString& m, bool on) {
+            m_model->setModule(m, on);
+            QMetaObject::invokeMethod(this, &ArchitecturePositionDialog::rebuildCapabilities,
+                                      Qt::QueuedConnection);
+        },
+        QStringLiteral("architecture-module-"));
     if (!m_model->modules().isEmpty()) {
         QStringList actions, texts;
         for (const QString& module : m_model->modules()) {
@@ -272,8 +290,11 @@ void ArchitecturePositionDialog::rebuildCapabilities()
                 texts << actionLabel(actions.back());
             }
         }
-        chipGroup(QStringLiteral("操作权限"), actions, texts, [this](const QString& a) { return m_model->hasAction(a); },
-                  [this](const QString& a, bool on) { m_model->setAction(a, on); }, QStringLiteral("architecture-action-"));
+        chipGroup(
+            QStringLiteral("操作权限"), actions, texts,
+            [this](const QString& a) { return m_model->hasAction(a); },
+            [this](const QString& a, bool on) { m_model->setAction(a, on); },
+            QStringLiteral("architecture-action-"));
     }
     if (!m_model->subjects().empty()) {
         QStringList ids, names;
@@ -282,15 +303,18 @@ void ArchitecturePositionDialog::rebuildCapabilities()
             const QString name = textOf(subject, "name");
             names << (name.isEmpty() ? ids.back() : name);
         }
-        chipGroup(QStringLiteral("限定学科（不选表示按数据范围）"), ids, names,
-                  [this](const QString& s) { return m_model->hasSubject(s); },
-                  [this](const QString& s, bool on) { m_model->setSubject(s, on); }, QStringLiteral("architecture-subject-"));
+        chipGroup(
+            QStringLiteral("限定学科（不选表示按数据范围）"), ids, names,
+            [this](const QString& s) { return m_model->hasSubject(s); },
+            [this](const QString& s, bool on) { m_model->setSubject(s, on); },
+            QStringLiteral("architecture-subject-"));
     }
     if (!m_model->fileCategories().isEmpty()) {
-        chipGroup(QStringLiteral("限定文件分类（不选表示按数据范围）"), m_model->fileCategories(), m_model->fileCategories(),
-                  [this](const QString& c) { return m_model->hasCategory(c); },
-                  [this](const QString& c, bool on) { m_model->setCategory(c, on); },
-                  QStringLiteral("architecture-file-category-"));
+        chipGroup(
+            QStringLiteral("限定文件分类（不选表示按数据范围）"), m_model->fileCategories(),
+            m_model->fileCategories(), [this](const QString& c) { return m_model->hasCategory(c); },
+            [this](const QString& c, bool on) { m_model->setCategory(c, on); },
+            QStringLiteral("architecture-file-category-"));
     }
     auto* studentLabel = ui::wrappedLabel(QStringLiteral("限定客户/学生 ID"), {}, box);
     auto* students = new QLineEdit(m_model->studentText(), box);
@@ -298,7 +322,8 @@ void ArchitecturePositionDialog::rebuildCapabilities()
     students->setPlaceholderText(QStringLiteral("多个 ID 用逗号分隔；留空按数据范围"));
     students->setAccessibleName(QStringLiteral("限定客户/学生 ID"));
     studentLabel->setBuddy(students);
-    connect(students, &QLineEdit::textChanged, this, [this](const QString& text) { m_model->setStudentText(text); });
+    connect(students, &QLineEdit::textChanged, this,
+            [this](const QString& text) { m_model->setStudentText(text); });
     m_capabilityLayout->addWidget(studentLabel);
     m_capabilityLayout->addWidget(students);
 }

@@ -32,7 +32,8 @@ class ArchitecturePositionDialog : public QDialog
 {
     Q_OBJECT
 public:
-    ArchitecturePositionDialog(const QString& title, std::shared_ptr<canvas::PositionDialogModel> model,
+    ArchitecturePositionDialog(const QString& title,
+                               std::shared_ptr<canvas::PositionDialogModel> model,
                                ArchitectureEditor* editor, QWidget* parent = nullptr);
     ~ArchitecturePositionDialog() override;
 

@@ -37,8 +37,11 @@ QColor blendedOver(quint32 color, double opacity, QColor ground)
 {
     const QColor c = QColor::fromRgba(color);
     const double a = c.alphaF() * opacity;
-    const auto mix = [a](int top, int below) { return static_cast<int>(std::lround(top * a + below * (1 - a))); };
-    return QColor(mix(c.red(), ground.red()), mix(c.green(), ground.green()), mix(c.blue(), ground.blue()));
+    const auto mix = [a](int top, int below) {
+        return static_cast<int>(std::lround(top * a + below * (1 - a)));
+    };
+    return QColor(mix(c.red(), ground.red()), mix(c.green(), ground.green()),
+                  mix(c.blue(), ground.blue()));
 }
 
 const QFont& uiFont(int pixelSize, int weight)
@@ -58,7 +61,8 @@ double levelOfDetail(const QPainter* painter, const QStyleOptionGraphicsItem* op
 
 void drawElided(QPainter* painter, const QRectF& box, const QString& text, Qt::Alignment align)
 {
-    const QString shown = painter->fontMetrics().elidedText(text, Qt::ElideRight, static_cast<int>(box.width()));
+    const QString shown
+        = painter->fontMetrics().elidedText(text, Qt::ElideRight, static_cast<int>(box.width()));
     painter->drawText(box, static_cast<int>(align | Qt::AlignVCenter | Qt::TextSingleLine), shown);
 }
 

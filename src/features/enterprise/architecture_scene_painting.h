@@ -24,7 +24,8 @@ const QFont& uiFont(int pixelSize, int weight = QFont::Normal);
 
 double levelOfDetail(const QPainter* painter, const QStyleOptionGraphicsItem* option);
 
-void drawElided(QPainter* painter, const QRectF& box, const QString& text, Qt::Alignment align = Qt::AlignLeft);
+void drawElided(QPainter* painter, const QRectF& box, const QString& text,
+                Qt::Alignment align = Qt::AlignLeft);
 
 // Up to `lines` lines in `box`, the last one cut with an ellipsis.
 void drawWrapped(QPainter* painter, const QRectF& box, const QString& text, int lines);

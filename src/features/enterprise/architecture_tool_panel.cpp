@@ -50,7 +50,8 @@ QWidget* panelTitle(const QString& title, const QString& caption, QWidget* paren
     return row;
 }
 
-QPushButton* createEntry(ui::Glyph glyph, const QString& title, const QString& caption, const char* key, QWidget* parent)
+QPushButton* createEntry(ui::Glyph glyph, const QString& title, const QString& caption,
+                         const char* key, QWidget* parent)
 {
     auto* button = new QPushButton(parent);
     button->setObjectName(QString::fromLatin1(key));
@@ -66,7 +67,8 @@ QPushButton* createEntry(ui::Glyph glyph, const QString& title, const QString& c
     icon->setObjectName(QStringLiteral("architectureCreateIcon"));
     icon->setFixedSize(36, 36);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setPixmap(ui::glyphIcon(glyph, ui::theme::color(ui::theme::canvas::kAccent)).pixmap(20, 20));
+    icon->setPixmap(
+        ui::glyphIcon(glyph, ui::theme::color(ui::theme::canvas::kAccent)).pixmap(20, 20));
     ui::markDecorative(icon);
     layout->addWidget(icon);
     auto* texts = new QVBoxLayout();
@@ -122,34 +124,49 @@ ArchitectureToolPanel::ArchitectureToolPanel(QWidget* parent) : QFrame(parent)
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(10);
 
-    auto* note = new QLabel(QStringLiteral("这张画布拥有独立数据。只有确认保存的架构才进入服务器，不会读取旧岗位清单。"), body);
+    auto* note = new QLabel(
+        QStringLiteral(
+            "这张画布拥有独立数据。只有确认保存的架构才进入服务器，不会读取旧岗位清单。"),
+        body);
     note->setObjectName(QStringLiteral("architectureToolNote"));
     note->setWordWrap(true);
     layout->addWidget(note);
 
     layout->addWidget(panelTitle(QStringLiteral("手动创建"), QStringLiteral("独立画布"), body));
-    m_headquarters = createEntry(ui::Glyph::flag, QStringLiteral("创建总部"), QStringLiteral("最高层岗位始终置顶"),
+    m_headquarters = createEntry(ui::Glyph::flag, QStringLiteral("创建总部"),
+                                 QStringLiteral("最高层岗位始终置顶"),
                                  "architecture-create-headquarters", body);
-    m_department = createEntry(ui::Glyph::grid, QStringLiteral("创建部门"), QStringLiteral("生成业务分组区域"),
-                               "architecture-create-department", body);
-    m_position = createEntry(ui::Glyph::person, QStringLiteral("创建岗位"), QStringLiteral("设置岗位、层级和编制"),
-                             "architecture-create-position", body);
+    m_department
+        = createEntry(ui::Glyph::grid, QStringLiteral("创建部门"),
+                      QStringLiteral("生成业务分组区域"), "architecture-create-department", body);
+    m_position
+        = createEntry(ui::Glyph::person, QStringLiteral("创建岗位"),
+                      QStringLiteral("设置岗位、层级和编制"), "architecture-create-position", body);
     layout->addWidget(m_headquarters);
     layout->addWidget(m_department);
     layout->addWidget(m_position);
-    connect(m_headquarters, &QPushButton::clicked, this, &ArchitectureToolPanel::createHeadquartersRequested);
-    connect(m_department, &QPushButton::clicked, this, &ArchitectureToolPanel::createDepartmentRequested);
-    connect(m_position, &QPushButton::clicked, this, &ArchitectureToolPanel::createPositionRequested);
+    connect(m_headquarters, &QPushButton::clicked, this,
+            &ArchitectureToolPanel::createHeadquartersRequested);
+    connect(m_department, &QPushButton::clicked, this,
+            &ArchitectureToolPanel::createDepartmentRequested);
+    connect(m_position, &QPushButton::clicked, this,
+            &ArchitectureToolPanel::createPositionRequested);
 
     layout->addWidget(panelTitle(QStringLiteral("四点语义"), QStringLiteral("点击连线"), body));
-    layout->addWidget(portHelp(QStringLiteral("↑"), QStringLiteral("上点：上级、考核、授权"), body));
-    layout->addWidget(portHelp(QStringLiteral("↓"), QStringLiteral("下点：下级、成员、执行"), body));
-    layout->addWidget(portHelp(QStringLiteral("←"), QStringLiteral("左点：接收任务、审批、数据"), body));
-    layout->addWidget(portHelp(QStringLiteral("→"), QStringLiteral("右点：输出任务、审批、数据"), body));
+    layout->addWidget(
+        portHelp(QStringLiteral("↑"), QStringLiteral("上点：上级、考核、授权"), body));
+    layout->addWidget(
+        portHelp(QStringLiteral("↓"), QStringLiteral("下点：下级、成员、执行"), body));
+    layout->addWidget(
+        portHelp(QStringLiteral("←"), QStringLiteral("左点：接收任务、审批、数据"), body));
+    layout->addWidget(
+        portHelp(QStringLiteral("→"), QStringLiteral("右点：输出任务、审批、数据"), body));
 
     layout->addWidget(panelTitle(QStringLiteral("连接方法"), QString(), body));
     auto* help = new QLabel(
-        QStringLiteral("先点来源岗位的端口，再点目标岗位的端口。随后填写管理或业务关系，确认后立即出现连线。"), body);
+        QStringLiteral(
+            "先点来源岗位的端口，再点目标岗位的端口。随后填写管理或业务关系，确认后立即出现连线。"),
+        body);
     help->setObjectName(QStringLiteral("architectureConnectHelp"));
     help->setWordWrap(true);
     layout->addWidget(help);

@@ -15,10 +15,9 @@
 
 namespace taliro::enterprise {
 
-ArchitectureVersionDialog::ArchitectureVersionDialog(std::vector<ArchitectureVersionEntry> entries,
-                                                     qint64 currentVersion,
-                                                     std::function<void(ArchitectureVersionEntry)> rollback,
-                                                     QWidget* parent)
+ArchitectureVersionDialog::ArchitectureVersionDialog(
+    std::vector<ArchitectureVersionEntry> entries, qint64 currentVersion,
+    std::function<void(ArchitectureVersionEntry)> rollback, QWidget* parent)
     : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("企业架构版本"));
@@ -53,8 +52,8 @@ QLabel#architectureVersionSubtitle { color: @canvas.mutedText; font-size: @size.
             auto* texts = new QVBoxLayout();
             texts->setSpacing(4);
             const bool current = entry.version == currentVersion;
-            const QString heading = QStringLiteral("版本 ") + QString::number(entry.version) +
-                                    (current ? QStringLiteral("（当前）") : QString());
+            const QString heading = QStringLiteral("版本 ") + QString::number(entry.version)
+                + (current ? QStringLiteral("（当前）") : QString());
             auto* headingLabel = new QLabel(heading, row);
             headingLabel->setTextFormat(Qt::PlainText);
             headingLabel->setObjectName(QStringLiteral("architectureVersionTitle"));

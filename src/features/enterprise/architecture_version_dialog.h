@@ -20,7 +20,8 @@ class ArchitectureVersionDialog : public QDialog
 public:
     // `rollback` runs after the dialog has closed.
     ArchitectureVersionDialog(std::vector<ArchitectureVersionEntry> entries, qint64 currentVersion,
-                              std::function<void(ArchitectureVersionEntry)> rollback, QWidget* parent = nullptr);
+                              std::function<void(ArchitectureVersionEntry)> rollback,
+                              QWidget* parent = nullptr);
 
     QListWidget* list() const { return m_list; }
 

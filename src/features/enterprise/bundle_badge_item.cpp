@@ -13,18 +13,20 @@ namespace taliro::enterprise {
 using namespace canvas;
 using namespace scene_painting;
 
-BundleBadgeItem::BundleBadgeItem(EnterpriseCanvasController* controller) : ClickableSceneItem(controller)
+BundleBadgeItem::BundleBadgeItem(EnterpriseCanvasController* controller)
+    : ClickableSceneItem(controller)
 {
     setZValue(layer::kBadges);
     setCursor(Qt::PointingHandCursor);
 }
 
-void BundleBadgeItem::setBundle(const QString& key, const QString& firstEdgeId, const QString& label,
-                                const std::vector<quint32>& colors, bool selected)
+void BundleBadgeItem::setBundle(const QString& key, const QString& firstEdgeId,
+                                const QString& label, const std::vector<quint32>& colors,
+                                bool selected)
 {
     const QString name = QStringLiteral("architecture-channel-bundle-") + key;
-    if (name == objectName() && firstEdgeId == m_firstEdgeId && label == m_label && colors == m_colors &&
-        selected == m_selected)
+    if (name == objectName() && firstEdgeId == m_firstEdgeId && label == m_label
+        && colors == m_colors && selected == m_selected)
         return;
     setObjectName(name);
     m_firstEdgeId = firstEdgeId;
@@ -46,12 +48,16 @@ void BundleBadgeItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* o
     const QRectF box(0.5, 0.5, kBadgeWidth - 1, kBadgeHeight - 1);
     if (lod < 0.3) {
         // A few device pixels: a plain block.
-        painter->fillRect(box, m_selected ? ui::theme::color(ui::theme::canvas::kHighlight) : ui::theme::color(ui::theme::canvas::kBadgeFill, 242));
+        painter->fillRect(box,
+                          m_selected ? ui::theme::color(ui::theme::canvas::kHighlight)
+                                     : ui::theme::color(ui::theme::canvas::kBadgeFill, 242));
         return;
     }
     painter->setRenderHint(QPainter::Antialiasing);
-    painter->setPen(m_selected ? QPen(ui::theme::color(ui::theme::canvas::kAccent), 1.4) : QPen(ui::theme::color(ui::theme::canvas::kGlassEdge, 38), 1));
-    painter->setBrush(m_selected ? ui::theme::color(ui::theme::canvas::kHighlight) : ui::theme::color(ui::theme::canvas::kBadgeFill, 242));
+    painter->setPen(m_selected ? QPen(ui::theme::color(ui::theme::canvas::kAccent), 1.4)
+                               : QPen(ui::theme::color(ui::theme::canvas::kGlassEdge, 38), 1));
+    painter->setBrush(m_selected ? ui::theme::color(ui::theme::canvas::kHighlight)
+                                 : ui::theme::color(ui::theme::canvas::kBadgeFill, 242));
     painter->drawRoundedRect(box, 17, 17);
     if (lod < 0.3)
         return;
@@ -59,7 +65,8 @@ void BundleBadgeItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* o
     painter->setFont(uiFont(ui::theme::type::kTiny, ui::theme::type::kBold));
     const QFontMetricsF metrics(painter->font());
     const double strip = badgeStripWidth(n);
-    const double labelWidth = std::min(metrics.horizontalAdvance(m_label), kBadgeWidth - 20 - strip - 5);
+    const double labelWidth
+        = std::min(metrics.horizontalAdvance(m_label), kBadgeWidth - 20 - strip - 5);
     const double left = (kBadgeWidth - strip - 5 - labelWidth) / 2;
     for (int i = 0; i < n; ++i) {
         painter->setPen(QPen(ui::theme::color(ui::theme::canvas::kBackground), 1.2));

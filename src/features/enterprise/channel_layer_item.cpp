@@ -26,7 +26,8 @@ constexpr qint64 kMaxCells = 256;
 const quint32 kCanvasGround = ui::theme::color(ui::theme::canvas::kBackground).rgba();
 
 // The curve of channel `index` of a bundle: the cubic itself, or the wave around it.
-QPainterPath wholePath(const CubicCurve& curve, int index, int n, const BundleStyle& style, bool thin)
+QPainterPath wholePath(const CubicCurve& curve, int index, int n, const BundleStyle& style,
+                       bool thin)
 {
     QPainterPath path(curve.p0);
     if (style.amplitude == 0 || thin) {
@@ -42,13 +43,14 @@ QPainterPath wholePath(const CubicCurve& curve, int index, int n, const BundleSt
 
 bool meetsAny(const QRectF& box, const std::span<const QRectF> areas)
 {
-    return std::any_of(areas.begin(), areas.end(), [&](const QRectF& area) { return box.intersects(area); });
+    return std::any_of(areas.begin(), areas.end(),
+                       [&](const QRectF& area) { return box.intersects(area); });
 }
 
 // Only the pieces of the curve whose hull meets one of `areas`: 32 sub-cubics (exact pieces of
 // the same curve), or the wave's segments.
-QPainterPath visibleRun(const CubicCurve& curve, const std::span<const QRectF> areas, int index, int n,
-                        const BundleStyle& style, bool thin)
+QPainterPath visibleRun(const CubicCurve& curve, const std::span<const QRectF> areas, int index,
+                        int n, const BundleStyle& style, bool thin)
 {
     QPainterPath path;
     bool open = false;
@@ -272,9 +274,11 @@ QStringList ChannelLayerItem::describe() const
     for (const Bundle& bundle : m_bundles) {
         if (bundle.channels.empty())
             continue;
-        QString line = bundle.key + (bundle.drawn ? QStringLiteral(" drawn") : QStringLiteral(" hidden"));
+        QString line
+            = bundle.key + (bundle.drawn ? QStringLiteral(" drawn") : QStringLiteral(" hidden"));
         for (const Channel& channel : bundle.channels)
-            line += u' ' + QString::number(channel.color, 16) + (channel.ghost ? QStringLiteral("g") : QString());
+            line += u' ' + QString::number(channel.color, 16)
+                + (channel.ghost ? QStringLiteral("g") : QString());
         const QRectF& b = bundle.box;
         line += QStringLiteral(" %1,%2,%3,%4").arg(b.x()).arg(b.y()).arg(b.width()).arg(b.height());
         lines.push_back(line);
@@ -349,7 +353,8 @@ QRectF ChannelLayerItem::boundingRect() const
     return m_bounds;
 }
 
-void ChannelLayerItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget)
+void ChannelLayerItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
+                             QWidget* widget)
 {
     const QRectF exposed = option->exposedRect;
     const double lod = levelOfDetail(painter, option);
@@ -358,7 +363,8 @@ void ChannelLayerItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* 
     // The exposed rectangle bounds all the parts of the frame; a pan exposes an L of two strips
     // whose bounds are the whole view. Channels are looked up and stroked per part.
     QVarLengthArray<QRectF, 8> areas;
-    const auto* view = widget ? qobject_cast<const ArchitectureCanvasView*>(widget->parentWidget()) : nullptr;
+    const auto* view
+        = widget ? qobject_cast<const ArchitectureCanvasView*>(widget->parentWidget()) : nullptr;
     if (view && view->paintedRegion().rectCount() > 1 && view->paintedRegion().rectCount() <= 8) {
         const QTransform toItem = painter->worldTransform().inverted();
         for (const QRect& part : view->paintedRegion()) {
@@ -374,8 +380,8 @@ void ChannelLayerItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* 
     for (const QRectF& area : areas) {
         const auto collect = [&](const std::vector<int>& list) {
             for (const int at : list) {
-                if (m_stamps[static_cast<std::size_t>(at)] != m_stamp &&
-                    m_bundles[static_cast<std::size_t>(at)].box.intersects(area)) {
+                if (m_stamps[static_cast<std::size_t>(at)] != m_stamp
+                    && m_bundles[static_cast<std::size_t>(at)].box.intersects(area)) {
                     m_stamps[static_cast<std::size_t>(at)] = m_stamp;
                     visible.push_back(at);
                 }
@@ -420,8 +426,12 @@ void ChannelLayerItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* 
             const Channel& channel = bundle.channels[static_cast<std::size_t>(i)];
             QColor color = QColor::fromRgba(channel.color);
             color.setAlphaF(channel.ghost ? 0.46f : 1.0f);
-            const QPainterPath path = whole ? wholePath(bundle.curve, i, n, style, thin)
-                                            : visibleRun(bundle.curve, std::span<const QRectF>(clipped.constData(), static_cast<std::size_t>(clipped.size())), i, n, style, thin);
+            const QPainterPath path = whole
+                ? wholePath(bundle.curve, i, n, style, thin)
+                : visibleRun(bundle.curve,
+                             std::span<const QRectF>(clipped.constData(),
+                                                     static_cast<std::size_t>(clipped.size())),
+                             i, n, style, thin);
             if (path.isEmpty())
                 continue;
             painter->setBrush(Qt::NoBrush);
@@ -437,8 +447,8 @@ void ChannelLayerItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* 
                 // for. Over the canvas and the faint department fills the two differ by under
                 // 1 %; where a channel crosses another, the 1-px rim beside it now hides the
                 // lower one wholly instead of showing a fifth of it. Preview halos stay faint.
-                QPen halo(channel.ghost ? argb(kCanvasGround, 0.25) : argb(kCanvasGround), style.width + 2,
-                          Qt::SolidLine, Qt::RoundCap);
+                QPen halo(channel.ghost ? argb(kCanvasGround, 0.25) : argb(kCanvasGround),
+                          style.width + 2, Qt::SolidLine, Qt::RoundCap);
                 painter->setPen(halo);
                 // The halo is the canvas colour on the dark canvas: its edge needs no smoothing,
                 // which halves the cost of stroking it.
@@ -451,9 +461,10 @@ void ChannelLayerItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* 
             }
             if (lod * style.arrow >= 2) {
                 const QPointF tip = bundle.curve.p3;
-                const QPolygonF arrow{tip,
-                                      tip - style.arrow * QPointF(std::cos(angle - 0.48), std::sin(angle - 0.48)),
-                                      tip - style.arrow * QPointF(std::cos(angle + 0.48), std::sin(angle + 0.48))};
+                const QPolygonF arrow{
+                    tip,
+                    tip - style.arrow * QPointF(std::cos(angle - 0.48), std::sin(angle - 0.48)),
+                    tip - style.arrow * QPointF(std::cos(angle + 0.48), std::sin(angle + 0.48))};
                 painter->setPen(Qt::NoPen);
                 painter->setBrush(color);
                 painter->drawPolygon(arrow);

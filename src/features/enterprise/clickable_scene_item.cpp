@@ -6,7 +6,8 @@
 
 namespace taliro::enterprise {
 
-ClickableSceneItem::ClickableSceneItem(EnterpriseCanvasController* controller) : m_controller(controller)
+ClickableSceneItem::ClickableSceneItem(EnterpriseCanvasController* controller)
+    : m_controller(controller)
 {
     setAcceptedMouseButtons(Qt::LeftButton);
 }

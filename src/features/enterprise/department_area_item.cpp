@@ -42,7 +42,8 @@ void DepartmentAreaItem::setRecord(const JsonObject& record, int memberCount, bo
 
 QColor DepartmentAreaItem::fillColor(const JsonObject& record)
 {
-    return blendedOver(departmentColor(record), 0.045, ui::theme::color(ui::theme::canvas::kBackground));
+    return blendedOver(departmentColor(record), 0.045,
+                       ui::theme::color(ui::theme::canvas::kBackground));
 }
 
 QRectF DepartmentAreaItem::boundingRect() const
@@ -72,7 +73,8 @@ void DepartmentAreaItem::paint(QPainter* painter, const QStyleOptionGraphicsItem
     painter->setFont(uiFont(ui::theme::type::kSubtitle, ui::theme::type::kBlack));
     painter->setPen(argb(color).lighter(135));
     const QString name = textOf(m_record, "name");
-    const double nameWidth = std::min(QFontMetricsF(painter->font()).horizontalAdvance(name), m_size.width() - 200);
+    const double nameWidth
+        = std::min(QFontMetricsF(painter->font()).horizontalAdvance(name), m_size.width() - 200);
     drawElided(painter, QRectF(40, 14, nameWidth + 2, 28), name);
     painter->setFont(uiFont(ui::theme::type::kCaption));
     painter->setPen(ui::theme::color(ui::theme::canvas::kMutedText));

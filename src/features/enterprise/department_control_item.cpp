@@ -19,7 +19,8 @@ DepartmentControlItem::DepartmentControlItem(EnterpriseCanvasController* control
 {
     setAcceptedMouseButtons(Qt::LeftButton);
     setZValue(kind == Kind::fit ? layer::kFitButtons : layer::kResizeHandles);
-    setToolTip(kind == Kind::fit ? QStringLiteral("一键适配部门内岗位") : QStringLiteral("拖动调整部门区域"));
+    setToolTip(kind == Kind::fit ? QStringLiteral("一键适配部门内岗位")
+                                 : QStringLiteral("拖动调整部门区域"));
     setCursor(kind == Kind::fit ? Qt::PointingHandCursor : Qt::SizeFDiagCursor);
 }
 
@@ -33,8 +34,8 @@ void DepartmentControlItem::setRecord(int index, const JsonObject& record)
         setPos(place);
     const quint32 color = departmentColor(record);
     const QString name = (m_kind == Kind::fit ? QStringLiteral("architecture-department-fit-")
-                                              : QStringLiteral("architecture-department-resize-")) +
-                         idOf(record);
+                                              : QStringLiteral("architecture-department-resize-"))
+        + idOf(record);
     if (color != m_color || name != objectName()) {
         m_color = color;
         setObjectName(name);
@@ -47,14 +48,17 @@ QRectF DepartmentControlItem::boundingRect() const
     return {0, 0, 30, 30};
 }
 
-void DepartmentControlItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*)
+void DepartmentControlItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
+                                  QWidget*)
 {
     if (levelOfDetail(painter, option) < 0.25)
         return;
     painter->setRenderHint(QPainter::Antialiasing);
     const QRectF plate(0.5, 0.5, 29, 29);
     painter->setBrush(ui::theme::color(ui::theme::canvas::kHandle, 235));
-    painter->setPen(m_kind == Kind::resize ? QPen(argb(m_color, 0.8), 1) : QPen(ui::theme::color(ui::theme::canvas::kGlassEdge, 30), 1));
+    painter->setPen(m_kind == Kind::resize
+                        ? QPen(argb(m_color, 0.8), 1)
+                        : QPen(ui::theme::color(ui::theme::canvas::kGlassEdge, 30), 1));
     painter->drawRoundedRect(plate, 9, 9);
     QPen pen(argb(m_color).lighter(125), 1.8);
     pen.setCapStyle(Qt::RoundCap);
@@ -64,7 +68,8 @@ void DepartmentControlItem::paint(QPainter* painter, const QStyleOptionGraphicsI
     if (m_kind == Kind::fit) {
         // Four corners of a frame.
         const double c = 5;
-        const QPointF corners[4] = {icon.topLeft(), icon.topRight(), icon.bottomRight(), icon.bottomLeft()};
+        const QPointF corners[4]
+            = {icon.topLeft(), icon.topRight(), icon.bottomRight(), icon.bottomLeft()};
         const QPointF dirs[4] = {{1, 1}, {-1, 1}, {-1, -1}, {1, -1}};
         for (int i = 0; i < 4; ++i) {
             painter->drawLine(corners[i], corners[i] + QPointF(dirs[i].x() * c, 0));
@@ -73,9 +78,11 @@ void DepartmentControlItem::paint(QPainter* painter, const QStyleOptionGraphicsI
         painter->drawRect(icon.adjusted(5, 5, -5, -5));
     } else {
         painter->drawLine(icon.topLeft() + QPointF(2, 2), icon.bottomRight() - QPointF(2, 2));
-        painter->drawPolyline(QPolygonF{icon.topLeft() + QPointF(2, 8), icon.topLeft() + QPointF(2, 2),
+        painter->drawPolyline(QPolygonF{icon.topLeft() + QPointF(2, 8),
+                                        icon.topLeft() + QPointF(2, 2),
                                         icon.topLeft() + QPointF(8, 2)});
-        painter->drawPolyline(QPolygonF{icon.bottomRight() - QPointF(2, 8), icon.bottomRight() - QPointF(2, 2),
+        painter->drawPolyline(QPolygonF{icon.bottomRight() - QPointF(2, 8),
+                                        icon.bottomRight() - QPointF(2, 2),
                                         icon.bottomRight() - QPointF(8, 2)});
     }
 }

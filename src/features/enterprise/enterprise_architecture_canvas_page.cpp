@@ -158,7 +158,9 @@ QToolButton* toolButton(QWidget* parent, const QString& tip, const QIcon& icon, 
 class CanvasArea : public QWidget
 {
 public:
-    explicit CanvasArea(std::function<void()> layout, QWidget* parent) : QWidget(parent), m_layout(std::move(layout)) {}
+    explicit CanvasArea(std::function<void()> layout, QWidget* parent)
+        : QWidget(parent), m_layout(std::move(layout))
+    { }
 
 protected:
     void resizeEvent(QResizeEvent* event) override
@@ -173,7 +175,8 @@ private:
 
 }  // namespace
 
-EnterpriseArchitectureCanvasPage::EnterpriseArchitectureCanvasPage(ui::ToastHost* toast, QWidget* parent)
+EnterpriseArchitectureCanvasPage::EnterpriseArchitectureCanvasPage(ui::ToastHost* toast,
+                                                                   QWidget* parent)
     : QWidget(parent), m_toast(toast)
 {
     setObjectName(QStringLiteral("architectureCanvasPage"));
@@ -202,7 +205,8 @@ EnterpriseArchitectureCanvasPage::EnterpriseArchitectureCanvasPage(ui::ToastHost
                 self->showNotice(text);
         },
         tools, inspector);
-    connect(m_editing->editor(), &ArchitectureEditor::focusRequested, this, &EnterpriseArchitectureCanvasPage::focusSceneRect);
+    connect(m_editing->editor(), &ArchitectureEditor::focusRequested, this,
+            &EnterpriseArchitectureCanvasPage::focusSceneRect);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -238,8 +242,10 @@ EnterpriseArchitectureCanvasPage::EnterpriseArchitectureCanvasPage(ui::ToastHost
 
     m_canvasArea = new CanvasArea([this] { layoutOverlays(); }, this);
     m_canvasArea->setObjectName(QStringLiteral("architecture-canvas-area"));
-    m_canvasScene = new ArchitectureCanvasScene(m_controller, ArchitectureCanvasScene::Kind::canvas, this);
-    m_treeScene = new ArchitectureCanvasScene(m_controller, ArchitectureCanvasScene::Kind::tree, this);
+    m_canvasScene
+        = new ArchitectureCanvasScene(m_controller, ArchitectureCanvasScene::Kind::canvas, this);
+    m_treeScene
+        = new ArchitectureCanvasScene(m_controller, ArchitectureCanvasScene::Kind::tree, this);
     m_canvasView = new ArchitectureCanvasView(m_controller, m_canvasScene, m_canvasArea);
     m_canvasView->setObjectName(QStringLiteral("architecture-free-canvas"));
     m_canvasView->setAccessibleName(QStringLiteral("自由画布"));
@@ -254,9 +260,12 @@ EnterpriseArchitectureCanvasPage::EnterpriseArchitectureCanvasPage(ui::ToastHost
     toolbarLayout->setContentsMargins(8, 6, 14, 6);
     toolbarLayout->setSpacing(4);
     const QColor iconColor = ui::theme::color(ui::theme::canvas::kSoftText);
-    m_zoomIn = toolButton(m_toolbar, QStringLiteral("放大"), toolIcon(ToolIcon::zoomIn, iconColor), "architecture-zoom-in");
-    m_zoomOut = toolButton(m_toolbar, QStringLiteral("缩小"), toolIcon(ToolIcon::zoomOut, iconColor), "architecture-zoom-out");
-    m_fit = toolButton(m_toolbar, QStringLiteral("适应画布"), toolIcon(ToolIcon::fit, iconColor), "architecture-fit");
+    m_zoomIn = toolButton(m_toolbar, QStringLiteral("放大"), toolIcon(ToolIcon::zoomIn, iconColor),
+                          "architecture-zoom-in");
+    m_zoomOut = toolButton(m_toolbar, QStringLiteral("缩小"),
+                           toolIcon(ToolIcon::zoomOut, iconColor), "architecture-zoom-out");
+    m_fit = toolButton(m_toolbar, QStringLiteral("适应画布"), toolIcon(ToolIcon::fit, iconColor),
+                       "architecture-fit");
     toolbarLayout->addWidget(m_zoomIn);
     toolbarLayout->addWidget(m_zoomOut);
     toolbarLayout->addWidget(m_fit);
@@ -280,13 +289,15 @@ EnterpriseArchitectureCanvasPage::EnterpriseArchitectureCanvasPage(ui::ToastHost
     auto* hintTitle = new QLabel(QStringLiteral("从总部开始搭建企业"), m_emptyHint);
     hintTitle->setObjectName(QStringLiteral("architectureEmptyTitle"));
     hintTitle->setAlignment(Qt::AlignCenter);
-    auto* hintText = new QLabel(QStringLiteral("创建岗位，再从四个端口连接真实的管理和业务通道"), m_emptyHint);
+    auto* hintText
+        = new QLabel(QStringLiteral("创建岗位，再从四个端口连接真实的管理和业务通道"), m_emptyHint);
     hintText->setObjectName(QStringLiteral("architectureEmptyText"));
     hintText->setAlignment(Qt::AlignCenter);
     hintLayout->addWidget(hintTitle);
     hintLayout->addWidget(hintText);
 
-    m_treeNote = new QLabel(QStringLiteral("架构树由当前画布实时生成，不产生第二份数据"), m_canvasArea);
+    m_treeNote
+        = new QLabel(QStringLiteral("架构树由当前画布实时生成，不产生第二份数据"), m_canvasArea);
     m_treeNote->setObjectName(QStringLiteral("architectureTreeNote"));
     m_treeNote->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_treeNote->hide();
@@ -304,13 +315,15 @@ EnterpriseArchitectureCanvasPage::EnterpriseArchitectureCanvasPage(ui::ToastHost
     m_spinner->setInterval(80);
     connect(m_spinner, &QTimer::timeout, this, &EnterpriseArchitectureCanvasPage::updateSpinner);
 
-    connect(m_controller, &EnterpriseCanvasController::recordsReset, this, &EnterpriseArchitectureCanvasPage::onRecordsReset);
+    connect(m_controller, &EnterpriseCanvasController::recordsReset, this,
+            &EnterpriseArchitectureCanvasPage::onRecordsReset);
     connect(m_controller, &EnterpriseCanvasController::recordsEdited, this,
             &EnterpriseArchitectureCanvasPage::onRecordsEdited);
     // The canvas scene shows the preview itself.
     connect(m_controller, &EnterpriseCanvasController::previewChanged, this,
             &EnterpriseArchitectureCanvasPage::updateEmptyHint);
-    connect(m_controller, &EnterpriseCanvasController::statusChanged, this, &EnterpriseArchitectureCanvasPage::onStatusChanged);
+    connect(m_controller, &EnterpriseCanvasController::statusChanged, this,
+            &EnterpriseArchitectureCanvasPage::onStatusChanged);
     connect(m_controller, &EnterpriseCanvasController::treeModeChanged, this,
             &EnterpriseArchitectureCanvasPage::onTreeModeChanged);
     connect(m_controller, &EnterpriseCanvasController::transformChanged, this,
@@ -341,7 +354,8 @@ void EnterpriseArchitectureCanvasPage::buildTopBar(QWidget* bar)
     // On a narrow window the titles give way before the buttons, cut with an ellipsis.
     auto* title = new ui::ElidedLabel(QStringLiteral("AI 企业架构师画布"), bar);
     title->setObjectName(QStringLiteral("architectureTitle"));
-    auto* subtitle = new ui::ElidedLabel(QStringLiteral("独立设计部门、岗位、管理关系与业务通道"), bar);
+    auto* subtitle
+        = new ui::ElidedLabel(QStringLiteral("独立设计部门、岗位、管理关系与业务通道"), bar);
     subtitle->setObjectName(QStringLiteral("architectureSubtitle"));
     titles->addStretch();
     titles->addWidget(title);
@@ -371,8 +385,10 @@ void EnterpriseArchitectureCanvasPage::buildTopBar(QWidget* bar)
         segmentLayout->addWidget(segment);
     }
     m_canvasSegment->setChecked(true);
-    connect(m_canvasSegment, &QToolButton::clicked, m_controller, [this] { m_controller->setTreeMode(false); });
-    connect(m_treeSegment, &QToolButton::clicked, m_controller, [this] { m_controller->setTreeMode(true); });
+    connect(m_canvasSegment, &QToolButton::clicked, m_controller,
+            [this] { m_controller->setTreeMode(false); });
+    connect(m_treeSegment, &QToolButton::clicked, m_controller,
+            [this] { m_controller->setTreeMode(true); });
     segments->setFixedHeight(40);
     layout->addWidget(segments, 0, Qt::AlignVCenter);
     layout->addStretch(1);
@@ -388,7 +404,8 @@ void EnterpriseArchitectureCanvasPage::buildTopBar(QWidget* bar)
     closeHint->setObjectName(QStringLiteral("architecture-pending-port-close"));
     closeHint->setAccessibleName(QStringLiteral("取消选择端口"));
     closeHint->setToolTip(QStringLiteral("取消选择端口"));
-    connect(closeHint, &QToolButton::clicked, m_controller, [this] { m_controller->clearPendingPort(); });
+    connect(closeHint, &QToolButton::clicked, m_controller,
+            [this] { m_controller->clearPendingPort(); });
     hintLayout->addWidget(closeHint);
     m_pendingHint->hide();
     m_pendingHint->setFixedHeight(32);
@@ -397,11 +414,13 @@ void EnterpriseArchitectureCanvasPage::buildTopBar(QWidget* bar)
     m_editing->addTopBarButtons(layout, bar);
     m_versionButton = new QPushButton(QStringLiteral("版本"), bar);
     m_versionButton->setObjectName(QStringLiteral("architecture-version-history"));
-    connect(m_versionButton, &QPushButton::clicked, this, &EnterpriseArchitectureCanvasPage::showVersionHistory);
+    connect(m_versionButton, &QPushButton::clicked, this,
+            &EnterpriseArchitectureCanvasPage::showVersionHistory);
     layout->addWidget(m_versionButton);
     m_clearButton = new QPushButton(QStringLiteral("清空画布"), bar);
     m_clearButton->setObjectName(QStringLiteral("architecture-clear-button"));
-    connect(m_clearButton, &QPushButton::clicked, m_controller, [this] { m_controller->confirmClear(); });
+    connect(m_clearButton, &QPushButton::clicked, m_controller,
+            [this] { m_controller->confirmClear(); });
     layout->addWidget(m_clearButton);
     m_saveButton = new QPushButton(QStringLiteral("已保存"), bar);
     m_saveButton->setObjectName(QStringLiteral("architecture-save-button"));
@@ -448,7 +467,8 @@ void EnterpriseArchitectureCanvasPage::layoutOverlays()
     m_toolbar->move(16, 16);
     m_toolbar->raise();
     m_emptyHint->adjustSize();
-    m_emptyHint->move((area.width() - m_emptyHint->width()) / 2, (area.height() - m_emptyHint->height()) / 2);
+    m_emptyHint->move((area.width() - m_emptyHint->width()) / 2,
+                      (area.height() - m_emptyHint->height()) / 2);
     m_emptyHint->raise();
     m_treeNote->adjustSize();
     m_treeNote->move(area.width() - m_treeNote->width() - 18, 16);
@@ -468,8 +488,8 @@ void EnterpriseArchitectureCanvasPage::onRecordsReset()
 
 void EnterpriseArchitectureCanvasPage::updateEmptyHint()
 {
-    const bool empty = m_controller->nodes().empty() && m_controller->departments().empty() &&
-                       m_controller->ghostNodes().empty() && m_controller->ghostDepartments().empty();
+    const bool empty = m_controller->nodes().empty() && m_controller->departments().empty()
+        && m_controller->ghostNodes().empty() && m_controller->ghostDepartments().empty();
     m_emptyHint->setVisible(empty && !m_controller->treeMode());
 }
 
@@ -491,8 +511,8 @@ void EnterpriseArchitectureCanvasPage::onRecordsEdited()
 
 void EnterpriseArchitectureCanvasPage::updateCounter()
 {
-    m_counter->setText(QString::number(m_controller->nodes().size()) + QStringLiteral(" 个岗位 · ") +
-                       QString::number(m_controller->edges().size()) + QStringLiteral(" 条通道"));
+    m_counter->setText(QString::number(m_controller->nodes().size()) + QStringLiteral(" 个岗位 · ")
+                       + QString::number(m_controller->edges().size()) + QStringLiteral(" 条通道"));
     m_toolbar->adjustSize();
 }
 
@@ -516,7 +536,8 @@ void EnterpriseArchitectureCanvasPage::updateSpinner()
 {
     const bool saving = m_controller->isSaving();
     m_spinnerAngle = (m_spinnerAngle + 30) % 360;
-    m_saveButton->setIcon(toolIcon(ToolIcon::save, ui::theme::color(ui::theme::canvas::kOnPrimary), saving ? m_spinnerAngle : -1));
+    m_saveButton->setIcon(toolIcon(ToolIcon::save, ui::theme::color(ui::theme::canvas::kOnPrimary),
+                                   saving ? m_spinnerAngle : -1));
 }
 
 void EnterpriseArchitectureCanvasPage::onTreeModeChanged()
@@ -571,7 +592,8 @@ void EnterpriseArchitectureCanvasPage::showNotice(const QString& text)
         m_toast->showToast(text);
 }
 
-void EnterpriseArchitectureCanvasPage::ask(const CanvasQuestion& question, std::function<void(bool)> answer)
+void EnterpriseArchitectureCanvasPage::ask(const CanvasQuestion& question,
+                                           std::function<void(bool)> answer)
 {
     auto* dialog = new QDialog(this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -598,7 +620,8 @@ void EnterpriseArchitectureCanvasPage::ask(const CanvasQuestion& question, std::
     connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     layout->addWidget(buttons);
-    connect(dialog, &QDialog::finished, this, [answer](int result) { answer(result == QDialog::Accepted); });
+    connect(dialog, &QDialog::finished, this,
+            [answer](int result) { answer(result == QDialog::Accepted); });
     m_question = dialog;
     ui::fitDialogToScreen(dialog);
     dialog->open();

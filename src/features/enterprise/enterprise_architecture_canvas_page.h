@@ -36,7 +36,7 @@ class AiService;
 class ArchitectureAiController;
 class EnterpriseCanvasController;
 struct CanvasQuestion;
-}
+}  // namespace taliro
 
 namespace taliro {
 

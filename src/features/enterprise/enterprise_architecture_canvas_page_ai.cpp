@@ -33,10 +33,11 @@ void EnterpriseArchitectureCanvasPage::buildAiArchitect(QWidget* bar, QHBoxLayou
         if (self)
             self->showNotice(text);
     });
-    connect(m_ai, &ArchitectureAiController::focusRequested, this, [this](const canvas::Records& records) {
-        if (const auto bounds = canvas::recordsBounds(records))
-            focusSceneRect(*bounds);
-    });
+    connect(m_ai, &ArchitectureAiController::focusRequested, this,
+            [this](const canvas::Records& records) {
+                if (const auto bounds = canvas::recordsBounds(records))
+                    focusSceneRect(*bounds);
+            });
 
     m_aiButton = new QPushButton(QStringLiteral("AI 架构师"), bar);
     m_aiButton->setObjectName(QStringLiteral("architecture-ai-button"));
@@ -58,7 +59,8 @@ ArchitectureAiPanel* EnterpriseArchitectureCanvasPage::aiPanel() const
         auto* self = const_cast<EnterpriseArchitectureCanvasPage*>(this);
         self->m_aiPanel = new ArchitectureAiPanel(m_ai, m_controller, self);
         self->m_aiPanel->hide();
-        connect(m_aiPanel, &ArchitectureAiPanel::closeRequested, self, [self] { self->setAiOpen(false); });
+        connect(m_aiPanel, &ArchitectureAiPanel::closeRequested, self,
+                [self] { self->setAiOpen(false); });
         m_columns->addWidget(m_aiPanel);
     }
     return m_aiPanel;

@@ -18,8 +18,8 @@ namespace taliro::enterprise {
 using namespace workspace_pages;
 
 FilesWorkspacePage::FilesWorkspacePage(ui::ToastHost* toast, QWidget* parent)
-    : QWidget(parent), m_toast(toast),
-      m_frame(new shell::PageFrame(this)), m_list(new shell::WorkspaceListView)
+    : QWidget(parent), m_toast(toast), m_frame(new shell::PageFrame(this)),
+      m_list(new shell::WorkspaceListView)
 {
     setObjectName(QStringLiteral("files-page"));
     shell::layOutFramePage(this, m_frame, m_list);

@@ -33,7 +33,10 @@ public:
             members.push_back(std::move(member));
         }
     }
-    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : int(rows.size()); }
+    int rowCount(const QModelIndex& parent) const override
+    {
+        return parent.isValid() ? 0 : int(rows.size());
+    }
     QVariant data(const QModelIndex& index, int role) const override
     {
         const MemberRow& row = rows[std::size_t(index.row())];
@@ -42,7 +45,8 @@ public:
         case kNameRole:
             return row.name;
         case Qt::AccessibleTextRole:
-            return row.name + QStringLiteral("，") + row.detail + (row.chip.isEmpty() ? QString() : QStringLiteral("，") + row.chip);
+            return row.name + QStringLiteral("，") + row.detail
+                + (row.chip.isEmpty() ? QString() : QStringLiteral("，") + row.chip);
         case kAvatarRole:
             return row.avatar;
         case kDetailRole:
@@ -59,8 +63,12 @@ class MemberDelegate : public QStyledItemDelegate
 {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
-    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {600, 58}; }
-    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override
+    {
+        return {600, 58};
+    }
+    void paint(QPainter* p, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override
     {
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
@@ -81,21 +89,24 @@ public:
         const QRect text(avatar.right() + 12, r.top() + 9, r.width() - 200, 20);
         p->setPen(ui::theme::color(ui::theme::canvas::kTitle));
         p->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
-                    option.fontMetrics.elidedText(index.data(kNameRole).toString(), Qt::ElideRight, text.width()));
+                    option.fontMetrics.elidedText(index.data(kNameRole).toString(), Qt::ElideRight,
+                                                  text.width()));
         font.setBold(false);
         font.setPixelSize(ui::theme::type::kMicro);
         p->setFont(font);
         p->setPen(ui::theme::color(ui::theme::canvas::kMutedText));
         const QRect detail = text.translated(0, 21);
         p->drawText(detail, Qt::AlignLeft | Qt::AlignVCenter,
-                    QFontMetrics(font).elidedText(index.data(kDetailRole).toString(), Qt::ElideRight, detail.width()));
+                    QFontMetrics(font).elidedText(index.data(kDetailRole).toString(),
+                                                  Qt::ElideRight, detail.width()));
         p->restore();
     }
 };
 
 }  // namespace
 
-OrganizationMembersDialog::OrganizationMembersDialog(const JsonObject& document, std::function<void(JsonObject)> terminate,
+OrganizationMembersDialog::OrganizationMembersDialog(const JsonObject& document,
+                                                     std::function<void(JsonObject)> terminate,
                                                      QWidget* parent)
     : QDialog(parent), m_terminate(std::move(terminate))
 {
@@ -105,7 +116,8 @@ OrganizationMembersDialog::OrganizationMembersDialog(const JsonObject& document,
     auto* layout = new QVBoxLayout(this);
     auto* title = new QLabel(QStringLiteral("企业人员任职"), this);
     title->setObjectName(QStringLiteral("dialogTitle"));
-    auto* text = new QLabel(QStringLiteral("解除任职只撤销当前企业访问权，不删除账号和历史业务记录。"), this);
+    auto* text = new QLabel(
+        QStringLiteral("解除任职只撤销当前企业访问权，不删除账号和历史业务记录。"), this);
     text->setObjectName(QStringLiteral("dialogMuted"));
     text->setWordWrap(true);
     layout->addWidget(title);
@@ -125,7 +137,8 @@ OrganizationMembersDialog::OrganizationMembersDialog(const JsonObject& document,
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     buttons->addWidget(close);
     layout->addLayout(buttons);
-    connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, &OrganizationMembersDialog::ensureRowControls);
+    connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &OrganizationMembersDialog::ensureRowControls);
     resize(720, 620);
 }
 
@@ -168,7 +181,9 @@ void OrganizationMembersDialog::ensureRowControls()
             auto* chip = new QLabel(member.chip, holder);
             chip->setTextFormat(Qt::PlainText);
             chip->setObjectName(QStringLiteral("memberChip"));
-            chip->setStyleSheet(ui::theme::sheet(QStringLiteral("color: @canvas.onHighlight; background: @canvas.highlight; border-radius: 10px; padding: 3px 10px;")));
+            chip->setStyleSheet(ui::theme::sheet(
+                QStringLiteral("color: @canvas.onHighlight; background: @canvas.highlight; "
+                               "border-radius: 10px; padding: 3px 10px;")));
             ui::markDecorative(chip);  // the row says it
             hl->addWidget(chip, 0, Qt::AlignVCenter);
         }

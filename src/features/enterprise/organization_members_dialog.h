@@ -23,7 +23,8 @@ class OrganizationMembersDialog : public QDialog
 {
     Q_OBJECT
 public:
-    OrganizationMembersDialog(const JsonObject& document, std::function<void(JsonObject member)> terminate,
+    OrganizationMembersDialog(const JsonObject& document,
+                              std::function<void(JsonObject member)> terminate,
                               QWidget* parent = nullptr);
 
     QListView* list() const { return m_list; }

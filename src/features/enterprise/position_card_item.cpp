@@ -102,10 +102,12 @@ void PositionCardItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* 
 {
     const double lod = levelOfDetail(painter, option);
     const QRectF card(0, 0, kCardWidth, kCardHeight);
-    const QColor border = m_look.selected ? ui::theme::color(ui::theme::canvas::kAccent) : ui::theme::color(ui::theme::canvas::kCardOutline);
+    const QColor border = m_look.selected ? ui::theme::color(ui::theme::canvas::kAccent)
+                                          : ui::theme::color(ui::theme::canvas::kCardOutline);
     if (lod < 0.4) {
         painter->setPen(Qt::NoPen);
-        painter->setBrush(m_look.selected ? ui::theme::color(ui::theme::canvas::kSelectedCard) : ui::theme::color(ui::theme::canvas::kCard));
+        painter->setBrush(m_look.selected ? ui::theme::color(ui::theme::canvas::kSelectedCard)
+                                          : ui::theme::color(ui::theme::canvas::kCard));
         painter->drawRect(card);
         return;
     }
@@ -115,7 +117,8 @@ void PositionCardItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* 
     if (m_look.selected) {
         for (int i = 3; i >= 1; --i) {
             painter->setBrush(ui::theme::color(ui::theme::canvas::kAccent, 16 + (3 - i) * 8));
-            painter->drawRoundedRect(card.adjusted(-i * 3, -i * 3, i * 3, i * 3), 20 + i * 3, 20 + i * 3);
+            painter->drawRoundedRect(card.adjusted(-i * 3, -i * 3, i * 3, i * 3), 20 + i * 3,
+                                     20 + i * 3);
         }
     } else {
         painter->setBrush(ui::theme::color(ui::theme::canvas::kShadow, 70));
@@ -146,7 +149,8 @@ void PositionCardItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* 
     painter->setFont(uiFont(ui::theme::type::kCaption));
     painter->setPen(ui::theme::color(ui::theme::canvas::kMutedText));
     const QString level = levelText();
-    drawElided(painter, QRectF(68, 38, kCardWidth - 68 - 16, 20), m_look.departmentName + QStringLiteral(" · ") + level);
+    drawElided(painter, QRectF(68, 38, kCardWidth - 68 - 16, 20),
+               m_look.departmentName + QStringLiteral(" · ") + level);
     painter->setPen(Qt::NoPen);
     painter->setBrush(ui::theme::color(ui::theme::canvas::kAssigned));
     painter->drawEllipse(QRectF(kCardWidth - 26, 22, 8, 8));
@@ -161,7 +165,8 @@ void PositionCardItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* 
     // Holders.
     const qsizetype holders = listOf(field(r, "employeeIds")).size();
     painter->setFont(uiFont(ui::theme::type::kCaption, ui::theme::type::kSemiBold));
-    painter->setPen(holders == 0 ? ui::theme::color(ui::theme::canvas::kUnassignedText) : ui::theme::color(ui::theme::canvas::kAssignedText));
+    painter->setPen(holders == 0 ? ui::theme::color(ui::theme::canvas::kUnassignedText)
+                                 : ui::theme::color(ui::theme::canvas::kAssignedText));
     drawElided(painter, QRectF(16, 100, 150, 20), holdersText());
     painter->setPen(ui::theme::color(ui::theme::canvas::kMutedText));
     drawElided(painter, QRectF(kCardWidth - 96, 100, 80, 20), capacityText(), Qt::AlignRight);
@@ -176,7 +181,8 @@ void PositionCardItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* 
         painter->setBrush(ui::theme::color(ui::theme::canvas::kAccent, pending ? 90 : 50));
         painter->drawEllipse(centre, d / 2 + (pending ? 7 : 4), d / 2 + (pending ? 7 : 4));
         painter->setPen(QPen(ui::theme::color(ui::theme::canvas::kBackground), 3));
-        painter->setBrush(pending ? ui::theme::color(ui::theme::canvas::kPendingPort) : ui::theme::color(ui::theme::canvas::kAccent));
+        painter->setBrush(pending ? ui::theme::color(ui::theme::canvas::kPendingPort)
+                                  : ui::theme::color(ui::theme::canvas::kAccent));
         painter->drawEllipse(centre, d / 2 - 1.5, d / 2 - 1.5);
     }
 }
@@ -254,14 +260,16 @@ QString PositionCardItem::levelText() const
 QStringList PositionCardItem::chipTexts() const
 {
     return {levelText() + QStringLiteral(" 层级"),
-            QString::number(listOf(field(m_record, "permissionIds")).size()) + QStringLiteral(" 项权限"),
+            QString::number(listOf(field(m_record, "permissionIds")).size())
+                + QStringLiteral(" 项权限"),
             QStringLiteral("启用")};
 }
 
 QString PositionCardItem::holdersText() const
 {
     const qsizetype holders = listOf(field(m_record, "employeeIds")).size();
-    return holders == 0 ? QStringLiteral("待分配人员") : QStringLiteral("已分配 %1 人").arg(holders);
+    return holders == 0 ? QStringLiteral("待分配人员")
+                        : QStringLiteral("已分配 %1 人").arg(holders);
 }
 
 QString PositionCardItem::capacityText() const

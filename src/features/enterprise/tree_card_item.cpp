@@ -45,7 +45,9 @@ void TreeCardItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* opti
     const QRectF card(0, 0, kCardWidth, kCardHeight);
     const double lod = levelOfDetail(painter, option);
     if (lod < 0.4) {
-        painter->fillRect(card, m_selected ? ui::theme::color(ui::theme::canvas::kSelectedCard) : ui::theme::color(ui::theme::canvas::kCard));
+        painter->fillRect(card,
+                          m_selected ? ui::theme::color(ui::theme::canvas::kSelectedCard)
+                                     : ui::theme::color(ui::theme::canvas::kCard));
         return;
     }
     painter->setRenderHint(QPainter::Antialiasing);
@@ -56,7 +58,8 @@ void TreeCardItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* opti
     face.setColorAt(0, ui::theme::color(ui::theme::canvas::kCardFaceTop));
     face.setColorAt(1, ui::theme::color(ui::theme::canvas::kCardFaceBottom));
     painter->setBrush(face);
-    painter->setPen(m_selected ? QPen(ui::theme::color(ui::theme::canvas::kAccent), 2) : QPen(ui::theme::color(ui::theme::canvas::kCardOutline), 1));
+    painter->setPen(m_selected ? QPen(ui::theme::color(ui::theme::canvas::kAccent), 2)
+                               : QPen(ui::theme::color(ui::theme::canvas::kCardOutline), 1));
     painter->drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), 20, 20);
     const QRectF avatar(16, 18, 44, 44);
     QLinearGradient fill(avatar.topLeft(), avatar.bottomRight());
@@ -69,7 +72,8 @@ void TreeCardItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* opti
     painter->setFont(uiFont(ui::theme::type::kLarge, ui::theme::type::kBold));
     painter->drawText(avatar, Qt::AlignCenter, shortTitle(textOf(m_record, "title")));
     painter->setFont(uiFont(ui::theme::type::kLarge, ui::theme::type::kBold));
-    drawWrapped(painter, QRectF(72, 20, kCardWidth - 72 - 16, 44), textOf(m_record, "title", QStringLiteral("未命名岗位")), 2);
+    drawWrapped(painter, QRectF(72, 20, kCardWidth - 72 - 16, 44),
+                textOf(m_record, "title", QStringLiteral("未命名岗位")), 2);
     painter->setFont(uiFont(ui::theme::type::kCaption));
     painter->setPen(ui::theme::color(ui::theme::canvas::kMutedText));
     drawElided(painter, QRectF(16, 92, kCardWidth - 32, 22), subtitle());
@@ -77,8 +81,8 @@ void TreeCardItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* opti
 
 QString TreeCardItem::subtitle() const
 {
-    return textOf(m_record, "departmentName", QStringLiteral("总部")) + QStringLiteral(" · ") +
-           textOf(m_record, "level", QStringLiteral("B1"));
+    return textOf(m_record, "departmentName", QStringLiteral("总部")) + QStringLiteral(" · ")
+        + textOf(m_record, "level", QStringLiteral("B1"));
 }
 
 void TreeCardItem::clicked(EnterpriseCanvasController& controller)

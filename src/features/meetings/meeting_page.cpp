@@ -56,7 +56,8 @@ public:
 
     QSize sizeHint() const override
     {
-        return QSize(std::min(fontMetrics().horizontalAdvance(m_text), 220), fontMetrics().height());
+        return QSize(std::min(fontMetrics().horizontalAdvance(m_text), 220),
+                     fontMetrics().height());
     }
     QSize minimumSizeHint() const override { return QSize(0, fontMetrics().height()); }
 
@@ -78,8 +79,8 @@ class MeetingRecordRow : public QFrame
 {
 public:
     explicit MeetingRecordRow(QWidget* parent = nullptr)
-        : QFrame(parent), m_icon(new QLabel(this)), m_title(new QLabel(this)), m_subtitle(new QLabel(this)),
-          m_trailing(new ElidedText(this))
+        : QFrame(parent), m_icon(new QLabel(this)), m_title(new QLabel(this)),
+          m_subtitle(new QLabel(this)), m_trailing(new ElidedText(this))
     {
         setObjectName(QStringLiteral("meeting-record-row"));
         auto* layout = new QHBoxLayout(this);
@@ -104,7 +105,8 @@ public:
     }
 
     // `icon` draws the row's glyph (drawn once for every row that shows it).
-    void showRecord(const MeetingConsoleController::RecordRow& row, const std::function<QPixmap(Glyph)>& icon)
+    void showRecord(const MeetingConsoleController::RecordRow& row,
+                    const std::function<QPixmap(Glyph)>& icon)
     {
         const Glyph glyph = row.recording ? Glyph::videoFile : Glyph::video;
         if (!m_shown || glyph != m_glyph) {
@@ -115,7 +117,9 @@ public:
         m_title->setText(row.title);
         m_subtitle->setText(row.subtitle);
         m_trailing->setText(row.trailing);
-        setAccessibleName(QStringList{row.title, row.subtitle.trimmed(), row.trailing}.join(QLatin1Char(' ')).trimmed());
+        setAccessibleName(QStringList{row.title, row.subtitle.trimmed(), row.trailing}
+                              .join(QLatin1Char(' '))
+                              .trimmed());
         setVisible(true);
     }
 
@@ -149,7 +153,9 @@ QWidget* labelled(const QString& label, QWidget* field, QWidget* parent)
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    auto* caption = ui::wrappedLabel(label, ui::theme::sheet(QStringLiteral("color: @secondaryText; font-size: @size.small;")), box);
+    auto* caption = ui::wrappedLabel(
+        label, ui::theme::sheet(QStringLiteral("color: @secondaryText; font-size: @size.small;")),
+        box);
     caption->setBuddy(field);
     field->setAccessibleName(label);
     field->setParent(box);
@@ -160,13 +166,15 @@ QWidget* labelled(const QString& label, QWidget* field, QWidget* parent)
 
 }  // namespace
 
-MeetingPage::MeetingPage(QWidget* parent) : QWidget(parent), m_controller(new MeetingConsoleController(this))
+MeetingPage::MeetingPage(QWidget* parent)
+    : QWidget(parent), m_controller(new MeetingConsoleController(this))
 {
     setObjectName(QStringLiteral("meeting-page"));
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(ui::theme::sheet(QStringLiteral("#meeting-page { background: @coolPageBackground; }"
-                                                  "QLabel#meeting-record-title { font-weight: @weight.bold; }"
-                                                  "QLabel#meeting-record-subtitle { color: @mutedText; font-size: @size.caption; }")));
+    setStyleSheet(ui::theme::sheet(QStringLiteral(
+        "#meeting-page { background: @coolPageBackground; }"
+        "QLabel#meeting-record-title { font-weight: @weight.bold; }"
+        "QLabel#meeting-record-subtitle { color: @mutedText; font-size: @size.caption; }")));
 
     // The column is put in its place before anything is built into it: moving built widgets into
     // the pad and the scroll area would make Qt style each of them again.
@@ -178,10 +186,17 @@ MeetingPage::MeetingPage(QWidget* parent) : QWidget(parent), m_controller(new Me
     columnLayout->setContentsMargins(0, 0, 0, 0);
     columnLayout->setSpacing(16);
 
-    auto* title = ui::wrappedLabel(QStringLiteral("视频会议"), ui::theme::sheet(QStringLiteral("font-size: @size.pageTitle; font-weight: @weight.extraBold; color: @text;")), column);
+    auto* title = ui::wrappedLabel(
+        QStringLiteral("视频会议"),
+        ui::theme::sheet(QStringLiteral(
+            "font-size: @size.pageTitle; font-weight: @weight.extraBold; color: @text;")),
+        column);
     title->setObjectName(QStringLiteral("meeting-title"));
-    auto* intro = ui::wrappedLabel(QStringLiteral("当前先接入后端 TRTC 房间、会议记录和云端录制接口；打开 Windows 开发者模式后，"
-                                          "再启用原生音视频 SDK。"), ui::theme::sheet(QStringLiteral("color: @mutedText;")), column);
+    auto* intro = ui::wrappedLabel(
+        QStringLiteral(
+            "当前先接入后端 TRTC 房间、会议记录和云端录制接口；打开 Windows 开发者模式后，"
+            "再启用原生音视频 SDK。"),
+        ui::theme::sheet(QStringLiteral("color: @mutedText;")), column);
     auto* heading = new QVBoxLayout;
     heading->setSpacing(6);
     heading->addWidget(title);
@@ -206,31 +221,34 @@ MeetingPage::MeetingPage(QWidget* parent) : QWidget(parent), m_controller(new Me
         selector->setMinimumContentsLength(8);
     }
     grid->addWidget(labelled(QStringLiteral("学生/课堂档案"), m_planSelector, fields));
-    grid->addWidget(labelled(QStringLiteral("已有会议入口 ID（仅加入时填写）"), m_entryField, fields));
+    grid->addWidget(
+        labelled(QStringLiteral("已有会议入口 ID（仅加入时填写）"), m_entryField, fields));
     grid->addWidget(labelled(QStringLiteral("发布到服务群"), m_groupSelector, fields));
     entryLayout->addWidget(fields);
     entryLayout->addSpacing(14);
 
     auto* buttons = new QWidget(entry);
     auto* flow = new ui::FlowRow(10, buttons);
-    m_create = addButton(buttons, QStringLiteral("meeting-create-button"), QStringLiteral("新建会议"), Glyph::video,
-                         ButtonKind::filled);
-    m_join = addButton(buttons, QStringLiteral("meeting-join-button"), QStringLiteral("加入已有会议"), Glyph::login,
-                       ButtonKind::outlined);
-    m_publish = addButton(buttons, QStringLiteral("meeting-publish-button"), QStringLiteral("发布到服务群"),
-                          Glyph::campaign, ButtonKind::tonal);
-    m_leave = addButton(buttons, QStringLiteral("meeting-leave-button"), QStringLiteral("离开会议"), Glyph::logout,
-                        ButtonKind::outlined);
-    m_startRecording = addButton(buttons, QStringLiteral("meeting-start-recording-button"), QStringLiteral("开始录制"),
-                                 Glyph::record, ButtonKind::outlined);
-    m_stopRecording = addButton(buttons, QStringLiteral("meeting-stop-recording-button"), QStringLiteral("停止录制"),
-                                Glyph::stop, ButtonKind::outlined);
-    for (QPushButton* button : {m_create, m_join, m_publish, m_leave, m_startRecording, m_stopRecording})
+    m_create = addButton(buttons, QStringLiteral("meeting-create-button"),
+                         QStringLiteral("新建会议"), Glyph::video, ButtonKind::filled);
+    m_join = addButton(buttons, QStringLiteral("meeting-join-button"),
+                       QStringLiteral("加入已有会议"), Glyph::login, ButtonKind::outlined);
+    m_publish = addButton(buttons, QStringLiteral("meeting-publish-button"),
+                          QStringLiteral("发布到服务群"), Glyph::campaign, ButtonKind::tonal);
+    m_leave = addButton(buttons, QStringLiteral("meeting-leave-button"), QStringLiteral("离开会议"),
+                        Glyph::logout, ButtonKind::outlined);
+    m_startRecording = addButton(buttons, QStringLiteral("meeting-start-recording-button"),
+                                 QStringLiteral("开始录制"), Glyph::record, ButtonKind::outlined);
+    m_stopRecording = addButton(buttons, QStringLiteral("meeting-stop-recording-button"),
+                                QStringLiteral("停止录制"), Glyph::stop, ButtonKind::outlined);
+    for (QPushButton* button :
+         {m_create, m_join, m_publish, m_leave, m_startRecording, m_stopRecording})
         flow->addWidget(button);
     entryLayout->addWidget(buttons);
     entryLayout->addSpacing(14);
 
-    m_status = ui::wrappedLabel(QString(), ui::theme::sheet(QStringLiteral("color: @strongText;")), entry);
+    m_status = ui::wrappedLabel(QString(), ui::theme::sheet(QStringLiteral("color: @strongText;")),
+                                entry);
     m_status->setObjectName(QStringLiteral("meeting-status"));
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     entryLayout->addWidget(m_status);
@@ -251,7 +269,8 @@ MeetingPage::MeetingPage(QWidget* parent) : QWidget(parent), m_controller(new Me
     QFrame* records = makeCard(column);
     auto* recordsLayout = static_cast<QVBoxLayout*>(records->layout());
     recordsLayout->addWidget(new ui::SectionTitle(QStringLiteral("后台会议/录制记录"), records));
-    m_noRecords = ui::wrappedLabel(QStringLiteral("暂无会议记录。"), ui::theme::sheet(QStringLiteral("color: @faintText;")), records);
+    m_noRecords = ui::wrappedLabel(QStringLiteral("暂无会议记录。"),
+                                   ui::theme::sheet(QStringLiteral("color: @faintText;")), records);
     m_noRecords->setObjectName(QStringLiteral("meeting-no-records"));
     recordsLayout->addWidget(m_noRecords);
     for (std::size_t i = 0; i < MeetingConsoleController::kRecordsShown; ++i) {
@@ -266,11 +285,14 @@ MeetingPage::MeetingPage(QWidget* parent) : QWidget(parent), m_controller(new Me
     QFrame* sdk = makeCard(column);
     auto* sdkLayout = static_cast<QVBoxLayout*>(sdk->layout());
     sdkLayout->addWidget(new ui::SectionTitle(QStringLiteral("原生音视频 SDK 状态"), sdk));
-    sdkLayout->addWidget(new ui::CheckLine(QStringLiteral("后端 token 已接：客户端不会暴露 TRTC SecretKey。"), sdk));
     sdkLayout->addWidget(
-        new ui::CheckLine(QStringLiteral("云端录制接口已接：开始/停止录制会写入 meetingRecords。"), sdk));
+        new ui::CheckLine(QStringLiteral("后端 token 已接：客户端不会暴露 TRTC SecretKey。"), sdk));
     sdkLayout->addWidget(new ui::CheckLine(
-        QStringLiteral("本机摄像头预览已接：会议房间只显示本机摄像头画面，不采集麦克风，也不收发远端音频和视频。"), sdk));
+        QStringLiteral("云端录制接口已接：开始/停止录制会写入 meetingRecords。"), sdk));
+    sdkLayout->addWidget(
+        new ui::CheckLine(QStringLiteral("本机摄像头预览已接：会议房间只显示本机摄像头画面，不采集"
+                                         "麦克风，也不收发远端音频和视频。"),
+                          sdk));
     columnLayout->addWidget(sdk);
     columnLayout->addStretch(1);
 
@@ -283,32 +305,37 @@ MeetingPage::MeetingPage(QWidget* parent) : QWidget(parent), m_controller(new Me
     });
     // Every change counts, also one made by code or through the accessibility interface (what
     // assistive technology sets), not only typing.
-    connect(m_entryField, &QLineEdit::textChanged, m_controller, &MeetingConsoleController::setEntryIdText);
+    connect(m_entryField, &QLineEdit::textChanged, m_controller,
+            &MeetingConsoleController::setEntryIdText);
     connect(m_create, &QPushButton::clicked, this, [this] { (void)m_controller->createMeeting(); });
     connect(m_join, &QPushButton::clicked, this, [this] { (void)m_controller->joinMeeting(); });
-    connect(m_publish, &QPushButton::clicked, this, [this] { (void)m_controller->publishMeetingToGroup(); });
+    connect(m_publish, &QPushButton::clicked, this,
+            [this] { (void)m_controller->publishMeetingToGroup(); });
     connect(m_leave, &QPushButton::clicked, this, [this] { (void)m_controller->leaveMeeting(); });
-    connect(m_startRecording, &QPushButton::clicked, this, [this] { (void)m_controller->startRecording(); });
-    connect(m_stopRecording, &QPushButton::clicked, this, [this] { (void)m_controller->stopRecording(); });
+    connect(m_startRecording, &QPushButton::clicked, this,
+            [this] { (void)m_controller->startRecording(); });
+    connect(m_stopRecording, &QPushButton::clicked, this,
+            [this] { (void)m_controller->stopRecording(); });
 
     render();
 }
 
 MeetingPage::~MeetingPage() = default;
 
-void MeetingPage::setInputs(PageOperations operations, WorkspaceDocument document, RefreshOp refresh)
+void MeetingPage::setInputs(PageOperations operations, WorkspaceDocument document,
+                            RefreshOp refresh)
 {
     m_controller->setInputs(std::move(operations), std::move(document), std::move(refresh));
 }
 
-QPushButton* MeetingPage::addButton(QWidget* row, const QString& name, const QString& text, Glyph glyph,
-                                    ButtonKind buttonKind)
+QPushButton* MeetingPage::addButton(QWidget* row, const QString& name, const QString& text,
+                                    Glyph glyph, ButtonKind buttonKind)
 {
     auto* button = new QPushButton(text, row);
     button->setObjectName(name);
     const QColor color = buttonKind == ButtonKind::filled ? ui::theme::color(ui::theme::kOnAccent)
-                         : buttonKind == ButtonKind::tonal ? ui::theme::color(ui::theme::kAccentInk)
-                                                           : ui::theme::color(ui::theme::kSeed);
+        : buttonKind == ButtonKind::tonal                 ? ui::theme::color(ui::theme::kAccentInk)
+                                                          : ui::theme::color(ui::theme::kSeed);
     button->setIcon(ui::glyphIcon(glyph, color));
     button->setIconSize(QSize(18, 18));
     button->setCursor(Qt::PointingHandCursor);
@@ -345,26 +372,27 @@ void MeetingPage::render()
 
 void MeetingPage::renderSelectors()
 {
-    const auto fill = [](QComboBox* selector, const std::vector<MeetingConsoleController::Item>& items) {
-        const QSignalBlocker blocker(selector);
-        selector->clear();
-        // The whole list in one insertion: item by item, the box takes in each row on its own,
-        // and a workspace can have hundreds of groups.
-        auto* model = qobject_cast<QStandardItemModel*>(selector->model());
-        if (!model) {
-            for (const auto& item : items)
-                selector->addItem(item.label, item.value);
-            return;
-        }
-        QList<QStandardItem*> rows;
-        rows.reserve(qsizetype(items.size()));
-        for (const auto& item : items) {
-            auto* row = new QStandardItem(item.label);
-            row->setData(item.value, Qt::UserRole);
-            rows.push_back(row);
-        }
-        model->invisibleRootItem()->appendRows(rows);
-    };
+    const auto fill
+        = [](QComboBox* selector, const std::vector<MeetingConsoleController::Item>& items) {
+              const QSignalBlocker blocker(selector);
+              selector->clear();
+              // The whole list in one insertion: item by item, the box takes in each row on its
+              // own, and a workspace can have hundreds of groups.
+              auto* model = qobject_cast<QStandardItemModel*>(selector->model());
+              if (!model) {
+                  for (const auto& item : items)
+                      selector->addItem(item.label, item.value);
+                  return;
+              }
+              QList<QStandardItem*> rows;
+              rows.reserve(qsizetype(items.size()));
+              for (const auto& item : items) {
+                  auto* row = new QStandardItem(item.label);
+                  row->setData(item.value, Qt::UserRole);
+                  rows.push_back(row);
+              }
+              model->invisibleRootItem()->appendRows(rows);
+          };
     if (m_itemRevision != m_controller->itemRevision()) {
         m_itemRevision = m_controller->itemRevision();
         fill(m_planSelector, m_controller->planItems());
@@ -389,7 +417,11 @@ void MeetingPage::renderRecords()
     const auto icon = [&icons](Glyph glyph) {
         auto found = icons.find(glyph);
         if (found == icons.end())
-            found = icons.emplace(glyph, ui::glyphIcon(glyph, ui::theme::color(ui::theme::kSeed)).pixmap(24, 24)).first;
+            found = icons
+                        .emplace(
+                            glyph,
+                            ui::glyphIcon(glyph, ui::theme::color(ui::theme::kSeed)).pixmap(24, 24))
+                        .first;
         return found->second;
     };
     for (std::size_t i = 0; i < m_recordRows.size(); ++i) {

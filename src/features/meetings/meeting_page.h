@@ -28,7 +28,7 @@ namespace ui {
 class InfoRow;
 enum class ButtonKind;
 enum class Glyph;
-}
+}  // namespace ui
 }  // namespace taliro
 
 namespace taliro::meetings {
@@ -51,7 +51,10 @@ public:
     ~MeetingPage() override;
 
     void setInputs(PageOperations operations, WorkspaceDocument document, RefreshOp refresh);
-    void setInputs(const MeetingInputs& inputs) { setInputs(inputs.operations, inputs.document, inputs.refresh); }
+    void setInputs(const MeetingInputs& inputs)
+    {
+        setInputs(inputs.operations, inputs.document, inputs.refresh);
+    }
 
     MeetingConsoleController* controller() const { return m_controller; }
 

@@ -50,8 +50,10 @@ public:
 
 QString pillStyle(const QColor& color)
 {
-    return ui::theme::sheet(QStringLiteral("QLabel{color:%1;font-weight:@weight.bold;border-radius:13px;padding:3px 12px;"
-                          "background:rgba(%2,%3,%4,36);border:1px solid rgba(%2,%3,%4,89);}"))
+    return ui::theme::sheet(
+               QStringLiteral(
+                   "QLabel{color:%1;font-weight:@weight.bold;border-radius:13px;padding:3px 12px;"
+                   "background:rgba(%2,%3,%4,36);border:1px solid rgba(%2,%3,%4,89);}"))
         .arg(color.name())
         .arg(color.red())
         .arg(color.green())
@@ -67,20 +69,26 @@ QLabel* makePill(QWidget* parent, const QColor& color)
     return pill;
 }
 
-void styleControl(QPushButton* button, ui::Glyph glyph, const QString& label, bool active, bool danger, bool enabled)
+void styleControl(QPushButton* button, ui::Glyph glyph, const QString& label, bool active,
+                  bool danger, bool enabled)
 {
     // Every notification of the room restyles the controls; a style sheet is re-parsed and the
     // button re-polished on each set, so only what changed is applied.
-    const QString background = danger ? kRed.name() : active ? kBlue.name() : QLatin1String(ui::theme::room::kButton);
+    const QString background = danger ? kRed.name()
+        : active                      ? kBlue.name()
+                                      : QLatin1String(ui::theme::room::kButton);
     const QString key = QStringLiteral("%1|%2|%3").arg(int(glyph)).arg(background, label);
     button->setEnabled(enabled);
     if (button->property("taliroControlStyle").toString() == key)
         return;
     button->setProperty("taliroControlStyle", key);
-    button->setStyleSheet(ui::theme::sheet(QStringLiteral("QPushButton{color:white;border:none;border-radius:10px;padding:0 14px;"
-                                         "background:%1;}QPushButton:disabled{background:@room.disabledButton;color:@room.disabledInk;}"
-                                         "QPushButton:focus{outline:none;border:2px solid @room.focusRing;}"))
-                              .arg(background));
+    button->setStyleSheet(
+        ui::theme::sheet(
+            QStringLiteral("QPushButton{color:white;border:none;border-radius:10px;padding:0 14px;"
+                           "background:%1;}QPushButton:disabled{background:@room.disabledButton;"
+                           "color:@room.disabledInk;}"
+                           "QPushButton:focus{outline:none;border:2px solid @room.focusRing;}"))
+            .arg(background));
     button->setIcon(ui::glyphIcon(glyph, Qt::white));
     button->setIconSize(QSize(18, 18));
     button->setText(label);
@@ -99,7 +107,8 @@ public:
     explicit DialogAnswer(QDialog* dialog)
     {
         connect(dialog, &QDialog::finished, this, &DialogAnswer::answerOnce, Qt::QueuedConnection);
-        connect(dialog, &QObject::destroyed, this, [this] { answerOnce(0); }, Qt::QueuedConnection);
+        connect(
+            dialog, &QObject::destroyed, this, [this] { answerOnce(0); }, Qt::QueuedConnection);
     }
 Q_SIGNALS:
     void answered(int result);
@@ -133,7 +142,8 @@ QDialog* makeDialog(QWidget* parent, const QString& title, const QString& name)
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(dialog);
     auto* heading = new QLabel(title, dialog);
-    heading->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size:@size.subtitle;font-weight:@weight.bold;")));
+    heading->setStyleSheet(
+        ui::theme::sheet(QStringLiteral("font-size:@size.subtitle;font-weight:@weight.bold;")));
     layout->addWidget(heading);
     return dialog;
 }
@@ -152,7 +162,8 @@ MeetingTile::MeetingTile(bool isLocal, QWidget* parent) : QWidget(parent), m_isL
     row->setSpacing(6);
     m_name = new QLabel(m_bar);
     m_name->setTextFormat(Qt::PlainText);
-    m_name->setStyleSheet(ui::theme::sheet(QStringLiteral("color:white;font-weight:@weight.bold;")));
+    m_name->setStyleSheet(
+        ui::theme::sheet(QStringLiteral("color:white;font-weight:@weight.bold;")));
     m_share = new QLabel(m_bar);
     m_mic = new QLabel(m_bar);
     m_cam = new QLabel(m_bar);
@@ -162,8 +173,9 @@ MeetingTile::MeetingTile(bool isLocal, QWidget* parent) : QWidget(parent), m_isL
     row->addWidget(m_cam);
     m_bar->setObjectName("meeting-tile-bar");
     m_bar->setAttribute(Qt::WA_StyledBackground);
-    m_bar->setStyleSheet(ui::theme::sheet(QStringLiteral("#meeting-tile-bar{background:@room.tileBar;border-radius:8px;}"
-                                                           "QLabel{background:transparent;}")));
+    m_bar->setStyleSheet(ui::theme::sheet(
+        QStringLiteral("#meeting-tile-bar{background:@room.tileBar;border-radius:8px;}"
+                       "QLabel{background:transparent;}")));
 }
 
 QString MeetingTile::nameText() const
@@ -183,12 +195,18 @@ void MeetingTile::setUser(const TrtcRemoteUserState& user)
     m_name->setText(elided(m_name, name, m_bar->width() - 90));
     m_share->setVisible(user.subStreamAvailable);
     if (user.subStreamAvailable)
-        ui::showStateIcon(m_share, ui::glyphIcon(ui::Glyph::screenShare, kLightBlue).pixmap(16, 16), "共享屏幕中");
-    ui::showStateIcon(m_mic, ui::glyphIcon(user.audioMuted ? ui::Glyph::microphoneOff : ui::Glyph::microphone,
-                                           user.audioMuted ? kLightRed : Qt::white).pixmap(16, 16),
-                      user.audioMuted ? "麦克风已关闭" : "麦克风已开启");
-    ui::showStateIcon(m_cam, ui::glyphIcon(user.videoMuted ? ui::Glyph::videoOff : ui::Glyph::video,
-                                           user.videoMuted ? kLightRed : Qt::white).pixmap(16, 16),
+        ui::showStateIcon(m_share, ui::glyphIcon(ui::Glyph::screenShare, kLightBlue).pixmap(16, 16),
+                          "共享屏幕中");
+    ui::showStateIcon(
+        m_mic,
+        ui::glyphIcon(user.audioMuted ? ui::Glyph::microphoneOff : ui::Glyph::microphone,
+                      user.audioMuted ? kLightRed : Qt::white)
+            .pixmap(16, 16),
+        user.audioMuted ? "麦克风已关闭" : "麦克风已开启");
+    ui::showStateIcon(m_cam,
+                      ui::glyphIcon(user.videoMuted ? ui::Glyph::videoOff : ui::Glyph::video,
+                                    user.videoMuted ? kLightRed : Qt::white)
+                          .pixmap(16, 16),
                       user.videoMuted ? "摄像头已关闭" : "摄像头已开启");
     setAccessibleName(name);
 }
@@ -216,15 +234,17 @@ void MeetingTile::paintEvent(QPaintEvent*)
 
 // Page ------------------------------------------------------------------------------------------
 
-NativeTrtcMeetingPage::NativeTrtcMeetingPage(MeetingRoomInputs inputs, TrtcCloudProvider* provider, QWidget* parent,
-                                             std::unique_ptr<WindowPlacer> placer, ClipboardSink* clipboard)
+NativeTrtcMeetingPage::NativeTrtcMeetingPage(MeetingRoomInputs inputs, TrtcCloudProvider* provider,
+                                             QWidget* parent, std::unique_ptr<WindowPlacer> placer,
+                                             ClipboardSink* clipboard)
     : NativeTrtcMeetingPage(std::move(inputs), provider, parent, placer.get(), clipboard)
 {
     m_ownPlacer = std::move(placer);
 }
 
-NativeTrtcMeetingPage::NativeTrtcMeetingPage(MeetingRoomInputs inputs, TrtcCloudProvider* provider, QWidget* parent,
-                                             WindowPlacer* placer, ClipboardSink* clipboard)
+NativeTrtcMeetingPage::NativeTrtcMeetingPage(MeetingRoomInputs inputs, TrtcCloudProvider* provider,
+                                             QWidget* parent, WindowPlacer* placer,
+                                             ClipboardSink* clipboard)
     : QWidget(parent)
 {
     setObjectName("meeting-room-page");
@@ -234,7 +254,8 @@ NativeTrtcMeetingPage::NativeTrtcMeetingPage(MeetingRoomInputs inputs, TrtcCloud
         m_ownClipboard = std::make_unique<SystemClipboard>();
         clipboard = m_ownClipboard.get();
     }
-    m_controller = std::make_unique<NativeTrtcMeetingController>(std::move(inputs), provider, placer, clipboard);
+    m_controller = std::make_unique<NativeTrtcMeetingController>(std::move(inputs), provider,
+                                                                 placer, clipboard);
     m_controller->setDialogs(this);
 
     m_stack = new QStackedLayout(this);
@@ -246,7 +267,8 @@ NativeTrtcMeetingPage::NativeTrtcMeetingPage(MeetingRoomInputs inputs, TrtcCloud
     m_stack->addWidget(m_compactView);
     m_compactView->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
 
-    connect(m_controller.get(), &NativeTrtcMeetingController::changed, this, &NativeTrtcMeetingPage::render);
+    connect(m_controller.get(), &NativeTrtcMeetingController::changed, this,
+            &NativeTrtcMeetingPage::render);
     render();
     m_controller->join();
 }
@@ -278,7 +300,8 @@ void NativeTrtcMeetingPage::buildRoomView(QWidget* view)
     titles->setSpacing(2);
     m_title = new QLabel(header);
     m_title->setTextFormat(Qt::PlainText);
-    m_title->setStyleSheet(ui::theme::sheet(QStringLiteral("color:white;font-size:@size.cardTitle;font-weight:@weight.bold;")));
+    m_title->setStyleSheet(ui::theme::sheet(
+        QStringLiteral("color:white;font-size:@size.cardTitle;font-weight:@weight.bold;")));
     m_status = new QLabel(header);
     m_status->setObjectName("meeting-room-status");
     m_status->setTextFormat(Qt::PlainText);
@@ -340,7 +363,8 @@ void NativeTrtcMeetingPage::buildCompactView(QWidget* view)
     auto* card = new QWidget(view);
     card->setObjectName("meeting-compact-card");
     card->setAttribute(Qt::WA_StyledBackground);
-    card->setStyleSheet(ui::theme::sheet("#meeting-compact-card{background:@room.card;border:1px solid @room.outline;border-radius:16px;}"));
+    card->setStyleSheet(ui::theme::sheet("#meeting-compact-card{background:@room.card;border:1px "
+                                         "solid @room.outline;border-radius:16px;}"));
     card->setFixedWidth(380);
     outer->addWidget(card, 0, Qt::AlignTop | Qt::AlignRight);
     auto* column = new QVBoxLayout(card);
@@ -354,7 +378,8 @@ void NativeTrtcMeetingPage::buildCompactView(QWidget* view)
     ui::markDecorative(icon);
     m_compactTitle = new QLabel(card);
     m_compactTitle->setTextFormat(Qt::PlainText);
-    m_compactTitle->setStyleSheet(ui::theme::sheet(QStringLiteral("color:white;font-weight:@weight.bold;")));
+    m_compactTitle->setStyleSheet(
+        ui::theme::sheet(QStringLiteral("color:white;font-weight:@weight.bold;")));
     m_expand = new QToolButton(card);
     m_expand->setObjectName("meeting-expand");
     m_expand->setIcon(ui::glyphIcon(ui::Glyph::grid, Qt::white));
@@ -428,13 +453,15 @@ void NativeTrtcMeetingPage::render()
     m_title->setAccessibleName(title);
     m_title->setText(elided(m_title, title, m_title->width() > 40 ? m_title->width() : 600));
     m_status->setText(c.statusText());
-    m_status->setStyleSheet(QStringLiteral("color:%1;").arg((c.statusIsError() ? kLightRed : kLightBlue).name()));
+    m_status->setStyleSheet(
+        QStringLiteral("color:%1;").arg((c.statusIsError() ? kLightRed : kLightBlue).name()));
     m_recordingPill->setVisible(!c.recordingTaskId().isEmpty());
     m_countPill->setText(QStringLiteral("%1 人").arg(count));
 
     m_compactTitle->setText(QStringLiteral("共享中 · 房间 ") + roomId);
     m_compactStatus->setText(c.statusText());
-    m_compactStatus->setStyleSheet(QStringLiteral("color:%1;").arg((c.statusIsError() ? kLightRed : kLightGrey).name()));
+    m_compactStatus->setStyleSheet(
+        QStringLiteral("color:%1;").arg((c.statusIsError() ? kLightRed : kLightGrey).name()));
     m_compactCount->setText(QStringLiteral("%1 人").arg(count));
     m_compactRecording->setVisible(!c.recordingTaskId().isEmpty());
 
@@ -449,8 +476,9 @@ void NativeTrtcMeetingPage::showView(QWidget* view)
     // Only the shown view's minimum size counts: the room's grid and control bar must not hold
     // the compact window open, nor the small card shrink the room.
     for (QWidget* each : {m_roomView, m_compactView}) {
-        each->setSizePolicy(each == view ? QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred)
-                                         : QSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored));
+        each->setSizePolicy(each == view
+                                ? QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred)
+                                : QSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored));
     }
     m_stack->setCurrentWidget(view);
 }
@@ -464,10 +492,12 @@ void NativeTrtcMeetingPage::renderControls()
         styleControl(mic, c.micMuted() ? ui::Glyph::microphoneOff : ui::Glyph::microphone,
                      c.micMuted() ? "开麦" : "静音", !c.micMuted(), false, idle);
     for (QPushButton* camera : {m_camera, m_compactCamera})
-        styleControl(camera, c.cameraOff() ? ui::Glyph::videoOff : ui::Glyph::video, c.cameraOff() ? "开视频" : "关视频",
-                     !c.cameraOff(), false, idle);
-    styleControl(m_screen, ui::Glyph::screenShare, c.screenSharing() ? "停共享" : "共享屏幕", c.screenSharing(), false, idle);
-    styleControl(m_record, ui::Glyph::record, recording ? "停录制" : "录制", recording, false, c.canRecord() && idle);
+        styleControl(camera, c.cameraOff() ? ui::Glyph::videoOff : ui::Glyph::video,
+                     c.cameraOff() ? "开视频" : "关视频", !c.cameraOff(), false, idle);
+    styleControl(m_screen, ui::Glyph::screenShare, c.screenSharing() ? "停共享" : "共享屏幕",
+                 c.screenSharing(), false, idle);
+    styleControl(m_record, ui::Glyph::record, recording ? "停录制" : "录制", recording, false,
+                 c.canRecord() && idle);
     styleControl(m_invite, ui::Glyph::personAdd, "邀请成员", false, false, idle);
     styleControl(m_copy, ui::Glyph::copy, "复制邀请", false, false, true);
     styleControl(m_share, ui::Glyph::forwardToInbox, "分享至群", false, false, idle);
@@ -582,7 +612,8 @@ QCoro::Task<void> NativeTrtcMeetingPage::endAndClose()
 QCoro::Task<bool> NativeTrtcMeetingPage::confirmEndMeeting()
 {
     QDialog* dialog = makeDialog(this, "结束会议", "meeting-end-dialog");
-    auto* text = new QLabel("结束后所有成员将不能再通过这张会议卡片加入，需要重新发起新会议。", dialog);
+    auto* text
+        = new QLabel("结束后所有成员将不能再通过这张会议卡片加入，需要重新发起新会议。", dialog);
     text->setWordWrap(true);
     dialog->layout()->addWidget(text);
     auto* buttons = new QDialogButtonBox(dialog);
@@ -598,7 +629,9 @@ QCoro::Task<bool> NativeTrtcMeetingPage::confirmEndMeeting()
 QCoro::Task<bool> NativeTrtcMeetingPage::confirmScreenCaptureFallback()
 {
     QDialog* dialog = makeDialog(this, "未枚举到共享窗口", "meeting-fallback-dialog");
-    auto* text = new QLabel("当前 TRTC SDK 没有返回可选窗口。可以继续尝试启动系统屏幕共享；如果仍无画面，请确认系统屏幕录制权限或重新打开会议。",
+    auto* text = new QLabel("当前 TRTC SDK "
+                            "没有返回可选窗口。可以继续尝试启动系统屏幕共享；如果仍无画面，请确认系"
+                            "统屏幕录制权限或重新打开会议。",
                             dialog);
     text->setWordWrap(true);
     dialog->layout()->addWidget(text);
@@ -612,7 +645,8 @@ QCoro::Task<bool> NativeTrtcMeetingPage::confirmScreenCaptureFallback()
     co_return result == QDialog::Accepted;
 }
 
-QCoro::Task<std::optional<TrtcScreenSource>> NativeTrtcMeetingPage::pickScreenSource(QList<TrtcScreenSource> sources)
+QCoro::Task<std::optional<TrtcScreenSource>>
+NativeTrtcMeetingPage::pickScreenSource(QList<TrtcScreenSource> sources)
 {
     QDialog* dialog = makeDialog(this, "选择共享内容", "meeting-source-picker");
     auto* area = new QScrollArea(dialog);
@@ -632,25 +666,34 @@ QCoro::Task<std::optional<TrtcScreenSource>> NativeTrtcMeetingPage::pickScreenSo
         tile->setObjectName("meeting-source-tile");
         tile->setFixedSize(320, 168);
         // A white card: the theme's filled blue would put the dark texts on blue.
-        tile->setStyleSheet(ui::theme::sheet("QPushButton#meeting-source-tile{background:white;border:1px solid @strongOutline;"
-                            "border-radius:12px;padding:0;}"
-                            "QPushButton#meeting-source-tile:hover{background:@subtleFill;border-color:@accentSoftOutline;}"
-                            "QPushButton#meeting-source-tile:focus{border:2px solid @accent;}"));
-        tile->setAccessibleName(title + "，" + (screen ? "电脑屏幕" : "应用窗口") + "，" + subtitle);
+        tile->setStyleSheet(ui::theme::sheet(
+            "QPushButton#meeting-source-tile{background:white;border:1px solid @strongOutline;"
+            "border-radius:12px;padding:0;}"
+            "QPushButton#meeting-source-tile:hover{background:@subtleFill;border-color:@"
+            "accentSoftOutline;}"
+            "QPushButton#meeting-source-tile:focus{border:2px solid @accent;}"));
+        tile->setAccessibleName(title + "，" + (screen ? "电脑屏幕" : "应用窗口") + "，"
+                                + subtitle);
         auto* layout = new QVBoxLayout(tile);
         layout->setContentsMargins(14, 12, 14, 12);
         auto* badge = new QFrame(tile);
         badge->setObjectName("meeting-source-badge");
-        badge->setStyleSheet(screen ? ui::theme::sheet("#meeting-source-badge{background:@accentTintStrong;border-radius:6px;}")
-                                    : ui::theme::sheet("#meeting-source-badge{background:@successFill;border-radius:6px;}"));
-        const QColor ink = screen ? ui::theme::color(ui::theme::kAccentStrong) : ui::theme::color(ui::theme::kSuccessInk);
+        badge->setStyleSheet(
+            screen ? ui::theme::sheet(
+                "#meeting-source-badge{background:@accentTintStrong;border-radius:6px;}")
+                   : ui::theme::sheet(
+                       "#meeting-source-badge{background:@successFill;border-radius:6px;}"));
+        const QColor ink = screen ? ui::theme::color(ui::theme::kAccentStrong)
+                                  : ui::theme::color(ui::theme::kSuccessInk);
         auto* badgeRow = new QHBoxLayout(badge);
         badgeRow->setContentsMargins(8, 4, 10, 4);
         badgeRow->setSpacing(6);
         auto* kindIcon = new QLabel(badge);
-        kindIcon->setPixmap(ui::glyphIcon(screen ? ui::Glyph::monitor : ui::Glyph::appWindow, ink).pixmap(18, 18));
+        kindIcon->setPixmap(
+            ui::glyphIcon(screen ? ui::Glyph::monitor : ui::Glyph::appWindow, ink).pixmap(18, 18));
         auto* kindText = new QLabel(screen ? "电脑屏幕" : "应用窗口", badge);
-        kindText->setStyleSheet(ui::theme::sheet(QStringLiteral("color:%1;font-weight:@weight.bold;")).arg(ink.name()));
+        kindText->setStyleSheet(
+            ui::theme::sheet(QStringLiteral("color:%1;font-weight:@weight.bold;")).arg(ink.name()));
         badgeRow->addWidget(kindIcon);
         badgeRow->addWidget(kindText);
         auto* name = new QLabel(tile);
@@ -687,17 +730,20 @@ QCoro::Task<std::optional<TrtcScreenSource>> NativeTrtcMeetingPage::pickScreenSo
     co_return sources[*chosen];
 }
 
-QCoro::Task<std::optional<JsonObject>> NativeTrtcMeetingPage::pickContact(std::vector<JsonObject> contacts)
+QCoro::Task<std::optional<JsonObject>>
+NativeTrtcMeetingPage::pickContact(std::vector<JsonObject> contacts)
 {
     QDialog* dialog = makeDialog(this, "邀请好友入会", "meeting-invite-dialog");
     auto* list = new QListWidget(dialog);
     list->setFixedSize(420, 480);
     for (const JsonObject& contact : contacts) {
-        auto* item = new QListWidgetItem(ui::glyphIcon(ui::Glyph::person, ui::theme::color(ui::theme::kSecondaryText)),
-                                         displayName(contact) + "\n" + roleName(textValue(field(contact, "role"))));
+        auto* item = new QListWidgetItem(
+            ui::glyphIcon(ui::Glyph::person, ui::theme::color(ui::theme::kSecondaryText)),
+            displayName(contact) + "\n" + roleName(textValue(field(contact, "role"))));
         list->addItem(item);
     }
-    list->setStyleSheet(ui::theme::sheet("QListWidget::item{padding:8px;border-bottom:1px solid @divider;}"));
+    list->setStyleSheet(
+        ui::theme::sheet("QListWidget::item{padding:8px;border-bottom:1px solid @divider;}"));
     auto chosen = std::make_shared<int>(-1);
     auto pick = [dialog, list, chosen] {
         *chosen = list->currentRow();
@@ -716,7 +762,8 @@ QCoro::Task<std::optional<JsonObject>> NativeTrtcMeetingPage::pickContact(std::v
     co_return contacts[size_t(*chosen)];
 }
 
-QCoro::Task<std::optional<QStringList>> NativeTrtcMeetingPage::pickGroups(std::vector<JsonObject> groups)
+QCoro::Task<std::optional<QStringList>>
+NativeTrtcMeetingPage::pickGroups(std::vector<JsonObject> groups)
 {
     QDialog* dialog = makeDialog(this, "分享会议到其他服务群", "meeting-share-dialog");
     auto* area = new QScrollArea(dialog);
@@ -731,7 +778,8 @@ QCoro::Task<std::optional<QStringList>> NativeTrtcMeetingPage::pickGroups(std::v
     share->setEnabled(false);
     for (const JsonObject& group : groups) {
         const QString id = textValue(field(group, "id"));
-        auto* box = new QCheckBox(shareGroupTitle(group) + "\n" + shareGroupSubtitle(group), content);
+        auto* box
+            = new QCheckBox(shareGroupTitle(group) + "\n" + shareGroupSubtitle(group), content);
         connect(box, &QCheckBox::toggled, dialog, [ticked, id, share](bool on) {
             ticked->removeAll(id);
             if (on)

@@ -24,7 +24,7 @@ class QToolButton;
 namespace taliro {
 class TrtcVideoView;
 class WindowPlacer;
-}
+}  // namespace taliro
 
 namespace taliro::meetings {
 
@@ -58,7 +58,8 @@ protected:
 
 private:
     QCoro::Task<bool> confirmEndMeeting() override;
-    QCoro::Task<std::optional<TrtcScreenSource>> pickScreenSource(QList<TrtcScreenSource> sources) override;
+    QCoro::Task<std::optional<TrtcScreenSource>>
+    pickScreenSource(QList<TrtcScreenSource> sources) override;
     QCoro::Task<bool> confirmScreenCaptureFallback() override;
     QCoro::Task<std::optional<JsonObject>> pickContact(std::vector<JsonObject> contacts) override;
     QCoro::Task<std::optional<QStringList>> pickGroups(std::vector<JsonObject> groups) override;

@@ -17,7 +17,8 @@ LinesEdit::LinesEdit(int minLines, int maxLines, QWidget* parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(document(), &QTextDocument::contentsChanged, this, &LinesEdit::fit);
     // Wrapped lines are known only once the layout has run again after a change.
-    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this, &LinesEdit::fit);
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            &LinesEdit::fit);
     fit();
 }
 
@@ -46,8 +47,10 @@ void LinesEdit::fit()
         lines += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
     lines = std::clamp(lines, m_minLines, m_maxLines);
     // What the frame, the theme's padding and the border take around the text.
-    const int chrome = viewport()->height() > 0 ? height() - viewport()->height() : 2 * frameWidth();
-    setFixedHeight(int(std::ceil(lines * m_lineHeight)) + int(document()->documentMargin() * 2) + chrome + 2);
+    const int chrome
+        = viewport()->height() > 0 ? height() - viewport()->height() : 2 * frameWidth();
+    setFixedHeight(int(std::ceil(lines * m_lineHeight)) + int(document()->documentMargin() * 2)
+                   + chrome + 2);
 }
 
 void LinesEdit::changeEvent(QEvent* event)

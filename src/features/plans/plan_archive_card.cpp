@@ -62,7 +62,8 @@ public:
         return QSize(ArchiveTileView::kTileWidth, ArchiveTileView::kTileHeight);
     }
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override
     {
         const auto* model = static_cast<const ArchiveTileModel*>(index.model());
         const ArchiveTile* tile = model->rowAt(index.row());
@@ -70,15 +71,16 @@ public:
             return;
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
-        const QRectF box(option.rect.left() + 0.5, option.rect.top() + 0.5, ArchiveTileView::kTileWidth - 1,
-                         ArchiveTileView::kTileHeight - 1);
+        const QRectF box(option.rect.left() + 0.5, option.rect.top() + 0.5,
+                         ArchiveTileView::kTileWidth - 1, ArchiveTileView::kTileHeight - 1);
         painter->setPen(QPen(ui::theme::color(ui::theme::kOutline), 1));
         painter->setBrush(ui::theme::color(ui::theme::kSubtleFill));
         painter->drawRoundedRect(box, 12, 12);
         if (option.state & QStyle::State_HasFocus)
             ui::paintFocusOutline(*painter, box, 12);
         const QRect inner = box.toRect().adjusted(12, 8, -12, -8);
-        const QFont bold = ui::theme::pixelFont(option.font, ui::theme::type::kSmall, ui::theme::type::kBold);
+        const QFont bold
+            = ui::theme::pixelFont(option.font, ui::theme::type::kSmall, ui::theme::type::kBold);
         const QFont small = ui::theme::pixelFont(option.font, ui::theme::type::kCaption);
         const QFontMetrics boldMetrics(bold);
         // The title on at most two lines, cut with an ellipsis.
@@ -95,15 +97,17 @@ public:
         painter->setPen(ui::theme::color(ui::theme::kText));
         const int line = boldMetrics.height();
         const int subtitleTop = inner.bottom() - QFontMetrics(small).height() + 1;
-        painter->drawText(QRect(inner.left(), inner.top(), inner.width(), line), Qt::AlignLeft | Qt::AlignVCenter, first);
+        painter->drawText(QRect(inner.left(), inner.top(), inner.width(), line),
+                          Qt::AlignLeft | Qt::AlignVCenter, first);
         if (!second.isEmpty() && inner.top() + 2 * line <= subtitleTop)
             painter->drawText(QRect(inner.left(), inner.top() + line, inner.width(), line),
                               Qt::AlignLeft | Qt::AlignVCenter, second);
         painter->setFont(small);
         painter->setPen(ui::theme::color(ui::theme::kMutedText));
-        painter->drawText(QRect(inner.left(), subtitleTop, inner.width(), QFontMetrics(small).height()),
-                          Qt::AlignLeft | Qt::AlignVCenter,
-                          QFontMetrics(small).elidedText(tile->subtitle, Qt::ElideRight, inner.width()));
+        painter->drawText(
+            QRect(inner.left(), subtitleTop, inner.width(), QFontMetrics(small).height()),
+            Qt::AlignLeft | Qt::AlignVCenter,
+            QFontMetrics(small).elidedText(tile->subtitle, Qt::ElideRight, inner.width()));
         painter->restore();
     }
 };
@@ -112,14 +116,16 @@ QLabel* mutedLabel(const QString& text, QWidget* parent, int pixels)
 {
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
-    label->setStyleSheet(
-        QStringLiteral("color: %1; font-size: %2px;").arg(QLatin1String(ui::theme::kMutedText)).arg(pixels));
+    label->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;")
+                             .arg(QLatin1String(ui::theme::kMutedText))
+                             .arg(pixels));
     return label;
 }
 
 // A labelled field of the grid: the label above the control. makeControl makes it in the cell
 // (given as the parent), so that it is not moved there.
-QWidget* labelled(QWidget* parent, const QString& text, const std::function<QWidget*(QWidget* cell)>& makeControl,
+QWidget* labelled(QWidget* parent, const QString& text,
+                  const std::function<QWidget*(QWidget* cell)>& makeControl,
                   QWidget* trailing = nullptr)
 {
     auto* cell = new QWidget(parent);
@@ -142,9 +148,11 @@ QWidget* labelled(QWidget* parent, const QString& text, const std::function<QWid
     return cell;
 }
 
-QWidget* labelled(QWidget* parent, const QString& text, QWidget* control, QWidget* trailing = nullptr)
+QWidget* labelled(QWidget* parent, const QString& text, QWidget* control,
+                  QWidget* trailing = nullptr)
 {
-    return labelled(parent, text, [control](QWidget*) { return control; }, trailing);
+    return labelled(
+        parent, text, [control](QWidget*) { return control; }, trailing);
 }
 
 }  // namespace
@@ -174,7 +182,8 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(ui::theme::color(ui::theme::kMutedText), 2, Qt::SolidLine, Qt::RoundCap));  // on the disabled button
+        p.setPen(QPen(ui::theme::color(ui::theme::kMutedText), 2, Qt::SolidLine,
+                      Qt::RoundCap));  // on the disabled button
         p.drawArc(QRectF(2, 2, 12, 12), -m_angle * 16, 270 * 16);
     }
 
@@ -183,7 +192,8 @@ private:
     int m_angle = 0;
 };
 
-ArchiveTileView::ArchiveTileView(QWidget* parent) : QListView(parent), m_model(new ArchiveTileModel(this))
+ArchiveTileView::ArchiveTileView(QWidget* parent)
+    : QListView(parent), m_model(new ArchiveTileModel(this))
 {
     setObjectName(QStringLiteral("plan-archive-tiles"));
     setAccessibleName(QStringLiteral("已归档资料"));
@@ -236,13 +246,16 @@ void ArchiveTileView::resizeEvent(QResizeEvent* event)
         setFixedHeight(wanted);
 }
 
-PlanArchiveCard::PlanArchiveCard(ui::ToastHost* toast, std::shared_ptr<AttachmentPicker> picker, QWidget* parent)
-    : QFrame(parent), m_toast(toast), m_picker(std::move(picker)), m_controller(new PlanArchiveController(this))
+PlanArchiveCard::PlanArchiveCard(ui::ToastHost* toast, std::shared_ptr<AttachmentPicker> picker,
+                                 QWidget* parent)
+    : QFrame(parent), m_toast(toast), m_picker(std::move(picker)),
+      m_controller(new PlanArchiveController(this))
 {
     setObjectName(QStringLiteral("plan-archive-card"));
-    setStyleSheet(QStringLiteral("QFrame#plan-archive-card { background: white; border: 1px solid %1; "
-                                 "border-radius: 18px; }")
-                      .arg(QLatin1String(ui::theme::kOutline)));
+    setStyleSheet(
+        QStringLiteral("QFrame#plan-archive-card { background: white; border: 1px solid %1; "
+                       "border-radius: 18px; }")
+            .arg(QLatin1String(ui::theme::kOutline)));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(18, 18, 18, 18);
     column->setSpacing(10);
@@ -253,13 +266,15 @@ PlanArchiveCard::PlanArchiveCard(ui::ToastHost* toast, std::shared_ptr<Attachmen
     header->addWidget(title);
     m_count = new QLabel(this);
     m_count->setObjectName(QStringLiteral("plan-archive-count"));
-    m_count->setStyleSheet(ui::theme::sheet(QStringLiteral("background: @accentTintStrong; color: @accentInk; border: none; border-radius: 11px; "
-                                          "padding: 2px 10px;")));
+    m_count->setStyleSheet(ui::theme::sheet(QStringLiteral(
+        "background: @accentTintStrong; color: @accentInk; border: none; border-radius: 11px; "
+        "padding: 2px 10px;")));
     header->addWidget(m_count, 0, Qt::AlignTop);
     header->addStretch(1);
     column->addLayout(header);
     column->addWidget(mutedLabel(
-        QStringLiteral("试卷图片、PDF、Word/docx、PPT 等文件会上传到服务器并挂在当前学生档案下。"), this, ui::theme::type::kSmall));
+        QStringLiteral("试卷图片、PDF、Word/docx、PPT 等文件会上传到服务器并挂在当前学生档案下。"),
+        this, ui::theme::type::kSmall));
 
     m_tiles = new ArchiveTileView(this);
     column->addWidget(m_tiles);
@@ -305,7 +320,8 @@ PlanArchiveCard::PlanArchiveCard(ui::ToastHost* toast, std::shared_ptr<Attachmen
                                QStringLiteral("选择文件"), this);
     m_choose->setObjectName(QStringLiteral("plan-archive-choose"));
     ui::setButtonKind(m_choose, ui::ButtonKind::outlined);
-    m_upload = new QPushButton(ui::glyphIcon(ui::Glyph::upload, Qt::white), QStringLiteral("上传并归档到学生资料"), this);
+    m_upload = new QPushButton(ui::glyphIcon(ui::Glyph::upload, Qt::white),
+                               QStringLiteral("上传并归档到学生资料"), this);
     m_upload->setObjectName(QStringLiteral("plan-archive-upload"));
     ui::setButtonKind(m_upload, ui::ButtonKind::filled);
     // "上传中..." keeps the width, with the ring at its start.
@@ -333,9 +349,12 @@ PlanArchiveCard::PlanArchiveCard(ui::ToastHost* toast, std::shared_ptr<Attachmen
     connect(m_attach, &QToolButton::clicked, this, &PlanArchiveCard::choose);
     connect(m_choose, &QPushButton::clicked, this, &PlanArchiveCard::choose);
     connect(m_upload, &QPushButton::clicked, this, [this] { m_controller->upload(); });
-    connect(m_controller, &PlanArchiveController::tilesChanged, this, &PlanArchiveCard::renderTiles);
-    connect(m_controller, &PlanArchiveController::fieldsChanged, this, &PlanArchiveCard::renderFields);
-    connect(m_controller, &PlanArchiveController::uploadingChanged, this, &PlanArchiveCard::renderUploading);
+    connect(m_controller, &PlanArchiveController::tilesChanged, this,
+            &PlanArchiveCard::renderTiles);
+    connect(m_controller, &PlanArchiveController::fieldsChanged, this,
+            &PlanArchiveCard::renderFields);
+    connect(m_controller, &PlanArchiveController::uploadingChanged, this,
+            &PlanArchiveCard::renderUploading);
     connect(m_controller, &PlanArchiveController::notice, this, [this](const QString& text) {
         if (m_toast)
             m_toast->showToast(text);
@@ -347,8 +366,9 @@ PlanArchiveCard::PlanArchiveCard(ui::ToastHost* toast, std::shared_ptr<Attachmen
 
 void PlanArchiveCard::setInputs(PlanArchiveInputs inputs)
 {
-    m_controller->setInputs(std::move(inputs.plan), std::move(inputs.subjectId), std::move(inputs.post),
-                            std::move(inputs.onSaved), std::move(inputs.upload));
+    m_controller->setInputs(std::move(inputs.plan), std::move(inputs.subjectId),
+                            std::move(inputs.post), std::move(inputs.onSaved),
+                            std::move(inputs.upload));
 }
 
 void PlanArchiveCard::choose()
@@ -385,7 +405,8 @@ void PlanArchiveCard::renderUploading()
     m_choose->setEnabled(!uploading);
     m_upload->setEnabled(!uploading);
     m_attach->setEnabled(!uploading);
-    m_upload->setText(uploading ? QStringLiteral("上传中...") : QStringLiteral("上传并归档到学生资料"));
+    m_upload->setText(uploading ? QStringLiteral("上传中...")
+                                : QStringLiteral("上传并归档到学生资料"));
     m_upload->setIcon(uploading ? QIcon() : ui::glyphIcon(ui::Glyph::upload, Qt::white));
     m_ring->move(14, (m_upload->height() - 16) / 2);
     m_ring->setRunning(uploading);
@@ -423,16 +444,20 @@ void PlanArchiveCard::renderChips()
         chip->setLayoutDirection(Qt::RightToLeft);
         chip->setToolTip(QStringLiteral("移除"));
         chip->setAccessibleName(QStringLiteral("移除 ") + name);
-        chip->setStyleSheet(ui::theme::sheet(QStringLiteral("QToolButton#plan-archive-chip-delete { background: @accentTint; color: @accentInk; "
-                                           "border: 1px solid @accentOutline; border-radius: 13px; padding: 3px 8px; }"
-                                           "QToolButton#plan-archive-chip-delete:disabled { color: @faintText; }"))
-                            + ui::focusOutlineRule(QStringLiteral("QToolButton#plan-archive-chip-delete")));
+        chip->setStyleSheet(
+            ui::theme::sheet(QStringLiteral(
+                "QToolButton#plan-archive-chip-delete { background: @accentTint; color: "
+                "@accentInk; "
+                "border: 1px solid @accentOutline; border-radius: 13px; padding: 3px 8px; }"
+                "QToolButton#plan-archive-chip-delete:disabled { color: @faintText; }"))
+            + ui::focusOutlineRule(QStringLiteral("QToolButton#plan-archive-chip-delete")));
         chip->setEnabled(!uploading);
         QPointer<PlanArchiveController> controller(m_controller);
         connect(chip, &QToolButton::clicked, this, [controller, path] {
             // The chips are rebuilt by the change: leave the click handler first.
             QMetaObject::invokeMethod(
-                controller, [controller, path] {
+                controller,
+                [controller, path] {
                     if (controller)
                         controller->removeSelected(path);
                 },

@@ -29,11 +29,11 @@ namespace taliro::plans {
 // What the editor gives the card on every build.
 struct PlanArchiveInputs
 {
-    JsonObject plan;        // the plan the editor shows: its "id" and "archiveFiles"
-    QString subjectId;      // the editor's subject; "" for a trial plan
-    PostOp post;            // the client's POST
+    JsonObject plan;  // the plan the editor shows: its "id" and "archiveFiles"
+    QString subjectId;  // the editor's subject; "" for a trial plan
+    PostOp post;  // the client's POST
     std::function<void(JsonObject)> onSaved;  // the editor's onSaved, given each reply
-    UploadOp upload;        // the client's POST of files, with its progress
+    UploadOp upload;  // the client's POST of files, with its progress
 };
 
 class ArchiveTileModel;
@@ -67,7 +67,8 @@ class PlanArchiveCard : public QFrame
     Q_OBJECT
 public:
     // `picker` shows the file dialog of "选择文件" (none: the button does nothing).
-    PlanArchiveCard(ui::ToastHost* toast, std::shared_ptr<AttachmentPicker> picker, QWidget* parent = nullptr);
+    PlanArchiveCard(ui::ToastHost* toast, std::shared_ptr<AttachmentPicker> picker,
+                    QWidget* parent = nullptr);
 
     void setInputs(PlanArchiveInputs inputs);
     PlanArchiveController* controller() const { return m_controller; }

@@ -32,8 +32,10 @@ void shareWidth(QWidget* field)
 QLabel* columnName(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
-    label->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size: @size.caption; font-weight: @weight.semiBold; color: %1;"))
-                             .arg(QLatin1String(ui::theme::kMutedText)));
+    label->setStyleSheet(
+        ui::theme::sheet(
+            QStringLiteral("font-size: @size.caption; font-weight: @weight.semiBold; color: %1;"))
+            .arg(QLatin1String(ui::theme::kMutedText)));
     ui::markDecorative(label);  // the fields carry these names themselves
     return label;
 }

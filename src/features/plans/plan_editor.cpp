@@ -30,14 +30,17 @@ QLabel* note(const QString& text, QWidget* parent, int pixels = ui::theme::type:
 {
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;").arg(QLatin1String(ui::theme::kMutedText)).arg(pixels));
+    label->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;")
+                             .arg(QLatin1String(ui::theme::kMutedText))
+                             .arg(pixels));
     return label;
 }
 
 QLabel* heading(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
-    label->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size: @size.cardTitle; font-weight: @weight.extraBold;")));
+    label->setStyleSheet(ui::theme::sheet(
+        QStringLiteral("font-size: @size.cardTitle; font-weight: @weight.extraBold;")));
     return label;
 }
 
@@ -64,13 +67,11 @@ const JsonObject& documentOf(const WorkspaceDocument& document)
 
 }  // namespace
 
-PlanEditor::PlanEditor(JsonObject plan, WorkspaceDocument document, PageOperations operations, ui::ToastHost* toast,
-                       QWidget* parent)
+PlanEditor::PlanEditor(JsonObject plan, WorkspaceDocument document, PageOperations operations,
+                       ui::ToastHost* toast, QWidget* parent)
     : QWidget(parent),
       m_controller(new PlanEditorController(std::move(plan), documentOf(document), this)),
-      m_document(std::move(document)),
-      m_operations(std::move(operations)),
-      m_toast(toast)
+      m_document(std::move(document)), m_operations(std::move(operations)), m_toast(toast)
 {
     setObjectName(QStringLiteral("plan-editor"));
     m_controller->setPut(m_operations.put);
@@ -96,7 +97,8 @@ PlanEditor::PlanEditor(JsonObject plan, WorkspaceDocument document, PageOperatio
     auto* header = new QHBoxLayout();
     header->setSpacing(12);
     m_title = new QLabel(content);
-    m_title->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size: @size.pageTitle; font-weight: @weight.extraBold;")));
+    m_title->setStyleSheet(ui::theme::sheet(
+        QStringLiteral("font-size: @size.pageTitle; font-weight: @weight.extraBold;")));
     m_title->setWordWrap(true);
     header->addWidget(m_title, 1);
     m_syncChip = new QLabel(content);
@@ -173,14 +175,18 @@ QWidget* PlanEditor::buildBasicCard(QWidget* parent)
     });
     grid->addWidget(m_examTrackCell);
     grid->addWidget(ui::labelledField(QStringLiteral("学生阶段"), gridHost, [&](QWidget* box) {
-        m_stage = choiceBox({{QStringLiteral("体验课学生"), kTrial}, {QStringLiteral("已报名正式学员"), kFormal}}, box);
+        m_stage = choiceBox(
+            {{QStringLiteral("体验课学生"), kTrial}, {QStringLiteral("已报名正式学员"), kFormal}},
+            box);
         return m_stage;
     }));
 
     auto* trialBox = new QLabel(QStringLiteral("语文 · 数学 · 英语（默认主三科）"), gridHost);
-    trialBox->setStyleSheet(ui::theme::sheet(QStringLiteral("QLabel { font-weight: @weight.extraBold; color: %1; background: @subtleFill; border: 1px solid %2;"
-                                           " border-radius: 12px; padding: 8px 12px; }"))
-                                .arg(QLatin1String(ui::theme::kSeed), QLatin1String(ui::theme::kOutline)));
+    trialBox->setStyleSheet(
+        ui::theme::sheet(QStringLiteral("QLabel { font-weight: @weight.extraBold; color: %1; "
+                                        "background: @subtleFill; border: 1px solid %2;"
+                                        " border-radius: 12px; padding: 8px 12px; }"))
+            .arg(QLatin1String(ui::theme::kSeed), QLatin1String(ui::theme::kOutline)));
     m_trialSubjectsCell = ui::labelledField(QStringLiteral("体验课科目"), trialBox, gridHost);
     grid->addWidget(m_trialSubjectsCell);
     m_subjectCell = ui::labelledField(QStringLiteral("正式交付学科"), gridHost, [&](QWidget* box) {
@@ -190,19 +196,22 @@ QWidget* PlanEditor::buildBasicCard(QWidget* parent)
     m_subject->setObjectName(QStringLiteral("plan-formal-subject"));
     m_subject->setPlaceholderText(QStringLiteral("请选择学科"));
     grid->addWidget(m_subjectCell);
-    grid->addWidget(ui::labelledField(QStringLiteral("省份"), gridHost,
-                                      [&](QWidget* box) { return textField(&draft.province, box); }));
+    grid->addWidget(ui::labelledField(QStringLiteral("省份"), gridHost, [&](QWidget* box) {
+        return textField(&draft.province, box);
+    }));
     grid->addWidget(ui::labelledField(QStringLiteral("城市"), gridHost,
                                       [&](QWidget* box) { return textField(&draft.city, box); }));
     layout->addWidget(gridHost);
 
     auto* target = new LinesEdit(1, 2, card);
     target->setPlainText(draft.target);
-    connect(target, &QPlainTextEdit::textChanged, this, [this, target] { m_controller->draft().target = target->toPlainText(); });
+    connect(target, &QPlainTextEdit::textChanged, this,
+            [this, target] { m_controller->draft().target = target->toPlainText(); });
     layout->addWidget(ui::labelledField(QStringLiteral("当前目标"), target, card));
     auto* next = new LinesEdit(1, 2, card);
     next->setPlainText(draft.nextAction);
-    connect(next, &QPlainTextEdit::textChanged, this, [this, next] { m_controller->draft().nextAction = next->toPlainText(); });
+    connect(next, &QPlainTextEdit::textChanged, this,
+            [this, next] { m_controller->draft().nextAction = next->toPlainText(); });
     layout->addWidget(ui::labelledField(QStringLiteral("下一步动作"), next, card));
 
     connect(m_band, &QComboBox::currentIndexChanged, this, [this] {
@@ -237,7 +246,10 @@ QWidget* PlanEditor::buildProfileCard(QWidget* parent)
     m_profileCard = sectionCard(QStringLiteral("学生资料与目标分解"), parent);
     QFrame* card = m_profileCard;
     auto* layout = static_cast<QVBoxLayout*>(card->layout());
-    layout->addWidget(note(QStringLiteral("销售录入后直接写入服务器；企业总管理、调度和有权访问该学生的老师读取同一份档案。"), card));
+    layout->addWidget(note(
+        QStringLiteral(
+            "销售录入后直接写入服务器；企业总管理、调度和有权访问该学生的老师读取同一份档案。"),
+        card));
     m_chipsSlot = new QVBoxLayout();
     m_chipsSlot->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(m_chipsSlot);
@@ -255,10 +267,13 @@ QWidget* PlanEditor::buildProfileCard(QWidget* parent)
     selectValue(gender, draft.gender());
     connect(gender, &QComboBox::currentIndexChanged, this,
             [this, gender] { m_controller->draft().setGender(gender->currentData().toString()); });
-    const std::pair<const char*, QString*> kFields[] = {
-        {"就读学校", &draft.school},        {"联系电话", &draft.contactPhone},       {"试听时间", &draft.trialTime},
-        {"课分总分", &draft.totalScore},     {"赋分总分", &draft.assignedTotalScore}, {"空闲时间规律", &draft.freeTime},
-        {"特殊类型/标签", &draft.specialTags}};
+    const std::pair<const char*, QString*> kFields[] = {{"就读学校", &draft.school},
+                                                        {"联系电话", &draft.contactPhone},
+                                                        {"试听时间", &draft.trialTime},
+                                                        {"课分总分", &draft.totalScore},
+                                                        {"赋分总分", &draft.assignedTotalScore},
+                                                        {"空闲时间规律", &draft.freeTime},
+                                                        {"特殊类型/标签", &draft.specialTags}};
     for (const auto& [label, text] : kFields)
         grid->addWidget(ui::labelledField(QString::fromUtf8(label), gridHost,
                                           [&](QWidget* box) { return textField(text, box); }));
@@ -279,7 +294,8 @@ QWidget* PlanEditor::buildProfileCard(QWidget* parent)
     auto* targetsTitle = heading(QStringLiteral("目标分解表"), card);
     m_targetsHeading = targetsTitle;
     headText->addWidget(targetsTitle);
-    headText->addWidget(note(QStringLiteral("目标内容可编辑；百分比按课堂、作业、档案和任务自动计算。"), card, 12));
+    headText->addWidget(
+        note(QStringLiteral("目标内容可编辑；百分比按课堂、作业、档案和任务自动计算。"), card, 12));
     rowsHead->addLayout(headText, 1);
     m_addRow = new QPushButton(ui::glyphIcon(ui::Glyph::plus, ui::theme::color(ui::theme::kSeed)),
                                QStringLiteral("新增阶段"), card);
@@ -309,22 +325,28 @@ QWidget* PlanEditor::buildSolutionCard(QWidget* parent)
     text->setPlainText(m_controller->draft().solutionDraft);
     connect(text, &QPlainTextEdit::textChanged, this,
             [this, text] { m_controller->draft().solutionDraft = text->toPlainText(); });
-    card->layout()->addWidget(ui::labelledField(QStringLiteral("老师/规划师可继续完善的方案正文"), text, card));
+    card->layout()->addWidget(
+        ui::labelledField(QStringLiteral("老师/规划师可继续完善的方案正文"), text, card));
     return card;
 }
 
 void PlanEditor::rebuildTargetRows()
 {
-    // Rows are few; the editors point into the form's list, so they are made again after it changes.
+    // Rows are few; the editors point into the form's list, so they are made again after it
+    // changes.
     for (TargetRowEditor* editor : m_rowEditors)
         editor->deleteLater();
     m_rowEditors.clear();
     std::vector<TargetRowDraft>& rows = m_controller->draft().targetRows;
     for (int i = 0; i < int(rows.size()); ++i) {
-        auto* editor = new TargetRowEditor(&rows[size_t(i)], [this, i] {
-            if (m_controller->draft().removeTargetRow(i))
-                QMetaObject::invokeMethod(this, &PlanEditor::rebuildTargetRows, Qt::QueuedConnection);
-        }, m_profileCard);
+        auto* editor = new TargetRowEditor(
+            &rows[size_t(i)],
+            [this, i] {
+                if (m_controller->draft().removeTargetRow(i))
+                    QMetaObject::invokeMethod(this, &PlanEditor::rebuildTargetRows,
+                                              Qt::QueuedConnection);
+            },
+            m_profileCard);
         editor->setRemovable(m_controller->draft().canRemoveTargetRow());
         m_rowsLayout->addWidget(editor);
         m_rowEditors.push_back(editor);
@@ -340,13 +362,19 @@ void PlanEditor::refreshSync()
 {
     const bool failed = m_controller->syncFailed();
     m_syncChip->setText(m_controller->syncText());
-    m_syncChip->setStyleSheet(ui::theme::sheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 12px; padding: 5px 12px;"
-                                             " font-size: @size.caption; font-weight: @weight.bold; }"))
-                                  .arg(failed ? QLatin1String(ui::theme::kDangerFill) : QLatin1String(ui::theme::kSuccessFill),
-                                       failed ? QLatin1String(ui::theme::kDangerInk) : QLatin1String(ui::theme::kSuccessInk)));
+    m_syncChip->setStyleSheet(
+        ui::theme::sheet(
+            QStringLiteral(
+                "QLabel { background: %1; color: %2; border-radius: 12px; padding: 5px 12px;"
+                " font-size: @size.caption; font-weight: @weight.bold; }"))
+            .arg(failed ? QLatin1String(ui::theme::kDangerFill)
+                        : QLatin1String(ui::theme::kSuccessFill),
+                 failed ? QLatin1String(ui::theme::kDangerInk)
+                        : QLatin1String(ui::theme::kSuccessInk)));
     const bool saving = m_controller->isSaving();
     m_saveButton->setText(saving ? QStringLiteral("保存中") : QStringLiteral("保存到服务器"));
-    m_saveButton->setIcon(ui::glyphIcon(saving ? ui::Glyph::sync : ui::Glyph::cloudCheck, Qt::white));
+    m_saveButton->setIcon(
+        ui::glyphIcon(saving ? ui::Glyph::sync : ui::Glyph::cloudCheck, Qt::white));
     m_saveButton->setEnabled(!saving);
 }
 

@@ -41,8 +41,8 @@ class PlanEditor : public QWidget
     Q_OBJECT
 public:
     // Saves through the put of `operations`; the archive card uploads through its post.
-    PlanEditor(JsonObject plan, WorkspaceDocument document, PageOperations operations, ui::ToastHost* toast,
-               QWidget* parent = nullptr);
+    PlanEditor(JsonObject plan, WorkspaceDocument document, PageOperations operations,
+               ui::ToastHost* toast, QWidget* parent = nullptr);
 
     PlanEditorController* controller() const { return m_controller; }
     const QString& planId() const { return m_controller->planId(); }

@@ -7,12 +7,16 @@
 
 namespace taliro::plans {
 
-QLabel* chipLabel(const QString& text, QWidget* parent, const char* background, const char* foreground)
+QLabel* chipLabel(const QString& text, QWidget* parent, const char* background,
+                  const char* foreground)
 {
     auto* chip = new QLabel(text, parent);
-    chip->setStyleSheet(ui::theme::sheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 10px; padding: 3px 10px;"
-                                       " font-size: @size.caption; font-weight: @weight.semiBold; }"))
-                            .arg(QLatin1String(background), QLatin1String(foreground)));
+    chip->setStyleSheet(
+        ui::theme::sheet(
+            QStringLiteral(
+                "QLabel { background: %1; color: %2; border-radius: 10px; padding: 3px 10px;"
+                " font-size: @size.caption; font-weight: @weight.semiBold; }"))
+            .arg(QLatin1String(background), QLatin1String(foreground)));
     chip->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     return chip;
 }

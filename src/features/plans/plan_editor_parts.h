@@ -10,7 +10,8 @@
 namespace taliro::plans {
 
 // A grey rounded chip.
-QLabel* chipLabel(const QString& text, QWidget* parent, const char* background = ui::theme::kQuietFill,
+QLabel* chipLabel(const QString& text, QWidget* parent,
+                  const char* background = ui::theme::kQuietFill,
                   const char* foreground = ui::theme::kSecondaryText);
 
 // A white card with an inner margin of 18, opening with a section title.

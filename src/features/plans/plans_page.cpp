@@ -29,7 +29,8 @@ namespace {
 // The editor's archive card: fed with the plan the editor holds (again whenever the server hands
 // a new one), uploading through the editor's post, its replies going where the editor's own
 // saves go.
-QWidget* archiveCardFor(PlanEditor* editor, ui::ToastHost* toast, std::shared_ptr<AttachmentPicker> picker)
+QWidget* archiveCardFor(PlanEditor* editor, ui::ToastHost* toast,
+                        std::shared_ptr<AttachmentPicker> picker)
 {
     auto* card = new PlanArchiveCard(toast, std::move(picker), editor->archiveCardParent());
     editor->setProfileChips(card->selectionChips(editor->profileChipsParent()));
@@ -37,7 +38,8 @@ QWidget* archiveCardFor(PlanEditor* editor, ui::ToastHost* toast, std::shared_pt
         PlanEditorController* controller = editor->controller();
         const bool trial = controller->draft().profileStatus() != QLatin1String("formal");
         QPointer<PlanEditorController> target(controller);
-        card->setInputs(PlanArchiveInputs{controller->plan(), trial ? QString() : controller->draft().subjectId(),
+        card->setInputs(PlanArchiveInputs{controller->plan(),
+                                          trial ? QString() : controller->draft().subjectId(),
                                           editor->operations().post,
                                           [target](JsonObject plan) {
                                               if (target)
@@ -69,7 +71,8 @@ PlansPage::PlansPage(ui::ToastHost* toast, QWidget* parent)
     : QWidget(parent), m_toast(toast), m_controller(new PlansController(this))
 {
     setObjectName(QStringLiteral("plans-page"));
-    m_archiveCardFactory = [this, toast](PlanEditor* editor) { return archiveCardFor(editor, toast, m_picker); };
+    m_archiveCardFactory
+        = [this, toast](PlanEditor* editor) { return archiveCardFor(editor, toast, m_picker); };
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -81,7 +84,8 @@ PlansPage::PlansPage(ui::ToastHost* toast, QWidget* parent)
     column->setSpacing(12);
     auto* header = new QHBoxLayout();
     auto* title = new QLabel(QStringLiteral("学生规划"), left);
-    title->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size: @size.headline; font-weight: @weight.extraBold;")));
+    title->setStyleSheet(ui::theme::sheet(
+        QStringLiteral("font-size: @size.headline; font-weight: @weight.extraBold;")));
     header->addWidget(title, 1);
     m_createButton = new QPushButton(left);
     m_createButton->setObjectName(QStringLiteral("plans-create-trial"));
@@ -95,8 +99,9 @@ PlansPage::PlansPage(ui::ToastHost* toast, QWidget* parent)
     m_search->setObjectName(QStringLiteral("plans-search"));
     m_search->setPlaceholderText(QStringLiteral("搜索学生、年级、状态"));
     m_search->setAccessibleName(QStringLiteral("搜索学生、年级、状态"));
-    QAction* searchIcon = m_search->addAction(ui::glyphIcon(ui::Glyph::search, ui::theme::color(ui::theme::kMutedText)),
-                                              QLineEdit::LeadingPosition);
+    QAction* searchIcon = m_search->addAction(
+        ui::glyphIcon(ui::Glyph::search, ui::theme::color(ui::theme::kMutedText)),
+        QLineEdit::LeadingPosition);
     searchIcon->setText(QStringLiteral("搜索"));
     column->addWidget(m_search);
 
@@ -116,7 +121,8 @@ PlansPage::PlansPage(ui::ToastHost* toast, QWidget* parent)
 
     auto* divider = new QFrame(this);
     divider->setFixedWidth(1);
-    divider->setStyleSheet(QStringLiteral("background: %1;").arg(QLatin1String(ui::theme::kOutline)));
+    divider->setStyleSheet(
+        QStringLiteral("background: %1;").arg(QLatin1String(ui::theme::kOutline)));
     ui::markDecorative(divider);
     row->addWidget(divider);
 
@@ -153,7 +159,8 @@ void PlansPage::setInputs(PlansInputs inputs)
     m_operations.put = std::move(inputs.put);
     m_operations.upload = std::move(inputs.upload);
     m_picker = std::move(inputs.picker);
-    m_controller->setInputs(std::move(inputs.document), std::move(inputs.post), std::move(inputs.onChanged));
+    m_controller->setInputs(std::move(inputs.document), std::move(inputs.post),
+                            std::move(inputs.onChanged));
 }
 
 PlanEditor* PlansPage::editor() const

@@ -33,7 +33,7 @@ struct PlansInputs
 {
     WorkspaceDocument document;
     PostOp post;  // new trial plans, archive uploads
-    PutOp put;    // saves of the editor
+    PutOp put;  // saves of the editor
     std::function<void(JsonObject)> onChanged;
     // The file dialog of the archive card.
     std::shared_ptr<AttachmentPicker> picker;
@@ -61,7 +61,10 @@ public:
     explicit PlansPage(ui::ToastHost* toast, QWidget* parent = nullptr);
 
     void setInputs(PlansInputs inputs);
-    void setArchiveCardFactory(ArchiveCardFactory factory) { m_archiveCardFactory = std::move(factory); }
+    void setArchiveCardFactory(ArchiveCardFactory factory)
+    {
+        m_archiveCardFactory = std::move(factory);
+    }
 
     PlansController* controller() const { return m_controller; }
     PlanEditor* editor() const;

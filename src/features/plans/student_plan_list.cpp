@@ -11,8 +11,7 @@ namespace taliro::plans {
 
 StudentPlanListModel::StudentPlanListModel(PlansController* controller, QObject* parent)
     : KeyedRowModel<KeyOnlyRow>(parent), m_controller(controller)
-{
-}
+{ }
 
 void StudentPlanListModel::update()
 {
@@ -35,7 +34,8 @@ const JsonObject* StudentPlanListModel::planAt(int row) const
     // finds its plan by id.
     const auto& plans = m_controller->plans();
     const auto& rows = m_controller->shownRows();
-    if (row < int(rows.size()) && textValue(field(*plans[size_t(rows[size_t(row)])], "id")) == shown->key)
+    if (row < int(rows.size())
+        && textValue(field(*plans[size_t(rows[size_t(row)])], "id")) == shown->key)
         return plans[size_t(rows[size_t(row)])];
     for (const JsonObject* plan : plans) {
         if (!shown->key.isEmpty() && textValue(field(*plan, "id")) == shown->key)
@@ -64,8 +64,8 @@ QVariant StudentPlanListModel::data(const QModelIndex& index, int role) const
     const auto subtitleOf = [&] {
         const QString grade = textValue(field(plan, "grade"));
         const QString status = textValue(field(plan, "status"));
-        return (grade.isEmpty() ? QStringLiteral("待设置") : grade) + QStringLiteral(" · ") +
-               (status.isEmpty() ? QStringLiteral("进行中") : status);
+        return (grade.isEmpty() ? QStringLiteral("待设置") : grade) + QStringLiteral(" · ")
+            + (status.isEmpty() ? QStringLiteral("进行中") : status);
     };
     const auto selected = [&] {
         const auto& id = m_controller->selectedPlanId();
@@ -81,20 +81,23 @@ QVariant StudentPlanListModel::data(const QModelIndex& index, int role) const
     case PlanIdRole:
         return textValue(field(plan, "id"));
     case Qt::AccessibleTextRole:
-        return titleOf() + QStringLiteral(" · ") + subtitleOf() + (selected() ? QStringLiteral(" · 已选中") : QString());
+        return titleOf() + QStringLiteral(" · ") + subtitleOf()
+            + (selected() ? QStringLiteral(" · 已选中") : QString());
     default:
         return {};
     }
 }
 
-void StudentPlanDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+void StudentPlanDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                const QModelIndex& index) const
 {
     ChoiceCardDelegate::paint(painter, option, index);
     if (!index.data(StudentPlanListModel::SelectedRole).toBool())
         return;
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    painter->setPen(QPen(ui::theme::color(ui::theme::kSeed), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter->setPen(
+        QPen(ui::theme::color(ui::theme::kSeed), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     const QPointF centre(option.rect.right() - 26, option.rect.center().y());
     QPainterPath chevron;
     chevron.moveTo(centre + QPointF(-3, -6));
@@ -104,7 +107,8 @@ void StudentPlanDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     painter->restore();
 }
 
-QSize StudentPlanDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+QSize StudentPlanDelegate::sizeHint(const QStyleOptionViewItem& option,
+                                    const QModelIndex& index) const
 {
     Q_UNUSED(index);
     return {option.rect.width(), 72};

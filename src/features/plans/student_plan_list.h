@@ -19,8 +19,11 @@ class StudentPlanListModel : public KeyedRowModel<KeyOnlyRow>
 {
     Q_OBJECT
 public:
-    enum Role { SelectedRole = ui::ChoiceCardDelegate::SelectedRole,
-                SubtitleRole = ui::ChoiceCardDelegate::SubtitleRole, PlanIdRole = Qt::UserRole + 10 };
+    enum Role {
+        SelectedRole = ui::ChoiceCardDelegate::SelectedRole,
+        SubtitleRole = ui::ChoiceCardDelegate::SubtitleRole,
+        PlanIdRole = Qt::UserRole + 10
+    };
 
     explicit StudentPlanListModel(PlansController* controller, QObject* parent = nullptr);
 
@@ -46,7 +49,8 @@ class StudentPlanDelegate : public ui::ChoiceCardDelegate
     Q_OBJECT
 public:
     using ChoiceCardDelegate::ChoiceCardDelegate;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 

@@ -17,7 +17,8 @@ constexpr int kSubjectWidth = 58;
 
 const QString& scoreLabel(int column)
 {
-    static const QString kLabels[3] = {QStringLiteral("起始分/区间"), QStringLiteral("当前分"), QStringLiteral("目标分")};
+    static const QString kLabels[3]
+        = {QStringLiteral("起始分/区间"), QStringLiteral("当前分"), QStringLiteral("目标分")};
     return kLabels[column];
 }
 
@@ -38,7 +39,8 @@ StudentScoreEditor::StudentScoreEditor(StudentScoreDraft* row, QWidget* parent) 
         edit->setAccessibleName(row->subjectName + u' ' + scoreLabel(i));
         shareWidth(edit);
         QString* text = texts[i];
-        connect(edit, &QLineEdit::textChanged, this, [text](const QString& value) { *text = value; });
+        connect(edit, &QLineEdit::textChanged, this,
+                [text](const QString& value) { *text = value; });
         layout->addWidget(edit, 1);
         m_fields[i] = edit;
     }

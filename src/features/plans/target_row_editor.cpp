@@ -25,8 +25,8 @@ constexpr int kTargetStretch[4] = {2, 4, 2, 2};
 
 const QString& targetLabel(int column)
 {
-    static const QString kLabels[4] = {QStringLiteral("阶段"), QStringLiteral("目标"), QStringLiteral("负责人"),
-                                       QStringLiteral("检查节点")};
+    static const QString kLabels[4] = {QStringLiteral("阶段"), QStringLiteral("目标"),
+                                       QStringLiteral("负责人"), QStringLiteral("检查节点")};
     return kLabels[column];
 }
 
@@ -40,7 +40,8 @@ void showWholeText(QWidget* field, const QString& label, const QString& text)
 
 }  // namespace
 
-TargetRowEditor::TargetRowEditor(TargetRowDraft* row, std::function<void()> onRemove, QWidget* parent)
+TargetRowEditor::TargetRowEditor(TargetRowDraft* row, std::function<void()> onRemove,
+                                 QWidget* parent)
     : QWidget(parent)
 {
     auto* layout = columnsLayout(this);
@@ -79,9 +80,12 @@ TargetRowEditor::TargetRowEditor(TargetRowDraft* row, std::function<void()> onRe
     progress->setAlignment(Qt::AlignCenter);
     progress->setAccessibleName(QStringLiteral("系统进度 ") + progress->text());
     progress->setToolTip(QStringLiteral("系统进度"));
-    progress->setStyleSheet(ui::theme::sheet(QStringLiteral("QLabel { font-weight: @weight.extraBold; color: %1; background: @subtleFill;"
-                                           " border: 1px solid %2; border-radius: 12px; padding: 8px 0; }"))
-                                .arg(QLatin1String(ui::theme::kSeed), QLatin1String(ui::theme::kOutline)));
+    progress->setStyleSheet(
+        ui::theme::sheet(
+            QStringLiteral(
+                "QLabel { font-weight: @weight.extraBold; color: %1; background: @subtleFill;"
+                " border: 1px solid %2; border-radius: 12px; padding: 8px 0; }"))
+            .arg(QLatin1String(ui::theme::kSeed), QLatin1String(ui::theme::kOutline)));
     layout->addWidget(progress, 0, Qt::AlignTop);
     m_remove = new QToolButton(this);
     m_remove->setIcon(ui::glyphIcon(ui::Glyph::close, ui::theme::color(ui::theme::kMutedText)));

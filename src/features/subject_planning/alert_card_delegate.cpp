@@ -18,7 +18,8 @@ QSize AlertCardDelegate::sizeHint(const QStyleOptionViewItem& option, const QMod
     return QSize(option.rect.width(), kHeight);
 }
 
-void AlertCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+void AlertCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const
 {
     const auto* model = qobject_cast<const AlertListModel*>(index.model());
     const AlertCard* card = model ? model->rowAt(index.row()) : nullptr;
@@ -36,17 +37,22 @@ void AlertCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const QRect inner = frame.toRect().adjusted(kPadding, 12, -kPadding, -12);
     const QRect avatar(inner.left(), frame.toRect().center().y() - kAvatar / 2, kAvatar, kAvatar);
     painter->setPen(Qt::NoPen);
-    painter->setBrush(ui::theme::color(card->high ? ui::theme::kUrgentAlertFill : ui::theme::kAlertFill));
+    painter->setBrush(
+        ui::theme::color(card->high ? ui::theme::kUrgentAlertFill : ui::theme::kAlertFill));
     painter->drawEllipse(avatar);
-    const QFont levelFont = ui::theme::pixelFont(option.font, ui::theme::type::kLarge, ui::theme::type::kBold);
+    const QFont levelFont
+        = ui::theme::pixelFont(option.font, ui::theme::type::kLarge, ui::theme::type::kBold);
     painter->setFont(levelFont);
-    painter->setPen(ui::theme::color(card->high ? ui::theme::kUrgentAlertInk : ui::theme::kAlertInk));
-    painter->drawText(avatar, Qt::AlignCenter, QFontMetrics(levelFont).elidedText(card->level, Qt::ElideRight, kAvatar - 4));
+    painter->setPen(
+        ui::theme::color(card->high ? ui::theme::kUrgentAlertInk : ui::theme::kAlertInk));
+    painter->drawText(avatar, Qt::AlignCenter,
+                      QFontMetrics(levelFont).elidedText(card->level, Qt::ElideRight, kAvatar - 4));
 
     const int left = avatar.right() + 14;
     const int width = std::max(10, inner.right() - left);
     int top = inner.top();
-    const QFont title = ui::theme::pixelFont(option.font, ui::theme::type::kSubtitle, ui::theme::type::kExtraBold);
+    const QFont title = ui::theme::pixelFont(option.font, ui::theme::type::kSubtitle,
+                                             ui::theme::type::kExtraBold);
     const QFont plain = ui::theme::pixelFont(option.font, ui::theme::type::kSmall);
     painter->setFont(title);
     painter->setPen(ui::theme::color(ui::theme::kText));

@@ -11,8 +11,8 @@ QVariant AlertListModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         return card->title;
     case Qt::AccessibleTextRole:
-        return card->level + QStringLiteral(" · ") + card->title + QStringLiteral(" · ") + card->subtitle
-               + QStringLiteral(" · ") + card->action;
+        return card->level + QStringLiteral(" · ") + card->title + QStringLiteral(" · ")
+            + card->subtitle + QStringLiteral(" · ") + card->action;
     case KeyRole:
         return card->key;
     case NeverOpensRole:

@@ -56,7 +56,8 @@ AssignmentDialog::AssignmentDialog(std::vector<LibraryResource> resources, QDate
     m_description = multiLine(body, 3, 5);
     layout->addWidget(ui::labelledField(QStringLiteral("作业要求"), m_description, body));
 
-    m_files = new AttachmentChips(QStringLiteral("选择多个本地文件"), QStringLiteral("选择作业附件"), std::move(picker), body);
+    m_files = new AttachmentChips(QStringLiteral("选择多个本地文件"),
+                                  QStringLiteral("选择作业附件"), std::move(picker), body);
     layout->addWidget(m_files);
 
     if (!m_resources.empty()) {
@@ -104,8 +105,8 @@ void AssignmentDialog::pickDue()
 
 void AssignmentDialog::submit()
 {
-    const auto result = checkAssignment(
-        AssignmentDraft{m_title->text(), m_description->toPlainText(), m_due->text(), m_files->files(), m_ticked});
+    const auto result = checkAssignment(AssignmentDraft{
+        m_title->text(), m_description->toPlainText(), m_due->text(), m_files->files(), m_ticked});
     if (const auto* message = std::get_if<QString>(&result)) {
         showError(m_error, *message);
         return;

@@ -31,8 +31,8 @@ class AssignmentDialog : public QDialog
 public:
     static constexpr int kWidth = 620;
     // `picker` chooses the local files attached.
-    AssignmentDialog(std::vector<LibraryResource> resources, QDateTime now, std::shared_ptr<AttachmentPicker> picker,
-                     QWidget* parent = nullptr);
+    AssignmentDialog(std::vector<LibraryResource> resources, QDateTime now,
+                     std::shared_ptr<AttachmentPicker> picker, QWidget* parent = nullptr);
 
     QLineEdit* titleEdit() const { return m_title; }
     QLineEdit* dueEdit() const { return m_due; }

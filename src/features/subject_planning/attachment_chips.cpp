@@ -19,8 +19,9 @@ namespace {
 
 QString outlinedButtonStyle()
 {
-    return ui::theme::sheet(QStringLiteral("QPushButton { background: white; border: 1px solid @accent; color: @accent; "
-                          "border-radius: 16px; padding: 6px 16px; }"));
+    return ui::theme::sheet(QStringLiteral(
+        "QPushButton { background: white; border: 1px solid @accent; color: @accent; "
+        "border-radius: 16px; padding: 6px 16px; }"));
 }
 
 }  // namespace
@@ -86,7 +87,8 @@ void AttachmentChips::render()
     ui::clearLayout(m_chips);
     for (int i = 0; i < m_files.size(); ++i) {
         auto* chip = new QFrame(this);
-        chip->setStyleSheet(ui::theme::sheet(QStringLiteral("QFrame { background: @quietFill; border-radius: 8px; }")));
+        chip->setStyleSheet(ui::theme::sheet(
+            QStringLiteral("QFrame { background: @quietFill; border-radius: 8px; }")));
         auto* row = new QHBoxLayout(chip);
         row->setContentsMargins(10, 2, 4, 2);
         auto* name = new QLabel(m_files[i].name, chip);

@@ -24,8 +24,8 @@ class AttachmentChips : public QWidget
 {
     Q_OBJECT
 public:
-    AttachmentChips(const QString& buttonText, const QString& pickerTitle, std::shared_ptr<AttachmentPicker> picker,
-                    QWidget* parent = nullptr);
+    AttachmentChips(const QString& buttonText, const QString& pickerTitle,
+                    std::shared_ptr<AttachmentPicker> picker, QWidget* parent = nullptr);
     const QList<PickedAttachment>& files() const { return m_files; }
     void append(const QList<PickedAttachment>& files);
     void remove(int index);

@@ -13,7 +13,7 @@ namespace taliro::subject_planning {
 
 namespace {
 
-constexpr int kGap = 10;      // between cards
+constexpr int kGap = 10;  // between cards
 constexpr int kPadding = 16;  // inside a card
 constexpr int kTitleHeight = 24;
 constexpr int kLineHeight = 20;
@@ -30,12 +30,14 @@ int buttonWidth(const QString& text)
 
 }  // namespace
 
-void ClassroomPlanModel::setPlans(const std::vector<SubjectPlanningPlan>& plans, const QString& selectedId)
+void ClassroomPlanModel::setPlans(const std::vector<SubjectPlanningPlan>& plans,
+                                  const QString& selectedId)
 {
     std::vector<ClassroomPlanRow> rows;
     rows.reserve(plans.size());
     for (const SubjectPlanningPlan& plan : plans)
-        rows.push_back({plan.id, plan.studentName, plan.grade + QStringLiteral(" · ") + plan.status, plan.id == selectedId});
+        rows.push_back({plan.id, plan.studentName, plan.grade + QStringLiteral(" · ") + plan.status,
+                        plan.id == selectedId});
     replaceRows(std::move(rows));
 }
 
@@ -59,7 +61,8 @@ QVariant ClassroomPlanModel::data(const QModelIndex& index, int role) const
     case PlanListModel::SelectedRole:
         return row.selected;
     case Qt::AccessibleTextRole:
-        return row.title + u'，' + row.subtitle + (row.selected ? QStringLiteral("，已选中") : QString());
+        return row.title + u'，' + row.subtitle
+            + (row.selected ? QStringLiteral("，已选中") : QString());
     default:
         return {};
     }
@@ -146,7 +149,8 @@ std::vector<QRect> ClassroomCardDelegate::buttonRects(const QRect& rect, const C
     return rects;
 }
 
-void ClassroomCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+void ClassroomCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                  const QModelIndex& index) const
 {
     const auto* model = qobject_cast<const ClassroomCardModel*>(index.model());
     if (!model)
@@ -161,7 +165,8 @@ void ClassroomCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     painter->setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(option.rect.adjusted(0, 0, 0, -kGap)).adjusted(0.5, 0.5, -0.5, -0.5);
     const bool focused = option.state & QStyle::State_HasFocus;
-    painter->setPen(QPen(focused ? primary : ui::theme::color(ui::theme::kOutline), focused ? 1.5 : 1));
+    painter->setPen(
+        QPen(focused ? primary : ui::theme::color(ui::theme::kOutline), focused ? 1.5 : 1));
     painter->setBrush(Qt::white);
     painter->drawRoundedRect(box, 14, 14);
 
@@ -178,22 +183,26 @@ void ClassroomCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     const int chipWidth = metrics.horizontalAdvance(card.chip) + 20;
     const QRect chip(inner.right() - chipWidth, inner.top(), chipWidth, kTitleHeight);
     painter->setPen(Qt::NoPen);
-    painter->setBrush(card.chipDone ? ui::theme::color(ui::theme::kSuccessFill) : ui::theme::color(ui::theme::kPendingFill));
+    painter->setBrush(card.chipDone ? ui::theme::color(ui::theme::kSuccessFill)
+                                    : ui::theme::color(ui::theme::kPendingFill));
     painter->drawRoundedRect(chip, 12, 12);
-    painter->setPen(card.chipDone ? ui::theme::color(ui::theme::kSuccessDeepInk) : ui::theme::color(ui::theme::kWarningInk));
+    painter->setPen(card.chipDone ? ui::theme::color(ui::theme::kSuccessDeepInk)
+                                  : ui::theme::color(ui::theme::kWarningInk));
     painter->drawText(chip, Qt::AlignCenter, card.chip);
 
     painter->setFont(title);
     painter->setPen(ui::theme::color(ui::theme::kText));
     const QRect titleRect(inner.left(), inner.top(), inner.width() - chipWidth - 12, kTitleHeight);
-    painter->drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
-                      QFontMetrics(title).elidedText(card.title, Qt::ElideRight, titleRect.width()));
+    painter->drawText(
+        titleRect, Qt::AlignLeft | Qt::AlignVCenter,
+        QFontMetrics(title).elidedText(card.title, Qt::ElideRight, titleRect.width()));
 
     int y = inner.top() + kTitleHeight + 6;
     painter->setFont(base);
     for (const QString& line : card.lines) {
         painter->setPen(muted);
-        painter->drawText(QRect(inner.left(), y, inner.width(), kLineHeight), Qt::AlignLeft | Qt::AlignVCenter,
+        painter->drawText(QRect(inner.left(), y, inner.width(), kLineHeight),
+                          Qt::AlignLeft | Qt::AlignVCenter,
                           metrics.elidedText(line, Qt::ElideRight, inner.width()));
         y += kLineHeight;
     }
@@ -210,7 +219,8 @@ void ClassroomCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
             painter->drawRoundedRect(chipRect, 8, 8);
             ui::paintGlyph(*painter, QRectF(x + 8, y + 4, 16, 16), ui::Glyph::file, muted);
             painter->setPen(ui::theme::color(ui::theme::kText));
-            painter->drawText(QRect(x + 28, y, width - 36, kChipHeight), Qt::AlignLeft | Qt::AlignVCenter,
+            painter->drawText(QRect(x + 28, y, width - 36, kChipHeight),
+                              Qt::AlignLeft | Qt::AlignVCenter,
                               metrics.elidedText(name, Qt::ElideRight, width - 36));
             x += width + 8;
         }
@@ -220,7 +230,8 @@ void ClassroomCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
         painter->setPen(QPen(ui::theme::color(ui::theme::kOutline), 1));
         painter->drawLine(inner.left(), y + 6, inner.right(), y + 6);
         painter->setPen(ui::theme::color(ui::theme::kText));
-        painter->drawText(QRect(inner.left(), y + 10, inner.width(), kLineHeight), Qt::AlignLeft | Qt::AlignVCenter,
+        painter->drawText(QRect(inner.left(), y + 10, inner.width(), kLineHeight),
+                          Qt::AlignLeft | Qt::AlignVCenter,
                           metrics.elidedText(card.footer, Qt::ElideRight, inner.width()));
     }
 
@@ -230,24 +241,29 @@ void ClassroomCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
         const bool primaryButton = i == 0;
         if (primaryButton) {
             painter->setPen(Qt::NoPen);
-            painter->setBrush(enabled ? ui::theme::color(ui::theme::kAccentTintStrong) : ui::theme::color(ui::theme::kIdleFill));
+            painter->setBrush(enabled ? ui::theme::color(ui::theme::kAccentTintStrong)
+                                      : ui::theme::color(ui::theme::kIdleFill));
         } else {
-            painter->setPen(QPen(enabled ? primary : ui::theme::color(ui::theme::kStrongOutline), 1));
+            painter->setPen(
+                QPen(enabled ? primary : ui::theme::color(ui::theme::kStrongOutline), 1));
             painter->setBrush(Qt::white);
         }
         painter->drawRoundedRect(button, button.height() / 2, button.height() / 2);
         if (focused && focusedButton == int(i)) {
             painter->setPen(QPen(primary, 2));
             painter->setBrush(Qt::NoBrush);
-            painter->drawRoundedRect(button.adjusted(-2, -2, 2, 2), button.height() / 2 + 2, button.height() / 2 + 2);
+            painter->drawRoundedRect(button.adjusted(-2, -2, 2, 2), button.height() / 2 + 2,
+                                     button.height() / 2 + 2);
         }
-        painter->setPen(enabled ? (primaryButton ? ui::theme::color(ui::theme::kAccentInk) : primary) : muted);
+        painter->setPen(
+            enabled ? (primaryButton ? ui::theme::color(ui::theme::kAccentInk) : primary) : muted);
         painter->drawText(rects[i], Qt::AlignCenter, card.buttons[i].text);
     }
     painter->restore();
 }
 
-QSize ClassroomCardDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+QSize ClassroomCardDelegate::sizeHint(const QStyleOptionViewItem& option,
+                                      const QModelIndex& index) const
 {
     const auto* model = qobject_cast<const ClassroomCardModel*>(index.model());
     if (!model || index.row() >= model->rowCount())
@@ -255,7 +271,8 @@ QSize ClassroomCardDelegate::sizeHint(const QStyleOptionViewItem& option, const 
     return {option.rect.width(), cardHeight(model->cards()[size_t(index.row())])};
 }
 
-ClassroomCardView::ClassroomCardView(QWidget* parent) : ui::CardListView(parent), m_model(new ClassroomCardModel(this))
+ClassroomCardView::ClassroomCardView(QWidget* parent)
+    : ui::CardListView(parent), m_model(new ClassroomCardModel(this))
 {
     setUniformItemSizes(false);
     showModel(m_model, new ClassroomCardDelegate(this));
@@ -284,7 +301,8 @@ QRect ClassroomCardView::buttonRectOf(int row, int button) const
 {
     if (row < 0 || row >= m_model->rowCount())
         return {};
-    const auto rects = ClassroomCardDelegate::buttonRects(visualRect(m_model->index(row)), m_model->cards()[size_t(row)]);
+    const auto rects = ClassroomCardDelegate::buttonRects(visualRect(m_model->index(row)),
+                                                          m_model->cards()[size_t(row)]);
     return button >= 0 && button < int(rects.size()) ? rects[size_t(button)] : QRect();
 }
 
@@ -326,7 +344,8 @@ void ClassroomCardView::keyPressEvent(QKeyEvent* event)
             return;
         }
         if ((key == Qt::Key_Left || key == Qt::Key_Right) && count > 1) {
-            m_model->setFocusedButton(current.row(), (focused + (key == Qt::Key_Right ? 1 : count - 1)) % count);
+            m_model->setFocusedButton(current.row(),
+                                      (focused + (key == Qt::Key_Right ? 1 : count - 1)) % count);
             event->accept();
             return;
         }

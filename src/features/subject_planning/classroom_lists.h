@@ -72,7 +72,8 @@ public:
     // Where each button of `card` sits inside `rect`.
     static std::vector<QRect> buttonRects(const QRect& rect, const ClassroomCard& card);
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 

@@ -18,7 +18,8 @@ using namespace classroom_dialog_parts;
 FeedbackDialog::FeedbackDialog(const JsonObject* record, QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("feedback-dialog"));
-    const QString title = record ? QStringLiteral("查看/修改课后反馈") : QStringLiteral("填写课后反馈");
+    const QString title
+        = record ? QStringLiteral("查看/修改课后反馈") : QStringLiteral("填写课后反馈");
     setWindowTitle(title);
     setFixedWidth(kWidth);
     auto* outer = new QVBoxLayout(this);

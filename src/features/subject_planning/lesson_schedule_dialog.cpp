@@ -13,7 +13,8 @@
 
 namespace taliro::subject_planning {
 
-LessonScheduleDialog::LessonScheduleDialog(const SubjectLesson& lesson, const std::vector<const JsonObject*>& teachers,
+LessonScheduleDialog::LessonScheduleDialog(const SubjectLesson& lesson,
+                                           const std::vector<const JsonObject*>& teachers,
                                            Clock now, QWidget* parent)
     : QDialog(parent), m_teacherId(lesson.teacherId)
 {
@@ -28,7 +29,8 @@ LessonScheduleDialog::LessonScheduleDialog(const SubjectLesson& lesson, const st
     m_teacher->setObjectName(QStringLiteral("lesson-teacher"));
     fillTeacherChoices(m_teacher, teachers);
     m_teacher->setCurrentIndex(m_teacher->findData(m_teacherId));
-    connect(m_teacher, &QComboBox::currentIndexChanged, this, [this] { m_teacherId = chosenTeacherId(m_teacher); });
+    connect(m_teacher, &QComboBox::currentIndexChanged, this,
+            [this] { m_teacherId = chosenTeacherId(m_teacher); });
     layout->addWidget(ui::labelledField(QStringLiteral("授课老师"), m_teacher, this));
 
     m_time = new MinuteField(QStringLiteral("上课时间"), std::move(now), this);
@@ -40,7 +42,8 @@ LessonScheduleDialog::LessonScheduleDialog(const SubjectLesson& lesson, const st
     m_remove->setAccessibleDescription(QStringLiteral("历史消息和服务记录不会删除"));
     layout->addWidget(m_remove);
     auto* hint = new QLabel(QStringLiteral("历史消息和服务记录不会删除"), this);
-    hint->setStyleSheet(ui::theme::sheet(QStringLiteral("color: @mutedText; font-size: @size.caption; margin-left: 24px;")));
+    hint->setStyleSheet(ui::theme::sheet(
+        QStringLiteral("color: @mutedText; font-size: @size.caption; margin-left: 24px;")));
     layout->addWidget(hint);
 
     m_save = addDialogButtons(this, layout, QStringLiteral("保存排课"));

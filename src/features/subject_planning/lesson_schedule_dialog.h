@@ -20,7 +20,8 @@ class LessonScheduleDialog : public QDialog
 public:
     static constexpr int kWidth = 480;
 
-    LessonScheduleDialog(const SubjectLesson& lesson, const std::vector<const JsonObject*>& teachers, Clock now,
+    LessonScheduleDialog(const SubjectLesson& lesson,
+                         const std::vector<const JsonObject*>& teachers, Clock now,
                          QWidget* parent = nullptr);
 
     // The lesson's own teacher until another one is chosen (also when it is not offered).

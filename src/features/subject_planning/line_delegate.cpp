@@ -34,10 +34,11 @@ void drawWrapped(QPainter* painter, const QRect& box, const QString& text, int l
         const QString piece = text.mid(line.textStart(), line.textLength());
         ++drawn;
         const bool last = drawn == lines && line.textStart() + line.textLength() < text.size();
-        const QString shown =
-            last ? metrics.elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, box.width())
-                 : piece.trimmed();
-        painter->drawText(QRect(box.left(), y, box.width(), metrics.height()), Qt::AlignLeft | Qt::AlignVCenter, shown);
+        const QString shown = last ? metrics.elidedText(text.mid(line.textStart()).simplified(),
+                                                        Qt::ElideRight, box.width())
+                                   : piece.trimmed();
+        painter->drawText(QRect(box.left(), y, box.width(), metrics.height()),
+                          Qt::AlignLeft | Qt::AlignVCenter, shown);
         y += metrics.height();
     }
     layout.endLayout();
@@ -56,18 +57,21 @@ void paintAction(QPainter* painter, const QRect& rect, const LineRow& row)
     QColor text = primary;
     switch (row.action) {
     case LineAction::outlined:
-        painter->setPen(QPen(row.actionEnabled ? primary : ui::theme::color(ui::theme::kStrongOutline), 1));
+        painter->setPen(
+            QPen(row.actionEnabled ? primary : ui::theme::color(ui::theme::kStrongOutline), 1));
         painter->setBrush(Qt::white);
         text = row.actionEnabled ? primary : muted;
         break;
     case LineAction::tonal:
         painter->setPen(Qt::NoPen);
-        painter->setBrush(row.actionEnabled ? ui::theme::color(ui::theme::kAccentTintStrong) : ui::theme::color(ui::theme::kIdleFill));
+        painter->setBrush(row.actionEnabled ? ui::theme::color(ui::theme::kAccentTintStrong)
+                                            : ui::theme::color(ui::theme::kIdleFill));
         text = row.actionEnabled ? ui::theme::color(ui::theme::kAccentInk) : muted;
         break;
     case LineAction::filled:
         painter->setPen(Qt::NoPen);
-        painter->setBrush(row.actionEnabled ? primary : ui::theme::color(ui::theme::kStrongOutline));
+        painter->setBrush(row.actionEnabled ? primary
+                                            : ui::theme::color(ui::theme::kStrongOutline));
         text = Qt::white;
         break;
     case LineAction::chip:
@@ -102,12 +106,15 @@ QRect LineDelegate::actionRect(const QRect& rect, const LineRow& row)
     font.setBold(true);
     const int width = QFontMetrics(font).horizontalAdvance(row.actionText) + 32;
     const QRect body = row.card ? rect.adjusted(0, 0, 0, -kCardGap) : rect;
-    return QRect(body.right() - kPadding - width + 1, body.center().y() - kActionHeight / 2, width, kActionHeight);
+    return QRect(body.right() - kPadding - width + 1, body.center().y() - kActionHeight / 2, width,
+                 kActionHeight);
 }
 
-void LineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+void LineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                         const QModelIndex& index) const
 {
-    const auto* row = static_cast<const LineRow*>(index.data(LineListModel::RowRole).value<const void*>());
+    const auto* row
+        = static_cast<const LineRow*>(index.data(LineListModel::RowRole).value<const void*>());
     if (!row)
         return;
     painter->save();
@@ -119,7 +126,8 @@ void LineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
         painter->drawRoundedRect(QRectF(body).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
     } else if (index.row() > 0) {
         painter->setPen(QPen(ui::theme::color(ui::theme::kQuietFill), 1));
-        painter->drawLine(body.topLeft() + QPoint(kPadding, 0), body.topRight() - QPoint(kPadding, 0));
+        painter->drawLine(body.topLeft() + QPoint(kPadding, 0),
+                          body.topRight() - QPoint(kPadding, 0));
     }
     if (option.state & QStyle::State_HasFocus) {
         painter->setPen(QPen(ui::theme::color(ui::theme::kSeed), 1.2));
@@ -150,23 +158,25 @@ void LineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
         painter->setFont(boldFont(option.font));
         const int width = QFontMetrics(painter->font()).horizontalAdvance(row->trailing);
         painter->setPen(ui::theme::color(ui::theme::kText));
-        painter->drawText(QRect(right - width, body.top(), width, body.height()), Qt::AlignRight | Qt::AlignVCenter,
-                          row->trailing);
+        painter->drawText(QRect(right - width, body.top(), width, body.height()),
+                          Qt::AlignRight | Qt::AlignVCenter, row->trailing);
         right -= width + 12;
     }
     const int width = std::max(40, right - left);
     painter->setFont(boldFont(option.font, ui::theme::type::kBody));
     painter->setPen(ui::theme::color(ui::theme::kText));
     const QFontMetrics titleMetrics(painter->font());
-    painter->drawText(QRect(left, body.top() + kPadding, width, 22), Qt::AlignLeft | Qt::AlignVCenter,
+    painter->drawText(QRect(left, body.top() + kPadding, width, 22),
+                      Qt::AlignLeft | Qt::AlignVCenter,
                       titleMetrics.elidedText(row->title, Qt::ElideRight, width));
     if (!row->subtitle.isEmpty()) {
         QFont small = option.font;
         small.setPixelSize(ui::theme::type::kCaption);
         painter->setFont(small);
         painter->setPen(ui::theme::color(ui::theme::kMutedText));
-        drawWrapped(painter, QRect(left, body.top() + kPadding + 22, width, row->subtitleLines * 18), row->subtitle,
-                    row->subtitleLines);
+        drawWrapped(painter,
+                    QRect(left, body.top() + kPadding + 22, width, row->subtitleLines * 18),
+                    row->subtitle, row->subtitleLines);
     }
     paintAction(painter, action, *row);
     painter->restore();
@@ -174,7 +184,8 @@ void LineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
 
 QSize LineDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    const auto* row = static_cast<const LineRow*>(index.data(LineListModel::RowRole).value<const void*>());
+    const auto* row
+        = static_cast<const LineRow*>(index.data(LineListModel::RowRole).value<const void*>());
     return QSize(option.rect.width(), row ? rowHeight(*row) : 48);
 }
 

@@ -18,7 +18,8 @@ public:
     static QRect actionRect(const QRect& rect, const LineRow& row);
     static int rowHeight(const LineRow& row);
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 

@@ -19,14 +19,14 @@ struct LineRow
     QString title;
     QString subtitle;
     LineLeading leading = LineLeading::none;
-    QString badge;     // the badge's text
+    QString badge;  // the badge's text
     QString trailing;  // grey text at the end ("40%")
     LineAction action = LineAction::none;
     QString actionText;
     bool actionEnabled = true;
     int subtitleLines = 1;
     bool card = false;  // drawn as a card of its own
-    QString key;        // the record's id (order, lesson, feedback); empty for stages
+    QString key;  // the record's id (order, lesson, feedback); empty for stages
 
     friend bool operator==(const LineRow&, const LineRow&) = default;
 };

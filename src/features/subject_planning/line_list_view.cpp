@@ -8,7 +8,8 @@
 
 namespace taliro::subject_planning {
 
-LineListView::LineListView(QWidget* parent) : ui::CardListView(parent), m_model(new LineListModel(this))
+LineListView::LineListView(QWidget* parent)
+    : ui::CardListView(parent), m_model(new LineListModel(this))
 {
     setMouseTracking(true);
     showModel(m_model, new LineDelegate(this));
@@ -42,7 +43,8 @@ void LineListView::mouseReleaseEvent(QMouseEvent* event)
     if (clicked < 0)
         return;
     const LineRow& row = m_model->rows()[size_t(clicked)];
-    const bool actionable = row.action != LineAction::none && row.action != LineAction::chip && row.actionEnabled;
+    const bool actionable
+        = row.action != LineAction::none && row.action != LineAction::chip && row.actionEnabled;
     if (actionable && actionRectOf(clicked).contains(event->position().toPoint()))
         Q_EMIT actionTriggered(clicked);
 }
@@ -50,7 +52,8 @@ void LineListView::mouseReleaseEvent(QMouseEvent* event)
 void LineListView::keyPressEvent(QKeyEvent* event)
 {
     const int key = event->key();
-    if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && currentIndex().isValid()) {
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)
+        && currentIndex().isValid()) {
         const LineRow& row = m_model->rows()[size_t(currentIndex().row())];
         if (row.action != LineAction::none && row.action != LineAction::chip && row.actionEnabled)
             Q_EMIT actionTriggered(currentIndex().row());

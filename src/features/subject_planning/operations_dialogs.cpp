@@ -22,7 +22,7 @@ namespace taliro::subject_planning {
 
 namespace {
 
-template <typename Field>
+template<typename Field>
 Field* addField(QFormLayout* form, QWidget* parent, const QString& label, const QString& key)
 {
     auto* field = new Field(parent);
@@ -33,7 +33,8 @@ Field* addField(QFormLayout* form, QWidget* parent, const QString& label, const 
     return field;
 }
 
-QPushButton* buttonRow(QDialog* dialog, QVBoxLayout* layout, const QString& submitText, const QString& submitKey)
+QPushButton* buttonRow(QDialog* dialog, QVBoxLayout* layout, const QString& submitText,
+                       const QString& submitKey)
 {
     auto* row = new QHBoxLayout;
     row->addStretch(1);
@@ -50,7 +51,8 @@ QPushButton* buttonRow(QDialog* dialog, QVBoxLayout* layout, const QString& subm
     return submit;
 }
 
-QCheckBox* addSwitch(QVBoxLayout* layout, QWidget* parent, const QString& text, const QString& key, bool on)
+QCheckBox* addSwitch(QVBoxLayout* layout, QWidget* parent, const QString& text, const QString& key,
+                     bool on)
 {
     auto* box = new QCheckBox(text, parent);
     box->setObjectName(key);
@@ -62,8 +64,8 @@ QCheckBox* addSwitch(QVBoxLayout* layout, QWidget* parent, const QString& text, 
 }  // namespace
 
 ResourceBatchDialog::ResourceBatchDialog(const std::vector<SubjectChoice>& subjects,
-                                         const QList<PickedAttachment>& files, const QStringList& categories,
-                                         QWidget* parent)
+                                         const QList<PickedAttachment>& files,
+                                         const QStringList& categories, QWidget* parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("resource-batch-dialog"));
@@ -71,22 +73,29 @@ ResourceBatchDialog::ResourceBatchDialog(const std::vector<SubjectChoice>& subje
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(22, 20, 22, 18);
     layout->setSpacing(12);
-    ui::addDialogTitle(this, layout, QStringLiteral("上传 ") + QString::number(files.size()) + QStringLiteral(" 份资料"));
+    ui::addDialogTitle(this, layout,
+                       QStringLiteral("上传 ") + QString::number(files.size())
+                           + QStringLiteral(" 份资料"));
     auto* form = new QFormLayout;
     form->setSpacing(10);
-    m_subject = addField<QComboBox>(form, this, QStringLiteral("学科"), QStringLiteral("resource-batch-subject"));
+    m_subject = addField<QComboBox>(form, this, QStringLiteral("学科"),
+                                    QStringLiteral("resource-batch-subject"));
     for (const SubjectChoice& subject : subjects)
         m_subject->addItem(subject.label, subject.id);
     m_subjectId = subjects.empty() ? QString() : subjects.front().id;
-    m_category = addField<QComboBox>(form, this, QStringLiteral("资料分类"), QStringLiteral("resource-batch-category"));
+    m_category = addField<QComboBox>(form, this, QStringLiteral("资料分类"),
+                                     QStringLiteral("resource-batch-category"));
     m_category->addItems(categories);
     m_categoryValue = categories.value(0);
-    m_description =
-        addField<QLineEdit>(form, this, QStringLiteral("统一说明（可选）"), QStringLiteral("resource-batch-description"));
+    m_description = addField<QLineEdit>(form, this, QStringLiteral("统一说明（可选）"),
+                                        QStringLiteral("resource-batch-description"));
     layout->addLayout(form);
-    m_push = addSwitch(layout, this, QStringLiteral("允许推送给学生/家长"), QStringLiteral("resource-batch-push"), true);
-    m_download = addSwitch(layout, this, QStringLiteral("学生/家长可下载"), QStringLiteral("resource-batch-download"), true);
-    m_submit = buttonRow(this, layout, QStringLiteral("开始上传"), QStringLiteral("resource-batch-submit"));
+    m_push = addSwitch(layout, this, QStringLiteral("允许推送给学生/家长"),
+                       QStringLiteral("resource-batch-push"), true);
+    m_download = addSwitch(layout, this, QStringLiteral("学生/家长可下载"),
+                           QStringLiteral("resource-batch-download"), true);
+    m_submit = buttonRow(this, layout, QStringLiteral("开始上传"),
+                         QStringLiteral("resource-batch-submit"));
     connect(m_subject, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index >= 0)
             m_subjectId = m_subject->itemData(index).toString();
@@ -100,11 +109,12 @@ ResourceBatchDialog::ResourceBatchDialog(const std::vector<SubjectChoice>& subje
 
 ResourceBatchPayload ResourceBatchDialog::payload() const
 {
-    return ResourceBatchPayload{m_subjectId, m_categoryValue, m_description->text().trimmed(), m_push->isChecked(),
-                                m_download->isChecked()};
+    return ResourceBatchPayload{m_subjectId, m_categoryValue, m_description->text().trimmed(),
+                                m_push->isChecked(), m_download->isChecked()};
 }
 
-ResourceEditDialog::ResourceEditDialog(const JsonObject& resource, const QStringList& categories, QWidget* parent)
+ResourceEditDialog::ResourceEditDialog(const JsonObject& resource, const QStringList& categories,
+                                       QWidget* parent)
     : QDialog(parent), m_start(editStart(resource))
 {
     setObjectName(QStringLiteral("resource-edit-dialog"));
@@ -115,26 +125,33 @@ ResourceEditDialog::ResourceEditDialog(const JsonObject& resource, const QString
     ui::addDialogTitle(this, layout, QStringLiteral("编辑资料"));
     auto* form = new QFormLayout;
     form->setSpacing(10);
-    m_title = addField<QLineEdit>(form, this, QStringLiteral("资料名称"), QStringLiteral("resource-edit-title"));
+    m_title = addField<QLineEdit>(form, this, QStringLiteral("资料名称"),
+                                  QStringLiteral("resource-edit-title"));
     m_title->setText(m_start.title);
-    m_category = addField<QComboBox>(form, this, QStringLiteral("资料分类"), QStringLiteral("resource-edit-category"));
+    m_category = addField<QComboBox>(form, this, QStringLiteral("资料分类"),
+                                     QStringLiteral("resource-edit-category"));
     m_category->addItems(editCategories(categories, m_start.category));
     // An empty category selects nothing (and is sent as it is unless one is chosen).
-    m_category->setCurrentIndex(m_start.category.isEmpty() ? -1 : m_category->findText(m_start.category));
-    m_description = addField<QLineEdit>(form, this, QStringLiteral("说明"), QStringLiteral("resource-edit-description"));
+    m_category->setCurrentIndex(
+        m_start.category.isEmpty() ? -1 : m_category->findText(m_start.category));
+    m_description = addField<QLineEdit>(form, this, QStringLiteral("说明"),
+                                        QStringLiteral("resource-edit-description"));
     m_description->setText(m_start.description);
-    m_status = addField<QComboBox>(form, this, QStringLiteral("状态"), QStringLiteral("resource-edit-status"));
+    m_status = addField<QComboBox>(form, this, QStringLiteral("状态"),
+                                   QStringLiteral("resource-edit-status"));
     for (const auto& [value, label] : resourceStatuses())
         m_status->addItem(label, value);
     // A stored status that is not offered selects nothing and is sent back unchanged.
     m_status->setCurrentIndex(m_status->findData(m_start.status));
     layout->addLayout(form);
-    m_push = addSwitch(layout, this, QStringLiteral("允许推送给学生/家长"), QStringLiteral("resource-edit-push"),
-                       m_start.canPushToParent);
-    m_download = addSwitch(layout, this, QStringLiteral("学生/家长可下载"), QStringLiteral("resource-edit-download"),
-                           m_start.clientCanDownload);
-    m_submit = buttonRow(this, layout, QStringLiteral("保存"), QStringLiteral("resource-edit-submit"));
-    const auto updateSubmit = [this] { m_submit->setEnabled(!m_title->text().trimmed().isEmpty()); };
+    m_push = addSwitch(layout, this, QStringLiteral("允许推送给学生/家长"),
+                       QStringLiteral("resource-edit-push"), m_start.canPushToParent);
+    m_download = addSwitch(layout, this, QStringLiteral("学生/家长可下载"),
+                           QStringLiteral("resource-edit-download"), m_start.clientCanDownload);
+    m_submit
+        = buttonRow(this, layout, QStringLiteral("保存"), QStringLiteral("resource-edit-submit"));
+    const auto updateSubmit
+        = [this] { m_submit->setEnabled(!m_title->text().trimmed().isEmpty()); };
     updateSubmit();
     connect(m_title, &QLineEdit::textChanged, this, updateSubmit);
     connect(m_submit, &QPushButton::clicked, this, [this] {
@@ -157,7 +174,8 @@ ResourceEditPayload ResourceEditDialog::payload() const
     return payload;
 }
 
-CategoryListDialog::CategoryListDialog(const QStringList& categories, QWidget* parent) : QDialog(parent)
+CategoryListDialog::CategoryListDialog(const QStringList& categories, QWidget* parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("resource-category-dialog"));
     setFixedWidth(kWidth);
@@ -180,7 +198,8 @@ CategoryListDialog::CategoryListDialog(const QStringList& categories, QWidget* p
         if (i > 0) {
             auto* divider = new QFrame(rows);
             divider->setFixedHeight(1);
-            divider->setStyleSheet(QStringLiteral("background: %1;").arg(QLatin1String(ui::theme::kOutline)));
+            divider->setStyleSheet(
+                QStringLiteral("background: %1;").arg(QLatin1String(ui::theme::kOutline)));
             ui::markDecorative(divider);
             rowsLayout->addWidget(divider);
         }
@@ -200,7 +219,8 @@ CategoryListDialog::CategoryListDialog(const QStringList& categories, QWidget* p
         };
         QToolButton* rename = iconButton(ui::Glyph::edit, primary, QStringLiteral("重命名分类"));
         rename->setObjectName(QStringLiteral("resource-category-rename-") + QString::number(i));
-        QToolButton* remove = iconButton(ui::Glyph::trash, ui::theme::color(ui::theme::kDanger), QStringLiteral("删除分类"));
+        QToolButton* remove = iconButton(ui::Glyph::trash, ui::theme::color(ui::theme::kDanger),
+                                         QStringLiteral("删除分类"));
         remove->setObjectName(QStringLiteral("resource-category-delete-") + QString::number(i));
         connect(rename, &QToolButton::clicked, this, [this, name] {
             accept();
@@ -222,7 +242,8 @@ CategoryListDialog::CategoryListDialog(const QStringList& categories, QWidget* p
     auto* close = new QPushButton(QStringLiteral("关闭"), this);
     ui::setButtonKind(close, ui::ButtonKind::outlined);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    m_add = new QPushButton(ui::glyphIcon(ui::Glyph::plus, Qt::white), QStringLiteral("新增分类"), this);
+    m_add = new QPushButton(ui::glyphIcon(ui::Glyph::plus, Qt::white), QStringLiteral("新增分类"),
+                            this);
     m_add->setObjectName(QStringLiteral("resource-category-add"));
     ui::setButtonKind(m_add, ui::ButtonKind::filled);
     connect(m_add, &QPushButton::clicked, this, [this] {
@@ -234,7 +255,8 @@ CategoryListDialog::CategoryListDialog(const QStringList& categories, QWidget* p
     layout->addLayout(buttons);
 }
 
-CategoryNameDialog::CategoryNameDialog(const QString& title, const QString& initialValue, QWidget* parent)
+CategoryNameDialog::CategoryNameDialog(const QString& title, const QString& initialValue,
+                                       QWidget* parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("resource-category-name-dialog"));
@@ -244,10 +266,12 @@ CategoryNameDialog::CategoryNameDialog(const QString& title, const QString& init
     layout->setSpacing(12);
     ui::addDialogTitle(this, layout, title);
     auto* form = new QFormLayout;
-    m_name = addField<QLineEdit>(form, this, QStringLiteral("分类名称"), QStringLiteral("resource-category-name"));
+    m_name = addField<QLineEdit>(form, this, QStringLiteral("分类名称"),
+                                 QStringLiteral("resource-category-name"));
     m_name->setText(initialValue);
     layout->addLayout(form);
-    m_submit = buttonRow(this, layout, QStringLiteral("保存"), QStringLiteral("resource-category-name-submit"));
+    m_submit = buttonRow(this, layout, QStringLiteral("保存"),
+                         QStringLiteral("resource-category-name-submit"));
     // Enter in the field presses the default button, "保存".
     connect(m_submit, &QPushButton::clicked, this, &CategoryNameDialog::submit);
     setFocusProxy(m_name);

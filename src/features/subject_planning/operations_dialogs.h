@@ -23,8 +23,9 @@ class ResourceBatchDialog : public QDialog
     Q_OBJECT
 public:
     static constexpr int kWidth = 520;
-    ResourceBatchDialog(const std::vector<SubjectChoice>& subjects, const QList<PickedAttachment>& files,
-                        const QStringList& categories, QWidget* parent = nullptr);
+    ResourceBatchDialog(const std::vector<SubjectChoice>& subjects,
+                        const QList<PickedAttachment>& files, const QStringList& categories,
+                        QWidget* parent = nullptr);
     ResourceBatchPayload payload() const;
 
     QComboBox* subjectBox() const { return m_subject; }
@@ -49,7 +50,8 @@ class ResourceEditDialog : public QDialog
     Q_OBJECT
 public:
     static constexpr int kWidth = 520;
-    ResourceEditDialog(const JsonObject& resource, const QStringList& categories, QWidget* parent = nullptr);
+    ResourceEditDialog(const JsonObject& resource, const QStringList& categories,
+                       QWidget* parent = nullptr);
     ResourceEditPayload payload() const;
 
     QLineEdit* titleField() const { return m_title; }
@@ -69,8 +71,8 @@ private:
     ResourceEditPayload m_start;
 };
 
-// "资料分类": every category with "重命名分类" and "删除分类", and "新增分类". Each action closes the
-// dialog first and then asks for it.
+// "资料分类": every category with "重命名分类" and "删除分类", and "新增分类". Each action closes
+// the dialog first and then asks for it.
 class CategoryListDialog : public QDialog
 {
     Q_OBJECT
@@ -94,7 +96,8 @@ class CategoryNameDialog : public QDialog
 {
     Q_OBJECT
 public:
-    CategoryNameDialog(const QString& title, const QString& initialValue, QWidget* parent = nullptr);
+    CategoryNameDialog(const QString& title, const QString& initialValue,
+                       QWidget* parent = nullptr);
     QString name() const;
     QLineEdit* nameField() const { return m_name; }
     QPushButton* submitButton() const { return m_submit; }

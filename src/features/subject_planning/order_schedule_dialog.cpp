@@ -25,8 +25,9 @@ QString chosenTeacherId(const QComboBox* box)
     return box->currentIndex() >= 0 ? box->currentData().toString() : QString();
 }
 
-OrderScheduleDialog::OrderScheduleDialog(const QString& subjectName, const std::vector<const JsonObject*>& teachers,
-                                         Clock now, QWidget* parent)
+OrderScheduleDialog::OrderScheduleDialog(const QString& subjectName,
+                                         const std::vector<const JsonObject*>& teachers, Clock now,
+                                         QWidget* parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("order-schedule-dialog"));
@@ -72,8 +73,8 @@ OrderScheduleDialog::OrderScheduleDialog(const QString& subjectName, const std::
 
 OrderScheduleDraft OrderScheduleDialog::draft() const
 {
-    return OrderScheduleDraft{chosenTeacherId(m_teacher), chosenTeacherId(m_planner), m_split->isChecked(),
-                              m_time->text(), m_note->toPlainText()};
+    return OrderScheduleDraft{chosenTeacherId(m_teacher), chosenTeacherId(m_planner),
+                              m_split->isChecked(), m_time->text(), m_note->toPlainText()};
 }
 
 void OrderScheduleDialog::submit()

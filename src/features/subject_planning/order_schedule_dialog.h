@@ -22,8 +22,8 @@ class OrderScheduleDialog : public QDialog
 public:
     static constexpr int kWidth = 520;
 
-    OrderScheduleDialog(const QString& subjectName, const std::vector<const JsonObject*>& teachers, Clock now,
-                        QWidget* parent = nullptr);
+    OrderScheduleDialog(const QString& subjectName, const std::vector<const JsonObject*>& teachers,
+                        Clock now, QWidget* parent = nullptr);
 
     OrderScheduleDraft draft() const;
     QComboBox* teacherBox() const { return m_teacher; }

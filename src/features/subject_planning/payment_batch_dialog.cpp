@@ -31,7 +31,8 @@ QString formOr(const JsonObject& map, std::string_view key, const QString& fallb
 QLabel* columnHeader(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
-    label->setStyleSheet(ui::theme::sheet(QStringLiteral("color: @mutedText; font-size: @size.caption; font-weight: @weight.semiBold;")));
+    label->setStyleSheet(ui::theme::sheet(QStringLiteral(
+        "color: @mutedText; font-size: @size.caption; font-weight: @weight.semiBold;")));
     return label;
 }
 
@@ -46,7 +47,8 @@ PaymentBatchDialog::PaymentBatchDialog(const std::vector<const JsonObject*>& sub
     setObjectName(QStringLiteral("payment-batch-dialog"));
     setFixedWidth(kWidth);
     for (const JsonObject* subject : subjects)
-        m_subjects.emplace_back(formOr(*subject, "id", {}), formOr(*subject, "name", QStringLiteral("未命名学科")));
+        m_subjects.emplace_back(formOr(*subject, "id", {}),
+                                formOr(*subject, "name", QStringLiteral("未命名学科")));
 
     auto* outer = new QVBoxLayout(this);
     ui::addDialogTitle(this, outer, QStringLiteral("一次提交多学科收费"));
@@ -64,7 +66,8 @@ PaymentBatchDialog::PaymentBatchDialog(const std::vector<const JsonObject*>& sub
         m_method->setObjectName(QStringLiteral("payment-method"));
         m_method->setPlaceholderText(QStringLiteral("请选择"));
         for (const JsonObject* method : methods)
-            m_method->addItem(formOr(*method, "name", QStringLiteral("企业收款码")), formOr(*method, "id", {}));
+            m_method->addItem(formOr(*method, "name", QStringLiteral("企业收款码")),
+                              formOr(*method, "id", {}));
         m_method->setCurrentIndex(-1);
         layout->addWidget(ui::labelledField(QStringLiteral("本次收款方式"), m_method, body));
     }
@@ -82,8 +85,9 @@ PaymentBatchDialog::PaymentBatchDialog(const std::vector<const JsonObject*>& sub
     auto* add = new QPushButton(QStringLiteral("添加学科"), body);
     add->setObjectName(QStringLiteral("payment-add-row"));
     add->setFlat(true);
-    add->setStyleSheet(ui::theme::sheet(QStringLiteral("QPushButton { background: transparent; color: @accent; border: none; "
-                                      "padding: 4px 0; }")));
+    add->setStyleSheet(ui::theme::sheet(
+        QStringLiteral("QPushButton { background: transparent; color: @accent; border: none; "
+                       "padding: 4px 0; }")));
     connect(add, &QPushButton::clicked, this, &PaymentBatchDialog::addRow);
     layout->addWidget(add, 0, Qt::AlignLeft);
 
@@ -98,9 +102,10 @@ PaymentBatchDialog::PaymentBatchDialog(const std::vector<const JsonObject*>& sub
     m_proof = new QPushButton(QStringLiteral("选择收款截图或 PDF"), body);
     m_proof->setObjectName(QStringLiteral("payment-proof"));
     m_proof->setIcon(ui::glyphIcon(ui::Glyph::file, ui::theme::color(ui::theme::kSeed)));
-    m_proof->setStyleSheet(ui::theme::sheet(QStringLiteral(
-        "QPushButton { background: white; border: 1px solid @accent; color: @accent; border-radius: 16px; "
-        "padding: 6px 16px; }")));
+    m_proof->setStyleSheet(
+        ui::theme::sheet(QStringLiteral("QPushButton { background: white; border: 1px solid "
+                                        "@accent; color: @accent; border-radius: 16px; "
+                                        "padding: 6px 16px; }")));
     connect(m_proof, &QPushButton::clicked, this, [this] { (void)pickProof(); });
     layout->addWidget(m_proof, 0, Qt::AlignLeft);
 
@@ -177,11 +182,14 @@ PaymentBatchDraft PaymentBatchDialog::draft() const
     draft.type = m_type->currentData().toString();
     if (draft.type.isEmpty())
         draft.type = QStringLiteral("conversion");
-    draft.paymentMethodId = m_method && m_method->currentIndex() >= 0 ? m_method->currentData().toString() : QString();
+    draft.paymentMethodId = m_method && m_method->currentIndex() >= 0
+        ? m_method->currentData().toString()
+        : QString();
     draft.rows.clear();
     for (const Row& row : m_rows) {
-        draft.rows.push_back({row.subject->currentIndex() >= 0 ? row.subject->currentData().toString() : QString(),
-                              row.lessonCount->text(), row.amount->text()});
+        draft.rows.push_back(
+            {row.subject->currentIndex() >= 0 ? row.subject->currentData().toString() : QString(),
+             row.lessonCount->text(), row.amount->text()});
     }
     draft.note = m_note->toPlainText();
     draft.proofPath = m_proofPath;
@@ -206,8 +214,9 @@ QCoro::Task<void> PaymentBatchDialog::pickProof()
     QPointer<PaymentBatchDialog> self(this);
     AttachmentPickOptions options;
     options.allowMultiple = false;
-    options.allowedExtensions = {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
-                                 QStringLiteral("webp"), QStringLiteral("pdf")};
+    options.allowedExtensions
+        = {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
+           QStringLiteral("webp"), QStringLiteral("pdf")};
     const QList<PickedAttachment> picked = co_await picker->pickFiles(options);
     if (!self || picked.isEmpty())
         co_return;

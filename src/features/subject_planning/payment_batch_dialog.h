@@ -37,9 +37,9 @@ public:
 
     // `subjects` and `methods` are read while the dialog is built; `nowMicroseconds` names the
     // batch's request id at submission; `picker` chooses the proof file.
-    PaymentBatchDialog(const std::vector<const JsonObject*>& subjects, const std::vector<const JsonObject*>& methods,
-                       Clock nowMicroseconds, std::shared_ptr<AttachmentPicker> picker,
-                       QWidget* parent = nullptr);
+    PaymentBatchDialog(const std::vector<const JsonObject*>& subjects,
+                       const std::vector<const JsonObject*>& methods, Clock nowMicroseconds,
+                       std::shared_ptr<AttachmentPicker> picker, QWidget* parent = nullptr);
 
     PaymentBatchDraft draft() const;
     void setProof(const QString& path, const QString& name);

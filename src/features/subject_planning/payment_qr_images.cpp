@@ -10,16 +10,16 @@ namespace taliro::subject_planning {
 
 namespace {
 
-QCoro::Task<void> loadInto(QPointer<PaymentQrImages> owner, std::shared_ptr<AuthenticatedFetcher> fetcher,
-                           QString imagePath, std::function<void(QPixmap, bool)> done)
+QCoro::Task<void> loadInto(QPointer<PaymentQrImages> owner,
+                           std::shared_ptr<AuthenticatedFetcher> fetcher, QString imagePath,
+                           std::function<void(QPixmap, bool)> done)
 {
     QByteArray bytes;
     bool ok = false;
     try {
         bytes = co_await fetcher->fetchImage(imagePath);
         ok = true;
-    } catch (...) {
-    }
+    } catch (...) { }
     if (!owner)
         co_return;
     QImage image;
@@ -30,7 +30,7 @@ QCoro::Task<void> loadInto(QPointer<PaymentQrImages> owner, std::shared_ptr<Auth
 
 }  // namespace
 
-PaymentQrImages::PaymentQrImages(QObject* parent) : QObject(parent) {}
+PaymentQrImages::PaymentQrImages(QObject* parent) : QObject(parent) { }
 
 bool PaymentQrImages::setFetcher(std::shared_ptr<AuthenticatedFetcher> fetcher)
 {

@@ -4,7 +4,8 @@
 
 namespace taliro::subject_planning {
 
-void PlanListModel::setPlans(const SubjectPlanningSnapshot* snapshot, const std::optional<QString>& selectedId)
+void PlanListModel::setPlans(const SubjectPlanningSnapshot* snapshot,
+                             const std::optional<QString>& selectedId)
 {
     m_snapshot = snapshot;
     m_selected = selectedId;

@@ -16,11 +16,15 @@ class PlanListModel : public KeyedRowModel<KeyOnlyRow>
     Q_OBJECT
 public:
     // Painted by ui::ChoiceCardDelegate.
-    enum Role { SelectedRole = ui::ChoiceCardDelegate::SelectedRole, SubtitleRole = ui::ChoiceCardDelegate::SubtitleRole };
+    enum Role {
+        SelectedRole = ui::ChoiceCardDelegate::SelectedRole,
+        SubtitleRole = ui::ChoiceCardDelegate::SubtitleRole
+    };
     using KeyedRowModel<KeyOnlyRow>::KeyedRowModel;
 
     // The plans of `snapshot` (which must outlive the next call), with `selectedId` highlighted.
-    void setPlans(const SubjectPlanningSnapshot* snapshot, const std::optional<QString>& selectedId);
+    void setPlans(const SubjectPlanningSnapshot* snapshot,
+                  const std::optional<QString>& selectedId);
     void setSelected(const std::optional<QString>& selectedId);
 
     QVariant data(const QModelIndex& index, int role) const override;

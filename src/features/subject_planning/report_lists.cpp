@@ -69,7 +69,8 @@ QVariant ReportListModel::data(const QModelIndex& index, int role) const
         return row->title;
     case Qt::AccessibleTextRole: {
         QStringList parts{row->title, row->subtitle};
-        for (const QString* extra : {&row->detail, &row->trailingTop, &row->trailingBottom, &row->warning})
+        for (const QString* extra :
+             {&row->detail, &row->trailingTop, &row->trailingBottom, &row->warning})
             if (!extra->isEmpty())
                 parts << *extra;
         return parts.join(QStringLiteral("，"));
@@ -81,7 +82,8 @@ QVariant ReportListModel::data(const QModelIndex& index, int role) const
     }
 }
 
-QSize ReportCardDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+QSize ReportCardDelegate::sizeHint(const QStyleOptionViewItem& option,
+                                   const QModelIndex& index) const
 {
     const auto* model = qobject_cast<const ReportListModel*>(index.model());
     const ReportListRow* row = model ? model->rowAt(index.row()) : nullptr;
@@ -90,7 +92,8 @@ QSize ReportCardDelegate::sizeHint(const QStyleOptionViewItem& option, const QMo
     return {1, (tall ? 96 : 74) + kGap};  // the list gives each row its full width
 }
 
-void ReportCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+void ReportCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                               const QModelIndex& index) const
 {
     const auto* model = qobject_cast<const ReportListModel*>(index.model());
     const ReportListRow* row = model ? model->rowAt(index.row()) : nullptr;
@@ -101,7 +104,8 @@ void ReportCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const QRectF card = ui::paintCardFrame(*painter, option, kGap, 14);
 
     const QRect inner = card.toRect().adjusted(kPadding, 0, -kPadding, 0);
-    const QRect badge(inner.left(), inner.top() + (inner.height() - kBadgeSize) / 2, kBadgeSize, kBadgeSize);
+    const QRect badge(inner.left(), inner.top() + (inner.height() - kBadgeSize) / 2, kBadgeSize,
+                      kBadgeSize);
     painter->setPen(Qt::NoPen);
     if (row->badge.isEmpty()) {
         painter->setBrush(ui::theme::color(ui::theme::kAccentTint));
@@ -112,41 +116,48 @@ void ReportCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         painter->setBrush(ui::theme::color(ui::theme::kAccentTintStrong));
         painter->drawEllipse(badge);
         painter->setPen(ui::theme::color(ui::theme::kAccentInk));
-        painter->setFont(ui::theme::pixelFont(option.font, ui::theme::type::kSubtitle, ui::theme::type::kBold));
+        painter->setFont(
+            ui::theme::pixelFont(option.font, ui::theme::type::kSubtitle, ui::theme::type::kBold));
         painter->drawText(badge, Qt::AlignCenter, row->badge);
     }
 
     const int trailingWidth = row->progress ? kTrailingWidth : 140;
-    const QRect trailing(inner.right() - trailingWidth, inner.top() + 14, trailingWidth, inner.height() - 28);
-    const QRect text(badge.right() + 14, inner.top() + 14, trailing.left() - badge.right() - 26, inner.height() - 28);
+    const QRect trailing(inner.right() - trailingWidth, inner.top() + 14, trailingWidth,
+                         inner.height() - 28);
+    const QRect text(badge.right() + 14, inner.top() + 14, trailing.left() - badge.right() - 26,
+                     inner.height() - 28);
 
     const QColor ink = ui::theme::color(ui::theme::kText);
     const QColor muted = ui::theme::color(ui::theme::kMutedText);
-    const QFont bold = ui::theme::pixelFont(option.font, ui::theme::type::kLarge, ui::theme::type::kBold);
+    const QFont bold
+        = ui::theme::pixelFont(option.font, ui::theme::type::kLarge, ui::theme::type::kBold);
     const QFont plain = ui::theme::pixelFont(option.font, ui::theme::type::kSmall);
     const int lineHeight = 22;
     int y = text.top();
     painter->setFont(bold);
     painter->setPen(ink);
-    painter->drawText(QRect(text.left(), y, text.width(), lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
+    painter->drawText(QRect(text.left(), y, text.width(), lineHeight),
+                      Qt::AlignLeft | Qt::AlignVCenter,
                       QFontMetrics(bold).elidedText(row->title, Qt::ElideRight, text.width()));
     y += lineHeight;
     painter->setFont(plain);
     painter->setPen(row->detail.isEmpty() ? muted : ink);
-    painter->drawText(QRect(text.left(), y, text.width(), lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
+    painter->drawText(QRect(text.left(), y, text.width(), lineHeight),
+                      Qt::AlignLeft | Qt::AlignVCenter,
                       QFontMetrics(plain).elidedText(row->subtitle, Qt::ElideRight, text.width()));
     y += lineHeight;
     if (!row->detail.isEmpty()) {
         painter->setPen(muted);
-        painter->drawText(QRect(text.left(), y, text.width(), lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                          QFontMetrics(plain).elidedText(row->detail, Qt::ElideRight, text.width()));
+        painter->drawText(
+            QRect(text.left(), y, text.width(), lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
+            QFontMetrics(plain).elidedText(row->detail, Qt::ElideRight, text.width()));
     }
 
     y = trailing.top();
     painter->setFont(row->progress ? plain : bold);
     painter->setPen(ink);
-    painter->drawText(QRect(trailing.left(), y, trailing.width(), lineHeight), Qt::AlignRight | Qt::AlignVCenter,
-                      row->trailingTop);
+    painter->drawText(QRect(trailing.left(), y, trailing.width(), lineHeight),
+                      Qt::AlignRight | Qt::AlignVCenter, row->trailingTop);
     y += lineHeight;
     if (row->progress) {
         const QRectF track(trailing.left(), y + 6, trailing.width(), 6);
@@ -154,7 +165,9 @@ void ReportCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         painter->setBrush(ui::theme::color(ui::theme::kIdleFill));
         painter->drawRoundedRect(track, 3, 3);
         painter->setBrush(ui::theme::color(ui::theme::kSeed));
-        painter->drawRoundedRect(QRectF(track.left(), track.top(), track.width() * *row->progress, track.height()), 3, 3);
+        painter->drawRoundedRect(
+            QRectF(track.left(), track.top(), track.width() * *row->progress, track.height()), 3,
+            3);
         y += lineHeight;
         if (!row->warning.isEmpty()) {
             painter->setFont(plain);
@@ -165,8 +178,8 @@ void ReportCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     } else {
         painter->setFont(plain);
         painter->setPen(muted);
-        painter->drawText(QRect(trailing.left(), y, trailing.width(), lineHeight), Qt::AlignRight | Qt::AlignVCenter,
-                          row->trailingBottom);
+        painter->drawText(QRect(trailing.left(), y, trailing.width(), lineHeight),
+                          Qt::AlignRight | Qt::AlignVCenter, row->trailingBottom);
     }
     painter->restore();
 }

@@ -17,12 +17,12 @@ namespace taliro::subject_planning {
 
 struct ReportListRow
 {
-    QString key;      // "finance-order-o1"; the row's identity
-    QString badge;    // the initial in the badge; empty: a receipt glyph
+    QString key;  // "finance-order-o1"; the row's identity
+    QString badge;  // the initial in the badge; empty: a receipt glyph
     QString title;
     QString subtitle;
-    QString detail;   // dimmed third line (teachers)
-    QString trailingTop;     // bold (finance amount) or plain (teacher rate)
+    QString detail;  // dimmed third line (teachers)
+    QString trailingTop;  // bold (finance amount) or plain (teacher rate)
     QString trailingBottom;  // status label
     std::optional<double> progress;
     QString warning;  // orange, under the progress bar
@@ -59,7 +59,8 @@ public:
     static constexpr int kTrailingWidth = 180;
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 

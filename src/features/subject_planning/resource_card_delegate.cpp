@@ -19,16 +19,19 @@ QRect ResourceCardDelegate::buttonRect(const QRect& rect, int button)
 {
     const QRect frame = rect.adjusted(0, 0, 0, -kGap);
     const int right = frame.right() - kPadding - (1 - button) * (kButtonSize + 6);
-    return QRect(right - kButtonSize + 1, frame.center().y() - kButtonSize / 2, kButtonSize, kButtonSize);
+    return QRect(right - kButtonSize + 1, frame.center().y() - kButtonSize / 2, kButtonSize,
+                 kButtonSize);
 }
 
-QSize ResourceCardDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+QSize ResourceCardDelegate::sizeHint(const QStyleOptionViewItem& option,
+                                     const QModelIndex& index) const
 {
     const bool file = index.data(ResourceListModel::HasFileRole).toBool();
     return QSize(option.rect.width(), 2 * kPadding + (file ? 3 : 2) * kLine + kGap);
 }
 
-void ResourceCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+void ResourceCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                 const QModelIndex& index) const
 {
     const auto* model = qobject_cast<const ResourceListModel*>(index.model());
     const ResourceRow* row = model ? model->rowAt(index.row()) : nullptr;
@@ -44,24 +47,27 @@ void ResourceCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     painter->setPen(Qt::NoPen);
     painter->setBrush(ui::theme::color(ui::theme::kAccentTintStrong));
     painter->drawEllipse(avatar);
-    ui::paintGlyph(*painter, QRectF(avatar).adjusted(10, 10, -10, -10), row->hasFile ? ui::Glyph::file : ui::Glyph::book,
-                   primary);
+    ui::paintGlyph(*painter, QRectF(avatar).adjusted(10, 10, -10, -10),
+                   row->hasFile ? ui::Glyph::file : ui::Glyph::book, primary);
 
     int right = inner.right();
     if (model->actionsShown()) {
         for (int button = 0; button < 2; ++button) {
             const QRect box = buttonRect(option.rect, button);
-            const bool focused = (option.state & QStyle::State_HasFocus) && model->focusedButton(index.row()) == button;
+            const bool focused = (option.state & QStyle::State_HasFocus)
+                && model->focusedButton(index.row()) == button;
             painter->setPen(Qt::NoPen);
-            painter->setBrush(focused ? ui::theme::color(ui::theme::kAccentTintStrong) : ui::theme::color(ui::theme::kQuietFill));
+            painter->setBrush(focused ? ui::theme::color(ui::theme::kAccentTintStrong)
+                                      : ui::theme::color(ui::theme::kQuietFill));
             painter->drawEllipse(box);
             if (focused)
                 ui::paintFocusOutline(*painter, QRectF(box), kButtonSize / 2.0);
             const QColor ink = !model->actionsEnabled() ? ui::theme::color(ui::theme::kFaintText)
-                               : button == ResourceListModel::deleteButton ? ui::theme::color(ui::theme::kDanger)
-                                                                           : primary;
-            ui::paintGlyph(*painter, QRectF(box).adjusted(9, 9, -9, -9),
-                           button == ResourceListModel::editButton ? ui::Glyph::edit : ui::Glyph::trash, ink);
+                : button == ResourceListModel::deleteButton ? ui::theme::color(ui::theme::kDanger)
+                                                            : primary;
+            ui::paintGlyph(
+                *painter, QRectF(box).adjusted(9, 9, -9, -9),
+                button == ResourceListModel::editButton ? ui::Glyph::edit : ui::Glyph::trash, ink);
         }
         right = buttonRect(option.rect, 0).left() - 12;
     }
@@ -70,7 +76,8 @@ void ResourceCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     const int width = std::max(10, right - left);
     const int lines = row->hasFile ? 3 : 2;
     int top = frame.toRect().center().y() - lines * kLine / 2;
-    const QFont bold = ui::theme::pixelFont(option.font, ui::theme::type::kLarge, ui::theme::type::kExtraBold);
+    const QFont bold
+        = ui::theme::pixelFont(option.font, ui::theme::type::kLarge, ui::theme::type::kExtraBold);
     const QFont plain = ui::theme::pixelFont(option.font, ui::theme::type::kSmall);
     painter->setFont(bold);
     painter->setPen(ui::theme::color(ui::theme::kText));

@@ -18,7 +18,8 @@ public:
     // Where button `button` of a card painted in `rect` sits.
     static QRect buttonRect(const QRect& rect, int button);
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 

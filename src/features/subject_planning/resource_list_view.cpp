@@ -10,7 +10,8 @@
 
 namespace taliro::subject_planning {
 
-ResourceListView::ResourceListView(QWidget* parent) : ui::RowListView(parent), m_model(new ResourceListModel(this))
+ResourceListView::ResourceListView(QWidget* parent)
+    : ui::RowListView(parent), m_model(new ResourceListModel(this))
 {
     setModel(m_model);
     setItemDelegate(new ResourceCardDelegate(this));
@@ -78,9 +79,11 @@ void ResourceListView::keyPressEvent(QKeyEvent* event)
 {
     const QModelIndex current = currentIndex();
     if (current.isValid() && m_model->actionsShown()
-        && (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right) && event->modifiers() == Qt::NoModifier) {
-        m_model->setFocusedButton(current.row(), event->key() == Qt::Key_Right ? ResourceListModel::deleteButton
-                                                                                : ResourceListModel::editButton);
+        && (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right)
+        && event->modifiers() == Qt::NoModifier) {
+        m_model->setFocusedButton(current.row(),
+                                  event->key() == Qt::Key_Right ? ResourceListModel::deleteButton
+                                                                : ResourceListModel::editButton);
         ui::announceRowControl(this, current, m_model->focusedButton(current.row()));
         event->accept();
         return;

@@ -14,7 +14,8 @@ namespace taliro::subject_planning {
 
 using namespace classroom_dialog_parts;
 
-ReviewDialog::ReviewDialog(const QString& assignmentTitle, const QString& preset, QWidget* parent) : QDialog(parent)
+ReviewDialog::ReviewDialog(const QString& assignmentTitle, const QString& preset, QWidget* parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("review-dialog"));
     const QString title = QStringLiteral("批改") + assignmentTitle;

@@ -36,9 +36,12 @@ QLabel* emptyState(const QString& text, QWidget* parent)
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
     label->setMinimumHeight(96);
-    label->setStyleSheet(ui::theme::sheet(QStringLiteral("QLabel { border: 1px solid @softOutline; border-radius: 14px; color: %1; "
-                                        "background: white; padding: 24px; }"))
-                             .arg(QLatin1String(ui::theme::kMutedText)));
+    label->setStyleSheet(
+        ui::theme::sheet(
+            QStringLiteral(
+                "QLabel { border: 1px solid @softOutline; border-radius: 14px; color: %1; "
+                "background: white; padding: 24px; }"))
+            .arg(QLatin1String(ui::theme::kMutedText)));
     return label;
 }
 
@@ -64,9 +67,11 @@ SubjectPlanningClassroomPage::SubjectPlanningClassroomPage(ui::ToastHost* toast,
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
     auto* title = new QLabel(QStringLiteral("在线课堂"), this);
-    title->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size: @size.headline; font-weight: @weight.extraBold;")));
+    title->setStyleSheet(ui::theme::sheet(
+        QStringLiteral("font-size: @size.headline; font-weight: @weight.extraBold;")));
     texts->addWidget(title);
-    auto* subtitle = new QLabel(QStringLiteral("会议、作业和课后反馈使用同一份学生与课程数据。"), this);
+    auto* subtitle
+        = new QLabel(QStringLiteral("会议、作业和课后反馈使用同一份学生与课程数据。"), this);
     subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(ui::theme::kMutedText)));
     texts->addWidget(subtitle);
     header->addLayout(texts, 1);
@@ -76,23 +81,29 @@ SubjectPlanningClassroomPage::SubjectPlanningClassroomPage(ui::ToastHost* toast,
     auto* segments = new QFrame(this);
     segments->setObjectName(QStringLiteral("classroom-switcher"));
     segments->setStyleSheet(ui::theme::sheet(QStringLiteral(
-        "QFrame#classroom-switcher { border: 1px solid @strongOutline; border-radius: 18px; background: white; }"
+        "QFrame#classroom-switcher { border: 1px solid @strongOutline; border-radius: 18px; "
+        "background: white; }"
         // The keyboard focus is a ring around the whole segment (a border kept transparent
         // otherwise, so the segment does not move), never the style's box around the label.
-        "QPushButton { border: 2px solid transparent; border-radius: 16px; padding: 4px 14px; background: transparent;"
+        "QPushButton { border: 2px solid transparent; border-radius: 16px; padding: 4px 14px; "
+        "background: transparent;"
         " color: @strongText; outline: none; }"
-        "QPushButton:checked { background: @accentTintStrong; color: @accentInk; font-weight: @weight.bold; }"
+        "QPushButton:checked { background: @accentTintStrong; color: @accentInk; font-weight: "
+        "@weight.bold; }"
         "QPushButton:focus { border-color: @accentFocusLight; }")));
     auto* segmentRow = new QHBoxLayout(segments);
     segmentRow->setContentsMargins(2, 2, 2, 2);
     segmentRow->setSpacing(2);
-    const std::array<std::pair<QString, ui::Glyph>, 3> tabs{{{QStringLiteral("课堂会议"), ui::Glyph::video},
-                                                             {QStringLiteral("作业"), ui::Glyph::task},
-                                                             {QStringLiteral("课后反馈"), ui::Glyph::approval}}};
+    const std::array<std::pair<QString, ui::Glyph>, 3> tabs{
+        {{QStringLiteral("课堂会议"), ui::Glyph::video},
+         {QStringLiteral("作业"), ui::Glyph::task},
+         {QStringLiteral("课后反馈"), ui::Glyph::approval}}};
     for (int i = 0; i < 3; ++i) {
         auto* button = new QPushButton(tabs[size_t(i)].first, segments);
         button->setCheckable(true);
-        button->setIcon(ui::glyphIcon(tabs[size_t(i)].second, ui::theme::color(ui::theme::kStrongText), ui::theme::color(ui::theme::kAccentInk)));
+        button->setIcon(ui::glyphIcon(tabs[size_t(i)].second,
+                                      ui::theme::color(ui::theme::kStrongText),
+                                      ui::theme::color(ui::theme::kAccentInk)));
         button->setObjectName(QStringLiteral("classroom-tab-%1").arg(i));
         ui::setArrowKeyGroup(button, QStringLiteral("classroom-tabs"), Qt::Horizontal);
         m_switcher->addButton(button, i);
@@ -120,10 +131,14 @@ SubjectPlanningClassroomPage::SubjectPlanningClassroomPage(ui::ToastHost* toast,
     layout->addWidget(m_tabs, 1);
 
     connect(m_switcher, &QButtonGroup::idClicked, m_controller, &ClassroomController::setTab);
-    connect(m_controller, &ClassroomController::tabChanged, this, &SubjectPlanningClassroomPage::render);
-    connect(m_controller, &ClassroomController::snapshotChanged, this, &SubjectPlanningClassroomPage::render);
-    connect(m_controller, &ClassroomController::selectionChanged, this, &SubjectPlanningClassroomPage::render);
-    connect(m_controller, &ClassroomController::busyChanged, this, &SubjectPlanningClassroomPage::renderBusy);
+    connect(m_controller, &ClassroomController::tabChanged, this,
+            &SubjectPlanningClassroomPage::render);
+    connect(m_controller, &ClassroomController::snapshotChanged, this,
+            &SubjectPlanningClassroomPage::render);
+    connect(m_controller, &ClassroomController::selectionChanged, this,
+            &SubjectPlanningClassroomPage::render);
+    connect(m_controller, &ClassroomController::busyChanged, this,
+            &SubjectPlanningClassroomPage::renderBusy);
     connect(m_controller, &ClassroomController::notice, this, [this](const QString& text) {
         if (m_toast && isVisible())
             m_toast->showToast(text);
@@ -181,9 +196,11 @@ void SubjectPlanningClassroomPage::buildSurface()
     m_content->addWidget(m_assignmentArea);
 
     QVBoxLayout* feedbackLayout = nullptr;
-    m_feedbackArea = buildContent(&m_feedbackTitle, &m_feedbackEmpty, &m_lessonList,
-                                  QStringLiteral("暂无具体课程，排课后才能填写反馈"), &feedbackLayout);
-    auto* note = new QLabel(QStringLiteral("这里与成长档案读取、修改同一条 lessonId 反馈记录。"), m_feedbackArea->widget());
+    m_feedbackArea
+        = buildContent(&m_feedbackTitle, &m_feedbackEmpty, &m_lessonList,
+                       QStringLiteral("暂无具体课程，排课后才能填写反馈"), &feedbackLayout);
+    auto* note = new QLabel(QStringLiteral("这里与成长档案读取、修改同一条 lessonId 反馈记录。"),
+                            m_feedbackArea->widget());
     note->setWordWrap(true);
     note->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(ui::theme::kMutedText)));
     feedbackLayout->insertWidget(1, note);
@@ -192,13 +209,19 @@ void SubjectPlanningClassroomPage::buildSurface()
     m_surface->addWidget(split);
 
     connect(m_assignmentList, &ClassroomCardView::actionTriggered, this,
-            [this](int row, CardAction action) { openCardAction(ClassroomController::assignmentsTab, row, action); });
+            [this](int row, CardAction action) {
+                openCardAction(ClassroomController::assignmentsTab, row, action);
+            });
     connect(m_lessonList, &ClassroomCardView::actionTriggered, this,
-            [this](int row, CardAction action) { openCardAction(ClassroomController::feedbackTab, row, action); });
+            [this](int row, CardAction action) {
+                openCardAction(ClassroomController::feedbackTab, row, action);
+            });
 }
 
-QScrollArea* SubjectPlanningClassroomPage::buildContent(QLabel** title, QLabel** empty, ClassroomCardView** list,
-                                                        const QString& emptyText, QVBoxLayout** layout)
+QScrollArea* SubjectPlanningClassroomPage::buildContent(QLabel** title, QLabel** empty,
+                                                        ClassroomCardView** list,
+                                                        const QString& emptyText,
+                                                        QVBoxLayout** layout)
 {
     auto* area = new QScrollArea(m_content);
     area->setWidgetResizable(true);
@@ -211,14 +234,16 @@ QScrollArea* SubjectPlanningClassroomPage::buildContent(QLabel** title, QLabel**
     column->setSpacing(12);
     auto* titleRow = new QHBoxLayout;
     *title = new QLabel(body);
-    (*title)->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size: @size.sectionTitle; font-weight: @weight.extraBold;")));
+    (*title)->setStyleSheet(ui::theme::sheet(
+        QStringLiteral("font-size: @size.sectionTitle; font-weight: @weight.extraBold;")));
     titleRow->addWidget(*title, 1);
     column->addLayout(titleRow);
     *empty = emptyState(emptyText, body);
     column->addWidget(*empty);
     *list = new ClassroomCardView(body);
-    (*list)->setAccessibleName(emptyText == QStringLiteral("暂无作业") ? QStringLiteral("作业列表")
-                                                                      : QStringLiteral("课程反馈列表"));
+    (*list)->setAccessibleName(emptyText == QStringLiteral("暂无作业")
+                                   ? QStringLiteral("作业列表")
+                                   : QStringLiteral("课程反馈列表"));
     column->addWidget(*list);
     column->addStretch(1);
     area->setWidget(body);
@@ -233,7 +258,8 @@ bool SubjectPlanningClassroomPage::eventFilter(QObject* watched, QEvent* event)
     // layout always takes the column's new size.
     if (event->type() == QEvent::Resize) {
         auto* body = qobject_cast<QWidget*>(watched);
-        if (QLayout* layout = body ? body->layout() : nullptr; layout && layout->geometry() != body->rect())
+        if (QLayout* layout = body ? body->layout() : nullptr;
+            layout && layout->geometry() != body->rect())
             layout->setGeometry(body->rect());
     }
     return QWidget::eventFilter(watched, event);
@@ -247,8 +273,9 @@ void SubjectPlanningClassroomPage::setInputs(SubjectPlanningClassroomInputs inpu
         m_console->show();
     }
     m_picker = std::move(inputs.picker);
-    m_controller->setInputs(std::move(inputs.document), std::move(inputs.post), std::move(inputs.put),
-                            std::move(inputs.refresh), std::move(inputs.upload));
+    m_controller->setInputs(std::move(inputs.document), std::move(inputs.post),
+                            std::move(inputs.put), std::move(inputs.refresh),
+                            std::move(inputs.upload));
 }
 
 QWidget* SubjectPlanningClassroomPage::meetingConsoleParent() const
@@ -329,9 +356,10 @@ void SubjectPlanningClassroomPage::openPublish()
         return;
     auto* dialog = new AssignmentDialog(m_controller->resources(), now(), m_picker, this);
     const QString planId = plan->id;
-    connect(dialog, &AssignmentDialog::submitted, this, [this, planId](const AssignmentPayload& payload) {
-        (void)m_controller->publishAssignment(planId, payload);
-    });
+    connect(dialog, &AssignmentDialog::submitted, this,
+            [this, planId](const AssignmentPayload& payload) {
+                (void)m_controller->publishAssignment(planId, payload);
+            });
     showDialog(dialog);
 }
 
@@ -340,8 +368,8 @@ void SubjectPlanningClassroomPage::openCardAction(int tab, int row, CardAction a
     const SubjectPlanningPlan* plan = m_controller->shownPlan();
     if (!plan || m_controller->isBusy())
         return;
-    const auto& cards =
-        tab == ClassroomController::feedbackTab ? m_controller->lessonCards() : m_controller->assignmentCards();
+    const auto& cards = tab == ClassroomController::feedbackTab ? m_controller->lessonCards()
+                                                                : m_controller->assignmentCards();
     if (row < 0 || row >= int(cards.size()))
         return;
     const QString planId = plan->id;
@@ -349,33 +377,39 @@ void SubjectPlanningClassroomPage::openCardAction(int tab, int row, CardAction a
     switch (action) {
     case CardAction::submit: {
         auto* dialog = new SubmissionDialog(m_picker, this);
-        connect(dialog, &SubmissionDialog::submitted, this, [this, planId, cardId](const SubmissionPayload& payload) {
-            (void)m_controller->submitAssignment(planId, cardId, payload);
-        });
+        connect(dialog, &SubmissionDialog::submitted, this,
+                [this, planId, cardId](const SubmissionPayload& payload) {
+                    (void)m_controller->submitAssignment(planId, cardId, payload);
+                });
         showDialog(dialog);
         break;
     }
     case CardAction::review: {
         const JsonObject* record = m_controller->assignment(cardId);
-        const QString title = record ? text(field(*record, "title"), QStringLiteral("作业")) : QStringLiteral("作业");
-        auto* dialog = new ReviewDialog(title, record ? text(field(*record, "teacherFeedback")) : QString(), this);
-        connect(dialog, &ReviewDialog::submitted, this, [this, planId, cardId](const QString& text) {
-            (void)m_controller->reviewAssignment(planId, cardId, text);
-        });
+        const QString title = record ? text(field(*record, "title"), QStringLiteral("作业"))
+                                     : QStringLiteral("作业");
+        auto* dialog = new ReviewDialog(
+            title, record ? text(field(*record, "teacherFeedback")) : QString(), this);
+        connect(dialog, &ReviewDialog::submitted, this,
+                [this, planId, cardId](const QString& text) {
+                    (void)m_controller->reviewAssignment(planId, cardId, text);
+                });
         showDialog(dialog);
         break;
     }
     case CardAction::editFeedback: {
         auto* dialog = new FeedbackDialog(m_controller->feedbackRecord(cardId), this);
-        connect(dialog, &FeedbackDialog::submitted, this, [this, planId, cardId](const QHash<QString, QString>& fields) {
-            (void)m_controller->saveFeedback(planId, cardId, fields);
-        });
+        connect(dialog, &FeedbackDialog::submitted, this,
+                [this, planId, cardId](const QHash<QString, QString>& fields) {
+                    (void)m_controller->saveFeedback(planId, cardId, fields);
+                });
         showDialog(dialog);
         break;
     }
     case CardAction::sendFeedback: {
         if (const JsonObject* record = m_controller->feedbackRecord(cardId))
-            (void)m_controller->sendFeedback(text(field(*record, "id")), text(field(*record, "aiDraft")));
+            (void)m_controller->sendFeedback(text(field(*record, "id")),
+                                             text(field(*record, "aiDraft")));
         break;
     }
     case CardAction::none:

@@ -96,8 +96,8 @@ private:
     // Builds the second tab once (and renders it).
     QStackedWidget* surface() const;
     void buildSurface();
-    QScrollArea* buildContent(QLabel** title, QLabel** empty, ClassroomCardView** list, const QString& emptyText,
-                              QVBoxLayout** layout);
+    QScrollArea* buildContent(QLabel** title, QLabel** empty, ClassroomCardView** list,
+                              const QString& emptyText, QVBoxLayout** layout);
     void render();
     void renderSurface();
     void renderBusy();

@@ -42,15 +42,17 @@ QFrame* card(QWidget* parent, const QString& name)
     return ui::cardWidget(parent, name, 14);
 }
 
-ui::QuestionDialog* confirmation(QWidget* parent, const QString& title, const QString& text, const QString& key)
+ui::QuestionDialog* confirmation(QWidget* parent, const QString& title, const QString& text,
+                                 const QString& key)
 {
-    return new ui::QuestionDialog({.title = title, .text = text, .yesText = QStringLiteral("确认删除")}, key, parent);
+    return new ui::QuestionDialog(
+        {.title = title, .text = text, .yesText = QStringLiteral("确认删除")}, key, parent);
 }
 
 }  // namespace
 
-SubjectPlanningOperationsPage::SubjectPlanningOperationsPage(SubjectPlanningOperationsView view, ui::ToastHost* toast,
-                                                             QWidget* parent)
+SubjectPlanningOperationsPage::SubjectPlanningOperationsPage(SubjectPlanningOperationsView view,
+                                                             ui::ToastHost* toast, QWidget* parent)
     : QWidget(parent), m_toast(toast), m_controller(new OperationsController(view, this))
 {
     const bool resources = view == SubjectPlanningOperationsView::resources;
@@ -66,22 +68,26 @@ SubjectPlanningOperationsPage::SubjectPlanningOperationsPage(SubjectPlanningOper
         auto* row = new QHBoxLayout(actions);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(10);
-        m_categories = new QPushButton(ui::glyphIcon(ui::Glyph::label, ui::theme::color(ui::theme::kSeed)),
-                                       QStringLiteral("管理分类"), actions);
+        m_categories
+            = new QPushButton(ui::glyphIcon(ui::Glyph::label, ui::theme::color(ui::theme::kSeed)),
+                              QStringLiteral("管理分类"), actions);
         m_categories->setObjectName(QStringLiteral("resource-category-button"));
         ui::setButtonKind(m_categories, ui::ButtonKind::outlined);
-        m_upload = new QPushButton(ui::glyphIcon(ui::Glyph::upload, Qt::white), QStringLiteral("批量上传"), actions);
+        m_upload = new QPushButton(ui::glyphIcon(ui::Glyph::upload, Qt::white),
+                                   QStringLiteral("批量上传"), actions);
         m_upload->setObjectName(QStringLiteral("resource-upload-button"));
         ui::setButtonKind(m_upload, ui::ButtonKind::filled);
         row->addWidget(m_categories);
         row->addWidget(m_upload);
-        connect(m_categories, &QPushButton::clicked, this, &SubjectPlanningOperationsPage::openCategories);
+        connect(m_categories, &QPushButton::clicked, this,
+                &SubjectPlanningOperationsPage::openCategories);
         connect(m_upload, &QPushButton::clicked, this, [this] { startUpload(); });
     }
-    ui::addPageHeader(layout, resources ? QStringLiteral("资料库") : QStringLiteral("督学预警"),
-                      resources ? QStringLiteral("按学科管理资料；批量上传、修改和删除直接写入服务器资料库。")
-                                : QStringLiteral("作业、反馈、服务进度和真题测试使用服务器规则统一计算。"),
-                      actions);
+    ui::addPageHeader(
+        layout, resources ? QStringLiteral("资料库") : QStringLiteral("督学预警"),
+        resources ? QStringLiteral("按学科管理资料；批量上传、修改和删除直接写入服务器资料库。")
+                  : QStringLiteral("作业、反馈、服务进度和真题测试使用服务器规则统一计算。"),
+        actions);
 
     auto* body = new QWidget(this);
     if (resources)
@@ -90,9 +96,12 @@ SubjectPlanningOperationsPage::SubjectPlanningOperationsPage(SubjectPlanningOper
         buildSupervision(body);
     layout->addWidget(body, 1);
 
-    connect(m_controller, &OperationsController::documentChanged, this, &SubjectPlanningOperationsPage::renderDocument);
-    connect(m_controller, &OperationsController::listChanged, this, &SubjectPlanningOperationsPage::renderList);
-    connect(m_controller, &OperationsController::busyChanged, this, &SubjectPlanningOperationsPage::renderBusy);
+    connect(m_controller, &OperationsController::documentChanged, this,
+            &SubjectPlanningOperationsPage::renderDocument);
+    connect(m_controller, &OperationsController::listChanged, this,
+            &SubjectPlanningOperationsPage::renderList);
+    connect(m_controller, &OperationsController::busyChanged, this,
+            &SubjectPlanningOperationsPage::renderBusy);
     connect(m_controller, &OperationsController::notice, this, [this](const QString& text) {
         if (m_toast)
             m_toast->showToast(text);
@@ -155,8 +164,10 @@ void SubjectPlanningOperationsPage::buildResources(QWidget* body)
         if (index >= 0)
             m_controller->setSubjectFilter(m_subject->itemData(index).toString());
     });
-    connect(m_resources, &ResourceListView::editRequested, this, &SubjectPlanningOperationsPage::openEdit);
-    connect(m_resources, &ResourceListView::deleteRequested, this, &SubjectPlanningOperationsPage::confirmDelete);
+    connect(m_resources, &ResourceListView::editRequested, this,
+            &SubjectPlanningOperationsPage::openEdit);
+    connect(m_resources, &ResourceListView::deleteRequested, this,
+            &SubjectPlanningOperationsPage::confirmDelete);
 }
 
 void SubjectPlanningOperationsPage::buildSupervision(QWidget* body)
@@ -167,7 +178,8 @@ void SubjectPlanningOperationsPage::buildSupervision(QWidget* body)
     auto* metrics = new QWidget(body);
     auto* flow = new ui::FlowRow(12, metrics);
     flow->setContentsMargins(0, 0, 0, 0);
-    m_metricLabels = {QStringLiteral("全部预警"), QStringLiteral("高优先级"), QStringLiteral("关联学生")};
+    m_metricLabels
+        = {QStringLiteral("全部预警"), QStringLiteral("高优先级"), QStringLiteral("关联学生")};
     const ui::Glyph glyphs[3] = {ui::Glyph::warning, ui::Glyph::flag, ui::Glyph::people};
     for (int i = 0; i < 3; ++i) {
         QFrame* frame = card(metrics, QStringLiteral("supervision-metric"));
@@ -176,13 +188,15 @@ void SubjectPlanningOperationsPage::buildSupervision(QWidget* body)
         box->setContentsMargins(16, 16, 16, 16);
         box->setSpacing(6);
         auto* icon = new QLabel(frame);
-        icon->setPixmap(ui::glyphIcon(glyphs[i], ui::theme::color(ui::theme::kSeed)).pixmap(24, 24));
+        icon->setPixmap(
+            ui::glyphIcon(glyphs[i], ui::theme::color(ui::theme::kSeed)).pixmap(24, 24));
         icon->setStyleSheet(QStringLiteral("border: none;"));
         ui::markDecorative(icon);
         auto* label = new QLabel(m_metricLabels[i], frame);
         label->setStyleSheet(QStringLiteral("border: none;"));
         auto* value = new QLabel(frame);
-        value->setStyleSheet(ui::theme::sheet(QStringLiteral("border: none; font-size: @size.monogram; font-weight: @weight.black;")));
+        value->setStyleSheet(ui::theme::sheet(QStringLiteral(
+            "border: none; font-size: @size.monogram; font-weight: @weight.black;")));
         ui::showLabelledValue(value, m_metricLabels[i], QStringLiteral("0"));
         box->addWidget(icon);
         box->addWidget(label);
@@ -228,8 +242,9 @@ void SubjectPlanningOperationsPage::buildSupervision(QWidget* body)
 void SubjectPlanningOperationsPage::setInputs(SubjectPlanningOperationsInputs inputs)
 {
     m_picker = std::move(inputs.picker);
-    m_controller->setInputs(std::move(inputs.document), std::move(inputs.post), std::move(inputs.put),
-                            std::move(inputs.del), std::move(inputs.refresh), std::move(inputs.upload));
+    m_controller->setInputs(std::move(inputs.document), std::move(inputs.post),
+                            std::move(inputs.put), std::move(inputs.del), std::move(inputs.refresh),
+                            std::move(inputs.upload));
 }
 
 void SubjectPlanningOperationsPage::renderDocument()
@@ -252,7 +267,8 @@ void SubjectPlanningOperationsPage::renderDocument()
         wanted.emplace_back(subject.label, subject.id);
     bool same = m_subject->count() == int(wanted.size());
     for (int i = 0; same && i < m_subject->count(); ++i)
-        same = m_subject->itemText(i) == wanted[i].first && m_subject->itemData(i).toString() == wanted[i].second;
+        same = m_subject->itemText(i) == wanted[i].first
+            && m_subject->itemData(i).toString() == wanted[i].second;
     if (!same) {
         const QSignalBlocker block(m_subject);
         m_subject->clear();
@@ -326,7 +342,8 @@ QCoro::Task<void> SubjectPlanningOperationsPage::startUpload()
 
 void SubjectPlanningOperationsPage::showBatchDialog(QList<PickedAttachment> files)
 {
-    auto* dialog = new ResourceBatchDialog(m_controller->subjects(), files, m_controller->categories(), this);
+    auto* dialog = new ResourceBatchDialog(m_controller->subjects(), files,
+                                           m_controller->categories(), this);
     QPointer<OperationsController> controller(m_controller);
     connect(dialog, &QDialog::accepted, this, [dialog, controller, files] {
         if (controller)
@@ -356,10 +373,11 @@ void SubjectPlanningOperationsPage::confirmDelete(int row)
     if (!resource || !m_controller->canManage() || m_controller->busy())
         return;
     const QString id = textValue(field(*resource, "id"));
-    ui::QuestionDialog* box = confirmation(
-        this, QStringLiteral("删除资料"),
-        QStringLiteral("确认删除“") + textValue(field(*resource, "title")) + QStringLiteral("”？已推送到学生的关联也会移除。"),
-        QStringLiteral("resource-delete-confirm"));
+    ui::QuestionDialog* box
+        = confirmation(this, QStringLiteral("删除资料"),
+                       QStringLiteral("确认删除“") + textValue(field(*resource, "title"))
+                           + QStringLiteral("”？已推送到学生的关联也会移除。"),
+                       QStringLiteral("resource-delete-confirm"));
     QPointer<OperationsController> controller(m_controller);
     connect(box, &QDialog::accepted, this, [controller, id] {
         if (controller)
@@ -373,10 +391,10 @@ void SubjectPlanningOperationsPage::openCategories()
     if (!m_controller->canManage() || m_controller->busy())
         return;
     auto* dialog = new CategoryListDialog(m_controller->categories(), this);
-    connect(dialog, &CategoryListDialog::addRequested, this, &SubjectPlanningOperationsPage::openAddCategory,
-            Qt::QueuedConnection);
-    connect(dialog, &CategoryListDialog::renameRequested, this, &SubjectPlanningOperationsPage::openRenameCategory,
-            Qt::QueuedConnection);
+    connect(dialog, &CategoryListDialog::addRequested, this,
+            &SubjectPlanningOperationsPage::openAddCategory, Qt::QueuedConnection);
+    connect(dialog, &CategoryListDialog::renameRequested, this,
+            &SubjectPlanningOperationsPage::openRenameCategory, Qt::QueuedConnection);
     connect(dialog, &CategoryListDialog::deleteRequested, this,
             &SubjectPlanningOperationsPage::confirmDeleteCategory, Qt::QueuedConnection);
     openDialog(dialog);
@@ -406,10 +424,11 @@ void SubjectPlanningOperationsPage::openRenameCategory(const QString& name)
 
 void SubjectPlanningOperationsPage::confirmDeleteCategory(const QString& name)
 {
-    ui::QuestionDialog* box = confirmation(
-        this, QStringLiteral("删除资料分类"),
-        QStringLiteral("确认删除“") + name + QStringLiteral("”？正在被资料或岗位使用的分类不能删除。"),
-        QStringLiteral("resource-category-delete-confirm"));
+    ui::QuestionDialog* box
+        = confirmation(this, QStringLiteral("删除资料分类"),
+                       QStringLiteral("确认删除“") + name
+                           + QStringLiteral("”？正在被资料或岗位使用的分类不能删除。"),
+                       QStringLiteral("resource-category-delete-confirm"));
     QPointer<OperationsController> controller(m_controller);
     connect(box, &QDialog::accepted, this, [controller, name] {
         if (controller)

@@ -58,7 +58,8 @@ public:
     static constexpr int kMetricWidth = 220;
     static constexpr int kSubjectWidth = 220;
 
-    SubjectPlanningOperationsPage(SubjectPlanningOperationsView view, ui::ToastHost* toast, QWidget* parent = nullptr);
+    SubjectPlanningOperationsPage(SubjectPlanningOperationsView view, ui::ToastHost* toast,
+                                  QWidget* parent = nullptr);
 
     void setInputs(SubjectPlanningOperationsInputs inputs);
 

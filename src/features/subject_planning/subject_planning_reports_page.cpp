@@ -26,18 +26,21 @@ QFrame* card(QWidget* parent, const QString& name)
 
 }  // namespace
 
-SubjectPlanningReportsPage::SubjectPlanningReportsPage(SubjectPlanningReportsView view, QWidget* parent)
+SubjectPlanningReportsPage::SubjectPlanningReportsPage(SubjectPlanningReportsView view,
+                                                       QWidget* parent)
     : QWidget(parent), m_view(view)
 {
     const bool finance = view == SubjectPlanningReportsView::finance;
-    setObjectName(finance ? QStringLiteral("subject-planning-finance") : QStringLiteral("subject-planning-reports"));
+    setObjectName(finance ? QStringLiteral("subject-planning-finance")
+                          : QStringLiteral("subject-planning-reports"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    m_title = ui::addPageHeader(layout, finance ? QStringLiteral("财务核算") : QStringLiteral("教师周报月报"),
-                                finance ? QStringLiteral("每笔成交、续费和学科订单按服务器订单 ID 独立展示。")
-                                        : QStringLiteral("按服务器中的真实课后反馈和课程记录自动汇总。"));
+    m_title = ui::addPageHeader(
+        layout, finance ? QStringLiteral("财务核算") : QStringLiteral("教师周报月报"),
+        finance ? QStringLiteral("每笔成交、续费和学科订单按服务器订单 ID 独立展示。")
+                : QStringLiteral("按服务器中的真实课后反馈和课程记录自动汇总。"));
 
     auto* content = new QWidget(this);
     auto* contentLayout = new QVBoxLayout(content);
@@ -46,10 +49,11 @@ SubjectPlanningReportsPage::SubjectPlanningReportsPage(SubjectPlanningReportsVie
     auto* metrics = new QWidget(content);
     auto* flow = new ui::FlowRow(12, metrics);
     flow->setContentsMargins(0, 0, 0, 0);
-    const QStringList labels = finance ? QStringList{QStringLiteral("订单"), QStringLiteral("订单金额"),
-                                                     QStringLiteral("已确认"), QStringLiteral("待财务确认")}
-                                       : QStringList{QStringLiteral("教师"), QStringLiteral("课次"),
-                                                     QStringLiteral("有效课次"), QStringLiteral("有效率")};
+    const QStringList labels = finance
+        ? QStringList{QStringLiteral("订单"), QStringLiteral("订单金额"), QStringLiteral("已确认"),
+                      QStringLiteral("待财务确认")}
+        : QStringList{QStringLiteral("教师"), QStringLiteral("课次"), QStringLiteral("有效课次"),
+                      QStringLiteral("有效率")};
     for (const QString& label : labels) {
         QFrame* frame = card(metrics, QStringLiteral("report-metric"));
         frame->setFixedWidth(kMetricWidth);
@@ -58,7 +62,8 @@ SubjectPlanningReportsPage::SubjectPlanningReportsPage(SubjectPlanningReportsVie
         box->setSpacing(4);
         Metric metric{new QLabel(label, frame), new QLabel(frame), new QLabel(frame)};
         metric.label->setStyleSheet(QStringLiteral("border: none;"));
-        metric.value->setStyleSheet(ui::theme::sheet(QStringLiteral("border: none; font-size: @size.headerTitle; font-weight: @weight.black;")));
+        metric.value->setStyleSheet(ui::theme::sheet(QStringLiteral(
+            "border: none; font-size: @size.headerTitle; font-weight: @weight.black;")));
         metric.caption->setStyleSheet(
             QStringLiteral("border: none; color: %1;").arg(QLatin1String(ui::theme::kMutedText)));
         // Two lines at most: a caption longer than the card wraps, and only a third line is cut.
@@ -77,7 +82,8 @@ SubjectPlanningReportsPage::SubjectPlanningReportsPage(SubjectPlanningReportsVie
     m_body = new QStackedWidget(content);
     m_model = new ReportListModel(this);
     m_list = new ui::RowListView(m_body);
-    m_list->setObjectName(finance ? QStringLiteral("finance-order-list") : QStringLiteral("teacher-report-list"));
+    m_list->setObjectName(finance ? QStringLiteral("finance-order-list")
+                                  : QStringLiteral("teacher-report-list"));
     m_list->setAccessibleName(finance ? QStringLiteral("订单") : QStringLiteral("教师"));
     m_list->setModel(m_model);
     m_list->setItemDelegate(new ReportCardDelegate(m_list));
@@ -94,7 +100,9 @@ SubjectPlanningReportsPage::SubjectPlanningReportsPage(SubjectPlanningReportsVie
     QFrame* emptyCard = card(emptyHolder, QStringLiteral("report-empty"));
     auto* emptyCardLayout = new QVBoxLayout(emptyCard);
     emptyCardLayout->setContentsMargins(28, 28, 28, 28);
-    m_empty = new QLabel(finance ? QStringLiteral("暂无成交或续费订单") : QStringLiteral("暂无教师上课记录"), emptyCard);
+    m_empty = new QLabel(finance ? QStringLiteral("暂无成交或续费订单")
+                                 : QStringLiteral("暂无教师上课记录"),
+                         emptyCard);
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setStyleSheet(QStringLiteral("border: none;"));
     emptyCardLayout->addWidget(m_empty);
@@ -127,8 +135,8 @@ void SubjectPlanningReportsPage::setInputs(SubjectPlanningReportsInputs inputs)
     }
     for (size_t i = 0; i < metrics.size() && i < m_metrics.size(); ++i) {
         ui::showLabelledValue(m_metrics[i].value, m_metrics[i].label->text(), metrics[i].value);
-        m_metrics[i].caption->setText(ui::firstWrappedLines(metrics[i].caption, m_metrics[i].caption->font(),
-                                                            m_metrics[i].caption->width(), 2));
+        m_metrics[i].caption->setText(ui::firstWrappedLines(
+            metrics[i].caption, m_metrics[i].caption->font(), m_metrics[i].caption->width(), 2));
         m_metrics[i].caption->setToolTip(metrics[i].caption);
         m_metrics[i].caption->setAccessibleName(metrics[i].caption);
     }
@@ -142,7 +150,7 @@ QStringList SubjectPlanningReportsPage::metricTexts() const
     QStringList texts;
     for (const Metric& metric : m_metrics)
         texts << metric.label->text() + QLatin1Char('|') + metric.value->text() + QLatin1Char('|')
-                     + metric.caption->accessibleName();
+                + metric.caption->accessibleName();
     return texts;
 }
 

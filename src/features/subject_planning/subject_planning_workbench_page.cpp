@@ -46,7 +46,9 @@ constexpr int kGap = 12;
 
 QString mutedStyle(int size = ui::theme::type::kSmall)
 {
-    return QStringLiteral("color: %1; font-size: %2px;").arg(QLatin1String(ui::theme::kMutedText)).arg(size);
+    return QStringLiteral("color: %1; font-size: %2px;")
+        .arg(QLatin1String(ui::theme::kMutedText))
+        .arg(size);
 }
 
 QFrame* cardFrame(QWidget* parent)
@@ -73,7 +75,8 @@ QPixmap coverPicture(const QPixmap& source, int size)
     QPainterPath clip;
     clip.addRoundedRect(QRectF(0, 0, size, size), 8, 8);
     painter.setClipPath(clip);
-    const QPixmap scaled = source.scaled(size, size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    const QPixmap scaled
+        = source.scaled(size, size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
     painter.drawPixmap((size - scaled.width()) / 2, (size - scaled.height()) / 2, scaled);
     return out;
 }
@@ -90,7 +93,8 @@ QString twoLines(const QString& text, const QFont& font, int width)
             break;
         line.setLineWidth(width);
         if (lines.size() == 1 && line.textStart() + line.textLength() < text.size())
-            lines.append(QFontMetrics(font).elidedText(text.mid(line.textStart()), Qt::ElideRight, width));
+            lines.append(
+                QFontMetrics(font).elidedText(text.mid(line.textStart()), Qt::ElideRight, width));
         else
             lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
     }
@@ -108,7 +112,8 @@ QPixmap glyphBox(int size, ui::Glyph glyph, const QColor& color)
     painter.setPen(Qt::NoPen);
     painter.setBrush(ui::theme::color(ui::theme::kQuietFill));
     painter.drawRoundedRect(QRectF(0, 0, size, size), 8, 8);
-    ui::paintGlyph(painter, QRectF(size * 0.28, size * 0.28, size * 0.44, size * 0.44), glyph, color);
+    ui::paintGlyph(painter, QRectF(size * 0.28, size * 0.28, size * 0.44, size * 0.44), glyph,
+                   color);
     return out;
 }
 
@@ -177,13 +182,10 @@ void WrapGrid::relayout(bool force)
 
 // ---- the page ----
 
-SubjectPlanningWorkbenchPage::SubjectPlanningWorkbenchPage(SubjectPlanningView view, ui::ToastHost* toast,
-                                                           QWidget* parent)
-    : QWidget(parent),
-      m_view(view),
-      m_toast(toast),
-      m_controller(new WorkbenchController(view, this)),
-      m_images(new PaymentQrImages(this))
+SubjectPlanningWorkbenchPage::SubjectPlanningWorkbenchPage(SubjectPlanningView view,
+                                                           ui::ToastHost* toast, QWidget* parent)
+    : QWidget(parent), m_view(view), m_toast(toast),
+      m_controller(new WorkbenchController(view, this)), m_images(new PaymentQrImages(this))
 {
     setObjectName(QStringLiteral("subject-planning-page"));
     auto* layout = new QVBoxLayout(this);
@@ -233,14 +235,18 @@ SubjectPlanningWorkbenchPage::SubjectPlanningWorkbenchPage(SubjectPlanningView v
         if (const SubjectPlanningPlan* plan = m_planModel->planAt(row))
             m_controller->select(plan->id);
     });
-    connect(m_controller, &WorkbenchController::snapshotChanged, this, &SubjectPlanningWorkbenchPage::render);
-    connect(m_controller, &WorkbenchController::selectionChanged, this, &SubjectPlanningWorkbenchPage::render);
-    connect(m_controller, &WorkbenchController::busyChanged, this, &SubjectPlanningWorkbenchPage::render);
+    connect(m_controller, &WorkbenchController::snapshotChanged, this,
+            &SubjectPlanningWorkbenchPage::render);
+    connect(m_controller, &WorkbenchController::selectionChanged, this,
+            &SubjectPlanningWorkbenchPage::render);
+    connect(m_controller, &WorkbenchController::busyChanged, this,
+            &SubjectPlanningWorkbenchPage::render);
     connect(m_controller, &WorkbenchController::notice, this, [this](const QString& text) {
         if (m_toast)
             m_toast->showToast(text);
     });
-    connect(m_images, &PaymentQrImages::changed, this, &SubjectPlanningWorkbenchPage::renderQrPictures);
+    connect(m_images, &PaymentQrImages::changed, this,
+            &SubjectPlanningWorkbenchPage::renderQrPictures);
     setClock({});
     render();
 }
@@ -261,8 +267,10 @@ void SubjectPlanningWorkbenchPage::buildHeader(QVBoxLayout* layout)
     texts->setSpacing(4);
     m_title = new QLabel(viewTitle(m_view), this);
     m_title->setObjectName(QStringLiteral("workbench-title"));
-    m_title->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size: @size.headline; font-weight: @weight.extraBold; color: %1;"))
-                               .arg(QLatin1String(ui::theme::kText)));
+    m_title->setStyleSheet(
+        ui::theme::sheet(
+            QStringLiteral("font-size: @size.headline; font-weight: @weight.extraBold; color: %1;"))
+            .arg(QLatin1String(ui::theme::kText)));
     m_counts = new QLabel(this);
     m_counts->setObjectName(QStringLiteral("workbench-counts"));
     m_counts->setStyleSheet(mutedStyle());
@@ -288,11 +296,13 @@ QFrame* SubjectPlanningWorkbenchPage::addSection(const QString& title, QVBoxLayo
     layout->setContentsMargins(16, 14, 16, 14);
     layout->setSpacing(10);
     auto* heading = new QLabel(title, section);
-    heading->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size: @size.large; font-weight: @weight.bold; border: none;")));
+    heading->setStyleSheet(ui::theme::sheet(
+        QStringLiteral("font-size: @size.large; font-weight: @weight.bold; border: none;")));
     layout->addWidget(heading);
     auto* rule = new QFrame(section);
     rule->setFixedHeight(1);
-    rule->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(QLatin1String(ui::theme::kOutline)));
+    rule->setStyleSheet(
+        QStringLiteral("background: %1; border: none;").arg(QLatin1String(ui::theme::kOutline)));
     layout->addWidget(rule);
     m_detailLayout->addWidget(section);
     *content = layout;
@@ -307,12 +317,14 @@ void SubjectPlanningWorkbenchPage::addMetric(const QString& label, int glyph)
     layout->setContentsMargins(14, 12, 14, 12);
     layout->setSpacing(4);
     auto* icon = new QLabel(card);
-    icon->setPixmap(ui::glyphIcon(ui::Glyph(glyph), ui::theme::color(ui::theme::kSeed)).pixmap(20, 20));
+    icon->setPixmap(
+        ui::glyphIcon(ui::Glyph(glyph), ui::theme::color(ui::theme::kSeed)).pixmap(20, 20));
     icon->setStyleSheet(QStringLiteral("border: none;"));
     auto* name = new QLabel(label, card);
     name->setStyleSheet(mutedStyle(ui::theme::type::kCaption) + QStringLiteral(" border: none;"));
     auto* value = new QLabel(card);
-    value->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size: @size.figure; font-weight: @weight.extraBold; border: none;")));
+    value->setStyleSheet(ui::theme::sheet(
+        QStringLiteral("font-size: @size.figure; font-weight: @weight.extraBold; border: none;")));
     layout->addWidget(icon);
     layout->addWidget(name);
     layout->addWidget(value);
@@ -342,7 +354,8 @@ void SubjectPlanningWorkbenchPage::buildDetail()
 {
     m_detail = new QWidget;
     m_detail->setObjectName(QStringLiteral("workbench-detail-column"));
-    m_detail->setStyleSheet(QStringLiteral("QWidget#workbench-detail-column { background: transparent; }"));
+    m_detail->setStyleSheet(
+        QStringLiteral("QWidget#workbench-detail-column { background: transparent; }"));
     m_detailLayout = new QVBoxLayout(m_detail);
     m_detailLayout->setContentsMargins(18, 0, 8, 18);
     m_detailLayout->setSpacing(14);
@@ -356,12 +369,14 @@ void SubjectPlanningWorkbenchPage::buildDetail()
     m_avatar = new QLabel(student);
     m_avatar->setFixedSize(48, 48);
     m_avatar->setAlignment(Qt::AlignCenter);
-    m_avatar->setStyleSheet(ui::theme::sheet(QStringLiteral("background: @accentTintStrong; color: @accentInk; border-radius: 24px; "
-                                           "font-size: @size.figure; font-weight: @weight.bold; border: none;")));
+    m_avatar->setStyleSheet(ui::theme::sheet(
+        QStringLiteral("background: @accentTintStrong; color: @accentInk; border-radius: 24px; "
+                       "font-size: @size.figure; font-weight: @weight.bold; border: none;")));
     auto* names = new QVBoxLayout;
     m_studentName = new QLabel(student);
     m_studentName->setObjectName(QStringLiteral("workbench-student-name"));
-    m_studentName->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size: @size.figure; font-weight: @weight.extraBold; border: none;")));
+    m_studentName->setStyleSheet(ui::theme::sheet(
+        QStringLiteral("font-size: @size.figure; font-weight: @weight.extraBold; border: none;")));
     m_studentLine = new QLabel(student);
     m_studentLine->setStyleSheet(mutedStyle() + QStringLiteral(" border: none;"));
     names->addWidget(m_studentName);
@@ -409,22 +424,28 @@ void SubjectPlanningWorkbenchPage::buildDetail()
     case SubjectPlanningView::delivery: {
         m_metricGrid->hide();
         m_methodSection = addSection(QStringLiteral("企业收款方式"), &content);
-        content->addWidget(emptyText(QStringLiteral("向客户出示企业收款码；付款后仍需上传凭证，由财务核验到账。"), m_detail));
+        content->addWidget(
+            emptyText(QStringLiteral("向客户出示企业收款码；付款后仍需上传凭证，由财务核验到账。"),
+                      m_detail));
         m_methodGrid = new WrapGrid(kMethodCardWidth, m_detail);
         content->addWidget(m_methodGrid);
         addSection(QStringLiteral("正课成交与续费"), &content);
         m_batchButton = new QPushButton(QStringLiteral("新建转正/续费收费批次"), m_detail);
         m_batchButton->setObjectName(QStringLiteral("payment-batch-button"));
         m_batchButton->setIcon(ui::glyphIcon(ui::Glyph::money, Qt::white));
-        m_batchButton->setStyleSheet(ui::theme::sheet(QStringLiteral(
-            "QPushButton { background: @accent; color: white; border: none; border-radius: 18px; padding: 8px 18px; "
-            "font-weight: @weight.semiBold; } QPushButton:disabled { background: @strongOutline; }")));
-        connect(m_batchButton, &QPushButton::clicked, this, &SubjectPlanningWorkbenchPage::openPaymentBatch);
+        m_batchButton->setStyleSheet(
+            ui::theme::sheet(QStringLiteral("QPushButton { background: @accent; color: white; "
+                                            "border: none; border-radius: 18px; padding: 8px 18px; "
+                                            "font-weight: @weight.semiBold; } QPushButton:disabled "
+                                            "{ background: @strongOutline; }")));
+        connect(m_batchButton, &QPushButton::clicked, this,
+                &SubjectPlanningWorkbenchPage::openPaymentBatch);
         content->addWidget(m_batchButton, 0, Qt::AlignLeft);
         m_orderList = new LineListView(m_detail);
         m_orderList->setObjectName(QStringLiteral("workbench-orders"));
         m_orderList->setAccessibleName(QStringLiteral("收费订单"));
-        connect(m_orderList, &LineListView::actionTriggered, this, &SubjectPlanningWorkbenchPage::openOrderAction);
+        connect(m_orderList, &LineListView::actionTriggered, this,
+                &SubjectPlanningWorkbenchPage::openOrderAction);
         m_orderEmpty = emptyText(QStringLiteral("当前没有收费订单。"), m_detail);
         content->addWidget(m_orderList);
         content->addWidget(m_orderEmpty);
@@ -432,8 +453,10 @@ void SubjectPlanningWorkbenchPage::buildDetail()
         m_lessonList = new LineListView(m_detail);
         m_lessonList->setObjectName(QStringLiteral("workbench-lessons"));
         m_lessonList->setAccessibleName(QStringLiteral("具体课程安排"));
-        connect(m_lessonList, &LineListView::actionTriggered, this, &SubjectPlanningWorkbenchPage::openLessonSchedule);
-        m_lessonEmpty = emptyText(QStringLiteral("财务确认并生成课程后，可在这里按课程分配老师。"), m_detail);
+        connect(m_lessonList, &LineListView::actionTriggered, this,
+                &SubjectPlanningWorkbenchPage::openLessonSchedule);
+        m_lessonEmpty
+            = emptyText(QStringLiteral("财务确认并生成课程后，可在这里按课程分配老师。"), m_detail);
         content->addWidget(m_lessonList);
         content->addWidget(m_lessonEmpty);
         break;
@@ -449,8 +472,9 @@ void SubjectPlanningWorkbenchPage::setInputs(SubjectPlanningWorkbenchInputs inpu
     const bool originChanged = m_images->setFetcher(std::move(inputs.fetcher));
     if (originChanged)
         m_methodsDocument.reset();
-    m_controller->setInputs(std::move(inputs.document), std::move(inputs.post), std::move(inputs.put),
-                            std::move(inputs.refresh), std::move(inputs.focusedPlanId), std::move(inputs.upload));
+    m_controller->setInputs(std::move(inputs.document), std::move(inputs.post),
+                            std::move(inputs.put), std::move(inputs.refresh),
+                            std::move(inputs.focusedPlanId), std::move(inputs.upload));
     if (originChanged)
         render();
 }
@@ -515,12 +539,14 @@ QStringList SubjectPlanningWorkbenchPage::metricTexts() const
 void SubjectPlanningWorkbenchPage::renderWorkbench(const SubjectPlanningPlan& plan)
 {
     const SubjectPlanningSnapshot& snapshot = m_controller->snapshot();
-    const qsizetype values[] = {qsizetype(plan.orderMaps.size()), qsizetype(plan.lessonMaps.size()),
-                                qsizetype(plan.assignments.size()),   snapshot.feedbackCount(plan.id),
-                                qsizetype(plan.archiveFiles.size()),  snapshot.riskCount(plan.id)};
+    const qsizetype values[]
+        = {qsizetype(plan.orderMaps.size()),    qsizetype(plan.lessonMaps.size()),
+           qsizetype(plan.assignments.size()),  snapshot.feedbackCount(plan.id),
+           qsizetype(plan.archiveFiles.size()), snapshot.riskCount(plan.id)};
     for (size_t i = 0; i < m_metrics.size(); ++i)
         m_metrics[i].value->setText(QString::number(values[i]));
-    setLine(QStringLiteral("学生阶段"), plan.isFormal() ? QStringLiteral("正式课学员") : QStringLiteral("体验课学生"));
+    setLine(QStringLiteral("学生阶段"),
+            plan.isFormal() ? QStringLiteral("正式课学员") : QStringLiteral("体验课学生"));
     setLine(QStringLiteral("档案状态"), plan.status);
     setLine(QStringLiteral("下一节课"), nextLessonText(plan));
     setLine(QStringLiteral("下一步"), nextActionText(plan));
@@ -529,10 +555,10 @@ void SubjectPlanningWorkbenchPage::renderWorkbench(const SubjectPlanningPlan& pl
 void SubjectPlanningWorkbenchPage::renderProgress(const SubjectPlanningPlan& plan)
 {
     const SubjectPlanningSnapshot& snapshot = m_controller->snapshot();
-    m_metrics[0].value->setText(QString::number(serviceMetric(plan, "lessonCompleted")) + u'/' +
-                                QString::number(serviceMetric(plan, "lessonTotal")));
-    m_metrics[1].value->setText(QString::number(serviceMetric(plan, "homeworkCompleted")) + u'/' +
-                                QString::number(serviceMetric(plan, "homeworkTotal")));
+    m_metrics[0].value->setText(QString::number(serviceMetric(plan, "lessonCompleted")) + u'/'
+                                + QString::number(serviceMetric(plan, "lessonTotal")));
+    m_metrics[1].value->setText(QString::number(serviceMetric(plan, "homeworkCompleted")) + u'/'
+                                + QString::number(serviceMetric(plan, "homeworkTotal")));
     m_metrics[2].value->setText(QString::number(plan.path.size()));
     m_metrics[3].value->setText(QString::number(snapshot.feedbackCount(plan.id)));
 
@@ -635,8 +661,9 @@ void SubjectPlanningWorkbenchPage::renderPaymentMethods()
     for (const JsonObject* method : activePaymentMethods(*document)) {
         const PaymentMethodCard content = paymentMethodCard(*method);
         QFrame* card = cardFrame(m_methodGrid);
-        card->setStyleSheet(card->styleSheet().replace(QStringLiteral("background: white"),
-                                                       ui::theme::sheet(QStringLiteral("background: @subtleFill"))));
+        card->setStyleSheet(card->styleSheet().replace(
+            QStringLiteral("background: white"),
+            ui::theme::sheet(QStringLiteral("background: @subtleFill"))));
         auto* row = new QHBoxLayout(card);
         row->setContentsMargins(12, 12, 12, 12);
         row->setSpacing(12);
@@ -677,11 +704,13 @@ void SubjectPlanningWorkbenchPage::renderQrPictures()
         const auto state = m_images->request(card.imagePath);
         switch (state) {
         case PaymentQrImages::State::none:
-            card.picture->setPixmap(glyphBox(kQrSize, ui::Glyph::grid, ui::theme::color(ui::theme::kSeed)));
+            card.picture->setPixmap(
+                glyphBox(kQrSize, ui::Glyph::grid, ui::theme::color(ui::theme::kSeed)));
             card.picture->setProperty("qrState", QStringLiteral("placeholder"));
             break;
         case PaymentQrImages::State::loading:
-            card.picture->setPixmap(glyphBox(kQrSize, ui::Glyph::sync, ui::theme::color(ui::theme::kMutedText)));
+            card.picture->setPixmap(
+                glyphBox(kQrSize, ui::Glyph::sync, ui::theme::color(ui::theme::kMutedText)));
             card.picture->setProperty("qrState", QStringLiteral("loading"));
             break;
         case PaymentQrImages::State::loaded:
@@ -689,7 +718,8 @@ void SubjectPlanningWorkbenchPage::renderQrPictures()
             card.picture->setProperty("qrState", QStringLiteral("loaded"));
             break;
         case PaymentQrImages::State::failed:
-            card.picture->setPixmap(glyphBox(kQrSize, ui::Glyph::warning, ui::theme::color(ui::theme::kFaintText)));
+            card.picture->setPixmap(
+                glyphBox(kQrSize, ui::Glyph::warning, ui::theme::color(ui::theme::kFaintText)));
             card.picture->setProperty("qrState", QStringLiteral("broken"));
             break;
         }
@@ -723,14 +753,15 @@ void SubjectPlanningWorkbenchPage::openPaymentBatch()
         return;
     const SubjectPlanningSnapshot& snapshot = m_controller->snapshot();
     QPointer<WorkbenchController> controller(m_controller);
-    auto* dialog = new PaymentBatchDialog(offeredSubjects(snapshot), activePaymentMethods(*snapshot.document()),
-                                          [controller] { return controller ? controller->nowMicroseconds() : 0; }, m_picker,
-                                          this);
+    auto* dialog = new PaymentBatchDialog(
+        offeredSubjects(snapshot), activePaymentMethods(*snapshot.document()),
+        [controller] { return controller ? controller->nowMicroseconds() : 0; }, m_picker, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     const QString planId = plan->id;
-    connect(dialog, &PaymentBatchDialog::submitted, this, [this, planId](const PaymentBatchPayload& payload) {
-        (void)m_controller->submitPaymentBatch(planId, payload);
-    });
+    connect(dialog, &PaymentBatchDialog::submitted, this,
+            [this, planId](const PaymentBatchPayload& payload) {
+                (void)m_controller->submitPaymentBatch(planId, payload);
+            });
     dialog->open();
     Q_EMIT dialogOpened(dialog);
 }
@@ -740,7 +771,8 @@ void SubjectPlanningWorkbenchPage::openOrderAction(int orderRow)
     const SubjectPlanningPlan* plan = m_controller->selectedPlan();
     if (!plan || m_controller->isBusy() || orderRow < 0 || orderRow >= int(plan->orderMaps.size()))
         return;
-    const SubjectPaymentOrder order = SubjectPaymentOrder::fromJson(*plan->orderMaps[size_t(orderRow)]);
+    const SubjectPaymentOrder order
+        = SubjectPaymentOrder::fromJson(*plan->orderMaps[size_t(orderRow)]);
     const QString planId = plan->id;
     const QString orderId = order.id;
     const QString subjectName = order.subjectName;
@@ -752,24 +784,23 @@ void SubjectPlanningWorkbenchPage::openOrderAction(int orderRow)
         auto* layout = new QVBoxLayout(dialog);
         layout->setSpacing(12);
         ui::addDialogTitle(dialog, layout, QStringLiteral("确认款项已到账？"));
-        auto* text = new QLabel(plan->studentName + QStringLiteral(" · ") + order.subjectName + QStringLiteral(" · ¥") +
-                                    order.amountText(),
+        auto* text = new QLabel(plan->studentName + QStringLiteral(" · ") + order.subjectName
+                                    + QStringLiteral(" · ¥") + order.amountText(),
                                 dialog);
         text->setObjectName(QStringLiteral("finance-confirm-text"));
         layout->addWidget(text);
         QPushButton* confirm = addDialogButtons(dialog, layout, QStringLiteral("财务确认到账"));
         connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
-        connect(dialog, &QDialog::accepted, this, [this, planId, orderId] {
-            (void)m_controller->confirmFinance(planId, orderId);
-        });
+        connect(dialog, &QDialog::accepted, this,
+                [this, planId, orderId] { (void)m_controller->confirmFinance(planId, orderId); });
         dialog->setMinimumWidth(360);
         dialog->open();
         Q_EMIT dialogOpened(dialog);
         break;
     }
     case OrderAction::schedule: {
-        auto* dialog = new OrderScheduleDialog(subjectName, m_controller->snapshot().teachers(),
-                                               [this] { return m_now(); }, this);
+        auto* dialog = new OrderScheduleDialog(
+            subjectName, m_controller->snapshot().teachers(), [this] { return m_now(); }, this);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         connect(dialog, &OrderScheduleDialog::submitted, this,
                 [this, planId, orderId, subjectName](const OrderSchedulePayload& payload) {
@@ -787,12 +818,14 @@ void SubjectPlanningWorkbenchPage::openOrderAction(int orderRow)
 void SubjectPlanningWorkbenchPage::openLessonSchedule(int lessonRow)
 {
     const SubjectPlanningPlan* plan = m_controller->selectedPlan();
-    if (!plan || m_controller->isBusy() || lessonRow < 0 || lessonRow >= int(plan->lessonMaps.size()) ||
-        !m_controller->snapshot().isModuleEnabled(QStringLiteral("schedule")))
+    if (!plan || m_controller->isBusy() || lessonRow < 0
+        || lessonRow >= int(plan->lessonMaps.size())
+        || !m_controller->snapshot().isModuleEnabled(QStringLiteral("schedule")))
         return;
     const SubjectLesson lesson = SubjectLesson::fromJson(*plan->lessonMaps[size_t(lessonRow)]);
     const QString planId = plan->id;
-    auto* dialog = new LessonScheduleDialog(lesson, m_controller->snapshot().teachers(), [this] { return m_now(); }, this);
+    auto* dialog = new LessonScheduleDialog(
+        lesson, m_controller->snapshot().teachers(), [this] { return m_now(); }, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<LessonScheduleDialog> guard(dialog);
     connect(dialog, &LessonScheduleDialog::saved, this, [this, planId, lesson, guard] {

@@ -72,7 +72,8 @@ public:
     static constexpr int kMethodCardWidth = 280;
     static constexpr int kQrSize = 72;
 
-    SubjectPlanningWorkbenchPage(SubjectPlanningView view, ui::ToastHost* toast, QWidget* parent = nullptr);
+    SubjectPlanningWorkbenchPage(SubjectPlanningView view, ui::ToastHost* toast,
+                                 QWidget* parent = nullptr);
     ~SubjectPlanningWorkbenchPage() override;
 
     void setInputs(SubjectPlanningWorkbenchInputs inputs);

@@ -15,7 +15,8 @@ namespace taliro::subject_planning {
 
 using namespace classroom_dialog_parts;
 
-SubmissionDialog::SubmissionDialog(std::shared_ptr<AttachmentPicker> picker, QWidget* parent) : QDialog(parent)
+SubmissionDialog::SubmissionDialog(std::shared_ptr<AttachmentPicker> picker, QWidget* parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("submission-dialog"));
     setWindowTitle(QStringLiteral("提交作业"));
@@ -25,8 +26,8 @@ SubmissionDialog::SubmissionDialog(std::shared_ptr<AttachmentPicker> picker, QWi
     layout->addWidget(ui::dialogTitle(QStringLiteral("提交作业"), this));
     m_text = multiLine(this, 3, 6);
     layout->addWidget(ui::labelledField(QStringLiteral("作业说明"), m_text, this));
-    m_files = new AttachmentChips(QStringLiteral("选择多个作业文件"), QStringLiteral("选择作业提交文件"), std::move(picker),
-                                  this);
+    m_files = new AttachmentChips(QStringLiteral("选择多个作业文件"),
+                                  QStringLiteral("选择作业提交文件"), std::move(picker), this);
     layout->addWidget(m_files);
     m_error = errorLine(this);
     layout->addWidget(m_error);

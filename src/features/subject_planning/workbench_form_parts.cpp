@@ -31,7 +31,8 @@ void showError(QLabel* line, const QString& text)
 }
 
 MinuteField::MinuteField(const QString& label, Clock now, QWidget* parent)
-    : QWidget(parent), m_now(std::move(now)), m_edit(new QLineEdit(this)), m_button(new QToolButton(this))
+    : QWidget(parent), m_now(std::move(now)), m_edit(new QLineEdit(this)),
+      m_button(new QToolButton(this))
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -76,16 +77,18 @@ QPushButton* addDialogButtons(QDialog* dialog, QVBoxLayout* layout, const QStrin
     row->addStretch(1);
     auto* cancel = new QPushButton(QStringLiteral("取消"), dialog);
     cancel->setObjectName(QStringLiteral("dialog-cancel"));
-    cancel->setStyleSheet(ui::theme::sheet(QStringLiteral(
-        "QPushButton { background: white; color: @accent; border: 1px solid @strongOutline; border-radius: 16px; "
-        "padding: 6px 18px; }")));
+    cancel->setStyleSheet(
+        ui::theme::sheet(QStringLiteral("QPushButton { background: white; color: @accent; border: "
+                                        "1px solid @strongOutline; border-radius: 16px; "
+                                        "padding: 6px 18px; }")));
     auto* confirm = new QPushButton(confirmText, dialog);
     confirm->setObjectName(QStringLiteral("dialog-confirm"));
     confirm->setDefault(true);
     confirm->setProperty("filled", true);
-    confirm->setStyleSheet(ui::theme::sheet(QStringLiteral(
-        "QPushButton { background: @accent; color: white; border: none; border-radius: 16px; padding: 6px 18px; }"
-        "QPushButton:disabled { background: @strongOutline; }")));
+    confirm->setStyleSheet(
+        ui::theme::sheet(QStringLiteral("QPushButton { background: @accent; color: white; border: "
+                                        "none; border-radius: 16px; padding: 6px 18px; }"
+                                        "QPushButton:disabled { background: @strongOutline; }")));
     row->addWidget(cancel);
     row->addWidget(confirm);
     layout->addLayout(row);

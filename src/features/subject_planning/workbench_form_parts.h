@@ -1,7 +1,7 @@
 #pragma once
 
-// Pieces the workbench's form dialogs share (their fields sit under ui::labelledField): the read-only
-// time field with its calendar button, the red error line and the dialog's two buttons.
+// Pieces the workbench's form dialogs share (their fields sit under ui::labelledField): the
+// read-only time field with its calendar button, the red error line and the dialog's two buttons.
 
 #include "ui/layout/labelled_field.h"
 
@@ -20,7 +20,6 @@ class QDialog;
 class QVBoxLayout;
 
 namespace taliro::subject_planning {
-
 
 // A red text line, hidden while empty.
 QLabel* errorLine(QWidget* parent);

@@ -28,7 +28,8 @@ QComboBox* addChoice(QFormLayout* form, QWidget* parent, const QString& label, c
     return box;
 }
 
-QHBoxLayout* buttonRow(QDialog* dialog, const QString& submitText, const QString& submitKey, QPushButton** submit)
+QHBoxLayout* buttonRow(QDialog* dialog, const QString& submitText, const QString& submitKey,
+                       QPushButton** submit)
 {
     auto* row = new QHBoxLayout;
     row->addStretch(1);
@@ -47,7 +48,8 @@ QHBoxLayout* buttonRow(QDialog* dialog, const QString& submitText, const QString
 }  // namespace
 
 TrainingCreateDialog::TrainingCreateDialog(const std::vector<TrainingChoice>& users,
-                                           const std::vector<TrainingChoice>& subjects, QWidget* parent)
+                                           const std::vector<TrainingChoice>& subjects,
+                                           QWidget* parent)
     : QDialog(parent)
 {
     setFixedWidth(kWidth);
@@ -57,12 +59,14 @@ TrainingCreateDialog::TrainingCreateDialog(const std::vector<TrainingChoice>& us
     m_user = addChoice(form, this, QStringLiteral("老师"), QStringLiteral("training-user"));
     for (const TrainingChoice& user : users)
         m_user->addItem(user.label, user.value);
-    m_subject = addChoice(form, this, QStringLiteral("意向学科"), QStringLiteral("training-subject"));
+    m_subject
+        = addChoice(form, this, QStringLiteral("意向学科"), QStringLiteral("training-subject"));
     for (const TrainingChoice& subject : subjects)
         m_subject->addItem(subject.label, subject.value);
     layout->addLayout(form);
     QPushButton* submit = nullptr;
-    layout->addLayout(buttonRow(this, QStringLiteral("开始培训"), QStringLiteral("training-create-submit"), &submit));
+    layout->addLayout(buttonRow(this, QStringLiteral("开始培训"),
+                                QStringLiteral("training-create-submit"), &submit));
     connect(submit, &QPushButton::clicked, this, &QDialog::accept);
 }
 
@@ -89,8 +93,9 @@ TrainingEditDialog::TrainingEditDialog(const JsonObject& record, QWidget* parent
     const auto stored = editValues(record);
     const auto& fields = trainingFields();
     for (size_t i = 0; i < fields.size(); ++i) {
-        QComboBox* box = addChoice(form, body, fields[i].dialogLabel,
-                                   QStringLiteral("training-field-") + QLatin1String(fields[i].key));
+        QComboBox* box
+            = addChoice(form, body, fields[i].dialogLabel,
+                        QStringLiteral("training-field-") + QLatin1String(fields[i].key));
         for (const QString& value : fields[i].choices)
             box->addItem(value, value);
         const QString& current = stored[i].second;
@@ -113,7 +118,8 @@ TrainingEditDialog::TrainingEditDialog(const JsonObject& record, QWidget* parent
     scroll->setWidget(body);
     outer->addWidget(scroll, 1);
     QPushButton* submit = nullptr;
-    outer->addLayout(buttonRow(this, QStringLiteral("保存"), QStringLiteral("training-edit-submit"), &submit));
+    outer->addLayout(
+        buttonRow(this, QStringLiteral("保存"), QStringLiteral("training-edit-submit"), &submit));
     connect(submit, &QPushButton::clicked, this, &TrainingEditDialog::submit);
     resize(kWidth, 470);
 }
@@ -123,7 +129,8 @@ std::vector<std::pair<QString, QString>> TrainingEditDialog::values() const
     std::vector<std::pair<QString, QString>> result;
     const auto& fields = trainingFields();
     for (size_t i = 0; i < fields.size(); ++i)
-        result.emplace_back(QString::fromLatin1(fields[i].key), m_choices[i]->currentData().toString());
+        result.emplace_back(QString::fromLatin1(fields[i].key),
+                            m_choices[i]->currentData().toString());
     return result;
 }
 

@@ -18,8 +18,8 @@ class TrainingCreateDialog : public QDialog
     Q_OBJECT
 public:
     static constexpr int kWidth = 460;
-    TrainingCreateDialog(const std::vector<TrainingChoice>& users, const std::vector<TrainingChoice>& subjects,
-                         QWidget* parent = nullptr);
+    TrainingCreateDialog(const std::vector<TrainingChoice>& users,
+                         const std::vector<TrainingChoice>& subjects, QWidget* parent = nullptr);
 
     QString userId() const;
     QString subjectId() const;

@@ -62,7 +62,8 @@ QVariant TrainingRecordModel::data(const QModelIndex& index, int role) const
     case Qt::AccessibleTextRole:
         // The card's heading: who, the chip, the subject, stage and hours; the tiles below are
         // its description, its pencil a control of its own.
-        return QStringList{card->teacherName, card->status, card->subtitle}.join(QStringLiteral("，"));
+        return QStringList{card->teacherName, card->status, card->subtitle}.join(
+            QStringLiteral("，"));
     case Qt::AccessibleDescriptionRole: {
         QStringList parts;
         for (const TrainingTile& tile : card->tiles)
@@ -84,7 +85,9 @@ QVariant TrainingRecordModel::data(const QModelIndex& index, int role) const
     }
 }
 
-TrainingCardDelegate::TrainingCardDelegate(QListView* view) : QStyledItemDelegate(view), m_view(view) {}
+TrainingCardDelegate::TrainingCardDelegate(QListView* view)
+    : QStyledItemDelegate(view), m_view(view)
+{ }
 
 int TrainingCardDelegate::tilesPerLine(int width) const
 {
@@ -92,16 +95,20 @@ int TrainingCardDelegate::tilesPerLine(int width) const
     return std::max(1, (inner + kTileSpacing) / (kTileWidth + kTileSpacing));
 }
 
-QSize TrainingCardDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+QSize TrainingCardDelegate::sizeHint(const QStyleOptionViewItem& option,
+                                     const QModelIndex& index) const
 {
     Q_UNUSED(index);
     const int width = m_view ? m_view->viewport()->width() : option.rect.width();
     const int perLine = tilesPerLine(width);
     const int lines = (5 + perLine - 1) / perLine;
-    return {1, kPadding + kHeaderHeight + lines * kTileHeight + (lines - 1) * kTileSpacing + kPadding + kGap};
+    return {1,
+            kPadding + kHeaderHeight + lines * kTileHeight + (lines - 1) * kTileSpacing + kPadding
+                + kGap};
 }
 
-void TrainingCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+void TrainingCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                 const QModelIndex& index) const
 {
     const auto* model = qobject_cast<const TrainingRecordModel*>(index.model());
     const TrainingCard* card = model ? model->cardAt(index.row()) : nullptr;
@@ -112,7 +119,8 @@ void TrainingCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     ui::paintCardFrame(*painter, option, kGap, 16);
 
     const QRect inner = innerBox(option.rect);
-    const QFont bold = ui::theme::pixelFont(option.font, ui::theme::type::kSubtitle, ui::theme::type::kBold);
+    const QFont bold
+        = ui::theme::pixelFont(option.font, ui::theme::type::kSubtitle, ui::theme::type::kBold);
     const QFont plain = ui::theme::pixelFont(option.font, ui::theme::type::kSmall);
     const QColor ink = ui::theme::color(ui::theme::kText);
     const QColor muted = ui::theme::color(ui::theme::kMutedText);
@@ -140,11 +148,13 @@ void TrainingCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     const int textWidth = chip.left() - inner.left() - 12;
     painter->setPen(ink);
     painter->setFont(bold);
-    painter->drawText(QRect(inner.left(), inner.top(), textWidth, 24), Qt::AlignLeft | Qt::AlignVCenter,
+    painter->drawText(QRect(inner.left(), inner.top(), textWidth, 24),
+                      Qt::AlignLeft | Qt::AlignVCenter,
                       QFontMetrics(bold).elidedText(card->teacherName, Qt::ElideRight, textWidth));
     painter->setPen(muted);
     painter->setFont(plain);
-    painter->drawText(QRect(inner.left(), inner.top() + 24, textWidth, 22), Qt::AlignLeft | Qt::AlignVCenter,
+    painter->drawText(QRect(inner.left(), inner.top() + 24, textWidth, 22),
+                      Qt::AlignLeft | Qt::AlignVCenter,
                       plainMetrics.elidedText(card->subtitle, Qt::ElideRight, textWidth));
 
     const int perLine = tilesPerLine(option.rect.width());
@@ -153,19 +163,24 @@ void TrainingCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
         const int column = i % perLine;
         const int line = i / perLine;
         const QRect box(inner.left() + column * (kTileWidth + kTileSpacing),
-                        inner.top() + kHeaderHeight + line * (kTileHeight + kTileSpacing), kTileWidth, kTileHeight);
-        QColor fill = ui::theme::color(tile.passed ? ui::theme::kSuccessIcon : ui::theme::kNotPassed);
+                        inner.top() + kHeaderHeight + line * (kTileHeight + kTileSpacing),
+                        kTileWidth, kTileHeight);
+        QColor fill
+            = ui::theme::color(tile.passed ? ui::theme::kSuccessIcon : ui::theme::kNotPassed);
         fill.setAlphaF(0.09);
         painter->setPen(Qt::NoPen);
         painter->setBrush(fill);
         painter->drawRoundedRect(box, 10, 10);
         painter->setPen(muted);
         painter->setFont(ui::theme::pixelFont(option.font, ui::theme::type::kCaption));
-        painter->drawText(box.adjusted(10, 6, -10, -kTileHeight / 2), Qt::AlignLeft | Qt::AlignVCenter, tile.label);
+        painter->drawText(box.adjusted(10, 6, -10, -kTileHeight / 2),
+                          Qt::AlignLeft | Qt::AlignVCenter, tile.label);
         painter->setPen(ink);
-        painter->setFont(ui::theme::pixelFont(option.font, ui::theme::type::kBody, ui::theme::type::kBold));
-        painter->drawText(box.adjusted(10, kTileHeight / 2 - 2, -10, -6), Qt::AlignLeft | Qt::AlignVCenter,
-                          QFontMetrics(painter->font()).elidedText(tile.value, Qt::ElideRight, kTileWidth - 20));
+        painter->setFont(
+            ui::theme::pixelFont(option.font, ui::theme::type::kBody, ui::theme::type::kBold));
+        painter->drawText(
+            box.adjusted(10, kTileHeight / 2 - 2, -10, -6), Qt::AlignLeft | Qt::AlignVCenter,
+            QFontMetrics(painter->font()).elidedText(tile.value, Qt::ElideRight, kTileWidth - 20));
     }
     painter->restore();
 }

@@ -33,7 +33,8 @@ TrainingWorkspacePage::TrainingWorkspacePage(ui::ToastHost* toast, QWidget* pare
     m_createButton->setIcon(ui::glyphIcon(ui::Glyph::person, Qt::white));
     ui::setButtonKind(m_createButton, ui::ButtonKind::filled);
     ui::addPageHeader(layout, QStringLiteral("教研培训考核"),
-                      QStringLiteral("三天培训、笔试、试讲和入职状态使用服务器同一份记录。"), m_createButton);
+                      QStringLiteral("三天培训、笔试、试讲和入职状态使用服务器同一份记录。"),
+                      m_createButton);
 
     m_body = new QStackedWidget(this);
     m_model = new TrainingRecordModel(this);
@@ -42,7 +43,8 @@ TrainingWorkspacePage::TrainingWorkspacePage(ui::ToastHost* toast, QWidget* pare
     m_list->setAccessibleName(QStringLiteral("培训记录"));
     m_list->setModel(m_model);
     m_list->setItemDelegate(new TrainingCardDelegate(m_list));
-    m_list->setControlGeometry([](const QRect& row, int) { return TrainingCardDelegate::editRect(row); });
+    m_list->setControlGeometry(
+        [](const QRect& row, int) { return TrainingCardDelegate::editRect(row); });
     m_list->setOpenableRole(TrainingRecordModel::EditableRole);
     m_list->setUniformItemSizes(true);
     m_list->setResizeMode(QListView::Adjust);
@@ -57,7 +59,8 @@ TrainingWorkspacePage::TrainingWorkspacePage(ui::ToastHost* toast, QWidget* pare
     layout->addWidget(m_body, 1);
 
     connect(m_createButton, &QPushButton::clicked, this, &TrainingWorkspacePage::openCreate);
-    connect(m_list, &ui::RowListView::rowOpened, this, [this](const QModelIndex& index) { openEdit(index.row()); });
+    connect(m_list, &ui::RowListView::rowOpened, this,
+            [this](const QModelIndex& index) { openEdit(index.row()); });
     connect(m_controller, &TrainingController::changed, this, [this] { render(true); });
     connect(m_controller, &TrainingController::busyChanged, this, [this] { render(false); });
     connect(m_controller, &TrainingController::notice, this, [this](const QString& text) {
@@ -69,8 +72,8 @@ TrainingWorkspacePage::TrainingWorkspacePage(ui::ToastHost* toast, QWidget* pare
 
 void TrainingWorkspacePage::setInputs(TrainingInputs inputs)
 {
-    m_controller->setInputs(std::move(inputs.document), std::move(inputs.post), std::move(inputs.put),
-                            std::move(inputs.refresh));
+    m_controller->setInputs(std::move(inputs.document), std::move(inputs.post),
+                            std::move(inputs.put), std::move(inputs.refresh));
 }
 
 void TrainingWorkspacePage::render(bool newCards)
@@ -92,7 +95,8 @@ void TrainingWorkspacePage::openCreate()
     if (!view.canCreate || m_controller->busy())
         return;
     const WorkspaceDocument document = m_controller->document();
-    auto* dialog = new TrainingCreateDialog(document ? trainingUserChoices(*document) : std::vector<TrainingChoice>(),
+    auto* dialog = new TrainingCreateDialog(document ? trainingUserChoices(*document)
+                                                     : std::vector<TrainingChoice>(),
                                             view.subjects, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<TrainingController> controller(m_controller);

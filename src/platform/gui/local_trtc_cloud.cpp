@@ -22,7 +22,7 @@ bool validRoomNumber(qint64 value)
 
 }  // namespace
 
-LocalTrtcCloud::LocalTrtcCloud(QObject* parent) : TrtcCloud(parent) {}
+LocalTrtcCloud::LocalTrtcCloud(QObject* parent) : TrtcCloud(parent) { }
 
 LocalTrtcCloud::~LocalTrtcCloud()
 {
@@ -30,17 +30,23 @@ LocalTrtcCloud::~LocalTrtcCloud()
     stopCamera();
 }
 
-void LocalTrtcCloud::registerListener(TrtcCloudListener* listener) { m_dispatcher.add(listener); }
-void LocalTrtcCloud::unRegisterListener(TrtcCloudListener* listener) { m_dispatcher.remove(listener); }
-void LocalTrtcCloud::setDefaultStreamRecvMode(bool, bool) {}
+void LocalTrtcCloud::registerListener(TrtcCloudListener* listener)
+{
+    m_dispatcher.add(listener);
+}
+void LocalTrtcCloud::unRegisterListener(TrtcCloudListener* listener)
+{
+    m_dispatcher.remove(listener);
+}
+void LocalTrtcCloud::setDefaultStreamRecvMode(bool, bool) { }
 
 void LocalTrtcCloud::enterRoom(const TrtcParams& params, TrtcAppScene)
 {
     // The signature is checked for presence only and never written anywhere.
     QElapsedTimer clock;
     clock.start();
-    const bool valid = validRoomNumber(params.sdkAppId) && validRoomNumber(params.roomId) &&
-                       !params.userId.isEmpty() && !params.userSig.isEmpty();
+    const bool valid = validRoomNumber(params.sdkAppId) && validRoomNumber(params.roomId)
+        && !params.userId.isEmpty() && !params.userSig.isEmpty();
     m_inRoom = valid;
     const qint64 result = valid ? qMax<qint64>(1, clock.elapsed()) : -1;
     m_dispatcher.post([result](TrtcCloudListener& listener) { listener.onEnterRoom(result); });
@@ -55,10 +61,19 @@ void LocalTrtcCloud::exitRoom()
     m_dispatcher.post([](TrtcCloudListener& listener) { listener.onExitRoom(0); });
 }
 
-void LocalTrtcCloud::setVideoEncoderParam(const TrtcVideoEncParam&) {}
-void LocalTrtcCloud::startLocalAudio(TrtcAudioQuality) { m_micOn = true; }
-void LocalTrtcCloud::stopLocalAudio() { m_micOn = false; }
-void LocalTrtcCloud::muteLocalAudio(bool mute) { m_micOn = !mute; }
+void LocalTrtcCloud::setVideoEncoderParam(const TrtcVideoEncParam&) { }
+void LocalTrtcCloud::startLocalAudio(TrtcAudioQuality)
+{
+    m_micOn = true;
+}
+void LocalTrtcCloud::stopLocalAudio()
+{
+    m_micOn = false;
+}
+void LocalTrtcCloud::muteLocalAudio(bool mute)
+{
+    m_micOn = !mute;
+}
 
 void LocalTrtcCloud::startLocalPreview(bool, int viewId)
 {
@@ -113,8 +128,15 @@ void LocalTrtcCloud::startCamera()
         [this](const QString& text) {
             m_cameraFailed = true;
             const QString message = text;
-            m_dispatcher.post([message](TrtcCloudListener& listener) { listener.onError(-1301, message); });
-            QMetaObject::invokeMethod(this, [this] { stopCamera(); showPlaceholder(kNoCamera); }, Qt::QueuedConnection);
+            m_dispatcher.post(
+                [message](TrtcCloudListener& listener) { listener.onError(-1301, message); });
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    stopCamera();
+                    showPlaceholder(kNoCamera);
+                },
+                Qt::QueuedConnection);
         },
     });
     if (!m_camera) {
@@ -136,10 +158,11 @@ void LocalTrtcCloud::showPlaceholder(const QString& text)
         m_localView->setPlaceholder(text);
 }
 
-void LocalTrtcCloud::startRemoteView(const QString&, TrtcVideoStreamType, int) {}
-void LocalTrtcCloud::stopRemoteView(const QString&, TrtcVideoStreamType) {}
+void LocalTrtcCloud::startRemoteView(const QString&, TrtcVideoStreamType, int) { }
+void LocalTrtcCloud::stopRemoteView(const QString&, TrtcVideoStreamType) { }
 
-QCoro::Task<std::optional<QList<TrtcScreenSource>>> LocalTrtcCloud::getScreenCaptureSources(QSize, QSize)
+QCoro::Task<std::optional<QList<TrtcScreenSource>>> LocalTrtcCloud::getScreenCaptureSources(QSize,
+                                                                                            QSize)
 {
     QList<TrtcScreenSource> sources;
     const QList<QScreen*> screens = QGuiApplication::screens();
@@ -153,11 +176,15 @@ QCoro::Task<std::optional<QList<TrtcScreenSource>>> LocalTrtcCloud::getScreenCap
     co_return sources;
 }
 
-void LocalTrtcCloud::selectScreenCaptureTarget(const TrtcScreenSource&, const QRect&, const TrtcScreenCaptureProperty&) {}
-void LocalTrtcCloud::startScreenCapture(std::optional<int>, TrtcVideoStreamType, const TrtcVideoEncParam&) {}
-void LocalTrtcCloud::stopScreenCapture() {}
-void LocalTrtcCloud::startSystemAudioLoopback() {}
-void LocalTrtcCloud::stopSystemAudioLoopback() {}
+void LocalTrtcCloud::selectScreenCaptureTarget(const TrtcScreenSource&, const QRect&,
+                                               const TrtcScreenCaptureProperty&)
+{ }
+void LocalTrtcCloud::startScreenCapture(std::optional<int>, TrtcVideoStreamType,
+                                        const TrtcVideoEncParam&)
+{ }
+void LocalTrtcCloud::stopScreenCapture() { }
+void LocalTrtcCloud::startSystemAudioLoopback() { }
+void LocalTrtcCloud::stopSystemAudioLoopback() { }
 
 QCoro::Task<TrtcCloud*> LocalTrtcCloudProvider::sharedInstance()
 {

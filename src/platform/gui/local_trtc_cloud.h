@@ -45,7 +45,8 @@ public:
     void muteLocalVideo(TrtcVideoStreamType stream, bool mute) override;
     void startRemoteView(const QString& userId, TrtcVideoStreamType stream, int viewId) override;
     void stopRemoteView(const QString& userId, TrtcVideoStreamType stream) override;
-    QCoro::Task<std::optional<QList<TrtcScreenSource>>> getScreenCaptureSources(QSize thumbnail, QSize icon) override;
+    QCoro::Task<std::optional<QList<TrtcScreenSource>>>
+    getScreenCaptureSources(QSize thumbnail, QSize icon) override;
     void selectScreenCaptureTarget(const TrtcScreenSource& source, const QRect& captureRect,
                                    const TrtcScreenCaptureProperty& property) override;
     void startScreenCapture(std::optional<int> viewId, TrtcVideoStreamType stream,

@@ -28,12 +28,14 @@ public:
     {
         enum Column { kSize = 1, kDateModified = 3 };
         auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
-        if (role != Qt::DisplayRole || !files || (index.column() != kSize && index.column() != kDateModified))
+        if (role != Qt::DisplayRole || !files
+            || (index.column() != kSize && index.column() != kDateModified))
             return QIdentityProxyModel::data(index, role);
         const QModelIndex source = mapToSource(index);
         if (index.column() == kDateModified)
             return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
-        return files->isDir(source) ? QVariant(QString()) : QVariant(QLocale().formattedDataSize(files->size(source)));
+        return files->isDir(source) ? QVariant(QString())
+                                    : QVariant(QLocale().formattedDataSize(files->size(source)));
     }
 };
 
@@ -49,14 +51,16 @@ QString attachmentNameFilter(const QStringList& extensions)
     return QStringLiteral("文件 (%1)").arg(patterns.join(QLatin1Char(' ')));
 }
 
-QCoro::Task<QList<PickedAttachment>> NativeAttachmentPicker::pickFiles(AttachmentPickOptions options)
+QCoro::Task<QList<PickedAttachment>>
+NativeAttachmentPicker::pickFiles(AttachmentPickOptions options)
 {
     // Without a parent: closing a window must not destroy the dialog while it is awaited here.
     auto* dialog = new QFileDialog(nullptr, options.dialogTitle);
     dialog->setObjectName(QStringLiteral("nativeAttachmentPicker"));
     dialog->setWindowModality(Qt::ApplicationModal);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    dialog->setFileMode(options.allowMultiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    dialog->setFileMode(options.allowMultiple ? QFileDialog::ExistingFiles
+                                              : QFileDialog::ExistingFile);
     dialog->setProxyModel(new InterfaceLocaleFileList(dialog));
     const QString filter = attachmentNameFilter(options.allowedExtensions);
     if (!filter.isEmpty())

@@ -8,7 +8,8 @@
 
 namespace taliro {
 
-QtAudioClipPlayer::QtAudioClipPlayer(QObject* parent) : AudioClipPlayer(parent), m_startGuard(new QTimer(this))
+QtAudioClipPlayer::QtAudioClipPlayer(QObject* parent)
+    : AudioClipPlayer(parent), m_startGuard(new QTimer(this))
 {
     m_startGuard->setSingleShot(true);
     m_startGuard->setInterval(kDefaultStartTimeout);
@@ -47,7 +48,8 @@ QString QtAudioClipPlayer::sourceNameFor(const QString& mimeType)
         return QStringLiteral("voice.webm");
     if (type == QLatin1String("audio/ogg"))
         return QStringLiteral("voice.ogg");
-    if (type == QLatin1String("audio/x-m4a") || type == QLatin1String("audio/mp4") || type == QLatin1String("audio/m4a"))
+    if (type == QLatin1String("audio/x-m4a") || type == QLatin1String("audio/mp4")
+        || type == QLatin1String("audio/m4a"))
         return QStringLiteral("voice.m4a");
     if (type == QLatin1String("audio/aac"))
         return QStringLiteral("voice.aac");
@@ -62,7 +64,9 @@ void QtAudioClipPlayer::ensurePlayer()
     m_player = multimedia::module()->createClipEngine({
         [this](multimedia::ClipEngine::Playback state) { onPlaybackState(state); },
         [this](multimedia::ClipEngine::Media status) { onMediaStatus(status); },
-        [this](const QString& text) { fail(text.trimmed().isEmpty() ? kClipUndecodableText : text.trimmed()); },
+        [this](const QString& text) {
+            fail(text.trimmed().isEmpty() ? kClipUndecodableText : text.trimmed());
+        },
     });
 }
 
@@ -160,7 +164,8 @@ void QtAudioClipPlayer::onPlaybackState(multimedia::ClipEngine::Playback state)
         QMetaObject::invokeMethod(
             this,
             [this, clip] {
-                if (clip != m_clip || m_failed || !m_player || m_player->playback() != Playback::stopped)
+                if (clip != m_clip || m_failed || !m_player
+                    || m_player->playback() != Playback::stopped)
                     return;
                 setState(m_player->media() == Media::endOfMedia || m_state == State::completed
                              ? State::completed
@@ -181,7 +186,8 @@ void QtAudioClipPlayer::onMediaStatus(multimedia::ClipEngine::Media status)
         m_startGuard->stop();
         setState(State::completed);
     } else if (status == Media::invalid) {
-        fail(m_player->errorString().trimmed().isEmpty() ? kClipUndecodableText : m_player->errorString().trimmed());
+        fail(m_player->errorString().trimmed().isEmpty() ? kClipUndecodableText
+                                                         : m_player->errorString().trimmed());
     }
 }
 

@@ -56,8 +56,8 @@ private:
     QTimer* m_startGuard = nullptr;
     State m_state = State::stopped;
     bool m_switching = false;  // the old source is being dropped: its stop is no state change
-    bool m_failed = false;     // the current clip's failure was reported
-    quint64 m_clip = 0;        // counts the clips played, so late answers about an old one are ignored
+    bool m_failed = false;  // the current clip's failure was reported
+    quint64 m_clip = 0;  // counts the clips played, so late answers about an old one are ignored
 };
 
 }  // namespace taliro

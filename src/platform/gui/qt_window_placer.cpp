@@ -17,7 +17,8 @@ std::optional<QRect> QtWindowPlacer::windowBounds() const
     QWidget* top = window();
     if (!top)
         return std::nullopt;
-    const QRect normal = top->isMaximized() || top->isFullScreen() ? top->normalGeometry() : top->geometry();
+    const QRect normal
+        = top->isMaximized() || top->isFullScreen() ? top->normalGeometry() : top->geometry();
     if (!normal.isValid() || normal.isEmpty())
         return std::nullopt;
     return normal;

@@ -17,7 +17,7 @@ namespace taliro {
 class QtWindowPlacer : public WindowPlacer
 {
 public:
-    explicit QtWindowPlacer(QWidget* widget) : m_widget(widget) {}
+    explicit QtWindowPlacer(QWidget* widget) : m_widget(widget) { }
 
     bool windowPresent() const override;
     std::optional<QRect> windowBounds() const override;

@@ -60,7 +60,12 @@ void TrtcVideoView::showEvent(QShowEvent* event)
     m_announced = true;
     QPointer<TrtcVideoView> self(this);
     QMetaObject::invokeMethod(
-        this, [self] { if (self) Q_EMIT self->viewCreated(self->m_viewId); }, Qt::QueuedConnection);
+        this,
+        [self] {
+            if (self)
+                Q_EMIT self->viewCreated(self->m_viewId);
+        },
+        Qt::QueuedConnection);
 }
 
 void TrtcVideoView::paintEvent(QPaintEvent*)
@@ -69,7 +74,8 @@ void TrtcVideoView::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), ui::theme::color(ui::theme::room::kVideoBackdrop));
     if (!m_frame.isNull()) {
         const QSize scaled = m_frame.size().scaled(size(), Qt::KeepAspectRatio);
-        const QRect target(QPoint((width() - scaled.width()) / 2, (height() - scaled.height()) / 2), scaled);
+        const QRect target(QPoint((width() - scaled.width()) / 2, (height() - scaled.height()) / 2),
+                           scaled);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(target, m_frame);
         return;
@@ -83,13 +89,14 @@ void TrtcVideoView::paintEvent(QPaintEvent*)
     painter.setBrush(ui::theme::color(ui::theme::room::kVideoPlate, 24));
     painter.drawEllipse(circle);
     // The crossed-out camera inside the circle: no picture from this camera.
-    ui::paintGlyph(painter, QRectF(circle).adjusted(d / 4.0, d / 4.0, -d / 4.0, -d / 4.0), ui::Glyph::videoOff,
-                   ui::theme::color(ui::theme::room::kVideoGlyph));
+    ui::paintGlyph(painter, QRectF(circle).adjusted(d / 4.0, d / 4.0, -d / 4.0, -d / 4.0),
+                   ui::Glyph::videoOff, ui::theme::color(ui::theme::room::kVideoGlyph));
     painter.setPen(ui::theme::color(ui::theme::room::kVideoLabel));
     QFont font = painter.font();
     font.setPixelSize(ui::theme::type::kSmall);
     painter.setFont(font);
-    painter.drawText(QRect(0, circle.bottom() + 8, width(), 22), Qt::AlignHCenter | Qt::AlignTop, m_placeholder);
+    painter.drawText(QRect(0, circle.bottom() + 8, width(), 22), Qt::AlignHCenter | Qt::AlignTop,
+                     m_placeholder);
 }
 
 }  // namespace taliro

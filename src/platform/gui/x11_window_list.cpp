@@ -21,7 +21,7 @@ struct FreeDeleter
 {
     void operator()(void* reply) const { std::free(reply); }
 };
-template <typename Reply>
+template<typename Reply>
 using ReplyPtr = std::unique_ptr<Reply, FreeDeleter>;
 
 xcb_atom_t internAtom(xcb_connection_t* connection, const char* name)
@@ -78,7 +78,8 @@ QList<TrtcScreenSource> x11ClientWindows()
     const QSet<xcb_window_t> own = ownWindows();
     const uint32_t ownPid = uint32_t(::getpid());
 
-    for (auto roots = xcb_setup_roots_iterator(xcb_get_setup(connection)); roots.rem; xcb_screen_next(&roots)) {
+    for (auto roots = xcb_setup_roots_iterator(xcb_get_setup(connection)); roots.rem;
+         xcb_screen_next(&roots)) {
         const QList<xcb_window_t> windows = clientList(connection, roots.data->root, listAtom);
 
         // Ask for everything first and collect the answers afterwards: one round trip, not three
@@ -95,21 +96,24 @@ QList<TrtcScreenSource> x11ClientWindows()
         for (xcb_window_t window : windows) {
             if (own.contains(window))
                 continue;
-            pending.append({window,
-                            xcb_get_property(connection, 0, window, nameAtom, utf8Atom, 0, 1024),
-                            xcb_get_property(connection, 0, window, pidAtom, XCB_ATOM_CARDINAL, 0, 1),
-                            xcb_get_geometry(connection, window)});
+            pending.append(
+                {window, xcb_get_property(connection, 0, window, nameAtom, utf8Atom, 0, 1024),
+                 xcb_get_property(connection, 0, window, pidAtom, XCB_ATOM_CARDINAL, 0, 1),
+                 xcb_get_geometry(connection, window)});
         }
 
         for (const Pending& item : pending) {
             // Errors are taken here (a window may close while we ask), never left for Qt's event
             // loop to report.
             xcb_generic_error_t* error = nullptr;
-            ReplyPtr<xcb_get_property_reply_t> name(xcb_get_property_reply(connection, item.name, &error));
+            ReplyPtr<xcb_get_property_reply_t> name(
+                xcb_get_property_reply(connection, item.name, &error));
             std::free(std::exchange(error, nullptr));
-            ReplyPtr<xcb_get_property_reply_t> pid(xcb_get_property_reply(connection, item.pid, &error));
+            ReplyPtr<xcb_get_property_reply_t> pid(
+                xcb_get_property_reply(connection, item.pid, &error));
             std::free(std::exchange(error, nullptr));
-            ReplyPtr<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(connection, item.geometry, &error));
+            ReplyPtr<xcb_get_geometry_reply_t> geometry(
+                xcb_get_geometry_reply(connection, item.geometry, &error));
             std::free(std::exchange(error, nullptr));
             if (!geometry)
                 continue;  // gone since the list was written: nothing left to capture
@@ -120,11 +124,12 @@ QList<TrtcScreenSource> x11ClientWindows()
 
             QString title;
             if (name && name->format == 8) {
-                title = QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(name.get())),
-                                          xcb_get_property_value_length(name.get()));
+                title = QString::fromUtf8(
+                    static_cast<const char*>(xcb_get_property_value(name.get())),
+                    xcb_get_property_value_length(name.get()));
             }
-            sources.append(TrtcScreenSource{TrtcScreenSourceKind::window, qint64(item.window), title,
-                                            int(geometry->width), int(geometry->height)});
+            sources.append(TrtcScreenSource{TrtcScreenSourceKind::window, qint64(item.window),
+                                            title, int(geometry->width), int(geometry->height)});
         }
     }
     return sources;

@@ -19,7 +19,8 @@ void CapabilityWorkspacePage::setModule(const ResolvedAppModule& module)
 {
     const auto* definition = module.definition;
     m_frame->setTitle(definition ? definition->label : QString());
-    m_frame->setSubtitle(workspace_pages::categoryCaption(definition ? definition->category : QString()));
+    m_frame->setSubtitle(
+        workspace_pages::categoryCaption(definition ? definition->category : QString()));
 }
 
 QString CapabilityWorkspacePage::bodyText() const

@@ -17,7 +17,8 @@ ContactsWorkspacePage::ContactsWorkspacePage(QWidget* parent)
 
 void ContactsWorkspacePage::setDocument(WorkspaceDocument document)
 {
-    showListDocument(std::move(document), m_document, m_frame, m_list, workspace_pages::contactList);
+    showListDocument(std::move(document), m_document, m_frame, m_list,
+                     workspace_pages::contactList);
 }
 
 }  // namespace taliro::shell

@@ -14,16 +14,18 @@
 
 namespace taliro::shell {
 
-using workspace_pages::ModuleTile;
 using ui::Glyph;
+using workspace_pages::ModuleTile;
 
-ModuleTileButton::ModuleTileButton(ModuleTile tile, QWidget* parent) : QAbstractButton(parent), m_tile(std::move(tile))
+ModuleTileButton::ModuleTileButton(ModuleTile tile, QWidget* parent)
+    : QAbstractButton(parent), m_tile(std::move(tile))
 {
     setObjectName(QStringLiteral("module-tile-") + m_tile.id);
     setCursor(Qt::PointingHandCursor);
     setText(m_tile.label);
     // Read as seen: a locked tile says so in its name, every tile has its caption as description.
-    setAccessibleName(m_tile.locked ? m_tile.label + QStringLiteral(" · ") + m_tile.caption : m_tile.label);
+    setAccessibleName(m_tile.locked ? m_tile.label + QStringLiteral(" · ") + m_tile.caption
+                                    : m_tile.label);
     setAccessibleDescription(m_tile.caption);
 }
 
@@ -33,7 +35,9 @@ void ModuleTileButton::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing, true);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     painter.setPen(QPen(ui::theme::color(ui::theme::kOutline), 1));
-    painter.setBrush(m_tile.locked ? ui::theme::color(ui::theme::kQuietFill) : (underMouse() ? ui::theme::color(ui::theme::kHoverTint) : ui::theme::color(ui::theme::kCardBackground)));
+    painter.setBrush(m_tile.locked ? ui::theme::color(ui::theme::kQuietFill)
+                                   : (underMouse() ? ui::theme::color(ui::theme::kHoverTint)
+                                                   : ui::theme::color(ui::theme::kCardBackground)));
     painter.drawRoundedRect(box, 16, 16);
 
     const qreal pad = std::clamp(box.height() * 0.14, 10.0, 20.0);
@@ -42,7 +46,8 @@ void ModuleTileButton::paintEvent(QPaintEvent*)
     if (m_tile.locked)
         ui::paintGlyph(painter, iconBox, Glyph::lock, ui::theme::color(ui::theme::kFaintText));
     else
-        ui::paintGlyph(painter, iconBox, ui::glyphForIconName(m_tile.iconName), ui::theme::color(ui::theme::kSeed));
+        ui::paintGlyph(painter, iconBox, ui::glyphForIconName(m_tile.iconName),
+                       ui::theme::color(ui::theme::kSeed));
 
     QFont labelFont = font();
     labelFont.setPixelSize(ui::theme::type::kSubtitle);
@@ -55,13 +60,16 @@ void ModuleTileButton::paintEvent(QPaintEvent*)
     const qreal captionTop = box.bottom() - pad - captionMetrics.height();
     const qreal labelTop = captionTop - 4 - labelMetrics.height();
     painter.setFont(labelFont);
-    painter.setPen(m_tile.locked ? ui::theme::color(ui::theme::kMutedText) : ui::theme::color(ui::theme::kText));
-    painter.drawText(QRectF(box.left() + pad, labelTop, width, labelMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+    painter.setPen(m_tile.locked ? ui::theme::color(ui::theme::kMutedText)
+                                 : ui::theme::color(ui::theme::kText));
+    painter.drawText(QRectF(box.left() + pad, labelTop, width, labelMetrics.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter,
                      labelMetrics.elidedText(m_tile.label, Qt::ElideRight, width));
     painter.setFont(captionFont);
     painter.setPen(ui::theme::color(ui::theme::kFaintText));
     painter.drawText(QRectF(box.left() + pad, captionTop, width, captionMetrics.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter, captionMetrics.elidedText(m_tile.caption, Qt::ElideRight, width));
+                     Qt::AlignLeft | Qt::AlignVCenter,
+                     captionMetrics.elidedText(m_tile.caption, Qt::ElideRight, width));
     if (hasFocus())
         ui::paintFocusOutline(painter, box, 16);
 }
@@ -76,7 +84,8 @@ void ModuleTileGrid::setTiles(const std::vector<ModuleTileButton*>& tiles)
 QSizeF ModuleTileGrid::tileSize(int width)
 {
     const int columns = workspace_pages::moduleCentreColumns(width);
-    const double tileWidth = std::max(1.0, double(width - 2 * kMargin - (columns - 1) * kGap) / columns);
+    const double tileWidth
+        = std::max(1.0, double(width - 2 * kMargin - (columns - 1) * kGap) / columns);
     return {tileWidth, std::max(1.0, tileWidth / kAspect)};
 }
 
@@ -132,7 +141,8 @@ ModuleCenterWorkspacePage::ModuleCenterWorkspacePage(ui::ToastHost* toast, QWidg
     layOutFramePage(this, m_frame, scroll);
 }
 
-void ModuleCenterWorkspacePage::setInputs(const std::vector<ResolvedAppModule>& modules, SelectModuleOp onSelect)
+void ModuleCenterWorkspacePage::setInputs(const std::vector<ResolvedAppModule>& modules,
+                                          SelectModuleOp onSelect)
 {
     m_onSelect = std::move(onSelect);
     auto tiles = workspace_pages::moduleCentreTiles(modules);
@@ -146,7 +156,8 @@ void ModuleCenterWorkspacePage::setInputs(const std::vector<ResolvedAppModule>& 
     m_buttons.clear();
     for (const auto& tile : m_tiles) {
         auto* button = new ModuleTileButton(tile, m_grid);
-        connect(button, &QAbstractButton::clicked, this, [this, button] { tapped(button->tile()); });
+        connect(button, &QAbstractButton::clicked, this,
+                [this, button] { tapped(button->tile()); });
         m_buttons.push_back(button);
     }
     m_grid->setTiles(m_buttons);

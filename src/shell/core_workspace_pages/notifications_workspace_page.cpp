@@ -15,12 +15,11 @@ namespace taliro::shell {
 using namespace workspace_pages;
 
 NotificationsWorkspacePage::NotificationsWorkspacePage(QWidget* parent)
-    : QWidget(parent),
-      m_controller(new NotificationReadController(this)),
-      m_frame(new PageFrame(this)),
-      m_list(new WorkspaceListView)
+    : QWidget(parent), m_controller(new NotificationReadController(this)),
+      m_frame(new PageFrame(this)), m_list(new WorkspaceListView)
 {
-    connect(m_controller, &NotificationReadController::shown, this, &NotificationsWorkspacePage::showNotification);
+    connect(m_controller, &NotificationReadController::shown, this,
+            &NotificationsWorkspacePage::showNotification);
     setObjectName(QStringLiteral("notifications-page"));
     layOutFramePage(this, m_frame, m_list);
     connect(m_list, &WorkspaceListView::rowActivated, this, &NotificationsWorkspacePage::openRow);

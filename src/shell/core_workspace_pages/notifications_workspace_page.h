@@ -37,7 +37,10 @@ public:
     explicit NotificationsWorkspacePage(QWidget* parent = nullptr);
 
     void setInputs(WorkspaceDocument document, PutOp put, RefreshOp refresh);
-    void setInputs(const NotificationsInputs& inputs) { setInputs(inputs.document, inputs.put, inputs.refresh); }
+    void setInputs(const NotificationsInputs& inputs)
+    {
+        setInputs(inputs.document, inputs.put, inputs.refresh);
+    }
 
     PageFrame* frame() const { return m_frame; }
     WorkspaceListView* list() const { return m_list; }

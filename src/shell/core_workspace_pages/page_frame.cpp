@@ -12,15 +12,18 @@ PageFrame::PageFrame(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("workspace-page-frame"));
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(ui::theme::sheet(QStringLiteral("#workspace-page-frame { background: @coolPageBackground; }")));
+    setStyleSheet(ui::theme::sheet(
+        QStringLiteral("#workspace-page-frame { background: @coolPageBackground; }")));
 
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("page-title"));
-    m_title->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size: @size.pageTitle; font-weight: @weight.extraBold; color: @text;")));
+    m_title->setStyleSheet(ui::theme::sheet(QStringLiteral(
+        "font-size: @size.pageTitle; font-weight: @weight.extraBold; color: @text;")));
     m_subtitle = new QLabel(this);
     m_subtitle->setObjectName(QStringLiteral("page-subtitle"));
     m_subtitle->setWordWrap(true);
-    m_subtitle->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size: @size.small; color: @mutedText;")));
+    m_subtitle->setStyleSheet(
+        ui::theme::sheet(QStringLiteral("font-size: @size.small; color: @mutedText;")));
 
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
@@ -69,7 +72,8 @@ QLabel* makeCentredGreyText(const QString& text, QWidget* parent)
     auto* label = new QLabel(text, parent);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
-    label->setStyleSheet(ui::theme::sheet(QStringLiteral("color: @faintText; font-size: @size.body;")));
+    label->setStyleSheet(
+        ui::theme::sheet(QStringLiteral("color: @faintText; font-size: @size.body;")));
     return label;
 }
 

@@ -22,13 +22,15 @@ QIcon logoutIcon()
     QPixmap pixmap(40, 40);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
-    ui::paintGlyph(painter, QRectF(0, 0, 40, 40), ui::Glyph::logout, ui::theme::color(ui::theme::kDanger));
+    ui::paintGlyph(painter, QRectF(0, 0, 40, 40), ui::Glyph::logout,
+                   ui::theme::color(ui::theme::kDanger));
     return QIcon(pixmap);
 }
 
 }  // namespace
 
-PersonalWorkspacePage::PersonalWorkspacePage(QWidget* parent) : QWidget(parent), m_frame(new PageFrame(this))
+PersonalWorkspacePage::PersonalWorkspacePage(QWidget* parent)
+    : QWidget(parent), m_frame(new PageFrame(this))
 {
     setObjectName(QStringLiteral("personal-page"));
 
@@ -54,17 +56,20 @@ PersonalWorkspacePage::PersonalWorkspacePage(QWidget* parent) : QWidget(parent),
     m_avatar->setObjectName(QStringLiteral("personal-avatar"));
     m_avatar->setFixedSize(64, 64);
     m_avatar->setAlignment(Qt::AlignCenter);
-    m_avatar->setStyleSheet(ui::theme::sheet(QStringLiteral(
-        "background: @accent; color: white; border-radius: 32px; font-size: @size.monogram; font-weight: @weight.extraBold;")));
+    m_avatar->setStyleSheet(ui::theme::sheet(
+        QStringLiteral("background: @accent; color: white; border-radius: 32px; font-size: "
+                       "@size.monogram; font-weight: @weight.extraBold;")));
     // Reads the initial it shows, as a sighted user sees it.
     auto* texts = new QVBoxLayout;
     texts->setSpacing(6);
     m_name = new QLabel;
     m_name->setObjectName(QStringLiteral("personal-name"));
-    m_name->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size: @size.headline; font-weight: @weight.extraBold; color: @text;")));
+    m_name->setStyleSheet(ui::theme::sheet(QStringLiteral(
+        "font-size: @size.headline; font-weight: @weight.extraBold; color: @text;")));
     m_details = new QLabel;
     m_details->setObjectName(QStringLiteral("personal-details"));
-    m_details->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size: @size.body; color: @mutedText;")));
+    m_details->setStyleSheet(
+        ui::theme::sheet(QStringLiteral("font-size: @size.body; color: @mutedText;")));
     m_details->setMinimumHeight(m_details->fontMetrics().height());
     texts->addStretch(1);
     texts->addWidget(m_name);
@@ -77,10 +82,12 @@ PersonalWorkspacePage::PersonalWorkspacePage(QWidget* parent) : QWidget(parent),
     m_logout->setObjectName(QStringLiteral("personal-logout"));
     m_logout->setCursor(Qt::PointingHandCursor);
     m_logout->setIconSize(QSize(18, 18));
-    m_logout->setStyleSheet(ui::theme::sheet(QStringLiteral(
-        "QPushButton { background: transparent; color: @danger; border: 1px solid @dangerSoft; border-radius: 10px;"
-        " padding: 10px 18px; font-size: @size.body; font-weight: @weight.bold; }"
-        "QPushButton:hover { background: @dangerHover; }"))
+    m_logout->setStyleSheet(
+        ui::theme::sheet(QStringLiteral(
+            "QPushButton { background: transparent; color: @danger; border: 1px solid @dangerSoft; "
+            "border-radius: 10px;"
+            " padding: 10px 18px; font-size: @size.body; font-weight: @weight.bold; }"
+            "QPushButton:hover { background: @dangerHover; }"))
         + ui::focusOutlineRule(QStringLiteral("QPushButton")));
     connect(m_logout, &QPushButton::clicked, this, [this] {
         if (m_onLogout)
@@ -93,7 +100,8 @@ PersonalWorkspacePage::PersonalWorkspacePage(QWidget* parent) : QWidget(parent),
     setInputs({}, {}, {});
 }
 
-void PersonalWorkspacePage::setInputs(const JsonObject& user, const QString& appName, std::function<void()> onLogout)
+void PersonalWorkspacePage::setInputs(const JsonObject& user, const QString& appName,
+                                      std::function<void()> onLogout)
 {
     m_onLogout = std::move(onLogout);
     const auto card = workspace_pages::personalCard(user);

@@ -32,7 +32,10 @@ public:
     explicit PersonalWorkspacePage(QWidget* parent = nullptr);
 
     void setInputs(const JsonObject& user, const QString& appName, std::function<void()> onLogout);
-    void setInputs(const PersonalInputs& inputs) { setInputs(inputs.user, inputs.appName, inputs.onLogout); }
+    void setInputs(const PersonalInputs& inputs)
+    {
+        setInputs(inputs.user, inputs.appName, inputs.onLogout);
+    }
 
     PageFrame* frame() const { return m_frame; }
     QString avatarText() const;

@@ -18,13 +18,11 @@ namespace taliro::shell {
 using namespace workspace_pages;
 
 TasksWorkspacePage::TasksWorkspacePage(ui::ToastHost* toast, QWidget* parent)
-    : QWidget(parent),
-      m_toast(toast),
-      m_controller(new ChannelTaskController(this)),
-      m_frame(new PageFrame(this)),
-      m_list(new WorkspaceListView)
+    : QWidget(parent), m_toast(toast), m_controller(new ChannelTaskController(this)),
+      m_frame(new PageFrame(this)), m_list(new WorkspaceListView)
 {
-    connect(m_controller, &ChannelTaskController::busyChanged, this, &TasksWorkspacePage::busyChanged);
+    connect(m_controller, &ChannelTaskController::busyChanged, this,
+            &TasksWorkspacePage::busyChanged);
     connect(m_controller, &ChannelTaskController::failed, this, &TasksWorkspacePage::showFailure);
     connect(m_controller, &ChannelTaskController::actionSent, this, [this] {
         if (m_actionDialog && m_actionDialog->isVisible())

@@ -42,7 +42,10 @@ public:
     explicit TasksWorkspacePage(ui::ToastHost* toast, QWidget* parent = nullptr);
 
     void setInputs(WorkspaceDocument document, PostOp post, RefreshOp refresh);
-    void setInputs(const TasksInputs& inputs) { setInputs(inputs.document, inputs.post, inputs.refresh); }
+    void setInputs(const TasksInputs& inputs)
+    {
+        setInputs(inputs.document, inputs.post, inputs.refresh);
+    }
 
     PageFrame* frame() const { return m_frame; }
     WorkspaceListView* list() const { return m_list; }

@@ -5,8 +5,8 @@
 
 namespace taliro::shell {
 
-void showListDocument(WorkspaceDocument incoming, WorkspaceDocument& shown, PageFrame* frame, WorkspaceListView* list,
-                      const ListReader& read)
+void showListDocument(WorkspaceDocument incoming, WorkspaceDocument& shown, PageFrame* frame,
+                      WorkspaceListView* list, const ListReader& read)
 {
     if (!incoming)
         incoming = std::make_shared<const JsonObject>();

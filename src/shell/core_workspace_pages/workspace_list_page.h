@@ -17,7 +17,7 @@ using ListReader = std::function<workspace_pages::WorkspaceListContent(const Jso
 // Takes `incoming` (null reads as an empty document) as the `shown` one and puts the title,
 // subtitle and rows `read` makes of it into `frame` and `list`; the same document again changes
 // nothing.
-void showListDocument(WorkspaceDocument incoming, WorkspaceDocument& shown, PageFrame* frame, WorkspaceListView* list,
-                      const ListReader& read);
+void showListDocument(WorkspaceDocument incoming, WorkspaceDocument& shown, PageFrame* frame,
+                      WorkspaceListView* list, const ListReader& read);
 
 }  // namespace taliro::shell

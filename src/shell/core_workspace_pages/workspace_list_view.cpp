@@ -23,24 +23,35 @@ namespace {
 ui::Glyph glyphFor(RowIcon icon)
 {
     switch (icon) {
-    case RowIcon::bell: return ui::Glyph::bell;
-    case RowIcon::timerOff: return ui::Glyph::timerOff;
-    case RowIcon::taskDone: return ui::Glyph::task;
-    case RowIcon::person: return ui::Glyph::person;
+    case RowIcon::bell:
+        return ui::Glyph::bell;
+    case RowIcon::timerOff:
+        return ui::Glyph::timerOff;
+    case RowIcon::taskDone:
+        return ui::Glyph::task;
+    case RowIcon::person:
+        return ui::Glyph::person;
     case RowIcon::groups:
-    case RowIcon::people: return ui::Glyph::people;
-    case RowIcon::tree: return ui::Glyph::tree;
-    case RowIcon::approval: return ui::Glyph::approval;
-    case RowIcon::calendar: return ui::Glyph::calendar;
-    case RowIcon::videoCall: return ui::Glyph::video;
-    case RowIcon::file: return ui::Glyph::file;
+    case RowIcon::people:
+        return ui::Glyph::people;
+    case RowIcon::tree:
+        return ui::Glyph::tree;
+    case RowIcon::approval:
+        return ui::Glyph::approval;
+    case RowIcon::calendar:
+        return ui::Glyph::calendar;
+    case RowIcon::videoCall:
+        return ui::Glyph::video;
+    case RowIcon::file:
+        return ui::Glyph::file;
     }
     return ui::Glyph::apps;
 }
 
 }  // namespace
 
-void WorkspaceRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+void WorkspaceRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                 const QModelIndex& index) const
 {
     const QString title = index.data(WorkspaceRowModel::TitleRole).toString();
     const QString subtitle = index.data(WorkspaceRowModel::SubtitleRole).toString();
@@ -52,7 +63,8 @@ void WorkspaceRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     const QRectF card = QRectF(option.rect).adjusted(kSideMargin, 0, -kSideMargin, -kGap);
     const bool hovered = tappable && (option.state & QStyle::State_MouseOver);
     painter->setPen(QPen(ui::theme::color(ui::theme::kOutline), 1));
-    painter->setBrush(hovered ? ui::theme::color(ui::theme::kHoverTint) : ui::theme::color(ui::theme::kCardBackground));
+    painter->setBrush(hovered ? ui::theme::color(ui::theme::kHoverTint)
+                              : ui::theme::color(ui::theme::kCardBackground));
     painter->drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
     if (option.state & QStyle::State_HasFocus)
         ui::paintFocusOutline(*painter, card, 14);
@@ -61,7 +73,8 @@ void WorkspaceRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     painter->setPen(Qt::NoPen);
     painter->setBrush(ui::theme::color(ui::theme::kIconBadge));
     painter->drawEllipse(badge);
-    ui::paintGlyph(*painter, badge.adjusted(9, 9, -9, -9), glyphFor(icon), ui::theme::color(ui::theme::kSeed));
+    ui::paintGlyph(*painter, badge.adjusted(9, 9, -9, -9), glyphFor(icon),
+                   ui::theme::color(ui::theme::kSeed));
 
     const qreal textLeft = badge.right() + 14;
     const qreal textRight = card.right() - (tappable ? 40 : 16);
@@ -77,24 +90,30 @@ void WorkspaceRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     painter->setPen(ui::theme::color(ui::theme::kText));
     painter->setFont(titleFont);
     if (subtitle.isEmpty()) {
-        painter->drawText(QRectF(textLeft, card.top(), width, card.height()), Qt::AlignVCenter | Qt::AlignLeft,
+        painter->drawText(QRectF(textLeft, card.top(), width, card.height()),
+                          Qt::AlignVCenter | Qt::AlignLeft,
                           titleMetrics.elidedText(title, Qt::ElideRight, width));
     } else {
         const qreal block = titleMetrics.height() + 4 + subtitleMetrics.height();
         const qreal top = card.center().y() - block / 2;
-        painter->drawText(QRectF(textLeft, top, width, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+        painter->drawText(QRectF(textLeft, top, width, titleMetrics.height()),
+                          Qt::AlignLeft | Qt::AlignVCenter,
                           titleMetrics.elidedText(title, Qt::ElideRight, width));
         painter->setFont(subtitleFont);
         painter->setPen(ui::theme::color(ui::theme::kMutedText));
-        painter->drawText(QRectF(textLeft, top + titleMetrics.height() + 4, width, subtitleMetrics.height()),
-                          Qt::AlignLeft | Qt::AlignVCenter, subtitleMetrics.elidedText(subtitle, Qt::ElideRight, width));
+        painter->drawText(
+            QRectF(textLeft, top + titleMetrics.height() + 4, width, subtitleMetrics.height()),
+            Qt::AlignLeft | Qt::AlignVCenter,
+            subtitleMetrics.elidedText(subtitle, Qt::ElideRight, width));
     }
 
     if (tappable) {
         const QPointF c(card.right() - 22, card.center().y());
-        painter->setPen(QPen(ui::theme::color(ui::theme::kFaintText), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter->setPen(QPen(ui::theme::color(ui::theme::kFaintText), 2, Qt::SolidLine,
+                             Qt::RoundCap, Qt::RoundJoin));
         painter->setBrush(Qt::NoBrush);
-        painter->drawPolyline(QPolygonF({c + QPointF(-3, -6), c + QPointF(3, 0), c + QPointF(-3, 6)}));
+        painter->drawPolyline(
+            QPolygonF({c + QPointF(-3, -6), c + QPointF(3, 0), c + QPointF(-3, 6)}));
     }
     painter->restore();
 }
@@ -138,7 +157,8 @@ WorkspaceListView::WorkspaceListView(QWidget* parent)
 
 WorkspaceListView::~WorkspaceListView() = default;
 
-void WorkspaceListView::setContent(std::shared_ptr<const void> keepAlive, workspace_pages::WorkspaceListContent content)
+void WorkspaceListView::setContent(std::shared_ptr<const void> keepAlive,
+                                   workspace_pages::WorkspaceListContent content)
 {
     m_empty->setText(content.emptyText);
     const bool empty = content.rows.empty();

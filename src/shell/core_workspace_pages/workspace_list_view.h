@@ -35,7 +35,8 @@ public:
     // The side margins, the badge and a little text.
     static constexpr int kMinimumCardWidth = 2 * kSideMargin + 160;
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 
@@ -47,7 +48,8 @@ public:
     ~WorkspaceListView() override;
 
     // `content.rows` point into `keepAlive`.
-    void setContent(std::shared_ptr<const void> keepAlive, workspace_pages::WorkspaceListContent content);
+    void setContent(std::shared_ptr<const void> keepAlive,
+                    workspace_pages::WorkspaceListContent content);
 
     workspace_pages::WorkspaceRowModel* model() const { return m_model; }
     ui::RowListView* listView() const { return m_list; }

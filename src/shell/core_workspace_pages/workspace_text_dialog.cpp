@@ -19,22 +19,26 @@ WorkspaceTextDialog::WorkspaceTextDialog(const QString& title, const QString& te
     setModal(true);
     setWindowTitle(title);
     setObjectName(QStringLiteral("workspace-text-dialog"));
-    setStyleSheet(ui::theme::sheet(QStringLiteral(
-        "#workspace-text-dialog { background: white; }"
-        "QPushButton[filled=\"true\"] { background: @accent; color: white; border: none; border-radius: 8px;"
-        " padding: 8px 18px; font-weight: @weight.bold; }"
-        "QPushButton[filled=\"true\"]:disabled { background: @strongOutline; color: @onDisabled; }"
-        "QPushButton[flat=\"true\"] { background: transparent; color: @accent; border: none; padding: 8px 14px; }"
-        "QPushButton[flat=\"true\"]:disabled { color: @faintText; }"))
-        + QStringLiteral("QPushButton[filled=\"true\"]:focus { border: %1px solid %2; }")
-              .arg(ui::theme::kFocusRingWidth)
-              .arg(QLatin1String(ui::theme::kFocusRingOnFilled))
-        + ui::focusOutlineRule(QStringLiteral("QPushButton[flat=\"true\"]")));
+    setStyleSheet(ui::theme::sheet(
+                      QStringLiteral("#workspace-text-dialog { background: white; }"
+                                     "QPushButton[filled=\"true\"] { background: @accent; color: "
+                                     "white; border: none; border-radius: 8px;"
+                                     " padding: 8px 18px; font-weight: @weight.bold; }"
+                                     "QPushButton[filled=\"true\"]:disabled { background: "
+                                     "@strongOutline; color: @onDisabled; }"
+                                     "QPushButton[flat=\"true\"] { background: transparent; color: "
+                                     "@accent; border: none; padding: 8px 14px; }"
+                                     "QPushButton[flat=\"true\"]:disabled { color: @faintText; }"))
+                  + QStringLiteral("QPushButton[filled=\"true\"]:focus { border: %1px solid %2; }")
+                        .arg(ui::theme::kFocusRingWidth)
+                        .arg(QLatin1String(ui::theme::kFocusRingOnFilled))
+                  + ui::focusOutlineRule(QStringLiteral("QPushButton[flat=\"true\"]")));
 
     m_title = new QLabel(title, this);
     m_title->setObjectName(QStringLiteral("dialog-title"));
     m_title->setWordWrap(true);
-    m_title->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size: @size.sectionTitle; font-weight: @weight.extraBold; color: @text;")));
+    m_title->setStyleSheet(ui::theme::sheet(QStringLiteral(
+        "font-size: @size.sectionTitle; font-weight: @weight.extraBold; color: @text;")));
 
     m_text = new QLabel(text);
     m_text->setObjectName(QStringLiteral("dialog-text"));
@@ -42,7 +46,8 @@ WorkspaceTextDialog::WorkspaceTextDialog(const QString& title, const QString& te
     m_text->setTextFormat(Qt::PlainText);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_text->setStyleSheet(ui::theme::sheet(QStringLiteral("font-size: @size.body; color: @strongText; background: transparent;")));
+    m_text->setStyleSheet(ui::theme::sheet(
+        QStringLiteral("font-size: @size.body; color: @strongText; background: transparent;")));
     m_text->setMaximumWidth(620);
 
     auto* scroll = makeTransparentScrollArea(m_text, this);

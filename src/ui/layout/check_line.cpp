@@ -8,7 +8,8 @@
 
 namespace taliro::ui {
 
-CheckLine::CheckLine(const QString& text, QWidget* parent) : QWidget(parent), m_text(new QLabel(text, this))
+CheckLine::CheckLine(const QString& text, QWidget* parent)
+    : QWidget(parent), m_text(new QLabel(text, this))
 {
     setObjectName(QStringLiteral("checkLine"));
     auto* layout = new QHBoxLayout(this);
@@ -18,7 +19,8 @@ CheckLine::CheckLine(const QString& text, QWidget* parent) : QWidget(parent), m_
     // Decorative: the text says it all.
     auto* icon = new QLabel(this);
     icon->setFixedSize(kIconSize, kIconSize);
-    icon->setPixmap(glyphIcon(Glyph::checkCircle, theme::color(theme::kSuccessIcon)).pixmap(kIconSize, kIconSize));
+    icon->setPixmap(glyphIcon(Glyph::checkCircle, theme::color(theme::kSuccessIcon))
+                        .pixmap(kIconSize, kIconSize));
     icon->setAccessibleName(QString());
 
     m_text->setObjectName(QStringLiteral("checkLineText"));

@@ -7,7 +7,7 @@ class QLayout;
 namespace taliro::ui {
 
 enum class WidgetDisposal {
-    now,    // delete at once
+    now,  // delete at once
     later,  // deleteLater: one of the widgets may be running the handler that clears it
 };
 

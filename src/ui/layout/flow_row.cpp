@@ -56,7 +56,8 @@ int FlowRow::arrange(const QRect& rect, bool apply) const
     for (QLayoutItem* item : items()) {
         if (item->isEmpty())
             continue;
-        const QSize size = item->sizeHint().boundedTo(QSize(std::max(rect.width(), 1), QWIDGETSIZE_MAX));
+        const QSize size
+            = item->sizeHint().boundedTo(QSize(std::max(rect.width(), 1), QWIDGETSIZE_MAX));
         if (!lineEmpty && x + size.width() > rect.right() + 1) {
             x = rect.x();
             y += lineHeight + spacing();

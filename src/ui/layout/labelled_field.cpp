@@ -13,14 +13,16 @@ QWidget* labelledField(const QString& label, QWidget* field, QWidget* parent)
     return labelledField(label, parent, [field](QWidget*) { return field; });
 }
 
-QWidget* labelledField(const QString& label, QWidget* parent, const std::function<QWidget*(QWidget* box)>& makeField)
+QWidget* labelledField(const QString& label, QWidget* parent,
+                       const std::function<QWidget*(QWidget* box)>& makeField)
 {
     auto* box = new QWidget(parent);
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
     auto* caption = new QLabel(label, box);
-    caption->setStyleSheet(theme::sheet(QStringLiteral("color: @secondaryText; font-size: @size.caption;")));
+    caption->setStyleSheet(
+        theme::sheet(QStringLiteral("color: @secondaryText; font-size: @size.caption;")));
     QWidget* field = makeField(box);
     caption->setBuddy(field);
     layout->addWidget(caption);

@@ -10,7 +10,8 @@ namespace {
 
 int itemHeight(QLayoutItem* item, int width)
 {
-    const int height = item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height();
+    const int height
+        = item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height();
     return std::max(height, item->minimumSize().height());
 }
 

@@ -10,7 +10,8 @@
 
 namespace taliro::ui {
 
-QLabel* addPageHeader(QVBoxLayout* layout, const QString& title, const QString& subtitle, QWidget* action)
+QLabel* addPageHeader(QVBoxLayout* layout, const QString& title, const QString& subtitle,
+                      QWidget* action)
 {
     QWidget* page = layout->parentWidget();
     auto* header = new QWidget(page);
@@ -19,10 +20,12 @@ QLabel* addPageHeader(QVBoxLayout* layout, const QString& title, const QString& 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
     auto* titleLabel = new QLabel(title, header);
-    titleLabel->setStyleSheet(theme::sheet(QStringLiteral("font-size: @size.headerTitle; font-weight: @weight.black;")));
+    titleLabel->setStyleSheet(
+        theme::sheet(QStringLiteral("font-size: @size.headerTitle; font-weight: @weight.black;")));
     auto* subtitleLabel = new QLabel(subtitle, header);
     subtitleLabel->setWordWrap(true);
-    subtitleLabel->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(theme::kMutedText)));
+    subtitleLabel->setStyleSheet(
+        QStringLiteral("color: %1;").arg(QLatin1String(theme::kMutedText)));
     texts->addWidget(titleLabel);
     texts->addWidget(subtitleLabel);
     headerLayout->addLayout(texts, 1);

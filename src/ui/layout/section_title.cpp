@@ -8,7 +8,8 @@ SectionTitle::SectionTitle(const QString& text, QWidget* parent) : QLabel(text, 
 {
     setObjectName(QStringLiteral("sectionTitle"));
     // A local rule, so the application stylesheet's label font cannot shrink the heading.
-    setStyleSheet(theme::sheet(QStringLiteral("font-size: @size.sectionTitle; font-weight: @weight.extraBold;")));
+    setStyleSheet(theme::sheet(
+        QStringLiteral("font-size: @size.sectionTitle; font-weight: @weight.extraBold;")));
     setContentsMargins(0, 0, 0, kGapBelow);
     setTextFormat(Qt::PlainText);
     setWordWrap(true);

@@ -18,7 +18,8 @@ namespace theme {
 
 QString sheet(QString sheet)
 {
-    struct Named {
+    struct Named
+    {
         const char* name;
         const char* hex;
     };
@@ -201,7 +202,8 @@ QString sheet(QString sheet)
         {"assistant.codeGround", assistant::kCodeGround},
         {"assistant.codeInk", assistant::kCodeInk},
     };
-    struct Measure {
+    struct Measure
+    {
         const char* name;
         int value;
         const char* unit;
@@ -234,21 +236,24 @@ QString sheet(QString sheet)
     qsizetype at = 0;
     while ((at = sheet.indexOf(QLatin1Char('@'), at)) >= 0) {
         qsizetype end = at + 1;
-        while (end < sheet.size() && (sheet.at(end).isLetterOrNumber() || sheet.at(end) == QLatin1Char('.')))
+        while (end < sheet.size()
+               && (sheet.at(end).isLetterOrNumber() || sheet.at(end) == QLatin1Char('.')))
             ++end;
         // A name never ends in a dot: "@accent." is the name "accent" and a dot.
         while (end > at + 1 && sheet.at(end - 1) == QLatin1Char('.'))
             --end;
         const QStringView name = QStringView(sheet).mid(at + 1, end - at - 1);
         QString value;
-        const auto found = std::find_if(std::begin(kNamed), std::end(kNamed),
-                                        [&](const Named& named) { return name == QLatin1StringView(named.name); });
+        const auto found
+            = std::find_if(std::begin(kNamed), std::end(kNamed), [&](const Named& named) {
+                  return name == QLatin1StringView(named.name);
+              });
         if (found != std::end(kNamed)) {
             value = QString::fromLatin1(found->hex);
         } else {
-            const auto measure = std::find_if(std::begin(kMeasures), std::end(kMeasures), [&](const Measure& m) {
-                return name == QLatin1StringView(m.name);
-            });
+            const auto measure
+                = std::find_if(std::begin(kMeasures), std::end(kMeasures),
+                               [&](const Measure& m) { return name == QLatin1StringView(m.name); });
             if (measure == std::end(kMeasures)) {
                 at = end;
                 continue;

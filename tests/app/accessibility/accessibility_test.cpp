@@ -47,7 +47,8 @@ namespace {
 // not the way to find them), or null.
 QDialog* openDialog()
 {
-    if (auto* active = qobject_cast<QDialog*>(QApplication::activeWindow()); active && active->isVisible())
+    if (auto* active = qobject_cast<QDialog*>(QApplication::activeWindow());
+        active && active->isVisible())
         return active;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
@@ -69,9 +70,11 @@ protected:
     bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override
     {
         if (request.method() != QHttpServerRequest::Method::Get)
-            m_writes << QString::fromLatin1(QMetaEnum::fromType<QHttpServerRequest::Method>().valueToKey(
-                            int(request.method())))
-                            + u' ' + request.url().path(QUrl::FullyEncoded) + u' ' + QString::fromUtf8(request.body());
+            m_writes << QString::fromLatin1(
+                            QMetaEnum::fromType<QHttpServerRequest::Method>().valueToKey(
+                                int(request.method())))
+                    + u' ' + request.url().path(QUrl::FullyEncoded) + u' '
+                    + QString::fromUtf8(request.body());
         return PlatformSimulator::handleRequest(request, socket);
     }
 
@@ -170,14 +173,15 @@ QStringList menuItemNames(const std::vector<AccessibleNode>& nodes)
 }
 
 // The showing push button `name` of the row whose name contains `row` (any row when empty).
-const AccessibleNode* rowControl(const std::vector<AccessibleNode>& nodes, const QString& row, const QString& name)
+const AccessibleNode* rowControl(const std::vector<AccessibleNode>& nodes, const QString& row,
+                                 const QString& name)
 {
     return findAccessible(nodes, [&](const AccessibleNode& node) {
         if (node.role != QAccessible::PushButton || node.name != name || !node.showing())
             return false;
         QAccessibleInterface* parent = node.iface->parent();
         return parent && parent->role() == QAccessible::ListItem
-               && (row.isEmpty() || parent->text(QAccessible::Name).contains(row));
+            && (row.isEmpty() || parent->text(QAccessible::Name).contains(row));
     });
 }
 
@@ -304,7 +308,8 @@ void AccessibilityTest::signInScreenNamesItsFields()
     QVERIFY2(showingWhileHidden(nodes).isEmpty(), qPrintable(describe(showingWhileHidden(nodes))));
     for (const QString& field : {QStringLiteral("账号"), QStringLiteral("密码")})
         QVERIFY2(findShowing(nodes, field, QAccessible::EditableText), qPrintable(field));
-    for (const QString& button : {QStringLiteral("登录"), QStringLiteral("忘记密码"), QStringLiteral("注册账号")})
+    for (const QString& button :
+         {QStringLiteral("登录"), QStringLiteral("忘记密码"), QStringLiteral("注册账号")})
         QVERIFY2(findShowing(nodes, button, QAccessible::PushButton), qPrintable(button));
     QVERIFY(findShowing(nodes, QStringLiteral("记住登录状态"), QAccessible::CheckBox));
     // The brand's initial in the dark square is decoration: nothing showing reads "T".
@@ -325,63 +330,101 @@ void AccessibilityTest::pageTree_data()
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<QString>("emptyText");
 
-    QTest::newRow("shell / messages") << "messages" << "" << QStringList{} << "";
-    QTest::newRow("messages") << "messages" << ""
-                              << QStringList{"搜索会话", "单聊", "群聊", "搜索群聊", "会话列表", "搜索聊天记录",
-                                             "发起 TRTC 视频会议", "刷新", "更多", "聊天记录", "输入消息", "发送",
-                                             "视频会议", "AI课后反馈", "搜索群成员", "邀请群成员", "在线成员"}
+    QTest::newRow("shell / messages") << "messages"
+                                      << "" << QStringList{} << "";
+    QTest::newRow("messages") << "messages"
+                              << ""
+                              << QStringList{"搜索会话",           "单聊",       "群聊",
+                                             "搜索群聊",           "会话列表",   "搜索聊天记录",
+                                             "发起 TRTC 视频会议", "刷新",       "更多",
+                                             "聊天记录",           "输入消息",   "发送",
+                                             "视频会议",           "AI课后反馈", "搜索群成员",
+                                             "邀请群成员",         "在线成员"}
                               << "暂无群聊";
-    QTest::newRow("notifications") << "notifications" << ""
-                                   << QStringList{"通知", "审批待处理：12 月课时费结算 · 2026-12-15 10:06"}
-                                   << "暂无数据";
-    QTest::newRow("tasks") << "tasks" << ""
-                           << QStringList{"任务", "复核试听反馈：王雨桐 · 待复核 · 已超过处理时限 · "
-                                                   "试听课反馈已提交，请班主任复核后推送给家长。"}
+    QTest::newRow("notifications")
+        << "notifications"
+        << "" << QStringList{"通知", "审批待处理：12 月课时费结算 · 2026-12-15 10:06"}
+        << "暂无数据";
+    QTest::newRow("tasks") << "tasks"
+                           << ""
+                           << QStringList{"任务",
+                                          "复核试听反馈：王雨桐 · 待复核 · 已超过处理时限 · "
+                                          "试听课反馈已提交，请班主任复核后推送给家长。"}
                            << "暂无数据";
-    QTest::newRow("contacts") << "contacts" << "" << QStringList{"通讯录"} << "暂无数据";
-    QTest::newRow("module centre") << "module_center" << "" << QStringList{"模块中心", "客户", "文件", "财务核算", "教研培训"} << "";
-    QTest::newRow("personal") << "personal" << "" << QStringList{"个人中心"} << "";
-    QTest::newRow("files") << "files" << "" << QStringList{"文件"} << "暂无共享文件";
-    QTest::newRow("customers") << "customers" << "" << QStringList{"客户"} << "暂无客户记录";
-    QTest::newRow("approvals") << "approvals" << "" << QStringList{"审批"} << "暂无审批记录";
-    QTest::newRow("schedule") << "schedule" << "" << QStringList{"日程"} << "暂无日程";
-    QTest::newRow("workbench") << "subject_planning.workbench" << "" << QStringList{"学生列表"} << "";
-    QTest::newRow("delivery") << "subject_planning.delivery" << "" << QStringList{"学生列表"} << "";
-    QTest::newRow("progress") << "subject_planning.progress" << "" << QStringList{"学生列表"} << "";
-    QTest::newRow("architecture canvas") << "organization" << ""
-                                         << QStringList{"清空画布", "版本", "人员任职", "创建总部", "创建部门", "创建岗位",
-                                                        "AI 架构师"}
-                                         << "";
-    QTest::newRow("classroom") << "subject_planning.classroom" << ""
-                               << QStringList{"课堂会议", "作业", "课后反馈", "视频会议"} << "";
-    QTest::newRow("finance") << "subject_planning.finance" << "" << QStringList{"财务核算", "订单", "订单金额"}
+    QTest::newRow("contacts") << "contacts"
+                              << "" << QStringList{"通讯录"} << "暂无数据";
+    QTest::newRow("module centre")
+        << "module_center"
+        << "" << QStringList{"模块中心", "客户", "文件", "财务核算", "教研培训"} << "";
+    QTest::newRow("personal") << "personal"
+                              << "" << QStringList{"个人中心"} << "";
+    QTest::newRow("files") << "files"
+                           << "" << QStringList{"文件"} << "暂无共享文件";
+    QTest::newRow("customers") << "customers"
+                               << "" << QStringList{"客户"} << "暂无客户记录";
+    QTest::newRow("approvals") << "approvals"
+                               << "" << QStringList{"审批"} << "暂无审批记录";
+    QTest::newRow("schedule") << "schedule"
+                              << "" << QStringList{"日程"} << "暂无日程";
+    QTest::newRow("workbench") << "subject_planning.workbench"
+                               << "" << QStringList{"学生列表"} << "";
+    QTest::newRow("delivery") << "subject_planning.delivery"
+                              << "" << QStringList{"学生列表"} << "";
+    QTest::newRow("progress") << "subject_planning.progress"
+                              << "" << QStringList{"学生列表"} << "";
+    QTest::newRow("architecture canvas")
+        << "organization"
+        << "" << QStringList{"清空画布", "版本",     "人员任职", "创建总部",
+                             "创建部门", "创建岗位", "AI 架构师"}
+        << "";
+    QTest::newRow("classroom") << "subject_planning.classroom"
+                               << "" << QStringList{"课堂会议", "作业", "课后反馈", "视频会议"}
+                               << "";
+    QTest::newRow("finance") << "subject_planning.finance"
+                             << "" << QStringList{"财务核算", "订单", "订单金额"}
                              << "暂无成交或续费订单";
-    QTest::newRow("teacher reports") << "subject_planning.reports" << "" << QStringList{"教师周报月报", "教师", "有效率"}
-                                     << "暂无教师上课记录";
-    QTest::newRow("student plans") << "subject_planning.students" << ""
-                                   << QStringList{"学生规划", "新建体验课档案", "搜索学生、年级、状态", "学生档案",
-                                                  "保存到服务器", "学生姓名", "删除阶段"}
-                                   << "暂无学生档案";
-    QTest::newRow("training") << "subject_planning.training" << "" << QStringList{"教研培训考核", "开始培训", "培训记录", "编辑培训记录"}
+    QTest::newRow("teacher reports")
+        << "subject_planning.reports"
+        << "" << QStringList{"教师周报月报", "教师", "有效率"} << "暂无教师上课记录";
+    QTest::newRow("student plans")
+        << "subject_planning.students"
+        << "" << QStringList{"学生规划", "新建体验课档案", "搜索学生、年级、状态",
+                             "学生档案", "保存到服务器",   "学生姓名",
+                             "删除阶段"}
+        << "暂无学生档案";
+    QTest::newRow("training") << "subject_planning.training"
+                              << ""
+                              << QStringList{"教研培训考核", "开始培训", "培训记录", "编辑培训记录"}
                               << "暂无培训记录";
-    QTest::newRow("resources") << "subject_planning.resources" << ""
-                               << QStringList{"资料库", "管理分类", "批量上传", "搜索资料名称、分类或说明", "学科",
-                                              "编辑资料", "删除资料"}
+    QTest::newRow("resources") << "subject_planning.resources"
+                               << "" << QStringList{"资料库",   "管理分类",
+                                                    "批量上传", "搜索资料名称、分类或说明",
+                                                    "学科",     "编辑资料",
+                                                    "删除资料"}
                                << "没有匹配的资料";
-    QTest::newRow("supervision") << "subject_planning.supervision" << ""
+    QTest::newRow("supervision") << "subject_planning.supervision"
+                                 << ""
                                  << QStringList{"督学预警", "全部预警", "高优先级", "关联学生"}
                                  << "当前没有需要督学介入的事项";
-    QTest::newRow("announcements") << "announcements" << ""
-                                   << QStringList{"公告与喜报", "新建喜报", "已发布喜报", "管理记录", "喜报操作"}
-                                   << "暂无喜报记录";
-    QTest::newRow("meetings") << "meetings" << ""
-                              << QStringList{"视频会议", "学生/课堂档案", "已有会议入口 ID（仅加入时填写）", "发布到服务群", "新建会议"}
+    QTest::newRow("announcements")
+        << "announcements"
+        << "" << QStringList{"公告与喜报", "新建喜报", "已发布喜报", "管理记录", "喜报操作"}
+        << "暂无喜报记录";
+    QTest::newRow("meetings") << "meetings"
+                              << ""
+                              << QStringList{"视频会议", "学生/课堂档案",
+                                             "已有会议入口 ID（仅加入时填写）", "发布到服务群",
+                                             "新建会议"}
                               << "暂无会议记录。";
-    QTest::newRow("ai workspace") << "ai_workspace" << "" << QStringList{} << "";
-    QTest::newRow("notification dialog") << "notifications" << "新客户线索分配"
-                                         << QStringList{"新客户线索分配", "关闭"} << "";
-    QTest::newRow("channel-task dialog") << "tasks" << "接收交付方案" << QStringList{"关闭"} << "";
-    QTest::newRow("picture viewer") << "files" << ".png" << QStringList{"关闭"} << "";
+    QTest::newRow("ai workspace") << "ai_workspace"
+                                  << "" << QStringList{} << "";
+    QTest::newRow("notification dialog")
+        << "notifications"
+        << "新客户线索分配" << QStringList{"新客户线索分配", "关闭"} << "";
+    QTest::newRow("channel-task dialog") << "tasks"
+                                         << "接收交付方案" << QStringList{"关闭"} << "";
+    QTest::newRow("picture viewer") << "files"
+                                    << ".png" << QStringList{"关闭"} << "";
 }
 
 void AccessibilityTest::pageTree()
@@ -405,17 +448,21 @@ void AccessibilityTest::pageTree()
     QWidget* window = app;
     if (openRow.isEmpty()) {
         // The shell's own controls, named on every page.
-        names << QStringLiteral("同步服务器数据") << QStringLiteral("退出登录") << QStringLiteral("已连接")
-              << QStringLiteral("消息") << QStringLiteral("通讯录") << QStringLiteral("任务") << QStringLiteral("通知")
-              << QStringLiteral("模块中心") << QStringLiteral("个人中心") << app->root()->brand().appName;
+        names << QStringLiteral("同步服务器数据") << QStringLiteral("退出登录")
+              << QStringLiteral("已连接") << QStringLiteral("消息") << QStringLiteral("通讯录")
+              << QStringLiteral("任务") << QStringLiteral("通知") << QStringLiteral("模块中心")
+              << QStringLiteral("个人中心") << app->root()->brand().appName;
         if (moduleId != QLatin1String("messages"))
             names << QStringLiteral("返回");
     } else {
         const auto nodes = accessibleTree(app);
         const AccessibleNode* row = findAccessible(nodes, [&](const AccessibleNode& node) {
-            return node.role == QAccessible::ListItem && node.showing() && node.name.contains(openRow);
+            return node.role == QAccessible::ListItem && node.showing()
+                && node.name.contains(openRow);
         });
-        QVERIFY2(row, qPrintable(openRow + QStringLiteral(" is no showing row: ") + showingNames(nodes).join(" | ")));
+        QVERIFY2(row,
+                 qPrintable(openRow + QStringLiteral(" is no showing row: ")
+                            + showingNames(nodes).join(" | ")));
         QVERIFY(doAccessibleAction(*row, QAccessibleActionInterface::pressAction()));
         QTRY_VERIFY_WITH_TIMEOUT(openDialog() != nullptr, 10000);
         window = openDialog();
@@ -425,23 +472,28 @@ void AccessibilityTest::pageTree()
     QVERIFY2(nodes.size() > 1, "nothing exposed");
     QVERIFY2(unnamedControls(nodes).isEmpty(), qPrintable(describe(unnamedControls(nodes))));
     QVERIFY2(showingWhileHidden(nodes).isEmpty(), qPrintable(describe(showingWhileHidden(nodes))));
-    QVERIFY2(unpressableControls(nodes).isEmpty(), qPrintable(describe(unpressableControls(nodes))));
+    QVERIFY2(unpressableControls(nodes).isEmpty(),
+             qPrintable(describe(unpressableControls(nodes))));
     // Every text the window paints (labels, painted rows, counts, marks, second lines) is read.
     const QStringList unread = drawnButNotExposed(drawnTexts(window), nodes);
-    QVERIFY2(unread.isEmpty(), qPrintable(QStringLiteral("painted but not exposed:\n    ") + describe(unread)));
+    QVERIFY2(unread.isEmpty(),
+             qPrintable(QStringLiteral("painted but not exposed:\n    ") + describe(unread)));
     for (const QString& name : std::as_const(names)) {
         QVERIFY2(findShowing(nodes, name),
-                 qPrintable(name + QStringLiteral(" is not showing; showing: ") + showingNames(nodes).join(" | ")));
+                 qPrintable(name + QStringLiteral(" is not showing; showing: ")
+                            + showingNames(nodes).join(" | ")));
     }
     if (!emptyText.isEmpty())
-        QVERIFY2(!findShowing(nodes, emptyText), qPrintable(emptyText + QStringLiteral(" shows beside the rows")));
+        QVERIFY2(!findShowing(nodes, emptyText),
+                 qPrintable(emptyText + QStringLiteral(" shows beside the rows")));
     if (window == app) {
         // Rows are exposed only by the page shown.
         for (const AccessibleNode& node : nodes) {
             if (node.role != QAccessible::ListItem || !node.showing())
                 continue;
             const auto* list = qobject_cast<QWidget*>(node.object);
-            QVERIFY2(list && page->isAncestorOf(list), qPrintable(node.path + QStringLiteral(" shows off its page")));
+            QVERIFY2(list && page->isAncestorOf(list),
+                     qPrintable(node.path + QStringLiteral(" shows off its page")));
         }
     } else {
         auto* dialog = qobject_cast<QDialog*>(window);
@@ -457,13 +509,14 @@ void AccessibilityTest::destinationActionsSelectLikeAClick_data()
     QTest::addColumn<QString>("destination");
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("selected");
-    QTest::newRow("rail press") << 1280 << "shell-rail-notifications" << QAccessibleActionInterface::pressAction()
-                                << "notifications";
-    QTest::newRow("rail toggle") << 1280 << "shell-rail-tasks" << QAccessibleActionInterface::toggleAction() << "tasks";
-    QTest::newRow("bottom toggle") << 800 << "shell-bottom-contacts" << QAccessibleActionInterface::toggleAction()
-                                   << "contacts";
-    QTest::newRow("module tile press") << 1280 << "module-tile-customers" << QAccessibleActionInterface::pressAction()
-                                       << "customers";
+    QTest::newRow("rail press") << 1280 << "shell-rail-notifications"
+                                << QAccessibleActionInterface::pressAction() << "notifications";
+    QTest::newRow("rail toggle") << 1280 << "shell-rail-tasks"
+                                 << QAccessibleActionInterface::toggleAction() << "tasks";
+    QTest::newRow("bottom toggle") << 800 << "shell-bottom-contacts"
+                                   << QAccessibleActionInterface::toggleAction() << "contacts";
+    QTest::newRow("module tile press") << 1280 << "module-tile-customers"
+                                       << QAccessibleActionInterface::pressAction() << "customers";
 }
 
 void AccessibilityTest::destinationActionsSelectLikeAClick()
@@ -628,7 +681,8 @@ void AccessibilityTest::aClientAskingWhilePagesComeAndGo()
         // "交付与调度" from the module centre, by its accessible action.
         controller->select(QStringLiteral("module_center"));
         QTRY_COMPARE(controller->selectedModuleId(), QStringLiteral("module_center"));
-        auto* tile = app->findChild<QAbstractButton*>(QStringLiteral("module-tile-subject_planning.delivery"));
+        auto* tile = app->findChild<QAbstractButton*>(
+            QStringLiteral("module-tile-subject_planning.delivery"));
         QVERIFY(tile && tile->isVisible());
         QAccessibleInterface* tileNode = QAccessible::queryAccessibleInterface(tile);
         QVERIFY(tileNode && tileNode->actionInterface());
@@ -638,7 +692,8 @@ void AccessibilityTest::aClientAskingWhilePagesComeAndGo()
 
         // NuviAI's file dialog, walked while it is open and after it closed.
         controller->select(QStringLiteral("ai_workspace"));
-        QTRY_COMPARE(shell->currentPage(), app->view()->pages()->page(QStringLiteral("ai_workspace")));
+        QTRY_COMPARE(shell->currentPage(),
+                     app->view()->pages()->page(QStringLiteral("ai_workspace")));
         auto* attach = app->findChild<QAbstractButton*>(QStringLiteral("ai-attach-button"));
         QVERIFY(attach);
         if (attach->isVisible() && attach->isEnabled()) {
@@ -654,7 +709,8 @@ void AccessibilityTest::aClientAskingWhilePagesComeAndGo()
             auto* list = files->findChild<QAbstractItemView*>(QStringLiteral("listView"));
             QVERIFY(tree && list);
             const auto filled = [](QAbstractItemView* view) {
-                return view->isVisible() && view->model() && view->model()->rowCount(view->rootIndex()) > 0;
+                return view->isVisible() && view->model()
+                    && view->model()->rowCount(view->rootIndex()) > 0;
             };
             pressByAction(files, QStringLiteral("detailModeButton"));
             QTRY_VERIFY_WITH_TIMEOUT(filled(tree), 10000);
@@ -693,12 +749,25 @@ void AccessibilityTest::cardControlsArePressedByName_data()
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("menu");
     QTest::addColumn<QString>("dialog");
-    QTest::newRow("announcement menu") << "announcements" << "陈可欣化学进步" << "喜报操作"
-                                       << "announcement-actions-an-4" << "";
-    QTest::newRow("training edit") << "subject_planning.training" << "" << "编辑培训记录" << "" << "编辑培训考核";
-    QTest::newRow("resource edit") << "subject_planning.resources" << "二次函数压轴题专题讲义" << "编辑资料" << ""
+    QTest::newRow("announcement menu") << "announcements"
+                                       << "陈可欣化学进步"
+                                       << "喜报操作"
+                                       << "announcement-actions-an-4"
+                                       << "";
+    QTest::newRow("training edit") << "subject_planning.training"
+                                   << ""
+                                   << "编辑培训记录"
+                                   << ""
+                                   << "编辑培训考核";
+    QTest::newRow("resource edit") << "subject_planning.resources"
+                                   << "二次函数压轴题专题讲义"
+                                   << "编辑资料"
+                                   << ""
                                    << "编辑资料";
-    QTest::newRow("resource delete") << "subject_planning.resources" << "二次函数压轴题专题讲义" << "删除资料" << ""
+    QTest::newRow("resource delete") << "subject_planning.resources"
+                                     << "二次函数压轴题专题讲义"
+                                     << "删除资料"
+                                     << ""
                                      << "删除资料";
 }
 
@@ -718,7 +787,9 @@ void AccessibilityTest::cardControlsArePressedByName()
     windowManagerReactivates(app);
     const auto nodes = accessibleTree(app);
     const AccessibleNode* button = rowControl(nodes, card, control);
-    QVERIFY2(button, qPrintable(control + QStringLiteral(" is no button of a card: ") + showingNames(nodes).join(" | ")));
+    QVERIFY2(button,
+             qPrintable(control + QStringLiteral(" is no button of a card: ")
+                        + showingNames(nodes).join(" | ")));
     QVERIFY(!button->iface->rect().isEmpty());
     QVERIFY(button->iface->parent()->rect().contains(button->iface->rect()));
     QVERIFY(button->state.focusable);
@@ -758,7 +829,8 @@ void AccessibilityTest::announcementMenuByActionsSendsWhatThePointerSends()
         }
         return QModelIndex();
     };
-    const auto status = [&] { return rowOf().data(Qt::AccessibleTextRole).toString().section(u'，', 1, 1); };
+    const auto status
+        = [&] { return rowOf().data(Qt::AccessibleTextRole).toString().section(u'，', 1, 1); };
     QCOMPARE(status(), QStringLiteral("已发布"));
 
     const auto byActions = [&](const QString& entry, const QStringList& expected) {
@@ -778,7 +850,8 @@ void AccessibilityTest::announcementMenuByActionsSendsWhatThePointerSends()
         const QModelIndex index = rowOf();
         QVERIFY(index.isValid());
         list->scrollTo(index);
-        const QRect menuRect = announcements::AnnouncementCardDelegate::menuRect(list->visualRect(index));
+        const QRect menuRect
+            = announcements::AnnouncementCardDelegate::menuRect(list->visualRect(index));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, menuRect.center());
         QTRY_VERIFY(openMenu());
         QMenu* menu = openMenu();
@@ -788,22 +861,32 @@ void AccessibilityTest::announcementMenuByActionsSendsWhatThePointerSends()
                 chosen = action;
         }
         QVERIFY(chosen);
-        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(chosen).center());
+        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier,
+                          menu->actionGeometry(chosen).center());
         QTRY_VERIFY(!openMenu());
     };
-    const auto sent = [&](const std::function<void()>& act, const QString& after, QStringList* requests) {
-        const qsizetype from = m_simulator->writes().size();
-        act();
-        QTRY_VERIFY(!requestsSince(*m_simulator, from).isEmpty());
-        QTRY_COMPARE(status(), after);
-        *requests = requestsSince(*m_simulator, from);
-    };
+    const auto sent
+        = [&](const std::function<void()>& act, const QString& after, QStringList* requests) {
+              const qsizetype from = m_simulator->writes().size();
+              act();
+              QTRY_VERIFY(!requestsSince(*m_simulator, from).isEmpty());
+              QTRY_COMPARE(status(), after);
+              *requests = requestsSince(*m_simulator, from);
+          };
 
     QStringList retractByActions, publishByPointer, retractByPointer, publishByActions;
-    sent([&] { byActions(QStringLiteral("撤回"), {"编辑", "撤回", "删除"}); }, QStringLiteral("已撤回"), &retractByActions);
+    sent(
+        [&] {
+            byActions(QStringLiteral("撤回"), {"编辑", "撤回", "删除"});
+        },
+        QStringLiteral("已撤回"), &retractByActions);
     sent([&] { byPointer(QStringLiteral("发布")); }, QStringLiteral("已发布"), &publishByPointer);
     sent([&] { byPointer(QStringLiteral("撤回")); }, QStringLiteral("已撤回"), &retractByPointer);
-    sent([&] { byActions(QStringLiteral("发布"), {"编辑", "发布", "删除"}); }, QStringLiteral("已发布"), &publishByActions);
+    sent(
+        [&] {
+            byActions(QStringLiteral("发布"), {"编辑", "发布", "删除"});
+        },
+        QStringLiteral("已发布"), &publishByActions);
     QCOMPARE(retractByActions.size(), 1);
     QVERIFY2(retractByActions.first().startsWith(QStringLiteral("Put /api/announcements/an-1 ")),
              qPrintable(retractByActions.first()));
@@ -820,16 +903,24 @@ void AccessibilityTest::menusFromTheKeyboard_data()
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
     QTest::addColumn<QStringList>("entries");
-    QTest::newRow("announcement Return") << "announcements" << "announcement-list" << int(Qt::Key_Return)
-                                         << int(Qt::NoModifier) << QStringList{"编辑", "撤回", "删除"};
-    QTest::newRow("announcement Shift+F10") << "announcements" << "announcement-list" << int(Qt::Key_F10)
-                                            << int(Qt::ShiftModifier) << QStringList{"编辑", "撤回", "删除"};
-    QTest::newRow("announcement menu key") << "announcements" << "announcement-list" << int(Qt::Key_Menu)
-                                           << int(Qt::NoModifier) << QStringList{"编辑", "撤回", "删除"};
-    QTest::newRow("message Shift+F10") << "messages" << "chat-message-list" << int(Qt::Key_F10)
-                                       << int(Qt::ShiftModifier) << QStringList{};
-    QTest::newRow("message menu key") << "messages" << "chat-message-list" << int(Qt::Key_Menu)
-                                      << int(Qt::NoModifier) << QStringList{};
+    QTest::newRow("announcement Return")
+        << "announcements"
+        << "announcement-list" << int(Qt::Key_Return) << int(Qt::NoModifier)
+        << QStringList{"编辑", "撤回", "删除"};
+    QTest::newRow("announcement Shift+F10")
+        << "announcements"
+        << "announcement-list" << int(Qt::Key_F10) << int(Qt::ShiftModifier)
+        << QStringList{"编辑", "撤回", "删除"};
+    QTest::newRow("announcement menu key")
+        << "announcements"
+        << "announcement-list" << int(Qt::Key_Menu) << int(Qt::NoModifier)
+        << QStringList{"编辑", "撤回", "删除"};
+    QTest::newRow("message Shift+F10")
+        << "messages"
+        << "chat-message-list" << int(Qt::Key_F10) << int(Qt::ShiftModifier) << QStringList{};
+    QTest::newRow("message menu key")
+        << "messages"
+        << "chat-message-list" << int(Qt::Key_Menu) << int(Qt::NoModifier) << QStringList{};
 }
 
 // A card's or a message's menu opens from the keyboard on the current row; the arrows move in
@@ -865,8 +956,10 @@ void AccessibilityTest::menusFromTheKeyboard()
     if (entries.isEmpty()) {
         // A message: its favourite entry, then "转发" (a voice message: "语音转文字").
         QCOMPARE(shown.size(), 2);
-        QVERIFY2(QStringList({"收藏", "取消收藏"}).contains(shown.first()), qPrintable(shown.join(u',')));
-        QVERIFY2(QStringList({"转发", "语音转文字"}).contains(shown.last()), qPrintable(shown.join(u',')));
+        QVERIFY2(QStringList({"收藏", "取消收藏"}).contains(shown.first()),
+                 qPrintable(shown.join(u',')));
+        QVERIFY2(QStringList({"转发", "语音转文字"}).contains(shown.last()),
+                 qPrintable(shown.join(u',')));
         entries = shown;
     }
     QCOMPARE(shown, entries);
@@ -876,8 +969,9 @@ void AccessibilityTest::menusFromTheKeyboard()
     QTest::keyClick(menu, Qt::Key_Down);
     QCOMPARE(menu->activeAction() ? menu->activeAction()->text() : QString(), entries.at(1));
     const auto focused = menuNodes();
-    const AccessibleNode* item = findAccessible(
-        focused, [](const AccessibleNode& node) { return node.role == QAccessible::MenuItem && node.state.focused; });
+    const AccessibleNode* item = findAccessible(focused, [](const AccessibleNode& node) {
+        return node.role == QAccessible::MenuItem && node.state.focused;
+    });
     QVERIFY(item);
     QCOMPARE(item->name, entries.at(1));
     QTest::keyClick(menu, Qt::Key_Escape);
@@ -898,7 +992,8 @@ void AccessibilityTest::menusFromTheKeyboard()
 }
 
 // The message menu opened by the row's action lists "收藏" (or "取消收藏") and "转发"; pressing
-// "收藏" marks the message, and the mark "已收藏" is part of the row's name; "取消收藏" takes it off.
+// "收藏" marks the message, and the mark "已收藏" is part of the row's name; "取消收藏" takes it
+// off.
 void AccessibilityTest::messageMenuItemsArePressedAndTheMarkIsRead()
 {
     TaliroNativeApp* app = signedInClient();
@@ -911,7 +1006,8 @@ void AccessibilityTest::messageMenuItemsArePressedAndTheMarkIsRead()
     const auto lastRow = [&]() -> std::optional<AccessibleNode> {
         const auto nodes = accessibleTree(view);
         for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
-            if (it->role == QAccessible::ListItem && it->actions.contains(QAccessibleActionInterface::showMenuAction()))
+            if (it->role == QAccessible::ListItem
+                && it->actions.contains(QAccessibleActionInterface::showMenuAction()))
                 return *it;
         }
         return std::nullopt;
@@ -935,7 +1031,8 @@ void AccessibilityTest::messageMenuItemsArePressedAndTheMarkIsRead()
         QTRY_VERIFY(!openMenu());
         QTRY_VERIFY(!requestsSince(*m_simulator, from).isEmpty());
         QTRY_COMPARE(lastRow() ? lastRow()->name.contains(QStringLiteral("已收藏")) : !mark, mark);
-        // The row keeps the window's focus (offscreen, no window manager activates the window again).
+        // The row keeps the window's focus (offscreen, no window manager activates the window
+        // again).
         QTRY_COMPARE(view->window()->focusWidget(), view);
     }
     QCOMPARE(lastRow()->name, before);
@@ -960,7 +1057,8 @@ void AccessibilityTest::treeCardsReadTheirSecondLine()
         if (node.role != QAccessible::Button || !node.showing())
             continue;
         ++cards;
-        QVERIFY2(node.description.contains(QStringLiteral(" · ")), qPrintable(node.path + u' ' + node.description));
+        QVERIFY2(node.description.contains(QStringLiteral(" · ")),
+                 qPrintable(node.path + u' ' + node.description));
     }
     QVERIFY(cards > 0);
     const QStringList unread = drawnButNotExposed(drawnTexts(tree), nodes);
@@ -978,7 +1076,8 @@ void AccessibilityTest::countsAndLettersAreRead()
     QVERIFY(showPage(app, QStringLiteral("subject_planning.supervision")));
     auto nodes = accessibleTree(app);
     QStringList counts;
-    for (const QString& label : {QStringLiteral("全部预警"), QStringLiteral("高优先级"), QStringLiteral("关联学生")}) {
+    for (const QString& label :
+         {QStringLiteral("全部预警"), QStringLiteral("高优先级"), QStringLiteral("关联学生")}) {
         const AccessibleNode* count = findAccessible(nodes, [&](const AccessibleNode& node) {
             return node.showing() && node.name == label && !node.description.isEmpty();
         });

@@ -153,15 +153,17 @@ void ClientEndToEndTest::newAiConversationKeepsItsFirstMessageAsTitle()
     // gateway's own, the name stays, in the top bar as in the list.
     const auto reloaded = [&] {
         const auto& selected = controller->selected();
-        return !controller->sending() && selected && selected->id == id && !selected->messages.empty()
-               && !selected->messages.front().id.startsWith(QLatin1String("local-"));
+        return !controller->sending() && selected && selected->id == id
+            && !selected->messages.empty()
+            && !selected->messages.front().id.startsWith(QLatin1String("local-"));
     };
     QTRY_VERIFY_WITH_TIMEOUT(reloaded(), 15000);
     QCOMPARE(controller->selected()->title, title);
     QCOMPARE(controller->conversations().front().title, title);
     const auto labels = page->findChildren<QLabel*>();
-    QVERIFY(std::any_of(labels.begin(), labels.end(),
-                        [&](const QLabel* label) { return label->isVisible() && label->text() == title; }));
+    QVERIFY(std::any_of(labels.begin(), labels.end(), [&](const QLabel* label) {
+        return label->isVisible() && label->text() == title;
+    }));
 }
 
 // The assistant page as the module page switch makes it, in a window too narrow for its agent
@@ -246,8 +248,11 @@ ai::AiWorkspacePage* ClientEndToEndTest::openAssistant(TaliroNativeApp& app)
     if (!QTest::qWaitFor([&] { return app.view()->shell() != nullptr; }, 10000))
         return nullptr;
     app.root()->shellController()->select(QStringLiteral("ai_workspace"));
-    auto* page = qobject_cast<ai::AiWorkspacePage*>(app.view()->pages()->page(QStringLiteral("ai_workspace")));
-    if (!page || !QTest::qWaitFor([&] { return page->controller() && !page->controller()->loading(); }, 10000))
+    auto* page = qobject_cast<ai::AiWorkspacePage*>(
+        app.view()->pages()->page(QStringLiteral("ai_workspace")));
+    if (!page
+        || !QTest::qWaitFor([&] { return page->controller() && !page->controller()->loading(); },
+                            10000))
         return nullptr;
     return page;
 }
@@ -263,19 +268,22 @@ void ClientEndToEndTest::signInBrowseAndSignOut()
     signIn(*app, QStringLiteral("wrong"));
     QTRY_VERIFY(app->root()->error().has_value());
     QVERIFY(!app->view()->shell());
-    auto* errorText = app->view()->loginScreen()->findChild<QLabel*>(QStringLiteral("login-error-text"));
+    auto* errorText
+        = app->view()->loginScreen()->findChild<QLabel*>(QStringLiteral("login-error-text"));
     QVERIFY(errorText && errorText->isVisible());
     QCOMPARE(errorText->text(), QStringLiteral("账号或密码不正确，或者服务端登录接口未正确放行。"));
 
     // A new screen comes back fresh after sign-out; here it keeps the typed account.
-    auto* passwordField = app->view()->loginScreen()->findChild<QLineEdit*>(QStringLiteral("login-password-field"));
+    auto* passwordField
+        = app->view()->loginScreen()->findChild<QLineEdit*>(QStringLiteral("login-password-field"));
     passwordField->clear();
     signIn(*app, QStringLiteral("taliro-demo-2026"));
     QTRY_VERIFY_WITH_TIMEOUT(app->view()->shell() != nullptr, 10000);
     WorkspaceShell* shell = app->view()->shell();
     QTRY_VERIFY(app->root()->realtimeConnected());
     QVERIFY(shell->isWideLayout());
-    QCOMPARE(shell->findChild<QLabel*>(QStringLiteral("shell-title"))->text(), QStringLiteral("消息"));
+    QCOMPARE(shell->findChild<QLabel*>(QStringLiteral("shell-title"))->text(),
+             QStringLiteral("消息"));
     QCOMPARE(app->windowTitle(), QStringLiteral("Taliro"));
     saveShot(app.get(), QStringLiteral("shell_1280x800"));
 
@@ -305,9 +313,13 @@ void ClientEndToEndTest::signInBrowseAndSignOut()
     QVERIFY(!app->view()->shell());
     QCOMPARE(controller->selectedModuleId(), QStringLiteral("messages"));
     QTRY_VERIFY(!QFile::exists(SecureSessionStore::protectedFilePath()));
-    auto* freshPassword = app->view()->loginScreen()->findChild<QLineEdit*>(QStringLiteral("login-password-field"));
+    auto* freshPassword
+        = app->view()->loginScreen()->findChild<QLineEdit*>(QStringLiteral("login-password-field"));
     QCOMPARE(freshPassword->text(), QString());
-    QVERIFY(!app->view()->loginScreen()->findChild<QLabel*>(QStringLiteral("login-error-text"))->isVisible());
+    QVERIFY(!app->view()
+                 ->loginScreen()
+                 ->findChild<QLabel*>(QStringLiteral("login-error-text"))
+                 ->isVisible());
 }
 
 void ClientEndToEndTest::restartRestoresTheSession()
@@ -349,7 +361,8 @@ void ClientEndToEndTest::meetingConsoleAgainstTheSimulator()
     signIn(*app, QStringLiteral("taliro-demo-2026"));
     QTRY_VERIFY_WITH_TIMEOUT(app->view()->shell() != nullptr, 10000);
     app->root()->shellController()->select(QStringLiteral("meetings"));
-    auto* page = qobject_cast<meetings::MeetingPage*>(app->view()->pages()->page(QStringLiteral("meetings")));
+    auto* page = qobject_cast<meetings::MeetingPage*>(
+        app->view()->pages()->page(QStringLiteral("meetings")));
     QVERIFY(page);
     QCOMPARE(app->view()->shell()->currentPage(), page);
     saveShot(app.get(), QStringLiteral("meetings_1_first"));
@@ -360,13 +373,15 @@ void ClientEndToEndTest::meetingConsoleAgainstTheSimulator()
     QVERIFY(create && status);
     create->click();
     QTRY_VERIFY(!page->controller()->isBusy() && page->controller()->meeting());
-    QVERIFY2(status->text().startsWith(QStringLiteral("已取得 TRTC 入会凭证，房间 ")), qPrintable(status->text()));
+    QVERIFY2(status->text().startsWith(QStringLiteral("已取得 TRTC 入会凭证，房间 ")),
+             qPrintable(status->text()));
     saveShot(app.get(), QStringLiteral("meetings_2_created"));
 
     // Recording: the new record comes first after the refresh.
     page->findChild<QAbstractButton*>(QStringLiteral("meeting-start-recording-button"))->click();
     QTRY_VERIFY(!page->controller()->isBusy() && page->controller()->recording());
-    QVERIFY2(status->text().startsWith(QStringLiteral("云端录制已启动，TaskId：rec-")), qPrintable(status->text()));
+    QVERIFY2(status->text().startsWith(QStringLiteral("云端录制已启动，TaskId：rec-")),
+             qPrintable(status->text()));
     const auto rows = page->controller()->recordRows();
     QVERIFY(!rows.empty() && rows.front().recording);
     QCOMPARE(rows.front().trailing, textValue(field(*page->controller()->recording(), "taskId")));
@@ -383,7 +398,8 @@ void ClientEndToEndTest::meetingConsoleAgainstTheSimulator()
     // Publish, stop and leave work against the simulator too.
     page->findChild<QAbstractButton*>(QStringLiteral("meeting-publish-button"))->click();
     QTRY_VERIFY(!page->controller()->isBusy());
-    QVERIFY2(status->text().startsWith(QStringLiteral("已发布会议卡片到服务群。")), qPrintable(status->text()));
+    QVERIFY2(status->text().startsWith(QStringLiteral("已发布会议卡片到服务群。")),
+             qPrintable(status->text()));
     page->findChild<QAbstractButton*>(QStringLiteral("meeting-stop-recording-button"))->click();
     QTRY_VERIFY(!page->controller()->isBusy());
     QCOMPARE(status->text(), QStringLiteral("云端录制已停止，状态：stopped。"));
@@ -410,7 +426,8 @@ void ClientEndToEndTest::meetingRoomThroughTheHost()
     signIn(*app, QStringLiteral("taliro-demo-2026"));
     QTRY_VERIFY_WITH_TIMEOUT(app->view()->shell() != nullptr, 10000);
     app->root()->shellController()->select(QStringLiteral("meetings"));
-    auto* console = qobject_cast<meetings::MeetingPage*>(app->view()->pages()->page(QStringLiteral("meetings")));
+    auto* console = qobject_cast<meetings::MeetingPage*>(
+        app->view()->pages()->page(QStringLiteral("meetings")));
     QVERIFY(console);
     // Credentials from the simulator, as the chat obtains them.
     waitForTask(console->controller()->createMeeting());
@@ -422,7 +439,8 @@ void ClientEndToEndTest::meetingRoomThroughTheHost()
     QStringList sessionUpdates;
     connect(simulator.get(), &testing::FakePlatformServer::requestReceived, this,
             [&sessionUpdates](const testing::RecordedRequest& request) {
-                if (request.method == "PUT" && request.path.startsWith(QStringLiteral("/api/trtc/session/")))
+                if (request.method == "PUT"
+                    && request.path.startsWith(QStringLiteral("/api/trtc/session/")))
                     sessionUpdates << QString::fromUtf8(request.body);
             });
     MeetingRoomInputs inputs;
@@ -436,7 +454,8 @@ void ClientEndToEndTest::meetingRoomThroughTheHost()
     QVERIFY2(room->controller()->statusText().startsWith(QStringLiteral("已进入房间 ")),
              qPrintable(room->controller()->statusText()));
     // The local tile shows the placeholder: offscreen there is no camera.
-    QTRY_COMPARE(room->findChild<TrtcVideoView*>()->placeholder(), QStringLiteral("未检测到摄像头"));
+    QTRY_COMPARE(room->findChild<TrtcVideoView*>()->placeholder(),
+                 QStringLiteral("未检测到摄像头"));
     QVERIFY(!waitForTask(host->openRoom(inputs)));  // one room at a time
     saveShot(app.get(), QStringLiteral("meeting_room_1_entered"));
 
@@ -445,7 +464,8 @@ void ClientEndToEndTest::meetingRoomThroughTheHost()
     const QRect before = app->geometry();
     room->findChild<QAbstractButton*>(QStringLiteral("meeting-screen"))->click();
     QDialog* picker = nullptr;
-    QTRY_VERIFY((picker = room->findChild<QDialog*>(QStringLiteral("meeting-source-picker"))) && picker->isVisible());
+    QTRY_VERIFY((picker = room->findChild<QDialog*>(QStringLiteral("meeting-source-picker")))
+                && picker->isVisible());
     picker->findChild<QAbstractButton*>(QStringLiteral("meeting-source-tile"))->click();
     QTRY_VERIFY(room->controller()->compactView());
     QTRY_COMPARE(app->size(), QSize(420, 270));
@@ -455,13 +475,15 @@ void ClientEndToEndTest::meetingRoomThroughTheHost()
     QTRY_VERIFY(card->isVisible());
     for (const QAbstractButton* button : card->findChildren<QAbstractButton*>()) {
         if (button->isVisibleTo(app.get()))
-            QVERIFY2(app->rect().contains(QRect(button->mapTo(app.get(), QPoint(0, 0)), button->size())),
-                     qPrintable(button->objectName()));
+            QVERIFY2(
+                app->rect().contains(QRect(button->mapTo(app.get(), QPoint(0, 0)), button->size())),
+                qPrintable(button->objectName()));
     }
     saveShot(app.get(), QStringLiteral("meeting_room_2_compact"));
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         // The whole X screen: the small window in its corner.
-        QVERIFY(ScreenshotHarness::forTest().saveWholeScreen(app.get(), QStringLiteral("meeting_room_2_compact_screen")));
+        QVERIFY(ScreenshotHarness::forTest().saveWholeScreen(
+            app.get(), QStringLiteral("meeting_room_2_compact_screen")));
     }
     room->findChild<QAbstractButton*>(QStringLiteral("meeting-expand"))->click();
     QTRY_COMPARE(app->geometry(), before);
@@ -471,7 +493,8 @@ void ClientEndToEndTest::meetingRoomThroughTheHost()
     room->findChild<QAbstractButton*>(QStringLiteral("meeting-leave"))->click();
     QVERIFY(waitForTask(std::move(opened)));
     QVERIFY(!host->roomOpen());
-    QTRY_VERIFY2(sessionUpdates.contains(QStringLiteral(R"({"status":"left"})")), qPrintable(sessionUpdates.join(u'|')));
+    QTRY_VERIFY2(sessionUpdates.contains(QStringLiteral(R"({"status":"left"})")),
+                 qPrintable(sessionUpdates.join(u'|')));
     QCOMPARE(app->view()->shell()->currentPage(), console);
 
     // Signing out closes an open room with false.
@@ -489,7 +512,8 @@ void ClientEndToEndTest::chatAgainstTheSimulator()
     signIn(*app, QStringLiteral("taliro-demo-2026"));
     QTRY_VERIFY_WITH_TIMEOUT(app->view()->shell() != nullptr, 10000);
     app->root()->shellController()->select(QStringLiteral("messages"));
-    auto* page = qobject_cast<chat::ChatWorkspacePage*>(app->view()->pages()->page(QStringLiteral("messages")));
+    auto* page = qobject_cast<chat::ChatWorkspacePage*>(
+        app->view()->pages()->page(QStringLiteral("messages")));
     QVERIFY(page);
     QCOMPARE(app->view()->shell()->currentPage(), page);
     ChatController* chat = page->controller();
@@ -507,7 +531,8 @@ void ClientEndToEndTest::chatAgainstTheSimulator()
     QTest::keyClick(composer, Qt::Key_Return);
     QCOMPARE(composer->toPlainText(), QString());
     QTRY_VERIFY(!chat->isSending() && chat->pendingMessages().empty());
-    QTRY_VERIFY(textValue(field(chat->messages().back(), "text")).startsWith(QStringLiteral("老师好")));
+    QTRY_VERIFY(
+        textValue(field(chat->messages().back(), "text")).startsWith(QStringLiteral("老师好")));
     QVERIFY(chat->statusText().isEmpty());
     saveShot(app.get(), QStringLiteral("chat_2_sent"));
 
@@ -537,7 +562,8 @@ void ClientEndToEndTest::chatAgainstTheSimulator()
     QCoreApplication::processEvents();
     QVERIFY(rows->hasOlderRow());
     const std::size_t before = chat->messages().size();
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(rows->index(0)).center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualRect(rows->index(0)).center());
     QTRY_VERIFY(chat->messages().size() > before && !chat->isLoadingMessages());
     saveShot(app.get(), QStringLiteral("chat_8_after_older_messages"));
 
@@ -567,7 +593,8 @@ void ClientEndToEndTest::chatAgainstTheSimulator()
     composer->insertPlainText(QStringLiteral("周老师，交接文档收到了吗？"));
     QTest::keyClick(composer, Qt::Key_Return);
     QTRY_COMPARE(chat->statusText(), QStringLiteral("消息发送失败，点击红色感叹号重试"));
-    QCOMPARE(textValue(field(chat->pendingMessages().front(), "_localError")), QStringLiteral("对方已离职，消息未送达"));
+    QCOMPARE(textValue(field(chat->pendingMessages().front(), "_localError")),
+             QStringLiteral("对方已离职，消息未送达"));
     saveShot(app.get(), QStringLiteral("chat_11_failed_send"));
 
     // The contacts tab.
@@ -590,7 +617,8 @@ void ClientEndToEndTest::chatMeetingsAndGroupToolsAgainstTheSimulator()
     signIn(*app, QStringLiteral("taliro-demo-2026"));
     QTRY_VERIFY_WITH_TIMEOUT(app->view()->shell() != nullptr, 10000);
     app->root()->shellController()->select(QStringLiteral("messages"));
-    auto* page = qobject_cast<chat::ChatWorkspacePage*>(app->view()->pages()->page(QStringLiteral("messages")));
+    auto* page = qobject_cast<chat::ChatWorkspacePage*>(
+        app->view()->pages()->page(QStringLiteral("messages")));
     QVERIFY(page);
     ChatController* chat = page->controller();
     QTRY_VERIFY(chat->selectedId() && !chat->isLoadingMessages() && !chat->isDirectoryLoading());
@@ -604,8 +632,10 @@ void ClientEndToEndTest::chatMeetingsAndGroupToolsAgainstTheSimulator()
     meetings::MeetingRoomHost* host = app->view()->pages()->roomHost();
     page->findChild<QAbstractButton*>(QStringLiteral("chat-meeting-button"))->click();
     QTRY_VERIFY_WITH_TIMEOUT(host->roomOpen(), 10000);
-    QVERIFY(textValue(field(*meetings->activeMeeting(), "meetingEntryId")).startsWith(QStringLiteral("me-")));
-    QVERIFY2(chat->statusText().endsWith(QStringLiteral("已创建，群成员可从会议卡片加入")), qPrintable(chat->statusText()));
+    QVERIFY(textValue(field(*meetings->activeMeeting(), "meetingEntryId"))
+                .startsWith(QStringLiteral("me-")));
+    QVERIFY2(chat->statusText().endsWith(QStringLiteral("已创建，群成员可从会议卡片加入")),
+             qPrintable(chat->statusText()));
     auto* room = app->view()->room();
     QTRY_VERIFY(room->controller()->joined());
     saveShot(app.get(), QStringLiteral("chat_tools_2_room"));
@@ -616,11 +646,13 @@ void ClientEndToEndTest::chatMeetingsAndGroupToolsAgainstTheSimulator()
     // End it from the bar: the card turns "已结束".
     page->findChild<QAbstractButton*>(QStringLiteral("chat-meeting-end"))->click();
     QDialog* endDialog = nullptr;
-    QTRY_VERIFY((endDialog = page->findChild<QDialog*>(QStringLiteral("chat-meeting-end-dialog"))) != nullptr);
+    QTRY_VERIFY((endDialog = page->findChild<QDialog*>(QStringLiteral("chat-meeting-end-dialog")))
+                != nullptr);
     saveShot(endDialog, QStringLiteral("chat_tools_4_end_dialog"));
     endDialog->findChild<QAbstractButton*>(QStringLiteral("chat-meeting-end-confirm"))->click();
     QTRY_VERIFY(!meetings->activeMeeting() && !meetings->meetingBusy());
-    QVERIFY2(chat->statusText().startsWith(QStringLiteral("已结束 TRTC 房间 ")), qPrintable(chat->statusText()));
+    QVERIFY2(chat->statusText().startsWith(QStringLiteral("已结束 TRTC 房间 ")),
+             qPrintable(chat->statusText()));
 
     // Invite a member, then approve a pending invitation as the administrator.
     chat::GroupToolsPane* pane = page->toolsPane();
@@ -630,14 +662,18 @@ void ClientEndToEndTest::chatMeetingsAndGroupToolsAgainstTheSimulator()
     const QString invitedName = displayName(invite->candidates().front());
     invite->list()->openRow(invite->list()->model()->index(0, 0));
     const auto invited = [&] {
-        const std::vector<JsonObject> requests = listOfMaps(field(simulator->document(), "groupMemberRequests"));
-        return std::any_of(requests.begin(), requests.end(),
-                           [&](const JsonObject& r) { return textValue(field(r, "invitedUserName")) == invitedName; });
+        const std::vector<JsonObject> requests
+            = listOfMaps(field(simulator->document(), "groupMemberRequests"));
+        return std::any_of(requests.begin(), requests.end(), [&](const JsonObject& r) {
+            return textValue(field(r, "invitedUserName")) == invitedName;
+        });
     };
     QTRY_VERIFY_WITH_TIMEOUT(invited(), 10000);
     // The pending invitation's row appears with the refresh that follows the write.
-    QTRY_VERIFY(!page->findChildren<QAbstractButton*>(QStringLiteral("chat-invite-approve")).isEmpty());
-    auto* approve = page->findChildren<QAbstractButton*>(QStringLiteral("chat-invite-approve")).front();
+    QTRY_VERIFY(
+        !page->findChildren<QAbstractButton*>(QStringLiteral("chat-invite-approve")).isEmpty());
+    auto* approve
+        = page->findChildren<QAbstractButton*>(QStringLiteral("chat-invite-approve")).front();
     QTRY_VERIFY(approve->isVisible() && approve->isEnabled());
     saveShot(app.get(), QStringLiteral("chat_tools_6_review"));
     approve->click();
@@ -657,9 +693,10 @@ void ClientEndToEndTest::chatMeetingsAndGroupToolsAgainstTheSimulator()
     page->findChild<QAbstractButton*>(QStringLiteral("chat-feedback-send"))->click();
     QTRY_VERIFY_WITH_TIMEOUT(!tool->feedbackId() && !tool->isBusy(), 10000);
     QCOMPARE(tool->message(), QStringLiteral("已发送到服务群，并计入有效课次。"));
-    QTRY_VERIFY(std::any_of(chat->messages().begin(), chat->messages().end(), [](const JsonObject& m) {
-        return textValue(field(m, "text")).contains(QStringLiteral("课后反馈"));
-    }));
+    QTRY_VERIFY(
+        std::any_of(chat->messages().begin(), chat->messages().end(), [](const JsonObject& m) {
+            return textValue(field(m, "text")).contains(QStringLiteral("课后反馈"));
+        }));
 
     // A contact's card.
     chat->selectContact(textValue(field(chat->contacts().front(), "id")));
@@ -678,7 +715,8 @@ void ClientEndToEndTest::chatHeaderSearchCardVoiceAndBottomBar()
     QTRY_VERIFY_WITH_TIMEOUT(app->view()->shell() != nullptr, 10000);
     WorkspaceShellController* controller = app->root()->shellController();
     controller->select(QStringLiteral("messages"));
-    auto* page = qobject_cast<chat::ChatWorkspacePage*>(app->view()->pages()->page(QStringLiteral("messages")));
+    auto* page = qobject_cast<chat::ChatWorkspacePage*>(
+        app->view()->pages()->page(QStringLiteral("messages")));
     QVERIFY(page);
     ChatController* chat = page->controller();
     QTRY_VERIFY(chat->selectedId() && !chat->isLoadingMessages() && !chat->isDirectoryLoading());
@@ -693,7 +731,8 @@ void ClientEndToEndTest::chatHeaderSearchCardVoiceAndBottomBar()
     saveShot(app.get(), QStringLiteral("mends_1_header_pinned_muted_1280x800"));
 
     page->findChild<QAbstractButton*>(QStringLiteral("chat-search-button"))->click();
-    page->findChild<QLineEdit*>(QStringLiteral("chat-search-field"))->setText(QStringLiteral("数学"));
+    page->findChild<QLineEdit*>(QStringLiteral("chat-search-field"))
+        ->setText(QStringLiteral("数学"));
     QTRY_VERIFY(!chat->chatSearchResults().empty());
     saveShot(app.get(), QStringLiteral("mends_2_search_results_1280x800"));
     app->resize(800, 600);
@@ -707,7 +746,8 @@ void ClientEndToEndTest::chatHeaderSearchCardVoiceAndBottomBar()
     chat::ChatMessageModel* rows = list->model();
     QModelIndex card;
     for (int row = 0; row < rows->rowCount(); ++row) {
-        if (const JsonObject* m = rows->message(row); m && textValue(field(*m, "id")) == QLatin1String("gm-1002-pay-1"))
+        if (const JsonObject* m = rows->message(row);
+            m && textValue(field(*m, "id")) == QLatin1String("gm-1002-pay-1"))
             card = rows->index(row);
     }
     QVERIFY(card.isValid());
@@ -729,7 +769,8 @@ void ClientEndToEndTest::chatHeaderSearchCardVoiceAndBottomBar()
         app->view()->pages()->page(QStringLiteral("subject_planning.delivery")));
     QVERIFY(delivery);
     QCOMPARE(app->view()->shell()->currentPage(), delivery);
-    QCOMPARE(delivery->controller()->selectedPlanId(), std::optional<QString>(QStringLiteral("plan-3002")));
+    QCOMPARE(delivery->controller()->selectedPlanId(),
+             std::optional<QString>(QStringLiteral("plan-3002")));
     saveShot(app.get(), QStringLiteral("mends_4_delivery_from_card_1280x800"));
     app->view()->shell()->findChild<QAbstractButton*>(QStringLiteral("shell-back-button"))->click();
     QCOMPARE(controller->selectedModuleId(), QStringLiteral("messages"));
@@ -749,20 +790,25 @@ void ClientEndToEndTest::chatHeaderSearchCardVoiceAndBottomBar()
     QTRY_VERIFY(!app->view()->shell()->isWideLayout());
     saveShot(app.get(), QStringLiteral("mends_5_voice_recording_800x600"));
     saveShot(bar, QStringLiteral("mends_5_voice_bar_800"));
-    saveShot(page->findChild<QWidget*>(QStringLiteral("chat-header")), QStringLiteral("mends_1_header_800"));
+    saveShot(page->findChild<QWidget*>(QStringLiteral("chat-header")),
+             QStringLiteral("mends_1_header_800"));
     chat->cancelVoiceRecording();
     QTRY_VERIFY(!chat->isVoiceMode());
 
     // NuviAI at 800x600: no bottom destination claims to be shown.
     controller->select(QStringLiteral("ai_workspace"));
-    QCOMPARE(app->view()->shell()->currentPage(), app->view()->pages()->page(QStringLiteral("ai_workspace")));
+    QCOMPARE(app->view()->shell()->currentPage(),
+             app->view()->pages()->page(QStringLiteral("ai_workspace")));
     for (QToolButton* button : app->view()->shell()->findChildren<QToolButton*>()) {
         if (button->objectName().startsWith(QLatin1String("shell-bottom-")))
             QVERIFY2(!button->isChecked(), qPrintable(button->objectName()));
     }
     saveShot(app.get(), QStringLiteral("mends_6_bottom_bar_nuviai_800x600"));
     controller->select(QStringLiteral("notifications"));
-    QVERIFY(app->view()->shell()->findChild<QToolButton*>(QStringLiteral("shell-bottom-notifications"))->isChecked());
+    QVERIFY(app->view()
+                ->shell()
+                ->findChild<QToolButton*>(QStringLiteral("shell-bottom-notifications"))
+                ->isChecked());
     app->resize(1280, 800);
 }
 
@@ -775,20 +821,27 @@ void ClientEndToEndTest::aiManagementAgainstTheSimulator_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<QStringList>("shown");
     QTest::addColumn<QStringList>("absent");
-    const QStringList everyone{"ai-wallet", "ai-usage-summary-byDepartment", "ai-enterprise-agent-agent-general",
-                               "ai-subject-grants-department-dept-01", "ai-subject-grants-position-pos-03",
-                               "ai-user-grants-u-1003", "ai-recent-usage-title", "ai-audited-conversation-audit-c1",
+    const QStringList everyone{"ai-wallet",
+                               "ai-usage-summary-byDepartment",
+                               "ai-enterprise-agent-agent-general",
+                               "ai-subject-grants-department-dept-01",
+                               "ai-subject-grants-position-pos-03",
+                               "ai-user-grants-u-1003",
+                               "ai-recent-usage-title",
+                               "ai-audited-conversation-audit-c1",
                                "ai-credit-top-up"};
     QTest::newRow("operator") << false << QStringLiteral("TaliroAI平台管理")
-                              << everyone + QStringList{"platform-agent-create", "platform-recharge-rr-demo-4",
-                                                        "platform-provider-nuvi-cloud", "platform-agent-platform-tutor"}
+                              << everyone
+            + QStringList{"platform-agent-create", "platform-recharge-rr-demo-4",
+                          "platform-provider-nuvi-cloud", "platform-agent-platform-tutor"}
                               << QStringList{"ai-recharge-request"};
     QStringList administrator = everyone;
     administrator.removeAll(QStringLiteral("ai-credit-top-up"));
-    QTest::newRow("enterprise administrator") << true << QStringLiteral("企业AI与算力管理")
-                                              << administrator + QStringList{"ai-recharge-request"}
-                                              << QStringList{"platform-agent-create", "platform-recharge-rr-demo-4",
-                                                             "platform-provider-nuvi-cloud", "ai-credit-top-up"};
+    QTest::newRow("enterprise administrator")
+        << true << QStringLiteral("企业AI与算力管理")
+        << administrator + QStringList{"ai-recharge-request"}
+        << QStringList{"platform-agent-create", "platform-recharge-rr-demo-4",
+                       "platform-provider-nuvi-cloud", "ai-credit-top-up"};
 }
 
 void ClientEndToEndTest::aiManagementAgainstTheSimulator()
@@ -806,7 +859,8 @@ void ClientEndToEndTest::aiManagementAgainstTheSimulator()
     auto* button = page->findChild<QAbstractButton*>(QStringLiteral("ai-management-button"));
     QVERIFY(button);
     QTRY_VERIFY(button->isVisible());
-    const QString role = enterpriseAdministrator ? QStringLiteral("enterprise") : QStringLiteral("operator");
+    const QString role
+        = enterpriseAdministrator ? QStringLiteral("enterprise") : QStringLiteral("operator");
     saveShot(app.get(), QStringLiteral("ai_workspace_") + role);
     if (!enterpriseAdministrator) {
         // The demo's pinned conversation, then its archived one in the archived view.
@@ -830,15 +884,19 @@ void ClientEndToEndTest::aiManagementAgainstTheSimulator()
 
     button->click();
     QDialog* dialog = nullptr;
-    QTRY_VERIFY((dialog = page->findChild<QDialog*>(QStringLiteral("ai-management-dialog"))) && dialog->isVisible());
+    QTRY_VERIFY((dialog = page->findChild<QDialog*>(QStringLiteral("ai-management-dialog")))
+                && dialog->isVisible());
     auto* panel = dialog->findChild<ai::AiManagementPanel*>();
     QVERIFY(panel);
-    QTRY_VERIFY_WITH_TIMEOUT(panel->controller()->snapshot() && !panel->controller()->loading(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(panel->controller()->snapshot() && !panel->controller()->loading(),
+                             10000);
     QVERIFY2(panel->controller()->error().isEmpty(), qPrintable(panel->controller()->error()));
     QCOMPARE(panel->findChild<QLabel*>(QStringLiteral("ai-management-title"))->text(), title);
     for (const QString& key : shown) {
         // People's and subjects' tiles are shown as they are made.
-        QTRY_VERIFY2(panel->findChild<QWidget*>(key) && panel->findChild<QWidget*>(key)->isVisibleTo(panel), qPrintable(key));
+        QTRY_VERIFY2(panel->findChild<QWidget*>(key)
+                         && panel->findChild<QWidget*>(key)->isVisibleTo(panel),
+                     qPrintable(key));
     }
     for (const QString& key : absent) {
         QWidget* widget = panel->findChild<QWidget*>(key);
@@ -846,15 +904,19 @@ void ClientEndToEndTest::aiManagementAgainstTheSimulator()
     }
 
     // Every section, a tile of each kind opened, page by page.
-    for (const char* tile : {"ai-usage-summary-byDepartment", "ai-subject-grants-department-dept-01", "ai-user-grants-u-1003"})
-        panel->findChild<QAbstractButton*>(QLatin1String(tile) + QStringLiteral("-toggle"))->click();
+    for (const char* tile : {"ai-usage-summary-byDepartment",
+                             "ai-subject-grants-department-dept-01", "ai-user-grants-u-1003"})
+        panel->findChild<QAbstractButton*>(QLatin1String(tile) + QStringLiteral("-toggle"))
+            ->click();
     QTRY_VERIFY(panel->findChild<QWidget*>(QStringLiteral("ai-user-grant-u-1003-agent-code")));
     auto* scroll = panel->findChild<QScrollArea*>(QStringLiteral("ai-management-scroll"));
     QVERIFY(scroll);
     QScrollBar* bar = scroll->verticalScrollBar();
     for (int shot = 0, at = 0; shot < 16; ++shot, at += scroll->viewport()->height() - 40) {
         bar->setValue(at);
-        saveShotWith(app.get(), dialog, QStringLiteral("ai_management_%1_%2").arg(role).arg(shot, 2, 10, QLatin1Char('0')));
+        saveShotWith(
+            app.get(), dialog,
+            QStringLiteral("ai_management_%1_%2").arg(role).arg(shot, 2, 10, QLatin1Char('0')));
         if (at >= bar->maximum())
             break;
     }

@@ -79,10 +79,12 @@ public:
         const QString cert = m_dir.filePath(QStringLiteral("cert.pem"));
         QProcess openssl;
         openssl.start(QStringLiteral("openssl"),
-                      {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
-                       QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
-                       QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"),
-                       QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert});
+                      {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                       QStringLiteral("rsa:2048"), QStringLiteral("-nodes"),
+                       QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                       QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
+                       QStringLiteral("subjectAltName=IP:127.0.0.1"), QStringLiteral("-keyout"),
+                       key, QStringLiteral("-out"), cert});
         if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0) {
             *why = QStringLiteral("openssl could not make a certificate: ") + openssl.errorString();
             return false;
@@ -103,7 +105,10 @@ public:
         }
         return true;
     }
-    QString baseUrl() const { return QStringLiteral("https://127.0.0.1:%1").arg(m_server.serverPort()); }
+    QString baseUrl() const
+    {
+        return QStringLiteral("https://127.0.0.1:%1").arg(m_server.serverPort());
+    }
 
 private:
     QTemporaryDir m_dir;
@@ -123,7 +128,7 @@ public:
             setAttribute(QNetworkRequest::HttpStatusCodeAttribute, status);
         setFinished(true);
     }
-    void abort() override {}
+    void abort() override { }
 
 protected:
     qint64 readData(char*, qint64) override { return -1; }
@@ -132,7 +137,7 @@ protected:
 // What the table reads from a widget.
 using Reader = std::function<QString(QWidget*)>;
 
-template <typename T = QWidget>
+template<typename T = QWidget>
 T* child(QWidget* root, const char* name)
 {
     return root->findChild<T*>(QLatin1String(name));
@@ -193,8 +198,10 @@ Reader accessibleNameOf(const char* name)
 {
     return [name](QWidget* root) {
         QWidget* widget = child(root, name);
-        QAccessibleInterface* node = widget ? QAccessible::queryAccessibleInterface(widget) : nullptr;
-        return node ? node->text(QAccessible::Name) : QStringLiteral("(no %1)").arg(QLatin1String(name));
+        QAccessibleInterface* node
+            = widget ? QAccessible::queryAccessibleInterface(widget) : nullptr;
+        return node ? node->text(QAccessible::Name)
+                    : QStringLiteral("(no %1)").arg(QLatin1String(name));
     };
 }
 
@@ -203,7 +210,8 @@ Reader weekdayHeader(int column)
 {
     return [column](QWidget* root) {
         auto* view = child<QTableView>(root, "qt_calendar_calendarview");
-        return view ? view->model()->index(0, column).data().toString() : QStringLiteral("(no calendar view)");
+        return view ? view->model()->index(0, column).data().toString()
+                    : QStringLiteral("(no calendar view)");
     };
 }
 
@@ -216,7 +224,8 @@ Reader menuEntry(int index)
             if (!action->isSeparator())
                 entries.append(action->text().section(QLatin1Char('\t'), 0, 0));
         }
-        return index < entries.size() ? entries.at(index) : QStringLiteral("(no entry %1)").arg(index);
+        return index < entries.size() ? entries.at(index)
+                                      : QStringLiteral("(no entry %1)").arg(index);
     };
 }
 
@@ -254,12 +263,14 @@ private:
 
 void InterfaceLocaleTest::initTestCase()
 {
-    QVERIFY2(QLocale::system().language() != QLocale::Chinese, "run with LANG=C: the point is a non-Chinese system");
+    QVERIFY2(QLocale::system().language() != QLocale::Chinese,
+             "run with LANG=C: the point is a non-Chinese system");
     qputenv("APPDATA", m_home.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", (m_home.path() + "/config").toUtf8());
     ui::applyTheme(*qApp);
     QVERIFY(QDir(m_pickFolder.path()).mkdir(QStringLiteral("课件")));
-    for (const auto& [name, bytes] : {std::pair{"作业.pdf", "%PDF-1.4\n"}, std::pair{"笔记.txt", "第一课\n"}}) {
+    for (const auto& [name, bytes] :
+         {std::pair{"作业.pdf", "%PDF-1.4\n"}, std::pair{"笔记.txt", "第一课\n"}}) {
         QFile file(m_pickFolder.filePath(QString::fromUtf8(name)));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(bytes);
@@ -268,7 +279,8 @@ void InterfaceLocaleTest::initTestCase()
 
 void InterfaceLocaleTest::useTranslations(bool installed)
 {
-    const ui::InterfaceLocale locale = ui::installInterfaceLocale(installed ? ui::qtTranslationsFolder() : m_emptyFolder.path());
+    const ui::InterfaceLocale locale
+        = ui::installInterfaceLocale(installed ? ui::qtTranslationsFolder() : m_emptyFolder.path());
     QVERIFY2(locale.missing.isEmpty() == installed,
              qPrintable(QStringLiteral("missing: ") + locale.missing.join(QStringLiteral(", "))
                         + QStringLiteral(" (install qt6-translations-l10n)")));
@@ -281,7 +293,8 @@ QtMessageHandler previousHandler = nullptr;
 
 void recordLocaleMessages(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    if (localeLog && context.category && QLatin1String(context.category) == QLatin1String("taliro.locale"))
+    if (localeLog && context.category
+        && QLatin1String(context.category) == QLatin1String("taliro.locale"))
         localeLog->append(message);
     else if (previousHandler)
         previousHandler(type, context, message);
@@ -301,7 +314,8 @@ void InterfaceLocaleTest::missingTranslationsLogOnceAndTheClientStarts()
     QCOMPARE(locale.missing, ui::kQtCatalogues);
     QVERIFY(locale.loaded.isEmpty());
     QCOMPARE(log.size(), 1);
-    QVERIFY2(log.front().contains(QStringLiteral("Qt's own texts stay English")), qPrintable(log.front()));
+    QVERIFY2(log.front().contains(QStringLiteral("Qt's own texts stay English")),
+             qPrintable(log.front()));
     // Dates and numbers are Chinese all the same.
     QCOMPARE(QLocale().language(), QLocale::Chinese);
     QCOMPARE(QLocale().standaloneMonthName(12), QStringLiteral("十二月"));
@@ -323,38 +337,65 @@ void InterfaceLocaleTest::qtTexts_data()
     QTest::addColumn<QString>("expected");
 
     const auto picker = Shown::AttachmentPicker;
-    QTest::newRow("attachment picker: look in") << picker << textOf("lookInLabel") << QStringLiteral("查找范围：");
-    QTest::newRow("attachment picker: file name") << picker << textOf("fileNameLabel") << QStringLiteral("文件名称(&N)：");
-    QTest::newRow("attachment picker: files of type") << picker << textOf("fileTypeLabel") << QStringLiteral("文件类型：");
-    QTest::newRow("attachment picker: open") << picker << buttonOfRole(QDialogButtonBox::AcceptRole) << QStringLiteral("打开(&O)");
-    QTest::newRow("attachment picker: cancel") << picker << buttonOfRole(QDialogButtonBox::RejectRole) << QStringLiteral("取消");
+    QTest::newRow("attachment picker: look in")
+        << picker << textOf("lookInLabel") << QStringLiteral("查找范围：");
+    QTest::newRow("attachment picker: file name")
+        << picker << textOf("fileNameLabel") << QStringLiteral("文件名称(&N)：");
+    QTest::newRow("attachment picker: files of type")
+        << picker << textOf("fileTypeLabel") << QStringLiteral("文件类型：");
+    QTest::newRow("attachment picker: open")
+        << picker << buttonOfRole(QDialogButtonBox::AcceptRole) << QStringLiteral("打开(&O)");
+    QTest::newRow("attachment picker: cancel")
+        << picker << buttonOfRole(QDialogButtonBox::RejectRole) << QStringLiteral("取消");
     const QString pdf = QStringLiteral("作业.pdf");
-    QTest::newRow("attachment picker: a folder's type") << picker << fileColumn(QStringLiteral("课件"), 2) << QStringLiteral("文件夹");
-    QTest::newRow("attachment picker: a PDF's type") << picker << fileColumn(pdf, 2) << QStringLiteral("PDF 文档");
-    QTest::newRow("attachment picker: a file's size") << picker << fileColumn(pdf, 1) << QStringLiteral("9 字节");
+    QTest::newRow("attachment picker: a folder's type")
+        << picker << fileColumn(QStringLiteral("课件"), 2) << QStringLiteral("文件夹");
+    QTest::newRow("attachment picker: a PDF's type")
+        << picker << fileColumn(pdf, 2) << QStringLiteral("PDF 文档");
+    QTest::newRow("attachment picker: a file's size")
+        << picker << fileColumn(pdf, 1) << QStringLiteral("9 字节");
     QTest::newRow("attachment picker: a file's date")
         << picker << fileColumn(pdf, 3)
-        << QFileInfo(m_pickFolder.filePath(pdf)).lastModified().toString(QStringLiteral("yyyy/M/d HH:mm"));
-    QTest::newRow("attachment picker: back") << picker << toolTipOf("backButton") << QStringLiteral("后退");
-    QTest::newRow("attachment picker: new folder") << picker << toolTipOf("newFolderButton") << QStringLiteral("新建文件夹");
+        << QFileInfo(m_pickFolder.filePath(pdf))
+               .lastModified()
+               .toString(QStringLiteral("yyyy/M/d HH:mm"));
+    QTest::newRow("attachment picker: back")
+        << picker << toolTipOf("backButton") << QStringLiteral("后退");
+    QTest::newRow("attachment picker: new folder")
+        << picker << toolTipOf("newFolderButton") << QStringLiteral("新建文件夹");
 
     const auto calendar = Shown::DatePicker;
-    QTest::newRow("date picker: month") << calendar << textOf("qt_calendar_monthbutton") << QStringLiteral("十二月");
-    QTest::newRow("date picker: week starts on Monday") << calendar << weekdayHeader(1) << QStringLiteral("周一");
-    QTest::newRow("date picker: week ends on Sunday") << calendar << weekdayHeader(7) << QStringLiteral("周日");
-    QTest::newRow("date picker: previous month") << calendar << toolTipOf("qt_calendar_prevmonth") << QStringLiteral("上个月");
-    QTest::newRow("date picker: previous month's name") << calendar << accessibleNameOf("qt_calendar_prevmonth") << QStringLiteral("上个月");
-    QTest::newRow("date picker: next month") << calendar << toolTipOf("qt_calendar_nextmonth") << QStringLiteral("下个月");
+    QTest::newRow("date picker: month")
+        << calendar << textOf("qt_calendar_monthbutton") << QStringLiteral("十二月");
+    QTest::newRow("date picker: week starts on Monday")
+        << calendar << weekdayHeader(1) << QStringLiteral("周一");
+    QTest::newRow("date picker: week ends on Sunday")
+        << calendar << weekdayHeader(7) << QStringLiteral("周日");
+    QTest::newRow("date picker: previous month")
+        << calendar << toolTipOf("qt_calendar_prevmonth") << QStringLiteral("上个月");
+    QTest::newRow("date picker: previous month's name")
+        << calendar << accessibleNameOf("qt_calendar_prevmonth") << QStringLiteral("上个月");
+    QTest::newRow("date picker: next month")
+        << calendar << toolTipOf("qt_calendar_nextmonth") << QStringLiteral("下个月");
 
     const auto lineMenu = Shown::LineEditMenu;
-    QTest::newRow("account field menu: undo") << lineMenu << menuEntry(0) << QStringLiteral("撤消(&U)");
-    QTest::newRow("account field menu: copy") << lineMenu << menuEntry(3) << QStringLiteral("复制(&C)");
-    QTest::newRow("account field menu: paste") << lineMenu << menuEntry(4) << QStringLiteral("粘贴(&P)");
-    QTest::newRow("account field menu: select all") << lineMenu << menuEntry(6) << QStringLiteral("全选");
-    QTest::newRow("text area menu: select all") << Shown::TextEditMenu << menuEntry(6) << QStringLiteral("全选");
+    QTest::newRow("account field menu: undo")
+        << lineMenu << menuEntry(0) << QStringLiteral("撤消(&U)");
+    QTest::newRow("account field menu: copy")
+        << lineMenu << menuEntry(3) << QStringLiteral("复制(&C)");
+    QTest::newRow("account field menu: paste")
+        << lineMenu << menuEntry(4) << QStringLiteral("粘贴(&P)");
+    QTest::newRow("account field menu: select all")
+        << lineMenu << menuEntry(6) << QStringLiteral("全选");
+    QTest::newRow("text area menu: select all")
+        << Shown::TextEditMenu << menuEntry(6) << QStringLiteral("全选");
 
-    QTest::newRow("standard button: OK") << Shown::StandardButtons << buttonOfRole(QDialogButtonBox::AcceptRole) << QStringLiteral("确定");
-    QTest::newRow("standard button: cancel") << Shown::StandardButtons << buttonOfRole(QDialogButtonBox::RejectRole) << QStringLiteral("取消");
+    QTest::newRow("standard button: OK")
+        << Shown::StandardButtons << buttonOfRole(QDialogButtonBox::AcceptRole)
+        << QStringLiteral("确定");
+    QTest::newRow("standard button: cancel")
+        << Shown::StandardButtons << buttonOfRole(QDialogButtonBox::RejectRole)
+        << QStringLiteral("取消");
 }
 
 void InterfaceLocaleTest::qtTexts()
@@ -378,7 +419,8 @@ void InterfaceLocaleTest::withShown(Shown what, const std::function<void(QWidget
         const auto openDialog = []() -> QFileDialog* {
             for (QWidget* top : QApplication::topLevelWidgets()) {
                 auto* dialog = qobject_cast<QFileDialog*>(top);
-                if (dialog && dialog->isVisible() && dialog->objectName() == u"nativeAttachmentPicker")
+                if (dialog && dialog->isVisible()
+                    && dialog->objectName() == u"nativeAttachmentPicker")
                     return dialog;
             }
             return nullptr;
@@ -448,7 +490,8 @@ void InterfaceLocaleTest::signInFailure_data()
     QTest::addColumn<bool>("tls");
     QTest::addColumn<QString>("expected");
     QTest::newRow("refused, Qt's translation") << true << false << QStringLiteral("连接被拒绝");
-    QTest::newRow("refused, no translations") << false << false << QStringLiteral("服务器拒绝了连接");
+    QTest::newRow("refused, no translations")
+        << false << false << QStringLiteral("服务器拒绝了连接");
     QTest::newRow("untrusted certificate, Qt's translation")
         << true << true << QStringLiteral("SSL 握手失败: 证书是自签名的，不受信任");
     QTest::newRow("untrusted certificate, no translations")
@@ -491,28 +534,38 @@ void InterfaceLocaleTest::transportWording_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("expected");
     using R = QNetworkReply;
-    QTest::newRow("Qt's Chinese stays") << int(R::HostNotFoundError) << QStringLiteral("主机 nowhere.invalid 没有找到") << 0
-                                        << QStringLiteral("主机 nowhere.invalid 没有找到");
-    QTest::newRow("host not found") << int(R::HostNotFoundError) << QStringLiteral("Host nowhere.invalid not found") << 0
-                                    << QStringLiteral("找不到服务器 nowhere.invalid");
-    QTest::newRow("refused") << int(R::ConnectionRefusedError) << QStringLiteral("Connection refused") << 0
+    QTest::newRow("Qt's Chinese stays")
+        << int(R::HostNotFoundError) << QStringLiteral("主机 nowhere.invalid 没有找到") << 0
+        << QStringLiteral("主机 nowhere.invalid 没有找到");
+    QTest::newRow("host not found")
+        << int(R::HostNotFoundError) << QStringLiteral("Host nowhere.invalid not found") << 0
+        << QStringLiteral("找不到服务器 nowhere.invalid");
+    QTest::newRow("refused") << int(R::ConnectionRefusedError)
+                             << QStringLiteral("Connection refused") << 0
                              << QStringLiteral("服务器拒绝了连接");
-    QTest::newRow("closed early") << int(R::RemoteHostClosedError) << QStringLiteral("Connection closed") << 0
+    QTest::newRow("closed early") << int(R::RemoteHostClosedError)
+                                  << QStringLiteral("Connection closed") << 0
                                   << QStringLiteral("服务器关闭了连接");
-    QTest::newRow("timed out") << int(R::TimeoutError) << QStringLiteral("Socket operation timed out") << 0
+    QTest::newRow("timed out") << int(R::TimeoutError)
+                               << QStringLiteral("Socket operation timed out") << 0
                                << QStringLiteral("连接服务器超时");
-    QTest::newRow("cancelled") << int(R::OperationCanceledError) << QStringLiteral("Operation canceled") << 0
+    QTest::newRow("cancelled") << int(R::OperationCanceledError)
+                               << QStringLiteral("Operation canceled") << 0
                                << QStringLiteral("请求已取消");
-    QTest::newRow("TLS") << int(R::SslHandshakeFailedError)
-                         << QStringLiteral("SSL handshake failed: The certificate is self-signed, and untrusted") << 0
-                         << QStringLiteral("无法与服务器建立安全连接（SSL 握手失败）");
+    QTest::newRow("TLS")
+        << int(R::SslHandshakeFailedError)
+        << QStringLiteral("SSL handshake failed: The certificate is self-signed, and untrusted")
+        << 0 << QStringLiteral("无法与服务器建立安全连接（SSL 握手失败）");
     QTest::newRow("proxy") << int(R::ProxyNotFoundError) << QStringLiteral("Proxy not found") << 0
                            << QStringLiteral("无法通过代理服务器连接");
-    QTest::newRow("Qt left it untranslated") << int(R::UnknownNetworkError) << QStringLiteral("HTTP request failed") << 0
-                                             << QStringLiteral("网络请求失败");
-    QTest::newRow("an HTTP status") << int(R::ContentNotFoundError)
-                                    << QStringLiteral("Error transferring https://nowhere.invalid/x - server replied: Not Found")
-                                    << 404 << QStringLiteral("请求失败：HTTP 404");
+    QTest::newRow("Qt left it untranslated")
+        << int(R::UnknownNetworkError) << QStringLiteral("HTTP request failed") << 0
+        << QStringLiteral("网络请求失败");
+    QTest::newRow("an HTTP status")
+        << int(R::ContentNotFoundError)
+        << QStringLiteral(
+               "Error transferring https://nowhere.invalid/x - server replied: Not Found")
+        << 404 << QStringLiteral("请求失败：HTTP 404");
 }
 
 void InterfaceLocaleTest::transportWording()
@@ -521,8 +574,8 @@ void InterfaceLocaleTest::transportWording()
     QFETCH(QString, qtText);
     QFETCH(int, status);
     QFETCH(QString, expected);
-    FailedReply reply(QUrl(QStringLiteral("https://nowhere.invalid/api/login")), QNetworkReply::NetworkError(code), qtText,
-                      status);
+    FailedReply reply(QUrl(QStringLiteral("https://nowhere.invalid/api/login")),
+                      QNetworkReply::NetworkError(code), qtText, status);
     QCOMPARE(net::transportErrorText(reply), expected);
 }
 
@@ -534,9 +587,8 @@ void InterfaceLocaleTest::screenshots()
         dialog->resize(900, 480);
         QVERIFY(shots.save(dialog, QStringLiteral("attachment_picker")));
     });
-    withShown(Shown::DatePicker, [&](QWidget* dialog) {
-        QVERIFY(shots.save(dialog, QStringLiteral("date_picker")));
-    });
+    withShown(Shown::DatePicker,
+              [&](QWidget* dialog) { QVERIFY(shots.save(dialog, QStringLiteral("date_picker"))); });
     // The menu is a window of its own: drawn over the sign-in screen where it opened.
     withShown(Shown::LineEditMenu, [&](QWidget* menu) {
         QWidget* window = nullptr;

@@ -55,7 +55,7 @@ protected:
 class NotedSessions final : public SessionPersistence
 {
 public:
-    explicit NotedSessions(const PaintCounter& counter) : m_counter(counter) {}
+    explicit NotedSessions(const PaintCounter& counter) : m_counter(counter) { }
     int loads = 0;
     int paintsAtFirstLoad = -1;
     int clears = 0;
@@ -104,19 +104,27 @@ void LoginScreenTest::showsEveryText()
     LoginScreen screen(AppBrand::defaults());
     const QStringList texts = labelTexts(screen);
     for (const QString& text :
-         {QStringLiteral("TALIRO"), QStringLiteral("统一账号与组织能力"), QStringLiteral("登录入口"), QStringLiteral("Taliro"),
+         {QStringLiteral("TALIRO"), QStringLiteral("统一账号与组织能力"),
+          QStringLiteral("登录入口"), QStringLiteral("Taliro"),
           QStringLiteral("一个账号进入对应的企业后台、员工工作台或学生/家长端。"),
-          QStringLiteral("Taliro提供账号、组织、权限与协同能力。"), QStringLiteral("Taliro账号登录"),
-          QStringLiteral("欢迎回来"), QStringLiteral("账号"), QStringLiteral("密码"),
-          QStringLiteral("登录后自动进入对应身份页面。"), QStringLiteral("Powered by <b>Taliro</b>")}) {
+          QStringLiteral("Taliro提供账号、组织、权限与协同能力。"),
+          QStringLiteral("Taliro账号登录"), QStringLiteral("欢迎回来"), QStringLiteral("账号"),
+          QStringLiteral("密码"), QStringLiteral("登录后自动进入对应身份页面。"),
+          QStringLiteral("Powered by <b>Taliro</b>")}) {
         QVERIFY2(texts.contains(text), qPrintable(text));
     }
-    QCOMPARE(child<QLineEdit>(screen, QStringLiteral("login-account-field"))->placeholderText(), QStringLiteral("请输入账号"));
-    QCOMPARE(child<QLineEdit>(screen, QStringLiteral("login-password-field"))->placeholderText(), QStringLiteral("请输入密码"));
-    QCOMPARE(child<QCheckBox>(screen, QStringLiteral("login-remember-check"))->text(), QStringLiteral("记住登录状态"));
-    QCOMPARE(child<QPushButton>(screen, QStringLiteral("login-forgot-button"))->text(), QStringLiteral("忘记密码"));
-    QCOMPARE(child<QPushButton>(screen, QStringLiteral("login-register-button"))->text(), QStringLiteral("注册账号"));
-    QCOMPARE(child<QPushButton>(screen, QStringLiteral("login-submit-button"))->text(), QStringLiteral("登录"));
+    QCOMPARE(child<QLineEdit>(screen, QStringLiteral("login-account-field"))->placeholderText(),
+             QStringLiteral("请输入账号"));
+    QCOMPARE(child<QLineEdit>(screen, QStringLiteral("login-password-field"))->placeholderText(),
+             QStringLiteral("请输入密码"));
+    QCOMPARE(child<QCheckBox>(screen, QStringLiteral("login-remember-check"))->text(),
+             QStringLiteral("记住登录状态"));
+    QCOMPARE(child<QPushButton>(screen, QStringLiteral("login-forgot-button"))->text(),
+             QStringLiteral("忘记密码"));
+    QCOMPARE(child<QPushButton>(screen, QStringLiteral("login-register-button"))->text(),
+             QStringLiteral("注册账号"));
+    QCOMPARE(child<QPushButton>(screen, QStringLiteral("login-submit-button"))->text(),
+             QStringLiteral("登录"));
 
     // A tenant brand replaces the brand texts; the fixed lines stay.
     AppBrand tenant = AppBrand::defaults();
@@ -136,7 +144,8 @@ void LoginScreenTest::startsWithAdminAndAnEmptyPassword()
     auto* password = child<QLineEdit>(screen, QStringLiteral("login-password-field"));
     QCOMPARE(password->echoMode(), QLineEdit::Password);
     password->ensurePolished();
-    QCOMPARE(password->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, password), 0x2022);
+    QCOMPARE(password->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, password),
+             0x2022);
 }
 
 void LoginScreenTest::enterSubmitsOnlyFromThePasswordField_data()
@@ -144,9 +153,12 @@ void LoginScreenTest::enterSubmitsOnlyFromThePasswordField_data()
     QTest::addColumn<QString>("field");
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("submissions");
-    QTest::newRow("Enter in the password field") << "login-password-field" << int(Qt::Key_Return) << 1;
-    QTest::newRow("keypad Enter in the password field") << "login-password-field" << int(Qt::Key_Enter) << 1;
-    QTest::newRow("Enter in the account field") << "login-account-field" << int(Qt::Key_Return) << 0;
+    QTest::newRow("Enter in the password field")
+        << "login-password-field" << int(Qt::Key_Return) << 1;
+    QTest::newRow("keypad Enter in the password field")
+        << "login-password-field" << int(Qt::Key_Enter) << 1;
+    QTest::newRow("Enter in the account field")
+        << "login-account-field" << int(Qt::Key_Return) << 0;
 }
 
 void LoginScreenTest::enterSubmitsOnlyFromThePasswordField()
@@ -157,7 +169,8 @@ void LoginScreenTest::enterSubmitsOnlyFromThePasswordField()
     LoginScreen screen(AppBrand::defaults());
     screen.show();
     QSignalSpy login(&screen, &LoginScreen::loginRequested);
-    QTest::keyClicks(child<QLineEdit>(screen, QStringLiteral("login-password-field")), QStringLiteral("s3cret"));
+    QTest::keyClicks(child<QLineEdit>(screen, QStringLiteral("login-password-field")),
+                     QStringLiteral("s3cret"));
     auto* target = child<QLineEdit>(screen, field);
     target->setFocus();
     QTest::keyClick(target, Qt::Key(key));
@@ -174,7 +187,8 @@ void LoginScreenTest::buttonHandsOnTheFieldsAsTyped()
     auto* account = child<QLineEdit>(screen, QStringLiteral("login-account-field"));
     account->clear();
     QTest::keyClicks(account, QStringLiteral("  bob "));
-    QTest::mouseClick(child<QPushButton>(screen, QStringLiteral("login-submit-button")), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(screen, QStringLiteral("login-submit-button")),
+                      Qt::LeftButton);
     // Neither field is checked or trimmed here: the root trims the account.
     QCOMPARE(login.count(), 1);
     QCOMPARE(login.first(), (QVariantList{QStringLiteral("  bob "), QString()}));
@@ -214,7 +228,8 @@ void LoginScreenTest::errorTextIsShownInRed()
     QCOMPARE(error->textFormat(), Qt::PlainText);
     error->ensurePolished();
     const QColor colour = error->palette().color(QPalette::WindowText);
-    QVERIFY2(colour.red() > 180 && colour.green() < 80 && colour.blue() < 80, qPrintable(colour.name()));
+    QVERIFY2(colour.red() > 180 && colour.green() < 80 && colour.blue() < 80,
+             qPrintable(colour.name()));
     screen.setErrorText(QString());
     QVERIFY(!error->isVisible());
 }
@@ -247,8 +262,10 @@ void LoginScreenTest::decorativeControlsChangeNothing()
     QVERIFY(remember->isChecked());
     QTest::mouseClick(remember, Qt::LeftButton);
     QVERIFY(remember->isChecked());
-    QTest::mouseClick(child<QPushButton>(screen, QStringLiteral("login-forgot-button")), Qt::LeftButton);
-    QTest::mouseClick(child<QPushButton>(screen, QStringLiteral("login-register-button")), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(screen, QStringLiteral("login-forgot-button")),
+                      Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(screen, QStringLiteral("login-register-button")),
+                      Qt::LeftButton);
     QCOMPARE(login.count(), 0);
     QCOMPARE(screen.accountText(), QStringLiteral("admin"));
 }
@@ -264,8 +281,9 @@ void LoginScreenTest::cardAndButtonSizes()
     QTRY_COMPARE(card->width(), 410);
     QCOMPARE(button->height(), 52);
     // The button spans the card's content width.
-    QCOMPARE(button->width(), card->contentsRect().width() - card->layout()->contentsMargins().left()
-                                  - card->layout()->contentsMargins().right());
+    QCOMPARE(button->width(),
+             card->contentsRect().width() - card->layout()->contentsMargins().left()
+                 - card->layout()->contentsMargins().right());
     QVERIFY(child<QWidget>(screen, QStringLiteral("login-centre"))->width() <= 1120);
     // The hero sits left of the card with the 86 gap.
     auto* appName = child<QLabel>(screen, QStringLiteral("login-app-name"));
@@ -305,7 +323,8 @@ void LoginScreenTest::windowRestoresTheSession()
     PaintCounter counter;
     auto sessions = std::make_shared<NotedSessions>(counter);
     TaliroNativeApp window(AppBrand::defaults(), sessions, nullptr,
-                           afterFirstPaint ? TaliroNativeApp::Restore::afterFirstPaint : TaliroNativeApp::Restore::now);
+                           afterFirstPaint ? TaliroNativeApp::Restore::afterFirstPaint
+                                           : TaliroNativeApp::Restore::now);
     window.installEventFilter(&counter);
     window.resize(1280, 800);
     QCoreApplication::processEvents();

@@ -36,12 +36,15 @@ void checkNothingCutOff(QWidget& window)
         if (!widget->isVisibleTo(&window) || widget->objectName().isEmpty())
             continue;
         const QRect placed(widget->mapTo(&window, QPoint(0, 0)), widget->size());
-        QVERIFY2(bounds.contains(placed), qPrintable(widget->objectName() + QStringLiteral(" outside the window")));
+        QVERIFY2(bounds.contains(placed),
+                 qPrintable(widget->objectName() + QStringLiteral(" outside the window")));
         const auto* label = qobject_cast<QLabel*>(widget);
         const bool singleLineText = (label && !label->wordWrap() && !label->text().isEmpty())
-                                    || (qobject_cast<QAbstractButton*>(widget) && !static_cast<QAbstractButton*>(widget)->text().isEmpty());
+            || (qobject_cast<QAbstractButton*>(widget)
+                && !static_cast<QAbstractButton*>(widget)->text().isEmpty());
         if (singleLineText) {
-            QVERIFY2(widget->width() >= widget->sizeHint().width() && widget->height() >= widget->minimumSizeHint().height(),
+            QVERIFY2(widget->width() >= widget->sizeHint().width()
+                         && widget->height() >= widget->minimumSizeHint().height(),
                      qPrintable(widget->objectName() + QStringLiteral(" is cut off")));
         }
     }
@@ -103,14 +106,17 @@ void UiScreenshotsTest::shell()
     for (const AppModuleDefinition& definition : definitions) {
         auto page = std::make_unique<QWidget>();
         auto* layout = new QVBoxLayout(page.get());
-        layout->addWidget(new QLabel(definition.label + QStringLiteral("页面内容"), page.get()), 0, Qt::AlignCenter);
-        const ModuleAccessState state =
-            definition.id == QStringLiteral("ai_workspace") ? ModuleAccessState::locked : ModuleAccessState::enabled;
+        layout->addWidget(new QLabel(definition.label + QStringLiteral("页面内容"), page.get()), 0,
+                          Qt::AlignCenter);
+        const ModuleAccessState state = definition.id == QStringLiteral("ai_workspace")
+            ? ModuleAccessState::locked
+            : ModuleAccessState::enabled;
         entries.push_back({ResolvedAppModule{&definition, state}, page.get()});
         pages.push_back(std::move(page));
     }
     WorkspaceShell shell;
-    shell.setConfiguration(entries, &controller, QStringLiteral("星河教育"), QStringLiteral("王老师"), size.width() >= 900);
+    shell.setConfiguration(entries, &controller, QStringLiteral("星河教育"),
+                           QStringLiteral("王老师"), size.width() >= 900);
     controller.select(QStringLiteral("tasks"));
     shell.resize(size);
     shell.show();
@@ -119,7 +125,8 @@ void UiScreenshotsTest::shell()
     shell.toastHost()->showToast(WorkspaceShell::kLockedText);
     QVERIFY(ScreenshotHarness::settle(&shell));
 
-    const QString path = ScreenshotHarness::forTest().path(QStringLiteral("shell_%1x%2").arg(size.width()).arg(size.height()));
+    const QString path = ScreenshotHarness::forTest().path(
+        QStringLiteral("shell_%1x%2").arg(size.width()).arg(size.height()));
     const QImage image = shell.grab().toImage();
     QCOMPARE(image.size(), size);
     QVERIFY(image.save(path));
@@ -137,7 +144,8 @@ void UiScreenshotsTest::glyphSheet()
     sheet.fill(Qt::white);
     QPainter painter(&sheet);
     for (int g = 0; g < count; ++g) {
-        const QIcon icon = ui::glyphIcon(ui::Glyph(g), QColor(0x47, 0x55, 0x69), QColor(0x1D, 0x4E, 0xD8));
+        const QIcon icon
+            = ui::glyphIcon(ui::Glyph(g), QColor(0x47, 0x55, 0x69), QColor(0x1D, 0x4E, 0xD8));
         painter.drawPixmap(12, g * 56 + 16, icon.pixmap(24, 24, QIcon::Normal, QIcon::Off));
         painter.drawPixmap(64 + 4, g * 56 + 4, icon.pixmap(48, 48, QIcon::Normal, QIcon::Off));
         painter.drawPixmap(128 + 12, g * 56 + 16, icon.pixmap(24, 24, QIcon::Normal, QIcon::On));

@@ -76,10 +76,13 @@ JsonObject documentWithUsers(int users)
 {
     JsonArray list;
     for (int i = 0; i < users; ++i)
-        list.push_back(JsonObject{{"id", "u" + std::to_string(i)}, {"name", "成员" + std::to_string(i)}});
+        list.push_back(
+            JsonObject{{"id", "u" + std::to_string(i)}, {"name", "成员" + std::to_string(i)}});
     // The tutoring pack is switched on, so the classroom module is shown.
-    return JsonObject{{"tenantSettings", JsonObject{{"tenantName", "T"}, {"verticalPacks", JsonArray{"subject_planning"}}}},
-                      {"users", list}};
+    return JsonObject{
+        {"tenantSettings",
+         JsonObject{{"tenantName", "T"}, {"verticalPacks", JsonArray{"subject_planning"}}}},
+        {"users", list}};
 }
 
 template<typename Page>
@@ -124,7 +127,8 @@ void ModulePageSwitchTest::init()
     m_home = std::make_unique<QTemporaryDir>();
     qputenv("APPDATA", m_home->path().toUtf8());
     m_server = std::make_unique<FakePlatformServer>();
-    m_server->on("POST", "/api/login").replyJson(200, JsonObject{{"user", JsonObject{{"id", "u1"}, {"role", "admin"}}}})
+    m_server->on("POST", "/api/login")
+        .replyJson(200, JsonObject{{"user", JsonObject{{"id", "u1"}, {"role", "admin"}}}})
         .header("Set-Cookie", "sid=1");
     m_server->on("GET", "/api/bootstrap").replyJson(200, documentWithUsers(2));
     m_server->on("GET", "/api/events").stream();
@@ -148,19 +152,32 @@ void ModulePageSwitchTest::pageOfEachModule_data()
 {
     QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("page");
-    QTest::newRow("contacts") << "contacts" << "contacts";
-    QTest::newRow("tasks") << "tasks" << "tasks";
-    QTest::newRow("notifications") << "notifications" << "notifications";
-    QTest::newRow("module_center") << "module_center" << "module_center";
-    QTest::newRow("personal") << "personal" << "personal";
-    QTest::newRow("customers") << "customers" << "list";
-    QTest::newRow("approvals") << "approvals" << "list";
-    QTest::newRow("schedule") << "schedule" << "list";
-    QTest::newRow("files") << "files" << "files";
-    QTest::newRow("meetings") << "meetings" << "meeting";
-    QTest::newRow("classroom") << "subject_planning.classroom" << "classroom";
-    QTest::newRow("messages") << "messages" << "chat";
-    QTest::newRow("organization") << "organization" << "canvas";
+    QTest::newRow("contacts") << "contacts"
+                              << "contacts";
+    QTest::newRow("tasks") << "tasks"
+                           << "tasks";
+    QTest::newRow("notifications") << "notifications"
+                                   << "notifications";
+    QTest::newRow("module_center") << "module_center"
+                                   << "module_center";
+    QTest::newRow("personal") << "personal"
+                              << "personal";
+    QTest::newRow("customers") << "customers"
+                               << "list";
+    QTest::newRow("approvals") << "approvals"
+                               << "list";
+    QTest::newRow("schedule") << "schedule"
+                              << "list";
+    QTest::newRow("files") << "files"
+                           << "files";
+    QTest::newRow("meetings") << "meetings"
+                              << "meeting";
+    QTest::newRow("classroom") << "subject_planning.classroom"
+                               << "classroom";
+    QTest::newRow("messages") << "messages"
+                              << "chat";
+    QTest::newRow("organization") << "organization"
+                                  << "canvas";
 }
 
 void ModulePageSwitchTest::pageOfEachModule()
@@ -172,18 +189,18 @@ void ModulePageSwitchTest::pageOfEachModule()
     QVERIFY(!entries.empty());
     QWidget* made = pages.page(id);
     QVERIFY2(made, qPrintable(id));
-    const bool right = page == "contacts"        ? is<shell::ContactsWorkspacePage>(made)
-                       : page == "tasks"         ? is<shell::TasksWorkspacePage>(made)
-                       : page == "notifications" ? is<shell::NotificationsWorkspacePage>(made)
-                       : page == "module_center" ? is<shell::ModuleCenterWorkspacePage>(made)
-                       : page == "personal"      ? is<shell::PersonalWorkspacePage>(made)
-                       : page == "list"          ? is<enterprise::EnterpriseListPage>(made)
-                       : page == "files"         ? is<enterprise::FilesWorkspacePage>(made)
-                       : page == "meeting"       ? is<meetings::MeetingPage>(made)
-                       : page == "canvas"        ? is<enterprise::EnterpriseArchitectureCanvasPage>(made)
-                       : page == "classroom"     ? is<subject_planning::SubjectPlanningClassroomPage>(made)
-                       : page == "chat"          ? is<chat::ChatWorkspacePage>(made)
-                                                 : is<shell::CapabilityWorkspacePage>(made);
+    const bool right = page == "contacts" ? is<shell::ContactsWorkspacePage>(made)
+        : page == "tasks"                 ? is<shell::TasksWorkspacePage>(made)
+        : page == "notifications"         ? is<shell::NotificationsWorkspacePage>(made)
+        : page == "module_center"         ? is<shell::ModuleCenterWorkspacePage>(made)
+        : page == "personal"              ? is<shell::PersonalWorkspacePage>(made)
+        : page == "list"                  ? is<enterprise::EnterpriseListPage>(made)
+        : page == "files"                 ? is<enterprise::FilesWorkspacePage>(made)
+        : page == "meeting"               ? is<meetings::MeetingPage>(made)
+        : page == "canvas"                ? is<enterprise::EnterpriseArchitectureCanvasPage>(made)
+        : page == "classroom"             ? is<subject_planning::SubjectPlanningClassroomPage>(made)
+        : page == "chat"                  ? is<chat::ChatWorkspacePage>(made)
+                                          : is<shell::CapabilityWorkspacePage>(made);
     QVERIFY(right);
     // Every entry pairs a visible module with the page made for it, in table order.
     for (const WorkspaceModuleEntry& entry : entries) {
@@ -206,7 +223,8 @@ void ModulePageSwitchTest::pagesStayAndTakeTheNewDocument()
 {
     ModulePageSwitch pages(m_root.get(), &m_toasts);
     pages.update();
-    auto* contacts = qobject_cast<shell::ContactsWorkspacePage*>(pages.page(QStringLiteral("contacts")));
+    auto* contacts
+        = qobject_cast<shell::ContactsWorkspacePage*>(pages.page(QStringLiteral("contacts")));
     QVERIFY(contacts);
     QCOMPARE(contacts->list()->model()->rowCount(), 2);
 
@@ -222,8 +240,8 @@ void ModulePageSwitchTest::meetingConsolesKeepTheirState()
     ModulePageSwitch pages(m_root.get(), &m_toasts);
     pages.update();
     auto* console = qobject_cast<meetings::MeetingPage*>(pages.page(QStringLiteral("meetings")));
-    auto* classroomPage =
-        qobject_cast<subject_planning::SubjectPlanningClassroomPage*>(pages.page(QStringLiteral("subject_planning.classroom")));
+    auto* classroomPage = qobject_cast<subject_planning::SubjectPlanningClassroomPage*>(
+        pages.page(QStringLiteral("subject_planning.classroom")));
     QVERIFY(classroomPage);
     // The classroom holds a console of its own in its first tab.
     auto* classroom = qobject_cast<meetings::MeetingPage*>(classroomPage->meetingConsole());
@@ -263,7 +281,8 @@ void ModulePageSwitchTest::meetingConsolesKeepTheirState()
 void ModulePageSwitchTest::deliveryPageOpensOnTheFocusedPlan()
 {
     JsonObject document = documentWithUsers(1);
-    document["tenantSettings"] = JsonObject{{"tenantName", "T"}, {"verticalPacks", JsonArray{"subject_planning"}}};
+    document["tenantSettings"]
+        = JsonObject{{"tenantName", "T"}, {"verticalPacks", JsonArray{"subject_planning"}}};
     document["plans"] = JsonArray{JsonObject{{"id", "plan-3001"}}, JsonObject{{"id", "plan-3002"}}};
     m_server->on("GET", "/api/bootstrap").replyJson(200, document);
     waitForTask(m_root->refresh());
@@ -272,9 +291,12 @@ void ModulePageSwitchTest::deliveryPageOpensOnTheFocusedPlan()
     m_root->openDelivery(QStringLiteral("plan-3002"));
     pages.update();
     using subject_planning::SubjectPlanningWorkbenchPage;
-    auto* delivery = qobject_cast<SubjectPlanningWorkbenchPage*>(pages.page(QStringLiteral("subject_planning.delivery")));
-    auto* workbench = qobject_cast<SubjectPlanningWorkbenchPage*>(pages.page(QStringLiteral("subject_planning.workbench")));
-    auto* progress = qobject_cast<SubjectPlanningWorkbenchPage*>(pages.page(QStringLiteral("subject_planning.progress")));
+    auto* delivery = qobject_cast<SubjectPlanningWorkbenchPage*>(
+        pages.page(QStringLiteral("subject_planning.delivery")));
+    auto* workbench = qobject_cast<SubjectPlanningWorkbenchPage*>(
+        pages.page(QStringLiteral("subject_planning.workbench")));
+    auto* progress = qobject_cast<SubjectPlanningWorkbenchPage*>(
+        pages.page(QStringLiteral("subject_planning.progress")));
     QVERIFY(delivery && workbench && progress);
     QCOMPARE(delivery->controller()->view(), SubjectPlanningView::delivery);
     QCOMPARE(progress->controller()->view(), SubjectPlanningView::progress);
@@ -294,18 +316,21 @@ void ModulePageSwitchTest::pagesPickFilesThroughTheDesktopDialog()
     ModulePageSwitch pages(m_root.get(), &m_toasts);
     pages.update();
     using subject_planning::SubjectPlanningWorkbenchPage;
-    auto* delivery = qobject_cast<SubjectPlanningWorkbenchPage*>(pages.page(QStringLiteral("subject_planning.delivery")));
+    auto* delivery = qobject_cast<SubjectPlanningWorkbenchPage*>(
+        pages.page(QStringLiteral("subject_planning.delivery")));
     QVERIFY(delivery);
     delivery->show();
     QSignalSpy opened(delivery, &SubjectPlanningWorkbenchPage::dialogOpened);
     QTRY_VERIFY(delivery->batchButton()->isEnabled());
     delivery->batchButton()->click();
     QCOMPARE(opened.size(), 1);
-    auto* batch = qobject_cast<subject_planning::PaymentBatchDialog*>(opened.first().at(0).value<QDialog*>());
+    auto* batch = qobject_cast<subject_planning::PaymentBatchDialog*>(
+        opened.first().at(0).value<QDialog*>());
     QVERIFY(batch);
     batch->proofButton()->click();
     QFileDialog* files = nullptr;
-    QTRY_VERIFY((files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) && files->isVisible());
+    QTRY_VERIFY((files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()))
+                && files->isVisible());
     QCOMPARE(files->objectName(), QStringLiteral("nativeAttachmentPicker"));
     files->reject();
     batch->reject();
@@ -313,7 +338,8 @@ void ModulePageSwitchTest::pagesPickFilesThroughTheDesktopDialog()
 }
 
 // The chat is fed what the switch hands every page: the session's operations and fetcher, the
-// desktop's file dialog and default handler, and the makers of the platform's microphone recorder and clip player.
+// desktop's file dialog and default handler, and the makers of the platform's microphone recorder
+// and clip player.
 void ModulePageSwitchTest::chatTakesThePageContext()
 {
     ModulePageSwitch pages(m_root.get(), &m_toasts);
@@ -347,7 +373,8 @@ void ModulePageSwitchTest::filesPageDownloadsThroughTheSessionsFetcher()
     qputenv("XDG_RUNTIME_DIR", m_home->path().toUtf8());
     ModulePageSwitch pages(m_root.get(), &m_toasts);
     pages.update();
-    auto* files = qobject_cast<enterprise::FilesWorkspacePage*>(pages.page(QStringLiteral("files")));
+    auto* files
+        = qobject_cast<enterprise::FilesWorkspacePage*>(pages.page(QStringLiteral("files")));
     QVERIFY(files);
     m_server->on("GET", "/archive-preview/*").reply(200, "bytes");
     QSignalSpy saved(files, &enterprise::FilesWorkspacePage::fileSaved);
@@ -425,7 +452,8 @@ void ModulePageSwitchTest::filePagesReportUploadProgress()
     proxy.setRate(32 * 1024, std::chrono::milliseconds(2));
     m_root->api()->setBaseUrl(proxy.baseUrl());
     QTemporaryDir dir;
-    const PickedAttachment file{QStringLiteral("证明.pdf"), dir.filePath(QStringLiteral("证明.pdf")), 4 * 1024 * 1024};
+    const PickedAttachment file{QStringLiteral("证明.pdf"),
+                                dir.filePath(QStringLiteral("证明.pdf")), 4 * 1024 * 1024};
     {
         QFile out(file.path);
         QVERIFY(out.open(QIODevice::WriteOnly));
@@ -436,15 +464,18 @@ void ModulePageSwitchTest::filePagesReportUploadProgress()
     if (auto* resources = qobject_cast<subject_planning::SubjectPlanningOperationsPage*>(page)) {
         progress = resources->controller()->uploadProgress();
         log = new UploadProgressLog(progress);
-        (void)resources->controller()->uploadResources({file}, subject_planning::ResourceBatchPayload{.subjectId = "s1"});
-    } else if (auto* workbench = qobject_cast<subject_planning::SubjectPlanningWorkbenchPage*>(page)) {
+        (void)resources->controller()->uploadResources(
+            {file}, subject_planning::ResourceBatchPayload{.subjectId = "s1"});
+    } else if (auto* workbench
+               = qobject_cast<subject_planning::SubjectPlanningWorkbenchPage*>(page)) {
         progress = workbench->controller()->uploadProgress();
         log = new UploadProgressLog(progress);
         subject_planning::PaymentBatchPayload payload;
         payload.proofPath = file.path;
         payload.proofName = file.name;
         (void)workbench->controller()->submitPaymentBatch(QStringLiteral("plan-3001"), payload);
-    } else if (auto* classroom = qobject_cast<subject_planning::SubjectPlanningClassroomPage*>(page)) {
+    } else if (auto* classroom
+               = qobject_cast<subject_planning::SubjectPlanningClassroomPage*>(page)) {
         progress = classroom->controller()->uploadProgress();
         log = new UploadProgressLog(progress);
         subject_planning::AssignmentPayload payload;
@@ -464,7 +495,8 @@ void ModulePageSwitchTest::paymentCardOpensTheDeliveryViewAgainstTheSimulator()
 {
     platformsim::DemoWorkspace workspace;
     QString error;
-    QVERIFY2(platformsim::loadDemoWorkspace({QStringLiteral(TALIRO_SIM_DEMO_DIR), {}, {}}, &workspace, &error),
+    QVERIFY2(platformsim::loadDemoWorkspace({QStringLiteral(TALIRO_SIM_DEMO_DIR), {}, {}},
+                                            &workspace, &error),
              qPrintable(error));
     platformsim::PlatformSimulator sim(std::move(workspace));
     sim.setEventInterval(0);
@@ -491,21 +523,26 @@ void ModulePageSwitchTest::paymentCardOpensTheDeliveryViewAgainstTheSimulator()
     auto* model = view->model();
     int cardRow = -1;
     for (int row = 0; row < model->rowCount(); ++row) {
-        if (const JsonObject* m = model->message(row); m && textValue(field(*m, "id")) == QLatin1String("gm-1002-pay-1"))
+        if (const JsonObject* m = model->message(row);
+            m && textValue(field(*m, "id")) == QLatin1String("gm-1002-pay-1"))
             cardRow = row;
     }
     QVERIFY(cardRow >= 0);
     const QModelIndex card = model->index(cardRow);
     // The row reads what the card shows, its link included.
     const QString read = card.data(Qt::AccessibleTextRole).toString();
-    for (const char* part : {"课程收费", "待排课", "数学、物理", "共 40 课时 · ¥12800.50", "收款方式：对公转账", "查看交付详情"})
+    for (const char* part : {"课程收费", "待排课", "数学、物理", "共 40 课时 · ¥12800.50",
+                             "收款方式：对公转账", "查看交付详情"})
         QVERIFY2(read.contains(QString::fromUtf8(part)), qPrintable(read));
 
     const auto deliveryShown = [&] {
         auto* delivery = qobject_cast<subject_planning::SubjectPlanningWorkbenchPage*>(
             pages.page(QStringLiteral("subject_planning.delivery")));
-        return root.shellController()->selectedModuleId() == QLatin1String("subject_planning.delivery") && delivery
-               && delivery->controller()->selectedPlanId() == std::optional<QString>(QStringLiteral("plan-3002"));
+        return root.shellController()->selectedModuleId()
+            == QLatin1String("subject_planning.delivery")
+            && delivery
+            && delivery->controller()->selectedPlanId()
+            == std::optional<QString>(QStringLiteral("plan-3002"));
     };
     // From the keyboard.
     view->setFocus();
@@ -525,13 +562,15 @@ void ModulePageSwitchTest::paymentCardOpensTheDeliveryViewAgainstTheSimulator()
     QPoint link(-1, -1);
     for (int y = rect.top(); y <= rect.bottom() && link.x() < 0; y += 2) {
         for (int x = rect.left(); x <= rect.right() && link.x() < 0; x += 4) {
-            if (bubbles->blockAt(rect, card, QPoint(x, y)) == chat::MessageBubbleDelegate::BlockTarget::deliveryLink)
+            if (bubbles->blockAt(rect, card, QPoint(x, y))
+                == chat::MessageBubbleDelegate::BlockTarget::deliveryLink)
                 link = QPoint(x, y);
         }
     }
     QVERIFY(link.x() >= 0);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, link);
-    QTRY_COMPARE(root.shellController()->selectedModuleId(), QStringLiteral("subject_planning.delivery"));
+    QTRY_COMPARE(root.shellController()->selectedModuleId(),
+                 QStringLiteral("subject_planning.delivery"));
     QVERIFY(deliveryShown());
     chatPage->hide();
 }
@@ -567,7 +606,8 @@ void ModulePageSwitchTest::rootViewMakesPagesWhenFirstShown()
     QVERIFY(!view.findChild<shell::TasksWorkspacePage*>());
 
     // Asked for by id, a page not shown yet is made (and fed) then.
-    auto* tasks = qobject_cast<shell::TasksWorkspacePage*>(view.pages()->page(QStringLiteral("tasks")));
+    auto* tasks
+        = qobject_cast<shell::TasksWorkspacePage*>(view.pages()->page(QStringLiteral("tasks")));
     QVERIFY(tasks);
     QCOMPARE(view.pages()->page(QStringLiteral("tasks")), tasks);
     m_root->shellController()->select(QStringLiteral("tasks"));
@@ -586,7 +626,8 @@ void ModulePageSwitchTest::announcementMenuFollowsItsRecordAcrossARefresh()
         document["subjects"] = JsonArray{JsonObject{{"id", "math"}, {"name", "数学"}}};
         JsonArray announcements;
         for (const char* id : ids)
-            announcements.push_back(JsonObject{{"id", id}, {"status", "published"}, {"title", std::string("喜报") + id}});
+            announcements.push_back(JsonObject{
+                {"id", id}, {"status", "published"}, {"title", std::string("喜报") + id}});
         document["globalAnnouncements"] = announcements;
         m_server->on("GET", "/api/bootstrap").replyJson(200, document);
     };
@@ -595,7 +636,8 @@ void ModulePageSwitchTest::announcementMenuFollowsItsRecordAcrossARefresh()
     m_server->on("PUT", "/api/announcements/*").replyJson(200, JsonObject{{"ok", true}});
     ModulePageSwitch pages(m_root.get(), &m_toasts);
     pages.update();
-    auto* page = qobject_cast<announcements::AnnouncementsWorkspacePage*>(pages.page(QStringLiteral("announcements")));
+    auto* page = qobject_cast<announcements::AnnouncementsWorkspacePage*>(
+        pages.page(QStringLiteral("announcements")));
     QVERIFY(page);
     page->resize(1000, 800);
     page->show();

@@ -63,12 +63,15 @@ JsonObject bootstrapDocument()
 
 JsonObject userAnswer()
 {
-    return JsonObject{{"user", JsonObject{{"id", "u1"}, {"name", "管理员"}, {"role", "tenant_admin"}}}};
+    return JsonObject{
+        {"user", JsonObject{{"id", "u1"}, {"name", "管理员"}, {"role", "tenant_admin"}}}};
 }
 
 void scriptSignedInServer(FakePlatformServer& server)
 {
-    server.on("POST", "/api/login").replyJson(200, userAnswer()).header("Set-Cookie", "sid=fresh; Path=/; HttpOnly");
+    server.on("POST", "/api/login")
+        .replyJson(200, userAnswer())
+        .header("Set-Cookie", "sid=fresh; Path=/; HttpOnly");
     server.on("GET", "/api/session").replyJson(200, userAnswer());
     server.on("GET", "/api/bootstrap").replyJson(200, bootstrapDocument());
     server.on("POST", "/api/logout").replyJson(200, JsonObject{});
@@ -77,7 +80,8 @@ void scriptSignedInServer(FakePlatformServer& server)
 
 RealtimeEvent businessEvent(const QString& id, const QString& type = QStringLiteral("tasks"))
 {
-    const QByteArray data = QStringLiteral(R"({"eventId":"%1","businessType":"%2"})").arg(id, type).toUtf8();
+    const QByteArray data
+        = QStringLiteral(R"({"eventId":"%1","businessType":"%2"})").arg(id, type).toUtf8();
     return *RealtimeEvent::tryParse(QString::fromUtf8(data), id);
 }
 
@@ -130,7 +134,8 @@ private:
     std::unique_ptr<QTemporaryDir> m_home;
     AppRootTimings m_fast{std::chrono::milliseconds(60000), std::chrono::milliseconds(40)};
 
-    std::unique_ptr<AppRoot> makeRoot(const QString& serverUrl, std::shared_ptr<MemorySessions> sessions,
+    std::unique_ptr<AppRoot> makeRoot(const QString& serverUrl,
+                                      std::shared_ptr<MemorySessions> sessions,
                                       std::optional<AppRootTimings> timings = std::nullopt)
     {
         AppBrand brand = AppBrand::defaults();
@@ -140,7 +145,8 @@ private:
 
     // A root signed in to `server` (whose routes scriptSignedInServer set up).
     std::unique_ptr<AppRoot> signedInRoot(FakePlatformServer& server,
-                                          std::shared_ptr<MemorySessions> sessions = std::make_shared<MemorySessions>())
+                                          std::shared_ptr<MemorySessions> sessions
+                                          = std::make_shared<MemorySessions>())
     {
         auto root = makeRoot(server.baseUrl(), std::move(sessions));
         root->start();
@@ -214,16 +220,18 @@ void AppRootTest::restore()
 
 void AppRootTest::restoreKeepsSessionWhenServerCannotAnswer_data()
 {
-    QTest::addColumn<QString>("path");      // the route that misbehaves
-    QTest::addColumn<QString>("answer");    // how it answers
-    QTest::addColumn<bool>("kept");         // the stored session and the cookie stay
-    QTest::addColumn<QString>("error");     // what the sign-in screen says ("" = nothing)
+    QTest::addColumn<QString>("path");  // the route that misbehaves
+    QTest::addColumn<QString>("answer");  // how it answers
+    QTest::addColumn<bool>("kept");  // the stored session and the cookie stay
+    QTest::addColumn<QString>("error");  // what the sign-in screen says ("" = nothing)
 
     const QString session = QStringLiteral("/api/session");
-    QTest::newRow("session 503") << session << "503" << true << QStringLiteral("请求失败：HTTP 503");
+    QTest::newRow("session 503") << session << "503" << true
+                                 << QStringLiteral("请求失败：HTTP 503");
     QTest::newRow("session cut off") << session << "cut" << true << QString("*");
     QTest::newRow("session stalls") << session << "stall" << true << QStringLiteral("网络请求超时");
-    QTest::newRow("document 503") << "/api/bootstrap" << "503" << true << QStringLiteral("请求失败：HTTP 503");
+    QTest::newRow("document 503") << "/api/bootstrap"
+                                  << "503" << true << QStringLiteral("请求失败：HTTP 503");
     QTest::newRow("session 401") << session << "401" << false << QString();
     QTest::newRow("session without user") << session << "no user" << false << QString();
     QTest::newRow("session with empty user") << session << "empty user" << false << QString();
@@ -247,8 +255,9 @@ void AppRootTest::restoreKeepsSessionWhenServerCannotAnswer()
     } else if (answer == u"cut") {
         const QByteArray body = QByteArray::fromStdString(toJsonText(userAnswer()));
         const auto answers = framedAnswers(200, {{"Content-Type", "application/json"}}, body);
-        const auto cut = std::find_if(answers.begin(), answers.end(),
-                                      [](const RawAnswer& a) { return !a.whole && a.announcesLength; });
+        const auto cut = std::find_if(answers.begin(), answers.end(), [](const RawAnswer& a) {
+            return !a.whole && a.announcesLength;
+        });
         QVERIFY(cut != answers.end());
         server.on(method, path).raw(cut->bytes);
     } else if (answer == u"stall") {
@@ -300,7 +309,8 @@ void AppRootTest::restoreKeepsSessionWhenServerCannotAnswer()
         QVERIFY(shown && shown->isVisible());
         QCOMPARE(shown->text(), text);
         if (const ScreenshotHarness shots = ScreenshotHarness::whenAsked(); shots.enabled()) {
-            const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[^a-z0-9]+"), "_");
+            const QString name = QString::fromLatin1(QTest::currentDataTag())
+                                     .replace(QRegularExpression("[^a-z0-9]+"), "_");
             QVERIFY(shots.saveNow(&view, QStringLiteral("restore_") + name));
         }
     }
@@ -377,16 +387,20 @@ void AppRootTest::signInNeverTakesACutOffAnswer_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QByteArray>("answer");
 
-    const HeaderList headers{{"Content-Type", "application/json"}, {"Set-Cookie", "sid=cut; Path=/; HttpOnly"}};
+    const HeaderList headers{{"Content-Type", "application/json"},
+                             {"Set-Cookie", "sid=cut; Path=/; HttpOnly"}};
     const QByteArray login = QByteArray::fromStdString(toJsonText(userAnswer()));
     const QByteArray bootstrap = QByteArray::fromStdString(toJsonText(bootstrapDocument()));
     for (const RawAnswer& answer : framedAnswers(200, headers, login)) {
         if (!answer.whole)
-            QTest::addRow("sign-in, %s", answer.name.constData()) << QByteArray("POST") << "/api/login" << answer.bytes;
+            QTest::addRow("sign-in, %s", answer.name.constData())
+                << QByteArray("POST") << "/api/login" << answer.bytes;
     }
-    for (const RawAnswer& answer : framedAnswers(200, {{"Content-Type", "application/json"}}, bootstrap)) {
+    for (const RawAnswer& answer :
+         framedAnswers(200, {{"Content-Type", "application/json"}}, bootstrap)) {
         if (!answer.whole)
-            QTest::addRow("document, %s", answer.name.constData()) << QByteArray("GET") << "/api/bootstrap" << answer.bytes;
+            QTest::addRow("document, %s", answer.name.constData())
+                << QByteArray("GET") << "/api/bootstrap" << answer.bytes;
     }
 }
 
@@ -424,7 +438,8 @@ void AppRootTest::signInNeverTakesACutOffAnswer()
     QVERIFY(shown && shown->isVisible());
     QCOMPARE(shown->text(), error);
     if (const ScreenshotHarness shots = ScreenshotHarness::whenAsked(); shots.enabled()) {
-        const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[^a-z]+"), "_");
+        const QString name = QString::fromLatin1(QTest::currentDataTag())
+                                 .replace(QRegularExpression("[^a-z]+"), "_");
         QVERIFY(shots.saveNow(&view, QStringLiteral("cut_off_") + name));
     }
 
@@ -437,7 +452,8 @@ void AppRootTest::signInNeverTakesACutOffAnswer()
     QVERIFY(!sessions->stored);
     QCOMPARE(root->brand().appName, AppBrand::defaults().appName);
     const QDir data(storage::userDataFolder());
-    QCOMPARE(data.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList());
+    QCOMPARE(data.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList());
     QCOMPARE(server.streams().size(), 0);
     if (path == u"/api/login")
         QCOMPARE(root->api()->cookie(), QString());
@@ -468,8 +484,9 @@ void AppRootTest::expiryEndsSessionEverywhere()
     scriptSignedInServer(server);
     auto sessions = std::make_shared<MemorySessions>();
     // A fast periodic resync, to see that expiry stops it.
-    auto root = makeRoot(server.baseUrl(), sessions,
-                         AppRootTimings{std::chrono::milliseconds(20), std::chrono::milliseconds(40)});
+    auto root
+        = makeRoot(server.baseUrl(), sessions,
+                   AppRootTimings{std::chrono::milliseconds(20), std::chrono::milliseconds(40)});
     root->start();
     QTRY_VERIFY(!root->restoring());
     signIn(*root);
@@ -545,7 +562,8 @@ void AppRootTest::chatEventRaisesRevisionOnly()
     const int requests = server.requests().size();
     QSignalSpy changed(root.get(), &AppRoot::changed);
 
-    root->handleRealtimeEvent(businessEvent(QStringLiteral("c1"), QStringLiteral("group-messages")));
+    root->handleRealtimeEvent(
+        businessEvent(QStringLiteral("c1"), QStringLiteral("group-messages")));
     QCOMPARE(root->chatRevision(), 1);
     QCOMPARE(changed.size(), 1);
     QVERIFY(!root->debouncePending());  // no refetch is scheduled
@@ -589,7 +607,8 @@ void AppRootTest::newDocumentIsDrawnWithTheEndOfItsOperation_data()
     QTest::newRow("failed refresh") << "failed";
     // Large answers that go wrong after their first part (read and let go as they come).
     QTest::newRow("failed refresh, a large document then a page") << "failed, page";
-    QTest::newRow("failed refresh, a broken character late in a large document") << "failed, character";
+    QTest::newRow("failed refresh, a broken character late in a large document")
+        << "failed, character";
 }
 
 // The session (or the refreshed document, or the failure) and the end of the operation come in
@@ -616,8 +635,9 @@ void AppRootTest::newDocumentIsDrawnWithTheEndOfItsOperation()
     };
     std::vector<Drawn> drawn;
     QObject watching;
-    connect(root.get(), &AppRoot::changed, &watching,
-            [&] { drawn.push_back({root->workspace(), root->busy(), root->error().has_value()}); });
+    connect(root.get(), &AppRoot::changed, &watching, [&] {
+        drawn.push_back({root->workspace(), root->busy(), root->error().has_value()});
+    });
     if (kind == QLatin1String("sign-in")) {
         waitForTask(root->login(QStringLiteral("admin"), QStringLiteral("secret")));
     } else {
@@ -626,10 +646,14 @@ void AppRootTest::newDocumentIsDrawnWithTheEndOfItsOperation()
         if (kind.startsWith(QLatin1String("failed, "))) {
             QByteArray large = R"({"tenantSettings":{"tenantName":"星河教育"},"notifications":[)";
             for (int i = 0; large.size() < 600 * 1024; ++i)
-                large += (i ? "," : "") + QStringLiteral(R"({"id":"n%1","title":"通知 %1"})").arg(i).toUtf8();
-            large += kind.endsWith(QLatin1String("page")) ? QByteArray("]}<html>网关错误</html>")
-                                                           : QByteArray(",{\"title\":\"\xE4\xBD\"}]}");
-            server.on("GET", "/api/bootstrap").reply(200, large).header("Content-Type", "application/json");
+                large += (i ? "," : "")
+                    + QStringLiteral(R"({"id":"n%1","title":"通知 %1"})").arg(i).toUtf8();
+            large += kind.endsWith(QLatin1String("page"))
+                ? QByteArray("]}<html>网关错误</html>")
+                : QByteArray(",{\"title\":\"\xE4\xBD\"}]}");
+            server.on("GET", "/api/bootstrap")
+                .reply(200, large)
+                .header("Content-Type", "application/json");
         }
         waitForTask(root->refresh());
     }
@@ -683,11 +707,12 @@ void AppRootTest::pagesLeaveLoadingAfterEverySync()
     auto* chatPage = qobject_cast<chat::ChatWorkspacePage*>(pages.page(QStringLiteral("messages")));
     QVERIFY(chatPage);
     auto* refreshButton = chatPage->findChild<QToolButton*>(QStringLiteral("chat-refresh-button"));
-    auto* meetingSpinner =
-        chatPage->findChild<QToolButton*>(QStringLiteral("chat-meeting-button"))->findChild<ui::ButtonSpinner*>();
+    auto* meetingSpinner = chatPage->findChild<QToolButton*>(QStringLiteral("chat-meeting-button"))
+                               ->findChild<ui::ButtonSpinner*>();
     QVERIFY(refreshButton && meetingSpinner);
     const auto loadingShown = [&] {
-        return chatPage->controller()->inputs().loading || !refreshButton->isEnabled() || meetingSpinner->isRunning();
+        return chatPage->controller()->inputs().loading || !refreshButton->isEnabled()
+            || meetingSpinner->isRunning();
     };
     QVERIFY(!loadingShown());
     const int before = server.count("GET", "/api/bootstrap");
@@ -716,12 +741,14 @@ void AppRootTest::pagesLeaveLoadingAfterEverySync()
         QVERIFY(!refreshButton->isEnabled());
         waitForTask(std::move(refreshing));
     }
-    QTRY_VERIFY(server.count("GET", "/api/bootstrap") >= expected && !root->syncing() && !root->busy());
+    QTRY_VERIFY(server.count("GET", "/api/bootstrap") >= expected && !root->syncing()
+                && !root->busy());
     if (kind == QLatin1String("failed"))
         QTRY_COMPARE(root->error(), std::optional<QString>(QStringLiteral("服务繁忙")));
     QVERIFY(!loadingShown());
     if (kind == QLatin1String("failed"))
-        QCOMPARE(chatPage->findChild<QLabel*>(QStringLiteral("chat-header-subtitle"))->text(), QStringLiteral("服务繁忙"));
+        QCOMPARE(chatPage->findChild<QLabel*>(QStringLiteral("chat-header-subtitle"))->text(),
+                 QStringLiteral("服务繁忙"));
 }
 
 void AppRootTest::signOutTwiceSendsOneLogout()
@@ -752,9 +779,11 @@ void AppRootTest::deliveryOpener_data()
 {
     QTest::addColumn<QString>("settings");
     QTest::addColumn<bool>("opens");
-    QTest::newRow("delivery enabled") << R"({"tenantName":"T","verticalPacks":["subject_planning"]})" << true;
+    QTest::newRow("delivery enabled")
+        << R"({"tenantName":"T","verticalPacks":["subject_planning"]})" << true;
     QTest::newRow("delivery locked")
-        << R"({"tenantName":"T","verticalPacks":["subject_planning"],"enabledModules":["crm"]})" << false;
+        << R"({"tenantName":"T","verticalPacks":["subject_planning"],"enabledModules":["crm"]})"
+        << false;
     QTest::newRow("delivery hidden") << R"({"tenantName":"T"})" << false;
 }
 
@@ -783,7 +812,8 @@ void AppRootTest::deliveryOpener()
         return;
     open(QStringLiteral("plan-7"));
     QCOMPARE(root->focusedDeliveryPlanId(), std::optional<QString>(QStringLiteral("plan-7")));
-    QCOMPARE(root->shellController()->selectedModuleId(), QStringLiteral("subject_planning.delivery"));
+    QCOMPARE(root->shellController()->selectedModuleId(),
+             QStringLiteral("subject_planning.delivery"));
     root->shellController()->goBack();
     QCOMPARE(root->shellController()->selectedModuleId(), QStringLiteral("messages"));
 }

@@ -56,7 +56,8 @@ double luminance(const QColor& color)
     const auto channel = [](double value) {
         return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
     };
-    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF())
+        + 0.0722 * channel(color.blueF());
 }
 
 double contrast(const QColor& a, const QColor& b)
@@ -73,7 +74,9 @@ bool drawsFocusRing(QWidget* button)
     const QImage image = button->grab().toImage();
     const QColor ring = ui::theme::color(ui::theme::kSeed);
     const auto near = [&ring](const QColor& c) {
-        return std::abs(c.red() - ring.red()) + std::abs(c.green() - ring.green()) + std::abs(c.blue() - ring.blue()) < 60;
+        return std::abs(c.red() - ring.red()) + std::abs(c.green() - ring.green())
+            + std::abs(c.blue() - ring.blue())
+            < 60;
     };
     const int y = image.height() / 2;
     bool left = false;
@@ -151,7 +154,8 @@ std::unique_ptr<TaliroNativeApp> ScreenFitTest::signedInClient()
     if (!QTest::qWaitFor([&app] { return !app->root()->restoring(); }, 10000))
         return nullptr;
     LoginScreen* login = app->view()->loginScreen();
-    auto* password = login ? login->findChild<QLineEdit*>(QStringLiteral("login-password-field")) : nullptr;
+    auto* password
+        = login ? login->findChild<QLineEdit*>(QStringLiteral("login-password-field")) : nullptr;
     if (!password)
         return nullptr;
     QTest::keyClicks(password, QStringLiteral("taliro-demo-2026"));
@@ -173,7 +177,8 @@ void ScreenFitTest::windowOpensWithinTheScreen()
     QTRY_VERIFY(!app.root()->restoring());
     const QRect screen = available();
     QVERIFY2(screen.contains(app.frameGeometry()), qPrintable(screenName()));
-    QCOMPARE(app.size(), QSize(std::min(1280, screen.width() - 20), std::min(800, screen.height() - 50)));
+    QCOMPARE(app.size(),
+             QSize(std::min(1280, screen.width() - 20), std::min(800, screen.height() - 50)));
     // The card is on the screen; where the screen is too short for all of it, the rest scrolls
     // into view.
     auto* card = app.findChild<QWidget*>(QStringLiteral("login-card"));
@@ -181,9 +186,11 @@ void ScreenFitTest::windowOpensWithinTheScreen()
     QVERIFY(card && card->isVisible() && scroll);
     const QRect shown = globalRect(scroll->viewport());
     QVERIFY(screen.contains(shown));
-    QTRY_VERIFY2(shown.left() <= globalRect(card).left() && globalRect(card).right() <= shown.right(),
+    QTRY_VERIFY2(shown.left() <= globalRect(card).left()
+                     && globalRect(card).right() <= shown.right(),
                  qPrintable(screenName()));
-    for (const char* name : {"login-account-field", "login-password-field", "login-submit-button"}) {
+    for (const char* name :
+         {"login-account-field", "login-password-field", "login-submit-button"}) {
         auto* control = card->findChild<QWidget*>(QLatin1String(name));
         QVERIFY2(control, name);
         scroll->ensureWidgetVisible(control);
@@ -199,7 +206,8 @@ void ScreenFitTest::aiManagementDialogFitsTheScreen()
     auto app = signedInClient();
     QVERIFY(app);
     app->root()->shellController()->select(QStringLiteral("ai_workspace"));
-    auto* page = qobject_cast<ai::AiWorkspacePage*>(app->view()->pages()->page(QStringLiteral("ai_workspace")));
+    auto* page = qobject_cast<ai::AiWorkspacePage*>(
+        app->view()->pages()->page(QStringLiteral("ai_workspace")));
     QVERIFY(page);
     QTRY_VERIFY_WITH_TIMEOUT(page->controller() && !page->controller()->loading(), 10000);
     auto* button = page->findChild<QAbstractButton*>(QStringLiteral("ai-management-button"));
@@ -207,17 +215,20 @@ void ScreenFitTest::aiManagementDialogFitsTheScreen()
     QTRY_VERIFY(button->isVisible());
     button->click();
     QDialog* dialog = nullptr;
-    QTRY_VERIFY((dialog = page->findChild<QDialog*>(QStringLiteral("ai-management-dialog"))) && dialog->isVisible());
+    QTRY_VERIFY((dialog = page->findChild<QDialog*>(QStringLiteral("ai-management-dialog")))
+                && dialog->isVisible());
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
     auto* panel = dialog->findChild<ai::AiManagementPanel*>();
     QVERIFY(panel);
-    QTRY_VERIFY_WITH_TIMEOUT(panel->controller()->snapshot() && !panel->controller()->loading(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(panel->controller()->snapshot() && !panel->controller()->loading(),
+                             10000);
 
     const QRect screen = available();
     QTRY_VERIFY2(screen.contains(dialog->frameGeometry()), qPrintable(screenName()));
     auto* box = dialog->findChild<QWidget*>(QStringLiteral("ai-management-box"));
     QVERIFY(box);
-    const bool room = screen.width() >= 1080 + 64 + 20 + 24 && screen.height() >= 720 + 64 + 50 + 24;
+    const bool room
+        = screen.width() >= 1080 + 64 + 20 + 24 && screen.height() >= 720 + 64 + 50 + 24;
     if (room)
         QCOMPARE(box->size(), QSize(1080, 720));
     else
@@ -230,7 +241,8 @@ void ScreenFitTest::aiManagementDialogFitsTheScreen()
     QVERIFY(scroll && scroll->isVisible());
     QVERIFY(globalRect(box).contains(globalRect(scroll)));
     QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
-    QVERIFY(ScreenshotHarness::forTest().saveWith(app.get(), dialog, QStringLiteral("ai_management_") + screenName()));
+    QVERIFY(ScreenshotHarness::forTest().saveWith(app.get(), dialog,
+                                                  QStringLiteral("ai_management_") + screenName()));
     dialog->reject();
 }
 
@@ -250,7 +262,8 @@ void ScreenFitTest::listPagesHaveNoSidewaysScrollBar()
     auto app = signedInClient();
     QVERIFY(app);
     WorkspaceShellController* controller = app->root()->shellController();
-    const QStringList ids{"contacts", "tasks", "notifications", "customers", "approvals", "files", "schedule"};
+    const QStringList ids{"contacts",  "tasks", "notifications", "customers",
+                          "approvals", "files", "schedule"};
     for (const QSize& shown : {QSize(1600, 900), size}) {
         app->resize(shown);
         for (const QString& id : ids) {
@@ -258,16 +271,16 @@ void ScreenFitTest::listPagesHaveNoSidewaysScrollBar()
             QWidget* page = app->view()->pages()->page(id);
             QVERIFY2(page, qPrintable(id));
             QTRY_COMPARE(app->view()->shell()->currentPage(), page);
-            QVERIFY(ScreenshotHarness::forTest().save(app.get(), QStringLiteral("list_%1_%2x%3")
-                                                                     .arg(id)
-                                                                     .arg(shown.width())
-                                                                     .arg(shown.height())));
+            QVERIFY(ScreenshotHarness::forTest().save(
+                app.get(),
+                QStringLiteral("list_%1_%2x%3").arg(id).arg(shown.width()).arg(shown.height())));
             int lists = 0;
             for (QAbstractScrollArea* area : page->findChildren<QAbstractScrollArea*>()) {
                 if (!area->isVisible())
                     continue;
                 ++lists;
-                QVERIFY2(!area->horizontalScrollBar()->isVisible(), qPrintable(id + u' ' + area->objectName()));
+                QVERIFY2(!area->horizontalScrollBar()->isVisible(),
+                         qPrintable(id + u' ' + area->objectName()));
             }
             QVERIFY2(lists > 0, qPrintable(id));
         }
@@ -285,7 +298,8 @@ void ScreenFitTest::navigationRingFollowsTheKeyboard()
     QVERIFY(QTest::qWaitForWindowActive(app.get()));
     WorkspaceShell* shell = app->view()->shell();
     QTRY_VERIFY(shell->isWideLayout());
-    const auto destination = [shell](const QString& name) { return shell->findChild<QToolButton*>(name); };
+    const auto destination
+        = [shell](const QString& name) { return shell->findChild<QToolButton*>(name); };
     QToolButton* messages = destination(QStringLiteral("shell-rail-messages"));
     QToolButton* contacts = destination(QStringLiteral("shell-rail-contacts"));
     QToolButton* tasks = destination(QStringLiteral("shell-rail-tasks"));
@@ -328,7 +342,8 @@ void ScreenFitTest::navigationRingFollowsTheKeyboard()
     QTest::mouseClick(bottomTasks, Qt::LeftButton);
     QTRY_VERIFY(bottomTasks->hasFocus());
     QVERIFY(!drawsFocusRing(bottomContacts) && !drawsFocusRing(bottomTasks));
-    QVERIFY(ScreenshotHarness::forTest().save(app.get(), QStringLiteral("bottom_bar_after_clicks")));
+    QVERIFY(
+        ScreenshotHarness::forTest().save(app.get(), QStringLiteral("bottom_bar_after_clicks")));
     QTest::keyClick(bottomTasks, Qt::Key_Backtab);
     QTRY_VERIFY(bottomContacts->hasFocus());
     QTRY_VERIFY(drawsFocusRing(bottomContacts));
@@ -357,7 +372,8 @@ void ScreenFitTest::canvasTopBandIsTheCanvasColour()
     auto* title = page->findChild<QLabel*>(QStringLiteral("architectureTitle"));
     auto* subtitle = page->findChild<QLabel*>(QStringLiteral("architectureSubtitle"));
     QVERIFY(bar && title && subtitle);
-    QVERIFY(ScreenshotHarness::forTest().save(app.get(), QStringLiteral("canvas_%1x%2").arg(size.width()).arg(size.height())));
+    QVERIFY(ScreenshotHarness::forTest().save(
+        app.get(), QStringLiteral("canvas_%1x%2").arg(size.width()).arg(size.height())));
     QTRY_VERIFY(title->isVisible());
     const QImage band = bar->grab().toImage();
     const QColor panel = ui::theme::color(ui::theme::canvas::kPanel);
@@ -370,13 +386,16 @@ void ScreenFitTest::canvasTopBandIsTheCanvasColour()
         QVERIFY2(contrast(text, panel) >= 4.5, qPrintable(label->text()));
     }
     const QImage shown = page->grab(bar->geometry()).toImage();
-    shown.save(screenshotDir() + QStringLiteral("/canvas_top_bar_%1x%2.png").arg(size.width()).arg(size.height()));
+    shown.save(screenshotDir()
+               + QStringLiteral("/canvas_top_bar_%1x%2.png").arg(size.width()).arg(size.height()));
 }
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("offscreen")).startsWith(QLatin1String("offscreen"))) {
-        const QStringList size = qEnvironmentVariable("TALIRO_TEST_SCREEN", QStringLiteral("1920x1080")).split(u'x');
+    if (qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("offscreen"))
+            .startsWith(QLatin1String("offscreen"))) {
+        const QStringList size
+            = qEnvironmentVariable("TALIRO_TEST_SCREEN", QStringLiteral("1920x1080")).split(u'x');
         if (size.size() == 2)
             useOffscreenScreens({QSize(size.at(0).toInt(), size.at(1).toInt())});
     }

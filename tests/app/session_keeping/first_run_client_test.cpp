@@ -2,8 +2,8 @@
 // only activatable, no keyring yet, no display for its prompts) against the local platform
 // simulator: signing in through the sign-in screen reaches the shell without a notice, the key
 // is in the key file, and a restart goes straight back to the shell. Screenshots land in
-// TALIRO_SCREENSHOT_DIR (else the test's scratch folder); under a real X server (tools/with-own-xvfb with
-// QT_QPA_PLATFORM=xcb) the whole screen is captured too.
+// TALIRO_SCREENSHOT_DIR (else the test's scratch folder); under a real X server
+// (tools/with-own-xvfb with QT_QPA_PLATFORM=xcb) the whole screen is captured too.
 
 #include "app/app_root.h"
 #include "app/app_root_view.h"
@@ -89,7 +89,8 @@ void FirstRunClientTest::signInThenRestartRestores()
         QVERIFY(password);
         QTest::keyClicks(password, QStringLiteral("taliro-demo-2026"));
         QTest::keyClick(password, Qt::Key_Return);
-        // Storing in the keyring fails first (its prompter cannot start), then the key file keeps it.
+        // Storing in the keyring fails first (its prompter cannot start), then the key file keeps
+        // it.
         QTRY_VERIFY_WITH_TIMEOUT(app.view()->shell() != nullptr, 20000);
         QVERIFY(!app.root()->error().has_value());
         QTRY_VERIFY(app.root()->realtimeConnected());

@@ -49,8 +49,11 @@ void FirstRunKeyringTest::signInKeepsTheKeyInTheKeyFileAndRestores()
     QCOMPARE(int(waitForTask(keyring.readKey()).status), int(SealingKeyRead::Status::missing));
 
     FakePlatformServer server;
-    const JsonObject user{{"user", JsonObject{{"id", "u1"}, {"name", "管理员"}, {"role", "tenant_admin"}}}};
-    server.on("POST", "/api/login").replyJson(200, user).header("Set-Cookie", "sid=first-run; Path=/; HttpOnly");
+    const JsonObject user{
+        {"user", JsonObject{{"id", "u1"}, {"name", "管理员"}, {"role", "tenant_admin"}}}};
+    server.on("POST", "/api/login")
+        .replyJson(200, user)
+        .header("Set-Cookie", "sid=first-run; Path=/; HttpOnly");
     server.on("GET", "/api/session").replyJson(200, user);
     JsonObject settings{{"tenantName", "星河教育"}};
     server.on("GET", "/api/bootstrap").replyJson(200, JsonObject{{"tenantSettings", settings}});

@@ -36,8 +36,11 @@ constexpr std::chrono::milliseconds kLateAnswer{30};
 
 void scriptServer(FakePlatformServer& server)
 {
-    const JsonObject user{{"user", JsonObject{{"id", "u1"}, {"name", "管理员"}, {"role", "tenant_admin"}}}};
-    server.on("POST", "/api/login").replyJson(200, user).header("Set-Cookie", "sid=fresh; Path=/; HttpOnly");
+    const JsonObject user{
+        {"user", JsonObject{{"id", "u1"}, {"name", "管理员"}, {"role", "tenant_admin"}}}};
+    server.on("POST", "/api/login")
+        .replyJson(200, user)
+        .header("Set-Cookie", "sid=fresh; Path=/; HttpOnly");
     server.on("GET", "/api/session").replyJson(200, user);
     JsonObject settings{{"tenantName", "星河教育"}};
     server.on("GET", "/api/bootstrap").replyJson(200, JsonObject{{"tenantSettings", settings}});
@@ -80,28 +83,48 @@ void SessionKeepingTest::cleanup()
 
 void SessionKeepingTest::signIn_data()
 {
-    QTest::addColumn<QString>("read");    // the keyring's read: found, missing, locked, late
-    QTest::addColumn<QString>("store");   // the keyring's store: a QtKeychain code, or late
+    QTest::addColumn<QString>("read");  // the keyring's read: found, missing, locked, late
+    QTest::addColumn<QString>("store");  // the keyring's store: a QtKeychain code, or late
     QTest::addColumn<bool>("folderTaken");  // the data folder takes no brand or session file
     QTest::addColumn<QString>("keyHolder");  // keyring, key file or none
     QTest::addColumn<QString>("storeByte");  // fifth byte of "session.dpapi"; "-": no file
     QTest::addColumn<bool>("remembered");
 
     // A key already in the keyring is used whatever a store would answer.
-    QTest::newRow("found") << "found" << "OtherError" << false << "keyring" << "k" << true;
+    QTest::newRow("found") << "found"
+                           << "OtherError" << false << "keyring"
+                           << "k" << true;
     // A new key: the keyring keeps it when it can, else the key file does.
-    QTest::newRow("missing, stored") << "missing" << "NoError" << false << "keyring" << "k" << true;
-    QTest::newRow("missing, no backend") << "missing" << "NoBackendAvailable" << false << "key file" << "f" << true;
-    QTest::newRow("missing, OtherError (no collection)") << "missing" << "OtherError" << false << "key file" << "f" << true;
-    QTest::newRow("missing, locked collection") << "missing" << "AccessDenied" << false << "none" << "-" << false;
-    QTest::newRow("missing, no answer in time") << "missing" << "late" << false << "key file" << "f" << true;
+    QTest::newRow("missing, stored") << "missing"
+                                     << "NoError" << false << "keyring"
+                                     << "k" << true;
+    QTest::newRow("missing, no backend") << "missing"
+                                         << "NoBackendAvailable" << false << "key file"
+                                         << "f" << true;
+    QTest::newRow("missing, OtherError (no collection)") << "missing"
+                                                         << "OtherError" << false << "key file"
+                                                         << "f" << true;
+    QTest::newRow("missing, locked collection") << "missing"
+                                                << "AccessDenied" << false << "none"
+                                                << "-" << false;
+    QTest::newRow("missing, no answer in time") << "missing"
+                                                << "late" << false << "key file"
+                                                << "f" << true;
     // The user's own refusal is respected: nothing is kept anywhere.
-    QTest::newRow("missing, refused by user") << "missing" << "AccessDeniedByUser" << false << "none" << "-" << false;
+    QTest::newRow("missing, refused by user") << "missing"
+                                              << "AccessDeniedByUser" << false << "none"
+                                              << "-" << false;
     // A locked or silent keyring may hold the key: it is never replaced by the key file's.
-    QTest::newRow("locked") << "locked" << "NoError" << false << "keyring" << "-" << false;
-    QTest::newRow("read: no answer in time") << "late" << "NoError" << false << "keyring" << "-" << false;
+    QTest::newRow("locked") << "locked"
+                            << "NoError" << false << "keyring"
+                            << "-" << false;
+    QTest::newRow("read: no answer in time") << "late"
+                                             << "NoError" << false << "keyring"
+                                             << "-" << false;
     // The sealing works but the data folder takes no file.
-    QTest::newRow("data folder unwritable") << "missing" << "NoError" << true << "keyring" << "-" << false;
+    QTest::newRow("data folder unwritable") << "missing"
+                                            << "NoError" << true << "keyring"
+                                            << "-" << false;
 }
 
 void SessionKeepingTest::signIn()
@@ -118,22 +141,26 @@ void SessionKeepingTest::signIn()
     const QByteArray existingKey(SodiumDataProtector::kKeyBytes, 'A');
     if (read == u"found" || read == u"locked" || read == u"late")
         keyring->key = existingKey;
-    keyring->status = read == u"found" ? ReadStatus::found : read == u"missing" ? ReadStatus::missing : ReadStatus::refused;
+    keyring->status = read == u"found" ? ReadStatus::found
+        : read == u"missing"           ? ReadStatus::missing
+                                       : ReadStatus::refused;
     if (read == u"late")
         keyring->delay = kLateAnswer;
     if (store == u"late") {
         keyring->writeStatus = SealingKeyWrite::Status::unavailable;
         keyring->delay = kLateAnswer;
     } else {
-        const QHash<QString, QKeychain::Error> codes{{"NoError", QKeychain::NoError},
-                                                     {"NoBackendAvailable", QKeychain::NoBackendAvailable},
-                                                     {"OtherError", QKeychain::OtherError},
-                                                     {"AccessDenied", QKeychain::AccessDenied},
-                                                     {"AccessDeniedByUser", QKeychain::AccessDeniedByUser}};
+        const QHash<QString, QKeychain::Error> codes{
+            {"NoError", QKeychain::NoError},
+            {"NoBackendAvailable", QKeychain::NoBackendAvailable},
+            {"OtherError", QKeychain::OtherError},
+            {"AccessDenied", QKeychain::AccessDenied},
+            {"AccessDeniedByUser", QKeychain::AccessDeniedByUser}};
         QVERIFY2(codes.contains(store), qPrintable(store));
         keyring->writeStatus = keyringWriteStatus(codes.value(store));
     }
-    auto protector = std::make_shared<SodiumDataProtector>(std::vector<std::shared_ptr<SealingKeyStore>>{keyring, keyFile});
+    auto protector = std::make_shared<SodiumDataProtector>(
+        std::vector<std::shared_ptr<SealingKeyStore>>{keyring, keyFile});
     auto sessions = std::make_shared<SecureSessionPersistence>(protector);
     const QString sessionFile = SecureSessionStore::protectedFilePath();
     if (folderTaken) {
@@ -164,8 +191,8 @@ void SessionKeepingTest::signIn()
     const bool keyringHolds = keyring->key.size() == SodiumDataProtector::kKeyBytes;
     const bool keyFileHolds = keyFile->key.size() == SodiumDataProtector::kKeyBytes;
     QCOMPARE(keyringHolds && keyFileHolds ? QStringLiteral("both")
-             : keyringHolds               ? QStringLiteral("keyring")
-             : keyFileHolds               ? QStringLiteral("key file")
+                 : keyringHolds           ? QStringLiteral("keyring")
+                 : keyFileHolds           ? QStringLiteral("key file")
                                           : QStringLiteral("none"),
              keyHolder);
     if (read != u"missing") {
@@ -173,7 +200,8 @@ void SessionKeepingTest::signIn()
         QCOMPARE(keyring->writes, 0);
     }
     const QByteArray sealed = folderTaken ? QByteArray() : readAll(sessionFile);
-    QCOMPARE(sealed.isEmpty() ? QStringLiteral("-") : QString(QLatin1Char(sealed.at(4))), storeByte);
+    QCOMPARE(sealed.isEmpty() ? QStringLiteral("-") : QString(QLatin1Char(sealed.at(4))),
+             storeByte);
 
     // Remembered: a restart over the same stores finds the session.
     const auto restored = waitForTask(sessions->load());
@@ -190,7 +218,8 @@ void SessionKeepingTest::signIn()
     if (store == u"AccessDeniedByUser") {
         // What the user sees: the workspace, with the one notice at the bottom.
         QCoreApplication::processEvents();
-        QVERIFY(ScreenshotHarness::forTest().saveNow(&view, QStringLiteral("session_not_remembered")));
+        QVERIFY(
+            ScreenshotHarness::forTest().saveNow(&view, QStringLiteral("session_not_remembered")));
     }
 }
 
@@ -201,7 +230,8 @@ void SessionKeepingTest::secondSignInReusesTheKeyFile()
     auto keyring = std::make_shared<FakeKeyStore>('k');
     keyring->writeStatus = keyringWriteStatus(QKeychain::OtherError);
     auto keyFile = std::make_shared<FakeKeyStore>('f');
-    auto protector = std::make_shared<SodiumDataProtector>(std::vector<std::shared_ptr<SealingKeyStore>>{keyring, keyFile});
+    auto protector = std::make_shared<SodiumDataProtector>(
+        std::vector<std::shared_ptr<SealingKeyStore>>{keyring, keyFile});
     auto sessions = std::make_shared<SecureSessionPersistence>(protector);
 
     FakePlatformServer server;

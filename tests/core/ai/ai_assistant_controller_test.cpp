@@ -60,13 +60,15 @@ struct Fixture
         agent.name = QStringLiteral("写作助手");
         service->snapshot.agents = {agent};
         service->snapshot.models = {AiModel{QStringLiteral("model-1")}};
-        service->snapshot.conversations = {conversation("c1", "周报", false, 1), conversation("c2", "方案", false, 5),
-                                           conversation("c3", "旧会话", true, 10)};
+        service->snapshot.conversations
+            = {conversation("c1", "周报", false, 1), conversation("c2", "方案", false, 5),
+               conversation("c3", "旧会话", true, 10)};
         service->snapshot.tools = {QStringLiteral("search")};
         service->snapshot.scopes = {QStringLiteral("tools")};
         service->snapshot.remainingCredits = 3;
         service->conversation = conversation("c1", "周报", false, 1);
-        controller = std::make_unique<AiAssistantController>(service, picker, [] { return kMicros; });
+        controller
+            = std::make_unique<AiAssistantController>(service, picker, [] { return kMicros; });
         if (connect)
             waitForTask(controller->connectService());
     }
@@ -126,13 +128,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("sent");
         const QString thirty = QString(30, QChar(u'字'));
         const QString twentyFour = QString(24, QChar(u'字'));
-        QTest::newRow("white space runs") << "  季度  报告\n\t总结  " << false << "季度 报告 总结" << "季度  报告\n\t总结";
+        QTest::newRow("white space runs") << "  季度  报告\n\t总结  " << false << "季度 报告 总结"
+                                          << "季度  报告\n\t总结";
         QTest::newRow("30 characters") << thirty << false << twentyFour + u'…' << thirty;
         QTest::newRow("exactly 24") << twentyFour << false << twentyFour << twentyFour;
-        QTest::newRow("emoji at place 24") << QString(23, QChar(u'字')) + QStringLiteral("😀尾巴") << false
-                                           << QString(23, QChar(u'字')) + QStringLiteral("😀…")
-                                           << QString(23, QChar(u'字')) + QStringLiteral("😀尾巴");
-        QTest::newRow("only attachments") << "   " << true << "新会话" << "";
+        QTest::newRow("emoji at place 24")
+            << QString(23, QChar(u'字')) + QStringLiteral("😀尾巴") << false
+            << QString(23, QChar(u'字')) + QStringLiteral("😀…")
+            << QString(23, QChar(u'字')) + QStringLiteral("😀尾巴");
+        QTest::newRow("only attachments") << "   " << true << "新会话"
+                                          << "";
     }
     void sendTitles()
     {
@@ -145,7 +150,8 @@ private Q_SLOTS:
         f.service->conversation = conversation("new-1", "新会话");
         if (withAttachment) {
             f.picker->files = {PickedAttachment{"a.pdf", "/tmp/a.pdf", 3}};
-            f.service->attachments = {AiAttachment{"file-1", "a.pdf"}, AiAttachment{"", "lost.txt"}};
+            f.service->attachments
+                = {AiAttachment{"file-1", "a.pdf"}, AiAttachment{"", "lost.txt"}};
             waitForTask(f.controller->pickFiles());
             QCOMPARE(f.picker->asked.at(0).dialogTitle, QStringLiteral("添加到NuviAI"));
             QVERIFY(f.picker->asked.at(0).allowMultiple);
@@ -159,7 +165,8 @@ private Q_SLOTS:
         QTEST(stream->request().content, "sent");
         QCOMPARE(stream->request().conversationId, QStringLiteral("new-1"));
         QCOMPARE(stream->request().requestId, QStringLiteral("windows-1700000000123456"));
-        QCOMPARE(stream->request().attachmentIds, withAttachment ? QStringList{"file-1"} : QStringList{});
+        QCOMPARE(stream->request().attachmentIds,
+                 withAttachment ? QStringList{"file-1"} : QStringList{});
         QTEST(f.controller->selected()->title, "title");
         QCOMPARE(f.controller->conversations().front().id, QStringLiteral("new-1"));
         const auto& messages = f.controller->selected()->messages;
@@ -191,25 +198,31 @@ private Q_SLOTS:
         QTest::addColumn<QString>("error");
         using T = AiStreamEventType;
         QTest::newRow("content joined")
-            << std::vector<AiStreamEvent>{streamEvent(T::content, "你"), streamEvent(T::content, "好\n```")} << "你好\n```"
-            << QStringList{} << qint64(3) << "";
+            << std::vector<AiStreamEvent>{streamEvent(T::content, "你"),
+                                          streamEvent(T::content, "好\n```")}
+            << "你好\n```" << QStringList{} << qint64(3) << "";
         QTest::newRow("tool states")
-            << std::vector<AiStreamEvent>{streamEvent(T::toolStarted, "L"), streamEvent(T::toolStarted, "M"),
-                                          streamEvent(T::toolFinished, "L"), streamEvent(T::taskStatus, "排队中")}
+            << std::vector<AiStreamEvent>{streamEvent(T::toolStarted, "L"),
+                                          streamEvent(T::toolStarted, "M"),
+                                          streamEvent(T::toolFinished, "L"),
+                                          streamEvent(T::taskStatus, "排队中")}
             << "" << QStringList{"M · 执行中", "L · 已完成", "排队中"} << qint64(3) << "";
-        QTest::newRow("credits 2.9 used") << std::vector<AiStreamEvent>{streamEvent(T::usage, "", {{"creditsUsed", 2.9}})}
-                                          << "" << QStringList{} << qint64(1) << "";
-        QTest::newRow("credits 5 used") << std::vector<AiStreamEvent>{streamEvent(T::usage, "", {{"creditsUsed", 5}})} << ""
-                                        << QStringList{} << qint64(0) << "";
+        QTest::newRow("credits 2.9 used")
+            << std::vector<AiStreamEvent>{streamEvent(T::usage, "", {{"creditsUsed", 2.9}})} << ""
+            << QStringList{} << qint64(1) << "";
+        QTest::newRow("credits 5 used")
+            << std::vector<AiStreamEvent>{streamEvent(T::usage, "", {{"creditsUsed", 5}})} << ""
+            << QStringList{} << qint64(0) << "";
         QTest::newRow("credits upper clamp")
-            << std::vector<AiStreamEvent>{streamEvent(T::usage, "", {{"creditsUsed", -1e12}})} << "" << QStringList{}
-            << (qint64(1) << 31) << "";
+            << std::vector<AiStreamEvent>{streamEvent(T::usage, "", {{"creditsUsed", -1e12}})} << ""
+            << QStringList{} << (qint64(1) << 31) << "";
         QTest::newRow("credits text ignored")
-            << std::vector<AiStreamEvent>{streamEvent(T::usage, "", {{"creditsUsed", "2"}})} << "" << QStringList{}
-            << qint64(3) << "";
+            << std::vector<AiStreamEvent>{streamEvent(T::usage, "", {{"creditsUsed", "2"}})} << ""
+            << QStringList{} << qint64(3) << "";
         QTest::newRow("error then more content")
-            << std::vector<AiStreamEvent>{streamEvent(T::content, "a"), streamEvent(T::error, "额度不足"), streamEvent(T::content, "b"),
-                                          streamEvent(T::done, "")}
+            << std::vector<AiStreamEvent>{streamEvent(T::content, "a"),
+                                          streamEvent(T::error, "额度不足"),
+                                          streamEvent(T::content, "b"), streamEvent(T::done, "")}
             << "ab" << QStringList{} << qint64(3) << "额度不足";
     }
     void applyScriptedReply()
@@ -230,7 +243,8 @@ private Q_SLOTS:
     void routeEventNamesModelAndReason()
     {
         Fixture f;
-        f.sendHello()->feed(streamEvent(AiStreamEventType::route, "deepseek", {{"reason", "  代码任务  "}}));
+        f.sendHello()->feed(
+            streamEvent(AiStreamEventType::route, "deepseek", {{"reason", "  代码任务  "}}));
         QCOMPARE(f.controller->routedModel(), QStringLiteral("deepseek"));
         QCOMPARE(f.controller->routeReason(), QStringLiteral("代码任务"));
     }
@@ -238,7 +252,8 @@ private Q_SLOTS:
     void eventsDroppedWhenLastMessageIsNotTheAssistants()
     {
         Fixture f;
-        f.service->conversation.messages = {message("m1", "assistant", "早"), message("m2", "user", "问")};
+        f.service->conversation.messages
+            = {message("m1", "assistant", "早"), message("m2", "user", "问")};
         waitForTask(f.controller->selectConversation("c1"));
         f.controller->applyStreamEvent(streamEvent(AiStreamEventType::content, "x"));
         QCOMPARE(f.last().content, QStringLiteral("问"));
@@ -262,7 +277,8 @@ private Q_SLOTS:
     {
         Fixture f;
         FakeAiReplyStream* stream = f.sendHello();
-        f.service->conversation.messages = {message("s1", "user", "你好"), message("s2", "assistant", "你好！")};
+        f.service->conversation.messages
+            = {message("s1", "user", "你好"), message("s2", "assistant", "你好！")};
         stream->feed(streamEvent(AiStreamEventType::content, "你好"));
         stream->end();
         QVERIFY(!f.controller->sending());
@@ -297,9 +313,10 @@ private Q_SLOTS:
     void retryResendsTheLatestUserText()
     {
         Fixture f;
-        f.service->conversation.messages = {message("u1", "user", "第一问"), message("a1", "assistant", "答一"),
-                                            message("u2", "user", "第二问"), message("a2", "assistant", "答二"),
-                                            message("u3", "user", "  ")};
+        f.service->conversation.messages
+            = {message("u1", "user", "第一问"), message("a1", "assistant", "答一"),
+               message("u2", "user", "第二问"), message("a2", "assistant", "答二"),
+               message("u3", "user", "  ")};
         waitForTask(f.controller->selectConversation("c1"));
         waitForTask(f.controller->retry());
         QCOMPARE(f.service->lastStream()->request().content, QStringLiteral("第二问"));
@@ -309,7 +326,8 @@ private Q_SLOTS:
     void editAndResendOnlyForUserMessages()
     {
         Fixture f;
-        f.service->conversation.messages = {message("u1", "user", "原文"), message("a1", "assistant", "答")};
+        f.service->conversation.messages
+            = {message("u1", "user", "原文"), message("a1", "assistant", "答")};
         waitForTask(f.controller->selectConversation("c1"));
         f.controller->setComposerText(QStringLiteral("草稿"));
         waitForTask(f.controller->editAndResend("a1", "不该发"));
@@ -349,7 +367,8 @@ private Q_SLOTS:
         QVERIFY(!f.controller->selected());
         // The reload after the end asks, but nothing it brings is shown.
         QCOMPARE(f.service->calls.mid(callsBefore), (QStringList{"get c1"}));
-        QCOMPARE(f.controller->conversations().front().messages.back().content, QStringLiteral("前"));
+        QCOMPARE(f.controller->conversations().front().messages.back().content,
+                 QStringLiteral("前"));
     }
 
     void pinSortsTheList()

@@ -16,8 +16,8 @@ namespace {
 
 WorkspaceDocument bridgeTo(const FakeKestrovaGateway& gateway)
 {
-    return std::make_shared<const JsonObject>(
-        JsonObject{{"kestrovaIntegration", JsonObject{{"gatewayBaseUrl", fromQString(gateway.baseUrl())}}}});
+    return std::make_shared<const JsonObject>(JsonObject{
+        {"kestrovaIntegration", JsonObject{{"gatewayBaseUrl", fromQString(gateway.baseUrl())}}}});
 }
 
 JsonObject parse(const char* text)
@@ -35,7 +35,8 @@ QStringList pathsOf(const FakeKestrovaGateway& gateway)
 {
     QStringList out;
     for (const RecordedRequest& request : gateway.requests()) {
-        if (request.path != QLatin1String("/v1/token-exchange") && request.path != QLatin1String("/health"))
+        if (request.path != QLatin1String("/v1/token-exchange")
+            && request.path != QLatin1String("/health"))
             out.push_back(QString::fromLatin1(request.method) + u' ' + request.rawPath);
     }
     return out;
@@ -50,7 +51,8 @@ private Q_SLOTS:
     void init()
     {
         m_gateway = std::make_unique<FakeKestrovaGateway>();
-        m_service = std::make_shared<KestrovaAiService>(bridgeTo(*m_gateway), QStringLiteral("http://127.0.0.1:1"), QString());
+        m_service = std::make_shared<KestrovaAiService>(
+            bridgeTo(*m_gateway), QStringLiteral("http://127.0.0.1:1"), QString());
     }
     void cleanup()
     {
@@ -66,28 +68,68 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("method");
         QTest::addColumn<QString>("rawPath");
         QTest::addColumn<QByteArray>("body");
-        QTest::newRow("user grant") << 0 << QByteArray("POST") << "/v1/admin/user-agent-grants" << QByteArray(R"({"userId":"u1","agentId":"a1","enabled":true})");
-        QTest::newRow("policy") << 1 << QByteArray("POST") << "/v1/admin/user-ai-policies" << QByteArray(R"({"userId":"u1","enabled":false,"dailyLimit":-3,"monthlyLimit":500,"toolsEnabled":true,"computerEnabled":false,"filesEnabled":true})");
-        QTest::newRow("subject grant") << 2 << QByteArray("POST") << "/v1/admin/subject-agent-grants" << QByteArray(R"({"subjectType":"position","subjectId":"p1","agentId":"a1","enabled":false})");
-        QTest::newRow("supplement") << 3 << QByteArray("POST") << "/v1/admin/enterprise-agent-customizations" << QByteArray(R"({"agentId":"a1","supplementPrompt":""})");
-        QTest::newRow("enterprise grant 1.0") << 4 << QByteArray("POST") << "/v1/admin/enterprise-agent-grants" << QByteArray(R"({"agentId":"a1","enabled":true,"creditMultiplier":1.0})");
-        QTest::newRow("recharge request") << 5 << QByteArray("POST") << "/v1/admin/recharge-requests" << QByteArray(R"({"amount":500,"note":"季度预算"})");
-        QTest::newRow("top-up") << 6 << QByteArray("POST") << "/v1/admin/wallet/top-up" << QByteArray(R"({"amount":12,"note":"Taliro平台人工充值"})");
-        QTest::newRow("agent create, empty id") << 7 << QByteArray("POST") << "/v1/platform/agents" << QByteArray(R"({"id":"","name":"N","description":"D","rolePrompt":"P","knowledge":["k1","k1"],"tools":["t"],"modelStrategy":{"b":1,"a":2.5},"category":"C","icon":"","usage":""})");
-        QTest::newRow("agent edit") << 8 << QByteArray("PUT") << "/v1/platform/agents/a%2Fb%20c" << QByteArray(R"({"name":"N","description":"","rolePrompt":"","knowledge":[],"tools":[],"modelStrategy":{},"category":"","icon":"","usage":""})");
-        QTest::newRow("rollback") << 9 << QByteArray("POST") << "/v1/platform/agents/a%2Fb%20c/rollback" << QByteArray(R"({"version":2})");
-        QTest::newRow("disable") << 10 << QByteArray("POST") << "/v1/platform/agents/a%2Fb%20c/disable" << QByteArray("{}");
-        QTest::newRow("publish") << 11 << QByteArray("POST") << "/v1/platform/agents/a%2Fb%20c/publish" << QByteArray("{}");
-        QTest::newRow("agent test") << 12 << QByteArray("POST") << "/v1/platform/agents/a%2Fb%20c/test" << QByteArray(R"({"prompt":"你好"})");
-        QTest::newRow("provider save, empty key") << 13 << QByteArray("POST") << "/v1/platform/providers" << QByteArray(R"({"id":"p1","providerName":"P","baseUrl":"gw.example/v1","modelIds":["m1","m2"],"apiKey":"","enabled":false,"pricing":{}})");
-        QTest::newRow("provider test") << 14 << QByteArray("POST") << "/v1/platform/providers/a%2Fb%20c/test" << QByteArray("{}");
-        QTest::newRow("review") << 15 << QByteArray("POST") << "/v1/platform/recharge-requests/a%2Fb%20c/review" << QByteArray(R"({"approved":false,"note":"Taliro平台驳回"})");
-        QTest::newRow("admin bootstrap") << 16 << QByteArray("GET") << "/v1/admin/bootstrap" << QByteArray();
-        QTest::newRow("audited list") << 17 << QByteArray("GET") << "/v1/admin/audited-conversations" << QByteArray();
-        QTest::newRow("audited one") << 18 << QByteArray("GET") << "/v1/admin/audited-conversations/a%2Fb%20c" << QByteArray();
-        QTest::newRow("platform agents") << 19 << QByteArray("GET") << "/v1/platform/agents" << QByteArray();
-        QTest::newRow("providers") << 20 << QByteArray("GET") << "/v1/platform/providers" << QByteArray();
-        QTest::newRow("platform recharges") << 21 << QByteArray("GET") << "/v1/platform/recharge-requests" << QByteArray();
+        QTest::newRow("user grant")
+            << 0 << QByteArray("POST") << "/v1/admin/user-agent-grants"
+            << QByteArray(R"({"userId":"u1","agentId":"a1","enabled":true})");
+        QTest::newRow("policy")
+            << 1 << QByteArray("POST") << "/v1/admin/user-ai-policies"
+            << QByteArray(
+                   R"({"userId":"u1","enabled":false,"dailyLimit":-3,"monthlyLimit":500,"toolsEnabled":true,"computerEnabled":false,"filesEnabled":true})");
+        QTest::newRow("subject grant")
+            << 2 << QByteArray("POST") << "/v1/admin/subject-agent-grants"
+            << QByteArray(
+                   R"({"subjectType":"position","subjectId":"p1","agentId":"a1","enabled":false})");
+        QTest::newRow("supplement")
+            << 3 << QByteArray("POST") << "/v1/admin/enterprise-agent-customizations"
+            << QByteArray(R"({"agentId":"a1","supplementPrompt":""})");
+        QTest::newRow("enterprise grant 1.0")
+            << 4 << QByteArray("POST") << "/v1/admin/enterprise-agent-grants"
+            << QByteArray(R"({"agentId":"a1","enabled":true,"creditMultiplier":1.0})");
+        QTest::newRow("recharge request")
+            << 5 << QByteArray("POST") << "/v1/admin/recharge-requests"
+            << QByteArray(R"({"amount":500,"note":"季度预算"})");
+        QTest::newRow("top-up") << 6 << QByteArray("POST") << "/v1/admin/wallet/top-up"
+                                << QByteArray(R"({"amount":12,"note":"Taliro平台人工充值"})");
+        QTest::newRow("agent create, empty id")
+            << 7 << QByteArray("POST") << "/v1/platform/agents"
+            << QByteArray(
+                   R"({"id":"","name":"N","description":"D","rolePrompt":"P","knowledge":["k1","k1"],"tools":["t"],"modelStrategy":{"b":1,"a":2.5},"category":"C","icon":"","usage":""})");
+        QTest::newRow("agent edit")
+            << 8 << QByteArray("PUT") << "/v1/platform/agents/a%2Fb%20c"
+            << QByteArray(
+                   R"({"name":"N","description":"","rolePrompt":"","knowledge":[],"tools":[],"modelStrategy":{},"category":"","icon":"","usage":""})");
+        QTest::newRow("rollback") << 9 << QByteArray("POST")
+                                  << "/v1/platform/agents/a%2Fb%20c/rollback"
+                                  << QByteArray(R"({"version":2})");
+        QTest::newRow("disable") << 10 << QByteArray("POST")
+                                 << "/v1/platform/agents/a%2Fb%20c/disable" << QByteArray("{}");
+        QTest::newRow("publish") << 11 << QByteArray("POST")
+                                 << "/v1/platform/agents/a%2Fb%20c/publish" << QByteArray("{}");
+        QTest::newRow("agent test")
+            << 12 << QByteArray("POST") << "/v1/platform/agents/a%2Fb%20c/test"
+            << QByteArray(R"({"prompt":"你好"})");
+        QTest::newRow("provider save, empty key")
+            << 13 << QByteArray("POST") << "/v1/platform/providers"
+            << QByteArray(
+                   R"({"id":"p1","providerName":"P","baseUrl":"gw.example/v1","modelIds":["m1","m2"],"apiKey":"","enabled":false,"pricing":{}})");
+        QTest::newRow("provider test")
+            << 14 << QByteArray("POST") << "/v1/platform/providers/a%2Fb%20c/test"
+            << QByteArray("{}");
+        QTest::newRow("review") << 15 << QByteArray("POST")
+                                << "/v1/platform/recharge-requests/a%2Fb%20c/review"
+                                << QByteArray(R"({"approved":false,"note":"Taliro平台驳回"})");
+        QTest::newRow("admin bootstrap")
+            << 16 << QByteArray("GET") << "/v1/admin/bootstrap" << QByteArray();
+        QTest::newRow("audited list")
+            << 17 << QByteArray("GET") << "/v1/admin/audited-conversations" << QByteArray();
+        QTest::newRow("audited one") << 18 << QByteArray("GET")
+                                     << "/v1/admin/audited-conversations/a%2Fb%20c" << QByteArray();
+        QTest::newRow("platform agents")
+            << 19 << QByteArray("GET") << "/v1/platform/agents" << QByteArray();
+        QTest::newRow("providers")
+            << 20 << QByteArray("GET") << "/v1/platform/providers" << QByteArray();
+        QTest::newRow("platform recharges")
+            << 21 << QByteArray("GET") << "/v1/platform/recharge-requests" << QByteArray();
     }
     void operationsOnTheWire()
     {
@@ -99,28 +141,74 @@ private Q_SLOTS:
         const QString id = QStringLiteral("a/b c");
         KestrovaAiService& s = *m_service;
         switch (operation) {
-        case 0: waitForTask(s.setUserAgentGrant("u1", "a1", true)); break;
-        case 1: waitForTask(s.setUserAiPolicy("u1", false, -3, 500, true, false, true)); break;
-        case 2: waitForTask(s.setSubjectAgentGrant("position", "p1", "a1", false)); break;
-        case 3: waitForTask(s.setEnterpriseAgentSupplement("a1", "")); break;
-        case 4: waitForTask(s.setEnterpriseAgentGrant("a1", true, 1.0)); break;
-        case 5: waitForTask(s.requestCreditRecharge(500, QStringLiteral("季度预算"))); break;
-        case 6: waitForTask(s.topUpCredits(12, QStringLiteral("Taliro平台人工充值"))); break;
-        case 7: waitForTask(s.savePlatformAgent(true, "", "N", "D", "P", {"k1", "k1"}, {"t"}, parse(R"({"b":1,"a":2.5})"), "C")); break;
-        case 8: waitForTask(s.savePlatformAgent(false, id, "N", "", "", {}, {}, {}, "")); break;
-        case 9: waitForTask(s.rollbackPlatformAgent(id, 2)); break;
-        case 10: waitForTask(s.disablePlatformAgent(id)); break;
-        case 11: waitForTask(s.publishPlatformAgent(id)); break;
-        case 12: waitForTask(s.testPlatformAgent(id, QStringLiteral("你好"))); break;
-        case 13: waitForTask(s.savePlatformProvider("p1", "P", "gw.example/v1", {"m1", "m2"}, "", false, {})); break;
-        case 14: waitForTask(s.testPlatformProvider(id)); break;
-        case 15: waitForTask(s.reviewRechargeRequest(id, false, QStringLiteral("Taliro平台驳回"))); break;
-        case 16: waitForTask(s.loadAdmin()); break;
-        case 17: waitForTask(s.loadAuditedConversations()); break;
-        case 18: waitForTask(s.loadAuditedConversation(id)); break;
-        case 19: waitForTask(s.loadPlatformAgents()); break;
-        case 20: waitForTask(s.loadPlatformProviders()); break;
-        case 21: waitForTask(s.loadPlatformRechargeRequests()); break;
+        case 0:
+            waitForTask(s.setUserAgentGrant("u1", "a1", true));
+            break;
+        case 1:
+            waitForTask(s.setUserAiPolicy("u1", false, -3, 500, true, false, true));
+            break;
+        case 2:
+            waitForTask(s.setSubjectAgentGrant("position", "p1", "a1", false));
+            break;
+        case 3:
+            waitForTask(s.setEnterpriseAgentSupplement("a1", ""));
+            break;
+        case 4:
+            waitForTask(s.setEnterpriseAgentGrant("a1", true, 1.0));
+            break;
+        case 5:
+            waitForTask(s.requestCreditRecharge(500, QStringLiteral("季度预算")));
+            break;
+        case 6:
+            waitForTask(s.topUpCredits(12, QStringLiteral("Taliro平台人工充值")));
+            break;
+        case 7:
+            waitForTask(s.savePlatformAgent(true, "", "N", "D", "P", {"k1", "k1"}, {"t"},
+                                            parse(R"({"b":1,"a":2.5})"), "C"));
+            break;
+        case 8:
+            waitForTask(s.savePlatformAgent(false, id, "N", "", "", {}, {}, {}, ""));
+            break;
+        case 9:
+            waitForTask(s.rollbackPlatformAgent(id, 2));
+            break;
+        case 10:
+            waitForTask(s.disablePlatformAgent(id));
+            break;
+        case 11:
+            waitForTask(s.publishPlatformAgent(id));
+            break;
+        case 12:
+            waitForTask(s.testPlatformAgent(id, QStringLiteral("你好")));
+            break;
+        case 13:
+            waitForTask(
+                s.savePlatformProvider("p1", "P", "gw.example/v1", {"m1", "m2"}, "", false, {}));
+            break;
+        case 14:
+            waitForTask(s.testPlatformProvider(id));
+            break;
+        case 15:
+            waitForTask(s.reviewRechargeRequest(id, false, QStringLiteral("Taliro平台驳回")));
+            break;
+        case 16:
+            waitForTask(s.loadAdmin());
+            break;
+        case 17:
+            waitForTask(s.loadAuditedConversations());
+            break;
+        case 18:
+            waitForTask(s.loadAuditedConversation(id));
+            break;
+        case 19:
+            waitForTask(s.loadPlatformAgents());
+            break;
+        case 20:
+            waitForTask(s.loadPlatformProviders());
+            break;
+        case 21:
+            waitForTask(s.loadPlatformRechargeRequests());
+            break;
         }
         const RecordedRequest last = m_gateway->requests().last();
         QTEST(last.method, "method");
@@ -157,8 +245,10 @@ private Q_SLOTS:
     void snapshotReadsLeniently()
     {
         m_gateway->on("GET", "/v1/admin/bootstrap")
-            .reply(200, R"({"wallet":[1],"agents":[3,"x",{},{"id":"a1"},{"id":"a2"}],"usage":{"x":1},)"
-                        R"("usageSummary":{"periods":{"today":3}},"userGrants":[{"user_id":7}],"scopes":[" a ","",3,null]})");
+            .reply(
+                200,
+                R"({"wallet":[1],"agents":[3,"x",{},{"id":"a1"},{"id":"a2"}],"usage":{"x":1},)"
+                R"("usageSummary":{"periods":{"today":3}},"userGrants":[{"user_id":7}],"scopes":[" a ","",3,null]})");
         const AiAdminSnapshot snapshot = waitForTask(m_service->loadAdmin());
         QVERIFY(snapshot.wallet.empty());
         QCOMPARE(snapshot.agents.size(), size_t(2));
@@ -181,17 +271,22 @@ private Q_SLOTS:
         const auto answer = [](int n) {
             JsonArray grants;
             for (int i = 0; i < 3000; ++i)
-                grants.push_back(JsonObject{{"user_id", "u" + std::to_string(i)}, {"agent_id", "a" + std::to_string(n)}, {"enabled", i % 2}});
-            return JsonObject{{"agents", JsonArray{JsonObject{{"id", "a" + std::to_string(n)}}}}, {"userGrants", std::move(grants)}};
+                grants.push_back(JsonObject{{"user_id", "u" + std::to_string(i)},
+                                            {"agent_id", "a" + std::to_string(n)},
+                                            {"enabled", i % 2}});
+            return JsonObject{{"agents", JsonArray{JsonObject{{"id", "a" + std::to_string(n)}}}},
+                              {"userGrants", std::move(grants)}};
         };
         const boost::json::storage_ptr blocks = AiAdminSnapshot::recordBlocks();
         const auto read = [&](int n) {
             const QByteArray bytes = QByteArray::fromStdString(toJsonText(answer(n)));
-            return AiAdminSnapshot::fromJson(KestrovaAiService::decode(GatewayAnswer{200, bytes}, "t", AiAdminSnapshot::recordStorage(blocks)));
+            return AiAdminSnapshot::fromJson(KestrovaAiService::decode(
+                GatewayAnswer{200, bytes}, "t", AiAdminSnapshot::recordStorage(blocks)));
         };
         const auto check = [](const AiAdminSnapshot& snapshot, int n) {
             QCOMPARE(snapshot.userGrants.size(), size_t(3000));
-            QCOMPARE(textOf(field(snapshot.userGrants.back(), "agent_id")), QStringLiteral("a%1").arg(n));
+            QCOMPARE(textOf(field(snapshot.userGrants.back(), "agent_id")),
+                     QStringLiteral("a%1").arg(n));
             QCOMPARE(textOf(field(snapshot.userGrants[1234], "user_id")), QStringLiteral("u1234"));
             QVERIFY(snapshot.agents.front().storage().get() == boost::json::storage_ptr().get());
         };
@@ -212,12 +307,15 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<QString>("expected");
         QTest::newRow("messages inside only")
-            << QByteArray(R"({"conversation":{"id":"c1","messages":[{"role":"user","content":"q"},5]}})")
+            << QByteArray(
+                   R"({"conversation":{"id":"c1","messages":[{"role":"user","content":"q"},5]}})")
             << R"({"conversation":{"id":"c1"},"messages":[{"role":"user","content":"q"}]})";
         QTest::newRow("outer messages win")
-            << QByteArray(R"({"conversation":{"id":"c1","messages":[{"a":1}]},"messages":[{"b":2}]})")
+            << QByteArray(
+                   R"({"conversation":{"id":"c1","messages":[{"a":1}]},"messages":[{"b":2}]})")
             << R"({"conversation":{"id":"c1"},"messages":[{"b":2}]})";
-        QTest::newRow("no conversation") << QByteArray(R"({"messages":"x"})") << R"({"conversation":{},"messages":[]})";
+        QTest::newRow("no conversation")
+            << QByteArray(R"({"messages":"x"})") << R"({"conversation":{},"messages":[]})";
     }
     void auditedConversationIsReshaped()
     {
@@ -296,8 +394,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         QTest::addColumn<bool>("topUp");
         QTest::addColumn<bool>("recharge");
-        QTest::newRow("operator") << QStringList{"ai_platform_manage", "ai_credit_manage", "ai_credit_request"} << "TaliroAI平台管理" << true << false;
-        QTest::newRow("enterprise admin") << QStringList{"ai_credit_request", "ai_usage_view"} << "企业AI与算力管理" << false << true;
+        QTest::newRow("operator") << QStringList{"ai_platform_manage", "ai_credit_manage",
+                                                 "ai_credit_request"}
+                                  << "TaliroAI平台管理" << true << false;
+        QTest::newRow("enterprise admin") << QStringList{"ai_credit_request", "ai_usage_view"}
+                                          << "企业AI与算力管理" << false << true;
         QTest::newRow("none") << QStringList{} << "企业AI与算力管理" << false << false;
     }
     void scopeViews()
@@ -312,8 +413,9 @@ private Q_SLOTS:
 
     void employeesDropLearnersAndFamilies()
     {
-        const JsonObject bootstrap = parse(R"({"users":[{"id":"1","role":"teacher"},{"id":"2","roleCode":"Student"},5,)"
-                                           R"({"id":"3","role":"parent"},{"id":"4","role":"","roleCode":"student"},{"id":"5","role":"GUARDIAN"},{"id":"6"}]})");
+        const JsonObject bootstrap = parse(
+            R"({"users":[{"id":"1","role":"teacher"},{"id":"2","roleCode":"Student"},5,)"
+            R"({"id":"3","role":"parent"},{"id":"4","role":"","roleCode":"student"},{"id":"5","role":"GUARDIAN"},{"id":"6"}]})");
         QStringList ids;
         for (const JsonObject& user : ai_admin::employees(bootstrap))
             ids.push_back(ai_admin::userIdOf(user));
@@ -327,15 +429,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("expected");
         QTest::newRow("first place, last name")
-            << QByteArray(R"({"departments":[{"id":"d1","name":"旧名"},{"departmentId":"d2","departmentName":"研发"},{"id":" d1 ","name":"新名"},{"code":"d3","title":"财务"},{"name":"无编号"},{"id":"d4"}]})")
-            << "department" << R"([{"id":"d1","name":"新名"},{"id":"d2","name":"研发"},{"id":"d3","name":"财务"},{"id":"d4","name":"d4"}])";
+            << QByteArray(
+                   R"({"departments":[{"id":"d1","name":"旧名"},{"departmentId":"d2","departmentName":"研发"},{"id":" d1 ","name":"新名"},{"code":"d3","title":"财务"},{"name":"无编号"},{"id":"d4"}]})")
+            << "department"
+            << R"([{"id":"d1","name":"新名"},{"id":"d2","name":"研发"},{"id":"d3","name":"财务"},{"id":"d4","name":"d4"}])";
         QTest::newRow("positions from employees")
-            << QByteArray(R"({"users":[{"id":"1","positionId":"p1","positionName":"讲师"},{"id":"2","positionCode":"p2","position":"助教"},{"id":"3","positionId":"p1","positionName":"高级讲师"},{"id":"4","role":"student","positionId":"p9"}]})")
-            << "position" << R"([{"id":"p1","name":"高级讲师"},{"id":"p2","name":"助教"}])";
-        QTest::newRow("own positions win") << QByteArray(R"({"positions":[{"id":"p7","name":"主管"}],"users":[{"id":"1","positionId":"p1"}]})")
-                                           << "position" << R"([{"id":"p7","name":"主管"}])";
-        QTest::newRow("departments never from employees") << QByteArray(R"({"users":[{"id":"1","positionId":"p1"}]})")
-                                                          << "department" << "[]";
+            << QByteArray(
+                   R"({"users":[{"id":"1","positionId":"p1","positionName":"讲师"},{"id":"2","positionCode":"p2","position":"助教"},{"id":"3","positionId":"p1","positionName":"高级讲师"},{"id":"4","role":"student","positionId":"p9"}]})")
+            << "position"
+            << R"([{"id":"p1","name":"高级讲师"},{"id":"p2","name":"助教"}])";
+        QTest::newRow("own positions win") << QByteArray(
+            R"({"positions":[{"id":"p7","name":"主管"}],"users":[{"id":"1","positionId":"p1"}]})")
+                                           << "position"
+                                           << R"([{"id":"p7","name":"主管"}])";
+        QTest::newRow("departments never from employees")
+            << QByteArray(R"({"users":[{"id":"1","positionId":"p1"}]})") << "department"
+            << "[]";
     }
     void organizationSubjects()
     {
@@ -343,7 +452,8 @@ private Q_SLOTS:
         QFETCH(QString, kind);
         const JsonObject document = parse(bootstrap.constData());
         JsonArray list;
-        for (const JsonObject& subject : ai_admin::organizationSubjects(document, kind, ai_admin::employees(document)))
+        for (const JsonObject& subject :
+             ai_admin::organizationSubjects(document, kind, ai_admin::employees(document)))
             list.push_back(subject);
         QTEST(QString::fromStdString(toJsonText(list)), "expected");
     }
@@ -363,9 +473,12 @@ private Q_SLOTS:
         QVERIFY(!index.subjectAgentEnabled("department", "d1", agent));
         QVERIFY(index.subjectAgentEnabled("position", "d1", agent));
         QCOMPARE(ai_admin::number(field(index.userPolicy("7"), "daily_limit")), qint64(5));
-        QCOMPARE(toJsonText(index.userPolicy("x")),
-                 std::string(R"({"enabled":true,"daily_limit":0,"monthly_limit":0,"tools_enabled":false,"computer_enabled":false,"files_enabled":true})"));
-        // Grants of one user apart from each other, a null first spelling, ids that only look alike.
+        QCOMPARE(
+            toJsonText(index.userPolicy("x")),
+            std::string(
+                R"({"enabled":true,"daily_limit":0,"monthly_limit":0,"tools_enabled":false,"computer_enabled":false,"files_enabled":true})"));
+        // Grants of one user apart from each other, a null first spelling, ids that only look
+        // alike.
         const ai_admin::GrantIndex apart(AiAdminSnapshot::fromJson(parse(
             R"({"userGrants":[{"user_id":"u1","agent_id":"a1","enabled":1},{"user_id":"u2","agent_id":"a1","enabled":0},)"
             R"({"user_id":"u1","agent_id":"a1","enabled":0},{"user_id":"u1","agent_id":"a2","enabled":0},)"
@@ -374,7 +487,7 @@ private Q_SLOTS:
             R"({"subject_type":"department","subject_id":"p1","agent_id":"a1","enabled":1},{"subjectType":"position","subjectId":"p1","agentId":"a2","enabled":1}]})")));
         const JsonObject a1 = parse(R"({"id":"a1","enterprise_enabled":true})");
         const JsonObject a2 = parse(R"({"id":"a2","enterprise_enabled":true})");
-        QVERIFY(apart.userAgentEnabled("u1", a1));   // the first of u1's grants for a1
+        QVERIFY(apart.userAgentEnabled("u1", a1));  // the first of u1's grants for a1
         QVERIFY(!apart.userAgentEnabled("u1", a2));
         QVERIFY(!apart.userAgentEnabled("u2", a1));
         QVERIFY(!apart.userAgentEnabled("u3", a1));  // "userId" read when "user_id" is null
@@ -385,14 +498,20 @@ private Q_SLOTS:
         QVERIFY(apart.subjectAgentEnabled("department", "p1", a2));  // no grant of its own
         // The enterprise switch reads "1" as off while the agent still counts as enabled.
         QVERIFY(!ai_admin::enterpriseSwitchOn(agent));
-        QCOMPARE(ai_admin::enterpriseEnabledAgents(AiAdminSnapshot::fromJson(parse(R"({"agents":[{"id":"a","enterprise_enabled":"1"},{"id":"b","enterprise_enabled":2},{"id":"c","enterprise_enabled":true}]})"))).size(),
-                 size_t(2));
+        QCOMPARE(
+            ai_admin::enterpriseEnabledAgents(
+                AiAdminSnapshot::fromJson(parse(
+                    R"({"agents":[{"id":"a","enterprise_enabled":"1"},{"id":"b","enterprise_enabled":2},{"id":"c","enterprise_enabled":true}]})")))
+                .size(),
+            size_t(2));
     }
 
     void splits()
     {
-        QCOMPARE(ai_admin::splitModelIds(QStringLiteral(" a ,b，a\nc,, \n")), (QStringList{"a", "b", "c"}));
-        QCOMPARE(ai_admin::splitKnowledge(QStringLiteral("a\n\n b \na\r\nc,d")), (QStringList{"a", "b", "a", "c,d"}));
+        QCOMPARE(ai_admin::splitModelIds(QStringLiteral(" a ,b，a\nc,, \n")),
+                 (QStringList{"a", "b", "c"}));
+        QCOMPARE(ai_admin::splitKnowledge(QStringLiteral("a\n\n b \na\r\nc,d")),
+                 (QStringList{"a", "b", "a", "c,d"}));
         QCOMPARE(ai_admin::splitTools(QStringLiteral("web_search, knowledge_base，web_search\nx")),
                  (QStringList{"web_search", "knowledge_base", "web_search\nx"}));
     }
@@ -402,24 +521,31 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("provider");  // id, name, url, pricing
         QTest::addColumn<QString>("expected");
         QTest::newRow("ok, empty pricing") << QStringList{"p", "n", "u", " "} << "";
-        QTest::newRow("blank name") << QStringList{"p", " ", "u", "{}"} << "请完整填写供应商 ID、名称和 Base URL";
-        QTest::newRow("blank url before bad pricing") << QStringList{"p", "n", "", "["} << "请完整填写供应商 ID、名称和 Base URL";
-        QTest::newRow("pricing list") << QStringList{"p", "n", "u", "[1]"} << "计费配置必须是 JSON 对象";
-        QTest::newRow("pricing bad json") << QStringList{"p", "n", "u", "{a:1}"} << "计费配置必须是 JSON 对象";
+        QTest::newRow("blank name")
+            << QStringList{"p", " ", "u", "{}"} << "请完整填写供应商 ID、名称和 Base URL";
+        QTest::newRow("blank url before bad pricing")
+            << QStringList{"p", "n", "", "["} << "请完整填写供应商 ID、名称和 Base URL";
+        QTest::newRow("pricing list")
+            << QStringList{"p", "n", "u", "[1]"} << "计费配置必须是 JSON 对象";
+        QTest::newRow("pricing bad json")
+            << QStringList{"p", "n", "u", "{a:1}"} << "计费配置必须是 JSON 对象";
     }
     void formChecks()
     {
         QFETCH(QStringList, provider);
-        QTEST(ai_admin::providerFormError(provider[0], provider[1], provider[2], provider[3]), "expected");
+        QTEST(ai_admin::providerFormError(provider[0], provider[1], provider[2], provider[3]),
+              "expected");
         QCOMPARE(ai_admin::agentFormError(" ", "[]"), QStringLiteral("请填写智能体名称"));
-        QCOMPARE(ai_admin::agentFormError("n", "\"x\""), QStringLiteral("模型路由策略必须是 JSON 对象"));
+        QCOMPARE(ai_admin::agentFormError("n", "\"x\""),
+                 QStringLiteral("模型路由策略必须是 JSON 对象"));
         QCOMPARE(ai_admin::agentFormError("n", ""), QString());
     }
 
     void indentedJsonKeepsKeyOrder()
     {
         QCOMPARE(ai_admin::indentedObject(parseValue(R"({"z":1,"a":{"k":[1,2.0]},"e":{},"l":[]})")),
-                 QStringLiteral("{\n  \"z\": 1,\n  \"a\": {\n    \"k\": [\n      1,\n      2.0\n    ]\n  },\n  \"e\": {},\n  \"l\": []\n}"));
+                 QStringLiteral("{\n  \"z\": 1,\n  \"a\": {\n    \"k\": [\n      1,\n      2.0\n   "
+                                " ]\n  },\n  \"e\": {},\n  \"l\": []\n}"));
         QCOMPARE(ai_admin::indentedObject(parseValue("[1]")), QStringLiteral("{}"));
         QCOMPARE(ai_admin::indentedObject(JsonValue()), QStringLiteral("{}"));
     }
@@ -429,12 +555,17 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<QString>("toast");
         QTest::addColumn<QString>("agentText");
-        QTest::newRow("ok") << QByteArray(R"({"ok":true,"modelId":"m1","latencyMs":318,"answer":"你好"})")
-                            << "连接成功：m1，318 ms" << "你好\n\n模型：m1  耗时：318 ms";
-        QTest::newRow("ok without details") << QByteArray(R"({"ok":1})") << "连接成功：，- ms" << "模型未返回正文\n\n模型：-  耗时：- ms";
-        QTest::newRow("failure") << QByteArray(R"({"ok":false,"error":"401 Unauthorized"})") << "连接失败：401 Unauthorized"
+        QTest::newRow("ok") << QByteArray(
+            R"({"ok":true,"modelId":"m1","latencyMs":318,"answer":"你好"})")
+                            << "连接成功：m1，318 ms"
+                            << "你好\n\n模型：m1  耗时：318 ms";
+        QTest::newRow("ok without details") << QByteArray(R"({"ok":1})") << "连接成功：，- ms"
+                                            << "模型未返回正文\n\n模型：-  耗时：- ms";
+        QTest::newRow("failure") << QByteArray(R"({"ok":false,"error":"401 Unauthorized"})")
+                                 << "连接失败：401 Unauthorized"
                                  << "模型未返回正文\n\n模型：-  耗时：- ms";
-        QTest::newRow("nothing") << QByteArray("{}") << "连接失败：供应商未返回成功结果" << "模型未返回正文\n\n模型：-  耗时：- ms";
+        QTest::newRow("nothing") << QByteArray("{}") << "连接失败：供应商未返回成功结果"
+                                 << "模型未返回正文\n\n模型：-  耗时：- ms";
     }
     void replyTexts()
     {
@@ -466,13 +597,17 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("scopes");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("operator")
-            << QStringList{"ai_platform_manage", "ai_conversation_audit"}
-            << QStringList{"GET /v1/admin/bootstrap", "GET /v1/platform/agents", "GET /v1/platform/providers",
-                           "GET /v1/platform/recharge-requests", "GET /v1/admin/audited-conversations"};
+        QTest::newRow("operator") << QStringList{"ai_platform_manage", "ai_conversation_audit"}
+                                  << QStringList{"GET /v1/admin/bootstrap",
+                                                 "GET /v1/platform/agents",
+                                                 "GET /v1/platform/providers",
+                                                 "GET /v1/platform/recharge-requests",
+                                                 "GET /v1/admin/audited-conversations"};
         QTest::newRow("auditor") << QStringList{"ai_conversation_audit"}
-                                 << QStringList{"GET /v1/admin/bootstrap", "GET /v1/admin/audited-conversations"};
-        QTest::newRow("plain") << QStringList{"ai_credit_manage"} << QStringList{"GET /v1/admin/bootstrap"};
+                                 << QStringList{"GET /v1/admin/bootstrap",
+                                                "GET /v1/admin/audited-conversations"};
+        QTest::newRow("plain") << QStringList{"ai_credit_manage"}
+                               << QStringList{"GET /v1/admin/bootstrap"};
     }
     void requestOrderPerScopes()
     {
@@ -483,7 +618,8 @@ private Q_SLOTS:
         waitForTask(controller.load());
         QTEST(pathsOf(*m_gateway), "expected");
         QVERIFY(controller.snapshot());
-        QCOMPARE(controller.platformAgents().size(), size_t(scopes.contains("ai_platform_manage") ? 1 : 0));
+        QCOMPARE(controller.platformAgents().size(),
+                 size_t(scopes.contains("ai_platform_manage") ? 1 : 0));
         QVERIFY(!controller.loading());
     }
 
@@ -493,8 +629,9 @@ private Q_SLOTS:
         m_gateway->setHoldLoads(true);
         AiManagementController controller(m_service, nullptr);
         QCoro::Task<void> load = controller.load();
-        const QStringList order{"GET /v1/admin/bootstrap", "GET /v1/platform/agents", "GET /v1/platform/providers",
-                                "GET /v1/platform/recharge-requests", "GET /v1/admin/audited-conversations"};
+        const QStringList order{"GET /v1/admin/bootstrap", "GET /v1/platform/agents",
+                                "GET /v1/platform/providers", "GET /v1/platform/recharge-requests",
+                                "GET /v1/admin/audited-conversations"};
         for (int step = 0; step < order.size(); ++step) {
             QTRY_COMPARE(m_gateway->heldCount(), 1);
             m_gateway->fence();  // nothing else may arrive while one is held
@@ -534,7 +671,8 @@ private Q_SLOTS:
         m_gateway->clearRequests();
         waitForTask(controller.setUserGrant("u1", "a1", true));
         QCOMPARE(controller.error(), QStringLiteral("没有权限"));
-        QCOMPARE(pathsOf(*m_gateway), QStringList{"POST /v1/admin/user-agent-grants"});  // no reload
+        QCOMPARE(pathsOf(*m_gateway),
+                 QStringList{"POST /v1/admin/user-agent-grants"});  // no reload
     }
 
     void theNewestLoadWins()
@@ -571,8 +709,10 @@ private Q_SLOTS:
     {
         setScopes({"ai_credit_manage", "ai_agent_manage", "ai_platform_manage"});
         m_gateway->admin()["wallet"] = JsonObject{{"total", 100}, {"remaining", 40}};
-        m_gateway->admin()["agents"] = JsonArray{JsonObject{{"id", "a1"}, {"enterprise_enabled", false}}};
-        m_gateway->platformRechargeRequests() = JsonArray{JsonObject{{"id", "r1"}, {"amount", 30}, {"status", "pending"}}};
+        m_gateway->admin()["agents"]
+            = JsonArray{JsonObject{{"id", "a1"}, {"enterprise_enabled", false}}};
+        m_gateway->platformRechargeRequests()
+            = JsonArray{JsonObject{{"id", "r1"}, {"amount", 30}, {"status", "pending"}}};
         AiManagementController controller(m_service, nullptr);
         waitForTask(controller.load());
         waitForTask(controller.topUp(QStringLiteral("12 ")));
@@ -582,7 +722,8 @@ private Q_SLOTS:
             waitForTask(controller.topUp(QString::fromLatin1(bad)));
         QCOMPARE(pathsOf(*m_gateway), QStringList());
         waitForTask(controller.reviewRecharge("r1", true));
-        QCOMPARE(textOf(field(controller.platformRechargeRequests()[0], "status")), QStringLiteral("approved"));
+        QCOMPARE(textOf(field(controller.platformRechargeRequests()[0], "status")),
+                 QStringLiteral("approved"));
         QCOMPARE(ai_admin::number(field(controller.snapshot()->wallet, "remaining")), qint64(82));
         waitForTask(controller.toggleEnterpriseAgent(controller.snapshot()->agents[0], true));
         QVERIFY(ai_admin::enterpriseSwitchOn(controller.snapshot()->agents[0]));
@@ -595,7 +736,8 @@ private Q_SLOTS:
         AiManagementController controller(m_service, nullptr);
         waitForTask(controller.load());
         m_gateway->clearRequests();
-        waitForTask(controller.toggleEnterpriseAgent(parse(R"({"id":"a1","credit_multiplier":"1.5"})"), true));
+        waitForTask(controller.toggleEnterpriseAgent(
+            parse(R"({"id":"a1","credit_multiplier":"1.5"})"), true));
         QCOMPARE(controller.error(), QStringLiteral("算力倍率不是有效数字"));
         QCOMPARE(pathsOf(*m_gateway), QStringList());
     }
@@ -603,8 +745,10 @@ private Q_SLOTS:
     void testsAndAuditSendNothingWithoutIds()
     {
         setScopes({"ai_platform_manage", "ai_conversation_audit", "ai_sensitive_content_view"});
-        m_gateway->auditedConversations() = JsonArray{JsonObject{{"id", "c1"}, {"title", "t"},
-                                                                  {"messages", JsonArray{JsonObject{{"role", "user"}, {"content", "q"}}}}}};
+        m_gateway->auditedConversations() = JsonArray{
+            JsonObject{{"id", "c1"},
+                       {"title", "t"},
+                       {"messages", JsonArray{JsonObject{{"role", "user"}, {"content", "q"}}}}}};
         m_gateway->platformAgents() = JsonArray{JsonObject{{"id", "pa"}, {"name", "规划师"}}};
         AiManagementController controller(m_service, nullptr);
         waitForTask(controller.load());
@@ -621,7 +765,8 @@ private Q_SLOTS:
         QSignalSpy tested(&controller, &AiManagementController::agentTestFinished);
         waitForTask(controller.viewAuditedConversation("c1"));
         QCOMPARE(opened.size(), 1);
-        QCOMPARE(toJsonText(field(opened[0][0].value<JsonObject>(), "messages")), std::string(R"([{"role":"user","content":"q"}])"));
+        QCOMPARE(toJsonText(field(opened[0][0].value<JsonObject>(), "messages")),
+                 std::string(R"([{"role":"user","content":"q"}])"));
         waitForTask(controller.testAgent("pa", " 介绍一下 "));
         QCOMPARE(tested.size(), 1);
         QVERIFY(tested[0][0].toString().startsWith(QStringLiteral("我是规划师。针对“介绍一下”")));

@@ -66,44 +66,59 @@ private Q_SLOTS:
             "data: {\"event\":\"content\",\"delta\":\"   \"}\n"
             "data: {\"event\":\"done\"}\n"
             "data: {\"event\":\"content\",\"delta\":\"after\"}\n")
-            // A delta keeps its white space (the answer's spaces and line breaks); other texts are trimmed.
-            << QStringList{"route m1", "content   你好 ", "content b", "content d", "toolStarted search",
-                           "toolFinished 工具任务", "toolStarted own", "taskStatus 排队", "usage ", "error 生成失败",
-                           "error 额度不足", "content    ", "done "}
-            << done << kBig;
-        QTest::newRow("skipped lines") << QByteArray(
-            ": comment\nevent: content\nid: 3\n\n"
-            "data:\ndata:   \ndata: {}\ndata: [1]\ndata: not json\n"
-            "data: {\"event\":\"unknown\"}\n"
-            "data: {\"event\":\n"
-            "data: \"content\"}\n"
-            "  data: {\"event\":\"content\",\"delta\":\"kept\"}  \n")
+                                    // A delta keeps its white space (the answer's spaces and line
+                                    // breaks); other texts are trimmed.
+                                    << QStringList{"route m1",
+                                                   "content   你好 ",
+                                                   "content b",
+                                                   "content d",
+                                                   "toolStarted search",
+                                                   "toolFinished 工具任务",
+                                                   "toolStarted own",
+                                                   "taskStatus 排队",
+                                                   "usage ",
+                                                   "error 生成失败",
+                                                   "error 额度不足",
+                                                   "content    ",
+                                                   "done "}
+                                    << done << kBig;
+        QTest::newRow("skipped lines")
+            << QByteArray(": comment\nevent: content\nid: 3\n\n"
+                          "data:\ndata:   \ndata: {}\ndata: [1]\ndata: not json\n"
+                          "data: {\"event\":\"unknown\"}\n"
+                          "data: {\"event\":\n"
+                          "data: \"content\"}\n"
+                          "  data: {\"event\":\"content\",\"delta\":\"kept\"}  \n")
             << QStringList{"content kept"} << reading << kBig;
-        QTest::newRow("done marker") << QByteArray("data:[DONE]\ndata: {\"event\":\"content\",\"delta\":\"x\"}\n")
-                                     << QStringList{"done "} << done << kBig;
-        QTest::newRow("done marker with blanks") << QByteArray("data:   [DONE]  \r\n") << QStringList{"done "} << done
-                                                 << kBig;
+        QTest::newRow("done marker")
+            << QByteArray("data:[DONE]\ndata: {\"event\":\"content\",\"delta\":\"x\"}\n")
+            << QStringList{"done "} << done << kBig;
+        QTest::newRow("done marker with blanks")
+            << QByteArray("data:   [DONE]  \r\n") << QStringList{"done "} << done << kBig;
         QTest::newRow("last line without a line end")
-            << QByteArray("data: {\"event\":\"content\",\"delta\":\"tail\"}") << QStringList{"content tail"} << reading
-            << kBig;
+            << QByteArray("data: {\"event\":\"content\",\"delta\":\"tail\"}")
+            << QStringList{"content tail"} << reading << kBig;
         QTest::newRow("line over the limit")
-            << QByteArray("data: {\"event\":\"content\",\"delta\":\"a\"}\ndata: {\"event\":\"content\",\"delta\":\"0123456789\"}\n")
+            << QByteArray("data: {\"event\":\"content\",\"delta\":\"a\"}\ndata: "
+                          "{\"event\":\"content\",\"delta\":\"0123456789\"}\n")
             << QStringList{"content a"} << int(S::LineTooLong) << 40;
         QTest::newRow("invalid UTF-8")
-            << QByteArray("data: {\"event\":\"content\",\"delta\":\"a\"}\ndata: {\"event\":\"content\",\"delta\":\"\xC3\x28\"}\n")
+            << QByteArray("data: {\"event\":\"content\",\"delta\":\"a\"}\ndata: "
+                          "{\"event\":\"content\",\"delta\":\"\xC3\x28\"}\n")
             << QStringList{"content a"} << int(S::InvalidUtf8) << kBig;
         QTest::newRow("invalid UTF-8 between the values of a data line")
-            << QByteArray("data: {\"event\":\"content\",\"delta\":\"a\"\xFF}\n") << QStringList{} << int(S::InvalidUtf8)
-            << kBig;
-        QTest::newRow("invalid UTF-8 in a key")
-            << QByteArray("data: {\"event\":\"content\",\"\xE4\xBD\":1,\"delta\":\"a\"}\n") << QStringList{}
+            << QByteArray("data: {\"event\":\"content\",\"delta\":\"a\"\xFF}\n") << QStringList{}
             << int(S::InvalidUtf8) << kBig;
-        QTest::newRow("surrogate") << QByteArray("data: {\"event\":\"content\",\"delta\":\"\xED\xA0\x80\"}\n")
-                                   << QStringList{} << int(S::InvalidUtf8) << kBig;
-        QTest::newRow("overlong slash in a skipped line") << QByteArray(": \xC0\xAF\ndata: {}\n") << QStringList{}
-                                                          << int(S::InvalidUtf8) << kBig;
-        QTest::newRow("cut character at the end") << QByteArray("data: {}\n\xE4\xBD") << QStringList{}
-                                                  << int(S::InvalidUtf8) << kBig;
+        QTest::newRow("invalid UTF-8 in a key")
+            << QByteArray("data: {\"event\":\"content\",\"\xE4\xBD\":1,\"delta\":\"a\"}\n")
+            << QStringList{} << int(S::InvalidUtf8) << kBig;
+        QTest::newRow("surrogate")
+            << QByteArray("data: {\"event\":\"content\",\"delta\":\"\xED\xA0\x80\"}\n")
+            << QStringList{} << int(S::InvalidUtf8) << kBig;
+        QTest::newRow("overlong slash in a skipped line")
+            << QByteArray(": \xC0\xAF\ndata: {}\n") << QStringList{} << int(S::InvalidUtf8) << kBig;
+        QTest::newRow("cut character at the end")
+            << QByteArray("data: {}\n\xE4\xBD") << QStringList{} << int(S::InvalidUtf8) << kBig;
     }
     void reads()
     {
@@ -118,7 +133,9 @@ private Q_SLOTS:
         for (qsizetype cut = 1; cut < bytes.size(); ++cut) {
             const Read two = readInPieces(bytes, {cut}, maxLine);
             if (two.events != events || int(two.status) != status)
-                QFAIL(qPrintable(QStringLiteral("differs when cut at %1: %2").arg(cut).arg(two.events.join(u'|'))));
+                QFAIL(qPrintable(QStringLiteral("differs when cut at %1: %2")
+                                     .arg(cut)
+                                     .arg(two.events.join(u'|'))));
         }
         QList<qsizetype> everyByte;
         for (qsizetype cut = 1; cut < bytes.size(); ++cut)

@@ -66,7 +66,8 @@ private Q_SLOTS:
             ::kill(pid_t(pid), SIGTERM);
             QTRY_VERIFY_WITH_TIMEOUT(!processRunning(pid), 10000);
         }
-        if (const qint64 pid = KestrovaLocalBridge::lastStartedProcessId(); pid > 0 && processRunning(pid)) {
+        if (const qint64 pid = KestrovaLocalBridge::lastStartedProcessId();
+            pid > 0 && processRunning(pid)) {
             ::kill(pid_t(pid), SIGTERM);
             QTRY_VERIFY_WITH_TIMEOUT(!processRunning(pid), 10000);
         }
@@ -81,15 +82,19 @@ private Q_SLOTS:
         const QString marker = planted.filePath(QStringLiteral("planted-ran"));
         QFile app(planted.filePath(QStringLiteral("integration-lab/kestrova_bridge/app.py")));
         QVERIFY(app.open(QIODevice::WriteOnly));
-        app.write(("open('" + marker + "', 'w').write('ran')\nasync def app(scope, receive, send):\n    pass\n").toUtf8());
+        app.write(("open('" + marker
+                   + "', 'w').write('ran')\nasync def app(scope, receive, send):\n    pass\n")
+                      .toUtf8());
         app.close();
         QDir::setCurrent(planted.path());
 
-        const WorkspaceDocument bootstrap = std::make_shared<const JsonObject>(
-            JsonObject{{"kestrovaIntegration", JsonObject{{"gatewayBaseUrl", fromQString(m_url)}}}});
+        const WorkspaceDocument bootstrap = std::make_shared<const JsonObject>(JsonObject{
+            {"kestrovaIntegration", JsonObject{{"gatewayBaseUrl", fromQString(m_url)}}}});
         const QString platform = QStringLiteral("https://platform.example");
-        auto first = std::make_shared<KestrovaAiService>(bootstrap, platform, QStringLiteral("sid=abc"));
-        auto second = std::make_shared<KestrovaAiService>(bootstrap, platform, QStringLiteral("sid=abc"));
+        auto first
+            = std::make_shared<KestrovaAiService>(bootstrap, platform, QStringLiteral("sid=abc"));
+        auto second
+            = std::make_shared<KestrovaAiService>(bootstrap, platform, QStringLiteral("sid=abc"));
         // Two callers at once while the bridge is down: one start.
         std::exception_ptr secondFailure;
         bool secondDone = false;
@@ -110,23 +115,33 @@ private Q_SLOTS:
         QStringList argv;
         for (const QJsonValue& part : start[QLatin1String("argv")].toArray())
             argv.push_back(part.toString());
-        QCOMPARE(argv.mid(1), (QStringList{"-m", "uvicorn", "app:app", "--host", "127.0.0.1", "--port", QString::number(m_port)}));
+        QCOMPARE(argv.mid(1),
+                 (QStringList{"-m", "uvicorn", "app:app", "--host", "127.0.0.1", "--port",
+                              QString::number(m_port)}));
         QVERIFY(QFileInfo(argv[0]).isAbsolute());
         QCOMPARE(QFileInfo(start[QLatin1String("cwd")].toString()).canonicalFilePath(),
-                 QFileInfo(QCoreApplication::applicationDirPath() + QStringLiteral("/integration-lab/kestrova_bridge")).canonicalFilePath());
+                 QFileInfo(QCoreApplication::applicationDirPath()
+                           + QStringLiteral("/integration-lab/kestrova_bridge"))
+                     .canonicalFilePath());
         const QJsonObject env = start[QLatin1String("env")].toObject();
-        QCOMPARE(env[QLatin1String("KESTROVA_CONFIG_PATH")].toString(), QFileInfo(m_config).absoluteFilePath());
-        QCOMPARE(env[QLatin1String("BRIDGE_AUTO_GRANT_IMPORTED_AGENTS")].toString(), QStringLiteral("true"));
-        QCOMPARE(env[QLatin1String("BRIDGE_ALLOW_REMOTE_EXCHANGE")].toString(), QStringLiteral("false"));
+        QCOMPARE(env[QLatin1String("KESTROVA_CONFIG_PATH")].toString(),
+                 QFileInfo(m_config).absoluteFilePath());
+        QCOMPARE(env[QLatin1String("BRIDGE_AUTO_GRANT_IMPORTED_AGENTS")].toString(),
+                 QStringLiteral("true"));
+        QCOMPARE(env[QLatin1String("BRIDGE_ALLOW_REMOTE_EXCHANGE")].toString(),
+                 QStringLiteral("false"));
         QCOMPARE(env[QLatin1String("TALIRO_TLS_VERIFY")].toString(), QStringLiteral("true"));
-        QCOMPARE(env[QLatin1String("BRIDGE_RECORD_FILE")].toString(), m_recordFile);  // the environment is passed on
-        QCOMPARE(start[QLatin1String("pid")].toInteger(), KestrovaLocalBridge::lastStartedProcessId());
+        QCOMPARE(env[QLatin1String("BRIDGE_RECORD_FILE")].toString(),
+                 m_recordFile);  // the environment is passed on
+        QCOMPARE(start[QLatin1String("pid")].toInteger(),
+                 KestrovaLocalBridge::lastStartedProcessId());
         QCOMPARE(exchanges.size(), 2);
         for (const QJsonObject& exchange : exchanges) {
             QCOMPARE(exchange[QLatin1String("cookie")].toString(), QStringLiteral("sid=abc"));
             QCOMPARE(exchange[QLatin1String("hasCookie")].toBool(), false);
             QCOMPARE(exchange[QLatin1String("body")].toString(),
-                     QStringLiteral("{\"client\":\"taliro-windows\",\"taliroBaseUrl\":\"https://platform.example\"}"));
+                     QStringLiteral("{\"client\":\"taliro-windows\",\"taliroBaseUrl\":\"https://"
+                                    "platform.example\"}"));
         }
         QVERIFY(!QFile::exists(marker));
 
@@ -157,9 +172,12 @@ private Q_SLOTS:
         QTest::addColumn<bool>("config");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("leftRunning");
-        QTest::newRow("missing configuration") << QString() << false << "NuviAI模型配置不存在。" << false;
-        QTest::newRow("exits early") << QStringLiteral("exit") << true << "NuviAI本机服务启动失败。" << false;
-        QTest::newRow("never healthy") << QStringLiteral("unhealthy") << true << "NuviAI本机服务启动失败。" << true;
+        QTest::newRow("missing configuration")
+            << QString() << false << "NuviAI模型配置不存在。" << false;
+        QTest::newRow("exits early")
+            << QStringLiteral("exit") << true << "NuviAI本机服务启动失败。" << false;
+        QTest::newRow("never healthy")
+            << QStringLiteral("unhealthy") << true << "NuviAI本机服务启动失败。" << true;
     }
     void failuresOfTheStart()
     {
@@ -169,7 +187,8 @@ private Q_SLOTS:
         QTemporaryDir home;
         const QByteArray oldHome = qgetenv("HOME");
         if (!config) {
-            qputenv("KESTROVA_CONFIG_PATH", m_scratch.filePath(QStringLiteral("missing.yaml")).toUtf8());
+            qputenv("KESTROVA_CONFIG_PATH",
+                    m_scratch.filePath(QStringLiteral("missing.yaml")).toUtf8());
             qputenv("HOME", home.path().toUtf8());
         }
         if (!mode.isEmpty())
@@ -179,9 +198,10 @@ private Q_SLOTS:
         KestrovaTimings timings;
         timings.bridge.probeInterval = std::chrono::milliseconds(300);
         timings.bridge.probeAttempts = mode == QLatin1String("exit") ? 100 : 12;
-        const WorkspaceDocument bootstrap = std::make_shared<const JsonObject>(
-            JsonObject{{"kestrovaIntegration", JsonObject{{"gatewayBaseUrl", fromQString(m_url)}}}});
-        auto service = std::make_shared<KestrovaAiService>(bootstrap, QStringLiteral("https://p.example"), QString(), timings);
+        const WorkspaceDocument bootstrap = std::make_shared<const JsonObject>(JsonObject{
+            {"kestrovaIntegration", JsonObject{{"gatewayBaseUrl", fromQString(m_url)}}}});
+        auto service = std::make_shared<KestrovaAiService>(
+            bootstrap, QStringLiteral("https://p.example"), QString(), timings);
         const QString failure = failureOf(service->exchangeToken());
         qputenv("HOME", oldHome);
         QTEST(failure, "message");
@@ -204,12 +224,14 @@ private Q_SLOTS:
 
     void missingBridgeFolder()
     {
-        const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/integration-lab");
+        const QString folder
+            = QCoreApplication::applicationDirPath() + QStringLiteral("/integration-lab");
         const QString aside = folder + QStringLiteral(".aside");
         QVERIFY(QDir().rename(folder, aside));
-        const WorkspaceDocument bootstrap = std::make_shared<const JsonObject>(
-            JsonObject{{"kestrovaIntegration", JsonObject{{"gatewayBaseUrl", fromQString(m_url)}}}});
-        auto service = std::make_shared<KestrovaAiService>(bootstrap, QStringLiteral("https://p.example"), QString());
+        const WorkspaceDocument bootstrap = std::make_shared<const JsonObject>(JsonObject{
+            {"kestrovaIntegration", JsonObject{{"gatewayBaseUrl", fromQString(m_url)}}}});
+        auto service = std::make_shared<KestrovaAiService>(
+            bootstrap, QStringLiteral("https://p.example"), QString());
         const QString failure = failureOf(service->exchangeToken());
         QVERIFY(QDir().rename(aside, folder));
         QCOMPARE(failure, QStringLiteral("NuviAI本机服务文件不完整，请重新安装最新版。"));
@@ -225,7 +247,8 @@ private Q_SLOTS:
     }
 
 private:
-    static QCoro::Task<void> runToEnd(QCoro::Task<void> task, std::exception_ptr* failure, bool* done)
+    static QCoro::Task<void> runToEnd(QCoro::Task<void> task, std::exception_ptr* failure,
+                                      bool* done)
     {
         try {
             co_await std::move(task);

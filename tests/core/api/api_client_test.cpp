@@ -119,7 +119,8 @@ private:
 };
 
 // What a login answer with a fresh session cookie carries.
-const HeaderList kCookieHeaders{{"Content-Type", "application/json"}, {"Set-Cookie", "sid=cut; Path=/"}};
+const HeaderList kCookieHeaders{{"Content-Type", "application/json"},
+                                {"Set-Cookie", "sid=cut; Path=/"}};
 
 // `bytes` in parts of 16 KB, as a large answer comes in.
 QList<QByteArray> inPieces(const QByteArray& bytes)
@@ -175,33 +176,50 @@ void ApiClientTest::answers_data()
     QTest::addColumn<QString>("failure");
     QTest::addColumn<QString>("expected");  // JSON text of the map, or the failure's message
 
-    const QString page = QStringLiteral("<html>\n  <head><title>502 Bad Gateway</title></head>\n<body>\t<center><h1>502 Bad Gateway</h1></center>\n<hr><center>nginx</center> "
-                                        "padding padding padding padding padding padding padding padding</body></html>");
+    const QString page = QStringLiteral(
+        "<html>\n  <head><title>502 Bad Gateway</title></head>\n<body>\t<center><h1>502 Bad "
+        "Gateway</h1></center>\n<hr><center>nginx</center> "
+        "padding padding padding padding padding padding padding padding</body></html>");
     const QString collapsed = page.simplified();
 
-    QTest::newRow("204 no body") << 204 << QByteArray() << "" << "{}";
-    QTest::newRow("200 blank body") << 200 << QByteArray(" \r\n\t") << "" << "{}";
-    QTest::newRow("200 ideographic space only") << 200 << QByteArray("\xe3\x80\x80") << "" << "{}";
-    QTest::newRow("500 blank body") << 500 << QByteArray() << "request" << "请求失败：HTTP 500";
-    QTest::newRow("2xx object") << 200 << QByteArray(R"({"b":1,"a":[2.0]})") << "" << R"({"b":1,"a":[2.0]})";
-    QTest::newRow("2xx array") << 200 << QByteArray("[1,2]") << "" << R"({"data":[1,2]})";
-    QTest::newRow("2xx string") << 201 << QByteArray(R"("ok")") << "" << R"({"data":"ok"})";
-    QTest::newRow("2xx null") << 200 << QByteArray("null") << "" << R"({"data":null})";
+    QTest::newRow("204 no body") << 204 << QByteArray() << ""
+                                 << "{}";
+    QTest::newRow("200 blank body") << 200 << QByteArray(" \r\n\t") << ""
+                                    << "{}";
+    QTest::newRow("200 ideographic space only") << 200 << QByteArray("\xe3\x80\x80") << ""
+                                                << "{}";
+    QTest::newRow("500 blank body") << 500 << QByteArray() << "request"
+                                    << "请求失败：HTTP 500";
+    QTest::newRow("2xx object") << 200 << QByteArray(R"({"b":1,"a":[2.0]})") << ""
+                                << R"({"b":1,"a":[2.0]})";
+    QTest::newRow("2xx array") << 200 << QByteArray("[1,2]") << ""
+                               << R"({"data":[1,2]})";
+    QTest::newRow("2xx string") << 201 << QByteArray(R"("ok")") << ""
+                                << R"({"data":"ok"})";
+    QTest::newRow("2xx null") << 200 << QByteArray("null") << ""
+                              << R"({"data":null})";
     QTest::newRow("502 html page") << 502 << page.toUtf8() << "format"
                                    << formatMessage("/api/x", 502, collapsed.left(120) + "...");
     // The preview counts characters: an emoji is one and is never split.
-    QTest::newRow("502 page of emoji") << 502 << QStringLiteral("\U0001F600").repeated(130).toUtf8() << "format"
-                                       << formatMessage("/api/x", 502, QStringLiteral("\U0001F600").repeated(120) + "...");
-    QTest::newRow("200 short non-json") << 200 << QByteArray("OK\n") << "format" << formatMessage("/api/x", 200, "OK");
-    QTest::newRow("400 null error, message") << 400 << QByteArray(R"({"error":null,"message":"名称不能为空"})")
-                                             << "request" << "名称不能为空";
-    QTest::newRow("error is a number") << 409 << QByteArray(R"({"error":7})") << "request" << "7";
-    QTest::newRow("error wins over message") << 400 << QByteArray(R"({"error":"e","message":"m"})") << "request" << "e";
-    QTest::newRow("non-2xx array") << 500 << QByteArray("[1]") << "request" << "请求失败：HTTP 500";
-    QTest::newRow("invalid utf-8") << 200 << QByteArray("{\"a\":\"\xff\xfe\"}") << "utf8"
-                                   << Utf8DecodeException().message();
-    QTest::newRow("invalid utf-8 outside json") << 500 << QByteArray("\xff oops") << "utf8"
-                                                << Utf8DecodeException().message();
+    QTest::newRow("502 page of emoji")
+        << 502 << QStringLiteral("\U0001F600").repeated(130).toUtf8() << "format"
+        << formatMessage("/api/x", 502, QStringLiteral("\U0001F600").repeated(120) + "...");
+    QTest::newRow("200 short non-json")
+        << 200 << QByteArray("OK\n") << "format" << formatMessage("/api/x", 200, "OK");
+    QTest::newRow("400 null error, message")
+        << 400 << QByteArray(R"({"error":null,"message":"名称不能为空"})") << "request"
+        << "名称不能为空";
+    QTest::newRow("error is a number") << 409 << QByteArray(R"({"error":7})") << "request"
+                                       << "7";
+    QTest::newRow("error wins over message")
+        << 400 << QByteArray(R"({"error":"e","message":"m"})") << "request"
+        << "e";
+    QTest::newRow("non-2xx array") << 500 << QByteArray("[1]") << "request"
+                                   << "请求失败：HTTP 500";
+    QTest::newRow("invalid utf-8")
+        << 200 << QByteArray("{\"a\":\"\xff\xfe\"}") << "utf8" << Utf8DecodeException().message();
+    QTest::newRow("invalid utf-8 outside json")
+        << 500 << QByteArray("\xff oops") << "utf8" << Utf8DecodeException().message();
 }
 
 void ApiClientTest::answers()
@@ -274,7 +292,9 @@ void ApiClientTest::lateAnswerOfEarlierSession()
     QFETCH(QString, failure);
 
     HoldingServer server;
-    server.on("POST", "/api/login").replyJson(200, JsonObject{{"ok", true}}).header("Set-Cookie", "sid=b; Path=/");
+    server.on("POST", "/api/login")
+        .replyJson(200, JsonObject{{"ok", true}})
+        .header("Set-Cookie", "sid=b; Path=/");
     ApiClient client(server.baseUrl());
     client.setCookie(QStringLiteral("sid=a"));
     int unauthorized = 0;
@@ -315,12 +335,17 @@ void ApiClientTest::cookieCapture_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("pair with attributes") << QList<QByteArray>{"sid=abc; Path=/; HttpOnly"} << 200 << QByteArray("{}") << "sid=abc";
+    QTest::newRow("pair with attributes")
+        << QList<QByteArray>{"sid=abc; Path=/; HttpOnly"} << 200 << QByteArray("{}") << "sid=abc";
     QTest::newRow("two headers: the first wins")
-        << QList<QByteArray>{"sid=first; Path=/", "other=second; Path=/"} << 200 << QByteArray("{}") << "sid=first";
-    QTest::newRow("no header keeps the cookie") << QList<QByteArray>{} << 200 << QByteArray("{}") << "sid=old";
-    QTest::newRow("taken on a failure too") << QList<QByteArray>{"sid=new"} << 500 << QByteArray("{}") << "sid=new";
-    QTest::newRow("taken before a format failure") << QList<QByteArray>{"sid=new"} << 200 << QByteArray("<html>") << "sid=new";
+        << QList<QByteArray>{"sid=first; Path=/", "other=second; Path=/"} << 200 << QByteArray("{}")
+        << "sid=first";
+    QTest::newRow("no header keeps the cookie")
+        << QList<QByteArray>{} << 200 << QByteArray("{}") << "sid=old";
+    QTest::newRow("taken on a failure too")
+        << QList<QByteArray>{"sid=new"} << 500 << QByteArray("{}") << "sid=new";
+    QTest::newRow("taken before a format failure")
+        << QList<QByteArray>{"sid=new"} << 200 << QByteArray("<html>") << "sid=new";
 }
 
 void ApiClientTest::cookieCapture()
@@ -364,7 +389,8 @@ void ApiClientTest::uploadReportsProgress()
     progress.start(QStringList{QStringLiteral("a.pdf")});
     JsonObject body;
     body["fileDataUrl"] = boost::json::string(8 * 1024 * 1024, 'A');
-    const JsonObject answer = waitForTask(client.upload(method, QStringLiteral("/api/resources"), body, &progress));
+    const JsonObject answer
+        = waitForTask(client.upload(method, QStringLiteral("/api/resources"), body, &progress));
     QCOMPARE(toJsonText(answer), std::string(R"({"ok":true})"));
     QVERIFY2(log->climbsToHundred(), qPrintable(log->text()));
     QVERIFY(progress.isActive());  // the caller ends it
@@ -429,7 +455,9 @@ void ApiClientTest::redirectIsNotFollowed()
     FakePlatformServer origin;
     FakePlatformServer elsewhere;
     elsewhere.on("GET", "/steal").replyJson(200, JsonObject{{"stolen", true}});
-    origin.on("GET", "/api/session").reply(302).header("Location", (elsewhere.baseUrl() + "/steal").toUtf8());
+    origin.on("GET", "/api/session")
+        .reply(302)
+        .header("Location", (elsewhere.baseUrl() + "/steal").toUtf8());
     ApiClient client(origin.baseUrl());
     client.setCookie(QStringLiteral("sid=secret"));
 
@@ -462,7 +490,8 @@ void ApiClientTest::cutOffAnswers_data()
     for (const QByteArray method : {"GET", "POST", "PUT", "DELETE"}) {
         // The same framing delivered whole is an answer: the other rows fail for the cut alone.
         for (const RawAnswer& answer : framedAnswers(200, kCookieHeaders, body))
-            QTest::addRow("%s, %s", method.constData(), answer.name.constData()) << method << answer.bytes << answer.whole;
+            QTest::addRow("%s, %s", method.constData(), answer.name.constData())
+                << method << answer.bytes << answer.whole;
         // A status line that names a failure changes nothing: the answer is still not whole.
         for (const int status : {500, 401}) {
             for (const RawAnswer& answer : framedAnswers(status, kCookieHeaders, body)) {
@@ -534,32 +563,42 @@ void ApiClientTest::answerReadAsItArrives_data()
     QTest::addColumn<QList<QByteArray>>("parts");
     QTest::addColumn<QString>("failure");  // empty: decoded as the whole text parses
 
-    const QByteArray document = R"({"users":[{"id":"u1","name":"管理员"}],"ratio":10850.054952830189,"padding":")"
-                                + QByteArray(70000, '.') + R"("})";
+    const QByteArray document
+        = R"({"users":[{"id":"u1","name":"管理员"}],"ratio":10850.054952830189,"padding":")"
+        + QByteArray(70000, '.') + R"("})";
     QTest::newRow("a document in three parts")
-        << QList<QByteArray>{document.left(5), document.mid(5, 40000), document.mid(40005)} << QString();
+        << QList<QByteArray>{document.left(5), document.mid(5, 40000), document.mid(40005)}
+        << QString();
     const qsizetype inCharacter = document.indexOf("管理员") + 1;
     QTest::newRow("cut inside a character and inside a real")
-        << QList<QByteArray>{document.left(inCharacter), document.mid(inCharacter, document.indexOf("0549") - inCharacter),
+        << QList<QByteArray>{document.left(inCharacter),
+                             document.mid(inCharacter, document.indexOf("0549") - inCharacter),
                              document.mid(document.indexOf("0549"))}
         << QString();
-    QTest::newRow("a page after a JSON start") << QList<QByteArray>{R"({"a":1)", "<html>网关错误</html>"}
-                                              << QStringLiteral("format");
-    QTest::newRow("ends inside its text") << QList<QByteArray>{R"({"a":)", R"([1,2)"} << QStringLiteral("network");
+    QTest::newRow("a page after a JSON start")
+        << QList<QByteArray>{R"({"a":1)", "<html>网关错误</html>"} << QStringLiteral("format");
+    QTest::newRow("ends inside its text")
+        << QList<QByteArray>{R"({"a":)", R"([1,2)"} << QStringLiteral("network");
 
     // Large answers: past their first part their bytes are parsed and let go, and they still
     // fail as the whole body would (the same kind, the same preview).
     QByteArray large = R"({"users":[)";
     for (int i = 0; large.size() < 400 * 1024; ++i)
-        large += (i ? "," : "") + QStringLiteral(R"({"id":"u%1","name":"成员 %1","note":"%2"})").arg(i).arg(QString(40, u'.')).toUtf8();
+        large += (i ? "," : "")
+            + QStringLiteral(R"({"id":"u%1","name":"成员 %1","note":"%2"})")
+                  .arg(i)
+                  .arg(QString(40, u'.'))
+                  .toUtf8();
     const QByteArray closed = large + "]}";
     QTest::newRow("a large document") << inPieces(closed) << QString();
-    QTest::newRow("a large document, then a page") << inPieces(closed + "<html>网关错误</html>") << QStringLiteral("format");
+    QTest::newRow("a large document, then a page")
+        << inPieces(closed + "<html>网关错误</html>") << QStringLiteral("format");
     QTest::newRow("a large document, then a page with a broken character")
         << inPieces(closed + "<html>\xff</html>") << QStringLiteral("utf8");
     QTest::newRow("a broken character late in a large document")
         << inPieces(large + ",{\"id\":\"x\",\"name\":\"\xE4\xBD\"}]}") << QStringLiteral("utf8");
-    QTest::newRow("a large document that ends early") << inPieces(large) << QStringLiteral("network");
+    QTest::newRow("a large document that ends early")
+        << inPieces(large) << QStringLiteral("network");
     QTest::newRow("a large document that ends inside a character")
         << inPieces(large + ",{\"id\":\"x\",\"name\":\"\xE4\xBD") << QStringLiteral("network");
     QTest::newRow("much white space, then a document and more")
@@ -593,9 +632,11 @@ void ApiClientTest::answerReadAsItArrives()
     QVERIFY(outcome.failure != QLatin1String("network") || !outcome.message.isEmpty());
     const QByteArray whole = parts.join();
     if (failure.isEmpty()) {
-        QCOMPARE(JsonValue(outcome.value), *tryParseJson(std::string_view(whole.constData(), std::size_t(whole.size()))));
+        QCOMPARE(JsonValue(outcome.value),
+                 *tryParseJson(std::string_view(whole.constData(), std::size_t(whole.size()))));
     } else if (failure == QLatin1String("format") && whole.size() < 1000) {
-        QCOMPARE(outcome.message, formatMessage(QStringLiteral("/api/x"), 200, QString::fromUtf8(whole)));
+        QCOMPARE(outcome.message,
+                 formatMessage(QStringLiteral("/api/x"), 200, QString::fromUtf8(whole)));
     }
     ApiAnswer answer;
     answer.status = 200;
@@ -615,10 +656,12 @@ void ApiClientTest::bodyLetGoDecodesAsTheWhole_data()
     // What is kept of these (the part read when the first 256 KB were in) is a JSON text of its
     // own, a number; the answer is not one.
     const QByteArray digits(BodyReader::kKeptBytes + 1000, '7');
-    QTest::newRow("a long number, then a page") << QList<QByteArray>{digits, "<html>网关错误</html>"}
-                                                << QStringLiteral("format");
-    QTest::newRow("a long number, then a broken character") << QList<QByteArray>{digits, "\xff"} << QStringLiteral("utf8");
-    QTest::newRow("a long number, then its last digits") << QList<QByteArray>{digits, "77"} << QString();
+    QTest::newRow("a long number, then a page")
+        << QList<QByteArray>{digits, "<html>网关错误</html>"} << QStringLiteral("format");
+    QTest::newRow("a long number, then a broken character")
+        << QList<QByteArray>{digits, "\xff"} << QStringLiteral("utf8");
+    QTest::newRow("a long number, then its last digits")
+        << QList<QByteArray>{digits, "77"} << QString();
 }
 
 // A body whose bytes were let go of after its beginning (read by the reader as ApiClient reads
@@ -682,16 +725,24 @@ void ApiClientTest::normalizeBaseUrl_data()
     QTest::addColumn<QString>("expected");
     QTest::newRow("empty") << "" << def;
     QTest::newRow("spaces") << "   " << def;
-    QTest::newRow("bare host, path, slash, spaces") << "  portal.example.com/app/  " << "https://portal.example.com";
-    QTest::newRow("http with port and path") << "http://10.1.2.3:8080/x/y" << "http://10.1.2.3:8080";
-    QTest::newRow("https explicit 443") << "https://portal.example.com:443/" << "https://portal.example.com";
-    QTest::newRow("http explicit 80") << "http://portal.example.com:80" << "http://portal.example.com";
-    QTest::newRow("http default host upgraded") << "http://" + defHost + "/" << "https://" + defHost;
+    QTest::newRow("bare host, path, slash, spaces") << "  portal.example.com/app/  "
+                                                    << "https://portal.example.com";
+    QTest::newRow("http with port and path") << "http://10.1.2.3:8080/x/y"
+                                             << "http://10.1.2.3:8080";
+    QTest::newRow("https explicit 443") << "https://portal.example.com:443/"
+                                        << "https://portal.example.com";
+    QTest::newRow("http explicit 80") << "http://portal.example.com:80"
+                                      << "http://portal.example.com";
+    QTest::newRow("http default host upgraded") << "http://" + defHost + "/"
+                                                << "https://" + defHost;
     QTest::newRow("legacy address") << "http://" TALIRO_LEGACY_SERVER_ADDRESS ":9000/api" << def;
     QTest::newRow("legacy address bare") << TALIRO_LEGACY_SERVER_ADDRESS << def;
-    QTest::newRow("upper-case host") << "https://Portal.Example.COM" << "https://portal.example.com";
-    QTest::newRow("user info and query dropped") << "https://u:p@portal.example.com/?a=1#f" << "https://portal.example.com";
-    QTest::newRow("no host") << "https:///" << "https://";
+    QTest::newRow("upper-case host") << "https://Portal.Example.COM"
+                                     << "https://portal.example.com";
+    QTest::newRow("user info and query dropped") << "https://u:p@portal.example.com/?a=1#f"
+                                                 << "https://portal.example.com";
+    QTest::newRow("no host") << "https:///"
+                             << "https://";
 }
 
 void ApiClientTest::normalizeBaseUrl()

@@ -17,9 +17,7 @@
 using namespace taliro;
 using namespace taliro::testing;
 
-namespace {
-
-}  // namespace
+namespace { }  // namespace
 
 class AuthenticatedFetcherTest : public QObject
 {
@@ -45,17 +43,27 @@ void AuthenticatedFetcherTest::routes_data()
         const auto row = [&](const char* what) -> QTestData& {
             return QTest::newRow(qPrintable(name + QStringLiteral(": ") + QLatin1String(what)));
         };
-        row("path") << picture << "/uploads/a" << "platform" << true;
-        row("path without a leading slash") << picture << "uploads/a" << "platform" << true;
-        row("full address of the platform") << picture << "http://127.0.0.1:%1/uploads/a" << "platform" << true;
+        row("path") << picture << "/uploads/a"
+                    << "platform" << true;
+        row("path without a leading slash") << picture << "uploads/a"
+                                            << "platform" << true;
+        row("full address of the platform") << picture << "http://127.0.0.1:%1/uploads/a"
+                                            << "platform" << true;
         // The same host on another port is another origin.
-        row("full http address of another origin") << picture << "http://127.0.0.1:%2/uploads/a" << "other" << false;
-        row("user info before another origin") << picture << "@127.0.0.1:%2/uploads/a" << "" << false;
-        row("host of its own") << picture << "//127.0.0.1:%2/uploads/a" << "" << false;
-        row("backslash host") << picture << "\\\\127.0.0.1:%2\\uploads\\a" << "" << false;
-        row("file scheme") << picture << "file:///etc/passwd" << "" << false;
-        row("script") << picture << "javascript:alert(1)" << "" << false;
-        row("empty") << picture << "" << "" << false;
+        row("full http address of another origin") << picture << "http://127.0.0.1:%2/uploads/a"
+                                                   << "other" << false;
+        row("user info before another origin") << picture << "@127.0.0.1:%2/uploads/a"
+                                               << "" << false;
+        row("host of its own") << picture << "//127.0.0.1:%2/uploads/a"
+                               << "" << false;
+        row("backslash host") << picture << "\\\\127.0.0.1:%2\\uploads\\a"
+                              << "" << false;
+        row("file scheme") << picture << "file:///etc/passwd"
+                           << "" << false;
+        row("script") << picture << "javascript:alert(1)"
+                      << "" << false;
+        row("empty") << picture << ""
+                     << "" << false;
     }
 }
 
@@ -79,7 +87,8 @@ void AuthenticatedFetcherTest::routes()
     if (reaches.isEmpty()) {
         // A refused link sends nothing to either server.
         QVERIFY(!fetcher.address(link).isValid());
-        QCOMPARE(failureOf(run()), picture ? QStringLiteral("图片地址无效") : QStringLiteral("文件地址无效"));
+        QCOMPARE(failureOf(run()),
+                 picture ? QStringLiteral("图片地址无效") : QStringLiteral("文件地址无效"));
         QVERIFY(platform.requests().isEmpty());
         QVERIFY(other.requests().isEmpty());
         return;
@@ -143,7 +152,8 @@ void AuthenticatedFetcherTest::withoutClientNothingIsFetched()
     AuthenticatedFetcher fetcher(api.get());
     api.reset();
     QCOMPARE(fetcher.baseUrl(), QString());
-    QCOMPARE(failureOf(fetcher.download(QStringLiteral("/uploads/a"))), QStringLiteral("文件地址无效"));
+    QCOMPARE(failureOf(fetcher.download(QStringLiteral("/uploads/a"))),
+             QStringLiteral("文件地址无效"));
     QCOMPARE(failureOf(fetcher.download(platform.baseUrl() + QStringLiteral("/uploads/a"))),
              QStringLiteral("文件地址无效"));
     QVERIFY(platform.requests().isEmpty());

@@ -41,7 +41,8 @@ public:
     PageOperations operationsWithUpload()
     {
         PageOperations ops = operations();
-        ops.upload = [this](QByteArray method, QString path, JsonObject body, UploadProgress* progress) {
+        ops.upload = [this](QByteArray method, QString path, JsonObject body,
+                            UploadProgress* progress) {
             if (progress)
                 progress->report(50, 100);
             return write(this, QStringLiteral("UPLOAD ") + QString::fromLatin1(method), path, body);
@@ -52,9 +53,15 @@ public:
     PageOperations operations()
     {
         PageOperations ops;
-        ops.post = [this](QString path, JsonObject body) { return write(this, QStringLiteral("POST"), path, body); };
-        ops.put = [this](QString path, JsonObject body) { return write(this, QStringLiteral("PUT"), path, body); };
-        ops.del = [this](QString path) { return write(this, QStringLiteral("DELETE"), path, JsonObject()); };
+        ops.post = [this](QString path, JsonObject body) {
+            return write(this, QStringLiteral("POST"), path, body);
+        };
+        ops.put = [this](QString path, JsonObject body) {
+            return write(this, QStringLiteral("PUT"), path, body);
+        };
+        ops.del = [this](QString path) {
+            return write(this, QStringLiteral("DELETE"), path, JsonObject());
+        };
         return ops;
     }
     RefreshOp refresh()
@@ -66,9 +73,11 @@ Q_SIGNALS:
     void opened();
 
 private:
-    static QCoro::Task<JsonObject> write(Backend* backend, QString method, QString path, JsonObject body)
+    static QCoro::Task<JsonObject> write(Backend* backend, QString method, QString path,
+                                         JsonObject body)
     {
-        backend->calls.append(method + u' ' + path + u' ' + QString::fromStdString(toJsonText(body)));
+        backend->calls.append(method + u' ' + path + u' '
+                              + QString::fromStdString(toJsonText(body)));
         if (backend->holdWrites)
             co_await qCoro(backend, &Backend::opened);
         if (!backend->writeFailure.isEmpty())
@@ -105,7 +114,8 @@ PageWriteRequest loggedRequest(Backend* backend, PageWriteMethod method = PageWr
 }
 
 // Runs a write the test does not wait for, noting how it ended.
-QCoro::Task<void> writeToEnd(PageWriter* writer, PageWriteRequest request, bool* result, bool* ended)
+QCoro::Task<void> writeToEnd(PageWriter* writer, PageWriteRequest request, bool* result,
+                             bool* ended)
 {
     *result = co_await writer->write(std::move(request));
     *ended = true;
@@ -147,31 +157,34 @@ void PageWriterTest::writeThenRefreshWithOneNotice_data()
 
     const QString post = QStringLiteral(R"(POST /api/items/1 {"name":"a"})");
     const QString put = QStringLiteral(R"(PUT /api/items/1 {"name":"a"})");
-    const QStringList wentThrough{QStringLiteral("written answer-1"), QStringLiteral("refresh"), QStringLiteral("done")};
+    const QStringList wentThrough{QStringLiteral("written answer-1"), QStringLiteral("refresh"),
+                                  QStringLiteral("done")};
     QTest::newRow("post, then refresh, then the success text")
-        << int(PageWriteMethod::post) << true << QString() << QString() << false << false << QStringList{post} + wentThrough
-        << QStringLiteral("已保存") << true;
+        << int(PageWriteMethod::post) << true << QString() << QString() << false << false
+        << QStringList{post} + wentThrough << QStringLiteral("已保存") << true;
     QTest::newRow("put goes through put")
-        << int(PageWriteMethod::put) << true << QString() << QString() << false << false << QStringList{put} + wentThrough
-        << QStringLiteral("已保存") << true;
+        << int(PageWriteMethod::put) << true << QString() << QString() << false << false
+        << QStringList{put} + wentThrough << QStringLiteral("已保存") << true;
     QTest::newRow("delete sends the path alone")
         << int(PageWriteMethod::del) << true << QString() << QString() << false << false
-        << QStringList{QStringLiteral("DELETE /api/items/1 {}")} + wentThrough << QStringLiteral("已保存") << true;
+        << QStringList{QStringLiteral("DELETE /api/items/1 {}")} + wentThrough
+        << QStringLiteral("已保存") << true;
     QTest::newRow("a failed write: prefix + its text, no refresh")
-        << int(PageWriteMethod::post) << true << QStringLiteral("Exception: 网络中断") << QString() << false << false
-        << QStringList{post} << QStringLiteral("保存失败：Exception: 网络中断") << false;
+        << int(PageWriteMethod::post) << true << QStringLiteral("Exception: 网络中断") << QString()
+        << false << false << QStringList{post} << QStringLiteral("保存失败：Exception: 网络中断")
+        << false;
     QTest::newRow("the readable wording drops the exception's label")
-        << int(PageWriteMethod::post) << true << QStringLiteral("Exception: 网络中断") << QString() << false << true
-        << QStringList{post} << QStringLiteral("保存失败：网络中断") << false;
+        << int(PageWriteMethod::post) << true << QStringLiteral("Exception: 网络中断") << QString()
+        << false << true << QStringList{post} << QStringLiteral("保存失败：网络中断") << false;
     QTest::newRow("no operation for the method")
-        << int(PageWriteMethod::put) << false << QString() << QString() << false << false << QStringList{}
-        << QStringLiteral("保存失败：当前无法提交") << false;
+        << int(PageWriteMethod::put) << false << QString() << QString() << false << false
+        << QStringList{} << QStringLiteral("保存失败：当前无法提交") << false;
     QTest::newRow("a failed root refresh is the root's to report")
-        << int(PageWriteMethod::post) << true << QString() << QStringLiteral("刷新失败") << false << false
-        << QStringList{post} + wentThrough << QStringLiteral("已保存") << true;
+        << int(PageWriteMethod::post) << true << QString() << QStringLiteral("刷新失败") << false
+        << false << QStringList{post} + wentThrough << QStringLiteral("已保存") << true;
     QTest::newRow("a failed chat reload fails the write")
-        << int(PageWriteMethod::post) << true << QString() << QStringLiteral("刷新失败") << true << false
-        << QStringList{post, QStringLiteral("written answer-1"), QStringLiteral("refresh")}
+        << int(PageWriteMethod::post) << true << QString() << QStringLiteral("刷新失败") << true
+        << false << QStringList{post, QStringLiteral("written answer-1"), QStringLiteral("refresh")}
         << QStringLiteral("保存失败：刷新失败") << false;
 }
 
@@ -201,8 +214,10 @@ void PageWriterTest::writeThenRefreshWithOneNotice()
         writer.setFailureWording(PageWriter::FailureWording::readable);
     // Busy and notices in the order they happen: the notice comes while the page is still busy.
     QStringList events;
-    connect(&writer, &PageWriter::busyChanged, &writer, [&events](bool busy) { events << (busy ? "busy" : "idle"); });
-    connect(&writer, &PageWriter::notice, &writer, [&events](const QString& text) { events << text; });
+    connect(&writer, &PageWriter::busyChanged, &writer,
+            [&events](bool busy) { events << (busy ? "busy" : "idle"); });
+    connect(&writer, &PageWriter::notice, &writer,
+            [&events](const QString& text) { events << text; });
 
     QCOMPARE(waitForTask(writer.write(loggedRequest(&backend, PageWriteMethod(method)))), written);
     QCOMPARE(backend.calls, calls);
@@ -251,8 +266,10 @@ void PageWriterTest::flagTakenBeforeTheWriteAndGivenBack()
     PageWriter writer;
     writer.setOperations(backend.operations(), backend.refresh());
     QStringList events;
-    connect(&writer, &PageWriter::busyChanged, &writer, [&events](bool busy) { events << (busy ? "busy" : "idle"); });
-    connect(&writer, &PageWriter::notice, &writer, [&events](const QString& text) { events << text; });
+    connect(&writer, &PageWriter::busyChanged, &writer,
+            [&events](bool busy) { events << (busy ? "busy" : "idle"); });
+    connect(&writer, &PageWriter::notice, &writer,
+            [&events](const QString& text) { events << text; });
 
     // Given back without a write: the notice first, then the flag.
     QVERIFY(writer.begin());
@@ -317,7 +334,8 @@ void PageWriterTest::writerGoneMidWriteEndsQuietly()
     int notices = 0;
     int idle = 0;
     connect(writer.get(), &PageWriter::notice, &backend, [&notices] { ++notices; });
-    connect(writer.get(), &PageWriter::busyChanged, &backend, [&idle](bool busy) { idle += busy ? 0 : 1; });
+    connect(writer.get(), &PageWriter::busyChanged, &backend,
+            [&idle](bool busy) { idle += busy ? 0 : 1; });
 
     bool ended = false;
     bool result = true;
@@ -333,7 +351,8 @@ void PageWriterTest::writerGoneMidWriteEndsQuietly()
 }
 
 // A request of a page that puts the answer into the document: every hook logs.
-PageWriteRequest documentRequest(Backend* backend, const QString& path = QStringLiteral("/api/plans/1"))
+PageWriteRequest documentRequest(Backend* backend,
+                                 const QString& path = QStringLiteral("/api/plans/1"))
 {
     PageWriteRequest request{.method = PageWriteMethod::put,
                              .path = path,
@@ -342,7 +361,8 @@ PageWriteRequest documentRequest(Backend* backend, const QString& path = QString
     request.intoDocument = [backend](const JsonObject& answer) {
         backend->calls.append(QStringLiteral("into ") + textValue(field(answer, "id")));
     };
-    request.onWritten = [backend](const JsonObject&) { backend->calls.append(QStringLiteral("written")); };
+    request.onWritten
+        = [backend](const JsonObject&) { backend->calls.append(QStringLiteral("written")); };
     request.onDone = [backend] { backend->calls.append(QStringLiteral("done")); };
     request.onFailed = [backend] { backend->calls.append(QStringLiteral("failed")); };
     return request;
@@ -358,12 +378,14 @@ void PageWriterTest::answerIntoTheDocument_data()
 
     const QString put = QStringLiteral("PUT /api/plans/1 {}");
     QTest::newRow("the answer goes on, no refresh, then the success text")
-        << QString() << false << QStringList{put, "into answer-1", "written", "done"} << "已保存到服务器" << true;
+        << QString() << false << QStringList{put, "into answer-1", "written", "done"}
+        << "已保存到服务器" << true;
     QTest::newRow("an answer the page cannot use fails the write with its text")
-        << QString() << true << QStringList{put, "into answer-1", "failed"} << "保存失败：服务器没有返回新的学生档案"
-        << false;
+        << QString() << true << QStringList{put, "into answer-1", "failed"}
+        << "保存失败：服务器没有返回新的学生档案" << false;
     QTest::newRow("a failed write hands nothing on")
-        << QStringLiteral("无权修改该档案") << false << QStringList{put, "failed"} << "保存失败：无权修改该档案" << false;
+        << QStringLiteral("无权修改该档案") << false << QStringList{put, "failed"}
+        << "保存失败：无权修改该档案" << false;
 }
 
 void PageWriterTest::answerIntoTheDocument()
@@ -379,8 +401,10 @@ void PageWriterTest::answerIntoTheDocument()
     PageWriter writer;
     writer.setOperations(backend.operations(), {});
     QStringList events;
-    connect(&writer, &PageWriter::busyChanged, &writer, [&events](bool busy) { events << (busy ? "busy" : "idle"); });
-    connect(&writer, &PageWriter::notice, &writer, [&events](const QString& text) { events << text; });
+    connect(&writer, &PageWriter::busyChanged, &writer,
+            [&events](bool busy) { events << (busy ? "busy" : "idle"); });
+    connect(&writer, &PageWriter::notice, &writer,
+            [&events](const QString& text) { events << text; });
     PageWriteRequest request = documentRequest(&backend);
     if (refuseTheAnswer) {
         request.onWritten = [](const JsonObject&) {
@@ -419,13 +443,16 @@ void PageWriterTest::severalWritesUnderOneFlag()
     PageWriter writer;
     writer.setOperations(backend.operations(), {});
     QStringList events;
-    connect(&writer, &PageWriter::busyChanged, &writer, [&events](bool busy) { events << (busy ? "busy" : "idle"); });
-    connect(&writer, &PageWriter::notice, &writer, [&events](const QString& text) { events << text; });
+    connect(&writer, &PageWriter::busyChanged, &writer,
+            [&events](bool busy) { events << (busy ? "busy" : "idle"); });
+    connect(&writer, &PageWriter::notice, &writer,
+            [&events](const QString& text) { events << text; });
 
     // Three files: the first two hold the flag and say nothing, the last one ends the work.
     QVERIFY(writer.begin());
     for (int i = 1; i <= 3; ++i) {
-        PageWriteRequest request = documentRequest(&backend, QStringLiteral("/api/files/%1").arg(i));
+        PageWriteRequest request
+            = documentRequest(&backend, QStringLiteral("/api/files/%1").arg(i));
         request.holdBusy = i < 3;
         if (i < 3)
             request.success.clear();
@@ -462,12 +489,14 @@ void PageWriterTest::resetLetsTheRunningWriteGo()
     PageWriter writer;
     writer.setOperations(backend.operations(), backend.refresh());
     QStringList notices;
-    connect(&writer, &PageWriter::notice, &writer, [&notices](const QString& text) { notices << text; });
+    connect(&writer, &PageWriter::notice, &writer,
+            [&notices](const QString& text) { notices << text; });
     QSignalSpy busy(&writer, &PageWriter::busyChanged);
 
     bool firstEnded = false;
     bool firstResult = true;
-    (void)writeToEnd(&writer, documentRequest(&backend, QStringLiteral("/api/plans/1")), &firstResult, &firstEnded);
+    (void)writeToEnd(&writer, documentRequest(&backend, QStringLiteral("/api/plans/1")),
+                     &firstResult, &firstEnded);
     QVERIFY(writer.isBusy());
     // Another record: free at once, and a write for it goes out while the first still runs.
     writer.reset();
@@ -504,8 +533,10 @@ void PageWriterTest::uploadReportsItsProgress_data()
     QTest::addColumn<QList<int>>("percents");  // as reported, in order
     const auto post = int(PageWriteMethod::post);
     const auto put = int(PageWriteMethod::put);
-    QTest::newRow("post through the upload") << true << post << false << "UPLOAD POST" << QList<int>{0, 50, 100};
-    QTest::newRow("put through the upload") << true << put << false << "UPLOAD PUT" << QList<int>{0, 50, 100};
+    QTest::newRow("post through the upload")
+        << true << post << false << "UPLOAD POST" << QList<int>{0, 50, 100};
+    QTest::newRow("put through the upload")
+        << true << put << false << "UPLOAD PUT" << QList<int>{0, 50, 100};
     QTest::newRow("no upload: the post") << false << post << false << "POST" << QList<int>{0, 100};
     QTest::newRow("no upload: the put") << false << put << false << "PUT" << QList<int>{0, 100};
     // A failed upload ends where it was; it never reads as all sent.
@@ -523,7 +554,8 @@ void PageWriterTest::uploadReportsItsProgress()
     if (fails)
         backend.writeFailure = QStringLiteral("存储空间不足");
     PageWriter writer;
-    writer.setOperations(withUpload ? backend.operationsWithUpload() : backend.operations(), backend.refresh());
+    writer.setOperations(withUpload ? backend.operationsWithUpload() : backend.operations(),
+                         backend.refresh());
     UploadProgress progress;
     QList<int> seen;
     connect(&progress, &UploadProgress::changed, this, [&] { seen << progress.percent(); });
@@ -531,7 +563,8 @@ void PageWriterTest::uploadReportsItsProgress()
     request.progress = &progress;
     progress.start(QStringList{QStringLiteral("a.pdf")});
     QCOMPARE(waitForTask(writer.write(std::move(request))), !fails);
-    QVERIFY2(backend.calls.value(0).startsWith(call + QStringLiteral(" /api/items/1 ")), qPrintable(backend.calls.value(0)));
+    QVERIFY2(backend.calls.value(0).startsWith(call + QStringLiteral(" /api/items/1 ")),
+             qPrintable(backend.calls.value(0)));
     QCOMPARE(seen, percents);
     QVERIFY(!progress.isActive());
 }

@@ -51,7 +51,8 @@ void AppBrandTest::init()
     m_previousCwd = QDir::currentPath();
     QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("cwd"))));
     QVERIFY(QDir::setCurrent(m_dir->filePath(QStringLiteral("cwd"))));
-    m_exeBrand = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("app_brand.json"));
+    m_exeBrand
+        = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("app_brand.json"));
     QVERIFY2(!QFile::exists(m_exeBrand), "a brand file lies beside the test binary");
 }
 
@@ -74,25 +75,45 @@ void AppBrandTest::load_data()
     QTest::addColumn<QString>("serverUrl");  // empty: the built-in default
 
     const QByteArray none;
-    QTest::newRow("no files: built-in") << none << none << none << "Taliro" << "登录入口" << "";
+    QTest::newRow("no files: built-in") << none << none << none << "Taliro"
+                                        << "登录入口"
+                                        << "";
     QTest::newRow("remembered wins")
         << QByteArray(R"({"appName":"R","serverUrl":"https://r.example"})")
-        << QByteArray(R"({"appName":"W"})") << none << "R" << "登录入口" << "https://r.example";
+        << QByteArray(R"({"appName":"W"})") << none << "R"
+        << "登录入口"
+        << "https://r.example";
     QTest::newRow("remembered [] skipped for the working directory")
-        << QByteArray("[]") << QByteArray(R"({"appName":"W","badge":"B"})") << none << "W" << "B" << "";
+        << QByteArray("[]") << QByteArray(R"({"appName":"W","badge":"B"})") << none << "W"
+        << "B"
+        << "";
     QTest::newRow("remembered not JSON skipped")
-        << QByteArray("{appName") << QByteArray(R"({"appName":"W"})") << none << "W" << "登录入口" << "";
+        << QByteArray("{appName") << QByteArray(R"({"appName":"W"})") << none << "W"
+        << "登录入口"
+        << "";
     QTest::newRow("remembered not UTF-8 skipped")
-        << QByteArray("{\"appName\":\"\xff\"}") << QByteArray(R"({"appName":"W"})") << none << "W" << "登录入口" << "";
-    QTest::newRow("tenantName only") << none << QByteArray(R"({"tenantName":"X"})") << none << "X" << "登录入口" << "";
+        << QByteArray("{\"appName\":\"\xff\"}") << QByteArray(R"({"appName":"W"})") << none << "W"
+        << "登录入口"
+        << "";
+    QTest::newRow("tenantName only") << none << QByteArray(R"({"tenantName":"X"})") << none << "X"
+                                     << "登录入口"
+                                     << "";
     QTest::newRow("appName before tenantName")
-        << none << QByteArray(R"({"tenantName":"X","appName":"A"})") << none << "A" << "登录入口" << "";
+        << none << QByteArray(R"({"tenantName":"X","appName":"A"})") << none << "A"
+        << "登录入口"
+        << "";
     QTest::newRow("null appName falls to tenantName")
-        << none << QByteArray(R"({"tenantName":"X","appName":null})") << none << "X" << "登录入口" << "";
+        << none << QByteArray(R"({"tenantName":"X","appName":null})") << none << "X"
+        << "登录入口"
+        << "";
     QTest::newRow("values not trimmed, numbers as text")
-        << none << QByteArray(R"({"appName":" 星河 ","badge":2.0})") << none << " 星河 " << "2.0" << "";
+        << none << QByteArray(R"({"appName":" 星河 ","badge":2.0})") << none << " 星河 "
+        << "2.0"
+        << "";
     QTest::newRow("beside the executable last")
-        << none << QByteArray("\"text\"") << QByteArray(R"({"appName":"E"})") << "E" << "登录入口" << "";
+        << none << QByteArray("\"text\"") << QByteArray(R"({"appName":"E"})") << "E"
+        << "登录入口"
+        << "";
 }
 
 void AppBrandTest::load()
@@ -126,18 +147,21 @@ void AppBrandTest::rememberRoundTrip()
 {
     const QString path = AppBrand::rememberedBrandFile();
     QCOMPARE(path, m_dir->filePath(QStringLiteral("appdata/TaliroNative/remembered_brand.json")));
-    QVERIFY(QFileInfo(QFileInfo(path).absolutePath()).isDir());  // computing the path made the folder
+    QVERIFY(
+        QFileInfo(QFileInfo(path).absolutePath()).isDir());  // computing the path made the folder
 
     JsonObject settings;
     settings["tenantName"] = "星河教育";
-    const AppBrand tenant = AppBrand::fromTenantSettings(settings, QStringLiteral("https://t.example"));
+    const AppBrand tenant
+        = AppBrand::fromTenantSettings(settings, QStringLiteral("https://t.example"));
     QString error;
     QVERIFY2(tenant.remember(&error), qPrintable(error));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QString expectedJson = QString::fromUtf8(
         R"({"appName":"星河教育","badge":"登录入口","subtitle":"一个账号进入对应的企业后台、员工工作台或学生/家长端。",)"
-        R"("poweredText":"由Taliro提供账号、组织、权限与协同能力。","logoText":"星","serverUrl":"https:)" "//t.example\"}");
+        R"("poweredText":"由Taliro提供账号、组织、权限与协同能力。","logoText":"星","serverUrl":"https:)"
+        "//t.example\"}");
     QCOMPARE(QString::fromUtf8(file.readAll()), expectedJson);
     QCOMPARE(AppBrand::load(), tenant);
 
@@ -157,15 +181,31 @@ void AppBrandTest::fromTenantSettings_data()
     QTest::addColumn<QString>("subtitle");  // empty: built-in
     QTest::addColumn<QString>("logoText");
 
-    QTest::newRow("Chinese tenant, no title") << R"({"tenantName":"星河教育"})" << "星河教育" << "登录入口" << "" << "星";
+    QTest::newRow("Chinese tenant, no title") << R"({"tenantName":"星河教育"})"
+                                              << "星河教育"
+                                              << "登录入口"
+                                              << ""
+                                              << "星";
     QTest::newRow("different title: tenant becomes the badge")
-        << R"({"tenantName":"星河教育","loginTitle":"星河工作台","loginSubtitle":"欢迎"})" << "星河工作台" << "星河教育"
-        << "欢迎" << "星";
-    QTest::newRow("title equal to the tenant") << R"({"tenantName":"Acme","loginTitle":" Acme "})" << "Acme"
-                                               << "登录入口" << "" << "A";
-    QTest::newRow("no tenant name") << R"({"tenantName":"  ","loginSubtitle":""})" << "Taliro" << "登录入口" << ""
+        << R"({"tenantName":"星河教育","loginTitle":"星河工作台","loginSubtitle":"欢迎"})"
+        << "星河工作台"
+        << "星河教育"
+        << "欢迎"
+        << "星";
+    QTest::newRow("title equal to the tenant") << R"({"tenantName":"Acme","loginTitle":" Acme "})"
+                                               << "Acme"
+                                               << "登录入口"
+                                               << ""
+                                               << "A";
+    QTest::newRow("no tenant name") << R"({"tenantName":"  ","loginSubtitle":""})"
+                                    << "Taliro"
+                                    << "登录入口"
+                                    << ""
                                     << "T";
-    QTest::newRow("grapheme, not code unit") << R"({"tenantName":"👩‍👩‍👧家"})" << "👩‍👩‍👧家" << "登录入口" << ""
+    QTest::newRow("grapheme, not code unit") << R"({"tenantName":"👩‍👩‍👧家"})"
+                                             << "👩‍👩‍👧家"
+                                             << "登录入口"
+                                             << ""
                                              << "👩‍👩‍👧";
 }
 
@@ -178,7 +218,8 @@ void AppBrandTest::fromTenantSettings()
     QFETCH(QString, logoText);
     const auto parsed = tryParseJson(settings.toStdString());
     QVERIFY(parsed && parsed->is_object());
-    const AppBrand brand = AppBrand::fromTenantSettings(parsed->as_object(), QStringLiteral("https://now.example"));
+    const AppBrand brand
+        = AppBrand::fromTenantSettings(parsed->as_object(), QStringLiteral("https://now.example"));
     QCOMPARE(brand.appName, appName);
     QCOMPARE(brand.badge, badge);
     QCOMPARE(brand.subtitle, subtitle.isEmpty() ? AppBrand::defaults().subtitle : subtitle);
@@ -200,7 +241,8 @@ void AppBrandTest::copyWithReplacesOnlyTheGiven()
     QStringList keys;
     for (const auto& entry : copy.toJson())
         keys << toQString(entry.key());
-    QCOMPARE(keys, (QStringList{"appName", "badge", "subtitle", "poweredText", "logoText", "serverUrl"}));
+    QCOMPARE(keys,
+             (QStringList{"appName", "badge", "subtitle", "poweredText", "logoText", "serverUrl"}));
 }
 
 QTEST_GUILESS_MAIN(AppBrandTest)

@@ -55,7 +55,8 @@ struct ActionFixture : ChatFixture
     void startWithFavourites()
     {
         ChatWorkspaceInputs in = inputs();
-        in.onFavoritesChanged = [this](JsonArray favorites) { favouriteUpdates.push_back(std::move(favorites)); };
+        in.onFavoritesChanged
+            = [this](JsonArray favorites) { favouriteUpdates.push_back(std::move(favorites)); };
         chat->setInputs(std::move(in));
         QTRY_VERIFY(!chat->isLoadingMessages() && !chat->isDirectoryLoading());
     }
@@ -63,7 +64,8 @@ struct ActionFixture : ChatFixture
     QList<QByteArray> actionBodies() const
     {
         QList<QByteArray> out;
-        for (const RecordedRequest& request : server.requestsTo("POST", QStringLiteral("/api/chat-message-actions")))
+        for (const RecordedRequest& request :
+             server.requestsTo("POST", QStringLiteral("/api/chat-message-actions")))
             out << request.body;
         return out;
     }
@@ -92,14 +94,17 @@ void ChatActionsTest::favouriteReplacesTheFavourites()
 {
     ActionFixture f;
     f.server.on("POST", QStringLiteral("/api/chat-message-actions"))
-        .replyJson(200, fixtureObject(R"({"favorite":true,"favorites":["chat:group:old","chat:group:m1",7]})"));
+        .replyJson(
+            200,
+            fixtureObject(R"({"favorite":true,"favorites":["chat:group:old","chat:group:m1",7]})"));
     f.startWithFavourites();
     f.chat->setStatusText(QStringLiteral("旧状态"));
     f.chat->handleMessageAction(groupMessage(), ChatMessageAction::favorite);
     QVERIFY(f.chat->isSending());
     QVERIFY(f.chat->statusText().isEmpty());
     QTRY_VERIFY(!f.chat->isSending());
-    QCOMPARE(f.actionBodies(), QList<QByteArray>{R"({"action":"favorite","sourceKind":"group","messageId":"m1"})"});
+    QCOMPARE(f.actionBodies(),
+             QList<QByteArray>{R"({"action":"favorite","sourceKind":"group","messageId":"m1"})"});
     QCOMPARE(f.chat->statusText(), QStringLiteral("已收藏消息"));
     QVERIFY(f.snacks.isEmpty());
     // The root's user map and the document's "currentUser" get the whole new list, as texts.
@@ -107,8 +112,10 @@ void ChatActionsTest::favouriteReplacesTheFavourites()
     QCOMPARE(f.favouriteUpdates.size(), std::size_t(1));
     QVERIFY(f.favouriteUpdates.front() == expected);
     QVERIFY(!f.handedOn.empty());
-    QVERIFY(field(asMap(field(f.handedOn.front(), "currentUser")), "favorites") == JsonValue(expected));
-    QCOMPARE(textValue(field(asMap(field(f.handedOn.front(), "currentUser")), "name")), QStringLiteral("我"));
+    QVERIFY(field(asMap(field(f.handedOn.front(), "currentUser")), "favorites")
+            == JsonValue(expected));
+    QCOMPARE(textValue(field(asMap(field(f.handedOn.front(), "currentUser")), "name")),
+             QStringLiteral("我"));
     QVERIFY(isChatMessageFavorited(f.chat->inputs().user, groupMessage()));
     // The reload after the action is not silent and ran.
     QTRY_COMPARE(f.server.count("GET", QStringLiteral("/api/bootstrap")), 1);
@@ -117,7 +124,8 @@ void ChatActionsTest::favouriteReplacesTheFavourites()
 void ChatActionsTest::favouriteReplyWithoutFavouritesEmptiesThem()
 {
     ActionFixture f;
-    f.server.on("POST", QStringLiteral("/api/chat-message-actions")).replyJson(200, fixtureObject(R"({"favorite":"yes"})"));
+    f.server.on("POST", QStringLiteral("/api/chat-message-actions"))
+        .replyJson(200, fixtureObject(R"({"favorite":"yes"})"));
     f.startWithFavourites();
     const JsonObject old = fixtureObject(R"({"id":"old","groupId":"g1"})");
     QVERIFY(isChatMessageFavorited(f.chat->inputs().user, old));
@@ -133,13 +141,18 @@ void ChatActionsTest::favouriteReplyWithoutFavouritesEmptiesThem()
 void ChatActionsTest::transcribeThenAFailedReloadIsReported()
 {
     ActionFixture f;
-    f.server.on("POST", QStringLiteral("/api/chat-message-actions")).replyJson(200, fixtureObject(R"({"ok":true})"));
-    f.server.on("GET", QStringLiteral("/api/bootstrap")).replyJson(503, fixtureObject(R"({"error":"服务暂不可用"})"));
+    f.server.on("POST", QStringLiteral("/api/chat-message-actions"))
+        .replyJson(200, fixtureObject(R"({"ok":true})"));
+    f.server.on("GET", QStringLiteral("/api/bootstrap"))
+        .replyJson(503, fixtureObject(R"({"error":"服务暂不可用"})"));
     f.startWithFavourites();
-    const JsonObject voice = fixtureObject(R"({"id":"d1","fromUserId":"u2","toUserId":"u1","kind":"voice"})");
+    const JsonObject voice
+        = fixtureObject(R"({"id":"d1","fromUserId":"u2","toUserId":"u1","kind":"voice"})");
     f.chat->handleMessageAction(voice, ChatMessageAction::transcribe);
     QTRY_VERIFY(!f.chat->isSending());
-    QCOMPARE(f.actionBodies(), QList<QByteArray>{R"({"action":"transcribe","sourceKind":"direct","messageId":"d1"})"});
+    QCOMPARE(
+        f.actionBodies(),
+        QList<QByteArray>{R"({"action":"transcribe","sourceKind":"direct","messageId":"d1"})"});
     // The action succeeded, its reload failed: the reload's error is what the user sees.
     QCOMPARE(f.chat->statusText(), QStringLiteral("服务暂不可用"));
     QCOMPARE(f.snacks, QStringList{QStringLiteral("服务暂不可用")});
@@ -148,7 +161,8 @@ void ChatActionsTest::transcribeThenAFailedReloadIsReported()
 void ChatActionsTest::refusedActionGoesToStatusAndSnack()
 {
     ActionFixture f;
-    f.server.on("POST", QStringLiteral("/api/chat-message-actions")).replyJson(400, fixtureObject(R"({"error":"y"})"));
+    f.server.on("POST", QStringLiteral("/api/chat-message-actions"))
+        .replyJson(400, fixtureObject(R"({"error":"y"})"));
     f.startWithFavourites();
     f.chat->handleMessageAction(groupMessage(), ChatMessageAction::favorite);
     QTRY_VERIFY(!f.chat->isSending());
@@ -161,7 +175,8 @@ void ChatActionsTest::refusedActionGoesToStatusAndSnack()
 void ChatActionsTest::forwardToTheChosenTarget()
 {
     ActionFixture f;
-    f.server.on("POST", QStringLiteral("/api/chat-message-actions")).replyJson(200, fixtureObject(R"({"ok":true})"));
+    f.server.on("POST", QStringLiteral("/api/chat-message-actions"))
+        .replyJson(200, fixtureObject(R"({"ok":true})"));
     f.startWithFavourites();
     f.dialogs.answer = ChatForwardTarget{QStringLiteral("direct"), QStringLiteral("u2"), {}, {}};
     f.chat->handleMessageAction(groupMessage(), ChatMessageAction::forward);
@@ -169,12 +184,16 @@ void ChatActionsTest::forwardToTheChosenTarget()
     QCOMPARE(f.dialogs.shownMessageId, QStringLiteral("m1"));
     // Groups first (without the one lacking an id), then contacts without the current user.
     const std::vector<ChatForwardTarget> targets{
-        {QStringLiteral("group"), QStringLiteral("g1"), QStringLiteral("一班"), QStringLiteral("体验课服务群")},
-        {QStringLiteral("direct"), QStringLiteral("u2"), QStringLiteral("李老师"), roleName(QStringLiteral("teacher"))}};
+        {QStringLiteral("group"), QStringLiteral("g1"), QStringLiteral("一班"),
+         QStringLiteral("体验课服务群")},
+        {QStringLiteral("direct"), QStringLiteral("u2"), QStringLiteral("李老师"),
+         roleName(QStringLiteral("teacher"))}};
     QVERIFY(f.dialogs.offered == targets);
     QTRY_VERIFY(!f.chat->isSending());
-    QCOMPARE(f.actionBodies(),
-             QList<QByteArray>{R"({"action":"forward","sourceKind":"group","messageId":"m1","targetKind":"direct","targetId":"u2"})"});
+    QCOMPARE(
+        f.actionBodies(),
+        QList<QByteArray>{
+            R"({"action":"forward","sourceKind":"group","messageId":"m1","targetKind":"direct","targetId":"u2"})"});
     QCOMPARE(f.chat->statusText(), QStringLiteral("已转发消息"));
 }
 

@@ -34,7 +34,8 @@ FakeResponse page(const char* json)
 
 QString cursorOf(const RecordedRequest& request)
 {
-    return QUrlQuery(QUrl(QStringLiteral("http://x") + request.rawPath).query()).queryItemValue(QStringLiteral("cursor"));
+    return QUrlQuery(QUrl(QStringLiteral("http://x") + request.rawPath).query())
+        .queryItemValue(QStringLiteral("cursor"));
 }
 
 void settle(ChatFixture& f)
@@ -98,9 +99,10 @@ void ChatControllerTest::firstSelectionLoadsPageAndContexts()
              QStringList{"/api/chat/messages?kind=group&conversationId=g1&limit=40&cursor=0"});
     QStringList contexts = f.rawPaths("GET", QStringLiteral("/api/chat/context"));
     contexts.sort();
-    QCOMPARE(contexts, (QStringList{"/api/chat/context?kind=group&conversationId=g1&tab=materials",
-                                    "/api/chat/context?kind=group&conversationId=g1&tab=members",
-                                    "/api/chat/context?kind=group&conversationId=g1&tab=student"}));
+    QCOMPARE(contexts,
+             (QStringList{"/api/chat/context?kind=group&conversationId=g1&tab=materials",
+                          "/api/chat/context?kind=group&conversationId=g1&tab=members",
+                          "/api/chat/context?kind=group&conversationId=g1&tab=student"}));
     QTRY_COMPARE(f.server.count("GET", QStringLiteral("/api/chat/conversations")), 1);
     QCOMPARE(f.rawPaths("GET", QStringLiteral("/api/chat/conversations")),
              QStringList{"/api/chat/conversations?limit=100&cursor=0"});
@@ -159,10 +161,14 @@ void ChatControllerTest::encodesIdsOnTheWire()
     f.chat->selectGroup(QStringLiteral("a b&#+%群"));
     QTRY_COMPARE(f.server.count("GET", QStringLiteral("/api/chat/messages")), 1);
     QCOMPARE(f.rawPaths("GET", QStringLiteral("/api/chat/messages")),
-             QStringList{"/api/chat/messages?kind=group&conversationId=a+b%26%23%2B%25%E7%BE%A4&limit=40&cursor=0"});
+             QStringList{
+                 "/api/chat/"
+                 "messages?kind=group&conversationId=a+b%26%23%2B%25%E7%BE%A4&limit=40&cursor=0"});
     QTRY_COMPARE(f.server.count("GET", QStringLiteral("/api/chat/context")), 3);
-    QVERIFY(f.rawPaths("GET", QStringLiteral("/api/chat/context"))
-                .contains("/api/chat/context?kind=group&conversationId=a+b%26%23%2B%25%E7%BE%A4&tab=members"));
+    QVERIFY(
+        f.rawPaths("GET", QStringLiteral("/api/chat/context"))
+            .contains("/api/chat/"
+                      "context?kind=group&conversationId=a+b%26%23%2B%25%E7%BE%A4&tab=members"));
 }
 
 void ChatControllerTest::loadsRunOnceMoreWhenAskedDuringALoad()
@@ -174,8 +180,10 @@ void ChatControllerTest::loadsRunOnceMoreWhenAskedDuringALoad()
     QTRY_COMPARE(f.server.streams().size(), 2);
     // What the reruns get.
     f.server.on("GET", QStringLiteral("/api/chat/messages"))
-        .then(page(R"({"items":[{"id":"n2","createdAt":"2024-05-02T00:00:00Z"}],"nextCursor":null})"));
-    f.server.on("GET", QStringLiteral("/api/chat/conversations")).then(page(R"({"items":[],"nextCursor":null})"));
+        .then(page(
+            R"({"items":[{"id":"n2","createdAt":"2024-05-02T00:00:00Z"}],"nextCursor":null})"));
+    f.server.on("GET", QStringLiteral("/api/chat/conversations"))
+        .then(page(R"({"items":[],"nextCursor":null})"));
 
     f.bumpRevision();
     f.bumpRevision();
@@ -185,7 +193,8 @@ void ChatControllerTest::loadsRunOnceMoreWhenAskedDuringALoad()
     QCOMPARE(f.server.count("GET", QStringLiteral("/api/chat/conversations")), 1);
 
     for (FakeStream* stream : f.server.streams()) {
-        stream->send(R"({"items":[{"id":"n1","createdAt":"2024-05-01T00:00:00Z"}],"nextCursor":null})");
+        stream->send(
+            R"({"items":[{"id":"n1","createdAt":"2024-05-01T00:00:00Z"}],"nextCursor":null})");
         stream->close();
     }
     QTRY_COMPARE(f.server.count("GET", QStringLiteral("/api/chat/messages")), 2);
@@ -204,25 +213,32 @@ void ChatControllerTest::olderPagesFollowTheCursor()
         const QString cursor = cursorOf(request);
         if (cursor == QLatin1String("0")) {
             ++newest;
-            return newest == 1 ? page(R"({"items":[{"id":"n1","createdAt":"2024-05-03T01:00:00Z"},
+            return newest == 1
+                ? page(R"({"items":[{"id":"n1","createdAt":"2024-05-03T01:00:00Z"},
                                                    {"id":"n2","createdAt":"2024-05-03T02:00:00Z"}],"nextCursor":40})")
-                               : page(R"({"items":[{"id":"n3","createdAt":"2024-05-03T03:00:00Z"}],"nextCursor":"40"})");
+                : page(
+                    R"({"items":[{"id":"n3","createdAt":"2024-05-03T03:00:00Z"}],"nextCursor":"40"})");
         }
         if (cursor == QLatin1String("40"))
-            return page(R"({"items":[{"id":"o1","createdAt":"2024-05-02T01:00:00Z"}],"nextCursor":"80"})");
-        return page(R"({"items":[{"id":"o2","createdAt":"2024-05-01T01:00:00Z"}],"nextCursor":120})");
+            return page(
+                R"({"items":[{"id":"o1","createdAt":"2024-05-02T01:00:00Z"}],"nextCursor":"80"})");
+        return page(
+            R"({"items":[{"id":"o2","createdAt":"2024-05-01T01:00:00Z"}],"nextCursor":120})");
     });
     f.start();
-    QTRY_COMPARE(f.chat->messageCursor(QStringLiteral("group:g1")), std::optional<std::optional<qint64>>(40));
+    QTRY_COMPARE(f.chat->messageCursor(QStringLiteral("group:g1")),
+                 std::optional<std::optional<qint64>>(40));
     QVERIFY(f.chat->hasOlderMessages());
     QSignalSpy top(f.chat.get(), &ChatController::messagesInsertedAtTop);
 
     // Asked twice quickly: one request.
     f.chat->loadOlderMessages();
     f.chat->loadOlderMessages();
-    QTRY_COMPARE(f.chat->messageCursor(QStringLiteral("group:g1")), std::optional<std::optional<qint64>>(80));
+    QTRY_COMPARE(f.chat->messageCursor(QStringLiteral("group:g1")),
+                 std::optional<std::optional<qint64>>(80));
     f.chat->loadOlderMessages();
-    QTRY_COMPARE(f.chat->messageCursor(QStringLiteral("group:g1")), std::optional<std::optional<qint64>>(120));
+    QTRY_COMPARE(f.chat->messageCursor(QStringLiteral("group:g1")),
+                 std::optional<std::optional<qint64>>(120));
     QCOMPARE(top.count(), 2);
     QCOMPARE(top.at(0).at(0).toInt(), 1);
 
@@ -230,10 +246,12 @@ void ChatControllerTest::olderPagesFollowTheCursor()
     f.bumpRevision();
     QTRY_COMPARE(newest, 2);
     settle(f);
-    QCOMPARE(f.chat->messageCursor(QStringLiteral("group:g1")), std::optional<std::optional<qint64>>(120));
+    QCOMPARE(f.chat->messageCursor(QStringLiteral("group:g1")),
+             std::optional<std::optional<qint64>>(120));
     QCOMPARE(idsOf(f.chat->messages()), (QStringList{"o2", "o1", "n1", "n2", "n3"}));
     QStringList cursors;
-    for (const RecordedRequest& request : f.server.requestsTo("GET", QStringLiteral("/api/chat/messages")))
+    for (const RecordedRequest& request :
+         f.server.requestsTo("GET", QStringLiteral("/api/chat/messages")))
         cursors << cursorOf(request);
     QCOMPARE(cursors, (QStringList{"0", "40", "80", "0"}));
 }
@@ -259,11 +277,13 @@ void ChatControllerTest::nullCursorMeansNoOlderPageEver()
 {
     ChatFixture f(kThreeGroups);
     f.server.on("GET", QStringLiteral("/api/chat/messages"))
-        .then(page(R"({"items":[{"id":"a","createdAt":"2024-05-01T00:00:00Z"}],"nextCursor":null})"))
+        .then(
+            page(R"({"items":[{"id":"a","createdAt":"2024-05-01T00:00:00Z"}],"nextCursor":null})"))
         .replyJson(200, fixtureObject(R"({"items":[],"nextCursor":40})"));
     f.start();
     QTRY_VERIFY(f.chat->loadedMessages(QStringLiteral("group:g1")));
-    QCOMPARE(f.chat->messageCursor(QStringLiteral("group:g1")), std::optional<std::optional<qint64>>(std::in_place, std::nullopt));
+    QCOMPARE(f.chat->messageCursor(QStringLiteral("group:g1")),
+             std::optional<std::optional<qint64>>(std::in_place, std::nullopt));
     QVERIFY(!f.chat->hasOlderMessages());
     f.bumpRevision();
     QTRY_COMPARE(f.server.count("GET", QStringLiteral("/api/chat/messages")), 2);
@@ -278,14 +298,17 @@ void ChatControllerTest::showsTheNewestBootstrapMessages()
 {
     QString messages;
     for (int i = 0; i < 150; ++i) {
-        messages += QStringLiteral(R"(%1{"id":"m%2","groupId":"g1","createdAt":"2024-05-01T%3:%4:00Z"})")
-                        .arg(i ? "," : "")
-                        .arg(i)
-                        .arg(i / 60 + 10, 2, 10, QLatin1Char('0'))
-                        .arg(i % 60, 2, 10, QLatin1Char('0'));
+        messages
+            += QStringLiteral(R"(%1{"id":"m%2","groupId":"g1","createdAt":"2024-05-01T%3:%4:00Z"})")
+                   .arg(i ? "," : "")
+                   .arg(i)
+                   .arg(i / 60 + 10, 2, 10, QLatin1Char('0'))
+                   .arg(i % 60, 2, 10, QLatin1Char('0'));
     }
-    const QByteArray document =
-        (QStringLiteral(R"({"serviceGroups":[{"id":"g1"}],"groupMessages":[)") + messages + QStringLiteral("]}")).toUtf8();
+    const QByteArray document
+        = (QStringLiteral(R"({"serviceGroups":[{"id":"g1"}],"groupMessages":[)") + messages
+           + QStringLiteral("]}"))
+              .toUtf8();
     ChatFixture f(document.constData());
     f.server.on("GET", QStringLiteral("/api/chat/messages")).reply(500, R"({"error":"down"})");
     f.start();
@@ -319,10 +342,17 @@ void ChatControllerTest::conversationReadsTheSameWithAndWithoutTheIndex_data()
     QTest::addColumn<QString>("id");
     QTest::addColumn<QStringList>("ids");
     QTest::addColumn<QString>("latest");
-    QTest::newRow("group, ids read trimmed") << "group" << "g1" << QStringList{"b", "a"} << "2024-05-01T10:00:00.000Z";
-    QTest::newRow("group, a number for an id") << "group" << "5" << QStringList{"c"} << "2024-05-01T08:00:00.000Z";
-    QTest::newRow("contact, both ways") << "direct" << "u2" << QStringList{"y", "x"} << "2024-05-01T07:00:00.000Z";
-    QTest::newRow("contact without messages") << "direct" << "u3" << QStringList{} << "";
+    QTest::newRow("group, ids read trimmed")
+        << "group"
+        << "g1" << QStringList{"b", "a"} << "2024-05-01T10:00:00.000Z";
+    QTest::newRow("group, a number for an id")
+        << "group"
+        << "5" << QStringList{"c"} << "2024-05-01T08:00:00.000Z";
+    QTest::newRow("contact, both ways")
+        << "direct"
+        << "u2" << QStringList{"y", "x"} << "2024-05-01T07:00:00.000Z";
+    QTest::newRow("contact without messages") << "direct"
+                                              << "u3" << QStringList{} << "";
 }
 
 void ChatControllerTest::conversationReadsTheSameWithAndWithoutTheIndex()
@@ -369,8 +399,9 @@ void ChatControllerTest::sentMessageJoinsTheIndexedConversation()
     f.chat->setInputs(inputs());
     f.chat->selectGroup(QStringLiteral("g1"));
     const ChatConversationIndex* index = &f.chat->conversationIndex();
-    f.chat->mergeImmediateMessageFor(QStringLiteral("group"),
-                                     fixtureObject(R"({"id":"e","groupId":"g1","createdAt":"2024-05-01T13:00:00Z"})"));
+    f.chat->mergeImmediateMessageFor(
+        QStringLiteral("group"),
+        fixtureObject(R"({"id":"e","groupId":"g1","createdAt":"2024-05-01T13:00:00Z"})"));
     QCOMPARE(f.handedOn.size(), std::size_t(1));
     // The copy keeps the list as it was, the new message in front.
     const JsonArray& list = field(f.handedOn.back(), "groupMessages").as_array();
@@ -383,7 +414,8 @@ void ChatControllerTest::sentMessageJoinsTheIndexedConversation()
     QCOMPARE(f.chat->latestMessageCreatedAt(QStringLiteral("group"), QStringLiteral("g1")),
              QStringLiteral("2024-05-01T13:00:00.000Z"));
     // Merged again (the same id), the list is left as it is.
-    f.chat->mergeImmediateMessageFor(QStringLiteral("group"), fixtureObject(R"({"id":"e","groupId":"g1"})"));
+    f.chat->mergeImmediateMessageFor(QStringLiteral("group"),
+                                     fixtureObject(R"({"id":"e","groupId":"g1"})"));
     QCOMPARE(field(f.handedOn.back(), "groupMessages").as_array().size(), std::size_t(6));
     QCOMPARE(idsOf(f.chat->messages()), (QStringList{"b", "a", "e"}));
 }
@@ -393,7 +425,10 @@ void ChatControllerTest::sameDirectoryAgainLeavesTheSidebar()
 {
     ChatFixture f(kThreeGroups);
     f.server.on("GET", QStringLiteral("/api/chat/conversations"))
-        .replyJson(200, fixtureObject(R"({"items":[{"id":"g2","kind":"group","unreadCount":3}],"nextCursor":null})"));
+        .replyJson(
+            200,
+            fixtureObject(
+                R"({"items":[{"id":"g2","kind":"group","unreadCount":3}],"nextCursor":null})"));
     f.start();
     QTRY_COMPARE(f.chat->directory().size(), qsizetype(1));
     settle(f);
@@ -403,7 +438,10 @@ void ChatControllerTest::sameDirectoryAgainLeavesTheSidebar()
     settle(f);
     QCOMPARE(sidebar.count(), 0);
     f.server.on("GET", QStringLiteral("/api/chat/conversations"))
-        .replyJson(200, fixtureObject(R"({"items":[{"id":"g2","kind":"group","unreadCount":4}],"nextCursor":null})"));
+        .replyJson(
+            200,
+            fixtureObject(
+                R"({"items":[{"id":"g2","kind":"group","unreadCount":4}],"nextCursor":null})"));
     f.bumpRevision();
     QTRY_COMPARE(sidebar.count(), 1);
     QCOMPARE(f.chat->unreadCount(QStringLiteral("group"), QStringLiteral("g2")), qint64(4));
@@ -421,7 +459,8 @@ void ChatControllerTest::clearMarkHidesOlderMessages()
     f.start();
     QCOMPARE(idsOf(f.chat->messages()), (QStringList{"a", "b", "c", "d"}));
     QSignalSpy reset(f.chat.get(), &ChatController::messagesReset);
-    f.chat->setLocallyClearedAt(QStringLiteral("group:g1"), QStringLiteral("2024-05-01T10:00:00.000Z"));
+    f.chat->setLocallyClearedAt(QStringLiteral("group:g1"),
+                                QStringLiteral("2024-05-01T10:00:00.000Z"));
     QCOMPARE(idsOf(f.chat->messages()), (QStringList{"c", "d"}));
     QCOMPARE(reset.count(), 1);
 }
@@ -430,7 +469,10 @@ void ChatControllerTest::readMarkAdvancesOnly()
 {
     ChatFixture f(kThreeGroups);
     f.server.on("GET", QStringLiteral("/api/chat/conversations"))
-        .replyJson(200, fixtureObject(R"({"items":[{"id":"g1","kind":"group","unreadCount":4}],"nextCursor":null})"));
+        .replyJson(
+            200,
+            fixtureObject(
+                R"({"items":[{"id":"g1","kind":"group","unreadCount":4}],"nextCursor":null})"));
     f.start();
     QTRY_COMPARE(f.server.count("POST", QStringLiteral("/api/chat/read")), 1);
     QCOMPARE(f.server.requestsTo("POST", QStringLiteral("/api/chat/read")).first().body,
@@ -442,14 +484,16 @@ void ChatControllerTest::readMarkAdvancesOnly()
     f.chat->markCurrentConversationRead();
     f.chat->selectGroup(QStringLiteral("g1"));
     QCoreApplication::processEvents();
-    QCOMPARE(f.chat->locallyReadAt(QStringLiteral("group:g1")), QStringLiteral("2024-05-01T10:00:00.000Z"));
+    QCOMPARE(f.chat->locallyReadAt(QStringLiteral("group:g1")),
+             QStringLiteral("2024-05-01T10:00:00.000Z"));
 
     // A newer message while the list is at its end: the mark moves, the count drops to 0.
     f.server.on("GET", QStringLiteral("/api/chat/conversations")).stream();
     f.setDocument(R"({"serviceGroups":[{"id":"g1"}],
         "groupMessages":[{"id":"m3","groupId":"g1","createdAt":"2024-05-01T19:00:00+08:00"}]})");
     QCOMPARE(f.chat->directory().value(QStringLiteral("group:g1")).unreadCount(), 0);
-    QCOMPARE(f.chat->locallyReadAt(QStringLiteral("group:g1")), QStringLiteral("2024-05-01T11:00:00.000Z"));
+    QCOMPARE(f.chat->locallyReadAt(QStringLiteral("group:g1")),
+             QStringLiteral("2024-05-01T11:00:00.000Z"));
     QTRY_COMPARE(f.server.count("POST", QStringLiteral("/api/chat/read")), 2);
     f.chat->markCurrentConversationRead();
     QCoreApplication::processEvents();
@@ -459,13 +503,16 @@ void ChatControllerTest::readMarkAdvancesOnly()
     // Without bootstrap messages the directory time is the mark; with neither nothing is marked.
     ChatFixture g(R"({"serviceGroups":[{"id":"g7"},{"id":"g8"}]})");
     g.server.on("GET", QStringLiteral("/api/chat/conversations"))
-        .replyJson(200, fixtureObject(R"({"items":[{"id":"g8","kind":"group","updatedAt":"2024-05-01T10:00:00Z"}],
+        .replyJson(200,
+                   fixtureObject(
+                       R"({"items":[{"id":"g8","kind":"group","updatedAt":"2024-05-01T10:00:00Z"}],
                                           "nextCursor":null})"));
     g.start();
     QTRY_VERIFY(!g.chat->directory().isEmpty());
     QVERIFY(g.chat->locallyReadAt(QStringLiteral("group:g7")).isEmpty());
     g.chat->selectGroup(QStringLiteral("g8"));
-    QCOMPARE(g.chat->locallyReadAt(QStringLiteral("group:g8")), QStringLiteral("2024-05-01T10:00:00.000Z"));
+    QCOMPARE(g.chat->locallyReadAt(QStringLiteral("group:g8")),
+             QStringLiteral("2024-05-01T10:00:00.000Z"));
     QTRY_COMPARE(g.server.count("POST", QStringLiteral("/api/chat/read")), 1);
 }
 
@@ -495,7 +542,8 @@ void ChatControllerTest::reloadJumpsOrAnnounces()
     QVERIFY(f.chat->showNewMessageBanner());
     QCOMPARE(banner.count(), 1);
     QCOMPARE(f.scroll.animationsToEnd, 0);
-    QCOMPARE(textValue(field(field(f.handedOn.back(), "groupMessages").as_array().front().as_object(), "id")),
+    QCOMPARE(textValue(field(
+                 field(f.handedOn.back(), "groupMessages").as_array().front().as_object(), "id")),
              QStringLiteral("m9"));
     // Scrolling to the end hides it.
     f.scroll.distance = 90;
@@ -509,12 +557,16 @@ void ChatControllerTest::reloadJumpsOrAnnounces()
 }
 
 // Scrolled up in a conversation: choosing one opens it at its end, one's own send and retry go to
-// the end as the banner does (read, no banner); an older page and a search hit do not move it there.
+// the end as the banner does (read, no banner); an older page and a search hit do not move it
+// there.
 void ChatControllerTest::selectionAndOwnMessagesEndAtTheLatest()
 {
     ChatFixture f(kThreeGroups);
     f.server.on("POST", QStringLiteral("/api/group-messages"))
-        .replyJson(200, fixtureObject(R"({"id":"s1","groupId":"g2","userId":"u1","text":"好","createdAt":"2024-05-02T08:00:00Z"})"))
+        .replyJson(
+            200,
+            fixtureObject(
+                R"({"id":"s1","groupId":"g2","userId":"u1","text":"好","createdAt":"2024-05-02T08:00:00Z"})"))
         .then(FakeResponse::json(500, fixtureObject(R"({"error":"稍后"})")));
     f.start();
     settle(f);
@@ -576,7 +628,8 @@ void ChatControllerTest::disposalMidRequestCallsNothing()
     QSignalSpy sidebar(f.chat.get(), &ChatController::sidebarChanged);
     f.chat.reset();
     for (FakeStream* stream : f.server.streams()) {
-        stream->send(R"({"items":[{"id":"g1","kind":"group"}],"nextCursor":null,"groupMessages":[]})");
+        stream->send(
+            R"({"items":[{"id":"g1","kind":"group"}],"nextCursor":null,"groupMessages":[]})");
         stream->close();
     }
     waitForTask(std::move(reload));
@@ -591,28 +644,34 @@ void ChatControllerTest::writesTheStateFile()
     QSignalSpy saved(f.chat.get(), &ChatController::localStateSaved);
     f.start();
     QTRY_COMPARE(saved.count(), 1);
-    QCOMPARE(f.chat->localConversationStateFile(), stateFilePath(QStringLiteral("chat_state_u1.json")));
-    QCOMPARE(readStateFile(QStringLiteral("chat_state_u1.json")),
-             QByteArray(R"({"pinnedConversations":[],"mutedConversations":[],"locallyClearedAt":{},)"
-                        R"("locallyReadAt":{"group:g1":"2024-05-01T10:00:00.000Z"}})"));
+    QCOMPARE(f.chat->localConversationStateFile(),
+             stateFilePath(QStringLiteral("chat_state_u1.json")));
+    QCOMPARE(
+        readStateFile(QStringLiteral("chat_state_u1.json")),
+        QByteArray(R"({"pinnedConversations":[],"mutedConversations":[],"locallyClearedAt":{},)"
+                   R"("locallyReadAt":{"group:g1":"2024-05-01T10:00:00.000Z"}})"));
     // Pins, mutes and marks survive a restart.
     f.chat->setPinned(QStringLiteral("group:g2"), true);
     f.chat->setMuted(QStringLiteral("direct:u2"), true);
-    f.chat->setLocallyClearedAt(QStringLiteral("group:g3"), QStringLiteral("2024-05-01T10:00:00.000Z"));
+    f.chat->setLocallyClearedAt(QStringLiteral("group:g3"),
+                                QStringLiteral("2024-05-01T10:00:00.000Z"));
     f.chat.reset();
     ChatController again;
     again.setInputs(f.inputs());
     QVERIFY(again.isPinned(QStringLiteral("group:g2")));
     QVERIFY(again.isMuted(QStringLiteral("direct:u2")));
-    QCOMPARE(again.locallyClearedAt(QStringLiteral("group:g3")), QStringLiteral("2024-05-01T10:00:00.000Z"));
-    QCOMPARE(again.locallyReadAt(QStringLiteral("group:g1")), QStringLiteral("2024-05-01T10:00:00.000Z"));
+    QCOMPARE(again.locallyClearedAt(QStringLiteral("group:g3")),
+             QStringLiteral("2024-05-01T10:00:00.000Z"));
+    QCOMPARE(again.locallyReadAt(QStringLiteral("group:g1")),
+             QStringLiteral("2024-05-01T10:00:00.000Z"));
 }
 
 void ChatControllerTest::keepsWhatTheFileHeldBeforeStart()
 {
-    writeStateFile(QStringLiteral("chat_state_u1.json"),
-                   R"({"pinnedConversations":["group:g9","",5],"mutedConversations":[],)"
-                   R"("locallyClearedAt":{"group:g9":"2024-04-01T00:00:00.000Z"},"locallyReadAt":{"group:g1":"2024-04-01T00:00:00.000Z"}})");
+    writeStateFile(
+        QStringLiteral("chat_state_u1.json"),
+        R"({"pinnedConversations":["group:g9","",5],"mutedConversations":[],)"
+        R"("locallyClearedAt":{"group:g9":"2024-04-01T00:00:00.000Z"},"locallyReadAt":{"group:g1":"2024-04-01T00:00:00.000Z"}})");
     ChatFixture f(kThreeGroups);
     QSignalSpy saved(f.chat.get(), &ChatController::localStateSaved);
     f.start();
@@ -643,14 +702,16 @@ void ChatControllerTest::coalescesSaves()
 void ChatControllerTest::replacesACorruptFile()
 {
     writeStateFile(QStringLiteral("chat_state_u1.json"), "{\"pinnedConversations\":[\"\xff\"");
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("chat state file is not UTF-8 JSON")));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("chat state file is not UTF-8 JSON")));
     ChatFixture f(kThreeGroups);
     QSignalSpy saved(f.chat.get(), &ChatController::localStateSaved);
     f.start();
     QCOMPARE(f.chat->pinnedKeys().size(), 0);
     QTRY_COMPARE(saved.count(), 1);
     const auto state = loadChatLocalState(stateFilePath(QStringLiteral("chat_state_u1.json")));
-    QCOMPARE(toJsonText(state.locallyReadAt), std::string(R"({"group:g1":"2024-05-01T10:00:00.000Z"})"));
+    QCOMPARE(toJsonText(state.locallyReadAt),
+             std::string(R"({"group:g1":"2024-05-01T10:00:00.000Z"})"));
 }
 
 void ChatControllerTest::switchingUsersSwitchesFiles()
@@ -664,9 +725,11 @@ void ChatControllerTest::switchingUsersSwitchesFiles()
     f.chat->setInputs(f.inputs());
     QVERIFY(f.chat->isPinned(QStringLiteral("group:g3")));
     QVERIFY(!f.chat->isPinned(QStringLiteral("group:g2")));
-    QCOMPARE(f.chat->localConversationStateFile(), stateFilePath(QStringLiteral("chat_state_u4.json")));
+    QCOMPARE(f.chat->localConversationStateFile(),
+             stateFilePath(QStringLiteral("chat_state_u4.json")));
     settle(f);
-    QTRY_VERIFY(readStateFile(QStringLiteral("chat_state_u4.json")).contains("locallyReadAt\":{\"group:g1\""));
+    QTRY_VERIFY(readStateFile(QStringLiteral("chat_state_u4.json"))
+                    .contains("locallyReadAt\":{\"group:g1\""));
     const auto first = loadChatLocalState(stateFilePath(QStringLiteral("chat_state_u1.json")));
     QCOMPARE(first.pinned.keys(), QStringList{"group:g2"});
     QVERIFY(!readStateFile(QStringLiteral("chat_state_u4.json")).contains("group:g2"));

@@ -18,7 +18,8 @@ std::vector<JsonObject> mapsOf(const char* text)
     return listOfMaps(field(fixtureObject(text), "list"));
 }
 
-WorkspaceConversation entry(const QString& kind, const QString& id, std::optional<QString> updatedAt, qint64 unread = 0,
+WorkspaceConversation entry(const QString& kind, const QString& id,
+                            std::optional<QString> updatedAt, qint64 unread = 0,
                             QString last = QString())
 {
     std::optional<AppDateTime> at;
@@ -66,15 +67,25 @@ void ChatDerivedTest::sidebarPreview_data()
 {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("preview");
-    QTest::newRow("none") << "" << "暂无消息";
-    QTest::newRow("payment") << R"({"kind":"payment_order","text":"x","meetingRoomId":"r"})" << "课程收费待处理";
-    QTest::newRow("meeting") << R"({"meetingRoomId":"r1","text":"x"})" << "发起了视频会议";
-    QTest::newRow("voice with transcript") << R"({"kind":"voice","transcription":"你好","text":"t"})" << "语音转文字：你好";
-    QTest::newRow("voice with text") << R"({"fileMimeType":"audio/webm","text":"12秒"})" << "12秒";
-    QTest::newRow("voice bare") << R"({"fileOriginalName":"a.m4a"})" << "语音消息";
-    QTest::newRow("file") << R"({"fileOriginalName":"作业.pdf","text":"看看"})" << "上传了 作业.pdf";
-    QTest::newRow("empty text") << R"({"text":"  "})" << "新消息";
-    QTest::newRow("text") << R"({"text":"晚上好"})" << "晚上好";
+    QTest::newRow("none") << ""
+                          << "暂无消息";
+    QTest::newRow("payment") << R"({"kind":"payment_order","text":"x","meetingRoomId":"r"})"
+                             << "课程收费待处理";
+    QTest::newRow("meeting") << R"({"meetingRoomId":"r1","text":"x"})"
+                             << "发起了视频会议";
+    QTest::newRow("voice with transcript")
+        << R"({"kind":"voice","transcription":"你好","text":"t"})"
+        << "语音转文字：你好";
+    QTest::newRow("voice with text") << R"({"fileMimeType":"audio/webm","text":"12秒"})"
+                                     << "12秒";
+    QTest::newRow("voice bare") << R"({"fileOriginalName":"a.m4a"})"
+                                << "语音消息";
+    QTest::newRow("file") << R"({"fileOriginalName":"作业.pdf","text":"看看"})"
+                          << "上传了 作业.pdf";
+    QTest::newRow("empty text") << R"({"text":"  "})"
+                                << "新消息";
+    QTest::newRow("text") << R"({"text":"晚上好"})"
+                          << "晚上好";
 }
 
 void ChatDerivedTest::sidebarPreview()
@@ -111,8 +122,10 @@ void ChatDerivedTest::unreadPill()
 void ChatDerivedTest::sortPinnedThenTimeThenName()
 {
     WorkspaceConversationDirectory directory;
-    directory.insert("group:recent", entry("group", "recent", QStringLiteral("2024-05-02T10:00:00Z")));
-    directory.insert("group:older", entry("group", "older", QStringLiteral("2024-05-01T10:00:00Z")));
+    directory.insert("group:recent",
+                     entry("group", "recent", QStringLiteral("2024-05-02T10:00:00Z")));
+    directory.insert("group:older",
+                     entry("group", "older", QStringLiteral("2024-05-01T10:00:00Z")));
     directory.insert("group:b", entry("group", "b", QStringLiteral("2024-05-01T10:00:00Z")));
     OrderedKeySet pinned;
     pinned.insert("group:pinned");
@@ -122,7 +135,8 @@ void ChatDerivedTest::sortPinnedThenTimeThenName()
     sortChatConversations(groups, "group", ChatListMarks{directory, pinned});
     // A pinned group without a time comes before a recent one; equal times go by name, code unit by
     // code unit ("乙" U+4E59 before "甲" U+7532).
-    QCOMPARE(idsOf(groups), (QStringList{"pinned", "recent", "b", "older", "untimed2", "untimed1"}));
+    QCOMPARE(idsOf(groups),
+             (QStringList{"pinned", "recent", "b", "older", "untimed2", "untimed1"}));
 }
 
 void ChatDerivedTest::filterJoinsBothFields_data()
@@ -130,12 +144,18 @@ void ChatDerivedTest::filterJoinsBothFields_data()
     QTest::addColumn<QString>("search");
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QStringList>("ids");
-    QTest::newRow("nothing") << "" << "  " << QStringList{"a", "b", "c", "d", "e"};
-    QTest::newRow("体验 finds the trial types") << "" << "体验" << QStringList{"a", "b", "c"};
-    QTest::newRow("班级群 finds unlabelled types") << "班级群" << "" << QStringList{"d", "e"};
-    QTest::newRow("joined with a blank") << "二班" << "班级群" << QStringList{"e"};
-    QTest::newRow("joined, not each") << "接待" << "班级群" << QStringList{};
-    QTest::newRow("case") << "MATH" << "" << QStringList{"d"};
+    QTest::newRow("nothing") << ""
+                             << "  " << QStringList{"a", "b", "c", "d", "e"};
+    QTest::newRow("体验 finds the trial types") << ""
+                                                << "体验" << QStringList{"a", "b", "c"};
+    QTest::newRow("班级群 finds unlabelled types") << "班级群"
+                                                   << "" << QStringList{"d", "e"};
+    QTest::newRow("joined with a blank") << "二班"
+                                         << "班级群" << QStringList{"e"};
+    QTest::newRow("joined, not each") << "接待"
+                                      << "班级群" << QStringList{};
+    QTest::newRow("case") << "MATH"
+                          << "" << QStringList{"d"};
 }
 
 void ChatDerivedTest::filterJoinsBothFields()
@@ -149,14 +169,19 @@ void ChatDerivedTest::filterJoinsBothFields()
         {"id":"e","name":"5 二班"}]})");
     WorkspaceConversationDirectory directory;
     OrderedKeySet pinned;
-    QCOMPARE(idsOf(filterChatGroups(groups, chatSidebarQuery(search, filter), ChatListMarks{directory, pinned})), ids);
+    QCOMPARE(idsOf(filterChatGroups(groups, chatSidebarQuery(search, filter),
+                                    ChatListMarks{directory, pinned})),
+             ids);
 }
 
 void ChatDerivedTest::unreadCounts()
 {
     JsonArray many;
     for (int i = 0; i < 150; ++i)
-        many.emplace_back(JsonObject{{"id", i}, {"fromUserId", "u3"}, {"toUserId", "me"}, {"createdAt", "2024-05-01T10:00:00Z"}});
+        many.emplace_back(JsonObject{{"id", i},
+                                     {"fromUserId", "u3"},
+                                     {"toUserId", "me"},
+                                     {"createdAt", "2024-05-01T10:00:00Z"}});
     JsonObject document = fixtureObject(R"({
       "groupMessages":[
         {"id":"1","groupId":"g1","userId":"me","createdAt":"2024-05-01T12:00:00Z"},
@@ -213,7 +238,8 @@ void ChatDerivedTest::peopleAreFoundByTheirFirstEntry()
     QCOMPARE(displayName(*chatPersonById(people, "c")), QStringLiteral("丙"));
     QVERIFY(!chatPersonById(people, "z"));
     QVERIFY(!chatPersonById(people, " a "));
-    QCOMPARE(chatSearchSenderName(fixtureObject(R"({"userId":"a"})"), people), QStringLiteral("甲"));
+    QCOMPARE(chatSearchSenderName(fixtureObject(R"({"userId":"a"})"), people),
+             QStringLiteral("甲"));
     // Members keep every entry of a listed person, in role order.
     const JsonObject group = fixtureObject(R"({"memberUserIds":["a","c"]})");
     QCOMPARE(idsOf(chatGroupMembers(group, people, nullptr, "")), (QStringList{"a", "a", "c"}));
@@ -225,14 +251,18 @@ void ChatDerivedTest::membersInRoleOrder()
         {"id":"g","name":"访客","role":"guest"},{"id":"s2","name":"乙同学","role":"student"},
         {"id":"a","name":"顾问","role":"advisor"},{"id":"s1","name":"甲同学","role":"student"},
         {"id":"x","name":"外人","role":"teacher"},{"id":"n","name":"无角色","role":null}]})"));
-    const JsonObject group = fixtureObject(R"({"id":"g1","memberUserIds":["g","s2","a","s1",null,"n"]})");
-    QCOMPARE(idsOf(chatGroupMembers(group, people, nullptr, "")), (QStringList{"a", "s2", "s1", "n", "g"}));
+    const JsonObject group
+        = fixtureObject(R"({"id":"g1","memberUserIds":["g","s2","a","s1",null,"n"]})");
+    QCOMPARE(idsOf(chatGroupMembers(group, people, nullptr, "")),
+             (QStringList{"a", "s2", "s1", "n", "g"}));
     QCOMPARE(idsOf(chatGroupMembers(group, people, nullptr, "  学生 ")), (QStringList{"s2", "s1"}));
     // A loaded member context replaces the bootstrap members.
-    const JsonObject context = fixtureObject(R"({"members":[{"id":"p","name":"家长","role":"parent"},{"id":"t","role":"teacher","name":"师"}]})");
+    const JsonObject context = fixtureObject(
+        R"({"members":[{"id":"p","name":"家长","role":"parent"},{"id":"t","role":"teacher","name":"师"}]})");
     QCOMPARE(idsOf(chatGroupMembers(group, people, &context, "")), (QStringList{"t", "p"}));
     // "memberUserIds" not a list: no members.
-    QVERIFY(chatGroupMembers(fixtureObject(R"({"memberUserIds":"a"})"), people, nullptr, "").empty());
+    QVERIFY(
+        chatGroupMembers(fixtureObject(R"({"memberUserIds":"a"})"), people, nullptr, "").empty());
 }
 
 void ChatDerivedTest::contextLookups_data()
@@ -246,15 +276,20 @@ void ChatDerivedTest::contextLookups_data()
     QTest::addColumn<QString>("plan");
     QTest::addColumn<QStringList>("feedbacks");
     QTest::newRow("nothing loaded: the document")
-        << R"({"id":"g1","planId":"p1"})" << "" << "" << QStringList{"r1"} << "p1" << QStringList{"f1"};
-    QTest::newRow("loaded contexts win")
-        << R"({"id":"g1","planId":"p1"})" << R"({"memberRequests":[{"id":"r9"}]})"
-        << R"({"plan":{"id":"p1"},"feedbacks":[{"id":"f9"}]})" << QStringList{"r9"} << "p1" << QStringList{"f9"};
+        << R"({"id":"g1","planId":"p1"})"
+        << ""
+        << "" << QStringList{"r1"} << "p1" << QStringList{"f1"};
+    QTest::newRow("loaded contexts win") << R"({"id":"g1","planId":"p1"})"
+                                         << R"({"memberRequests":[{"id":"r9"}]})"
+                                         << R"({"plan":{"id":"p1"},"feedbacks":[{"id":"f9"}]})"
+                                         << QStringList{"r9"} << "p1" << QStringList{"f9"};
     QTest::newRow("loaded empty contexts: no fallback")
-        << R"({"id":"g1","planId":"p1"})" << R"({"memberRequests":[]})" << R"({"plan":{},"feedbacks":[]})"
-        << QStringList{} << "-" << QStringList{};
-    QTest::newRow("no planId, unknown planId")
-        << R"({"id":"g2","planId":"zz"})" << "" << "" << QStringList{"r2"} << "-" << QStringList{};
+        << R"({"id":"g1","planId":"p1"})"
+        << R"({"memberRequests":[]})"
+        << R"({"plan":{},"feedbacks":[]})" << QStringList{} << "-" << QStringList{};
+    QTest::newRow("no planId, unknown planId") << R"({"id":"g2","planId":"zz"})"
+                                               << ""
+                                               << "" << QStringList{"r2"} << "-" << QStringList{};
 }
 
 void ChatDerivedTest::contextLookups()
@@ -270,13 +305,17 @@ void ChatDerivedTest::contextLookups()
       "plans":[{"id":"p0"},{"id":"p1","name":"计划"}],
       "lessonFeedbacks":[{"id":"f1","planId":"p1"},{"id":"f0","planId":"p0"}]})");
     const JsonObject groupMap = fixtureObject(group.toUtf8().constData());
-    const std::optional<JsonObject> memberContext =
-        members.isEmpty() ? std::nullopt : std::optional(fixtureObject(members.toUtf8().constData()));
-    const std::optional<JsonObject> studentContext =
-        student.isEmpty() ? std::nullopt : std::optional(fixtureObject(student.toUtf8().constData()));
-    QCOMPARE(idsOf(chatGroupMemberRequests(groupMap, document, memberContext ? &*memberContext : nullptr)), requests);
-    const std::optional<JsonObject> found =
-        chatPlanForGroup(groupMap, document, studentContext ? &*studentContext : nullptr);
+    const std::optional<JsonObject> memberContext = members.isEmpty()
+        ? std::nullopt
+        : std::optional(fixtureObject(members.toUtf8().constData()));
+    const std::optional<JsonObject> studentContext = student.isEmpty()
+        ? std::nullopt
+        : std::optional(fixtureObject(student.toUtf8().constData()));
+    QCOMPARE(idsOf(chatGroupMemberRequests(groupMap, document,
+                                           memberContext ? &*memberContext : nullptr)),
+             requests);
+    const std::optional<JsonObject> found
+        = chatPlanForGroup(groupMap, document, studentContext ? &*studentContext : nullptr);
     QCOMPARE(found ? textValue(field(*found, "id")) : QStringLiteral("-"), plan);
     std::vector<const JsonObject*> loaded;
     if (studentContext)
@@ -290,14 +329,22 @@ void ChatDerivedTest::rights_data()
     QTest::addColumn<QString>("group");
     QTest::addColumn<bool>("manage");
     QTest::addColumn<bool>("feedback");
-    QTest::newRow("tenant admin, any group") << "tenant_admin" << R"({"memberUserIds":[]})" << true << true;
-    QTest::newRow("admin") << "admin" << "{}" << true << true;
-    QTest::newRow("advisor in group") << "advisor" << R"({"memberUserIds":["me"]})" << true << false;
-    QTest::newRow("advisor not in group") << "advisor" << R"({"memberUserIds":["x"]})" << false << false;
-    QTest::newRow("advisor, ids not a list") << "advisor" << R"({"memberUserIds":"me"})" << false << false;
-    QTest::newRow("teacher") << "teacher" << R"({"memberUserIds":["me"]})" << false << true;
-    QTest::newRow("planner") << "planner" << "{}" << false << true;
-    QTest::newRow("parent") << "parent" << "{}" << false << false;
+    QTest::newRow("tenant admin, any group") << "tenant_admin"
+                                             << R"({"memberUserIds":[]})" << true << true;
+    QTest::newRow("admin") << "admin"
+                           << "{}" << true << true;
+    QTest::newRow("advisor in group") << "advisor"
+                                      << R"({"memberUserIds":["me"]})" << true << false;
+    QTest::newRow("advisor not in group") << "advisor"
+                                          << R"({"memberUserIds":["x"]})" << false << false;
+    QTest::newRow("advisor, ids not a list") << "advisor"
+                                             << R"({"memberUserIds":"me"})" << false << false;
+    QTest::newRow("teacher") << "teacher"
+                             << R"({"memberUserIds":["me"]})" << false << true;
+    QTest::newRow("planner") << "planner"
+                             << "{}" << false << true;
+    QTest::newRow("parent") << "parent"
+                            << "{}" << false << false;
 }
 
 void ChatDerivedTest::rights()
@@ -342,16 +389,28 @@ void ChatDerivedTest::searchAndForwardPreviews_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("search");
     QTest::addColumn<QString>("forward");
-    QTest::newRow("empty") << "{}" << "聊天记录" << "聊天消息";
-    QTest::newRow("text") << R"({"text":"你好"})" << "你好" << "你好";
-    QTest::newRow("voice with transcript") << R"({"kind":"voice","transcription":"转写","text":"3秒"})"
-                                            << "3秒 · 语音消息" << "语音转文字：转写";
-    QTest::newRow("voice file") << R"({"fileOriginalName":"a.mp3"})" << "语音消息 · 附件：a.mp3" << "语音消息";
-    QTest::newRow("file with text") << R"({"text":"作业","fileOriginalName":"b.pdf"})" << "作业 · 附件：b.pdf"
-                                     << "作业 · b.pdf";
-    QTest::newRow("file only") << R"({"fileOriginalName":"b.pdf"})" << "附件：b.pdf" << "附件：b.pdf";
-    QTest::newRow("meeting") << R"({"meetingRoomId":"88","text":"上课了"})" << "上课了 · 会议房间：88"
-                              << "TRTC 视频会议 · 房间 88";
+    QTest::newRow("empty") << "{}"
+                           << "聊天记录"
+                           << "聊天消息";
+    QTest::newRow("text") << R"({"text":"你好"})"
+                          << "你好"
+                          << "你好";
+    QTest::newRow("voice with transcript")
+        << R"({"kind":"voice","transcription":"转写","text":"3秒"})"
+        << "3秒 · 语音消息"
+        << "语音转文字：转写";
+    QTest::newRow("voice file") << R"({"fileOriginalName":"a.mp3"})"
+                                << "语音消息 · 附件：a.mp3"
+                                << "语音消息";
+    QTest::newRow("file with text") << R"({"text":"作业","fileOriginalName":"b.pdf"})"
+                                    << "作业 · 附件：b.pdf"
+                                    << "作业 · b.pdf";
+    QTest::newRow("file only") << R"({"fileOriginalName":"b.pdf"})"
+                               << "附件：b.pdf"
+                               << "附件：b.pdf";
+    QTest::newRow("meeting") << R"({"meetingRoomId":"88","text":"上课了"})"
+                             << "上课了 · 会议房间：88"
+                             << "TRTC 视频会议 · 房间 88";
 }
 
 void ChatDerivedTest::searchAndForwardPreviews()
@@ -370,11 +429,26 @@ void ChatDerivedTest::headerTexts_data()
     QTest::addColumn<QString>("contact");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("subtitle");
-    QTest::newRow("nothing selected") << "" << "" << "用户" << " · 私聊";
-    QTest::newRow("group") << R"({"name":"一班","type":"formal_service"})" << "" << "一班" << "群成员 3 人 | 正式专属群";
-    QTest::newRow("unnamed group") << R"({"name":""})" << "" << "选择一个会话" << "群成员 3 人 | 班级群";
-    QTest::newRow("contact") << "" << R"({"name":"李老师","role":"teacher"})" << "李老师" << "伴学老师 · 私聊";
-    QTest::newRow("contact with empty name") << "" << R"({"name":""})" << "选择一个会话" << " · 私聊";
+    QTest::newRow("nothing selected") << ""
+                                      << ""
+                                      << "用户"
+                                      << " · 私聊";
+    QTest::newRow("group") << R"({"name":"一班","type":"formal_service"})"
+                           << ""
+                           << "一班"
+                           << "群成员 3 人 | 正式专属群";
+    QTest::newRow("unnamed group") << R"({"name":""})"
+                                   << ""
+                                   << "选择一个会话"
+                                   << "群成员 3 人 | 班级群";
+    QTest::newRow("contact") << ""
+                             << R"({"name":"李老师","role":"teacher"})"
+                             << "李老师"
+                             << "伴学老师 · 私聊";
+    QTest::newRow("contact with empty name") << ""
+                                             << R"({"name":""})"
+                                             << "选择一个会话"
+                                             << " · 私聊";
 }
 
 void ChatDerivedTest::headerTexts()
@@ -384,7 +458,8 @@ void ChatDerivedTest::headerTexts()
     QFETCH(QString, title);
     QFETCH(QString, subtitle);
     const JsonObject g = group.isEmpty() ? JsonObject() : fixtureObject(group.toUtf8().constData());
-    const JsonObject c = contact.isEmpty() ? JsonObject() : fixtureObject(contact.toUtf8().constData());
+    const JsonObject c
+        = contact.isEmpty() ? JsonObject() : fixtureObject(contact.toUtf8().constData());
     const JsonObject* gp = group.isEmpty() ? nullptr : &g;
     const JsonObject* cp = contact.isEmpty() ? nullptr : &c;
     QCOMPARE(chatHeaderTitle(gp, cp), title);
@@ -398,25 +473,30 @@ void ChatDerivedTest::favouritesAndSourceKind()
     const JsonObject user = fixtureObject(R"({"favorites":["chat:group:m1", 5]})");
     QVERIFY(isChatMessageFavorited(user, groupMessage));
     QVERIFY(!isChatMessageFavorited(user, directMessage));
-    QVERIFY(!isChatMessageFavorited(fixtureObject(R"({"favorites":"chat:group:m1"})"), groupMessage));
+    QVERIFY(
+        !isChatMessageFavorited(fixtureObject(R"({"favorites":"chat:group:m1"})"), groupMessage));
     QCOMPARE(chatSourceKind(directMessage), QStringLiteral("direct"));
 }
 
 void ChatDerivedTest::localTextMessage()
 {
-    const JsonObject user = fixtureObject(R"({"id":"u1","tenantId":"t1","name":"王老师","role":"teacher"})");
+    const JsonObject user
+        = fixtureObject(R"({"id":"u1","tenantId":"t1","name":"王老师","role":"teacher"})");
     const qint64 micros = 1714557600123456;  // 2024-05-01T10:00:00.123456Z
     const JsonObject group = chatLocalTextMessage(user, "group", "g1", "  你好 ", micros);
     QStringList keys;
     for (const auto& item : group)
         keys << QString::fromUtf8(item.key().data(), int(item.key().size()));
-    QCOMPARE(keys, (QStringList{"id", "tenantId", "userId", "by", "role", "kind", "text", "createdAt", "at", "_localStatus",
-                                "_localKind", "_localConversationId", "_localText", "groupId"}));
+    QCOMPARE(keys,
+             (QStringList{"id", "tenantId", "userId", "by", "role", "kind", "text", "createdAt",
+                          "at", "_localStatus", "_localKind", "_localConversationId", "_localText",
+                          "groupId"}));
     QCOMPARE(textValue(field(group, "id")), QStringLiteral("local_1714557600123456"));
     QCOMPARE(textValue(field(group, "text")), QStringLiteral("你好"));
     QCOMPARE(textValue(field(group, "createdAt")), QStringLiteral("2024-05-01T10:00:00.123456Z"));
-    QCOMPARE(textValue(field(group, "at")),
-             QDateTime::fromMSecsSinceEpoch(micros / 1000, Qt::UTC).toLocalTime().toString("HH:mm"));
+    QCOMPARE(
+        textValue(field(group, "at")),
+        QDateTime::fromMSecsSinceEpoch(micros / 1000, Qt::UTC).toLocalTime().toString("HH:mm"));
     const JsonObject direct = chatLocalTextMessage(user, "direct", "u2", "x", micros);
     QCOMPARE(textValue(field(direct, "fromUserId")), QStringLiteral("u1"));
     QCOMPARE(textValue(field(direct, "toUserId")), QStringLiteral("u2"));
@@ -445,30 +525,47 @@ void ChatDerivedTest::composerEnablement()
     QFETCH(bool, recording);
     QFETCH(bool, finishing);
     QFETCH(QString, expected);
-    const ComposerEnablement e = taliro::composerEnablement(ComposerState{sending, starting, recording, finishing});
-    const QString got = QString::number(e.voiceMode) + QString::number(e.attach) + QString::number(e.microphone)
-                        + QString::number(e.primary);
+    const ComposerEnablement e
+        = taliro::composerEnablement(ComposerState{sending, starting, recording, finishing});
+    const QString got = QString::number(e.voiceMode) + QString::number(e.attach)
+        + QString::number(e.microphone) + QString::number(e.primary);
     QCOMPARE(got, expected);
 }
 
 void ChatDerivedTest::contentPlan_data()
 {
     QTest::addColumn<QString>("message");
-    QTest::addColumn<QString>("plan");  // favourite, meeting, payment, voice chip, transcript, file chip, text
+    QTest::addColumn<QString>(
+        "plan");  // favourite, meeting, payment, voice chip, transcript, file chip, text
     QTest::addColumn<QString>("duration");
-    QTest::newRow("text") << R"({"id":"m","groupId":"g","text":"好"})" << "1000001" << "1''";
-    QTest::newRow("voice without file or transcript") << R"({"kind":"voice","text":"说了 12 秒"})" << "0000000" << "12''";
-    QTest::newRow("voice file with transcript") << R"({"fileOriginalName":"a.m4a","transcription":"t","text":"x"})"
-                                                 << "0001100" << "1''";
+    QTest::newRow("text") << R"({"id":"m","groupId":"g","text":"好"})"
+                          << "1000001"
+                          << "1''";
+    QTest::newRow("voice without file or transcript") << R"({"kind":"voice","text":"说了 12 秒"})"
+                                                      << "0000000"
+                                                      << "12''";
+    QTest::newRow("voice file with transcript")
+        << R"({"fileOriginalName":"a.m4a","transcription":"t","text":"x"})"
+        << "0001100"
+        << "1''";
     QTest::newRow("audio type makes a voice chip whatever the kind")
         << R"({"kind":"text","fileMimeType":"audio/mpeg","fileOriginalName":"a.bin","text":"语音消息 · 12秒"})"
-        << "0001000" << "12''";
-    QTest::newRow("the first duration counts") << R"({"kind":"voice","fileOriginalName":"v.wav","text":"3秒后再听 7 秒"})"
-                                                << "0001000" << "3''";
-    QTest::newRow("payment hides its text") << R"({"kind":"payment_order","text":"收费"})" << "0010000" << "1''";
-    QTest::newRow("meeting keeps its text") << R"({"meetingRoomId":"r","text":"上课"})" << "0100001" << "1''";
-    QTest::newRow("file with text") << R"({"fileOriginalName":"a.pdf","text":"看","id":"d","fromUserId":"x"})"
-                                     << "1000011" << "1''";
+        << "0001000"
+        << "12''";
+    QTest::newRow("the first duration counts")
+        << R"({"kind":"voice","fileOriginalName":"v.wav","text":"3秒后再听 7 秒"})"
+        << "0001000"
+        << "3''";
+    QTest::newRow("payment hides its text") << R"({"kind":"payment_order","text":"收费"})"
+                                            << "0010000"
+                                            << "1''";
+    QTest::newRow("meeting keeps its text") << R"({"meetingRoomId":"r","text":"上课"})"
+                                            << "0100001"
+                                            << "1''";
+    QTest::newRow("file with text")
+        << R"({"fileOriginalName":"a.pdf","text":"看","id":"d","fromUserId":"x"})"
+        << "1000011"
+        << "1''";
 }
 
 void ChatDerivedTest::contentPlan()
@@ -480,7 +577,8 @@ void ChatDerivedTest::contentPlan()
     const JsonObject map = fixtureObject(message.toUtf8().constData());
     const MessageContentPlan p = messageContentPlan(user, map);
     QString got;
-    for (bool flag : {p.favorite, p.meeting, p.payment, p.voiceChip, p.transcript, p.fileChip, p.text})
+    for (bool flag :
+         {p.favorite, p.meeting, p.payment, p.voiceChip, p.transcript, p.fileChip, p.text})
         got += flag ? u'1' : u'0';
     QCOMPARE(got, plan);
     QCOMPARE(voiceDurationLabel(map), duration);

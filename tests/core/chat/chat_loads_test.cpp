@@ -28,7 +28,8 @@ FakeResponse page(const char* json)
 
 QString cursorOf(const RecordedRequest& request)
 {
-    return QUrlQuery(QUrl(QStringLiteral("http://x") + request.rawPath).query()).queryItemValue(QStringLiteral("cursor"));
+    return QUrlQuery(QUrl(QStringLiteral("http://x") + request.rawPath).query())
+        .queryItemValue(QStringLiteral("cursor"));
 }
 
 struct Server
@@ -75,14 +76,18 @@ void ChatLoadsTest::directoryLoadsOnceMoreWhenAskedDuringALoad()
     QTRY_COMPARE(s.server.streams().size(), 1);
     QVERIFY(directory.isLoading());
     s.server.on("GET", QStringLiteral("/api/chat/conversations"))
-        .replyJson(200, fixtureObject(R"({"items":[{"id":"g2","kind":"group","unreadCount":2}],"nextCursor":null})"));
+        .replyJson(
+            200,
+            fixtureObject(
+                R"({"items":[{"id":"g2","kind":"group","unreadCount":2}],"nextCursor":null})"));
     directory.load();
     directory.load();
     s.server.fence();
     QCOMPARE(s.server.count("GET", QStringLiteral("/api/chat/conversations")), 1);
     s.server.lastStream()->send(R"({"items":[{"id":"g1","kind":"group"}],"nextCursor":null})");
     s.server.lastStream()->close();
-    QTRY_VERIFY(!directory.isLoading() && s.server.count("GET", QStringLiteral("/api/chat/conversations")) == 2);
+    QTRY_VERIFY(!directory.isLoading()
+                && s.server.count("GET", QStringLiteral("/api/chat/conversations")) == 2);
     QTRY_VERIFY(directory.entry(QStringLiteral("group:g2")));
     QVERIFY(!directory.entry(QStringLiteral("group:g1")));
     s.server.fence();
@@ -97,7 +102,10 @@ void ChatLoadsTest::sameDirectoryAgainIsNoChange()
 {
     Server s;
     s.server.on("GET", QStringLiteral("/api/chat/conversations"))
-        .replyJson(200, fixtureObject(R"({"items":[{"id":"g2","kind":"group","unreadCount":3}],"nextCursor":null})"));
+        .replyJson(
+            200,
+            fixtureObject(
+                R"({"items":[{"id":"g2","kind":"group","unreadCount":3}],"nextCursor":null})"));
     ChatDirectory directory;
     directory.setGet(s.get);
     QSignalSpy changed(&directory, &ChatDirectory::changed);
@@ -109,7 +117,10 @@ void ChatLoadsTest::sameDirectoryAgainIsNoChange()
     QTRY_VERIFY(!directory.isLoading());
     QCOMPARE(changed.count(), 1);
     s.server.on("GET", QStringLiteral("/api/chat/conversations"))
-        .replyJson(200, fixtureObject(R"({"items":[{"id":"g2","kind":"group","unreadCount":4}],"nextCursor":null})"));
+        .replyJson(
+            200,
+            fixtureObject(
+                R"({"items":[{"id":"g2","kind":"group","unreadCount":4}],"nextCursor":null})"));
     directory.load();
     QTRY_COMPARE(changed.count(), 2);
     QCOMPARE(directory.entry(QStringLiteral("group:g2"))->unreadCount(), qint64(4));
@@ -119,7 +130,10 @@ void ChatLoadsTest::directoryFailureKeepsTheDirectory()
 {
     Server s;
     s.server.on("GET", QStringLiteral("/api/chat/conversations"))
-        .replyJson(200, fixtureObject(R"({"items":[{"id":"u2","kind":"direct","title":"李老师"}],"nextCursor":null})"));
+        .replyJson(
+            200,
+            fixtureObject(
+                R"({"items":[{"id":"u2","kind":"direct","title":"李老师"}],"nextCursor":null})"));
     ChatDirectory directory;
     directory.setGet(s.get);
     directory.load();
@@ -143,11 +157,15 @@ void ChatLoadsTest::pagesFollowTheCursor()
         const QString cursor = cursorOf(request);
         if (cursor == QLatin1String("0")) {
             ++newest;
-            return newest == 1 ? page(R"({"items":[{"id":"n1","createdAt":"2024-05-03T01:00:00Z"}],"nextCursor":40})")
-                               : page(R"({"items":[{"id":"n2","createdAt":"2024-05-03T02:00:00Z"}],"nextCursor":"40"})");
+            return newest == 1
+                ? page(
+                    R"({"items":[{"id":"n1","createdAt":"2024-05-03T01:00:00Z"}],"nextCursor":40})")
+                : page(
+                    R"({"items":[{"id":"n2","createdAt":"2024-05-03T02:00:00Z"}],"nextCursor":"40"})");
         }
         if (cursor == QLatin1String("40"))
-            return page(R"({"items":[{"id":"o1","createdAt":"2024-05-02T01:00:00Z"}],"nextCursor":null})");
+            return page(
+                R"({"items":[{"id":"o1","createdAt":"2024-05-02T01:00:00Z"}],"nextCursor":null})");
         return page(R"({"items":[],"nextCursor":999})");
     });
     ChatMessagePages pages;
@@ -175,7 +193,8 @@ void ChatLoadsTest::pagesFollowTheCursor()
     pages.load(QStringLiteral("group"), QStringLiteral("g1"), true);
     s.server.fence();
     QStringList cursors;
-    for (const RecordedRequest& request : s.server.requestsTo("GET", QStringLiteral("/api/chat/messages")))
+    for (const RecordedRequest& request :
+         s.server.requestsTo("GET", QStringLiteral("/api/chat/messages")))
         cursors << cursorOf(request);
     QCOMPARE(cursors, (QStringList{"0", "40", "0"}));
 }
@@ -192,13 +211,17 @@ void ChatLoadsTest::newestPageLoadsOnceMoreAndOlderOnesAreDropped()
     QCOMPARE(started.count(), 1);
     QVERIFY(pages.isLoading(kKey) && pages.isLoadingAny());
     s.server.on("GET", QStringLiteral("/api/chat/messages"))
-        .replyJson(200, fixtureObject(R"({"items":[{"id":"n2","createdAt":"2024-05-02T00:00:00Z"}],"nextCursor":7})"));
+        .replyJson(
+            200,
+            fixtureObject(
+                R"({"items":[{"id":"n2","createdAt":"2024-05-02T00:00:00Z"}],"nextCursor":7})"));
     pages.load(QStringLiteral("group"), QStringLiteral("g1"));
     pages.load(QStringLiteral("group"), QStringLiteral("g1"));
     pages.load(QStringLiteral("group"), QStringLiteral("g1"), true);
     s.server.fence();
     QCOMPARE(s.server.count("GET", QStringLiteral("/api/chat/messages")), 1);
-    s.server.lastStream()->send(R"({"items":[{"id":"n1","createdAt":"2024-05-01T00:00:00Z"}],"nextCursor":null})");
+    s.server.lastStream()->send(
+        R"({"items":[{"id":"n1","createdAt":"2024-05-01T00:00:00Z"}],"nextCursor":null})");
     s.server.lastStream()->close();
     QTRY_COMPARE(s.server.count("GET", QStringLiteral("/api/chat/messages")), 2);
     QTRY_VERIFY(!pages.isLoading(kKey));
@@ -217,7 +240,8 @@ void ChatLoadsTest::newestPageLoadsOnceMoreAndOlderOnesAreDropped()
 void ChatLoadsTest::pagesEncodeIdsAndNeedAClient()
 {
     Server s;
-    s.server.on("GET", QStringLiteral("/api/chat/messages")).replyJson(200, fixtureObject(R"({"items":[],"nextCursor":null})"));
+    s.server.on("GET", QStringLiteral("/api/chat/messages"))
+        .replyJson(200, fixtureObject(R"({"items":[],"nextCursor":null})"));
     ChatMessagePages pages;
     QSignalSpy started(&pages, &ChatMessagePages::loadStarted);
     pages.load(QStringLiteral("direct"), QStringLiteral("u2"));
@@ -228,7 +252,9 @@ void ChatLoadsTest::pagesEncodeIdsAndNeedAClient()
     pages.load(QStringLiteral("direct"), QStringLiteral("a b&#+%群"));
     QTRY_COMPARE(s.server.count("GET", QStringLiteral("/api/chat/messages")), 1);
     QCOMPARE(s.rawPaths("GET", QStringLiteral("/api/chat/messages")),
-             QStringList{"/api/chat/messages?kind=direct&conversationId=a+b%26%23%2B%25%E7%BE%A4&limit=40&cursor=0"});
+             QStringList{
+                 "/api/chat/"
+                 "messages?kind=direct&conversationId=a+b%26%23%2B%25%E7%BE%A4&limit=40&cursor=0"});
 }
 
 void ChatLoadsTest::contextLoadsOnceMoreAndKeepsWhatFailed()
@@ -257,7 +283,8 @@ void ChatLoadsTest::contextLoadsOnceMoreAndKeepsWhatFailed()
     contexts.load(ChatContextTab::members, QStringLiteral("g 1"));
     contexts.load(ChatContextTab::members, QStringLiteral("g 1"));
     QVERIFY(contexts.isLoading());
-    s.server.lastStream()->send(R"({"members":[{"id":"u2","name":"李老师"},{"id":"u3","name":"王同学"}]})");
+    s.server.lastStream()->send(
+        R"({"members":[{"id":"u2","name":"李老师"},{"id":"u3","name":"王同学"}]})");
     s.server.lastStream()->close();
     QTRY_COMPARE(s.server.count("GET", QStringLiteral("/api/chat/context")), 5);
     QTRY_VERIFY(!contexts.isLoading());
@@ -297,15 +324,21 @@ void ChatLoadsTest::resetDropsWhatRunningLoadsBring()
         if (stream->request().rawPath.startsWith("/api/chat/context"))
             stream->send(R"({"members":[{"id":"old"}]})");
         else
-            stream->send(R"({"items":[{"id":"old","kind":"group","createdAt":"2024-05-01T00:00:00Z"}],"nextCursor":9})");
+            stream->send(
+                R"({"items":[{"id":"old","kind":"group","createdAt":"2024-05-01T00:00:00Z"}],"nextCursor":9})");
         stream->close();
     }
     // The new user's loads, answered after those.
     s.server.on("GET", QStringLiteral("/api/chat/conversations"))
-        .replyJson(200, fixtureObject(R"({"items":[{"id":"new","kind":"group"}],"nextCursor":null})"));
+        .replyJson(200,
+                   fixtureObject(R"({"items":[{"id":"new","kind":"group"}],"nextCursor":null})"));
     s.server.on("GET", QStringLiteral("/api/chat/messages"))
-        .replyJson(200, fixtureObject(R"({"items":[{"id":"new","createdAt":"2024-05-02T00:00:00Z"}],"nextCursor":null})"));
-    s.server.on("GET", QStringLiteral("/api/chat/context")).replyJson(200, fixtureObject(R"({"members":[]})"));
+        .replyJson(
+            200,
+            fixtureObject(
+                R"({"items":[{"id":"new","createdAt":"2024-05-02T00:00:00Z"}],"nextCursor":null})"));
+    s.server.on("GET", QStringLiteral("/api/chat/context"))
+        .replyJson(200, fixtureObject(R"({"members":[]})"));
     QSignalSpy directoryChanged(&directory, &ChatDirectory::changed);
     QSignalSpy contextChanged(&contexts, &ChatGroupContexts::changed);
     directory.load();
@@ -317,7 +350,9 @@ void ChatLoadsTest::resetDropsWhatRunningLoadsBring()
     QCOMPARE(directory.entries().keys(), QStringList{QStringLiteral("group:new")});
     QCOMPARE(idsOf(pages.messages(kKey)), QStringList{QStringLiteral("new")});
     QCOMPARE(pages.cursor(kKey), Cursor(std::in_place, std::nullopt));
-    QVERIFY(field(*contexts.context(ChatContextTab::members, QStringLiteral("g1")), "members").as_array().empty());
+    QVERIFY(field(*contexts.context(ChatContextTab::members, QStringLiteral("g1")), "members")
+                .as_array()
+                .empty());
 }
 
 int runChatLoadsTest(int argc, char** argv)

@@ -39,14 +39,17 @@ void ChatLocalMarksTest::keepsEachMarkAcrossAReopen_data()
 {
     QTest::addColumn<MarkChange>("change");
     QTest::addColumn<MarkCheck>("check");
-    QTest::newRow("pin") << MarkChange([](ChatLocalMarks& m) { QVERIFY(m.setPinned(kKey, true)); })
-                         << MarkCheck([](const ChatLocalMarks& m) { return m.isPinned(kKey) && !m.isMuted(kKey); });
-    QTest::newRow("mute") << MarkChange([](ChatLocalMarks& m) { QVERIFY(m.setMuted(kKey, true)); })
-                          << MarkCheck([](const ChatLocalMarks& m) { return m.isMuted(kKey) && !m.isPinned(kKey); });
-    QTest::newRow("clear mark") << MarkChange([](ChatLocalMarks& m) { m.setClearedAt(kKey, kTime); })
-                                << MarkCheck([](const ChatLocalMarks& m) {
-                                       return m.clearedAt(kKey) == kTime && m.readAt(kKey).isEmpty();
-                                   });
+    QTest::newRow("pin") << MarkChange([](ChatLocalMarks& m) {
+        QVERIFY(m.setPinned(kKey, true));
+    }) << MarkCheck([](const ChatLocalMarks& m) { return m.isPinned(kKey) && !m.isMuted(kKey); });
+    QTest::newRow("mute") << MarkChange([](ChatLocalMarks& m) {
+        QVERIFY(m.setMuted(kKey, true));
+    }) << MarkCheck([](const ChatLocalMarks& m) { return m.isMuted(kKey) && !m.isPinned(kKey); });
+    QTest::newRow("clear mark") << MarkChange([](ChatLocalMarks& m) {
+        m.setClearedAt(kKey, kTime);
+    }) << MarkCheck([](const ChatLocalMarks& m) {
+        return m.clearedAt(kKey) == kTime && m.readAt(kKey).isEmpty();
+    });
     QTest::newRow("read mark") << MarkChange([](ChatLocalMarks& m) { m.setReadAt(kKey, kTime); })
                                << MarkCheck([](const ChatLocalMarks& m) {
                                       return m.readAt(kKey) == kTime && m.clearedAt(kKey).isEmpty();
@@ -88,9 +91,11 @@ void ChatLocalMarksTest::writesOnceForTheChangesOfOneTurn()
     marks.setReadAt(QStringLiteral("group:g1"), kTime);
     QCOMPARE(saved.size(), 0);  // nothing written inside the turn
     QTRY_COMPARE_WITH_TIMEOUT(saved.size(), 1, 5000);
-    QCOMPARE(readStateFile(name),
-             QByteArray(R"({"pinnedConversations":["group:g1","direct:u2"],"mutedConversations":["group:g1"],)"
-                        R"("locallyClearedAt":{},"locallyReadAt":{"group:g1":"2024-05-01T08:00:00.000Z"}})"));
+    QCOMPARE(
+        readStateFile(name),
+        QByteArray(
+            R"({"pinnedConversations":["group:g1","direct:u2"],"mutedConversations":["group:g1"],)"
+            R"("locallyClearedAt":{},"locallyReadAt":{"group:g1":"2024-05-01T08:00:00.000Z"}})"));
     QCoreApplication::processEvents();
     QCOMPARE(saved.size(), 1);
 

@@ -24,12 +24,18 @@ void ChatLocalStateTest::namesTheFileSafely_data()
 {
     QTest::addColumn<QString>("userId");
     QTest::addColumn<QString>("name");
-    QTest::newRow("plain") << "u-admin" << "chat_state_u-admin.json";
-    QTest::newRow("empty") << "" << "chat_state_anonymous.json";
-    QTest::newRow("parent folder") << "../x" << "chat_state_..%2Fx.json";
-    QTest::newRow("separators and blanks") << "a\\b c:d" << "chat_state_a%5Cb%20c%3Ad.json";
-    QTest::newRow("Chinese") << "张" << "chat_state_%E5%BC%A0.json";
-    QTest::newRow("percent") << "%2F" << "chat_state_%252F.json";
+    QTest::newRow("plain") << "u-admin"
+                           << "chat_state_u-admin.json";
+    QTest::newRow("empty") << ""
+                           << "chat_state_anonymous.json";
+    QTest::newRow("parent folder") << "../x"
+                                   << "chat_state_..%2Fx.json";
+    QTest::newRow("separators and blanks") << "a\\b c:d"
+                                           << "chat_state_a%5Cb%20c%3Ad.json";
+    QTest::newRow("Chinese") << "张"
+                             << "chat_state_%E5%BC%A0.json";
+    QTest::newRow("percent") << "%2F"
+                             << "chat_state_%252F.json";
 }
 
 void ChatLocalStateTest::namesTheFileSafely()
@@ -57,21 +63,26 @@ void ChatLocalStateTest::readsTheFileLeniently()
 void ChatLocalStateTest::writesCompactOrderedText()
 {
     ChatLocalState state;
-    QCOMPARE(state.toFileBytes(),
-             QByteArray(R"({"pinnedConversations":[],"mutedConversations":[],"locallyClearedAt":{},"locallyReadAt":{}})"));
+    QCOMPARE(
+        state.toFileBytes(),
+        QByteArray(
+            R"({"pinnedConversations":[],"mutedConversations":[],"locallyClearedAt":{},"locallyReadAt":{}})"));
     state.pinned.insert(QStringLiteral("group:b"));
     state.pinned.insert(QStringLiteral("group:a"));
     state.pinned.insert(QStringLiteral("group:c"));
     state.pinned.remove(QStringLiteral("group:a"));
     state.muted.insert(QStringLiteral("direct:张"));
     state.locallyClearedAt["group:b"] = "2024-05-01T10:00:00.000Z";
-    QCOMPARE(state.toFileBytes(),
-             QByteArray(R"({"pinnedConversations":["group:b","group:c"],"mutedConversations":["direct:张"],)"
-                        R"("locallyClearedAt":{"group:b":"2024-05-01T10:00:00.000Z"},"locallyReadAt":{}})"));
+    QCOMPARE(
+        state.toFileBytes(),
+        QByteArray(
+            R"({"pinnedConversations":["group:b","group:c"],"mutedConversations":["direct:张"],)"
+            R"("locallyClearedAt":{"group:b":"2024-05-01T10:00:00.000Z"},"locallyReadAt":{}})"));
     const QString name = QStringLiteral("chat_state_roundtrip.json");
     QCOMPARE(storage::userDataFile(name), stateFilePath(name));
     QVERIFY(saveChatLocalState(stateFilePath(name), state));
-    QCOMPARE(QFile(stateFilePath(name)).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+    QCOMPARE(QFile(stateFilePath(name)).permissions() & (QFile::ReadGroup | QFile::ReadOther),
+             QFile::Permissions());
     const auto back = loadChatLocalState(stateFilePath(name));
     QCOMPARE(back.toFileBytes(), state.toFileBytes());
     removeStateFile(name);
@@ -92,12 +103,15 @@ void ChatLocalStateTest::ignoresUnreadableFiles()
     const QString name = QStringLiteral("chat_state_bad.json");
     writeStateFile(name, bytes);
     // Logged, not shown.
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^the chat state file .*ignored")));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("^the chat state file .*ignored")));
     const auto state = loadChatLocalState(stateFilePath(name));
     QCOMPARE(state.pinned.size(), 0);
     QVERIFY(state.locallyReadAt.empty());
     removeStateFile(name);
-    QCOMPARE(loadChatLocalState(stateFilePath(QStringLiteral("chat_state_missing.json"))).pinned.size(), 0);
+    QCOMPARE(
+        loadChatLocalState(stateFilePath(QStringLiteral("chat_state_missing.json"))).pinned.size(),
+        0);
 }
 
 int runChatLocalStateTest(int argc, char** argv)

@@ -12,7 +12,8 @@ MessageList sampleMessages()
 {
     MessageList list;
     list.push_back(fixtureObject(R"({"id":"m1","userId":"u1","text":"Hello class"})"));
-    list.push_back(fixtureObject(R"({"id":"m2","userId":"u2","text":"","fileOriginalName":"Report.PDF"})"));
+    list.push_back(
+        fixtureObject(R"({"id":"m2","userId":"u2","text":"","fileOriginalName":"Report.PDF"})"));
     list.push_back(fixtureObject(R"({"id":"m3","userId":"u2","text":"作业已提交"})"));
     return list;
 }

@@ -36,11 +36,15 @@ class Told : public QObject
 public:
     explicit Told(ChatSelection* selection)
     {
-        connect(selection, &ChatSelection::messagesInsertedAtTop, this, [this](int n) { said << QStringLiteral("top %1").arg(n); });
-        connect(selection, &ChatSelection::messagesInsertedAtEnd, this, [this](int n) { said << QStringLiteral("end %1").arg(n); });
-        connect(selection, &ChatSelection::messagesChanged, this,
-                [this](int first, int last) { said << QStringLiteral("changed %1-%2").arg(first).arg(last); });
-        connect(selection, &ChatSelection::messagesReset, this, [this] { said << QStringLiteral("reset"); });
+        connect(selection, &ChatSelection::messagesInsertedAtTop, this,
+                [this](int n) { said << QStringLiteral("top %1").arg(n); });
+        connect(selection, &ChatSelection::messagesInsertedAtEnd, this,
+                [this](int n) { said << QStringLiteral("end %1").arg(n); });
+        connect(selection, &ChatSelection::messagesChanged, this, [this](int first, int last) {
+            said << QStringLiteral("changed %1-%2").arg(first).arg(last);
+        });
+        connect(selection, &ChatSelection::messagesReset, this,
+                [this] { said << QStringLiteral("reset"); });
     }
     QStringList take() { return std::exchange(said, {}); }
     QStringList said;
@@ -66,8 +70,10 @@ void ChatSelectionTest::showsTheConversationsMessagesOnly()
     selection.refresh(sources);
     QVERIFY(selection.messages().empty());  // nothing selected
     selection.select(QStringLiteral("group"), QStringLiteral("g1"));
-    selection.addPending(message(R"({"id":"local_1","groupId":"g1","createdAt":"2024-05-01T10:00:00Z"})"));
-    selection.addPending(message(R"({"id":"local_2","groupId":"g2","createdAt":"2024-05-01T10:00:00Z"})"));
+    selection.addPending(
+        message(R"({"id":"local_1","groupId":"g1","createdAt":"2024-05-01T10:00:00Z"})"));
+    selection.addPending(
+        message(R"({"id":"local_2","groupId":"g2","createdAt":"2024-05-01T10:00:00Z"})"));
     selection.refresh(sources);
     QCOMPARE(selection.key(), QStringLiteral("group:g1"));
     QCOMPARE(idsOf(selection.messages()), (QStringList{"a", "b", "local_1"}));
@@ -78,7 +84,8 @@ void ChatSelectionTest::showsTheConversationsMessagesOnly()
     // A contact's messages both ways; another pair's left out.
     sources.clearedAt.clear();
     selection.select(QStringLiteral("direct"), QStringLiteral("u2"));
-    selection.addPending(message(R"({"id":"local_3","fromUserId":"u1","toUserId":"u2","createdAt":"2024-05-01T11:00:00Z"})"));
+    selection.addPending(message(
+        R"({"id":"local_3","fromUserId":"u1","toUserId":"u2","createdAt":"2024-05-01T11:00:00Z"})"));
     selection.refresh(sources);
     QCOMPARE(idsOf(selection.messages()), (QStringList{"d1", "local_3"}));
     QVERIFY(selection.is(QStringLiteral("direct"), QStringLiteral("u2")));
@@ -106,17 +113,18 @@ void ChatSelectionTest::tellsEachChangeAsRowsOrAReset()
     QCOMPARE(&selection.messages(), &store->messages());
 
     // The store changed in place: it says how.
-    const ConversationMessageStore::Change newer =
-        store->merge({message(R"({"id":"c","groupId":"g1","createdAt":"2024-05-01T10:00:00Z"})")});
+    const ConversationMessageStore::Change newer = store->merge(
+        {message(R"({"id":"c","groupId":"g1","createdAt":"2024-05-01T10:00:00Z"})")});
     selection.refresh(sources, false, &newer);
     QCOMPARE(told.take(), QStringList{"end 1"});
-    const ConversationMessageStore::Change edited =
-        store->merge({message(R"({"id":"a","groupId":"g1","createdAt":"2024-05-01T08:00:00Z","text":"改"})")});
+    const ConversationMessageStore::Change edited = store->merge(
+        {message(R"({"id":"a","groupId":"g1","createdAt":"2024-05-01T08:00:00Z","text":"改"})")});
     selection.refresh(sources, false, &edited);
     QCOMPARE(told.take(), QStringList{"changed 1-1"});
 
     // A pending message of the conversation lays itself over the store: one row at the end.
-    selection.addPending(message(R"({"id":"local_1","groupId":"g1","createdAt":"2024-05-01T11:00:00Z"})"));
+    selection.addPending(
+        message(R"({"id":"local_1","groupId":"g1","createdAt":"2024-05-01T11:00:00Z"})"));
     selection.refresh(sources);
     QCOMPARE(told.take(), QStringList{"end 1"});
     QCOMPARE(idsOf(selection.messages()), (QStringList{"o", "a", "b", "c", "local_1"}));
@@ -137,9 +145,12 @@ void ChatSelectionTest::tellsEachChangeAsRowsOrAReset()
 void ChatSelectionTest::pendingMessagesChangeAndGo()
 {
     ChatSelection selection;
-    selection.setPending({message(R"({"id":"local_1","_localStatus":"sending"})"), message(R"({"id":"local_2"})")});
-    selection.changePending(QStringLiteral("local_1"), [](JsonObject& entry) { entry["_localStatus"] = "failed"; });
-    QCOMPARE(textValue(field(selection.pending().front(), "_localStatus")), QStringLiteral("failed"));
+    selection.setPending(
+        {message(R"({"id":"local_1","_localStatus":"sending"})"), message(R"({"id":"local_2"})")});
+    selection.changePending(QStringLiteral("local_1"),
+                            [](JsonObject& entry) { entry["_localStatus"] = "failed"; });
+    QCOMPARE(textValue(field(selection.pending().front(), "_localStatus")),
+             QStringLiteral("failed"));
     selection.removePending(QStringLiteral("local_1"));
     QCOMPARE(selection.pending().size(), std::size_t(1));
     QCOMPARE(textValue(field(selection.pending().front(), "id")), QStringLiteral("local_2"));

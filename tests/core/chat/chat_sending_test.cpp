@@ -41,7 +41,10 @@ void ChatSendingTest::sendSuccessMergesAndReloadsSilently()
 {
     ChatFixture f(kTwoGroups);
     f.server.on("POST", QStringLiteral("/api/group-messages"))
-        .replyJson(200, fixtureObject(R"({"id":"m9","groupId":"g1","userId":"u1","text":"你好","createdAt":"2024-05-01T09:00:00Z"})"));
+        .replyJson(
+            200,
+            fixtureObject(
+                R"({"id":"m9","groupId":"g1","userId":"u1","text":"你好","createdAt":"2024-05-01T09:00:00Z"})"));
     f.server.on("GET", QStringLiteral("/api/bootstrap")).reply(500, "{}");
     f.chat->setClock([] { return qint64(1714557600000000); });
     f.start();
@@ -50,7 +53,8 @@ void ChatSendingTest::sendSuccessMergesAndReloadsSilently()
     QVERIFY(f.chat->isSending());
     QCOMPARE(f.chat->pendingMessages().size(), std::size_t(1));
     QCOMPARE(idsOf(f.chat->messages()).last(), QStringLiteral("local_1714557600000000"));
-    QCOMPARE(textValue(field(f.chat->messages().back(), "_localStatus")), QStringLiteral("sending"));
+    QCOMPARE(textValue(field(f.chat->messages().back(), "_localStatus")),
+             QStringLiteral("sending"));
 
     QTRY_VERIFY(!f.chat->isSending());
     const auto posts = f.server.requestsTo("POST", QStringLiteral("/api/group-messages"));
@@ -59,7 +63,8 @@ void ChatSendingTest::sendSuccessMergesAndReloadsSilently()
     QVERIFY(f.chat->pendingMessages().empty());
     // The stored message goes to the front of the bootstrap copy handed to the root.
     QTRY_VERIFY(!f.handedOn.empty());
-    QCOMPARE(textValue(field(asMap(field(f.handedOn.front(), "groupMessages").as_array().front()), "id")),
+    QCOMPARE(textValue(
+                 field(asMap(field(f.handedOn.front(), "groupMessages").as_array().front()), "id")),
              QStringLiteral("m9"));
     // The failing silent reload reports nothing.
     QTRY_COMPARE(f.server.count("GET", QStringLiteral("/api/bootstrap")), 1);
@@ -97,11 +102,14 @@ void ChatSendingTest::refusedSendIsMarkedFailedAndRetriesToItsOwnConversation()
 void ChatSendingTest::overlappingSendsKeepTheirOwnEntries()
 {
     ChatFixture f(kTwoGroups);
-    f.server.on("POST", QStringLiteral("/api/direct-messages")).respond([](const RecordedRequest& request) {
-        if (textValue(field(request.json(), "text")) == QStringLiteral("一"))
-            return FakeResponse::json(200, fixtureObject(R"({"id":"d1","fromUserId":"u1","toUserId":"u2","text":"一"})"));
-        return FakeResponse::json(400, fixtureObject(R"({"error":"对方已离职，消息未送达"})"));
-    });
+    f.server.on("POST", QStringLiteral("/api/direct-messages"))
+        .respond([](const RecordedRequest& request) {
+            if (textValue(field(request.json(), "text")) == QStringLiteral("一"))
+                return FakeResponse::json(
+                    200,
+                    fixtureObject(R"({"id":"d1","fromUserId":"u1","toUserId":"u2","text":"一"})"));
+            return FakeResponse::json(400, fixtureObject(R"({"error":"对方已离职，消息未送达"})"));
+        });
     // The clock stands still: the ids must still differ.
     f.chat->setClock([] { return qint64(5); });
     f.start();

@@ -26,7 +26,8 @@ void ChatSimulatorTest::browsesTheDemoWorkspace()
 {
     DemoWorkspace workspace;
     QString error;
-    QVERIFY2(loadDemoWorkspace({QStringLiteral(TALIRO_SIM_DEMO_DIR), {}, {}}, &workspace, &error), qPrintable(error));
+    QVERIFY2(loadDemoWorkspace({QStringLiteral(TALIRO_SIM_DEMO_DIR), {}, {}}, &workspace, &error),
+             qPrintable(error));
     PlatformSimulator sim(std::move(workspace));
     QVERIFY(sim.port() != 0);
 
@@ -35,8 +36,8 @@ void ChatSimulatorTest::browsesTheDemoWorkspace()
     login["account"] = "admin";
     login["password"] = "taliro-demo-2026";
     const JsonObject session = waitForTask(api.post(QStringLiteral("/api/login"), login));
-    const auto document = std::make_shared<const JsonObject>(
-        normalizeWorkspaceBootstrap(JsonValue(waitForTask(api.get(QStringLiteral("/api/bootstrap"))))));
+    const auto document = std::make_shared<const JsonObject>(normalizeWorkspaceBootstrap(
+        JsonValue(waitForTask(api.get(QStringLiteral("/api/bootstrap"))))));
 
     removeStateFile(chatStateFileName(QStringLiteral("u-admin")));
     ChatController chat;
@@ -76,18 +77,24 @@ void ChatSimulatorTest::browsesTheDemoWorkspace()
 
     // Its contexts: the team and the family as members, the student's plan.
     QTRY_VERIFY(chat.groupContext(ChatContextTab::members, QStringLiteral("g-2001")));
-    QVERIFY(field(*chat.groupContext(ChatContextTab::members, QStringLiteral("g-2001")), "members").as_array().size() >= 6);
+    QVERIFY(field(*chat.groupContext(ChatContextTab::members, QStringLiteral("g-2001")), "members")
+                .as_array()
+                .size()
+            >= 6);
     QTRY_VERIFY(chat.groupContext(ChatContextTab::student, QStringLiteral("g-2001")));
-    QCOMPARE(textValue(field(field(*chat.groupContext(ChatContextTab::student, QStringLiteral("g-2001")), "plan")
-                                 .as_object(),
-                             "id")),
-             QStringLiteral("plan-3001"));
+    QCOMPARE(
+        textValue(field(
+            field(*chat.groupContext(ChatContextTab::student, QStringLiteral("g-2001")), "plan")
+                .as_object(),
+            "id")),
+        QStringLiteral("plan-3001"));
     QTRY_VERIFY(chat.groupContext(ChatContextTab::materials, QStringLiteral("g-2001")));
 
     // Reading marked the group on the server and in the state file.
     QTRY_COMPARE(chat.directory().value(QStringLiteral("group:g-2001")).unreadCount(), 0);
     chat.setPinned(QStringLiteral("group:g-2001"), true);
-    QTRY_VERIFY(readStateFile(chatStateFileName(QStringLiteral("u-admin"))).contains("\"pinnedConversations\":[\"group:g-2001\"]"));
+    QTRY_VERIFY(readStateFile(chatStateFileName(QStringLiteral("u-admin")))
+                    .contains("\"pinnedConversations\":[\"group:g-2001\"]"));
     const QByteArray file = readStateFile(chatStateFileName(QStringLiteral("u-admin")));
     QVERIFY(file.startsWith("{\"pinnedConversations\":"));
     QVERIFY(!file.contains('\n') && !file.contains(' '));
@@ -134,7 +141,8 @@ void ChatSimulatorTest::repliesRefusalsAndMessageActions()
 {
     DemoWorkspace workspace;
     QString error;
-    QVERIFY2(loadDemoWorkspace({QStringLiteral(TALIRO_SIM_DEMO_DIR), {}, {}}, &workspace, &error), qPrintable(error));
+    QVERIFY2(loadDemoWorkspace({QStringLiteral(TALIRO_SIM_DEMO_DIR), {}, {}}, &workspace, &error),
+             qPrintable(error));
     PlatformSimulator sim(std::move(workspace));
     sim.setChatReplyDelay(5, 5);
     ApiClient api(sim.baseUrl());
@@ -142,8 +150,10 @@ void ChatSimulatorTest::repliesRefusalsAndMessageActions()
 
     // A text to a contact gets the contact's scripted reply, announced on the event stream.
     const qint64 eventsBefore = sim.lastEventId();
-    const JsonObject sent = post(api, "/api/direct-messages", R"({"toUserId":"u-1011","text":"你好"})");
-    QTRY_COMPARE(textValue(field(newest(sim, "directMessages"), "fromUserId")), QStringLiteral("u-1011"));
+    const JsonObject sent
+        = post(api, "/api/direct-messages", R"({"toUserId":"u-1011","text":"你好"})");
+    QTRY_COMPARE(textValue(field(newest(sim, "directMessages"), "fromUserId")),
+                 QStringLiteral("u-1011"));
     const JsonObject reply = newest(sim, "directMessages");
     QCOMPARE(textValue(field(reply, "toUserId")), QStringLiteral("u-admin"));
     QVERIFY(textValue(field(reply, "id")) != textValue(field(sent, "id")));
@@ -151,7 +161,8 @@ void ChatSimulatorTest::repliesRefusalsAndMessageActions()
     QVERIFY(sim.lastEventId() >= eventsBefore + 2);  // the sent message and the reply
     // A group text: a member other than the writer answers.
     post(api, "/api/group-messages", R"({"groupId":"g-2002","text":"大家好"})");
-    QTRY_VERIFY(textValue(field(newest(sim, "groupMessages"), "id")).startsWith(QLatin1String("sim-reply-")));
+    QTRY_VERIFY(textValue(field(newest(sim, "groupMessages"), "id"))
+                    .startsWith(QLatin1String("sim-reply-")));
     QCOMPARE(textValue(field(newest(sim, "groupMessages"), "groupId")), QStringLiteral("g-2002"));
     QVERIFY(textValue(field(newest(sim, "groupMessages"), "userId")) != QStringLiteral("u-admin"));
 
@@ -161,24 +172,32 @@ void ChatSimulatorTest::repliesRefusalsAndMessageActions()
              QStringLiteral("对方已离职，消息未送达"));
 
     // Favourite toggles the key in the user's favourites.
-    const JsonObject on = post(api, "/api/chat-message-actions",
-                               R"({"action":"favorite","sourceKind":"group","messageId":"gm-2001-001"})");
+    const JsonObject on
+        = post(api, "/api/chat-message-actions",
+               R"({"action":"favorite","sourceKind":"group","messageId":"gm-2001-001"})");
     QCOMPARE(field(on, "favorite"), JsonValue(true));
-    QVERIFY(isChatMessageFavorited(on, fixtureObject(R"({"id":"gm-2001-001","groupId":"g-2001"})")));
-    const JsonObject off = post(api, "/api/chat-message-actions",
-                                R"({"action":"favorite","sourceKind":"group","messageId":"gm-2001-001"})");
+    QVERIFY(
+        isChatMessageFavorited(on, fixtureObject(R"({"id":"gm-2001-001","groupId":"g-2001"})")));
+    const JsonObject off
+        = post(api, "/api/chat-message-actions",
+               R"({"action":"favorite","sourceKind":"group","messageId":"gm-2001-001"})");
     QCOMPARE(field(off, "favorite"), JsonValue(false));
-    QVERIFY(!isChatMessageFavorited(off, fixtureObject(R"({"id":"gm-2001-001","groupId":"g-2001"})")));
+    QVERIFY(
+        !isChatMessageFavorited(off, fixtureObject(R"({"id":"gm-2001-001","groupId":"g-2001"})")));
     // Speech-to-text writes a transcript on the voice message.
-    post(api, "/api/chat-message-actions", R"({"action":"transcribe","sourceKind":"direct","messageId":"dm-7902"})");
-    QVERIFY(!textValue(field(*messageById(sim, "directMessages", "dm-7902"), "transcription")).isEmpty());
+    post(api, "/api/chat-message-actions",
+         R"({"action":"transcribe","sourceKind":"direct","messageId":"dm-7902"})");
+    QVERIFY(!textValue(field(*messageById(sim, "directMessages", "dm-7902"), "transcription"))
+                 .isEmpty());
     // Forward copies the message into the target conversation.
     const qint64 beforeForward = sim.lastEventId();
-    post(api, "/api/chat-message-actions",
-         R"({"action":"forward","sourceKind":"group","messageId":"gm-2001-001","targetKind":"direct","targetId":"u-1007"})");
+    post(
+        api, "/api/chat-message-actions",
+        R"({"action":"forward","sourceKind":"group","messageId":"gm-2001-001","targetKind":"direct","targetId":"u-1007"})");
     const JsonObject copy = newest(sim, "directMessages");
     QCOMPARE(textValue(field(copy, "toUserId")), QStringLiteral("u-1007"));
-    QCOMPARE(textValue(field(copy, "text")), textValue(field(*messageById(sim, "groupMessages", "gm-2001-001"), "text")));
+    QCOMPARE(textValue(field(copy, "text")),
+             textValue(field(*messageById(sim, "groupMessages", "gm-2001-001"), "text")));
     QVERIFY(sim.lastEventId() > beforeForward);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // A small fixture for the chat controller: a fake platform server with the chat routes, a
-// client and its fetcher against it, inputs built from a document text and a scriptable message list.
+// client and its fetcher against it, inputs built from a document text and a scriptable message
+// list.
 
 #include "core/api/api_client.h"
 #include "core/api/authenticated_fetcher.h"
@@ -31,22 +32,24 @@ public:
     double distanceToEnd() const override { return distance; }
     void animateToEnd(std::chrono::milliseconds) override { ++animationsToEnd; }
     void jumpToEnd() override { ++jumpsToEnd; }
-    void bringRowIntoView(int, std::chrono::milliseconds) override {}
+    void bringRowIntoView(int, std::chrono::milliseconds) override { }
 };
 
 // As the root answers the chat's reload: the document fetched through `api`, normalised, handed
 // to `keep` (what the root keeps and feeds on) and given back.
-inline QCoro::Task<WorkspaceDocument> refetchThrough(ApiClient* api, std::function<void(JsonObject)> keep)
+inline QCoro::Task<WorkspaceDocument> refetchThrough(ApiClient* api,
+                                                     std::function<void(JsonObject)> keep)
 {
     JsonObject reply = co_await api->get(QStringLiteral("/api/bootstrap"));
-    auto fresh = std::make_shared<const JsonObject>(normalizeWorkspaceBootstrap(JsonValue(std::move(reply))));
+    auto fresh = std::make_shared<const JsonObject>(
+        normalizeWorkspaceBootstrap(JsonValue(std::move(reply))));
     if (keep)
         keep(*fresh);
     co_return fresh;
 }
 
-inline std::function<QCoro::Task<WorkspaceDocument>()> refetchLikeTheRoot(ApiClient* api,
-                                                                         std::function<void(JsonObject)> keep)
+inline std::function<QCoro::Task<WorkspaceDocument>()>
+refetchLikeTheRoot(ApiClient* api, std::function<void(JsonObject)> keep)
 {
     return [api, keep] { return refetchThrough(api, keep); };
 }
@@ -76,7 +79,8 @@ struct ChatFixture
         server.on("GET", QStringLiteral("/api/chat/messages"))
             .replyJson(200, fixtureObject(R"({"items":[],"nextCursor":null})"));
         server.on("GET", QStringLiteral("/api/chat/context")).replyJson(200, JsonObject());
-        server.on("POST", QStringLiteral("/api/chat/read")).replyJson(200, fixtureObject(R"({"ok":true})"));
+        server.on("POST", QStringLiteral("/api/chat/read"))
+            .replyJson(200, fixtureObject(R"({"ok":true})"));
         server.on("GET", QStringLiteral("/api/bootstrap")).replyJson(200, *document);
         chat = std::make_unique<ChatController>();
         chat->setScrollPort(&scroll);

@@ -88,19 +88,23 @@ void WorkspaceConversationTest::readsDirectoryEntries_data()
     QTest::addColumn<QString>("id");
     QTest::addColumn<bool>("hasTime");
     QTest::addColumn<QString>("last");
-    QTest::newRow("text count") << QByteArray(R"({"id":"g1","unreadCount":"5"})") << qint64(5) << "g1" << false << "";
-    QTest::newRow("real count") << QByteArray(R"({"id":" g1 ","unreadCount":5.0})") << qint64(0) << " g1 " << false
-                                << "";
-    QTest::newRow("real text") << QByteArray(R"({"unreadCount":"5.0"})") << qint64(0) << "" << false << "";
-    QTest::newRow("flag") << QByteArray(R"({"id":null,"unreadCount":true})") << qint64(0) << "" << false << "";
+    QTest::newRow("text count") << QByteArray(R"({"id":"g1","unreadCount":"5"})") << qint64(5)
+                                << "g1" << false << "";
+    QTest::newRow("real count") << QByteArray(R"({"id":" g1 ","unreadCount":5.0})") << qint64(0)
+                                << " g1 " << false << "";
+    QTest::newRow("real text") << QByteArray(R"({"unreadCount":"5.0"})") << qint64(0) << "" << false
+                               << "";
+    QTest::newRow("flag") << QByteArray(R"({"id":null,"unreadCount":true})") << qint64(0) << ""
+                          << false << "";
     QTest::newRow("missing") << QByteArray(R"({"id":7})") << qint64(0) << "7" << false << "";
-    QTest::newRow("integer, time, last text")
-        << QByteArray(R"({"id":"d1","unreadCount":3,"updatedAt":"2024-05-01T10:00:00Z","lastMessage":{"text":"你好"}})")
-        << qint64(3) << "d1" << true << "你好";
+    QTest::newRow("integer, time, last text") << QByteArray(
+        R"({"id":"d1","unreadCount":3,"updatedAt":"2024-05-01T10:00:00Z","lastMessage":{"text":"你好"}})")
+                                              << qint64(3) << "d1" << true << "你好";
     QTest::newRow("no date, last not a map")
-        << QByteArray(R"({"updatedAt":"yesterday","lastMessage":"hi"})") << qint64(0) << "" << false << "";
-    QTest::newRow("last text null") << QByteArray(R"({"lastMessage":{"text":null}})") << qint64(0) << "" << false
-                                    << "";
+        << QByteArray(R"({"updatedAt":"yesterday","lastMessage":"hi"})") << qint64(0) << "" << false
+        << "";
+    QTest::newRow("last text null")
+        << QByteArray(R"({"lastMessage":{"text":null}})") << qint64(0) << "" << false << "";
 }
 
 void WorkspaceConversationTest::readsDirectoryEntries()
@@ -168,7 +172,8 @@ void WorkspaceConversationTest::loadsDirectoryPages()
         break;
     case 4: {
         // Each odd form ends the load after the first page.
-        for (const char* odd : {"7.0", "\"1e3\"", "99999999999999999999", "-3", "true", "\"7.0\""}) {
+        for (const char* odd :
+             {"7.0", "\"1e3\"", "99999999999999999999", "-3", "true", "\"7.0\""}) {
             ScriptedDirectory one;
             const JsonValue next = parsed(odd);
             one.next = [next](qint64) { return next; };
@@ -180,8 +185,8 @@ void WorkspaceConversationTest::loadsDirectoryPages()
         break;
     }
     }
-    const auto result = waitForTask(
-        loadWorkspaceConversationDirectory([&directory](qint64 cursor) { return scriptedPage(&directory, cursor); }));
+    const auto result = waitForTask(loadWorkspaceConversationDirectory(
+        [&directory](qint64 cursor) { return scriptedPage(&directory, cursor); }));
     QFETCH(QList<qint64>, cursors);
     QCOMPARE(QList<qint64>(directory.asked.begin(), directory.asked.end()), cursors);
     QCOMPARE(result.size(), cursors.size());
@@ -191,8 +196,8 @@ void WorkspaceConversationTest::failingPageFailsTheLoad()
 {
     ScriptedDirectory growing;
     growing.next = [](qint64 cursor) { return JsonValue(cursor + 1); };
-    const auto all = waitForTask(
-        loadWorkspaceConversationDirectory([&growing](qint64 cursor) { return scriptedPage(&growing, cursor); }));
+    const auto all = waitForTask(loadWorkspaceConversationDirectory(
+        [&growing](qint64 cursor) { return scriptedPage(&growing, cursor); }));
     QCOMPARE(growing.asked.size(), std::size_t(100));
     QCOMPARE(growing.asked.back(), 99);
     QCOMPARE(all.size(), 100);
@@ -202,8 +207,8 @@ void WorkspaceConversationTest::failingPageFailsTheLoad()
     failing.failAtCall = 1;
     bool failed = false;
     try {
-        waitForTask(
-            loadWorkspaceConversationDirectory([&failing](qint64 cursor) { return scriptedPage(&failing, cursor); }));
+        waitForTask(loadWorkspaceConversationDirectory(
+            [&failing](qint64 cursor) { return scriptedPage(&failing, cursor); }));
     } catch (const TextException&) {
         failed = true;
     }
@@ -226,7 +231,8 @@ void WorkspaceConversationTest::mergesMessages()
 
     // A time that does not parse sorts against a parsed one by its text.
     const auto mixed = mergeWorkspaceMessages(
-        messagesOf(R"([{"id":"g","createdAt":"garbage"},{"id":"t","createdAt":"2024-05-01T10:00:00Z"},
+        messagesOf(
+            R"([{"id":"g","createdAt":"garbage"},{"id":"t","createdAt":"2024-05-01T10:00:00Z"},
                        {"id":"e"}])"),
         {});
     QCOMPARE(idsOf(mixed), (QStringList{"e=", "t=", "g="}));
@@ -236,7 +242,8 @@ void WorkspaceConversationTest::ordersMixedTimesTheSameEveryTime()
 {
     // The pairwise rule is not transitive here ("2024-05-02..." < "3" by text, "3" < "2024-05-01
     // ..." is false, 05-01 < 05-02 by time); the order must still be one fixed total order.
-    const char* fixture = R"([{"id":"p2","createdAt":"2024-05-02T00:00:00Z"},{"id":"x","createdAt":"3"},
+    const char* fixture
+        = R"([{"id":"p2","createdAt":"2024-05-02T00:00:00Z"},{"id":"x","createdAt":"3"},
                               {"id":"p1","createdAt":"2024-05-01T00:00:00+08:00"},{"id":"y","createdAt":"1"},
                               {"id":"p3","createdAt":"2023-01-01 08:00"}])";
     const auto once = mergeWorkspaceMessages(messagesOf(fixture), {});
@@ -259,17 +266,23 @@ void WorkspaceConversationTest::normalisesContexts()
     const auto members = normalizeWorkspaceMemberContext(parsed(
         R"({"group":{"id":"g1","name":"群"},"members":["text",{"name":"no id"},{"id":"  "},{"id":"u1"}],
             "memberRequests":"none"})"));
-    QCOMPARE(toJsonText(members),
-             std::string(R"({"group":{"id":"g1","name":"群"},"members":[{"id":"  "},{"id":"u1"}],"memberRequests":[]})"));
+    QCOMPARE(
+        toJsonText(members),
+        std::string(
+            R"({"group":{"id":"g1","name":"群"},"members":[{"id":"  "},{"id":"u1"}],"memberRequests":[]})"));
 
-    QCOMPARE(toJsonText(normalizeWorkspaceStudentContext(parsed(R"({"plan":{"name":"p"},"feedbacks":[{"id":"f1"},{}]})"))),
+    QCOMPARE(toJsonText(normalizeWorkspaceStudentContext(
+                 parsed(R"({"plan":{"name":"p"},"feedbacks":[{"id":"f1"},{}]})"))),
              std::string(R"({"plan":{},"feedbacks":[{"id":"f1"}]})"));
-    QCOMPARE(toJsonText(normalizeWorkspaceStudentContext(parsed("null"))), std::string(R"({"plan":{},"feedbacks":[]})"));
+    QCOMPARE(toJsonText(normalizeWorkspaceStudentContext(parsed("null"))),
+             std::string(R"({"plan":{},"feedbacks":[]})"));
 
     const auto materials = normalizeWorkspaceMaterialsContext(parsed(
         R"({"planId":"  p1 ","assignments":[{"id":"  "},{"id":" a1 "}],"resources":{},"archiveFiles":[{"id":2}]})"));
-    QCOMPARE(toJsonText(materials),
-             std::string(R"({"planId":"p1","assignments":[{"id":" a1 "}],"resources":[],"archiveFiles":[{"id":2}]})"));
+    QCOMPARE(
+        toJsonText(materials),
+        std::string(
+            R"({"planId":"p1","assignments":[{"id":" a1 "}],"resources":[],"archiveFiles":[{"id":2}]})"));
     QCOMPARE(toJsonText(normalizeWorkspaceMaterialsContext(parsed(R"({"planId":null})"))),
              std::string(R"({"planId":"","assignments":[],"resources":[],"archiveFiles":[]})"));
 }
@@ -281,8 +294,12 @@ void WorkspaceConversationTest::recognisesVoiceMessages_data()
     QTest::newRow("upper-case m4a") << QByteArray(R"({"fileOriginalName":"memo.M4A"})") << true;
     QTest::newRow("wav then txt") << QByteArray(R"({"fileOriginalName":"voice.wav.txt"})") << false;
     QTest::newRow("kind voice") << QByteArray(R"({"kind":" voice "})") << true;
-    QTest::newRow("audio mime") << QByteArray(R"({"fileMimeType":"audio/webm","fileOriginalName":"a.bin"})") << true;
-    QTest::newRow("video mime") << QByteArray(R"({"fileMimeType":"video/mp4","fileOriginalName":"a.mp4"})") << false;
+    QTest::newRow("audio mime") << QByteArray(
+        R"({"fileMimeType":"audio/webm","fileOriginalName":"a.bin"})")
+                                << true;
+    QTest::newRow("video mime") << QByteArray(
+        R"({"fileMimeType":"video/mp4","fileOriginalName":"a.mp4"})")
+                                << false;
     QTest::newRow("plain text") << QByteArray(R"({"kind":"message","text":"voice.mp3"})") << false;
 }
 
@@ -306,12 +323,18 @@ void WorkspaceConversationTest::writesReadMarkTexts_data()
 {
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("offset to UTC") << "2024-05-01T18:00:00+08:00" << "2024-05-01T10:00:00.000Z";
-    QTest::newRow("milliseconds") << "2024-05-01T10:00:00.120Z" << "2024-05-01T10:00:00.120Z";
-    QTest::newRow("microseconds") << "2024-05-01T10:00:00.000123Z" << "2024-05-01T10:00:00.000123Z";
-    QTest::newRow("local stays local") << "2024-05-01 08:30" << "2024-05-01T08:30:00.000";
-    QTest::newRow("before 1970") << "1969-12-31T23:59:59.5Z" << "1969-12-31T23:59:59.500Z";
-    QTest::newRow("large year") << "+012024-05-01T00:00:00Z" << "+012024-05-01T00:00:00.000Z";
+    QTest::newRow("offset to UTC") << "2024-05-01T18:00:00+08:00"
+                                   << "2024-05-01T10:00:00.000Z";
+    QTest::newRow("milliseconds") << "2024-05-01T10:00:00.120Z"
+                                  << "2024-05-01T10:00:00.120Z";
+    QTest::newRow("microseconds") << "2024-05-01T10:00:00.000123Z"
+                                  << "2024-05-01T10:00:00.000123Z";
+    QTest::newRow("local stays local") << "2024-05-01 08:30"
+                                       << "2024-05-01T08:30:00.000";
+    QTest::newRow("before 1970") << "1969-12-31T23:59:59.5Z"
+                                 << "1969-12-31T23:59:59.500Z";
+    QTest::newRow("large year") << "+012024-05-01T00:00:00Z"
+                                << "+012024-05-01T00:00:00.000Z";
 }
 
 void WorkspaceConversationTest::writesReadMarkTexts()
@@ -369,12 +392,14 @@ void WorkspaceConversationTest::storeAgreesWithTheMerge()
     // edits and new messages, and a page that overlaps everything.
     std::vector<JsonObject> all;
     for (int i = 0; i < 300; ++i) {
-        const qint64 seconds = times == 300 ? qint64(i) * 97 % 300 * 60 + i : qint64(i) * 97 % times * 60;
+        const qint64 seconds
+            = times == 300 ? qint64(i) * 97 % 300 * 60 + i : qint64(i) * 97 % times * 60;
         all.push_back(JsonObject{{"id", fromQString(QStringLiteral("m%1").arg(i))},
                                  {"text", fromQString(QStringLiteral("t%1").arg(i))},
-                                 {"createdAt", fromQString(QDateTime(QDate(2024, 5, 1), QTime(0, 0), Qt::UTC)
-                                                               .addSecs(seconds)
-                                                               .toString(Qt::ISODateWithMs))}});
+                                 {"createdAt",
+                                  fromQString(QDateTime(QDate(2024, 5, 1), QTime(0, 0), Qt::UTC)
+                                                  .addSecs(seconds)
+                                                  .toString(Qt::ISODateWithMs))}});
     }
     std::vector<std::vector<JsonObject>> pages;
     for (int start = 0; start < 300; start += 40)

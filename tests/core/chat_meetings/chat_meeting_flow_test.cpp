@@ -23,8 +23,9 @@ const char* kDocument = R"({
   "directMessages":[]
 })";
 
-const char* kToken = R"({"roomId":8801,"meetingId":"m1","meetingEntryId":"e1","recordingEnabled":true,)"
-                     R"("conversationKind":"group","conversationId":"g1"})";
+const char* kToken
+    = R"({"roomId":8801,"meetingId":"m1","meetingEntryId":"e1","recordingEnabled":true,)"
+      R"("conversationKind":"group","conversationId":"g1"})";
 
 // A room that opens at once or is held open until released.
 class FakeRoomHost : public QObject
@@ -38,8 +39,9 @@ public:
 
     ChatMeetingFlow::RoomPort port()
     {
-        return ChatMeetingFlow::RoomPort{[this] { return open; },
-                                         [this](MeetingRoomInputs inputs) { return run(std::move(inputs)); }};
+        return ChatMeetingFlow::RoomPort{
+            [this] { return open; },
+            [this](MeetingRoomInputs inputs) { return run(std::move(inputs)); }};
     }
     void release(bool answer)
     {
@@ -74,15 +76,22 @@ struct MeetingFixture
     {
         flow.setRoomPort(room.port());
         for (const char* id : {"m1", "m7"})
-            chat.server.on("PUT", QStringLiteral("/api/trtc/session/") + QLatin1String(id)).replyJson(200, JsonObject());
+            chat.server.on("PUT", QStringLiteral("/api/trtc/session/") + QLatin1String(id))
+                .replyJson(200, JsonObject());
         flow.setSnack([this](const QString& text) { snacks << text; });
-        flow.setEndConfirmation([this](std::function<void(bool)> answer) { confirmations.push_back(std::move(answer)); });
+        flow.setEndConfirmation([this](std::function<void(bool)> answer) {
+            confirmations.push_back(std::move(answer));
+        });
         chat.start();
         QTRY_VERIFY(!chat.chat->isDirectoryLoading());
         chat.chat->selectGroup(QStringLiteral("g1"));
     }
 
-    void token(const char* reply) { chat.server.on("POST", QStringLiteral("/api/trtc/token")).replyJson(200, fixtureObject(reply)); }
+    void token(const char* reply)
+    {
+        chat.server.on("POST", QStringLiteral("/api/trtc/token"))
+            .replyJson(200, fixtureObject(reply));
+    }
 
     // The meeting service's requests and the reloads, in order, with their bodies.
     QStringList log() const
@@ -90,9 +99,9 @@ struct MeetingFixture
         QStringList out;
         for (const RecordedRequest& request : chat.server.requests()) {
             const bool meeting = request.path.startsWith(QLatin1String("/api/trtc/"))
-                                 || request.path == QLatin1String("/api/group-messages")
-                                 || request.path == QLatin1String("/api/direct-messages")
-                                 || request.path == QLatin1String("/api/bootstrap");
+                || request.path == QLatin1String("/api/group-messages")
+                || request.path == QLatin1String("/api/direct-messages")
+                || request.path == QLatin1String("/api/bootstrap");
             if (!meeting)
                 continue;
             QString line = QString::fromLatin1(request.method) + u' ' + request.rawPath;
@@ -106,8 +115,8 @@ struct MeetingFixture
     void waitIdle() { QTRY_VERIFY(!flow.meetingBusy()); }
 };
 
-const QString kTokenBody =
-    QStringLiteral(R"(POST /api/trtc/token {"roomType":"meeting","startNew":true,"conversationKind":"group","conversationId":"g1"})");
+const QString kTokenBody = QStringLiteral(
+    R"(POST /api/trtc/token {"roomType":"meeting","startNew":true,"conversationKind":"group","conversationId":"g1"})");
 const QString kCard = QStringLiteral(
     R"(POST /api/group-messages {"groupId":"g1","kind":"meeting","meetingRoomId":8801,"meetingId":"m1","meetingEntryId":"e1","text":"发起了视频会议 · 房间 8801 · 会议可用，录制待配置"})");
 const QString kJoined = QStringLiteral(R"(PUT /api/trtc/session/m1 {"status":"joined"})");
@@ -139,7 +148,8 @@ void ChatMeetingFlowTest::startPostsTheCardMarksJoinedAndOpensTheRoom()
 {
     MeetingFixture f;
     f.token(kToken);
-    f.chat.server.on("POST", QStringLiteral("/api/group-messages")).replyJson(200, fixtureObject(R"({"id":"c1"})"));
+    f.chat.server.on("POST", QStringLiteral("/api/group-messages"))
+        .replyJson(200, fixtureObject(R"({"id":"c1"})"));
     f.room.hold = true;
     f.flow.startMeeting();
     QVERIFY(f.flow.meetingBusy());
@@ -151,11 +161,13 @@ void ChatMeetingFlowTest::startPostsTheCardMarksJoinedAndOpensTheRoom()
     QCOMPARE(inputs.conversationId, QStringLiteral("g1"));
     QCOMPARE(textValue(field(inputs.credentials, "meetingEntryId")), QStringLiteral("e1"));
     QCOMPARE(inputs.groups.size(), std::size_t(2));
-    QCOMPARE(f.chat.chat->statusText(), QStringLiteral("TRTC 房间 8801 已创建，群成员可从会议卡片加入"));
+    QCOMPARE(f.chat.chat->statusText(),
+             QStringLiteral("TRTC 房间 8801 已创建，群成员可从会议卡片加入"));
     // While the room is open the meeting is the chat's, shown by the bar, and both flags stay set.
     QVERIFY(f.flow.visibleMeeting());
     QCOMPARE(toJsonText(field(*f.flow.activeMeeting(), "createdByMe")), std::string("true"));
-    QCOMPARE(textValue(field(*f.flow.activeMeeting(), "readyText")), QStringLiteral("会议可用，录制待配置"));
+    QCOMPARE(textValue(field(*f.flow.activeMeeting(), "readyText")),
+             QStringLiteral("会议可用，录制待配置"));
     QVERIFY(f.flow.meetingBusy());
     QVERIFY(f.chat.chat->isSending());
 
@@ -181,11 +193,13 @@ void ChatMeetingFlowTest::startWithAnIncompleteReply_data()
     QTest::newRow("no meeting id: no session mark")
         << R"({"roomId":"8802","meetingEntryId":"e2"})"
         << QStringList{kTokenBody,
-                       QStringLiteral(R"(POST /api/group-messages {"groupId":"g1","kind":"meeting","meetingRoomId":"8802","meetingId":"","meetingEntryId":"e2","text":"发起了视频会议 · 房间 8802 · 会议可用"})"),
+                       QStringLiteral(
+                           R"(POST /api/group-messages {"groupId":"g1","kind":"meeting","meetingRoomId":"8802","meetingId":"","meetingEntryId":"e2","text":"发起了视频会议 · 房间 8802 · 会议可用"})"),
                        kBootstrap}
         << QStringLiteral("TRTC 房间 8802 已创建，群成员可从会议卡片加入");
-    QTest::newRow("a reply that is not an object") << R"([1,2])" << QStringList{kTokenBody, kBootstrap}
-                                                   << QStringLiteral("TRTC 房间  已创建，会议卡片发送失败，可复制邀请或直接邀请成员");
+    QTest::newRow("a reply that is not an object")
+        << R"([1,2])" << QStringList{kTokenBody, kBootstrap}
+        << QStringLiteral("TRTC 房间  已创建，会议卡片发送失败，可复制邀请或直接邀请成员");
 }
 
 void ChatMeetingFlowTest::startWithAnIncompleteReply()
@@ -208,9 +222,11 @@ void ChatMeetingFlowTest::startWithAnIncompleteReply()
 void ChatMeetingFlowTest::failingSessionMarkKeepsTheMeetingWithoutARoom()
 {
     MeetingFixture f;
-    f.token(R"({"roomId":8801,"meetingId":"m1","meetingEntryId":"e1","canEnd":true,"conversationKind":"group","conversationId":"g1"})");
+    f.token(
+        R"({"roomId":8801,"meetingId":"m1","meetingEntryId":"e1","canEnd":true,"conversationKind":"group","conversationId":"g1"})");
     f.chat.server.on("POST", QStringLiteral("/api/group-messages")).replyJson(200, JsonObject());
-    f.chat.server.on("PUT", QStringLiteral("/api/trtc/session/m1")).replyJson(500, fixtureObject(R"({"error":"会话服务不可用"})"));
+    f.chat.server.on("PUT", QStringLiteral("/api/trtc/session/m1"))
+        .replyJson(500, fixtureObject(R"({"error":"会话服务不可用"})"));
     f.flow.startMeeting();
     f.waitIdle();
     QVERIFY(f.room.opened.isEmpty());
@@ -234,14 +250,17 @@ void ChatMeetingFlowTest::roomClosedWithBackKeepsTheBarForLeaving()
     f.flow.leaveMeeting();
     f.waitIdle();
     QVERIFY(!f.flow.activeMeeting());
-    QCOMPARE(f.log().mid(4), (QStringList{QStringLiteral(R"(PUT /api/trtc/session/m1 {"status":"left"})"), kBootstrap}));
+    QCOMPARE(
+        f.log().mid(4),
+        (QStringList{QStringLiteral(R"(PUT /api/trtc/session/m1 {"status":"left"})"), kBootstrap}));
     QCOMPARE(f.chat.chat->statusText(), QStringLiteral("已离开 TRTC 房间 8801"));
 }
 
 void ChatMeetingFlowTest::endAsksFirstAndNeedsAMeetingId()
 {
     MeetingFixture f;
-    f.token(R"({"roomId":8801,"meetingId":"m1","meetingEntryId":"e1","canEnd":true,"conversationKind":"group","conversationId":"g1"})");
+    f.token(
+        R"({"roomId":8801,"meetingId":"m1","meetingEntryId":"e1","canEnd":true,"conversationKind":"group","conversationId":"g1"})");
     f.chat.server.on("POST", QStringLiteral("/api/group-messages")).replyJson(200, JsonObject());
     f.room.result = false;
     f.flow.startMeeting();
@@ -259,13 +278,17 @@ void ChatMeetingFlowTest::endAsksFirstAndNeedsAMeetingId()
     f.flow.endMeeting();
     f.confirmations.back()(true);
     f.waitIdle();
-    QCOMPARE(f.log().mid(before), (QStringList{QStringLiteral(R"(PUT /api/trtc/session/m1 {"status":"ended"})"), kBootstrap}));
+    QCOMPARE(f.log().mid(before),
+             (QStringList{QStringLiteral(R"(PUT /api/trtc/session/m1 {"status":"ended"})"),
+                          kBootstrap}));
     QVERIFY(!f.flow.activeMeeting());
     QCOMPARE(f.chat.chat->statusText(), QStringLiteral("已结束 TRTC 房间 8801"));
 
-    // A meeting without a usable id cannot be ended: said so, nothing asked or sent, the meeting stays.
+    // A meeting without a usable id cannot be ended: said so, nothing asked or sent, the meeting
+    // stays.
     MeetingFixture g;
-    g.token(R"({"roomId":8801,"meetingId":"..","meetingEntryId":"e1","canEnd":true,"conversationKind":"group","conversationId":"g1"})");
+    g.token(
+        R"({"roomId":8801,"meetingId":"..","meetingEntryId":"e1","canEnd":true,"conversationKind":"group","conversationId":"g1"})");
     g.room.result = false;
     g.flow.startMeeting();
     g.waitIdle();
@@ -281,14 +304,19 @@ void ChatMeetingFlowTest::endAsksFirstAndNeedsAMeetingId()
 void ChatMeetingFlowTest::joinFromACard()
 {
     MeetingFixture f;
-    f.token(R"({"roomId":8801,"meetingId":"m7","recordingReady":true,"conversationKind":"group","conversationId":"g1"})");
+    f.token(
+        R"({"roomId":8801,"meetingId":"m7","recordingReady":true,"conversationKind":"group","conversationId":"g1"})");
     f.room.hold = true;
-    f.flow.joinMeetingFromCard(fixtureObject(R"({"id":"c1","meetingRoomId":8801,"meetingEntryId":" e1 "})"));
+    f.flow.joinMeetingFromCard(
+        fixtureObject(R"({"id":"c1","meetingRoomId":8801,"meetingEntryId":" e1 "})"));
     QCOMPARE(f.chat.chat->statusText(), QStringLiteral("正在加入 TRTC 房间 8801..."));
     QTRY_COMPARE(f.room.opened.size(), 1);
-    QCOMPARE(f.log(),
-             (QStringList{QStringLiteral(R"(POST /api/trtc/token {"roomType":"meeting","startNew":false,"meetingEntryId":"e1","conversationKind":"group","conversationId":"g1"})"),
-                          QStringLiteral(R"(PUT /api/trtc/session/m7 {"status":"joined"})"), kBootstrap}));
+    QCOMPARE(
+        f.log(),
+        (QStringList{
+            QStringLiteral(
+                R"(POST /api/trtc/token {"roomType":"meeting","startNew":false,"meetingEntryId":"e1","conversationKind":"group","conversationId":"g1"})"),
+            QStringLiteral(R"(PUT /api/trtc/session/m7 {"status":"joined"})"), kBootstrap}));
     QCOMPARE(f.chat.chat->statusText(), QStringLiteral("已加入 TRTC 房间 8801"));
     QCOMPARE(toJsonText(field(*f.flow.activeMeeting(), "createdByMe")), std::string("false"));
     QCOMPARE(textValue(field(*f.flow.activeMeeting(), "readyText")), QStringLiteral("录制已就绪"));
@@ -305,7 +333,9 @@ void ChatMeetingFlowTest::oldCardAndNoSelectionSendNothing()
 {
     MeetingFixture f;
     f.flow.joinMeetingFromCard(fixtureObject(R"({"id":"c0","meetingRoomId":8800})"));
-    QCOMPARE(f.snacks, QStringList{QStringLiteral("这是一张旧版会议卡片，缺少会议入口，不能加入。请发起人重新创建会议。")});
+    QCOMPARE(f.snacks,
+             QStringList{QStringLiteral(
+                 "这是一张旧版会议卡片，缺少会议入口，不能加入。请发起人重新创建会议。")});
     QVERIFY(!f.flow.meetingBusy());
 
     // Nothing selected: the chat asks for a conversation first.
@@ -316,7 +346,8 @@ void ChatMeetingFlowTest::oldCardAndNoSelectionSendNothing()
     empty.start();
     flow.startMeeting();
     flow.joinMeetingFromCard(fixtureObject(R"({"meetingRoomId":8801,"meetingEntryId":"e1"})"));
-    QCOMPARE(snacks, (QStringList{QStringLiteral("请先选择一个会话"), QStringLiteral("请先选择一个会话")}));
+    QCOMPARE(snacks,
+             (QStringList{QStringLiteral("请先选择一个会话"), QStringLiteral("请先选择一个会话")}));
     QCoreApplication::processEvents();
     QCOMPARE(f.log(), QStringList());
     QCOMPARE(empty.server.count("POST", QStringLiteral("/api/trtc/token")), 0);
@@ -362,9 +393,12 @@ void ChatMeetingFlowTest::readinessTexts_data()
 {
     QTest::addColumn<QString>("reply");
     QTest::addColumn<QString>("text");
-    QTest::newRow("ready") << R"({"recordingReady":true,"recordingEnabled":true})" << QStringLiteral("录制已就绪");
-    QTest::newRow("enabled") << R"({"recordingEnabled":true})" << QStringLiteral("会议可用，录制待配置");
-    QTest::newRow("texts do not count") << R"({"recordingReady":"true","recordingEnabled":"true"})" << QStringLiteral("会议可用");
+    QTest::newRow("ready") << R"({"recordingReady":true,"recordingEnabled":true})"
+                           << QStringLiteral("录制已就绪");
+    QTest::newRow("enabled") << R"({"recordingEnabled":true})"
+                             << QStringLiteral("会议可用，录制待配置");
+    QTest::newRow("texts do not count")
+        << R"({"recordingReady":"true","recordingEnabled":"true"})" << QStringLiteral("会议可用");
     QTest::newRow("nothing") << R"({})" << QStringLiteral("会议可用");
 }
 
@@ -379,28 +413,37 @@ void ChatMeetingFlowTest::cardStates_data()
 {
     QTest::addColumn<QString>("card");
     QTest::addColumn<QString>("button");
-    QTest::newRow("ended by entry id") << R"({"meetingRoomId":9001,"meetingEntryId":"e1"})" << QStringLiteral("已结束");
-    QTest::newRow("ended by meeting id") << R"({"meetingRoomId":9002,"meetingId":"m2","meetingEntryId":"e2"})" << QStringLiteral("已结束");
-    QTest::newRow("ended by room id") << R"({"meetingRoomId":"8803","meetingEntryId":"e3"})" << QStringLiteral("已结束");
-    QTest::newRow("old card ended stays ended") << R"({"meetingRoomId":8803})" << QStringLiteral("已结束");
+    QTest::newRow("ended by entry id")
+        << R"({"meetingRoomId":9001,"meetingEntryId":"e1"})" << QStringLiteral("已结束");
+    QTest::newRow("ended by meeting id")
+        << R"({"meetingRoomId":9002,"meetingId":"m2","meetingEntryId":"e2"})"
+        << QStringLiteral("已结束");
+    QTest::newRow("ended by room id")
+        << R"({"meetingRoomId":"8803","meetingEntryId":"e3"})" << QStringLiteral("已结束");
+    QTest::newRow("old card ended stays ended")
+        << R"({"meetingRoomId":8803})" << QStringLiteral("已结束");
     QTest::newRow("old card") << R"({"meetingRoomId":8805})" << QStringLiteral("请重新发起");
-    QTest::newRow("an active record does not end it") << R"({"meetingRoomId":8804,"meetingId":"m4","meetingEntryId":"e4"})"
-                                                      << QStringLiteral("加入");
-    QTest::newRow("empty values never match") << R"({"meetingRoomId":8806,"meetingId":"","meetingEntryId":"e6"})"
-                                             << QStringLiteral("加入");
+    QTest::newRow("an active record does not end it")
+        << R"({"meetingRoomId":8804,"meetingId":"m4","meetingEntryId":"e4"})"
+        << QStringLiteral("加入");
+    QTest::newRow("empty values never match")
+        << R"({"meetingRoomId":8806,"meetingId":"","meetingEntryId":"e6"})"
+        << QStringLiteral("加入");
 }
 
 void ChatMeetingFlowTest::cardStates()
 {
     QFETCH(QString, card);
     QFETCH(QString, button);
-    const JsonValue records = tryParseJson(
-                                  R"([{"status":"ended","meetingEntryId":"e1"},{"status":"ended","id":"m2"},)"
-                                  R"({"status":"ended","roomId":8803},{"status":"ended","id":"","roomId":""},)"
-                                  R"({"status":"active","meetingEntryId":"e4","id":"m4","roomId":8804}])")
-                                  .value();
+    const JsonValue records
+        = tryParseJson(R"([{"status":"ended","meetingEntryId":"e1"},{"status":"ended","id":"m2"},)"
+                       R"({"status":"ended","roomId":8803},{"status":"ended","id":"","roomId":""},)"
+                       R"({"status":"active","meetingEntryId":"e4","id":"m4","roomId":8804}])")
+              .value();
     const MeetingEndedLookup lookup(records);
-    QCOMPARE(meetingCardButtonText(meetingCardState(fixtureObject(card.toUtf8().constData()), lookup)), button);
+    QCOMPARE(
+        meetingCardButtonText(meetingCardState(fixtureObject(card.toUtf8().constData()), lookup)),
+        button);
 }
 
 int runChatMeetingFlowTest(int argc, char** argv)

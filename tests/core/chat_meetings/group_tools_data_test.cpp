@@ -73,14 +73,16 @@ void GroupToolsDataTest::inviteCandidates()
       {"id":"u6","name":"钱","role":"teacher"},
       {"id":7,"name":"孙","role":"teacher"},
       {"id":"u8","name":"驳回过","role":"parent"},
-      {"id":"u6","name":"钱（联系人）","role":"teacher"}])").value()));
+      {"id":"u6","name":"钱（联系人）","role":"teacher"}])")
+                                           .value()));
     const std::vector<JsonObject> requests = listOfMaps(tryParseJson(R"([
       {"id":"r1","status":"pending","invitedUserId":"u2"},
-      {"id":"r2","status":"rejected","invitedUserId":"u8"}])").value());
+      {"id":"r2","status":"rejected","invitedUserId":"u8"}])")
+                                                            .value());
     const JsonObject group = fixtureObject(R"({"id":"g1","memberUserIds":["u1"]})");
     const std::vector<JsonObject> candidates = taliro::inviteCandidates(group, people, requests);
-    // Role names first ("伴学老师" < "学生" < "家长" by code units), then display names ("孙" < "钱");
-    // u6, a user and a contact, once.
+    // Role names first ("伴学老师" < "学生" < "家长" by code units), then display names ("孙" <
+    // "钱"); u6, a user and a contact, once.
     QCOMPARE(ids(candidates), (QStringList{"7", "u6", "u5", "u8"}));
     // An id kept as stored: the number stays a number for the request body.
     for (const JsonObject& person : candidates) {
@@ -88,7 +90,8 @@ void GroupToolsDataTest::inviteCandidates()
             QVERIFY(field(person, "id").is_int64());
     }
     // "memberUserIds" that is not a list excludes nobody by membership.
-    const std::vector<JsonObject> loose = taliro::inviteCandidates(fixtureObject(R"({"memberUserIds":"u1"})"), people, requests);
+    const std::vector<JsonObject> loose
+        = taliro::inviteCandidates(fixtureObject(R"({"memberUserIds":"u1"})"), people, requests);
     QVERIFY(ids(loose).contains("u1"));
 }
 
@@ -114,10 +117,13 @@ void GroupToolsDataTest::lessonNumbers()
 
 void GroupToolsDataTest::feedbackBodyInOrder()
 {
-    LessonFeedbackFields fields{" 4 ", "规划", " 重点 ", "良好", "按计划", " 专注 ", "收获", "训练", "加油"};
-    QCOMPARE(QString::fromStdString(toJsonText(lessonFeedbackCreateBody("p1", fields))),
-             QStringLiteral(R"({"planId":"p1","lessonNo":4,"lessonType":"规划","focusPoint":"重点","scoreValue":"良好",)"
-                            R"("progress":"按计划","performance":"专注","gains":"收获","training":"训练","encouragement":"加油"})"));
+    LessonFeedbackFields fields{" 4 ",    "规划", " 重点 ", "良好", "按计划",
+                                " 专注 ", "收获", "训练",   "加油"};
+    QCOMPARE(
+        QString::fromStdString(toJsonText(lessonFeedbackCreateBody("p1", fields))),
+        QStringLiteral(
+            R"({"planId":"p1","lessonNo":4,"lessonType":"规划","focusPoint":"重点","scoreValue":"良好",)"
+            R"("progress":"按计划","performance":"专注","gains":"收获","training":"训练","encouragement":"加油"})"));
 }
 
 void GroupToolsDataTest::pathsEncodeEachId_data()
@@ -125,11 +131,22 @@ void GroupToolsDataTest::pathsEncodeEachId_data()
     QTest::addColumn<QString>("group");
     QTest::addColumn<QString>("request");
     QTest::addColumn<QString>("path");
-    QTest::newRow("plain") << "g1" << "r1" << "/api/service-groups/g1/member-requests/r1";
-    QTest::newRow("slashes and queries stay inside") << "g/1" << "r?x=1" << "/api/service-groups/g%2F1/member-requests/r%3Fx%3D1";
-    QTest::newRow("dot dot") << ".." << "r1" << "";
-    QTest::newRow("empty request") << "g1" << "" << "";
-    QTest::newRow("dot request") << "g1" << "." << "";
+    QTest::newRow("plain") << "g1"
+                           << "r1"
+                           << "/api/service-groups/g1/member-requests/r1";
+    QTest::newRow("slashes and queries stay inside")
+        << "g/1"
+        << "r?x=1"
+        << "/api/service-groups/g%2F1/member-requests/r%3Fx%3D1";
+    QTest::newRow("dot dot") << ".."
+                             << "r1"
+                             << "";
+    QTest::newRow("empty request") << "g1"
+                                   << ""
+                                   << "";
+    QTest::newRow("dot request") << "g1"
+                                 << "."
+                                 << "";
 }
 
 void GroupToolsDataTest::pathsEncodeEachId()
@@ -139,7 +156,8 @@ void GroupToolsDataTest::pathsEncodeEachId()
     QFETCH(QString, path);
     QCOMPARE(memberRequestPath(group, request).value_or(QString()), path);
     QCOMPARE(lessonFeedbackPath(request).has_value(), !request.isEmpty() && request != ".");
-    QCOMPARE(lessonFeedbackPath("f/1").value_or(QString()), QStringLiteral("/api/lesson-feedbacks/f%2F1"));
+    QCOMPARE(lessonFeedbackPath("f/1").value_or(QString()),
+             QStringLiteral("/api/lesson-feedbacks/f%2F1"));
 }
 
 int runGroupToolsDataTest(int argc, char** argv)

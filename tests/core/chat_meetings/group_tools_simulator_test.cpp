@@ -41,7 +41,8 @@ const JsonObject* byId(const JsonValue& list, const QString& id)
 {
     if (const JsonArray* array = list.if_array()) {
         for (const JsonValue& entry : *array) {
-            if (const JsonObject* object = entry.if_object(); object && textValue(field(*object, "id")) == id)
+            if (const JsonObject* object = entry.if_object();
+                object && textValue(field(*object, "id")) == id)
                 return object;
         }
     }
@@ -63,13 +64,15 @@ void GroupToolsSimulatorTest::invitationsAndReviews()
 {
     DemoWorkspace workspace;
     QString error;
-    QVERIFY2(loadDemoWorkspace({QStringLiteral(TALIRO_SIM_DEMO_DIR), {}, {}}, &workspace, &error), qPrintable(error));
+    QVERIFY2(loadDemoWorkspace({QStringLiteral(TALIRO_SIM_DEMO_DIR), {}, {}}, &workspace, &error),
+             qPrintable(error));
     PlatformSimulator sim(std::move(workspace));
     const auto teacher = signIn(sim, "sunhaoran");
     JsonObject invite;
     invite["invitedUserId"] = "u-1010";
     invite["note"] = "从原生聊天群工具发起邀请";
-    const JsonObject created = waitForTask(teacher->post(QStringLiteral("/api/service-groups/g-1001/member-requests"), invite));
+    const JsonObject created = waitForTask(
+        teacher->post(QStringLiteral("/api/service-groups/g-1001/member-requests"), invite));
     QCOMPARE(textValue(field(created, "status")), QStringLiteral("pending"));
     QCOMPARE(textValue(field(created, "invitedUserName")), QStringLiteral("郑凯"));
     QCOMPARE(textValue(field(created, "invitedUserRole")), QStringLiteral("teacher"));
@@ -78,16 +81,20 @@ void GroupToolsSimulatorTest::invitationsAndReviews()
     JsonObject approve;
     approve["action"] = "approve";
     const QString path = QStringLiteral("/api/service-groups/g-1001/member-requests/") + requestId;
-    QCOMPARE(failureOf(teacher->put(path, approve)), QStringLiteral("只有班主任或企业管理员可以审核入群邀请"));
+    QCOMPARE(failureOf(teacher->put(path, approve)),
+             QStringLiteral("只有班主任或企业管理员可以审核入群邀请"));
 
     const auto admin = signIn(sim, "admin");
     waitForTask(admin->put(path, approve));
-    const JsonObject* group = byId(field(sim.document(), "serviceGroups"), QStringLiteral("g-1001"));
+    const JsonObject* group
+        = byId(field(sim.document(), "serviceGroups"), QStringLiteral("g-1001"));
     QVERIFY(group);
     const JsonArray& members = field(*group, "memberUserIds").as_array();
-    QVERIFY(std::any_of(members.begin(), members.end(), [](const JsonValue& id) { return textValue(id) == "u-1010"; }));
-    QCOMPARE(textValue(field(*byId(field(sim.document(), "groupMemberRequests"), requestId), "status")),
-             QStringLiteral("approved"));
+    QVERIFY(std::any_of(members.begin(), members.end(),
+                        [](const JsonValue& id) { return textValue(id) == "u-1010"; }));
+    QCOMPARE(
+        textValue(field(*byId(field(sim.document(), "groupMemberRequests"), requestId), "status")),
+        QStringLiteral("approved"));
     // Reviewed once.
     QVERIFY(!failureOf(admin->put(path, approve)).isEmpty());
 }
@@ -96,7 +103,8 @@ void GroupToolsSimulatorTest::feedbackFromTheChat()
 {
     DemoWorkspace workspace;
     QString error;
-    QVERIFY2(loadDemoWorkspace({QStringLiteral(TALIRO_SIM_DEMO_DIR), {}, {}}, &workspace, &error), qPrintable(error));
+    QVERIFY2(loadDemoWorkspace({QStringLiteral(TALIRO_SIM_DEMO_DIR), {}, {}}, &workspace, &error),
+             qPrintable(error));
     PlatformSimulator sim(std::move(workspace));
     const auto teacher = signIn(sim, "sunhaoran");
     JsonObject form;
@@ -110,19 +118,23 @@ void GroupToolsSimulatorTest::feedbackFromTheChat()
     form["gains"] = "";
     form["training"] = "";
     form["encouragement"] = "继续保持，稳步向目标前进。";
-    const JsonObject draft = waitForTask(teacher->post(QStringLiteral("/api/lesson-feedbacks"), form));
+    const JsonObject draft
+        = waitForTask(teacher->post(QStringLiteral("/api/lesson-feedbacks"), form));
     QCOMPARE(toJsonText(field(draft, "aiGenerated")), std::string("false"));
     QVERIFY(textValue(field(draft, "aiDraft")).contains(QStringLiteral("中考物理电学")));
 
     JsonObject send;
     send["aiDraft"] = "王雨桐今天的电学练习完成得很好。";
     send["sent"] = true;
-    waitForTask(teacher->put(QStringLiteral("/api/lesson-feedbacks/") + textValue(field(draft, "id")), send));
+    waitForTask(teacher->put(
+        QStringLiteral("/api/lesson-feedbacks/") + textValue(field(draft, "id")), send));
     const JsonObject latest = field(sim.document(), "groupMessages").as_array().front().as_object();
     QCOMPARE(textValue(field(latest, "groupId")), QStringLiteral("g-1003"));
     QCOMPARE(textValue(field(latest, "userId")), QStringLiteral("u-1007"));
     QCOMPARE(textValue(field(latest, "text")), QStringLiteral("王雨桐今天的电学练习完成得很好。"));
-    QCOMPARE(toJsonText(field(*byId(field(sim.document(), "lessonFeedbacks"), textValue(field(draft, "id"))), "sent")),
+    QCOMPARE(toJsonText(field(
+                 *byId(field(sim.document(), "lessonFeedbacks"), textValue(field(draft, "id"))),
+                 "sent")),
              std::string("true"));
 }
 
@@ -130,11 +142,13 @@ void GroupToolsSimulatorTest::demoMeetingCards()
 {
     DemoWorkspace workspace;
     QString error;
-    QVERIFY2(loadDemoWorkspace({QStringLiteral(TALIRO_SIM_DEMO_DIR), {}, {}}, &workspace, &error), qPrintable(error));
+    QVERIFY2(loadDemoWorkspace({QStringLiteral(TALIRO_SIM_DEMO_DIR), {}, {}}, &workspace, &error),
+             qPrintable(error));
     QStringList cards;
     for (const JsonObject& message : listOfMaps(field(workspace.document, "groupMessages"))) {
         if (textValue(field(message, "kind")) == QLatin1String("meeting"))
-            cards << textValue(field(message, "meetingRoomId")) + u'/' + textValue(field(message, "meetingEntryId"));
+            cards << textValue(field(message, "meetingRoomId")) + u'/'
+                    + textValue(field(message, "meetingEntryId"));
     }
     QCOMPARE(cards, (QStringList{"100207/me-7", "100209/me-9", "100199/"}));
 }

@@ -87,10 +87,15 @@ void ChatVoiceFlowTest::sentToTheConversationItStartedIn_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("targetKey");
     QTest::addColumn<QString>("reply");
-    QTest::newRow("group") << "group" << "/api/group-messages" << "groupId"
+    QTest::newRow("group") << "group"
+                           << "/api/group-messages"
+                           << "groupId"
                            << R"({"id":"v1","groupId":"g1","userId":"u1","text":"语音消息 · 7秒"})";
-    QTest::newRow("direct") << "direct" << "/api/direct-messages" << "toUserId"
-                            << R"({"id":"v1","fromUserId":"u1","toUserId":"u2","text":"语音消息 · 7秒"})";
+    QTest::newRow("direct")
+        << "direct"
+        << "/api/direct-messages"
+        << "toUserId"
+        << R"({"id":"v1","fromUserId":"u1","toUserId":"u2","text":"语音消息 · 7秒"})";
 }
 
 void ChatVoiceFlowTest::sentToTheConversationItStartedIn()
@@ -101,7 +106,8 @@ void ChatVoiceFlowTest::sentToTheConversationItStartedIn()
     QFETCH(QString, reply);
     VoiceFixture v;
     v.f.server.on("POST", path).reply(200, reply.toUtf8());
-    const QString target = kind == QLatin1String("group") ? QStringLiteral("g1") : QStringLiteral("u2");
+    const QString target
+        = kind == QLatin1String("group") ? QStringLiteral("g1") : QStringLiteral("u2");
     if (kind == QLatin1String("group"))
         v.f.chat->selectGroup(target);
     else
@@ -123,7 +129,8 @@ void ChatVoiceFlowTest::sentToTheConversationItStartedIn()
 
     // Another conversation is selected while recording: the message still goes to the first.
     v.f.chat->selectGroup(QStringLiteral("g2"));
-    const qsizetype reloadsBefore = v.f.server.requestsTo("GET", QStringLiteral("/api/bootstrap")).size();
+    const qsizetype reloadsBefore
+        = v.f.server.requestsTo("GET", QStringLiteral("/api/bootstrap")).size();
     v.f.chat->sendVoice();
     QVERIFY(v.f.chat->isVoiceFinishing());
     QVERIFY(v.f.chat->isSending());
@@ -132,18 +139,22 @@ void ChatVoiceFlowTest::sentToTheConversationItStartedIn()
 
     const auto posts = v.f.server.requestsTo("POST", path);
     QCOMPARE(posts.size(), 1);
-    const QByteArray expected = QByteArray(R"({"text":"语音消息 · 7秒","fileOriginalName":"voice_1714557600000000.wav",)")
-                                + R"("fileDataUrl":"data:audio/wav;base64,)" + v.wavBytes.toBase64() + R"(",")"
-                                + targetKey.toUtf8() + R"(":")" + target.toUtf8() + R"("})";
+    const QByteArray expected
+        = QByteArray(R"({"text":"语音消息 · 7秒","fileOriginalName":"voice_1714557600000000.wav",)")
+        + R"("fileDataUrl":"data:audio/wav;base64,)" + v.wavBytes.toBase64() + R"(",")"
+        + targetKey.toUtf8() + R"(":")" + target.toUtf8() + R"("})";
     QCOMPARE(posts.front().body, expected);
     QVERIFY(v.f.server.requestsTo("POST", QStringLiteral("/api/group-messages")).size()
-            + v.f.server.requestsTo("POST", QStringLiteral("/api/direct-messages")).size() == 1);
+                + v.f.server.requestsTo("POST", QStringLiteral("/api/direct-messages")).size()
+            == 1);
     // Merged at once, the recording removed, a silent reload, a clean state.
     QVERIFY(!v.f.handedOn.empty());
     const char* list = kind == QLatin1String("group") ? "groupMessages" : "directMessages";
-    QCOMPARE(textValue(field(asMap(field(v.f.handedOn.front(), list).as_array().front()), "id")), QStringLiteral("v1"));
+    QCOMPARE(textValue(field(asMap(field(v.f.handedOn.front(), list).as_array().front()), "id")),
+             QStringLiteral("v1"));
     QVERIFY(!QFile::exists(v.wavPath));
-    QTRY_VERIFY(v.f.server.requestsTo("GET", QStringLiteral("/api/bootstrap")).size() > reloadsBefore);
+    QTRY_VERIFY(v.f.server.requestsTo("GET", QStringLiteral("/api/bootstrap")).size()
+                > reloadsBefore);
     QVERIFY(v.f.chat->statusText().isEmpty());
     QCOMPARE(v.f.chat->voiceSeconds(), 0);
     QVERIFY(!v.f.chat->voiceTargetId().has_value());
@@ -153,7 +164,8 @@ void ChatVoiceFlowTest::sentToTheConversationItStartedIn()
 void ChatVoiceFlowTest::sentByItselfAtTheLimit()
 {
     VoiceFixture v;
-    v.answerPost(QStringLiteral("/api/group-messages"), 200, R"({"id":"v1","groupId":"g1","text":"语音消息 · 120秒"})");
+    v.answerPost(QStringLiteral("/api/group-messages"), 200,
+                 R"({"id":"v1","groupId":"g1","text":"语音消息 · 120秒"})");
     v.recorder->result = VoiceRecordingResult{v.wavPath, 120};
     v.f.chat->selectGroup(QStringLiteral("g1"));
     v.startRecording();
@@ -173,8 +185,9 @@ void ChatVoiceFlowTest::sentByItselfAtTheLimit()
     v.waitUntilIdle();
     QCOMPARE(v.recorder->stops, 1);
     QCOMPARE(v.f.server.requestsTo("POST", QStringLiteral("/api/group-messages")).size(), 1);
-    QVERIFY(v.f.server.requestsTo("POST", QStringLiteral("/api/group-messages")).front().body.startsWith(
-        R"({"text":"语音消息 · 120秒")"));
+    QVERIFY(v.f.server.requestsTo("POST", QStringLiteral("/api/group-messages"))
+                .front()
+                .body.startsWith(R"({"text":"语音消息 · 120秒")"));
 }
 
 void ChatVoiceFlowTest::failedSendsKeepTheRecording_data()
@@ -184,10 +197,11 @@ void ChatVoiceFlowTest::failedSendsKeepTheRecording_data()
     QTest::addColumn<bool>("fileMissing");
     QTest::addColumn<int>("postStatus");
     QTest::addColumn<QString>("status");
-    QTest::newRow("recorder rejects the save") << "录音保存失败，请重新录制" << false << false << 200
-                                               << "语音发送失败：录音保存失败，请重新录制";
+    QTest::newRow("recorder rejects the save") << "录音保存失败，请重新录制" << false << false
+                                               << 200 << "语音发送失败：录音保存失败，请重新录制";
     QTest::newRow("no result") << "" << true << false << 200 << "语音发送失败：录音已取消";
-    QTest::newRow("file missing") << "" << false << true << 200 << "语音发送失败：语音文件生成失败，请重新录制";
+    QTest::newRow("file missing") << "" << false << true << 200
+                                  << "语音发送失败：语音文件生成失败，请重新录制";
     QTest::newRow("server refuses") << "" << false << false << 500 << "语音发送失败：存储已满";
 }
 
@@ -216,7 +230,8 @@ void ChatVoiceFlowTest::failedSendsKeepTheRecording()
     QVERIFY(QFile::exists(v.wavPath));
     QVERIFY(!v.f.chat->voiceTargetId().has_value());
     QCOMPARE(v.f.chat->voiceSeconds(), 0);
-    QCOMPARE(v.f.server.requestsTo("POST", QStringLiteral("/api/group-messages")).size(), postStatus == 200 ? 0 : 1);
+    QCOMPARE(v.f.server.requestsTo("POST", QStringLiteral("/api/group-messages")).size(),
+             postStatus == 200 ? 0 : 1);
     // The next recording starts as usual.
     v.startRecording();
 }
@@ -225,7 +240,8 @@ void ChatVoiceFlowTest::failedOrCancelledStarts()
 {
     // Without a conversation nothing starts.
     {
-        VoiceFixture v(R"({"serviceGroups":[],"contactUsers":[],"groupMessages":[],"directMessages":[]})");
+        VoiceFixture v(
+            R"({"serviceGroups":[],"contactUsers":[],"groupMessages":[],"directMessages":[]})");
         v.f.chat->sendVoice();
         QCOMPARE(v.snacks, QStringList{QStringLiteral("请先选择一个会话")});
         QCOMPARE(v.recorder->starts, 0);
@@ -241,7 +257,8 @@ void ChatVoiceFlowTest::failedOrCancelledStarts()
         QCOMPARE(v.f.chat->statusText(), QStringLiteral("没有检测到麦克风"));
         QCOMPARE(v.snacks, QStringList{QStringLiteral("没有检测到麦克风")});
     }
-    // Cancelled while the microphone starts: quietly idle, even when the start then fails or succeeds.
+    // Cancelled while the microphone starts: quietly idle, even when the start then fails or
+    // succeeds.
     for (const bool startFails : {false, true}) {
         VoiceFixture v;
         v.recorder->holdStart = true;

@@ -32,15 +32,16 @@ void ChatVoiceSimulatorTest::recordedVoiceIsStoredAndServedBack()
     qputenv("TALIRO_VOICE_TEST_SOURCE", "tone");
     DemoWorkspace workspace;
     QString error;
-    QVERIFY2(loadDemoWorkspace({QStringLiteral(TALIRO_SIM_DEMO_DIR), {}, {}}, &workspace, &error), qPrintable(error));
+    QVERIFY2(loadDemoWorkspace({QStringLiteral(TALIRO_SIM_DEMO_DIR), {}, {}}, &workspace, &error),
+             qPrintable(error));
     PlatformSimulator sim(std::move(workspace));
     ApiClient api(sim.baseUrl());
     JsonObject login;
     login["account"] = "admin";
     login["password"] = "taliro-demo-2026";
     const JsonObject session = waitForTask(api.post(QStringLiteral("/api/login"), login));
-    const auto document = std::make_shared<const JsonObject>(
-        normalizeWorkspaceBootstrap(JsonValue(waitForTask(api.get(QStringLiteral("/api/bootstrap"))))));
+    const auto document = std::make_shared<const JsonObject>(normalizeWorkspaceBootstrap(
+        JsonValue(waitForTask(api.get(QStringLiteral("/api/bootstrap"))))));
 
     QTemporaryDir scratch;
     // Blanks and quotes in the folder reach the helper as one argument.
@@ -56,7 +57,8 @@ void ChatVoiceSimulatorTest::recordedVoiceIsStoredAndServedBack()
     inputs.user = asMap(field(session, "user"));
     inputs.workspace = document;
     std::vector<JsonObject> handedOn;
-    inputs.onWorkspaceChanged = [&handedOn](JsonObject next) { handedOn.push_back(std::move(next)); };
+    inputs.onWorkspaceChanged
+        = [&handedOn](JsonObject next) { handedOn.push_back(std::move(next)); };
     inputs.refetchWorkspace = refetchLikeTheRoot(&api, inputs.onWorkspaceChanged);
     chat.setInputs(inputs);
     chat.selectGroup(QStringLiteral("g-1002"));
@@ -80,7 +82,8 @@ void ChatVoiceSimulatorTest::recordedVoiceIsStoredAndServedBack()
 
     const QString url = chatfiles::messageFileUrl(api.baseUrl(), message);
     QVERIFY(!url.isEmpty());
-    const QByteArray wav = waitForTask(chatfiles::downloadVoiceBytes(std::make_shared<AuthenticatedFetcher>(&api), url));
+    const QByteArray wav = waitForTask(
+        chatfiles::downloadVoiceBytes(std::make_shared<AuthenticatedFetcher>(&api), url));
     QVERIFY(wav.size() > 1024);
     QVERIFY(wav.startsWith("RIFF"));
     QCOMPARE(qint64(qFromLittleEndian<quint32>(wav.constData() + 4)), qint64(wav.size()) - 8);
@@ -91,7 +94,8 @@ void ChatVoiceSimulatorTest::recordedVoiceIsStoredAndServedBack()
 void ChatVoiceSimulatorTest::closingTheChatEndsTheRecording()
 {
     qputenv("TALIRO_VOICE_TEST_SOURCE", "tone");
-    ChatFixture f(R"({"serviceGroups":[{"id":"g1","name":"一班"}],"contactUsers":[],"groupMessages":[],"directMessages":[]})");
+    ChatFixture f(
+        R"({"serviceGroups":[{"id":"g1","name":"一班"}],"contactUsers":[],"groupMessages":[],"directMessages":[]})");
     QTemporaryDir scratch;
     HelperVoiceRecorderOptions options;
     options.program = QStringLiteral(TALIRO_VOICE_RECORDER_PROGRAM);

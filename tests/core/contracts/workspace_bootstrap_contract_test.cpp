@@ -80,9 +80,11 @@ void WorkspaceBootstrapContractTest::normalize_data()
         << R"({"workspaceAuthorization":{"resourceScope":[1]}})"
         << R"({"workspaceAuthorization":{"resourceScope":[1]},"availableModules":[],"permissions":[],"dataScope":"assigned","resourceScope":{}})";
     QTest::newRow("array input gives only the compatibility keys")
-        << R"([1,2])" << R"({"availableModules":[],"permissions":[],"dataScope":"assigned","resourceScope":{}})";
-    QTest::newRow("null input") << R"(null)"
-                                << R"({"availableModules":[],"permissions":[],"dataScope":"assigned","resourceScope":{}})";
+        << R"([1,2])"
+        << R"({"availableModules":[],"permissions":[],"dataScope":"assigned","resourceScope":{}})";
+    QTest::newRow("null input")
+        << R"(null)"
+        << R"({"availableModules":[],"permissions":[],"dataScope":"assigned","resourceScope":{}})";
 }
 
 void WorkspaceBootstrapContractTest::normalize()
@@ -94,9 +96,11 @@ void WorkspaceBootstrapContractTest::normalize()
 
 void WorkspaceBootstrapContractTest::derivedValues()
 {
-    const auto contract = WorkspaceBootstrapContract::fromJson(parse(
-        R"({"currentUser":{"role":"teacher","subjectIds":["m",null]},"workspaceIdentity":{"positionId":7,"positionName":null},
-            "workspaceAuthorization":{"actionIds":"not a list","resourceScope":{"k":"v"}}})").as_object());
+    const auto contract = WorkspaceBootstrapContract::fromJson(
+        parse(
+            R"({"currentUser":{"role":"teacher","subjectIds":["m",null]},"workspaceIdentity":{"positionId":7,"positionName":null},
+            "workspaceAuthorization":{"actionIds":"not a list","resourceScope":{"k":"v"}}})")
+            .as_object());
     QCOMPARE(contract.roleCode(), QStringLiteral("teacher"));
     QCOMPARE(contract.positionFamilyCode(), QStringLiteral("teacher"));
     QCOMPARE(contract.positionId(), QStringLiteral("7"));
@@ -104,7 +108,8 @@ void WorkspaceBootstrapContractTest::derivedValues()
     QCOMPARE(contract.subjectIds(), (QStringList{"m", "null"}));
     QCOMPARE(contract.actionIds(), QStringList());
     QCOMPARE(jsonOf(contract.resourceScope()), QStringLiteral(R"({"k":"v"})"));
-    QCOMPARE(jsonOf(contract.identity()), QStringLiteral(R"({"positionId":7,"positionName":null})"));
+    QCOMPARE(jsonOf(contract.identity()),
+             QStringLiteral(R"({"positionId":7,"positionName":null})"));
     QCOMPARE(contract.dataScope(), QStringLiteral("assigned"));
 }
 
@@ -115,7 +120,8 @@ void WorkspaceBootstrapContractTest::constFormLeavesTheContractAlone()
     const JsonObject first = contract.toCompatibleMap();
     const JsonObject second = contract.toCompatibleMap();
     QCOMPARE(jsonOf(first), jsonOf(second));
-    QCOMPARE(jsonOf(contract.document()), QStringLiteral(R"({"currentUser":{"role":"r"},"permissions":["p"]})"));
+    QCOMPARE(jsonOf(contract.document()),
+             QStringLiteral(R"({"currentUser":{"role":"r"},"permissions":["p"]})"));
     QCOMPARE(jsonOf(first.at("currentUser").as_object().at("role")), QStringLiteral(R"("r")"));
 }
 

@@ -59,13 +59,15 @@ void EnterpriseArchitecturePlanTest::readsAndWritesAPlan()
     // Parameter values are kept as they came.
     QVERIFY(field(op.parameters, "temp_id") == JsonValue(" d1 "));
 
-    QCOMPARE(jsonText(plan.toJson()),
-             QStringLiteral(R"({"protocol_version":"1.0","plan_id":"p-1","catalog_version":"v1","mode":"builder",)"
-                            R"("summary":"新建教学中心","assumptions":["2","假设一"],"unresolved_questions":[],)"
-                            R"("operations":[{"operation_id":"op1","action_id":"entity.create",)"
-                            R"("parameters":{"temp_id":" d1 ","x":"250"},"rationale":"需要","confidence":1.0,)"
-                            R"("depends_on":["op0"],"requires_confirmation":true}],"expected_outcomes":["结果"],)"
-                            R"("risk_summary":["风险"]})"));
+    QCOMPARE(
+        jsonText(plan.toJson()),
+        QStringLiteral(
+            R"({"protocol_version":"1.0","plan_id":"p-1","catalog_version":"v1","mode":"builder",)"
+            R"("summary":"新建教学中心","assumptions":["2","假设一"],"unresolved_questions":[],)"
+            R"("operations":[{"operation_id":"op1","action_id":"entity.create",)"
+            R"("parameters":{"temp_id":" d1 ","x":"250"},"rationale":"需要","confidence":1.0,)"
+            R"("depends_on":["op0"],"requires_confirmation":true}],"expected_outcomes":["结果"],)"
+            R"("risk_summary":["风险"]})"));
 }
 
 void EnterpriseArchitecturePlanTest::lenientValues()
@@ -97,18 +99,20 @@ void EnterpriseArchitecturePlanTest::malformedPlansFail_data()
 void EnterpriseArchitecturePlanTest::malformedPlansFail()
 {
     QFETCH(QString, json);
-    QVERIFY_THROWS_EXCEPTION(EnterpriseFormatException,
-                             EnterpriseArchitecturePlan::fromJson(parseObject(json.toUtf8().constData())));
+    QVERIFY_THROWS_EXCEPTION(
+        EnterpriseFormatException,
+        EnterpriseArchitecturePlan::fromJson(parseObject(json.toUtf8().constData())));
 }
 
 void EnterpriseArchitecturePlanTest::snapshotFromJson()
 {
     const auto empty = EnterpriseArchitectureSnapshot::fromJson({});
     QCOMPARE(empty.version, 1);
-    QVERIFY(empty.departments.empty() && empty.nodes.empty() && empty.edges.empty() && empty.auditTrail.empty());
+    QVERIFY(empty.departments.empty() && empty.nodes.empty() && empty.edges.empty()
+            && empty.auditTrail.empty());
 
-    const auto snapshot = EnterpriseArchitectureSnapshot::fromJson(
-        parseObject(R"({"version": 4, "nodes": [1, {"id": "n1"}, "x"], "edges": {"id": "e"}, "auditTrail": null})"));
+    const auto snapshot = EnterpriseArchitectureSnapshot::fromJson(parseObject(
+        R"({"version": 4, "nodes": [1, {"id": "n1"}, "x"], "edges": {"id": "e"}, "auditTrail": null})"));
     QCOMPARE(snapshot.version, 4);
     QCOMPARE(snapshot.nodes.size(), std::size_t(1));
     QVERIFY(snapshot.edges.empty());
@@ -132,7 +136,8 @@ void EnterpriseArchitecturePlanTest::snapshotVersion()
     QFETCH(qint64, version);
     const JsonObject map = parseObject(json.toUtf8().constData());
     if (version < 0) {
-        QVERIFY_THROWS_EXCEPTION(EnterpriseFormatException, EnterpriseArchitectureSnapshot::fromJson(map));
+        QVERIFY_THROWS_EXCEPTION(EnterpriseFormatException,
+                                 EnterpriseArchitectureSnapshot::fromJson(map));
         return;
     }
     QCOMPARE(EnterpriseArchitectureSnapshot::fromJson(map).version, version);
@@ -140,26 +145,31 @@ void EnterpriseArchitecturePlanTest::snapshotVersion()
 
 void EnterpriseArchitecturePlanTest::snapshotToJson()
 {
-    const JsonObject source = parseObject(R"({"auditTrail": [], "edges": [], "nodes": [{"id": "n1", "tags": ["a"]}],
+    const JsonObject source
+        = parseObject(R"({"auditTrail": [], "edges": [], "nodes": [{"id": "n1", "tags": ["a"]}],
                                               "departments": [{"id": "d1"}], "version": 5})");
     const auto snapshot = EnterpriseArchitectureSnapshot::fromJson(source);
     JsonObject json = snapshot.toJson(4);
-    QCOMPARE(jsonText(json), QStringLiteral(R"({"version":5,"departments":[{"id":"d1"}],)"
-                                            R"("nodes":[{"id":"n1","tags":["a"]}],"edges":[],"auditTrail":[],)"
-                                            R"("expectedVersion":4})"));
+    QCOMPARE(jsonText(json),
+             QStringLiteral(R"({"version":5,"departments":[{"id":"d1"}],)"
+                            R"("nodes":[{"id":"n1","tags":["a"]}],"edges":[],"auditTrail":[],)"
+                            R"("expectedVersion":4})"));
     QVERIFY(!snapshot.toJson().contains("expectedVersion"));
 
-    // The written document is a copy: changing it, even deep inside a record, leaves the snapshot alone.
+    // The written document is a copy: changing it, even deep inside a record, leaves the snapshot
+    // alone.
     json["nodes"].as_array()[0].as_object()["tags"].as_array().emplace_back("b");
     json["departments"].as_array()[0].as_object()["id"] = "changed";
-    QCOMPARE(jsonText(snapshot.toJson()), QStringLiteral(R"({"version":5,"departments":[{"id":"d1"}],)"
-                                                         R"("nodes":[{"id":"n1","tags":["a"]}],"edges":[],"auditTrail":[]})"));
+    QCOMPARE(jsonText(snapshot.toJson()),
+             QStringLiteral(R"({"version":5,"departments":[{"id":"d1"}],)"
+                            R"("nodes":[{"id":"n1","tags":["a"]}],"edges":[],"auditTrail":[]})"));
 }
 
 void EnterpriseArchitecturePlanTest::executorChannelReadsAsInstanceDefaults()
 {
     // The 19 keys the executor writes for a channel.
-    const auto channel = EnterpriseChannelInstance::fromJson(parseObject(R"({"id": "architecture_edge_1",
+    const auto channel
+        = EnterpriseChannelInstance::fromJson(parseObject(R"({"id": "architecture_edge_1",
         "sourceNodeId": "n1", "targetNodeId": "n2", "sourcePort": "top", "targetPort": "bottom",
         "categoryId": "work_report", "category": "report", "channelCatalogId": "c_report", "templateCode": "c_report",
         "catalogVersion": "v1", "triggerType": "manual", "label": "日报", "color": "#52DDFF", "arrowType": "forward",

@@ -83,8 +83,8 @@ void EnterpriseCatalogTest::init()
 
 void EnterpriseCatalogTest::recordsReadByTheirRules()
 {
-    const auto role = EnterpriseRoleDefinition::fromJson(
-        parseObject(R"({"id": 12, "name": " 带空格 ", "aliases": ["a", null, 3, " b "], "industry_tags": "all",
+    const auto role = EnterpriseRoleDefinition::fromJson(parseObject(
+        R"({"id": 12, "name": " 带空格 ", "aliases": ["a", null, 3, " b "], "industry_tags": "all",
                         "enabled": 0})"));
     QCOMPARE(role.id, QStringLiteral("12"));
     QCOMPARE(role.name, QStringLiteral(" 带空格 "));  // catalog texts are not trimmed
@@ -93,15 +93,16 @@ void EnterpriseCatalogTest::recordsReadByTheirRules()
     QVERIFY(role.enabled);  // only the boolean false disables
     QVERIFY(role.family_id.isEmpty());
 
-    const auto plain = EnterpriseChannelDefinition::fromJson(parseObject(R"({"id": "c", "name": "名称"})"));
+    const auto plain
+        = EnterpriseChannelDefinition::fromJson(parseObject(R"({"id": "c", "name": "名称"})"));
     QCOMPARE(plain.display_name, QStringLiteral("名称"));
     QCOMPARE(plain.default_arrow, QStringLiteral("forward"));
     QCOMPARE(plain.risk_level, QStringLiteral("normal"));
     QVERIFY(!plain.requires_response);
     QVERIFY(plain.enabled);
 
-    const auto nulls = EnterpriseChannelDefinition::fromJson(
-        parseObject(R"({"id": "c", "display_name": null, "risk_level": null, "requires_response": "true",
+    const auto nulls = EnterpriseChannelDefinition::fromJson(parseObject(
+        R"({"id": "c", "display_name": null, "risk_level": null, "requires_response": "true",
                         "default_sla": 30, "enabled": false})"));
     QCOMPARE(nulls.display_name, QString());
     QCOMPARE(nulls.risk_level, QStringLiteral("normal"));
@@ -109,7 +110,8 @@ void EnterpriseCatalogTest::recordsReadByTheirRules()
     QCOMPARE(nulls.default_sla, QStringLiteral("30"));
     QVERIFY(!nulls.enabled);
 
-    const auto action = EnterpriseActionDefinition::fromJson(parseObject(R"({"id": "a", "parameters_schema": [1]})"));
+    const auto action = EnterpriseActionDefinition::fromJson(
+        parseObject(R"({"id": "a", "parameters_schema": [1]})"));
     QCOMPARE(action.risk_level, QStringLiteral("normal"));
     QCOMPARE(action.confirmation, QStringLiteral("none"));
     QVERIFY(action.parameters_schema.empty());
@@ -130,7 +132,9 @@ void EnterpriseCatalogTest::decodeCatalogItemsShapes_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<int>("count");  // -1: fails
-    QTest::newRow("objects only") << QByteArray(R"({"items": [{"id": "a"}, 1, "x", null, [], {"id": "b"}]})") << 2;
+    QTest::newRow("objects only") << QByteArray(
+        R"({"items": [{"id": "a"}, 1, "x", null, [], {"id": "b"}]})")
+                                  << 2;
     QTest::newRow("items absent") << QByteArray(R"({"version": 1})") << 0;
     QTest::newRow("items null") << QByteArray(R"({"items": null})") << 0;
     QTest::newRow("items not a list") << QByteArray(R"({"items": {"id": "a"}})") << -1;
@@ -153,7 +157,8 @@ void EnterpriseCatalogTest::loadsTheTestCatalog()
 {
     const auto catalog = waitForTask(m_repository->load());
     QCOMPARE(m_reader->reads,
-             (QStringList{"assets/enterprise_catalog/manifest.json", "assets/enterprise_catalog/role_catalog.json",
+             (QStringList{"assets/enterprise_catalog/manifest.json",
+                          "assets/enterprise_catalog/role_catalog.json",
                           "assets/enterprise_catalog/channel_catalog.json",
                           "assets/enterprise_catalog/action_vocabulary.json",
                           "assets/enterprise_catalog/industry_packs.json"}));
@@ -185,26 +190,33 @@ void EnterpriseCatalogTest::badFilesFailTheLoad_data()
     QTest::addColumn<QString>("message");
 
     QTest::newRow("repeated role id")
-        << "role_catalog.json" << items(R"([{"id": "a"}, {"id": "b"}, {"id": "a"}])") << "岗位词典存在空ID或重复ID：a";
-    QTest::newRow("role without id") << "role_catalog.json" << items(R"([{"id": "a"}, {"name": "无ID"}])")
-                                     << "岗位词典存在空ID或重复ID：";
+        << "role_catalog.json" << items(R"([{"id": "a"}, {"id": "b"}, {"id": "a"}])")
+        << "岗位词典存在空ID或重复ID：a";
+    QTest::newRow("role without id")
+        << "role_catalog.json" << items(R"([{"id": "a"}, {"name": "无ID"}])")
+        << "岗位词典存在空ID或重复ID：";
     QTest::newRow("numeric and text ids collide")
-        << "role_catalog.json" << items(R"([{"id": 7}, {"id": "7"}])") << "岗位词典存在空ID或重复ID：7";
-    QTest::newRow("empty channel id") << "channel_catalog.json" << items(R"([{"id": ""}])")
-                                      << "通道词典存在空ID或重复ID：";
+        << "role_catalog.json" << items(R"([{"id": 7}, {"id": "7"}])")
+        << "岗位词典存在空ID或重复ID：7";
+    QTest::newRow("empty channel id")
+        << "channel_catalog.json" << items(R"([{"id": ""}])") << "通道词典存在空ID或重复ID：";
     QTest::newRow("repeated action id")
-        << "action_vocabulary.json" << items(R"([{"id": "x.y"}, {"id": "x.y"}])") << "动作词典存在空ID或重复ID：x.y";
-    QTest::newRow("repeated pack id") << "industry_packs.json" << items(R"([{"id": "k12"}, {"id": "k12"}])")
-                                      << "行业模板存在空ID或重复ID：k12";
-    QTest::newRow("role count") << "manifest.json" << QByteArray(R"({"catalog_version": "v", "role_count": 855})")
+        << "action_vocabulary.json" << items(R"([{"id": "x.y"}, {"id": "x.y"}])")
+        << "动作词典存在空ID或重复ID：x.y";
+    QTest::newRow("repeated pack id")
+        << "industry_packs.json" << items(R"([{"id": "k12"}, {"id": "k12"}])")
+        << "行业模板存在空ID或重复ID：k12";
+    QTest::newRow("role count") << "manifest.json"
+                                << QByteArray(R"({"catalog_version": "v", "role_count": 855})")
                                 << "岗位词典数量不一致：manifest=855 actual=6";
     QTest::newRow("channel count")
-        << "manifest.json" << QByteArray(R"({"role_count": 6, "channel_count": 8, "action_count": 0})")
+        << "manifest.json"
+        << QByteArray(R"({"role_count": 6, "channel_count": 8, "action_count": 0})")
         << "通道词典数量不一致：manifest=8 actual=7";
     QTest::newRow("action count") << "manifest.json" << QByteArray(R"({"action_count": 5.0})")
                                   << "动作词典数量不一致：manifest=5 actual=6";
-    QTest::newRow("manifest not an object") << "manifest.json" << QByteArray("[]")
-                                            << "企业架构词典文件必须是 JSON 对象";
+    QTest::newRow("manifest not an object")
+        << "manifest.json" << QByteArray("[]") << "企业架构词典文件必须是 JSON 对象";
     QTest::newRow("items not a list") << "industry_packs.json" << QByteArray(R"({"items": "k12"})")
                                       << "企业架构词典文件的 items 必须是列表";
 }
@@ -252,7 +264,8 @@ void EnterpriseCatalogTest::failedLoadCachesNothingAndRetries()
             waitForTask(std::move(*task));
             QFAIL("a load without its manifest must fail");
         } catch (const AppException& error) {
-            QCOMPARE(error.message(), QStringLiteral("missing file: assets/enterprise_catalog/manifest.json"));
+            QCOMPARE(error.message(),
+                     QStringLiteral("missing file: assets/enterprise_catalog/manifest.json"));
         }
     }
     QCOMPARE(m_reader->reads.size(), 1);
@@ -310,7 +323,8 @@ void EnterpriseCatalogTest::searchRoles()
     QFETCH(QString, tag);
     QFETCH(QStringList, expected);
     waitForTask(m_repository->load());
-    const std::optional<QString> industryTag = tag == "-" ? std::nullopt : std::optional<QString>(tag);
+    const std::optional<QString> industryTag
+        = tag == "-" ? std::nullopt : std::optional<QString>(tag);
     QCOMPARE(roleIds(m_repository->searchRoles(query, limit, industryTag)), expected);
 }
 
@@ -323,16 +337,43 @@ void EnterpriseCatalogTest::searchChannels_data()
     QTest::addColumn<QStringList>("expected");
 
     QTest::newRow("position channels only, disabled hidden")
-        << "" << "-" << "-" << "-"
+        << ""
+        << "-"
+        << "-"
+        << "-"
         << QStringList{"c_report", "c_handoff", "c_finance_approval", "c_data_report", "c_mgmt"};
-    QTest::newRow("department target never found") << "部门同步" << "-" << "-" << "-" << QStringList{};
-    QTest::newRow("disabled never found") << "停用" << "-" << "-" << "-" << QStringList{};
-    QTest::newRow("display name and alias") << " daily" << "-" << "-" << "-" << QStringList{"c_report"};
-    QTest::newRow("category id") << "REPORT" << "-" << "-" << "-" << QStringList{"c_report", "c_data_report"};
-    QTest::newRow("source port") << "" << "-" << "right" << "-" << QStringList{"c_handoff", "c_finance_approval"};
-    QTest::newRow("both ports") << "" << "-" << "bottom" << "top" << QStringList{"c_mgmt"};
-    QTest::newRow("ports nobody offers") << "" << "-" << "left" << "-" << QStringList{};
-    QTest::newRow("tag") << "" << "k12" << "-" << "-" << QStringList{"c_report", "c_data_report"};
+    QTest::newRow("department target never found") << "部门同步"
+                                                   << "-"
+                                                   << "-"
+                                                   << "-" << QStringList{};
+    QTest::newRow("disabled never found") << "停用"
+                                          << "-"
+                                          << "-"
+                                          << "-" << QStringList{};
+    QTest::newRow("display name and alias") << " daily"
+                                            << "-"
+                                            << "-"
+                                            << "-" << QStringList{"c_report"};
+    QTest::newRow("category id") << "REPORT"
+                                 << "-"
+                                 << "-"
+                                 << "-" << QStringList{"c_report", "c_data_report"};
+    QTest::newRow("source port") << ""
+                                 << "-"
+                                 << "right"
+                                 << "-" << QStringList{"c_handoff", "c_finance_approval"};
+    QTest::newRow("both ports") << ""
+                                << "-"
+                                << "bottom"
+                                << "top" << QStringList{"c_mgmt"};
+    QTest::newRow("ports nobody offers") << ""
+                                         << "-"
+                                         << "left"
+                                         << "-" << QStringList{};
+    QTest::newRow("tag") << ""
+                         << "k12"
+                         << "-"
+                         << "-" << QStringList{"c_report", "c_data_report"};
 }
 
 void EnterpriseCatalogTest::searchChannels()
@@ -346,9 +387,10 @@ void EnterpriseCatalogTest::searchChannels()
     const auto optional = [](const QString& value) {
         return value == "-" ? std::nullopt : std::optional<QString>(value);
     };
-    const auto found = m_repository->searchChannels(
-        query, 10,
-        {.industryTag = optional(tag), .sourcePort = optional(sourcePort), .targetPort = optional(targetPort)});
+    const auto found = m_repository->searchChannels(query, 10,
+                                                    {.industryTag = optional(tag),
+                                                     .sourcePort = optional(sourcePort),
+                                                     .targetPort = optional(targetPort)});
     QCOMPARE(channelIds(found), expected);
 }
 
@@ -383,11 +425,11 @@ void EnterpriseCatalogTest::packagedCatalogIsComplete()
     bool rightToLeft = false;
     bool managementBottomUp = false;
     for (const auto& channel : repository.searchChannels({}, 1000)) {
-        rightToLeft |= channel.recommended_source_ports.contains("right") &&
-                       channel.recommended_target_ports.contains("left");
-        managementBottomUp |= channel.category_id == "organization_management" &&
-                              channel.recommended_source_ports == QStringList{"bottom"} &&
-                              channel.recommended_target_ports == QStringList{"top"};
+        rightToLeft |= channel.recommended_source_ports.contains("right")
+            && channel.recommended_target_ports.contains("left");
+        managementBottomUp |= channel.category_id == "organization_management"
+            && channel.recommended_source_ports == QStringList{"bottom"}
+            && channel.recommended_target_ports == QStringList{"top"};
         visual.insert(channel.category_id);
     }
     QVERIFY(rightToLeft);

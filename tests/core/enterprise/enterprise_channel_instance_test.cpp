@@ -64,31 +64,62 @@ void EnterpriseChannelInstanceTest::emptyMapGivesDefaultsInKeyOrder()
 {
     const JsonObject json = EnterpriseChannelInstance::fromJson({}).toJson();
     QCOMPARE(keysOf(json),
-             (QStringList{"id", "sourceNodeId", "targetNodeId", "sourcePort", "targetPort", "channelCatalogId",
-                          "templateCode", "catalogVersion", "categoryId", "label", "color", "arrowType",
-                          "cardinality", "routingMode", "triggerType", "capabilities", "payloadTypes",
-                          "forwardAction", "returnAction", "flowItems", "requiredFields", "permissions",
-                          "riskLevel", "requiresResponse", "acknowledgmentRequired", "rejectionAllowed",
-                          "reviewRequired", "responseSlaMinutes", "completionSlaMinutes", "timeoutMinutes",
-                          "timeoutAction", "escalationEnabled", "escalationRoleIds", "dataMaskingEnabled",
-                          "tenantIsolated", "auditEnabled", "automationEnabled", "humanFinalConfirmation"}));
-    QCOMPARE(QString::fromStdString(toJsonText(json)),
-             QStringLiteral(
-                 R"({"id":"","sourceNodeId":"","targetNodeId":"","sourcePort":"right","targetPort":"left",)"
-                 R"("channelCatalogId":"","templateCode":"","catalogVersion":"","categoryId":"","label":"业务通道",)"
-                 R"("color":"#52DDFF","arrowType":"forward","cardinality":"one_to_one","routingMode":"direct",)"
-                 R"("triggerType":"manual","capabilities":[],"payloadTypes":[],"forwardAction":"","returnAction":"",)"
-                 R"("flowItems":[],"requiredFields":[],"permissions":[],"riskLevel":"low","requiresResponse":false,)"
-                 R"("acknowledgmentRequired":false,"rejectionAllowed":false,"reviewRequired":false,)"
-                 R"("responseSlaMinutes":0,"completionSlaMinutes":0,"timeoutMinutes":0,"timeoutAction":"",)"
-                 R"("escalationEnabled":false,"escalationRoleIds":[],"dataMaskingEnabled":false,)"
-                 R"("tenantIsolated":true,"auditEnabled":true,"automationEnabled":false,"humanFinalConfirmation":false})"));
+             (QStringList{"id",
+                          "sourceNodeId",
+                          "targetNodeId",
+                          "sourcePort",
+                          "targetPort",
+                          "channelCatalogId",
+                          "templateCode",
+                          "catalogVersion",
+                          "categoryId",
+                          "label",
+                          "color",
+                          "arrowType",
+                          "cardinality",
+                          "routingMode",
+                          "triggerType",
+                          "capabilities",
+                          "payloadTypes",
+                          "forwardAction",
+                          "returnAction",
+                          "flowItems",
+                          "requiredFields",
+                          "permissions",
+                          "riskLevel",
+                          "requiresResponse",
+                          "acknowledgmentRequired",
+                          "rejectionAllowed",
+                          "reviewRequired",
+                          "responseSlaMinutes",
+                          "completionSlaMinutes",
+                          "timeoutMinutes",
+                          "timeoutAction",
+                          "escalationEnabled",
+                          "escalationRoleIds",
+                          "dataMaskingEnabled",
+                          "tenantIsolated",
+                          "auditEnabled",
+                          "automationEnabled",
+                          "humanFinalConfirmation"}));
+    QCOMPARE(
+        QString::fromStdString(toJsonText(json)),
+        QStringLiteral(
+            R"({"id":"","sourceNodeId":"","targetNodeId":"","sourcePort":"right","targetPort":"left",)"
+            R"("channelCatalogId":"","templateCode":"","catalogVersion":"","categoryId":"","label":"业务通道",)"
+            R"("color":"#52DDFF","arrowType":"forward","cardinality":"one_to_one","routingMode":"direct",)"
+            R"("triggerType":"manual","capabilities":[],"payloadTypes":[],"forwardAction":"","returnAction":"",)"
+            R"("flowItems":[],"requiredFields":[],"permissions":[],"riskLevel":"low","requiresResponse":false,)"
+            R"("acknowledgmentRequired":false,"rejectionAllowed":false,"reviewRequired":false,)"
+            R"("responseSlaMinutes":0,"completionSlaMinutes":0,"timeoutMinutes":0,"timeoutAction":"",)"
+            R"("escalationEnabled":false,"escalationRoleIds":[],"dataMaskingEnabled":false,)"
+            R"("tenantIsolated":true,"auditEnabled":true,"automationEnabled":false,"humanFinalConfirmation":false})"));
 }
 
 void EnterpriseChannelInstanceTest::fallbackKeys()
 {
-    const auto fromTemplate = EnterpriseChannelInstance::fromJson(
-        parseObject(R"({"templateCode": "lead_handoff", "category": "service", "label": null, "sourcePort": 3})"));
+    const auto fromTemplate = EnterpriseChannelInstance::fromJson(parseObject(
+        R"({"templateCode": "lead_handoff", "category": "service", "label": null, "sourcePort": 3})"));
     QCOMPARE(fromTemplate.channelCatalogId, QStringLiteral("lead_handoff"));
     QCOMPARE(fromTemplate.categoryId, QStringLiteral("service"));
     QCOMPARE(fromTemplate.label, QStringLiteral("业务通道"));
@@ -97,8 +128,8 @@ void EnterpriseChannelInstanceTest::fallbackKeys()
     QVERIFY(field(json, "channelCatalogId") == JsonValue("lead_handoff"));
     QVERIFY(field(json, "templateCode") == JsonValue("lead_handoff"));
 
-    const auto both = EnterpriseChannelInstance::fromJson(
-        parseObject(R"({"channelCatalogId": "a", "templateCode": "b", "categoryId": "x", "category": "y"})"));
+    const auto both = EnterpriseChannelInstance::fromJson(parseObject(
+        R"({"channelCatalogId": "a", "templateCode": "b", "categoryId": "x", "category": "y"})"));
     QCOMPARE(both.channelCatalogId, QStringLiteral("a"));
     QCOMPARE(both.categoryId, QStringLiteral("x"));
     QVERIFY(field(both.toJson(), "templateCode") == JsonValue("a"));
@@ -110,29 +141,45 @@ void EnterpriseChannelInstanceTest::responseSla_data()
     QTest::addColumn<qint64>("response");
     QTest::addColumn<qint64>("completion");
 
-    QTest::newRow("zero falls back to timeout") << R"({"responseSlaMinutes": 0, "timeoutMinutes": 45})" << 45LL << 0LL;
-    QTest::newRow("own value wins") << R"({"responseSlaMinutes": 30, "timeoutMinutes": 45})" << 30LL << 0LL;
-    QTest::newRow("negative falls back") << R"({"responseSlaMinutes": -5, "timeoutMinutes": 10})" << 10LL << 0LL;
+    QTest::newRow("zero falls back to timeout")
+        << R"({"responseSlaMinutes": 0, "timeoutMinutes": 45})" << 45LL << 0LL;
+    QTest::newRow("own value wins")
+        << R"({"responseSlaMinutes": 30, "timeoutMinutes": 45})" << 30LL << 0LL;
+    QTest::newRow("negative falls back")
+        << R"({"responseSlaMinutes": -5, "timeoutMinutes": 10})" << 10LL << 0LL;
     QTest::newRow("digits text") << R"({"responseSlaMinutes": " 25 "})" << 25LL << 0LL;
-    QTest::newRow("real truncated") << R"({"responseSlaMinutes": 12.9, "completionSlaMinutes": 99.99})" << 12LL << 99LL;
+    QTest::newRow("real truncated")
+        << R"({"responseSlaMinutes": 12.9, "completionSlaMinutes": 99.99})" << 12LL << 99LL;
     QTest::newRow("text without digits") << R"({"responseSlaMinutes": "半小时"})" << 0LL << 0LL;
-    QTest::newRow("flag") << R"({"responseSlaMinutes": true, "completionSlaMinutes": [1]})" << 0LL << 0LL;
+    QTest::newRow("flag") << R"({"responseSlaMinutes": true, "completionSlaMinutes": [1]})" << 0LL
+                          << 0LL;
     // Decimal digits only: the text form of anything else reads 0.
-    QTest::newRow("hexadecimal text") << R"({"responseSlaMinutes": "0x10", "completionSlaMinutes": "0x1E"})" << 0LL << 0LL;
-    QTest::newRow("hexadecimal timeout") << R"({"timeoutMinutes": "0x10", "completionSlaMinutes": "-0x1"})" << 0LL << 0LL;
-    QTest::newRow("exponent text") << R"({"responseSlaMinutes": "1e3", "completionSlaMinutes": "1e3"})" << 0LL << 0LL;
-    QTest::newRow("integral real") << R"({"responseSlaMinutes": 2.0, "completionSlaMinutes": 2.0})" << 2LL << 2LL;
-    QTest::newRow("integral real as text") << R"({"responseSlaMinutes": "2.0", "completionSlaMinutes": "2.0"})" << 0LL << 0LL;
-    QTest::newRow("signed text with blanks") << R"({"timeoutMinutes": " +15 ", "completionSlaMinutes": " -3 "})" << 15LL << -3LL;
+    QTest::newRow("hexadecimal text")
+        << R"({"responseSlaMinutes": "0x10", "completionSlaMinutes": "0x1E"})" << 0LL << 0LL;
+    QTest::newRow("hexadecimal timeout")
+        << R"({"timeoutMinutes": "0x10", "completionSlaMinutes": "-0x1"})" << 0LL << 0LL;
+    QTest::newRow("exponent text")
+        << R"({"responseSlaMinutes": "1e3", "completionSlaMinutes": "1e3"})" << 0LL << 0LL;
+    QTest::newRow("integral real")
+        << R"({"responseSlaMinutes": 2.0, "completionSlaMinutes": 2.0})" << 2LL << 2LL;
+    QTest::newRow("integral real as text")
+        << R"({"responseSlaMinutes": "2.0", "completionSlaMinutes": "2.0"})" << 0LL << 0LL;
+    QTest::newRow("signed text with blanks")
+        << R"({"timeoutMinutes": " +15 ", "completionSlaMinutes": " -3 "})" << 15LL << -3LL;
     QTest::newRow("full-width digits") << R"({"responseSlaMinutes": "１５"})" << 0LL << 0LL;
     // Reals beyond the 64-bit range hold at its ends instead of overflowing.
-    QTest::newRow("huge real") << R"({"responseSlaMinutes": 1e300, "completionSlaMinutes": -1e300})" << kMax << kMin;
-    QTest::newRow("just beyond the range") << R"({"responseSlaMinutes": 9223372036854775808.0})" << kMax << 0LL;
-    QTest::newRow("largest integer") << R"({"responseSlaMinutes": 9223372036854775807})" << kMax << 0LL;
-    QTest::newRow("integer beyond 64 bits") << R"({"responseSlaMinutes": 18446744073709551615})" << kMax << 0LL;
-    QTest::newRow("digits beyond 64 bits") << R"({"responseSlaMinutes": "99999999999999999999", "timeoutMinutes": 7})"
-                                           << 7LL << 0LL;
-    QTest::newRow("huge negative falls back") << R"({"responseSlaMinutes": -1e300, "timeoutMinutes": 1e300})" << kMax << 0LL;
+    QTest::newRow("huge real") << R"({"responseSlaMinutes": 1e300, "completionSlaMinutes": -1e300})"
+                               << kMax << kMin;
+    QTest::newRow("just beyond the range")
+        << R"({"responseSlaMinutes": 9223372036854775808.0})" << kMax << 0LL;
+    QTest::newRow("largest integer")
+        << R"({"responseSlaMinutes": 9223372036854775807})" << kMax << 0LL;
+    QTest::newRow("integer beyond 64 bits")
+        << R"({"responseSlaMinutes": 18446744073709551615})" << kMax << 0LL;
+    QTest::newRow("digits beyond 64 bits")
+        << R"({"responseSlaMinutes": "99999999999999999999", "timeoutMinutes": 7})" << 7LL << 0LL;
+    QTest::newRow("huge negative falls back")
+        << R"({"responseSlaMinutes": -1e300, "timeoutMinutes": 1e300})" << kMax << 0LL;
 }
 
 void EnterpriseChannelInstanceTest::responseSla()
@@ -140,7 +187,8 @@ void EnterpriseChannelInstanceTest::responseSla()
     QFETCH(QString, json);
     QFETCH(qint64, response);
     QFETCH(qint64, completion);
-    const auto channel = EnterpriseChannelInstance::fromJson(parseObject(json.toUtf8().constData()));
+    const auto channel
+        = EnterpriseChannelInstance::fromJson(parseObject(json.toUtf8().constData()));
     QCOMPARE(channel.responseSlaMinutes, response);
     QCOMPARE(channel.completionSlaMinutes, completion);
     const JsonObject out = channel.toJson();
@@ -161,15 +209,18 @@ void EnterpriseChannelInstanceTest::flagsAndLists()
     QCOMPARE(channel.requiredFields, (QStringList{"金额", "3", "null", "金额"}));
     QVERIFY(channel.permissions.isEmpty());
 
-    QVERIFY(!EnterpriseChannelInstance::fromJson(parseObject(R"({"tenantIsolated": false})")).tenantIsolated);
+    QVERIFY(!EnterpriseChannelInstance::fromJson(parseObject(R"({"tenantIsolated": false})"))
+                 .tenantIsolated);
 }
 
 void EnterpriseChannelInstanceTest::listThatIsNotAListFails()
 {
-    QVERIFY_THROWS_EXCEPTION(EnterpriseFormatException,
-                             EnterpriseChannelInstance::fromJson(parseObject(R"({"flowItems": "审批单"})")));
-    QVERIFY_THROWS_EXCEPTION(EnterpriseFormatException,
-                             EnterpriseChannelInstance::fromJson(parseObject(R"({"escalationRoleIds": {}})")));
+    QVERIFY_THROWS_EXCEPTION(
+        EnterpriseFormatException,
+        EnterpriseChannelInstance::fromJson(parseObject(R"({"flowItems": "审批单"})")));
+    QVERIFY_THROWS_EXCEPTION(
+        EnterpriseFormatException,
+        EnterpriseChannelInstance::fromJson(parseObject(R"({"escalationRoleIds": {}})")));
 }
 
 void EnterpriseChannelInstanceTest::slaMinutesOfDefinitionText_data()
@@ -211,7 +262,8 @@ void EnterpriseChannelInstanceTest::fromDefinitionOfHighRiskChannel()
     QCOMPARE(channel.id, QStringLiteral("architecture_edge_1"));
     QCOMPARE(channel.channelCatalogId, QStringLiteral("c_finance_approval"));
     QCOMPARE(channel.categoryId, QStringLiteral("finance_approval"));
-    QCOMPARE(channel.label, QStringLiteral("付款审批"));  // a null display name falls back to the name
+    QCOMPARE(channel.label,
+             QStringLiteral("付款审批"));  // a null display name falls back to the name
     QVERIFY(channel.humanFinalConfirmation);
     QVERIFY(channel.requiresResponse);
     QVERIFY(channel.acknowledgmentRequired);

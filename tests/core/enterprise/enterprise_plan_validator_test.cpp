@@ -12,38 +12,46 @@ namespace {
 const QString kTail = QStringLiteral(R"("rationale":"依据","confidence":0.8)");
 
 // One operation as JSON text; `tail` carries rationale, confidence and whatever else a row needs.
-QString op(const QString& id, const QString& action, const QString& parameters, const QString& tail = kTail)
+QString op(const QString& id, const QString& action, const QString& parameters,
+           const QString& tail = kTail)
 {
-    return QStringLiteral(R"({"operation_id":"%1","action_id":"%2","parameters":%3,%4})").arg(id, action, parameters, tail);
+    return QStringLiteral(R"({"operation_id":"%1","action_id":"%2","parameters":%3,%4})")
+        .arg(id, action, parameters, tail);
 }
 
 QString department(const QString& id, const QString& temp)
 {
-    return op(id, "entity.create", QStringLiteral(R"({"temp_id":"%1","entity_type_id":"department","name":"教学部"})").arg(temp));
+    return op(id, "entity.create",
+              QStringLiteral(R"({"temp_id":"%1","entity_type_id":"department","name":"教学部"})")
+                  .arg(temp));
 }
 
 QString position(const QString& id, const QString& temp, const QString& role = "r_teacher")
 {
-    return op(id, "entity.create",
-              QStringLiteral(R"({"temp_id":"%1","entity_type_id":"position","role_catalog_id":"%2","name":"老师"})")
-                  .arg(temp, role));
+    return op(
+        id, "entity.create",
+        QStringLiteral(
+            R"({"temp_id":"%1","entity_type_id":"position","role_catalog_id":"%2","name":"老师"})")
+            .arg(temp, role));
 }
 
-QString relation(const QString& id, const QString& channel, const QString& source, const QString& target,
-                 const QString& sourcePort, const QString& targetPort)
+QString relation(const QString& id, const QString& channel, const QString& source,
+                 const QString& target, const QString& sourcePort, const QString& targetPort)
 {
     return op(id, "relation.create",
-              QStringLiteral(R"({"channel_catalog_id":"%1","source_entity_id":"%2","target_entity_id":"%3",)"
-                             R"("source_port":"%4","target_port":"%5"})")
+              QStringLiteral(
+                  R"({"channel_catalog_id":"%1","source_entity_id":"%2","target_entity_id":"%3",)"
+                  R"("source_port":"%4","target_port":"%5"})")
                   .arg(channel, source, target, sourcePort, targetPort));
 }
 
 // A plan with a valid head and the given operations.
 QString plan(const QStringList& operations)
 {
-    return QStringLiteral(R"({"protocol_version":"1.0","plan_id":"plan-1","catalog_version":"test-1",)"
-                          R"("mode":"builder","summary":"新建教学中心","operations":[)") +
-           operations.join(',') + QStringLiteral("]}");
+    return QStringLiteral(
+               R"({"protocol_version":"1.0","plan_id":"plan-1","catalog_version":"test-1",)"
+               R"("mode":"builder","summary":"新建教学中心","operations":[)")
+        + operations.join(',') + QStringLiteral("]}");
 }
 
 QStringList issueLines(const EnterprisePlanValidationResult& result)
@@ -79,35 +87,41 @@ void EnterprisePlanValidatorTest::validate_data()
     QTest::addColumn<QString>("json");
     QTest::addColumn<QStringList>("expected");
 
-    QTest::newRow("empty plan") << "{}"
-                                << QStringList{"protocol.unsupported|仅支持 ArchitecturePlan 1.0",
-                                               "plan.id_required|plan_id 不能为空",
-                                               "catalog.version_mismatch|计划词典版本  与本机 test-1 不一致",
-                                               "plan.mode_invalid|不支持的规划模式 ",
-                                               "plan.summary_required|summary 不能为空",
-                                               "plan.operations_required|计划至少需要一个操作"};
-    QTest::newRow("valid plan")
-        << plan({department("op1", "d1"), position("op2", "p1"),
-                 relation("op3", "c_report", "p1", "n_exist", "top", "bottom").replace(
-                     kTail, kTail + R"(,"depends_on":["op2","op1"])"),
-                 relation("op4", "c_handoff", "n_exist", "p1", "right", "left")})
-        << QStringList{};
+    QTest::newRow("empty plan")
+        << "{}"
+        << QStringList{"protocol.unsupported|仅支持 ArchitecturePlan 1.0",
+                       "plan.id_required|plan_id 不能为空",
+                       "catalog.version_mismatch|计划词典版本  与本机 test-1 不一致",
+                       "plan.mode_invalid|不支持的规划模式 ",
+                       "plan.summary_required|summary 不能为空",
+                       "plan.operations_required|计划至少需要一个操作"};
+    QTest::newRow("valid plan") << plan(
+        {department("op1", "d1"), position("op2", "p1"),
+         relation("op3", "c_report", "p1", "n_exist", "top", "bottom")
+             .replace(kTail, kTail + R"(,"depends_on":["op2","op1"])"),
+         relation("op4", "c_handoff", "n_exist", "p1", "right", "left")})
+                                << QStringList{};
     QTest::newRow("plan head")
         << R"({"protocol_version":"2.0","plan_id":"p","catalog_version":"test-0","mode":"collaborator","summary":"s",)"
-           R"("operations":[)" + department("op1", "d1") + "]}"
+           R"("operations":[)"
+            + department("op1", "d1") + "]}"
         << QStringList{"protocol.unsupported|仅支持 ArchitecturePlan 1.0",
                        "catalog.version_mismatch|计划词典版本 test-0 与本机 test-1 不一致",
                        "plan.mode_invalid|不支持的规划模式 collaborator"};
     QTest::newRow("numeric protocol version and other modes")
         << R"({"protocol_version":1.0,"plan_id":"p","catalog_version":"test-1","mode":"advisor","summary":"s",)"
-           R"("operations":[)" + department("op1", "d1") + "]}"
+           R"("operations":[)"
+            + department("op1", "d1") + "]}"
         << QStringList{};
     QTest::newRow("duplicate and missing operation ids")
-        << plan({department("op1", "d1"), department("op1", "d2"), department("", "d3"), department("", "d4")})
-        << QStringList{"operation.duplicate|operation_id 重复", "operation.id_required|operation_id 不能为空",
+        << plan({department("op1", "d1"), department("op1", "d2"), department("", "d3"),
+                 department("", "d4")})
+        << QStringList{"operation.duplicate|operation_id 重复",
+                       "operation.id_required|operation_id 不能为空",
                        "operation.id_required|operation_id 不能为空"};
     QTest::newRow("rationale and confidence")
-        << plan({op("op1", "entity.create", R"({"temp_id":"d1","entity_type_id":"department"})", R"("rationale":"  ")"),
+        << plan({op("op1", "entity.create", R"({"temp_id":"d1","entity_type_id":"department"})",
+                    R"("rationale":"  ")"),
                  op("op2", "entity.create", R"({"temp_id":"d2","entity_type_id":"department"})",
                     R"("rationale":"r","confidence":0)"),
                  op("op3", "entity.create", R"({"temp_id":"d3","entity_type_id":"department"})",
@@ -133,31 +147,39 @@ void EnterprisePlanValidatorTest::validate_data()
         << plan({op("op1", "entity.archive", R"({"entity_id":"   ","why":1})")})
         << QStringList{"executor_not_implemented|动作 entity.archive 尚未接入安全执行器",
                        "confirmation.required|动作 entity.archive 必须声明人工确认",
-                       "parameter.required|缺少必填参数：entity_id", "parameter.unknown|动作参数未登记：why"};
+                       "parameter.required|缺少必填参数：entity_id",
+                       "parameter.unknown|动作参数未登记：why"};
     QTest::newRow("explicit confirmation declared")
-        << plan({op("op1", "member.assign", R"({"user_id":"u1"})", kTail + R"(,"requires_confirmation":true)"),
+        << plan({op("op1", "member.assign", R"({"user_id":"u1"})",
+                    kTail + R"(,"requires_confirmation":true)"),
                  op("op2", "member.assign", R"({})", kTail + R"(,"requires_confirmation":"true")")})
         << QStringList{"executor_not_implemented|动作 member.assign 尚未接入安全执行器",
                        "executor_not_implemented|动作 member.assign 尚未接入安全执行器",
                        "confirmation.required|动作 member.assign 必须声明人工确认"};
     QTest::newRow("parameters not an object")
         << plan({op("op1", "entity.create", R"(["temp_id"])")})
-        << QStringList{"parameter.required|缺少必填参数：temp_id", "parameter.required|缺少必填参数：entity_type_id",
-                       "entity.temp_id_required|创建实体必须提供 temp_id", "entity.type_unknown|实体类型未登记："};
+        << QStringList{"parameter.required|缺少必填参数：temp_id",
+                       "parameter.required|缺少必填参数：entity_type_id",
+                       "entity.temp_id_required|创建实体必须提供 temp_id",
+                       "entity.type_unknown|实体类型未登记："};
     QTest::newRow("blank text is missing, zero is present")
-        << plan({op("op1", "entity.create", R"({"temp_id":"  ","entity_type_id":0,"color":"#fff"})")})
-        << QStringList{"parameter.required|缺少必填参数：temp_id", "parameter.unknown|动作参数未登记：color",
-                       "entity.temp_id_required|创建实体必须提供 temp_id", "entity.type_unknown|实体类型未登记：0"};
+        << plan({op("op1", "entity.create",
+                    R"({"temp_id":"  ","entity_type_id":0,"color":"#fff"})")})
+        << QStringList{"parameter.required|缺少必填参数：temp_id",
+                       "parameter.unknown|动作参数未登记：color",
+                       "entity.temp_id_required|创建实体必须提供 temp_id",
+                       "entity.type_unknown|实体类型未登记：0"};
     QTest::newRow("entity ids conflict")
         << plan({department("op1", "d_exist"), department("op2", "d1"), department("op3", " d1 ")})
-        << QStringList{"entity.id_conflict|实体ID重复：d_exist", "entity.id_conflict|实体ID重复：d1"};
-    QTest::newRow("entity types")
-        << plan({op("op1", "entity.create", R"({"temp_id":"t1","entity_type_id":"team"})"),
-                 op("op2", "entity.create", R"({"temp_id":"t2","entity_type_id":"robot"})")})
-        << QStringList{"entity.type_unknown|实体类型未登记：robot"};
+        << QStringList{"entity.id_conflict|实体ID重复：d_exist",
+                       "entity.id_conflict|实体ID重复：d1"};
+    QTest::newRow("entity types") << plan(
+        {op("op1", "entity.create", R"({"temp_id":"t1","entity_type_id":"team"})"),
+         op("op2", "entity.create", R"({"temp_id":"t2","entity_type_id":"robot"})")})
+                                  << QStringList{"entity.type_unknown|实体类型未登记：robot"};
     QTest::newRow("position roles")
-        << plan({position("op1", "p1", ""), position("op2", "p2", "r_x"), position("op3", "p3", "r_disabled"),
-                 position("op4", "p4", "7")})
+        << plan({position("op1", "p1", ""), position("op2", "p2", "r_x"),
+                 position("op3", "p3", "r_disabled"), position("op4", "p4", "7")})
         << QStringList{"role.unknown|岗位词典ID不存在：", "role.unknown|岗位词典ID不存在：r_x"};
     QTest::newRow("unknown channel and bad port")
         << plan({relation("op1", "c_x", "n_exist", "d_exist", "middle", "left")})
@@ -171,24 +193,27 @@ void EnterprisePlanValidatorTest::validate_data()
         << plan({relation("op1", "c_report", "n_exist", "d_exist", "right", "left"),
                  relation("op2", "c_disabled", "n_exist", "d_exist", "right", "left")})
         << QStringList{"relation.channel_port_mismatch|通道 c_report 不支持 right → left"};
-    QTest::newRow("self loop")
-        << plan({relation("op1", "c_handoff", "n_exist", "n_exist", "right", "left")})
-        << QStringList{"relation.self_loop|禁止节点连接自身"};
+    QTest::newRow("self loop") << plan(
+        {relation("op1", "c_handoff", "n_exist", "n_exist", "right", "left")})
+                               << QStringList{"relation.self_loop|禁止节点连接自身"};
     QTest::newRow("both ends empty")
         << plan({relation("op1", "c_handoff", "", "", "right", "left")})
         << QStringList{"parameter.required|缺少必填参数：source_entity_id",
-                       "parameter.required|缺少必填参数：target_entity_id", "relation.source_missing|起点不存在：",
+                       "parameter.required|缺少必填参数：target_entity_id",
+                       "relation.source_missing|起点不存在：",
                        "relation.target_missing|终点不存在："};
     QTest::newRow("relation to an entity created later")
-        << plan({position("op1", "p1"), relation("op2", "c_handoff", "p1", "p2", "right", "left"), position("op3", "p2")})
+        << plan({position("op1", "p1"), relation("op2", "c_handoff", "p1", "p2", "right", "left"),
+                 position("op3", "p2")})
         << QStringList{"relation.target_missing|终点不存在：p2"};
     QTest::newRow("unknown source")
         << plan({relation("op1", "c_handoff", "ghost", "n_exist", "right", "left")})
         << QStringList{"relation.source_missing|起点不存在：ghost"};
-    QTest::newRow("dependencies")
-        << plan({department("op1", "d1").replace(kTail, kTail + R"(,"depends_on":["op1","op2"])"),
-                 department("op2", "d2").replace(kTail, kTail + R"(,"depends_on":["op9","op1"])")})
-        << QStringList{"dependency.self|操作不能依赖自身", "dependency.missing|依赖操作不存在：op9"};
+    QTest::newRow("dependencies") << plan(
+        {department("op1", "d1").replace(kTail, kTail + R"(,"depends_on":["op1","op2"])"),
+         department("op2", "d2").replace(kTail, kTail + R"(,"depends_on":["op9","op1"])")})
+                                  << QStringList{"dependency.self|操作不能依赖自身",
+                                                 "dependency.missing|依赖操作不存在：op9"};
 }
 
 void EnterprisePlanValidatorTest::validate()
@@ -204,7 +229,8 @@ void EnterprisePlanValidatorTest::validate()
 
 void EnterprisePlanValidatorTest::requiredThatIsNotAListFails()
 {
-    const auto bad = EnterpriseArchitecturePlan::fromJson(parseObject(plan({op("op1", "broken.schema", "{}")}).toUtf8().constData()));
+    const auto bad = EnterpriseArchitecturePlan::fromJson(
+        parseObject(plan({op("op1", "broken.schema", "{}")}).toUtf8().constData()));
     const EnterpriseArchitecturePlanValidator validator(m_catalog);
     QVERIFY_THROWS_EXCEPTION(EnterpriseFormatException, validator.validate(bad, {}));
 }

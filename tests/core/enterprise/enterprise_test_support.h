@@ -43,7 +43,7 @@ class FakeCatalogReader : public EnterpriseCatalogAssetReader
 {
 public:
     QMap<QString, QByteArray> files;  // by file name, e.g. "manifest.json"
-    QStringList reads;                // full paths, in the order they were asked for
+    QStringList reads;  // full paths, in the order they were asked for
     ReadGate* gate = nullptr;
 
     QCoro::Task<QByteArray> readText(QString path) override

@@ -19,11 +19,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
-
 using namespace taliro;
 using namespace taliro::canvas;
-using taliro::testing::FakeAiService;
 using taliro::testing::FakeAiReplyStream;
+using taliro::testing::FakeAiService;
 
 namespace {
 
@@ -69,7 +68,8 @@ const char* kDocument = R"({
 
 // A plan the test catalog passes: a department, two positions in it, a report channel between
 // them and one to an existing position.
-const char* kPlan = R"({"protocol_version":"1.0","plan_id":"plan-7","catalog_version":"test-1","mode":"advisor",
+const char* kPlan
+    = R"({"protocol_version":"1.0","plan_id":"plan-7","catalog_version":"test-1","mode":"advisor",
   "summary":"新增教学部","assumptions":["周末授课"],"unresolved_questions":[],
   "operations":[
     {"operation_id":"op1","action_id":"entity.create","parameters":{"temp_id":"dept","entity_type_id":"department","name":"教学部"},
@@ -82,7 +82,8 @@ const char* kPlan = R"({"protocol_version":"1.0","plan_id":"plan-7","catalog_ver
      "rationale":"日报","confidence":0.7,"depends_on":["op2"],"requires_confirmation":false}],
   "expected_outcomes":["教学有人负责"],"risk_summary":[]})";
 
-const char* kDepartmentsOnlyPlan = R"({"protocol_version":"1.0","plan_id":"plan-d","catalog_version":"test-1","mode":"advisor",
+const char* kDepartmentsOnlyPlan
+    = R"({"protocol_version":"1.0","plan_id":"plan-d","catalog_version":"test-1","mode":"advisor",
   "summary":"只建部门","operations":[
     {"operation_id":"op1","action_id":"entity.create","parameters":{"temp_id":"dept","entity_type_id":"department","name":"教学部"},
      "rationale":"集中教学","confidence":0.9},
@@ -104,8 +105,13 @@ struct Flow
     testing::ScriptedCanvasBackend backend;
     EnterpriseCanvasController canvas;
     ArchitectureAiController ai{&canvas};
-    std::vector<AiAgent> agents{{QStringLiteral("agent-1"), QStringLiteral("通用助手"), {}, QStringLiteral("通用"), {}},
-                                {QStringLiteral("agent-2"), QStringLiteral("企业架构师"), {}, QStringLiteral("架构规划"), {}}};
+    std::vector<AiAgent> agents{
+        {QStringLiteral("agent-1"), QStringLiteral("通用助手"), {}, QStringLiteral("通用"), {}},
+        {QStringLiteral("agent-2"),
+         QStringLiteral("企业架构师"),
+         {},
+         QStringLiteral("架构规划"),
+         {}}};
     std::vector<std::weak_ptr<FakeAiService>> clients;
     // Calls of the last client, kept after it is gone.
     std::shared_ptr<QStringList> lastCalls;
@@ -115,8 +121,9 @@ struct Flow
     {
         backend.canvas = &canvas;
         canvas.setDocument(std::make_shared<const JsonObject>(testing::parseObject(kDocument)));
-        ai.setOperations([this](QString path, JsonObject body) { return backend.reply("POST", path, body); },
-                         [this]() { return backend.refresh(); }, [this]() { return makeClient(); });
+        ai.setOperations(
+            [this](QString path, JsonObject body) { return backend.reply("POST", path, body); },
+            [this]() { return backend.refresh(); }, [this]() { return makeClient(); });
         ai.setNotifier([this](const QString& text) { backend.notices.push_back(text); });
     }
 
@@ -130,7 +137,10 @@ struct Flow
         return client;
     }
 
-    std::shared_ptr<FakeAiService> client() const { return clients.empty() ? nullptr : clients.back().lock(); }
+    std::shared_ptr<FakeAiService> client() const
+    {
+        return clients.empty() ? nullptr : clients.back().lock();
+    }
     FakeAiReplyStream* stream() const
     {
         const auto c = client();
@@ -181,7 +191,8 @@ QString planText(const char* json)
 
 JsonObject storedArchitecture(qint64 version)
 {
-    JsonObject architecture = testing::parseObject(R"({"departments":[{"id":"d1","name":"总部"},{"id":"d9","name":"教学部"}],
+    JsonObject architecture = testing::parseObject(
+        R"({"departments":[{"id":"d1","name":"总部"},{"id":"d9","name":"教学部"}],
         "nodes":[{"id":"n1","title":"总经理"},{"id":"n9","title":"数学老师"}],"edges":[],"auditTrail":[{"id":"a1"}]})");
     architecture["version"] = version;
     return JsonObject{{"architecture", architecture}};
@@ -206,35 +217,45 @@ private slots:
 
     void promptIsTheWholeText()
     {
-        const QString prompt =
-            architect::architecturePrompt(QStringLiteral("增加教学部"), QStringLiteral("advisor"), QStringLiteral("k12"),
-                                          recordsOf(kDepartments), recordsOf(kNodes), recordsOf(kEdges), testCatalog());
+        const QString prompt = architect::architecturePrompt(
+            QStringLiteral("增加教学部"), QStringLiteral("advisor"), QStringLiteral("k12"),
+            recordsOf(kDepartments), recordsOf(kNodes), recordsOf(kEdges), testCatalog());
         const QString expected = QStringLiteral(
             "你是企业架构规划器，不是执行器。工作模式：advisor。\n"
             "用户要求：增加教学部\n"
             "行业能力模板：K12学科辅导（k12）\n"
             "当前画布：{\"departments\":[{\"id\":\"d1\",\"name\":\"总部\",\"x\":0,\"y\":0}],"
-            "\"nodes\":[{\"id\":\"n1\",\"title\":\"总经理\",\"departmentId\":\"d1\",\"x\":100,\"y\":80},"
+            "\"nodes\":[{\"id\":\"n1\",\"title\":\"总经理\",\"departmentId\":\"d1\",\"x\":100,"
+            "\"y\":80},"
             "{\"id\":\"n2\",\"title\":\"教师\",\"departmentId\":\"d1\",\"x\":400,\"y\":80}],"
             "\"edges\":[{\"id\":\"e1\",\"sourceNodeId\":\"n1\",\"targetNodeId\":\"n2\"}]}\n"
             "词典版本：test-1\n"
             "允许动作：entity.create、relation.create\n"
-            "可用岗位词典：[{\"id\":\"r_teacher\",\"name\":\"Senior math teacher\",\"family\":\"教学教研\","
+            "可用岗位词典：[{\"id\":\"r_teacher\",\"name\":\"Senior math "
+            "teacher\",\"family\":\"教学教研\","
             "\"default_department\":\"教学中心\",\"default_level\":\"B2\"},"
-            "{\"id\":\"r_manager\",\"name\":\"总经理\",\"family\":\"经营管理\",\"default_department\":\"总经办\","
+            "{\"id\":\"r_manager\",\"name\":\"总经理\",\"family\":\"经营管理\",\"default_"
+            "department\":\"总经办\","
             "\"default_level\":\"A1\"},"
-            "{\"id\":\"7\",\"name\":\"数字编号岗位\",\"family\":\"招生销售\",\"default_department\":\"市场部\","
+            "{\"id\":\"7\",\"name\":\"数字编号岗位\",\"family\":\"招生销售\",\"default_"
+            "department\":\"市场部\","
             "\"default_level\":\"B1\"}]\n"
-            "可用岗位间通道：[{\"id\":\"c_report\",\"name\":\"日报汇报\",\"category_id\":\"work_report\","
+            "可用岗位间通道：[{\"id\":\"c_report\",\"name\":\"日报汇报\",\"category_id\":\"work_"
+            "report\","
             "\"source_ports\":[\"top\"],\"target_ports\":[\"bottom\"]},"
             "{\"id\":\"c_data_report\",\"name\":\"数据报表\",\"category_id\":\"data_report\","
             "\"source_ports\":[\"top\"],\"target_ports\":[\"bottom\"]}]\n"
-            "只返回符合 enterprise_architecture_plan.schema.json 的合法 JSON，不要 Markdown，不要解释。\n"
-            "根字段必须是 protocol_version、plan_id、catalog_version、mode、summary、assumptions、unresolved_questions、"
+            "只返回符合 enterprise_architecture_plan.schema.json 的合法 JSON，不要 "
+            "Markdown，不要解释。\n"
+            "根字段必须是 "
+            "protocol_version、plan_id、catalog_version、mode、summary、assumptions、unresolved_"
+            "questions、"
             "operations、expected_outcomes、risk_summary。\n"
-            "每个 operation 必须有 operation_id、action_id、parameters、rationale、confidence、depends_on、"
+            "每个 operation 必须有 "
+            "operation_id、action_id、parameters、rationale、confidence、depends_on、"
             "requires_confirmation。\n"
-            "entity.create 创建岗位时 entity_type_id=position 且必须使用上面存在的 role_catalog_id；创建部门时 "
+            "entity.create 创建岗位时 entity_type_id=position 且必须使用上面存在的 "
+            "role_catalog_id；创建部门时 "
             "entity_type_id=department。\n"
             "relation.create 必须使用上面存在的 channel_catalog_id 和其支持的端口。\n"
             "不得编造任何ID；没有合适词条就写入 unresolved_questions，不得输出未登记动作。\n"
@@ -248,14 +269,19 @@ private slots:
         QTest::addColumn<QString>("pack");
         QTest::addColumn<QString>("firstLine");
         QTest::addColumn<QString>("packLine");
-        QTest::newRow("advisor") << "advisor" << "k12" << "你是企业架构规划器，不是执行器。工作模式：advisor。"
+        QTest::newRow("advisor") << "advisor"
+                                 << "k12"
+                                 << "你是企业架构规划器，不是执行器。工作模式：advisor。"
                                  << "行业能力模板：K12学科辅导（k12）";
-        QTest::newRow("collaborator") << "collaborator" << "general_service"
+        QTest::newRow("collaborator") << "collaborator"
+                                      << "general_service"
                                       << "你是企业架构规划器，不是执行器。工作模式：collab。"
                                       << "行业能力模板：通用服务业（general_service）";
-        QTest::newRow("builder, unknown pack") << "builder" << "art_school"
-                                               << "你是企业架构规划器，不是执行器。工作模式：builder。"
-                                               << "行业能力模板：art_school（art_school）";
+        QTest::newRow("builder, unknown pack")
+            << "builder"
+            << "art_school"
+            << "你是企业架构规划器，不是执行器。工作模式：builder。"
+            << "行业能力模板：art_school（art_school）";
     }
 
     void promptModeAndPack()
@@ -264,12 +290,14 @@ private slots:
         QFETCH(QString, pack);
         QFETCH(QString, firstLine);
         QFETCH(QString, packLine);
-        const QStringList lines =
-            architect::architecturePrompt(QStringLiteral("x"), mode, pack, {}, {}, {}, testCatalog()).split(u'\n');
+        const QStringList lines = architect::architecturePrompt(QStringLiteral("x"), mode, pack, {},
+                                                                {}, {}, testCatalog())
+                                      .split(u'\n');
         QCOMPARE(lines.size(), 16);  // fifteen lines and the final line break
         QCOMPARE(lines[0], firstLine);
         QCOMPARE(lines[2], packLine);
-        QCOMPARE(lines[3], QStringLiteral("当前画布：{\"departments\":[],\"nodes\":[],\"edges\":[]}"));
+        QCOMPARE(lines[3],
+                 QStringLiteral("当前画布：{\"departments\":[],\"nodes\":[],\"edges\":[]}"));
         QCOMPARE(lines[15], QString());
     }
 
@@ -277,23 +305,33 @@ private slots:
     // escapes, non-ASCII text, whole and fractional reals, nested lists and maps.
     void promptCanvasIsTheCopyAsJson()
     {
-        const Records departments{JsonObject{{"id", "d\"1"}, {"name", "总部\n二楼"}, {"x", 1500.0}, {"y", -0.5}, {"width", 1e20}}};
-        const Records nodes{JsonObject{{"id", "n1"}, {"title", "教\\师\t"}, {"x", -3.0}, {"y", 0.1},
+        const Records departments{JsonObject{
+            {"id", "d\"1"}, {"name", "总部\n二楼"}, {"x", 1500.0}, {"y", -0.5}, {"width", 1e20}}};
+        const Records nodes{JsonObject{{"id", "n1"},
+                                       {"title", "教\\师\t"},
+                                       {"x", -3.0},
+                                       {"y", 0.1},
                                        {"responsibilities", JsonArray{"授课", "\x01"}},
                                        {"meta", JsonObject{{"a", nullptr}, {"b", true}}}},
-                            JsonObject{{"id", "n2"}, {"x", std::int64_t(9007199254740993)}, {"y", std::uint64_t(18446744073709551615u)}}};
-        const Records edges{JsonObject{{"id", "e1"}, {"label", "直属\"管理\""}, {"color", "#52DDFF"}, {"weight", 2.0}}};
-        const QStringList lines = architect::architecturePrompt(QStringLiteral("x"), QStringLiteral("builder"),
-                                                                QStringLiteral("k12"), departments, nodes, edges,
-                                                                testCatalog())
-                                      .split(u'\n');
+                            JsonObject{{"id", "n2"},
+                                       {"x", std::int64_t(9007199254740993)},
+                                       {"y", std::uint64_t(18446744073709551615u)}}};
+        const Records edges{JsonObject{
+            {"id", "e1"}, {"label", "直属\"管理\""}, {"color", "#52DDFF"}, {"weight", 2.0}}};
+        const QStringList lines
+            = architect::architecturePrompt(QStringLiteral("x"), QStringLiteral("builder"),
+                                            QStringLiteral("k12"), departments, nodes, edges,
+                                            testCatalog())
+                  .split(u'\n');
         JsonObject canvas;
         canvas["departments"] = JsonArray(departments.begin(), departments.end());
         canvas["nodes"] = JsonArray(nodes.begin(), nodes.end());
         canvas["edges"] = JsonArray(edges.begin(), edges.end());
         QCOMPARE(lines.size(), 16);
-        QCOMPARE(lines[3], QStringLiteral("当前画布：") + QString::fromStdString(toJsonText(canvas)));
-        QVERIFY(lines[3].contains(QStringLiteral("\"x\":1500.0,\"y\":-0.5,\"width\":100000000000000000000.0")));
+        QCOMPARE(lines[3],
+                 QStringLiteral("当前画布：") + QString::fromStdString(toJsonText(canvas)));
+        QVERIFY(lines[3].contains(
+            QStringLiteral("\"x\":1500.0,\"y\":-0.5,\"width\":100000000000000000000.0")));
         QVERIFY(lines[3].contains(QStringLiteral("\"title\":\"教\\\\师\\t\"")));
     }
 
@@ -314,13 +352,15 @@ private slots:
         for (int i = 0; i < 200; ++i) {
             EnterpriseChannelDefinition channel;
             channel.id = QStringLiteral("channel_%1").arg(i);
-            channel.source_entity_types = channel.target_entity_types = {QStringLiteral("position")};
+            channel.source_entity_types = channel.target_entity_types
+                = {QStringLiteral("position")};
             channel.industry_tags = {QStringLiteral("k12")};
             channels.push_back(channel);
         }
         EnterpriseCatalogSnapshot catalog;
         catalog.roles = *EnterpriseCatalogMap<EnterpriseRoleDefinition>::build(roles, nullptr);
-        catalog.channels = *EnterpriseCatalogMap<EnterpriseChannelDefinition>::build(channels, nullptr);
+        catalog.channels
+            = *EnterpriseCatalogMap<EnterpriseChannelDefinition>::build(channels, nullptr);
         for (const QString& pack : {QStringLiteral("art"), QStringLiteral("k12")}) {
             const auto offeredRoles = architect::promptRoles(catalog, pack);
             QCOMPARE(offeredRoles.size(), std::size_t(100));
@@ -339,19 +379,22 @@ private slots:
         QTest::addColumn<QString>("reply");
         QTest::addColumn<QString>("planId");  // empty: no plan
         const QString plan = QStringLiteral(R"({"plan_id":"p1","summary":"s"})");
-        QTest::newRow("explanation and JSON fence") << QStringLiteral("说明\n```JSON\n") + plan + QStringLiteral("\n```")
-                                                    << "p1";
-        QTest::newRow("lower-case fence") << QStringLiteral("```json  \n") + plan + QStringLiteral("```  ") << "p1";
-        QTest::newRow("fence in the middle") << QStringLiteral("方案如下：```") + plan + QStringLiteral("``` 请确认")
-                                             << "p1";
+        QTest::newRow("explanation and JSON fence")
+            << QStringLiteral("说明\n```JSON\n") + plan + QStringLiteral("\n```") << "p1";
+        QTest::newRow("lower-case fence")
+            << QStringLiteral("```json  \n") + plan + QStringLiteral("```  ") << "p1";
+        QTest::newRow("fence in the middle")
+            << QStringLiteral("方案如下：```") + plan + QStringLiteral("``` 请确认") << "p1";
         QTest::newRow("plain text") << QStringLiteral("建议先梳理岗位职责。") << "";
         QTest::newRow("two objects") << QStringLiteral(R"({"plan_id":"a"} {"plan_id":"b"})") << "";
         QTest::newRow("broken JSON") << QStringLiteral(R"({"plan_id": })") << "";
-        QTest::newRow("array of two") << QStringLiteral(R"([{"plan_id":"a"},{"plan_id":"b"}])") << "";
-        QTest::newRow("braces in strings") << QStringLiteral(R"(答：{"plan_id":"p}{1","summary":"含有 } 与 { 的说明"})")
-                                           << "p}{1";
+        QTest::newRow("array of two")
+            << QStringLiteral(R"([{"plan_id":"a"},{"plan_id":"b"}])") << "";
+        QTest::newRow("braces in strings")
+            << QStringLiteral(R"(答：{"plan_id":"p}{1","summary":"含有 } 与 { 的说明"})") << "p}{1";
         QTest::newRow("closing brace first") << QStringLiteral("} 然后 {") << "";
-        QTest::newRow("unreadable operations") << QStringLiteral(R"({"plan_id":"p1","operations":"全部"})") << "";
+        QTest::newRow("unreadable operations")
+            << QStringLiteral(R"({"plan_id":"p1","operations":"全部"})") << "";
     }
 
     void parse()
@@ -366,8 +409,8 @@ private slots:
 
     void parseReadsTheWholePlan()
     {
-        const auto plan = architect::parseArchitecturePlan(QStringLiteral("```json\n") + planText(kPlan) +
-                                                           QStringLiteral("\n```"));
+        const auto plan = architect::parseArchitecturePlan(
+            QStringLiteral("```json\n") + planText(kPlan) + QStringLiteral("\n```"));
         QVERIFY(plan);
         QCOMPARE(plan->operations.size(), std::size_t(4));
         QCOMPARE(plan->summary, QStringLiteral("新增教学部"));
@@ -380,16 +423,18 @@ private slots:
         QTest::addColumn<QStringList>("names");
         QTest::addColumn<QStringList>("categories");
         QTest::addColumn<QStringList>("capabilities");  // one text per agent, "|"-separated
-        QTest::addColumn<QString>("chosen");            // index, or "" for none
-        QTest::newRow("name") << QStringList{"通用", "企业架构师"} << QStringList{"", ""} << QStringList{"", ""} << "1";
-        QTest::newRow("category") << QStringList{"通用", "顾问", "规划"} << QStringList{"", "", "架构规划"}
-                                  << QStringList{"", "", ""} << "2";
+        QTest::addColumn<QString>("chosen");  // index, or "" for none
+        QTest::newRow("name") << QStringList{"通用", "企业架构师"} << QStringList{"", ""}
+                              << QStringList{"", ""} << "1";
+        QTest::newRow("category") << QStringList{"通用", "顾问", "规划"}
+                                  << QStringList{"", "", "架构规划"} << QStringList{"", "", ""}
+                                  << "2";
         QTest::newRow("capability") << QStringList{"通用", "顾问"} << QStringList{"", ""}
                                     << QStringList{"写作", "组织|架构设计"} << "1";
-        QTest::newRow("first match wins") << QStringList{"架构一", "架构二"} << QStringList{"", ""} << QStringList{"", ""}
-                                          << "0";
-        QTest::newRow("none: the first") << QStringList{"通用", "代码"} << QStringList{"", ""} << QStringList{"", ""}
-                                         << "0";
+        QTest::newRow("first match wins")
+            << QStringList{"架构一", "架构二"} << QStringList{"", ""} << QStringList{"", ""} << "0";
+        QTest::newRow("none: the first")
+            << QStringList{"通用", "代码"} << QStringList{"", ""} << QStringList{"", ""} << "0";
         QTest::newRow("no agents") << QStringList{} << QStringList{} << QStringList{} << "";
     }
 
@@ -416,11 +461,16 @@ private slots:
     {
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("path");
-        QTest::newRow("plain") << "draft-1" << "/api/architecture-plans/draft-1/confirm";
-        QTest::newRow("slash") << "d/1" << "/api/architecture-plans/d%2F1/confirm";
-        QTest::newRow("query and space") << "a?b c" << "/api/architecture-plans/a%3Fb%20c/confirm";
-        QTest::newRow("dot") << "." << "";
-        QTest::newRow("dot dot") << ".." << "";
+        QTest::newRow("plain") << "draft-1"
+                               << "/api/architecture-plans/draft-1/confirm";
+        QTest::newRow("slash") << "d/1"
+                               << "/api/architecture-plans/d%2F1/confirm";
+        QTest::newRow("query and space") << "a?b c"
+                                         << "/api/architecture-plans/a%3Fb%20c/confirm";
+        QTest::newRow("dot") << "."
+                             << "";
+        QTest::newRow("dot dot") << ".."
+                                 << "";
     }
 
     void draftPaths()
@@ -446,32 +496,42 @@ private slots:
         f.backend.replies.push_back(JsonObject{{"id", " draft-1 "}});
         f.ai.sendPrompt(QStringLiteral("  设计教学部  "));
         QVERIFY(f.ai.isBusy());
-        QCOMPARE(f.client()->calls.mid(0, 2), (QStringList{"connect", "create agent-2  企业架构设计"}));
+        QCOMPARE(f.client()->calls.mid(0, 2),
+                 (QStringList{"connect", "create agent-2  企业架构设计"}));
         QVERIFY(f.client()->calls[2].startsWith(QStringLiteral("send conv-1 你是企业架构规划器")));
         const FakeAiReplyStream::Request& sent = f.stream()->request();
         QCOMPARE(sent.agentId, QStringLiteral("agent-2"));
         QCOMPARE(sent.conversationId, QStringLiteral("conv-1"));
         QCOMPARE(sent.modelId, QString());
         QCOMPARE(sent.toolsEnabled, false);
-        QVERIFY(QRegularExpression(QStringLiteral("^architecture_\\d{16}$")).match(sent.requestId).hasMatch());
-        QVERIFY(sent.content.startsWith(QStringLiteral("你是企业架构规划器，不是执行器。工作模式：collab。\n用户要求：设计教学部\n")));
+        QVERIFY(QRegularExpression(QStringLiteral("^architecture_\\d{16}$"))
+                    .match(sent.requestId)
+                    .hasMatch());
+        QVERIFY(sent.content.startsWith(QStringLiteral(
+            "你是企业架构规划器，不是执行器。工作模式：collab。\n用户要求：设计教学部\n")));
         QVERIFY(sent.content.contains(QStringLiteral("\"x\":110")));
         QVERIFY(f.backend.calls.empty());
-        f.answer(QStringLiteral("好的，方案如下：\n```json\n") + planText(kPlan) + QStringLiteral("\n```"));
+        f.answer(QStringLiteral("好的，方案如下：\n```json\n") + planText(kPlan)
+                 + QStringLiteral("\n```"));
 
         QVERIFY(!f.ai.isBusy());
         QVERIFY(!f.anyClientAlive());
         QCOMPARE(f.stream(), nullptr);
         QCOMPARE(f.backend.paths(), QStringList{"POST /api/architecture-plans"});
         const JsonObject& body = f.backend.calls[0].body;
-        QCOMPARE(keysOf(body), (QStringList{"baseVersion", "industryPackId", "summary", "plan", "proposedArchitecture"}));
-        const std::string expectedHead = R"({"baseVersion":2,"industryPackId":"k12","summary":"新增教学部","plan":)" +
-                                         toJsonText(architect::parseArchitecturePlan(planText(kPlan))->toJson()) +
-                                         R"(,"proposedArchitecture":{"version":3,"departments":[{"id":"d1","name":"总部","x":0,"y":0},)";
+        QCOMPARE(keysOf(body),
+                 (QStringList{"baseVersion", "industryPackId", "summary", "plan",
+                              "proposedArchitecture"}));
+        const std::string expectedHead
+            = R"({"baseVersion":2,"industryPackId":"k12","summary":"新增教学部","plan":)"
+            + toJsonText(architect::parseArchitecturePlan(planText(kPlan))->toJson())
+            + R"(,"proposedArchitecture":{"version":3,"departments":[{"id":"d1","name":"总部","x":0,"y":0},)";
         const std::string bodyText = toJsonText(body);
-        QCOMPARE(QString::fromStdString(bodyText.substr(0, expectedHead.size())), QString::fromStdString(expectedHead));
+        QCOMPARE(QString::fromStdString(bodyText.substr(0, expectedHead.size())),
+                 QString::fromStdString(expectedHead));
         const JsonObject& proposed = body.at("proposedArchitecture").as_object();
-        QCOMPARE(keysOf(proposed), (QStringList{"version", "departments", "nodes", "edges", "auditTrail"}));
+        QCOMPARE(keysOf(proposed),
+                 (QStringList{"version", "departments", "nodes", "edges", "auditTrail"}));
         QCOMPARE(proposed.at("nodes").as_array().size(), std::size_t(4));
         QCOMPARE(numberOf(proposed.at("nodes").as_array()[0].as_object().at("x")), 110.0);
         QCOMPARE(proposed.at("edges").as_array().size(), std::size_t(2));
@@ -484,15 +544,20 @@ private slots:
         QCOMPARE(f.canvas.ghostDepartments().size(), std::size_t(1));
         QCOMPARE(f.canvas.ghostNodes().size(), std::size_t(2));
         QCOMPARE(f.canvas.ghostEdges().size(), std::size_t(1));
-        for (const Records* list : {&f.canvas.ghostDepartments(), &f.canvas.ghostNodes(), &f.canvas.ghostEdges()}) {
+        for (const Records* list :
+             {&f.canvas.ghostDepartments(), &f.canvas.ghostNodes(), &f.canvas.ghostEdges()}) {
             for (const JsonObject& record : *list)
                 QCOMPARE(field(record, "ghost"), JsonValue(true));
         }
         // The working copy is untouched.
         QCOMPARE(f.canvas.nodes().size(), std::size_t(2));
         QVERIFY(f.canvas.isDirty());
-        QCOMPARE(f.ai.log(), (QStringList{QStringLiteral("你：设计教学部"),
-                                          QStringLiteral("AI：计划 plan-7 已通过本地词典与动作校验，草案已放到画布，请检查后确认应用。")}));
+        QCOMPARE(
+            f.ai.log(),
+            (QStringList{
+                QStringLiteral("你：设计教学部"),
+                QStringLiteral("AI：计划 plan-7 "
+                               "已通过本地词典与动作校验，草案已放到画布，请检查后确认应用。")}));
         QCOMPARE(focus.size(), 1);
         QCOMPARE(focus[0][0].value<Records>().size(), std::size_t(3));
 
@@ -500,8 +565,10 @@ private slots:
         f.backend.replies.push_back(storedArchitecture(3));
         waitForTaskVoid(f.ai.applyGhostPlan());
         QCOMPARE(f.backend.paths(),
-                 (QStringList{"POST /api/architecture-plans", "POST /api/architecture-plans/draft-1/confirm"}));
-        QCOMPARE(QString::fromStdString(toJsonText(f.backend.calls[1].body)), QStringLiteral(R"({"expectedVersion":2})"));
+                 (QStringList{"POST /api/architecture-plans",
+                              "POST /api/architecture-plans/draft-1/confirm"}));
+        QCOMPARE(QString::fromStdString(toJsonText(f.backend.calls[1].body)),
+                 QStringLiteral(R"({"expectedVersion":2})"));
         QCOMPARE(f.canvas.version(), 3);
         QCOMPARE(f.canvas.nodes().size(), std::size_t(2));
         QCOMPARE(idOf(f.canvas.nodes()[1]), QStringLiteral("n9"));
@@ -520,24 +587,34 @@ private slots:
         QTest::addColumn<QString>("reply");
         QTest::addColumn<QStringList>("log");  // after "你：设计教学部"
         QTest::addColumn<int>("draftRequests");
-        QTest::newRow("plain text") << 0 << "我建议先梳理岗位职责。"
-                                    << QStringList{"AI：我建议先梳理岗位职责。", "返回内容不符合 ArchitecturePlan 1.0，已阻止应用。"}
-                                    << 0;
-        QTest::newRow("empty reply") << 0 << "   " << QStringList{"生成失败：AI 没有返回架构草案"} << 0;
+        QTest::newRow("plain text")
+            << 0 << "我建议先梳理岗位职责。"
+            << QStringList{"AI：我建议先梳理岗位职责。",
+                           "返回内容不符合 ArchitecturePlan 1.0，已阻止应用。"}
+            << 0;
+        QTest::newRow("empty reply")
+            << 0 << "   " << QStringList{"生成失败：AI 没有返回架构草案"} << 0;
         QTest::newRow("two issues")
-            << 0 << R"({"protocol_version":"2.0","plan_id":"p","catalog_version":"test-1","mode":"advisor","summary":"",
+            << 0
+            << R"({"protocol_version":"2.0","plan_id":"p","catalog_version":"test-1","mode":"advisor","summary":"",
                  "operations":[{"operation_id":"op1","action_id":"entity.create","parameters":{"temp_id":"x","entity_type_id":"department"},"rationale":"r","confidence":1}]})"
-            << QStringList{"AI 计划被安全校验器阻止：\n• protocol.unsupported：仅支持 ArchitecturePlan 1.0\n"
+            << QStringList{"AI 计划被安全校验器阻止：\n• protocol.unsupported：仅支持 "
+                           "ArchitecturePlan 1.0\n"
                            "• plan.summary_required：summary 不能为空"}
             << 0;
         QTest::newRow("executor refuses")
-            << 0 << R"({"protocol_version":"1.0","plan_id":"p","catalog_version":"test-1","mode":"builder","summary":"团队",
+            << 0
+            << R"({"protocol_version":"1.0","plan_id":"p","catalog_version":"test-1","mode":"builder","summary":"团队",
                  "operations":[{"operation_id":"op1","action_id":"entity.create","parameters":{"temp_id":"x","entity_type_id":"team"},"rationale":"r","confidence":1}]})"
             << QStringList{"生成失败：执行器尚未支持实体类型 team"} << 0;
-        QTest::newRow("departments only") << 1 << kDepartmentsOnlyPlan << QStringList{"生成失败：草案中没有岗位"} << 1;
-        QTest::newRow("draft without id") << 2 << kPlan << QStringList{"生成失败：服务器未返回草案编号"} << 1;
-        QTest::newRow("draft id ..") << 3 << kPlan << QStringList{"生成失败：服务器返回的草案编号无效"} << 1;
-        QTest::newRow("draft refused") << 4 << kPlan << QStringList{"生成失败：草案服务暂不可用"} << 1;
+        QTest::newRow("departments only")
+            << 1 << kDepartmentsOnlyPlan << QStringList{"生成失败：草案中没有岗位"} << 1;
+        QTest::newRow("draft without id")
+            << 2 << kPlan << QStringList{"生成失败：服务器未返回草案编号"} << 1;
+        QTest::newRow("draft id ..")
+            << 3 << kPlan << QStringList{"生成失败：服务器返回的草案编号无效"} << 1;
+        QTest::newRow("draft refused")
+            << 4 << kPlan << QStringList{"生成失败：草案服务暂不可用"} << 1;
     }
 
     void failures()
@@ -547,15 +624,16 @@ private slots:
         QFETCH(QStringList, log);
         QFETCH(int, draftRequests);
         Flow f;
-        const Reply draft = kind == 2   ? Reply(JsonObject{{"id", "  "}})
-                            : kind == 3 ? Reply(JsonObject{{"id", ".."}})
-                            : kind == 4 ? Reply(QStringLiteral("草案服务暂不可用"))
-                                        : Reply(JsonObject{{"id", "draft-1"}});
+        const Reply draft = kind == 2 ? Reply(JsonObject{{"id", "  "}})
+            : kind == 3               ? Reply(JsonObject{{"id", ".."}})
+            : kind == 4               ? Reply(QStringLiteral("草案服务暂不可用"))
+                                      : Reply(JsonObject{{"id", "draft-1"}});
         f.generate(reply, draft);
         QCOMPARE(f.ai.log(), QStringList{QStringLiteral("你：设计教学部")} + log);
         QCOMPARE(static_cast<int>(f.backend.calls.size()), draftRequests);
         QVERIFY(!f.ai.hasPreview());
-        QVERIFY(f.canvas.ghostNodes().empty() && f.canvas.ghostDepartments().empty() && f.canvas.ghostEdges().empty());
+        QVERIFY(f.canvas.ghostNodes().empty() && f.canvas.ghostDepartments().empty()
+                && f.canvas.ghostEdges().empty());
         QVERIFY(!f.ai.isBusy());
         QVERIFY(!f.anyClientAlive());
     }
@@ -567,7 +645,8 @@ private slots:
             f.agents.clear();
             f.ai.sendPrompt(QStringLiteral("设计"));
             f.settle();
-            QCOMPARE(f.ai.log().back(), QStringLiteral("生成失败：当前企业尚未授权可用的 AI 智能体"));
+            QCOMPARE(f.ai.log().back(),
+                     QStringLiteral("生成失败：当前企业尚未授权可用的 AI 智能体"));
             QVERIFY(!f.ai.isBusy());
             QVERIFY(!f.anyClientAlive());
         }
@@ -631,7 +710,9 @@ private slots:
             Flow f(false);
             f.ai.setPromptText(QStringLiteral("从零设计"));
             f.ai.sendPrompt();
-            QCOMPARE(f.ai.log(), (QStringList{QStringLiteral("你：从零设计"), QStringLiteral("生成失败：企业架构词典尚未加载")}));
+            QCOMPARE(f.ai.log(),
+                     (QStringList{QStringLiteral("你：从零设计"),
+                                  QStringLiteral("生成失败：企业架构词典尚未加载")}));
             QVERIFY(f.clients.empty());
             // The prompt text stays.
             QCOMPARE(f.ai.promptText(), QStringLiteral("从零设计"));
@@ -656,7 +737,8 @@ private slots:
         QCOMPARE(f.ai.draftPlanId().value_or(QString()), QStringLiteral("draft-2"));
         QVERIFY(idOf(f.canvas.ghostNodes()[0]) != firstNode);
         QCOMPARE(f.canvas.ghostNodes().size(), std::size_t(2));
-        QCOMPARE(f.backend.paths(), (QStringList{"POST /api/architecture-plans", "POST /api/architecture-plans"}));
+        QCOMPARE(f.backend.paths(),
+                 (QStringList{"POST /api/architecture-plans", "POST /api/architecture-plans"}));
         // A failed generation keeps the shown preview.
         f.generate(QStringLiteral("不是计划"));
         QCOMPARE(f.ai.draftPlanId().value_or(QString()), QStringLiteral("draft-2"));
@@ -675,8 +757,10 @@ private slots:
         f.backend.replies.push_back(storedArchitecture(3));
         waitForTaskVoid(f.ai.applyGhostPlan());
         QCOMPARE(f.backend.paths(),
-                 (QStringList{"POST /api/architecture-plans", "POST /api/architecture-plans/d%2F1/discard",
-                              "POST /api/architecture-plans", "POST /api/architecture-plans/d%2F1/confirm"}));
+                 (QStringList{"POST /api/architecture-plans",
+                              "POST /api/architecture-plans/d%2F1/discard",
+                              "POST /api/architecture-plans",
+                              "POST /api/architecture-plans/d%2F1/confirm"}));
         QCOMPARE(QString::fromStdString(toJsonText(f.backend.calls[1].body)), QStringLiteral("{}"));
     }
 
@@ -690,7 +774,8 @@ private slots:
         QTest::newRow("architecture empty") << QByteArray(R"({"architecture": {}})");
         QTest::newRow("architecture a list") << QByteArray(R"({"architecture": [{"version": 3}]})");
         QTest::newRow("architecture a text") << QByteArray(R"({"architecture": "stored"})");
-        QTest::newRow("the document without its key") << QByteArray(R"({"version": 3, "nodes": []})");
+        QTest::newRow("the document without its key")
+            << QByteArray(R"({"version": 3, "nodes": []})");
         QTest::newRow("not an object") << QByteArray(R"([{"architecture": {"version": 3}}])");
     }
 
@@ -709,8 +794,9 @@ private slots:
         testing::FakePlatformServer server;
         ApiClient client(server.baseUrl());
         server.on("POST", "/api/architecture-plans/draft-1/confirm").reply(200, body);
-        f.ai.setOperations(client.pageOperations().post, [&f]() { return f.backend.refresh(); },
-                           [&f]() { return f.makeClient(); });
+        f.ai.setOperations(
+            client.pageOperations().post, [&f]() { return f.backend.refresh(); },
+            [&f]() { return f.makeClient(); });
         const Records nodes = f.canvas.nodes();
         const Records ghosts = f.canvas.ghostNodes();
         QSignalSpy resets(&f.canvas, &EnterpriseCanvasController::recordsReset);
@@ -718,7 +804,8 @@ private slots:
         QSignalSpy focus(&f.ai, &ArchitectureAiController::focusRequested);
         waitForTaskVoid(f.ai.applyGhostPlan());
         QCOMPARE(server.count("POST", "/api/architecture-plans/draft-1/confirm"), 1);
-        QCOMPARE(f.ai.log().back(), QStringLiteral("应用失败，正式画布未改变：服务器未返回架构文档"));
+        QCOMPARE(f.ai.log().back(),
+                 QStringLiteral("应用失败，正式画布未改变：服务器未返回架构文档"));
         QVERIFY(!f.ai.log().contains(QStringLiteral("AI 草案已通过事务写入服务器，并记录审计。")));
         QCOMPARE(f.canvas.version(), 2);
         QVERIFY(f.canvas.nodes() == nodes);
@@ -745,7 +832,9 @@ private slots:
         f.backend.hold = false;
         f.backend.release();
         QTRY_VERIFY(!f.canvas.isSaving());
-        QCOMPARE(f.backend.paths().count(QStringLiteral("POST /api/architecture-plans/draft-1/confirm")), 1);
+        QCOMPARE(
+            f.backend.paths().count(QStringLiteral("POST /api/architecture-plans/draft-1/confirm")),
+            1);
         QCOMPARE(f.canvas.version(), 3);
     }
 
@@ -767,7 +856,8 @@ private slots:
         f.backend.release();
         QTRY_VERIFY(!f.canvas.isSaving());
         QCOMPARE(f.backend.paths(),
-                 (QStringList{"POST /api/architecture-plans", "POST /api/architecture-plans/draft-1/confirm",
+                 (QStringList{"POST /api/architecture-plans",
+                              "POST /api/architecture-plans/draft-1/confirm",
                               "POST /api/architecture-plans/draft-1/discard"}));
         QCOMPARE(f.canvas.version(), 3);
         QCOMPARE(f.ai.log().back(), QStringLiteral("AI 草案已通过事务写入服务器，并记录审计。"));
@@ -799,7 +889,8 @@ private slots:
         f.generate(planText(kPlan));
         f.backend.replies.push_back(QStringLiteral("企业架构已被其他人更新"));
         waitForTaskVoid(f.ai.applyGhostPlan());
-        QCOMPARE(f.ai.log().back(), QStringLiteral("应用失败，正式画布未改变：企业架构已被其他人更新"));
+        QCOMPARE(f.ai.log().back(),
+                 QStringLiteral("应用失败，正式画布未改变：企业架构已被其他人更新"));
         QVERIFY(f.ai.hasPreview());
         QCOMPARE(f.ai.draftPlanId().value_or(QString()), QStringLiteral("draft-1"));
         QCOMPARE(f.canvas.version(), 2);
@@ -819,7 +910,9 @@ private slots:
         waitForTaskVoid(f.ai.discardGhostPlan());
         QVERIFY(!f.ai.hasPreview());
         QVERIFY(f.canvas.ghostNodes().empty());
-        QCOMPARE(f.backend.paths().count(QStringLiteral("POST /api/architecture-plans/draft-1/discard")), 2);
+        QCOMPARE(
+            f.backend.paths().count(QStringLiteral("POST /api/architecture-plans/draft-1/discard")),
+            2);
         QCOMPARE(f.backend.refreshes, 0);
     }
 

@@ -10,7 +10,6 @@
 
 #include <QTest>
 
-
 using namespace taliro;
 using namespace taliro::canvas;
 using taliro::testing::waitForTask;
@@ -42,8 +41,8 @@ const char* kDocument = R"({
   "architectureChannelRuns": [{"id": "r/1", "channelInstanceId": "e1", "status": "waiting_acknowledgment", "version": 4}]
 })";
 
-EnterpriseChannelDefinition channelDefinition(const char* id, const char* category, QStringList sourcePorts,
-                                              QStringList targetPorts)
+EnterpriseChannelDefinition channelDefinition(const char* id, const char* category,
+                                              QStringList sourcePorts, QStringList targetPorts)
 {
     EnterpriseChannelDefinition c;
     c.id = QString::fromUtf8(id);
@@ -85,7 +84,10 @@ struct ScriptedDialogs : ArchitectureDialogs
     QStringList names;
     std::function<void(std::optional<QStringList>)> namesDone;
 
-    void departmentName(std::function<void(std::optional<QString>)> done) override { department = std::move(done); }
+    void departmentName(std::function<void(std::optional<QString>)> done) override
+    {
+        department = std::move(done);
+    }
     void positionDialog(QString title, std::shared_ptr<PositionDialogModel> model,
                         std::function<void(std::optional<JsonObject>)> done) override
     {
@@ -93,18 +95,20 @@ struct ScriptedDialogs : ArchitectureDialogs
         position = std::move(model);
         positionDone = std::move(done);
     }
-    void connectionDialog(std::shared_ptr<ConnectionDialogModel> model, PortSelection, PortSelection,
-                          std::function<void(bool)> done) override
+    void connectionDialog(std::shared_ptr<ConnectionDialogModel> model, PortSelection,
+                          PortSelection, std::function<void(bool)> done) override
     {
         connection = std::move(model);
         connectionDone = std::move(done);
     }
-    void triggerDialog(JsonObject edge, std::function<void(std::optional<TriggerInput>)> done) override
+    void triggerDialog(JsonObject edge,
+                       std::function<void(std::optional<TriggerInput>)> done) override
     {
         triggerEdge = std::move(edge);
         triggerDone = std::move(done);
     }
-    void identityLabelsDialog(QStringList shown, std::function<void(std::optional<QStringList>)> done) override
+    void identityLabelsDialog(QStringList shown,
+                              std::function<void(std::optional<QStringList>)> done) override
     {
         names = std::move(shown);
         namesDone = std::move(done);
@@ -116,14 +120,16 @@ struct Fixture
     testing::ScriptedCanvasBackend backend;
     bool catalogFails = false;
     ScriptedDialogs dialogs;
-    EnterpriseCanvasController controller{backend.services([this] { return catalog(catalogFails); })};
+    EnterpriseCanvasController controller{
+        backend.services([this] { return catalog(catalogFails); })};
     ArchitectureEditor editor{&controller, &dialogs};
     int ids = 0;
     explicit Fixture(const char* document = kDocument, bool failingCatalog = false)
     {
         catalogFails = failingCatalog;
         controller.setDocument(std::make_shared<const JsonObject>(parse(document)));
-        editor.setIdFactory([this](const QString& prefix) { return prefix + QStringLiteral("_%1").arg(++ids); });
+        editor.setIdFactory(
+            [this](const QString& prefix) { return prefix + QStringLiteral("_%1").arg(++ids); });
         editor.setClock([] { return qint64(1700000000000001); });
     }
 };
@@ -161,8 +167,10 @@ void ArchitectureEditorTest::createDepartment()
     QVERIFY(!f.controller.isDirty());
     f.editor.createDepartment();
     f.dialogs.department(QStringLiteral(" 客户服务中心 "));
-    QCOMPARE(jsonText(f.controller.departments().back()),
-             QStringLiteral(R"({"id":"architecture_department_1","name":"客户服务中心","x":1090,"y":360,"width":760,"height":500,"color":"#7C3AED"})"));
+    QCOMPARE(
+        jsonText(f.controller.departments().back()),
+        QStringLiteral(
+            R"({"id":"architecture_department_1","name":"客户服务中心","x":1090,"y":360,"width":760,"height":500,"color":"#7C3AED"})"));
     QVERIFY(f.controller.isDirty());
 }
 
@@ -180,7 +188,8 @@ void ArchitectureEditorTest::createPositionInDepartment()
     QCOMPARE(QPointF(numberOf(field(node, "x")), numberOf(field(node, "y"))), QPointF(1390, 600));
     QCOMPARE(textOf(node, "departmentName"), QStringLiteral("教学中心"));
     QCOMPARE(textOf(node, "status"), QStringLiteral("active"));
-    QCOMPARE(f.controller.selectedNodeId(), std::optional<QString>(QStringLiteral("architecture_node_1")));
+    QCOMPARE(f.controller.selectedNodeId(),
+             std::optional<QString>(QStringLiteral("architecture_node_1")));
     QVERIFY(f.controller.isDirty());
 
     waitForTask(f.editor.createNode(true));
@@ -188,7 +197,8 @@ void ArchitectureEditorTest::createPositionInDepartment()
     QCOMPARE(f.dialogs.position->title(), QStringLiteral("总部负责人岗"));
     QCOMPARE(f.dialogs.position->level(), QStringLiteral("A1"));
     f.dialogs.positionDone(f.dialogs.position->result());
-    QCOMPARE(QPointF(numberOf(field(f.controller.nodes().back(), "x")), numberOf(field(f.controller.nodes().back(), "y"))),
+    QCOMPARE(QPointF(numberOf(field(f.controller.nodes().back(), "x")),
+                     numberOf(field(f.controller.nodes().back(), "y"))),
              QPointF(1380, 90));
     QCOMPARE(textOf(f.controller.nodes().back(), "departmentName"), QStringLiteral("总部"));
 }
@@ -204,7 +214,8 @@ void ArchitectureEditorTest::createCancelledOrWithoutCatalog()
     Fixture failing(kDocument, true);
     waitForTask(failing.editor.createNode());
     QVERIFY(!failing.dialogs.position);
-    QVERIFY(failing.backend.notices.back().startsWith(QStringLiteral("工业级岗位与通道词典加载失败：")));
+    QVERIFY(failing.backend.notices.back().startsWith(
+        QStringLiteral("工业级岗位与通道词典加载失败：")));
 }
 
 void ArchitectureEditorTest::editPosition()
@@ -249,24 +260,28 @@ void ArchitectureEditorTest::connectBottomToTop()
     QCOMPARE(f.dialogs.connection->channel().id, QStringLiteral("report"));
     QCOMPARE(f.dialogs.connection->label, QStringLiteral("通道 report"));
     QCOMPARE(f.dialogs.connection->responseSlaText, QStringLiteral("120"));
-    f.dialogs.connection->pickChannel(*f.controller.catalog()->channels.find(QStringLiteral("handoff")));
+    f.dialogs.connection->pickChannel(
+        *f.controller.catalog()->channels.find(QStringLiteral("handoff")));
     QCOMPARE(f.dialogs.connection->label, QStringLiteral("通道 handoff"));
     f.dialogs.connectionDone(true);
     const JsonObject& stored = f.controller.edges().back();
     QCOMPARE(idOf(stored), QStringLiteral("architecture_edge_1"));
     QCOMPARE(textOf(stored, "channelCatalogId"), QStringLiteral("handoff"));
     QCOMPARE(textOf(stored, "category"), QStringLiteral("service"));
-    QCOMPARE(textOf(stored, "color"), QStringLiteral("#7488FF"));  // e1 already takes the first colour
+    QCOMPARE(textOf(stored, "color"),
+             QStringLiteral("#7488FF"));  // e1 already takes the first colour
     QCOMPARE(textOf(stored, "catalogVersion"), QStringLiteral("2026.1"));
     QCOMPARE(stored.size(), std::size_t(40));
-    QCOMPARE(f.controller.selectedEdgeId(), std::optional<QString>(QStringLiteral("architecture_edge_1")));
+    QCOMPARE(f.controller.selectedEdgeId(),
+             std::optional<QString>(QStringLiteral("architecture_edge_1")));
     QVERIFY(f.controller.isDirty());
 
     // Editing keeps the catalog channel and the colour, and the name unless changed.
     waitForTask(f.editor.createConnection({QStringLiteral("n1"), QStringLiteral("right")},
                                           {QStringLiteral("n2"), QStringLiteral("left")}, stored));
     QCOMPARE(f.dialogs.connection->channel().id, QStringLiteral("handoff"));
-    f.dialogs.connection->pickChannel(*f.controller.catalog()->channels.find(QStringLiteral("sideways")));
+    f.dialogs.connection->pickChannel(
+        *f.controller.catalog()->channels.find(QStringLiteral("sideways")));
     QCOMPARE(f.dialogs.connection->label, QStringLiteral("通道 handoff"));
     f.dialogs.connectionDone(true);
     QCOMPARE(f.controller.edges().size(), std::size_t(3));
@@ -297,7 +312,8 @@ void ArchitectureEditorTest::connectionCancelledOrUnfit()
 void ArchitectureEditorTest::editVanishedChannel()
 {
     Fixture f;
-    const JsonObject gone = parse(R"({"id":"gone","sourceNodeId":"n1","targetNodeId":"n2","channelCatalogId":"report"})");
+    const JsonObject gone = parse(
+        R"({"id":"gone","sourceNodeId":"n1","targetNodeId":"n2","channelCatalogId":"report"})");
     waitForTask(f.editor.createConnection({QStringLiteral("n1"), QStringLiteral("right")},
                                           {QStringLiteral("n2"), QStringLiteral("left")}, gone));
     QCOMPARE(f.dialogs.connection->channel().id, QStringLiteral("report"));
@@ -325,7 +341,8 @@ void ArchitectureEditorTest::deleteChannel()
     QCOMPARE(f.controller.edges().size(), std::size_t(2));
     QVERIFY(f.controller.selectedEdgeId());
     f.editor.deleteEdge(QStringLiteral("e2"));
-    QCOMPARE(f.backend.question->text, QStringLiteral("将删除“业务通道”，不会删除岗位或业务数据。"));
+    QCOMPARE(f.backend.question->text,
+             QStringLiteral("将删除“业务通道”，不会删除岗位或业务数据。"));
     f.backend.answer(true);
     QCOMPARE(f.controller.edges().size(), std::size_t(1));
     QVERIFY(!f.controller.selectedEdgeId());
@@ -339,7 +356,8 @@ void ArchitectureEditorTest::triggerAndBusyGuard()
 {
     Fixture f;
     f.backend.hold = true;
-    f.backend.replies.push_back(parse(R"({"id":"r2","channelInstanceId":"e1","status":"in_progress","version":1})"));
+    f.backend.replies.push_back(
+        parse(R"({"id":"r2","channelInstanceId":"e1","status":"in_progress","version":1})"));
     f.editor.triggerChannel(f.controller.edges().front());
     QVERIFY(f.dialogs.triggerDone);
     f.dialogs.triggerDone(TriggerInput{QStringLiteral(" C-7 "), QStringLiteral("说明"), {}});
@@ -352,8 +370,9 @@ void ArchitectureEditorTest::triggerAndBusyGuard()
     QCOMPARE(f.backend.calls.size(), std::size_t(1));
     QCOMPARE(f.backend.calls[0].path, QStringLiteral("/api/architecture-channel-runs"));
     QCOMPARE(jsonText(f.backend.calls[0].body),
-             QStringLiteral(R"({"businessId":"C-7","businessType":"manual","summary":"说明","payload":{},)"
-                            R"("channelInstanceId":"e1","idempotencyKey":"e1:C-7:1700000000000001"})"));
+             QStringLiteral(
+                 R"({"businessId":"C-7","businessType":"manual","summary":"说明","payload":{},)"
+                 R"("channelInstanceId":"e1","idempotencyKey":"e1:C-7:1700000000000001"})"));
     f.backend.hold = false;
     f.backend.release();
     QTRY_VERIFY(!f.editor.channelBusy());
@@ -381,16 +400,22 @@ void ArchitectureEditorTest::triggerFailure()
 void ArchitectureEditorTest::runActions()
 {
     Fixture f;
-    f.backend.replies.push_back(parse(R"({"id":"r/1","channelInstanceId":"e1","status":"in_progress","version":5})"));
-    waitForTask(f.editor.runChannelAction(f.controller.channelRuns().front(), QStringLiteral("acknowledge")));
-    QCOMPARE(f.backend.calls.back().path, QStringLiteral("/api/architecture-channel-runs/r%2F1/actions"));
-    QCOMPARE(jsonText(f.backend.calls.back().body), QStringLiteral(R"({"action":"acknowledge","expectedVersion":4})"));
+    f.backend.replies.push_back(
+        parse(R"({"id":"r/1","channelInstanceId":"e1","status":"in_progress","version":5})"));
+    waitForTask(f.editor.runChannelAction(f.controller.channelRuns().front(),
+                                          QStringLiteral("acknowledge")));
+    QCOMPARE(f.backend.calls.back().path,
+             QStringLiteral("/api/architecture-channel-runs/r%2F1/actions"));
+    QCOMPARE(jsonText(f.backend.calls.back().body),
+             QStringLiteral(R"({"action":"acknowledge","expectedVersion":4})"));
     QCOMPARE(textOf(f.controller.channelRuns().front(), "status"), QStringLiteral("in_progress"));
     QCOMPARE(f.backend.notices.back(), QStringLiteral("执行状态已更新为执行中"));
 
     f.backend.replies.push_back(QStringLiteral("执行记录已被更新，请刷新后重试。"));
-    waitForTask(f.editor.runChannelAction(parse(R"({"id":"r/1","version":4})"), QStringLiteral("complete")));
-    QCOMPARE(f.backend.notices.back(), QStringLiteral("处理失败：执行记录已被更新，请刷新后重试。"));
+    waitForTask(f.editor.runChannelAction(parse(R"({"id":"r/1","version":4})"),
+                                          QStringLiteral("complete")));
+    QCOMPARE(f.backend.notices.back(),
+             QStringLiteral("处理失败：执行记录已被更新，请刷新后重试。"));
     QCOMPARE(textOf(f.controller.channelRuns().front(), "status"), QStringLiteral("in_progress"));
 
     const std::size_t sent = f.backend.calls.size();
@@ -402,18 +427,22 @@ void ArchitectureEditorTest::runActions()
 
 void ArchitectureEditorTest::identityNames()
 {
-    Fixture admin(R"({"currentUser":{"id":"u2","role":"enterprise_admin"},"tenantSettings":{"ownerUserId":"u1"}})");
+    Fixture admin(
+        R"({"currentUser":{"id":"u2","role":"enterprise_admin"},"tenantSettings":{"ownerUserId":"u1"}})");
     admin.editor.editIdentityLabels();
     QVERIFY(!admin.dialogs.namesDone);
 
-    Fixture owner(R"({"currentUser":{"id":"u1"},"tenantSettings":{"ownerUserId":"u1","identityLabels":{"admin":"运营"}}})");
+    Fixture owner(
+        R"({"currentUser":{"id":"u1"},"tenantSettings":{"ownerUserId":"u1","identityLabels":{"admin":"运营"}}})");
     owner.editor.editIdentityLabels();
     QCOMPARE(owner.dialogs.names, (QStringList{"企业主", "运营", "成员"}));
     owner.dialogs.namesDone(QStringList{" 主理人 ", "运营", "伙伴"});
     QTRY_COMPARE(owner.backend.refreshes, 1);
     QCOMPARE(owner.backend.calls.back().method, QStringLiteral("PUT"));
-    QCOMPARE(owner.backend.calls.back().path, QStringLiteral("/api/tenant-settings/identity-labels"));
-    QCOMPARE(jsonText(owner.backend.calls.back().body), QStringLiteral(R"({"owner":"主理人","admin":"运营","member":"伙伴"})"));
+    QCOMPARE(owner.backend.calls.back().path,
+             QStringLiteral("/api/tenant-settings/identity-labels"));
+    QCOMPARE(jsonText(owner.backend.calls.back().body),
+             QStringLiteral(R"({"owner":"主理人","admin":"运营","member":"伙伴"})"));
     QCOMPARE(owner.backend.notices.back(), QStringLiteral("身份名称已保存并同步"));
 
     owner.backend.replies.push_back(QStringLiteral("无权操作"));
@@ -429,15 +458,19 @@ void ArchitectureEditorTest::endTenure()
     f.controller.selectNode(QStringLiteral("n1"));
     f.editor.terminateMember(parse(R"({"id":"u/9","name":" 张三 "})"));
     QCOMPARE(f.backend.question->title, QStringLiteral("解除企业任职"));
-    QVERIFY(f.backend.question->text.startsWith(QStringLiteral("确定解除“张三”在本企业的任职吗？\n\n")));
+    QVERIFY(f.backend.question->text.startsWith(
+        QStringLiteral("确定解除“张三”在本企业的任职吗？\n\n")));
     QCOMPARE(f.backend.question->yesText, QStringLiteral("确认解除"));
     f.backend.answer(true);
     QTRY_COMPARE(f.backend.refreshes, 1);
     QCOMPARE(f.backend.calls.back().path, QStringLiteral("/api/users/u%2F9"));
     QCOMPARE(jsonText(f.backend.calls.back().body),
-             QStringLiteral(R"({"status":"disabled","terminationReason":"enterprise_admin_terminated"})"));
-    QCOMPARE(QString::fromStdString(toJsonText(field(f.controller.nodes()[0], "employeeIds"))), QStringLiteral(R"(["u1"])"));
-    QCOMPARE(QString::fromStdString(toJsonText(field(f.controller.nodes()[1], "employeeIds"))), QStringLiteral("[]"));
+             QStringLiteral(
+                 R"({"status":"disabled","terminationReason":"enterprise_admin_terminated"})"));
+    QCOMPARE(QString::fromStdString(toJsonText(field(f.controller.nodes()[0], "employeeIds"))),
+             QStringLiteral(R"(["u1"])"));
+    QCOMPARE(QString::fromStdString(toJsonText(field(f.controller.nodes()[1], "employeeIds"))),
+             QStringLiteral("[]"));
     QVERIFY(!f.controller.isDirty());
     QCOMPARE(f.backend.notices.back(), QStringLiteral("已解除 张三 的企业任职，历史记录已保留"));
 }
@@ -447,7 +480,8 @@ void ArchitectureEditorTest::endTenureRefused()
     Fixture f;
     f.editor.terminateMember(parse(R"({"id":"u1","name":"林总"})"));
     f.editor.terminateMember(parse(R"({"name":"无编号"})"));
-    QCOMPARE(f.backend.notices, (QStringList{"企业总负责人不能解除任职", "企业总负责人不能解除任职"}));
+    QCOMPARE(f.backend.notices,
+             (QStringList{"企业总负责人不能解除任职", "企业总负责人不能解除任职"}));
     QVERIFY(!f.backend.question);
 
     f.editor.terminateMember(parse(R"({"id":"..","name":"点"})"));
@@ -459,7 +493,8 @@ void ArchitectureEditorTest::endTenureRefused()
     f.editor.terminateMember(parse(R"({"id":"u/9"})"));
     f.backend.answer(true);
     QTRY_COMPARE(f.backend.notices.back(), QStringLiteral("解除任职失败：不能停用企业主"));
-    QCOMPARE(QString::fromStdString(toJsonText(field(f.controller.nodes()[1], "employeeIds"))), QStringLiteral(R"(["u/9"])"));
+    QCOMPARE(QString::fromStdString(toJsonText(field(f.controller.nodes()[1], "employeeIds"))),
+             QStringLiteral(R"(["u/9"])"));
     QCOMPARE(f.backend.refreshes, 0);
 }
 
@@ -470,9 +505,11 @@ void ArchitectureEditorTest::endTenureOfAMemberGoneMeanwhile()
     f.editor.terminateMember(parse(R"({"id":"u/9","name":"张三"})"));
     QVERIFY(f.backend.question);
     QString withoutMember = QString::fromUtf8(kDocument);
-    withoutMember.replace(QStringLiteral(R"(, {"id": "u/9", "name": "张三", "status": "active"})"), QString());
+    withoutMember.replace(QStringLiteral(R"(, {"id": "u/9", "name": "张三", "status": "active"})"),
+                          QString());
     QVERIFY(withoutMember != QString::fromUtf8(kDocument));
-    f.controller.setDocument(std::make_shared<const JsonObject>(parse(withoutMember.toUtf8().constData())));
+    f.controller.setDocument(
+        std::make_shared<const JsonObject>(parse(withoutMember.toUtf8().constData())));
     f.backend.answer(true);
     QTRY_COMPARE(f.backend.notices.back(), QStringLiteral("该记录已不存在"));
     QVERIFY(f.backend.calls.empty());

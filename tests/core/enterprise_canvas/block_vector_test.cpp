@@ -23,10 +23,10 @@ constexpr int kBlock = static_cast<int>(List::kBlock);
 struct Held
 {
     Held() = default;
-    explicit Held(int v) : value(v), life(std::make_shared<int>(v)) {}
+    explicit Held(int v) : value(v), life(std::make_shared<int>(v)) { }
     Held(const Held&) = default;
     Held& operator=(const Held&) = default;
-    Held(Held&& other) : value(other.value), life(other.life) {}
+    Held(Held&& other) : value(other.value), life(other.life) { }
     Held& operator=(Held&& other)
     {
         value = other.value;
@@ -39,7 +39,7 @@ struct Held
     std::shared_ptr<int> life;
 };
 
-template <typename A, typename B>
+template<typename A, typename B>
 bool sameElements(const A& list, const B& reference)
 {
     if (list.size() != reference.size())
@@ -67,15 +67,20 @@ void BlockVectorTest::followsAVector_data()
 {
     QTest::addColumn<int>("initial");
     QTest::addColumn<int>("steps");
-    QTest::addColumn<int>("placeRange");  // steps land in [0, placeRange) of the list, or anywhere when 0
+    QTest::addColumn<int>(
+        "placeRange");  // steps land in [0, placeRange) of the list, or anywhere when 0
     QTest::addColumn<unsigned>("seed");
     QTest::addColumn<int>("reached");  // the list grows to at least this size on the way
     QTest::newRow("empty list growing from nothing") << 0 << 600 << 0 << 1u << 40;
-    QTest::newRow("one ring growing up to a block and past it") << 3 << 6000 << 0 << 2u << kBlock + 1;
+    QTest::newRow("one ring growing up to a block and past it")
+        << 3 << 6000 << 0 << 2u << kBlock + 1;
     QTest::newRow("exactly one full block") << kBlock << 400 << 0 << 3u << kBlock;
-    QTest::newRow("several blocks, steps near the front") << 5 * kBlock + 7 << 1500 << 40 << 4u << 5 * kBlock;
-    QTest::newRow("several blocks, steps anywhere") << 5 * kBlock + 7 << 1500 << 0 << 5u << 5 * kBlock;
-    QTest::newRow("steps around the first block's end") << 3 * kBlock << 1500 << kBlock + 2 << 6u << 3 * kBlock;
+    QTest::newRow("several blocks, steps near the front")
+        << 5 * kBlock + 7 << 1500 << 40 << 4u << 5 * kBlock;
+    QTest::newRow("several blocks, steps anywhere")
+        << 5 * kBlock + 7 << 1500 << 0 << 5u << 5 * kBlock;
+    QTest::newRow("steps around the first block's end")
+        << 3 * kBlock << 1500 << kBlock + 2 << 6u << 3 * kBlock;
 }
 
 void BlockVectorTest::followsAVector()
@@ -116,7 +121,8 @@ void BlockVectorTest::followsAVector()
             reference.pop_back();
         } else if (op == 12) {
             // A range: a few elements or, now and then, many.
-            const int count = std::min(size - std::min(place, size), below(step % 61 == 0 ? kBlock : 5));
+            const int count
+                = std::min(size - std::min(place, size), below(step % 61 == 0 ? kBlock : 5));
             const int from = std::min(place, size);
             list.erase(list.begin() + from, list.begin() + from + count);
             reference.erase(reference.begin() + from, reference.begin() + from + count);
@@ -139,7 +145,10 @@ void BlockVectorTest::followsAVector()
             reference.pop_back();
         }
         if (!sameElements(list, reference))
-            QFAIL(qPrintable(QStringLiteral("differs after step %1 (op %2 at %3)").arg(step).arg(op).arg(place)));
+            QFAIL(qPrintable(QStringLiteral("differs after step %1 (op %2 at %3)")
+                                 .arg(step)
+                                 .arg(op)
+                                 .arg(place)));
         largest = std::max(largest, reference.size());
     }
     QVERIFY2(largest >= std::size_t(reached), qPrintable(QString::number(largest)));
@@ -191,11 +200,11 @@ void BlockVectorTest::serveTheStandardAlgorithms()
     std::sort(reference.begin(), reference.end());
     QVERIFY(sameElements(list, reference));
     const auto found = std::lower_bound(list.cbegin(), list.cend(), 50);
-    QCOMPARE(found - list.cbegin(), std::lower_bound(reference.begin(), reference.end(), 50) - reference.begin());
+    QCOMPARE(found - list.cbegin(),
+             std::lower_bound(reference.begin(), reference.end(), 50) - reference.begin());
 
-    QCOMPARE(erase_if(list, [](int v) { return v % 3 == 0; }), std::size_t(std::erase_if(reference, [](int v) {
-                 return v % 3 == 0;
-             })));
+    QCOMPARE(erase_if(list, [](int v) { return v % 3 == 0; }),
+             std::size_t(std::erase_if(reference, [](int v) { return v % 3 == 0; })));
     QVERIFY(sameElements(list, reference));
 
     List copy = list;

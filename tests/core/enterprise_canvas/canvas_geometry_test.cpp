@@ -132,7 +132,8 @@ void CanvasGeometryTest::readersSkipWrongKinds()
 
 void CanvasGeometryTest::clientIds()
 {
-    QCOMPARE(formatClientId("architecture_node", 1700000000000001, 0), QString("architecture_node_1700000000000001_0"));
+    QCOMPARE(formatClientId("architecture_node", 1700000000000001, 0),
+             QString("architecture_node_1700000000000001_0"));
     // Many ids in the same microsecond still differ by their counter part.
     QSet<QString> seen;
     quint64 previous = 0;
@@ -154,11 +155,18 @@ void CanvasGeometryTest::packChoice_data()
     QTest::addColumn<QString>("current");
     QTest::addColumn<QString>("expected");
     const QStringList packs{"general_service", "k12_tutoring", "art_education"};
-    QTest::newRow("tenant type names a pack") << packs << "k12_tutoring" << "general_service" << "k12_tutoring";
-    QTest::newRow("unknown type keeps current") << packs << "bakery" << "general_service" << "general_service";
-    QTest::newRow("current unknown takes first") << QStringList{"art_education", "k12_tutoring"} << ""
-                                                 << "general_service" << "art_education";
-    QTest::newRow("no packs keeps current") << QStringList{} << "k12_tutoring" << "general_service"
+    QTest::newRow("tenant type names a pack") << packs << "k12_tutoring"
+                                              << "general_service"
+                                              << "k12_tutoring";
+    QTest::newRow("unknown type keeps current") << packs << "bakery"
+                                                << "general_service"
+                                                << "general_service";
+    QTest::newRow("current unknown takes first")
+        << QStringList{"art_education", "k12_tutoring"} << ""
+        << "general_service"
+        << "art_education";
+    QTest::newRow("no packs keeps current") << QStringList{} << "k12_tutoring"
+                                            << "general_service"
                                             << "general_service";
 }
 
@@ -176,16 +184,26 @@ void CanvasGeometryTest::colours_data()
     QTest::addColumn<QString>("color");
     QTest::addColumn<QString>("category");
     QTest::addColumn<quint32>("expected");
-    QTest::newRow("six digits") << "#12AB34" << "management" << 0xFF12AB34u;
-    QTest::newRow("eight digits alpha first") << "#80FF0000" << "data" << 0x80FF0000u;
-    QTest::newRow("trimmed") << "  #00ff00 " << "data" << 0xFF00FF00u;
-    QTest::newRow("three digits keep low bits") << "#abc" << "data" << 0xFF000ABCu;
-    QTest::newRow("ten digits keep low 24 bits") << "#12345678AB" << "data" << 0xFF5678ABu;
-    QTest::newRow("not hexadecimal") << "#zz0000" << "approval" << 0xFFFFB45Fu;
-    QTest::newRow("too large for 64 bits") << "#FFFFFFFFFFFFFFFFF" << "service" << 0xFFB77CFFu;
-    QTest::newRow("empty management") << "" << "management" << 0xFF7488FFu;
-    QTest::newRow("collaboration") << "" << "collaboration" << 0xFF3FE2A7u;
-    QTest::newRow("other category") << "" << "finance" << 0xFF3FE2A7u;
+    QTest::newRow("six digits") << "#12AB34"
+                                << "management" << 0xFF12AB34u;
+    QTest::newRow("eight digits alpha first") << "#80FF0000"
+                                              << "data" << 0x80FF0000u;
+    QTest::newRow("trimmed") << "  #00ff00 "
+                             << "data" << 0xFF00FF00u;
+    QTest::newRow("three digits keep low bits") << "#abc"
+                                                << "data" << 0xFF000ABCu;
+    QTest::newRow("ten digits keep low 24 bits") << "#12345678AB"
+                                                 << "data" << 0xFF5678ABu;
+    QTest::newRow("not hexadecimal") << "#zz0000"
+                                     << "approval" << 0xFFFFB45Fu;
+    QTest::newRow("too large for 64 bits") << "#FFFFFFFFFFFFFFFFF"
+                                           << "service" << 0xFFB77CFFu;
+    QTest::newRow("empty management") << ""
+                                      << "management" << 0xFF7488FFu;
+    QTest::newRow("collaboration") << ""
+                                   << "collaboration" << 0xFF3FE2A7u;
+    QTest::newRow("other category") << ""
+                                    << "finance" << 0xFF3FE2A7u;
 }
 
 void CanvasGeometryTest::colours()
@@ -252,10 +270,12 @@ void CanvasGeometryTest::badgeDots()
     // Badge centre: t = 0.5 of the control-100 curve, box 124 x 34.
     const JsonObject a = node("a", 0, 0);
     const JsonObject b = node("b", 600, 0);
-    const CubicCurve curve = badgeCurve(portPoint(a, "right"), "right", portPoint(b, "left"), "left");
+    const CubicCurve curve
+        = badgeCurve(portPoint(a, "right"), "right", portPoint(b, "left"), "left");
     QCOMPARE(badgeRect(curve.point(0.5)), QRectF(423 - 62, 66 - 17, 124, 34));
     // The wave meets the ports at both ends.
-    const CubicCurve drawn = channelCurve(portPoint(a, "right"), "right", portPoint(b, "left"), "left");
+    const CubicCurve drawn
+        = channelCurve(portPoint(a, "right"), "right", portPoint(b, "left"), "left");
     QVERIFY(waveOffset(drawn, 0, 1, 2, 5).manhattanLength() < 1e-9);
     QVERIFY(waveOffset(drawn, 1, 1, 2, 5).manhattanLength() < 1e-9);
     QVERIFY(waveOffset(drawn, 0.3, 1, 2, 5).manhattanLength() > 0.5);
@@ -265,15 +285,17 @@ void CanvasGeometryTest::badgeDots()
 
 void CanvasGeometryTest::bundleGrouping()
 {
-    Records edges{edge("a", "b", "data"), edge("b", "a", "data"), edge("a", "b", "approval"),
-                  JsonObject{{"sourceNodeId", "a"}, {"targetNodeId", "b"}, {"sourcePort", "bottom"}}};
+    Records edges{
+        edge("a", "b", "data"), edge("b", "a", "data"), edge("a", "b", "approval"),
+        JsonObject{{"sourceNodeId", "a"}, {"targetNodeId", "b"}, {"sourcePort", "bottom"}}};
     edges.back()["label"] = "日报";
     const auto bundles = groupBundles(edges);
     QCOMPARE(bundles.size(), std::size_t(3));
     QCOMPARE(bundles[0].key, QString("a|b|right|left"));
     QCOMPARE(bundles[0].edges, (std::vector<int>{0, 2}));
     // The key's parts, with the ports' defaults.
-    QCOMPARE((QStringList{bundles[2].source, bundles[2].target, bundles[2].sourcePort, bundles[2].targetPort}),
+    QCOMPARE((QStringList{bundles[2].source, bundles[2].target, bundles[2].sourcePort,
+                          bundles[2].targetPort}),
              (QStringList{"a", "b", "bottom", "left"}));
     QCOMPARE(badgeLabel(edges, bundles[0]), QString("2 条通道"));
     QCOMPARE(badgeLabel(edges, bundles[1]), QString("业务通道"));
@@ -290,7 +312,8 @@ void CanvasGeometryTest::fit()
     QVERIFY(!fitTransform(QRectF(0, 0, 246, 132), QSizeF(0, 700)));
     // A large area is held at 0.06.
     QCOMPARE(fitTransform(QRectF(0, 0, 1e6, 1e6), QSizeF(1000, 700))->scale, 0.06);
-    const auto bounds = recordsBounds(Records{node("a", 100, 50), JsonObject{{"x", 0}, {"y", 0}, {"width", 200}, {"height", 20}}});
+    const auto bounds = recordsBounds(Records{
+        node("a", 100, 50), JsonObject{{"x", 0}, {"y", 0}, {"width", 200}, {"height", 20}}});
     QCOMPARE(*bounds, QRectF(0, 0, 346, 182));
     QVERIFY(!recordsBounds({}));
 }
@@ -345,7 +368,8 @@ void CanvasGeometryTest::worldSize()
     QCOMPARE(canvas::worldSize({}, {}, {}, {}), QSizeF(12000, 8000));
     QCOMPARE(canvas::worldSize({}, {}, Records{node("a", 11000, 0)}, {}).width(), 12446.0);
     // Raw width, not the drawn minimum; ghost records count too.
-    const Records departments{JsonObject{{"x", 12000}, {"y", 7500}, {"width", 100}, {"height", 100}}};
+    const Records departments{
+        JsonObject{{"x", 12000}, {"y", 7500}, {"width", 100}, {"height", 100}}};
     QCOMPARE(canvas::worldSize(departments, {}, {}, {}), QSizeF(13300, 8500));
     QCOMPARE(canvas::worldSize({}, {}, {}, Records{node("g", 0, 8000)}).height(), 9032.0);
     // Far-off coordinates are held for the scene size.
@@ -385,16 +409,18 @@ void CanvasGeometryTest::departmentFit_data()
     QTest::addColumn<QString>("department");
     QTest::addColumn<QRectF>("expected");
     // Members at (300, 300) and (600, 400).
-    QTest::newRow("shrink to members") << true << R"({"id": "d", "x": 0, "y": 0, "width": 2000, "height": 2000})"
-                                       << QRectF(252, 228, 642, 352);
-    QTest::newRow("grow only keeps the box") << false << R"({"id": "d", "x": 0, "y": 0, "width": 2000, "height": 2000})"
-                                             << QRectF(20, 20, 1980, 1980);
-    QTest::newRow("grow only grows a small box") << false << R"({"id": "d", "x": 400, "y": 350})"
-                                                 << QRectF(252, 228, 828, 582);
-    QTest::newRow("no members shrinks to minimum") << true << R"({"id": "empty", "x": 5, "y": 6})"
-                                                   << QRectF(5, 6, 360, 260);
-    QTest::newRow("no members without shrink changes nothing") << false << R"({"id": "empty", "x": 5, "y": 6})"
-                                                               << QRectF(5, 6, 680, 460);
+    QTest::newRow("shrink to members")
+        << true << R"({"id": "d", "x": 0, "y": 0, "width": 2000, "height": 2000})"
+        << QRectF(252, 228, 642, 352);
+    QTest::newRow("grow only keeps the box")
+        << false << R"({"id": "d", "x": 0, "y": 0, "width": 2000, "height": 2000})"
+        << QRectF(20, 20, 1980, 1980);
+    QTest::newRow("grow only grows a small box")
+        << false << R"({"id": "d", "x": 400, "y": 350})" << QRectF(252, 228, 828, 582);
+    QTest::newRow("no members shrinks to minimum")
+        << true << R"({"id": "empty", "x": 5, "y": 6})" << QRectF(5, 6, 360, 260);
+    QTest::newRow("no members without shrink changes nothing")
+        << false << R"({"id": "empty", "x": 5, "y": 6})" << QRectF(5, 6, 680, 460);
 }
 
 void CanvasGeometryTest::departmentFit()
@@ -402,7 +428,8 @@ void CanvasGeometryTest::departmentFit()
     QFETCH(bool, allowShrink);
     QFETCH(QString, department);
     QFETCH(QRectF, expected);
-    const Records nodes{node("a", 300, 300, "d"), node("b", 600, 400, "d"), node("c", 5000, 5000, "other")};
+    const Records nodes{node("a", 300, 300, "d"), node("b", 600, 400, "d"),
+                        node("c", 5000, 5000, "other")};
     JsonObject d = parse(department.toUtf8().constData());
     fitDepartmentToMembers(d, nodes, allowShrink);
     QCOMPARE(departmentRect(d), expected);
@@ -433,11 +460,15 @@ void CanvasGeometryTest::settleWordings()
     const JsonObject n{{"title", "课程顾问"}};
     const JsonObject from{{"name", "市场招生部"}};
     const JsonObject to{{"name", "教学中心"}};
-    QCOMPARE(settleQuestion(n, &from, nullptr), QString("是否将“课程顾问”岗位移出“市场招生部”部门？"));
+    QCOMPARE(settleQuestion(n, &from, nullptr),
+             QString("是否将“课程顾问”岗位移出“市场招生部”部门？"));
     QCOMPARE(settleQuestion(n, nullptr, &to), QString("是否将“课程顾问”岗位加入“教学中心”部门？"));
-    QCOMPARE(settleQuestion(n, &from, &to), QString("是否将“课程顾问”岗位从“市场招生部”调整到“教学中心”部门？"));
-    QCOMPARE(settleQuestion(JsonObject{}, &to, nullptr), QString("是否将“该岗位”岗位移出“教学中心”部门？"));
-    QCOMPARE(settleQuestion(n, nullptr, nullptr), QString("是否将“课程顾问”岗位移出“原部门”部门？"));
+    QCOMPARE(settleQuestion(n, &from, &to),
+             QString("是否将“课程顾问”岗位从“市场招生部”调整到“教学中心”部门？"));
+    QCOMPARE(settleQuestion(JsonObject{}, &to, nullptr),
+             QString("是否将“该岗位”岗位移出“教学中心”部门？"));
+    QCOMPARE(settleQuestion(n, nullptr, nullptr),
+             QString("是否将“课程顾问”岗位移出“原部门”部门？"));
 }
 
 void CanvasGeometryTest::tree_data()
@@ -450,21 +481,26 @@ void CanvasGeometryTest::tree_data()
                            << R"([{"category":"management","sourceNodeId":"a","targetNodeId":"b"},
                                   {"category":"management","sourceNodeId":"b","targetNodeId":"c"}])"
                            << "a@777,100 b@777,345 c@777,590" << QSizeF(1800, 1100);
-    QTest::newRow("cycle without root") << R"([{"id":"a"},{"id":"b"}])"
-                                        << R"([{"category":"management","sourceNodeId":"a","targetNodeId":"b"},
+    QTest::newRow("cycle without root")
+        << R"([{"id":"a"},{"id":"b"}])"
+        << R"([{"category":"management","sourceNodeId":"a","targetNodeId":"b"},
                                                {"category":"management","sourceNodeId":"b","targetNodeId":"a"}])"
-                                        << "a@777,100 b@777,345" << QSizeF(1800, 1100);
-    QTest::newRow("cycle beside a root") << R"([{"id":"a"},{"id":"b"},{"id":"r"}])"
-                                         << R"([{"category":"management","sourceNodeId":"a","targetNodeId":"b"},
+        << "a@777,100 b@777,345" << QSizeF(1800, 1100);
+    QTest::newRow("cycle beside a root")
+        << R"([{"id":"a"},{"id":"b"},{"id":"r"}])"
+        << R"([{"category":"management","sourceNodeId":"a","targetNodeId":"b"},
                                                 {"category":"management","sourceNodeId":"b","targetNodeId":"a"}])"
-                                         << "a@777,345 b@777,590 r@777,100" << QSizeF(1800, 1100);
-    QTest::newRow("two headquarters") << R"([{"id":"a","isHeadquarters":true},{"id":"b","isHeadquarters":true}])"
-                                      << R"([{"category":"management","sourceNodeId":"a","targetNodeId":"b"}])"
-                                      << "a@612,100 b@942,100" << QSizeF(1800, 1100);
-    QTest::newRow("six in a row") << R"([{"id":"1"},{"id":"2"},{"id":"3"},{"id":"4"},{"id":"5"},{"id":"6"}])"
-                                  << R"([])" << "1@192,100 2@522,100 3@852,100 4@1182,100 5@1512,100 6@1842,100"
-                                  << QSizeF(2280, 1100);
-    QTest::newRow("three in a row") << R"([{"id":"1"},{"id":"2"},{"id":"3"}])" << R"([])"
+        << "a@777,345 b@777,590 r@777,100" << QSizeF(1800, 1100);
+    QTest::newRow("two headquarters")
+        << R"([{"id":"a","isHeadquarters":true},{"id":"b","isHeadquarters":true}])"
+        << R"([{"category":"management","sourceNodeId":"a","targetNodeId":"b"}])"
+        << "a@612,100 b@942,100" << QSizeF(1800, 1100);
+    QTest::newRow("six in a row")
+        << R"([{"id":"1"},{"id":"2"},{"id":"3"},{"id":"4"},{"id":"5"},{"id":"6"}])"
+        << R"([])"
+        << "1@192,100 2@522,100 3@852,100 4@1182,100 5@1512,100 6@1842,100" << QSizeF(2280, 1100);
+    QTest::newRow("three in a row") << R"([{"id":"1"},{"id":"2"},{"id":"3"}])"
+                                    << R"([])"
                                     << "1@447,100 2@777,100 3@1107,100" << QSizeF(1800, 1100);
     QTest::newRow("only exact management, missing target ignored")
         << R"([{"id":"a"},{"id":"b"}])"
@@ -478,10 +514,14 @@ void CanvasGeometryTest::tree()
     QFETCH(QString, nodes);
     QFETCH(QString, edges);
     QFETCH(QString, expected);
-    const TreeScene scene = buildTreeScene(parseList(nodes.toUtf8().constData()), parseList(edges.toUtf8().constData()));
+    const TreeScene scene = buildTreeScene(parseList(nodes.toUtf8().constData()),
+                                           parseList(edges.toUtf8().constData()));
     QStringList places;
     for (const JsonObject& n : scene.nodes)
-        places.push_back(QStringLiteral("%1@%2,%3").arg(idOf(n)).arg(numberOf(field(n, "x"))).arg(numberOf(field(n, "y"))));
+        places.push_back(QStringLiteral("%1@%2,%3")
+                             .arg(idOf(n))
+                             .arg(numberOf(field(n, "x")))
+                             .arg(numberOf(field(n, "y"))));
     QCOMPARE(places.join(u' '), expected);
     QTEST(scene.size, "size");
 }
@@ -498,18 +538,24 @@ void CanvasGeometryTest::treeWithoutManagement()
     // Only management channels are drawn when there are some.
     Records mixed = edges;
     mixed.push_back(edge("a", "b"));
-    QCOMPARE(buildTreeScene(parseList(R"([{"id":"a"},{"id":"b"}])"), mixed).edges, (std::vector<int>{2}));
+    QCOMPARE(buildTreeScene(parseList(R"([{"id":"a"},{"id":"b"}])"), mixed).edges,
+             (std::vector<int>{2}));
 }
 
 void CanvasGeometryTest::shortTitles_data()
 {
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("blank") << "   " << "岗";
-    QTest::newRow("one") << "师" << "师";
-    QTest::newRow("long") << " 课程顾问 " << "课程";
-    QTest::newRow("emoji with modifier stays whole") << QString::fromUtf8("👩🏽‍🏫教师") << QString::fromUtf8("👩🏽‍🏫教");
-    QTest::newRow("combining mark") << QString::fromUtf8("e\u0301tude") << QString::fromUtf8("e\u0301t");
+    QTest::newRow("blank") << "   "
+                           << "岗";
+    QTest::newRow("one") << "师"
+                         << "师";
+    QTest::newRow("long") << " 课程顾问 "
+                          << "课程";
+    QTest::newRow("emoji with modifier stays whole")
+        << QString::fromUtf8("👩🏽‍🏫教师") << QString::fromUtf8("👩🏽‍🏫教");
+    QTest::newRow("combining mark")
+        << QString::fromUtf8("e\u0301tude") << QString::fromUtf8("e\u0301t");
 }
 
 void CanvasGeometryTest::shortTitles()

@@ -14,7 +14,6 @@
 #include <QSignalSpy>
 #include <QTest>
 
-
 using namespace taliro;
 using namespace taliro::canvas;
 using taliro::testing::waitForTask;
@@ -50,7 +49,8 @@ const char* kDocument = R"({
 QCoro::Task<EnterpriseCatalogSnapshot> packsCatalog()
 {
     EnterpriseCatalogSnapshot snapshot;
-    std::vector<EnterpriseIndustryPack> packs{{"general_service", "通用服务"}, {"k12_tutoring", "K12"}};
+    std::vector<EnterpriseIndustryPack> packs{{"general_service", "通用服务"},
+                                              {"k12_tutoring", "K12"}};
     snapshot.industryPacks = *EnterpriseCatalogMap<EnterpriseIndustryPack>::build(packs, nullptr);
     co_return snapshot;
 }
@@ -122,11 +122,13 @@ void EnterpriseCanvasControllerTest::load_data()
     QTest::addColumn<QString>("nodes");
     QTest::addColumn<int>("runs");
     QTest::newRow("no architecture") << R"({})" << qint64(1) << "" << 0;
-    QTest::newRow("wrong kind") << R"({"enterpriseArchitecture": [1], "architectureChannelRuns": {}})" << qint64(1) << ""
-                                << 0;
-    QTest::newRow("version as digits") << R"({"enterpriseArchitecture": {"version": "12"}})" << qint64(12) << "" << 0;
-    QTest::newRow("version of another kind") << R"({"enterpriseArchitecture": {"version": true}})" << qint64(1) << ""
-                                             << 0;
+    QTest::newRow("wrong kind")
+        << R"({"enterpriseArchitecture": [1], "architectureChannelRuns": {}})" << qint64(1) << ""
+        << 0;
+    QTest::newRow("version as digits")
+        << R"({"enterpriseArchitecture": {"version": "12"}})" << qint64(12) << "" << 0;
+    QTest::newRow("version of another kind")
+        << R"({"enterpriseArchitecture": {"version": true}})" << qint64(1) << "" << 0;
     QTest::newRow("real truncated, non-objects skipped")
         << R"({"enterpriseArchitecture": {"version": 4.7, "nodes": [1, {"id": "a"}, "b", {"id": "a"}]},
                "architectureChannelRuns": [{"id": "r"}, 2]})"
@@ -151,7 +153,8 @@ void EnterpriseCanvasControllerTest::reloadRule()
     f.controller.setDocument(f.controller.document());
     QCOMPARE(resets.count(), 0);
     // A new pointer while clean replaces the copy.
-    f.controller.setDocument(documentOf(R"({"enterpriseArchitecture": {"version": 9, "nodes": [{"id": "x"}]}})"));
+    f.controller.setDocument(
+        documentOf(R"({"enterpriseArchitecture": {"version": 9, "nodes": [{"id": "x"}]}})"));
     QCOMPARE(f.controller.version(), qint64(9));
     QCOMPARE(idsOf(f.controller.nodes()), QString("x"));
     // While dirty every new document is ignored for the copy, its version and the runs.
@@ -169,16 +172,19 @@ void EnterpriseCanvasControllerTest::reloadRule()
 
 void EnterpriseCanvasControllerTest::saveBodyIsExact()
 {
-    Fixture f(R"({"enterpriseArchitecture": {"version": 2, "departments": [{"id": "d", "name": "总经办"}],
+    Fixture f(
+        R"({"enterpriseArchitecture": {"version": 2, "departments": [{"id": "d", "name": "总经办"}],
                   "nodes": [{"id": "n", "x": 1.5}], "edges": [{"id": "e"}], "auditTrail": []},
                   "architectureChannelRuns": [{"id": "run"}]})");
     waitForTask(f.controller.save());
     QCOMPARE(f.backend.calls.size(), std::size_t(1));
     QCOMPARE(f.backend.calls[0].method, QString("PUT"));
     QCOMPARE(f.backend.calls[0].path, QString("/api/architecture"));
-    QCOMPARE(QString::fromStdString(toJsonText(f.backend.calls[0].body)),
-             QString(R"({"expectedVersion":2,"departments":[{"id":"d","name":"总经办"}],"nodes":[{"id":"n","x":1.5}],)"
-                     R"("edges":[{"id":"e"}],"auditTrail":[]})"));
+    QCOMPARE(
+        QString::fromStdString(toJsonText(f.backend.calls[0].body)),
+        QString(
+            R"({"expectedVersion":2,"departments":[{"id":"d","name":"总经办"}],"nodes":[{"id":"n","x":1.5}],)"
+            R"("edges":[{"id":"e"}],"auditTrail":[]})"));
 }
 
 void EnterpriseCanvasControllerTest::saveReply_data()
@@ -186,11 +192,14 @@ void EnterpriseCanvasControllerTest::saveReply_data()
     QTest::addColumn<QString>("reply");
     QTest::addColumn<qint64>("version");
     QTest::addColumn<QString>("trail");
-    QTest::newRow("version and trail") << R"({"version": 8, "auditTrail": [{"id": "s1"}, 3]})" << qint64(8) << "s1";
+    QTest::newRow("version and trail")
+        << R"({"version": 8, "auditTrail": [{"id": "s1"}, 3]})" << qint64(8) << "s1";
     QTest::newRow("empty reply") << R"({})" << qint64(4) << "a1";
-    QTest::newRow("null trail keeps the page's") << R"({"version": 5, "auditTrail": null})" << qint64(5) << "a1";
+    QTest::newRow("null trail keeps the page's")
+        << R"({"version": 5, "auditTrail": null})" << qint64(5) << "a1";
     QTest::newRow("version as digits") << R"({"version": "7"})" << qint64(7) << "a1";
-    QTest::newRow("version of another kind is absent") << R"({"version": "seven"})" << qint64(4) << "a1";
+    QTest::newRow("version of another kind is absent")
+        << R"({"version": "seven"})" << qint64(4) << "a1";
 }
 
 void EnterpriseCanvasControllerTest::saveReply()
@@ -233,8 +242,10 @@ void EnterpriseCanvasControllerTest::editDuringSaveSurvives()
     f.controller.dragBy(QPointF(10, 0));
     f.controller.cancelDrag();
     f.backend.hold = true;
-    f.backend.replies.push_back(tryParseJson(R"({"version": 4, "auditTrail": [{"id": "s"}]})")->as_object());
-    f.backend.nextDocument = documentOf(R"({"enterpriseArchitecture": {"version": 4, "nodes": []}})");
+    f.backend.replies.push_back(
+        tryParseJson(R"({"version": 4, "auditTrail": [{"id": "s"}]})")->as_object());
+    f.backend.nextDocument
+        = documentOf(R"({"enterpriseArchitecture": {"version": 4, "nodes": []}})");
     auto saving = f.controller.save();
     QVERIFY(f.controller.isSaving());
     // An edit while the request runs.
@@ -273,8 +284,10 @@ void EnterpriseCanvasControllerTest::clear()
     f.backend.answer(true);
     QTRY_VERIFY(!f.controller.isSaving());
     QCOMPARE(f.backend.calls.size(), std::size_t(1));
-    QCOMPARE(QString::fromStdString(toJsonText(field(f.backend.calls[0].body, "nodes"))), QString("[]"));
-    QVERIFY(f.controller.nodes().empty() && f.controller.departments().empty() && f.controller.edges().empty());
+    QCOMPARE(QString::fromStdString(toJsonText(field(f.backend.calls[0].body, "nodes"))),
+             QString("[]"));
+    QVERIFY(f.controller.nodes().empty() && f.controller.departments().empty()
+            && f.controller.edges().empty());
     QCOMPARE(idsOf(f.controller.auditTrail()), QString("a1"));
     QVERIFY(f.controller.isDirty());
     QVERIFY(!f.controller.selectedNodeId());
@@ -313,13 +326,24 @@ void EnterpriseCanvasControllerTest::rollbackPaths_data()
     QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("path");  // empty: nothing sent
     QTest::addColumn<QString>("notice");
-    QTest::newRow("encoded as one segment") << "v/1?x#y" << "/api/architecture-versions/v%2F1%3Fx%23y/rollback"
+    QTest::newRow("encoded as one segment") << "v/1?x#y"
+                                            << "/api/architecture-versions/v%2F1%3Fx%23y/rollback"
                                             << "已生成回滚版本 4";
-    QTest::newRow("trimmed") << " v1 " << "/api/architecture-versions/v1/rollback" << "已生成回滚版本 4";
-    QTest::newRow("empty") << "" << "" << "";
-    QTest::newRow("blank") << "   " << "" << "";
-    QTest::newRow("dot dot") << ".." << "" << "版本回滚失败：版本编号无效";
-    QTest::newRow("dot") << "." << "" << "版本回滚失败：版本编号无效";
+    QTest::newRow("trimmed") << " v1 "
+                             << "/api/architecture-versions/v1/rollback"
+                             << "已生成回滚版本 4";
+    QTest::newRow("empty") << ""
+                           << ""
+                           << "";
+    QTest::newRow("blank") << "   "
+                           << ""
+                           << "";
+    QTest::newRow("dot dot") << ".."
+                             << ""
+                             << "版本回滚失败：版本编号无效";
+    QTest::newRow("dot") << "."
+                         << ""
+                         << "版本回滚失败：版本编号无效";
 }
 
 void EnterpriseCanvasControllerTest::rollbackPaths()
@@ -338,7 +362,8 @@ void EnterpriseCanvasControllerTest::rollbackPaths()
         QCOMPARE(f.backend.calls.size(), std::size_t(1));
         QCOMPARE(f.backend.calls[0].method, QString("POST"));
         QCOMPARE(f.backend.calls[0].path, path);
-        QCOMPARE(QString::fromStdString(toJsonText(f.backend.calls[0].body)), QString(R"({"expectedVersion":3})"));
+        QCOMPARE(QString::fromStdString(toJsonText(f.backend.calls[0].body)),
+                 QString(R"({"expectedVersion":3})"));
     }
     QCOMPARE(f.backend.notices.join(u'|'), notice);
 }
@@ -353,9 +378,11 @@ void EnterpriseCanvasControllerTest::rollbackAdoptsTheDocumentThenRefreshes()
     ArchitectureVersionEntry entry;
     entry.id = "v2";
     // The reply is the stored document; the refresh then brings the bootstrap's.
-    f.backend.replies.push_back(objectOf(R"({"version": 4, "departments": [], "nodes": [{"id": "v"}],
+    f.backend.replies.push_back(
+        objectOf(R"({"version": 4, "departments": [], "nodes": [{"id": "v"}],
                                                          "edges": [], "auditTrail": []})"));
-    f.backend.nextDocument = documentOf(R"({"enterpriseArchitecture": {"version": 5, "nodes": [{"id": "r"}]}})");
+    f.backend.nextDocument
+        = documentOf(R"({"enterpriseArchitecture": {"version": 5, "nodes": [{"id": "r"}]}})");
     std::vector<std::pair<qint64, QString>> seen;
     connect(&f.controller, &EnterpriseCanvasController::recordsReset, this,
             [&] { seen.emplace_back(f.controller.version(), idsOf(f.controller.nodes())); });
@@ -494,15 +521,17 @@ void EnterpriseCanvasControllerTest::settle_data()
     QTest::addColumn<QString>("department");
     QTest::addColumn<QPointF>("place");
     // n1 (in d1 at 0,0 800x500) starts at (100, 100).
-    QTest::newRow("inside own department asks nothing") << QPointF(50, 50) << true << "" << "d1" << QPointF(150, 150);
-    QTest::newRow("into another, yes") << QPointF(1000, 0) << true
-                                       << "是否将“课程顾问”岗位从“市场招生部”调整到“教学中心”部门？" << "d2"
-                                       << QPointF(1100, 100);
-    QTest::newRow("into another, no restores") << QPointF(1000, 0) << false
-                                               << "是否将“课程顾问”岗位从“市场招生部”调整到“教学中心”部门？" << "d1"
-                                               << QPointF(100, 100);
-    QTest::newRow("out of all, yes") << QPointF(0, 2000) << true << "是否将“课程顾问”岗位移出“市场招生部”部门？" << ""
-                                     << QPointF(100, 2100);
+    QTest::newRow("inside own department asks nothing") << QPointF(50, 50) << true << ""
+                                                        << "d1" << QPointF(150, 150);
+    QTest::newRow("into another, yes")
+        << QPointF(1000, 0) << true << "是否将“课程顾问”岗位从“市场招生部”调整到“教学中心”部门？"
+        << "d2" << QPointF(1100, 100);
+    QTest::newRow("into another, no restores")
+        << QPointF(1000, 0) << false << "是否将“课程顾问”岗位从“市场招生部”调整到“教学中心”部门？"
+        << "d1" << QPointF(100, 100);
+    QTest::newRow("out of all, yes")
+        << QPointF(0, 2000) << true << "是否将“课程顾问”岗位移出“市场招生部”部门？"
+        << "" << QPointF(100, 2100);
 }
 
 void EnterpriseCanvasControllerTest::settle()
@@ -542,13 +571,15 @@ void EnterpriseCanvasControllerTest::settleAfterReloadWritesNothing()
 {
     // A click without movement marks nothing unsaved, so a reload may replace the records while
     // the question is open.
-    Fixture f(R"({"enterpriseArchitecture": {"departments": [{"id": "d", "name": "教学中心", "x": 0, "y": 0}],
+    Fixture f(
+        R"({"enterpriseArchitecture": {"departments": [{"id": "d", "name": "教学中心", "x": 0, "y": 0}],
                   "nodes": [{"id": "n", "title": "助教", "x": 10, "y": 10}]}})");
     f.controller.beginDrag(0);
     f.controller.endDrag();
     QVERIFY(f.backend.question);
     QCOMPARE(f.backend.question->text, QString("是否将“助教”岗位加入“教学中心”部门？"));
-    f.controller.setDocument(documentOf(R"({"enterpriseArchitecture": {"nodes": [{"id": "other"}]}})"));
+    f.controller.setDocument(
+        documentOf(R"({"enterpriseArchitecture": {"nodes": [{"id": "other"}]}})"));
     f.backend.answer(true);
     QCOMPARE(idsOf(f.controller.nodes()), QString("other"));
     QVERIFY(!f.controller.isDirty());
@@ -616,9 +647,13 @@ void EnterpriseCanvasControllerTest::endToEnd()
     testing::FakePlatformServer server;
     ApiClient client(server.baseUrl());
     const PageOperations ops = client.pageOperations();
-    server.on("PUT", "/api/architecture").replyJson(200, *tryParseJson(R"({"version": 4, "auditTrail": []})"));
+    server.on("PUT", "/api/architecture")
+        .replyJson(200, *tryParseJson(R"({"version": 4, "auditTrail": []})"));
     server.on("GET", "/api/bootstrap")
-        .replyJson(200, *tryParseJson(R"({"enterpriseArchitecture": {"version": 4, "nodes": [{"id": "saved"}]}})"));
+        .replyJson(
+            200,
+            *tryParseJson(
+                R"({"enterpriseArchitecture": {"version": 4, "nodes": [{"id": "saved"}]}})"));
 
     testing::ScriptedCanvasBackend backend;
     CanvasServices services = backend.services(packsCatalog);
@@ -642,7 +677,8 @@ void EnterpriseCanvasControllerTest::endToEnd()
     QCOMPARE(idsOf(controller.nodes()), QString("saved"));
 
     // A stale save: the server's refusal text reaches the notice.
-    server.on("PUT", "/api/architecture").replyJson(409, *tryParseJson(R"({"error": "架构版本已变化，请刷新后重试"})"));
+    server.on("PUT", "/api/architecture")
+        .replyJson(409, *tryParseJson(R"({"error": "架构版本已变化，请刷新后重试"})"));
     controller.beginDrag(0);
     controller.dragBy(QPointF(1, 1));
     controller.cancelDrag();
@@ -680,13 +716,16 @@ void EnterpriseCanvasControllerTest::inPlaceEditsKeepTheIndexes()
             int first = -1;
             for (std::size_t i = 0; i < nodes.size() && first < 0; ++i)
                 first = idOf(nodes[i]) == id ? static_cast<int>(i) : -1;
-            QVERIFY2(c.nodeIndex(id) == first, qPrintable(QStringLiteral("%1: nodeIndex(%2)").arg(step, id)));
+            QVERIFY2(c.nodeIndex(id) == first,
+                     qPrintable(QStringLiteral("%1: nodeIndex(%2)").arg(step, id)));
             std::vector<int> touching;
             for (std::size_t i = 0; i < edges.size(); ++i) {
-                if (textOf(edges[i], "sourceNodeId") == id || textOf(edges[i], "targetNodeId") == id)
+                if (textOf(edges[i], "sourceNodeId") == id
+                    || textOf(edges[i], "targetNodeId") == id)
                     touching.push_back(static_cast<int>(i));
             }
-            QVERIFY2(c.edgesOfNode(id) == touching, qPrintable(QStringLiteral("%1: edgesOfNode(%2)").arg(step, id)));
+            QVERIFY2(c.edgesOfNode(id) == touching,
+                     qPrintable(QStringLiteral("%1: edgesOfNode(%2)").arg(step, id)));
         }
         for (const QString& department : {QStringLiteral("d1"), QString(), QStringLiteral("d2")}) {
             std::vector<int> members;
@@ -712,7 +751,8 @@ void EnterpriseCanvasControllerTest::inPlaceEditsKeepTheIndexes()
     check("channels removed, a repeat and one past the end ignored");
     c.editNode(c.nodeIndex("n"), [](JsonObject& n) { n["departmentId"] = "d1"; });
     check("position moved to another department");
-    c.insertEdge(static_cast<int>(c.edges().size()), JsonObject{{"id", "e6"}, {"sourceNodeId", "n"}, {"targetNodeId", "c"}});
+    c.insertEdge(static_cast<int>(c.edges().size()),
+                 JsonObject{{"id", "e6"}, {"sourceNodeId", "n"}, {"targetNodeId", "c"}});
     c.replaceEdge(0, JsonObject{{"id", "e7"}, {"sourceNodeId", "c"}, {"targetNodeId", "n"}});
     check("channel appended and another re-pointed");
     c.removeNode(c.nodeIndex("c"));
@@ -725,10 +765,15 @@ void EnterpriseCanvasControllerTest::inPlaceEditsKeepTheIndexes()
     QCOMPARE(idOf(c.nodes()[0]), QString("n"));
     const RecordKey firstNode = c.nodeKey(0), firstEdge = c.edgeKey(0);
     for (int i = 0; i < 30; ++i) {
-        c.insertNode(0, JsonObject{{"id", fromQString(QStringLiteral("m%1").arg(i % 3))}, {"departmentId", "d1"},
-                                   {"x", 100}, {"y", 100}});
-        c.insertEdge(0, JsonObject{{"id", "e9"}, {"sourceNodeId", fromQString(QStringLiteral("m%1").arg(i % 3))},
-                                   {"targetNodeId", "n"}});
+        c.insertNode(0,
+                     JsonObject{{"id", fromQString(QStringLiteral("m%1").arg(i % 3))},
+                                {"departmentId", "d1"},
+                                {"x", 100},
+                                {"y", 100}});
+        c.insertEdge(0,
+                     JsonObject{{"id", "e9"},
+                                {"sourceNodeId", fromQString(QStringLiteral("m%1").arg(i % 3))},
+                                {"targetNodeId", "n"}});
     }
     check("inserted at the front until the keys are numbered again, ids repeating");
     QCOMPARE(c.nodeIndexOfKey(firstNode), 30);

@@ -35,7 +35,8 @@ EnterpriseCatalogSnapshot catalogOf()
     return catalog;
 }
 
-const Records kDepartments{parse(R"({"id":"d1","name":"市场部"})"), parse(R"({"id":"d2","name":"教学中心"})")};
+const Records kDepartments{parse(R"({"id":"d1","name":"市场部"})"),
+                           parse(R"({"id":"d2","name":"教学中心"})")};
 
 const char* kDocument = R"({
   "positionFamilies": [
@@ -88,12 +89,17 @@ void PositionDialogModelTest::templatesFromAMap()
     QCOMPARE(jsonText(templates[0]), QStringLiteral(R"({"code":"sales","name":"销售岗"})"));
     QCOMPARE(textOf(templates[1], "code"), QStringLiteral("teacher"));
     // The document's own key wins over the tenant settings, even when it is empty.
-    QVERIFY(capabilityTemplates(parse(R"({"positionFamilies":[],"tenantSettings":{"positionFamilies":[{"code":"a"}]}})")).empty());
+    QVERIFY(
+        capabilityTemplates(
+            parse(
+                R"({"positionFamilies":[],"tenantSettings":{"positionFamilies":[{"code":"a"}]}})"))
+            .empty());
 }
 
 void PositionDialogModelTest::templatesWrongShape()
 {
-    const JsonObject document = parse(R"({"positionFamilies":"x","users":{"a":1},"subjects":7,"resourceCategories":{}})");
+    const JsonObject document
+        = parse(R"({"positionFamilies":"x","users":{"a":1},"subjects":7,"resourceCategories":{}})");
     PositionDialogModel model(document, nullptr, {}, true, {});
     QCOMPARE(model.templateEntries().size(), std::size_t(1));
     QVERIFY(model.directory().members().empty());
@@ -112,7 +118,8 @@ void PositionDialogModelTest::templateGrantsViewAndUse()
     model.setTitle(QStringLiteral("顾问"));
     QCOMPARE(actions(), QStringLiteral(R"(["crm.view","crm.use","chat.view","chat.use"])"));
     model.setAction(QStringLiteral("crm.manage"), true);
-    QCOMPARE(actions(), QStringLiteral(R"(["crm.view","crm.use","chat.view","chat.use","crm.manage"])"));
+    QCOMPARE(actions(),
+             QStringLiteral(R"(["crm.view","crm.use","chat.view","chat.use","crm.manage"])"));
     model.setModule(QStringLiteral("crm"), false);
     QCOMPARE(actions(), QStringLiteral(R"(["chat.view","chat.use"])"));
     QCOMPARE(model.modules(), QStringList{"chat"});
@@ -132,8 +139,11 @@ void PositionDialogModelTest::dataScopes_data()
 {
     QTest::addColumn<QString>("scope");
     QTest::addColumn<QStringList>("labels");
-    QTest::newRow("department") << "department" << QStringList{"本部门", "负责的客户/任务", "仅本人"};
-    QTest::newRow("enterprise") << "enterprise" << QStringList{"全企业", "本部门", "指定学科", "负责的客户/任务", "仅本人"};
+    QTest::newRow("department") << "department"
+                                << QStringList{"本部门", "负责的客户/任务", "仅本人"};
+    QTest::newRow("enterprise") << "enterprise"
+                                << QStringList{"全企业", "本部门", "指定学科", "负责的客户/任务",
+                                               "仅本人"};
     QTest::newRow("unknown") << "galaxy" << QStringList{"仅本人"};
 }
 
@@ -177,16 +187,19 @@ void PositionDialogModelTest::roleFillsTitleLevelAndDepartment()
 {
     const EnterpriseCatalogSnapshot catalog = catalogOf();
     const EnterpriseRoleDefinition& role = catalog.roles.values().front();
-    PositionDialogModel ordinary(parse(kDocument), &catalog, kDepartments, true, parse(R"({"level":"B1"})"));
+    PositionDialogModel ordinary(parse(kDocument), &catalog, kDepartments, true,
+                                 parse(R"({"level":"B1"})"));
     ordinary.chooseRole(role);
     QCOMPARE(ordinary.title(), QStringLiteral("学科教师"));
     QCOMPARE(ordinary.level(), QStringLiteral("B2"));
     QCOMPARE(ordinary.shownDepartmentId(), QStringLiteral("d2"));
     QCOMPARE(ordinary.roleQuery(), QStringLiteral("学科教师 · 教学岗"));
     QCOMPARE(ordinary.roleIdLine(), QStringLiteral("词典ID：role_teacher"));
-    QCOMPARE(jsonText(field(*ordinary.result(), "responsibilities")), QStringLiteral(R"(["授课","批改作业"])"));
+    QCOMPARE(jsonText(field(*ordinary.result(), "responsibilities")),
+             QStringLiteral(R"(["授课","批改作业"])"));
 
-    PositionDialogModel chosen(parse(kDocument), &catalog, kDepartments, true, parse(R"({"departmentId":"d1"})"));
+    PositionDialogModel chosen(parse(kDocument), &catalog, kDepartments, true,
+                               parse(R"({"departmentId":"d1"})"));
     chosen.chooseRole(role);
     QCOMPARE(chosen.shownDepartmentId(), QStringLiteral("d1"));
 
@@ -206,7 +219,8 @@ void PositionDialogModelTest::roleFillsTitleLevelAndDepartment()
 void PositionDialogModelTest::unknownRoleAndTemplateKept()
 {
     const EnterpriseCatalogSnapshot catalog = catalogOf();
-    const JsonObject stored = parse(R"({"title":" 老岗位 ","roleCatalogId":"gone","capabilityTemplateCode":"old",
+    const JsonObject stored
+        = parse(R"({"title":" 老岗位 ","roleCatalogId":"gone","capabilityTemplateCode":"old",
         "moduleIds":["x"],"permissionIds":["x.view"],"dataScope":"assigned","departmentId":"vanished","level":"C9",
         "resourceScope":{"subjectIds":["math"],"fileCategories":["讲义"],"studentIds":["s1","s2"]},
         "employeeIds":["u3","u1"]})");
@@ -214,15 +228,18 @@ void PositionDialogModelTest::unknownRoleAndTemplateKept()
     QVERIFY(!model.linkedRole());
     QCOMPARE(model.shownTemplateCode(), QString());
     QCOMPARE(model.levelEntries().back().first, QStringLiteral("C9"));
-    QCOMPARE(jsonText(*model.result()),
-             QStringLiteral(R"({"title":"老岗位","level":"C9","capacity":1,"departmentId":"","roleCatalogId":"gone",)"
-                            R"("roleFamilyId":"","responsibilities":[],"capabilityTemplateCode":"old","moduleIds":["x"],)"
-                            R"("actionIds":["x.view"],"permissionIds":["x.view"],"dataScope":"assigned",)"
-                            R"("resourceScope":{"subjectIds":["math"],"fileCategories":["讲义"],"studentIds":["s1","s2"]},)"
-                            R"("employeeIds":["u3","u1"]})"));
+    QCOMPARE(
+        jsonText(*model.result()),
+        QStringLiteral(
+            R"({"title":"老岗位","level":"C9","capacity":1,"departmentId":"","roleCatalogId":"gone",)"
+            R"("roleFamilyId":"","responsibilities":[],"capabilityTemplateCode":"old","moduleIds":["x"],)"
+            R"("actionIds":["x.view"],"permissionIds":["x.view"],"dataScope":"assigned",)"
+            R"("resourceScope":{"subjectIds":["math"],"fileCategories":["讲义"],"studentIds":["s1","s2"]},)"
+            R"("employeeIds":["u3","u1"]})"));
     // A stored scope the chosen template does not allow is written as shown: the template's own.
-    PositionDialogModel scoped(parse(kDocument), &catalog, kDepartments, true,
-                               parse(R"({"title":"a","capabilityTemplateCode":"sales","dataScope":"enterprise"})"));
+    PositionDialogModel scoped(
+        parse(kDocument), &catalog, kDepartments, true,
+        parse(R"({"title":"a","capabilityTemplateCode":"sales","dataScope":"enterprise"})"));
     QCOMPARE(scoped.shownDataScope(), QStringLiteral("department"));
     QCOMPARE(textOf(*scoped.result(), "dataScope"), QStringLiteral("department"));
     // An empty title keeps the dialog open.
@@ -234,15 +251,24 @@ void PositionDialogModelTest::directoryNames_data()
 {
     QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("name") << "a" << "林";
-    QTest::newRow("first of a repeated id") << "dup" << "先来";
-    QTest::newRow("account without a name") << "acc" << "zhang";
-    QTest::newRow("neither: the id") << "bare" << "bare";
-    QTest::newRow("number id") << "7" << "数字";
-    QTest::newRow("status that is no text still assignable") << "odd" << "怪";
-    QTest::newRow("padded status still assignable") << "pad" << "边";
-    QTest::newRow("parent left out") << "par" << "par";
-    QTest::newRow("unknown") << "nobody" << "nobody";
+    QTest::newRow("name") << "a"
+                          << "林";
+    QTest::newRow("first of a repeated id") << "dup"
+                                            << "先来";
+    QTest::newRow("account without a name") << "acc"
+                                            << "zhang";
+    QTest::newRow("neither: the id") << "bare"
+                                     << "bare";
+    QTest::newRow("number id") << "7"
+                               << "数字";
+    QTest::newRow("status that is no text still assignable") << "odd"
+                                                             << "怪";
+    QTest::newRow("padded status still assignable") << "pad"
+                                                    << "边";
+    QTest::newRow("parent left out") << "par"
+                                     << "par";
+    QTest::newRow("unknown") << "nobody"
+                             << "nobody";
 }
 
 void PositionDialogModelTest::directoryNames()
@@ -266,15 +292,24 @@ void PositionDialogModelTest::namesFoundOnDemand_data()
     QTest::addColumn<bool>("moved");
     QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("a later member before any was read") << 0 << false << "pad" << "边";
-    QTest::newRow("a repeated id with only its first member read") << 2 << false << "dup" << "先来";
-    QTest::newRow("a repeated id with both read") << 3 << false << "dup" << "先来";
-    QTest::newRow("a number id before the text id of its digits") << 0 << false << "7" << "数字";
-    QTest::newRow("a number id after all were read") << 99 << false << "7" << "数字";
-    QTest::newRow("a left-out user reads to the end") << 0 << false << "par" << "par";
-    QTest::newRow("an unknown id after part was read") << 4 << false << "nobody" << "nobody";
-    QTest::newRow("moved with a number id read") << 6 << true << "7" << "数字";
-    QTest::newRow("moved before the member was read") << 1 << true << "pad" << "边";
+    QTest::newRow("a later member before any was read") << 0 << false << "pad"
+                                                        << "边";
+    QTest::newRow("a repeated id with only its first member read") << 2 << false << "dup"
+                                                                   << "先来";
+    QTest::newRow("a repeated id with both read") << 3 << false << "dup"
+                                                  << "先来";
+    QTest::newRow("a number id before the text id of its digits") << 0 << false << "7"
+                                                                  << "数字";
+    QTest::newRow("a number id after all were read") << 99 << false << "7"
+                                                     << "数字";
+    QTest::newRow("a left-out user reads to the end") << 0 << false << "par"
+                                                      << "par";
+    QTest::newRow("an unknown id after part was read") << 4 << false << "nobody"
+                                                       << "nobody";
+    QTest::newRow("moved with a number id read") << 6 << true << "7"
+                                                 << "数字";
+    QTest::newRow("moved before the member was read") << 1 << true << "pad"
+                                                      << "边";
 }
 
 void PositionDialogModelTest::namesFoundOnDemand()
@@ -288,7 +323,8 @@ void PositionDialogModelTest::namesFoundOnDemand()
         {"id":"u9","name":"停用","status":"disabled"}, {"id":"acc","name":"","account":"zhang"}, 4,
         {"id":7,"name":"数字"}, {"id":"par","name":"家长","role":"parent"}, {"id":"7","name":"文字"},
         {"id":"pad","name":"边","status":" disabled"}, {"id":"last","name":"末"}]})")));
-    QCOMPARE(opened.reach(std::size_t(readFirst)), std::min(std::size_t(readFirst), std::size_t(8)));
+    QCOMPARE(opened.reach(std::size_t(readFirst)),
+             std::min(std::size_t(readFirst), std::size_t(8)));
     const MemberDirectory directory = moved ? std::move(opened) : MemberDirectory();
     const MemberDirectory& d = moved ? directory : opened;
     QCOMPARE(d.name(id), expected);
@@ -302,7 +338,8 @@ void PositionDialogModelTest::namesFoundOnDemand()
 
 void PositionDialogModelTest::membersAndNames()
 {
-    PositionDialogModel model(parse(kDocument), nullptr, kDepartments, true, parse(R"({"employeeIds":["u3"]})"));
+    PositionDialogModel model(parse(kDocument), nullptr, kDepartments, true,
+                              parse(R"({"employeeIds":["u3"]})"));
     const Records& members = model.directory().members();
     QCOMPARE(members.size(), std::size_t(2));
     QCOMPARE(PositionDialogModel::memberSubtitle(members[0]), QStringLiteral("顾问 · 市场部"));
@@ -325,7 +362,8 @@ void PositionDialogModelTest::outlivesItsDocument()
     // The workspace document is replaced (a refresh) while the dialog is open: the model keeps
     // reading the users it was opened with.
     auto document = std::make_shared<const JsonObject>(parse(kDocument));
-    PositionDialogModel model(document, nullptr, kDepartments, true, parse(R"({"employeeIds":["u2"]})"));
+    PositionDialogModel model(document, nullptr, kDepartments, true,
+                              parse(R"({"employeeIds":["u2"]})"));
     document.reset();
     // The new document likely takes the memory the old one held.
     const JsonObject replacement = parse(R"({"users":[
@@ -336,7 +374,8 @@ void PositionDialogModelTest::outlivesItsDocument()
     const MemberDirectory directory(std::move(moved));
     for (const MemberDirectory* d : {&model.directory(), &directory}) {
         QCOMPARE(d->members().size(), std::size_t(2));
-        QCOMPARE(PositionDialogModel::memberSubtitle(d->members()[0]), QStringLiteral("顾问 · 市场部"));
+        QCOMPARE(PositionDialogModel::memberSubtitle(d->members()[0]),
+                 QStringLiteral("顾问 · 市场部"));
         QCOMPARE(d->name(QStringLiteral("u1")), QStringLiteral("林"));
         QCOMPARE(d->name(QStringLiteral("u2")), QStringLiteral("zhang"));
     }
@@ -357,18 +396,21 @@ void PositionDialogModelTest::resultText()
     model.setCategory(QStringLiteral("讲义"), true);
     model.setStudentText(QStringLiteral("s1，s2"));
     model.setMember(QStringLiteral("u1"), true);
-    QCOMPARE(jsonText(*model.result()),
-             QStringLiteral(R"({"title":"招生顾问","level":"B1","capacity":3,"departmentId":"d1","roleCatalogId":"",)"
-                            R"("roleFamilyId":"","responsibilities":[],"capabilityTemplateCode":"lead","moduleIds":["crm"],)"
-                            R"("actionIds":["crm.view","crm.use"],"permissionIds":["crm.view","crm.use"],"dataScope":"subject",)"
-                            R"("resourceScope":{"subjectIds":["math"],"fileCategories":["讲义"],"studentIds":["s1","s2"]},)"
-                            R"("employeeIds":["u1"]})"));
+    QCOMPARE(
+        jsonText(*model.result()),
+        QStringLiteral(
+            R"({"title":"招生顾问","level":"B1","capacity":3,"departmentId":"d1","roleCatalogId":"",)"
+            R"("roleFamilyId":"","responsibilities":[],"capabilityTemplateCode":"lead","moduleIds":["crm"],)"
+            R"("actionIds":["crm.view","crm.use"],"permissionIds":["crm.view","crm.use"],"dataScope":"subject",)"
+            R"("resourceScope":{"subjectIds":["math"],"fileCategories":["讲义"],"studentIds":["s1","s2"]},)"
+            R"("employeeIds":["u1"]})"));
 }
 
 void PositionDialogModelTest::fileCategories()
 {
     QCOMPARE(availableFileCategories(parse(kDocument)), (QStringList{"讲义", "试卷"}));
-    QCOMPARE(availableFileCategories(parse(R"({"resourceCategories":["合同"],"resourceLibrary":[{"category":"x"}]})")),
+    QCOMPARE(availableFileCategories(
+                 parse(R"({"resourceCategories":["合同"],"resourceLibrary":[{"category":"x"}]})")),
              QStringList{"合同"});
     PositionDialogModel model(parse(kDocument), nullptr, {}, true, {});
     QCOMPARE(model.subjects().size(), std::size_t(1));

@@ -50,16 +50,19 @@ void RecordKeysTest::keysFollowTheirRecords_data()
     QTest::newRow("appends and removals at the front, in the middle and at the end")
         << Steps{{'r', {6}}, {'i', {6}}, {'e', {0}}, {'e', {2, 3, 5}}, {'i', {3}}, {'e', {3}}};
     QTest::newRow("inserts at one place until the ranks there run out, then removals around it")
-        << Steps{{'r', {4}}} + repeated({'i', {1}}, 45) + Steps{{'e', {0, 1, 2}}, {'i', {0}}, {'e', {44}}};
+        << Steps{{'r', {4}}} + repeated({'i', {1}}, 45)
+            + Steps{{'e', {0, 1, 2}}, {'i', {0}}, {'e', {44}}};
     QTest::newRow("a removed record's rank handed to a later one")
-        << Steps{{'r', {2}}, {'i', {1}}, {'e', {1}}, {'i', {1}}} + repeated({'i', {0}}, 30) + Steps{{'e', {0}}};
+        << Steps{{'r', {2}}, {'i', {1}}, {'e', {1}}, {'i', {1}}} + repeated({'i', {0}}, 30)
+            + Steps{{'e', {0}}};
     QTest::newRow("inserts at the front, then everything removed and appended again")
-        << repeated({'i', {0}}, 25) + Steps{{'e', {0, 3, 7, 24}}} +
-               Steps{{'e', {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}}} +
-               repeated({'i', {0}}, 3);
+        << repeated({'i', {0}}, 25) + Steps{{'e', {0, 3, 7, 24}}}
+            + Steps{{'e',
+                     {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}}}
+            + repeated({'i', {0}}, 3);
     QTest::newRow("a list over several blocks of ranks: removals at the front and at block ends")
-        << Steps{{'r', {1500}}, {'e', {0, 511, 512, 1023, 1400}}} + repeated({'i', {0}}, 40) +
-               Steps{{'e', {1, 600, 1200}}, {'i', {1000}}, {'e', {1495}}};
+        << Steps{{'r', {1500}}, {'e', {0, 511, 512, 1023, 1400}}} + repeated({'i', {0}}, 40)
+            + Steps{{'e', {1, 600, 1200}}, {'i', {1000}}, {'e', {1495}}};
     QTest::newRow("a reset: the old list's keys find nothing")
         << Steps{{'r', {3}}, {'i', {1}}, {'r', {5}}, {'e', {4}}, {'r', {0}}, {'i', {0}}};
 }
@@ -93,11 +96,13 @@ void RecordKeysTest::keysFollowTheirRecords()
         }
         QCOMPARE(keys.size(), list.size());
         for (std::size_t i = 0; i < list.size(); ++i)
-            QVERIFY2(keys.keyAt(i) == list[i], qPrintable(QStringLiteral("step %1, index %2").arg(step).arg(i)));
+            QVERIFY2(keys.keyAt(i) == list[i],
+                     qPrintable(QStringLiteral("step %1, index %2").arg(step).arg(i)));
         for (const RecordKey key : handedOut) {
             const auto at = std::find(list.begin(), list.end(), key);
             const int expected = at == list.end() ? -1 : static_cast<int>(at - list.begin());
-            QVERIFY2(keys.indexOf(key) == expected, qPrintable(QStringLiteral("step %1, key %2").arg(step).arg(key)));
+            QVERIFY2(keys.indexOf(key) == expected,
+                     qPrintable(QStringLiteral("step %1, key %2").arg(step).arg(key)));
         }
     }
     QCOMPARE(keys.indexOf(0), -1);

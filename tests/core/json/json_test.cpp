@@ -38,11 +38,10 @@ namespace {
 class ShortBytes
 {
 public:
-    template <std::size_t N>
+    template<std::size_t N>
     ShortBytes(std::uint32_t seed, const unsigned char (&alphabet)[N], int longest)
         : m_state(seed), m_alphabet(alphabet, alphabet + N), m_longest(longest)
-    {
-    }
+    { }
 
     std::uint32_t next()
     {
@@ -76,7 +75,7 @@ JsonValue parse(const char* text)
 class PlainError : public std::exception
 {
 public:
-    explicit PlainError(std::string text) : m_text(std::move(text)) {}
+    explicit PlainError(std::string text) : m_text(std::move(text)) { }
     const char* what() const noexcept override { return m_text.c_str(); }
 
 private:
@@ -87,7 +86,8 @@ private:
 class LocalZone
 {
 public:
-    explicit LocalZone(const QByteArray& zone) : m_saved(qgetenv("TZ")), m_had(qEnvironmentVariableIsSet("TZ"))
+    explicit LocalZone(const QByteArray& zone)
+        : m_saved(qgetenv("TZ")), m_had(qEnvironmentVariableIsSet("TZ"))
     {
         qputenv("TZ", zone);
         tzset();
@@ -141,8 +141,9 @@ namespace {
 int runSanitizerProbe(const QByteArray& probe)
 {
     const QList<QByteArray> parts = probe.split('/');
-    const boost::json::storage_ptr storage =
-        parts.value(1) == "shared" ? SmallBlockResource::sharedStorage() : SmallBlockResource::forAnswer();
+    const boost::json::storage_ptr storage = parts.value(1) == "shared"
+        ? SmallBlockResource::sharedStorage()
+        : SmallBlockResource::forAnswer();
     // Longer than a slab's largest block: this string lies on the heap, and only the value in a
     // slab points to it.
     const std::string longText(600, 'x');
@@ -229,22 +230,38 @@ void JsonTest::textForm_data()
 {
     QTest::addColumn<QString>("json");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("integer") << "3" << "3";
-    QTest::newRow("real") << "2.5" << "2.5";
-    QTest::newRow("integral real") << "2.0" << "2.0";
-    QTest::newRow("exponent integral") << "1e3" << "1000.0";
-    QTest::newRow("small exponent") << "1e-7" << "1e-7";
-    QTest::newRow("1e-6 is still fixed") << "0.000001" << "0.000001";
-    QTest::newRow("large exponent") << "1e21" << "1e+21";
-    QTest::newRow("just below 1e21") << "1e20" << "100000000000000000000.0";
-    QTest::newRow("negative real") << "-0.5" << "-0.5";
-    QTest::newRow("mantissa exponent") << "1.5e-7" << "1.5e-7";
-    QTest::newRow("true") << "true" << "true";
-    QTest::newRow("null") << "null" << "null";
-    QTest::newRow("string") << R"("a b")" << "a b";
-    QTest::newRow("list with null") << R"([1, null, "x", 2.0])" << "[1, null, x, 2.0]";
-    QTest::newRow("object") << R"({"a": 1, "b": [true]})" << "{a: 1, b: [true]}";
-    QTest::newRow("uint64") << "18446744073709551615" << "18446744073709551615";
+    QTest::newRow("integer") << "3"
+                             << "3";
+    QTest::newRow("real") << "2.5"
+                          << "2.5";
+    QTest::newRow("integral real") << "2.0"
+                                   << "2.0";
+    QTest::newRow("exponent integral") << "1e3"
+                                       << "1000.0";
+    QTest::newRow("small exponent") << "1e-7"
+                                    << "1e-7";
+    QTest::newRow("1e-6 is still fixed") << "0.000001"
+                                         << "0.000001";
+    QTest::newRow("large exponent") << "1e21"
+                                    << "1e+21";
+    QTest::newRow("just below 1e21") << "1e20"
+                                     << "100000000000000000000.0";
+    QTest::newRow("negative real") << "-0.5"
+                                   << "-0.5";
+    QTest::newRow("mantissa exponent") << "1.5e-7"
+                                       << "1.5e-7";
+    QTest::newRow("true") << "true"
+                          << "true";
+    QTest::newRow("null") << "null"
+                          << "null";
+    QTest::newRow("string") << R"("a b")"
+                            << "a b";
+    QTest::newRow("list with null") << R"([1, null, "x", 2.0])"
+                                    << "[1, null, x, 2.0]";
+    QTest::newRow("object") << R"({"a": 1, "b": [true]})"
+                            << "{a: 1, b: [true]}";
+    QTest::newRow("uint64") << "18446744073709551615"
+                            << "18446744073709551615";
 }
 
 void JsonTest::textForm()
@@ -261,7 +278,8 @@ void JsonTest::writerKeepsOrderAndRealForm()
     body["a"] = 2.0;
     body["m"] = "引号\"\n";
     body["list"] = JsonArray{1.5, nullptr, false};
-    QCOMPARE(toJsonText(body), std::string(R"({"z":1,"a":2.0,"m":"引号\"\n","list":[1.5,null,false]})"));
+    QCOMPARE(toJsonText(body),
+             std::string(R"({"z":1,"a":2.0,"m":"引号\"\n","list":[1.5,null,false]})"));
     // What we write reads back to the same value.
     QCOMPARE(*tryParseJson(toJsonText(body)), JsonValue(body));
 }
@@ -273,28 +291,32 @@ void JsonTest::writerSpelling_data()
     QTest::newRow("empty text") << JsonValue("") << QByteArray(R"("")");
     QTest::newRow("escape first") << JsonValue("\"ab") << QByteArray(R"("\"ab")");
     QTest::newRow("escape last") << JsonValue("ab\\") << QByteArray(R"("ab\\")");
-    QTest::newRow("runs between escapes") << JsonValue("a\tb\nc\rd\be\ff") << QByteArray(R"("a\tb\nc\rd\be\ff")");
+    QTest::newRow("runs between escapes")
+        << JsonValue("a\tb\nc\rd\be\ff") << QByteArray(R"("a\tb\nc\rd\be\ff")");
     QTest::newRow("control characters") << JsonValue(std::string_view("\x01\x1f\x00x", 4))
                                         << QByteArray(R"("\u0001\u001f\u0000x")");
     QTest::newRow("non-ASCII as UTF-8") << JsonValue("岗位\"é") << QByteArray(R"("岗位\"é")");
     QTest::newRow("DEL as it is") << JsonValue("a\x7f") << QByteArray("\"a\x7f\"");
     QTest::newRow("negative integer") << JsonValue(-42) << QByteArray("-42");
-    QTest::newRow("largest integer") << JsonValue(std::numeric_limits<std::int64_t>::max())
-                                     << QByteArray("9223372036854775807");
+    QTest::newRow("largest integer")
+        << JsonValue(std::numeric_limits<std::int64_t>::max()) << QByteArray("9223372036854775807");
     QTest::newRow("smallest integer") << JsonValue(std::numeric_limits<std::int64_t>::min())
                                       << QByteArray("-9223372036854775808");
     QTest::newRow("whole real") << JsonValue(1500.0) << QByteArray("1500.0");
     QTest::newRow("negative whole real") << JsonValue(-3.0) << QByteArray("-3.0");
     QTest::newRow("zero") << JsonValue(0.0) << QByteArray("0.0");
     QTest::newRow("negative zero") << JsonValue(-0.0) << QByteArray("-0.0");
-    QTest::newRow("just below 2^53") << JsonValue(9007199254740991.0) << QByteArray("9007199254740991.0");
+    QTest::newRow("just below 2^53")
+        << JsonValue(9007199254740991.0) << QByteArray("9007199254740991.0");
     QTest::newRow("2^53") << JsonValue(9007199254740992.0) << QByteArray("9007199254740992.0");
     QTest::newRow("-2^53") << JsonValue(-9007199254740992.0) << QByteArray("-9007199254740992.0");
     QTest::newRow("whole past 2^53") << JsonValue(1e20) << QByteArray("100000000000000000000.0");
     QTest::newRow("fraction") << JsonValue(0.1) << QByteArray("0.1");
     QTest::newRow("fraction above one") << JsonValue(1500.25) << QByteArray("1500.25");
-    QTest::newRow("infinity") << JsonValue(std::numeric_limits<double>::infinity()) << QByteArray("null");
-    QTest::newRow("nested") << JsonValue(JsonObject{{"a", JsonArray{1.0, "x\"", JsonObject{{"b", nullptr}}}}})
+    QTest::newRow("infinity") << JsonValue(std::numeric_limits<double>::infinity())
+                              << QByteArray("null");
+    QTest::newRow("nested") << JsonValue(
+        JsonObject{{"a", JsonArray{1.0, "x\"", JsonObject{{"b", nullptr}}}}})
                             << QByteArray(R"({"a":[1.0,"x\"",{"b":null}]})");
 }
 
@@ -320,7 +342,8 @@ void JsonTest::strictParsing_data()
     QTest::newRow("comment") << QByteArray("[1] // x") << false;
     QTest::newRow("two values") << QByteArray("1 2") << false;
     QTest::newRow("nested 40 deep") << QByteArray(40, '[') + QByteArray(40, ']') << true;
-    QTest::newRow("white space around") << QByteArray(" \n{\"键\":[1.5,\"\\u00e9\\n\",true,null]} \r\n") << true;
+    QTest::newRow("white space around")
+        << QByteArray(" \n{\"键\":[1.5,\"\\u00e9\\n\",true,null]} \r\n") << true;
     QTest::newRow("empty") << QByteArray() << false;
     QTest::newRow("cut short") << QByteArray(R"({"a":[1,2)") << false;
     QTest::newRow("html page") << QByteArray("<html><body>502</body></html>") << false;
@@ -363,12 +386,16 @@ void JsonTest::strictParsing()
         for (qsizetype cut = 0; cut <= bytes.size(); ++cut) {
             IncrementalJsonParser parser;
             parser.write(std::string_view(bytes.constData(), std::size_t(cut)));
-            parser.write(std::string_view(bytes.constData() + cut, std::size_t(bytes.size() - cut)));
+            parser.write(
+                std::string_view(bytes.constData() + cut, std::size_t(bytes.size() - cut)));
             QVERIFY(!parser.finish());
-            QVERIFY2(parser.endedEarly() == truncated, qPrintable(QStringLiteral("cut at %1").arg(cut)));
+            QVERIFY2(parser.endedEarly() == truncated,
+                     qPrintable(QStringLiteral("cut at %1").arg(cut)));
         }
     }
-    QCOMPARE(parsedInParts(bytes, {0, bytes.size() / 3, bytes.size() / 3, 2 * bytes.size() / 3}).has_value(), ok);
+    QCOMPARE(parsedInParts(bytes, {0, bytes.size() / 3, bytes.size() / 3, 2 * bytes.size() / 3})
+                 .has_value(),
+             ok);
 }
 
 namespace {
@@ -391,7 +418,8 @@ bool validInParts(const QByteArray& bytes, std::initializer_list<qsizetype> cuts
 void JsonTest::utf8CheckedInParts_data()
 {
     textDecodesAsQtDoes_data();
-    QTest::newRow("characters of every length in a row") << QByteArray("a\xC3\xA9\xE4\xBD\xA0\xF0\x9F\x98\x80z");
+    QTest::newRow("characters of every length in a row")
+        << QByteArray("a\xC3\xA9\xE4\xBD\xA0\xF0\x9F\x98\x80z");
     QTest::newRow("two-byte lead then a new lead") << QByteArray("\xC3\xE4\xBD\xA0");
     QTest::newRow("four-byte character cut at its end") << QByteArray("\xF0\x9F\x98");
 }
@@ -412,8 +440,8 @@ void JsonTest::utf8CheckedInParts()
 
 void JsonTest::utf8CheckedInPartsOnRandomBytes()
 {
-    const unsigned char alphabet[] = {'a', 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC2, 0xDF,
-                                      0xE0, 0xE4, 0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF};
+    const unsigned char alphabet[] = {'a',  0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC2,
+                                      0xDF, 0xE0, 0xE4, 0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF};
     ShortBytes strings(777, alphabet, 9);
     const auto next = [&strings] { return strings.next(); };
     for (int round = 0; round < 20000; ++round) {
@@ -421,7 +449,8 @@ void JsonTest::utf8CheckedInPartsOnRandomBytes()
         const qsizetype length = bytes.size();
         const qsizetype first = qsizetype(next() % (length + 1));
         const qsizetype second = first + qsizetype(next() % (length - first + 1));
-        const bool whole = isValidUtf8(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+        const bool whole
+            = isValidUtf8(std::string_view(bytes.constData(), std::size_t(bytes.size())));
         if (validInParts(bytes, {first, second}) != whole)
             QFAIL(qPrintable(QStringLiteral("differs for %1 cut at %2 and %3")
                                  .arg(QString::fromLatin1(bytes.toHex(' ')))
@@ -483,9 +512,9 @@ void JsonTest::smallBlocksHoldTheirBytes()
             // Mostly tiny blocks, now and then a table's or a text's, rarely a larger one (from
             // the heap or mapped alone).
             const std::uint32_t kind = next() % 100;
-            const std::size_t size = kind < 80   ? next() % 65
-                                     : kind < 99 ? 65 + next() % (SmallBlockResource::kLargestBlock - 64)
-                                                 : SmallBlockResource::kLargestBlock + 1 + next() % 40000;
+            const std::size_t size = kind < 80 ? next() % 65
+                : kind < 99 ? 65 + next() % (SmallBlockResource::kLargestBlock - 64)
+                            : SmallBlockResource::kLargestBlock + 1 + next() % 40000;
             Block block{static_cast<char*>(resource.allocate(size, alignment)), size, char(next())};
             QVERIFY(reinterpret_cast<std::uintptr_t>(block.bytes) % alignment == 0);
             std::memset(block.bytes, block.mark, size);
@@ -518,8 +547,8 @@ std::string usersDocument(const char* tenant, int users = 3000)
     for (int i = 0; i < users; ++i) {
         text += (i ? "," : "");
         text += R"({"id":"u)" + std::to_string(i) + R"(","name":"成员 )" + std::to_string(i)
-                + R"(","role":"teacher","tags":["a","bb"],"note":"a note long enough to need more than sixty-four bytes of its own","score":)"
-                + std::to_string(i) + ".5}";
+            + R"(","role":"teacher","tags":["a","bb"],"note":"a note long enough to need more than sixty-four bytes of its own","score":)"
+            + std::to_string(i) + ".5}";
     }
     text += R"(],"tenantSettings":{"name":")" + std::string(tenant) + R"("}})";
     return text;
@@ -529,8 +558,8 @@ std::string usersDocument(const char* tenant, int users = 3000)
 
 // An answer's values live in slabs of their own (past its first blocks): the document reads as
 // one parsed on the heap; a copy of a part lives in the same storage and outlives the document,
-// holding only the regions its blocks lie in; once both are gone everything is back, and parsing it again and
-// again maps no more. A small answer maps nothing of its own.
+// holding only the regions its blocks lie in; once both are gone everything is back, and parsing it
+// again and again maps no more. A small answer maps nothing of its own.
 void JsonTest::answerMemoryGoesBackWhole()
 {
     const std::string text = usersDocument("星河");
@@ -538,7 +567,8 @@ void JsonTest::answerMemoryGoesBackWhole()
     std::size_t mappedAtRest = 0;
     for (int round = 0; round < 4; ++round) {
         const std::size_t before = SmallBlockResource::mappedBytes();
-        std::optional<JsonValue> parsed = tryParseJson(text, nullptr, SmallBlockResource::forAnswer());
+        std::optional<JsonValue> parsed
+            = tryParseJson(text, nullptr, SmallBlockResource::forAnswer());
         QVERIFY(parsed);
         QCOMPARE(*parsed, onHeap);
         QVERIFY(SmallBlockResource::mappedBytes() - before > text.size() / 2);
@@ -554,11 +584,14 @@ void JsonTest::answerMemoryGoesBackWhole()
 
     // Read twice, the second time beside the first: the shared slabs the first one took have
     // room for the second one's blocks, so it maps nothing.
-    const char* const smallText = R"({"items":[{"id":1,"title":"一条通知，长得要用上一块六十四字节以上的内存"}]})";
-    const std::optional<JsonValue> small = tryParseJson(smallText, nullptr, SmallBlockResource::forAnswer());
+    const char* const smallText
+        = R"({"items":[{"id":1,"title":"一条通知，长得要用上一块六十四字节以上的内存"}]})";
+    const std::optional<JsonValue> small
+        = tryParseJson(smallText, nullptr, SmallBlockResource::forAnswer());
     QVERIFY(small);
     const std::size_t beforeSecond = SmallBlockResource::mappedBytes();
-    const std::optional<JsonValue> again = tryParseJson(smallText, nullptr, SmallBlockResource::forAnswer());
+    const std::optional<JsonValue> again
+        = tryParseJson(smallText, nullptr, SmallBlockResource::forAnswer());
     QVERIFY(again);
     QCOMPARE(*again, *small);
     QCOMPARE(SmallBlockResource::mappedBytes(), beforeSecond);
@@ -600,7 +633,8 @@ void JsonTest::keptCopyHoldsLittleOfItsDocument()
     QVERIFY(tryParseJson(R"({"ok":true})", nullptr, next.storage()));
     next.finishReading();
     releaseHeapCaches();
-    QVERIFY2(residentBytes() < before + 1024 * 1024, qPrintable(QString::number((residentBytes() - before) / 1024) + " KB kept"));
+    QVERIFY2(residentBytes() < before + 1024 * 1024,
+             qPrintable(QString::number((residentBytes() - before) / 1024) + " KB kept"));
 }
 
 // The part of an answer's newest region never cut into slabs holds no memory once the answer is
@@ -612,7 +646,8 @@ void JsonTest::readAnswerGivesBackItsRegionsEnd()
         std::vector<unsigned char> pages(bytes / 4096);
         if (mincore(const_cast<char*>(from), bytes, pages.data()) != 0)
             return std::size_t(0);
-        return static_cast<std::size_t>(std::count_if(pages.begin(), pages.end(), [](unsigned char page) { return page & 1; }));
+        return static_cast<std::size_t>(
+            std::count_if(pages.begin(), pages.end(), [](unsigned char page) { return page & 1; }));
     };
     SmallBlockResource lender;
     SmallBlockResource* made = nullptr;
@@ -620,8 +655,9 @@ void JsonTest::readAnswerGivesBackItsRegionsEnd()
     QCOMPARE(made, &resource);
     void* block = resource.allocate(24, 8);
     std::memset(block, 1, 24);
-    const auto* region = reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(block)
-                                                       & ~std::uintptr_t(SmallBlockResource::kRegionBytes - 1));
+    const auto* region
+        = reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(block)
+                                        & ~std::uintptr_t(SmallBlockResource::kRegionBytes - 1));
     // The first slab is in use; the rest of the region was never cut.
     const char* rest = region + SmallBlockResource::kSlabBytes;
     const std::size_t restBytes = SmallBlockResource::kRegionBytes - SmallBlockResource::kSlabBytes;
@@ -643,7 +679,8 @@ void JsonTest::replacedDocumentLeavesNothingBehind()
     std::size_t alone = 0;
     {
         const std::size_t before = SmallBlockResource::mappedBytes();
-        const std::optional<JsonValue> parsed = tryParseJson(newer, nullptr, SmallBlockResource::forAnswer());
+        const std::optional<JsonValue> parsed
+            = tryParseJson(newer, nullptr, SmallBlockResource::forAnswer());
         QVERIFY(parsed);
         alone = SmallBlockResource::mappedBytes() - before;
     }
@@ -655,7 +692,8 @@ void JsonTest::replacedDocumentLeavesNothingBehind()
         users[i].as_object().erase("note");
         users[i].as_object().erase("tags");
     }
-    const std::optional<JsonValue> second = tryParseJson(newer, nullptr, SmallBlockResource::forAnswer());
+    const std::optional<JsonValue> second
+        = tryParseJson(newer, nullptr, SmallBlockResource::forAnswer());
     QVERIFY(second);
     first.reset();
     QVERIFY(SmallBlockResource::mappedBytes() - before <= alone + SmallBlockResource::kRegionBytes);
@@ -672,7 +710,8 @@ void JsonTest::sanitizersSeeInsideStorage_data()
     const QByteArray poisoned("ERROR: AddressSanitizer: use-after-poison");
     for (const QByteArray& storage : {QByteArray("answer"), QByteArray("shared")}) {
         const auto row = [&storage](const char* name, const char* fault, const QByteArray& report) {
-            QTest::newRow((QByteArray(name) + " in " + storage).constData()) << (QByteArray(fault) + '/' + storage) << report;
+            QTest::newRow((QByteArray(name) + " in " + storage).constData())
+                << (QByteArray(fault) + '/' + storage) << report;
         };
         row("use after free", "use-after-free", poisoned);
         row("overflow", "overflow", poisoned);
@@ -693,7 +732,8 @@ void JsonTest::sanitizersSeeInsideStorage()
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("TALIRO_SANITIZER_PROBE"), QString::fromLatin1(fault));
     environment.insert(QStringLiteral("ASAN_OPTIONS"),
-                       environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=1:halt_on_error=1"));
+                       environment.value(QStringLiteral("ASAN_OPTIONS"))
+                           + QStringLiteral(":detect_leaks=1:halt_on_error=1"));
     child.setProcessEnvironment(environment);
     child.start(QCoreApplication::applicationFilePath(), QStringList());
     QVERIFY(child.waitForFinished(120000));
@@ -718,39 +758,53 @@ void JsonTest::textDecodesAsQtDoes_data()
     QTest::newRow("ASCII with NUL") << QByteArray("a\0b", 3);
     QTest::newRow("CJK and Latin") << QByteArray("第二季度 sales 增长了 12%");
     QTest::newRow("two-byte") << QByteArray("\xC2\x80 \xDF\xBF \xC3\xA9");
-    QTest::newRow("three-byte edges") << QByteArray("\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80\xEF\xBF\xBF");
-    QTest::newRow("four-byte edges") << QByteArray("\xF0\x90\x80\x80 \xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF");
-    QTest::newRow("byte order mark first") << QByteArray("\xEF\xBB\xBF" "a");
+    QTest::newRow("three-byte edges")
+        << QByteArray("\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80\xEF\xBF\xBF");
+    QTest::newRow("four-byte edges")
+        << QByteArray("\xF0\x90\x80\x80 \xF0\x9F\x98\x80 \xF4\x8F\xBF\xBF");
+    QTest::newRow("byte order mark first") << QByteArray("\xEF\xBB\xBF"
+                                                         "a");
     QTest::newRow("byte order mark inside") << QByteArray("a\xEF\xBB\xBF");
-    QTest::newRow("overlong two-byte") << QByteArray("a\xC0\xAF" "b");
-    QTest::newRow("overlong three-byte") << QByteArray("a\xE0\x80\xAF" "b");
-    QTest::newRow("overlong four-byte") << QByteArray("a\xF0\x8F\xBF\xBF" "b");
-    QTest::newRow("surrogate") << QByteArray("a\xED\xA0\x80" "b");
-    QTest::newRow("above U+10FFFF") << QByteArray("a\xF4\x90\x80\x80" "b");
-    QTest::newRow("lead byte F5") << QByteArray("a\xF5\x80\x80\x80" "b");
-    QTest::newRow("stray continuation") << QByteArray("a\x80" "b");
+    QTest::newRow("overlong two-byte") << QByteArray("a\xC0\xAF"
+                                                     "b");
+    QTest::newRow("overlong three-byte") << QByteArray("a\xE0\x80\xAF"
+                                                       "b");
+    QTest::newRow("overlong four-byte") << QByteArray("a\xF0\x8F\xBF\xBF"
+                                                      "b");
+    QTest::newRow("surrogate") << QByteArray("a\xED\xA0\x80"
+                                             "b");
+    QTest::newRow("above U+10FFFF") << QByteArray("a\xF4\x90\x80\x80"
+                                                  "b");
+    QTest::newRow("lead byte F5") << QByteArray("a\xF5\x80\x80\x80"
+                                                "b");
+    QTest::newRow("stray continuation") << QByteArray("a\x80"
+                                                      "b");
     QTest::newRow("cut at the end") << QByteArray("ab\xE4\xBD");
-    QTest::newRow("cut before ASCII") << QByteArray("\xE4\xBD" "a");
+    QTest::newRow("cut before ASCII") << QByteArray("\xE4\xBD"
+                                                    "a");
     QTest::newRow("FF") << QByteArray("\xFF");
 }
 
 void JsonTest::textDecodesAsQtDoes()
 {
     QFETCH(QByteArray, bytes);
-    QCOMPARE(toQString(boost::json::string_view(bytes.constData(), size_t(bytes.size()))), QString::fromUtf8(bytes));
+    QCOMPARE(toQString(boost::json::string_view(bytes.constData(), size_t(bytes.size()))),
+             QString::fromUtf8(bytes));
 }
 
 void JsonTest::textDecodesRandomBytesAsQtDoes()
 {
     // Short strings over the bytes that matter (ASCII, continuation and every kind of lead).
-    const unsigned char alphabet[] = {'a', 0x00, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC2, 0xDF, 0xE0,
-                                      0xED, 0xEF, 0xBB, 0xF0, 0xF4, 0xF5, 0xFF};
+    const unsigned char alphabet[] = {'a',  0x00, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0,
+                                      0xC2, 0xDF, 0xE0, 0xED, 0xEF, 0xBB, 0xF0, 0xF4, 0xF5, 0xFF};
     ShortBytes strings(12345, alphabet, 8);
     for (int round = 0; round < 20000; ++round) {
         const QByteArray bytes = strings.take();
-        const QString mine = toQString(boost::json::string_view(bytes.constData(), size_t(bytes.size())));
+        const QString mine
+            = toQString(boost::json::string_view(bytes.constData(), size_t(bytes.size())));
         if (mine != QString::fromUtf8(bytes))
-            QFAIL(qPrintable(QStringLiteral("differs for %1").arg(QString::fromLatin1(bytes.toHex(' ')))));
+            QFAIL(qPrintable(
+                QStringLiteral("differs for %1").arg(QString::fromLatin1(bytes.toHex(' ')))));
     }
 }
 
@@ -763,7 +817,8 @@ void JsonTest::realsReadExactly_data()
     QTest::newRow("17 digits, small") << QByteArray("3999.3552330022917") << 3999.3552330022917;
     QTest::newRow("exponent") << QByteArray("-1.9934908051011654e+189") << -1.9934908051011654e+189;
     QTest::newRow("tiny") << QByteArray("2.1542687414875476e-293") << 2.1542687414875476e-293;
-    QTest::newRow("60 digits") << QByteArray("44444444444444444444444444444444444444444444444444444444440.048")
+    QTest::newRow("60 digits") << QByteArray(
+        "44444444444444444444444444444444444444444444444444444444440.048")
                                << 44444444444444444444444444444444444444444444444444444444440.048;
     QTest::newRow("zero with a huge exponent") << QByteArray("0e11111") << 0.0;
 }
@@ -874,11 +929,13 @@ void JsonTest::parseAppDateTime()
 void JsonTest::commonFormReadsAsThePatternDoes_data()
 {
     QTest::addColumn<QString>("text");
-    for (const char* text : {"2024-05-01T08:30:15Z", "2024-05-01T08:30:15z", "2024-05-01T08:30:15+08:00",
-                             "2024-05-01T08:30:15-05:30", "2024-05-01T08:30:15.5Z", "2024-05-01T08:30:15.123456789+01:00",
-                             "2024-05-01T08:30:15", "2024-05-01T08:30:15.25", "2024-13-40T25:61:61Z", "0001-01-01T00:00:00Z",
-                             "2024-05-01T08:30:15+0800", "2024-05-01T08:30:15 Z", "2024-05-01T08:30:15.Z",
-                             "+2024-05-01T08:30:15Z", "2024-05-01T08:30", "2024-05-01T08:30:15+08"})
+    for (const char* text :
+         {"2024-05-01T08:30:15Z", "2024-05-01T08:30:15z", "2024-05-01T08:30:15+08:00",
+          "2024-05-01T08:30:15-05:30", "2024-05-01T08:30:15.5Z",
+          "2024-05-01T08:30:15.123456789+01:00", "2024-05-01T08:30:15", "2024-05-01T08:30:15.25",
+          "2024-13-40T25:61:61Z", "0001-01-01T00:00:00Z", "2024-05-01T08:30:15+0800",
+          "2024-05-01T08:30:15 Z", "2024-05-01T08:30:15.Z", "+2024-05-01T08:30:15Z",
+          "2024-05-01T08:30", "2024-05-01T08:30:15+08"})
         QTest::newRow(text) << QString::fromLatin1(text);
 }
 
@@ -888,7 +945,8 @@ void JsonTest::commonFormReadsAsThePatternDoes()
     QString blank = text;
     blank[blank.indexOf(u'T')] = u' ';
     QCOMPARE(taliro::parseAppDateTime(jsonText(text)), taliro::parseAppDateTime(jsonText(blank)));
-    QVERIFY(taliro::parseAppDateTime(jsonText(text)).has_value() || text.endsWith(QLatin1String(".Z")));
+    QVERIFY(taliro::parseAppDateTime(jsonText(text)).has_value()
+            || text.endsWith(QLatin1String(".Z")));
 }
 
 // Local times keep their wall-clock reading on the days the clocks change.
@@ -930,32 +988,37 @@ void JsonTest::localTimeInClockChangeHour_data()
 
     QTest::newRow("New York, skipped hour") << QByteArray("America/New_York") << "2024-03-10 02:30"
                                             << "2024-03-10T07:30:00Z" << QTime(3, 30) << true;
-    QTest::newRow("New York, start of the gap") << QByteArray("America/New_York") << "2024-03-10T02:00:00"
-                                                << "2024-03-10T07:00:00Z" << QTime(3, 0) << true;
+    QTest::newRow("New York, start of the gap")
+        << QByteArray("America/New_York") << "2024-03-10T02:00:00"
+        << "2024-03-10T07:00:00Z" << QTime(3, 0) << true;
     QTest::newRow("New York, repeated hour") << QByteArray("America/New_York") << "2024-11-03 01:30"
                                              << "2024-11-03T05:30:00Z" << QTime(1, 30) << true;
-    QTest::newRow("New York, own offset in the gap") << QByteArray("America/New_York") << "2024-03-10 02:30-05:00"
-                                                     << "2024-03-10T07:30:00Z" << QTime(3, 30) << false;
+    QTest::newRow("New York, own offset in the gap")
+        << QByteArray("America/New_York") << "2024-03-10 02:30-05:00"
+        << "2024-03-10T07:30:00Z" << QTime(3, 30) << false;
     QTest::newRow("New York, second occurrence by offset")
-        << QByteArray("America/New_York") << "2024-11-03T01:30:00-05:00" << "2024-11-03T06:30:00Z" << QTime(1, 30)
-        << false;
-    QTest::newRow("New York, UTC in the gap") << QByteArray("America/New_York") << "2024-03-10 02:30Z"
-                                              << "2024-03-10T02:30:00Z" << QTime(21, 30) << false;
+        << QByteArray("America/New_York") << "2024-11-03T01:30:00-05:00"
+        << "2024-11-03T06:30:00Z" << QTime(1, 30) << false;
+    QTest::newRow("New York, UTC in the gap")
+        << QByteArray("America/New_York") << "2024-03-10 02:30Z"
+        << "2024-03-10T02:30:00Z" << QTime(21, 30) << false;
 
     QTest::newRow("Berlin, skipped hour") << QByteArray("Europe/Berlin") << "2024-03-31 02:30"
                                           << "2024-03-31T01:30:00Z" << QTime(3, 30) << true;
     QTest::newRow("Berlin, repeated hour") << QByteArray("Europe/Berlin") << "2024-10-27 02:30:00"
                                            << "2024-10-27T00:30:00Z" << QTime(2, 30) << true;
     QTest::newRow("Berlin, own offset in the repeated hour")
-        << QByteArray("Europe/Berlin") << "2024-10-27T02:30:00+01:00" << "2024-10-27T01:30:00Z" << QTime(2, 30)
-        << false;
-    QTest::newRow("Berlin, own offset in the gap") << QByteArray("Europe/Berlin") << "20240331T0230+0200"
-                                                   << "2024-03-31T00:30:00Z" << QTime(1, 30) << false;
+        << QByteArray("Europe/Berlin") << "2024-10-27T02:30:00+01:00"
+        << "2024-10-27T01:30:00Z" << QTime(2, 30) << false;
+    QTest::newRow("Berlin, own offset in the gap")
+        << QByteArray("Europe/Berlin") << "20240331T0230+0200"
+        << "2024-03-31T00:30:00Z" << QTime(1, 30) << false;
 
     QTest::newRow("Shanghai, skipped midnight") << QByteArray("Asia/Shanghai") << "1940-06-01 00:00"
                                                 << "1940-05-31T16:00:00Z" << QTime(1, 0) << true;
-    QTest::newRow("Shanghai, date only on the change day") << QByteArray("Asia/Shanghai") << "1940-06-01"
-                                                           << "1940-05-31T16:00:00Z" << QTime(1, 0) << true;
+    QTest::newRow("Shanghai, date only on the change day")
+        << QByteArray("Asia/Shanghai") << "1940-06-01"
+        << "1940-05-31T16:00:00Z" << QTime(1, 0) << true;
     QTest::newRow("Shanghai, repeated hour") << QByteArray("Asia/Shanghai") << "1940-10-12 23:30"
                                              << "1940-10-12T14:30:00Z" << QTime(23, 30) << true;
     QTest::newRow("Shanghai, own offset") << QByteArray("Asia/Shanghai") << "1940-06-01T00:30+08:00"
@@ -994,10 +1057,12 @@ void JsonTest::splitTags_data()
     QTest::newRow("every separator")
         << QStringLiteral("  甲、乙,丙，丁;戊  ") << QStringList{"甲", "乙", "丙", "丁", "戊"};
     QTest::newRow("two spaces") << QStringLiteral("a  b") << QStringList{"a", "b"};
-    QTest::newRow("ideographic and no-break space") << QStringLiteral("甲\u3000乙\u00a0丙") << QStringList{"甲", "乙", "丙"};
+    QTest::newRow("ideographic and no-break space")
+        << QStringLiteral("甲\u3000乙\u00a0丙") << QStringList{"甲", "乙", "丙"};
     QTest::newRow("separators only") << QStringLiteral("、 ,;，") << QStringList{};
     QTest::newRow("duplicates stay") << QStringLiteral("a,a") << QStringList{"a", "a"};
-    QTest::newRow("full-width semicolon is not one") << QStringLiteral("a；b") << QStringList{"a；b"};
+    QTest::newRow("full-width semicolon is not one")
+        << QStringLiteral("a；b") << QStringList{"a；b"};
 }
 
 void JsonTest::splitTags()
@@ -1031,16 +1096,23 @@ void JsonTest::failureText_data()
     const auto message = FailureWording::message;
     QTest::newRow("plain, prefix dropped") << "Exception: broken" << 0 << readable << "broken";
     QTest::newRow("own exception") << " 保存失败 " << 1 << readable << "保存失败";
-    QTest::newRow("long text is cut") << QString(300, u'x') << 1 << readable << QString(180, u'x') + "...";
-    QTest::newRow("audio hint, any case") << "model rejects AUDIO_URL parts" << 0 << readable
-        << QStringLiteral("语音转文字不可用：当前模型不支持音频识别，请在Taliro总后台配置专用 ASR 或支持音频输入的豆包模型。");
-    QTest::newRow("message: plain as it stands") << "Exception: broken" << 0 << message << "Exception: broken";
+    QTest::newRow("long text is cut")
+        << QString(300, u'x') << 1 << readable << QString(180, u'x') + "...";
+    QTest::newRow("audio hint, any case")
+        << "model rejects AUDIO_URL parts" << 0 << readable
+        << QStringLiteral("语音转文字不可用：当前模型不支持音频识别，请在Taliro总后台配置专用 ASR "
+                          "或支持音频输入的豆包模型。");
+    QTest::newRow("message: plain as it stands")
+        << "Exception: broken" << 0 << message << "Exception: broken";
     QTest::newRow("message: own as it stands") << " 保存失败 " << 1 << message << " 保存失败 ";
-    QTest::newRow("message: long text kept") << QString(300, u'x') << 1 << message << QString(300, u'x');
+    QTest::newRow("message: long text kept")
+        << QString(300, u'x') << 1 << message << QString(300, u'x');
     QTest::newRow("no failure, readable") << QString() << 2 << readable << QString();
     QTest::newRow("no failure, message") << QString() << 2 << message << QString();
-    QTest::newRow("not an exception, readable") << QString() << 3 << readable << QStringLiteral("未知错误");
-    QTest::newRow("not an exception, message") << QString() << 3 << message << QStringLiteral("未知错误");
+    QTest::newRow("not an exception, readable")
+        << QString() << 3 << readable << QStringLiteral("未知错误");
+    QTest::newRow("not an exception, message")
+        << QString() << 3 << message << QStringLiteral("未知错误");
 }
 
 void JsonTest::failureText()
@@ -1058,13 +1130,15 @@ void JsonTest::failureText()
         error = std::make_exception_ptr(42);
     QCOMPARE(taliro::failureText(error, wording), expected);
     if (kind == 3)
-        QCOMPARE(taliro::failureText(error, wording, QStringLiteral("Unknown error")), QStringLiteral("Unknown error"));
+        QCOMPARE(taliro::failureText(error, wording, QStringLiteral("Unknown error")),
+                 QStringLiteral("Unknown error"));
 }
 
 void JsonTest::firstMapWhereOrNull()
 {
     const std::vector<JsonObject> list{{{"id", 1}}, {{"id", 2}}, {{"id", 2}, {"second", true}}};
-    const auto* hit = taliro::firstMapWhereOrNull(list, [](const JsonObject& m) { return taliro::intValue(field(m, "id")) == 2; });
+    const auto* hit = taliro::firstMapWhereOrNull(
+        list, [](const JsonObject& m) { return taliro::intValue(field(m, "id")) == 2; });
     QVERIFY(hit == &list[1]);
     QVERIFY(!taliro::firstMapWhereOrNull({}, [](const JsonObject&) { return true; }));
 }

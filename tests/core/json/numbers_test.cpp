@@ -39,10 +39,10 @@ void NumbersTest::wholeNumber_data()
     QTest::newRow("negative integer") << QByteArray("-3") << std::optional<qint64>(-3);
     QTest::newRow("text with spaces") << QByteArray("\" 15 \"") << std::optional<qint64>(15);
     QTest::newRow("signed text") << QByteArray("\"+7\"") << std::optional<qint64>(7);
-    QTest::newRow("int64 min as text")
-        << QByteArray("\"-9223372036854775808\"") << std::optional<qint64>(std::numeric_limits<qint64>::min());
-    QTest::newRow("int64 max as text")
-        << QByteArray("\"9223372036854775807\"") << std::optional<qint64>(std::numeric_limits<qint64>::max());
+    QTest::newRow("int64 min as text") << QByteArray("\"-9223372036854775808\"")
+                                       << std::optional<qint64>(std::numeric_limits<qint64>::min());
+    QTest::newRow("int64 max as text") << QByteArray("\"9223372036854775807\"")
+                                       << std::optional<qint64>(std::numeric_limits<qint64>::max());
     QTest::newRow("one past int64 max") << QByteArray("\"9223372036854775808\"") << none;
     QTest::newRow("uint64 past range") << QByteArray("18446744073709551615") << none;
     QTest::newRow("hexadecimal") << QByteArray("\"0x10\"") << none;

@@ -16,9 +16,9 @@ using namespace taliro::testing;
 
 namespace {
 
-const char kCredentials[] =
-    R"({"sdkAppId":1400000001,"userId":"u1","userSig":"s","roomId":8801,"meetingId":"ms-1",)"
-    R"("meetingEntryId":"E1","canEnd":true,"recordingReady":true,"planId":"p1"})";
+const char kCredentials[]
+    = R"({"sdkAppId":1400000001,"userId":"u1","userSig":"s","roomId":8801,"meetingId":"ms-1",)"
+      R"("meetingEntryId":"E1","canEnd":true,"recordingReady":true,"planId":"p1"})";
 
 class ScriptedDialogs : public MeetingDialogs
 {
@@ -37,7 +37,8 @@ public:
         asked << "end";
         co_return endAnswer;
     }
-    QCoro::Task<std::optional<TrtcScreenSource>> pickScreenSource(QList<TrtcScreenSource> sources) override
+    QCoro::Task<std::optional<TrtcScreenSource>>
+    pickScreenSource(QList<TrtcScreenSource> sources) override
     {
         asked << "picker";
         offered = sources;
@@ -70,7 +71,8 @@ public:
 
 QString requestLine(const RecordedRequest& request)
 {
-    return QString::fromLatin1(request.method) + " " + request.rawPath + " " + QString::fromUtf8(request.body);
+    return QString::fromLatin1(request.method) + " " + request.rawPath + " "
+        + QString::fromUtf8(request.body);
 }
 
 }  // namespace
@@ -102,7 +104,8 @@ private Q_SLOTS:
     void groupTextsAndClipboard();
 
 private:
-    void make(const QString& credentials, const QString& kind = "group", const QString& conversation = "g1");
+    void make(const QString& credentials, const QString& kind = "group",
+              const QString& conversation = "g1");
     void joinAndEnter();
     QStringList requestLines() const;
 
@@ -134,7 +137,8 @@ void MeetingRoomControllerTest::cleanup()
     m_provider.reset();
 }
 
-void MeetingRoomControllerTest::make(const QString& credentials, const QString& kind, const QString& conversation)
+void MeetingRoomControllerTest::make(const QString& credentials, const QString& kind,
+                                     const QString& conversation)
 {
     MeetingRoomInputs inputs;
     inputs.operations = m_api->pageOperations();
@@ -142,9 +146,11 @@ void MeetingRoomControllerTest::make(const QString& credentials, const QString& 
     inputs.conversationKind = kind;
     inputs.conversationId = conversation;
     inputs.contacts = {fixtureObject(R"({"id":"u9","name":"李老师","role":"teacher"})")};
-    inputs.groups = {fixtureObject(R"({"id":"g1","name":"本群"})"), fixtureObject(R"({"id":"gA","name":"A"})"),
-                     fixtureObject(R"({"id":"gB","name":"B"})")};
-    m_room = std::make_unique<NativeTrtcMeetingController>(std::move(inputs), m_provider.get(), &m_placer, &m_clipboard);
+    inputs.groups
+        = {fixtureObject(R"({"id":"g1","name":"本群"})"),
+           fixtureObject(R"({"id":"gA","name":"A"})"), fixtureObject(R"({"id":"gB","name":"B"})")};
+    m_room = std::make_unique<NativeTrtcMeetingController>(std::move(inputs), m_provider.get(),
+                                                           &m_placer, &m_clipboard);
     m_room->setDialogs(&m_dialogs);
 }
 
@@ -172,11 +178,14 @@ void MeetingRoomControllerTest::joinEntersAndPreviews()
     QCOMPARE(m_room->statusText(), "正在连接 TRTC...");
     m_room->setLocalViewId(3);  // before the instance: remembered, nothing called
     waitForTask(m_room->join());
-    QCOMPARE(m_provider->log(),
-             QStringList({"sharedInstance", "registerListener", "setDefaultStreamRecvMode audio=true video=true",
-                          "enterRoom sdkAppId=1400000001 userId=u1 userSig=s roomId=8801 role=anchor scene=videoCall",
-                          "setVideoEncoderParam 1280x720 landscape fps=15 bitrate=1500 min=600 adjust=true",
-                          "startLocalAudio speech"}));
+    QCOMPARE(
+        m_provider->log(),
+        QStringList(
+            {"sharedInstance", "registerListener", "setDefaultStreamRecvMode audio=true video=true",
+             "enterRoom sdkAppId=1400000001 userId=u1 userSig=s roomId=8801 role=anchor "
+             "scene=videoCall",
+             "setVideoEncoderParam 1280x720 landscape fps=15 bitrate=1500 min=600 adjust=true",
+             "startLocalAudio speech"}));
     QVERIFY(!m_room->busy());
     QCOMPARE(m_room->statusText(), "正在进入房间 8801...");
     QVERIFY(!m_room->joined());  // only the engine's answer says so
@@ -185,12 +194,14 @@ void MeetingRoomControllerTest::joinEntersAndPreviews()
     m_provider->cloud()->emitEnterRoom(120);
     QTRY_VERIFY(m_room->joined());
     QCOMPARE(m_room->statusText(), "已进入房间 8801");
-    QCOMPARE(m_provider->log(), QStringList({"startLocalPreview front=true 3", "muteLocalVideo big false"}));
+    QCOMPARE(m_provider->log(),
+             QStringList({"startLocalPreview front=true 3", "muteLocalVideo big false"}));
     QTRY_COMPARE(m_server->requests().size(), 2);
     QStringList lines = requestLines();
     lines.sort();
-    QCOMPARE(lines, QStringList({R"(PUT /api/trtc/session/ms-1 {"microphone":true})",
-                                 R"(PUT /api/trtc/session/ms-1 {"status":"joined"})"}));
+    QCOMPARE(lines,
+             QStringList({R"(PUT /api/trtc/session/ms-1 {"microphone":true})",
+                          R"(PUT /api/trtc/session/ms-1 {"status":"joined"})"}));
 }
 
 void MeetingRoomControllerTest::failedEntryMarksLeft()
@@ -253,9 +264,10 @@ void MeetingRoomControllerTest::reducerFollowsEvents()
     cloud->emitRemoteUserLeave("u2");
     QTRY_COMPARE(m_room->remoteUserCount(), 1);
     QCOMPARE(m_room->statusText(), "u2 已离开会议");
-    QCOMPARE(m_provider->log(), QStringList({"stopRemoteView u2 big", "startRemoteView u2 big 7",
-                                             "startRemoteView u2 sub 7", "startRemoteView u2 sub 7",
-                                             "stopRemoteView u2 big", "stopRemoteView u2 sub"}));
+    QCOMPARE(m_provider->log(),
+             QStringList({"stopRemoteView u2 big", "startRemoteView u2 big 7",
+                          "startRemoteView u2 sub 7", "startRemoteView u2 sub 7",
+                          "stopRemoteView u2 big", "stopRemoteView u2 sub"}));
 
     cloud->emitError(-1308, "屏幕分享失败");
     QTRY_COMPARE(m_room->statusText(), "TRTC 错误 -1308：屏幕分享失败");
@@ -273,11 +285,13 @@ void MeetingRoomControllerTest::togglesChangeEngineThenStatus()
     waitForTask(m_room->toggleCamera());
     waitForTask(m_room->toggleMic());
     waitForTask(m_room->toggleMic());
-    QCOMPARE(m_provider->log(),
-             QStringList({"muteLocalVideo big true", "muteLocalAudio true", "muteLocalAudio false"}));
-    QCOMPARE(requestLines(), QStringList({R"(PUT /api/trtc/session/ms-1 {"camera":false})",
-                                          R"(PUT /api/trtc/session/ms-1 {"microphone":false})",
-                                          R"(PUT /api/trtc/session/ms-1 {"microphone":true})"}));
+    QCOMPARE(
+        m_provider->log(),
+        QStringList({"muteLocalVideo big true", "muteLocalAudio true", "muteLocalAudio false"}));
+    QCOMPARE(requestLines(),
+             QStringList({R"(PUT /api/trtc/session/ms-1 {"camera":false})",
+                          R"(PUT /api/trtc/session/ms-1 {"microphone":false})",
+                          R"(PUT /api/trtc/session/ms-1 {"microphone":true})"}));
     QVERIFY(m_room->cameraOff());
     QVERIFY(!m_room->micMuted());
     QCOMPARE(m_room->statusText(), "麦克风已开启");
@@ -299,7 +313,8 @@ void MeetingRoomControllerTest::leaveStopsRecordingAndRestoresWindow()
     QCOMPARE(m_room->recordingTaskId(), "rec-1");
     QCOMPARE(m_room->statusText(), "云端录制已开始");
 
-    m_provider->cloud()->setSources(QList<TrtcScreenSource>{{TrtcScreenSourceKind::screen, 1, "主屏幕", 1920, 1080}});
+    m_provider->cloud()->setSources(
+        QList<TrtcScreenSource>{{TrtcScreenSourceKind::screen, 1, "主屏幕", 1920, 1080}});
     m_dialogs.source = TrtcScreenSource{TrtcScreenSourceKind::screen, 1, "主屏幕", 1920, 1080};
     waitForTask(m_room->toggleScreen());
     QVERIFY(m_room->screenSharing() && m_room->compactView() && m_room->windowCompacted());
@@ -309,13 +324,18 @@ void MeetingRoomControllerTest::leaveStopsRecordingAndRestoresWindow()
     m_server->clearRequests();
 
     waitForTask(m_room->leave());
-    QCOMPARE(requestLines(),
-             QStringList({R"(POST /api/trtc/recording/stop {"taskId":"rec-1","roomId":"8801","conversationKind":"group","conversationId":"g1","planId":"p1"})",
-                          R"(PUT /api/trtc/session/ms-1 {"status":"left"})"}));
-    QCOMPARE(m_provider->log(), QStringList({"stopScreenCapture", "stopSystemAudioLoopback", "stopLocalPreview",
-                                             "stopLocalAudio", "exitRoom"}));
-    QCOMPARE(m_placer.log, QStringList({"place 1482 18 420 270 topmost", "place 100 80 1280 800 normal"}));
-    QVERIFY(!m_room->screenSharing() && !m_room->compactView() && !m_room->joined() && !m_room->busy());
+    QCOMPARE(
+        requestLines(),
+        QStringList(
+            {R"(POST /api/trtc/recording/stop {"taskId":"rec-1","roomId":"8801","conversationKind":"group","conversationId":"g1","planId":"p1"})",
+             R"(PUT /api/trtc/session/ms-1 {"status":"left"})"}));
+    QCOMPARE(m_provider->log(),
+             QStringList({"stopScreenCapture", "stopSystemAudioLoopback", "stopLocalPreview",
+                          "stopLocalAudio", "exitRoom"}));
+    QCOMPARE(m_placer.log,
+             QStringList({"place 1482 18 420 270 topmost", "place 100 80 1280 800 normal"}));
+    QVERIFY(!m_room->screenSharing() && !m_room->compactView() && !m_room->joined()
+            && !m_room->busy());
     QCOMPARE(m_room->recordingTaskId(), "");
     QCOMPARE(m_room->statusText(), "已离开会议");
 }
@@ -414,7 +434,8 @@ void MeetingRoomControllerTest::disposeSendsNothingAndRestores()
 
     m_provider->cloud()->emitRemoteUserEnter("u2");  // queued before the disposal
     m_room->dispose();
-    QCOMPARE(m_provider->log(), QStringList({"unRegisterListener", "exitRoom", "destroySharedInstance"}));
+    QCOMPARE(m_provider->log(),
+             QStringList({"unRegisterListener", "exitRoom", "destroySharedInstance"}));
     QCOMPARE(m_placer.log.last(), "place 100 80 1280 800 normal");
     drainPostedEvents();  // the queued arrival
     m_server->fence();
@@ -442,8 +463,9 @@ void MeetingRoomControllerTest::screenSharingFallback()
     m_room->setLocalViewId(5);
     joinAndEnter();
     // Cancelled picker: nothing changes, no status, no update.
-    m_provider->cloud()->setSources(QList<TrtcScreenSource>{{TrtcScreenSourceKind::window, 9, "Taliro 视频会议", 800, 600},
-                                                           {TrtcScreenSourceKind::window, 4, "文档", 0, 0}});
+    m_provider->cloud()->setSources(
+        QList<TrtcScreenSource>{{TrtcScreenSourceKind::window, 9, "Taliro 视频会议", 800, 600},
+                                {TrtcScreenSourceKind::window, 4, "文档", 0, 0}});
     waitForTask(m_room->toggleScreen());
     QCOMPARE(m_dialogs.offered.size(), 1);
     QCOMPARE(m_dialogs.offered[0].sourceId, 4);
@@ -457,10 +479,12 @@ void MeetingRoomControllerTest::screenSharingFallback()
     m_provider->log().clear();
     waitForTask(m_room->toggleScreen());
     QCOMPARE(m_dialogs.asked, QStringList({"picker", "fallback"}));
-    QCOMPARE(m_provider->log(),
-             QStringList({"getScreenCaptureSources 220x140 32x32",
-                          "startScreenCapture 5 sub 1920x1080 landscape fps=15 bitrate=1800 min=800 adjust=true",
-                          "startSystemAudioLoopback"}));
+    QCOMPARE(
+        m_provider->log(),
+        QStringList(
+            {"getScreenCaptureSources 220x140 32x32",
+             "startScreenCapture 5 sub 1920x1080 landscape fps=15 bitrate=1800 min=800 adjust=true",
+             "startSystemAudioLoopback"}));
     QVERIFY(m_room->compactView());
     QCOMPARE(requestLines(), QStringList({R"(PUT /api/trtc/session/ms-1 {"screenShare":true})"}));
 
@@ -484,7 +508,10 @@ void MeetingRoomControllerTest::sharing()
     QCOMPARE(m_server->requests().size(), 0);
     m_dialogs.groups = QStringList{"gB", "gA", "gB"};
     waitForTask(m_room->shareToGroups());
-    QCOMPARE(requestLines(), QStringList({R"(POST /api/group-meeting-share {"sourceGroupId":"g1","targetGroupIds":["gB","gA"],"roomId":"8801","meetingEntryId":"E1"})"}));
+    QCOMPARE(
+        requestLines(),
+        QStringList(
+            {R"(POST /api/group-meeting-share {"sourceGroupId":"g1","targetGroupIds":["gB","gA"],"roomId":"8801","meetingEntryId":"E1"})"}));
     QCOMPARE(m_room->statusText(), "会议已分享至 2 个服务群");
 
     make(kCredentials, "direct", "u5");
@@ -506,7 +533,10 @@ void MeetingRoomControllerTest::inviteWithoutEntryId()
     make(kCredentials);
     m_dialogs.contact = fixtureObject(R"({"id":9,"account":"li"})");
     waitForTask(m_room->inviteMember());
-    QCOMPARE(requestLines(), QStringList({R"(POST /api/direct-messages {"toUserId":"9","kind":"meeting","meetingRoomId":"8801","meetingId":"ms-1","meetingEntryId":"E1","text":"邀请你加入视频会议 · 房间 8801"})"}));
+    QCOMPARE(
+        requestLines(),
+        QStringList(
+            {R"(POST /api/direct-messages {"toUserId":"9","kind":"meeting","meetingRoomId":"8801","meetingId":"ms-1","meetingEntryId":"E1","text":"邀请你加入视频会议 · 房间 8801"})"}));
     QCOMPARE(m_room->statusText(), "已邀请 li 入会");
 }
 

@@ -30,9 +30,9 @@ WorkspaceDocument documentOf(const QString& json)
     return std::make_shared<const JsonObject>(fixtureObject(json.toUtf8().constData()));
 }
 
-const char kPlansAndGroups[] =
-    R"({"plans":[{"id":"plan-1","studentName":"张子涵","grade":"高三"},{"id":"plan-2"}],)"
-    R"("serviceGroups":[{"id":"g-1","name":"张子涵 · 服务群"},{"id":"g-2"}]})";
+const char kPlansAndGroups[]
+    = R"({"plans":[{"id":"plan-1","studentName":"张子涵","grade":"高三"},{"id":"plan-2"}],)"
+      R"("serviceGroups":[{"id":"g-1","name":"张子涵 · 服务群"},{"id":"g-2"}]})";
 const char kPlansOnly[] = R"({"plans":[{"id":"plan-1","studentName":"张子涵","grade":"高三"}]})";
 const char kNothing[] = R"({})";
 
@@ -100,7 +100,7 @@ void MeetingConsoleTest::holdRecording(const QString& reply)
 void MeetingConsoleTest::actions_data()
 {
     QTest::addColumn<QString>("document");
-    QTest::addColumn<QString>("meeting");    // token reply held before the action; "" none
+    QTest::addColumn<QString>("meeting");  // token reply held before the action; "" none
     QTest::addColumn<QString>("recording");  // start answer held before the action; "" none
     QTest::addColumn<QString>("entryText");
     QTest::addColumn<Action>("action");
@@ -112,66 +112,95 @@ void MeetingConsoleTest::actions_data()
     QTest::addColumn<bool>("meetingHeld");
     QTest::addColumn<bool>("recordingHeld");
 
-    const QString held = R"({"roomId":8801,"meetingId":"ms-1","meetingEntryId":"me-8801","recordingReady":true})";
+    const QString held
+        = R"({"roomId":8801,"meetingId":"ms-1","meetingEntryId":"me-8801","recordingReady":true})";
     const QString initial = MeetingConsoleController::initialStatus();
     const QByteArray token = R"({"roomId":8801,"meetingId":"ms-2","meetingEntryId":"me-8801"})";
 
     QTest::newRow("create with a group")
-        << kPlansAndGroups << "" << "" << "" << Action::create << 200 << token
+        << kPlansAndGroups << ""
+        << ""
+        << "" << Action::create << 200 << token
         << R"(POST /api/trtc/token {"roomType":"meeting","startNew":true,"conversationKind":"group","conversationId":"g-1","planId":"plan-1"})"
-        << "已取得 TRTC 入会凭证，房间 8801。原生 SDK 开启后会直接进入音视频房间。" << 1 << true << false;
+        << "已取得 TRTC 入会凭证，房间 8801。原生 SDK 开启后会直接进入音视频房间。" << 1 << true
+        << false;
     QTest::newRow("create with plans only")
-        << kPlansOnly << "" << "" << "" << Action::create << 200 << token
+        << kPlansOnly << ""
+        << ""
+        << "" << Action::create << 200 << token
         << R"(POST /api/trtc/token {"roomType":"meeting","startNew":true,"conversationKind":"plan","conversationId":"plan-1","planId":"plan-1"})"
-        << "已取得 TRTC 入会凭证，房间 8801。原生 SDK 开启后会直接进入音视频房间。" << 1 << true << false;
-    QTest::newRow("create without a plan") << kNothing << "" << "" << "" << Action::create << 200 << token << ""
-                                           << initial << 0 << false << false;
+        << "已取得 TRTC 入会凭证，房间 8801。原生 SDK 开启后会直接进入音视频房间。" << 1 << true
+        << false;
+    QTest::newRow("create without a plan")
+        << kNothing << ""
+        << ""
+        << "" << Action::create << 200 << token << "" << initial << 0 << false << false;
     QTest::newRow("join")
-        << kPlansAndGroups << "" << "" << " me-8801 " << Action::join << 200 << token
+        << kPlansAndGroups << ""
+        << ""
+        << " me-8801 " << Action::join << 200 << token
         << R"(POST /api/trtc/token {"roomType":"meeting","startNew":false,"meetingEntryId":"me-8801","conversationKind":"group","conversationId":"g-1"})"
         << "已加入现有会议入口 me-8801，房间 8801。" << 1 << true << false;
     QTest::newRow("join with a blank entry id from code")
-        << kPlansAndGroups << "" << "" << "   " << Action::join << 200 << token << ""
-        << "Invalid argument (meetingEntryId): Joining a meeting requires an existing meeting entry.: \"   \"" << 0
-        << false << false;
+        << kPlansAndGroups << ""
+        << ""
+        << "   " << Action::join << 200 << token << ""
+        << "Invalid argument (meetingEntryId): Joining a meeting requires an existing meeting "
+           "entry.: \"   \""
+        << 0 << false << false;
     QTest::newRow("publish")
-        << kPlansAndGroups << held << "" << "" << Action::publish << 200 << QByteArray("{}")
+        << kPlansAndGroups << held << ""
+        << "" << Action::publish << 200 << QByteArray("{}")
         << R"(POST /api/group-messages {"groupId":"g-1","kind":"meeting","meetingRoomId":8801,"meetingEntryId":"me-8801","meetingId":"ms-1","meetingScopeKey":"plan-1","text":"发起了视频会议 · 房间 8801"})"
-        << "已发布会议卡片到服务群。群成员点击/输入房间 8801 即可加入同一个会议，不会重新开房间。" << 1 << true << false;
+        << "已发布会议卡片到服务群。群成员点击/输入房间 8801 即可加入同一个会议，不会重新开房间。"
+        << 1 << true << false;
     QTest::newRow("publish without an entry id")
-        << kPlansAndGroups << R"({"roomId":8801,"meetingId":"ms-1"})" << "" << "" << Action::publish << 200
-        << QByteArray("{}") << "" << "Bad state: 当前会议缺少 meetingEntryId，不能发布。" << 0 << true << false;
+        << kPlansAndGroups << R"({"roomId":8801,"meetingId":"ms-1"})"
+        << ""
+        << "" << Action::publish << 200 << QByteArray("{}") << ""
+        << "Bad state: 当前会议缺少 meetingEntryId，不能发布。" << 0 << true << false;
     QTest::newRow("leave encodes the id")
-        << kPlansAndGroups << R"({"roomId":8801,"meetingId":"m/1"})" << "" << "" << Action::leave << 200
-        << QByteArray("{}") << R"(PUT /api/trtc/session/m%2F1 {"status":"left"})" << "已离开会议并更新后台会议记录。" << 1
-        << false << false;
+        << kPlansAndGroups << R"({"roomId":8801,"meetingId":"m/1"})"
+        << ""
+        << "" << Action::leave << 200 << QByteArray("{}")
+        << R"(PUT /api/trtc/session/m%2F1 {"status":"left"})"
+        << "已离开会议并更新后台会议记录。" << 1 << false << false;
     QTest::newRow("leave with a null id sends nothing")
-        << kPlansAndGroups << R"({"roomId":8801,"meetingId":null})" << "" << "" << Action::leave << 200
-        << QByteArray("{}") << "" << "已取得 TRTC 入会凭证，房间 8801。原生 SDK 开启后会直接进入音视频房间。" << 0 << true
+        << kPlansAndGroups << R"({"roomId":8801,"meetingId":null})"
+        << ""
+        << "" << Action::leave << 200 << QByteArray("{}") << ""
+        << "已取得 TRTC 入会凭证，房间 8801。原生 SDK 开启后会直接进入音视频房间。" << 0 << true
         << false;
     QTest::newRow("start recording")
-        << kPlansAndGroups << held << "" << "" << Action::startRecording << 200 << QByteArray(R"({"taskId":"rec-1"})")
+        << kPlansAndGroups << held << ""
+        << "" << Action::startRecording << 200 << QByteArray(R"({"taskId":"rec-1"})")
         << R"(POST /api/trtc/recording/start {"planId":"plan-1","roomId":8801})"
         << "云端录制已启动，TaskId：rec-1。录制记录已写入后台。" << 1 << true << true;
     QTest::newRow("stop recording, answer without status")
-        << kPlansAndGroups << held << R"({"taskId":"rec-1"})" << "" << Action::stopRecording << 200 << QByteArray("{}")
+        << kPlansAndGroups << held << R"({"taskId":"rec-1"})"
+        << "" << Action::stopRecording << 200 << QByteArray("{}")
         << R"(POST /api/trtc/recording/stop {"planId":"plan-1","roomId":8801,"taskId":"rec-1"})"
         << "云端录制已停止，状态：stopped。" << 1 << true << false;
     QTest::newRow("stop after leaving takes the recording's room")
-        << kPlansAndGroups << R"({"meetingId":"ms-1"})" << R"({"taskId":"rec-1","roomId":"8801"})" << ""
-        << Action::stopRecording << 200 << QByteArray(R"({"status":"finished"})")
+        << kPlansAndGroups << R"({"meetingId":"ms-1"})"
+        << R"({"taskId":"rec-1","roomId":"8801"})"
+        << "" << Action::stopRecording << 200 << QByteArray(R"({"status":"finished"})")
         << R"(POST /api/trtc/recording/stop {"planId":"plan-1","roomId":"8801","taskId":"rec-1"})"
         << "云端录制已停止，状态：finished。" << 1 << true << false;
     QTest::newRow("failure: the server's error")
-        << kPlansAndGroups << "" << "" << "me-1" << Action::join << 409
-        << QByteArray(R"({"error":"会议已结束，请重新发起会议"})")
+        << kPlansAndGroups << ""
+        << ""
+        << "me-1" << Action::join << 409 << QByteArray(R"({"error":"会议已结束，请重新发起会议"})")
         << R"(POST /api/trtc/token {"roomType":"meeting","startNew":false,"meetingEntryId":"me-1","conversationKind":"group","conversationId":"g-1"})"
         << "会议已结束，请重新发起会议" << 0 << false << false;
     const QByteArray html = "<html><body>" + QByteArray(200, 'x') + "</body></html>";
     QTest::newRow("failure: an HTML page, uncut")
-        << kPlansAndGroups << held << "" << "" << Action::startRecording << 502 << html
+        << kPlansAndGroups << held << ""
+        << "" << Action::startRecording << 502 << html
         << R"(POST /api/trtc/recording/start {"planId":"plan-1","roomId":8801})"
-        << ApiResponseFormatException("/api/trtc/recording/start", 502, QString::fromLatin1(html.left(120)) + "...").message()
+        << ApiResponseFormatException("/api/trtc/recording/start", 502,
+                                      QString::fromLatin1(html.left(120)) + "...")
+               .message()
         << 0 << true << false;
 }
 
@@ -191,7 +220,8 @@ void MeetingConsoleTest::actions()
     QFETCH(bool, recordingHeld);
 
     int* count = &m_refreshes;
-    m_console->setInputs(m_api->pageOperations(), documentOf(document), [count] { return countRefresh(count); });
+    m_console->setInputs(m_api->pageOperations(), documentOf(document),
+                         [count] { return countRefresh(count); });
     if (!meeting.isEmpty())
         holdMeeting(meeting);
     if (!recording.isEmpty())
@@ -203,13 +233,16 @@ void MeetingConsoleTest::actions()
     for (const char* path : {"/api/trtc/token", "/api/group-messages", "/api/trtc/recording/start",
                              "/api/trtc/recording/stop", "/api/trtc/session/*"}) {
         for (const char* method : {"POST", "PUT"})
-            m_server->on(method, path).reply(replyStatus, reply).header("Content-Type", "application/json");
+            m_server->on(method, path)
+                .reply(replyStatus, reply)
+                .header("Content-Type", "application/json");
     }
     waitForTask(m_console->run(action));
 
     const auto& sent = m_server->requests();
-    QCOMPARE(sent.isEmpty() ? QString() : QString::fromLatin1(sent.first().method) + ' ' + sent.first().rawPath + ' ' +
-                                              textOf(sent.first().body),
+    QCOMPARE(sent.isEmpty() ? QString()
+                            : QString::fromLatin1(sent.first().method) + ' ' + sent.first().rawPath
+                     + ' ' + textOf(sent.first().body),
              request);
     QCOMPARE(sent.size(), request.isEmpty() ? 0 : 1);
     QCOMPARE(m_console->statusText(), status);
@@ -228,7 +261,8 @@ void MeetingConsoleTest::refusedConnectionShowsItsText()
     }
     ApiClient refused(QStringLiteral("http://127.0.0.1:%1").arg(port));
     int* count = &m_refreshes;
-    m_console->setInputs(refused.pageOperations(), documentOf(kPlansAndGroups), [count] { return countRefresh(count); });
+    m_console->setInputs(refused.pageOperations(), documentOf(kPlansAndGroups),
+                         [count] { return countRefresh(count); });
     QString expected;
     try {
         JsonObject body;
@@ -267,7 +301,8 @@ void MeetingConsoleTest::heldReplyKeepsTheConsoleBusy()
     m_server->lastStream()->send(R"({"meetingId":"ms-9"})");
     m_server->lastStream()->close();
     QTRY_VERIFY(!m_console->isBusy());
-    QCOMPARE(m_console->statusText(), QStringLiteral("已取得 TRTC 入会凭证，房间 。原生 SDK 开启后会直接进入音视频房间。"));
+    QCOMPARE(m_console->statusText(),
+             QStringLiteral("已取得 TRTC 入会凭证，房间 。原生 SDK 开启后会直接进入音视频房间。"));
     QCOMPARE(m_console->entryIdText(), QString());
     QVERIFY(m_console->buttons().create);
 }
@@ -275,7 +310,8 @@ void MeetingConsoleTest::heldReplyKeepsTheConsoleBusy()
 void MeetingConsoleTest::destroyedWhileWaiting()
 {
     int* count = &m_refreshes;
-    m_console->setInputs(m_api->pageOperations(), documentOf(kPlansAndGroups), [count] { return countRefresh(count); });
+    m_console->setInputs(m_api->pageOperations(), documentOf(kPlansAndGroups),
+                         [count] { return countRefresh(count); });
     m_server->on("POST", "/api/trtc/token").stream();
     auto pending = m_console->createMeeting();
     QTRY_COMPARE(m_server->count("POST", "/api/trtc/token"), 1);
@@ -285,8 +321,7 @@ void MeetingConsoleTest::destroyedWhileWaiting()
     // The console's wait ends with the answer; it must touch nothing of the console.
     try {
         waitForTask(std::move(pending));
-    } catch (...) {
-    }
+    } catch (...) { }
     QCOMPARE(m_refreshes, 0);
 }
 
@@ -334,7 +369,8 @@ void MeetingConsoleTest::selectorItemsAndRecords()
     JsonArray records;
     records.push_back(fixtureObject(
         R"({"type":"cloud_recording","roomId":8801,"status":"stopped","startedByName":"林晓","userName":"x","startedAt":"2026-12-15 10:00","taskId":"rec-1","meetingId":"ms-1"})"));
-    records.push_back(fixtureObject(R"({"type":"meeting","roomId":"8802","userName":"周老师","createdAt":"昨天","meetingId":"ms-2"})"));
+    records.push_back(fixtureObject(
+        R"({"type":"meeting","roomId":"8802","userName":"周老师","createdAt":"昨天","meetingId":"ms-2"})"));
     records.push_back(JsonValue("not a record"));
     for (int i = 0; i < 12; ++i)
         records.push_back(JsonObject{{"roomId", 9000 + i}, {"status", "ended"}});

@@ -32,15 +32,27 @@ void MeetingEntryTest::entryOfMessage_data()
     QTest::addColumn<QString>("entryId");
     QTest::addColumn<QString>("roomId");
     QTest::addColumn<bool>("canJoin");
-    QTest::newRow("nested numeric id") << R"({"meetingEntry":{"id":42},"roomId":8801})" << "42" << "8801" << true;
-    QTest::newRow("flat keys win") << R"({"meetingEntryId":" me-1 ","meetingEntry":{"id":"x"},"meetingRoomId":"9","roomId":"1"})"
-                                   << "me-1" << "9" << true;
-    QTest::newRow("present empty does not fall back") << R"({"meetingEntryId":"","meetingEntry":{"id":"x"}})" << ""
-                                                      << "" << false;
-    QTest::newRow("null falls back") << R"({"meetingEntryId":null,"meetingEntry":{"id":"me-7"},"meetingRoomId":null,"roomId":5})"
-                                     << "me-7" << "5" << true;
-    QTest::newRow("neither") << R"({"text":"old card"})" << "" << "" << false;
-    QTest::newRow("nested not an object") << R"({"meetingEntry":"me-3"})" << "" << "" << false;
+    QTest::newRow("nested numeric id") << R"({"meetingEntry":{"id":42},"roomId":8801})"
+                                       << "42"
+                                       << "8801" << true;
+    QTest::newRow("flat keys win")
+        << R"({"meetingEntryId":" me-1 ","meetingEntry":{"id":"x"},"meetingRoomId":"9","roomId":"1"})"
+        << "me-1"
+        << "9" << true;
+    QTest::newRow("present empty does not fall back")
+        << R"({"meetingEntryId":"","meetingEntry":{"id":"x"}})"
+        << ""
+        << "" << false;
+    QTest::newRow("null falls back")
+        << R"({"meetingEntryId":null,"meetingEntry":{"id":"me-7"},"meetingRoomId":null,"roomId":5})"
+        << "me-7"
+        << "5" << true;
+    QTest::newRow("neither") << R"({"text":"old card"})"
+                             << ""
+                             << "" << false;
+    QTest::newRow("nested not an object") << R"({"meetingEntry":"me-3"})"
+                                          << ""
+                                          << "" << false;
 }
 
 void MeetingEntryTest::entryOfMessage()
@@ -49,7 +61,8 @@ void MeetingEntryTest::entryOfMessage()
     QFETCH(QString, entryId);
     QFETCH(QString, roomId);
     QFETCH(bool, canJoin);
-    const MeetingEntryRef ref = MeetingEntryRef::fromMessage(fixtureObject(message.toUtf8().constData()));
+    const MeetingEntryRef ref
+        = MeetingEntryRef::fromMessage(fixtureObject(message.toUtf8().constData()));
     QCOMPARE(ref.entryId, entryId);
     QCOMPARE(ref.roomId, roomId);
     QCOMPARE(ref.canJoin(), canJoin);
@@ -59,12 +72,15 @@ void MeetingEntryTest::createBody_data()
 {
     QTest::addColumn<QString>("planId");  // "<none>": not given
     QTest::addColumn<QString>("json");
-    QTest::newRow("chat: no plan") << "<none>"
-                                   << R"({"roomType":"meeting","startNew":true,"conversationKind":"group","conversationId":" g-1 "})";
+    QTest::newRow("chat: no plan")
+        << "<none>"
+        << R"({"roomType":"meeting","startNew":true,"conversationKind":"group","conversationId":" g-1 "})";
     QTest::newRow("padded plan trimmed")
-        << "  plan-1 " << R"({"roomType":"meeting","startNew":true,"conversationKind":"group","conversationId":" g-1 ","planId":"plan-1"})";
+        << "  plan-1 "
+        << R"({"roomType":"meeting","startNew":true,"conversationKind":"group","conversationId":" g-1 ","planId":"plan-1"})";
     QTest::newRow("blank plan left out")
-        << "   " << R"({"roomType":"meeting","startNew":true,"conversationKind":"group","conversationId":" g-1 "})";
+        << "   "
+        << R"({"roomType":"meeting","startNew":true,"conversationKind":"group","conversationId":" g-1 "})";
 }
 
 void MeetingEntryTest::createBody()
@@ -73,7 +89,9 @@ void MeetingEntryTest::createBody()
     QFETCH(QString, json);
     const auto plan = planId == "<none>" ? std::nullopt : std::optional<QString>(planId);
     // The kind and id go out unchanged.
-    QCOMPARE(QString::fromStdString(toJsonText(buildCreateMeetingTokenRequest(" g-1 ", "group", plan))), json);
+    QCOMPARE(
+        QString::fromStdString(toJsonText(buildCreateMeetingTokenRequest(" g-1 ", "group", plan))),
+        json);
 }
 
 void MeetingEntryTest::joinBody_data()
@@ -82,12 +100,21 @@ void MeetingEntryTest::joinBody_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("entryId");
     QTest::addColumn<QString>("json");
-    QTest::newRow("all parts trimmed") << " g-1 " << " group " << " me-1 "
-                                       << R"({"roomType":"meeting","startNew":false,"meetingEntryId":"me-1","conversationKind":"group","conversationId":"g-1"})";
-    QTest::newRow("blank kind, no conversation") << "<none>" << "" << "me-1"
-                                                 << R"({"roomType":"meeting","startNew":false,"meetingEntryId":"me-1"})";
-    QTest::newRow("blank conversation") << "  " << "plan" << "me-1"
-                                        << R"({"roomType":"meeting","startNew":false,"meetingEntryId":"me-1","conversationKind":"plan"})";
+    QTest::newRow("all parts trimmed")
+        << " g-1 "
+        << " group "
+        << " me-1 "
+        << R"({"roomType":"meeting","startNew":false,"meetingEntryId":"me-1","conversationKind":"group","conversationId":"g-1"})";
+    QTest::newRow("blank kind, no conversation")
+        << "<none>"
+        << ""
+        << "me-1"
+        << R"({"roomType":"meeting","startNew":false,"meetingEntryId":"me-1"})";
+    QTest::newRow("blank conversation")
+        << "  "
+        << "plan"
+        << "me-1"
+        << R"({"roomType":"meeting","startNew":false,"meetingEntryId":"me-1","conversationKind":"plan"})";
 }
 
 void MeetingEntryTest::joinBody()
@@ -96,8 +123,11 @@ void MeetingEntryTest::joinBody()
     QFETCH(QString, kind);
     QFETCH(QString, entryId);
     QFETCH(QString, json);
-    const auto conversation = conversationId == "<none>" ? std::nullopt : std::optional<QString>(conversationId);
-    QCOMPARE(QString::fromStdString(toJsonText(buildJoinMeetingTokenRequest(conversation, kind, entryId))), json);
+    const auto conversation
+        = conversationId == "<none>" ? std::nullopt : std::optional<QString>(conversationId);
+    QCOMPARE(QString::fromStdString(
+                 toJsonText(buildJoinMeetingTokenRequest(conversation, kind, entryId))),
+             json);
 }
 
 void MeetingEntryTest::blankEntryIsRefused_data()
@@ -115,10 +145,13 @@ void MeetingEntryTest::blankEntryIsRefused()
         QFAIL("a blank entry id was accepted");
     } catch (const InvalidArgumentError& error) {
         QCOMPARE(error.name(), QStringLiteral("meetingEntryId"));
-        QCOMPARE(error.reason(), QStringLiteral("Joining a meeting requires an existing meeting entry."));
+        QCOMPARE(error.reason(),
+                 QStringLiteral("Joining a meeting requires an existing meeting entry."));
         QCOMPARE(error.value(), entryId);
-        QCOMPARE(error.message(), QStringLiteral("Invalid argument (meetingEntryId): Joining a meeting requires an "
-                                                 "existing meeting entry.: \"") + entryId + "\"");
+        QCOMPARE(error.message(),
+                 QStringLiteral("Invalid argument (meetingEntryId): Joining a meeting requires an "
+                                "existing meeting entry.: \"")
+                     + entryId + "\"");
     }
 }
 
@@ -126,15 +159,24 @@ void MeetingEntryTest::sessionPath_data()
 {
     QTest::addColumn<QString>("id");  // JSON text of the value
     QTest::addColumn<QString>("path");  // "<none>": no request
-    QTest::newRow("reserved characters encoded") << R"("a/b?c#d")" << "/api/trtc/session/a%2Fb%3Fc%23d";
-    QTest::newRow("padded") << R"(" m1 ")" << "/api/trtc/session/m1";
-    QTest::newRow("integer") << "42" << "/api/trtc/session/42";
-    QTest::newRow("percent") << R"("100%")" << "/api/trtc/session/100%25";
-    QTest::newRow("null") << "null" << "<none>";
-    QTest::newRow("empty") << R"("")" << "<none>";
-    QTest::newRow("blank") << R"("  ")" << "<none>";
-    QTest::newRow("dot") << R"(".")" << "<none>";
-    QTest::newRow("dot dot") << R"("..")" << "<none>";
+    QTest::newRow("reserved characters encoded") << R"("a/b?c#d")"
+                                                 << "/api/trtc/session/a%2Fb%3Fc%23d";
+    QTest::newRow("padded") << R"(" m1 ")"
+                            << "/api/trtc/session/m1";
+    QTest::newRow("integer") << "42"
+                             << "/api/trtc/session/42";
+    QTest::newRow("percent") << R"("100%")"
+                             << "/api/trtc/session/100%25";
+    QTest::newRow("null") << "null"
+                          << "<none>";
+    QTest::newRow("empty") << R"("")"
+                           << "<none>";
+    QTest::newRow("blank") << R"("  ")"
+                           << "<none>";
+    QTest::newRow("dot") << R"(".")"
+                         << "<none>";
+    QTest::newRow("dot dot") << R"("..")"
+                             << "<none>";
 }
 
 void MeetingEntryTest::sessionPath()

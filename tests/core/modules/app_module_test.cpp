@@ -56,11 +56,13 @@ void AppModuleTest::tableShape()
         QCOMPARE(findAppModule(d.id), &d);
     }
     QCOMPARE(QSet<QString>(icons.begin(), icons.end()).size(), 25);
-    QCOMPARE(ids.mid(0, 8), (QStringList{"messages", "contacts", "tasks", "notifications", "module_center",
-                                         "ai_workspace", "personal", "customers"}));
-    QCOMPARE(icons.mid(0, 8), (QStringList{"chat_bubble_outline", "contacts_outlined", "task_alt_outlined",
-                                           "notifications_none", "grid_view_outlined", "auto_awesome_outlined",
-                                           "person_outline", "people_alt_outlined"}));
+    QCOMPARE(ids.mid(0, 8),
+             (QStringList{"messages", "contacts", "tasks", "notifications", "module_center",
+                          "ai_workspace", "personal", "customers"}));
+    QCOMPARE(icons.mid(0, 8),
+             (QStringList{"chat_bubble_outline", "contacts_outlined", "task_alt_outlined",
+                          "notifications_none", "grid_view_outlined", "auto_awesome_outlined",
+                          "person_outline", "people_alt_outlined"}));
     QCOMPARE(ids.last(), QStringLiteral("subject_planning.training"));
     const auto* delivery = findAppModule(QStringLiteral("subject_planning.delivery"));
     QVERIFY(delivery);
@@ -69,7 +71,8 @@ void AppModuleTest::tableShape()
     QCOMPARE(delivery->features, (QStringList{"trial-class", "payment-check", "schedule"}));
     const auto* organization = findAppModule(QStringLiteral("organization"));
     QCOMPARE(organization->permissions, (QStringList{"organization.view", "rbac.view"}));
-    QCOMPARE(findAppModule(QStringLiteral("messages"))->badgeKey, std::optional<QString>(QStringLiteral("messages")));
+    QCOMPARE(findAppModule(QStringLiteral("messages"))->badgeKey,
+             std::optional<QString>(QStringLiteral("messages")));
     QCOMPARE(findAppModule(QStringLiteral("contacts"))->badgeKey, std::nullopt);
     QCOMPARE(findAppModule(QStringLiteral("meetings"))->events,
              (QStringList{"meeting.created", "meeting.updated", "meeting.ended"}));
@@ -85,75 +88,97 @@ void AppModuleTest::resolve_data()
     QTest::addColumn<QStringList>("expected");
 
     QTest::newRow("no lists: enterprise enabled, tutoring hidden")
-        << R"({"role":"teacher","permissions":["organization.view"]})" << R"({})"
+        << R"({"role":"teacher","permissions":["organization.view"]})"
+        << R"({})"
         << QStringList{"customers=enabled", "approvals=enabled", "organization=enabled",
                        "subject_planning.workbench=hidden", "subject_planning.training=hidden"};
     QTest::newRow("no lists, pack named")
-        << R"({})" << R"({"verticalPacks":["subject_planning"]})"
+        << R"({})"
+        << R"({"verticalPacks":["subject_planning"]})"
         << QStringList{"subject_planning.workbench=enabled", "subject_planning.finance=enabled"};
     QTest::newRow("tenant pack as one text")
-        << R"({})" << R"({"tenantSettings":{"verticalPacks":"subject_planning"}})"
+        << R"({})"
+        << R"({"tenantSettings":{"verticalPacks":"subject_planning"}})"
         << QStringList{"subject_planning.reports=enabled"};
     QTest::newRow("tutoring feature in a list adds the pack")
-        << R"({})" << R"({"availableModules":["classroom","crm"]})"
+        << R"({})"
+        << R"({"availableModules":["classroom","crm"]})"
         << QStringList{"subject_planning.classroom=enabled", "subject_planning.workbench=locked",
                        "customers=enabled", "meetings=locked"};
     QTest::newRow("enabledModules as one text")
-        << R"({})" << R"({"tenantSettings":{"enabledModules":"crm, meeting"}})"
+        << R"({})"
+        << R"({"tenantSettings":{"enabledModules":"crm, meeting"}})"
         << QStringList{"customers=enabled", "meetings=enabled", "approvals=locked"};
     QTest::newRow("enabledModules as a map")
-        << R"({})" << R"({"tenantSettings":{"enabledModules":{"crm":true,"meeting":false,"approval":"true"}}})"
+        << R"({})"
+        << R"({"tenantSettings":{"enabledModules":{"crm":true,"meeting":false,"approval":"true"}}})"
         << QStringList{"customers=enabled", "meetings=locked", "approvals=locked"};
     QTest::newRow("availability comes from the workspace before the tenant")
-        << R"({})" << R"({"availableModules":["approval"],"tenantSettings":{"authorizedModules":["approval","crm"]}})"
+        << R"({})"
+        << R"({"availableModules":["approval"],"tenantSettings":{"authorizedModules":["approval","crm"]}})"
         << QStringList{"approvals=enabled", "customers=locked"};
     QTest::newRow("platform authorisation before tenant settings")
-        << R"({})" << R"({"platformAuthorizedModules":["crm"],"authorizedModules":["meeting"]})"
+        << R"({})"
+        << R"({"platformAuthorizedModules":["crm"],"authorizedModules":["meeting"]})"
         << QStringList{"customers=enabled", "meetings=locked"};
     QTest::newRow("null platform list falls to the next")
-        << R"({})" << R"({"platformAuthorizedModules":null,"authorizedModules":["meeting"]})"
+        << R"({})"
+        << R"({"platformAuthorizedModules":null,"authorizedModules":["meeting"]})"
         << QStringList{"customers=locked", "meetings=enabled"};
     QTest::newRow("every module set must hold a key")
-        << R"({})" << R"({"authorizedModules":["crm","meeting"],"availableModules":["meeting"]})"
+        << R"({})"
+        << R"({"authorizedModules":["crm","meeting"],"availableModules":["meeting"]})"
         << QStringList{"customers=locked", "meetings=enabled"};
     QTest::newRow("organization: teacher without permission")
-        << R"({"role":"teacher","permissions":["tasks.view"]})" << R"({"availableModules":["rbac"]})"
-        << QStringList{"organization=locked"};
+        << R"({"role":"teacher","permissions":["tasks.view"]})"
+        << R"({"availableModules":["rbac"]})" << QStringList{"organization=locked"};
     QTest::newRow("organization: admin passes")
-        << R"({"role":" admin ","permissions":[]})" << R"({"availableModules":["rbac"]})"
-        << QStringList{"organization=enabled"};
+        << R"({"role":" admin ","permissions":[]})"
+        << R"({"availableModules":["rbac"]})" << QStringList{"organization=enabled"};
     QTest::newRow("organization: tenant admin passes")
-        << R"({"role":"tenant_admin"})" << R"({})" << QStringList{"organization=enabled"};
+        << R"({"role":"tenant_admin"})"
+        << R"({})" << QStringList{"organization=enabled"};
     QTest::newRow("organization: permission from the authorisation")
-        << R"({"role":"teacher"})" << R"({"workspaceAuthorization":{"actionIds":["rbac.view"]}})"
+        << R"({"role":"teacher"})"
+        << R"({"workspaceAuthorization":{"actionIds":["rbac.view"]}})"
         << QStringList{"organization=enabled"};
     QTest::newRow("organization: permission codes of the user")
-        << R"({"role":"teacher","permissionCodes":"rbac.view, x"})" << R"({})" << QStringList{"organization=enabled"};
+        << R"({"role":"teacher","permissionCodes":"rbac.view, x"})"
+        << R"({})" << QStringList{"organization=enabled"};
     QTest::newRow("organization: workspace user permissions")
-        << R"({"role":"teacher"})" << R"({"userPermissions":{"organization.view":true}})"
+        << R"({"role":"teacher"})"
+        << R"({"userPermissions":{"organization.view":true}})"
         << QStringList{"organization=enabled"};
     QTest::newRow("hideUnauthorizedModules true hides")
-        << R"({})" << R"({"tenantSettings":{"enabledModules":["crm"],"hideUnauthorizedModules":true}})"
+        << R"({})"
+        << R"({"tenantSettings":{"enabledModules":["crm"],"hideUnauthorizedModules":true}})"
         << QStringList{"customers=enabled", "approvals=hidden", "meetings=hidden"};
     QTest::newRow("hideUnauthorizedModules as text is not true")
-        << R"({})" << R"({"tenantSettings":{"enabledModules":["crm"],"hideUnauthorizedModules":"true"}})"
+        << R"({})"
+        << R"({"tenantSettings":{"enabledModules":["crm"],"hideUnauthorizedModules":"true"}})"
         << QStringList{"approvals=locked"};
     QTest::newRow("showLockedModules false hides")
-        << R"({})" << R"({"tenantSettings":{"enabledModules":["crm"],"showLockedModules":false}})"
+        << R"({})"
+        << R"({"tenantSettings":{"enabledModules":["crm"],"showLockedModules":false}})"
         << QStringList{"customers=enabled", "approvals=hidden"};
     QTest::newRow("showLockedModules null keeps locked")
-        << R"({})" << R"({"tenantSettings":{"enabledModules":["crm"],"showLockedModules":null}})"
+        << R"({})"
+        << R"({"tenantSettings":{"enabledModules":["crm"],"showLockedModules":null}})"
         << QStringList{"approvals=locked"};
     QTest::newRow("pack missing hides tutoring even when locked ones are shown")
-        << R"({})" << R"({"availableModules":["crm"]})"
+        << R"({})"
+        << R"({"availableModules":["crm"]})"
         << QStringList{"subject_planning.students=hidden", "approvals=locked"};
     QTest::newRow("list entries are trimmed, empty text in a list ignored")
-        << R"({})" << R"({"availableModules":[" crm ","",null,7]})"
+        << R"({})"
+        << R"({"availableModules":[" crm ","",null,7]})"
         << QStringList{"customers=enabled", "approvals=locked"};
     QTest::newRow("empty text means no restriction")
-        << R"({})" << R"({"availableModules":"  "})" << QStringList{"approvals=enabled"};
+        << R"({})"
+        << R"({"availableModules":"  "})" << QStringList{"approvals=enabled"};
     QTest::newRow("normalised empty module list is no restriction")
-        << R"({})" << R"({"workspaceAuthorization":{"moduleIds":[]},"availableModules":["crm"]})"
+        << R"({})"
+        << R"({"workspaceAuthorization":{"moduleIds":[]},"availableModules":["crm"]})"
         << QStringList{"approvals=enabled"};
 }
 
@@ -182,13 +207,15 @@ void AppModuleTest::coreAlwaysEnabled()
     QCOMPARE(resolved.size(), size_t(25));
     for (size_t i = 0; i < resolved.size(); ++i) {
         QCOMPARE(resolved[i].definition, &appModuleDefinitions()[i]);
-        QCOMPARE(toString(resolved[i].state), toString(i < 7 ? ModuleAccessState::enabled : ModuleAccessState::hidden));
+        QCOMPARE(toString(resolved[i].state),
+                 toString(i < 7 ? ModuleAccessState::enabled : ModuleAccessState::hidden));
     }
 }
 
 void AppModuleTest::sharedDocumentIsNotCopied()
 {
-    auto document = std::make_shared<const JsonObject>(fixtureObject(R"({"availableModules":["crm"]})"));
+    auto document
+        = std::make_shared<const JsonObject>(fixtureObject(R"({"availableModules":["crm"]})"));
     const auto* before = document.get();
     AppModuleResolver resolver(JsonObject{}, document);
     QCOMPARE(document.use_count(), 2);

@@ -35,12 +35,13 @@ QByteArray outcomeOf(QCoro::Task<QByteArray> task)
     }
 }
 
-QCoro::Task<QByteArray> readWith(QByteArray reader, QNetworkAccessManager* network, QUrl address, QString baseUrl,
-                                 workspace_pages::DownloadRules rules = {})
+QCoro::Task<QByteArray> readWith(QByteArray reader, QNetworkAccessManager* network, QUrl address,
+                                 QString baseUrl, workspace_pages::DownloadRules rules = {})
 {
     if (reader == "picture")
         co_return co_await net::fetchServerImage(network, address, baseUrl, QString());
-    co_return co_await workspace_pages::downloadWorkspaceFile(network, address, baseUrl, QString(), rules);
+    co_return co_await workspace_pages::downloadWorkspaceFile(network, address, baseUrl, QString(),
+                                                              rules);
 }
 
 }  // namespace
@@ -62,11 +63,13 @@ void ReplyReadingTest::cutOffAnswers_data()
     QTest::addColumn<QByteArray>("answer");
     QTest::addColumn<bool>("whole");
     for (const QByteArray reader : {"download", "picture"}) {
-        for (const RawAnswer& answer : framedAnswers(200, {{"Content-Type", "image/png"}}, kFileBytes)) {
+        for (const RawAnswer& answer :
+             framedAnswers(200, {{"Content-Type", "image/png"}}, kFileBytes)) {
             // Bytes of a file cannot tell a chunked answer cut short, and Qt does not always
             // report one (see framedAnswers).
             if (answer.whole || answer.announcesLength)
-                QTest::addRow("%s, %s", reader.constData(), answer.name.constData()) << reader << answer.bytes << answer.whole;
+                QTest::addRow("%s, %s", reader.constData(), answer.name.constData())
+                    << reader << answer.bytes << answer.whole;
         }
     }
 }
@@ -80,7 +83,8 @@ void ReplyReadingTest::cutOffAnswers()
     FakePlatformServer server;
     server.on("GET", "/uploads/a.png").raw(answer);
     QNetworkAccessManager network;
-    const QByteArray got = outcomeOf(readWith(reader, &network, QUrl(server.baseUrl() + "/uploads/a.png"), server.baseUrl()));
+    const QByteArray got = outcomeOf(
+        readWith(reader, &network, QUrl(server.baseUrl() + "/uploads/a.png"), server.baseUrl()));
     if (whole)
         QCOMPARE(got, kFileBytes);
     else
@@ -90,13 +94,14 @@ void ReplyReadingTest::cutOffAnswers()
 void ReplyReadingTest::stalledDownloadTimesOut()
 {
     FakePlatformServer server;
-    server.on("GET", "/uploads/a.png").raw(answerHead(200, {{"Content-Length", "1000"}}) + "half", false);
+    server.on("GET", "/uploads/a.png")
+        .raw(answerHead(200, {{"Content-Length", "1000"}}) + "half", false);
     QNetworkAccessManager network;
     workspace_pages::DownloadRules rules;
     QCOMPARE(rules.transferTimeout, std::chrono::milliseconds(60000));
     rules.transferTimeout = std::chrono::milliseconds(150);
-    const QByteArray got =
-        outcomeOf(readWith("download", &network, QUrl(server.baseUrl() + "/uploads/a.png"), server.baseUrl(), rules));
+    const QByteArray got = outcomeOf(readWith(
+        "download", &network, QUrl(server.baseUrl() + "/uploads/a.png"), server.baseUrl(), rules));
     QCOMPARE(QString::fromUtf8(got), QStringLiteral("failed: 网络请求超时"));
 }
 
@@ -105,7 +110,8 @@ void ReplyReadingTest::idleTimeoutWaitsWhileBytesCome()
     FakePlatformServer server;
     server.on("GET", "/slow").stream();
     QNetworkAccessManager network;
-    const std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(QUrl(server.baseUrl() + "/slow"))));
+    const std::unique_ptr<QNetworkReply> reply(
+        network.get(QNetworkRequest(QUrl(server.baseUrl() + "/slow"))));
     const std::chrono::milliseconds limit(1600);
     const net::ReplyTimeout timeout(reply.get(), limit);
     QTRY_VERIFY(server.lastStream());
@@ -131,8 +137,10 @@ void ReplyReadingTest::totalTimeoutCountsFromTheStart()
     FakePlatformServer server;
     server.on("GET", "/slow").stream();
     QNetworkAccessManager network;
-    const std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(QUrl(server.baseUrl() + "/slow"))));
-    const net::ReplyTimeout timeout(reply.get(), std::chrono::milliseconds(300), net::ReplyTimeout::Kind::total);
+    const std::unique_ptr<QNetworkReply> reply(
+        network.get(QNetworkRequest(QUrl(server.baseUrl() + "/slow"))));
+    const net::ReplyTimeout timeout(reply.get(), std::chrono::milliseconds(300),
+                                    net::ReplyTimeout::Kind::total);
     QTRY_VERIFY(server.lastStream());
     // Bytes keep coming, and the reply is stopped all the same.
     QTimer feeder;

@@ -34,32 +34,52 @@ void ServerImageFetchTest::address_data()
     QTest::addColumn<bool>("cookie");
 
     const QString base = QStringLiteral("https://app.example");
-    QTest::newRow("path") << base << "/uploads/a.png" << "https://app.example/uploads/a.png" << true;
-    QTest::newRow("path without a leading slash") << base << "uploads/a.png" << "https://app.example/uploads/a.png"
-                                                  << true;
-    QTest::newRow("full http address elsewhere") << base << "http://other/a.png" << "http://other/a.png" << false;
-    QTest::newRow("full https address elsewhere") << base << "https://other/a.png" << "https://other/a.png" << false;
-    QTest::newRow("user info before a host") << base << "@h:1/x.png" << "" << false;
-    QTest::newRow("host of its own") << base << "//h/x.png" << "" << false;
-    QTest::newRow("another scheme") << base << "javascript:x" << "" << false;
-    QTest::newRow("empty") << base << "" << "" << false;
+    QTest::newRow("path") << base << "/uploads/a.png"
+                          << "https://app.example/uploads/a.png" << true;
+    QTest::newRow("path without a leading slash") << base << "uploads/a.png"
+                                                  << "https://app.example/uploads/a.png" << true;
+    QTest::newRow("full http address elsewhere") << base << "http://other/a.png"
+                                                 << "http://other/a.png" << false;
+    QTest::newRow("full https address elsewhere") << base << "https://other/a.png"
+                                                  << "https://other/a.png" << false;
+    QTest::newRow("user info before a host") << base << "@h:1/x.png"
+                                             << "" << false;
+    QTest::newRow("host of its own") << base << "//h/x.png"
+                                     << "" << false;
+    QTest::newRow("another scheme") << base << "javascript:x"
+                                    << "" << false;
+    QTest::newRow("empty") << base << ""
+                           << "" << false;
 
-    QTest::newRow("full address on the platform") << base << "https://app.example:443/uploads/b.png"
-                                                  << "https://app.example:443/uploads/b.png" << true;
-    QTest::newRow("platform host over plain http") << base << "http://app.example/a.png" << "http://app.example/a.png"
-                                                   << false;
-    QTest::newRow("scheme in capitals") << base << "HTTPS://other/a.png" << "https://other/a.png" << false;
+    QTest::newRow("full address on the platform")
+        << base << "https://app.example:443/uploads/b.png"
+        << "https://app.example:443/uploads/b.png" << true;
+    QTest::newRow("platform host over plain http") << base << "http://app.example/a.png"
+                                                   << "http://app.example/a.png" << false;
+    QTest::newRow("scheme in capitals") << base << "HTTPS://other/a.png"
+                                        << "https://other/a.png" << false;
     QTest::newRow("at sign inside the path") << base << "/uploads/a@2x.png?v=2"
                                              << "https://app.example/uploads/a@2x.png?v=2" << true;
-    QTest::newRow("backslash host") << base << "\\\\h\\x.png" << "" << false;
-    QTest::newRow("slash and backslash") << base << "/\\h/x.png" << "" << false;
-    QTest::newRow("file scheme") << base << "file:///etc/passwd" << "" << false;
-    QTest::newRow("host and port without a scheme") << base << "h:1/x.png" << "" << false;
-    QTest::newRow("base with a trailing slash") << "http://127.0.0.1:8080/" << "/uploads/7"
+    QTest::newRow("backslash host") << base << "\\\\h\\x.png"
+                                    << "" << false;
+    QTest::newRow("slash and backslash") << base << "/\\h/x.png"
+                                         << "" << false;
+    QTest::newRow("file scheme") << base << "file:///etc/passwd"
+                                 << "" << false;
+    QTest::newRow("host and port without a scheme") << base << "h:1/x.png"
+                                                    << "" << false;
+    QTest::newRow("base with a trailing slash") << "http://127.0.0.1:8080/"
+                                                << "/uploads/7"
                                                 << "http://127.0.0.1:8080/uploads/7" << true;
-    QTest::newRow("no base URL") << "" << "/uploads/qr.png" << "" << false;
-    QTest::newRow("no base URL for a full address") << "" << "https://other/a.png" << "" << false;
-    QTest::newRow("base that is not http") << "file://" << "/etc/passwd" << "" << false;
+    QTest::newRow("no base URL") << ""
+                                 << "/uploads/qr.png"
+                                 << "" << false;
+    QTest::newRow("no base URL for a full address") << ""
+                                                    << "https://other/a.png"
+                                                    << "" << false;
+    QTest::newRow("base that is not http") << "file://"
+                                           << "/etc/passwd"
+                                           << "" << false;
 }
 
 void ServerImageFetchTest::address()
@@ -80,12 +100,18 @@ void ServerImageFetchTest::fetch_data()
     QTest::addColumn<QString>("reaches");  // "platform", "other" or "" (nothing fetched)
     QTest::addColumn<bool>("cookie");
 
-    QTest::newRow("path") << "/uploads/a.png" << "platform" << true;
-    QTest::newRow("path without a leading slash") << "uploads/a.png" << "platform" << true;
-    QTest::newRow("full address of another origin") << "http://127.0.0.1:%2/uploads/a.png" << "other" << false;
-    QTest::newRow("full address of the platform") << "http://127.0.0.1:%1/uploads/a.png" << "platform" << true;
-    QTest::newRow("user info before another origin") << "@127.0.0.1:%2/uploads/a.png" << "" << false;
-    QTest::newRow("host of its own") << "//127.0.0.1:%2/uploads/a.png" << "" << false;
+    QTest::newRow("path") << "/uploads/a.png"
+                          << "platform" << true;
+    QTest::newRow("path without a leading slash") << "uploads/a.png"
+                                                  << "platform" << true;
+    QTest::newRow("full address of another origin") << "http://127.0.0.1:%2/uploads/a.png"
+                                                    << "other" << false;
+    QTest::newRow("full address of the platform") << "http://127.0.0.1:%1/uploads/a.png"
+                                                  << "platform" << true;
+    QTest::newRow("user info before another origin") << "@127.0.0.1:%2/uploads/a.png"
+                                                     << "" << false;
+    QTest::newRow("host of its own") << "//127.0.0.1:%2/uploads/a.png"
+                                     << "" << false;
 }
 
 void ServerImageFetchTest::fetch()
@@ -106,7 +132,8 @@ void ServerImageFetchTest::fetch()
         QVERIFY(!address.isValid());
         return;
     }
-    const QByteArray bytes = waitForTask(fetchServerImage(network, address, platform.baseUrl(), QStringLiteral("sid=s")));
+    const QByteArray bytes = waitForTask(
+        fetchServerImage(network, address, platform.baseUrl(), QStringLiteral("sid=s")));
     QCOMPARE(bytes, QByteArray("png bytes"));
     FakePlatformServer& reached = reaches == QLatin1String("platform") ? platform : other;
     FakePlatformServer& untouched = reaches == QLatin1String("platform") ? other : platform;

@@ -26,18 +26,24 @@ void UploadProgressTest::percents_data()
     QTest::addColumn<QList<int>>("percents");  // after start, at every change
     QTest::addColumn<bool>("active");
 
-    QTest::newRow("climbs and ends whole") << true << Steps{{10, 100}, {55, 100}, {-1, 0}} << QList<int>{0, 10, 55, 100}
-                                            << false;
-    QTest::newRow("a smaller count is dropped") << true << Steps{{60, 100}, {40, 100}, {60, 100}, {70, 100}}
-                                                 << QList<int>{0, 60, 70} << true;
-    QTest::newRow("unknown total is dropped") << true << Steps{{10, 0}, {10, -1}, {20, 40}} << QList<int>{0, 50} << true;
-    QTest::newRow("more than the total counts as all") << true << Steps{{150, 100}} << QList<int>{0, 100} << true;
+    QTest::newRow("climbs and ends whole")
+        << true << Steps{{10, 100}, {55, 100}, {-1, 0}} << QList<int>{0, 10, 55, 100} << false;
+    QTest::newRow("a smaller count is dropped")
+        << true << Steps{{60, 100}, {40, 100}, {60, 100}, {70, 100}} << QList<int>{0, 60, 70}
+        << true;
+    QTest::newRow("unknown total is dropped")
+        << true << Steps{{10, 0}, {10, -1}, {20, 40}} << QList<int>{0, 50} << true;
+    QTest::newRow("more than the total counts as all")
+        << true << Steps{{150, 100}} << QList<int>{0, 100} << true;
     // A redirect sends the body again with another total: the share never goes back.
-    QTest::newRow("a new total keeps the share") << true << Steps{{50, 100}, {10, 200}, {150, 200}}
-                                                  << QList<int>{0, 50, 75} << true;
-    QTest::newRow("failed stays where it was") << true << Steps{{30, 100}, {-2, 0}} << QList<int>{0, 30, 30} << false;
-    QTest::newRow("whole with nothing reported") << true << Steps{{-1, 0}} << QList<int>{0, 100} << false;
-    QTest::newRow("not started: nothing") << false << Steps{{30, 100}, {-1, 0}} << QList<int>{} << false;
+    QTest::newRow("a new total keeps the share")
+        << true << Steps{{50, 100}, {10, 200}, {150, 200}} << QList<int>{0, 50, 75} << true;
+    QTest::newRow("failed stays where it was")
+        << true << Steps{{30, 100}, {-2, 0}} << QList<int>{0, 30, 30} << false;
+    QTest::newRow("whole with nothing reported")
+        << true << Steps{{-1, 0}} << QList<int>{0, 100} << false;
+    QTest::newRow("not started: nothing")
+        << false << Steps{{30, 100}, {-1, 0}} << QList<int>{} << false;
 }
 
 void UploadProgressTest::percents()

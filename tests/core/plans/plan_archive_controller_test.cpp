@@ -44,8 +44,10 @@ JsonObject planWith(int files)
 {
     JsonArray archive;
     for (int i = 0; i < files; ++i)
-        archive.push_back(JsonObject{{"id", "af-" + std::to_string(i)}, {"name", "文件" + std::to_string(i)}});
-    return JsonObject{{"id", "p 1"}, {"studentName", "张子涵"}, {"archiveFiles", std::move(archive)}};
+        archive.push_back(
+            JsonObject{{"id", "af-" + std::to_string(i)}, {"name", "文件" + std::to_string(i)}});
+    return JsonObject{
+        {"id", "p 1"}, {"studentName", "张子涵"}, {"archiveFiles", std::move(archive)}};
 }
 
 }  // namespace
@@ -68,7 +70,8 @@ private Q_SLOTS:
 
 private:
     PickedAttachment file(const QString& name, const QByteArray& bytes);
-    void setUp(PlanArchiveController& controller, JsonObject plan = planWith(1), QString subjectId = "sub-math");
+    void setUp(PlanArchiveController& controller, JsonObject plan = planWith(1),
+               QString subjectId = "sub-math");
     QStringList notices(const QSignalSpy& spy) const;
 
     QTemporaryDir m_dir;
@@ -97,12 +100,14 @@ PickedAttachment PlanArchiveControllerTest::file(const QString& name, const QByt
     return PickedAttachment{name, path, bytes.size()};
 }
 
-void PlanArchiveControllerTest::setUp(PlanArchiveController& controller, JsonObject plan, QString subjectId)
+void PlanArchiveControllerTest::setUp(PlanArchiveController& controller, JsonObject plan,
+                                      QString subjectId)
 {
     ApiClient* api = m_api.get();
-    controller.setInputs(std::move(plan), std::move(subjectId),
-                         [api](QString path, JsonObject body) { return api->post(path, body); },
-                         [this](JsonObject reply) { m_saved.append(reply); });
+    controller.setInputs(
+        std::move(plan), std::move(subjectId),
+        [api](QString path, JsonObject body) { return api->post(path, body); },
+        [this](JsonObject reply) { m_saved.append(reply); });
 }
 
 QStringList PlanArchiveControllerTest::notices(const QSignalSpy& spy) const
@@ -140,11 +145,13 @@ void PlanArchiveControllerTest::pathPreview()
     // The name field is filled only while it is empty, and only by a name with a ".".
     controller.previewPath(m_dir.filePath(QStringLiteral("other.png")));
     QCOMPARE(controller.name(), QStringLiteral("月考 卷.PDF"));
-    QCOMPARE(controller.status(), QStringLiteral("待上传：other.png（当前路径暂未找到文件，请确认路径完整）"));
+    QCOMPARE(controller.status(),
+             QStringLiteral("待上传：other.png（当前路径暂未找到文件，请确认路径完整）"));
     controller.setName(QString());
     controller.previewPath(QStringLiteral("D:\\试卷\\README"));
     QCOMPARE(controller.name(), QString());
-    QCOMPARE(controller.status(), QStringLiteral("待上传：README（当前路径暂未找到文件，请确认路径完整）"));
+    QCOMPARE(controller.status(),
+             QStringLiteral("待上传：README（当前路径暂未找到文件，请确认路径完整）"));
     // A folder is not recognised as a file.
     controller.previewPath(m_dir.path());
     QVERIFY(controller.status().startsWith(QStringLiteral("待上传：")));
@@ -158,11 +165,13 @@ void PlanArchiveControllerTest::choosingFilesAndChips()
     PlanArchiveController controller;
     setUp(controller);
     QSignalSpy notes(&controller, &PlanArchiveController::notice);
-    m_picker->files = {file(QStringLiteral("a.png"), QByteArray(1024, 'a')), file(QStringLiteral("b.pdf"), QByteArray(256, 'b'))};
+    m_picker->files = {file(QStringLiteral("a.png"), QByteArray(1024, 'a')),
+                       file(QStringLiteral("b.pdf"), QByteArray(256, 'b'))};
     waitForTask(controller.selectFiles(m_picker));
     QVERIFY(m_picker->options_.allowMultiple);
     QCOMPARE(m_picker->options_.dialogTitle, QStringLiteral("选择文件"));
-    QCOMPARE(controller.selectedPaths(), (QStringList{m_picker->files[0].path, m_picker->files[1].path}));
+    QCOMPARE(controller.selectedPaths(),
+             (QStringList{m_picker->files[0].path, m_picker->files[1].path}));
     QCOMPARE(controller.path(), m_picker->files[0].path);
     QCOMPARE(controller.name(), QStringLiteral("a.png"));
     QCOMPARE(controller.status(), QStringLiteral("已选择 2 个文件 · 1.3 KB"));
@@ -211,8 +220,10 @@ void PlanArchiveControllerTest::partialFailureRetriesOnlyTheRest()
 
     const auto& sent = m_server->requests().first();
     QCOMPARE(sent.rawPath, QStringLiteral("/api/plan-archive-files/p%201"));
-    QCOMPARE(sent.body, QByteArray(R"({"name":"一模.jpg","type":"错题本","source":"原生客户端上传","subjectId":"",)"
-                                   R"("fileOriginalName":"一模.jpg","fileDataUrl":"data:image/jpeg;base64,MQ=="})"));
+    QCOMPARE(sent.body,
+             QByteArray(
+                 R"({"name":"一模.jpg","type":"错题本","source":"原生客户端上传","subjectId":"",)"
+                 R"("fileOriginalName":"一模.jpg","fileDataUrl":"data:image/jpeg;base64,MQ=="})"));
 
     // The retry sends the two that are left, each under its own name.
     waitForTask(controller.upload());
@@ -220,11 +231,13 @@ void PlanArchiveControllerTest::partialFailureRetriesOnlyTheRest()
     QCOMPARE(textValue(field(m_server->requests()[2].json(), "name")), QStringLiteral("二模.docx"));
     const JsonObject last = m_server->requests()[3].json();
     QCOMPARE(textValue(field(last, "name")), QStringLiteral("三模.xyz"));
-    QCOMPARE(textValue(field(last, "fileDataUrl")), QStringLiteral("data:application/octet-stream;base64,MzMz"));
+    QCOMPARE(textValue(field(last, "fileDataUrl")),
+             QStringLiteral("data:application/octet-stream;base64,MzMz"));
     QCOMPARE(m_saved.size(), 3);
     QCOMPARE(notices(notes).last(), QStringLiteral("资料已上传并归档到学生档案"));
     QVERIFY(controller.selectedPaths().isEmpty());
-    QVERIFY(controller.path().isEmpty() && controller.name().isEmpty() && controller.source().isEmpty());
+    QVERIFY(controller.path().isEmpty() && controller.name().isEmpty()
+            && controller.source().isEmpty());
     QCOMPARE(controller.type(), QStringLiteral("错题本"));
     QCOMPARE(uploading.count(), 4);
 }
@@ -239,9 +252,11 @@ void PlanArchiveControllerTest::typedPathUploadsUnquoted()
     controller.setSource(QStringLiteral(" 家长提供 "));
     waitForTask(controller.upload());
     QCOMPARE(m_server->requests().size(), 1);
-    QCOMPARE(m_server->requests().first().body,
-             QByteArray(R"({"name":"诊断 报告.pdf","type":"试卷图片","source":"家长提供","subjectId":"sub-math",)"
-                        R"("fileOriginalName":"诊断 报告.pdf","fileDataUrl":"data:application/pdf;base64,JVBERi0x"})"));
+    QCOMPARE(
+        m_server->requests().first().body,
+        QByteArray(
+            R"({"name":"诊断 报告.pdf","type":"试卷图片","source":"家长提供","subjectId":"sub-math",)"
+            R"("fileOriginalName":"诊断 报告.pdf","fileDataUrl":"data:application/pdf;base64,JVBERi0x"})"));
     QCOMPARE(notices(notes), QStringList{"资料已上传并归档到学生档案"});
     QVERIFY(controller.path().isEmpty());
     QCOMPARE(m_saved.size(), 1);
@@ -255,7 +270,8 @@ void PlanArchiveControllerTest::typedNameOnlyForOneFile()
     waitForTask(controller.selectFiles(m_picker));
     controller.setName(QStringLiteral("  期中数学试卷 "));
     waitForTask(controller.upload());
-    QCOMPARE(textValue(field(m_server->requests().last().json(), "name")), QStringLiteral("期中数学试卷"));
+    QCOMPARE(textValue(field(m_server->requests().last().json(), "name")),
+             QStringLiteral("期中数学试卷"));
 
     m_picker->files = {file(QStringLiteral("p2.png"), "2"), file(QStringLiteral("p3.png"), "3")};
     waitForTask(controller.selectFiles(m_picker));
@@ -271,11 +287,21 @@ void PlanArchiveControllerTest::refusedBeforeSending_data()
     QTest::addColumn<QString>("planId");
     QTest::addColumn<QString>("typed");  // "<dir>" stands for the temporary folder
     QTest::addColumn<QString>("notice");
-    QTest::newRow("nothing chosen") << "p1" << "  " << "请先选择文件";
-    QTest::newRow("missing file") << "p1" << "<dir>/gone.pdf" << "Exception: 文件不存在：<dir>/gone.pdf";
-    QTest::newRow("a folder") << "p1" << "<dir>" << "无法读取文件：<name>";
-    QTest::newRow("dot-dot plan id") << ".." << "<dir>/gone.pdf" << "记录缺少有效编号";
-    QTest::newRow("no plan id") << "" << "<dir>/gone.pdf" << "记录缺少有效编号";
+    QTest::newRow("nothing chosen") << "p1"
+                                    << "  "
+                                    << "请先选择文件";
+    QTest::newRow("missing file") << "p1"
+                                  << "<dir>/gone.pdf"
+                                  << "Exception: 文件不存在：<dir>/gone.pdf";
+    QTest::newRow("a folder") << "p1"
+                              << "<dir>"
+                              << "无法读取文件：<name>";
+    QTest::newRow("dot-dot plan id") << ".."
+                                     << "<dir>/gone.pdf"
+                                     << "记录缺少有效编号";
+    QTest::newRow("no plan id") << ""
+                                << "<dir>/gone.pdf"
+                                << "记录缺少有效编号";
 }
 
 void PlanArchiveControllerTest::refusedBeforeSending()
@@ -285,7 +311,8 @@ void PlanArchiveControllerTest::refusedBeforeSending()
     QFETCH(QString, notice);
     const QString dir = QDir::cleanPath(m_dir.path());
     typed.replace(QStringLiteral("<dir>"), dir);
-    notice.replace(QStringLiteral("<dir>"), dir).replace(QStringLiteral("<name>"), QDir(dir).dirName());
+    notice.replace(QStringLiteral("<dir>"), dir)
+        .replace(QStringLiteral("<name>"), QDir(dir).dirName());
     PlanArchiveController controller;
     setUp(controller, JsonObject{{"id", fromQString(planId)}});
     QSignalSpy notes(&controller, &PlanArchiveController::notice);
@@ -310,7 +337,8 @@ void PlanArchiveControllerTest::anotherPlanStartsEmpty()
     QCOMPARE(controller.tiles().size(), size_t(2));
     setUp(controller, JsonObject{{"id", "p2"}});
     QVERIFY(controller.selectedPaths().isEmpty());
-    QVERIFY(controller.path().isEmpty() && controller.source().isEmpty() && controller.name().isEmpty());
+    QVERIFY(controller.path().isEmpty() && controller.source().isEmpty()
+            && controller.name().isEmpty());
     QCOMPARE(controller.type(), QStringLiteral("试卷图片"));
     QCOMPARE(controller.status(), PlanArchiveController::initialStatus());
     QVERIFY(controller.tiles().empty());

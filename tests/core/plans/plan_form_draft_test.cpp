@@ -17,7 +17,8 @@ using taliro::testing::waitForTask;
 
 namespace {
 
-const char* const kSubjects = R"({"subjects":[{"id":"sub-math","name":"数学"},{"id":7},{"name":"无编号"}]})";
+const char* const kSubjects
+    = R"({"subjects":[{"id":"sub-math","name":"数学"},{"id":7},{"name":"无编号"}]})";
 
 QString jsonOf(const JsonValue& value)
 {
@@ -67,7 +68,8 @@ private slots:
 
 void PlanFormDraftTest::opensWithTheFallbacks()
 {
-    const JsonObject plan = fixtureObject(R"({"id":"p1","studentName":" 张子涵 ","grade":"高二","guestPhone":"138",
+    const JsonObject plan
+        = fixtureObject(R"({"id":"p1","studentName":" 张子涵 ","grade":"高二","guestPhone":"138",
         "target":"一本线","solutionDraft":"  第一段\n","studentProfile":{"school":"一中","contactPhone":"",
         "freeTimePattern":"周末","specialTags":["艺术生",3,"竞赛"],"gender":"未知","examTrack":"历史类"}})");
     const PlanFormDraft draft(plan, fixtureObject(kSubjects));
@@ -79,7 +81,8 @@ void PlanFormDraftTest::opensWithTheFallbacks()
     QCOMPARE(draft.specialTags, QStringLiteral("艺术生、3、竞赛"));
     QCOMPARE(draft.target, QStringLiteral("一本线"));
     QCOMPARE(draft.solutionDraft, QStringLiteral("  第一段\n"));
-    // The band follows the plan's own grade; the grade comes from the plan when the profile has none.
+    // The band follows the plan's own grade; the grade comes from the plan when the profile has
+    // none.
     QCOMPARE(draft.gradeBand(), QStringLiteral("高中"));
     QCOMPARE(draft.grade(), QStringLiteral("高二"));
     QCOMPARE(draft.examTrack(), QStringLiteral("历史组"));
@@ -91,7 +94,8 @@ void PlanFormDraftTest::opensWithTheFallbacks()
     QCOMPARE(draft.targetRows[1].progressBasis, QStringLiteral("homework"));
 
     // Without a profile the guest phone is the contact phone.
-    const PlanFormDraft guest(fixtureObject(R"({"guestPhone":"139","grade":"初二"})"), JsonObject());
+    const PlanFormDraft guest(fixtureObject(R"({"guestPhone":"139","grade":"初二"})"),
+                              JsonObject());
     QCOMPARE(guest.contactPhone, QStringLiteral("139"));
     QCOMPARE(guest.gradeBand(), QStringLiteral("初中"));
     QCOMPARE(guest.grade(), QStringLiteral("初二"));
@@ -104,20 +108,25 @@ void PlanFormDraftTest::stageAndSubjects_data()
     QTest::addColumn<QString>("status");
     QTest::addColumn<int>("shown");
     QTest::addColumn<QString>("sent");
-    QTest::newRow("formal") << R"({"profileStatus":"formal","subjectId":"sub-math"})" << kSubjects << "formal" << 0
-                            << "sub-math";
+    QTest::newRow("formal") << R"({"profileStatus":"formal","subjectId":"sub-math"})" << kSubjects
+                            << "formal" << 0 << "sub-math";
     QTest::newRow("formal without subject takes the first")
         << R"({"profileStatus":"formal"})" << kSubjects << "formal" << 0 << "sub-math";
-    QTest::newRow("numeric subject id") << R"({"profileStatus":"formal","subjectId":7})" << kSubjects << "formal" << 1
-                                        << "7";
+    QTest::newRow("numeric subject id")
+        << R"({"profileStatus":"formal","subjectId":7})" << kSubjects << "formal" << 1 << "7";
     // Mended: a stored subject that is none of the subjects shows no selection, not the first one.
     QTest::newRow("stale subject shows nothing")
-        << R"({"profileStatus":"formal","subjectId":"sub-gone"})" << kSubjects << "formal" << -1 << "sub-gone";
-    QTest::newRow("formal without any subject") << R"({"profileStatus":"formal"})" << "{}" << "formal" << -1 << "";
-    QTest::newRow("formal but only trial") << R"({"profileStatus":"formal","isTrialOnly":true,"subjectId":"sub-math"})"
-                                           << kSubjects << "trial" << -1 << "";
-    QTest::newRow("trial only as text") << R"({"profileStatus":"formal","isTrialOnly":"true","subjectId":"sub-math"})"
-                                        << kSubjects << "formal" << 0 << "sub-math";
+        << R"({"profileStatus":"formal","subjectId":"sub-gone"})" << kSubjects << "formal" << -1
+        << "sub-gone";
+    QTest::newRow("formal without any subject") << R"({"profileStatus":"formal"})"
+                                                << "{}"
+                                                << "formal" << -1 << "";
+    QTest::newRow("formal but only trial")
+        << R"({"profileStatus":"formal","isTrialOnly":true,"subjectId":"sub-math"})" << kSubjects
+        << "trial" << -1 << "";
+    QTest::newRow("trial only as text")
+        << R"({"profileStatus":"formal","isTrialOnly":"true","subjectId":"sub-math"})" << kSubjects
+        << "formal" << 0 << "sub-math";
 }
 
 void PlanFormDraftTest::stageAndSubjects()
@@ -135,7 +144,8 @@ void PlanFormDraftTest::stageAndSubjects()
     QCOMPARE(textValue(field(body, "subjectId")), sent);
     QCOMPARE(field(body, "isTrialOnly").as_bool(), status == QLatin1String("trial"));
     QCOMPARE(jsonOf(field(body, "trialSubjects")),
-             status == QLatin1String("trial") ? QStringLiteral(R"(["语文","数学","英语"])") : QStringLiteral("[]"));
+             status == QLatin1String("trial") ? QStringLiteral(R"(["语文","数学","英语"])")
+                                              : QStringLiteral("[]"));
 }
 
 void PlanFormDraftTest::scoreRowsFromEntries()
@@ -147,21 +157,26 @@ void PlanFormDraftTest::scoreRowsFromEntries()
         {"subjectKey":"music","currentScore":"99"},
         "no map",
         {"subjectKey":"physics","startRange":60,"targetScore":" 90 "}]})")
-                                                    .at("s")));
+                                                        .at("s")));
     QCOMPARE(rows.size(), size_t(9));
     QStringList keys;
     for (const StudentScoreDraft& row : rows)
         keys << row.subjectKey;
-    QCOMPARE(keys, (QStringList{"chinese", "math", "english", "physics", "chemistry", "biology", "history", "politics",
-                                "geography"}));
+    QCOMPARE(keys,
+             (QStringList{"chinese", "math", "english", "physics", "chemistry", "biology",
+                          "history", "politics", "geography"}));
     QCOMPARE(rows[1].currentScore, QStringLiteral("88"));
     QCOMPARE(rows[2].currentScore, QStringLiteral("75"));  // the later entry wins
     QCOMPARE(rows[3].startRange, QStringLiteral("60"));
     // Mended: a matched row writes back its stored subject id; rows without an entry send "".
-    QCOMPARE(jsonOf(rows[1].toJson()),
-             QStringLiteral(R"({"subjectKey":"math","subjectName":"数学","subjectId":"sub-math","startRange":"","currentScore":"88","targetScore":""})"));
-    QCOMPARE(jsonOf(rows[3].toJson()),
-             QStringLiteral(R"({"subjectKey":"physics","subjectName":"物理","subjectId":"","startRange":"60","currentScore":"","targetScore":"90"})"));
+    QCOMPARE(
+        jsonOf(rows[1].toJson()),
+        QStringLiteral(
+            R"({"subjectKey":"math","subjectName":"数学","subjectId":"sub-math","startRange":"","currentScore":"88","targetScore":""})"));
+    QCOMPARE(
+        jsonOf(rows[3].toJson()),
+        QStringLiteral(
+            R"({"subjectKey":"physics","subjectName":"物理","subjectId":"","startRange":"60","currentScore":"","targetScore":"90"})"));
 }
 
 void PlanFormDraftTest::targetRowProgress_data()
@@ -169,13 +184,14 @@ void PlanFormDraftTest::targetRowProgress_data()
     QTest::addColumn<QString>("row");
     QTest::addColumn<qint64>("progress");
     QTest::addColumn<QString>("checkpoint");
-    QTest::newRow("integer") << R"({"progress":50,"checkpoint":"周测","checkPoint":"月考"})" << qint64(50) << "周测";
+    QTest::newRow("integer") << R"({"progress":50,"checkpoint":"周测","checkPoint":"月考"})"
+                             << qint64(50) << "周测";
     QTest::newRow("text") << R"({"progress":" 35 ","checkPoint":"月考"})" << qint64(35) << "月考";
     QTest::newRow("real") << R"({"progress":50.5})" << qint64(0) << "";
     QTest::newRow("decimal text") << R"({"progress":"50.5"})" << qint64(0) << "";
     QTest::newRow("beyond 64 bits") << R"({"progress":"99999999999999999999"})" << qint64(0) << "";
-    QTest::newRow("null checkpoint falls back") << R"({"checkpoint":null,"checkPoint":"月考","progress":true})"
-                                                << qint64(0) << "月考";
+    QTest::newRow("null checkpoint falls back")
+        << R"({"checkpoint":null,"checkPoint":"月考","progress":true})" << qint64(0) << "月考";
 }
 
 void PlanFormDraftTest::targetRowProgress()
@@ -190,7 +206,8 @@ void PlanFormDraftTest::targetRowProgress()
 
 void PlanFormDraftTest::savesTheWholeFormInOrder()
 {
-    const JsonObject plan = fixtureObject(R"({"id":"p1","studentName":"旧名","profileStatus":"trial",
+    const JsonObject plan
+        = fixtureObject(R"({"id":"p1","studentName":"旧名","profileStatus":"trial",
         "studentProfile":{"custom":"keep","city":"旧城","gradeBand":"高中","grade":"高二","examTrack":"物理组",
             "subjectScores":[{"subjectKey":"math","subjectId":"sub-math","currentScore":"80"},
                              {"subjectKey":"music","currentScore":"99"}]},
@@ -203,26 +220,27 @@ void PlanFormDraftTest::savesTheWholeFormInOrder()
     draft.solutionDraft = QStringLiteral(" 原样 ");
     draft.scoreRows[1].currentScore = QStringLiteral(" 85 ");
     const JsonObject body = draft.saveBody(plan);
-    QCOMPARE(jsonOf(body),
-             QStringLiteral(
-                 R"({"studentName":"新学生","grade":"初一","profileStatus":"trial","isTrialOnly":true,"subjectId":"",)"
-                 R"("trialSubjects":["语文","数学","英语"],"target":"","nextAction":"","solutionDraft":" 原样 ",)"
-                 R"("studentProfile":{"custom":"keep","city":"旧城","gradeBand":"初中","grade":"初一","examTrack":"",)"
-                 R"("subjectScores":[)"
-                 R"({"subjectKey":"chinese","subjectName":"语文","subjectId":"","startRange":"","currentScore":"","targetScore":""},)"
-                 R"({"subjectKey":"math","subjectName":"数学","subjectId":"sub-math","startRange":"","currentScore":"85","targetScore":""},)"
-                 R"({"subjectKey":"english","subjectName":"英语","subjectId":"","startRange":"","currentScore":"","targetScore":""},)"
-                 R"({"subjectKey":"physics","subjectName":"物理","subjectId":"","startRange":"","currentScore":"","targetScore":""},)"
-                 R"({"subjectKey":"chemistry","subjectName":"化学","subjectId":"","startRange":"","currentScore":"","targetScore":""},)"
-                 R"({"subjectKey":"biology","subjectName":"生物","subjectId":"","startRange":"","currentScore":"","targetScore":""},)"
-                 R"({"subjectKey":"history","subjectName":"历史","subjectId":"","startRange":"","currentScore":"","targetScore":""},)"
-                 R"({"subjectKey":"politics","subjectName":"政治","subjectId":"","startRange":"","currentScore":"","targetScore":""},)"
-                 R"({"subjectKey":"geography","subjectName":"地理","subjectId":"","startRange":"","currentScore":"","targetScore":""}],)"
-                 R"("gender":"","school":"","province":"","contactPhone":"","trialTime":"","totalScore":"",)"
-                 R"("assignedTotalScore":"","freeTimePattern":"","specialTags":["数学","英语","物理","化学","生物"]},)"
-                 R"("targetBreakdown":{"owner":"keep","rows":[{"stage":"一","target":"t","owner":"o","checkPoint":"c",)"
-                 R"("progress":40,"progressBasis":"lesson"}],"status":"阶段目标人工填写，进度由系统计算",)"
-                 R"("visibleTo":["学生","家长","销售","规划老师","伴学老师","班主任"]}})"));
+    QCOMPARE(
+        jsonOf(body),
+        QStringLiteral(
+            R"({"studentName":"新学生","grade":"初一","profileStatus":"trial","isTrialOnly":true,"subjectId":"",)"
+            R"("trialSubjects":["语文","数学","英语"],"target":"","nextAction":"","solutionDraft":" 原样 ",)"
+            R"("studentProfile":{"custom":"keep","city":"旧城","gradeBand":"初中","grade":"初一","examTrack":"",)"
+            R"("subjectScores":[)"
+            R"({"subjectKey":"chinese","subjectName":"语文","subjectId":"","startRange":"","currentScore":"","targetScore":""},)"
+            R"({"subjectKey":"math","subjectName":"数学","subjectId":"sub-math","startRange":"","currentScore":"85","targetScore":""},)"
+            R"({"subjectKey":"english","subjectName":"英语","subjectId":"","startRange":"","currentScore":"","targetScore":""},)"
+            R"({"subjectKey":"physics","subjectName":"物理","subjectId":"","startRange":"","currentScore":"","targetScore":""},)"
+            R"({"subjectKey":"chemistry","subjectName":"化学","subjectId":"","startRange":"","currentScore":"","targetScore":""},)"
+            R"({"subjectKey":"biology","subjectName":"生物","subjectId":"","startRange":"","currentScore":"","targetScore":""},)"
+            R"({"subjectKey":"history","subjectName":"历史","subjectId":"","startRange":"","currentScore":"","targetScore":""},)"
+            R"({"subjectKey":"politics","subjectName":"政治","subjectId":"","startRange":"","currentScore":"","targetScore":""},)"
+            R"({"subjectKey":"geography","subjectName":"地理","subjectId":"","startRange":"","currentScore":"","targetScore":""}],)"
+            R"("gender":"","school":"","province":"","contactPhone":"","trialTime":"","totalScore":"",)"
+            R"("assignedTotalScore":"","freeTimePattern":"","specialTags":["数学","英语","物理","化学","生物"]},)"
+            R"("targetBreakdown":{"owner":"keep","rows":[{"stage":"一","target":"t","owner":"o","checkPoint":"c",)"
+            R"("progress":40,"progressBasis":"lesson"}],"status":"阶段目标人工填写，进度由系统计算",)"
+            R"("visibleTo":["学生","家长","销售","规划老师","伴学老师","班主任"]}})"));
     // The name field itself stays as typed.
     QCOMPARE(draft.studentName, QStringLiteral("   "));
     QCOMPARE(draft.headerName(), QStringLiteral("学生"));
@@ -254,8 +272,10 @@ void PlanFormDraftTest::editingRules()
     QVERIFY(!draft.canRemoveTargetRow());
     QVERIFY(!draft.removeTargetRow(0));
     draft.addTargetRow();
-    QCOMPARE(jsonOf(draft.targetRows.back().toJson()),
-             QStringLiteral(R"({"stage":"","target":"","owner":"","checkPoint":"","progress":0,"progressBasis":""})"));
+    QCOMPARE(
+        jsonOf(draft.targetRows.back().toJson()),
+        QStringLiteral(
+            R"({"stage":"","target":"","owner":"","checkPoint":"","progress":0,"progressBasis":""})"));
 }
 
 void PlanFormDraftTest::badShapesReadAsDefaults()
@@ -278,18 +298,22 @@ void PlanFormDraftTest::editorSaves()
 {
     FakePut put;
     put.reply = fixtureObject(R"({"id":"a/b","studentName":"新名"})");
-    PlanEditorController editor(fixtureObject(R"({"id":"a/b","studentName":"旧名"})"), JsonObject());
+    PlanEditorController editor(fixtureObject(R"({"id":"a/b","studentName":"旧名"})"),
+                                JsonObject());
     editor.setPut(put.op());
-    editor.setClock([] { return QDateTime(QDate(2026, 3, 2), QTime(9, 5, 47)).toMSecsSinceEpoch() * 1000; });
+    editor.setClock(
+        [] { return QDateTime(QDate(2026, 3, 2), QTime(9, 5, 47)).toMSecsSinceEpoch() * 1000; });
     QStringList notices;
-    connect(&editor, &PlanEditorController::notice, this, [&](const QString& text) { notices << text; });
+    connect(&editor, &PlanEditorController::notice, this,
+            [&](const QString& text) { notices << text; });
     std::vector<JsonObject> saved;
     editor.setOnSaved([&](const JsonObject& plan) { saved.push_back(plan); });
     QSignalSpy syncTexts(&editor, &PlanEditorController::syncTextChanged);
     editor.draft().studentName = QStringLiteral("新名");
     waitForTask(editor.save());
     QCOMPARE(put.calls.size(), 1);
-    QVERIFY(put.calls[0].startsWith(QStringLiteral(R"(/api/plans/a%2Fb {"studentName":"新名","grade":"初一")")));
+    QVERIFY(put.calls[0].startsWith(
+        QStringLiteral(R"(/api/plans/a%2Fb {"studentName":"新名","grade":"初一")")));
     QCOMPARE(saved.size(), size_t(1));
     QCOMPARE(jsonOf(saved[0]), QStringLiteral(R"({"id":"a/b","studentName":"新名"})"));
     QCOMPARE(syncTexts[0][0].toString(), QStringLiteral("保存中..."));
@@ -307,10 +331,18 @@ void PlanFormDraftTest::editorRefusals_data()
     QTest::addColumn<QString>("refusal");
     QTest::addColumn<QString>("notice");
     QTest::addColumn<int>("sent");
-    QTest::newRow("refused") << "p1" << "无权修改该档案" << "无权修改该档案" << 1;
-    QTest::newRow("empty id") << "" << "" << "学生档案缺少有效编号" << 0;
-    QTest::newRow("dot") << "." << "" << "学生档案缺少有效编号" << 0;
-    QTest::newRow("dot dot") << ".." << "" << "学生档案缺少有效编号" << 0;
+    QTest::newRow("refused") << "p1"
+                             << "无权修改该档案"
+                             << "无权修改该档案" << 1;
+    QTest::newRow("empty id") << ""
+                              << ""
+                              << "学生档案缺少有效编号" << 0;
+    QTest::newRow("dot") << "."
+                         << ""
+                         << "学生档案缺少有效编号" << 0;
+    QTest::newRow("dot dot") << ".."
+                             << ""
+                             << "学生档案缺少有效编号" << 0;
 }
 
 void PlanFormDraftTest::editorRefusals()
@@ -326,7 +358,8 @@ void PlanFormDraftTest::editorRefusals()
     PlanEditorController editor(plan, JsonObject());
     editor.setPut(put.op());
     QStringList notices;
-    connect(&editor, &PlanEditorController::notice, this, [&](const QString& text) { notices << text; });
+    connect(&editor, &PlanEditorController::notice, this,
+            [&](const QString& text) { notices << text; });
     int saved = 0;
     editor.setOnSaved([&](const JsonObject&) { ++saved; });
     editor.draft().school = QStringLiteral("一中");
@@ -342,13 +375,17 @@ void PlanFormDraftTest::editorRefusals()
 
 void PlanFormDraftTest::editorKeepsTypedTextForANewPlanObject()
 {
-    PlanEditorController editor(fixtureObject(R"({"id":"p1","studentName":"旧名","profileStatus":"formal",
-        "serviceMetrics":{"lessonCompleted":1}})"), JsonObject());
+    PlanEditorController editor(
+        fixtureObject(R"({"id":"p1","studentName":"旧名","profileStatus":"formal",
+        "serviceMetrics":{"lessonCompleted":1}})"),
+        JsonObject());
     QCOMPARE(editor.draft().subjectId(), QString());
     editor.draft().studentName = QStringLiteral("正在输入");
     QSignalSpy changed(&editor, &PlanEditorController::planChanged);
-    editor.setPlan(fixtureObject(R"({"id":"p1","studentName":"服务器名","serviceMetrics":{"lessonCompleted":2}})"),
-                   fixtureObject(kSubjects));
+    editor.setPlan(
+        fixtureObject(
+            R"({"id":"p1","studentName":"服务器名","serviceMetrics":{"lessonCompleted":2}})"),
+        fixtureObject(kSubjects));
     QCOMPARE(changed.size(), 1);
     QCOMPARE(editor.draft().studentName, QStringLiteral("正在输入"));
     QCOMPARE(intValue(field(asMap(field(editor.plan(), "serviceMetrics")), "lessonCompleted")), 2);

@@ -84,7 +84,8 @@ void PlansControllerTest::searchAndSelection()
     controller.setInputs(documentOf(kDocument), {}, {});
     QCOMPARE(idsOf(controller), shown);
     // The first shown plan is selected once.
-    QCOMPARE(controller.selectedPlanId(), shown.isEmpty() ? std::nullopt : std::optional<QString>(shown.first()));
+    QCOMPARE(controller.selectedPlanId(),
+             shown.isEmpty() ? std::nullopt : std::optional<QString>(shown.first()));
 }
 
 void PlansControllerTest::selectionStaysWhenFilteredOut()
@@ -107,7 +108,8 @@ void PlansControllerTest::createPutsTheReplyFirstInTheCurrentDocument()
     QStringList calls;
     std::optional<JsonObject> handed;
     QStringList* log = &calls;
-    const PostOp post = [log](QString path, JsonObject body) { return answerLater(log, path, body); };
+    const PostOp post
+        = [log](QString path, JsonObject body) { return answerLater(log, path, body); };
     const auto changed = [&](JsonObject document) { handed = std::move(document); };
     controller.setInputs(documentOf(kDocument), post, changed);
     // A refresh lands while the request waits: its document is the one the reply goes into.
@@ -116,8 +118,10 @@ void PlansControllerTest::createPutsTheReplyFirstInTheCurrentDocument()
     waitForTask(std::move(task));
     QCOMPARE(calls, QStringList{R"(/api/plans {"profileStatus":"trial","isTrialOnly":true})"});
     QVERIFY(handed);
-    QCOMPARE(QString::fromStdString(toJsonText(*handed)),
-             QStringLiteral(R"({"marker":1,"plans":[{"id":"new-1","studentName":"新学生","profileStatus":"trial"},{"id":"p9"}]})"));
+    QCOMPARE(
+        QString::fromStdString(toJsonText(*handed)),
+        QStringLiteral(
+            R"({"marker":1,"plans":[{"id":"new-1","studentName":"新学生","profileStatus":"trial"},{"id":"p9"}]})"));
     QCOMPARE(controller.selectedPlanId(), std::optional<QString>("new-1"));
     QVERIFY(!controller.isBusy());
 }
@@ -137,7 +141,8 @@ void PlansControllerTest::createFailures()
     PlansController controller;
     bool handed = false;
     QStringList notices;
-    connect(&controller, &PlansController::notice, this, [&](const QString& text) { notices << text; });
+    connect(&controller, &PlansController::notice, this,
+            [&](const QString& text) { notices << text; });
     controller.setInputs(
         documentOf(kDocument),
         [refuse](QString, JsonObject) -> QCoro::Task<JsonObject> {
@@ -157,7 +162,8 @@ void PlansControllerTest::savedPlanReplacesItsEntry()
 {
     PlansController controller;
     std::optional<JsonObject> handed;
-    controller.setInputs(documentOf(kDocument), {}, [&](JsonObject document) { handed = std::move(document); });
+    controller.setInputs(documentOf(kDocument), {},
+                         [&](JsonObject document) { handed = std::move(document); });
     controller.applySavedPlan(fixtureObject(R"({"id":"nobody"})"));
     QVERIFY(!handed);
     controller.applySavedPlan(fixtureObject(R"({"id":"p2","studentName":"李明"})"));

@@ -11,11 +11,13 @@ QStringList render(const std::vector<EventStreamBlock>& blocks)
 {
     QStringList out;
     for (const EventStreamBlock& block : blocks)
-        out.push_back(block.eventType + u'|' + block.id + u'|' + QString(block.data).replace(u'\n', QLatin1String("\\n")));
+        out.push_back(block.eventType + u'|' + block.id + u'|'
+                      + QString(block.data).replace(u'\n', QLatin1String("\\n")));
     return out;
 }
 
-QStringList parseInChunks(const QByteArray& bytes, const QList<qsizetype>& cuts, EventStreamParser::Status* status = nullptr,
+QStringList parseInChunks(const QByteArray& bytes, const QList<qsizetype>& cuts,
+                          EventStreamParser::Status* status = nullptr,
                           qsizetype maxLine = EventStreamParser::kDefaultLimit,
                           qsizetype maxBlock = EventStreamParser::kDefaultLimit)
 {
@@ -53,41 +55,60 @@ void EventStreamParserTest::anyChunkingGivesTheSameBlocks_data()
 
     QTest::newRow("LF") << QByteArray("id: 1\nevent: business-update\ndata: {}\n\n")
                         << QStringList{"business-update|1|{}"};
-    QTest::newRow("CRLF") << QByteArray("id: 1\r\ndata: a\r\n\r\ndata: b\r\n\r\n") << QStringList{"|1|a", "||b"};
-    QTest::newRow("lone CR") << QByteArray("id: 1\rdata: a\r\rdata: b\r\r") << QStringList{"|1|a", "||b"};
-    QTest::newRow("mixed line ends") << QByteArray("data: a\r\ndata: b\rdata: c\n\r\n") << QStringList{"||a\\nb\\nc"};
-    QTest::newRow("CR CR is an empty line") << QByteArray("data: a\r\r\ndata: b\n\n") << QStringList{"||a", "||b"};
-    QTest::newRow("data lines joined by LF") << QByteArray("data: {\"a\":\ndata: 1}\n\n") << QStringList{"||{\"a\":\\n1}"};
+    QTest::newRow("CRLF") << QByteArray("id: 1\r\ndata: a\r\n\r\ndata: b\r\n\r\n")
+                          << QStringList{"|1|a", "||b"};
+    QTest::newRow("lone CR") << QByteArray("id: 1\rdata: a\r\rdata: b\r\r")
+                             << QStringList{"|1|a", "||b"};
+    QTest::newRow("mixed line ends")
+        << QByteArray("data: a\r\ndata: b\rdata: c\n\r\n") << QStringList{"||a\\nb\\nc"};
+    QTest::newRow("CR CR is an empty line")
+        << QByteArray("data: a\r\r\ndata: b\n\n") << QStringList{"||a", "||b"};
+    QTest::newRow("data lines joined by LF")
+        << QByteArray("data: {\"a\":\ndata: 1}\n\n") << QStringList{"||{\"a\":\\n1}"};
     QTest::newRow("value without space, with two spaces, empty")
         << QByteArray("data:x\ndata:  y\ndata\ndata:\n\n") << QStringList{"||x\\n y\\n\\n"};
-    QTest::newRow("colon only splits once") << QByteArray("data: a: b:c\n\n") << QStringList{"||a: b:c"};
+    QTest::newRow("colon only splits once")
+        << QByteArray("data: a: b:c\n\n") << QStringList{"||a: b:c"};
     QTest::newRow("comments and unknown fields skipped")
-        << QByteArray(": hello\nretry: 5\nData: no\nevent\ndata: x\n: bye\n\n") << QStringList{"||x"};
-    QTest::newRow("block without data not reported") << QByteArray("event: business-update\nid: 9\n\ndata: x\n\n")
-                                                     << QStringList{"||x"};
-    QTest::newRow("state reset between blocks") << QByteArray("id: 1\nevent: ping\ndata: a\n\ndata: b\n\n")
-                                                << QStringList{"ping|1|a", "||b"};
-    QTest::newRow("last field wins") << QByteArray("id: 1\nid: 2\nevent: a\nevent: b\ndata: x\n\n")
-                                     << QStringList{"b|2|x"};
-    QTest::newRow("unfinished last block dropped") << QByteArray("data: a\n\ndata: b\n") << QStringList{"||a"};
-    QTest::newRow("unfinished last line dropped") << QByteArray("data: a\n\ndata: b") << QStringList{"||a"};
-    QTest::newRow("two and four byte characters") << QByteArray("data: \xE4\xB8\xAD\xF0\x9F\x98\x80\n\n")
-                                                  << QStringList{QStringLiteral("||中😀")};
-    QTest::newRow("invalid UTF-8 becomes U+FFFD") << QByteArray("data: a\xFF" "b\n\n")
+        << QByteArray(": hello\nretry: 5\nData: no\nevent\ndata: x\n: bye\n\n")
+        << QStringList{"||x"};
+    QTest::newRow("block without data not reported")
+        << QByteArray("event: business-update\nid: 9\n\ndata: x\n\n") << QStringList{"||x"};
+    QTest::newRow("state reset between blocks")
+        << QByteArray("id: 1\nevent: ping\ndata: a\n\ndata: b\n\n")
+        << QStringList{"ping|1|a", "||b"};
+    QTest::newRow("last field wins")
+        << QByteArray("id: 1\nid: 2\nevent: a\nevent: b\ndata: x\n\n") << QStringList{"b|2|x"};
+    QTest::newRow("unfinished last block dropped")
+        << QByteArray("data: a\n\ndata: b\n") << QStringList{"||a"};
+    QTest::newRow("unfinished last line dropped")
+        << QByteArray("data: a\n\ndata: b") << QStringList{"||a"};
+    QTest::newRow("two and four byte characters")
+        << QByteArray("data: \xE4\xB8\xAD\xF0\x9F\x98\x80\n\n")
+        << QStringList{QStringLiteral("||中😀")};
+    QTest::newRow("invalid UTF-8 becomes U+FFFD") << QByteArray("data: a\xFF"
+                                                                "b\n\n")
                                                   << QStringList{QStringLiteral("||a\uFFFDb")};
     // A cut right after a truncated character must not swallow the line end that follows.
-    QTest::newRow("truncated character before a line end") << QByteArray("data: x\xE4\xB8\n\ndata: y\n\n")
-                                                           << QStringList{QStringLiteral("||x\uFFFD\uFFFD"), "||y"};
-    QTest::newRow("truncated four-byte character before text") << QByteArray("data: \xF0\x9F\x98" "a\n\n")
-                                                               << QStringList{QStringLiteral("||\uFFFD\uFFFD\uFFFDa")};
-    QTest::newRow("stray continuation bytes") << QByteArray("data: \x80\xBF\xC3\n\n")
-                                              << QStringList{QStringLiteral("||\uFFFD\uFFFD\uFFFD")};
-    QTest::newRow("unfinished sequences in a row") << QByteArray("data: \x8c\xb6\x9b\xdd\xc5\xf2\xf5\xa0" "a\n\n")
-                                                   << QStringList{"||" + QString(8, QChar(0xFFFD)) + "a"};
-    QTest::newRow("byte order mark at start skipped") << QByteArray("\xEF\xBB\xBF" "data: x\n\n")
+    QTest::newRow("truncated character before a line end")
+        << QByteArray("data: x\xE4\xB8\n\ndata: y\n\n")
+        << QStringList{QStringLiteral("||x\uFFFD\uFFFD"), "||y"};
+    QTest::newRow("truncated four-byte character before text")
+        << QByteArray("data: \xF0\x9F\x98"
+                      "a\n\n")
+        << QStringList{QStringLiteral("||\uFFFD\uFFFD\uFFFDa")};
+    QTest::newRow("stray continuation bytes")
+        << QByteArray("data: \x80\xBF\xC3\n\n")
+        << QStringList{QStringLiteral("||\uFFFD\uFFFD\uFFFD")};
+    QTest::newRow("unfinished sequences in a row")
+        << QByteArray("data: \x8c\xb6\x9b\xdd\xc5\xf2\xf5\xa0"
+                      "a\n\n")
+        << QStringList{"||" + QString(8, QChar(0xFFFD)) + "a"};
+    QTest::newRow("byte order mark at start skipped") << QByteArray("\xEF\xBB\xBF"
+                                                                    "data: x\n\n")
                                                       << QStringList{"||x"};
-    QTest::newRow("byte order mark later kept") << QByteArray("data: \xEF\xBB\xBFx\n\n")
-                                                << QStringList{QStringLiteral("||\uFEFFx")};
+    QTest::newRow("byte order mark later kept")
+        << QByteArray("data: \xEF\xBB\xBFx\n\n") << QStringList{QStringLiteral("||\uFEFFx")};
 }
 
 // Every cut into two chunks and a byte-by-byte feed give what one feed gives: characters,
@@ -99,7 +120,8 @@ void EventStreamParserTest::anyChunkingGivesTheSameBlocks()
 
     QCOMPARE(parseInChunks(stream, {}), expected);
     for (qsizetype cut = 1; cut < stream.size(); ++cut)
-        QVERIFY2(parseInChunks(stream, {cut}) == expected, qPrintable(QStringLiteral("cut at %1").arg(cut)));
+        QVERIFY2(parseInChunks(stream, {cut}) == expected,
+                 qPrintable(QStringLiteral("cut at %1").arg(cut)));
     QList<qsizetype> everyByte;
     for (qsizetype cut = 1; cut < stream.size(); ++cut)
         everyByte.push_back(cut);
@@ -130,19 +152,22 @@ void EventStreamParserTest::limits_data()
     const int lineTooLong = int(EventStreamParser::Status::LineTooLong);
     const int blockTooLong = int(EventStreamParser::Status::BlockTooLong);
 
-    QTest::newRow("line at the limit") << QByteArray("data: 1234\n\n") << 10 << 100 << ok << QStringList{"||1234"};
-    QTest::newRow("line over the limit") << QByteArray("data: a\n\ndata: 12345\n\ndata: b\n\n") << 10 << 100
-                                         << lineTooLong << QStringList{"||a"};
-    QTest::newRow("unfinished line over the limit") << QByteArray("data: a\n\ndata: 12345") << 10 << 100
-                                                    << lineTooLong << QStringList{"||a"};
-    QTest::newRow("comment over the limit") << QByteArray(": 0123456789\n") << 10 << 100 << lineTooLong
-                                            << QStringList{};
-    QTest::newRow("block at the limit") << QByteArray("data: 1234\ndata: 5\n\n") << 10 << 6 << ok
-                                        << QStringList{"||1234\\n5"};
-    QTest::newRow("block over the limit") << QByteArray("data: a\n\ndata: 1234\ndata: 56\n\ndata: b\n\n") << 10 << 6
-                                          << blockTooLong << QStringList{"||a"};
-    QTest::newRow("many short lines stay within") << QByteArray("id: 1\nid: 2\n: c\n: d\nevent: e\ndata: x\n\n") << 10
-                                                  << 6 << ok << QStringList{"e|2|x"};
+    QTest::newRow("line at the limit")
+        << QByteArray("data: 1234\n\n") << 10 << 100 << ok << QStringList{"||1234"};
+    QTest::newRow("line over the limit") << QByteArray("data: a\n\ndata: 12345\n\ndata: b\n\n")
+                                         << 10 << 100 << lineTooLong << QStringList{"||a"};
+    QTest::newRow("unfinished line over the limit")
+        << QByteArray("data: a\n\ndata: 12345") << 10 << 100 << lineTooLong << QStringList{"||a"};
+    QTest::newRow("comment over the limit")
+        << QByteArray(": 0123456789\n") << 10 << 100 << lineTooLong << QStringList{};
+    QTest::newRow("block at the limit")
+        << QByteArray("data: 1234\ndata: 5\n\n") << 10 << 6 << ok << QStringList{"||1234\\n5"};
+    QTest::newRow("block over the limit")
+        << QByteArray("data: a\n\ndata: 1234\ndata: 56\n\ndata: b\n\n") << 10 << 6 << blockTooLong
+        << QStringList{"||a"};
+    QTest::newRow("many short lines stay within")
+        << QByteArray("id: 1\nid: 2\n: c\n: d\nevent: e\ndata: x\n\n") << 10 << 6 << ok
+        << QStringList{"e|2|x"};
 }
 
 void EventStreamParserTest::limits()
@@ -155,8 +180,8 @@ void EventStreamParserTest::limits()
 
     for (qsizetype cut = 0; cut < stream.size(); ++cut) {
         EventStreamParser::Status got;
-        const QStringList blocks = parseInChunks(stream, cut == 0 ? QList<qsizetype>{} : QList<qsizetype>{cut}, &got,
-                                                 maxLine, maxBlock);
+        const QStringList blocks = parseInChunks(
+            stream, cut == 0 ? QList<qsizetype>{} : QList<qsizetype>{cut}, &got, maxLine, maxBlock);
         QVERIFY2(int(got) == status, qPrintable(QStringLiteral("cut at %1").arg(cut)));
         QVERIFY2(blocks == expected, qPrintable(QStringLiteral("cut at %1").arg(cut)));
     }

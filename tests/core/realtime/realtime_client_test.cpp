@@ -59,7 +59,8 @@ QCoro::Task<void> noPause()
     co_return;
 }
 
-QCoro::Task<void> countAfterTimer(std::chrono::milliseconds delay, net::OwnedWaits* waits, int* resumed)
+QCoro::Task<void> countAfterTimer(std::chrono::milliseconds delay, net::OwnedWaits* waits,
+                                  int* resumed)
 {
     co_await net::TimerElapsed(delay, waits);
     ++*resumed;
@@ -182,18 +183,27 @@ void RealtimeClientTest::request_data()
     QTest::addColumn<QString>("rawPath");
     QTest::addColumn<QByteArray>("lastEventIdHeader");
 
-    QTest::newRow("no cursor") << "" << "sid=abc" << QByteArray() << "/api/events" << QByteArray();
-    QTest::newRow("trailing slashes removed") << "///" << "sid=abc" << QByteArray() << "/api/events" << QByteArray();
-    QTest::newRow("cursor trimmed") << "/" << "sid=abc" << QByteArray("  77 \n") << "/api/events?lastEventId=77"
-                                    << QByteArray("77");
+    QTest::newRow("no cursor") << ""
+                               << "sid=abc" << QByteArray() << "/api/events" << QByteArray();
+    QTest::newRow("trailing slashes removed")
+        << "///"
+        << "sid=abc" << QByteArray() << "/api/events" << QByteArray();
+    QTest::newRow("cursor trimmed")
+        << "/"
+        << "sid=abc" << QByteArray("  77 \n") << "/api/events?lastEventId=77" << QByteArray("77");
     QTest::newRow("cursor encoded as query component")
-        << "" << "sid=abc" << QByteArray("a b+c/\xC3\xA9&x=1#") << "/api/events?lastEventId=a%20b%2Bc%2F%C3%A9%26x%3D1%23"
+        << ""
+        << "sid=abc" << QByteArray("a b+c/\xC3\xA9&x=1#")
+        << "/api/events?lastEventId=a%20b%2Bc%2F%C3%A9%26x%3D1%23"
         << QByteArray("a b+c/\xC3\xA9&x=1#");
-    QTest::newRow("no cookie header without cookie") << "" << "" << QByteArray() << "/api/events" << QByteArray();
+    QTest::newRow("no cookie header without cookie")
+        << ""
+        << "" << QByteArray() << "/api/events" << QByteArray();
     // A line break would end the header early; the id still travels in the query.
     QTest::newRow("id with a line break only in the query")
-        << "" << "sid=abc" << QByteArray("a\r\nX-Evil: 1") << "/api/events?lastEventId=a%0D%0AX-Evil%3A%201"
-        << QByteArray();
+        << ""
+        << "sid=abc" << QByteArray("a\r\nX-Evil: 1")
+        << "/api/events?lastEventId=a%0D%0AX-Evil%3A%201" << QByteArray();
 }
 
 void RealtimeClientTest::request()
@@ -229,28 +239,34 @@ void RealtimeClientTest::blocks_data()
     QTest::addColumn<QByteArray>("stream");
     QTest::addColumn<QStringList>("expected");
 
-    QTest::newRow("no event line is a business update") << QByteArray("data: {\"eventId\":\"a\"}\n\n")
-                                                        << QStringList{"a"};
-    QTest::newRow("business-update") << QByteArray("event: business-update\ndata: {\"eventId\":\"a\"}\n\n")
-                                     << QStringList{"a"};
-    QTest::newRow("other event type dropped despite data")
-        << QByteArray("event: keep-alive\ndata: {\"eventId\":\"a\"}\n\nevent: ping\ndata: {}\nid: 2\n\n")
-        << QStringList{};
-    QTest::newRow("two data lines joined") << QByteArray("data: {\"eventId\":\ndata: \"a\"}\n\n") << QStringList{"a"};
-    QTest::newRow("joined with a line feed, not glued") << QByteArray("data: {\"eventId\":1\ndata: 2}\n\n")
-                                                        << QStringList{};
-    QTest::newRow("stream id used without eventId") << QByteArray("id: 41\ndata: {\"businessType\":\"x\"}\n\n")
-                                                    << QStringList{"41"};
+    QTest::newRow("no event line is a business update")
+        << QByteArray("data: {\"eventId\":\"a\"}\n\n") << QStringList{"a"};
+    QTest::newRow("business-update")
+        << QByteArray("event: business-update\ndata: {\"eventId\":\"a\"}\n\n") << QStringList{"a"};
+    QTest::newRow("other event type dropped despite data") << QByteArray(
+        "event: keep-alive\ndata: {\"eventId\":\"a\"}\n\nevent: ping\ndata: {}\nid: 2\n\n")
+                                                           << QStringList{};
+    QTest::newRow("two data lines joined")
+        << QByteArray("data: {\"eventId\":\ndata: \"a\"}\n\n") << QStringList{"a"};
+    QTest::newRow("joined with a line feed, not glued")
+        << QByteArray("data: {\"eventId\":1\ndata: 2}\n\n") << QStringList{};
+    QTest::newRow("stream id used without eventId")
+        << QByteArray("id: 41\ndata: {\"businessType\":\"x\"}\n\n") << QStringList{"41"};
     QTest::newRow("id does not carry over to the next block")
-        << QByteArray("id: 41\ndata: {}\n\ndata: {\"businessType\":\"x\"}\n\n") << QStringList{"41"};
-    QTest::newRow("lone CR line ends") << QByteArray("data: {\"eventId\":\"a\"}\r\rdata: {\"eventId\":\"b\"}\r\r")
-                                       << QStringList{"a", "b"};
-    QTest::newRow("CRLF line ends") << QByteArray("data: {\"eventId\":\"a\"}\r\n\r\n") << QStringList{"a"};
-    QTest::newRow("comments and unknown fields") << QByteArray(": hi\nretry: 1\ndata: {\"eventId\":\"a\"}\n\n")
-                                                 << QStringList{"a"};
+        << QByteArray("id: 41\ndata: {}\n\ndata: {\"businessType\":\"x\"}\n\n")
+        << QStringList{"41"};
+    QTest::newRow("lone CR line ends")
+        << QByteArray("data: {\"eventId\":\"a\"}\r\rdata: {\"eventId\":\"b\"}\r\r")
+        << QStringList{"a", "b"};
+    QTest::newRow("CRLF line ends")
+        << QByteArray("data: {\"eventId\":\"a\"}\r\n\r\n") << QStringList{"a"};
+    QTest::newRow("comments and unknown fields")
+        << QByteArray(": hi\nretry: 1\ndata: {\"eventId\":\"a\"}\n\n") << QStringList{"a"};
     QTest::newRow("unusable data dropped")
-        << QByteArray("data: not json\n\ndata: [1]\n\ndata: {\"eventId\":\" \"}\n\ndata: {}\n\n") << QStringList{};
-    QTest::newRow("same id twice in one stream") << block("a") + block("b") + block("a") << QStringList{"a", "b"};
+        << QByteArray("data: not json\n\ndata: [1]\n\ndata: {\"eventId\":\" \"}\n\ndata: {}\n\n")
+        << QStringList{};
+    QTest::newRow("same id twice in one stream")
+        << block("a") + block("b") + block("a") << QStringList{"a", "b"};
 }
 
 void RealtimeClientTest::blocks()
@@ -299,7 +315,8 @@ void RealtimeClientTest::cursorSavedBeforeEventHandedOn()
     QStringList cursorDuringHandler;
     h.onEvent = [&](const RealtimeEvent&) {
         QFile file(cursorPath());
-        cursorDuringHandler.push_back(file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString());
+        cursorDuringHandler.push_back(
+            file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString());
     };
     h.client->start();
     QVERIFY(h.waitForStreams(1));
@@ -307,7 +324,8 @@ void RealtimeClientTest::cursorSavedBeforeEventHandedOn()
     QTRY_COMPARE(h.events, (QStringList{"e1", "e2"}));
     QCOMPARE(cursorDuringHandler, (QStringList{"e1", "e2"}));
     QCOMPARE(h.client->lastEventId(), QString("e2"));
-    QCOMPARE(cursorPath(), QDir(qEnvironmentVariable("APPDATA")).filePath("TaliroNative/realtime.cursor"));
+    QCOMPARE(cursorPath(),
+             QDir(qEnvironmentVariable("APPDATA")).filePath("TaliroNative/realtime.cursor"));
 }
 
 void RealtimeClientTest::duplicateAfterReconnectDeliveredOnce()
@@ -394,7 +412,8 @@ void RealtimeClientTest::newClientResumesFromCursorFile()
     second.cookie = "sid=other";
     second.client->start();
     QVERIFY(second.waitForStreams(1));
-    QCOMPARE(second.server.lastStream()->request().header("Last-Event-ID"), QByteArray("from-first-account"));
+    QCOMPARE(second.server.lastStream()->request().header("Last-Event-ID"),
+             QByteArray("from-first-account"));
     // A fresh client has no seen ids: the resumed event itself is accepted once more.
     second.server.lastStream()->send(block("from-first-account"));
     QVERIFY(second.waitForEvent("from-first-account"));
@@ -501,7 +520,8 @@ void RealtimeClientTest::oversizedInputReconnects_data()
     QByteArray lines;
     for (int i = 0; i < 10; ++i)
         lines += "data: 0123456789\n";
-    QTest::newRow("short limit, block of short lines") << 64 << lines << "SSE event longer than 64 characters";
+    QTest::newRow("short limit, block of short lines")
+        << 64 << lines << "SSE event longer than 64 characters";
 }
 
 void RealtimeClientTest::oversizedInputReconnects()

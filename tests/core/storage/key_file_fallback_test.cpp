@@ -30,14 +30,21 @@ private Q_SLOTS:
 
 private:
     QTemporaryDir m_dir;
-    QString keyFile() const { return m_dir.filePath(QStringLiteral("config/TaliroNative/session.key")); }
-    QString sessionFile() const { return m_dir.filePath(QStringLiteral("data/TaliroNative/session.dpapi")); }
+    QString keyFile() const
+    {
+        return m_dir.filePath(QStringLiteral("config/TaliroNative/session.key"));
+    }
+    QString sessionFile() const
+    {
+        return m_dir.filePath(QStringLiteral("data/TaliroNative/session.dpapi"));
+    }
 };
 
 void KeyFileFallbackTest::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    QVERIFY(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS").contains(QStringLiteral("nonexistent")));
+    QVERIFY(
+        qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS").contains(QStringLiteral("nonexistent")));
     qputenv("APPDATA", m_dir.filePath(QStringLiteral("data")).toUtf8());
     qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("config")).toUtf8());
     qputenv("HOME", m_dir.path().toUtf8());
@@ -53,8 +60,8 @@ void KeyFileFallbackTest::keyringIsUnavailable()
 
 void KeyFileFallbackTest::sessionSealedWithTheKeyFile()
 {
-    waitForTask(SecureSessionStore::save(QStringLiteral("https://a.example"), QStringLiteral("sid=fallback"),
-                                         platformDataProtector()));
+    waitForTask(SecureSessionStore::save(QStringLiteral("https://a.example"),
+                                         QStringLiteral("sid=fallback"), platformDataProtector()));
     QVERIFY(QFile(sessionFile()).open(QIODevice::ReadOnly));
     QFile sealed(sessionFile());
     QVERIFY(sealed.open(QIODevice::ReadOnly));
@@ -79,20 +86,23 @@ void KeyFileFallbackTest::sessionSealedWithTheKeyFile()
         QVERIFY2(!file.readAll().contains("sid=fallback"), qPrintable(path));
     }
     files.sort();
-    QCOMPARE(files, (QStringList{"config/TaliroNative/session.key", "data/TaliroNative/session.dpapi"}));
+    QCOMPARE(files,
+             (QStringList{"config/TaliroNative/session.key", "data/TaliroNative/session.dpapi"}));
 }
 
 void KeyFileFallbackTest::replacedOrMissingKeyFileMeansSignInAgain()
 {
-    waitForTask(SecureSessionStore::save(QStringLiteral("https://a.example"), QStringLiteral("sid=1"),
-                                         platformDataProtector()));
+    waitForTask(SecureSessionStore::save(QStringLiteral("https://a.example"),
+                                         QStringLiteral("sid=1"), platformDataProtector()));
     QFile sealed(sessionFile());
     QVERIFY(sealed.open(QIODevice::ReadOnly));
     const QByteArray before = sealed.readAll();
     sealed.close();
 
-    QCOMPARE(int(waitForTask(KeyFileStore().writeKey(QByteArray(SodiumDataProtector::kKeyBytes, 'z'))).status),
-             int(SealingKeyWrite::Status::stored));
+    QCOMPARE(
+        int(waitForTask(KeyFileStore().writeKey(QByteArray(SodiumDataProtector::kKeyBytes, 'z')))
+                .status),
+        int(SealingKeyWrite::Status::stored));
     QVERIFY(!waitForTask(SecureSessionStore::load(platformDataProtector())));
     QVERIFY(QFile::remove(keyFile()));
     QVERIFY(!waitForTask(SecureSessionStore::load(platformDataProtector())));
@@ -100,9 +110,10 @@ void KeyFileFallbackTest::replacedOrMissingKeyFileMeansSignInAgain()
     QCOMPARE(sealed.readAll(), before);
     sealed.close();
 
-    waitForTask(SecureSessionStore::save(QStringLiteral("https://a.example"), QStringLiteral("sid=2"),
-                                         platformDataProtector()));
-    QCOMPARE(waitForTask(SecureSessionStore::load(platformDataProtector()))->cookie, QStringLiteral("sid=2"));
+    waitForTask(SecureSessionStore::save(QStringLiteral("https://a.example"),
+                                         QStringLiteral("sid=2"), platformDataProtector()));
+    QCOMPARE(waitForTask(SecureSessionStore::load(platformDataProtector()))->cookie,
+             QStringLiteral("sid=2"));
 }
 
 void KeyFileFallbackTest::keyFileOfTheWrongSizeIsNoKey_data()
@@ -117,8 +128,8 @@ void KeyFileFallbackTest::keyFileOfTheWrongSizeIsNoKey_data()
 void KeyFileFallbackTest::keyFileOfTheWrongSizeIsNoKey()
 {
     QFETCH(int, size);
-    waitForTask(SecureSessionStore::save(QStringLiteral("https://a.example"), QStringLiteral("sid=1"),
-                                         platformDataProtector()));
+    waitForTask(SecureSessionStore::save(QStringLiteral("https://a.example"),
+                                         QStringLiteral("sid=1"), platformDataProtector()));
     QFile key(keyFile());
     QVERIFY(key.open(QIODevice::ReadOnly));
     const QByteArray goodKey = key.readAll();
@@ -133,10 +144,11 @@ void KeyFileFallbackTest::keyFileOfTheWrongSizeIsNoKey()
     QVERIFY(!waitForTask(SecureSessionStore::load(platformDataProtector())));
 
     // The next save makes a new key of the right size.
-    waitForTask(SecureSessionStore::save(QStringLiteral("https://a.example"), QStringLiteral("sid=2"),
-                                         platformDataProtector()));
+    waitForTask(SecureSessionStore::save(QStringLiteral("https://a.example"),
+                                         QStringLiteral("sid=2"), platformDataProtector()));
     QCOMPARE(QFileInfo(keyFile()).size(), qint64(SodiumDataProtector::kKeyBytes));
-    QCOMPARE(waitForTask(SecureSessionStore::load(platformDataProtector()))->cookie, QStringLiteral("sid=2"));
+    QCOMPARE(waitForTask(SecureSessionStore::load(platformDataProtector()))->cookie,
+             QStringLiteral("sid=2"));
 }
 
 void KeyFileFallbackTest::twoClientsAtOnceLastKeyWins()
@@ -144,16 +156,17 @@ void KeyFileFallbackTest::twoClientsAtOnceLastKeyWins()
     // Two clients of this user both find no key and each makes its own; the second write
     // replaces the first whole.
     QFile::remove(keyFile());
-    waitForTask(SecureSessionStore::save(QStringLiteral("https://a.example"), QStringLiteral("sid=first"),
-                                         platformDataProtector()));
+    waitForTask(SecureSessionStore::save(QStringLiteral("https://a.example"),
+                                         QStringLiteral("sid=first"), platformDataProtector()));
     QFile sealed(sessionFile());
     QVERIFY(sealed.open(QIODevice::ReadOnly));
     const QByteArray firstSealed = sealed.readAll();
     sealed.close();
     QFile::remove(keyFile());
-    waitForTask(SecureSessionStore::save(QStringLiteral("https://a.example"), QStringLiteral("sid=second"),
-                                         platformDataProtector()));
-    QCOMPARE(waitForTask(SecureSessionStore::load(platformDataProtector()))->cookie, QStringLiteral("sid=second"));
+    waitForTask(SecureSessionStore::save(QStringLiteral("https://a.example"),
+                                         QStringLiteral("sid=second"), platformDataProtector()));
+    QCOMPARE(waitForTask(SecureSessionStore::load(platformDataProtector()))->cookie,
+             QStringLiteral("sid=second"));
     QCOMPARE(QDir(QFileInfo(keyFile()).absolutePath()).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("session.key")});  // no temporary file left behind
 

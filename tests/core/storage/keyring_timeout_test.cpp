@@ -32,7 +32,8 @@ public:
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
     {
         if (answerAtOnce) {
-            connection.send(message.createErrorReply(QDBusError::Failed, QStringLiteral("keyring gone")));
+            connection.send(
+                message.createErrorReply(QDBusError::Failed, QStringLiteral("keyring gone")));
             return true;
         }
         m_held.append(message);
@@ -44,7 +45,8 @@ public:
         answerAtOnce = true;
         const QList<QDBusMessage> held = std::exchange(m_held, {});
         for (const QDBusMessage& message : held)
-            QDBusConnection::sessionBus().send(message.createErrorReply(QDBusError::Failed, QStringLiteral("too late")));
+            QDBusConnection::sessionBus().send(
+                message.createErrorReply(QDBusError::Failed, QStringLiteral("too late")));
     }
 
 private:
@@ -81,8 +83,8 @@ void KeyringTimeoutTest::initTestCase()
 
 void KeyringTimeoutTest::readWithoutAnswerIsARefusal()
 {
-    auto keyring = std::make_shared<SecretServiceKeyStore>(QStringLiteral("TaliroNative"),
-                                                           QStringLiteral("session-sealing-key"), 200ms);
+    auto keyring = std::make_shared<SecretServiceKeyStore>(
+        QStringLiteral("TaliroNative"), QStringLiteral("session-sealing-key"), 200ms);
     const SealingKeyRead read = waitForTask(keyring->readKey());
     QCOMPARE(int(read.status), int(SealingKeyRead::Status::refused));
     QVERIFY(read.key.isEmpty());
@@ -93,9 +95,10 @@ void KeyringTimeoutTest::readWithoutAnswerIsARefusal()
     // nothing goes to the key file.
     auto protector = std::make_shared<SodiumDataProtector>(
         std::vector<std::shared_ptr<SealingKeyStore>>{keyring, std::make_shared<KeyFileStore>()});
-    QVERIFY_THROWS_EXCEPTION(DataProtectionException,
-                             waitForTask(SecureSessionStore::save(QStringLiteral("https://a.example"),
-                                                                  QStringLiteral("sid=1"), protector)));
+    QVERIFY_THROWS_EXCEPTION(
+        DataProtectionException,
+        waitForTask(SecureSessionStore::save(QStringLiteral("https://a.example"),
+                                             QStringLiteral("sid=1"), protector)));
     QVERIFY(!QFile::exists(KeyFileStore::defaultPath()));
     QVERIFY(!QFile::exists(SecureSessionStore::protectedFilePath()));
 
@@ -109,8 +112,10 @@ void KeyringTimeoutTest::readWithoutAnswerIsARefusal()
 
 void KeyringTimeoutTest::storeWithoutAnswerIsUnavailable()
 {
-    SecretServiceKeyStore keyring(QStringLiteral("TaliroNative"), QStringLiteral("session-sealing-key"), 200ms);
-    const SealingKeyWrite write = waitForTask(keyring.writeKey(QByteArray(SodiumDataProtector::kKeyBytes, 'n')));
+    SecretServiceKeyStore keyring(QStringLiteral("TaliroNative"),
+                                  QStringLiteral("session-sealing-key"), 200ms);
+    const SealingKeyWrite write
+        = waitForTask(keyring.writeKey(QByteArray(SodiumDataProtector::kKeyBytes, 'n')));
     QCOMPARE(int(write.status), int(SealingKeyWrite::Status::unavailable));
     QVERIFY(SecretServiceKeyStore::waitingForLateAnswer());
     // Behind a store that never ended there is no key of ours.

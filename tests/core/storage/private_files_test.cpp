@@ -52,10 +52,11 @@ std::shared_ptr<DataProtector> protector()
     auto keyring = std::make_shared<FakeKeyStore>('k');
     keyring->status = SealingKeyRead::Status::found;
     keyring->key = QByteArray(SodiumDataProtector::kKeyBytes, 'K');
-    return std::make_shared<SodiumDataProtector>(std::vector<std::shared_ptr<SealingKeyStore>>{keyring});
+    return std::make_shared<SodiumDataProtector>(
+        std::vector<std::shared_ptr<SealingKeyStore>>{keyring});
 }
 
-template <typename Call>
+template<typename Call>
 bool succeeds(Call call)
 {
     try {
@@ -72,8 +73,8 @@ KeptFile keptFile(const QString& kind)
         return {dataFolder, QStringLiteral("session.dpapi"),
                 [] {
                     return succeeds([] {
-                        waitForTask(SecureSessionStore::save(QStringLiteral("https://a.example"), QStringLiteral("sid=1"),
-                                                             protector()));
+                        waitForTask(SecureSessionStore::save(QStringLiteral("https://a.example"),
+                                                             QStringLiteral("sid=1"), protector()));
                     });
                 },
                 [] {
@@ -95,10 +96,12 @@ KeptFile keptFile(const QString& kind)
                 [] {
                     ChatLocalState state;
                     state.pinned.insert(QStringLiteral("group:g1"));
-                    return saveChatLocalState(storage::userDataFile(chatStateFileName(QStringLiteral("u1"))), state);
+                    return saveChatLocalState(
+                        storage::userDataFile(chatStateFileName(QStringLiteral("u1"))), state);
                 },
                 [] {
-                    return loadChatLocalState(storage::userDataFile(chatStateFileName(QStringLiteral("u1"))))
+                    return loadChatLocalState(
+                               storage::userDataFile(chatStateFileName(QStringLiteral("u1"))))
                         .pinned.keys()
                         .join(u',');
                 }};
@@ -116,31 +119,46 @@ KeptFile keptFile(const QString& kind)
                 }};
     }
     if (kind == u"voice cache") {
-        return {[] { return QDir(dataFolder()).filePath(QStringLiteral("voice_cache")); }, QStringLiteral("voice_1.stop"),
+        return {[] { return QDir(dataFolder()).filePath(QStringLiteral("voice_cache")); },
+                QStringLiteral("voice_1.stop"),
                 [] {
                     const QString folder = HelperVoiceRecorder::defaultCacheFolder();
-                    return !folder.isEmpty() &&
-                           storage::writeFileAtomically(QDir(folder).filePath(QStringLiteral("voice_1.stop")), "save");
+                    return !folder.isEmpty()
+                        && storage::writeFileAtomically(
+                            QDir(folder).filePath(QStringLiteral("voice_1.stop")), "save");
                 },
                 {}};
     }
     if (kind == u"download") {
-        return {[] { return QDir(qEnvironmentVariable("XDG_RUNTIME_DIR")).filePath(QStringLiteral("taliro-attachments")); },
+        return {[] {
+                    return QDir(qEnvironmentVariable("XDG_RUNTIME_DIR"))
+                        .filePath(QStringLiteral("taliro-attachments"));
+                },
                 QStringLiteral("1_a.pdf"),
-                [] { return succeeds([] { workspace_pages::saveDownloadedFile("%PDF-1.4", QStringLiteral("a.pdf"), 1); }); },
+                [] {
+                    return succeeds([] {
+                        workspace_pages::saveDownloadedFile("%PDF-1.4", QStringLiteral("a.pdf"), 1);
+                    });
+                },
                 {}};
     }
     // The sealing key's file beside the configuration.
-    return {[] { return QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath(QStringLiteral("TaliroNative")); },
+    return {[] {
+                return QDir(qEnvironmentVariable("XDG_CONFIG_HOME"))
+                    .filePath(QStringLiteral("TaliroNative"));
+            },
             QStringLiteral("session.key"),
             [] {
                 KeyFileStore store;
-                return waitForTask(store.writeKey(QByteArray(32, 'N'))).status == SealingKeyWrite::Status::stored;
+                return waitForTask(store.writeKey(QByteArray(32, 'N'))).status
+                    == SealingKeyWrite::Status::stored;
             },
             [] {
                 KeyFileStore store;
                 const SealingKeyRead read = waitForTask(store.readKey());
-                return read.status == SealingKeyRead::Status::found ? QString::fromLatin1(read.key.left(4)) : QString();
+                return read.status == SealingKeyRead::Status::found
+                    ? QString::fromLatin1(read.key.left(4))
+                    : QString();
             }};
 }
 
@@ -158,7 +176,8 @@ QString writtenValue(const QString& kind)
     return QStringLiteral("NNNN");
 }
 
-const QStringList kKinds{"session", "cursor", "chat state", "brand", "voice cache", "download", "key file"};
+const QStringList kKinds{"session",     "cursor",   "chat state", "brand",
+                         "voice cache", "download", "key file"};
 
 QByteArray contentOf(const QString& path)
 {
@@ -168,7 +187,8 @@ QByteArray contentOf(const QString& path)
 
 QStringList entriesOf(const QString& folder)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                  | QDir::NoDotAndDotDot);
 }
 
 }  // namespace
@@ -198,8 +218,9 @@ void PrivateFilesTest::init()
     const QString root = m_home->path();
     for (const char* folder : {"appdata", "config", "run", "outside"})
         QVERIFY(QDir(root).mkdir(QLatin1String(folder)));
-    QVERIFY(QFile::setPermissions(root + QStringLiteral("/run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                                     QFileDevice::ExeOwner));
+    QVERIFY(QFile::setPermissions(root + QStringLiteral("/run"),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                      | QFileDevice::ExeOwner));
     qputenv("APPDATA", (root + QStringLiteral("/appdata")).toUtf8());
     qputenv("XDG_CONFIG_HOME", (root + QStringLiteral("/config")).toUtf8());
     qputenv("XDG_RUNTIME_DIR", (root + QStringLiteral("/run")).toUtf8());
@@ -219,8 +240,9 @@ void PrivateFilesTest::writes_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("plant");
     for (const QString& kind : kKinds) {
-        for (const char* plant : {"nothing", "link to a file outside", "dangling link", "link to a folder outside",
-                                  "dangling folder link", "file with a loose mode", "folder with a loose mode"})
+        for (const char* plant :
+             {"nothing", "link to a file outside", "dangling link", "link to a folder outside",
+              "dangling folder link", "file with a loose mode", "folder with a loose mode"})
             QTest::addRow("%s, %s", qPrintable(kind), plant) << kind << QString::fromLatin1(plant);
     }
 }
@@ -235,11 +257,16 @@ void PrivateFilesTest::writes()
     const QString target = m_outside + QStringLiteral("/target.txt");
     const QString absent = m_outside + QStringLiteral("/absent.txt");
 
-    const bool folderLinked = plant.contains(QLatin1String("folder link")) || plant == u"link to a folder outside";
+    const bool folderLinked
+        = plant.contains(QLatin1String("folder link")) || plant == u"link to a folder outside";
     if (folderLinked) {
         QVERIFY(QDir().mkpath(QFileInfo(folder).absolutePath()));
-        QVERIFY(QFile::link(plant == u"dangling folder link" ? m_outside + QStringLiteral("/gone") : m_outside, folder));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("private folder .* refused: it is a symbolic link")));
+        QVERIFY(QFile::link(plant == u"dangling folder link" ? m_outside + QStringLiteral("/gone")
+                                                             : m_outside,
+                            folder));
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            QRegularExpression(QStringLiteral("private folder .* refused: it is a symbolic link")));
     } else if (plant != u"nothing") {
         QVERIFY(QDir().mkpath(folder));
         if (plant == u"link to a file outside")
@@ -251,12 +278,15 @@ void PrivateFilesTest::writes()
             QVERIFY(loose.open(QIODevice::WriteOnly));
             loose.write("old");
             loose.close();
-            QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                                                    QFileDevice::ReadOther));
+            QVERIFY(QFile::setPermissions(path,
+                                          QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                              | QFileDevice::ReadGroup | QFileDevice::ReadOther));
         } else {
-            QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                                      QFileDevice::ReadGroup | QFileDevice::ExeGroup |
-                                                      QFileDevice::ReadOther | QFileDevice::ExeOther));
+            QVERIFY(QFile::setPermissions(folder,
+                                          QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                              | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                                              | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                              | QFileDevice::ExeOther));
         }
     }
 
@@ -305,8 +335,10 @@ void PrivateFilesTest::reads()
     QCOMPARE(kept.read(), writtenValue(kind));
 
     if (plant == u"file with a loose mode") {
-        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                                                QFileDevice::WriteGroup | QFileDevice::ReadOther));
+        QVERIFY(QFile::setPermissions(path,
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                          | QFileDevice::ReadGroup | QFileDevice::WriteGroup
+                                          | QFileDevice::ReadOther));
         QCOMPARE(kept.read(), writtenValue(kind));
         QCOMPARE(fileMode(path), 0600);
         return;
@@ -337,7 +369,8 @@ void PrivateFilesTest::staleTemporariesOfOwnFilesGo()
     QCOMPARE(folder, dataFolder());
     const auto startedAt = std::chrono::system_clock::now();
     const QDateTime start = QDateTime::fromMSecsSinceEpoch(
-        std::chrono::duration_cast<std::chrono::milliseconds>(startedAt.time_since_epoch()).count());
+        std::chrono::duration_cast<std::chrono::milliseconds>(startedAt.time_since_epoch())
+            .count());
     const auto plant = [&](const QString& name, const QDateTime& changed) {
         const QString path = QDir(folder).filePath(name);
         QFile file(path);
@@ -353,10 +386,11 @@ void PrivateFilesTest::staleTemporariesOfOwnFilesGo()
     plant(dotted + QStringLiteral("3ukz0q9m1c7ve"), earlier);  // ours, from an earlier run
     plant(dotted + QStringLiteral("a"), earlier.addSecs(3599));
     plant(dotted + QStringLiteral("k2j4"), start.addSecs(1));  // ours, of a write under way
-    plant(QStringLiteral(".notes.txt.3ukz0q9m"), earlier);     // not a file of ours
-    plant(dotted + QStringLiteral("ABC"), earlier);            // not a name the writer gives
+    plant(QStringLiteral(".notes.txt.3ukz0q9m"), earlier);  // not a file of ours
+    plant(dotted + QStringLiteral("ABC"), earlier);  // not a name the writer gives
     plant(kept.name + QStringLiteral(".3ukz0q9m"), earlier);
-    QVERIFY(QFile::link(m_outside + QStringLiteral("/target.txt"), QDir(folder).filePath(dotted + QStringLiteral("l1nk"))));
+    QVERIFY(QFile::link(m_outside + QStringLiteral("/target.txt"),
+                        QDir(folder).filePath(dotted + QStringLiteral("l1nk"))));
     QVERIFY(QDir(folder).mkdir(dotted + QStringLiteral("d1r")));
     QFile own(QDir(folder).filePath(kept.name));  // the file itself, old as it may be, stays
     QVERIFY(own.open(QIODevice::ReadOnly));

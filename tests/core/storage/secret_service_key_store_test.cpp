@@ -55,8 +55,8 @@ QByteArray SecretServiceKeyStoreTest::sessionBytes() const
 
 void SecretServiceKeyStoreTest::keyLivesInTheKeyring()
 {
-    waitForTask(SecureSessionStore::save(QStringLiteral("https://a.example"), QStringLiteral("sid=ring"),
-                                         platformDataProtector()));
+    waitForTask(SecureSessionStore::save(QStringLiteral("https://a.example"),
+                                         QStringLiteral("sid=ring"), platformDataProtector()));
     QVERIFY(sessionBytes().startsWith("TSB1k"));
     const SealingKeyRead read = waitForTask(m_store.readKey());
     QCOMPARE(int(read.status), int(SealingKeyRead::Status::found));
@@ -69,19 +69,20 @@ void SecretServiceKeyStoreTest::keyLivesInTheKeyring()
     QCOMPARE(session->baseUrl, QStringLiteral("https://a.example"));
 
     // A second save reuses the key.
-    waitForTask(SecureSessionStore::save(QStringLiteral("https://a.example"), QStringLiteral("sid=ring2"),
-                                         platformDataProtector()));
+    waitForTask(SecureSessionStore::save(QStringLiteral("https://a.example"),
+                                         QStringLiteral("sid=ring2"), platformDataProtector()));
     QCOMPARE(waitForTask(m_store.readKey()).key, read.key);
 }
 
 void SecretServiceKeyStoreTest::changedOrGoneKeyMeansSignInAgain()
 {
-    waitForTask(SecureSessionStore::save(QStringLiteral("https://a.example"), QStringLiteral("sid=1"),
-                                         platformDataProtector()));
+    waitForTask(SecureSessionStore::save(QStringLiteral("https://a.example"),
+                                         QStringLiteral("sid=1"), platformDataProtector()));
     const QByteArray before = sessionBytes();
 
-    QCOMPARE(int(waitForTask(m_store.writeKey(QByteArray(SodiumDataProtector::kKeyBytes, 'z'))).status),
-             int(SealingKeyWrite::Status::stored));
+    QCOMPARE(
+        int(waitForTask(m_store.writeKey(QByteArray(SodiumDataProtector::kKeyBytes, 'z'))).status),
+        int(SealingKeyWrite::Status::stored));
     QVERIFY(!waitForTask(SecureSessionStore::load(platformDataProtector())));
     QCOMPARE(sessionBytes(), before);
 
@@ -90,31 +91,34 @@ void SecretServiceKeyStoreTest::changedOrGoneKeyMeansSignInAgain()
     QVERIFY(!waitForTask(SecureSessionStore::load(platformDataProtector())));
     QCOMPARE(sessionBytes(), before);
 
-    waitForTask(SecureSessionStore::save(QStringLiteral("https://a.example"), QStringLiteral("sid=2"),
-                                         platformDataProtector()));
-    QCOMPARE(waitForTask(SecureSessionStore::load(platformDataProtector()))->cookie, QStringLiteral("sid=2"));
+    waitForTask(SecureSessionStore::save(QStringLiteral("https://a.example"),
+                                         QStringLiteral("sid=2"), platformDataProtector()));
+    QCOMPARE(waitForTask(SecureSessionStore::load(platformDataProtector()))->cookie,
+             QStringLiteral("sid=2"));
     QVERIFY(!QFile::exists(KeyFileStore::defaultPath()));
 }
 
 void SecretServiceKeyStoreTest::lockedKeyringMeansSignInAgain()
 {
-    waitForTask(SecureSessionStore::save(QStringLiteral("https://a.example"), QStringLiteral("sid=3"),
-                                         platformDataProtector()));
+    waitForTask(SecureSessionStore::save(QStringLiteral("https://a.example"),
+                                         QStringLiteral("sid=3"), platformDataProtector()));
     const QByteArray before = sessionBytes();
 
     QProcess lock;
     lock.start(QStringLiteral("dbus-send"),
-               {"--session", "--print-reply", "--dest=org.freedesktop.secrets", "/org/freedesktop/secrets",
-                "org.freedesktop.Secret.Service.Lock", "array:objpath:/org/freedesktop/secrets/collection/login"});
+               {"--session", "--print-reply", "--dest=org.freedesktop.secrets",
+                "/org/freedesktop/secrets", "org.freedesktop.Secret.Service.Lock",
+                "array:objpath:/org/freedesktop/secrets/collection/login"});
     QVERIFY(lock.waitForFinished(10000));
     QCOMPARE(lock.exitCode(), 0);
 
     QVERIFY(!waitForTask(SecureSessionStore::load(platformDataProtector())));
     QCOMPARE(sessionBytes(), before);
     // Sealing anew fails instead of moving the key somewhere weaker.
-    QVERIFY_THROWS_EXCEPTION(DataProtectionException,
-                             waitForTask(SecureSessionStore::save(QStringLiteral("https://a.example"),
-                                                                  QStringLiteral("sid=4"), platformDataProtector())));
+    QVERIFY_THROWS_EXCEPTION(
+        DataProtectionException,
+        waitForTask(SecureSessionStore::save(QStringLiteral("https://a.example"),
+                                             QStringLiteral("sid=4"), platformDataProtector())));
     QCOMPARE(sessionBytes(), before);
     QVERIFY(!QFile::exists(KeyFileStore::defaultPath()));
 }

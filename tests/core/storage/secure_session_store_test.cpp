@@ -36,8 +36,14 @@ struct User
         keyring->status = Status::found;
         keyring->key = key(keyFill);
     }
-    QByteArray seal(const QByteArray& plain) const { return waitForTask(protector->protect(plain)); }
-    QByteArray open(const QByteArray& sealed) const { return waitForTask(protector->unprotect(sealed)); }
+    QByteArray seal(const QByteArray& plain) const
+    {
+        return waitForTask(protector->protect(plain));
+    }
+    QByteArray open(const QByteArray& sealed) const
+    {
+        return waitForTask(protector->unprotect(sealed));
+    }
 };
 
 QByteArray readAll(const QString& path)
@@ -102,44 +108,61 @@ void SecureSessionStoreTest::cleanup()
 void SecureSessionStoreTest::load_data()
 {
     QTest::addColumn<QString>("protectedFile");  // what "session.dpapi" holds before
-    QTest::addColumn<QByteArray>("legacyFile");   // "session.json" before; null: none
-    QTest::addColumn<QString>("expected");        // cookie|baseUrl or null
-    QTest::addColumn<QString>("protectedAfter");  // "none", "same" or "expected" (opens to the result)
+    QTest::addColumn<QByteArray>("legacyFile");  // "session.json" before; null: none
+    QTest::addColumn<QString>("expected");  // cookie|baseUrl or null
+    QTest::addColumn<QString>(
+        "protectedAfter");  // "none", "same" or "expected" (opens to the result)
     QTest::addColumn<bool>("legacyAfter");
 
     const QByteArray none;
     const QByteArray validLegacy = R"({"cookie":"sid=old","baseUrl":"https://old.example"})";
-    QTest::newRow("nothing stored") << "none" << none << "null" << "none" << false;
-    QTest::newRow("protected session") << "valid" << none << "sid=1|https://a.example" << "same" << false;
+    QTest::newRow("nothing stored") << "none" << none << "null"
+                                    << "none" << false;
+    QTest::newRow("protected session") << "valid" << none << "sid=1|https://a.example"
+                                       << "same" << false;
     QTest::newRow("protected session wins, legacy untouched")
-        << "valid" << validLegacy << "sid=1|https://a.example" << "same" << true;
-    QTest::newRow("protected values are trimmed") << "padded" << none << "sid=2|https://p.example" << "same" << false;
-    QTest::newRow("only legacy: migrated") << "none" << validLegacy << "sid=old|https://old.example" << "expected" << false;
+        << "valid" << validLegacy << "sid=1|https://a.example"
+        << "same" << true;
+    QTest::newRow("protected values are trimmed") << "padded" << none << "sid=2|https://p.example"
+                                                  << "same" << false;
+    QTest::newRow("only legacy: migrated") << "none" << validLegacy << "sid=old|https://old.example"
+                                           << "expected" << false;
     QTest::newRow("legacy values trimmed on migration")
         << "none" << QByteArray(R"({"cookie":" sid=t ","baseUrl":" https://t.example "})")
-        << "sid=t|https://t.example" << "expected" << false;
+        << "sid=t|https://t.example"
+        << "expected" << false;
     QTest::newRow("legacy with empty cookie deleted")
-        << "none" << QByteArray(R"({"cookie":"","baseUrl":"https://old.example"})") << "null" << "none" << false;
+        << "none" << QByteArray(R"({"cookie":"","baseUrl":"https://old.example"})") << "null"
+        << "none" << false;
     QTest::newRow("legacy with blank base URL deleted")
-        << "none" << QByteArray(R"({"cookie":"sid=x","baseUrl":"   "})") << "null" << "none" << false;
+        << "none" << QByteArray(R"({"cookie":"sid=x","baseUrl":"   "})") << "null"
+        << "none" << false;
     QTest::newRow("legacy with null cookie deleted")
-        << "none" << QByteArray(R"({"cookie":null,"baseUrl":"https://old.example"})") << "null" << "none" << false;
-    QTest::newRow("legacy not JSON deleted") << "none" << QByteArray("cookie=sid") << "null" << "none" << false;
-    QTest::newRow("legacy array deleted") << "none" << QByteArray("[]") << "null" << "none" << false;
+        << "none" << QByteArray(R"({"cookie":null,"baseUrl":"https://old.example"})") << "null"
+        << "none" << false;
+    QTest::newRow("legacy not JSON deleted") << "none" << QByteArray("cookie=sid") << "null"
+                                             << "none" << false;
+    QTest::newRow("legacy array deleted") << "none" << QByteArray("[]") << "null"
+                                          << "none" << false;
     QTest::newRow("protected with empty base URL: legacy migrated")
-        << "emptyBaseUrl" << validLegacy << "sid=old|https://old.example" << "expected" << false;
+        << "emptyBaseUrl" << validLegacy << "sid=old|https://old.example"
+        << "expected" << false;
     QTest::newRow("protected array: legacy migrated")
-        << "array" << validLegacy << "sid=old|https://old.example" << "expected" << false;
-    QTest::newRow("protected with empty base URL, no legacy")
-        << "emptyBaseUrl" << none << "null" << "same" << false;
+        << "array" << validLegacy << "sid=old|https://old.example"
+        << "expected" << false;
+    QTest::newRow("protected with empty base URL, no legacy") << "emptyBaseUrl" << none << "null"
+                                                              << "same" << false;
     QTest::newRow("protected not JSON: nothing tried, nothing deleted")
-        << "notJson" << validLegacy << "null" << "same" << true;
+        << "notJson" << validLegacy << "null"
+        << "same" << true;
     QTest::newRow("protected damaged: nothing tried, nothing deleted")
-        << "garbage" << validLegacy << "null" << "same" << true;
+        << "garbage" << validLegacy << "null"
+        << "same" << true;
     QTest::newRow("other user's file (they have another key)")
-        << "otherUser" << validLegacy << "null" << "same" << true;
-    QTest::newRow("other user's file (this user has no key)")
-        << "otherUserNoKey" << none << "null" << "same" << false;
+        << "otherUser" << validLegacy << "null"
+        << "same" << true;
+    QTest::newRow("other user's file (this user has no key)") << "otherUserNoKey" << none << "null"
+                                                              << "same" << false;
 }
 
 void SecureSessionStoreTest::load()
@@ -185,7 +208,8 @@ void SecureSessionStoreTest::load()
     } else {
         const QByteArray plain = me.open(readAll(protectedPath()));
         const QStringList parts = expected.split(u'|');
-        const QString expectedJson = QString::fromUtf8(R"({"cookie":"%1","baseUrl":"%2"})").arg(parts[0], parts[1]);
+        const QString expectedJson
+            = QString::fromUtf8(R"({"cookie":"%1","baseUrl":"%2"})").arg(parts[0], parts[1]);
         QCOMPARE(QString::fromUtf8(plain), expectedJson);
     }
     // Whatever happened, the other user's key store was never asked to change.
@@ -197,13 +221,15 @@ void SecureSessionStoreTest::saveSealsWithPrivateModes()
     User me('A');
     QVERIFY(QDir().mkpath(folder()));
     writeRaw(legacyPath(), R"({"cookie":"sid=old","baseUrl":"https://old.example"})");
-    waitForTask(AppSessionStore::save(QStringLiteral("https://a.example"), QStringLiteral("sid=秘密"), me.protector));
+    waitForTask(AppSessionStore::save(QStringLiteral("https://a.example"),
+                                      QStringLiteral("sid=秘密"), me.protector));
 
     const QByteArray sealed = readAll(protectedPath());
     QVERIFY(sealed.startsWith("TSB1k"));
     QVERIFY(!sealed.contains("sid="));
     QVERIFY(!sealed.contains("a.example"));
-    const QString expectedJson = QString::fromUtf8(R"({"cookie":"sid=秘密","baseUrl":"https://a.example"})");
+    const QString expectedJson
+        = QString::fromUtf8(R"({"cookie":"sid=秘密","baseUrl":"https://a.example"})");
     QCOMPARE(QString::fromUtf8(me.open(sealed)), expectedJson);
     QVERIFY(!QFile::exists(legacyPath()));
     QCOMPARE(fileMode(protectedPath()), 0600);
@@ -216,8 +242,10 @@ void SecureSessionStoreTest::saveWithAnEmptyValueWritesNothing_data()
 {
     QTest::addColumn<QString>("baseUrl");
     QTest::addColumn<QString>("cookie");
-    QTest::newRow("empty cookie") << "https://b.example" << "";
-    QTest::newRow("empty base URL") << "" << "sid=2";
+    QTest::newRow("empty cookie") << "https://b.example"
+                                  << "";
+    QTest::newRow("empty base URL") << ""
+                                    << "sid=2";
 }
 
 void SecureSessionStoreTest::saveWithAnEmptyValueWritesNothing()
@@ -225,19 +253,22 @@ void SecureSessionStoreTest::saveWithAnEmptyValueWritesNothing()
     QFETCH(QString, baseUrl);
     QFETCH(QString, cookie);
     User me('A');
-    waitForTask(SecureSessionStore::save(QStringLiteral("https://a.example"), QStringLiteral("sid=1"), me.protector));
+    waitForTask(SecureSessionStore::save(QStringLiteral("https://a.example"),
+                                         QStringLiteral("sid=1"), me.protector));
     writeRaw(legacyPath(), "{}");
     const QByteArray before = readAll(protectedPath());
     waitForTask(SecureSessionStore::save(baseUrl, cookie, me.protector));
     QCOMPARE(readAll(protectedPath()), before);
     QVERIFY(QFile::exists(legacyPath()));
-    QCOMPARE(describe(waitForTask(SecureSessionStore::load(me.protector))), QStringLiteral("sid=1|https://a.example"));
+    QCOMPARE(describe(waitForTask(SecureSessionStore::load(me.protector))),
+             QStringLiteral("sid=1|https://a.example"));
 }
 
 void SecureSessionStoreTest::clearDeletesBoth()
 {
     User me('A');
-    waitForTask(SecureSessionStore::save(QStringLiteral("https://a.example"), QStringLiteral("sid=1"), me.protector));
+    waitForTask(SecureSessionStore::save(QStringLiteral("https://a.example"),
+                                         QStringLiteral("sid=1"), me.protector));
     writeRaw(legacyPath(), R"({"cookie":"sid=old","baseUrl":"https://old.example"})");
     waitForTask(SecureSessionStore::clear());
     QVERIFY(!QFile::exists(protectedPath()));
@@ -260,7 +291,8 @@ void SecureSessionStoreTest::keyringAwayUsesTheKeyFile()
     User me('A');
     me.keyring->status = Status::unavailable;
     me.keyring->key.clear();
-    waitForTask(SecureSessionStore::save(QStringLiteral("https://a.example"), QStringLiteral("sid=1"), me.protector));
+    waitForTask(SecureSessionStore::save(QStringLiteral("https://a.example"),
+                                         QStringLiteral("sid=1"), me.protector));
     QVERIFY(readAll(protectedPath()).startsWith("TSB1f"));
     QCOMPARE(me.keyFile->writes, 1);
     QCOMPARE(me.keyFile->key.size(), SodiumDataProtector::kKeyBytes);
@@ -269,9 +301,11 @@ void SecureSessionStoreTest::keyringAwayUsesTheKeyFile()
     // The keyring comes back: the file still opens with the key file's key it names...
     me.keyring->status = Status::found;
     me.keyring->key = key('A');
-    QCOMPARE(describe(waitForTask(SecureSessionStore::load(me.protector))), QStringLiteral("sid=1|https://a.example"));
+    QCOMPARE(describe(waitForTask(SecureSessionStore::load(me.protector))),
+             QStringLiteral("sid=1|https://a.example"));
     // ...and the next save moves to the keyring.
-    waitForTask(SecureSessionStore::save(QStringLiteral("https://a.example"), QStringLiteral("sid=2"), me.protector));
+    waitForTask(SecureSessionStore::save(QStringLiteral("https://a.example"),
+                                         QStringLiteral("sid=2"), me.protector));
     QVERIFY(readAll(protectedPath()).startsWith("TSB1k"));
 
     // Sealing needs some store: with none, save fails and writes nothing.
@@ -279,30 +313,34 @@ void SecureSessionStoreTest::keyringAwayUsesTheKeyFile()
     lonely.keyring->status = Status::unavailable;
     lonely.keyFile->status = Status::unavailable;
     QFile::remove(protectedPath());
-    QVERIFY_THROWS_EXCEPTION(DataProtectionException,
-                             waitForTask(SecureSessionStore::save(QStringLiteral("https://a.example"),
-                                                                  QStringLiteral("sid=3"), lonely.protector)));
+    QVERIFY_THROWS_EXCEPTION(
+        DataProtectionException,
+        waitForTask(SecureSessionStore::save(QStringLiteral("https://a.example"),
+                                             QStringLiteral("sid=3"), lonely.protector)));
     QVERIFY(!QFile::exists(protectedPath()));
 }
 
 void SecureSessionStoreTest::lockedKeyringNeverFallsBack()
 {
     User me('A');
-    waitForTask(SecureSessionStore::save(QStringLiteral("https://a.example"), QStringLiteral("sid=1"), me.protector));
+    waitForTask(SecureSessionStore::save(QStringLiteral("https://a.example"),
+                                         QStringLiteral("sid=1"), me.protector));
     const QByteArray before = readAll(protectedPath());
 
     me.keyring->status = Status::refused;
     QVERIFY(!waitForTask(SecureSessionStore::load(me.protector)));
     QCOMPARE(readAll(protectedPath()), before);
-    QVERIFY_THROWS_EXCEPTION(DataProtectionException,
-                             waitForTask(SecureSessionStore::save(QStringLiteral("https://a.example"),
-                                                                  QStringLiteral("sid=2"), me.protector)));
+    QVERIFY_THROWS_EXCEPTION(
+        DataProtectionException,
+        waitForTask(SecureSessionStore::save(QStringLiteral("https://a.example"),
+                                             QStringLiteral("sid=2"), me.protector)));
     QCOMPARE(readAll(protectedPath()), before);
     QCOMPARE(me.keyFile->writes, 0);
     QVERIFY(me.keyFile->key.isEmpty());
 
     me.keyring->status = Status::found;  // unlocked again
-    QCOMPARE(describe(waitForTask(SecureSessionStore::load(me.protector))), QStringLiteral("sid=1|https://a.example"));
+    QCOMPARE(describe(waitForTask(SecureSessionStore::load(me.protector))),
+             QStringLiteral("sid=1|https://a.example"));
 }
 
 void SecureSessionStoreTest::changedOrGoneKeyringMeansSignInAgain_data()
@@ -320,7 +358,8 @@ void SecureSessionStoreTest::changedOrGoneKeyringMeansSignInAgain()
 {
     QFETCH(QString, change);
     User me('A');
-    waitForTask(SecureSessionStore::save(QStringLiteral("https://a.example"), QStringLiteral("sid=1"), me.protector));
+    waitForTask(SecureSessionStore::save(QStringLiteral("https://a.example"),
+                                         QStringLiteral("sid=1"), me.protector));
     const QByteArray before = readAll(protectedPath());
     if (change == u"replaced") {
         me.keyring->key = key('Z');
@@ -340,8 +379,10 @@ void SecureSessionStoreTest::changedOrGoneKeyringMeansSignInAgain()
     QCOMPARE(readAll(protectedPath()), before);
 
     // Signing in again seals anew with a usable key.
-    waitForTask(SecureSessionStore::save(QStringLiteral("https://a.example"), QStringLiteral("sid=2"), me.protector));
-    QCOMPARE(describe(waitForTask(SecureSessionStore::load(me.protector))), QStringLiteral("sid=2|https://a.example"));
+    waitForTask(SecureSessionStore::save(QStringLiteral("https://a.example"),
+                                         QStringLiteral("sid=2"), me.protector));
+    QCOMPARE(describe(waitForTask(SecureSessionStore::load(me.protector))),
+             QStringLiteral("sid=2|https://a.example"));
 }
 
 void SecureSessionStoreTest::sealingFormat()
@@ -353,7 +394,7 @@ void SecureSessionStoreTest::sealingFormat()
     const QByteArray second = me.seal("same text");
     QCOMPARE(me.keyring->writes, 1);  // one random key, then reused
     QVERIFY(me.keyring->key != key(0));
-    QVERIFY(first != second);         // a fresh nonce each time
+    QVERIFY(first != second);  // a fresh nonce each time
     QCOMPARE(first.size(), 4 + 1 + 24 + 16 + 9);
     QCOMPARE(me.open(first), QByteArray("same text"));
 

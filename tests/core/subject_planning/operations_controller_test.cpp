@@ -78,8 +78,10 @@ void OperationsControllerTest::init()
 {
     m_server = std::make_unique<FakePlatformServer>();
     for (const char* method : {"POST", "PUT", "DELETE"}) {
-        m_server->on(method, QStringLiteral("/api/resources*")).replyJson(200, JsonObject{{"ok", true}});
-        m_server->on(method, QStringLiteral("/api/resource-categories*")).replyJson(200, JsonObject{{"ok", true}});
+        m_server->on(method, QStringLiteral("/api/resources*"))
+            .replyJson(200, JsonObject{{"ok", true}});
+        m_server->on(method, QStringLiteral("/api/resource-categories*"))
+            .replyJson(200, JsonObject{{"ok", true}});
     }
     m_api = std::make_unique<ApiClient>(m_server->baseUrl());
     m_refreshes = 0;
@@ -90,7 +92,8 @@ void OperationsControllerTest::init()
 void OperationsControllerTest::setUp(OperationsController& controller, WorkspaceDocument document)
 {
     const PageOperations ops = m_api->pageOperations();
-    controller.setInputs(std::move(document), ops.post, ops.put, ops.del, [this] { return refresh(); });
+    controller.setInputs(std::move(document), ops.post, ops.put, ops.del,
+                         [this] { return refresh(); });
 }
 
 QCoro::Task<void> OperationsControllerTest::refresh()
@@ -108,18 +111,30 @@ void OperationsControllerTest::fileSizes_data()
 {
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("missing") << "null" << "未记录大小";
-    QTest::newRow("zero") << "0" << "未记录大小";
-    QTest::newRow("negative") << "-5" << "未记录大小";
-    QTest::newRow("not a number") << R"("大约 2 KB")" << "未记录大小";
-    QTest::newRow("1023") << "1023" << "1023 B";
-    QTest::newRow("1024") << "1024" << "1.0 KB";
-    QTest::newRow("1048575") << "1048575" << "1024.0 KB";
-    QTest::newRow("1048576") << "1048576" << "1.0 MB";
-    QTest::newRow("text 2048") << R"("2048")" << "2.0 KB";
-    QTest::newRow("fraction truncated") << "1023.9" << "1023 B";
-    QTest::newRow("a tie rounds up") << "1280" << "1.3 KB";
-    QTest::newRow("huge") << "1e300" << "8796093022208.0 MB";
+    QTest::newRow("missing") << "null"
+                             << "未记录大小";
+    QTest::newRow("zero") << "0"
+                          << "未记录大小";
+    QTest::newRow("negative") << "-5"
+                              << "未记录大小";
+    QTest::newRow("not a number") << R"("大约 2 KB")"
+                                  << "未记录大小";
+    QTest::newRow("1023") << "1023"
+                          << "1023 B";
+    QTest::newRow("1024") << "1024"
+                          << "1.0 KB";
+    QTest::newRow("1048575") << "1048575"
+                             << "1024.0 KB";
+    QTest::newRow("1048576") << "1048576"
+                             << "1.0 MB";
+    QTest::newRow("text 2048") << R"("2048")"
+                               << "2.0 KB";
+    QTest::newRow("fraction truncated") << "1023.9"
+                                        << "1023 B";
+    QTest::newRow("a tie rounds up") << "1280"
+                                     << "1.3 KB";
+    QTest::newRow("huge") << "1e300"
+                          << "8796093022208.0 MB";
 }
 
 void OperationsControllerTest::fileSizes()
@@ -136,14 +151,28 @@ void OperationsControllerTest::fileNames_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("mime");
-    QTest::newRow("two dots") << "report.final.PDF" << "report.final" << "application/pdf";
-    QTest::newRow("only an extension") << ".pdf" << "" << "application/pdf";
-    QTest::newRow("no extension") << "README" << "README" << "application/octet-stream";
-    QTest::newRow("trailing dot") << "notes." << "notes." << "application/octet-stream";
-    QTest::newRow("gif") << "chart.gif" << "chart" << "image/gif";
-    QTest::newRow("csv not in the table") << "scores.csv" << "scores" << "application/octet-stream";
-    QTest::newRow("slides") << "第一讲.pptx" << "第一讲"
-                            << "application/vnd.openxmlformats-officedocument.presentationml.presentation";
+    QTest::newRow("two dots") << "report.final.PDF"
+                              << "report.final"
+                              << "application/pdf";
+    QTest::newRow("only an extension") << ".pdf"
+                                       << ""
+                                       << "application/pdf";
+    QTest::newRow("no extension") << "README"
+                                  << "README"
+                                  << "application/octet-stream";
+    QTest::newRow("trailing dot") << "notes."
+                                  << "notes."
+                                  << "application/octet-stream";
+    QTest::newRow("gif") << "chart.gif"
+                         << "chart"
+                         << "image/gif";
+    QTest::newRow("csv not in the table") << "scores.csv"
+                                          << "scores"
+                                          << "application/octet-stream";
+    QTest::newRow("slides")
+        << "第一讲.pptx"
+        << "第一讲"
+        << "application/vnd.openxmlformats-officedocument.presentationml.presentation";
 }
 
 void OperationsControllerTest::fileNames()
@@ -159,17 +188,20 @@ void OperationsControllerTest::sharedFileHelpers()
 {
     // The chat's helpers: by the name's ending, with more types than the library's table.
     QCOMPARE(mimeTypeForFile(QStringLiteral("REPORT.PDF")), QStringLiteral("application/pdf"));
-    QCOMPARE(mimeTypeForFile(QStringLiteral("a.docx")),
-             QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document"));
-    QCOMPARE(mimeTypeForFile(QStringLiteral("photo.gif")), QStringLiteral("application/octet-stream"));
+    QCOMPARE(
+        mimeTypeForFile(QStringLiteral("a.docx")),
+        QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document"));
+    QCOMPARE(mimeTypeForFile(QStringLiteral("photo.gif")),
+             QStringLiteral("application/octet-stream"));
     QCOMPARE(mimeTypeForFile(QStringLiteral("scores.csv")), QStringLiteral("text/csv"));
     QCOMPARE(mimeTypeForFile(QStringLiteral("voice.M4A")), QStringLiteral("audio/x-m4a"));
-    QCOMPARE(pathFileName(QStringLiteral("D:\\试卷\\数学 试卷.docx")), QStringLiteral("数学 试卷.docx"));
+    QCOMPARE(pathFileName(QStringLiteral("D:\\试卷\\数学 试卷.docx")),
+             QStringLiteral("数学 试卷.docx"));
     QCOMPARE(pathFileName(QStringLiteral("/tmp/a/b.png")), QStringLiteral("b.png"));
     QCOMPARE(pathFileName(QStringLiteral("plain")), QStringLiteral("plain"));
     QCOMPARE(pathFileName(QStringLiteral("folder/")), QString());
-    const QList<std::pair<qint64, QString>> sizes{{-1, "-1 B"},         {1023, "1023 B"},
-                                                  {1024, "1.0 KB"},     {1280, "1.3 KB"},
+    const QList<std::pair<qint64, QString>> sizes{{-1, "-1 B"},           {1023, "1023 B"},
+                                                  {1024, "1.0 KB"},       {1280, "1.3 KB"},
                                                   {1048575, "1024.0 KB"}, {1LL << 40, "1024.0 GB"}};
     for (const auto& [count, shown] : sizes)
         QCOMPARE(formatBytes(count), shown);
@@ -179,11 +211,12 @@ void OperationsControllerTest::categories_data()
 {
     QTest::addColumn<QString>("document");
     QTest::addColumn<QStringList>("categories");
-    QTest::newRow("listed, repeats dropped") << R"({"resourceCategories":["课件","真题","课件"]})"
-                                             << QStringList{"课件", "真题"};
-    QTest::newRow("from the resources") << R"({"resourceCategories":[],"resources":[{"category":"套卷"},
+    QTest::newRow("listed, repeats dropped")
+        << R"({"resourceCategories":["课件","真题","课件"]})" << QStringList{"课件", "真题"};
+    QTest::newRow("from the resources")
+        << R"({"resourceCategories":[],"resources":[{"category":"套卷"},
                                             {"category":""},{"category":"专题"},{"category":"套卷"}]})"
-                                        << QStringList{"套卷", "专题"};
+        << QStringList{"套卷", "专题"};
     QTest::newRow("defaults") << R"({"resourceCategories":"课件","resourceLibrary":[{"id":"1"}]})"
                               << QStringList{"专题", "真题", "课件", "技巧", "套卷"};
 }
@@ -234,9 +267,11 @@ void OperationsControllerTest::cardsAndFilter()
     QCOMPARE(controller.listedRows().size(), size_t(1));
 
     // "resources" is read only when "resourceLibrary" is missing or null.
-    setUp(controller, documentOf(R"({"resourceLibrary":null,"resources":[{"id":"x","title":"真题 A"}]})"));
+    setUp(controller,
+          documentOf(R"({"resourceLibrary":null,"resources":[{"id":"x","title":"真题 A"}]})"));
     QCOMPARE(controller.listedRows().size(), size_t(1));
-    setUp(controller, documentOf(R"({"resourceLibrary":[],"resources":[{"id":"x","title":"真题 A"}]})"));
+    setUp(controller,
+          documentOf(R"({"resourceLibrary":[],"resources":[{"id":"x","title":"真题 A"}]})"));
     QVERIFY(controller.listedRows().empty());
     QVERIFY(!controller.canManage());
     QVERIFY(listed.count() >= 6);
@@ -244,19 +279,22 @@ void OperationsControllerTest::cardsAndFilter()
 
 void OperationsControllerTest::editDialogStart()
 {
-    const ResourceEditPayload plain = editStart(fixtureObject(R"({"title":" 讲义 ","category":"旧分类"})"));
+    const ResourceEditPayload plain
+        = editStart(fixtureObject(R"({"title":" 讲义 ","category":"旧分类"})"));
     QCOMPARE(plain.title, QStringLiteral("讲义"));
     QVERIFY(plain.canPushToParent);
     QVERIFY(plain.clientCanDownload);
     QCOMPARE(plain.status, QStringLiteral("active"));
-    const ResourceEditPayload off = editStart(
-        fixtureObject(R"({"canPushToParent":false,"clientCanDownload":"false","status":"archived"})"));
+    const ResourceEditPayload off = editStart(fixtureObject(
+        R"({"canPushToParent":false,"clientCanDownload":"false","status":"archived"})"));
     QVERIFY(!off.canPushToParent);
     QVERIFY(off.clientCanDownload);  // only the boolean false turns it off
     QCOMPARE(off.status, QStringLiteral("archived"));
     // A category that is no longer one is still offered; an empty one is left out.
-    QCOMPARE(editCategories({"课件", "真题"}, QStringLiteral("旧分类")), (QStringList{"课件", "真题", "旧分类"}));
-    QCOMPARE(editCategories({"课件", "真题"}, QStringLiteral("课件")), (QStringList{"课件", "真题"}));
+    QCOMPARE(editCategories({"课件", "真题"}, QStringLiteral("旧分类")),
+             (QStringList{"课件", "真题", "旧分类"}));
+    QCOMPARE(editCategories({"课件", "真题"}, QStringLiteral("课件")),
+             (QStringList{"课件", "真题"}));
     QCOMPARE(editCategories({"课件"}, QString()), (QStringList{"课件"}));
 }
 
@@ -282,7 +320,7 @@ void OperationsControllerTest::supervision()
     QVERIFY(alerts[0].high);
     QCOMPARE(alerts[0].title, QStringLiteral("张三 · 作业预警"));
     QCOMPARE(alerts[0].subtitle, QStringLiteral("化学 · 连续两次未交"));  // the plan's subject
-    QCOMPARE(alerts[0].action, QStringLiteral("建议动作：约家长面谈"));   // the plan's next action
+    QCOMPARE(alerts[0].action, QStringLiteral("建议动作：约家长面谈"));  // the plan's next action
     QCOMPARE(alerts[1].level, QStringLiteral("中"));
     QVERIFY(!alerts[1].high);
     QCOMPARE(alerts[1].title, QStringLiteral("张同学 · 服务预警"));
@@ -301,11 +339,13 @@ void OperationsControllerTest::categoryWrites()
     setUp(controller, documentOf(kLibrary));
     QSignalSpy notices(&controller, &OperationsController::notice);
 
-    testing::waitForTask(controller.renameCategory(QStringLiteral("a b/c"), QStringLiteral(" 新名 ")));
+    testing::waitForTask(
+        controller.renameCategory(QStringLiteral("a b/c"), QStringLiteral(" 新名 ")));
     testing::waitForTask(controller.deleteCategory(QStringLiteral("课件!~*'()")));
     testing::waitForTask(controller.addCategory(QStringLiteral("  专题  ")));
     // Unchanged or empty names send nothing; "." and ".." would address another endpoint.
-    testing::waitForTask(controller.renameCategory(QStringLiteral("课件"), QStringLiteral(" 课件 ")));
+    testing::waitForTask(
+        controller.renameCategory(QStringLiteral("课件"), QStringLiteral(" 课件 ")));
     testing::waitForTask(controller.addCategory(QStringLiteral("  ")));
     testing::waitForTask(controller.renameCategory(QStringLiteral(".."), QStringLiteral("x")));
     testing::waitForTask(controller.deleteCategory(QStringLiteral(".")));
@@ -324,7 +364,9 @@ void OperationsControllerTest::categoryWrites()
     QStringList texts;
     for (const auto& args : notices)
         texts << args.at(0).toString();
-    QCOMPARE(texts, (QStringList{"资料分类已重命名", "资料分类已删除", "资料分类已新增", "分类名称无效", "分类名称无效"}));
+    QCOMPARE(texts,
+             (QStringList{"资料分类已重命名", "资料分类已删除", "资料分类已新增", "分类名称无效",
+                          "分类名称无效"}));
 
     // The server's refusal, as its own text.
     m_server->on("DELETE", QStringLiteral("/api/resource-categories*"))
@@ -341,8 +383,9 @@ void OperationsControllerTest::resourceWritesAndUnusableIds()
     setUp(controller, documentOf(R"({"user":{"role":"research"},"resourceLibrary":[
         {"id":"r/1?x","title":"甲"},{"id":"r1","title":"乙"},{"id":".","title":"丙"}]})"));
     QSignalSpy notices(&controller, &OperationsController::notice);
-    ResourceEditPayload payload{QStringLiteral("新标题"), QString(), QStringLiteral("说明"), false, true,
-                                QStringLiteral("paused")};
+    ResourceEditPayload payload{
+        QStringLiteral("新标题"), QString(), QStringLiteral("说明"), false, true,
+        QStringLiteral("paused")};
     testing::waitForTask(controller.editResource(QStringLiteral("r/1?x"), payload));
     testing::waitForTask(controller.deleteResource(QStringLiteral("r1")));
     for (const QString& bad : {QString(), QStringLiteral("."), QStringLiteral("..")}) {
@@ -352,8 +395,9 @@ void OperationsControllerTest::resourceWritesAndUnusableIds()
     const auto& requests = m_server->requests();
     QCOMPARE(requests.size(), 2);
     QCOMPARE(requests[0].rawPath, QStringLiteral("/api/resources/r%2F1%3Fx"));
-    QCOMPARE(requests[0].body, QByteArray(R"({"title":"新标题","category":"","contentPreview":"说明",)"
-                                          R"("canPushToParent":false,"clientCanDownload":true,"status":"paused"})"));
+    QCOMPARE(requests[0].body,
+             QByteArray(R"({"title":"新标题","category":"","contentPreview":"说明",)"
+                        R"("canPushToParent":false,"clientCanDownload":true,"status":"paused"})"));
     QCOMPARE(requests[1].method, QByteArray("DELETE"));
     QCOMPARE(requests[1].rawPath, QStringLiteral("/api/resources/r1"));
     QCOMPARE(requests[1].body, QByteArray("{}"));
@@ -387,24 +431,27 @@ void OperationsControllerTest::batchUploadSendsOneRequestOrNothing()
     OperationsController controller(SubjectPlanningOperationsView::resources);
     setUp(controller, documentOf(kLibrary));
     QSignalSpy notices(&controller, &OperationsController::notice);
-    const ResourceBatchPayload payload{QStringLiteral("math"), QStringLiteral("真题"), QStringLiteral("统一说明"), true,
-                                       false};
+    const ResourceBatchPayload payload{QStringLiteral("math"), QStringLiteral("真题"),
+                                       QStringLiteral("统一说明"), true, false};
     testing::waitForTask(controller.uploadResources({pdf, readme}, payload));
     QCOMPARE(m_server->requests().size(), 1);
     const auto& sent = m_server->requests().first();
     QCOMPARE(sent.rawPath, QStringLiteral("/api/resources"));
-    QCOMPARE(sent.body,
-             QByteArray(R"({"items":[{"subjectId":"math","category":"真题","title":"report.final",)"
-                        R"("contentPreview":"统一说明","fileOriginalName":"report.final.PDF",)"
-                        R"("fileDataUrl":"data:application/pdf;base64,JVBERg==","canPushToParent":true,)"
-                        R"("clientCanDownload":false,"status":"active"},)"
-                        R"({"subjectId":"math","category":"真题","title":"README","contentPreview":"统一说明",)"
-                        R"("fileOriginalName":"README","fileDataUrl":"data:application/octet-stream;base64,aGk=",)"
-                        R"("canPushToParent":true,"clientCanDownload":false,"status":"active"}]})"));
+    QCOMPARE(
+        sent.body,
+        QByteArray(
+            R"({"items":[{"subjectId":"math","category":"真题","title":"report.final",)"
+            R"("contentPreview":"统一说明","fileOriginalName":"report.final.PDF",)"
+            R"("fileDataUrl":"data:application/pdf;base64,JVBERg==","canPushToParent":true,)"
+            R"("clientCanDownload":false,"status":"active"},)"
+            R"({"subjectId":"math","category":"真题","title":"README","contentPreview":"统一说明",)"
+            R"("fileOriginalName":"README","fileDataUrl":"data:application/octet-stream;base64,aGk=",)"
+            R"("canPushToParent":true,"clientCanDownload":false,"status":"active"}]})"));
     QCOMPARE(notices.last().at(0).toString(), QStringLiteral("已上传 2 份资料"));
 
     // One file gone (or a folder): nothing of the batch is sent.
-    const PickedAttachment gone{QStringLiteral("gone.pdf"), dir.filePath(QStringLiteral("gone.pdf")), 10};
+    const PickedAttachment gone{QStringLiteral("gone.pdf"),
+                                dir.filePath(QStringLiteral("gone.pdf")), 10};
     testing::waitForTask(controller.uploadResources({pdf, gone}, payload));
     QCOMPARE(notices.last().at(0).toString(), QStringLiteral("文件不存在：") + gone.path);
     const PickedAttachment folder{QStringLiteral("sub"), dir.path(), 0};

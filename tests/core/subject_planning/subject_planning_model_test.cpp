@@ -30,7 +30,8 @@ namespace {
 
 SubjectPlanningSnapshot snapshotOf(const char* json)
 {
-    return SubjectPlanningSnapshot::fromBootstrap(std::make_shared<const JsonObject>(fixtureObject(json)));
+    return SubjectPlanningSnapshot::fromBootstrap(
+        std::make_shared<const JsonObject>(fixtureObject(json)));
 }
 
 }  // namespace
@@ -43,19 +44,27 @@ void SubjectPlanningModelTest::planFields_data()
     QTest::addColumn<QString>("studentName");
     QTest::addColumn<bool>("formal");
 
-    QTest::newRow("defaults") << QByteArray(R"({})") << "待设置" << "进行中" << "未命名学生" << false;
+    QTest::newRow("defaults") << QByteArray(R"({})") << "待设置"
+                              << "进行中"
+                              << "未命名学生" << false;
     QTest::newRow("blank grade wins over the profile")
-        << QByteArray(R"({"grade":"  ","studentProfile":{"grade":"高二"}})") << "待设置" << "进行中" << "未命名学生"
-        << false;
+        << QByteArray(R"({"grade":"  ","studentProfile":{"grade":"高二"}})") << "待设置"
+        << "进行中"
+        << "未命名学生" << false;
     QTest::newRow("missing grade reads the profile")
-        << QByteArray(R"({"studentProfile":{"grade":" 高二 "},"status":"","studentName":" 张三 "})") << "高二"
-        << "进行中" << "张三" << false;
-    QTest::newRow("null grade reads the profile")
-        << QByteArray(R"({"grade":null,"studentProfile":{"grade":"初三"},"profileStatus":"formal"})") << "初三"
-        << "进行中" << "未命名学生" << true;
+        << QByteArray(R"({"studentProfile":{"grade":" 高二 "},"status":"","studentName":" 张三 "})")
+        << "高二"
+        << "进行中"
+        << "张三" << false;
+    QTest::newRow("null grade reads the profile") << QByteArray(
+        R"({"grade":null,"studentProfile":{"grade":"初三"},"profileStatus":"formal"})")
+                                                  << "初三"
+                                                  << "进行中"
+                                                  << "未命名学生" << true;
     QTest::newRow("numbers in their text form")
-        << QByteArray(R"({"grade":12.0,"status":7,"profileStatus":"Formal"})") << "12.0" << "7" << "未命名学生"
-        << false;
+        << QByteArray(R"({"grade":12.0,"status":7,"profileStatus":"Formal"})") << "12.0"
+        << "7"
+        << "未命名学生" << false;
 }
 
 void SubjectPlanningModelTest::planFields()
@@ -79,20 +88,36 @@ void SubjectPlanningModelTest::lessonKeyAlternatives_data()
     QTest::addColumn<QString>("startsAt");
     QTest::addColumn<QString>("status");
 
-    QTest::newRow("defaults") << QByteArray("{}") << "" << "课程" << "待排课" << "待上课";
-    QTest::newRow("lessonId without id") << QByteArray(R"({"lessonId":"L-2"})") << "L-2" << "课程" << "待排课"
+    QTest::newRow("defaults") << QByteArray("{}") << ""
+                              << "课程"
+                              << "待排课"
+                              << "待上课";
+    QTest::newRow("lessonId without id") << QByteArray(R"({"lessonId":"L-2"})") << "L-2"
+                                         << "课程"
+                                         << "待排课"
                                          << "待上课";
     QTest::newRow("null id, missing lessonId, scheduleId")
-        << QByteArray(R"({"id":null,"scheduleId":" S-3 "})") << "S-3" << "课程" << "待排课" << "待上课";
+        << QByteArray(R"({"id":null,"scheduleId":" S-3 "})") << "S-3"
+        << "课程"
+        << "待排课"
+        << "待上课";
     QTest::newRow("blank startsAt does not fall through")
-        << QByteArray(R"({"id":"L1","startsAt":"  ","fixedClassTime":"2025-03-07T09:05"})") << "L1" << "课程"
-        << "待排课" << "待上课";
+        << QByteArray(R"({"id":"L1","startsAt":"  ","fixedClassTime":"2025-03-07T09:05"})") << "L1"
+        << "课程"
+        << "待排课"
+        << "待上课";
     QTest::newRow("later keys when earlier are missing")
-        << QByteArray(R"({"id":7,"type":"正课","time":"周六 9:00","attendanceStatus":"已上课"})") << "7" << "正课"
-        << "周六 9:00" << "已上课";
-    QTest::newRow("first present key wins")
-        << QByteArray(R"({"courseType":"体验课","lessonType":"正课","roomStatus":"进行中","status":null})") << ""
-        << "体验课" << "待排课" << "进行中";
+        << QByteArray(R"({"id":7,"type":"正课","time":"周六 9:00","attendanceStatus":"已上课"})")
+        << "7"
+        << "正课"
+        << "周六 9:00"
+        << "已上课";
+    QTest::newRow("first present key wins") << QByteArray(
+        R"({"courseType":"体验课","lessonType":"正课","roomStatus":"进行中","status":null})")
+                                            << ""
+                                            << "体验课"
+                                            << "待排课"
+                                            << "进行中";
 }
 
 void SubjectPlanningModelTest::lessonKeyAlternatives()
@@ -132,7 +157,8 @@ void SubjectPlanningModelTest::orderNumbers_data()
 void SubjectPlanningModelTest::orderNumbers()
 {
     QFETCH(QByteArray, value);
-    const JsonObject map = fixtureObject(("{\"lessonCount\":" + value + ",\"amount\":" + value + "}").constData());
+    const JsonObject map
+        = fixtureObject(("{\"lessonCount\":" + value + ",\"amount\":" + value + "}").constData());
     const SubjectPaymentOrder order = SubjectPaymentOrder::fromJson(map);
     QTEST(order.lessonCount, "lessonCount");
     QTEST(order.amountText(), "amountText");
@@ -167,16 +193,20 @@ void SubjectPlanningModelTest::teacherRule_data()
     QTest::newRow("id only in a plan's teacherId") << QByteArray(R"({"id":"t-plan"})") << true;
     QTest::newRow("id in a lesson") << QByteArray(R"({"id":"t-lesson"})") << true;
     QTest::newRow("id in availability userId") << QByteArray(R"({"id":"t-avail"})") << true;
-    QTest::newRow("availability teacherId beats userId") << QByteArray(R"({"id":"t-shadowed"})") << false;
+    QTest::newRow("availability teacherId beats userId")
+        << QByteArray(R"({"id":"t-shadowed"})") << false;
     QTest::newRow("id in subject teacherIds") << QByteArray(R"({"id":"t-subject"})") << true;
     QTest::newRow("null in teacherIds is the id null") << QByteArray(R"({"id":"null"})") << true;
-    QTest::newRow("permission") << QByteArray(R"({"id":"x","permissions":["lesson.teach"]})") << true;
+    QTest::newRow("permission") << QByteArray(R"({"id":"x","permissions":["lesson.teach"]})")
+                                << true;
     QTest::newRow("empty permissions hide permissionCodes")
         << QByteArray(R"({"id":"x","permissions":[],"permissionCodes":["lesson.teach"]})") << false;
     QTest::newRow("permissionCodes when permissions is null")
-        << QByteArray(R"({"id":"x","permissions":null,"permissionCodes":["feedback.create"]})") << true;
+        << QByteArray(R"({"id":"x","permissions":null,"permissionCodes":["feedback.create"]})")
+        << true;
     QTest::newRow("module") << QByteArray(R"({"id":"x","moduleIds":["crm","classroom"]})") << true;
-    QTest::newRow("nothing") << QByteArray(R"({"id":"x","moduleIds":["crm"],"role":"teacher"})") << false;
+    QTest::newRow("nothing") << QByteArray(R"({"id":"x","moduleIds":["crm"],"role":"teacher"})")
+                             << false;
 }
 
 void SubjectPlanningModelTest::teacherRule()
@@ -186,7 +216,8 @@ void SubjectPlanningModelTest::teacherRule()
         "teacherAvailability":[{"userId":"t-avail"},{"teacherId":"t-other","userId":"t-shadowed"}],
         "subjects":[{"id":"s1","teacherIds":["t-subject",null," "]}],
         "plans":[{"id":"p1","teacherId":"t-plan","upcomingLessons":[{"teacherId":"t-lesson"}]}],
-        "users":[)" + user + "]}";
+        "users":[)"
+        + user + "]}";
     const auto snapshot = snapshotOf(document.constData());
     QTEST(snapshot.teachers().size() == 1, "teacher");
 }
@@ -196,14 +227,20 @@ void SubjectPlanningModelTest::enabledModules_data()
     QTest::addColumn<QByteArray>("document");
     QTest::addColumn<QStringList>("modules");
 
-    QTest::newRow("available modules") << QByteArray(R"({"availableModules":["schedule"," schedule ","",null],
-        "tenantSettings":{"enabledModules":["payment-check"]}})") << QStringList{"schedule", "null"};
-    QTest::newRow("missing: tenant settings") << QByteArray(R"({"tenantSettings":{"enabledModules":["payment-check"]}})")
-                                             << QStringList{"payment-check"};
+    QTest::newRow("available modules")
+        << QByteArray(R"({"availableModules":["schedule"," schedule ","",null],
+        "tenantSettings":{"enabledModules":["payment-check"]}})")
+        << QStringList{"schedule", "null"};
+    QTest::newRow("missing: tenant settings")
+        << QByteArray(R"({"tenantSettings":{"enabledModules":["payment-check"]}})")
+        << QStringList{"payment-check"};
     QTest::newRow("null: tenant settings") << QByteArray(R"({"availableModules":null,
-        "tenantSettings":{"enabledModules":["payment-check"]}})") << QStringList{"payment-check"};
-    QTest::newRow("text: nothing, no fallback") << QByteArray(R"({"availableModules":"payment-check",
-        "tenantSettings":{"enabledModules":["payment-check"]}})") << QStringList{};
+        "tenantSettings":{"enabledModules":["payment-check"]}})")
+                                           << QStringList{"payment-check"};
+    QTest::newRow("text: nothing, no fallback")
+        << QByteArray(R"({"availableModules":"payment-check",
+        "tenantSettings":{"enabledModules":["payment-check"]}})")
+        << QStringList{};
 }
 
 void SubjectPlanningModelTest::enabledModules()
@@ -215,7 +252,8 @@ void SubjectPlanningModelTest::enabledModules()
 void SubjectPlanningModelTest::oddDocuments()
 {
     QVERIFY(snapshotOf(R"({"plans":{"id":"p1"}})").plans().empty());
-    const auto snapshot = snapshotOf(R"({"plans":[1,"p",null,{"id":42,"payment":[],"upcomingLessons":{},
+    const auto snapshot
+        = snapshotOf(R"({"plans":[1,"p",null,{"id":42,"payment":[],"upcomingLessons":{},
         "serviceMetrics":[1],"path":[{},3]},{}],"users":"all","subjects":[[],{}]})");
     QCOMPARE(snapshot.plans().size(), size_t(2));
     const SubjectPlanningPlan& plan = snapshot.plans().front();
@@ -231,8 +269,8 @@ void SubjectPlanningModelTest::oddDocuments()
 
 void SubjectPlanningModelTest::snapshotPointsIntoTheDocument()
 {
-    const auto document = std::make_shared<const JsonObject>(
-        fixtureObject(R"({"plans":[{"id":"p1","scheduleInfo":{"room":"A"}}],"users":[{"id":"u","canTeach":true}]})"));
+    const auto document = std::make_shared<const JsonObject>(fixtureObject(
+        R"({"plans":[{"id":"p1","scheduleInfo":{"room":"A"}}],"users":[{"id":"u","canTeach":true}]})"));
     const auto snapshot = SubjectPlanningSnapshot::fromBootstrap(document);
     QCOMPARE(snapshot.document(), WorkspaceDocument(document));
     QCOMPARE(snapshot.plans().front().raw, &document->at("plans").as_array().at(0).as_object());

@@ -29,9 +29,11 @@ QString metricCaption(const std::vector<ReportMetric>& metrics, const QString& l
 
 JsonObject planWithOrders(const QString& ordersJson)
 {
-    const QByteArray text = QStringLiteral(R"({"plans":[{"id":"p1","studentName":" 林晓 ","payment":{"orders":%1}}]})")
-                                .arg(ordersJson)
-                                .toUtf8();
+    const QByteArray text
+        = QStringLiteral(
+              R"({"plans":[{"id":"p1","studentName":" 林晓 ","payment":{"orders":%1}}]})")
+              .arg(ordersJson)
+              .toUtf8();
     return fixtureObject(text.constData());
 }
 
@@ -62,23 +64,34 @@ void SubjectPlanningReportsTest::money_data()
 {
     QTest::addColumn<QString>("amount");  // JSON text of the value
     QTest::addColumn<QString>("shown");
-    QTest::newRow("whole") << "1200" << "¥1200";
-    QTest::newRow("half") << "99.5" << "¥99.50";
-    QTest::newRow("text") << "\" 88.8 \"" << "¥88.80";
-    QTest::newRow("missing") << "null" << "¥0";
-    QTest::newRow("not a number") << "\"abc\"" << "¥0";
-    QTest::newRow("beyond finite range") << "\"1e400\"" << "¥0";
-    QTest::newRow("rounds half away from zero") << "0.125" << "¥0.13";
-    QTest::newRow("negative") << "-5.5" << "¥-5.50";
-    QTest::newRow("saturates") << "92233720368547758" << "¥92233720368547758";
-    QTest::newRow("saturates at the cent range") << "9223372036854775807" << "¥92233720368547758.07";
+    QTest::newRow("whole") << "1200"
+                           << "¥1200";
+    QTest::newRow("half") << "99.5"
+                          << "¥99.50";
+    QTest::newRow("text") << "\" 88.8 \""
+                          << "¥88.80";
+    QTest::newRow("missing") << "null"
+                             << "¥0";
+    QTest::newRow("not a number") << "\"abc\""
+                                  << "¥0";
+    QTest::newRow("beyond finite range") << "\"1e400\""
+                                         << "¥0";
+    QTest::newRow("rounds half away from zero") << "0.125"
+                                                << "¥0.13";
+    QTest::newRow("negative") << "-5.5"
+                              << "¥-5.50";
+    QTest::newRow("saturates") << "92233720368547758"
+                               << "¥92233720368547758";
+    QTest::newRow("saturates at the cent range") << "9223372036854775807"
+                                                 << "¥92233720368547758.07";
 }
 
 void SubjectPlanningReportsTest::money()
 {
     QFETCH(QString, amount);
     QFETCH(QString, shown);
-    const FinanceReport report = financeReport(planWithOrders(QStringLiteral(R"([{"id":"o1","amount":%1}])").arg(amount)));
+    const FinanceReport report
+        = financeReport(planWithOrders(QStringLiteral(R"([{"id":"o1","amount":%1}])").arg(amount)));
     QCOMPARE(report.orders.size(), size_t(1));
     QCOMPARE(report.orders[0].amount, shown);
     QCOMPARE(metricValue(report.metrics, QStringLiteral("订单金额")), shown);
@@ -95,17 +108,37 @@ void SubjectPlanningReportsTest::orderTotals_data()
 
     QString tenOrders;
     for (int i = 0; i < 10; ++i)
-        tenOrders += QStringLiteral(R"(%1{"id":"o%2","amount":19.9,"status":"scheduled"})").arg(i ? "," : "").arg(i);
-    QTest::newRow("ten times 19.9 in cents") << "[" + tenOrders + "]" << "10" << "¥199" << "10" << "¥199" << "0";
+        tenOrders += QStringLiteral(R"(%1{"id":"o%2","amount":19.9,"status":"scheduled"})")
+                         .arg(i ? "," : "")
+                         .arg(i);
+    QTest::newRow("ten times 19.9 in cents") << "[" + tenOrders + "]"
+                                             << "10"
+                                             << "¥199"
+                                             << "10"
+                                             << "¥199"
+                                             << "0";
     QTest::newRow("statuses")
         << R"([{"amount":100,"status":"finance_pending"},{"amount":200,"status":"finance_confirmed"},
                {"amount":300,"status":"completed"},{"amount":400,"status":"dispatcher_pending"},
                {"amount":500},{"amount":600,"status":"whatever"}])"
-        << "6" << "¥2100" << "2" << "¥500" << "1";
+        << "6"
+        << "¥2100"
+        << "2"
+        << "¥500"
+        << "1";
     QTest::newRow("sums saturate")
         << R"([{"amount":92233720368547758,"status":"scheduled"},{"amount":92233720368547758,"status":"scheduled"}])"
-        << "2" << "¥92233720368547758.07" << "2" << "¥92233720368547758.07" << "0";
-    QTest::newRow("non-object entries skipped") << R"([1,"x",{},null,{"amount":5}])" << "1" << "¥5" << "0" << "¥0" << "0";
+        << "2"
+        << "¥92233720368547758.07"
+        << "2"
+        << "¥92233720368547758.07"
+        << "0";
+    QTest::newRow("non-object entries skipped") << R"([1,"x",{},null,{"amount":5}])"
+                                                << "1"
+                                                << "¥5"
+                                                << "0"
+                                                << "¥0"
+                                                << "0";
 }
 
 void SubjectPlanningReportsTest::orderTotals()
@@ -129,21 +162,30 @@ void SubjectPlanningReportsTest::statusLabels_data()
 {
     QTest::addColumn<QString>("status");
     QTest::addColumn<QString>("label");
-    QTest::newRow("finance_pending") << "\"finance_pending\"" << "待财务确认";
-    QTest::newRow("finance_confirmed") << "\"finance_confirmed\"" << "财务已确认";
-    QTest::newRow("dispatcher_pending") << "\"dispatcher_pending\"" << "待调度排课";
-    QTest::newRow("scheduled") << "\"scheduled\"" << "已排课";
-    QTest::newRow("completed") << "\" completed \"" << "已完成";
-    QTest::newRow("other text") << "\"refunded\"" << "refunded";
-    QTest::newRow("blank") << "\"  \"" << "处理中";
-    QTest::newRow("missing") << "null" << "处理中";
+    QTest::newRow("finance_pending") << "\"finance_pending\""
+                                     << "待财务确认";
+    QTest::newRow("finance_confirmed") << "\"finance_confirmed\""
+                                       << "财务已确认";
+    QTest::newRow("dispatcher_pending") << "\"dispatcher_pending\""
+                                        << "待调度排课";
+    QTest::newRow("scheduled") << "\"scheduled\""
+                               << "已排课";
+    QTest::newRow("completed") << "\" completed \""
+                               << "已完成";
+    QTest::newRow("other text") << "\"refunded\""
+                                << "refunded";
+    QTest::newRow("blank") << "\"  \""
+                           << "处理中";
+    QTest::newRow("missing") << "null"
+                             << "处理中";
 }
 
 void SubjectPlanningReportsTest::statusLabels()
 {
     QFETCH(QString, status);
     QFETCH(QString, label);
-    const FinanceReport report = financeReport(planWithOrders(QStringLiteral(R"([{"id":"o","status":%1}])").arg(status)));
+    const FinanceReport report
+        = financeReport(planWithOrders(QStringLiteral(R"([{"id":"o","status":%1}])").arg(status)));
     QCOMPARE(report.orders.at(0).statusLabel, label);
 }
 
@@ -152,13 +194,19 @@ void SubjectPlanningReportsTest::orderLines_data()
     QTest::addColumn<QString>("order");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("subtitle");
-    QTest::newRow("full") << R"({"id":"o7","subjectName":"数学","courseType":"一对一","lessonCount":20})"
-                          << "林晓 · 数学" << "一对一 · 20 课时 · 订单 o7";
-    QTest::newRow("hours stand in for lessons") << R"({"id":"o8","subjectId":"math","type":"续费","hours":12})"
-                                                << "林晓 · math" << "续费 · 12 课时 · 订单 o8";
+    QTest::newRow("full")
+        << R"({"id":"o7","subjectName":"数学","courseType":"一对一","lessonCount":20})"
+        << "林晓 · 数学"
+        << "一对一 · 20 课时 · 订单 o7";
+    QTest::newRow("hours stand in for lessons")
+        << R"({"id":"o8","subjectId":"math","type":"续费","hours":12})"
+        << "林晓 · math"
+        << "续费 · 12 课时 · 订单 o8";
     QTest::newRow("lessons cut toward zero") << R"({"id":"o9","lessonCount":15.7,"hours":99})"
-                                             << "林晓 · 未指定学科" << "课程 · 15 课时 · 订单 o9";
-    QTest::newRow("lesson text") << R"({"id":"o10","lessonCount":"abc"})" << "林晓 · 未指定学科"
+                                             << "林晓 · 未指定学科"
+                                             << "课程 · 15 课时 · 订单 o9";
+    QTest::newRow("lesson text") << R"({"id":"o10","lessonCount":"abc"})"
+                                 << "林晓 · 未指定学科"
                                  << "课程 · 0 课时 · 订单 o10";
 }
 
@@ -183,8 +231,9 @@ void SubjectPlanningReportsTest::ordersNewestFirstStable()
     QStringList ids;
     for (const FinanceOrderRow& row : financeReport(document).orders)
         ids << row.key;
-    QCOMPARE(ids, (QStringList{"finance-order-a3", "finance-order-a1", "finance-order-b1", "finance-order-a2",
-                               "finance-order-b2"}));
+    QCOMPARE(ids,
+             (QStringList{"finance-order-a3", "finance-order-a1", "finance-order-b1",
+                          "finance-order-a2", "finance-order-b2"}));
     const auto orders = paymentOrders(document);
     QCOMPARE(textValue(field(orders[2], "_planId")), QStringLiteral("b"));
     QCOMPARE(financeReport(document).orders[2].title, QStringLiteral("未命名学生 · 未指定学科"));
@@ -207,7 +256,9 @@ void SubjectPlanningReportsTest::ordersSortAsTextCodeUnits()
     QStringList ids;
     for (const FinanceOrderRow& row : financeReport(document).orders)
         ids << row.key.mid(QStringLiteral("finance-order-").size());
-    QCOMPARE(ids, (QStringList{"fullwidth", "supplementary", "emoji", "cjk", "number", "later", "spaced", "plain"}));
+    QCOMPARE(ids,
+             (QStringList{"fullwidth", "supplementary", "emoji", "cjk", "number", "later", "spaced",
+                          "plain"}));
 }
 
 void SubjectPlanningReportsTest::handoffsLaterWinAndBlankPlanIdsMatch()
@@ -222,8 +273,10 @@ void SubjectPlanningReportsTest::handoffsLaterWinAndBlankPlanIdsMatch()
             {"planId":"  ","owner":{}},
             "junk"]})");
     const FinanceReport report = financeReport(document);
-    QCOMPARE(report.orders.at(0).subtitle, QStringLiteral("课程 · 0 课时 · 订单 o1 · 客户归属 王芳（招生顾问）"));
-    QCOMPARE(report.orders.at(1).subtitle, QStringLiteral("课程 · 0 课时 · 订单 o2 · 客户归属 待确认（岗位待确认）"));
+    QCOMPARE(report.orders.at(0).subtitle,
+             QStringLiteral("课程 · 0 课时 · 订单 o1 · 客户归属 王芳（招生顾问）"));
+    QCOMPARE(report.orders.at(1).subtitle,
+             QStringLiteral("课程 · 0 课时 · 订单 o2 · 客户归属 待确认（岗位待确认）"));
     QCOMPARE(report.orders.at(2).subtitle, QStringLiteral("课程 · 0 课时 · 订单 o3"));
 }
 
@@ -233,14 +286,28 @@ void SubjectPlanningReportsTest::teacherRates_data()
     QTest::addColumn<QString>("lessons");
     QTest::addColumn<QString>("valid");
     QTest::addColumn<QString>("rate");
-    QTest::newRow("10+5, 7+5") << R"([{"lessonCount":10,"validLessonCount":7},{"lessonCount":5,"validLessonCount":5}])"
-                               << "15" << "12" << "80%";
-    QTest::newRow("no lessons") << R"([{"teacherName":"李"}])" << "0" << "0" << "0%";
-    QTest::newRow("half rounds up") << R"([{"lessonCount":8,"validLessonCount":1}])" << "8" << "1" << "13%";
+    QTest::newRow("10+5, 7+5")
+        << R"([{"lessonCount":10,"validLessonCount":7},{"lessonCount":5,"validLessonCount":5}])"
+        << "15"
+        << "12"
+        << "80%";
+    QTest::newRow("no lessons") << R"([{"teacherName":"李"}])"
+                                << "0"
+                                << "0"
+                                << "0%";
+    QTest::newRow("half rounds up") << R"([{"lessonCount":8,"validLessonCount":1}])"
+                                    << "8"
+                                    << "1"
+                                    << "13%";
     QTest::newRow("huge counts exact")
         << R"([{"lessonCount":9223372036854775807,"validLessonCount":9223372036854775807}])"
-        << "9223372036854775807" << "9223372036854775807" << "100%";
-    QTest::newRow("non-objects skipped") << R"([3,{"lessonCount":"4","validLessonCount":"2.9"}])" << "4" << "2" << "50%";
+        << "9223372036854775807"
+        << "9223372036854775807"
+        << "100%";
+    QTest::newRow("non-objects skipped") << R"([3,{"lessonCount":"4","validLessonCount":"2.9"}])"
+                                         << "4"
+                                         << "2"
+                                         << "50%";
 }
 
 void SubjectPlanningReportsTest::teacherRates()
@@ -286,7 +353,9 @@ void SubjectPlanningReportsTest::emptyDocument()
     QStringList values;
     for (const ReportMetric& metric : finance.metrics)
         values << metric.value << metric.caption;
-    QCOMPARE(values, (QStringList{"0", "成交与续费", "¥0", "服务器明细合计", "0", "¥0", "0", "请在交付与调度中核对凭证"}));
+    QCOMPARE(values,
+             (QStringList{"0", "成交与续费", "¥0", "服务器明细合计", "0", "¥0", "0",
+                          "请在交付与调度中核对凭证"}));
     const TeacherReport teachers = teacherReport(fixtureObject(R"({"teacherReports":{"a":1}})"));
     QVERIFY(teachers.teachers.empty());
     QCOMPARE(metricValue(teachers.metrics, QStringLiteral("教师")), QStringLiteral("0"));

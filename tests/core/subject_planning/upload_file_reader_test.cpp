@@ -36,7 +36,8 @@ void UploadFileReaderTest::readsFilesWithinTheLimits()
 {
     const QString exact = sizedFile(QStringLiteral("exact.png"), kMaxUploadFileBytes);
     const QString small = sizedFile(QStringLiteral("small.pdf"), 3);
-    const auto contents = readUploadFiles({{QStringLiteral("exact.png"), exact}, {QStringLiteral("small.pdf"), small}});
+    const auto contents = readUploadFiles(
+        {{QStringLiteral("exact.png"), exact}, {QStringLiteral("small.pdf"), small}});
     QCOMPARE(contents.size(), 2);
     QCOMPARE(contents[0].size(), kMaxUploadFileBytes);
     QCOMPARE(contents[1].size(), 3);
@@ -81,7 +82,8 @@ void UploadFileReaderTest::refusals()
 
 void UploadFileReaderTest::dataUrlIsPaddedBase64()
 {
-    QCOMPARE(dataUrl(QStringLiteral("image/png"), QByteArray("ab")), QStringLiteral("data:image/png;base64,YWI="));
+    QCOMPARE(dataUrl(QStringLiteral("image/png"), QByteArray("ab")),
+             QStringLiteral("data:image/png;base64,YWI="));
     QCOMPARE(dataUrl(QStringLiteral("application/pdf"), QByteArray("\xff\xfe?", 3)),
              QStringLiteral("data:application/pdf;base64,//4/"));
 }
@@ -93,11 +95,13 @@ void UploadFileReaderTest::largeDataUrlIsOneBase64Text()
     QByteArray bytes(2 * 3 * 64 * 1024 + 1, Qt::Uninitialized);
     for (qsizetype i = 0; i < bytes.size(); ++i)
         bytes[i] = char((i * 131 + 7) % 256);
-    const QString expected = QStringLiteral("data:audio/wav;base64,") + QString::fromLatin1(bytes.toBase64());
+    const QString expected
+        = QStringLiteral("data:audio/wav;base64,") + QString::fromLatin1(bytes.toBase64());
     QCOMPARE(dataUrl(QStringLiteral("audio/wav"), bytes), expected);
     const JsonString text = dataUrlText(QStringLiteral("audio/wav"), bytes);
     QCOMPARE(QString::fromUtf8(text.data(), qsizetype(text.size())), expected);
-    QCOMPARE(dataUrlText(QStringLiteral("image/png"), QByteArray("ab")), JsonString("data:image/png;base64,YWI="));
+    QCOMPARE(dataUrlText(QStringLiteral("image/png"), QByteArray("ab")),
+             JsonString("data:image/png;base64,YWI="));
 }
 
 QTEST_GUILESS_MAIN(UploadFileReaderTest)

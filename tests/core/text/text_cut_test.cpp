@@ -38,15 +38,18 @@ void TextCutTest::failureTextCut_data()
     QTest::newRow("exactly 180") << a180 << a180;
     QTest::newRow("181") << a180 + u'b' << a180 + QStringLiteral("...");
     QTest::newRow("emoji at place 180, nothing after") << a179 + kEmoji << a179 + kEmoji;
-    QTest::newRow("emoji at place 180, more after")
-        << a179 + kEmoji + repeated(QStringLiteral("b"), 10) << a179 + kEmoji + QStringLiteral("...");
+    QTest::newRow("emoji at place 180, more after") << a179 + kEmoji
+            + repeated(QStringLiteral("b"), 10) << a179 + kEmoji + QStringLiteral("...");
     QTest::newRow("emoji at place 181") << a180 + kEmoji << a180 + QStringLiteral("...");
     QTest::newRow("100 emoji") << repeated(kEmoji, 100) << repeated(kEmoji, 100);
-    QTest::newRow("200 emoji") << repeated(kEmoji, 200) << repeated(kEmoji, 180) + QStringLiteral("...");
-    QTest::newRow("180 CJK") << repeated(QStringLiteral("错"), 180) << repeated(QStringLiteral("错"), 180);
+    QTest::newRow("200 emoji") << repeated(kEmoji, 200)
+                               << repeated(kEmoji, 180) + QStringLiteral("...");
+    QTest::newRow("180 CJK") << repeated(QStringLiteral("错"), 180)
+                             << repeated(QStringLiteral("错"), 180);
     QTest::newRow("300 CJK") << repeated(QStringLiteral("误"), 300)
                              << repeated(QStringLiteral("误"), 180) + QStringLiteral("...");
-    QTest::newRow("blanks around do not count") << QStringLiteral("  ") + a180 + QStringLiteral("\n") << a180;
+    QTest::newRow("blanks around do not count")
+        << QStringLiteral("  ") + a180 + QStringLiteral("\n") << a180;
 }
 
 void TextCutTest::failureTextCut()
@@ -67,15 +70,18 @@ void TextCutTest::otherLimits_data()
     QTest::addColumn<int>("limit");
     QTest::addColumn<QString>("tail");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("preview, 120 emoji kept") << repeated(kEmoji, 120) << 120 << "..." << repeated(kEmoji, 120);
-    QTest::newRow("preview, emoji at place 121")
-        << repeated(QStringLiteral("x"), 120) + kEmoji << 120 << "..." << repeated(QStringLiteral("x"), 120) + "...";
+    QTest::newRow("preview, 120 emoji kept")
+        << repeated(kEmoji, 120) << 120 << "..." << repeated(kEmoji, 120);
+    QTest::newRow("preview, emoji at place 121") << repeated(QStringLiteral("x"), 120)
+            + kEmoji << 120 << "..." << repeated(QStringLiteral("x"), 120) + "...";
     QTest::newRow("preview, CJK") << repeated(QStringLiteral("页"), 130) << 120 << "..."
                                   << repeated(QStringLiteral("页"), 120) + "...";
-    QTest::newRow("title of 24 with emoji") << repeated(kEmoji, 24) << 24 << QStringLiteral("…")
-                                            << repeated(kEmoji, 24);
-    QTest::newRow("title of 25") << repeated(QStringLiteral("题"), 23) + kEmoji + u'x' << 24 << QStringLiteral("…")
-                                 << repeated(QStringLiteral("题"), 23) + kEmoji + QStringLiteral("…");
+    QTest::newRow("title of 24 with emoji")
+        << repeated(kEmoji, 24) << 24 << QStringLiteral("…") << repeated(kEmoji, 24);
+    QTest::newRow("title of 25") << repeated(QStringLiteral("题"), 23) + kEmoji + u'x' << 24
+                                 << QStringLiteral("…")
+                                 << repeated(QStringLiteral("题"), 23) + kEmoji
+            + QStringLiteral("…");
     QTest::newRow("empty") << QString() << 24 << QStringLiteral("…") << QString();
 }
 

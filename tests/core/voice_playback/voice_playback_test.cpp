@@ -16,7 +16,8 @@ namespace {
 
 using State = AudioClipPlayer::State;
 
-const char* kDocument = R"({"serviceGroups":[{"id":"g1","name":"一班"}],"contactUsers":[{"id":"u1"}]})";
+const char* kDocument
+    = R"({"serviceGroups":[{"id":"g1","name":"一班"}],"contactUsers":[{"id":"u1"}]})";
 
 JsonObject voiceMessage(const QString& id, const QString& mimeType = QStringLiteral("audio/wav"),
                         const QString& storage = QStringLiteral("s-1"))
@@ -44,16 +45,18 @@ struct Fixture
     {
         f.api->setCookie(QStringLiteral("sid=abc"));
         f.start();
-        playback = std::make_unique<VoiceMessagePlayback>(f.chat.get(), [log = log] {
-            return std::make_unique<FakeAudioClipPlayer>(log);
-        });
+        playback = std::make_unique<VoiceMessagePlayback>(
+            f.chat.get(), [log = log] { return std::make_unique<FakeAudioClipPlayer>(log); });
         playback->setNotifier([this](const QString& text) { notices << text; });
     }
     void serve(const QString& id, int status, const QByteArray& body)
     {
         f.server.on("GET", QStringLiteral("/group-uploads/") + id).reply(status, body);
     }
-    int downloads(const QString& id) const { return f.server.count("GET", QStringLiteral("/group-uploads/") + id); }
+    int downloads(const QString& id) const
+    {
+        return f.server.count("GET", QStringLiteral("/group-uploads/") + id);
+    }
     FakeAudioClipPlayer* player(int i = 0) const { return log->players.value(i).data(); }
     // Taps and waits until the chip has stopped loading.
     bool tap(const JsonObject& message)
@@ -92,8 +95,9 @@ void VoicePlaybackTest::tapsPlayPauseAndReplayTheKeptClip()
     QVERIFY(t.playback->isLoading(id));
     QTRY_VERIFY(!t.playback->isLoading(id));
     QCOMPARE(t.downloads(id), 1);
-    QCOMPARE(t.f.server.requestsTo("GET", QStringLiteral("/group-uploads/v1")).last().header("Cookie"),
-             QByteArray("sid=abc"));
+    QCOMPARE(
+        t.f.server.requestsTo("GET", QStringLiteral("/group-uploads/v1")).last().header("Cookie"),
+        QByteArray("sid=abc"));
     QCOMPARE(t.log->players.size(), 1);
     QCOMPARE(t.player()->plays.size(), 1);
     QCOMPARE(t.player()->plays[0].bytes, QByteArray("RIFF-clip"));
@@ -146,15 +150,21 @@ void VoicePlaybackTest::playsWithTheMessagesMimeType()
 void VoicePlaybackTest::failuresAreNotifiedAndLeaveTheChipIdle_data()
 {
     QTest::addColumn<int>("status");
-    QTest::addColumn<QString>("refuse");      // play() throws this
-    QTest::addColumn<QString>("failLater");   // the backend reports this after starting
+    QTest::addColumn<QString>("refuse");  // play() throws this
+    QTest::addColumn<QString>("failLater");  // the backend reports this after starting
     QTest::addColumn<QString>("notice");
     QTest::addColumn<int>("downloadsAfterRetry");
-    QTest::newRow("404: nothing kept") << 404 << "" << "" << "播放语音失败：语音文件读取失败：HTTP 404" << 2;
-    QTest::newRow("302: not followed") << 302 << "" << "" << "播放语音失败：语音文件读取失败：HTTP 302" << 2;
-    QTest::newRow("no output device") << 200 << "没有可用的音频输出设备" << ""
+    QTest::newRow("404: nothing kept") << 404 << ""
+                                       << ""
+                                       << "播放语音失败：语音文件读取失败：HTTP 404" << 2;
+    QTest::newRow("302: not followed") << 302 << ""
+                                       << ""
+                                       << "播放语音失败：语音文件读取失败：HTTP 302" << 2;
+    QTest::newRow("no output device") << 200 << "没有可用的音频输出设备"
+                                      << ""
                                       << "播放语音失败：没有可用的音频输出设备" << 1;
-    QTest::newRow("undecodable clip") << 200 << "" << "Could not determine type of stream"
+    QTest::newRow("undecodable clip") << 200 << ""
+                                      << "Could not determine type of stream"
                                       << "播放语音失败：Could not determine type of stream" << 1;
 }
 

@@ -52,7 +52,8 @@ WavFacts readWav(const QString& path)
         return facts;
     const QByteArray bytes = file.readAll();
     facts.size = bytes.size();
-    if (bytes.size() < 44 || !bytes.startsWith("RIFF") || bytes.mid(8, 8) != "WAVEfmt " || bytes.mid(36, 4) != "data")
+    if (bytes.size() < 44 || !bytes.startsWith("RIFF") || bytes.mid(8, 8) != "WAVEfmt "
+        || bytes.mid(36, 4) != "data")
         return facts;
     facts.valid = true;
     facts.riffSize = qFromLittleEndian<quint32>(bytes.constData() + 4);
@@ -98,7 +99,8 @@ QString failureOf(QCoro::Task<void> task)
     return {};
 }
 
-QString stopFailureOf(HelperVoiceRecorder& recorder, std::optional<VoiceRecordingResult>* result = nullptr)
+QString stopFailureOf(HelperVoiceRecorder& recorder,
+                      std::optional<VoiceRecordingResult>* result = nullptr)
 {
     try {
         const auto answer = waitForTask(recorder.stop(true));
@@ -121,7 +123,8 @@ struct RecorderFixture
     // `startProbe` is the product's by default; a test of a helper that ends by itself gives it
     // time to do so however busy the machine is (the wait ends when the helper does).
     explicit RecorderFixture(const QString& program = kHelper,
-                             std::chrono::milliseconds stopTimeout = std::chrono::milliseconds(8000),
+                             std::chrono::milliseconds stopTimeout
+                             = std::chrono::milliseconds(8000),
                              std::optional<std::chrono::milliseconds> startProbe = std::nullopt)
     {
         cache = scratch.filePath(QStringLiteral("voice \"cache\" 'x'"));
@@ -147,7 +150,10 @@ struct RecorderFixture
         return path;
     }
 
-    QString wavOf(qint64 stamp) const { return QDir(cache).filePath(QStringLiteral("voice_%1.wav").arg(stamp)); }
+    QString wavOf(qint64 stamp) const
+    {
+        return QDir(cache).filePath(QStringLiteral("voice_%1.wav").arg(stamp));
+    }
     QStringList files() const { return QDir(cache).entryList(QDir::Files); }
 };
 
@@ -251,8 +257,10 @@ void VoiceRecorderTest::helperWithoutMicrophone_data()
 {
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("pulseServer");
-    QTest::newRow("test switch") << "none" << "";
-    QTest::newRow("no audio server") << "" << "unix:/nonexistent/taliro-test-pulse";
+    QTest::newRow("test switch") << "none"
+                                 << "";
+    QTest::newRow("no audio server") << ""
+                                     << "unix:/nonexistent/taliro-test-pulse";
 }
 
 void VoiceRecorderTest::helperWithoutMicrophone()
@@ -272,7 +280,8 @@ void VoiceRecorderTest::helperWithoutMicrophone()
     helper.start(kHelper, {wav, dir.filePath(QStringLiteral("none.stop"))});
     QVERIFY(helper.waitForFinished(15000));
     QCOMPARE(helper.exitCode(), 1);
-    QCOMPARE(QString::fromUtf8(helper.readAllStandardError()).trimmed(), QStringLiteral("没有检测到麦克风"));
+    QCOMPARE(QString::fromUtf8(helper.readAllStandardError()).trimmed(),
+             QStringLiteral("没有检测到麦克风"));
     QVERIFY(!QFile::exists(wav));
 }
 
@@ -313,15 +322,19 @@ void VoiceRecorderTest::helperRecordsAMicrophoneOfAPrivateAudioServer()
     serverEnvironment.insert(QStringLiteral("HOME"), runtime.path());
     server.setProcessEnvironment(serverEnvironment);
     server.setProcessChannelMode(QProcess::MergedChannels);
-    server.start(pulseaudio, {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
-                              QStringLiteral("--use-pid-file=no"), QStringLiteral("--disable-shm=yes"),
-                              QStringLiteral("-L"), QStringLiteral("module-native-protocol-unix socket=%1 auth-anonymous=1").arg(socket),
-                              QStringLiteral("-L"), QStringLiteral("module-sine-source source_name=taliro_mic frequency=440")});
+    server.start(
+        pulseaudio,
+        {QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
+         QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--use-pid-file=no"),
+         QStringLiteral("--disable-shm=yes"), QStringLiteral("-L"),
+         QStringLiteral("module-native-protocol-unix socket=%1 auth-anonymous=1").arg(socket),
+         QStringLiteral("-L"),
+         QStringLiteral("module-sine-source source_name=taliro_mic frequency=440")});
     if (!server.waitForStarted())
         QSKIP("pulseaudio does not start here");
     // (When it does not come, the checks below skip the test.)
-    [[maybe_unused]] const bool came =
-        QTest::qWaitFor([&] { return QFileInfo::exists(socket) || server.state() != QProcess::Running; }, 5000);
+    [[maybe_unused]] const bool came = QTest::qWaitFor(
+        [&] { return QFileInfo::exists(socket) || server.state() != QProcess::Running; }, 5000);
     if (!QFileInfo::exists(socket)) {
         server.kill();
         server.waitForFinished();
@@ -339,7 +352,8 @@ void VoiceRecorderTest::helperRecordsAMicrophoneOfAPrivateAudioServer()
     helper.setProcessEnvironment(environment);
     helper.start(kHelper, {wav, stop});
     QVERIFY(helper.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(wav).size() > 8000 || helper.state() == QProcess::NotRunning, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(wav).size() > 8000 || helper.state() == QProcess::NotRunning,
+                             10000);
     writeWhole(stop, "save");
     QVERIFY(helper.waitForFinished(10000));
     const QString errors = QString::fromUtf8(helper.readAllStandardError());
@@ -373,7 +387,8 @@ void VoiceRecorderTest::recordsAndMeasures()
     waitForTask(f.recorder->start());
     QVERIFY(f.recorder->isRecording());
     QCOMPARE(f.recorder->wavPath(), f.wavOf(stamp));
-    QCOMPARE(f.recorder->stopPath(), QDir(f.cache).filePath(QStringLiteral("voice_%1.stop").arg(stamp)));
+    QCOMPARE(f.recorder->stopPath(),
+             QDir(f.cache).filePath(QStringLiteral("voice_%1.stop").arg(stamp)));
     // A second start while recording does nothing.
     waitForTask(f.recorder->start());
     QCOMPARE(f.recorder->wavPath(), f.wavOf(stamp));
@@ -427,14 +442,23 @@ void VoiceRecorderTest::cancelWhileStartingEndsQuietly()
 
 void VoiceRecorderTest::startFailures_data()
 {
-    QTest::addColumn<QString>("script");  // a helper script, or "" for the real helper, or "missing"
+    QTest::addColumn<QString>(
+        "script");  // a helper script, or "" for the real helper, or "missing"
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("no microphone") << "" << "none" << "没有检测到麦克风";
-    QTest::newRow("silent early exit") << "exit 0" << "" << "无法启动录音，请检查麦克风";
-    QTest::newRow("the helper's own text, trimmed") << "echo '  麦克风被占用 -> 设备忙  ' >&2; exit 3" << ""
-                                                     << "麦克风被占用 -> 设备忙";
-    QTest::newRow("helper missing") << "missing" << "" << "无法启动录音：";
+    QTest::newRow("no microphone") << ""
+                                   << "none"
+                                   << "没有检测到麦克风";
+    QTest::newRow("silent early exit") << "exit 0"
+                                       << ""
+                                       << "无法启动录音，请检查麦克风";
+    QTest::newRow("the helper's own text, trimmed")
+        << "echo '  麦克风被占用 -> 设备忙  ' >&2; exit 3"
+        << ""
+        << "麦克风被占用 -> 设备忙";
+    QTest::newRow("helper missing") << "missing"
+                                    << ""
+                                    << "无法启动录音：";
 }
 
 void VoiceRecorderTest::startFailures()
@@ -475,13 +499,14 @@ void VoiceRecorderTest::saveRules_data()
     QTest::addColumn<QByteArray>("errorText");
     QTest::addColumn<QString>("failure");
     QTest::addColumn<bool>("wavKept");
-    QTest::newRow("1024 bytes are enough") << QByteArray("1024") << QByteArray("0") << QByteArray() << "" << true;
+    QTest::newRow("1024 bytes are enough")
+        << QByteArray("1024") << QByteArray("0") << QByteArray() << "" << true;
     QTest::newRow("1023 bytes are not") << QByteArray("1023") << QByteArray("0") << QByteArray()
                                         << "没有录到有效声音，请检查麦克风后重试" << false;
     QTest::newRow("failed save, no text") << QByteArray("4096") << QByteArray("2") << QByteArray()
                                           << "录音保存失败，请重新录制" << true;
-    QTest::newRow("failed save, the helper's text") << QByteArray("4096") << QByteArray("2")
-                                                    << QByteArray("磁盘已满") << "磁盘已满" << true;
+    QTest::newRow("failed save, the helper's text")
+        << QByteArray("4096") << QByteArray("2") << QByteArray("磁盘已满") << "磁盘已满" << true;
 }
 
 void VoiceRecorderTest::saveRules()
@@ -500,7 +525,8 @@ void VoiceRecorderTest::saveRules()
     // the stand-in at once and fail the start).
     QDir().mkpath(scripted.cache);
     writeWhole(scripted.wavOf(scripted.now), "stale");
-    writeWhole(QDir(scripted.cache).filePath(QStringLiteral("voice_%1.stop").arg(scripted.now)), "save");
+    writeWhole(QDir(scripted.cache).filePath(QStringLiteral("voice_%1.stop").arg(scripted.now)),
+               "save");
     QCOMPARE(failureOf(scripted.recorder->start()), QString());
     QVERIFY(scripted.recorder->isRecording());
     const QString wav = scripted.recorder->wavPath();
@@ -512,7 +538,8 @@ void VoiceRecorderTest::saveRules()
     QCOMPARE(bool(result), failure.isEmpty());
     QCOMPARE(QFile::exists(wav), wavKept);
     QVERIFY(!scripted.recorder->isRecording());
-    QVERIFY(!QFile::exists(QDir(scripted.cache).filePath(QStringLiteral("voice_%1.stop").arg(scripted.now))));
+    QVERIFY(!QFile::exists(
+        QDir(scripted.cache).filePath(QStringLiteral("voice_%1.stop").arg(scripted.now))));
 }
 
 void VoiceRecorderTest::stuckHelperIsKilledAndTheRecorderReset()

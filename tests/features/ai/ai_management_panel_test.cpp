@@ -56,21 +56,28 @@ struct PanelFixture
             list.push_back(jsonText(scope));
         gateway.admin()["scopes"] = std::move(list);
         service = std::make_shared<KestrovaAiService>(
-            std::make_shared<const JsonObject>(JsonObject{{"kestrovaIntegration", JsonObject{{"gatewayBaseUrl", fromQString(gateway.baseUrl())}}}}),
+            std::make_shared<const JsonObject>(
+                JsonObject{{"kestrovaIntegration",
+                            JsonObject{{"gatewayBaseUrl", fromQString(gateway.baseUrl())}}}}),
             QStringLiteral("http://127.0.0.1:1"), QString());
     }
     void open()
     {
-        const JsonObject bootstrap = parse(R"({"users":[{"id":"u1","name":"林晓","roleName":"企业负责人","positionId":"p1","positionName":"总经理"},)"
-                                           R"({"id":"u2","name":"周敏","role":"admin"},{"id":"u3","name":"学员","role":"student"}],)"
-                                           R"("departments":[{"id":"d1","name":"教学部"}]})");
-        panel = std::make_unique<AiManagementPanel>(service, std::make_shared<const JsonObject>(bootstrap));
+        const JsonObject bootstrap = parse(
+            R"({"users":[{"id":"u1","name":"林晓","roleName":"企业负责人","positionId":"p1","positionName":"总经理"},)"
+            R"({"id":"u2","name":"周敏","role":"admin"},{"id":"u3","name":"学员","role":"student"}],)"
+            R"("departments":[{"id":"d1","name":"教学部"}]})");
+        panel = std::make_unique<AiManagementPanel>(service,
+                                                    std::make_shared<const JsonObject>(bootstrap));
         panel->resize(1080, 720);
         panel->show();
         QTRY_VERIFY_WITH_TIMEOUT(!panel->controller()->loading(), 5000);
     }
-    template <typename T = QWidget>
-    T* find(const QString& name) const { return panel->findChild<T*>(name); }
+    template<typename T = QWidget>
+    T* find(const QString& name) const
+    {
+        return panel->findChild<T*>(name);
+    }
     bool visible(const QString& name) const
     {
         QWidget* widget = find(name);
@@ -87,7 +94,8 @@ struct PanelFixture
     QDialog* openDialog(const QString& name) const
     {
         for (QWidget* widget : QApplication::topLevelWidgets())
-            if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible() && dialog->objectName() == name)
+            if (auto* dialog = qobject_cast<QDialog*>(widget);
+                dialog && dialog->isVisible() && dialog->objectName() == name)
                 return dialog;
         return nullptr;
     }
@@ -99,15 +107,17 @@ void drive(QCheckBox* box, const QString& input)
     if (input == QLatin1String("click")) {
         QStyleOptionButton option;
         option.initFrom(box);
-        const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+        const QRect indicator
+            = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
         QTest::mouseClick(box, Qt::LeftButton, {}, indicator.center());
     } else if (input == QLatin1String("space")) {
         QTest::keyClick(box, Qt::Key_Space);
     } else {
         QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(box);
         QVERIFY(iface && iface->actionInterface());
-        iface->actionInterface()->doAction(input == QLatin1String("toggle") ? QAccessibleActionInterface::toggleAction()
-                                                                            : QAccessibleActionInterface::pressAction());
+        iface->actionInterface()->doAction(input == QLatin1String("toggle")
+                                               ? QAccessibleActionInterface::toggleAction()
+                                               : QAccessibleActionInterface::pressAction());
     }
 }
 
@@ -130,7 +140,8 @@ private Q_SLOTS:
                 dialogs.append(widget);
                 widget->deleteLater();
             }
-        QTRY_VERIFY(std::all_of(dialogs.cbegin(), dialogs.cend(), [](const QPointer<QWidget>& d) { return d.isNull(); }));
+        QTRY_VERIFY(std::all_of(dialogs.cbegin(), dialogs.cend(),
+                                [](const QPointer<QWidget>& d) { return d.isNull(); }));
     }
 
     void headerByScopes_data()
@@ -138,11 +149,15 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("scopes");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QStringList>("buttons");
-        QTest::newRow("operator") << QStringList{"ai_platform_manage", "ai_credit_manage", "ai_credit_request"}
-                                  << "TaliroAI平台管理" << QStringList{"platform-agent-create", "ai-credit-top-up"};
-        QTest::newRow("enterprise administrator") << QStringList{"ai_credit_request", "ai_usage_view"} << "企业AI与算力管理"
-                                                  << QStringList{"ai-recharge-request"};
-        QTest::newRow("top-up only") << QStringList{"ai_credit_manage"} << "企业AI与算力管理" << QStringList{"ai-credit-top-up"};
+        QTest::newRow("operator") << QStringList{"ai_platform_manage", "ai_credit_manage",
+                                                 "ai_credit_request"}
+                                  << "TaliroAI平台管理"
+                                  << QStringList{"platform-agent-create", "ai-credit-top-up"};
+        QTest::newRow("enterprise administrator")
+            << QStringList{"ai_credit_request", "ai_usage_view"} << "企业AI与算力管理"
+            << QStringList{"ai-recharge-request"};
+        QTest::newRow("top-up only") << QStringList{"ai_credit_manage"} << "企业AI与算力管理"
+                                     << QStringList{"ai-credit-top-up"};
         QTest::newRow("no scope") << QStringList{} << "企业AI与算力管理" << QStringList{};
     }
     void headerByScopes()
@@ -163,13 +178,17 @@ private Q_SLOTS:
     {
         JsonArray usage;
         for (int i = 0; i < 45; ++i)
-            usage.push_back(JsonObject{{"model_id", "m"}, {"capability_type", "chat"}, {"user_id", "u1"}, {"credits_used", i}});
+            usage.push_back(JsonObject{{"model_id", "m"},
+                                       {"capability_type", "chat"},
+                                       {"user_id", "u1"},
+                                       {"credits_used", i}});
         JsonArray users;
         for (int i = 0; i < 31; ++i)
             users.push_back(JsonObject{{"id", fromQString(QStringLiteral("u%1").arg(i))}});
         PanelFixture f({"ai_usage_view"});
         f.gateway.admin()["usage"] = std::move(usage);
-        f.gateway.admin()["usageSummary"] = JsonObject{{"byUser", std::move(users)}, {"byModel", "not a list"}};
+        f.gateway.admin()["usageSummary"]
+            = JsonObject{{"byUser", std::move(users)}, {"byModel", "not a list"}};
         f.open();
         QCOMPARE(f.find<QLabel>("ai-recent-usage-title")->text(), QStringLiteral("近期用量 45 条"));
         QCOMPARE(f.panel->findChildren<QWidget*>("ai-recent-usage-line").size(), 30);
@@ -177,11 +196,14 @@ private Q_SLOTS:
         QStringList cards;
         for (QWidget* card : f.panel->findChildren<QWidget*>("ai-metric"))
             cards.push_back(card->accessibleName());
-        QCOMPARE(cards, (QStringList{"总算力 0", "已使用 0", "剩余 0", "冻结中 0", "今日消耗 0", "本月消耗 0", "累计消耗 0"}));
+        QCOMPARE(cards,
+                 (QStringList{"总算力 0", "已使用 0", "剩余 0", "冻结中 0", "今日消耗 0",
+                              "本月消耗 0", "累计消耗 0"}));
         QVERIFY(f.find("ai-usage-summary-byUser"));
         QVERIFY(!f.find("ai-usage-summary-byModel"));
         auto* tile = f.find("ai-usage-summary-byUser");
-        QTest::mouseClick(f.find<QAbstractButton>("ai-usage-summary-byUser-toggle"), Qt::LeftButton);
+        QTest::mouseClick(f.find<QAbstractButton>("ai-usage-summary-byUser-toggle"),
+                          Qt::LeftButton);
         int lines = 0;
         for (QLabel* label : tile->findChildren<QLabel*>())
             lines += label->text().endsWith(QStringLiteral(" 次 · 输入 0 · 输出 0")) ? 1 : 0;
@@ -191,8 +213,10 @@ private Q_SLOTS:
 
     void grantsAndAssignments()
     {
-        PanelFixture f({"ai_agent_manage"}, R"({"agents":[{"id":"a1","name":"通用助手","enterprise_enabled":"1"},{"id":"a2","name":"旧助手","enterprise_enabled":false}],)"
-                                             R"("userGrants":[{"user_id":"u2","agent_id":"a1","enabled":0}]})");
+        PanelFixture f(
+            {"ai_agent_manage"},
+            R"({"agents":[{"id":"a1","name":"通用助手","enterprise_enabled":"1"},{"id":"a2","name":"旧助手","enterprise_enabled":false}],)"
+            R"("userGrants":[{"user_id":"u2","agent_id":"a1","enabled":0}]})");
         f.open();
         auto* enterprise = f.find<QCheckBox>("ai-enterprise-agent-switch-a1");
         QVERIFY(enterprise && !enterprise->isChecked() && enterprise->isEnabled());
@@ -233,8 +257,10 @@ private Q_SLOTS:
         const QStringList kinds{"enterprise", "department", "position", "employee", "employee off"};
         for (const QString& kind : kinds) {
             for (const char* input : {"click", "space", "toggle", "press"})
-                QTest::newRow(qPrintable(kind + u' ' + QLatin1String(input))) << kind << QString::fromLatin1(input) << false;
-            QTest::newRow(qPrintable(kind + QStringLiteral(" toggle, server keeps"))) << kind << QStringLiteral("toggle") << true;
+                QTest::newRow(qPrintable(kind + u' ' + QLatin1String(input)))
+                    << kind << QString::fromLatin1(input) << false;
+            QTest::newRow(qPrintable(kind + QStringLiteral(" toggle, server keeps")))
+                << kind << QStringLiteral("toggle") << true;
         }
     }
     void switchesAskAndShowTheServersAnswer()
@@ -242,8 +268,10 @@ private Q_SLOTS:
         QFETCH(QString, kind);
         QFETCH(QString, input);
         QFETCH(bool, serverKeeps);
-        PanelFixture f({"ai_agent_manage"}, R"({"agents":[{"id":"a1","name":"通用助手","enterprise_enabled":true,"credit_multiplier":1.5}],)"
-                                             R"("userGrants":[{"user_id":"u2","agent_id":"a1","enabled":0}]})");
+        PanelFixture f(
+            {"ai_agent_manage"},
+            R"({"agents":[{"id":"a1","name":"通用助手","enterprise_enabled":true,"credit_multiplier":1.5}],)"
+            R"("userGrants":[{"user_id":"u2","agent_id":"a1","enabled":0}]})");
         f.open();
         struct Case
         {
@@ -251,13 +279,31 @@ private Q_SLOTS:
             JsonObject body;  // without "enabled"
         };
         const std::map<QString, Case> cases{
-            {"enterprise", {{}, "ai-enterprise-agent-switch-a1", "/v1/admin/enterprise-agent-grants", {{"agentId", "a1"}, {"creditMultiplier", 1.5}}}},
-            {"department", {"ai-subject-grants-department-d1", "ai-subject-grant-department-d1-a1", "/v1/admin/subject-agent-grants",
-                            {{"subjectType", "department"}, {"subjectId", "d1"}, {"agentId", "a1"}}}},
-            {"position", {"ai-subject-grants-position-p1", "ai-subject-grant-position-p1-a1", "/v1/admin/subject-agent-grants",
-                          {{"subjectType", "position"}, {"subjectId", "p1"}, {"agentId", "a1"}}}},
-            {"employee", {"ai-user-grants-u1", "ai-user-grant-u1-a1", "/v1/admin/user-agent-grants", {{"userId", "u1"}, {"agentId", "a1"}}}},
-            {"employee off", {"ai-user-grants-u2", "ai-user-grant-u2-a1", "/v1/admin/user-agent-grants", {{"userId", "u2"}, {"agentId", "a1"}}}}};
+            {"enterprise",
+             {{},
+              "ai-enterprise-agent-switch-a1",
+              "/v1/admin/enterprise-agent-grants",
+              {{"agentId", "a1"}, {"creditMultiplier", 1.5}}}},
+            {"department",
+             {"ai-subject-grants-department-d1",
+              "ai-subject-grant-department-d1-a1",
+              "/v1/admin/subject-agent-grants",
+              {{"subjectType", "department"}, {"subjectId", "d1"}, {"agentId", "a1"}}}},
+            {"position",
+             {"ai-subject-grants-position-p1",
+              "ai-subject-grant-position-p1-a1",
+              "/v1/admin/subject-agent-grants",
+              {{"subjectType", "position"}, {"subjectId", "p1"}, {"agentId", "a1"}}}},
+            {"employee",
+             {"ai-user-grants-u1",
+              "ai-user-grant-u1-a1",
+              "/v1/admin/user-agent-grants",
+              {{"userId", "u1"}, {"agentId", "a1"}}}},
+            {"employee off",
+             {"ai-user-grants-u2",
+              "ai-user-grant-u2-a1",
+              "/v1/admin/user-agent-grants",
+              {{"userId", "u2"}, {"agentId", "a1"}}}}};
         const Case& c = cases.at(kind);
         if (!c.tile.isEmpty()) {
             QTRY_VERIFY(f.find(c.tile + QStringLiteral("-toggle")));
@@ -286,7 +332,8 @@ private Q_SLOTS:
 
         f.gateway.setHoldLoads(false);
         QVERIFY(f.gateway.releaseHeld());
-        QTRY_VERIFY(f.panel->controller()->revision() > revision && !f.panel->controller()->loading());
+        QTRY_VERIFY(f.panel->controller()->revision() > revision
+                    && !f.panel->controller()->loading());
         auto* after = f.find<QCheckBox>(c.key);
         QVERIFY(after);
         QCOMPARE(after->isChecked(), serverKeeps ? before : !before);
@@ -307,7 +354,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, input);
         QFETCH(bool, serverKeeps);
-        PanelFixture f({"ai_agent_manage"}, R"({"agents":[{"id":"a1","name":"通用助手","enterprise_enabled":true}]})");
+        PanelFixture f({"ai_agent_manage"},
+                       R"({"agents":[{"id":"a1","name":"通用助手","enterprise_enabled":true}]})");
         f.open();
         const QString path = QStringLiteral("/v1/admin/user-ai-policies");
         if (serverKeeps)
@@ -327,7 +375,8 @@ private Q_SLOTS:
         QVERIFY(f.gateway.requestsTo("POST", path).isEmpty());
         const int revision = f.panel->controller()->revision();
         dialog->findChild<QAbstractButton*>("ai-user-policy-save-u1")->click();
-        QTRY_VERIFY(f.panel->controller()->revision() > revision && !f.panel->controller()->loading());
+        QTRY_VERIFY(f.panel->controller()->revision() > revision
+                    && !f.panel->controller()->loading());
         QCOMPARE(f.gateway.requestsTo("POST", path).size(), 1);
         const JsonObject sent = bodyOf(f.gateway.requestsTo("POST", path).at(0));
         QCOMPARE(textForm(field(sent, "toolsEnabled")), std::string("true"));
@@ -342,7 +391,8 @@ private Q_SLOTS:
     // A reload keeps the sections whose data came back the same, and rebuilds a changed one.
     void aReloadRebuildsOnlyChangedSections()
     {
-        PanelFixture f({"ai_agent_manage"}, R"({"agents":[{"id":"a1","name":"通用助手","enterprise_enabled":1}]})");
+        PanelFixture f({"ai_agent_manage"},
+                       R"({"agents":[{"id":"a1","name":"通用助手","enterprise_enabled":1}]})");
         f.open();
         QWidget* card = f.find("ai-enterprise-agent-a1");
         QVERIFY(card);
@@ -359,19 +409,23 @@ private Q_SLOTS:
     // Hundreds of people: tiles are made as they scroll into view, and still work as before.
     void manyTilesAreMadeAsTheyScrollIntoView()
     {
-        PanelFixture f({"ai_agent_manage"}, R"({"agents":[{"id":"a1","name":"通用助手","enterprise_enabled":1}]})");
+        PanelFixture f({"ai_agent_manage"},
+                       R"({"agents":[{"id":"a1","name":"通用助手","enterprise_enabled":1}]})");
         JsonArray users;
         for (int i = 0; i < 200; ++i)
-            users.push_back(JsonObject{{"id", "u" + std::to_string(i)}, {"name", "员工" + std::to_string(i)}, {"roleName", "讲师"}});
-        f.panel = std::make_unique<AiManagementPanel>(f.service, std::make_shared<const JsonObject>(JsonObject{{"users", users}}));
+            users.push_back(JsonObject{{"id", "u" + std::to_string(i)},
+                                       {"name", "员工" + std::to_string(i)},
+                                       {"roleName", "讲师"}});
+        f.panel = std::make_unique<AiManagementPanel>(
+            f.service, std::make_shared<const JsonObject>(JsonObject{{"users", users}}));
         f.panel->resize(1080, 720);
         f.panel->show();
         QTRY_VERIFY_WITH_TIMEOUT(!f.panel->controller()->loading(), 5000);
         const auto tiles = [&f] {
             int n = 0;
             for (QObject* child : f.panel->findChildren<QObject*>())
-                n += child->objectName().startsWith(QLatin1String("ai-user-grants-")) &&
-                     !child->objectName().endsWith(QLatin1String("-toggle"));
+                n += child->objectName().startsWith(QLatin1String("ai-user-grants-"))
+                    && !child->objectName().endsWith(QLatin1String("-toggle"));
             return n;
         };
         QTRY_VERIFY(f.find("ai-user-grants-u1-toggle")->isVisible());
@@ -397,7 +451,8 @@ private Q_SLOTS:
         auto* box = f.find<QCheckBox>("ai-user-grant-u0-a1");
         QVERIFY(box);
         QVERIFY(box->isChecked());
-        QCOMPARE(f.find("ai-user-grants-u0-toggle")->accessibleName(), QStringLiteral("员工0\n讲师"));
+        QCOMPARE(f.find("ai-user-grants-u0-toggle")->accessibleName(),
+                 QStringLiteral("员工0\n讲师"));
 
         // Scrolled to the end, every tile exists.
         // (made tiles may be taller than the room kept for them: follow the end as it moves)
@@ -422,7 +477,8 @@ private Q_SLOTS:
 
     void withoutAgentManageEverythingIsReadOnly()
     {
-        PanelFixture f({"ai_usage_view"}, R"({"agents":[{"id":"a1","name":"通用助手","enterprise_enabled":true}]})");
+        PanelFixture f({"ai_usage_view"},
+                       R"({"agents":[{"id":"a1","name":"通用助手","enterprise_enabled":true}]})");
         f.open();
         QVERIFY(!f.find<QCheckBox>("ai-enterprise-agent-switch-a1")->isEnabled());
         QVERIFY(f.find<QCheckBox>("ai-enterprise-agent-switch-a1")->isChecked());
@@ -435,8 +491,13 @@ private Q_SLOTS:
     {
         PanelFixture f({"ai_platform_manage"});
         f.gateway.platformAgents() = JsonArray{
-            JsonObject{{"id", "pa"}, {"name", "规划师"}, {"version", 2}, {"status", "published"},
-                       {"versions", JsonArray{JsonObject{{"version", 1}}, JsonObject{{"version", "2"}}, JsonObject{{"version", 3}}}}},
+            JsonObject{{"id", "pa"},
+                       {"name", "规划师"},
+                       {"version", 2},
+                       {"status", "published"},
+                       {"versions",
+                        JsonArray{JsonObject{{"version", 1}}, JsonObject{{"version", "2"}},
+                                  JsonObject{{"version", 3}}}}},
             JsonObject{{"id", "pb"}, {"name", "无状态"}}};
         f.open();
         QTest::mouseClick(f.find<QAbstractButton>("platform-agent-pa-toggle"), Qt::LeftButton);
@@ -445,21 +506,29 @@ private Q_SLOTS:
         QVERIFY(f.find("platform-agent-rollback-pa-3"));
         QVERIFY(!f.find("platform-agent-publish-pa"));
         QVERIFY(f.find("platform-agent-disable-pa"));
-        QVERIFY(f.find<QAbstractButton>("platform-agent-pb-toggle")->text().contains(QStringLiteral("版本 1 · draft · ")));
+        QVERIFY(f.find<QAbstractButton>("platform-agent-pb-toggle")
+                    ->text()
+                    .contains(QStringLiteral("版本 1 · draft · ")));
         QVERIFY(f.find("platform-agent-publish-pb"));
         QVERIFY(f.find("platform-agent-disable-pb"));
         f.find<QAbstractButton>("platform-agent-rollback-pa-3")->click();
         QTRY_COMPARE(f.gateway.requestsTo("POST", "/v1/platform/agents/pa/rollback").size(), 1);
-        QCOMPARE(f.gateway.requestsTo("POST", "/v1/platform/agents/pa/rollback")[0].body, QByteArray(R"({"version":3})"));
+        QCOMPARE(f.gateway.requestsTo("POST", "/v1/platform/agents/pa/rollback")[0].body,
+                 QByteArray(R"({"version":3})"));
     }
 
     void providerFormKeepsIdAndSendsAnEmptyKey()
     {
         PanelFixture f({"ai_platform_manage"});
-        f.gateway.platformProviders() = JsonArray{JsonObject{{"id", "p1"}, {"providerName", "云"}, {"baseUrl", "api.example/v1"},
-                                                             {"modelIds", JsonArray{"m1"}}, {"apiKeyMask", "sk-****1234"}, {"enabled", true},
-                                                             {"pricing", JsonObject{{"m1", 1}}}},
-                                                  JsonObject{{"id", "p2"}, {"providerName", "备用"}, {"enabled", false}}};
+        f.gateway.platformProviders()
+            = JsonArray{JsonObject{{"id", "p1"},
+                                   {"providerName", "云"},
+                                   {"baseUrl", "api.example/v1"},
+                                   {"modelIds", JsonArray{"m1"}},
+                                   {"apiKeyMask", "sk-****1234"},
+                                   {"enabled", true},
+                                   {"pricing", JsonObject{{"m1", 1}}}},
+                        JsonObject{{"id", "p2"}, {"providerName", "备用"}, {"enabled", false}}};
         f.open();
         QVERIFY(f.find<QAbstractButton>("platform-provider-test-p1")->isEnabled());
         QVERIFY(!f.find<QAbstractButton>("platform-provider-test-p2")->isEnabled());
@@ -471,30 +540,38 @@ private Q_SLOTS:
         auto* key = form->findChild<QLineEdit*>("platform-provider-key");
         QCOMPARE(key->echoMode(), QLineEdit::Password);
         QVERIFY(key->text().isEmpty());
-        QCOMPARE(form->findChild<QPlainTextEdit*>("platform-provider-pricing")->toPlainText(), QStringLiteral("{\n  \"m1\": 1\n}"));
+        QCOMPARE(form->findChild<QPlainTextEdit*>("platform-provider-pricing")->toPlainText(),
+                 QStringLiteral("{\n  \"m1\": 1\n}"));
         form->findChild<QPlainTextEdit*>("platform-provider-pricing")->setPlainText("[1]");
         form->findChild<QAbstractButton*>("platform-provider-save")->click();
         QVERIFY(form->isVisible());
-        QCOMPARE(form->findChild<QLabel*>("ai-form-error")->text(), QStringLiteral("计费配置必须是 JSON 对象"));
+        QCOMPARE(form->findChild<QLabel*>("ai-form-error")->text(),
+                 QStringLiteral("计费配置必须是 JSON 对象"));
         savePicture(form, "ai-management-provider-error.png");
         form->findChild<QPlainTextEdit*>("platform-provider-pricing")->setPlainText("");
         form->findChild<QAbstractButton*>("platform-provider-save")->click();
         QTRY_COMPARE(f.gateway.requestsTo("POST", "/v1/platform/providers").size(), 1);
-        QCOMPARE(f.gateway.requestsTo("POST", "/v1/platform/providers")[0].body,
-                 QByteArray(R"({"id":"p1","providerName":"云","baseUrl":"api.example/v1","modelIds":["m1"],"apiKey":"","enabled":true,"pricing":{}})"));
+        QCOMPARE(
+            f.gateway.requestsTo("POST", "/v1/platform/providers")[0].body,
+            QByteArray(
+                R"({"id":"p1","providerName":"云","baseUrl":"api.example/v1","modelIds":["m1"],"apiKey":"","enabled":true,"pricing":{}})"));
     }
 
     void toastAndBannerShowOverTheDialog()
     {
         PanelFixture f({"ai_platform_manage"});
-        f.gateway.platformProviders() = JsonArray{JsonObject{{"id", "p1"}, {"providerName", "云"}, {"modelIds", JsonArray{"m1"}}, {"enabled", true}}};
+        f.gateway.platformProviders() = JsonArray{JsonObject{{"id", "p1"},
+                                                             {"providerName", "云"},
+                                                             {"modelIds", JsonArray{"m1"}},
+                                                             {"enabled", true}}};
         f.open();
         f.find<QAbstractButton>("platform-provider-test-p1")->click();
         QTRY_COMPARE(f.panel->toast()->text(), QStringLiteral("连接成功：m1，318 ms"));
         QVERIFY(f.panel->toast()->isVisible());
         f.gateway.on("GET", "/v1/admin/bootstrap").reply(500, R"({"message":"<b>网关</b>维护中"})");
         f.find<QAbstractButton>("ai-management-retry")->click();
-        QTRY_COMPARE(f.find<QLabel>("ai-management-error")->text(), QStringLiteral("<b>网关</b>维护中"));
+        QTRY_COMPARE(f.find<QLabel>("ai-management-error")->text(),
+                     QStringLiteral("<b>网关</b>维护中"));
         QCOMPARE(f.find<QLabel>("ai-management-error")->textFormat(), Qt::PlainText);
         QVERIFY(f.visible("ai-management-banner"));
         QVERIFY(f.visible("platform-provider-p1"));  // the loaded data stays under the banner

@@ -34,8 +34,8 @@
 
 using namespace taliro;
 using namespace taliro::ai;
-using taliro::testing::FakeAiService;
 using taliro::testing::drainPostedEvents;
+using taliro::testing::FakeAiService;
 
 namespace {
 
@@ -59,7 +59,8 @@ std::unique_ptr<AiWorkspacePage> pageAgainst(const FakeKestrovaGateway& gateway)
     page->setInputs(inputsWith([url](WorkspaceDocument) {
         auto document = std::make_shared<const JsonObject>(
             JsonObject{{"kestrovaIntegration", JsonObject{{"gatewayBaseUrl", fromQString(url)}}}});
-        return std::shared_ptr<AiService>(std::make_shared<KestrovaAiService>(document, QStringLiteral("http://127.0.0.1:1"), QString()));
+        return std::shared_ptr<AiService>(std::make_shared<KestrovaAiService>(
+            document, QStringLiteral("http://127.0.0.1:1"), QString()));
     }));
     page->show();
     return page;
@@ -83,7 +84,8 @@ struct PageFixture
 
     explicit PageFixture(QStringList scopes = {"tools", "ai_credit_manage"}, int width = 1280)
     {
-        AiAgent writer{"agent-1", "写作助手", "起草周报、会议纪要和通知", "office", {"文档", "总结"}};
+        AiAgent writer{
+            "agent-1", "写作助手", "起草周报、会议纪要和通知", "office", {"文档", "总结"}};
         AiAgent coder{"agent-2", "代码助手", "", "dev", {}};
         service->snapshot.agents = {writer, coder};
         service->snapshot.models = {AiModel{"auto"}};
@@ -97,8 +99,10 @@ struct PageFixture
         c.title = "季度报告总结";
         c.updatedAt = QDateTime::currentDateTime().addSecs(-300);
         c.agentId = "agent-1";
-        c.messages = {message("u1", "user", "帮我写一段排序代码"),
-                      message("a1", "assistant", "好的，下面是示例：\n```python\nprint(sorted([3, 1, 2]))\n```\n完成。")};
+        c.messages
+            = {message("u1", "user", "帮我写一段排序代码"),
+               message("a1", "assistant",
+                       "好的，下面是示例：\n```python\nprint(sorted([3, 1, 2]))\n```\n完成。")};
         AiConversation other;
         other.id = "c2";
         other.title = "<img src=x>会议纪要";
@@ -107,14 +111,18 @@ struct PageFixture
         service->conversation = c;
         page = std::make_unique<AiWorkspacePage>(nullptr);
         page->resize(width, 800);
-        page->setInputs(inputsWith([this](WorkspaceDocument) { return std::shared_ptr<AiService>(service); }));
+        page->setInputs(
+            inputsWith([this](WorkspaceDocument) { return std::shared_ptr<AiService>(service); }));
         page->show();
         QTRY_VERIFY(!page->controller()->loading());
         drainPostedEvents();  // the opened conversation's messages are shown by a posted event
     }
 
     template<typename T = QWidget>
-    T* find(const QString& name) const { return page->findChild<T*>(name); }
+    T* find(const QString& name) const
+    {
+        return page->findChild<T*>(name);
+    }
 };
 
 // Picks one small file, as a person choosing it in the file dialog would.
@@ -123,7 +131,8 @@ class OneFilePicker final : public AttachmentPicker
 public:
     QCoro::Task<QList<PickedAttachment>> pickFiles(AttachmentPickOptions) override
     {
-        const QList<PickedAttachment> picked{{QStringLiteral("报告.pdf"), QStringLiteral("/nonexistent/报告.pdf"), 4}};
+        const QList<PickedAttachment> picked{
+            {QStringLiteral("报告.pdf"), QStringLiteral("/nonexistent/报告.pdf"), 4}};
         co_return picked;
     }
 };
@@ -141,33 +150,60 @@ public:
         snapshot.scopes = {QStringLiteral("ai_credit_manage")};
         co_return snapshot;
     }
-    QCoro::Task<std::vector<JsonObject>> loadAuditedConversations() override { co_return logged("audited"); }
-    QCoro::Task<JsonObject> loadAuditedConversation(QString) override { co_return answer("audited one"); }
-    QCoro::Task<std::vector<JsonObject>> loadPlatformAgents() override { co_return logged("agents"); }
-    QCoro::Task<std::vector<JsonObject>> loadPlatformProviders() override { co_return logged("providers"); }
-    QCoro::Task<std::vector<JsonObject>> loadPlatformRechargeRequests() override { co_return logged("recharges"); }
+    QCoro::Task<std::vector<JsonObject>> loadAuditedConversations() override
+    {
+        co_return logged("audited");
+    }
+    QCoro::Task<JsonObject> loadAuditedConversation(QString) override
+    {
+        co_return answer("audited one");
+    }
+    QCoro::Task<std::vector<JsonObject>> loadPlatformAgents() override
+    {
+        co_return logged("agents");
+    }
+    QCoro::Task<std::vector<JsonObject>> loadPlatformProviders() override
+    {
+        co_return logged("providers");
+    }
+    QCoro::Task<std::vector<JsonObject>> loadPlatformRechargeRequests() override
+    {
+        co_return logged("recharges");
+    }
     QCoro::Task<void> setUserAgentGrant(QString, QString, bool) override { co_return; }
-    QCoro::Task<void> setUserAiPolicy(QString, bool, qint64, qint64, bool, bool, bool) override { co_return; }
+    QCoro::Task<void> setUserAiPolicy(QString, bool, qint64, qint64, bool, bool, bool) override
+    {
+        co_return;
+    }
     QCoro::Task<void> setSubjectAgentGrant(QString, QString, QString, bool) override { co_return; }
     QCoro::Task<void> setEnterpriseAgentSupplement(QString, QString) override { co_return; }
     QCoro::Task<void> setEnterpriseAgentGrant(QString, bool, double) override { co_return; }
-    QCoro::Task<JsonObject> requestCreditRecharge(qint64, QString) override { co_return answer("recharge"); }
+    QCoro::Task<JsonObject> requestCreditRecharge(qint64, QString) override
+    {
+        co_return answer("recharge");
+    }
     QCoro::Task<JsonObject> topUpCredits(qint64, QString) override { co_return answer("top up"); }
-    QCoro::Task<JsonObject> savePlatformAgent(bool, QString, QString, QString, QString, QStringList, QStringList,
-                                              JsonObject, QString) override
+    QCoro::Task<JsonObject> savePlatformAgent(bool, QString, QString, QString, QString, QStringList,
+                                              QStringList, JsonObject, QString) override
     {
         co_return answer("save agent");
     }
     QCoro::Task<void> rollbackPlatformAgent(QString, qint64) override { co_return; }
     QCoro::Task<void> disablePlatformAgent(QString) override { co_return; }
     QCoro::Task<void> publishPlatformAgent(QString) override { co_return; }
-    QCoro::Task<JsonObject> testPlatformAgent(QString, QString) override { co_return answer("test agent"); }
-    QCoro::Task<JsonObject> savePlatformProvider(QString, QString, QString, QStringList, QString, bool,
-                                                 JsonObject) override
+    QCoro::Task<JsonObject> testPlatformAgent(QString, QString) override
+    {
+        co_return answer("test agent");
+    }
+    QCoro::Task<JsonObject> savePlatformProvider(QString, QString, QString, QStringList, QString,
+                                                 bool, JsonObject) override
     {
         co_return answer("save provider");
     }
-    QCoro::Task<JsonObject> testPlatformProvider(QString) override { co_return answer("test provider"); }
+    QCoro::Task<JsonObject> testPlatformProvider(QString) override
+    {
+        co_return answer("test provider");
+    }
     QCoro::Task<void> reviewRechargeRequest(QString, bool, QString) override { co_return; }
 
 private:
@@ -243,7 +279,8 @@ private Q_SLOTS:
         service->failNext = QStringLiteral("NuviAI 网关暂不可用");
         AiWorkspacePage page(nullptr);
         page.resize(1280, 800);
-        page.setInputs(inputsWith([service](WorkspaceDocument) { return std::shared_ptr<AiService>(service); }));
+        page.setInputs(inputsWith(
+            [service](WorkspaceDocument) { return std::shared_ptr<AiService>(service); }));
         page.show();
         QVERIFY(page.findChild<QWidget*>("ai-connect-retry")->isVisible());
         QVERIFY(!page.findChild<QWidget*>("ai-composer")->isVisible());
@@ -317,17 +354,25 @@ private Q_SLOTS:
     void rowsAreFoundByTheirKeys()
     {
         FakeKestrovaGateway gateway;
-        gateway.conversations() = JsonArray{
-            JsonObject{{"id", "c-1"}, {"title", "周报"}, {"updatedAt", "2026-12-15T08:00:00Z"}, {"messages", JsonArray()}},
-            JsonObject{{"id", "c 2/x"}, {"title", "预算"}, {"updatedAt", "2026-12-14T08:00:00Z"}, {"messages", JsonArray()}}};
+        gateway.conversations() = JsonArray{JsonObject{{"id", "c-1"},
+                                                       {"title", "周报"},
+                                                       {"updatedAt", "2026-12-15T08:00:00Z"},
+                                                       {"messages", JsonArray()}},
+                                            JsonObject{{"id", "c 2/x"},
+                                                       {"title", "预算"},
+                                                       {"updatedAt", "2026-12-14T08:00:00Z"},
+                                                       {"messages", JsonArray()}}};
         auto page = pageAgainst(gateway);
-        QTRY_VERIFY_WITH_TIMEOUT(!page->controller()->loading() && page->controller()->selected(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->controller()->loading() && page->controller()->selected(),
+                                 5000);
         auto* view = page->findChild<QAbstractItemView*>("ai-conversation-list");
         QAbstractItemModel* model = view->model();
-        const QModelIndexList found = model->match(model->index(0, 0), AiConversationListModel::KeyRole,
-                                                   QStringLiteral("ai-conversation-c 2/x"), 1, Qt::MatchExactly);
+        const QModelIndexList found
+            = model->match(model->index(0, 0), AiConversationListModel::KeyRole,
+                           QStringLiteral("ai-conversation-c 2/x"), 1, Qt::MatchExactly);
         QCOMPARE(found.size(), 1);
-        QCOMPARE(found[0].data(AiConversationListModel::IdRole).toString(), QStringLiteral("c 2/x"));
+        QCOMPARE(found[0].data(AiConversationListModel::IdRole).toString(),
+                 QStringLiteral("c 2/x"));
         view->setCurrentIndex(found[0]);
         QTest::keyClick(view, Qt::Key_Return);
         QTRY_COMPARE(gateway.count("GET", "/v1/conversations/c%202%2Fx"), 1);
@@ -336,8 +381,10 @@ private Q_SLOTS:
     void emptyConversationIdFailsWithoutSending()
     {
         FakeKestrovaGateway gateway;
-        gateway.conversations() = JsonArray{
-            JsonObject{{"id", ""}, {"title", "无编号"}, {"updatedAt", "2026-12-15T08:00:00Z"}, {"messages", JsonArray()}}};
+        gateway.conversations() = JsonArray{JsonObject{{"id", ""},
+                                                       {"title", "无编号"},
+                                                       {"updatedAt", "2026-12-15T08:00:00Z"},
+                                                       {"messages", JsonArray()}}};
         auto page = pageAgainst(gateway);
         QTRY_VERIFY_WITH_TIMEOUT(!page->controller()->loading(), 5000);
         QTRY_VERIFY(!page->controller()->error().isEmpty());
@@ -348,7 +395,8 @@ private Q_SLOTS:
         QTRY_VERIFY(!page->controller()->sending());
         QCOMPARE(page->controller()->error(), QStringLiteral("NuviAI请求缺少有效的编号。"));
         for (const auto& request : gateway.requests())
-            QVERIFY2(!request.path.startsWith(QLatin1String("/v1/conversations/")), qPrintable(request.rawPath));
+            QVERIFY2(!request.path.startsWith(QLatin1String("/v1/conversations/")),
+                     qPrintable(request.rawPath));
     }
 
     void closingMidWaitTouchesNothing()
@@ -380,7 +428,8 @@ private Q_SLOTS:
         QVERIFY(writer && coder);
         QVERIFY(!writer->isChecked() && coder->isChecked());
         QCOMPARE(f.page->controller()->agentId(), QStringLiteral("agent-2"));
-        QCOMPARE(f.find<QComboBox>("ai-agent-selector")->currentData().toString(), QStringLiteral("agent-2"));
+        QCOMPARE(f.find<QComboBox>("ai-agent-selector")->currentData().toString(),
+                 QStringLiteral("agent-2"));
     }
 
     void controlsWhileSending_data()
@@ -477,7 +526,8 @@ private Q_SLOTS:
         auto* pin = f.find<QToolButton>("ai-pin-button");
         auto* archive = f.find<QToolButton>("ai-archive-button");
         QTRY_VERIFY(pin->isEnabled());
-        const auto image = [](QToolButton* button) { return button->icon().pixmap(QSize(18, 18)).toImage(); };
+        const auto image
+            = [](QToolButton* button) { return button->icon().pixmap(QSize(18, 18)).toImage(); };
         const QImage outlinedPin = image(pin);
         const QImage archiveBox = image(archive);
         QCOMPARE(pin->toolTip(), QStringLiteral("置顶"));
@@ -518,11 +568,13 @@ private Q_SLOTS:
         c.messages = {sent};
         service->snapshot.conversations = {c};
         service->conversation = c;
-        service->attachments = {AiAttachment{"f1", QStringLiteral("报告\u2067fdp.\u2069exe\u202E")}};
+        service->attachments
+            = {AiAttachment{"f1", QStringLiteral("报告\u2067fdp.\u2069exe\u202E")}};
         auto picker = std::make_shared<OneFilePicker>();
         AiWorkspacePage page(nullptr);
         page.resize(1280, 800);
-        AiWorkspaceInputs context = inputsWith([service](WorkspaceDocument) { return std::shared_ptr<AiService>(service); });
+        AiWorkspaceInputs context = inputsWith(
+            [service](WorkspaceDocument) { return std::shared_ptr<AiService>(service); });
         context.picker = picker;
         page.setInputs(context);
         page.show();
@@ -541,15 +593,19 @@ private Q_SLOTS:
         auto* line = page.findChild<ui::UploadProgressView*>(QStringLiteral("ai-upload-progress"));
         QVERIFY(line && !line->isVisible());
         QStringList shownLines;
-        connect(page.controller()->uploadProgress(), &UploadProgress::changed, line,
-                [&] { shownLines << (line->isVisible() ? line->text() : QStringLiteral("hidden")); });
+        connect(page.controller()->uploadProgress(), &UploadProgress::changed, line, [&] {
+            shownLines << (line->isVisible() ? line->text() : QStringLiteral("hidden"));
+        });
         auto* attach = page.findChild<QAbstractButton*>(QStringLiteral("ai-attach-button"));
         QTRY_VERIFY(attach->isEnabled());
         attach->click();
-        QTRY_COMPARE(shownLines, (QStringList{QStringLiteral("正在上传 报告.pdf · 0%"), QStringLiteral("正在上传 报告.pdf · 40%"),
-                                              QStringLiteral("hidden")}));
+        QTRY_COMPARE(
+            shownLines,
+            (QStringList{QStringLiteral("正在上传 报告.pdf · 0%"),
+                         QStringLiteral("正在上传 报告.pdf · 40%"), QStringLiteral("hidden")}));
         QToolButton* chip = nullptr;
-        QTRY_VERIFY((chip = page.findChild<QToolButton*>(QStringLiteral("ai-pending-attachment-f1"))));
+        QTRY_VERIFY(
+            (chip = page.findChild<QToolButton*>(QStringLiteral("ai-pending-attachment-f1"))));
         QCOMPARE(chip->text(), QStringLiteral("报告fdp.exe  ✕"));
         QCOMPARE(chip->accessibleName(), QStringLiteral("移除 报告fdp.exe"));
         QTRY_VERIFY(chip->isVisible());
@@ -568,7 +624,8 @@ private Q_SLOTS:
         bubble.setMessage(message("m1", "assistant", "<img src=x><b>粗</b>"), "<i>NuviAI</i>");
         AiTextPiece* piece = bubble.textView()->pieces().at(0);
         QCOMPARE(piece->text(), QStringLiteral("<img src=x><b>粗</b>"));
-        QCOMPARE(QAccessible::queryAccessibleInterface(piece)->text(QAccessible::Name), QStringLiteral("<img src=x><b>粗</b>"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(piece)->text(QAccessible::Name),
+                 QStringLiteral("<img src=x><b>粗</b>"));
     }
 
     void relativeTimes_data()
@@ -594,10 +651,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<std::vector<S>>("segments");
         QTest::newRow("plain") << "你好" << std::vector<S>{{false, "你好"}};
-        QTest::newRow("one opening fence") << "看：```cpp\nint a;\n" << std::vector<S>{{false, "看："}, {true, "cpp\nint a;"}};
-        QTest::newRow("empty segments keep places") << "``````后文```代码```"
-                                                    << std::vector<S>{{false, "后文"}, {true, "代码"}};
-        QTest::newRow("closed block") << "a```\n x \n```b" << std::vector<S>{{false, "a"}, {true, "x"}, {false, "b"}};
+        QTest::newRow("one opening fence")
+            << "看：```cpp\nint a;\n"
+            << std::vector<S>{{false, "看："}, {true, "cpp\nint a;"}};
+        QTest::newRow("empty segments keep places")
+            << "``````后文```代码```" << std::vector<S>{{false, "后文"}, {true, "代码"}};
+        QTest::newRow("closed block")
+            << "a```\n x \n```b" << std::vector<S>{{false, "a"}, {true, "x"}, {false, "b"}};
     }
     void fences()
     {
@@ -704,7 +764,8 @@ private Q_SLOTS:
         window.resize(600, 400);
         auto* view = new AiMarkdownText(&window);
         view->setGeometry(0, 0, 560, 4000);
-        view->setText(paragraph + u'\n' + paragraph + QStringLiteral("\n```\nint a;\n```\n") + paragraph + u'\n' + paragraph);
+        view->setText(paragraph + u'\n' + paragraph + QStringLiteral("\n```\nint a;\n```\n")
+                      + paragraph + u'\n' + paragraph);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCoreApplication::sendPostedEvents();
@@ -726,7 +787,8 @@ private Q_SLOTS:
             before[i]->installEventFilter(&moves);
             placed.push_back(before[i]->geometry());
         }
-        for (const QString& delta : {QStringLiteral("续写一句，"), QStringLiteral("再换一行\n"), paragraph, QStringLiteral("\n") + paragraph}) {
+        for (const QString& delta : {QStringLiteral("续写一句，"), QStringLiteral("再换一行\n"),
+                                     paragraph, QStringLiteral("\n") + paragraph}) {
             view->appendText(delta);
             view->flush();
             QCoreApplication::sendPostedEvents();
@@ -742,7 +804,8 @@ private Q_SLOTS:
         int y = 0;
         for (AiTextPiece* label : after) {
             QVERIFY(label->isVisible());
-            QCOMPARE(label->geometry(), QRect(0, y, view->width(), label->heightForWidth(view->width())));
+            QCOMPARE(label->geometry(),
+                     QRect(0, y, view->width(), label->heightForWidth(view->width())));
             y = label->geometry().bottom() + 1 + gap;
         }
         QCOMPARE(view->heightForWidth(view->width()), after.back()->geometry().bottom() + 1);

@@ -50,12 +50,15 @@ public:
     int starts = 0;
 };
 
-WorkspaceDocument document(const QString& role, const QString& announcements,
-                           const QString& subjects = R"([{"id":"math","name":"数学"},{"id":"hist","name":"历史","status":"paused"}])")
+WorkspaceDocument
+document(const QString& role, const QString& announcements,
+         const QString& subjects
+         = R"([{"id":"math","name":"数学"},{"id":"hist","name":"历史","status":"paused"}])")
 {
-    const QByteArray text = QStringLiteral(R"({"user":{"role":"%1"},"subjects":%2,"globalAnnouncements":%3})")
-                                .arg(role, subjects, announcements)
-                                .toUtf8();
+    const QByteArray text
+        = QStringLiteral(R"({"user":{"role":"%1"},"subjects":%2,"globalAnnouncements":%3})")
+              .arg(role, subjects, announcements)
+              .toUtf8();
     return std::make_shared<const JsonObject>(fixtureObject(text.constData()));
 }
 
@@ -69,9 +72,12 @@ QString publishedList(const QString& tokens)
     QStringList entries;
     for (const QString& token : tokens.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         const QString id = token.section(QLatin1Char('='), 0, 0);
-        const QString title = token.contains(QLatin1Char('=')) ? token.section(QLatin1Char('='), 1) : QStringLiteral("题") + id;
-        entries << QStringLiteral(R"({"id":"%1","status":"published","title":"%2","text":"正文%1","date":"2026-12-01"})")
-                       .arg(id, title);
+        const QString title = token.contains(QLatin1Char('=')) ? token.section(QLatin1Char('='), 1)
+                                                               : QStringLiteral("题") + id;
+        entries
+            << QStringLiteral(
+                   R"({"id":"%1","status":"published","title":"%2","text":"正文%1","date":"2026-12-01"})")
+                   .arg(id, title);
     }
     return QLatin1Char('[') + entries.join(QLatin1Char(',')) + QLatin1Char(']');
 }
@@ -89,11 +95,12 @@ QString numberedIds(int count)
 void verifyWindow(const AnnouncementCarousel& carousel)
 {
     const auto window = carousel.cardWidgets();
-    QCOMPARE(int(window.size()), std::min(carousel.count(), int(AnnouncementCarousel::kWindowSize)));
+    QCOMPARE(int(window.size()),
+             std::min(carousel.count(), int(AnnouncementCarousel::kWindowSize)));
     QCOMPARE(carousel.findChildren<CelebrationCardWidget*>().size(), qsizetype(window.size()));
     const double offset = carousel.animation()->state() == QAbstractAnimation::Running
-                              ? carousel.animation()->currentValue().toDouble()
-                              : double(carousel.page());
+        ? carousel.animation()->currentValue().toDouble()
+        : double(carousel.page());
     const double pageWidth = carousel.width() * AnnouncementCarousel::kPageFraction;
     for (int i = 0; i < int(window.size()); ++i) {
         const int page = carousel.windowStart() + i;
@@ -103,13 +110,15 @@ void verifyWindow(const AnnouncementCarousel& carousel)
         QCOMPARE(window[i]->card(), *card);
         QCOMPARE(window[i]->objectName(), QStringLiteral("announcement-card-") + card->id);
         QVERIFY(window[i]->accessibleName().startsWith(card->title));
-        QCOMPARE(window[i]->x(), int((carousel.width() - pageWidth) / 2 + (page - offset) * pageWidth));
+        QCOMPARE(window[i]->x(),
+                 int((carousel.width() - pageWidth) / 2 + (page - offset) * pageWidth));
     }
     // The pages in view (the one shown and what shows of its neighbours) all have their widget.
     for (int page = 0; page < carousel.count(); ++page) {
         const double left = (carousel.width() - pageWidth) / 2 + (page - offset) * pageWidth;
         if (left < carousel.width() && left + pageWidth > 0)
-            QVERIFY2(carousel.cardWidget(page), qPrintable(QStringLiteral("page %1 in view has no card").arg(page)));
+            QVERIFY2(carousel.cardWidget(page),
+                     qPrintable(QStringLiteral("page %1 in view has no card").arg(page)));
     }
 }
 
@@ -152,7 +161,10 @@ private Q_SLOTS:
 
 private:
     void makePage(const QString& role, const QString& announcements);
-    FakeTimer* timer(bool periodic) const { return periodic ? m_carouselTimer : m_celebrationTimer; }
+    FakeTimer* timer(bool periodic) const
+    {
+        return periodic ? m_carouselTimer : m_celebrationTimer;
+    }
 
     std::unique_ptr<FakePlatformServer> m_server;
     std::unique_ptr<ApiClient> m_api;
@@ -168,7 +180,8 @@ void AnnouncementsPageTest::init()
 {
     m_server = std::make_unique<FakePlatformServer>();
     for (const QByteArray method : {"POST", "PUT", "DELETE"})
-        m_server->on(method, QStringLiteral("/api/announcements*")).replyJson(200, JsonObject{{"ok", true}});
+        m_server->on(method, QStringLiteral("/api/announcements*"))
+            .replyJson(200, JsonObject{{"ok", true}});
     m_api = std::make_unique<ApiClient>(m_server->baseUrl());
     m_picker = std::make_shared<FakeDateTimePicker>();
     ui::DateTimePicker::install(m_picker);
@@ -184,12 +197,14 @@ void AnnouncementsPageTest::cleanup()
 
 void AnnouncementsPageTest::makePage(const QString& role, const QString& announcements)
 {
-    m_page = std::make_unique<AnnouncementsWorkspacePage>(&m_toasts, [this](bool periodic, QObject* parent) {
-        auto* made = new FakeTimer(parent);
-        (periodic ? m_carouselTimer : m_celebrationTimer) = made;
-        return made;
-    });
-    m_page->setClock([] { return QDateTime(QDate(2026, 12, 16), QTime(9, 0)).toMSecsSinceEpoch() * 1000; });
+    m_page = std::make_unique<AnnouncementsWorkspacePage>(
+        &m_toasts, [this](bool periodic, QObject* parent) {
+            auto* made = new FakeTimer(parent);
+            (periodic ? m_carouselTimer : m_celebrationTimer) = made;
+            return made;
+        });
+    m_page->setClock(
+        [] { return QDateTime(QDate(2026, 12, 16), QTime(9, 0)).toMSecsSinceEpoch() * 1000; });
     m_page->resize(1000, 800);
     m_page->show();
     const PageOperations ops = m_api->pageOperations();
@@ -231,13 +246,15 @@ void AnnouncementsPageTest::carouselTicks()
     timer(true)->fire();
     QCOMPARE(m_page->carousel()->page(), 0);
     m_page->show();
-    m_page->setInputs(AnnouncementsInputs{document(QStringLiteral("teacher"), R"([{"id":"x","title":"一"}])"), {}, {}, {}, {}});
+    m_page->setInputs(AnnouncementsInputs{
+        document(QStringLiteral("teacher"), R"([{"id":"x","title":"一"}])"), {}, {}, {}, {}});
     timer(true)->fire();
     timer(true)->fire();
     QCOMPARE(m_page->controller()->carouselIndex(), 0);
     QCOMPARE(m_page->carousel()->count(), 1);
 
-    m_page->setInputs(AnnouncementsInputs{document(QStringLiteral("teacher"), "[]"), {}, {}, {}, {}});
+    m_page->setInputs(
+        AnnouncementsInputs{document(QStringLiteral("teacher"), "[]"), {}, {}, {}, {}});
     QVERIFY(m_page->carouselEmpty()->isVisible());
     QCOMPARE(m_page->carouselEmpty()->text(), QStringLiteral("暂无已发布喜报"));
 
@@ -252,14 +269,20 @@ void AnnouncementsPageTest::statusMenusAndCards_data()
     QTest::addColumn<QString>("chip");
     QTest::addColumn<QStringList>("menu");
     QTest::addColumn<QString>("details");
-    QTest::newRow("no status") << R"({"id":"n","title":"无状态"})" << true << "草稿" << QStringList{"编辑", "发布", "删除"}
+    QTest::newRow("no status") << R"({"id":"n","title":"无状态"})" << true << "草稿"
+                               << QStringList{"编辑", "发布", "删除"}
                                << "未指定学科 · 未填写成绩对比 · 未设置日期";
-    QTest::newRow("published") << R"({"id":"p","status":"published","subjectName":"数学","originalScore":80,"newScore":92.5,"improvement":12.5,"date":"2024-03-05"})"
-                               << true << "已发布" << QStringList{"编辑", "撤回", "删除"} << "数学 · 80 → 92.5（提高 12.5） · 2024-03-05";
-    QTest::newRow("retracted") << R"({"id":"r","status":"retracted","originalScore":"80","newScore":"90"})" << false
-                               << "已撤回" << QStringList{"编辑", "发布", "删除"} << "未指定学科 · 80 → 90（提高 -） · 未设置日期";
-    QTest::newRow("one score") << R"({"id":"o","status":"draft","originalScore":80})" << false << "草稿"
-                               << QStringList{"编辑", "发布", "删除"} << "未指定学科 · 未填写成绩对比 · 未设置日期";
+    QTest::newRow("published")
+        << R"({"id":"p","status":"published","subjectName":"数学","originalScore":80,"newScore":92.5,"improvement":12.5,"date":"2024-03-05"})"
+        << true << "已发布" << QStringList{"编辑", "撤回", "删除"}
+        << "数学 · 80 → 92.5（提高 12.5） · 2024-03-05";
+    QTest::newRow("retracted")
+        << R"({"id":"r","status":"retracted","originalScore":"80","newScore":"90"})" << false
+        << "已撤回" << QStringList{"编辑", "发布", "删除"}
+        << "未指定学科 · 80 → 90（提高 -） · 未设置日期";
+    QTest::newRow("one score") << R"({"id":"o","status":"draft","originalScore":80})" << false
+                               << "草稿" << QStringList{"编辑", "发布", "删除"}
+                               << "未指定学科 · 未填写成绩对比 · 未设置日期";
 }
 
 void AnnouncementsPageTest::statusMenusAndCards()
@@ -306,8 +329,13 @@ void AnnouncementsPageTest::managers()
 void AnnouncementsPageTest::noSubjectsNoCreateAndEditDoesNothing()
 {
     makePage(QStringLiteral("admin"), kThreePublished);
-    m_page->setInputs(AnnouncementsInputs{
-        document(QStringLiteral("admin"), kThreePublished, R"([{"id":"hist","name":"历史","status":"paused"}])"), {}, {}, {}, {}});
+    m_page->setInputs(
+        AnnouncementsInputs{document(QStringLiteral("admin"), kThreePublished,
+                                     R"([{"id":"hist","name":"历史","status":"paused"}])"),
+                            {},
+                            {},
+                            {},
+                            {}});
     QVERIFY(!m_page->createButton()->isVisible());
     QVERIFY(m_page->managementSection()->isVisible());
     m_page->runAction(QStringLiteral("a"), AnnouncementAction::edit);
@@ -322,14 +350,32 @@ void AnnouncementsPageTest::dialogChecksAndSends_data()
     QTest::addColumn<QString>("error");
     QTest::addColumn<QString>("body");
     const QString scoreError = QStringLiteral("成绩必须是数字；未知成绩请留空，不能按 0 自动生成");
-    QTest::newRow("blanks trimmed") << " 张三 " << " 85 " << "85.5" << ""
-                                    << R"({"studentName":"张三","subjectId":"math","originalScore":"85","newScore":"85.5","description":"进步明显","date":"2024-03-05","status":"draft"})";
-    QTest::newRow("both empty") << "张三" << "" << "" << ""
-                                << R"({"studentName":"张三","subjectId":"math","originalScore":"","newScore":"","description":"进步明显","date":"2024-03-05","status":"draft"})";
-    QTest::newRow("unit") << "张三" << "85分" << "" << scoreError << "";
-    QTest::newRow("inf") << "张三" << "80" << "inf" << scoreError << "";
-    QTest::newRow("NaN") << "张三" << "NaN" << "90" << scoreError << "";
-    QTest::newRow("name first") << "   " << "85分" << "" << "请填写学生姓名" << "";
+    QTest::newRow("blanks trimmed")
+        << " 张三 "
+        << " 85 "
+        << "85.5"
+        << ""
+        << R"({"studentName":"张三","subjectId":"math","originalScore":"85","newScore":"85.5","description":"进步明显","date":"2024-03-05","status":"draft"})";
+    QTest::newRow("both empty")
+        << "张三"
+        << ""
+        << ""
+        << ""
+        << R"({"studentName":"张三","subjectId":"math","originalScore":"","newScore":"","description":"进步明显","date":"2024-03-05","status":"draft"})";
+    QTest::newRow("unit") << "张三"
+                          << "85分"
+                          << "" << scoreError << "";
+    QTest::newRow("inf") << "张三"
+                         << "80"
+                         << "inf" << scoreError << "";
+    QTest::newRow("NaN") << "张三"
+                         << "NaN"
+                         << "90" << scoreError << "";
+    QTest::newRow("name first") << "   "
+                                << "85分"
+                                << ""
+                                << "请填写学生姓名"
+                                << "";
 }
 
 void AnnouncementsPageTest::dialogChecksAndSends()
@@ -377,13 +423,16 @@ void AnnouncementsPageTest::storedDateKeepsItsCalendarDayAndIsClamped()
     QVERIFY(!storedDate(JsonValue("05/03/2024")));
     QVERIFY(!storedDate(JsonValue("2024-02-30")));
 
-    makePage(QStringLiteral("admin"), R"([{"id":"e","status":"published","studentName":"李","subjectId":"hist","date":"2019-06-01","originalScore":70,"newScore":88}])");
+    makePage(
+        QStringLiteral("admin"),
+        R"([{"id":"e","status":"published","studentName":"李","subjectId":"hist","date":"2019-06-01","originalScore":70,"newScore":88}])");
     m_page->runAction(QStringLiteral("e"), AnnouncementAction::edit);
     auto* dialog = m_page->findChild<AnnouncementDialog*>();
     QVERIFY(dialog);
     QCOMPARE(dialog->windowTitle(), QStringLiteral("编辑喜报"));
     QCOMPARE(dialog->date(), QDate(2020, 1, 1));
-    QCOMPARE(dialog->subjectBox()->currentData().toString(), QStringLiteral("math"));  // paused subject: the first
+    QCOMPARE(dialog->subjectBox()->currentData().toString(),
+             QStringLiteral("math"));  // paused subject: the first
     QCOMPARE(dialog->originalField()->text(), QStringLiteral("70"));
     m_picker->answer.reset();
     dialog->dateButton()->click();
@@ -393,12 +442,14 @@ void AnnouncementsPageTest::storedDateKeepsItsCalendarDayAndIsClamped()
     QTRY_COMPARE(m_toasts.texts, QStringList{QStringLiteral("喜报已更新")});
     const auto puts = m_server->requestsTo("PUT", QStringLiteral("/api/announcements/e"));
     QCOMPARE(puts.size(), 1);
-    QCOMPARE(textValue(field(puts[0].json(), "status")), QStringLiteral("published"));  // sent back unchanged
+    QCOMPARE(textValue(field(puts[0].json(), "status")),
+             QStringLiteral("published"));  // sent back unchanged
 }
 
 void AnnouncementsPageTest::publishCelebratesAndRestartsTheOverlay()
 {
-    makePage(QStringLiteral("admin"), R"([{"id":"a/1","status":"draft"},{"id":"b","status":"draft"}])");
+    makePage(QStringLiteral("admin"),
+             R"([{"id":"a/1","status":"draft"},{"id":"b","status":"draft"}])");
     QCOMPARE(m_page->overlayOpacity(), 0.0);
     QVERIFY(m_page->overlay()->testAttribute(Qt::WA_TransparentForMouseEvents));
     m_page->runAction(QStringLiteral("a/1"), AnnouncementAction::publish);
@@ -407,7 +458,8 @@ void AnnouncementsPageTest::publishCelebratesAndRestartsTheOverlay()
     QVERIFY(timer(false)->active);
     QCOMPARE(timer(false)->interval, 1300);
     QCOMPARE(m_server->requestsTo("PUT", QStringLiteral("/api/announcements/a%2F1")).size(), 1);
-    QCOMPARE(QString::fromUtf8(m_server->requests().back().body), QStringLiteral(R"({"action":"publish"})"));
+    QCOMPARE(QString::fromUtf8(m_server->requests().back().body),
+             QStringLiteral(R"({"action":"publish"})"));
     QTRY_COMPARE(m_page->overlayOpacity(), 1.0);
 
     m_page->runAction(QStringLiteral("b"), AnnouncementAction::publish);
@@ -419,7 +471,8 @@ void AnnouncementsPageTest::publishCelebratesAndRestartsTheOverlay()
     QTRY_VERIFY(!m_page->overlay()->isVisible());
 
     // Retracting does not celebrate; a failure shows its own text and starts nothing.
-    m_server->on("PUT", QStringLiteral("/api/announcements/b")).replyJson(409, JsonObject{{"error", "只有已发布的喜报可以撤回"}});
+    m_server->on("PUT", QStringLiteral("/api/announcements/b"))
+        .replyJson(409, JsonObject{{"error", "只有已发布的喜报可以撤回"}});
     m_page->runAction(QStringLiteral("b"), AnnouncementAction::retract);
     QTRY_COMPARE(m_toasts.texts.size(), 3);
     QCOMPARE(m_toasts.texts.last(), QStringLiteral("只有已发布的喜报可以撤回"));
@@ -435,11 +488,14 @@ void AnnouncementsPageTest::refreshAndTicksReuseCards()
     const auto before = m_page->carousel()->cardWidgets();
     timer(true)->fire();
     timer(true)->fire();
-    m_page->setInputs(AnnouncementsInputs{document(QStringLiteral("admin"), kThreePublished), {}, {}, {}, {}});
+    m_page->setInputs(
+        AnnouncementsInputs{document(QStringLiteral("admin"), kThreePublished), {}, {}, {}, {}});
     QCOMPARE(m_page->carousel()->widgetsCreated(), made);
     QCOMPARE(m_page->carousel()->cardWidgets(), before);
-    const QString changed = QString(kThreePublished).replace(QStringLiteral("\"乙\""), QStringLiteral("\"乙改\""));
-    m_page->setInputs(AnnouncementsInputs{document(QStringLiteral("admin"), changed), {}, {}, {}, {}});
+    const QString changed
+        = QString(kThreePublished).replace(QStringLiteral("\"乙\""), QStringLiteral("\"乙改\""));
+    m_page->setInputs(
+        AnnouncementsInputs{document(QStringLiteral("admin"), changed), {}, {}, {}, {}});
     QCOMPARE(m_page->carousel()->widgetsCreated(), made);
     QCOMPARE(m_page->carousel()->cardWidgets()[1]->card().title, QStringLiteral("🏆 🎆 乙改 🎉"));
     QCOMPARE(m_page->carousel()->page(), 2);  // the index survives a refresh
@@ -448,11 +504,15 @@ void AnnouncementsPageTest::refreshAndTicksReuseCards()
 void AnnouncementsPageTest::carouselTurnsThroughManyCards_data()
 {
     QTest::addColumn<int>("count");
-    QTest::addColumn<QString>("steps");  // t: the timer's turn; r / l: arrow keys; s / S: drag to next / previous
+    QTest::addColumn<QString>(
+        "steps");  // t: the timer's turn; r / l: arrow keys; s / S: drag to next / previous
     QTest::addColumn<QList<int>>("pages");
-    QTest::newRow("a thousand turn by the timer") << 1000 << "t t t t t t t" << QList<int>{1, 2, 3, 4, 5, 6, 7};
-    QTest::newRow("a thousand swiped") << 1000 << "r s r S l t S" << QList<int>{1, 2, 3, 2, 1, 2, 1};
-    QTest::newRow("the last page turns to the first") << 7 << "r r r r r r t t" << QList<int>{1, 2, 3, 4, 5, 6, 0, 1};
+    QTest::newRow("a thousand turn by the timer")
+        << 1000 << "t t t t t t t" << QList<int>{1, 2, 3, 4, 5, 6, 7};
+    QTest::newRow("a thousand swiped")
+        << 1000 << "r s r S l t S" << QList<int>{1, 2, 3, 2, 1, 2, 1};
+    QTest::newRow("the last page turns to the first")
+        << 7 << "r r r r r r t t" << QList<int>{1, 2, 3, 4, 5, 6, 0, 1};
     QTest::newRow("two") << 2 << "t t S l" << QList<int>{1, 0, 0, 0};
 }
 
@@ -478,7 +538,8 @@ void AnnouncementsPageTest::carouselTurnsThroughManyCards()
             QTest::keyClick(carousel, step == QLatin1String("r") ? Qt::Key_Right : Qt::Key_Left);
         } else {
             QTest::mousePress(carousel, Qt::LeftButton, {}, middle);
-            QTest::mouseRelease(carousel, Qt::LeftButton, {}, middle + QPoint(step == QLatin1String("s") ? -120 : 120, 0));
+            QTest::mouseRelease(carousel, Qt::LeftButton, {},
+                                middle + QPoint(step == QLatin1String("s") ? -120 : 120, 0));
         }
         // Halfway through the 450 ms scroll, then at its end.
         QCOMPARE(carousel->animation()->state(), QAbstractAnimation::Running);
@@ -495,7 +556,8 @@ void AnnouncementsPageTest::carouselTurnsThroughManyCards()
         QCOMPARE(shown->card().title, QStringLiteral("🏆 🎆 题n%1 🎉").arg(pages[i]));
         QCOMPARE(shown->card().text, QStringLiteral("正文n%1").arg(pages[i]));
         QCOMPARE(shown->card().palette, pages[i] % 4);
-        QVERIFY(qAbs(shown->geometry().center().x() - carousel->width() / 2) <= 2);  // in the middle of the view
+        QVERIFY(qAbs(shown->geometry().center().x() - carousel->width() / 2)
+                <= 2);  // in the middle of the view
     }
     QCOMPARE(carousel->widgetsCreated(), bound);  // turning made no card
 }
@@ -510,16 +572,25 @@ void AnnouncementsPageTest::refreshUpdatesCarouselCardsInPlace_data()
     QTest::addColumn<QString>("shownTitle");
     QTest::addColumn<int>("made");
     const QString eight = QStringLiteral("a b c d e f g h");
-    QTest::newRow("unchanged") << eight << 4 << eight << 4 << "e" << "题e" << 5;
-    QTest::newRow("the shown one retitled") << eight << 4 << "a b c d e=新标题 f g h" << 4 << "e" << "新标题" << 5;
-    QTest::newRow("one before it removed") << eight << 4 << "a c d e f g h" << 4 << "f" << "题f" << 5;
-    QTest::newRow("the shown one removed") << eight << 4 << "a b c d f g h" << 4 << "f" << "题f" << 5;
-    QTest::newRow("one added in front") << eight << 4 << "z a b c d e f g h" << 4 << "d" << "题d" << 5;
-    QTest::newRow("one added after it") << eight << 4 << "a b c d e y f g h" << 4 << "e" << "题e" << 5;
-    QTest::newRow("shrinks below the index") << eight << 4 << "a b c" << 2 << "c" << "题c" << 5;
-    QTest::newRow("grows from two") << "a b" << 1 << eight << 1 << "b" << "题b" << 5;
-    QTest::newRow("a long list, far in") << numberedIds(600) << 400 << numberedIds(600).replace("n400", "n400=改")
-                                         << 400 << "n400" << "改" << 5;
+    QTest::newRow("unchanged") << eight << 4 << eight << 4 << "e"
+                               << "题e" << 5;
+    QTest::newRow("the shown one retitled") << eight << 4 << "a b c d e=新标题 f g h" << 4 << "e"
+                                            << "新标题" << 5;
+    QTest::newRow("one before it removed") << eight << 4 << "a c d e f g h" << 4 << "f"
+                                           << "题f" << 5;
+    QTest::newRow("the shown one removed") << eight << 4 << "a b c d f g h" << 4 << "f"
+                                           << "题f" << 5;
+    QTest::newRow("one added in front") << eight << 4 << "z a b c d e f g h" << 4 << "d"
+                                        << "题d" << 5;
+    QTest::newRow("one added after it") << eight << 4 << "a b c d e y f g h" << 4 << "e"
+                                        << "题e" << 5;
+    QTest::newRow("shrinks below the index") << eight << 4 << "a b c" << 2 << "c"
+                                             << "题c" << 5;
+    QTest::newRow("grows from two") << "a b" << 1 << eight << 1 << "b"
+                                    << "题b" << 5;
+    QTest::newRow("a long list, far in")
+        << numberedIds(600) << 400 << numberedIds(600).replace("n400", "n400=改") << 400 << "n400"
+        << "改" << 5;
 }
 
 void AnnouncementsPageTest::refreshUpdatesCarouselCardsInPlace()
@@ -542,7 +613,8 @@ void AnnouncementsPageTest::refreshUpdatesCarouselCardsInPlace()
     }
     QVERIFY(kept);
 
-    m_page->setInputs(AnnouncementsInputs{document(QStringLiteral("teacher"), publishedList(after)), {}, {}, {}, {}});
+    m_page->setInputs(AnnouncementsInputs{
+        document(QStringLiteral("teacher"), publishedList(after)), {}, {}, {}, {}});
     QCOMPARE(carousel->page(), shownPage);
     verifyWindow(*carousel);
     QCOMPARE(carousel->widgetsCreated(), made);
@@ -551,7 +623,8 @@ void AnnouncementsPageTest::refreshUpdatesCarouselCardsInPlace()
     QCOMPARE(shown->card().id, shownId);
     QCOMPARE(shown->card().title, QStringLiteral("🏆 🎆 ") + shownTitle + QStringLiteral(" 🎉"));
     QCOMPARE(shown->objectName(), QStringLiteral("announcement-card-") + shownId);
-    QVERIFY(qAbs(shown->geometry().center().x() - carousel->width() / 2) <= 2);  // in the middle of the view
+    QVERIFY(qAbs(shown->geometry().center().x() - carousel->width() / 2)
+            <= 2);  // in the middle of the view
 
     // The next turn goes on from the kept index, within the new list.
     timer(true)->fire();
@@ -563,7 +636,8 @@ void AnnouncementsPageTest::refreshUpdatesCarouselCardsInPlace()
 
 void AnnouncementsPageTest::deleteAsksFirstAndUnusableIdsSendNothing()
 {
-    makePage(QStringLiteral("admin"), R"([{"id":"k","title":"要删的"},{"id":"..","title":"坏编号"}])");
+    makePage(QStringLiteral("admin"),
+             R"([{"id":"k","title":"要删的"},{"id":"..","title":"坏编号"}])");
     ui::QuestionDialog* box = nullptr;
     connect(m_page.get(), &AnnouncementsWorkspacePage::dialogOpened, this,
             [&box](QDialog* dialog) { box = qobject_cast<ui::QuestionDialog*>(dialog); });
@@ -598,17 +672,22 @@ void AnnouncementsPageTest::deleteAsksFirstAndUnusableIdsSendNothing()
 // the card one line taller than none, a two-line one a line more again.
 void AnnouncementsPageTest::cardsAreAsTallAsTheirDescription()
 {
-    const QString longText = QStringLiteral("本次月考数学从 80 分提升到 92.5 分，函数与几何专题进步最明显，课堂专注度和作业完成率都有"
-                                            "明显提高，后续将继续加强压轴题训练与错题复盘，争取期末再上一个台阶");
-    makePage(QStringLiteral("admin"),
-             QStringLiteral(R"([{"id":"a","title":"无说明"},{"id":"b","title":"短说明","description":"进步明显"},)"
-                            R"({"id":"c","title":"长说明","description":"%1"}])")
-                 .arg(longText));
+    const QString longText = QStringLiteral(
+        "本次月考数学从 80 分提升到 92.5 分，函数与几何专题进步最明显，课堂专注度和作业完成率都有"
+        "明显提高，后续将继续加强压轴题训练与错题复盘，争取期末再上一个台阶");
+    makePage(
+        QStringLiteral("admin"),
+        QStringLiteral(
+            R"([{"id":"a","title":"无说明"},{"id":"b","title":"短说明","description":"进步明显"},)"
+            R"({"id":"c","title":"长说明","description":"%1"}])")
+            .arg(longText));
     QListView* list = m_page->list();
     QCoreApplication::processEvents();
-    const auto height = [&](int row) { return list->visualRect(m_page->model()->index(row)).height(); };
+    const auto height
+        = [&](int row) { return list->visualRect(m_page->model()->index(row)).height(); };
     const int none = height(0), one = height(1), two = height(2);
-    QVERIFY2(one > none && two > one, qPrintable(QStringLiteral("%1 %2 %3").arg(none).arg(one).arg(two)));
+    QVERIFY2(one > none && two > one,
+             qPrintable(QStringLiteral("%1 %2 %3").arg(none).arg(one).arg(two)));
     QCOMPARE(two - one, 20);
     QVERIFY(one - none <= 24);  // the line and its gap, no empty second line
 }
@@ -617,7 +696,8 @@ void AnnouncementsPageTest::cardsAreAsTallAsTheirDescription()
 // so the busy flag cannot be cleared under a write still running.
 void AnnouncementsPageTest::actionWhileAnotherRunsSendsNothing()
 {
-    makePage(QStringLiteral("admin"), R"([{"id":"a/1","status":"draft"},{"id":"b","status":"draft"}])");
+    makePage(QStringLiteral("admin"),
+             R"([{"id":"a/1","status":"draft"},{"id":"b","status":"draft"}])");
     m_server->on("PUT", QStringLiteral("/api/announcements/a%2F1")).stream(200);
     m_page->runAction(QStringLiteral("a/1"), AnnouncementAction::publish);
     QVERIFY(m_page->controller()->busy());
@@ -642,17 +722,42 @@ void AnnouncementsPageTest::actionWhileAnotherRunsSendsNothing()
 void AnnouncementsPageTest::actionsFollowTheirRecordAcrossRefreshes_data()
 {
     QTest::addColumn<QString>("choice");  // the item chosen in b's menu before the refresh
-    QTest::addColumn<QString>("after");   // the announcements of the refreshed document
-    QTest::addColumn<QString>("method");  // of the request sent once the action completes; none: nothing sent
+    QTest::addColumn<QString>("after");  // the announcements of the refreshed document
+    QTest::addColumn<QString>(
+        "method");  // of the request sent once the action completes; none: nothing sent
     QTest::addColumn<QString>("toast");
-    QTest::newRow("retract, a new one first") << "撤回" << "n a b c" << "PUT" << "喜报已撤回";
-    QTest::newRow("retract, the one above removed") << "撤回" << "b c" << "PUT" << "喜报已撤回";
-    QTest::newRow("retract, moved to the end") << "撤回" << "c a b" << "PUT" << "喜报已撤回";
-    QTest::newRow("retract, b gone") << "撤回" << "a c" << "" << "该记录已不存在";
-    QTest::newRow("delete, a new one first") << "删除" << "n a b c" << "DELETE" << "喜报已删除";
-    QTest::newRow("delete, b gone") << "删除" << "a c" << "" << "该记录已不存在";
-    QTest::newRow("edit, the one above removed") << "编辑" << "b c" << "PUT" << "喜报已更新";
-    QTest::newRow("edit, b gone") << "编辑" << "a c" << "" << "该记录已不存在";
+    QTest::newRow("retract, a new one first") << "撤回"
+                                              << "n a b c"
+                                              << "PUT"
+                                              << "喜报已撤回";
+    QTest::newRow("retract, the one above removed") << "撤回"
+                                                    << "b c"
+                                                    << "PUT"
+                                                    << "喜报已撤回";
+    QTest::newRow("retract, moved to the end") << "撤回"
+                                               << "c a b"
+                                               << "PUT"
+                                               << "喜报已撤回";
+    QTest::newRow("retract, b gone") << "撤回"
+                                     << "a c"
+                                     << ""
+                                     << "该记录已不存在";
+    QTest::newRow("delete, a new one first") << "删除"
+                                             << "n a b c"
+                                             << "DELETE"
+                                             << "喜报已删除";
+    QTest::newRow("delete, b gone") << "删除"
+                                    << "a c"
+                                    << ""
+                                    << "该记录已不存在";
+    QTest::newRow("edit, the one above removed") << "编辑"
+                                                 << "b c"
+                                                 << "PUT"
+                                                 << "喜报已更新";
+    QTest::newRow("edit, b gone") << "编辑"
+                                  << "a c"
+                                  << ""
+                                  << "该记录已不存在";
 }
 
 // The "•••" menu of announcement b is opened, then a refresh changes the list while the menu
@@ -666,7 +771,8 @@ void AnnouncementsPageTest::actionsFollowTheirRecordAcrossRefreshes()
     QFETCH(QString, toast);
     makePage(QStringLiteral("admin"), publishedList(QStringLiteral("a b c")));
     QDialog* opened = nullptr;
-    connect(m_page.get(), &AnnouncementsWorkspacePage::dialogOpened, this, [&opened](QDialog* dialog) { opened = dialog; });
+    connect(m_page.get(), &AnnouncementsWorkspacePage::dialogOpened, this,
+            [&opened](QDialog* dialog) { opened = dialog; });
     ui::RowListView* list = m_page->list();
     list->setCurrentIndex(m_page->model()->index(1));
     QTest::keyClick(list, Qt::Key_Return);  // the keyboard opens the current card's menu
@@ -679,11 +785,12 @@ void AnnouncementsPageTest::actionsFollowTheirRecordAcrossRefreshes()
     QVERIFY(item);
     const auto refresh = [&] {
         const PageOperations ops = m_api->pageOperations();
-        m_page->setInputs(AnnouncementsInputs{document(QStringLiteral("admin"), publishedList(after)), ops.post, ops.put,
-                                              ops.del, [this]() -> QCoro::Task<void> {
-                                                  ++m_refreshes;
-                                                  co_return;
-                                              }});
+        m_page->setInputs(
+            AnnouncementsInputs{document(QStringLiteral("admin"), publishedList(after)), ops.post,
+                                ops.put, ops.del, [this]() -> QCoro::Task<void> {
+                                    ++m_refreshes;
+                                    co_return;
+                                }});
     };
     if (choice == QStringLiteral("撤回")) {
         refresh();

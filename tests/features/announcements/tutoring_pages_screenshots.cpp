@@ -24,22 +24,26 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     ui::applyTheme(app);
-    const testing::ScreenshotHarness shots = testing::ScreenshotHarness::forProgram(argc, argv, QStringLiteral("tutoring-screenshots"));
+    const testing::ScreenshotHarness shots = testing::ScreenshotHarness::forProgram(
+        argc, argv, QStringLiteral("tutoring-screenshots"));
 
     const testing::DemoServer demo = testing::serveDemo(QStringLiteral(TALIRO_SIM_DEMO_DIR));
     ApiClient api(demo.simulator->baseUrl());
-    const auto document = std::make_shared<const JsonObject>(testing::signInToDemo(api, demo.accounts.front()));
+    const auto document
+        = std::make_shared<const JsonObject>(testing::signInToDemo(api, demo.accounts.front()));
     const PageOperations ops = api.pageOperations();
     testing::RecordingToasts toasts{testing::RecordingToasts::Echo::Yes};
 
-    for (const auto view : {SubjectPlanningReportsView::finance, SubjectPlanningReportsView::reports}) {
+    for (const auto view :
+         {SubjectPlanningReportsView::finance, SubjectPlanningReportsView::reports}) {
         subject_planning::SubjectPlanningReportsPage page(view);
         page.resize(1180, 760);
         page.show();
         page.setInputs({document, view});
         shots.save(&page,
-                   view == SubjectPlanningReportsView::finance ? QStringLiteral("page_subject_planning_finance")
-                                                               : QStringLiteral("page_subject_planning_reports"));
+                   view == SubjectPlanningReportsView::finance
+                       ? QStringLiteral("page_subject_planning_finance")
+                       : QStringLiteral("page_subject_planning_reports"));
     }
 
     {
@@ -49,7 +53,8 @@ int main(int argc, char** argv)
         page.setInputs({document, ops.post, ops.put, {}});
         shots.save(&page, QStringLiteral("page_subject_planning_training"));
         QDialog* dialog = nullptr;
-        QObject::connect(&page, &training::TrainingWorkspacePage::dialogOpened, [&dialog](QDialog* d) { dialog = d; });
+        QObject::connect(&page, &training::TrainingWorkspacePage::dialogOpened,
+                         [&dialog](QDialog* d) { dialog = d; });
         page.openCreate();
         if (dialog) {
             shots.save(dialog, QStringLiteral("dialog_training_create"));
@@ -88,7 +93,8 @@ int main(int argc, char** argv)
         }
         // A publish plays the overlay.
         page.runAction(idAt(3), announcements::AnnouncementAction::publish);
-        testing::ScreenshotHarness::waitFor([&page] { return page.overlayOpacity() >= 1.0; }, "the overlay's fade", 3000);
+        testing::ScreenshotHarness::waitFor([&page] { return page.overlayOpacity() >= 1.0; },
+                                            "the overlay's fade", 3000);
         shots.saveNow(&page, QStringLiteral("page_announcements_overlay"));
     }
     return 0;

@@ -58,8 +58,11 @@ struct PanelFixture
         EnterpriseArchitectureCanvasInputs inputs;
         inputs.aiService = [this](WorkspaceDocument) {
             auto service = std::make_shared<FakeAiService>();
-            service->snapshot.agents = {AiAgent{QStringLiteral("agent-architect"), QStringLiteral("企业架构师"), {},
-                                                QStringLiteral("架构规划"), {}}};
+            service->snapshot.agents = {AiAgent{QStringLiteral("agent-architect"),
+                                                QStringLiteral("企业架构师"),
+                                                {},
+                                                QStringLiteral("架构规划"),
+                                                {}}};
             service->conversation.id = QStringLiteral("conv-1");
             client = service;
             return std::shared_ptr<AiService>(service);
@@ -236,13 +239,17 @@ private Q_SLOTS:
         QCOMPARE(taliro::testing::unnamedControls(nodes), QStringList());
         // Qt exposes a closed combo box's choices as its list; nothing else may show while hidden.
         QStringList hidden = taliro::testing::showingWhileHidden(nodes);
-        hidden.removeIf([](const QString& path) { return path.contains(QStringLiteral("ComboBox[K12学科辅导]/List/")); });
+        hidden.removeIf([](const QString& path) {
+            return path.contains(QStringLiteral("ComboBox[K12学科辅导]/List/"));
+        });
         QCOMPARE(hidden, QStringList());
         const QStringList showing = taliro::testing::showingNames(nodes);
-        for (const QString& name : {QStringLiteral("关闭"), QStringLiteral("顾问"), QStringLiteral("协作"),
-                                    QStringLiteral("代建"), QStringLiteral("行业能力模板"), QStringLiteral("诊断当前架构"),
-                                    QStringLiteral("AI 记录"), QStringLiteral("放弃"), QStringLiteral("确认应用"),
-                                    QStringLiteral("生成架构草案"), QStringLiteral("关闭 AI")})
+        for (const QString& name :
+             {QStringLiteral("关闭"), QStringLiteral("顾问"), QStringLiteral("协作"),
+              QStringLiteral("代建"), QStringLiteral("行业能力模板"),
+              QStringLiteral("诊断当前架构"), QStringLiteral("AI 记录"), QStringLiteral("放弃"),
+              QStringLiteral("确认应用"), QStringLiteral("生成架构草案"),
+              QStringLiteral("关闭 AI")})
             QVERIFY2(showing.contains(name), qPrintable(name));
         // Escape-free keyboard path: the prompt field passes Tab on.
         QVERIFY(f.panel()->promptField()->tabChangesFocus());
@@ -251,7 +258,8 @@ private Q_SLOTS:
     void clickOnAGhostCardReachesTheCardBeneath()
     {
         PanelFixture f;
-        JsonObject ghost{{"id", "g1"}, {"title", "AI 建议岗位"}, {"x", 300}, {"y", 200}, {"ghost", true}};
+        JsonObject ghost{
+            {"id", "g1"}, {"title", "AI 建议岗位"}, {"x", 300}, {"y", 200}, {"ghost", true}};
         f.page.controller()->setPreview({}, {ghost}, {});
         f.page.controller()->setTransform(ViewTransform{1, 0, 0});
         taliro::testing::drainPostedEvents();  // the scene places the ghost card
@@ -274,34 +282,46 @@ private Q_SLOTS:
             }
             return QStringLiteral("accepted");
         };
-        const JsonObject stored = asMap(field(*session.page->controller()->document(), "enterpriseArchitecture"));
+        const JsonObject stored
+            = asMap(field(*session.page->controller()->document(), "enterpriseArchitecture"));
         const qint64 version = intValue(field(stored, "version"));
         JsonObject proposed = stored;
         proposed["version"] = version + 1;
-        JsonObject draft{{"baseVersion", version}, {"industryPackId", "k12_tutoring"}, {"summary", "测试草案"},
-                         {"plan", JsonObject{}}, {"proposedArchitecture", proposed}};
+        JsonObject draft{{"baseVersion", version},
+                         {"industryPackId", "k12_tutoring"},
+                         {"summary", "测试草案"},
+                         {"plan", JsonObject{}},
+                         {"proposedArchitecture", proposed}};
         const auto create = [&]() {
-            const JsonObject answer = waitForTask(ops.post(QStringLiteral("/api/architecture-plans"), draft));
+            const JsonObject answer
+                = waitForTask(ops.post(QStringLiteral("/api/architecture-plans"), draft));
             return textValue(field(answer, "id"));
         };
         const QString first = create();
         QVERIFY(!first.isEmpty());
         JsonObject stale{{"expectedVersion", version - 1}};
-        QVERIFY(refused("/api/architecture-plans/" + first + "/confirm", stale).contains(QStringLiteral("其他人更新")));
-        QCOMPARE(refused(QStringLiteral("/api/architecture-plans/nope/confirm"), stale), QStringLiteral("草案不存在"));
+        QVERIFY(refused("/api/architecture-plans/" + first + "/confirm", stale)
+                    .contains(QStringLiteral("其他人更新")));
+        QCOMPARE(refused(QStringLiteral("/api/architecture-plans/nope/confirm"), stale),
+                 QStringLiteral("草案不存在"));
         // A discarded draft cannot be confirmed.
-        QCOMPARE(refused("/api/architecture-plans/" + first + "/discard", JsonObject{}), QStringLiteral("accepted"));
+        QCOMPARE(refused("/api/architecture-plans/" + first + "/discard", JsonObject{}),
+                 QStringLiteral("accepted"));
         JsonObject current{{"expectedVersion", version}};
-        QCOMPARE(refused("/api/architecture-plans/" + first + "/confirm", current), QStringLiteral("草案已放弃，请重新生成"));
+        QCOMPARE(refused("/api/architecture-plans/" + first + "/confirm", current),
+                 QStringLiteral("草案已放弃，请重新生成"));
         // A fresh one becomes the next version, with the summary in the version list.
         const QString second = create();
-        const JsonObject answer = waitForTask(ops.post("/api/architecture-plans/" + second + "/confirm", current));
+        const JsonObject answer
+            = waitForTask(ops.post("/api/architecture-plans/" + second + "/confirm", current));
         QCOMPARE(intValue(field(asMap(field(answer, "architecture")), "version")), version + 1);
-        const JsonObject bootstrap = waitForTask(session.api->get(QStringLiteral("/api/bootstrap")));
+        const JsonObject bootstrap
+            = waitForTask(session.api->get(QStringLiteral("/api/bootstrap")));
         const JsonObject latest = listOfMaps(field(bootstrap, "architectureVersions")).front();
         QCOMPARE(textValue(field(latest, "summary")), QStringLiteral("测试草案"));
         QCOMPARE(intValue(field(latest, "version")), version + 1);
-        QCOMPARE(refused("/api/architecture-plans/" + second + "/confirm", current), QStringLiteral("草案已应用"));
+        QCOMPARE(refused("/api/architecture-plans/" + second + "/confirm", current),
+                 QStringLiteral("草案已应用"));
     }
 
     void endToEndWithTheSimulator()

@@ -18,13 +18,16 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     ui::applyTheme(app);
-    const testing::ScreenshotHarness shots = testing::ScreenshotHarness::forProgram(argc, argv, QStringLiteral("."));
+    const testing::ScreenshotHarness shots
+        = testing::ScreenshotHarness::forProgram(argc, argv, QStringLiteral("."));
     testing::CanvasDemoSession session;
     auto& page = *session.page;
     page.resize(1440, 860);
     page.show();
     const auto shot = [&](const QString& name) { shots.save(&page, name); };
-    const auto waitUntil = [](auto condition, int ms) { testing::ScreenshotHarness::waitFor(condition, "the canvas", ms); };
+    const auto waitUntil = [](auto condition, int ms) {
+        testing::ScreenshotHarness::waitFor(condition, "the canvas", ms);
+    };
     page.setAiOpen(true);
     waitUntil([&] { return page.controller()->catalog().has_value(); }, 5000);
     page.fitView();

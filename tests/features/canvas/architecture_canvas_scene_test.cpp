@@ -71,9 +71,11 @@ int indexOfEdge(const EnterpriseCanvasController& c, const char* id)
     return -1;
 }
 
-JsonObject edge(const char* id, const char* source, const char* target, const char* category = "data")
+JsonObject edge(const char* id, const char* source, const char* target,
+                const char* category = "data")
 {
-    return JsonObject{{"id", id}, {"sourceNodeId", source}, {"targetNodeId", target}, {"category", category}};
+    return JsonObject{
+        {"id", id}, {"sourceNodeId", source}, {"targetNodeId", target}, {"category", category}};
 }
 
 // Everything the scene shows, one line per item, in a form two scenes can be compared by.
@@ -96,7 +98,8 @@ QStringList describe(const ArchitectureCanvasScene& scene)
     for (int i = 0; scene.department(i); ++i) {
         lines << QStringLiteral("department %1 %2 members %3 fit %4 resize %5")
                      .arg(i)
-                     .arg(QString::fromStdString(boost::json::serialize(scene.department(i)->record())))
+                     .arg(QString::fromStdString(
+                         boost::json::serialize(scene.department(i)->record())))
                      .arg(scene.department(i)->memberCount())
                      .arg(scene.fitButton(i)->pos().x())
                      .arg(scene.resizeHandle(i)->pos().y());
@@ -175,37 +178,47 @@ void ArchitectureCanvasSceneTest::inPlaceEditMatchesFreshBuild_data()
     QTest::newRow("create a position in a department, which grows around it")
         << Edit([](EnterpriseCanvasController& c) {
                const JsonObject& d1 = c.departments()[0];
-               const QPointF place = newPositionPlace(false, c.nodes().size(), c.membersOf("d1").size(), &d1);
-               JsonObject node = newPosition("n7", JsonObject{{"title", "新岗位"}, {"departmentId", "d1"}}, "市场部", place);
+               const QPointF place
+                   = newPositionPlace(false, c.nodes().size(), c.membersOf("d1").size(), &d1);
+               JsonObject node = newPosition(
+                   "n7", JsonObject{{"title", "新岗位"}, {"departmentId", "d1"}}, "市场部", place);
                c.insertNode(static_cast<int>(c.nodes().size()), std::move(node));
                const std::vector<int> members = c.membersOf("d1");
-               c.editDepartment(0, [&](JsonObject& d) { fitDepartmentToMembers(d, c.nodes(), members, false); });
+               c.editDepartment(
+                   0, [&](JsonObject& d) { fitDepartmentToMembers(d, c.nodes(), members, false); });
            })
         << 1;
     QTest::newRow("insert before others: later cards move up; a dangling channel is drawn now")
         << Edit([](EnterpriseCanvasController& c) {
-               c.insertNode(1, JsonObject{{"id", "n9"}, {"title", "财务"}, {"departmentId", "d2"}, {"x", 1300}, {"y", 450}});
+               c.insertNode(1,
+                            JsonObject{{"id", "n9"},
+                                       {"title", "财务"},
+                                       {"departmentId", "d2"},
+                                       {"x", 1300},
+                                       {"y", 450}});
            })
         << 2;  // the card and the badge of e8
-    QTest::newRow("store a channel into an existing bundle")
+    QTest::newRow("store a channel into an existing bundle") << Edit(
+        [](EnterpriseCanvasController& c) {
+            c.insertEdge(static_cast<int>(c.edges().size()), edge("e10", "n2", "n3", "approval"));
+        }) << 0;
+    QTest::newRow("store a channel as a new bundle") << Edit([](EnterpriseCanvasController& c) {
+        c.insertEdge(static_cast<int>(c.edges().size()), edge("e10", "n5", "n6"));
+    }) << 1;
+    QTest::newRow("insert a channel first: every other channel moves up")
         << Edit([](EnterpriseCanvasController& c) {
-               c.insertEdge(static_cast<int>(c.edges().size()), edge("e10", "n2", "n3", "approval"));
+               c.insertEdge(0, edge("e10", "n2", "n3", "management"));
            })
         << 0;
-    QTest::newRow("store a channel as a new bundle")
-        << Edit([](EnterpriseCanvasController& c) {
-               c.insertEdge(static_cast<int>(c.edges().size()), edge("e10", "n5", "n6"));
-           })
-        << 1;
-    QTest::newRow("insert a channel first: every other channel moves up")
-        << Edit([](EnterpriseCanvasController& c) { c.insertEdge(0, edge("e10", "n2", "n3", "management")); }) << 0;
     QTest::newRow("replace a channel: same bundle, new colour")
         << Edit([](EnterpriseCanvasController& c) {
                c.replaceEdge(indexOfEdge(c, "e3"), edge("e3", "n2", "n3", "handoff"));
            })
         << 0;
     QTest::newRow("replace the first channel of a bundle by one of another bundle")
-        << Edit([](EnterpriseCanvasController& c) { c.replaceEdge(indexOfEdge(c, "e2"), edge("e2", "n1", "n4")); })
+        << Edit([](EnterpriseCanvasController& c) {
+               c.replaceEdge(indexOfEdge(c, "e2"), edge("e2", "n1", "n4"));
+           })
         << 1;
     QTest::newRow("delete a position with four channels")
         << Edit([](EnterpriseCanvasController& c) { c.removeNode(c.nodeIndex("n2")); }) << 0;
@@ -216,15 +229,16 @@ void ArchitectureCanvasSceneTest::inPlaceEditMatchesFreshBuild_data()
                c.removeEdges({indexOfEdge(c, "e7"), indexOfEdge(c, "e2"), indexOfEdge(c, "e4")});
            })
         << 0;
-    QTest::newRow("edit a position's title")
-        << Edit([](EnterpriseCanvasController& c) {
-               c.editNode(2, [](JsonObject& n) { applyPositionResult(n, JsonObject{{"title", "接待主管"}}, "市场部"); });
-           })
-        << 0;
+    QTest::newRow("edit a position's title") << Edit([](EnterpriseCanvasController& c) {
+        c.editNode(2, [](JsonObject& n) {
+            applyPositionResult(n, JsonObject{{"title", "接待主管"}}, "市场部");
+        });
+    }) << 0;
     QTest::newRow("edit a position into another department")
         << Edit([](EnterpriseCanvasController& c) {
                c.editNode(0, [](JsonObject& n) {
-                   applyPositionResult(n, JsonObject{{"title", "课程顾问"}, {"departmentId", "d2"}}, "教务部");
+                   applyPositionResult(n, JsonObject{{"title", "课程顾问"}, {"departmentId", "d2"}},
+                                       "教务部");
                });
            })
         << 0;
@@ -238,9 +252,15 @@ void ArchitectureCanvasSceneTest::inPlaceEditMatchesFreshBuild_data()
     QTest::newRow("inserts at one place until the keys there are numbered again, then deletes")
         << Edit([](EnterpriseCanvasController& c) {
                for (int i = 0; i < 30; ++i) {
-                   c.insertEdge(1, edge(qPrintable(QStringLiteral("x%1").arg(i)), "n2", "n3", i % 2 ? "data" : "handoff"));
-                   c.insertNode(1, JsonObject{{"id", fromQString(QStringLiteral("m%1").arg(i))}, {"title", "专员"},
-                                              {"departmentId", "d1"}, {"x", 300 + i}, {"y", 600}});
+                   c.insertEdge(1,
+                                edge(qPrintable(QStringLiteral("x%1").arg(i)), "n2", "n3",
+                                     i % 2 ? "data" : "handoff"));
+                   c.insertNode(1,
+                                JsonObject{{"id", fromQString(QStringLiteral("m%1").arg(i))},
+                                           {"title", "专员"},
+                                           {"departmentId", "d1"},
+                                           {"x", 300 + i},
+                                           {"y", 600}});
                }
                c.insertEdge(3, edge("x30", "m7", "n4"));
                c.removeEdges({indexOfEdge(c, "e3"), indexOfEdge(c, "x12"), 1});
@@ -250,7 +270,8 @@ void ArchitectureCanvasSceneTest::inPlaceEditMatchesFreshBuild_data()
         << 31;  // the cards, and the badge of m7 to n4
     QTest::newRow("a repeated id: channels stay with its last record through inserts and removals")
         << Edit([](EnterpriseCanvasController& c) {
-               c.insertNode(0, JsonObject{{"id", "n2"}, {"title", "副总监"}, {"x", 600}, {"y", 450}});
+               c.insertNode(0,
+                            JsonObject{{"id", "n2"}, {"title", "副总监"}, {"x", 600}, {"y", 450}});
                c.insertNode(static_cast<int>(c.nodes().size()),
                             JsonObject{{"id", "n2"}, {"title", "助理"}, {"x", 900}, {"y", 700}});
                c.removeNode(static_cast<int>(c.nodes().size()) - 1);
@@ -280,7 +301,8 @@ void ArchitectureCanvasSceneTest::inPlaceEditMatchesFreshBuild()
     QGraphicsItem* department = f.scene.department(0);
     const int made = f.scene.itemsCreated();
     bool reset = false;
-    QObject::connect(&f.controller, &EnterpriseCanvasController::recordsReset, [&] { reset = true; });
+    QObject::connect(&f.controller, &EnterpriseCanvasController::recordsReset,
+                     [&] { reset = true; });
 
     edit(f.controller);
 
@@ -305,7 +327,10 @@ void ArchitectureCanvasSceneTest::editsInARowMatchFreshBuild()
     // Index shifts compound: each step works on the lists the last one left.
     SceneFixture f(parsed(kDocument));
     EnterpriseCanvasController& c = f.controller;
-    c.insertNode(0, JsonObject{{"id", "n7"}, {"title", "校长"}, {"departmentId", "d1"}, {"x", 400}, {"y", 500}});
+    c.insertNode(
+        0,
+        JsonObject{
+            {"id", "n7"}, {"title", "校长"}, {"departmentId", "d1"}, {"x", 400}, {"y", 500}});
     c.insertEdge(2, edge("e10", "n7", "n3"));
     c.insertEdge(0, edge("e11", "n7", "n3", "approval"));
     c.removeNode(c.nodeIndex("n2"));
@@ -324,7 +349,10 @@ void ArchitectureCanvasSceneTest::selectionChangesMatchFreshBuild()
     // id, a dangling channel, a port tapped and cleared.
     SceneFixture f(parsed(kDocument));
     EnterpriseCanvasController& c = f.controller;
-    c.insertNode(0, JsonObject{{"id", "n2"}, {"title", "副总监"}, {"departmentId", "d1"}, {"x", 600}, {"y", 450}});
+    c.insertNode(
+        0,
+        JsonObject{
+            {"id", "n2"}, {"title", "副总监"}, {"departmentId", "d1"}, {"x", 600}, {"y", 450}});
     c.insertEdge(0, JsonObject{{"id", 77}, {"sourceNodeId", "n4"}, {"targetNodeId", "n5"}});
     const int made = f.scene.itemsCreated();
     const std::vector<std::pair<const char*, std::function<void()>>> steps{
@@ -350,15 +378,20 @@ void ArchitectureCanvasSceneTest::largeDocumentEditsMatchFreshBuild()
     // the last block, each on what the last one left.
     JsonArray nodes, edges;
     for (int i = 0; i < 1300; ++i)
-        nodes.emplace_back(JsonObject{{"id", fromQString(QStringLiteral("p%1").arg(i))}, {"title", "岗位"},
-                                      {"x", 100 + (i % 40) * 300}, {"y", 100 + (i / 40) * 180}});
+        nodes.emplace_back(JsonObject{{"id", fromQString(QStringLiteral("p%1").arg(i))},
+                                      {"title", "岗位"},
+                                      {"x", 100 + (i % 40) * 300},
+                                      {"y", 100 + (i / 40) * 180}});
     for (int i = 0; i < 1400; ++i) {
         const int a = (i * 7) % 1300, b = (a + 1 + i % 3) % 1300;
-        edges.emplace_back(edge(qPrintable(QStringLiteral("c%1").arg(i)), qPrintable(QStringLiteral("p%1").arg(a)),
-                                qPrintable(QStringLiteral("p%1").arg(b)), i % 2 ? "data" : "approval"));
+        edges.emplace_back(
+            edge(qPrintable(QStringLiteral("c%1").arg(i)), qPrintable(QStringLiteral("p%1").arg(a)),
+                 qPrintable(QStringLiteral("p%1").arg(b)), i % 2 ? "data" : "approval"));
     }
-    SceneFixture f(JsonObject{{"enterpriseArchitecture",
-                               JsonObject{{"version", 1}, {"departments", JsonArray{}}, {"nodes", nodes}, {"edges", edges}}}});
+    SceneFixture f(JsonObject{
+        {"enterpriseArchitecture",
+         JsonObject{
+             {"version", 1}, {"departments", JsonArray{}}, {"nodes", nodes}, {"edges", edges}}}});
     EnterpriseCanvasController& c = f.controller;
     c.removeNode(0);
     c.removeNode(511);
@@ -380,8 +413,10 @@ void ArchitectureCanvasSceneTest::sharedIdMatchesFreshBuild()
     // deleting the first (with every channel of the id) leaves the second's card and count.
     SceneFixture f(parsed(kDocument));
     EnterpriseCanvasController& c = f.controller;
-    c.insertNode(static_cast<int>(c.nodes().size()),
-                 JsonObject{{"id", "n2"}, {"title", "招生总监"}, {"departmentId", "d2"}, {"x", 1600}, {"y", 450}});
+    c.insertNode(
+        static_cast<int>(c.nodes().size()),
+        JsonObject{
+            {"id", "n2"}, {"title", "招生总监"}, {"departmentId", "d2"}, {"x", 1600}, {"y", 450}});
     QCOMPARE(describe(f.scene), freshBuildOf(c));
     PositionCardItem* second = f.scene.card(static_cast<int>(c.nodes().size()) - 1);
     c.removeNode(c.nodeIndex("n2"));
@@ -401,23 +436,32 @@ void ArchitectureCanvasSceneTest::departmentHeaderCounts_data()
     QTest::addColumn<QString>("realCounts");  // d1, d2
     QTest::addColumn<QString>("previewCounts");
     const Edit none = [](EnterpriseCanvasController&) {};
-    QTest::newRow("real departments count their positions") << "[]" << "[]" << none << "3,2" << "";
+    QTest::newRow("real departments count their positions") << "[]"
+                                                            << "[]" << none << "3,2"
+                                                            << "";
     QTest::newRow("a preview department holding only preview positions")
         << R"([{"id":"g1","name":"销售部","x":0,"y":900,"ghost":true}])"
         << R"([{"id":"gn1","title":"销售经理","departmentId":"g1","x":40,"y":960,"ghost":true},
                {"id":"gn2","title":"销售","departmentId":"g1","x":340,"y":960,"ghost":true}])"
-        << none << "3,2" << "0";
+        << none << "3,2"
+        << "0";
     QTest::newRow("preview positions in a real department")
-        << "[]" << R"([{"id":"gn1","title":"销售","departmentId":"d1","x":40,"y":960,"ghost":true}])" << none
-        << "3,2" << "";
+        << "[]"
+        << R"([{"id":"gn1","title":"销售","departmentId":"d1","x":40,"y":960,"ghost":true}])"
+        << none << "3,2"
+        << "";
     QTest::newRow("a preview department with a real department's id")
         << R"([{"id":"d2","name":"教务部","x":0,"y":900,"ghost":true},{"id":"g2","name":"空","x":900,"y":900,"ghost":true}])"
-        << R"([{"id":"gn1","title":"教务","departmentId":"d2","x":40,"y":960,"ghost":true}])" << none << "3,2"
+        << R"([{"id":"gn1","title":"教务","departmentId":"d2","x":40,"y":960,"ghost":true}])"
+        << none << "3,2"
         << "2,0";
     QTest::newRow("a position moves into a preview department's id")
-        << R"([{"id":"d2","name":"教务部","x":0,"y":900,"ghost":true}])" << "[]"
-        << Edit([](EnterpriseCanvasController& c) { c.editNode(0, [](JsonObject& n) { n["departmentId"] = "d2"; }); })
-        << "2,3" << "3";
+        << R"([{"id":"d2","name":"教务部","x":0,"y":900,"ghost":true}])"
+        << "[]" << Edit([](EnterpriseCanvasController& c) {
+               c.editNode(0, [](JsonObject& n) { n["departmentId"] = "d2"; });
+           })
+        << "2,3"
+        << "3";
 }
 
 // The header of every department area, real or preview, counts the positions of the working copy

@@ -52,7 +52,8 @@ QDialog* openDialog(CanvasDemoSession& s)
     return s.page->editing()->dialogs()->openDialog();
 }
 
-template <typename T> T* child(QWidget* parent, const QString& name)
+template<typename T>
+T* child(QWidget* parent, const QString& name)
 {
     T* found = parent ? parent->findChild<T*>(name) : nullptr;
     if (!found)
@@ -68,13 +69,16 @@ QDialog* question(CanvasDemoSession& s)
 using DialogOpener = std::function<QDialog*(CanvasDemoSession&)>;
 
 // The dialog `open` makes visible, once it is (some open after the catalog or a reply).
-template <typename Open> QDialog* waitForDialog(Open open)
+template<typename Open>
+QDialog* waitForDialog(Open open)
 {
     QDialog* dialog = nullptr;
-    const bool shown = QTest::qWaitFor([&] {
-        dialog = open();
-        return dialog && dialog->isVisible();
-    }, 10000);
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            dialog = open();
+            return dialog && dialog->isVisible();
+        },
+        10000);
     return shown ? dialog : nullptr;
 }
 
@@ -130,7 +134,8 @@ void ArchitectureEditingPageTest::createDepartmentAndPosition()
     QDialog* dialog = openDialog(s);
     QVERIFY(dialog);
     QCOMPARE(dialog->windowTitle(), QStringLiteral("创建部门"));
-    child<QLineEdit>(dialog, "architecture-department-name")->setText(QStringLiteral(" 客户成功部 "));
+    child<QLineEdit>(dialog, "architecture-department-name")
+        ->setText(QStringLiteral(" 客户成功部 "));
     child<QPushButton>(dialog, "architecture-department-create")->click();
     QCOMPARE(c->departments().size(), departments + 1);
     QCOMPARE(textOf(c->departments().back(), "name"), QStringLiteral("客户成功部"));
@@ -149,12 +154,13 @@ void ArchitectureEditingPageTest::createDepartmentAndPosition()
     auto* query = child<QLineEdit>(position, "architecture-role-catalog-query");
     query->setText(QStringLiteral("教师"));
     Q_EMIT query->textEdited(query->text());
-    const QStringList suggestions =
-        static_cast<QStringListModel*>(position->roleCompleter()->model())->stringList();
+    const QStringList suggestions
+        = static_cast<QStringListModel*>(position->roleCompleter()->model())->stringList();
     QVERIFY(!suggestions.isEmpty());
     Q_EMIT position->roleCompleter()->activated(suggestions.front());
     QVERIFY(position->model().linkedRole());
-    QCOMPARE(child<QLineEdit>(position, "architecture-node-title")->text(), position->model().linkedRole()->name);
+    QCOMPARE(child<QLineEdit>(position, "architecture-node-title")->text(),
+             position->model().linkedRole()->name);
     QVERIFY(child<QWidget>(position, "architecture-role-clear")->isVisibleTo(position));
     QVERIFY(child<QListView>(position, "architecture-node-member-picker"));
     child<QPushButton>(position, "architecture-node-confirm")->click();
@@ -174,7 +180,8 @@ void ArchitectureEditingPageTest::connectTwoPortsAndSave()
     const std::size_t edges = c->edges().size();
     c->tapPort(a, QStringLiteral("bottom"));
     c->tapPort(b, QStringLiteral("top"));
-    QTRY_VERIFY(openDialog(s) && openDialog(s)->objectName() == QLatin1String("architecture-connection-dialog"));
+    QTRY_VERIFY(openDialog(s)
+                && openDialog(s)->objectName() == QLatin1String("architecture-connection-dialog"));
     QDialog* dialog = openDialog(s);
     QCOMPARE(dialog->windowTitle(), QStringLiteral("设置连接关系"));
     child<QLineEdit>(dialog, "architecture-edge-label")->setText(QStringLiteral("校区汇报"));
@@ -184,13 +191,15 @@ void ArchitectureEditingPageTest::connectTwoPortsAndSave()
     QCOMPARE(textOf(stored, "label"), QStringLiteral("校区汇报"));
     QCOMPARE(c->selectedEdgeId(), std::optional<QString>(idOf(stored)));
     QVERIFY(c->isDirty());
-    QTRY_VERIFY(s.page->editing()->inspector()->findChild<QWidget*>(QStringLiteral("architecture-channel-") + idOf(stored)));
+    QTRY_VERIFY(s.page->editing()->inspector()->findChild<QWidget*>(
+        QStringLiteral("architecture-channel-") + idOf(stored)));
     s.page->saveButton()->click();
     QTRY_VERIFY(!c->isDirty() && !c->isSaving());
     QTRY_VERIFY(s.toasts.texts.contains(QStringLiteral("企业架构已保存")));
     const JsonObject saved = waitForTask(s.api->get(QStringLiteral("/api/bootstrap")));
     bool found = false;
-    for (const JsonObject& e : mapsOf(field(mapOf(field(saved, "enterpriseArchitecture")), "edges")))
+    for (const JsonObject& e :
+         mapsOf(field(mapOf(field(saved, "enterpriseArchitecture")), "edges")))
         found = found || idOf(e) == idOf(stored);
     QVERIFY(found);
 }
@@ -207,17 +216,20 @@ void ArchitectureEditingPageTest::triggerAndAdvanceRun()
     QVERIFY(dialog);
     QVERIFY(dialog->windowTitle().startsWith(QStringLiteral("触发“")));
     QTest::keyClicks(child<QLineEdit>(dialog, "architecture-channel-business-id"), "STU-88");
-    child<QLineEdit>(dialog, QStringLiteral("architecture-channel-field-学员编号"))->setText(QStringLiteral("S-1"));
+    child<QLineEdit>(dialog, QStringLiteral("architecture-channel-field-学员编号"))
+        ->setText(QStringLiteral("S-1"));
     // A blank required field blocks the trigger.
     child<QPushButton>(dialog, "architecture-channel-submit")->click();
     QVERIFY(dialog->isVisible());
-    child<QLineEdit>(dialog, QStringLiteral("architecture-channel-field-规划版本"))->setText(QStringLiteral("v3"));
+    child<QLineEdit>(dialog, QStringLiteral("architecture-channel-field-规划版本"))
+        ->setText(QStringLiteral("v3"));
     child<QPushButton>(dialog, "architecture-channel-submit")->click();
     QTRY_VERIFY(s.toasts.texts.contains(QStringLiteral("通道已触发并生成执行记录")));
     const JsonObject run = c->channelRuns().front();
     QCOMPARE(textOf(run, "businessId"), QStringLiteral("STU-88"));
     QCOMPARE(textOf(run, "status"), QStringLiteral("waiting_acknowledgment"));
-    const QString key = QStringLiteral("architecture-channel-run-") + idOf(run) + QStringLiteral("-acknowledge");
+    const QString key
+        = QStringLiteral("architecture-channel-run-") + idOf(run) + QStringLiteral("-acknowledge");
     QTRY_VERIFY(inspector->findChild<QPushButton*>(key));
     inspector->findChild<QPushButton*>(key)->click();
     QTRY_VERIFY(s.toasts.texts.contains(QStringLiteral("执行状态已更新为执行中")));
@@ -234,8 +246,10 @@ void ArchitectureEditingPageTest::bundleShowsThreeRuns()
     EnterpriseCanvasController* c = s.page->controller();
     c->editChannelRuns([](Records& runs) {
         for (int i = 0; i < 4; ++i)
-            runs.push_back(JsonObject{{"id", fromQString(QStringLiteral("extra-%1").arg(i))}, {"channelInstanceId", "edge-001"},
-                                      {"businessId", "B"}, {"status", "completed"}});
+            runs.push_back(JsonObject{{"id", fromQString(QStringLiteral("extra-%1").arg(i))},
+                                      {"channelInstanceId", "edge-001"},
+                                      {"businessId", "B"},
+                                      {"status", "completed"}});
     });
     c->selectEdge(QStringLiteral("edge-001"));
     ArchitectureInspector* inspector = s.page->editing()->inspector();
@@ -257,7 +271,8 @@ void ArchitectureEditingPageTest::renameIdentities()
     button->click();
     QDialog* dialog = openDialog(s);
     QVERIFY(dialog);
-    QCOMPARE(child<QLineEdit>(dialog, "architecture-identity-owner")->text(), QStringLiteral("校长"));
+    QCOMPARE(child<QLineEdit>(dialog, "architecture-identity-owner")->text(),
+             QStringLiteral("校长"));
     child<QLineEdit>(dialog, "architecture-identity-admin")->setText(QStringLiteral(" 校长 "));
     child<QPushButton>(dialog, "architecture-identity-save")->click();
     QVERIFY(dialog->isVisible());
@@ -266,7 +281,9 @@ void ArchitectureEditingPageTest::renameIdentities()
     child<QPushButton>(dialog, "architecture-identity-save")->click();
     QTRY_VERIFY(s.toasts.texts.contains(QStringLiteral("身份名称已保存并同步")));
     const JsonObject& document = *s.page->controller()->document();
-    QCOMPARE(textOf(mapOf(field(mapOf(field(document, "tenantSettings")), "identityLabels")), "admin"), QStringLiteral("教务长"));
+    QCOMPARE(
+        textOf(mapOf(field(mapOf(field(document, "tenantSettings")), "identityLabels")), "admin"),
+        QStringLiteral("教务长"));
 }
 
 void ArchitectureEditingPageTest::endTenure()
@@ -284,10 +301,13 @@ void ArchitectureEditingPageTest::endTenure()
     QTRY_VERIFY(question(s));
     QCOMPARE(question(s)->windowTitle(), QStringLiteral("解除企业任职"));
     question(s)->findChild<QPushButton*>("architecture-question-yes")->click();
-    QTRY_VERIFY(s.toasts.texts.contains(QStringLiteral("已解除 陈立伟 的企业任职，历史记录已保留")));
+    QTRY_VERIFY(
+        s.toasts.texts.contains(QStringLiteral("已解除 陈立伟 的企业任职，历史记录已保留")));
     bool disabled = false;
     for (const JsonObject& user : mapsOf(field(*s.page->controller()->document(), "users")))
-        disabled = disabled || (idOf(user) == QLatin1String("u-1003") && textOf(user, "status") == QLatin1String("disabled"));
+        disabled = disabled
+            || (idOf(user) == QLatin1String("u-1003")
+                && textOf(user, "status") == QLatin1String("disabled"));
     QVERIFY(disabled);
     for (const JsonObject& node : s.page->controller()->nodes())
         QVERIFY(!listOf(field(node, "employeeIds")).contains(QStringLiteral("u-1003")));
@@ -298,70 +318,89 @@ void ArchitectureEditingPageTest::everyDialogFitsTheScreen_data()
     QTest::addColumn<QString>("screen");
     QTest::addColumn<DialogOpener>("open");
     const std::vector<std::pair<const char*, DialogOpener>> dialogs{
-        {"department", [](CanvasDemoSession& s) {
+        {"department",
+         [](CanvasDemoSession& s) {
              s.page->editing()->toolPanel()->departmentEntry()->click();
              return waitForDialog([&] { return openDialog(s); });
          }},
-        {"new position", [](CanvasDemoSession& s) {
+        {"new position",
+         [](CanvasDemoSession& s) {
              s.page->editing()->toolPanel()->positionEntry()->click();
-             return waitForDialog([&] { return qobject_cast<ArchitecturePositionDialog*>(openDialog(s)); });
+             return waitForDialog(
+                 [&] { return qobject_cast<ArchitecturePositionDialog*>(openDialog(s)); });
          }},
-        {"position with a capability template", [](CanvasDemoSession& s) -> QDialog* {
+        {"position with a capability template",
+         [](CanvasDemoSession& s) -> QDialog* {
              s.page->editing()->editor()->editNode(QStringLiteral("pos-sales-director"));
-             auto* dialog = qobject_cast<ArchitecturePositionDialog*>(
-                 waitForDialog([&] { return qobject_cast<ArchitecturePositionDialog*>(openDialog(s)); }));
-             // The template's modules, actions, subjects and categories grow the content after opening.
-             auto* templates = dialog ? dialog->findChild<QComboBox*>("architecture-capability-template") : nullptr;
+             auto* dialog = qobject_cast<ArchitecturePositionDialog*>(waitForDialog(
+                 [&] { return qobject_cast<ArchitecturePositionDialog*>(openDialog(s)); }));
+             // The template's modules, actions, subjects and categories grow the content after
+             // opening.
+             auto* templates = dialog
+                 ? dialog->findChild<QComboBox*>("architecture-capability-template")
+                 : nullptr;
              if (templates) {
                  templates->setCurrentIndex(templates->count() - 1);
                  Q_EMIT templates->activated(templates->count() - 1);
              }
              return dialog;
          }},
-        {"connection", [](CanvasDemoSession& s) {
+        {"connection",
+         [](CanvasDemoSession& s) {
              s.page->controller()->tapPort(QStringLiteral("pos-ceo"), QStringLiteral("bottom"));
-             s.page->controller()->tapPort(QStringLiteral("pos-sales-director"), QStringLiteral("top"));
+             s.page->controller()->tapPort(QStringLiteral("pos-sales-director"),
+                                           QStringLiteral("top"));
              return waitForDialog([&] { return openDialog(s); });
          }},
-        {"trigger", [](CanvasDemoSession& s) -> QDialog* {
+        {"trigger",
+         [](CanvasDemoSession& s) -> QDialog* {
              s.page->controller()->selectEdge(QStringLiteral("edge-043"));
              ArchitectureInspector* inspector = s.page->editing()->inspector();
              const QString key = QStringLiteral("architecture-trigger-channel-edge-043");
              // (A trigger that never shows leaves no dialog, which the test reports.)
-             [[maybe_unused]] const bool shown = QTest::qWaitFor([&] { return inspector->findChild<QPushButton*>(key); });
+             [[maybe_unused]] const bool shown
+                 = QTest::qWaitFor([&] { return inspector->findChild<QPushButton*>(key); });
              if (auto* trigger = inspector->findChild<QPushButton*>(key))
                  trigger->click();
              return waitForDialog([&] { return openDialog(s); });
          }},
-        {"identity names", [](CanvasDemoSession& s) {
+        {"identity names",
+         [](CanvasDemoSession& s) {
              s.page->editing()->identityLabelsButton()->click();
              return waitForDialog([&] { return openDialog(s); });
          }},
-        {"members", [](CanvasDemoSession& s) {
+        {"members",
+         [](CanvasDemoSession& s) {
              s.page->editing()->membersButton()->click();
              return waitForDialog([&] { return s.page->editing()->membersDialog(); });
          }},
-        {"versions", [](CanvasDemoSession& s) {
+        {"versions",
+         [](CanvasDemoSession& s) {
              s.page->showVersionHistory();
              return waitForDialog([&] { return s.page->versionDialog(); });
          }},
-        {"clear question", [](CanvasDemoSession& s) {
+        {"clear question",
+         [](CanvasDemoSession& s) {
              s.page->clearButton()->click();
              return waitForDialog([&] { return question(s); });
          }},
-        {"tenure question", [](CanvasDemoSession& s) -> QDialog* {
+        {"tenure question",
+         [](CanvasDemoSession& s) -> QDialog* {
              s.page->editing()->membersButton()->click();
              OrganizationMembersDialog* members = s.page->editing()->membersDialog();
-             [[maybe_unused]] const bool shown =
-                 QTest::qWaitFor([&] { return members && members->findChild<QPushButton*>("terminate-member-u-1003"); });
-             if (auto* terminate = members ? members->findChild<QPushButton*>("terminate-member-u-1003") : nullptr)
+             [[maybe_unused]] const bool shown = QTest::qWaitFor([&] {
+                 return members && members->findChild<QPushButton*>("terminate-member-u-1003");
+             });
+             if (auto* terminate
+                 = members ? members->findChild<QPushButton*>("terminate-member-u-1003") : nullptr)
                  terminate->click();
              return waitForDialog([&] { return question(s); });
          }},
     };
     for (const char* screen : {"1280x800", "1366x768"}) {
         for (const auto& [name, open] : dialogs)
-            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(name), QLatin1String(screen))))
+            QTest::newRow(
+                qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(name), QLatin1String(screen))))
                 << QString::fromLatin1(screen) << open;
     }
 }
@@ -385,7 +424,8 @@ void ArchitectureEditingPageTest::everyDialogFitsTheScreen()
     QCOMPARE(dialog->screen(), target);
     const QRect available = target->availableGeometry();
     QVERIFY2(available.contains(dialog->frameGeometry()),
-             qPrintable(rectText(dialog->frameGeometry()) + QStringLiteral(" outside ") + rectText(available)));
+             qPrintable(rectText(dialog->frameGeometry()) + QStringLiteral(" outside ")
+                        + rectText(available)));
     int buttons = 0;
     for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {
         if (!button->isVisibleTo(dialog) || insideScrollArea(button, dialog))
@@ -393,7 +433,8 @@ void ArchitectureEditingPageTest::everyDialogFitsTheScreen()
         ++buttons;
         const QRect at(button->mapTo(dialog, QPoint()), button->size());
         QVERIFY2(dialog->rect().contains(at),
-                 qPrintable(button->text() + u' ' + rectText(at) + QStringLiteral(" outside ") + rectText(dialog->rect())));
+                 qPrintable(button->text() + u' ' + rectText(at) + QStringLiteral(" outside ")
+                            + rectText(dialog->rect())));
     }
     QVERIFY(buttons > 0);
     dialog->reject();
@@ -411,7 +452,8 @@ void ArchitectureEditingPageTest::memberPickerRowsDrawOneCheckBox()
     QVERIFY(dialog);
     auto* picker = child<QListView>(dialog, "architecture-node-member-picker");
     QVERIFY(picker);
-    QTRY_VERIFY(picker->viewport()->isVisible() && picker->visualRect(picker->model()->index(0, 0)).height() > 0);
+    QTRY_VERIFY(picker->viewport()->isVisible()
+                && picker->visualRect(picker->model()->index(0, 0)).height() > 0);
     const QModelIndex first = picker->model()->index(0, 0);
     const auto accentIn = [&](const QRect& area) {
         const QImage image = picker->viewport()->grab(area).toImage();
@@ -430,8 +472,11 @@ void ArchitectureEditingPageTest::memberPickerRowsDrawOneCheckBox()
         QCOMPARE(picker->model()->data(first, Qt::CheckStateRole).toInt() == Qt::Checked, ticked);
         QVERIFY(accentIn(box.adjusted(-1, -1, 1, 1)) > 0);
         // From beside the box to the row's end: the texts only.
-        QCOMPARE(accentIn(QRect(box.right() + 3, row.top(), row.right() - box.right() - 3, row.height())), 0);
-        QCOMPARE(accentIn(QRect(row.left(), row.top(), box.left() - row.left() - 1, row.height())), 0);
+        QCOMPARE(accentIn(QRect(box.right() + 3, row.top(), row.right() - box.right() - 3,
+                                row.height())),
+                 0);
+        QCOMPARE(accentIn(QRect(row.left(), row.top(), box.left() - row.left() - 1, row.height())),
+                 0);
         if (!ticked)
             QTest::mouseClick(picker->viewport(), Qt::LeftButton, {}, row.center() + QPoint(60, 0));
     }
@@ -440,9 +485,11 @@ void ArchitectureEditingPageTest::memberPickerRowsDrawOneCheckBox()
     QTest::keyClick(picker, Qt::Key_Space);
     QCOMPARE(picker->model()->data(first, Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
     const auto nodes = taliro::testing::accessibleTree(picker);
-    const auto* row = taliro::testing::findAccessible(nodes, [&](const taliro::testing::AccessibleNode& node) {
-        return node.role == QAccessible::ListItem && node.name == first.data(Qt::AccessibleTextRole).toString();
-    });
+    const auto* row
+        = taliro::testing::findAccessible(nodes, [&](const taliro::testing::AccessibleNode& node) {
+              return node.role == QAccessible::ListItem
+                  && node.name == first.data(Qt::AccessibleTextRole).toString();
+          });
     QVERIFY(row);
     QVERIFY(row->state.checkable);
     QVERIFY(!row->state.checked);
@@ -461,9 +508,9 @@ void ArchitectureEditingPageTest::rowButtonsAreNamedPressableControls()
     using taliro::testing::AccessibleNode;
     const auto namedButton = [](const std::vector<AccessibleNode>& nodes, const QString& name) {
         return taliro::testing::findAccessible(nodes, [&](const AccessibleNode& node) {
-            return node.name == name && node.role == QAccessible::PushButton && node.showing() &&
-                   node.actions.contains(QAccessibleActionInterface::pressAction()) &&
-                   node.path.contains(QStringLiteral("/ListItem["));
+            return node.name == name && node.role == QAccessible::PushButton && node.showing()
+                && node.actions.contains(QAccessibleActionInterface::pressAction())
+                && node.path.contains(QStringLiteral("/ListItem["));
         });
     };
 
@@ -482,9 +529,11 @@ void ArchitectureEditingPageTest::rowButtonsAreNamedPressableControls()
     versions->list()->setFocus(Qt::TabFocusReason);
     QTest::keyClick(versions->list(), Qt::Key_Tab);
     QVERIFY(versions->focusWidget());
-    QVERIFY2(versions->focusWidget()->objectName().startsWith(QStringLiteral("architecture-rollback-")),
-             qPrintable(versions->focusWidget()->objectName()));
-    QVERIFY(taliro::testing::doAccessibleAction(*rollback, QAccessibleActionInterface::pressAction()));
+    QVERIFY2(
+        versions->focusWidget()->objectName().startsWith(QStringLiteral("architecture-rollback-")),
+        qPrintable(versions->focusWidget()->objectName()));
+    QVERIFY(
+        taliro::testing::doAccessibleAction(*rollback, QAccessibleActionInterface::pressAction()));
     QTRY_VERIFY(!s.page->versionDialog());
     QTRY_COMPARE(s.toasts.texts.value(0), QStringLiteral("已生成回滚版本 %1").arg(version + 1));
 
@@ -510,7 +559,8 @@ void ArchitectureEditingPageTest::rowButtonsAreNamedPressableControls()
     QCOMPARE(question(s)->windowTitle(), QStringLiteral("解除企业任职"));
     bool named = false;
     for (const QLabel* label : question(s)->findChildren<QLabel*>())
-        named = named || label->text().contains(QStringLiteral("“") + focused + QStringLiteral("”"));
+        named
+            = named || label->text().contains(QStringLiteral("“") + focused + QStringLiteral("”"));
     QVERIFY2(named, qPrintable(focused));
     question(s)->reject();
     // The accessible Press action of a row's button does the same.

@@ -32,7 +32,8 @@ int main(int argc, char** argv)
     testing::useOffscreenScreens({QSize(1366, 768)});
     QApplication app(argc, argv);
     ui::applyTheme(app);
-    const testing::ScreenshotHarness shots = testing::ScreenshotHarness::forProgram(argc, argv, QStringLiteral("."));
+    const testing::ScreenshotHarness shots
+        = testing::ScreenshotHarness::forProgram(argc, argv, QStringLiteral("."));
     testing::CanvasDemoSession session;
     auto& page = *session.page;
     QScreen* screen = QGuiApplication::primaryScreen();
@@ -55,8 +56,10 @@ int main(int argc, char** argv)
 
     editing->editor()->editNode(QStringLiteral("pos-sales-director"));
     settled();
-    if (auto* dialog = qobject_cast<ArchitecturePositionDialog*>(editing->dialogs()->openDialog())) {
-        if (auto* templates = dialog->findChild<QComboBox*>(QStringLiteral("architecture-capability-template"))) {
+    if (auto* dialog
+        = qobject_cast<ArchitecturePositionDialog*>(editing->dialogs()->openDialog())) {
+        if (auto* templates
+            = dialog->findChild<QComboBox*>(QStringLiteral("architecture-capability-template"))) {
             templates->setCurrentIndex(2);
             Q_EMIT templates->activated(2);
         }
@@ -74,7 +77,8 @@ int main(int argc, char** argv)
     c->selectEdge(QStringLiteral("edge-034"));
     shot(&page, QStringLiteral("editing-bundle-inspector.png"));
 
-    if (auto* trigger = editing->inspector()->findChild<QPushButton*>(QStringLiteral("architecture-trigger-channel-edge-034")))
+    if (auto* trigger = editing->inspector()->findChild<QPushButton*>(
+            QStringLiteral("architecture-trigger-channel-edge-034")))
         trigger->click();
     settled();
     if (QDialog* dialog = editing->dialogs()->openDialog())
@@ -95,18 +99,23 @@ int main(int argc, char** argv)
     }
 
     // What the screen shows: the page and the dialog over it where it was placed.
-    const auto screenShot = [&](QDialog* dialog, const QString& name) { shots.saveAsScreen(screen, &page, dialog, name); };
+    const auto screenShot = [&](QDialog* dialog, const QString& name) {
+        shots.saveAsScreen(screen, &page, dialog, name);
+    };
     c->clearPendingPort();
     c->selectNode(QStringLiteral("pos-ceo"));
     editing->editor()->editNode(QStringLiteral("pos-sales-director"));
     settled();
-    if (auto* dialog = qobject_cast<ArchitecturePositionDialog*>(editing->dialogs()->openDialog())) {
+    if (auto* dialog
+        = qobject_cast<ArchitecturePositionDialog*>(editing->dialogs()->openDialog())) {
         screenShot(dialog, QStringLiteral("laptop-position-dialog.png"));
-        if (auto* picker = dialog->findChild<QListView*>(QStringLiteral("architecture-node-member-picker"))) {
+        if (auto* picker
+            = dialog->findChild<QListView*>(QStringLiteral("architecture-node-member-picker"))) {
             if (auto* scroll = dialog->findChild<QScrollArea*>())
                 scroll->ensureWidgetVisible(picker, 0, 40);
             for (int row : {1, 3})
-                picker->model()->setData(picker->model()->index(row, 0), Qt::Checked, Qt::CheckStateRole);
+                picker->model()->setData(picker->model()->index(row, 0), Qt::Checked,
+                                         Qt::CheckStateRole);
             picker->setFocus();
             picker->setCurrentIndex(picker->model()->index(1, 0));
             screenShot(dialog, QStringLiteral("laptop-member-picker.png"));

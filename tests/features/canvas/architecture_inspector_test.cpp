@@ -53,7 +53,11 @@ struct Fixture
         controller.selectEdge(QStringLiteral("e2"));
         inspector.refresh();
     }
-    template <typename T = QWidget> T* find(const QString& name) const { return inspector.findChild<T*>(name); }
+    template<typename T = QWidget>
+    T* find(const QString& name) const
+    {
+        return inspector.findChild<T*>(name);
+    }
     QPointer<QWidget> card(const QString& name) const { return find(name); }
     // Names of the run cards inside a channel card, in the order shown.
     QStringList runCards(const QString& channel) const
@@ -67,7 +71,8 @@ struct Fixture
             if (w->property("runCard").toBool() && w->isVisibleTo(owner))
                 cards.push_back(w);
         }
-        std::sort(cards.begin(), cards.end(), [](QWidget* x, QWidget* y) { return x->y() < y->y(); });
+        std::sort(cards.begin(), cards.end(),
+                  [](QWidget* x, QWidget* y) { return x->y() < y->y(); });
         for (QWidget* w : cards)
             names << w->objectName();
         return names;
@@ -106,11 +111,13 @@ private slots:
         QVERIFY(scroll);
         const auto hints = [scroll] {
             QStringList texts;
-            for (QLabel* label : scroll->widget()->findChildren<QLabel*>(QStringLiteral("inspectorHint")))
+            for (QLabel* label :
+                 scroll->widget()->findChildren<QLabel*>(QStringLiteral("inspectorHint")))
                 texts << label->text();
             return texts;
         };
-        const QStringList hintTexts{QStringLiteral("选择岗位查看详情"), QStringLiteral("或从岗位端口开始连线")};
+        const QStringList hintTexts{QStringLiteral("选择岗位查看详情"),
+                                    QStringLiteral("或从岗位端口开始连线")};
         f.controller.selectNode(QString());
         taliro::testing::settle(&f.inspector);
         QCOMPARE(hints(), hintTexts);
@@ -128,7 +135,8 @@ private slots:
         QTRY_VERIFY(!hint);
         QVERIFY(hints().isEmpty());
         QStringList titles;
-        for (QLabel* label : scroll->widget()->findChildren<QLabel*>(QStringLiteral("inspectorTitle")))
+        for (QLabel* label :
+             scroll->widget()->findChildren<QLabel*>(QStringLiteral("inspectorTitle")))
             titles << label->text();
         QCOMPARE(titles, QStringList{QStringLiteral("总经理")});
 
@@ -149,11 +157,13 @@ private slots:
     {
         Fixture f;
         f.layOut();
-        for (const char* channel : {"architecture-channel-e1", "architecture-channel-e2", "architecture-channel-e3"})
+        for (const char* channel :
+             {"architecture-channel-e1", "architecture-channel-e2", "architecture-channel-e3"})
             QVERIFY2(f.find(QString::fromLatin1(channel)), channel);
         QVERIFY(!f.find(QStringLiteral("architecture-channel-e4")));
-        QCOMPARE(f.runCards("e1"), (QStringList{"architecture-channel-run-r1", "architecture-channel-run-r2",
-                                                "architecture-channel-run-r4"}));
+        QCOMPARE(f.runCards("e1"),
+                 (QStringList{"architecture-channel-run-r1", "architecture-channel-run-r2",
+                              "architecture-channel-run-r4"}));
         QCOMPARE(f.runCards("e2"), QStringList{"architecture-channel-run-r3"});
         QVERIFY(f.find<QPushButton>("architecture-channel-run-r1-acknowledge"));
     }
@@ -180,10 +190,14 @@ private slots:
         QVERIFY(e1 && e2 && r1 && r3 && add);
         if (change == 1)
             f.controller.editChannelRuns([](Records& runs) {
-                replaceRun(runs, parse(R"({"id":"r3","channelInstanceId":"e2","businessId":"B-3","status":"completed"})"));
+                replaceRun(
+                    runs,
+                    parse(
+                        R"({"id":"r3","channelInstanceId":"e2","businessId":"B-3","status":"completed"})"));
             });
         else if (change == 2)
-            f.controller.editRecords([](Records&, Records&, Records& edges) { edges[1]["label"] = "周报（新）"; });
+            f.controller.editRecords(
+                [](Records&, Records&, Records& edges) { edges[1]["label"] = "周报（新）"; });
         else if (change == 3)
             f.controller.editNode(0, [](JsonObject& node) { node["x"] = 20; });
         f.inspector.refresh();
@@ -213,7 +227,10 @@ private slots:
         const QPointer<QWidget> r2 = f.card("architecture-channel-run-r2");
         // r1 is acknowledged: its card stays, with the next status and action.
         f.controller.editChannelRuns([](Records& runs) {
-            replaceRun(runs, parse(R"({"id":"r1","channelInstanceId":"e1","businessId":"B-1","status":"in_progress","version":2})"));
+            replaceRun(
+                runs,
+                parse(
+                    R"({"id":"r1","channelInstanceId":"e1","businessId":"B-1","status":"in_progress","version":2})"));
         });
         f.inspector.refresh();
         taliro::testing::drainPostedEvents();
@@ -224,12 +241,16 @@ private slots:
         QVERIFY(complete && complete->isVisibleTo(r1));
         // A new run of e1 comes first: r4 leaves the first three, r1 and r2 keep their cards.
         f.controller.editChannelRuns([](Records& runs) {
-            putRunFirst(runs, parse(R"({"id":"r6","channelInstanceId":"e1","businessId":"B-6","status":"in_progress"})"));
+            putRunFirst(
+                runs,
+                parse(
+                    R"({"id":"r6","channelInstanceId":"e1","businessId":"B-6","status":"in_progress"})"));
         });
         f.inspector.refresh();
         taliro::testing::drainPostedEvents();
-        QCOMPARE(f.runCards("e1"), (QStringList{"architecture-channel-run-r6", "architecture-channel-run-r1",
-                                                "architecture-channel-run-r2"}));
+        QCOMPARE(f.runCards("e1"),
+                 (QStringList{"architecture-channel-run-r6", "architecture-channel-run-r1",
+                              "architecture-channel-run-r2"}));
         QCOMPARE(f.card("architecture-channel-run-r1"), r1);
         QCOMPARE(f.card("architecture-channel-run-r2"), r2);
         QTRY_VERIFY(!f.find("architecture-channel-run-r4"));
@@ -242,7 +263,8 @@ private slots:
         const QPointer<QWidget> e3 = f.card("architecture-channel-e3");
         f.controller.editRecords([](Records&, Records&, Records& edges) {
             edges[2]["sourcePort"] = "bottom";  // e3 leaves the bundle
-            edges.push_back(parse(R"({"id":"e5","sourceNodeId":"a","targetNodeId":"b","sourcePort":"right","targetPort":"left"})"));
+            edges.push_back(parse(
+                R"({"id":"e5","sourceNodeId":"a","targetNodeId":"b","sourcePort":"right","targetPort":"left"})"));
         });
         f.inspector.refresh();
         QTRY_VERIFY(!e3);

@@ -66,10 +66,12 @@ void ArchitectureMemberPickerTest::batches_data()
     QTest::addColumn<int>("total");
     QTest::addColumn<int>("lastUser");
     QTest::newRow("fewer than a batch") << 12 << QList<int>{} << -1 << 12 << 0 << 12 << 11;
-    QTest::newRow("exactly a batch, disabled ones after it") << 230 << range(200, 230) << -1 << 200 << 0 << 200 << 199;
+    QTest::newRow("exactly a batch, disabled ones after it")
+        << 230 << range(200, 230) << -1 << 200 << 0 << 200 << 199;
     QTest::newRow("several batches, a repeated id in the last")
         << 700 << range(4, 700, 5) << 600 << 200 << 2 << 560 << 698;
-    QTest::newRow("one member after a long disabled stretch") << 300 << range(1, 299) << -1 << 2 << 0 << 2 << 299;
+    QTest::newRow("one member after a long disabled stretch")
+        << 300 << range(1, 299) << -1 << 2 << 0 << 2 << 299;
     QTest::newRow("nobody assignable") << 3 << range(0, 3) << -1 << 0 << 0 << 0 << -1;
 }
 
@@ -82,7 +84,8 @@ void ArchitectureMemberPickerTest::batches()
     QFETCH(int, fetches);
     QFETCH(int, total);
     QFETCH(int, lastUser);
-    auto model = std::make_shared<PositionDialogModel>(people(users, disabled, repeatAt), nullptr, Records{}, true, JsonObject{});
+    auto model = std::make_shared<PositionDialogModel>(people(users, disabled, repeatAt), nullptr,
+                                                       Records{}, true, JsonObject{});
     ArchitectureMemberPickerModel picker(model);
     QCOMPARE(picker.rowCount(), firstRows);
     QSignalSpy inserted(&picker, &QAbstractItemModel::rowsInserted);
@@ -91,12 +94,14 @@ void ArchitectureMemberPickerTest::batches()
         const int before = picker.rowCount();
         picker.fetchMore({});
         ++fetched;
-        QCOMPARE(picker.rowCount(), std::min(total, firstRows + fetched * ArchitectureMemberPickerModel::kBatch));
+        QCOMPARE(picker.rowCount(),
+                 std::min(total, firstRows + fetched * ArchitectureMemberPickerModel::kBatch));
         QCOMPARE(inserted.size(), 1);
         QCOMPARE(inserted.takeFirst().mid(1), (QVariantList{before, picker.rowCount() - 1}));
     }
     QCOMPARE(fetched, fetches);
-    QAbstractItemModelTester tester(&picker, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QAbstractItemModelTester tester(&picker,
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
     QVERIFY(!picker.canFetchMore({}));
     QCOMPARE(picker.rowCount(), total);
     QCOMPARE(model->directory().members().size(), std::size_t(total));
@@ -104,12 +109,14 @@ void ArchitectureMemberPickerTest::batches()
         return;
     QCOMPARE(row(picker, 0), QStringLiteral("员工0\n顾问 · 市场部"));
     QCOMPARE(row(picker, total - 1), QStringLiteral("员工%1\n顾问 · 市场部").arg(lastUser));
-    QCOMPARE(row(picker, total - 1, Qt::AccessibleTextRole), QStringLiteral("员工%1，顾问 · 市场部").arg(lastUser));
+    QCOMPARE(row(picker, total - 1, Qt::AccessibleTextRole),
+             QStringLiteral("员工%1，顾问 · 市场部").arg(lastUser));
     QVERIFY(!picker.index(total).isValid());
     if (repeatAt < 0)
         return;
     // A repeated id shows and checks as its first member, read batches earlier.
-    const int repeated = repeatAt - int(std::count_if(disabled.begin(), disabled.end(), [&](int i) { return i < repeatAt; }));
+    const int repeated = repeatAt
+        - int(std::count_if(disabled.begin(), disabled.end(), [&](int i) { return i < repeatAt; }));
     QCOMPARE(row(picker, repeated), QStringLiteral("员工0\n顾问 · 市场部"));
     QVERIFY(picker.setData(picker.index(repeated), Qt::Checked, Qt::CheckStateRole));
     QVERIFY(model->hasMember(QStringLiteral("u0")));
@@ -120,8 +127,9 @@ void ArchitectureMemberPickerTest::keyboardReachesTheLastMember()
 {
     // 1,000 members: End moves to the last row shown, the list asks for the next batch, and
     // End again goes on until the last member; Space checks it.
-    auto model = std::make_shared<PositionDialogModel>(people(1000, {}), nullptr, Records{}, true,
-                                                       tryParseJson(R"({"employeeIds":["u3"]})")->as_object());
+    auto model = std::make_shared<PositionDialogModel>(
+        people(1000, {}), nullptr, Records{}, true,
+        tryParseJson(R"({"employeeIds":["u3"]})")->as_object());
     QListView view;
     view.setUniformItemSizes(true);
     view.setModel(new ArchitectureMemberPickerModel(model, &view));
@@ -139,7 +147,8 @@ void ArchitectureMemberPickerTest::keyboardReachesTheLastMember()
     QCOMPARE(view.currentIndex().data().toString(), QStringLiteral("员工999\n顾问 · 市场部"));
     QTest::keyClick(&view, Qt::Key_Space);
     model->setTitle(QStringLiteral("岗位"));
-    QCOMPARE(QString::fromStdString(toJsonText(field(*model->result(), "employeeIds"))), QStringLiteral(R"(["u3","u999"])"));
+    QCOMPARE(QString::fromStdString(toJsonText(field(*model->result(), "employeeIds"))),
+             QStringLiteral(R"(["u3","u999"])"));
 }
 
 QTEST_MAIN(ArchitectureMemberPickerTest)

@@ -53,11 +53,15 @@ const char* kDocument = R"({"enterpriseArchitecture": {"version": 3,
 // from a real position to a preview one.
 void showPreview(EnterpriseCanvasController& c)
 {
-    c.setPreview({parse(R"({"id":"g-d","name":"新部门","x":1000,"y":0,"width":700,"height":400,"ghost":true})")},
-                 {parse(R"({"id":"g-1","title":"教研组长","departmentId":"g-d","x":1040,"y":60,"ghost":true})"),
-                  parse(R"({"id":"g-2","title":"教研员","departmentId":"g-d","x":1340,"y":60,"ghost":true})")},
-                 {parse(R"({"id":"g-e1","sourceNodeId":"g-1","targetNodeId":"g-2","ghost":true})"),
-                  parse(R"({"id":"g-e2","sourceNodeId":"a","targetNodeId":"g-1","ghost":true})")});
+    c.setPreview(
+        {parse(
+            R"({"id":"g-d","name":"新部门","x":1000,"y":0,"width":700,"height":400,"ghost":true})")},
+        {parse(
+             R"({"id":"g-1","title":"教研组长","departmentId":"g-d","x":1040,"y":60,"ghost":true})"),
+         parse(
+             R"({"id":"g-2","title":"教研员","departmentId":"g-d","x":1340,"y":60,"ghost":true})")},
+        {parse(R"({"id":"g-e1","sourceNodeId":"g-1","targetNodeId":"g-2","ghost":true})"),
+         parse(R"({"id":"g-e2","sourceNodeId":"a","targetNodeId":"g-1","ghost":true})")});
 }
 
 struct State
@@ -85,7 +89,8 @@ private slots:
     {
         EnterpriseCanvasController c{CanvasServices{}};
         ArchitectureCanvasScene scene(&c, ArchitectureCanvasScene::Kind::canvas);
-        QObject::connect(&c, &EnterpriseCanvasController::recordsReset, &scene, &ArchitectureCanvasScene::rebuild);
+        QObject::connect(&c, &EnterpriseCanvasController::recordsReset, &scene,
+                         &ArchitectureCanvasScene::rebuild);
         c.setDocument(std::make_shared<const JsonObject>(parse(kDocument)));
         QCOMPARE(scene.cardCount(), 3);
         taliro::testing::drainPostedEvents();
@@ -117,7 +122,8 @@ private slots:
         const QStringList previewChannels = scene.previewChannels()->describe();
         QCOMPARE(previewChannels.size(), 2);
         for (const QString& line : previewChannels)
-            QVERIFY2(line.section(u' ', 1, 1) == QLatin1String("drawn") && line.section(u' ', 2, 2).endsWith(u'g'),
+            QVERIFY2(line.section(u' ', 1, 1) == QLatin1String("drawn")
+                         && line.section(u' ', 2, 2).endsWith(u'g'),
                      qPrintable(line));
         QVERIFY(scene.previewChannels()->zValue() > scene.card(0)->parentItem()->zValue());
         QCOMPARE(scene.previewChannels()->acceptedMouseButtons(), Qt::NoButton);
@@ -128,12 +134,14 @@ private slots:
         QVERIFY(!scene.previewChannels());
 
         const QList<QGraphicsItem*> now = scene.items();
-        QCOMPARE(QSet<QGraphicsItem*>(now.begin(), now.end()), QSet<QGraphicsItem*>(real.begin(), real.end()));
+        QCOMPARE(QSet<QGraphicsItem*>(now.begin(), now.end()),
+                 QSet<QGraphicsItem*>(real.begin(), real.end()));
         QStringList changed, repainted;
         bool channelLayerRepainted = false;
         for (QGraphicsItem* item : real) {
-            const QString name = item->toGraphicsObject() ? item->toGraphicsObject()->objectName()
-                                                          : QString::fromLatin1(typeid(*item).name());
+            const QString name = item->toGraphicsObject()
+                ? item->toGraphicsObject()->objectName()
+                : QString::fromLatin1(typeid(*item).name());
             if (stateOf(item) != before.value(item))
                 changed << name;
             if (counters.value(item)->requests == 0)
@@ -155,7 +163,8 @@ private slots:
     {
         EnterpriseCanvasController c{CanvasServices{}};
         ArchitectureCanvasScene scene(&c, ArchitectureCanvasScene::Kind::canvas);
-        QObject::connect(&c, &EnterpriseCanvasController::recordsReset, &scene, &ArchitectureCanvasScene::rebuild);
+        QObject::connect(&c, &EnterpriseCanvasController::recordsReset, &scene,
+                         &ArchitectureCanvasScene::rebuild);
         c.setDocument(std::make_shared<const JsonObject>(parse(kDocument)));
         showPreview(c);
         const auto lineOf = [&](const QString& key) {
@@ -182,7 +191,8 @@ private slots:
 
         c.removeNode(0);
         QCOMPARE(lineOf(key).section(u' ', 1, 1), QString("hidden"));
-        c.insertNode(0, parse(R"({"id": "a", "title": "校长", "departmentId": "d1", "x": 40, "y": 60})"));
+        c.insertNode(
+            0, parse(R"({"id": "a", "title": "校长", "departmentId": "d1", "x": 40, "y": 60})"));
         QCOMPARE(lineOf(key), shown);
     }
 };

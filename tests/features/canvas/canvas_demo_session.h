@@ -24,7 +24,8 @@ public:
     {
         platformsim::DemoWorkspace workspace;
         QString error;
-        platformsim::loadDemoWorkspace({QStringLiteral(TALIRO_SIM_DEMO_DIR), {}, {}}, &workspace, &error);
+        platformsim::loadDemoWorkspace({QStringLiteral(TALIRO_SIM_DEMO_DIR), {}, {}}, &workspace,
+                                       &error);
         sim = std::make_unique<platformsim::PlatformSimulator>(std::move(workspace));
         api = std::make_unique<ApiClient>(sim->baseUrl());
         JsonObject login{{"account", "admin"}, {"password", "taliro-demo-2026"}};

@@ -135,7 +135,8 @@ void EnterpriseCanvasPageTest::arrowKeysMoveBetweenCards_data()
     QTest::newRow("down") << QList<int>{Qt::Key_Down} << "n3";
     QTest::newRow("down from the row's end") << QList<int>{Qt::Key_Right, Qt::Key_Down} << "n3";
     QTest::newRow("nothing that way: stays") << QList<int>{Qt::Key_Left, Qt::Key_Up} << "n1";
-    QTest::newRow("there and back") << QList<int>{Qt::Key_Down, Qt::Key_Up, Qt::Key_Right, Qt::Key_Left} << "n1";
+    QTest::newRow("there and back")
+        << QList<int>{Qt::Key_Down, Qt::Key_Up, Qt::Key_Right, Qt::Key_Left} << "n1";
 }
 
 void EnterpriseCanvasPageTest::arrowKeysMoveBetweenCards()
@@ -165,9 +166,12 @@ void EnterpriseCanvasPageTest::keyboardFocusSelectsRevealsAndShows()
     const QColor ring = ui::theme::color(ui::theme::kSeed);
     const auto pixel = [&] { return view->viewport()->grab().toImage().pixelColor(onRing); };
     const auto near = [](QColor a, QColor b) {
-        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 60;
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green())
+            + std::abs(a.blue() - b.blue())
+            < 60;
     };
-    QTRY_VERIFY2(near(pixel(), ring), qPrintable(pixel().name() + QStringLiteral(" vs ") + ring.name()));
+    QTRY_VERIFY2(near(pixel(), ring),
+                 qPrintable(pixel().name() + QStringLiteral(" vs ") + ring.name()));
     f.page.zoomInButton()->setFocus(Qt::TabFocusReason);
     QTRY_VERIFY2(!near(pixel(), ring), qPrintable(pixel().name()));
     view->setFocus(Qt::TabFocusReason);
@@ -213,7 +217,9 @@ void EnterpriseCanvasPageTest::cardsAreNamedForAssistiveTechnology()
         QVERIFY(!card->state().invisible);
         names << card->text(QAccessible::Name);
     }
-    QCOMPARE(names, (QStringList{QStringLiteral("课程顾问"), QStringLiteral("招生总监"), QStringLiteral("前台接待")}));
+    QCOMPARE(names,
+             (QStringList{QStringLiteral("课程顾问"), QStringLiteral("招生总监"),
+                          QStringLiteral("前台接待")}));
     QVERIFY(canvas->child(0)->state().focused);
     QCOMPARE(canvas->focusChild(), canvas->child(0));
     // Press acts as a click: it selects the card (and moves the focus to it).
@@ -247,13 +253,20 @@ void EnterpriseCanvasPageTest::viewShowsTheControllersTransform()
     for (const QPointF p : {QPointF(0, 0), QPointF(200, 200), QPointF(5000, 3000)}) {
         const QPointF expected = f.page.controller()->transform().map(p);
         const QPointF actual = shown.map(p);
-        QVERIFY2(std::abs(actual.x() - expected.x()) < 1e-6 && std::abs(actual.y() - expected.y()) < 1e-6,
-                 qPrintable(QStringLiteral("%1,%2 vs %3,%4").arg(actual.x()).arg(actual.y()).arg(expected.x()).arg(expected.y())));
+        QVERIFY2(std::abs(actual.x() - expected.x()) < 1e-6
+                     && std::abs(actual.y() - expected.y()) < 1e-6,
+                 qPrintable(QStringLiteral("%1,%2 vs %3,%4")
+                                .arg(actual.x())
+                                .arg(actual.y())
+                                .arg(expected.x())
+                                .arg(expected.y())));
     }
     // A pan step moves the view by whole pixels of the same transform.
-    f.page.controller()->panBy(QPointF(40, 25), QSizeF(f.viewport()->size()), f.page.canvasScene()->world());
+    f.page.controller()->panBy(QPointF(40, 25), QSizeF(f.viewport()->size()),
+                               f.page.canvasScene()->world());
     const QPointF moved = f.page.activeView()->viewportTransform().map(QPointF(200, 200));
-    QVERIFY((moved - f.page.controller()->transform().map(QPointF(200, 200))).manhattanLength() < 1e-6);
+    QVERIFY((moved - f.page.controller()->transform().map(QPointF(200, 200))).manhattanLength()
+            < 1e-6);
 }
 
 void EnterpriseCanvasPageTest::zoomInKeepsTheOrigin()
@@ -328,7 +341,8 @@ void EnterpriseCanvasPageTest::unchangedRefreshKeepsItemsViewAndSelection()
     QCOMPARE(f.page.controller()->transform(), (ViewTransform{0.7, -50, 12.5}));
     QCOMPARE(f.page.controller()->selectedNodeId().value_or(QString()), QString("n2"));
     // A document with one more position adds exactly one card.
-    inputs.document = documentOf(R"({"enterpriseArchitecture": {"nodes": [{"id": "n1"}, {"id": "n2"}, {"id": "n3"}, {"id": "n4"}]}})");
+    inputs.document = documentOf(
+        R"({"enterpriseArchitecture": {"nodes": [{"id": "n1"}, {"id": "n2"}, {"id": "n3"}, {"id": "n4"}]}})");
     f.page.setInputs(inputs);
     QCOMPARE(f.page.canvasScene()->cardCount(), 4);
     QCOMPARE(f.page.canvasScene()->card(1), card);
@@ -341,7 +355,8 @@ void EnterpriseCanvasPageTest::topBarStates()
     QVERIFY(!f.page.saveButton()->isEnabled());
     QVERIFY(f.page.clearButton()->isEnabled());
     QCOMPARE(f.page.counter()->text(), QString("3 个岗位 · 3 条通道"));
-    PageFixture channelsOnly(R"({"enterpriseArchitecture": {"edges": [{"id": "e", "sourceNodeId": "gone"}]}})");
+    PageFixture channelsOnly(
+        R"({"enterpriseArchitecture": {"edges": [{"id": "e", "sourceNodeId": "gone"}]}})");
     QVERIFY(!channelsOnly.page.clearButton()->isEnabled());
     QCOMPARE(channelsOnly.page.counter()->text(), QString("0 个岗位 · 1 条通道"));
     // Clearing asks first; "取消" changes nothing.
@@ -419,12 +434,14 @@ void EnterpriseCanvasPageTest::itemsCarryTheirKeys()
     QCOMPARE(scene->fitButton(0)->objectName(), QString("architecture-department-fit-d1"));
     QCOMPARE(scene->resizeHandle(0)->objectName(), QString("architecture-department-resize-d1"));
     QVERIFY(scene->badge("n1|n2|right|left"));
-    QCOMPARE(scene->badge("n1|n2|right|left")->objectName(), QString("architecture-channel-bundle-n1|n2|right|left"));
+    QCOMPARE(scene->badge("n1|n2|right|left")->objectName(),
+             QString("architecture-channel-bundle-n1|n2|right|left"));
     // The department controls sit in the header row and the bottom-right corner.
     QCOMPARE(scene->fitButton(0)->pos(), QPointF(100 + 900 - 72, 111));
     QCOMPARE(scene->resizeHandle(0)->pos(), QPointF(100 + 900 - 32, 100 + 600 - 32));
     // A click on the bundle badge selects its first channel.
-    const QPoint badge = f.viewportPoint(scene->badge("n1|n2|right|left")->sceneBoundingRect().center());
+    const QPoint badge
+        = f.viewportPoint(scene->badge("n1|n2|right|left")->sceneBoundingRect().center());
     QTest::mouseClick(f.viewport(), Qt::LeftButton, {}, badge);
     QCOMPARE(f.page.controller()->selectedEdgeId().value_or(QString()), QString("e2"));
     QVERIFY(!f.page.controller()->selectedNodeId());
@@ -441,11 +458,13 @@ void EnterpriseCanvasPageTest::departmentControls()
     QTest::mouseMove(f.viewport(), handle + QPoint(100, 10));
     QTest::mouseRelease(f.viewport(), Qt::LeftButton, {}, handle + QPoint(100, 10));
     QVERIFY(f.page.controller()->panningEnabled());
-    QCOMPARE(departmentRect(f.page.controller()->departments()[0]), QRectF(100, 100, 1000, 1000 / 1.5));
+    QCOMPARE(departmentRect(f.page.controller()->departments()[0]),
+             QRectF(100, 100, 1000, 1000 / 1.5));
     QCOMPARE(scene->department(0)->boundingRect().size(), QSizeF(1000, 1000 / 1.5));
     QCOMPARE(f.page.controller()->transform(), ViewTransform{});
     // Auto-fit shrinks the area around its three members.
-    QTest::mouseClick(f.viewport(), Qt::LeftButton, {}, f.viewportPoint(scene->fitButton(0)->sceneBoundingRect().center()));
+    QTest::mouseClick(f.viewport(), Qt::LeftButton, {},
+                      f.viewportPoint(scene->fitButton(0)->sceneBoundingRect().center()));
     QCOMPARE(departmentRect(f.page.controller()->departments()[0]), QRectF(152, 128, 742, 502));
     QCOMPARE(scene->fitButton(0)->objectName(), QString("architecture-department-fit-d1"));
     QCOMPARE(scene->fitButton(0)->toolTip(), QString("一键适配部门内岗位"));
@@ -454,7 +473,8 @@ void EnterpriseCanvasPageTest::departmentControls()
 
 void EnterpriseCanvasPageTest::farOffCoordinatesStayDrawable()
 {
-    PageFixture f(R"({"enterpriseArchitecture": {"nodes": [{"id": "far", "x": 1e12, "y": -1e12}, {"id": "near", "x": 10, "y": "oops"}],
+    PageFixture f(
+        R"({"enterpriseArchitecture": {"nodes": [{"id": "far", "x": 1e12, "y": -1e12}, {"id": "near", "x": 10, "y": "oops"}],
                       "edges": [{"id": "e", "sourceNodeId": "near", "targetNodeId": "far"}]}})");
     ArchitectureCanvasScene* scene = f.page.canvasScene();
     QCOMPARE(scene->card(0)->pos(), QPointF(1e7, -1e7));
@@ -473,7 +493,8 @@ void EnterpriseCanvasPageTest::previewLayer()
 {
     PageFixture f(R"({})");
     QVERIFY(f.page.findChild<QFrame*>("architectureEmptyHint")->isVisible());
-    JsonObject ghost{{"id", "g1"}, {"title", "AI 建议岗位"}, {"x", 100}, {"y", 100}, {"ghost", true}};
+    JsonObject ghost{
+        {"id", "g1"}, {"title", "AI 建议岗位"}, {"x", 100}, {"y", 100}, {"ghost", true}};
     f.page.controller()->setPreview({}, {ghost}, {});
     // A document with only a preview shows no hint; the counter counts the working copy only.
     QVERIFY(!f.page.findChild<QFrame*>("architectureEmptyHint")->isVisible());
@@ -515,8 +536,10 @@ void EnterpriseCanvasPageTest::treeView()
     QVERIFY(fitted);
     QTRY_COMPARE(f.page.controller()->transform(), *fitted);
     for (int i = 0; i < tree->treeCardCount(); ++i)
-        QVERIFY(f.viewport()->rect().contains(f.viewportPoint(tree->treeCard(i)->pos() + QPointF(123, 66))));
-    QTest::mouseClick(f.viewport(), Qt::LeftButton, {}, f.viewportPoint(tree->treeCard(2)->pos() + QPointF(120, 60)));
+        QVERIFY(f.viewport()->rect().contains(
+            f.viewportPoint(tree->treeCard(i)->pos() + QPointF(123, 66))));
+    QTest::mouseClick(f.viewport(), Qt::LeftButton, {},
+                      f.viewportPoint(tree->treeCard(2)->pos() + QPointF(120, 60)));
     QCOMPARE(tree->treeCard(2)->objectName(), QString("architecture-tree-node-n2"));
     QCOMPARE(f.page.controller()->selectedNodeId().value_or(QString()), QString("n2"));
     // The fit button fits the laid-out positions after the next frame.
@@ -540,7 +563,11 @@ void EnterpriseCanvasPageTest::versionDialog()
     QVERIFY(dialog);
     QCOMPARE(dialog->windowTitle(), QString("企业架构版本"));
     QCOMPARE(dialog->list()->count(), 2);
-    QVERIFY(dialog->list()->item(0)->data(Qt::AccessibleTextRole).toString().startsWith("版本 2（当前）"));
+    QVERIFY(dialog->list()
+                ->item(0)
+                ->data(Qt::AccessibleTextRole)
+                .toString()
+                .startsWith("版本 2（当前）"));
     QVERIFY(!dialog->findChild<QPushButton*>("architecture-rollback-v2"));
     QVERIFY(dialog->findChild<QPushButton*>("architecture-rollback-v1"));
     dialog->reject();
@@ -567,18 +594,22 @@ void EnterpriseCanvasPageTest::endToEndSaveConflictRollback()
     QCOMPARE(c->version(), loaded + 1);
     QVERIFY(!c->isDirty());
     QCOMPARE(page.saveButton()->text(), QString("已保存"));
-    QCOMPARE(intValue(field(asMap(field(session.sim->document(), "enterpriseArchitecture")), "version")), loaded + 1);
+    QCOMPARE(
+        intValue(field(asMap(field(session.sim->document(), "enterpriseArchitecture")), "version")),
+        loaded + 1);
     QCOMPARE(c->versions().front().version, loaded + 1);
 
     // Someone else saves in between: the page's save is refused with the server's text.
-    JsonObject other = saveBody(loaded + 1, c->departments(), c->nodes(), c->edges(), c->auditTrail());
+    JsonObject other
+        = saveBody(loaded + 1, c->departments(), c->nodes(), c->edges(), c->auditTrail());
     waitForTask(session.api->put("/api/architecture", other));
     c->beginDrag(0);
     c->dragBy(QPointF(10, 0));
     c->cancelDrag();
     waitForTask(c->save());
     QCOMPARE(session.toasts.texts.last(),
-             QStringLiteral("保存失败：企业架构已被其他人更新（当前版本 %1），请刷新后再保存").arg(loaded + 2));
+             QStringLiteral("保存失败：企业架构已被其他人更新（当前版本 %1），请刷新后再保存")
+                 .arg(loaded + 2));
     QVERIFY(c->isDirty());
     QCOMPARE(c->version(), loaded + 1);
 
@@ -587,7 +618,8 @@ void EnterpriseCanvasPageTest::endToEndSaveConflictRollback()
     first.id = "arch-v1";
     waitForTask(c->rollback(first));
     QCOMPARE(session.toasts.texts.last(),
-             QStringLiteral("版本回滚失败：企业架构已被其他人更新（当前版本 %1），请刷新后再回滚").arg(loaded + 2));
+             QStringLiteral("版本回滚失败：企业架构已被其他人更新（当前版本 %1），请刷新后再回滚")
+                 .arg(loaded + 2));
     QVERIFY(c->isDirty());
 
     // A page in step with the server rolls back from the version dialog.
@@ -598,7 +630,8 @@ void EnterpriseCanvasPageTest::endToEndSaveConflictRollback()
     const std::size_t edges = d->edges().size();
     const qint64 base = d->version();
     fresh.page->showVersionHistory();
-    QPushButton* rollback = fresh.page->versionDialog()->findChild<QPushButton*>("architecture-rollback-arch-v1");
+    QPushButton* rollback
+        = fresh.page->versionDialog()->findChild<QPushButton*>("architecture-rollback-arch-v1");
     QVERIFY(rollback);
     rollback->click();
     QTRY_COMPARE(fresh.toasts.texts.value(0), QStringLiteral("已生成回滚版本 %1").arg(base + 1));

@@ -41,16 +41,19 @@ QByteArray manyMessages(int count, const std::string& groupId = "g1")
 {
     JsonArray items;
     for (int i = 0; i < count; ++i) {
-        items.emplace_back(JsonObject{{"id", (groupId == "g1" ? "" : groupId + "-") + "m" + std::to_string(i)},
-                                      {"groupId", groupId},
-                                      {"userId", "u2"},
-                                      {"by", "李老师"},
-                                      {"text", i == 5 ? std::string("找到我") : "第 " + std::to_string(i) + " 条消息"},
-                                      {"createdAt", "2024-05-01T08:" + QString::number(10 + i / 60).rightJustified(2, '0').toStdString()
-                                                        + ":" + QString::number(i % 60).rightJustified(2, '0').toStdString() + "Z"},
-                                      {"at", "08:00"}});
+        items.emplace_back(JsonObject{
+            {"id", (groupId == "g1" ? "" : groupId + "-") + "m" + std::to_string(i)},
+            {"groupId", groupId},
+            {"userId", "u2"},
+            {"by", "李老师"},
+            {"text", i == 5 ? std::string("找到我") : "第 " + std::to_string(i) + " 条消息"},
+            {"createdAt",
+             "2024-05-01T08:" + QString::number(10 + i / 60).rightJustified(2, '0').toStdString()
+                 + ":" + QString::number(i % 60).rightJustified(2, '0').toStdString() + "Z"},
+            {"at", "08:00"}});
     }
-    return QByteArray::fromStdString(toJsonText(JsonObject{{"items", items}, {"nextCursor", nullptr}}));
+    return QByteArray::fromStdString(
+        toJsonText(JsonObject{{"items", items}, {"nextCursor", nullptr}}));
 }
 
 const char* kDocument = R"({
@@ -68,11 +71,13 @@ const char* kTwoGroups = R"({
 // Answers each conversation's page with `count` messages of its own.
 void serveConversations(FakePlatformServer& server, int count)
 {
-    server.on("GET", QStringLiteral("/api/chat/messages")).respond([count](const RecordedRequest& request) {
-        const QUrlQuery query(QUrl(request.rawPath).query());
-        const QByteArray page = manyMessages(count, query.queryItemValue(QStringLiteral("conversationId")).toStdString());
-        return FakeResponse::json(200, boost::json::parse(page.toStdString()));
-    });
+    server.on("GET", QStringLiteral("/api/chat/messages"))
+        .respond([count](const RecordedRequest& request) {
+            const QUrlQuery query(QUrl(request.rawPath).query());
+            const QByteArray page = manyMessages(
+                count, query.queryItemValue(QStringLiteral("conversationId")).toStdString());
+            return FakeResponse::json(200, boost::json::parse(page.toStdString()));
+        });
 }
 
 }  // namespace
@@ -151,7 +156,9 @@ void ChatPageTest::composerKeysAndFailedMarker()
 void ChatPageTest::searchHitIsHighlightedAndInView()
 {
     ChatFixture f(kDocument);
-    f.server.on("GET", QStringLiteral("/api/chat/messages")).reply(200, manyMessages(300)).header("Content-Type", "application/json");
+    f.server.on("GET", QStringLiteral("/api/chat/messages"))
+        .reply(200, manyMessages(300))
+        .header("Content-Type", "application/json");
     chat::ChatWorkspacePage page(nullptr);
     page.resize(1184, 736);
     page.show();
@@ -166,7 +173,8 @@ void ChatPageTest::searchHitIsHighlightedAndInView()
     view->scrollToBottom();
     QCoreApplication::processEvents();
     page.findChild<QAbstractButton*>(QStringLiteral("chat-search-button"))->click();
-    page.findChild<QLineEdit*>(QStringLiteral("chat-search-field"))->setText(QStringLiteral("找到我"));
+    page.findChild<QLineEdit*>(QStringLiteral("chat-search-field"))
+        ->setText(QStringLiteral("找到我"));
     QCOMPARE(chat->chatSearchResults().size(), std::size_t(1));
     chat->focusMessage(chat->chatSearchResults().front());
     QCOMPARE(chat->focusedMessageId(), std::optional<QString>(QStringLiteral("m5")));
@@ -187,11 +195,12 @@ void ChatPageTest::olderPageLandsWithoutMovingTheView()
     JsonArray items = field(all, "items").as_array();
     const JsonArray older(items.begin(), items.begin() + 40);
     const JsonArray recent(items.begin() + 40, items.end());
-    f.server.on("GET", QStringLiteral("/api/chat/messages")).respond([recent, older](const RecordedRequest& request) {
-        if (request.rawPath.contains("cursor=0"))
-            return FakeResponse::json(200, JsonObject{{"items", recent}, {"nextCursor", 1}});
-        return FakeResponse::json(200, JsonObject{{"items", older}, {"nextCursor", nullptr}});
-    });
+    f.server.on("GET", QStringLiteral("/api/chat/messages"))
+        .respond([recent, older](const RecordedRequest& request) {
+            if (request.rawPath.contains("cursor=0"))
+                return FakeResponse::json(200, JsonObject{{"items", recent}, {"nextCursor", 1}});
+            return FakeResponse::json(200, JsonObject{{"items", older}, {"nextCursor", nullptr}});
+        });
     chat::ChatWorkspacePage page(nullptr);
     page.resize(1184, 736);
     page.show();
@@ -218,8 +227,10 @@ void ChatPageTest::olderPageLandsWithoutMovingTheView()
             row = r;
     }
     QCOMPARE(row, top.row() + 40 - 1);  // 40 rows above it, the older row gone
-    QVERIFY2(std::abs(view->visualRect(model->index(row)).top() - topY) <= 1,
-             qPrintable(QStringLiteral("%1 -> %2").arg(topY).arg(view->visualRect(model->index(row)).top())));
+    QVERIFY2(
+        std::abs(view->visualRect(model->index(row)).top() - topY) <= 1,
+        qPrintable(
+            QStringLiteral("%1 -> %2").arg(topY).arg(view->visualRect(model->index(row)).top())));
 }
 
 namespace {
@@ -245,8 +256,10 @@ void ChatPageTest::actionMenuEntriesAndForwardDialog()
             {"id":"t1","groupId":"g1","userId":"u2","text":"文字消息","createdAt":"2024-05-01T08:00:00Z"},
             {"id":"v1","groupId":"g1","userId":"u2","kind":"voice","text":"语音 5秒","createdAt":"2024-05-01T08:01:00Z"}],
             "nextCursor":null})"));
-    f.server.on("POST", QStringLiteral("/api/group-messages")).replyJson(400, fixtureObject(R"({"error":"x"})"));
-    f.server.on("POST", QStringLiteral("/api/chat-message-actions")).replyJson(200, fixtureObject(R"({"ok":true})"));
+    f.server.on("POST", QStringLiteral("/api/group-messages"))
+        .replyJson(400, fixtureObject(R"({"error":"x"})"));
+    f.server.on("POST", QStringLiteral("/api/chat-message-actions"))
+        .replyJson(200, fixtureObject(R"({"ok":true})"));
     chat::ChatWorkspacePage page(nullptr);
     page.resize(1184, 736);
     page.show();
@@ -288,8 +301,10 @@ void ChatPageTest::actionMenuEntriesAndForwardDialog()
     QVERIFY(dialog);
     dialog->targetList()->openRow(dialog->targetList()->model()->index(1, 0));
     QTRY_COMPARE(f.server.count("POST", QStringLiteral("/api/chat-message-actions")), 1);
-    QCOMPARE(f.server.requestsTo("POST", QStringLiteral("/api/chat-message-actions")).front().body,
-             QByteArray(R"({"action":"forward","sourceKind":"group","messageId":"t1","targetKind":"direct","targetId":"u2"})"));
+    QCOMPARE(
+        f.server.requestsTo("POST", QStringLiteral("/api/chat-message-actions")).front().body,
+        QByteArray(
+            R"({"action":"forward","sourceKind":"group","messageId":"t1","targetKind":"direct","targetId":"u2"})"));
     QTRY_COMPARE(chat->statusText(), QStringLiteral("已转发消息"));
 }
 
@@ -334,9 +349,10 @@ void ChatPageTest::sidebarRowsFollowTheChat()
     QVERIFY(list && list->isVisible());
     QAbstractItemModel* model = list->model();
     // By name without directory times; the latest line and unread count from the document.
-    QCOMPARE(accessibleRows(model), (QStringList{QStringLiteral("一班 · 体验课接待群 · 暂无消息"),
-                                                 QStringLiteral("三班 · 班级群 · 上传了 讲义.pdf"),
-                                                 QStringLiteral("二班 · 班级群 · 最新一条 · 2 条未读")}));
+    QCOMPARE(accessibleRows(model),
+             (QStringList{QStringLiteral("一班 · 体验课接待群 · 暂无消息"),
+                          QStringLiteral("三班 · 班级群 · 上传了 讲义.pdf"),
+                          QStringLiteral("二班 · 班级群 · 最新一条 · 2 条未读")}));
 
     // Opening a row from the keyboard selects it and reads it; only the rows it touches change.
     QSignalSpy resets(model, &QAbstractItemModel::modelReset);
@@ -345,7 +361,8 @@ void ChatPageTest::sidebarRowsFollowTheChat()
     list->setCurrentIndex(model->index(2, 0));
     QTest::keyClick(list, Qt::Key_Return);
     QCOMPARE(chat->selectedId(), std::optional<QString>(QStringLiteral("g2")));
-    QCOMPARE(model->index(2, 0).data(Qt::AccessibleTextRole).toString(), QStringLiteral("二班 · 班级群 · 最新一条"));
+    QCOMPARE(model->index(2, 0).data(Qt::AccessibleTextRole).toString(),
+             QStringLiteral("二班 · 班级群 · 最新一条"));
     QCOMPARE(resets.count(), 0);
     QVERIFY(!changed.isEmpty());
     for (const QList<QVariant>& change : changed) {
@@ -372,12 +389,15 @@ void ChatPageTest::sidebarRowsFollowTheChat()
     page.setInputs(f.inputs());
     QCOMPARE(model->rowCount(), 3);
     page.show();
-    QCOMPARE(accessibleRows(model), (QStringList{QStringLiteral("二班 · 班级群 · 暂无消息"), QStringLiteral("四班 · 班级群 · 新群的消息 · 1 条未读")}));
+    QCOMPARE(accessibleRows(model),
+             (QStringList{QStringLiteral("二班 · 班级群 · 暂无消息"),
+                          QStringLiteral("四班 · 班级群 · 新群的消息 · 1 条未读")}));
 
     // The contacts without the user; a filter that matches nothing shows the empty text.
     page.findChild<QAbstractButton*>(QStringLiteral("chat-tab-friends"))->click();
     QCOMPARE(accessibleRows(model), (QStringList{QStringLiteral("李老师 · 暂无消息")}));
-    page.findChild<QLineEdit*>(QStringLiteral("chat-list-filter"))->setText(QStringLiteral("没有这个人"));
+    page.findChild<QLineEdit*>(QStringLiteral("chat-list-filter"))
+        ->setText(QStringLiteral("没有这个人"));
     QCOMPARE(model->rowCount(), 0);
     QVERIFY(!list->isVisible());
     auto labels = page.findChildren<QLabel*>();
@@ -409,7 +429,8 @@ protected:
 
 bool settled(ChatController* chat)
 {
-    return !chat->isLoadingMessages() && !chat->isDirectoryLoading() && !chat->isLoadingGroupContexts();
+    return !chat->isLoadingMessages() && !chat->isDirectoryLoading()
+        && !chat->isLoadingGroupContexts();
 }
 
 }  // namespace
@@ -452,9 +473,13 @@ void ChatPageTest::selectionRepaintsTheRowsItTouches()
     QTRY_VERIFY(settled(chat));
     QCoreApplication::processEvents();
     const QRect beyond = (painted.painted - touched).boundingRect();
-    QVERIFY2(beyond.isEmpty(), qPrintable(QStringLiteral("painted %1,%2 %3x%4 beyond the two rows %5")
-                                              .arg(beyond.x()).arg(beyond.y()).arg(beyond.width()).arg(beyond.height())
-                                              .arg(touched.boundingRect().height())));
+    QVERIFY2(beyond.isEmpty(),
+             qPrintable(QStringLiteral("painted %1,%2 %3x%4 beyond the two rows %5")
+                            .arg(beyond.x())
+                            .arg(beyond.y())
+                            .arg(beyond.width())
+                            .arg(beyond.height())
+                            .arg(touched.boundingRect().height())));
 }
 
 // The loading row appearing above a conversation shown at its newest messages (a reload of the
@@ -496,8 +521,14 @@ void ChatPageTest::listEndsAtItsEndAfterSelectionAndOwnSend()
     serveConversations(f.server, 80);
     // The first send is stored, the second fails, its retry is stored.
     f.server.on("POST", QStringLiteral("/api/group-messages"))
-        .replyJson(200, fixtureObject(R"({"id":"s2","groupId":"g2","userId":"u1","text":"再发","createdAt":"2024-05-02T08:01:00Z"})"))
-        .then(FakeResponse::json(200, fixtureObject(R"({"id":"s1","groupId":"g2","userId":"u1","text":"收到","createdAt":"2024-05-02T08:00:00Z"})")))
+        .replyJson(
+            200,
+            fixtureObject(
+                R"({"id":"s2","groupId":"g2","userId":"u1","text":"再发","createdAt":"2024-05-02T08:01:00Z"})"))
+        .then(FakeResponse::json(
+            200,
+            fixtureObject(
+                R"({"id":"s1","groupId":"g2","userId":"u1","text":"收到","createdAt":"2024-05-02T08:00:00Z"})")))
         .then(FakeResponse::json(500, fixtureObject(R"({"error":"稍后再试"})")));
     chat::ChatWorkspacePage page(nullptr);
     page.resize(1184, 736);
@@ -506,8 +537,8 @@ void ChatPageTest::listEndsAtItsEndAfterSelectionAndOwnSend()
     ChatController* chat = page.controller();
     auto* view = page.findChild<chat::ChatMessageView*>(QStringLiteral("chat-message-list"));
     const auto loaded = [&](const char* id) {
-        return chat->selectedId() == std::optional<QString>(QString::fromLatin1(id)) && !chat->isLoadingMessages()
-               && chat->messages().size() == 80;
+        return chat->selectedId() == std::optional<QString>(QString::fromLatin1(id))
+            && !chat->isLoadingMessages() && chat->messages().size() == 80;
     };
     // Opened at the newest message, well below the first screen.
     QTRY_VERIFY(loaded("g1"));
@@ -546,7 +577,8 @@ void ChatPageTest::listEndsAtItsEndAfterSelectionAndOwnSend()
     const JsonObject hit = chat->messages().at(5);
     chat->focusMessage(hit);
     auto* model = view->model();
-    QTRY_VERIFY(view->viewport()->rect().contains(view->visualRect(model->index(model->rowOfMessage(5)))));
+    QTRY_VERIFY(
+        view->viewport()->rect().contains(view->visualRect(model->index(model->rowOfMessage(5)))));
     QVERIFY(view->distanceToEnd() > 0);
 }
 
@@ -566,8 +598,11 @@ struct LiveGroup
         const QString at = QStringLiteral("2024-06-01T09:%1:%2Z")
                                .arg(i / 60, 2, 10, QLatin1Char('0'))
                                .arg(i % 60, 2, 10, QLatin1Char('0'));
-        messages.push_back(JsonObject{{"id", id + "-" + std::to_string(i)}, {"groupId", id}, {"userId", "u2"},
-                                      {"by", "李老师"}, {"text", "第 " + std::to_string(i) + " 条回复"},
+        messages.push_back(JsonObject{{"id", id + "-" + std::to_string(i)},
+                                      {"groupId", id},
+                                      {"userId", "u2"},
+                                      {"by", "李老师"},
+                                      {"text", "第 " + std::to_string(i) + " 条回复"},
                                       {"createdAt", fromQString(at)}});
     }
     JsonObject page() const
@@ -577,8 +612,11 @@ struct LiveGroup
     }
     JsonObject directory() const
     {
-        JsonObject entry{{"kind", "group"}, {"id", id}, {"unreadCount", std::int64_t(messages.size() - read)},
-                         {"updatedAt", messages.empty() ? JsonValue() : field(messages.back(), "createdAt")}};
+        JsonObject entry{
+            {"kind", "group"},
+            {"id", id},
+            {"unreadCount", std::int64_t(messages.size() - read)},
+            {"updatedAt", messages.empty() ? JsonValue() : field(messages.back(), "createdAt")}};
         return JsonObject{{"items", JsonArray{entry}}, {"nextCursor", nullptr}};
     }
 };
@@ -592,12 +630,17 @@ FakeStream* heldStreamOf(const FakePlatformServer& server, const QString& path)
     return nullptr;
 }
 
-void serveLiveGroup(FakePlatformServer& server, const std::shared_ptr<LiveGroup>& group, const QString& path)
+void serveLiveGroup(FakePlatformServer& server, const std::shared_ptr<LiveGroup>& group,
+                    const QString& path)
 {
     if (path == u"/api/chat/messages")
-        server.on("GET", path).respond([group](const RecordedRequest&) { return FakeResponse::json(200, group->page()); });
+        server.on("GET", path).respond([group](const RecordedRequest&) {
+            return FakeResponse::json(200, group->page());
+        });
     else
-        server.on("GET", path).respond([group](const RecordedRequest&) { return FakeResponse::json(200, group->directory()); });
+        server.on("GET", path).respond([group](const RecordedRequest&) {
+            return FakeResponse::json(200, group->directory());
+        });
 }
 
 }  // namespace
@@ -606,9 +649,12 @@ void ChatPageTest::liveReplyIsReadWhereTheUserReads_data()
 {
     // Which of the two loads a live message starts answers last.
     QTest::addColumn<QString>("late");
-    QTest::addColumn<QString>("group");  // one of its own per row: the read marks stay in the profile
-    QTest::newRow("directory after the page") << QStringLiteral("/api/chat/conversations") << QStringLiteral("live1");
-    QTest::newRow("page after the directory") << QStringLiteral("/api/chat/messages") << QStringLiteral("live2");
+    QTest::addColumn<QString>(
+        "group");  // one of its own per row: the read marks stay in the profile
+    QTest::newRow("directory after the page")
+        << QStringLiteral("/api/chat/conversations") << QStringLiteral("live1");
+    QTest::newRow("page after the directory")
+        << QStringLiteral("/api/chat/messages") << QStringLiteral("live2");
 }
 
 // A reply that arrives while the open conversation shows its end is read there and then: its
@@ -621,7 +667,9 @@ void ChatPageTest::liveReplyIsReadWhereTheUserReads()
     const QByteArray document = QStringLiteral(R"({
       "serviceGroups":[{"id":"%1","name":"答疑群"}],
       "contactUsers":[{"id":"u1","name":"我"},{"id":"u2","name":"李老师"}],
-      "groupMessages":[], "directMessages":[]})").arg(group).toUtf8();
+      "groupMessages":[], "directMessages":[]})")
+                                    .arg(group)
+                                    .toUtf8();
     ChatFixture f(document.constData());
     auto live = std::make_shared<LiveGroup>();
     live->id = group.toStdString();
@@ -642,10 +690,10 @@ void ChatPageTest::liveReplyIsReadWhereTheUserReads()
     auto* view = page.findChild<chat::ChatMessageView*>(QStringLiteral("chat-message-list"));
     auto* list = page.findChild<ui::RowListView*>(QStringLiteral("chat-conversation-list"));
     QVERIFY(view && list);
-    const auto shown = [&](std::size_t count) {
-        return settled(chat) && chat->messages().size() == count;
-    };
-    const auto row = [&] { return list->model()->index(0, 0).data(Qt::AccessibleTextRole).toString(); };
+    const auto shown
+        = [&](std::size_t count) { return settled(chat) && chat->messages().size() == count; };
+    const auto row
+        = [&] { return list->model()->index(0, 0).data(Qt::AccessibleTextRole).toString(); };
     const auto arrives = [&] {
         live->add();
         ++f.revision;  // the root's chat revision after a live chat-message event
@@ -662,11 +710,12 @@ void ChatPageTest::liveReplyIsReadWhereTheUserReads()
     arrives();
     // The late answer is what the server knew when it was asked: a directory counts the reply
     // as unread, since the read comes after it.
-    const QByteArray answer =
-        QByteArray::fromStdString(toJsonText(late == u"/api/chat/messages" ? live->page() : live->directory()));
+    const QByteArray answer = QByteArray::fromStdString(
+        toJsonText(late == u"/api/chat/messages" ? live->page() : live->directory()));
     FakeStream* held = nullptr;
     QTRY_VERIFY((held = heldStreamOf(f.server, late)) != nullptr);
-    QTRY_VERIFY(late == u"/api/chat/messages" ? !chat->isDirectoryLoading() : chat->messages().size() == 41);
+    QTRY_VERIFY(late == u"/api/chat/messages" ? !chat->isDirectoryLoading()
+                                              : chat->messages().size() == 41);
     serveLiveGroup(f.server, live, late);
     held->send(answer);
     held->close();
@@ -675,7 +724,8 @@ void ChatPageTest::liveReplyIsReadWhereTheUserReads()
     QTRY_COMPARE(live->read, std::size_t(41));
     QCOMPARE(f.server.count("POST", QStringLiteral("/api/chat/read")), reads + 1);
     QTRY_VERIFY2(!row().contains(QStringLiteral("未读")), qPrintable(row()));
-    QCOMPARE(chat->locallyReadAt(QStringLiteral("group:") + group), QStringLiteral("2024-06-01T09:00:40.000Z"));
+    QCOMPARE(chat->locallyReadAt(QStringLiteral("group:") + group),
+             QStringLiteral("2024-06-01T09:00:40.000Z"));
 
     // Scrolled up to older messages: the row counts the reply, nothing is read.
     view->jumpToTop();
@@ -709,11 +759,16 @@ void ChatPageTest::headerKeepsItsTitleAheadOfItsChips_data()
     const QString longTitle = QStringLiteral("李明轩 · 数理提升服务群（高三冲刺精品班）");
     for (const int width : {1184, 800}) {
         for (const QString& title : {shortTitle, longTitle}) {
-            for (const auto& [pinned, muted] : {std::pair{false, false}, {true, false}, {true, true}}) {
-                const QString tag = QStringLiteral("%1 %2%3%4").arg(width).arg(title == shortTitle ? "short" : "long",
-                                                                           pinned ? " pinned" : "", muted ? " muted" : "");
-                QTest::newRow(qPrintable(QStringLiteral("group ") + tag)) << width << "group" << title << pinned << muted;
-                QTest::newRow(qPrintable(QStringLiteral("contact ") + tag)) << width << "direct" << title << pinned << muted;
+            for (const auto& [pinned, muted] :
+                 {std::pair{false, false}, {true, false}, {true, true}}) {
+                const QString tag = QStringLiteral("%1 %2%3%4")
+                                        .arg(width)
+                                        .arg(title == shortTitle ? "short" : "long",
+                                             pinned ? " pinned" : "", muted ? " muted" : "");
+                QTest::newRow(qPrintable(QStringLiteral("group ") + tag))
+                    << width << "group" << title << pinned << muted;
+                QTest::newRow(qPrintable(QStringLiteral("contact ") + tag))
+                    << width << "direct" << title << pinned << muted;
             }
         }
     }
@@ -746,7 +801,9 @@ void ChatPageTest::headerKeepsItsTitleAheadOfItsChips()
     QCoreApplication::processEvents();
 
     ScreenshotHarness::whenAsked().saveNow(
-        header, QStringLiteral("chat_header_%1.png").arg(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_')));
+        header,
+        QStringLiteral("chat_header_%1.png")
+            .arg(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_')));
     auto* label = page.findChild<QLabel*>(QStringLiteral("chat-header-title"));
     const QString shown = label->text();
     // A whole title, or its beginning cut with "…" after no fewer than four characters.
@@ -756,11 +813,14 @@ void ChatPageTest::headerKeepsItsTitleAheadOfItsChips()
     QVERIFY(label->width() >= label->fontMetrics().horizontalAdvance(shown));
     // The chips follow the title and stay clear of the buttons.
     const std::vector<std::pair<chat::HeaderBadge*, bool>> chips{
-        {page.findChild<chat::HeaderBadge*>(QStringLiteral("chat-header-group-chip")), kind == QLatin1String("group")},
+        {page.findChild<chat::HeaderBadge*>(QStringLiteral("chat-header-group-chip")),
+         kind == QLatin1String("group")},
         {page.findChild<chat::HeaderBadge*>(QStringLiteral("chat-header-pinned")), pinned},
         {page.findChild<chat::HeaderBadge*>(QStringLiteral("chat-header-muted")), muted}};
     const int titleLeft = label->mapTo(header, QPoint(0, 0)).x();
-    const int searchLeft = page.findChild<QWidget*>(QStringLiteral("chat-search-button"))->mapTo(header, QPoint(0, 0)).x();
+    const int searchLeft = page.findChild<QWidget*>(QStringLiteral("chat-search-button"))
+                               ->mapTo(header, QPoint(0, 0))
+                               .x();
     int right = titleLeft + label->width();
     int shownChips = 0;
     int wantedChips = 0;
@@ -777,17 +837,24 @@ void ChatPageTest::headerKeepsItsTitleAheadOfItsChips()
         ++shownChips;
         shownWidth += chip->width() + 8;
         const QRect box(chip->mapTo(header, QPoint(0, 0)), chip->size());
-        QVERIFY2(box.left() >= right, qPrintable(QStringLiteral("%1 at %2, before %3").arg(chip->objectName()).arg(box.left()).arg(right)));
+        QVERIFY2(box.left() >= right,
+                 qPrintable(QStringLiteral("%1 at %2, before %3")
+                                .arg(chip->objectName())
+                                .arg(box.left())
+                                .arg(right)));
         right = box.right() + 1;
     }
     QVERIFY(right <= searchLeft);
     // A chip is left out only when even its icon would not fit beside the title's first four
     // characters.
     if (firstLeftOut) {
-        const int titleMinimum = label->fontMetrics().horizontalAdvance(title.left(4) + QStringLiteral("…"));
+        const int titleMinimum
+            = label->fontMetrics().horizontalAdvance(title.left(4) + QStringLiteral("…"));
         const int room = searchLeft - titleLeft - 8;
-        QVERIFY2(titleMinimum + shownWidth + firstLeftOut->compactWidth() + 8 > room,
-                 qPrintable(QStringLiteral("%1 left out of %2").arg(firstLeftOut->objectName()).arg(room)));
+        QVERIFY2(
+            titleMinimum + shownWidth + firstLeftOut->compactWidth() + 8 > room,
+            qPrintable(
+                QStringLiteral("%1 left out of %2").arg(firstLeftOut->objectName()).arg(room)));
     }
     // The case that was seen: a short title keeps all of itself and its three chips at 1280.
     if (width == 1184 && kind == QLatin1String("group") && title.size() <= 5) {
@@ -799,14 +866,26 @@ void ChatPageTest::headerKeepsItsTitleAheadOfItsChips()
 void ChatPageTest::searchRowsShowSenderPreviewAndTime()
 {
     ChatFixture f(kTwoGroups);
-    const QString longText = QStringLiteral("关于期中复习的安排") + QString(60, u'很') + QStringLiteral("重要");
+    const QString longText
+        = QStringLiteral("关于期中复习的安排") + QString(60, u'很') + QStringLiteral("重要");
     JsonArray items;
-    items.emplace_back(JsonObject{{"id", "a1"}, {"groupId", "g1"}, {"userId", "u3"}, {"by", ""},
-                                  {"text", fromQString(longText)}, {"createdAt", "2024-05-01T08:00:00Z"}, {"at", "08:00"}});
-    items.emplace_back(JsonObject{{"id", "a2"}, {"groupId", "g1"}, {"userId", "u9"}, {"by", "李老师"},
-                                  {"text", "复习资料"}, {"fileOriginalName", "复习\u202Efdp.exe"},
-                                  {"createdAt", "2024-05-01T09:00:00Z"}, {"at", "09:00"}});
-    f.server.on("GET", QStringLiteral("/api/chat/messages")).replyJson(200, JsonObject{{"items", items}, {"nextCursor", nullptr}});
+    items.emplace_back(JsonObject{{"id", "a1"},
+                                  {"groupId", "g1"},
+                                  {"userId", "u3"},
+                                  {"by", ""},
+                                  {"text", fromQString(longText)},
+                                  {"createdAt", "2024-05-01T08:00:00Z"},
+                                  {"at", "08:00"}});
+    items.emplace_back(JsonObject{{"id", "a2"},
+                                  {"groupId", "g1"},
+                                  {"userId", "u9"},
+                                  {"by", "李老师"},
+                                  {"text", "复习资料"},
+                                  {"fileOriginalName", "复习\u202Efdp.exe"},
+                                  {"createdAt", "2024-05-01T09:00:00Z"},
+                                  {"at", "09:00"}});
+    f.server.on("GET", QStringLiteral("/api/chat/messages"))
+        .replyJson(200, JsonObject{{"items", items}, {"nextCursor", nullptr}});
     chat::ChatWorkspacePage page(nullptr);
     page.resize(1184, 736);
     page.show();
@@ -814,7 +893,8 @@ void ChatPageTest::searchRowsShowSenderPreviewAndTime()
     ChatController* chat = page.controller();
     QTRY_VERIFY(chat->messages().size() == 2 && !chat->isLoadingMessages());
     page.findChild<QAbstractButton*>(QStringLiteral("chat-search-button"))->click();
-    page.findChild<QLineEdit*>(QStringLiteral("chat-search-field"))->setText(QStringLiteral("复习"));
+    page.findChild<QLineEdit*>(QStringLiteral("chat-search-field"))
+        ->setText(QStringLiteral("复习"));
     auto* results = page.findChild<ui::RowListView*>(QStringLiteral("chat-search-results"));
     QVERIFY(results && results->isVisible());
     QVERIFY(qobject_cast<chat::ChatSearchResultDelegate*>(results->itemDelegate()));
@@ -827,9 +907,14 @@ void ChatPageTest::searchRowsShowSenderPreviewAndTime()
     // The sender from the people list, the preview below it, the time at the end.
     const QModelIndex first = rows->index(0, 0);
     QCOMPARE(first.data(Qt::DisplayRole).toString(), QStringLiteral("王老师"));
-    QCOMPARE(first.data(chat::ChatSearchResultDelegate::TimeRole).toString(), QStringLiteral("08:00"));
-    QVERIFY(first.data(chat::ChatSearchResultDelegate::PreviewRole).toString().startsWith(QStringLiteral("关于期中复习")));
-    QVERIFY(first.data(Qt::AccessibleTextRole).toString().startsWith(QStringLiteral("王老师：关于期中复习")));
+    QCOMPARE(first.data(chat::ChatSearchResultDelegate::TimeRole).toString(),
+             QStringLiteral("08:00"));
+    QVERIFY(first.data(chat::ChatSearchResultDelegate::PreviewRole)
+                .toString()
+                .startsWith(QStringLiteral("关于期中复习")));
+    QVERIFY(first.data(Qt::AccessibleTextRole)
+                .toString()
+                .startsWith(QStringLiteral("王老师：关于期中复习")));
     QVERIFY(first.data(Qt::AccessibleTextRole).toString().endsWith(QStringLiteral(" · 08:00")));
     const QModelIndex second = rows->index(1, 0);
     QCOMPARE(second.data(chat::ChatSearchResultDelegate::PreviewRole).toString(),
@@ -850,7 +935,8 @@ void ChatPageTest::searchRowsShowSenderPreviewAndTime()
 void ChatPageTest::rowsReadWhatTheyShow()
 {
     ChatFixture f(kTwoGroups);
-    f.server.on("GET", QStringLiteral("/api/chat/messages")).replyJson(200, fixtureObject(R"({"items":[
+    f.server.on("GET", QStringLiteral("/api/chat/messages"))
+        .replyJson(200, fixtureObject(R"({"items":[
         {"id":"t1","groupId":"g1","userId":"u3","by":"","text":"明天见","createdAt":"2024-05-01T08:00:00Z","at":"08:00"},
         {"id":"p1","groupId":"g1","userId":"u2","by":"李老师","kind":"payment_order","planId":"plan-1",
          "text":"课程收费","paymentSubjects":["数学"," 物理 "],"paymentAmount":"99.9","paymentLessonCount":12,
@@ -871,9 +957,11 @@ void ChatPageTest::rowsReadWhatTheyShow()
     QCOMPARE(model->index(model->rowOfMessage(0)).data(Qt::AccessibleTextRole).toString(),
              QStringLiteral("王老师 · 伴学老师：明天见 · 08:00"));
     // A payment card reads its subjects, amount, method, status and link.
-    QCOMPARE(model->index(model->rowOfMessage(1)).data(Qt::AccessibleTextRole).toString(),
-             QStringLiteral("李老师：课程收费，已排课，数学、物理，共 12 课时 · ¥99.90，收款方式：对公转账 · 塔里罗教育，"
-                            "查看交付详情。付款凭证提交后由财务核验，群内卡片不代表已经到账。 · 09:00"));
+    QCOMPARE(
+        model->index(model->rowOfMessage(1)).data(Qt::AccessibleTextRole).toString(),
+        QStringLiteral("李老师：课程收费，已排课，数学、物理，共 12 课时 · "
+                       "¥99.90，收款方式：对公转账 · 塔里罗教育，"
+                       "查看交付详情。付款凭证提交后由财务核验，群内卡片不代表已经到账。 · 09:00"));
     // The row's press opens the plan, as the link does.
     auto* list = QAccessible::queryAccessibleInterface(view);
     QVERIFY(list);
@@ -886,7 +974,8 @@ void ChatPageTest::rowsReadWhatTheyShow()
 void ChatPageTest::rowsOfAGoneModelAreGone()
 {
     ChatFixture f(kTwoGroups);
-    f.server.on("GET", QStringLiteral("/api/chat/messages")).replyJson(200, fixtureObject(R"({"items":[
+    f.server.on("GET", QStringLiteral("/api/chat/messages"))
+        .replyJson(200, fixtureObject(R"({"items":[
         {"id":"t1","groupId":"g1","userId":"u3","by":"","text":"明天见","createdAt":"2024-05-01T08:00:00Z","at":"08:00"},
         {"id":"t2","groupId":"g1","userId":"u2","by":"李老师","text":"好的","createdAt":"2024-05-01T09:00:00Z","at":"09:00"}],
         "nextCursor":null})"));
@@ -948,8 +1037,13 @@ void ChatPageTest::bubblesFollowAChangedMessageAndWidth()
     ChatFixture f(kDocument);
     const auto page1 = [](const std::string& text) {
         JsonArray items;
-        items.emplace_back(JsonObject{{"id", "t1"}, {"groupId", "g1"}, {"userId", "u2"}, {"by", "李老师"}, {"text", text},
-                                      {"createdAt", "2024-05-01T08:00:00Z"}, {"at", "08:00"}});
+        items.emplace_back(JsonObject{{"id", "t1"},
+                                      {"groupId", "g1"},
+                                      {"userId", "u2"},
+                                      {"by", "李老师"},
+                                      {"text", text},
+                                      {"createdAt", "2024-05-01T08:00:00Z"},
+                                      {"at", "08:00"}});
         return JsonObject{{"items", items}, {"nextCursor", nullptr}};
     };
     // Sixty narrow letters fit one line; sixty Chinese characters of the same count wrap.
@@ -1003,11 +1097,14 @@ void ChatPageTest::tilesRepaintOnlyWhatARefreshChanged()
     QCoreApplication::processEvents();
     const QStringList rows = accessibleRows(model);
     // (Earlier tests of this run may have left it pinned in the user's state file.)
-    const auto found = std::find_if(rows.begin(), rows.end(), [](const QString& row) { return row.startsWith(QStringLiteral("三班 · ")); });
+    const auto found = std::find_if(rows.begin(), rows.end(), [](const QString& row) {
+        return row.startsWith(QStringLiteral("三班 · "));
+    });
     QVERIFY2(found != rows.end(), qPrintable(rows.join(u'|')));
     const int renamed = int(found - rows.begin());
     const QString renamedText = QStringLiteral("三年级一班") + found->mid(2);
-    const QImage before = list->viewport()->grab(list->visualRect(model->index(renamed, 0))).toImage();
+    const QImage before
+        = list->viewport()->grab(list->visualRect(model->index(renamed, 0))).toImage();
 
     // The same conversations, one of them renamed.
     QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
@@ -1026,7 +1123,8 @@ void ChatPageTest::tilesRepaintOnlyWhatARefreshChanged()
     QCOMPARE(repainted, QSet<int>{renamed});
     QCOMPARE(model->index(renamed, 0).data(Qt::AccessibleTextRole).toString(), renamedText);
     QCoreApplication::processEvents();
-    const QImage after = list->viewport()->grab(list->visualRect(model->index(renamed, 0))).toImage();
+    const QImage after
+        = list->viewport()->grab(list->visualRect(model->index(renamed, 0))).toImage();
     QVERIFY(after != before);
 
     // Named as before again, it is painted as before.
@@ -1044,20 +1142,26 @@ void ChatPageTest::searchResultsFollowTheListAndKeepTheirRow()
 {
     ChatFixture f(kTwoGroups);
     const auto message = [](int i, const std::string& text) {
-        return JsonObject{{"id", "m" + std::to_string(i)}, {"groupId", "g1"}, {"userId", i % 2 ? "u3" : "u2"},
-                          {"by", ""}, {"text", text},
-                          {"createdAt", "2024-05-01T08:" + QString::number(10 + i).toStdString() + ":00Z"},
-                          {"at", "08:" + QString::number(10 + i).toStdString()}};
+        return JsonObject{
+            {"id", "m" + std::to_string(i)},
+            {"groupId", "g1"},
+            {"userId", i % 2 ? "u3" : "u2"},
+            {"by", ""},
+            {"text", text},
+            {"createdAt", "2024-05-01T08:" + QString::number(10 + i).toStdString() + ":00Z"},
+            {"at", "08:" + QString::number(10 + i).toStdString()}};
     };
-    f.server.on("GET", QStringLiteral("/api/chat/messages")).respond([&](const RecordedRequest& request) {
-        JsonArray items;
-        const bool older = !request.rawPath.contains("cursor=0");
-        for (int i = older ? 0 : 10; i < (older ? 10 : 20); ++i)
-            items.emplace_back(message(i, i == 3 || i == 14 ? "找到我\n第二行" : "第 " + std::to_string(i) + " 条"));
-        JsonObject page{{"items", items}};
-        page["nextCursor"] = older ? JsonValue(nullptr) : JsonValue(1);
-        return FakeResponse::json(200, page);
-    });
+    f.server.on("GET", QStringLiteral("/api/chat/messages"))
+        .respond([&](const RecordedRequest& request) {
+            JsonArray items;
+            const bool older = !request.rawPath.contains("cursor=0");
+            for (int i = older ? 0 : 10; i < (older ? 10 : 20); ++i)
+                items.emplace_back(message(
+                    i, i == 3 || i == 14 ? "找到我\n第二行" : "第 " + std::to_string(i) + " 条"));
+            JsonObject page{{"items", items}};
+            page["nextCursor"] = older ? JsonValue(nullptr) : JsonValue(1);
+            return FakeResponse::json(200, page);
+        });
     chat::ChatWorkspacePage page(nullptr);
     showWithSidebar(page, f);
     ChatController* chat = page.controller();
@@ -1072,11 +1176,14 @@ void ChatPageTest::searchResultsFollowTheListAndKeepTheirRow()
     // An older page brings its own hit, above the other.
     chat->loadOlderMessages();
     QTRY_VERIFY(chat->messages().size() == 20 && !chat->isLoadingMessages());
-    QCOMPARE(accessibleRows(rows), (QStringList{QStringLiteral("王老师：找到我 第二行 · 08:13"),
-                                               QStringLiteral("李老师：找到我 第二行 · 08:24")}));
+    QCOMPARE(accessibleRows(rows),
+             (QStringList{QStringLiteral("王老师：找到我 第二行 · 08:13"),
+                          QStringLiteral("李老师：找到我 第二行 · 08:24")}));
     QCOMPARE(rows->index(0, 0).data(Qt::DisplayRole).toString(), QStringLiteral("王老师"));
-    QCOMPARE(rows->index(0, 0).data(chat::ChatSearchResultDelegate::PreviewRole).toString(), QStringLiteral("找到我 第二行"));
-    QCOMPARE(rows->index(0, 0).data(chat::ChatSearchResultDelegate::TimeRole).toString(), QStringLiteral("08:13"));
+    QCOMPARE(rows->index(0, 0).data(chat::ChatSearchResultDelegate::PreviewRole).toString(),
+             QStringLiteral("找到我 第二行"));
+    QCOMPARE(rows->index(0, 0).data(chat::ChatSearchResultDelegate::TimeRole).toString(),
+             QStringLiteral("08:13"));
     const QList<QLabel*> labels = page.findChildren<QLabel*>();
     QVERIFY(std::any_of(labels.begin(), labels.end(), [](QLabel* label) {
         return label->isVisible() && label->text() == QStringLiteral("找到 2 条聊天记录");

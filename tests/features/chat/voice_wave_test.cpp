@@ -48,7 +48,7 @@ private slots:
         }
         // Phase 3 starts at the fourth height of the table.
         QCOMPARE(bars[0].length(), 0.42 * 24);
-        QCOMPARE(bars[9].length(), 0.82 * 24); // wrapped round to the third
+        QCOMPARE(bars[9].length(), 0.82 * 24);  // wrapped round to the third
     }
 };
 

@@ -96,7 +96,9 @@ struct PageFixture
         page.setInputs(in);
         QObject::connect(tools(), &chat::ChatConversationTools::dialogOpened, tools(),
                          [this](QDialog* dialog) { dialogs << dialog; });
-        tools()->setClock([] { return QDateTime(QDate(2030, 1, 2), QTime(3, 4, 5, 6)).toMSecsSinceEpoch() * 1000; });
+        tools()->setClock([] {
+            return QDateTime(QDate(2030, 1, 2), QTime(3, 4, 5, 6)).toMSecsSinceEpoch() * 1000;
+        });
     }
     ChatController* chat() { return page.controller(); }
     chat::ChatConversationTools* tools() { return page.conversationTools(); }
@@ -143,7 +145,8 @@ PickedAttachment writeFile(const QTemporaryDir& dir, const QString& name, qint64
 const JsonObject* pendingFile(ChatController* chat, const QString& name)
 {
     for (const JsonObject& m : chat->messages()) {
-        if (!textValue(field(m, "_localStatus")).isEmpty() && textValue(field(m, "fileOriginalName")) == name)
+        if (!textValue(field(m, "_localStatus")).isEmpty()
+            && textValue(field(m, "fileOriginalName")) == name)
             return &m;
     }
     return nullptr;
@@ -180,10 +183,7 @@ private Q_SLOTS:
         m_profile = std::make_unique<QTemporaryDir>();
         qputenv("APPDATA", m_profile->path().toUtf8());
     }
-    void cleanupTestCase()
-    {
-        desktopOpener() = nullptr;
-    }
+    void cleanupTestCase() { desktopOpener() = nullptr; }
     void paymentCardLines_data();
     void paymentCardLines();
     void paymentCardLinkOnlyWithDelivery();
@@ -210,22 +210,40 @@ void ChatToolsTest::paymentCardLines_data()
     QTest::addColumn<QString>("status");
     QTest::newRow("text amount, halves up, scheduled")
         << R"({"paymentSubjects":[" 数学 ","","物理"],"paymentAmount":"99.9","paymentLessonCount":2.5,"paymentMethodName":" 微信 ","paymentMerchantLabel":"塔里罗","paymentStatus":"scheduled"})"
-        << "数学、物理" << "共 3 课时 · ¥99.90" << "收款方式：微信 · 塔里罗" << "已排课";
+        << "数学、物理"
+        << "共 3 课时 · ¥99.90"
+        << "收款方式：微信 · 塔里罗"
+        << "已排课";
     QTest::newRow("whole real amount, no merchant")
         << R"({"paymentSubjects":"数学","paymentAmount":80.0,"paymentLessonCount":"12","paymentMethodName":"转账","paymentStatus":"dispatcher_pending"})"
-        << "未指定学科" << "共 12 课时 · ¥80" << "收款方式：转账" << "待排课";
+        << "未指定学科"
+        << "共 12 课时 · ¥80"
+        << "收款方式：转账"
+        << "待排课";
     QTest::newRow("nothing given, merchant without method")
         << R"({"paymentMerchantLabel":"塔里罗","paymentStatus":"Scheduled"})"
-        << "未指定学科" << "共 0 课时 · ¥0" << "" << "待财务核验";
+        << "未指定学科"
+        << "共 0 课时 · ¥0"
+        << ""
+        << "待财务核验";
     QTest::newRow("out of range and not numbers")
         << R"({"paymentSubjects":["  "],"paymentAmount":"1e400","paymentLessonCount":"NaN"})"
-        << "未指定学科" << "共 0 课时 · ¥0" << "" << "待财务核验";
+        << "未指定学科"
+        << "共 0 课时 · ¥0"
+        << ""
+        << "待财务核验";
     QTest::newRow("huge lesson count saturates, two decimals rounded")
         << R"({"paymentAmount":12.456,"paymentLessonCount":1e300})"
-        << "未指定学科" << "共 9223372036854775807 课时 · ¥12.46" << "" << "待财务核验";
+        << "未指定学科"
+        << "共 9223372036854775807 课时 · ¥12.46"
+        << ""
+        << "待财务核验";
     QTest::newRow("negative half away from zero")
         << R"({"paymentLessonCount":-2.5,"paymentStatus":" scheduled"})"
-        << "未指定学科" << "共 -3 课时 · ¥0" << "" << "待财务核验";
+        << "未指定学科"
+        << "共 -3 课时 · ¥0"
+        << ""
+        << "待财务核验";
 }
 
 void ChatToolsTest::paymentCardLines()
@@ -235,7 +253,8 @@ void ChatToolsTest::paymentCardLines()
     QFETCH(QString, amount);
     QFETCH(QString, method);
     QFETCH(QString, status);
-    const chat::PaymentOrderLines lines = chat::paymentOrderLines(fixtureObject(message.toUtf8().constData()));
+    const chat::PaymentOrderLines lines
+        = chat::paymentOrderLines(fixtureObject(message.toUtf8().constData()));
     QCOMPARE(lines.subjects, subjects);
     QCOMPARE(lines.lessonsAndAmount, amount);
     QCOMPARE(lines.method, method);
@@ -273,7 +292,8 @@ void ChatToolsTest::paymentCardLinkOnlyWithDelivery()
     QVERIFY(next.top() >= cardRow.bottom());
     QStyleOptionViewItem option;
     option.rect = cardRow;
-    QCOMPARE(cardRow.height(), p.page.findChild<chat::MessageBubbleDelegate*>()->sizeHint(option, card).height());
+    QCOMPARE(cardRow.height(),
+             p.page.findChild<chat::MessageBubbleDelegate*>()->sizeHint(option, card).height());
     saveShot(&p.page, QStringLiteral("chat-payment-and-files.png"));
 }
 
@@ -288,7 +308,8 @@ void ChatToolsTest::menuPinsMutesAndClears()
     more->click();
     QDialog* sheet = p.lastDialog();
     QVERIFY(sheet && sheet->isVisible());
-    QCOMPARE(menuRow(sheet, chatmenu::MenuRowKind::information)->accessibleName(), QStringLiteral("群资料，一班"));
+    QCOMPARE(menuRow(sheet, chatmenu::MenuRowKind::information)->accessibleName(),
+             QStringLiteral("群资料，一班"));
     saveShot(sheet, QStringLiteral("chat-menu.png"));
     menuRow(sheet, chatmenu::MenuRowKind::pin)->click();
     QTRY_VERIFY(!sheet->isVisible() || sheet->isHidden());
@@ -300,14 +321,16 @@ void ChatToolsTest::menuPinsMutesAndClears()
 
     more->click();
     sheet = p.lastDialog();
-    QCOMPARE(menuRow(sheet, chatmenu::MenuRowKind::pin)->accessibleName(), QStringLiteral("取消置顶"));
+    QCOMPARE(menuRow(sheet, chatmenu::MenuRowKind::pin)->accessibleName(),
+             QStringLiteral("取消置顶"));
     menuRow(sheet, chatmenu::MenuRowKind::pin)->click();
     QVERIFY(!p.chat()->isPinned(key));
     QCOMPARE(p.chat()->statusText(), QStringLiteral("已取消置顶"));
 
     more->click();
     QCOMPARE(p.chat()->currentConversationKey(), key);
-    QCOMPARE(menuRow(p.lastDialog(), chatmenu::MenuRowKind::mute)->accessibleName(), QStringLiteral("消息免打扰"));
+    QCOMPARE(menuRow(p.lastDialog(), chatmenu::MenuRowKind::mute)->accessibleName(),
+             QStringLiteral("消息免打扰"));
     menuRow(p.lastDialog(), chatmenu::MenuRowKind::mute)->click();
     QVERIFY(p.chat()->isMuted(key));
     QCOMPARE(p.chat()->statusText(), QStringLiteral("已开启免打扰"));
@@ -333,7 +356,8 @@ void ChatToolsTest::menuPinsMutesAndClears()
     // Nothing of it reached the server.
     QCOMPARE(p.f.server.requestsTo("POST", QStringLiteral("/api/chat/pins")).size(), 0);
     for (const RecordedRequest& request : p.f.server.requests())
-        QVERIFY2(request.method == "GET" || request.path == QLatin1String("/api/chat/read"), qPrintable(request.rawPath));
+        QVERIFY2(request.method == "GET" || request.path == QLatin1String("/api/chat/read"),
+                 qPrintable(request.rawPath));
 }
 
 void ChatToolsTest::informationAndHistoryDialogs()
@@ -380,7 +404,10 @@ void ChatToolsTest::materialsDialog()
     PageFixture p;
     QTRY_VERIFY(p.chat()->selectedId() && !p.chat()->messages().empty());
     p.f.server.on("GET", QStringLiteral("/api/chat/context"))
-        .replyJson(200, fixtureObject(R"({"archiveFiles":[{"id":"a1","name":"期中试卷","canPreview":true,"fileOriginalName":"a.pdf"},
+        .replyJson(
+            200,
+            fixtureObject(
+                R"({"archiveFiles":[{"id":"a1","name":"期中试卷","canPreview":true,"fileOriginalName":"a.pdf"},
                                                           {"id":"a2","name":"原卷","canPreview":false}],
                                           "resources":[],"assignments":[{"id":"as1","title":"力学卷","status":"进行中"}]})"));
     p.tools()->openGroupFilesDialog();
@@ -423,7 +450,8 @@ void ChatToolsTest::opensAttachmentsSafely()
     QCOMPARE(pdf.first().header("Cookie"), QByteArray("sid=abc"));
     const QString saved = m_opener->opened.first();
     QVERIFY(saved.endsWith(QStringLiteral("_报告.pdf")));
-    QCOMPARE(QFile(saved).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::ExeUser),
+    QCOMPARE(QFile(saved).permissions()
+                 & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::ExeUser),
              QFileDevice::Permissions());
 
     // A program whose name pretends to be a PDF is only saved.
@@ -436,7 +464,8 @@ void ChatToolsTest::opensAttachmentsSafely()
     QDialog* viewer = nullptr;
     p.tools()->openMessageFile(p.message("f-png"));
     QTRY_VERIFY((viewer = p.page.findChild<ui::PictureViewerDialog*>()) != nullptr);
-    QCOMPARE(static_cast<ui::PictureViewerDialog*>(viewer)->view()->undecodableText(), QStringLiteral("图片无法预览"));
+    QCOMPARE(static_cast<ui::PictureViewerDialog*>(viewer)->view()->undecodableText(),
+             QStringLiteral("图片无法预览"));
     viewer->close();
 
     // A failed download.
@@ -451,7 +480,8 @@ void ChatToolsTest::sendsPickedFiles()
 {
     PageFixture p;
     QTRY_VERIFY(p.chat()->selectedId() && !p.chat()->isLoadingMessages());
-    p.f.server.on("POST", QStringLiteral("/api/group-messages")).replyJson(200, fixtureObject(R"({"id":"n1"})"));
+    p.f.server.on("POST", QStringLiteral("/api/group-messages"))
+        .replyJson(200, fixtureObject(R"({"id":"n1"})"));
     QTemporaryDir dir;
     QFile first(dir.filePath(QStringLiteral("a.txt")));
     QVERIFY(first.open(QIODevice::WriteOnly));
@@ -468,7 +498,8 @@ void ChatToolsTest::sendsPickedFiles()
     attach->click();
     QTRY_VERIFY(!p.chat()->isSending());
     QTRY_COMPARE(p.toasts.texts.size(), 1);
-    const QString failure = QStringLiteral("文件不存在：") + dir.filePath(QStringLiteral("gone.txt"));
+    const QString failure
+        = QStringLiteral("文件不存在：") + dir.filePath(QStringLiteral("gone.txt"));
     QCOMPARE(p.toasts.texts.first(), failure);
     QCOMPARE(p.chat()->statusText(), failure);
     QCOMPARE(p.f.server.requestsTo("POST", QStringLiteral("/api/group-messages")).size(), 1);
@@ -489,7 +520,9 @@ void ChatToolsTest::pendingFileBubbleFollowsTheUpload()
     PageFixture p;
     QTRY_VERIFY(p.chat()->selectedId() && !p.chat()->isLoadingMessages());
     p.f.server.on("POST", QStringLiteral("/api/group-messages"))
-        .replyJson(200, fixtureObject(R"({"id":"n-big","groupId":"g1","userId":"u1","fileOriginalName":"讲义.pdf",
+        .replyJson(200,
+                   fixtureObject(
+                       R"({"id":"n-big","groupId":"g1","userId":"u1","fileOriginalName":"讲义.pdf",
             "fileStorageName":"s9","text":"上传文件：讲义.pdf","createdAt":"2024-05-01T09:00:00Z","at":"09:00"})"));
     ThrottlingProxy proxy(p.f.server.port());
     p.f.api->setBaseUrl(proxy.baseUrl());
@@ -513,9 +546,13 @@ void ChatToolsTest::pendingFileBubbleFollowsTheUpload()
     QVERIFY(pending);
     QCOMPARE(textValue(field(*pending, "_localStatus")), QStringLiteral("sending"));
     const QString localId = textValue(field(*pending, "id"));
-    QTRY_VERIFY(QRegularExpression(QStringLiteral("讲义\\.pdf.* · 发送中 [1-9]\\d?%$")).match(rowTextOf(p.page, localId)).hasMatch());
+    QTRY_VERIFY(QRegularExpression(QStringLiteral("讲义\\.pdf.* · 发送中 [1-9]\\d?%$"))
+                    .match(rowTextOf(p.page, localId))
+                    .hasMatch());
     QVERIFY(line->isVisible());
-    QVERIFY2(QRegularExpression(QStringLiteral("^正在上传 讲义\\.pdf · [1-9]\\d?%$")).match(line->text()).hasMatch(),
+    QVERIFY2(QRegularExpression(QStringLiteral("^正在上传 讲义\\.pdf · [1-9]\\d?%$"))
+                 .match(line->text())
+                 .hasMatch(),
              qPrintable(line->text()));
     QCOMPARE(line->accessibleName(), line->text());
     QVERIFY(p.chat()->isSending());
@@ -523,15 +560,18 @@ void ChatToolsTest::pendingFileBubbleFollowsTheUpload()
 
     proxy.release();
     QTRY_VERIFY(!pendingFile(p.chat(), QStringLiteral("讲义.pdf")));
-    QVERIFY(std::any_of(p.chat()->messages().begin(), p.chat()->messages().end(), [](const JsonObject& m) {
-        return textValue(field(m, "id")) == QLatin1String("n-big") && textValue(field(m, "_localStatus")).isEmpty();
-    }));
+    QVERIFY(std::any_of(p.chat()->messages().begin(), p.chat()->messages().end(),
+                        [](const JsonObject& m) {
+                            return textValue(field(m, "id")) == QLatin1String("n-big")
+                                && textValue(field(m, "_localStatus")).isEmpty();
+                        }));
     QTRY_VERIFY(!p.chat()->isSending());
     QVERIFY(!line->isVisible());
     QVERIFY2(log->climbsToHundred(), qPrintable(log->text()));
     const auto posted = p.f.server.requestsTo("POST", QStringLiteral("/api/group-messages"));
     QCOMPARE(posted.size(), 1);
-    QCOMPARE(textValue(field(posted.first().json(), "fileOriginalName")), QStringLiteral("讲义.pdf"));
+    QCOMPARE(textValue(field(posted.first().json(), "fileOriginalName")),
+             QStringLiteral("讲义.pdf"));
     QVERIFY(!posted.first().json().contains("_localProgress"));
 }
 
@@ -553,13 +593,17 @@ void ChatToolsTest::failedFileKeepsItsRetryMarker()
     QVERIFY(failed);
     QCOMPARE(textValue(field(*failed, "_localStatus")), QStringLiteral("failed"));
     QCOMPARE(textValue(field(*failed, "_localError")), QStringLiteral("存储空间不足"));
-    QVERIFY(rowTextOf(p.page, textValue(field(*failed, "id"))).endsWith(QStringLiteral(" · 发送失败，点击重试")));
+    QVERIFY(rowTextOf(p.page, textValue(field(*failed, "id")))
+                .endsWith(QStringLiteral(" · 发送失败，点击重试")));
     QCOMPARE(p.chat()->statusText(), QStringLiteral("存储空间不足"));
     QCOMPARE(p.toasts.texts, QStringList{QStringLiteral("存储空间不足")});
-    QVERIFY(!p.page.findChild<ui::UploadProgressView*>(QStringLiteral("chat-upload-progress"))->isVisible());
+    QVERIFY(!p.page.findChild<ui::UploadProgressView*>(QStringLiteral("chat-upload-progress"))
+                 ->isVisible());
 
     p.f.server.on("POST", QStringLiteral("/api/group-messages"))
-        .replyJson(200, fixtureObject(R"({"id":"n-doc","groupId":"g1","userId":"u1","fileOriginalName":"作业.docx",
+        .replyJson(200,
+                   fixtureObject(
+                       R"({"id":"n-doc","groupId":"g1","userId":"u1","fileOriginalName":"作业.docx",
             "fileStorageName":"s8","text":"上传文件：作业.docx","createdAt":"2024-05-01T09:01:00Z"})"));
     // The red marker, by the pointer.
     auto* view = p.page.findChild<chat::ChatMessageView*>(QStringLiteral("chat-message-list"));
@@ -567,7 +611,8 @@ void ChatToolsTest::failedFileKeepsItsRetryMarker()
     auto* bubbles = p.page.findChild<chat::MessageBubbleDelegate*>();
     QModelIndex index;
     for (int row = 0; row < model->rowCount(); ++row) {
-        if (model->message(row) && textValue(field(*model->message(row), "id")) == textValue(field(*failed, "id")))
+        if (model->message(row)
+            && textValue(field(*model->message(row), "id")) == textValue(field(*failed, "id")))
             index = model->index(row);
     }
     QVERIFY(index.isValid() && bubbles);
@@ -577,8 +622,9 @@ void ChatToolsTest::failedFileKeepsItsRetryMarker()
     QVERIFY(!marker.isEmpty());
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, marker.center());
     QTRY_VERIFY(!pendingFile(p.chat(), QStringLiteral("作业.docx")));
-    QVERIFY(std::any_of(p.chat()->messages().begin(), p.chat()->messages().end(),
-                        [](const JsonObject& m) { return textValue(field(m, "id")) == QLatin1String("n-doc"); }));
+    QVERIFY(std::any_of(
+        p.chat()->messages().begin(), p.chat()->messages().end(),
+        [](const JsonObject& m) { return textValue(field(m, "id")) == QLatin1String("n-doc"); }));
     QTRY_VERIFY(!p.chat()->isSending());
     QCOMPARE(p.f.server.requestsTo("POST", QStringLiteral("/api/group-messages")).size(), 2);
 }
@@ -589,7 +635,8 @@ void ChatToolsTest::demoFilesAgainstTheSimulator()
 {
     platformsim::DemoWorkspace workspace;
     QString error;
-    QVERIFY2(platformsim::loadDemoWorkspace({QStringLiteral(TALIRO_SIM_DEMO_DIR), {}, {}}, &workspace, &error),
+    QVERIFY2(platformsim::loadDemoWorkspace({QStringLiteral(TALIRO_SIM_DEMO_DIR), {}, {}},
+                                            &workspace, &error),
              qPrintable(error));
     platformsim::PlatformSimulator sim(std::move(workspace));
     ApiClient api(sim.baseUrl());
@@ -597,8 +644,8 @@ void ChatToolsTest::demoFilesAgainstTheSimulator()
     login["account"] = "admin";
     login["password"] = "taliro-demo-2026";
     const JsonObject session = waitForTask(api.post(QStringLiteral("/api/login"), login));
-    auto document = std::make_shared<const JsonObject>(
-        normalizeWorkspaceBootstrap(JsonValue(waitForTask(api.get(QStringLiteral("/api/bootstrap"))))));
+    auto document = std::make_shared<const JsonObject>(normalizeWorkspaceBootstrap(
+        JsonValue(waitForTask(api.get(QStringLiteral("/api/bootstrap"))))));
 
     testing::RecordingToasts toasts;
     chat::ChatWorkspacePage page(&toasts);
@@ -614,9 +661,8 @@ void ChatToolsTest::demoFilesAgainstTheSimulator()
     inputs.user = asMap(field(session, "user"));
     inputs.workspace = document;
     inputs.onOpenDelivery = [](QString) {};
-    inputs.onWorkspaceChanged = [&](JsonObject next) {
-        document = std::make_shared<const JsonObject>(std::move(next));
-    };
+    inputs.onWorkspaceChanged
+        = [&](JsonObject next) { document = std::make_shared<const JsonObject>(std::move(next)); };
     inputs.refetchWorkspace = refetchLikeTheRoot(&api, inputs.onWorkspaceChanged);
     page.setInputs(inputs);
     ChatController* chat = page.controller();
@@ -668,13 +714,16 @@ void ChatToolsTest::demoFilesAgainstTheSimulator()
     picker->files = {{QStringLiteral("课堂笔记.pdf"), file.fileName(), 14}};
     page.conversationTools()->sendFile();
     JsonObject sent;
-    QTRY_VERIFY(!(sent = [&] {
-                     for (const JsonObject& m : listOfMaps(field(*document, "groupMessages"))) {
-                         if (textValue(field(m, "fileOriginalName")) == QStringLiteral("课堂笔记.pdf"))
-                             return m;
-                     }
-                     return JsonObject();
-                 }()).empty());
+    QTRY_VERIFY(
+        !(sent =
+              [&] {
+                  for (const JsonObject& m : listOfMaps(field(*document, "groupMessages"))) {
+                      if (textValue(field(m, "fileOriginalName")) == QStringLiteral("课堂笔记.pdf"))
+                          return m;
+                  }
+                  return JsonObject();
+              }())
+             .empty());
     QVERIFY(!textValue(field(sent, "fileStorageName")).isEmpty());
     m_opener->opened.clear();
     page.conversationTools()->openMessageFile(sent);

@@ -69,8 +69,7 @@ struct PaneFixture
     testing::RecordingToasts toast;
     chat::ChatWorkspacePage page{&toast};
 
-    explicit PaneFixture(const char* role)
-        : chat(kDocument)
+    explicit PaneFixture(const char* role) : chat(kDocument)
     {
         chat.user["role"] = role;
         // No contexts: the pane reads the document.
@@ -82,7 +81,7 @@ struct PaneFixture
     }
 
     chat::GroupToolsPane* pane() const { return page.toolsPane(); }
-    template <typename T>
+    template<typename T>
     T* find(const char* name) const
     {
         T* found = page.findChild<T*>(QString::fromLatin1(name));
@@ -141,19 +140,26 @@ void GroupToolsPaneTest::whatTheRolesSee()
     QCOMPARE(f.find<QLabel>("chat-members-offline-title")->text(), QStringLiteral("离线成员（1）"));
     QCOMPARE(f.find<QListView>("chat-members-online")->model()->rowCount(), 8);
     // Role order (teacher, parent, students by name): the last student is the ninth, offline.
-    QCOMPARE(f.find<QListView>("chat-members-offline")->model()->index(0, 0).data(Qt::AccessibleTextRole).toString(),
+    QCOMPARE(f.find<QListView>("chat-members-offline")
+                 ->model()
+                 ->index(0, 0)
+                 .data(Qt::AccessibleTextRole)
+                 .toString(),
              QStringLiteral("成员7，学生"));
     QCOMPARE(f.find<QToolButton>("chat-tool-feedback")->isVisibleTo(f.pane()), feedback);
     QCOMPARE(f.find<QToolButton>("chat-tool-meeting")->isVisibleTo(f.pane()), true);
     QCOMPARE(f.find<QToolButton>("chat-members-invite-button")->accessibleName(),
              manage ? QStringLiteral("邀请群成员") : QStringLiteral("申请邀请群成员"));
-    QCOMPARE(f.find<QToolButton>("chat-members-search-button")->toolTip(), QStringLiteral("搜索群成员"));
+    QCOMPARE(f.find<QToolButton>("chat-members-search-button")->toolTip(),
+             QStringLiteral("搜索群成员"));
     QCOMPARE(f.find<QLabel>("chat-invite-review-heading")->text(), QStringLiteral("待确认邀请 5"));
     QCOMPARE(f.visibleTexts("chat-invite-review-text"),
-             (QStringList{QStringLiteral("<b>已邀请</b> · 伴学老师"), QStringLiteral("二 · 家长"), QStringLiteral("三 · 家长")}));
+             (QStringList{QStringLiteral("<b>已邀请</b> · 伴学老师"), QStringLiteral("二 · 家长"),
+                          QStringLiteral("三 · 家长")}));
     QCOMPARE(f.find<QLabel>("chat-invite-review-text")->textFormat(), Qt::PlainText);
     int approveButtons = 0;
-    for (QPushButton* button : f.page.findChildren<QPushButton*>(QStringLiteral("chat-invite-approve")))
+    for (QPushButton* button :
+         f.page.findChildren<QPushButton*>(QStringLiteral("chat-invite-approve")))
         approveButtons += button->isVisibleTo(f.pane());
     QCOMPARE(approveButtons, manage ? 3 : 0);
     QCOMPARE(f.find<QLabel>("chat-members-note")->text(),
@@ -178,10 +184,12 @@ void GroupToolsPaneTest::contactCard()
 void GroupToolsPaneTest::inviteDialogOffersCandidatesAndRequests()
 {
     PaneFixture f("teacher");
-    f.chat.server.on("POST", QStringLiteral("/api/service-groups/g1/member-requests")).replyJson(200, fixtureObject(R"({"id":"r9"})"));
+    f.chat.server.on("POST", QStringLiteral("/api/service-groups/g1/member-requests"))
+        .replyJson(200, fixtureObject(R"({"id":"r9"})"));
     chat::InviteMemberDialog* dialog = f.pane()->openInviteDialog();
     QVERIFY(dialog && dialog->isVisible());
-    // Not members, not invited, not platform admins; by role name ("伴学老师" < "班主任" < "规划老师").
+    // Not members, not invited, not platform admins; by role name ("伴学老师" < "班主任" <
+    // "规划老师").
     QStringList names;
     for (const JsonObject& person : dialog->candidates())
         names << textValue(field(person, "id"));
@@ -191,9 +199,11 @@ void GroupToolsPaneTest::inviteDialogOffersCandidatesAndRequests()
     QTest::keyClick(dialog->list(), Qt::Key_Return);
     QTRY_COMPARE(f.toast.texts.size(), 1);
     QCOMPARE(f.toast.texts.front(), QStringLiteral("已邀请 候选乙，等待班主任/管理员确认"));
-    const auto posts = f.chat.server.requestsTo("POST", QStringLiteral("/api/service-groups/g1/member-requests"));
+    const auto posts = f.chat.server.requestsTo(
+        "POST", QStringLiteral("/api/service-groups/g1/member-requests"));
     QCOMPARE(posts.size(), 1);
-    QCOMPARE(posts.front().body, QByteArray(R"({"invitedUserId":"c1","note":"从原生聊天群工具发起邀请"})"));
+    QCOMPARE(posts.front().body,
+             QByteArray(R"({"invitedUserId":"c1","note":"从原生聊天群工具发起邀请"})"));
 }
 
 void GroupToolsPaneTest::refusedReviewShowsTheServersText()
@@ -201,14 +211,18 @@ void GroupToolsPaneTest::refusedReviewShowsTheServersText()
     PaneFixture f("tenant_admin");
     f.chat.server.on("PUT", QStringLiteral("/api/service-groups/g1/member-requests/r1"))
         .replyJson(403, fixtureObject(R"({"error":"只有班主任或企业管理员可以审核入群邀请"})"));
-    auto* approve = f.page.findChildren<QPushButton*>(QStringLiteral("chat-invite-approve")).front();
+    auto* approve
+        = f.page.findChildren<QPushButton*>(QStringLiteral("chat-invite-approve")).front();
     QTest::mouseClick(approve, Qt::LeftButton);
     QVERIFY(!approve->isEnabled());
     QTRY_COMPARE(f.toast.texts.size(), 1);
     QCOMPARE(f.toast.texts.front(), QStringLiteral("只有班主任或企业管理员可以审核入群邀请"));
     QVERIFY(approve->isEnabled());
-    QCOMPARE(f.chat.server.requestsTo("PUT", QStringLiteral("/api/service-groups/g1/member-requests/r1")).front().body,
-             QByteArray(R"({"action":"approve"})"));
+    QCOMPARE(
+        f.chat.server.requestsTo("PUT", QStringLiteral("/api/service-groups/g1/member-requests/r1"))
+            .front()
+            .body,
+        QByteArray(R"({"action":"approve"})"));
     QCOMPARE(f.find<QLabel>("chat-invite-review-heading")->text(), QStringLiteral("待确认邀请 5"));
     QCOMPARE(f.visibleTexts("chat-invite-review-text").size(), 3);
 }
@@ -243,10 +257,12 @@ void GroupToolsPaneTest::toolsMadeWhenFirstShown()
     QTest::keyClick(feedback, Qt::Key_Space);
     chat::LessonFeedbackTool* form = page.toolsPane()->feedbackTool();
     QVERIFY(form && form->isVisible());
-    QCOMPARE(page.findChild<QLineEdit*>(QStringLiteral("chat-feedback-lesson-no"))->text(), QStringLiteral("4"));
+    QCOMPARE(page.findChild<QLineEdit*>(QStringLiteral("chat-feedback-lesson-no"))->text(),
+             QStringLiteral("4"));
     QTest::keyClick(feedback, Qt::Key_Tab);
     QVERIFY2(form->isAncestorOf(QApplication::focusWidget()),
-             qPrintable(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QStringLiteral("none")));
+             qPrintable(QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
+                                                    : QStringLiteral("none")));
     // Closed and opened again, it is the same form.
     QTest::mouseClick(feedback, Qt::LeftButton);
     QVERIFY(!form->isVisible());
@@ -260,7 +276,8 @@ void GroupToolsPaneTest::feedbackFromGenerateToSend()
     PaneFixture f("teacher");
     f.chat.server.on("POST", QStringLiteral("/api/lesson-feedbacks"))
         .replyJson(200, fixtureObject(R"({"id":"fb/9","aiDraft":"","aiGenerated":false})"));
-    f.chat.server.on("PUT", QStringLiteral("/api/lesson-feedbacks/fb%2F9")).replyJson(200, JsonObject());
+    f.chat.server.on("PUT", QStringLiteral("/api/lesson-feedbacks/fb%2F9"))
+        .replyJson(200, JsonObject());
     QTest::mouseClick(f.find<QToolButton>("chat-tool-feedback"), Qt::LeftButton);
     chat::LessonFeedbackTool* tool = f.pane()->feedbackTool();
     QVERIFY(tool->isVisibleTo(f.pane()));
@@ -272,8 +289,10 @@ void GroupToolsPaneTest::feedbackFromGenerateToSend()
     QVERIFY(!send->isEnabled());
     QTest::mouseClick(f.find<QPushButton>("chat-feedback-generate"), Qt::LeftButton);
     QTRY_VERIFY(!tool->isBusy());
-    const QByteArray body = f.chat.server.requestsTo("POST", QStringLiteral("/api/lesson-feedbacks")).front().body;
-    QVERIFY(body.startsWith(R"({"planId":"p1","lessonNo":1,"lessonType":"伴学","focusPoint":"本节课核心知识点与错题讲解",)"));
+    const QByteArray body
+        = f.chat.server.requestsTo("POST", QStringLiteral("/api/lesson-feedbacks")).front().body;
+    QVERIFY(body.startsWith(
+        R"({"planId":"p1","lessonNo":1,"lessonType":"伴学","focusPoint":"本节课核心知识点与错题讲解",)"));
     QCOMPARE(tool->message(), QStringLiteral("已生成兜底草稿；平台 AI 未就绪时也不阻塞老师发送。"));
     // An empty draft cannot be sent until the teacher writes one.
     QVERIFY(!send->isEnabled());
@@ -281,7 +300,9 @@ void GroupToolsPaneTest::feedbackFromGenerateToSend()
     QVERIFY(send->isEnabled());
     QTest::mouseClick(send, Qt::LeftButton);
     QTRY_VERIFY(!tool->isBusy());
-    QCOMPARE(f.chat.server.requestsTo("PUT", QStringLiteral("/api/lesson-feedbacks/fb%2F9")).front().body,
+    QCOMPARE(f.chat.server.requestsTo("PUT", QStringLiteral("/api/lesson-feedbacks/fb%2F9"))
+                 .front()
+                 .body,
              QByteArray(R"({"aiDraft":"今天表现很好","sent":true})"));
     QCOMPARE(tool->message(), QStringLiteral("已发送到服务群，并计入有效课次。"));
     QCOMPARE(lesson->text(), QStringLiteral("2"));
@@ -300,7 +321,8 @@ void GroupToolsPaneTest::feedbackPairShowsItsTextsWhole_data()
     QTest::newRow("1400x900") << QSize(1400, 900) << QString();
     QTest::newRow("1280x800") << QSize(1280, 800) << QString();
     QTest::newRow("1000x700") << QSize(1000, 700) << QString();
-    QTest::newRow("a longer text typed") << QSize(1280, 800) << QStringLiteral("课堂掌握度良好，错题已订正");
+    QTest::newRow("a longer text typed")
+        << QSize(1280, 800) << QStringLiteral("课堂掌握度良好，错题已订正");
 }
 
 // "掌握度" and "进度" stand side by side while each shows its text on one line, else one above
@@ -323,14 +345,16 @@ void GroupToolsPaneTest::feedbackPairShowsItsTextsWhole()
         const QString text = field->toPlainText();
         const QTextLayout* lines = field->document()->firstBlock().layout();
         const QFontMetrics metrics(field->font());
-        return field->isVisible() && lines && lines->lineCount() == 1 &&
-               metrics.horizontalAdvance(text) <= field->viewport()->width() &&
-               field->viewport()->height() >= metrics.lineSpacing();
+        return field->isVisible() && lines && lines->lineCount() == 1
+            && metrics.horizontalAdvance(text) <= field->viewport()->width()
+            && field->viewport()->height() >= metrics.lineSpacing();
     };
     QTRY_VERIFY2(whole(scoreField), qPrintable(scoreField->toPlainText()));
     QTRY_VERIFY2(whole(progressField), qPrintable(progressField->toPlainText()));
     // Side by side when both fit, else one above the other; never overlapping.
-    const auto box = [&f](const QWidget* field) { return QRect(field->mapTo(&f.page, QPoint(0, 0)), field->size()); };
+    const auto box = [&f](const QWidget* field) {
+        return QRect(field->mapTo(&f.page, QPoint(0, 0)), field->size());
+    };
     QTRY_VERIFY(!box(scoreField).intersects(box(progressField)));
     QCOMPARE(box(scoreField).top() == box(progressField).top(), score.isEmpty());
 }
@@ -347,7 +371,8 @@ void GroupToolsPaneTest::meetingBarAndCardButtons()
     for (int row = 0; row < view->model()->rowCount(); ++row) {
         const QModelIndex index = view->model()->index(row);
         const auto* model = qobject_cast<const chat::ChatMessageModel*>(view->model());
-        joinable.insert(textValue(field(*model->message(row), "id")), !delegate->meetingJoinRect(view->visualRect(index), index).isEmpty());
+        joinable.insert(textValue(field(*model->message(row), "id")),
+                        !delegate->meetingJoinRect(view->visualRect(index), index).isEmpty());
     }
     QCOMPARE(joinable.value("k1"), true);
     QCOMPARE(joinable.value("k2"), false);  // ended

@@ -88,13 +88,15 @@ void ComposerVoiceTest::barStates_data()
     QTest::addColumn<QColor>("fill");
     const QColor neutral(0xF8, 0xFA, 0xFC);
     const QColor redBox(0xFF, 0xF1, 0xF2);
-    QTest::newRow("starting") << true << false << false << QColor(0x66, 0x70, 0x85) << "正在启动麦克风..." << neutral;
-    QTest::newRow("recording") << false << true << false << QColor(0xDC, 0x26, 0x26) << "正在录音，再点麦克风发送"
-                               << redBox;
-    QTest::newRow("sending") << false << false << true << QColor(0x25, 0x63, 0xEB) << "正在发送语音..." << neutral;
+    QTest::newRow("starting") << true << false << false << QColor(0x66, 0x70, 0x85)
+                              << "正在启动麦克风..." << neutral;
+    QTest::newRow("recording") << false << true << false << QColor(0xDC, 0x26, 0x26)
+                               << "正在录音，再点麦克风发送" << redBox;
+    QTest::newRow("sending") << false << false << true << QColor(0x25, 0x63, 0xEB)
+                             << "正在发送语音..." << neutral;
     // Sending wins the text and colour; the red box follows the recording flag alone.
-    QTest::newRow("sending while flagged recording") << false << true << true << QColor(0x25, 0x63, 0xEB)
-                                                     << "正在发送语音..." << redBox;
+    QTest::newRow("sending while flagged recording")
+        << false << true << true << QColor(0x25, 0x63, 0xEB) << "正在发送语音..." << redBox;
 }
 
 void ComposerVoiceTest::barStates()
@@ -113,7 +115,9 @@ void ComposerVoiceTest::barStates()
     QCOMPARE(bar.statusText(), status);
     QCOMPARE(bar.accessibleName(), QStringLiteral("01:15 ") + status);
     const QPixmap shot = bar.grab();
-    saveShot(shot, QStringLiteral("voice_bar_%1.png").arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_')));
+    saveShot(shot,
+             QStringLiteral("voice_bar_%1.png")
+                 .arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_')));
     const QImage image = shot.toImage();
     QCOMPARE(image.pixelColor(bar.width() - 6, 25), fill);
     // The wave (142 x 24 after the icon) is drawn in the accent colour.
@@ -134,7 +138,9 @@ void ComposerVoiceTest::barStates()
     QCOMPARE(narrow.shownStatus, status);
     QVERIFY(narrow.time.right() <= bar.width() - 8 && narrow.status.right() <= bar.width());
     QVERIFY(narrow.wave.right() <= narrow.time.left());
-    saveShot(bar.grab(), QStringLiteral("voice_bar_narrow_%1.png").arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_')));
+    saveShot(bar.grab(),
+             QStringLiteral("voice_bar_narrow_%1.png")
+                 .arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_')));
 }
 
 void ComposerVoiceTest::statusTextShowsInTheComposer_data()
@@ -160,7 +166,8 @@ void ComposerVoiceTest::statusTextShowsInTheComposer()
     chat->setVoiceTickInterval(std::chrono::hours(1));
     page.setInputs(f.inputs());
     QTRY_VERIFY(chat->selectedId() && !chat->isLoadingMessages());
-    QTest::mouseClick(page.findChild<QPushButton*>(QStringLiteral("chat-microphone-button")), Qt::LeftButton);
+    QTest::mouseClick(page.findChild<QPushButton*>(QStringLiteral("chat-microphone-button")),
+                      Qt::LeftButton);
     QTRY_VERIFY(chat->isVoiceRecording());
     auto* bar = page.findChild<ComposerVoiceBar*>(QStringLiteral("chat-voice-bar"));
     QVERIFY(bar->isVisible());
@@ -170,8 +177,8 @@ void ComposerVoiceTest::statusTextShowsInTheComposer()
         QCOMPARE(layout.shownStatus, status);
     } else {
         // At most cut, never gone: its beginning is there.
-        const QString kept =
-            layout.shownStatus.endsWith(u'…') ? layout.shownStatus.chopped(1) : layout.shownStatus;
+        const QString kept = layout.shownStatus.endsWith(u'…') ? layout.shownStatus.chopped(1)
+                                                               : layout.shownStatus;
         QVERIFY2(kept.size() >= 4 && status.startsWith(kept), qPrintable(layout.shownStatus));
     }
     QVERIFY(layout.status.right() <= bar->width());
@@ -235,7 +242,8 @@ void ComposerVoiceTest::composerSwitchesToTheVoiceBar()
     QVERIFY(attach->isEnabled());
 
     // Sending: the microphone and the cancel button wait until it is done.
-    f.server.on("POST", QStringLiteral("/api/group-messages")).reply(200, R"({"id":"v1","groupId":"g1"})");
+    f.server.on("POST", QStringLiteral("/api/group-messages"))
+        .reply(200, R"({"id":"v1","groupId":"g1"})");
     QTest::mouseClick(microphone, Qt::LeftButton);
     QTRY_VERIFY(chat->isVoiceRecording());
     recorder->holdStop = true;

@@ -38,9 +38,9 @@ using namespace taliro::testing;
 
 namespace {
 
-const char kCredentials[] =
-    R"({"sdkAppId":1400000001,"userId":"u1","userSig":"s","roomId":8801,"meetingId":"ms-1",)"
-    R"("meetingEntryId":"E1","canEnd":true,"recordingReady":true})";
+const char kCredentials[]
+    = R"({"sdkAppId":1400000001,"userId":"u1","userSig":"s","roomId":8801,"meetingId":"ms-1",)"
+      R"("meetingEntryId":"E1","canEnd":true,"recordingReady":true})";
 
 class NullClipboard : public ClipboardSink
 {
@@ -52,14 +52,20 @@ public:
 struct Listened : TrtcCloudListener
 {
     QStringList heard;
-    void onError(int code, const QString& message) override { heard << QStringLiteral("error %1 %2").arg(code).arg(message); }
-    void onEnterRoom(qint64 result) override { heard << (result > 0 ? "enter ok" : QStringLiteral("enter %1").arg(result)); }
+    void onError(int code, const QString& message) override
+    {
+        heard << QStringLiteral("error %1 %2").arg(code).arg(message);
+    }
+    void onEnterRoom(qint64 result) override
+    {
+        heard << (result > 0 ? "enter ok" : QStringLiteral("enter %1").arg(result));
+    }
     void onExitRoom(int reason) override { heard << QStringLiteral("exit %1").arg(reason); }
-    void onRemoteUserEnterRoom(const QString&) override {}
-    void onRemoteUserLeaveRoom(const QString&, int) override {}
-    void onUserVideoAvailable(const QString&, bool) override {}
-    void onUserSubStreamAvailable(const QString&, bool) override {}
-    void onUserAudioAvailable(const QString&, bool) override {}
+    void onRemoteUserEnterRoom(const QString&) override { }
+    void onRemoteUserLeaveRoom(const QString&, int) override { }
+    void onUserVideoAvailable(const QString&, bool) override { }
+    void onUserSubStreamAvailable(const QString&, bool) override { }
+    void onUserAudioAvailable(const QString&, bool) override { }
 };
 
 // The window's place as the X server has it; none on a platform without an X server.
@@ -74,11 +80,12 @@ std::optional<QRect> xServerGeometry(QWidget* window)
     if (!window->windowHandle())
         return std::nullopt;
     const auto id = xcb_window_t(window->windowHandle()->winId());
-    xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr);
+    xcb_get_geometry_reply_t* geometry
+        = xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr);
     if (!geometry)
         return std::nullopt;
-    xcb_translate_coordinates_reply_t* at =
-        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, id, geometry->root, 0, 0), nullptr);
+    xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
+        c, xcb_translate_coordinates(c, id, geometry->root, 0, 0), nullptr);
     std::optional<QRect> place;
     if (at)
         place = QRect(at->dst_x, at->dst_y, geometry->width, geometry->height);
@@ -142,17 +149,19 @@ void MeetingRoomPageTest::cleanup()
     m_provider.reset();
 }
 
-NativeTrtcMeetingPage* MeetingRoomPageTest::makePage(const QString& credentials, const QString& kind)
+NativeTrtcMeetingPage* MeetingRoomPageTest::makePage(const QString& credentials,
+                                                     const QString& kind)
 {
     MeetingRoomInputs inputs;
     inputs.operations = m_api->pageOperations();
     inputs.credentials = fixtureObject(credentials.toUtf8().constData());
     inputs.conversationKind = kind;
     inputs.conversationId = "g1";
-    inputs.groups = {fixtureObject(R"({"id":"g1"})"), fixtureObject(R"({"id":"g2","name":"二群","memberIds":["a"]})")};
+    inputs.groups = {fixtureObject(R"({"id":"g1"})"),
+                     fixtureObject(R"({"id":"g2","name":"二群","memberIds":["a"]})")};
     m_page.reset();
-    m_page = std::make_unique<NativeTrtcMeetingPage>(std::move(inputs), m_provider.get(), nullptr, &m_placer,
-                                                     &m_clipboard);
+    m_page = std::make_unique<NativeTrtcMeetingPage>(std::move(inputs), m_provider.get(), nullptr,
+                                                     &m_placer, &m_clipboard);
     m_page->resize(1280, 800);
     m_page->show();
     return m_page.get();
@@ -177,8 +186,9 @@ void MeetingRoomPageTest::busyLeavesOnlyCopy()
     m_provider->hold();
     makePage(kCredentials);
     QVERIFY(m_page->controller()->busy());
-    const QStringList names = {"meeting-mic", "meeting-camera", "meeting-screen", "meeting-record",
-                               "meeting-invite", "meeting-share", "meeting-end", "meeting-leave"};
+    const QStringList names
+        = {"meeting-mic",    "meeting-camera", "meeting-screen", "meeting-record",
+           "meeting-invite", "meeting-share",  "meeting-end",    "meeting-leave"};
     for (const QString& name : names)
         QVERIFY2(!button(name)->isEnabled(), qPrintable(name));
     QVERIFY(button("meeting-copy")->isEnabled());
@@ -244,8 +254,9 @@ void MeetingRoomPageTest::tilesAreKept()
     QTRY_VERIFY(m_page->tileFor("u2"));
     MeetingTile* tile = m_page->tileFor("u2");
     const int viewId = tile->view()->viewId();
-    QTRY_VERIFY(m_provider->log().contains(QStringLiteral("startLocalPreview front=true %1")
-                                               .arg(m_page->findChild<TrtcVideoView*>()->viewId())));
+    QTRY_VERIFY(
+        m_provider->log().contains(QStringLiteral("startLocalPreview front=true %1")
+                                       .arg(m_page->findChild<TrtcVideoView*>()->viewId())));
     for (int i = 0; i < 20; ++i)
         cloud->emitVideoAvailable("u2", i % 2 == 0);
     QTRY_VERIFY(m_provider->log().count("stopRemoteView u2 big") >= 10);
@@ -263,7 +274,8 @@ void MeetingRoomPageTest::cameraOffIsCrossedOut()
     QTRY_VERIFY(m_provider->cloud() && !m_page->controller()->busy());
     m_provider->cloud()->emitEnterRoom(1);
     QTRY_VERIFY(m_page->controller()->joined());
-    const auto iconOf = [](const QPushButton* button) { return button->icon().pixmap(18, 18).toImage(); };
+    const auto iconOf
+        = [](const QPushButton* button) { return button->icon().pixmap(18, 18).toImage(); };
     const auto glyph = [](ui::Glyph g, const QColor& color, int size) {
         return ui::glyphIcon(g, color).pixmap(size, size).toImage();
     };
@@ -281,7 +293,8 @@ void MeetingRoomPageTest::cameraOffIsCrossedOut()
             tileCamera = label;
     }
     QVERIFY(tileCamera);
-    QCOMPARE(tileCamera->pixmap().toImage(), glyph(ui::Glyph::videoOff, QColor(0xfc, 0xa5, 0xa5), 16));
+    QCOMPARE(tileCamera->pixmap().toImage(),
+             glyph(ui::Glyph::videoOff, QColor(0xfc, 0xa5, 0xa5), 16));
     camera->click();
     QTRY_VERIFY(!m_page->controller()->cameraOff());
     QTRY_COMPARE(camera->text(), QStringLiteral("关视频"));
@@ -297,13 +310,27 @@ void MeetingRoomPageTest::localEngineEntry_data()
     QTest::addColumn<QString>("userId");
     QTest::addColumn<QString>("userSig");
     QTest::addColumn<QString>("heard");
-    QTest::newRow("valid") << qint64(1400000001) << qint64(8801) << "u1" << "sig" << "enter ok";
-    QTest::newRow("largest room") << qint64(1) << qint64(4294967295LL) << "u1" << "sig" << "enter ok";
-    QTest::newRow("room 0") << qint64(1) << qint64(0) << "u1" << "sig" << "enter -1";
-    QTest::newRow("room too large") << qint64(1) << qint64(4294967296LL) << "u1" << "sig" << "enter -1";
-    QTest::newRow("no app id") << qint64(0) << qint64(8801) << "u1" << "sig" << "enter -1";
-    QTest::newRow("no user") << qint64(1) << qint64(8801) << "" << "sig" << "enter -1";
-    QTest::newRow("no signature") << qint64(1) << qint64(8801) << "u1" << "" << "enter -1";
+    QTest::newRow("valid") << qint64(1400000001) << qint64(8801) << "u1"
+                           << "sig"
+                           << "enter ok";
+    QTest::newRow("largest room") << qint64(1) << qint64(4294967295LL) << "u1"
+                                  << "sig"
+                                  << "enter ok";
+    QTest::newRow("room 0") << qint64(1) << qint64(0) << "u1"
+                            << "sig"
+                            << "enter -1";
+    QTest::newRow("room too large") << qint64(1) << qint64(4294967296LL) << "u1"
+                                    << "sig"
+                                    << "enter -1";
+    QTest::newRow("no app id") << qint64(0) << qint64(8801) << "u1"
+                               << "sig"
+                               << "enter -1";
+    QTest::newRow("no user") << qint64(1) << qint64(8801) << ""
+                             << "sig"
+                             << "enter -1";
+    QTest::newRow("no signature") << qint64(1) << qint64(8801) << "u1"
+                                  << ""
+                                  << "enter -1";
 }
 
 void MeetingRoomPageTest::localEngineEntry()
@@ -355,16 +382,18 @@ void MeetingRoomPageTest::shareDialogSendsTickOrder()
     inputs.credentials = fixtureObject(kCredentials);
     inputs.conversationKind = "group";
     inputs.conversationId = "g1";
-    inputs.groups = {fixtureObject(R"({"id":"g1"})"), fixtureObject(R"({"id":"gA","name":"A 群","memberIds":"x"})"),
+    inputs.groups = {fixtureObject(R"({"id":"g1"})"),
+                     fixtureObject(R"({"id":"gA","name":"A 群","memberIds":"x"})"),
                      fixtureObject(R"({"id":"gB","name":"","memberIds":["a","b"]})")};
-    m_page = std::make_unique<NativeTrtcMeetingPage>(std::move(inputs), m_provider.get(), nullptr, &m_placer,
-                                                     &m_clipboard);
+    m_page = std::make_unique<NativeTrtcMeetingPage>(std::move(inputs), m_provider.get(), nullptr,
+                                                     &m_placer, &m_clipboard);
     m_page->resize(1280, 800);
     m_page->show();
     QTRY_VERIFY(!m_page->controller()->busy());
     button("meeting-share")->click();
     QDialog* dialog = nullptr;
-    QTRY_VERIFY((dialog = m_page->findChild<QDialog*>("meeting-share-dialog")) && dialog->isVisible());
+    QTRY_VERIFY((dialog = m_page->findChild<QDialog*>("meeting-share-dialog"))
+                && dialog->isVisible());
     const QList<QCheckBox*> boxes = dialog->findChildren<QCheckBox*>();
     QCOMPARE(boxes.size(), 2);
     QCOMPARE(boxes[0]->text(), "A 群\n0 人");
@@ -381,8 +410,10 @@ void MeetingRoomPageTest::shareDialogSendsTickOrder()
     boxes[0]->click();
     share->click();
     QTRY_COMPARE(m_server->count("POST", "/api/group-meeting-share"), 1);
-    QCOMPARE(m_server->requestsTo("POST", "/api/group-meeting-share")[0].body,
-             QByteArray(R"({"sourceGroupId":"g1","targetGroupIds":["gB","gA"],"roomId":"8801","meetingEntryId":"E1"})"));
+    QCOMPARE(
+        m_server->requestsTo("POST", "/api/group-meeting-share")[0].body,
+        QByteArray(
+            R"({"sourceGroupId":"g1","targetGroupIds":["gB","gA"],"roomId":"8801","meetingEntryId":"E1"})"));
     QTRY_COMPARE(m_page->controller()->statusText(), "会议已分享至 2 个服务群");
 }
 
@@ -429,7 +460,7 @@ void MeetingRoomPageTest::compactWindowHoldsTheCard()
     inputs.conversationKind = "group";
     inputs.conversationId = "g1";
     auto* room = new NativeTrtcMeetingPage(std::move(inputs), m_provider.get(), central,
-                                         std::make_unique<QtWindowPlacer>(central), &m_clipboard);
+                                           std::make_unique<QtWindowPlacer>(central), &m_clipboard);
     stack->addWidget(room);
     stack->setCurrentWidget(room);
     window.setCentralWidget(central);
@@ -451,7 +482,8 @@ void MeetingRoomPageTest::compactWindowHoldsTheCard()
     const auto share = [&](const QString& control) {
         room->findChild<QPushButton*>(control)->click();
         QDialog* picker = nullptr;
-        QTRY_VERIFY((picker = room->findChild<QDialog*>("meeting-source-picker")) && picker->isVisible());
+        QTRY_VERIFY((picker = room->findChild<QDialog*>("meeting-source-picker"))
+                    && picker->isVisible());
         picker->findChild<QPushButton*>("meeting-source-tile")->click();
         QTRY_VERIFY(room->controller()->compactView());
         QTRY_COMPARE(window.geometry(), compact);
@@ -479,7 +511,8 @@ void MeetingRoomPageTest::compactWindowHoldsTheCard()
     };
 
     share("meeting-screen");
-    if (const auto shots = ScreenshotHarness::whenAsked("TALIRO_SCREENSHOTS"); shots.enabled() && onX11())
+    if (const auto shots = ScreenshotHarness::whenAsked("TALIRO_SCREENSHOTS");
+        shots.enabled() && onX11())
         QVERIFY(shots.saveWholeScreen(&window, "meeting-compact-x11-screen.png"));
     room->findChild<QToolButton*>("meeting-expand")->click();
     QVERIFY(!room->controller()->compactView());
@@ -513,9 +546,10 @@ void MeetingRoomPageTest::screenshots()
     inputs.contacts = {fixtureObject(R"({"id":"t1","name":"王老师","role":"teacher"})"),
                        fixtureObject(R"({"id":"p1","name":"陈家长","role":"parent"})"),
                        fixtureObject(R"({"id":"s1","name":"李同学","role":"student"})")};
-    inputs.groups = {fixtureObject(R"({"id":"g1"})"),
-                     fixtureObject(R"({"id":"g2","name":"张子涵 · 高三正式专属群","memberIds":["a","b","c"]})"),
-                     fixtureObject(R"({"id":"g3","name":"陈可欣 · 体验课服务群","memberIds":["a","b"]})")};
+    inputs.groups = {
+        fixtureObject(R"({"id":"g1"})"),
+        fixtureObject(R"({"id":"g2","name":"张子涵 · 高三正式专属群","memberIds":["a","b","c"]})"),
+        fixtureObject(R"({"id":"g3","name":"陈可欣 · 体验课服务群","memberIds":["a","b"]})")};
     NativeTrtcMeetingPage page(std::move(inputs), &provider, nullptr, &m_placer, &m_clipboard);
     page.resize(1280, 800);
     page.show();
@@ -549,7 +583,8 @@ void MeetingRoomPageTest::screenshots()
     // The compact share card, at the compact window's size.
     page.findChild<QPushButton*>("meeting-screen")->click();
     QDialog* picker = nullptr;
-    QTRY_VERIFY((picker = page.findChild<QDialog*>("meeting-source-picker")) && picker->isVisible());
+    QTRY_VERIFY((picker = page.findChild<QDialog*>("meeting-source-picker"))
+                && picker->isVisible());
     settle(&page);
     QVERIFY(shots.save(picker, "meeting-picker.png"));
     picker->findChild<QScrollArea*>()->widget()->findChild<QPushButton*>()->click();
@@ -569,7 +604,8 @@ void MeetingRoomPageTest::screenshots()
     share->reject();
     page.findChild<QPushButton*>("meeting-invite")->click();
     QDialog* invite = nullptr;
-    QTRY_VERIFY((invite = page.findChild<QDialog*>("meeting-invite-dialog")) && invite->isVisible());
+    QTRY_VERIFY((invite = page.findChild<QDialog*>("meeting-invite-dialog"))
+                && invite->isVisible());
     settle(&page);
     QVERIFY(shots.save(invite, "meeting-invite.png"));
     invite->reject();

@@ -23,7 +23,8 @@ namespace {
 
 xcb_atom_t atom(xcb_connection_t* c, const char* name)
 {
-    auto* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(qstrlen(name)), name), nullptr);
+    auto* reply
+        = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(qstrlen(name)), name), nullptr);
     const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     std::free(reply);
     return value;
@@ -42,24 +43,26 @@ private:
     xcb_window_t foreignWindow(int width, int height, const QByteArray& title, bool ourPid = false)
     {
         const xcb_window_t window = xcb_generate_id(m_c);
-        xcb_create_window(m_c, XCB_COPY_FROM_PARENT, window, m_root, 10, 10, uint16_t(width), uint16_t(height), 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_create_window(m_c, XCB_COPY_FROM_PARENT, window, m_root, 10, 10, uint16_t(width),
+                          uint16_t(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                          0, nullptr);
         if (!title.isNull()) {
             xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, window, atom(m_c, "_NET_WM_NAME"),
-                                atom(m_c, "UTF8_STRING"), 8, uint32_t(title.size()), title.constData());
+                                atom(m_c, "UTF8_STRING"), 8, uint32_t(title.size()),
+                                title.constData());
         }
         if (ourPid) {
             const uint32_t pid = uint32_t(::getpid());
-            xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, window, atom(m_c, "_NET_WM_PID"), XCB_ATOM_CARDINAL,
-                                32, 1, &pid);
+            xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, window, atom(m_c, "_NET_WM_PID"),
+                                XCB_ATOM_CARDINAL, 32, 1, &pid);
         }
         return window;
     }
 
     void publishClientList(const QList<xcb_window_t>& windows)
     {
-        xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, m_root, atom(m_c, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 32,
-                            uint32_t(windows.size()), windows.constData());
+        xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, m_root, atom(m_c, "_NET_CLIENT_LIST"),
+                            XCB_ATOM_WINDOW, 32, uint32_t(windows.size()), windows.constData());
         xcb_aux_sync();
     }
 
@@ -88,15 +91,18 @@ private slots:
 
         const xcb_window_t report = foreignWindow(640, 480, QByteArrayLiteral("季度报表 — 编辑器"));
         const xcb_window_t untitled = foreignWindow(320, 240, QByteArray());
-        const xcb_window_t announcingUs = foreignWindow(200, 100, QByteArrayLiteral("our helper"), true);
+        const xcb_window_t announcingUs
+            = foreignWindow(200, 100, QByteArrayLiteral("our helper"), true);
         const xcb_window_t browser = foreignWindow(1024, 700, QByteArrayLiteral("<b>Docs</b>"));
         publishClientList({report, xcb_window_t(own.winId()), untitled, announcingUs, browser});
 
         const QList<TrtcScreenSource> windows = x11ClientWindows();
         const QList<TrtcScreenSource> expected{
-            {TrtcScreenSourceKind::window, qint64(report), QStringLiteral("季度报表 — 编辑器"), 640, 480},
+            {TrtcScreenSourceKind::window, qint64(report), QStringLiteral("季度报表 — 编辑器"), 640,
+             480},
             {TrtcScreenSourceKind::window, qint64(untitled), QString(), 320, 240},
-            {TrtcScreenSourceKind::window, qint64(browser), QStringLiteral("<b>Docs</b>"), 1024, 700},
+            {TrtcScreenSourceKind::window, qint64(browser), QStringLiteral("<b>Docs</b>"), 1024,
+             700},
         };
         QCOMPARE(windows, expected);
     }
@@ -126,12 +132,14 @@ private slots:
         publishClientList({editor});
 
         LocalTrtcCloud cloud;
-        const auto sources = waitForTask(cloud.getScreenCaptureSources(QSize(220, 140), QSize(32, 32)));
+        const auto sources
+            = waitForTask(cloud.getScreenCaptureSources(QSize(220, 140), QSize(32, 32)));
         QVERIFY(sources.has_value());
         QCOMPARE(sources->size(), QGuiApplication::screens().size() + 1);
         QCOMPARE(sources->first().kind, TrtcScreenSourceKind::screen);
         QCOMPARE(sources->last(),
-                 (TrtcScreenSource{TrtcScreenSourceKind::window, qint64(editor), QStringLiteral("编辑器"), 800, 600}));
+                 (TrtcScreenSource{TrtcScreenSourceKind::window, qint64(editor),
+                                   QStringLiteral("编辑器"), 800, 600}));
     }
 };
 

@@ -27,17 +27,17 @@ using taliro::meetings::MeetingPage;
 
 namespace {
 
-const char kWorkspace[] =
-    R"({"plans":[{"id":"plan-1","studentName":"张子涵","grade":"高三"},{"id":"plan-2","studentName":"李明轩"}],)"
-    R"("serviceGroups":[{"id":"g-1","name":"张子涵 · 服务群"}],"meetingRecords":[]})";
+const char kWorkspace[]
+    = R"({"plans":[{"id":"plan-1","studentName":"张子涵","grade":"高三"},{"id":"plan-2","studentName":"李明轩"}],)"
+      R"("serviceGroups":[{"id":"g-1","name":"张子涵 · 服务群"}],"meetingRecords":[]})";
 
 WorkspaceDocument documentOf(const JsonObject& object)
 {
     return std::make_shared<const JsonObject>(object);
 }
 
-const QStringList kButtons{"meeting-create-button",         "meeting-join-button",
-                           "meeting-publish-button",        "meeting-leave-button",
+const QStringList kButtons{"meeting-create-button",          "meeting-join-button",
+                           "meeting-publish-button",         "meeting-leave-button",
                            "meeting-start-recording-button", "meeting-stop-recording-button"};
 
 }  // namespace
@@ -69,8 +69,12 @@ void MeetingPageTest::init()
 {
     m_server = std::make_unique<FakePlatformServer>();
     m_server->on("POST", "/api/trtc/token")
-        .replyJson(200, fixtureObject(R"({"roomId":8801,"meetingId":"ms-1","meetingEntryId":"me-8801","recordingReady":true})"));
-    m_server->on("POST", "/api/trtc/recording/start").replyJson(200, fixtureObject(R"({"taskId":"rec-1"})"));
+        .replyJson(
+            200,
+            fixtureObject(
+                R"({"roomId":8801,"meetingId":"ms-1","meetingEntryId":"me-8801","recordingReady":true})"));
+    m_server->on("POST", "/api/trtc/recording/start")
+        .replyJson(200, fixtureObject(R"({"taskId":"rec-1"})"));
     m_api = std::make_unique<ApiClient>(m_server->baseUrl());
     m_page = std::make_unique<MeetingPage>();
     m_page->resize(1100, 900);
@@ -106,11 +110,16 @@ void MeetingPageTest::enabledButtons_data()
 {
     QTest::addColumn<QString>("state");
     QTest::addColumn<QString>("enabled");
-    QTest::newRow("at first") << "initial" << "100000";
-    QTest::newRow("entry id typed") << "typed" << "110000";
-    QTest::newRow("meeting held") << "meeting" << "111110";
-    QTest::newRow("recording held") << "recording" << "111101";
-    QTest::newRow("busy") << "busy" << "000000";
+    QTest::newRow("at first") << "initial"
+                              << "100000";
+    QTest::newRow("entry id typed") << "typed"
+                                    << "110000";
+    QTest::newRow("meeting held") << "meeting"
+                                  << "111110";
+    QTest::newRow("recording held") << "recording"
+                                    << "111101";
+    QTest::newRow("busy") << "busy"
+                          << "000000";
 }
 
 void MeetingPageTest::enabledButtons()
@@ -122,18 +131,21 @@ void MeetingPageTest::enabledButtons()
     if (state == "typed") {
         QTest::keyClicks(field, QStringLiteral(" me-1 "));
     } else if (state == "meeting" || state == "recording") {
-        QTest::mouseClick(child<QPushButton>(*m_page, QStringLiteral("meeting-create-button")), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(*m_page, QStringLiteral("meeting-create-button")),
+                          Qt::LeftButton);
         QTRY_VERIFY(m_page->controller()->meeting() && !m_page->controller()->isBusy());
         // Creating fills in the entry id, so joining becomes possible.
         QCOMPARE(field->text(), QStringLiteral("me-8801"));
         if (state == "recording") {
-            QTest::mouseClick(child<QPushButton>(*m_page, QStringLiteral("meeting-start-recording-button")),
-                              Qt::LeftButton);
+            QTest::mouseClick(
+                child<QPushButton>(*m_page, QStringLiteral("meeting-start-recording-button")),
+                Qt::LeftButton);
             QTRY_VERIFY(m_page->controller()->recording() && !m_page->controller()->isBusy());
         }
     } else if (state == "busy") {
         m_server->on("POST", "/api/trtc/token").stream();
-        QTest::mouseClick(child<QPushButton>(*m_page, QStringLiteral("meeting-create-button")), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(*m_page, QStringLiteral("meeting-create-button")),
+                          Qt::LeftButton);
         QTRY_COMPARE(m_server->count("POST", "/api/trtc/token"), 1);
     }
     QCOMPARE(enabledWord(), enabled);
@@ -166,11 +178,14 @@ void MeetingPageTest::typingAndClickingJoin()
     QTRY_COMPARE(statusText(), QStringLiteral("已加入现有会议入口 me-8801，房间 8801。"));
     const auto sent = m_server->requestsTo("POST", "/api/trtc/token");
     QCOMPARE(sent.size(), 1);
-    QCOMPARE(QString::fromUtf8(sent[0].body),
-             QStringLiteral(R"({"roomType":"meeting","startNew":false,"meetingEntryId":"me-8801","conversationKind":"group","conversationId":"g-1"})"));
+    QCOMPARE(
+        QString::fromUtf8(sent[0].body),
+        QStringLiteral(
+            R"({"roomType":"meeting","startNew":false,"meetingEntryId":"me-8801","conversationKind":"group","conversationId":"g-1"})"));
     QVERIFY(child<QWidget>(*m_page, QStringLiteral("meeting-info"))->isVisible());
     // The status can be selected for copying.
-    QVERIFY(child<QLabel>(*m_page, QStringLiteral("meeting-status"))->textInteractionFlags() & Qt::TextSelectableByMouse);
+    QVERIFY(child<QLabel>(*m_page, QStringLiteral("meeting-status"))->textInteractionFlags()
+            & Qt::TextSelectableByMouse);
 }
 
 void MeetingPageTest::entryFieldChangedAnyWay_data()
@@ -234,9 +249,11 @@ void MeetingPageTest::recordsCard()
 
     JsonObject workspace = fixtureObject(kWorkspace);
     JsonArray records;
-    records.push_back(fixtureObject(R"({"type":"cloud_recording","roomId":"<b>x</b>","status":"stopped","startedByName":"林晓","startedAt":"10:00","taskId":"rec-1"})"));
+    records.push_back(fixtureObject(
+        R"({"type":"cloud_recording","roomId":"<b>x</b>","status":"stopped","startedByName":"林晓","startedAt":"10:00","taskId":"rec-1"})"));
     for (int i = 1; i < 15; ++i)
-        records.push_back(JsonObject{{"roomId", 9000 + i}, {"status", "ended"}, {"meetingId", "ms-" + std::to_string(i)}});
+        records.push_back(JsonObject{
+            {"roomId", 9000 + i}, {"status", "ended"}, {"meetingId", "ms-" + std::to_string(i)}});
     workspace["meetingRecords"] = records;
     m_page->setInputs(m_api->pageOperations(), documentOf(workspace), {});
     QVERIFY(!none->isVisible());
@@ -252,7 +269,8 @@ void MeetingPageTest::recordsCard()
     QVERIFY(title);
     QCOMPARE(title->text(), QStringLiteral("房间 <b>x</b> · stopped"));
     QCOMPARE(title->textFormat(), Qt::PlainText);
-    QCOMPARE(rows.front()->accessibleName(), QStringLiteral("房间 <b>x</b> · stopped 林晓 10:00 rec-1"));
+    QCOMPARE(rows.front()->accessibleName(),
+             QStringLiteral("房间 <b>x</b> · stopped 林晓 10:00 rec-1"));
     // Every row's look: a bold title over a small muted subtitle, and the glyph of its kind (a
     // recording's differs from a meeting's; rows of one kind show the same one).
     const auto iconOf = [](QFrame* row) {
@@ -270,7 +288,8 @@ void MeetingPageTest::recordsCard()
         QVERIFY(rowTitle && rowSubtitle);
         QCOMPARE(rowTitle->font().weight(), QFont::Bold);
         QCOMPARE(rowSubtitle->font().pixelSize(), 12);
-        QCOMPARE(rowSubtitle->palette().color(QPalette::WindowText), ui::theme::color(ui::theme::kMutedText));
+        QCOMPARE(rowSubtitle->palette().color(QPalette::WindowText),
+                 ui::theme::color(ui::theme::kMutedText));
         QVERIFY(rowSubtitle->font().weight() < QFont::Bold);
         QVERIFY(!iconOf(row).isNull());
     }
@@ -284,14 +303,18 @@ void MeetingPageTest::recordsCard()
     // The third statement tells what this client offers.
     const auto lines = m_page->findChildren<ui::CheckLine*>();
     QCOMPARE(lines.size(), 3);
-    QCOMPARE(lines[0]->textWidget()->text(), QStringLiteral("后端 token 已接：客户端不会暴露 TRTC SecretKey。"));
+    QCOMPARE(lines[0]->textWidget()->text(),
+             QStringLiteral("后端 token 已接：客户端不会暴露 TRTC SecretKey。"));
     // What the room does on this system: the local camera picture only, no microphone and no
     // remote audio or video; nothing about a Windows mode this system does not have.
     const QString local = lines[2]->textWidget()->text();
-    QVERIFY2(local.contains(QStringLiteral("本机摄像头")) && local.contains(QStringLiteral("不采集麦克风")) &&
-                 local.contains(QStringLiteral("不收发远端音频和视频")),
+    QVERIFY2(local.contains(QStringLiteral("本机摄像头"))
+                 && local.contains(QStringLiteral("不采集麦克风"))
+                 && local.contains(QStringLiteral("不收发远端音频和视频")),
              qPrintable(local));
-    QVERIFY2(!local.contains(QStringLiteral("Windows")) && !local.contains(QStringLiteral("开发者模式")), qPrintable(local));
+    QVERIFY2(!local.contains(QStringLiteral("Windows"))
+                 && !local.contains(QStringLiteral("开发者模式")),
+             qPrintable(local));
 }
 
 void MeetingPageTest::refreshKeepsSelectionsAndItems()
@@ -304,18 +327,21 @@ void MeetingPageTest::refreshKeepsSelectionsAndItems()
     plans->setFocus();
     QTest::keyClick(plans, Qt::Key_Down);
     QCOMPARE(m_page->controller()->selectedPlanId(), std::optional<QString>("plan-2"));
-    QTest::keyClicks(child<QLineEdit>(*m_page, QStringLiteral("meeting-entry-field")), QStringLiteral("me-5"));
+    QTest::keyClicks(child<QLineEdit>(*m_page, QStringLiteral("meeting-entry-field")),
+                     QStringLiteral("me-5"));
 
     // A refresh with the same plans: the selector keeps its items and the choice.
     const int revision = m_page->controller()->itemRevision();
     m_page->setInputs(m_api->pageOperations(), documentOf(fixtureObject(kWorkspace)), {});
     QCOMPARE(m_page->controller()->itemRevision(), revision);
     QCOMPARE(plans->currentIndex(), 1);
-    QCOMPARE(child<QLineEdit>(*m_page, QStringLiteral("meeting-entry-field"))->text(), QStringLiteral("me-5"));
+    QCOMPARE(child<QLineEdit>(*m_page, QStringLiteral("meeting-entry-field"))->text(),
+             QStringLiteral("me-5"));
 
     // The chosen plan removed: the first one shows and is used.
     m_page->setInputs(m_api->pageOperations(),
-                      documentOf(fixtureObject(R"({"plans":[{"id":"plan-1","studentName":"张子涵","grade":"高三"}]})")),
+                      documentOf(fixtureObject(
+                          R"({"plans":[{"id":"plan-1","studentName":"张子涵","grade":"高三"}]})")),
                       {});
     QCOMPARE(plans->count(), 1);
     QCOMPARE(plans->currentIndex(), 0);

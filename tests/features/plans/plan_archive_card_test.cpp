@@ -75,7 +75,8 @@ void PlanArchiveCardTest::init()
 {
     platformsim::DemoWorkspace workspace;
     QString error;
-    QVERIFY2(platformsim::loadDemoWorkspace({QStringLiteral(TALIRO_SIM_DEMO_DIR), {}, {}}, &workspace, &error),
+    QVERIFY2(platformsim::loadDemoWorkspace({QStringLiteral(TALIRO_SIM_DEMO_DIR), {}, {}},
+                                            &workspace, &error),
              qPrintable(error));
     QString password;
     for (const auto& account : workspace.accounts)
@@ -120,12 +121,13 @@ void PlanArchiveCardTest::feed(PlanArchiveCard& card, JsonObject shown)
     ApiClient* api = m_api.get();
     QPointer<PlanArchiveCard> guard(&card);
     const QString subject = textValue(field(shown, "subjectId"));
-    card.setInputs(PlanArchiveInputs{shown, subject, [api](QString path, JsonObject body) { return api->post(path, body); },
-                                     [this, guard](JsonObject reply) {
-                                         ++m_saved;
-                                         if (guard)
-                                             feed(*guard, reply);
-                                     }});
+    card.setInputs(PlanArchiveInputs{
+        shown, subject, [api](QString path, JsonObject body) { return api->post(path, body); },
+        [this, guard](JsonObject reply) {
+            ++m_saved;
+            if (guard)
+                feed(*guard, reply);
+        }});
 }
 
 void PlanArchiveCardTest::uploadsThroughTheSimulator()
@@ -143,13 +145,15 @@ void PlanArchiveCardTest::uploadsThroughTheSimulator()
     QCOMPARE(card.tileView()->model()->index(1, 0).data(Qt::AccessibleTextRole).toString(),
              QStringLiteral("一模成绩单.png · 试卷图片 · 林晓"));
 
-    m_picker->files = {file(QStringLiteral("周测.png"), QByteArray("\x89PNG", 4)), file(QStringLiteral("笔记.txt"), "abc")};
+    m_picker->files = {file(QStringLiteral("周测.png"), QByteArray("\x89PNG", 4)),
+                       file(QStringLiteral("笔记.txt"), "abc")};
     card.chooseButton()->click();
     QTRY_COMPARE(card.controller()->selectedPaths().size(), 2);
     QCOMPARE(card.pathField()->text(), m_picker->files[0].path);
     QCOMPARE(card.nameField()->text(), QStringLiteral("周测.png"));
     QCOMPARE(card.statusLabel()->text(), QStringLiteral("已选择 2 个文件 · 7 B"));
-    const auto chips = card.selectionChips()->findChildren<QToolButton*>(QStringLiteral("plan-archive-chip-delete"));
+    const auto chips = card.selectionChips()->findChildren<QToolButton*>(
+        QStringLiteral("plan-archive-chip-delete"));
     QCOMPARE(chips.size(), 2);
     QCOMPARE(chips[1]->accessibleName(), QStringLiteral("移除 笔记.txt"));
     card.typeBox()->setCurrentIndex(1);
@@ -163,7 +167,8 @@ void PlanArchiveCardTest::uploadsThroughTheSimulator()
     QVERIFY(!card.uploadButton()->isEnabled());
     QVERIFY(!card.chooseButton()->isEnabled());
     QVERIFY(!card.attachButton()->isEnabled());
-    for (QToolButton* mark : card.selectionChips()->findChildren<QToolButton*>(QStringLiteral("plan-archive-chip-delete")))
+    for (QToolButton* mark : card.selectionChips()->findChildren<QToolButton*>(
+             QStringLiteral("plan-archive-chip-delete")))
         QVERIFY(!mark->isEnabled());
     QVERIFY(card.nameField()->isEnabled() && card.pathField()->isEnabled());
     QTRY_COMPARE(m_toasts.texts, QStringList{"资料已上传并归档到学生档案"});
@@ -171,7 +176,9 @@ void PlanArchiveCardTest::uploadsThroughTheSimulator()
     QCOMPARE(card.countChip()->text(), QStringLiteral("5 个资料"));
     QCOMPARE(card.uploadButton()->text(), QStringLiteral("上传并归档到学生资料"));
     QVERIFY(card.uploadButton()->isEnabled());
-    QVERIFY(card.selectionChips()->findChildren<QToolButton*>(QStringLiteral("plan-archive-chip-delete")).isEmpty());
+    QVERIFY(card.selectionChips()
+                ->findChildren<QToolButton*>(QStringLiteral("plan-archive-chip-delete"))
+                .isEmpty());
     QVERIFY(card.nameField()->text().isEmpty());
 
     // The simulator kept both records on the plan, each with its own name and the chosen type.
@@ -208,7 +215,8 @@ void PlanArchiveCardTest::typedPathPreviewAndEditableFields()
     card.pathField()->setFocus();
     QTest::keyClick(card.pathField(), Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(card.nameField()->text(), QStringLiteral("diagnosis.pdf"));
-    QCOMPARE(card.statusLabel()->text(), QStringLiteral("已识别：diagnosis.pdf · 4 B · application/pdf"));
+    QCOMPARE(card.statusLabel()->text(),
+             QStringLiteral("已识别：diagnosis.pdf · 4 B · application/pdf"));
     card.nameField()->clear();
     // Typed (an input method's commit arrives as one edit).
     card.nameField()->setText(QStringLiteral("入学诊断"));
@@ -220,13 +228,16 @@ void PlanArchiveCardTest::typedPathPreviewAndEditableFields()
     QCOMPARE(card.tileView()->model()->index(0, 0).data().toString(), QStringLiteral("入学诊断"));
     QVERIFY(card.pathField()->text().isEmpty());
     // The status line stays as it was after an upload.
-    QCOMPARE(card.statusLabel()->text(), QStringLiteral("已识别：diagnosis.pdf · 4 B · application/pdf"));
+    QCOMPARE(card.statusLabel()->text(),
+             QStringLiteral("已识别：diagnosis.pdf · 4 B · application/pdf"));
 
     // A path typed to a missing file: the exact text.
     QTest::keyClicks(card.pathField(), m_dir.filePath(QStringLiteral("gone.docx")));
     card.uploadButton()->click();
     QTRY_COMPARE(m_toasts.texts.size(), 3);
-    QCOMPARE(m_toasts.texts.last(), QStringLiteral("Exception: 文件不存在：") + m_dir.filePath(QStringLiteral("gone.docx")));
+    QCOMPARE(m_toasts.texts.last(),
+             QStringLiteral("Exception: 文件不存在：")
+                 + m_dir.filePath(QStringLiteral("gone.docx")));
 }
 
 int main(int argc, char** argv)
@@ -244,21 +255,24 @@ void PlanArchiveCardTest::eachFileShowsHowFarItIs()
     m_api->setBaseUrl(proxy.baseUrl());
     PlanArchiveCard card(&m_toasts, m_picker);
     ApiClient* api = m_api.get();
-    card.setInputs(PlanArchiveInputs{plan(QStringLiteral("plan-3001")), QString(),
-                                     [api](QString path, JsonObject body) { return api->post(path, body); },
-                                     [](JsonObject) {}, api->pageOperations().upload});
+    card.setInputs(
+        PlanArchiveInputs{plan(QStringLiteral("plan-3001")), QString(),
+                          [api](QString path, JsonObject body) { return api->post(path, body); },
+                          [](JsonObject) {}, api->pageOperations().upload});
     card.resize(900, 600);
     card.show();
     m_picker->files = {file(QStringLiteral("第一份.pdf"), QByteArray(3 * 1024 * 1024, 'x')),
                        file(QStringLiteral("第二份.pdf"), QByteArray(3 * 1024 * 1024, 'y'))};
     card.chooseButton()->click();
     QTRY_COMPARE(card.controller()->selectedPaths().size(), 2);
-    auto* line = card.findChild<ui::UploadProgressView*>(QStringLiteral("plan-archive-upload-progress"));
+    auto* line
+        = card.findChild<ui::UploadProgressView*>(QStringLiteral("plan-archive-upload-progress"));
     QVERIFY(line && !line->isVisible());
     QStringList names;
     connect(card.controller()->uploadProgress(), &UploadProgress::changed, &card, [&] {
         const QStringList now = card.controller()->uploadProgress()->names();
-        if (card.controller()->uploadProgress()->isActive() && (names.isEmpty() || names.last() != now.join(u',')))
+        if (card.controller()->uploadProgress()->isActive()
+            && (names.isEmpty() || names.last() != now.join(u',')))
             names << now.join(u',');
     });
 
@@ -269,7 +283,9 @@ void PlanArchiveCardTest::eachFileShowsHowFarItIs()
     QVERIFY(line->isVisible());
     // The loopback's buffers can take the whole file before the proxy holds it, so a held upload
     // may already read 100 % while its answer is still to come.
-    QVERIFY2(QRegularExpression(QStringLiteral("^正在上传 第一份\\.pdf · ([1-9]\\d?|100)%$")).match(line->text()).hasMatch(),
+    QVERIFY2(QRegularExpression(QStringLiteral("^正在上传 第一份\\.pdf · ([1-9]\\d?|100)%$"))
+                 .match(line->text())
+                 .hasMatch(),
              qPrintable(line->text()));
     proxy.release();
     QTRY_COMPARE(m_toasts.texts, QStringList{"资料已上传并归档到学生档案"});

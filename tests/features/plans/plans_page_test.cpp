@@ -38,7 +38,8 @@ const JsonObject* planIn(const JsonObject& document, const QString& id)
 {
     if (const JsonArray* plans = arrayOrNull(field(document, "plans"))) {
         for (const JsonValue& entry : *plans) {
-            if (const JsonObject* plan = objectOrNull(entry); plan && textValue(field(*plan, "id")) == id)
+            if (const JsonObject* plan = objectOrNull(entry);
+                plan && textValue(field(*plan, "id")) == id)
                 return plan;
         }
     }
@@ -92,7 +93,8 @@ void PlansPageTest::init()
 {
     platformsim::DemoWorkspace workspace;
     QString error;
-    QVERIFY2(platformsim::loadDemoWorkspace({QStringLiteral(TALIRO_SIM_DEMO_DIR), {}, {}}, &workspace, &error),
+    QVERIFY2(platformsim::loadDemoWorkspace({QStringLiteral(TALIRO_SIM_DEMO_DIR), {}, {}},
+                                            &workspace, &error),
              qPrintable(error));
     m_accounts = workspace.accounts;
     m_simulator = std::make_unique<platformsim::PlatformSimulator>(std::move(workspace));
@@ -123,7 +125,8 @@ void PlansPageTest::signIn(const QString& account)
     m_api = std::make_unique<ApiClient>(m_simulator->baseUrl());
     for (const auto& entry : m_accounts) {
         if (entry.account == account) {
-            JsonObject login{{"account", fromQString(entry.account)}, {"password", fromQString(entry.password)}};
+            JsonObject login{{"account", fromQString(entry.account)},
+                             {"password", fromQString(entry.password)}};
             testing::waitForTask(m_api->post(QStringLiteral("/api/login"), login));
         }
     }
@@ -201,7 +204,9 @@ void PlansPageTest::createPutsThePlanFirstWithoutARefetch()
     QCOMPARE(m_page->editor()->planId(), id);
     QCOMPARE(m_page->editor()->stageBox()->currentData().toString(), QStringLiteral("trial"));
     // The server holds it too, first.
-    QCOMPARE(textValue(field(m_simulator->document().at("plans").as_array().front().as_object(), "id")), id);
+    QCOMPARE(
+        textValue(field(m_simulator->document().at("plans").as_array().front().as_object(), "id")),
+        id);
 }
 
 void PlansPageTest::editorKeepsTypedTextWhenItsPlanReturns()
@@ -243,7 +248,8 @@ void PlansPageTest::saveGoesIntoTheDocumentHeldWhenTheReplyArrives()
     QTRY_VERIFY(editor->saveButton()->isEnabled());
     QCOMPARE(m_requests, QStringList{"PUT /api/plans/plan-3001"});
     QCOMPARE(textValue(field(*m_document, "marker")), QStringLiteral("refreshed"));
-    QCOMPARE(textValue(field(*planIn(*m_document, "plan-3001"), "studentName")), QStringLiteral("张子涵（冲刺）"));
+    QCOMPARE(textValue(field(*planIn(*m_document, "plan-3001"), "studentName")),
+             QStringLiteral("张子涵（冲刺）"));
     QCOMPARE(shownNames().first(), QStringLiteral("张子涵（冲刺）"));
     QCOMPARE(m_page->editor(), editor);
     QVERIFY(editor->syncChip()->text().startsWith(QStringLiteral("已同步 ")));
@@ -253,7 +259,8 @@ void PlansPageTest::saveGoesIntoTheDocumentHeldWhenTheReplyArrives()
     const JsonObject& stored = *planIn(m_simulator->document(), "plan-3001");
     QCOMPARE(textValue(field(stored, "studentName")), QStringLiteral("张子涵（冲刺）"));
     const JsonObject profile = asMap(field(stored, "studentProfile"));
-    QCOMPARE(textValue(field(profile, "guardianNote")), QStringLiteral("家长希望每周收到一次学习简报"));
+    QCOMPARE(textValue(field(profile, "guardianNote")),
+             QStringLiteral("家长希望每周收到一次学习简报"));
     const auto scores = listOfMaps(field(profile, "subjectScores"));
     QCOMPARE(scores.size(), size_t(9));
     QCOMPARE(textValue(field(scores[1], "subjectId")), QStringLiteral("sub-math"));
@@ -345,7 +352,8 @@ void PlansPageTest::formControls()
 void PlansPageTest::filledRowsKeepTheirColumnNames()
 {
     PlanEditor* editor = m_page->editor();
-    QWidget* card = editor->findChild<QWidget*>(QStringLiteral("plan-score-columns"))->parentWidget();
+    QWidget* card
+        = editor->findChild<QWidget*>(QStringLiteral("plan-score-columns"))->parentWidget();
     const auto namesOf = [](QWidget* header) {
         QStringList names;
         for (QLabel* label : header->findChildren<QLabel*>())
@@ -353,7 +361,8 @@ void PlansPageTest::filledRowsKeepTheirColumnNames()
         return names;
     };
     const auto leftIn = [card](QWidget* widget) { return widget->mapTo(card, QPoint(0, 0)).x(); };
-    const auto rightIn = [card](QWidget* widget) { return widget->mapTo(card, QPoint(widget->width(), 0)).x(); };
+    const auto rightIn
+        = [card](QWidget* widget) { return widget->mapTo(card, QPoint(widget->width(), 0)).x(); };
     for (const int width : {1280, 980}) {
         m_page->resize(width, 860);
         QCoreApplication::processEvents();
@@ -393,7 +402,8 @@ void PlansPageTest::longTargetIsReadWhole()
     QVERIFY(target);
     QCoreApplication::processEvents();
     const int oneLine = target->height();
-    const QString text = QStringLiteral("完成入学测评，确定各科提分目标与每周学习计划，并在两周内交付首轮专题训练和错题归档");
+    const QString text = QStringLiteral(
+        "完成入学测评，确定各科提分目标与每周学习计划，并在两周内交付首轮专题训练和错题归档");
     target->setFocus();
     target->selectAll();
     target->insertPlainText(text);

@@ -42,7 +42,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     ui::installInterfaceLocale();
     ui::applyTheme(app);
-    const testing::ScreenshotHarness shots = testing::ScreenshotHarness::forProgram(argc, argv, QStringLiteral("plans-screenshots"));
+    const testing::ScreenshotHarness shots
+        = testing::ScreenshotHarness::forProgram(argc, argv, QStringLiteral("plans-screenshots"));
 
     const testing::DemoServer demo = testing::serveDemo(QStringLiteral(TALIRO_SIM_DEMO_DIR));
     testing::RecordingToasts toasts{testing::RecordingToasts::Echo::Yes};
@@ -62,17 +63,20 @@ int main(int argc, char** argv)
     shots.save(&page, QStringLiteral("page_subject_planning_students"));
     PlanEditor* editor = page.editor();
     // Filled scores and a long target: the columns keep their names, the target wraps.
-    const QStringList scores[] = {{QStringLiteral("95-105"), QStringLiteral("108"), QStringLiteral("120")},
-                                  {QStringLiteral("80-90"), QStringLiteral("96"), QStringLiteral("130")},
-                                  {QStringLiteral("100"), QStringLiteral("112"), QStringLiteral("125")},
-                                  {QStringLiteral("55-60"), QStringLiteral("62"), QStringLiteral("80")}};
+    const QStringList scores[]
+        = {{QStringLiteral("95-105"), QStringLiteral("108"), QStringLiteral("120")},
+           {QStringLiteral("80-90"), QStringLiteral("96"), QStringLiteral("130")},
+           {QStringLiteral("100"), QStringLiteral("112"), QStringLiteral("125")},
+           {QStringLiteral("55-60"), QStringLiteral("62"), QStringLiteral("80")}};
     const auto rows = editor->findChildren<StudentScoreEditor*>();
     for (int i = 0; i < 4 && i < rows.size(); ++i)
         for (int column = 0; column < 3; ++column)
             rows[i]->field(column)->setText(scores[i][column]);
     if (!editor->targetRowEditors().empty()) {
-        if (auto* target = qobject_cast<QPlainTextEdit*>(editor->targetRowEditors().front()->field(1)))
-            target->setPlainText(QStringLiteral("完成入学测评，确定各科提分目标与每周学习计划，并在两周内交付首轮专题训练和错题归档"));
+        if (auto* target
+            = qobject_cast<QPlainTextEdit*>(editor->targetRowEditors().front()->field(1)))
+            target->setPlainText(QStringLiteral("完成入学测评，确定各科提分目标与每周学习计划，并在"
+                                                "两周内交付首轮专题训练和错题归档"));
     }
     scrollTo(editor, editor->scoresHeading());
     shots.save(&page, QStringLiteral("page_subject_planning_students_scores"));
@@ -81,11 +85,13 @@ int main(int argc, char** argv)
 
     editor->scrollArea()->verticalScrollBar()->setValue(0);
     editor->saveButton()->click();
-    testing::ScreenshotHarness::waitFor([editor] { return !editor->controller()->isSaving(); }, "the save");
+    testing::ScreenshotHarness::waitFor([editor] { return !editor->controller()->isSaving(); },
+                                        "the save");
     shots.save(&page, QStringLiteral("page_subject_planning_students_saved"));
 
     page.createButton()->click();
-    testing::ScreenshotHarness::waitFor([&page] { return !page.controller()->isBusy(); }, "the new trial plan");
+    testing::ScreenshotHarness::waitFor([&page] { return !page.controller()->isBusy(); },
+                                        "the new trial plan");
     shots.save(&page, QStringLiteral("page_subject_planning_students_trial"));
 
     page.searchField()->setText(QStringLiteral("高二"));

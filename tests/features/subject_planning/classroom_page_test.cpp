@@ -108,7 +108,8 @@ void ClassroomPageTest::init()
 {
     platformsim::DemoWorkspace workspace;
     QString error;
-    QVERIFY2(platformsim::loadDemoWorkspace({QStringLiteral(TALIRO_SIM_DEMO_DIR), {}, {}}, &workspace, &error),
+    QVERIFY2(platformsim::loadDemoWorkspace({QStringLiteral(TALIRO_SIM_DEMO_DIR), {}, {}},
+                                            &workspace, &error),
              qPrintable(error));
     m_accounts = workspace.accounts;
     m_simulator = std::make_unique<platformsim::PlatformSimulator>(std::move(workspace));
@@ -131,7 +132,8 @@ Session ClassroomPageTest::signIn(const QString& account)
     Session session{std::make_unique<ApiClient>(m_simulator->baseUrl()), nullptr};
     for (const auto& entry : m_accounts) {
         if (entry.account == account) {
-            JsonObject login{{"account", fromQString(entry.account)}, {"password", fromQString(entry.password)}};
+            JsonObject login{{"account", fromQString(entry.account)},
+                             {"password", fromQString(entry.password)}};
             testing::waitForTask(session.api->post(QStringLiteral("/api/login"), login));
         }
     }
@@ -155,9 +157,12 @@ SubjectPlanningClassroomInputs ClassroomPageTest::inputs(Session& session, QWidg
     ApiClient* client = session.api.get();
     Session* which = &session;
     return SubjectPlanningClassroomInputs{
-        session.document, console, [client](QString path, JsonObject body) { return client->post(path, body); },
+        session.document,
+        console,
+        [client](QString path, JsonObject body) { return client->post(path, body); },
         [client](QString path, JsonObject body) { return client->put(path, body); },
-        [this, which] { return refresh(which); }, m_files};
+        [this, which] { return refresh(which); },
+        m_files};
 }
 
 void ClassroomPageTest::consoleSurvivesTabsAndRefreshes()
@@ -220,8 +225,8 @@ void ClassroomPageTest::secondTabBuiltWhenShown()
     QVERIFY(plans.size() > 1);
     plans.pop_back();
     fewer["plans"] = plans;
-    page.setInputs(SubjectPlanningClassroomInputs{std::make_shared<const JsonObject>(fewer), page.meetingConsole(),
-                                                  {}, {}, {}});
+    page.setInputs(SubjectPlanningClassroomInputs{
+        std::make_shared<const JsonObject>(fewer), page.meetingConsole(), {}, {}, {}});
     QVERIFY(!page.surfaceBuilt());
 
     if (how == QLatin1String("click")) {
@@ -260,10 +265,11 @@ void ClassroomPageTest::secondTabBuiltWhenShown()
         for (const int width : {1000, 1400}) {
             page.resize(width, 800);
             QTRY_COMPARE(page.width(), width);
-            QTRY_VERIFY2(spans(), qPrintable(QStringLiteral("%1: card %2, list %3")
-                                                 .arg(width)
-                                                 .arg(list->visualRect(list->model()->index(0, 0)).width())
-                                                 .arg(list->viewport()->width())));
+            QTRY_VERIFY2(spans(),
+                         qPrintable(QStringLiteral("%1: card %2, list %3")
+                                        .arg(width)
+                                        .arg(list->visualRect(list->model()->index(0, 0)).width())
+                                        .arg(list->viewport()->width())));
         }
     }
 
@@ -287,8 +293,12 @@ void ClassroomPageTest::cardsAndRoles()
     QCOMPARE(cards[0].buttons.size(), size_t(1));
     QCOMPARE(cards[0].buttons[0].text, QStringLiteral("批改作业"));
     QVERIFY(cards[1].buttons.empty());  // already reviewed
-    QVERIFY(page.assignmentList()->cardModel()->index(0).data(Qt::AccessibleTextRole).toString().contains(
-        QStringLiteral("导数压轴题讲义.pdf")));
+    QVERIFY(page.assignmentList()
+                ->cardModel()
+                ->index(0)
+                .data(Qt::AccessibleTextRole)
+                .toString()
+                .contains(QStringLiteral("导数压轴题讲义.pdf")));
 
     // Choosing another plan from the keyboard updates both tabs.
     page.planList()->setCurrentIndex(page.planModel()->index(2));
@@ -306,7 +316,8 @@ void ClassroomPageTest::cardsAndRoles()
         QCOMPARE(card.buttons.size(), size_t(1));
         QCOMPARE(card.buttons[0].action, CardAction::submit);
     }
-    QCOMPARE(studentPage.assignmentList()->cardModel()->cards()[0].buttons[0].text, QStringLiteral("补充提交"));
+    QCOMPARE(studentPage.assignmentList()->cardModel()->cards()[0].buttons[0].text,
+             QStringLiteral("补充提交"));
 }
 
 void ClassroomPageTest::publishDialog()
@@ -315,7 +326,8 @@ void ClassroomPageTest::publishDialog()
     m_session = &admin;
     SubjectPlanningClassroomPage page(&m_toasts);
     m_page = &page;
-    page.setClock([] { return QDateTime(QDate(2025, 3, 1), QTime(9, 0)).toMSecsSinceEpoch() * 1000; });
+    page.setClock(
+        [] { return QDateTime(QDate(2025, 3, 1), QTime(9, 0)).toMSecsSinceEpoch() * 1000; });
     page.setInputs(inputs(admin, new QWidget));
     page.controller()->setTab(1);
     page.show();
@@ -346,7 +358,8 @@ void ClassroomPageTest::publishDialog()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("%PDF");
     file.close();
-    m_files->files = {PickedAttachment{"Report.PDF", file.fileName(), 4}, PickedAttachment{"b.pdf", file.fileName(), 4}};
+    m_files->files = {PickedAttachment{"Report.PDF", file.fileName(), 4},
+                      PickedAttachment{"b.pdf", file.fileName(), 4}};
     dialog->attachments()->pickButton()->click();
     QTRY_COMPARE(dialog->attachments()->files().size(), 2);
     QCOMPARE(m_files->titles, QStringList{"选择作业附件"});
@@ -418,7 +431,8 @@ void ClassroomPageTest::studentSubmitsTeacherReviewsAndSendsFeedback()
 
     // lesson-2 has no feedback yet: the dialog starts empty and saves all seven keys.
     page.controller()->setTab(2);
-    QCOMPARE(page.lessonList()->cardModel()->cards()[1].buttons[0].text, QStringLiteral("填写课后反馈"));
+    QCOMPARE(page.lessonList()->cardModel()->cards()[1].buttons[0].text,
+             QStringLiteral("填写课后反馈"));
     page.openCardAction(2, 1, CardAction::editFeedback);
     auto* feedback = qobject_cast<FeedbackDialog*>(opened.takeFirst().at(0).value<QDialog*>());
     QVERIFY(feedback);
@@ -482,8 +496,8 @@ void ClassroomPageTest::actionsWaitWhileBusy()
     page.show();
     QSignalSpy opened(&page, &SubjectPlanningClassroomPage::dialogOpened);
 
-    auto running = page.controller()->reviewAssignment(QStringLiteral("plan-3001"), QStringLiteral("as-1"),
-                                                       QStringLiteral("很好"));
+    auto running = page.controller()->reviewAssignment(
+        QStringLiteral("plan-3001"), QStringLiteral("as-1"), QStringLiteral("很好"));
     QVERIFY(page.controller()->isBusy());
     QVERIFY(!page.publishButton()->isEnabled());
     QVERIFY(!page.assignmentList()->cardModel()->isEnabled());
@@ -491,8 +505,8 @@ void ClassroomPageTest::actionsWaitWhileBusy()
     page.openCardAction(1, 0, CardAction::review);
     page.publishButton()->click();
     QCOMPARE(opened.count(), 0);
-    testing::waitForTask(page.controller()->reviewAssignment(QStringLiteral("plan-3001"), QStringLiteral("as-1"),
-                                                             QStringLiteral("again")));
+    testing::waitForTask(page.controller()->reviewAssignment(
+        QStringLiteral("plan-3001"), QStringLiteral("as-1"), QStringLiteral("again")));
     page.tabButton(2)->click();
     QCOMPARE(page.controller()->tab(), 2);
     page.controller()->select(QStringLiteral("plan-3002"));
@@ -529,6 +543,5 @@ void ClassroomPageTest::themedColumnFollowsItsScrollBar()
 }
 
 QTEST_MAIN(ClassroomPageTest)
-
 
 #include "classroom_page_test.moc"

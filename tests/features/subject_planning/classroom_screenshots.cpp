@@ -31,26 +31,33 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     ui::installInterfaceLocale();
     ui::applyTheme(app);
-    const testing::ScreenshotHarness shots = testing::ScreenshotHarness::forProgram(argc, argv, QStringLiteral("classroom-screenshots"));
+    const testing::ScreenshotHarness shots = testing::ScreenshotHarness::forProgram(
+        argc, argv, QStringLiteral("classroom-screenshots"));
 
     const testing::DemoServer demo = testing::serveDemo(QStringLiteral(TALIRO_SIM_DEMO_DIR));
     testing::RecordingToasts toasts{testing::RecordingToasts::Echo::Yes};
 
     for (const auto& account : demo.accounts) {
-        if (account.account != QLatin1String("admin") && account.account != QLatin1String("zhangzihan"))
+        if (account.account != QLatin1String("admin")
+            && account.account != QLatin1String("zhangzihan"))
             continue;
         ApiClient api(demo.simulator->baseUrl());
-        const auto document = std::make_shared<const JsonObject>(testing::signInToDemo(api, account));
+        const auto document
+            = std::make_shared<const JsonObject>(testing::signInToDemo(api, account));
         ApiClient* client = &api;
         auto* console = new meetings::MeetingPage;
         console->setInputs(api.pageOperations(), document, {});
         SubjectPlanningClassroomPage page(&toasts);
         page.setInputs(SubjectPlanningClassroomInputs{
-            document, console, [client](QString path, JsonObject body) { return client->post(path, body); },
-            [client](QString path, JsonObject body) { return client->put(path, body); }, {}});
+            document,
+            console,
+            [client](QString path, JsonObject body) { return client->post(path, body); },
+            [client](QString path, JsonObject body) { return client->put(path, body); },
+            {}});
         page.resize(1280, 820);
         page.show();
-        const QString suffix = account.account == QLatin1String("admin") ? QString() : QStringLiteral("_student");
+        const QString suffix
+            = account.account == QLatin1String("admin") ? QString() : QStringLiteral("_student");
         if (suffix.isEmpty())
             shots.save(&page, QStringLiteral("page_subject_planning_classroom_meeting"));
         page.controller()->setTab(1);
@@ -61,7 +68,8 @@ int main(int argc, char** argv)
             continue;
 
         QDialog* opened = nullptr;
-        QObject::connect(&page, &SubjectPlanningClassroomPage::dialogOpened, [&](QDialog* dialog) { opened = dialog; });
+        QObject::connect(&page, &SubjectPlanningClassroomPage::dialogOpened,
+                         [&](QDialog* dialog) { opened = dialog; });
         page.controller()->setTab(1);
         page.openPublish();
         if (auto* dialog = qobject_cast<AssignmentDialog*>(opened)) {

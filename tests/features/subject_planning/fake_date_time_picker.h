@@ -13,7 +13,8 @@ namespace taliro::testing {
 class FakeDateTimePicker : public ui::DateTimePicker
 {
 public:
-    void pick(QWidget*, ui::DateTimePickOptions options, std::function<void(std::optional<QDateTime>)> done) override
+    void pick(QWidget*, ui::DateTimePickOptions options,
+              std::function<void(std::optional<QDateTime>)> done) override
     {
         picks.push_back(options);
         done(answer);

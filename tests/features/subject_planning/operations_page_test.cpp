@@ -91,7 +91,8 @@ private:
     Session signIn(const QString& account);
     SubjectPlanningOperationsInputs inputs(Session& session, SubjectPlanningOperationsView view);
     QCoro::Task<void> refresh(Session* session, SubjectPlanningOperationsView view);
-    std::unique_ptr<SubjectPlanningOperationsPage> openPage(Session& session, SubjectPlanningOperationsView view);
+    std::unique_ptr<SubjectPlanningOperationsPage> openPage(Session& session,
+                                                            SubjectPlanningOperationsView view);
 
     std::unique_ptr<platformsim::PlatformSimulator> m_simulator;
     std::vector<platformsim::DemoAccount> m_accounts;
@@ -111,7 +112,8 @@ void OperationsPageTest::init()
 {
     platformsim::DemoWorkspace workspace;
     QString error;
-    QVERIFY2(platformsim::loadDemoWorkspace({QStringLiteral(TALIRO_SIM_DEMO_DIR), {}, {}}, &workspace, &error),
+    QVERIFY2(platformsim::loadDemoWorkspace({QStringLiteral(TALIRO_SIM_DEMO_DIR), {}, {}},
+                                            &workspace, &error),
              qPrintable(error));
     m_accounts = workspace.accounts;
     m_simulator = std::make_unique<platformsim::PlatformSimulator>(std::move(workspace));
@@ -132,7 +134,8 @@ Session OperationsPageTest::signIn(const QString& account)
     Session session{std::make_unique<ApiClient>(m_simulator->baseUrl()), nullptr};
     for (const auto& entry : m_accounts) {
         if (entry.account == account) {
-            JsonObject login{{"account", fromQString(entry.account)}, {"password", fromQString(entry.password)}};
+            JsonObject login{{"account", fromQString(entry.account)},
+                             {"password", fromQString(entry.password)}};
             testing::waitForTask(session.api->post(QStringLiteral("/api/login"), login));
         }
     }
@@ -149,7 +152,8 @@ QCoro::Task<void> OperationsPageTest::refresh(Session* session, SubjectPlanningO
         m_page->setInputs(inputs(*session, view));
 }
 
-SubjectPlanningOperationsInputs OperationsPageTest::inputs(Session& session, SubjectPlanningOperationsView view)
+SubjectPlanningOperationsInputs OperationsPageTest::inputs(Session& session,
+                                                           SubjectPlanningOperationsView view)
 {
     ApiClient* client = session.api.get();
     Session* which = &session;
@@ -164,12 +168,13 @@ SubjectPlanningOperationsInputs OperationsPageTest::inputs(Session& session, Sub
         client->pageOperations().upload};
 }
 
-std::unique_ptr<SubjectPlanningOperationsPage> OperationsPageTest::openPage(Session& session,
-                                                                            SubjectPlanningOperationsView view)
+std::unique_ptr<SubjectPlanningOperationsPage>
+OperationsPageTest::openPage(Session& session, SubjectPlanningOperationsView view)
 {
     auto page = std::make_unique<SubjectPlanningOperationsPage>(view, &m_toasts);
     m_page = page.get();
-    connect(page.get(), &SubjectPlanningOperationsPage::dialogOpened, this, [this](QDialog* dialog) { m_dialog = dialog; });
+    connect(page.get(), &SubjectPlanningOperationsPage::dialogOpened, this,
+            [this](QDialog* dialog) { m_dialog = dialog; });
     page->setInputs(inputs(session, view));
     page->resize(1100, 760);
     page->show();
@@ -187,7 +192,8 @@ void OperationsPageTest::managersAndOthers()
     QVERIFY(titles(*page).contains(QStringLiteral("未命名资料")));
     ResourceListModel* model = page->resourceList()->resourceModel();
     const int row = int(titles(*page).indexOf(QStringLiteral("二次函数压轴题专题讲义")));
-    QCOMPARE(model->index(row, 0).data(ResourceListModel::KeyRole).toString(), QStringLiteral("resource-res-2001"));
+    QCOMPARE(model->index(row, 0).data(ResourceListModel::KeyRole).toString(),
+             QStringLiteral("resource-res-2001"));
     // The card reads its title and subtitle, describes its file; its buttons are its own controls.
     QCOMPARE(model->index(row, 0).data(Qt::AccessibleTextRole).toString(),
              QStringLiteral("二次函数压轴题专题讲义 · 数学 · 专题 · 2026-12-14 21:05"));
@@ -203,7 +209,11 @@ void OperationsPageTest::managersAndOthers()
     auto other = openPage(teacher, SubjectPlanningOperationsView::resources);
     QVERIFY(!other->uploadButton()->isVisible());
     QVERIFY(!other->categoryButton()->isVisible());
-    QVERIFY(!other->resourceList()->resourceModel()->index(0, 0).data(ResourceListModel::ActionsRole).toBool());
+    QVERIFY(!other->resourceList()
+                 ->resourceModel()
+                 ->index(0, 0)
+                 .data(ResourceListModel::ActionsRole)
+                 .toBool());
     other->resourceList()->setFocus();
     other->resourceList()->setCurrentIndex(other->resourceList()->model()->index(0, 0));
     QTest::keyClick(other->resourceList(), Qt::Key_Return);
@@ -216,7 +226,8 @@ void OperationsPageTest::searchAndFilterSurviveRefreshes()
     auto page = openPage(admin, SubjectPlanningOperationsView::resources);
     page->searchField()->setText(QStringLiteral("真题"));
     QCOMPARE(titles(*page), QStringList{"2026 海淀一模数学真题"});
-    page->subjectBox()->setCurrentIndex(page->subjectBox()->findData(QStringLiteral("sub-english")));
+    page->subjectBox()->setCurrentIndex(
+        page->subjectBox()->findData(QStringLiteral("sub-english")));
     Q_EMIT page->subjectBox()->activated(page->subjectBox()->currentIndex());
     QVERIFY(titles(*page).isEmpty());
     QCOMPARE(page->emptyText(), QStringLiteral("没有匹配的资料"));
@@ -241,7 +252,8 @@ void OperationsPageTest::batchUploadThroughTheSimulator()
         file.write(bytes);
         return PickedAttachment{name, m_dir.filePath(name), bytes.size()};
     };
-    m_files->files = {write(QStringLiteral("期末复习.final.PDF"), "%PDF-1.4"), write(QStringLiteral("README"), "hello")};
+    m_files->files = {write(QStringLiteral("期末复习.final.PDF"), "%PDF-1.4"),
+                      write(QStringLiteral("README"), "hello")};
     const qint64 start = m_simulator->lastEventId();
     page->uploadButton()->click();
     QTRY_VERIFY(m_dialog);
@@ -295,7 +307,8 @@ void OperationsPageTest::batchUploadShowsItsProgress()
     m_files->files = {write(QStringLiteral("第一章.pdf"), 6 * 1024 * 1024),
                       write(QStringLiteral("第二章.pdf"), 6 * 1024 * 1024)};
     auto* log = new testing::UploadProgressLog(page->controller()->uploadProgress());
-    auto* line = page->findChild<ui::UploadProgressView*>(QStringLiteral("resource-upload-progress"));
+    auto* line
+        = page->findChild<ui::UploadProgressView*>(QStringLiteral("resource-upload-progress"));
     QVERIFY(line && !line->isVisible());
 
     page->uploadButton()->click();
@@ -306,12 +319,14 @@ void OperationsPageTest::batchUploadShowsItsProgress()
     QTRY_VERIFY(page->controller()->uploadProgress()->percent() > 0);
     QVERIFY(page->controller()->uploadProgress()->percent() < 100);
     QVERIFY(line->isVisible());
-    QVERIFY2(QRegularExpression(QStringLiteral("^正在上传 第一章\\.pdf、第二章\\.pdf · [1-9]\\d?%$"))
-                 .match(line->text())
-                 .hasMatch(),
-             qPrintable(line->text()));
+    QVERIFY2(
+        QRegularExpression(QStringLiteral("^正在上传 第一章\\.pdf、第二章\\.pdf · [1-9]\\d?%$"))
+            .match(line->text())
+            .hasMatch(),
+        qPrintable(line->text()));
     QVERIFY(!page->uploadButton()->isEnabled());
-    testing::ScreenshotHarness::whenAsked().saveNow(page.get(), QStringLiteral("resource-upload-progress.png"));
+    testing::ScreenshotHarness::whenAsked().saveNow(page.get(),
+                                                    QStringLiteral("resource-upload-progress.png"));
 
     proxy.release();
     QTRY_COMPARE(m_toasts.texts, QStringList{"已上传 2 份资料"});
@@ -352,7 +367,8 @@ void OperationsPageTest::editFromTheKeyboardAndDeleteByClick()
     auto* confirm = qobject_cast<ui::QuestionDialog*>(m_dialog);
     QVERIFY(confirm);
     QCOMPARE(confirm->windowTitle(), QStringLiteral("删除资料"));
-    QCOMPARE(confirm->textLabel()->text(), QStringLiteral("确认删除“英语完形填空五步法”？已推送到学生的关联也会移除。"));
+    QCOMPARE(confirm->textLabel()->text(),
+             QStringLiteral("确认删除“英语完形填空五步法”？已推送到学生的关联也会移除。"));
     QCOMPARE(confirm->noButton()->text(), QStringLiteral("取消"));
     QCOMPARE(confirm->yesButton()->text(), QStringLiteral("确认删除"));
     confirm->yesButton()->click();
@@ -375,7 +391,8 @@ void OperationsPageTest::categoriesAndACategoryInUse()
     remove->click();
     QTRY_VERIFY(qobject_cast<ui::QuestionDialog*>(m_dialog));
     auto* confirm = qobject_cast<ui::QuestionDialog*>(m_dialog);
-    QCOMPARE(confirm->textLabel()->text(), QStringLiteral("确认删除“课件”？正在被资料或岗位使用的分类不能删除。"));
+    QCOMPARE(confirm->textLabel()->text(),
+             QStringLiteral("确认删除“课件”？正在被资料或岗位使用的分类不能删除。"));
     confirm->yesButton()->click();
     QTRY_COMPARE(m_toasts.texts, QStringList{"分类正在使用，不能删除"});
 
@@ -412,14 +429,20 @@ void OperationsPageTest::noSubjectsOpensNoPicker()
     SubjectPlanningOperationsPage page(SubjectPlanningOperationsView::resources, &m_toasts);
     page.setInputs(SubjectPlanningOperationsInputs{
         std::make_shared<const JsonObject>(JsonObject{{"user", JsonObject{{"role", "database"}}}}),
-        SubjectPlanningOperationsView::resources, {}, {}, {}, {}, m_files});
+        SubjectPlanningOperationsView::resources,
+        {},
+        {},
+        {},
+        {},
+        m_files});
     page.show();
     QVERIFY(page.uploadButton()->isVisible());
     page.uploadButton()->click();
     QCOMPARE(m_toasts.texts, QStringList{"请先在企业后台建立学科"});
     QVERIFY(m_files->titles.isEmpty());
     // With neither categories nor categorised resources, the defaults.
-    QCOMPARE(page.controller()->categories(), (QStringList{"专题", "真题", "课件", "技巧", "套卷"}));
+    QCOMPARE(page.controller()->categories(),
+             (QStringList{"专题", "真题", "课件", "技巧", "套卷"}));
 }
 
 void OperationsPageTest::supervisionCountsAndCards()
@@ -429,16 +452,23 @@ void OperationsPageTest::supervisionCountsAndCards()
     QCOMPARE(page->metricTexts(), (QStringList{"全部预警|5", "高优先级|2", "关联学生|4"}));
     const QAbstractItemModel* model = page->alertList()->model();
     QCOMPARE(model->rowCount(), 5);
-    QCOMPARE(model->index(0, 0).data(AlertListModel::KeyRole).toString(), QStringLiteral("supervision-alert-risk-1"));
+    QCOMPARE(model->index(0, 0).data(AlertListModel::KeyRole).toString(),
+             QStringLiteral("supervision-alert-risk-1"));
     QCOMPARE(model->index(0, 0).data(Qt::AccessibleTextRole).toString(),
-             QStringLiteral("中 · 李明轩 · 排课预警 · 物理 · 物理正课待排课超过 3 天 · 建议动作：今天内联系调度确认首课时间"));
+             QStringLiteral("中 · 李明轩 · 排课预警 · 物理 · 物理正课待排课超过 3 天 · "
+                            "建议动作：今天内联系调度确认首课时间"));
     // Without its own next action, the plan's.
     QCOMPARE(model->index(1, 0).data(Qt::AccessibleTextRole).toString(),
-             QStringLiteral("高 · 赵思远 · 续费预警 · 英语 · 课时即将用完，尚未续费 · 建议动作：续费沟通：英语 20 课时"));
+             QStringLiteral("高 · 赵思远 · 续费预警 · 英语 · 课时即将用完，尚未续费 · "
+                            "建议动作：续费沟通：英语 20 课时"));
     QVERIFY(page->emptyText().isEmpty());
 
     page->setInputs(SubjectPlanningOperationsInputs{std::make_shared<const JsonObject>(),
-                                                    SubjectPlanningOperationsView::supervision, {}, {}, {}, {}});
+                                                    SubjectPlanningOperationsView::supervision,
+                                                    {},
+                                                    {},
+                                                    {},
+                                                    {}});
     QCOMPARE(page->metricTexts(), (QStringList{"全部预警|0", "高优先级|0", "关联学生|0"}));
     QCOMPARE(page->emptyText(), QStringLiteral("当前没有需要督学介入的事项"));
 }
@@ -450,7 +480,8 @@ void OperationsPageTest::chosenButtonStaysOnItsResource()
     const auto rows = [](std::initializer_list<const char*> ids) {
         std::vector<ResourceRow> made;
         for (const char* id : ids)
-            made.push_back(ResourceRow{.id = QString::fromLatin1(id), .title = QString::fromLatin1(id)});
+            made.push_back(
+                ResourceRow{.id = QString::fromLatin1(id), .title = QString::fromLatin1(id)});
         return made;
     };
     ResourceListModel model;

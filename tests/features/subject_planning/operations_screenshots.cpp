@@ -53,22 +53,25 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     ui::installInterfaceLocale();
     ui::applyTheme(app);
-    const testing::ScreenshotHarness shots = testing::ScreenshotHarness::forProgram(argc, argv, QStringLiteral("operations-screenshots"));
+    const testing::ScreenshotHarness shots = testing::ScreenshotHarness::forProgram(
+        argc, argv, QStringLiteral("operations-screenshots"));
 
     const testing::DemoServer demo = testing::serveDemo(QStringLiteral(TALIRO_SIM_DEMO_DIR));
     testing::RecordingToasts toasts{testing::RecordingToasts::Echo::Yes};
     ApiClient api(demo.simulator->baseUrl());
-    const auto document =
-        std::make_shared<const JsonObject>(testing::signInToDemo(api, demo.account(QLatin1String("admin"))));
+    const auto document = std::make_shared<const JsonObject>(
+        testing::signInToDemo(api, demo.account(QLatin1String("admin"))));
 
-    for (const auto view : {SubjectPlanningOperationsView::resources, SubjectPlanningOperationsView::supervision}) {
+    for (const auto view :
+         {SubjectPlanningOperationsView::resources, SubjectPlanningOperationsView::supervision}) {
         SubjectPlanningOperationsPage page(view, &toasts);
         page.setInputs(SubjectPlanningOperationsInputs{document, view, {}, {}, {}, {}});
         page.resize(1180, 820);
         page.show();
         const bool resources = view == SubjectPlanningOperationsView::resources;
-        shots.save(&page, resources ? QStringLiteral("page_subject_planning_resources")
-                                      : QStringLiteral("page_subject_planning_supervision"));
+        shots.save(&page,
+                   resources ? QStringLiteral("page_subject_planning_resources")
+                             : QStringLiteral("page_subject_planning_supervision"));
         if (!resources) {
             page.resize(620, 820);
             shots.save(&page, QStringLiteral("page_subject_planning_supervision_narrow"));
@@ -80,7 +83,8 @@ int main(int argc, char** argv)
         shots.save(&page, QStringLiteral("page_subject_planning_resources_narrow"));
 
         QDialog* opened = nullptr;
-        QObject::connect(&page, &SubjectPlanningOperationsPage::dialogOpened, [&](QDialog* dialog) { opened = dialog; });
+        QObject::connect(&page, &SubjectPlanningOperationsPage::dialogOpened,
+                         [&](QDialog* dialog) { opened = dialog; });
         page.openEdit(0);
         if (opened) {
             shots.save(opened, QStringLiteral("dialog_resource_edit"));
@@ -102,7 +106,8 @@ int main(int argc, char** argv)
             opened->reject();
         }
         ResourceBatchDialog batch(page.controller()->subjects(),
-                                  {PickedAttachment{"a.pdf", "/tmp/a.pdf", 10}, PickedAttachment{"b.docx", "/tmp/b.docx", 10},
+                                  {PickedAttachment{"a.pdf", "/tmp/a.pdf", 10},
+                                   PickedAttachment{"b.docx", "/tmp/b.docx", 10},
                                    PickedAttachment{"c.png", "/tmp/c.png", 10}},
                                   page.controller()->categories());
         batch.show();
@@ -118,7 +123,8 @@ int main(int argc, char** argv)
     auto picker = std::make_shared<FixedPicker>();
     const QString temp = QDir::temp().filePath(QStringLiteral("taliro-archive-shots"));
     QDir().mkpath(temp);
-    for (const QString& name : {QStringLiteral("数学周测（第 14 周）.jpg"), QStringLiteral("错题整理.docx")}) {
+    for (const QString& name :
+         {QStringLiteral("数学周测（第 14 周）.jpg"), QStringLiteral("错题整理.docx")}) {
         QFile out(QDir(temp).filePath(name));
         out.open(QIODevice::WriteOnly);
         out.write(QByteArray(150000, 'x'));
@@ -126,21 +132,23 @@ int main(int argc, char** argv)
     }
     QWidget editor;
     editor.setObjectName(QStringLiteral("editor-stand-in"));
-    editor.setStyleSheet(
-        QStringLiteral("QWidget#editor-stand-in { background: %1; }").arg(QLatin1String(ui::theme::kPageBackground)));
+    editor.setStyleSheet(QStringLiteral("QWidget#editor-stand-in { background: %1; }")
+                             .arg(QLatin1String(ui::theme::kPageBackground)));
     auto* column = new QVBoxLayout(&editor);
     column->setContentsMargins(18, 18, 18, 18);
     column->setSpacing(16);
     auto* first = new QFrame(&editor);
     first->setObjectName(QStringLiteral("editor-first-card"));
-    first->setStyleSheet(QStringLiteral("QFrame#editor-first-card { background: white; border: 1px solid %1; "
-                                        "border-radius: 18px; }")
-                             .arg(QLatin1String(ui::theme::kOutline)));
+    first->setStyleSheet(
+        QStringLiteral("QFrame#editor-first-card { background: white; border: 1px solid %1; "
+                       "border-radius: 18px; }")
+            .arg(QLatin1String(ui::theme::kOutline)));
     auto* firstColumn = new QVBoxLayout(first);
     firstColumn->setContentsMargins(18, 18, 18, 18);
     firstColumn->addWidget(new ui::SectionTitle(QStringLiteral("学生资料与目标分解"), first));
     auto* card = new plans::PlanArchiveCard(&toasts, picker, &editor);
-    firstColumn->addWidget(new QLabel(QStringLiteral("（计划编辑器的第一张卡片；已选文件显示在这里）"), first));
+    firstColumn->addWidget(
+        new QLabel(QStringLiteral("（计划编辑器的第一张卡片；已选文件显示在这里）"), first));
     firstColumn->addWidget(card->selectionChips());
     column->addWidget(first);
     column->addWidget(card);
@@ -152,16 +160,16 @@ int main(int argc, char** argv)
     card->chooseButton()->click();
     shots.save(&editor, QStringLiteral("card_plan_archive_selected"));
     // The upload state: a post that never answers.
-    card->setInputs(plans::PlanArchiveInputs{
-        plan, QString(),
-        [](QString, JsonObject) -> QCoro::Task<JsonObject> {
-            QTimer timer;
-            timer.setSingleShot(true);
-            timer.start(60000);
-            co_await timer;
-            co_return JsonObject();
-        },
-        {}});
+    card->setInputs(plans::PlanArchiveInputs{plan,
+                                             QString(),
+                                             [](QString, JsonObject) -> QCoro::Task<JsonObject> {
+                                                 QTimer timer;
+                                                 timer.setSingleShot(true);
+                                                 timer.start(60000);
+                                                 co_await timer;
+                                                 co_return JsonObject();
+                                             },
+                                             {}});
     card->uploadButton()->click();
     shots.save(&editor, QStringLiteral("card_plan_archive_uploading"));
     editor.resize(560, 1100);

@@ -34,7 +34,7 @@ namespace {
 class ProofPicker : public AttachmentPicker
 {
 public:
-    explicit ProofPicker(PickedAttachment file) : m_file(std::move(file)) {}
+    explicit ProofPicker(PickedAttachment file) : m_file(std::move(file)) { }
     QCoro::Task<QList<PickedAttachment>> pickFiles(AttachmentPickOptions) override
     {
         co_return QList<PickedAttachment>{m_file};
@@ -57,27 +57,30 @@ struct Harness
 QCoro::Task<void> reload(Harness* harness)
 {
     const JsonObject raw = co_await harness->api->get(QStringLiteral("/api/bootstrap"));
-    harness->page->setInputs(harness->inputs(std::make_shared<const JsonObject>(normalizeWorkspaceBootstrap(raw))));
+    harness->page->setInputs(
+        harness->inputs(std::make_shared<const JsonObject>(normalizeWorkspaceBootstrap(raw))));
 }
 
 SubjectPlanningWorkbenchInputs Harness::inputs(WorkspaceDocument document)
 {
     ApiClient* client = api;
     Harness* self = this;
-    return SubjectPlanningWorkbenchInputs{std::move(document),
-                                          SubjectPlanningView::delivery,
-                                          [client](QString path, JsonObject body) { return client->post(path, body); },
-                                          [client](QString path, JsonObject body) { return client->put(path, body); },
-                                          [self] { return reload(self); },
-                                          focused,
-                                          fetcher,
-                                          picker};
+    return SubjectPlanningWorkbenchInputs{
+        std::move(document),
+        SubjectPlanningView::delivery,
+        [client](QString path, JsonObject body) { return client->post(path, body); },
+        [client](QString path, JsonObject body) { return client->put(path, body); },
+        [self] { return reload(self); },
+        focused,
+        fetcher,
+        picker};
 }
 
 template<typename Dialog>
 Dialog* lastDialog(QSignalSpy& opened)
 {
-    return opened.isEmpty() ? nullptr : qobject_cast<Dialog*>(opened.takeLast().at(0).value<QDialog*>());
+    return opened.isEmpty() ? nullptr
+                            : qobject_cast<Dialog*>(opened.takeLast().at(0).value<QDialog*>());
 }
 
 }  // namespace
@@ -94,27 +97,30 @@ void SubjectPlanningDemoTest::batchFinanceScheduleReschedule()
 {
     platformsim::DemoWorkspace workspace;
     QString error;
-    QVERIFY2(platformsim::loadDemoWorkspace({QStringLiteral(TALIRO_SIM_DEMO_DIR), {}, {}}, &workspace, &error),
+    QVERIFY2(platformsim::loadDemoWorkspace({QStringLiteral(TALIRO_SIM_DEMO_DIR), {}, {}},
+                                            &workspace, &error),
              qPrintable(error));
     const platformsim::DemoAccount account = workspace.accounts.front();
     platformsim::PlatformSimulator simulator(std::move(workspace));
     ApiClient api(simulator.baseUrl());
-    const JsonObject login{{"account", fromQString(account.account)}, {"password", fromQString(account.password)}};
+    const JsonObject login{{"account", fromQString(account.account)},
+                           {"password", fromQString(account.password)}};
     testing::waitForTask(api.post(QStringLiteral("/api/login"), login));
 
     QTemporaryDir dir;
     QFile proof(dir.filePath(QStringLiteral("收款截图.png")));
     QVERIFY(proof.open(QIODevice::WriteOnly) && proof.write("png bytes") > 0);
     proof.close();
-    const auto proofPicker =
-        std::make_shared<ProofPicker>(PickedAttachment{QStringLiteral("收款截图.png"), proof.fileName(), 9});
+    const auto proofPicker = std::make_shared<ProofPicker>(
+        PickedAttachment{QStringLiteral("收款截图.png"), proof.fileName(), 9});
     auto picker = std::make_shared<testing::FakeDateTimePicker>();
     picker->answer = QDateTime(QDate(2026, 12, 20), QTime(10, 0));
     ui::DateTimePicker::install(picker);
 
     testing::RecordingToasts toasts;
     SubjectPlanningWorkbenchPage page(SubjectPlanningView::delivery, &toasts);
-    Harness harness{&api, &page, std::make_shared<AuthenticatedFetcher>(&api), QStringLiteral("plan-3003"), proofPicker};
+    Harness harness{&api, &page, std::make_shared<AuthenticatedFetcher>(&api),
+                    QStringLiteral("plan-3003"), proofPicker};
     testing::waitForTask(reload(&harness));
     QCOMPARE(page.controller()->selectedPlan()->studentName, QStringLiteral("王雨桐"));
     QVERIFY(page.orderList()->isHidden());
@@ -133,7 +139,8 @@ void SubjectPlanningDemoTest::batchFinanceScheduleReschedule()
     batch->submitButton()->click();
     QTRY_COMPARE(toasts.texts.value(0), QStringLiteral("已一次提交 1 个学科，等待财务确认"));
     QCOMPARE(page.orderList()->lineModel()->rows().size(), size_t(1));
-    QCOMPARE(page.orderList()->lineModel()->rows()[0].subtitle, QStringLiteral("¥5600 · 待财务确认 · 微信企业收款码"));
+    QCOMPARE(page.orderList()->lineModel()->rows()[0].subtitle,
+             QStringLiteral("¥5600 · 待财务确认 · 微信企业收款码"));
 
     // Finance confirms the money.
     page.openOrderAction(0);
@@ -146,7 +153,8 @@ void SubjectPlanningDemoTest::batchFinanceScheduleReschedule()
     page.openOrderAction(0);
     auto* schedule = lastDialog<OrderScheduleDialog>(opened);
     QVERIFY(schedule);
-    schedule->teacherBox()->setCurrentIndex(schedule->teacherBox()->findText(QStringLiteral("李欣然")));
+    schedule->teacherBox()->setCurrentIndex(
+        schedule->teacherBox()->findText(QStringLiteral("李欣然")));
     schedule->timeField()->calendarButton()->click();
     schedule->submitButton()->click();
     QTRY_COMPARE(toasts.texts.value(2), QStringLiteral("语文已排课，老师将通过实时通知收到安排"));

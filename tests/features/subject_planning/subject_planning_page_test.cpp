@@ -57,7 +57,7 @@ QCoro::Task<void> gatedRefresh(Gate* gate)
 class OneFilePicker : public AttachmentPicker
 {
 public:
-    explicit OneFilePicker(PickedAttachment file) : m_file(std::move(file)) {}
+    explicit OneFilePicker(PickedAttachment file) : m_file(std::move(file)) { }
     QCoro::Task<QList<PickedAttachment>> pickFiles(AttachmentPickOptions options) override
     {
         lastOptions = options;
@@ -149,7 +149,8 @@ void SubjectPlanningPageTest::cleanup()
     m_files.reset();
 }
 
-SubjectPlanningWorkbenchInputs SubjectPlanningPageTest::inputs(SubjectPlanningView view, WorkspaceDocument document,
+SubjectPlanningWorkbenchInputs SubjectPlanningPageTest::inputs(SubjectPlanningView view,
+                                                               WorkspaceDocument document,
                                                                std::optional<QString> focused)
 {
     ApiClient* api = m_api.get();
@@ -185,7 +186,8 @@ void SubjectPlanningPageTest::viewsShowThePlan()
     QCOMPARE(workbench.metricTexts().first(), QStringLiteral("收费记录 1"));
 
     SubjectPlanningWorkbenchPage delivery(SubjectPlanningView::delivery, &m_toasts);
-    delivery.setInputs(inputs(SubjectPlanningView::delivery, m_document, QStringLiteral("plan-3002")));
+    delivery.setInputs(
+        inputs(SubjectPlanningView::delivery, m_document, QStringLiteral("plan-3002")));
     const auto& rows = delivery.orderList()->lineModel()->rows();
     QCOMPARE(rows.size(), size_t(2));
     QCOMPARE(rows[0].subtitle, QStringLiteral("¥9000.0 · 待财务确认"));
@@ -202,7 +204,8 @@ void SubjectPlanningPageTest::focusedPlanIsSelectedOnceAndRefreshKeepsSelection(
     page.show();
     page.setInputs(inputs(SubjectPlanningView::delivery, m_document, QStringLiteral("plan-3002")));
     QCOMPARE(page.controller()->selectedPlan()->studentName, QStringLiteral("李明轩"));
-    QVERIFY(page.planModel()->data(page.planModel()->index(1), PlanListModel::SelectedRole).toBool());
+    QVERIFY(
+        page.planModel()->data(page.planModel()->index(1), PlanListModel::SelectedRole).toBool());
 
     // The user picks another plan with the keyboard; the same focused id again leaves it.
     page.planList()->setFocus();
@@ -237,7 +240,8 @@ void SubjectPlanningPageTest::heldRefreshKeepsWritesDisabled()
         QVERIFY(!row.actionEnabled);
     page.openOrderAction(1);  // disabled while busy
     QCOMPARE(opened.count(), 0);
-    QCOMPARE(m_server->requests().last().json(), fixtureObject(R"({"action":"finance","orderId":"o2"})"));
+    QCOMPARE(m_server->requests().last().json(),
+             fixtureObject(R"({"action":"finance","orderId":"o2"})"));
 
     m_gate.held = false;
     Q_EMIT m_gate.opened();
@@ -272,10 +276,13 @@ void SubjectPlanningPageTest::refusedWriteShowsPrefixAndServerText()
     dialog->timeField()->calendarButton()->click();
     QCOMPARE(dialog->timeField()->text(), QStringLiteral("2025-03-07T09:05"));
     dialog->submitButton()->click();
-    QTRY_COMPARE(m_toasts.texts, QStringList{QStringLiteral("排课失败：订单尚未通过财务确认，不能排课")});
-    QCOMPARE(QString::fromUtf8(m_server->requests().last().body),
-             QStringLiteral(R"({"action":"schedule","orderId":"o3","plannerTeacherId":"","teacherId":"t1",)"
-                            R"("fixedClassTime":"2025-03-07T09:05","splitPlanningCompanion":false,"dispatcherNote":""})"));
+    QTRY_COMPARE(m_toasts.texts,
+                 QStringList{QStringLiteral("排课失败：订单尚未通过财务确认，不能排课")});
+    QCOMPARE(
+        QString::fromUtf8(m_server->requests().last().body),
+        QStringLiteral(
+            R"({"action":"schedule","orderId":"o3","plannerTeacherId":"","teacherId":"t1",)"
+            R"("fixedClassTime":"2025-03-07T09:05","splitPlanningCompanion":false,"dispatcherNote":""})"));
     QCOMPARE(m_gate.refreshes, 0);
     QVERIFY(!page.controller()->isBusy());
 }
@@ -286,7 +293,8 @@ void SubjectPlanningPageTest::oversizeProofSendsNothing()
     QFile big(dir.filePath("big.png"));
     QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(20LL * 1024 * 1024 + 1));
     big.close();
-    auto picker = std::make_shared<OneFilePicker>(PickedAttachment{"big.png", big.fileName(), big.size()});
+    auto picker
+        = std::make_shared<OneFilePicker>(PickedAttachment{"big.png", big.fileName(), big.size()});
     m_files = picker;
 
     SubjectPlanningWorkbenchPage page(SubjectPlanningView::delivery, &m_toasts);
@@ -295,8 +303,8 @@ void SubjectPlanningPageTest::oversizeProofSendsNothing()
     page.batchButton()->click();
     auto* dialog = qobject_cast<PaymentBatchDialog*>(opened.takeFirst().at(0).value<QDialog*>());
     QVERIFY(dialog);
-    QVERIFY(!dialog->methodBox());                   // no active payment method
-    QCOMPARE(dialog->subjectBox(0)->count(), 1);     // the paused subject is not offered
+    QVERIFY(!dialog->methodBox());  // no active payment method
+    QCOMPARE(dialog->subjectBox(0)->count(), 1);  // the paused subject is not offered
     QVERIFY(!dialog->deleteButton(0)->isEnabled());
     dialog->submitButton()->click();
     QCOMPARE(dialog->errorLabel()->text(), QStringLiteral("请为每一行选择成交学科"));
@@ -308,7 +316,8 @@ void SubjectPlanningPageTest::oversizeProofSendsNothing()
     QCOMPARE(picker->lastOptions.allowedExtensions,
              QStringList({"jpg", "jpeg", "png", "webp", "pdf"}));
     dialog->submitButton()->click();
-    QTRY_COMPARE(m_toasts.texts, QStringList{QStringLiteral("提交失败：文件超过 20 MB，无法上传：big.png")});
+    QTRY_COMPARE(m_toasts.texts,
+                 QStringList{QStringLiteral("提交失败：文件超过 20 MB，无法上传：big.png")});
     QVERIFY(m_server->requests().isEmpty());
     QVERIFY(!page.controller()->isBusy());
 }
@@ -317,7 +326,8 @@ void SubjectPlanningPageTest::lessonDialogKeepsTheUnofferedTeacher()
 {
     m_server->on("PUT", "/api/plans/plan-3001").replyJson(200, JsonObject{{"ok", true}});
     SubjectPlanningWorkbenchPage page(SubjectPlanningView::delivery, &m_toasts);
-    page.setClock([] { return QDateTime(QDate(2025, 3, 6), QTime(14, 30)).toMSecsSinceEpoch() * 1000; });
+    page.setClock(
+        [] { return QDateTime(QDate(2025, 3, 6), QTime(14, 30)).toMSecsSinceEpoch() * 1000; });
     page.setInputs(inputs(SubjectPlanningView::delivery, m_document));
     QSignalSpy opened(&page, &SubjectPlanningWorkbenchPage::dialogOpened);
     page.openLessonSchedule(0);
@@ -334,7 +344,8 @@ void SubjectPlanningPageTest::lessonDialogKeepsTheUnofferedTeacher()
     QCOMPARE(*m_picker->picks.back().timeStepOpensAt, QTime(14, 30));
 
     dialog->saveButton()->click();
-    QTRY_COMPARE(m_toasts.texts, QStringList{QStringLiteral("排课已保存，相关端将通过实时事件同步")});
+    QTRY_COMPARE(m_toasts.texts,
+                 QStringList{QStringLiteral("排课已保存，相关端将通过实时事件同步")});
     const JsonObject body = m_server->requests().last().json();
     QCOMPARE(textOf(body.at("teacherId")), QStringLiteral("t-left"));
     QCOMPARE(textOf(body.at("scheduleInfo").at("fixedClassTime")), QStringLiteral("周六 09:00"));
@@ -353,10 +364,13 @@ void SubjectPlanningPageTest::lessonDialogKeepsTheUnofferedTeacher()
 void SubjectPlanningPageTest::qrCookieGoesOnlyToThePlatform()
 {
     FakePlatformServer other;
-    m_server->on("GET", "/uploads/qr.png").reply(200, pngBytes()).header("Content-Type", "image/png");
+    m_server->on("GET", "/uploads/qr.png")
+        .reply(200, pngBytes())
+        .header("Content-Type", "image/png");
     m_server->on("GET", "/uploads/broken.png").reply(200, "not a picture");
     m_server->on("GET", "/uploads/moved.png").reply(302).header("Location", "/uploads/qr.png");
-    m_server->on("GET", "/uploads/huge.png").reply(200, pngBytes() + QByteArray(5 * 1024 * 1024, '\0'));
+    m_server->on("GET", "/uploads/huge.png")
+        .reply(200, pngBytes() + QByteArray(5 * 1024 * 1024, '\0'));
     other.on("GET", "/x.png").reply(200, pngBytes());
     // "@host" would make the platform's address name another host; a full address is fetched
     // as it is, without the cookie.
@@ -364,9 +378,10 @@ void SubjectPlanningPageTest::qrCookieGoesOnlyToThePlatform()
     const QString full = QStringLiteral("http://127.0.0.1:%1/x.png").arg(other.port());
     JsonObject document = fixtureObject(kWorkspace);
     JsonArray methods;
-    for (const QString& path : {QStringLiteral("/uploads/qr.png"), foreign, QStringLiteral("/uploads/broken.png"),
-                                QString(), QStringLiteral("/uploads/moved.png"), QStringLiteral("/uploads/huge.png"),
-                                QStringLiteral("\\bad path"), full}) {
+    for (const QString& path :
+         {QStringLiteral("/uploads/qr.png"), foreign, QStringLiteral("/uploads/broken.png"),
+          QString(), QStringLiteral("/uploads/moved.png"), QStringLiteral("/uploads/huge.png"),
+          QStringLiteral("\\bad path"), full}) {
         JsonObject method{{"id", "m"}, {"name", "收款"}};
         if (!path.isEmpty())
             method["imagePath"] = fromQString(path);
@@ -376,19 +391,22 @@ void SubjectPlanningPageTest::qrCookieGoesOnlyToThePlatform()
     document["paymentMethods"] = methods;
 
     SubjectPlanningWorkbenchPage page(SubjectPlanningView::delivery, &m_toasts);
-    page.setInputs(inputs(SubjectPlanningView::delivery, std::make_shared<const JsonObject>(document)));
+    page.setInputs(
+        inputs(SubjectPlanningView::delivery, std::make_shared<const JsonObject>(document)));
     const auto labels = page.paymentQrLabels();
     QCOMPARE(labels.size(), size_t(8));
     QTRY_COMPARE(labels[0]->property("qrState").toString(), QStringLiteral("loaded"));
     QCOMPARE(labels[1]->property("qrState").toString(), QStringLiteral("broken"));  // no address
     QTRY_COMPARE(labels[2]->property("qrState").toString(), QStringLiteral("broken"));
     QCOMPARE(labels[3]->property("qrState").toString(), QStringLiteral("placeholder"));
-    QTRY_COMPARE(labels[4]->property("qrState").toString(), QStringLiteral("broken"));  // no redirects
+    QTRY_COMPARE(labels[4]->property("qrState").toString(),
+                 QStringLiteral("broken"));  // no redirects
     QTRY_COMPARE(labels[5]->property("qrState").toString(), QStringLiteral("broken"));  // over 5 MB
-    QCOMPARE(labels[6]->property("qrState").toString(), QStringLiteral("broken"));      // no URL
+    QCOMPARE(labels[6]->property("qrState").toString(), QStringLiteral("broken"));  // no URL
     QTRY_COMPARE(labels[7]->property("qrState").toString(), QStringLiteral("loaded"));
     QCOMPARE(m_server->count("GET", "/uploads/qr.png"), 1);
-    QCOMPARE(m_server->requestsTo("GET", "/uploads/qr.png").first().header("Cookie"), QByteArray("sid=secret"));
+    QCOMPARE(m_server->requestsTo("GET", "/uploads/qr.png").first().header("Cookie"),
+             QByteArray("sid=secret"));
     QCOMPARE(other.requests().size(), 1);
     QVERIFY(!other.requests().first().hasHeader("Cookie"));
     // Nothing went to the platform for the "@" path either.
@@ -396,7 +414,8 @@ void SubjectPlanningPageTest::qrCookieGoesOnlyToThePlatform()
         QVERIFY2(!request.rawPath.contains(u'@'), qPrintable(request.rawPath));
 
     // A refresh keeps the loaded pictures: nothing is fetched again.
-    page.setInputs(inputs(SubjectPlanningView::delivery, std::make_shared<const JsonObject>(document)));
+    page.setInputs(
+        inputs(SubjectPlanningView::delivery, std::make_shared<const JsonObject>(document)));
     QCOMPARE(page.paymentQrLabels()[0]->property("qrState").toString(), QStringLiteral("loaded"));
     QCOMPARE(m_server->count("GET", "/uploads/qr.png"), 1);
     QCOMPARE(other.requests().size(), 1);
@@ -406,19 +425,22 @@ void SubjectPlanningPageTest::planListPaintsOnlyVisibleRows()
 {
     JsonArray plans;
     for (int i = 0; i < 5000; ++i)
-        plans.push_back(JsonObject{{"id", "p" + std::to_string(i)}, {"studentName", "学生" + std::to_string(i)}});
+        plans.push_back(JsonObject{{"id", "p" + std::to_string(i)},
+                                   {"studentName", "学生" + std::to_string(i)}});
     JsonObject document;
     document["plans"] = plans;
     SubjectPlanningWorkbenchPage page(SubjectPlanningView::progress, &m_toasts);
     page.resize(1000, 700);
-    page.setInputs(inputs(SubjectPlanningView::progress, std::make_shared<const JsonObject>(document)));
+    page.setInputs(
+        inputs(SubjectPlanningView::progress, std::make_shared<const JsonObject>(document)));
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
     page.grab();
     const qint64 first = page.planModel()->dataCalls();
     QVERIFY2(first < 2000, qPrintable(QString::number(first)));
     // A refresh with the same number of plans asks again only for what is shown.
-    page.setInputs(inputs(SubjectPlanningView::progress, std::make_shared<const JsonObject>(document)));
+    page.setInputs(
+        inputs(SubjectPlanningView::progress, std::make_shared<const JsonObject>(document)));
     page.grab();
     QVERIFY(page.planModel()->dataCalls() - first < 2000);
     QCOMPARE(page.countsLabel()->text(), QStringLiteral("5000 名学生 · 0 节待交付 · 0 笔待流转"));

@@ -28,7 +28,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     ui::installInterfaceLocale();
     ui::applyTheme(app);
-    const testing::ScreenshotHarness shots = testing::ScreenshotHarness::forProgram(argc, argv, QStringLiteral("subject-planning-screenshots"));
+    const testing::ScreenshotHarness shots = testing::ScreenshotHarness::forProgram(
+        argc, argv, QStringLiteral("subject-planning-screenshots"));
 
     const testing::DemoServer demo = testing::serveDemo(QStringLiteral(TALIRO_SIM_DEMO_DIR));
     platformsim::PlatformSimulator& simulator = *demo.simulator;
@@ -53,13 +54,14 @@ int main(int argc, char** argv)
     const auto fetcher = std::make_shared<AuthenticatedFetcher>(&api);
     const auto inputs = [&](SubjectPlanningView view, std::optional<QString> focused) {
         ApiClient* client = &api;
-        return SubjectPlanningWorkbenchInputs{document,
-                                              view,
-                                              [client](QString path, JsonObject body) { return client->post(path, body); },
-                                              [client](QString path, JsonObject body) { return client->put(path, body); },
-                                              {},
-                                              std::move(focused),
-                                              fetcher};
+        return SubjectPlanningWorkbenchInputs{
+            document,
+            view,
+            [client](QString path, JsonObject body) { return client->post(path, body); },
+            [client](QString path, JsonObject body) { return client->put(path, body); },
+            {},
+            std::move(focused),
+            fetcher};
     };
     const QSize size(1280, 820);
     const std::pair<SubjectPlanningView, const char*> views[] = {
@@ -70,13 +72,16 @@ int main(int argc, char** argv)
     for (const auto& [view, name] : views) {
         SubjectPlanningWorkbenchPage page(view, &toasts);
         page.resize(size);
-        page.setInputs(inputs(view, view == SubjectPlanningView::delivery ? std::optional<QString>("plan-3002")
-                                                                          : std::nullopt));
+        page.setInputs(inputs(view,
+                              view == SubjectPlanningView::delivery
+                                  ? std::optional<QString>("plan-3002")
+                                  : std::nullopt));
         page.show();
         // The delivery view's payment QR pictures come from the simulator through the one
         // fetcher: the page asks for them once it is laid out, then the fetcher's replies run.
         testing::ScreenshotHarness::settle(&page);
-        testing::ScreenshotHarness::waitFor([&] { return !testing::networkBusy(fetcher.get()); }, "payment QR pictures");
+        testing::ScreenshotHarness::waitFor([&] { return !testing::networkBusy(fetcher.get()); },
+                                            "payment QR pictures");
         shots.save(&page, QString::fromLatin1(name));
         if (view != SubjectPlanningView::delivery)
             continue;
@@ -84,7 +89,8 @@ int main(int argc, char** argv)
         shots.save(&page, QString::fromLatin1(name) + QStringLiteral("_narrow"));
 
         QDialog* opened = nullptr;
-        QObject::connect(&page, &SubjectPlanningWorkbenchPage::dialogOpened, [&](QDialog* dialog) { opened = dialog; });
+        QObject::connect(&page, &SubjectPlanningWorkbenchPage::dialogOpened,
+                         [&](QDialog* dialog) { opened = dialog; });
         page.openPaymentBatch();
         if (auto* batch = qobject_cast<PaymentBatchDialog*>(opened)) {
             batch->addRow();

@@ -24,7 +24,9 @@ using taliro::testing::fixtureObject;
 
 namespace {
 
-WorkspaceDocument documentWithRole(const QString& role, const char* users = R"([{"id":"u1","name":"周敏"},{"id":"u2","name":"李想"}])")
+WorkspaceDocument documentWithRole(const QString& role,
+                                   const char* users
+                                   = R"([{"id":"u1","name":"周敏"},{"id":"u2","name":"李想"}])")
 {
     const QByteArray text = QStringLiteral(R"({"user":{"role":"%1"},"users":%2,
         "subjects":[{"id":"math","name":"数学"}],
@@ -79,8 +81,10 @@ void TrainingPageTest::init()
 {
     m_page.reset();
     m_server = std::make_unique<FakePlatformServer>();
-    m_server->on("POST", QStringLiteral("/api/training-records")).replyJson(200, JsonObject{{"ok", true}});
-    m_server->on("PUT", QStringLiteral("/api/training-records/*")).replyJson(200, JsonObject{{"ok", true}});
+    m_server->on("POST", QStringLiteral("/api/training-records"))
+        .replyJson(200, JsonObject{{"ok", true}});
+    m_server->on("PUT", QStringLiteral("/api/training-records/*"))
+        .replyJson(200, JsonObject{{"ok", true}});
     m_api = std::make_unique<ApiClient>(m_server->baseUrl());
     m_toasts.texts.clear();
     m_refreshes = 0;
@@ -92,10 +96,11 @@ void TrainingPageTest::setUpPage(const QString& role)
     m_page->resize(900, 700);
     m_page->show();
     const PageOperations ops = m_api->pageOperations();
-    m_page->setInputs(TrainingInputs{documentWithRole(role), ops.post, ops.put, [this]() -> QCoro::Task<void> {
-                                         ++m_refreshes;
-                                         co_return;
-                                     }});
+    m_page->setInputs(
+        TrainingInputs{documentWithRole(role), ops.post, ops.put, [this]() -> QCoro::Task<void> {
+                           ++m_refreshes;
+                           co_return;
+                       }});
 }
 
 void TrainingPageTest::cardsReadRecordsWithFallbacks()
@@ -108,8 +113,11 @@ void TrainingPageTest::cardsReadRecordsWithFallbacks()
     QCOMPARE(first.status, QStringLiteral("待考核"));
     QStringList tiles;
     for (const TrainingTile& tile : first.tiles)
-        tiles << tile.label + QLatin1Char('=') + tile.value + (tile.passed ? QStringLiteral("+") : QStringLiteral("-"));
-    QCOMPARE(tiles, (QStringList{"第1天=通过+", "第2天=补训中-", "第3天=需补训-", "笔试=通过+", "试讲=不通过-"}));
+        tiles << tile.label + QLatin1Char('=') + tile.value
+                + (tile.passed ? QStringLiteral("+") : QStringLiteral("-"));
+    QCOMPARE(tiles,
+             (QStringList{"第1天=通过+", "第2天=补训中-", "第3天=需补训-", "笔试=通过+",
+                          "试讲=不通过-"}));
     const TrainingCard& second = view.cards[1];
     QCOMPARE(second.teacherName, QStringLiteral("未关联老师"));
     QCOMPARE(second.subtitle, QStringLiteral("待定学科 · 人事报备 · 累计 12 课时"));
@@ -127,32 +135,43 @@ void TrainingPageTest::cardsMatchStoredTextsAsTheyRead_data()
     QTest::newRow("ids padded, numbers, repeated, unknown")
         << R"([{"userId":" u1 ","intendedSubjectId":" math "},{"userId":7,"intendedSubjectId":"math"},
                {"userId":"7 "},{"userId":"u9","intendedSubjectId":"hist"},{"userId":"U1"}])"
-        << QStringList{"周敏|数学 · 人事报备 · 累计 0 课时|培训中|待确认- 待确认- 待确认- 待考核- 待考核-",
-                       "七号|数学 · 人事报备 · 累计 0 课时|培训中|待确认- 待确认- 待确认- 待考核- 待考核-",
-                       "七号|待定学科 · 人事报备 · 累计 0 课时|培训中|待确认- 待确认- 待确认- 待考核- 待考核-",
-                       "未关联老师|待定学科 · 人事报备 · 累计 0 课时|培训中|待确认- 待确认- 待确认- 待考核- 待考核-",
-                       "未关联老师|待定学科 · 人事报备 · 累计 0 课时|培训中|待确认- 待确认- 待确认- 待考核- 待考核-"};
+        << QStringList{
+               "周敏|数学 · 人事报备 · 累计 0 课时|培训中|待确认- 待确认- 待确认- 待考核- 待考核-",
+               "七号|数学 · 人事报备 · 累计 0 课时|培训中|待确认- 待确认- 待确认- 待考核- 待考核-",
+               "七号|待定学科 · 人事报备 · 累计 0 课时|培训中|待确认- 待确认- 待确认- 待考核- "
+               "待考核-",
+               "未关联老师|待定学科 · 人事报备 · 累计 0 课时|培训中|待确认- 待确认- 待确认- "
+               "待考核- 待考核-",
+               "未关联老师|待定学科 · 人事报备 · 累计 0 课时|培训中|待确认- 待确认- 待确认- "
+               "待考核- 待考核-"};
     QTest::newRow("a user id padded with a wide space")
         << R"([{"userId":"u2"},{"userId":"\u3000u2"}])"
-        << QStringList{"全角|待定学科 · 人事报备 · 累计 0 课时|培训中|待确认- 待确认- 待确认- 待考核- 待考核-",
-                       "全角|待定学科 · 人事报备 · 累计 0 课时|培训中|待确认- 待确认- 待确认- 待考核- 待考核-"};
+        << QStringList{"全角|待定学科 · 人事报备 · 累计 0 课时|培训中|待确认- 待确认- 待确认- "
+                       "待考核- 待考核-",
+                       "全角|待定学科 · 人事报备 · 累计 0 课时|培训中|待确认- 待确认- 待确认- "
+                       "待考核- 待考核-"};
     QTest::newRow("stages padded, repeated, empty, numbers")
         << R"([{"userId":"u1","stage":" 试讲 "},{"userId":"u1","stage":"试讲"},{"userId":"u1","stage":" 试讲 "},
                {"userId":"u1","stage":""},{"userId":"u1","stage":"  "},{"userId":"u1","stage":null},{"userId":"u1","stage":3}])"
-        << QStringList{"周敏|待定学科 · 试讲 · 累计 0 课时|培训中|待确认- 待确认- 待确认- 待考核- 待考核-",
-                       "周敏|待定学科 · 试讲 · 累计 0 课时|培训中|待确认- 待确认- 待确认- 待考核- 待考核-",
-                       "周敏|待定学科 · 试讲 · 累计 0 课时|培训中|待确认- 待确认- 待确认- 待考核- 待考核-",
-                       "周敏|待定学科 · 人事报备 · 累计 0 课时|培训中|待确认- 待确认- 待确认- 待考核- 待考核-",
-                       "周敏|待定学科 · 人事报备 · 累计 0 课时|培训中|待确认- 待确认- 待确认- 待考核- 待考核-",
-                       "周敏|待定学科 · 人事报备 · 累计 0 课时|培训中|待确认- 待确认- 待确认- 待考核- 待考核-",
-                       "周敏|待定学科 · 3 · 累计 0 课时|培训中|待确认- 待确认- 待确认- 待考核- 待考核-"};
+        << QStringList{
+               "周敏|待定学科 · 试讲 · 累计 0 课时|培训中|待确认- 待确认- 待确认- 待考核- 待考核-",
+               "周敏|待定学科 · 试讲 · 累计 0 课时|培训中|待确认- 待确认- 待确认- 待考核- 待考核-",
+               "周敏|待定学科 · 试讲 · 累计 0 课时|培训中|待确认- 待确认- 待确认- 待考核- 待考核-",
+               "周敏|待定学科 · 人事报备 · 累计 0 课时|培训中|待确认- 待确认- 待确认- 待考核- "
+               "待考核-",
+               "周敏|待定学科 · 人事报备 · 累计 0 课时|培训中|待确认- 待确认- 待确认- 待考核- "
+               "待考核-",
+               "周敏|待定学科 · 人事报备 · 累计 0 课时|培训中|待确认- 待确认- 待确认- 待考核- "
+               "待考核-",
+               "周敏|待定学科 · 3 · 累计 0 课时|培训中|待确认- 待确认- 待确认- 待考核- 待考核-"};
     QTest::newRow("results padded, not offered, numbers, empty")
         << R"([{"userId":"u1","day1":" 通过 ","day2":"补训中","day3":"通过 ","writtenExam":1,"demoLesson":"",
                 "status":" 已入职 "},
                {"userId":"u1","day1":"通过","day2":"通过","day3":"通过","writtenExam":"通过","demoLesson":"通过",
                 "status":"补训中"}])"
-        << QStringList{"周敏|待定学科 · 人事报备 · 累计 0 课时|已入职|通过+ 补训中- 通过+ 1- 待考核-",
-                       "周敏|待定学科 · 人事报备 · 累计 0 课时|补训中|通过+ 通过+ 通过+ 通过+ 通过+"};
+        << QStringList{
+               "周敏|待定学科 · 人事报备 · 累计 0 课时|已入职|通过+ 补训中- 通过+ 1- 待考核-",
+               "周敏|待定学科 · 人事报备 · 累计 0 课时|补训中|通过+ 通过+ 通过+ 通过+ 通过+"};
 }
 
 // A record's user, subject, stage, status and results read as their trimmed text, whether the
@@ -172,8 +191,9 @@ void TrainingPageTest::cardsMatchStoredTextsAsTheyRead()
         QStringList results;
         for (const TrainingTile& tile : card.tiles)
             results << tile.value + (tile.passed ? QStringLiteral("+") : QStringLiteral("-"));
-        shown << QStringList{card.teacherName, card.subtitle, card.status, results.join(QLatin1Char(' '))}.join(
-            QLatin1Char('|'));
+        shown << QStringList{card.teacherName, card.subtitle, card.status,
+                             results.join(QLatin1Char(' '))}
+                     .join(QLatin1Char('|'));
     }
     QCOMPARE(shown, cards);
 }
@@ -184,11 +204,16 @@ void TrainingPageTest::managers_data()
     QTest::addColumn<QString>("users");
     QTest::addColumn<bool>("create");
     QTest::addColumn<bool>("edit");
-    QTest::newRow("hr") << "hr" << R"([{"id":"u1"}])" << true << true;
-    QTest::newRow("leader") << "leader" << R"([{"id":"u1"}])" << true << true;
-    QTest::newRow("teacher") << "teacher" << R"([{"id":"u1"}])" << false << false;
-    QTest::newRow("manager without users") << "admin" << "[]" << false << true;
-    QTest::newRow("case matters") << "Admin" << R"([{"id":"u1"}])" << false << false;
+    QTest::newRow("hr") << "hr"
+                        << R"([{"id":"u1"}])" << true << true;
+    QTest::newRow("leader") << "leader"
+                            << R"([{"id":"u1"}])" << true << true;
+    QTest::newRow("teacher") << "teacher"
+                             << R"([{"id":"u1"}])" << false << false;
+    QTest::newRow("manager without users") << "admin"
+                                           << "[]" << false << true;
+    QTest::newRow("case matters") << "Admin"
+                                  << R"([{"id":"u1"}])" << false << false;
 }
 
 void TrainingPageTest::managers()
@@ -213,7 +238,8 @@ void TrainingPageTest::editSendsStoredValuesBackAndEncodesTheId()
     m_page->list()->openRow(m_page->model()->index(0));
     auto* dialog = lastDialog<TrainingEditDialog>(m_page.get());
     QVERIFY(dialog);
-    QCOMPARE(dialog->choice(1)->currentText(), QStringLiteral("补训中"));  // kept although not offered
+    QCOMPARE(dialog->choice(1)->currentText(),
+             QStringLiteral("补训中"));  // kept although not offered
     QCOMPARE(dialog->hoursField()->text(), QStringLiteral("12"));
     dialog->choice(5)->setCurrentIndex(dialog->choice(5)->findData(QStringLiteral("已入职")));
     dialog->hoursField()->setText(QStringLiteral(" 40 "));
@@ -222,8 +248,10 @@ void TrainingPageTest::editSendsStoredValuesBackAndEncodesTheId()
     QCOMPARE(m_refreshes, 1);
     const auto puts = m_server->requestsTo("PUT", QStringLiteral("/api/training-records/r%2F1"));
     QCOMPARE(puts.size(), 1);
-    QCOMPARE(QString::fromUtf8(puts[0].body),
-             QStringLiteral(R"({"day1":"通过","day2":"补训中","day3":"需补训","writtenExam":"通过","demoLesson":"不通过","status":"已入职","teachingHours":40})"));
+    QCOMPARE(
+        QString::fromUtf8(puts[0].body),
+        QStringLiteral(
+            R"({"day1":"通过","day2":"补训中","day3":"需补训","writtenExam":"通过","demoLesson":"不通过","status":"已入职","teachingHours":40})"));
 }
 
 void TrainingPageTest::hoursMustBeAWholeNumber_data()
@@ -274,7 +302,8 @@ void TrainingPageTest::createSendsEmptySubjectAndFailuresHaveNoPrefix()
     QCOMPARE(m_refreshes, 1);
     const auto posts = m_server->requestsTo("POST", QStringLiteral("/api/training-records"));
     QCOMPARE(posts.size(), 2);
-    QCOMPARE(QString::fromUtf8(posts[0].body), QStringLiteral(R"({"userId":"u1","intendedSubjectId":""})"));
+    QCOMPARE(QString::fromUtf8(posts[0].body),
+             QStringLiteral(R"({"userId":"u1","intendedSubjectId":""})"));
 }
 
 void TrainingPageTest::unusableIdSendsNothing()
@@ -291,10 +320,13 @@ void TrainingPageTest::unusableIdSendsNothing()
 void TrainingPageTest::editFollowsItsRecordAcrossRefreshes_data()
 {
     QTest::addColumn<QString>("records");  // ids of the refreshed document's records
-    QTest::addColumn<QString>("path");     // of the PUT; empty: nothing sent
-    QTest::newRow("a new record first") << "n r/1 r2" << "/api/training-records/r2";
-    QTest::newRow("the one above removed") << "r2" << "/api/training-records/r2";
-    QTest::newRow("the record gone") << "r/1 n" << "";
+    QTest::addColumn<QString>("path");  // of the PUT; empty: nothing sent
+    QTest::newRow("a new record first") << "n r/1 r2"
+                                        << "/api/training-records/r2";
+    QTest::newRow("the one above removed") << "r2"
+                                           << "/api/training-records/r2";
+    QTest::newRow("the record gone") << "r/1 n"
+                                     << "";
 }
 
 // The edit dialog of record r2 stays open while a refresh changes the list: saving writes r2
@@ -310,15 +342,18 @@ void TrainingPageTest::editFollowsItsRecordAcrossRefreshes()
     QStringList entries;
     for (const QString& id : records.split(QLatin1Char(' ')))
         entries << QStringLiteral(R"({"id":"%1","userId":"u1"})").arg(id);
-    const QByteArray text = QStringLiteral(R"({"user":{"role":"admin"},"users":[{"id":"u1","name":"周敏"}],"trainingRecords":[%1]})")
-                                .arg(entries.join(QLatin1Char(',')))
-                                .toUtf8();
+    const QByteArray text
+        = QStringLiteral(
+              R"({"user":{"role":"admin"},"users":[{"id":"u1","name":"周敏"}],"trainingRecords":[%1]})")
+              .arg(entries.join(QLatin1Char(',')))
+              .toUtf8();
     const PageOperations ops = m_api->pageOperations();
-    m_page->setInputs(TrainingInputs{std::make_shared<const JsonObject>(fixtureObject(text.constData())), ops.post, ops.put,
-                                     [this]() -> QCoro::Task<void> {
-                                         ++m_refreshes;
-                                         co_return;
-                                     }});
+    m_page->setInputs(
+        TrainingInputs{std::make_shared<const JsonObject>(fixtureObject(text.constData())),
+                       ops.post, ops.put, [this]() -> QCoro::Task<void> {
+                           ++m_refreshes;
+                           co_return;
+                       }});
     QVERIFY(dialog->isVisible());
     dialog->findChild<QPushButton*>(QStringLiteral("training-edit-submit"))->click();
     QTRY_COMPARE(m_toasts.texts.size(), 1);

@@ -25,7 +25,8 @@ QByteArray toneWav(double seconds)
     const int samples = int(seconds * rate);
     QByteArray pcm(samples * 2, Qt::Uninitialized);
     for (int i = 0; i < samples; ++i)
-        qToLittleEndian<qint16>(qint16(8000 * std::sin(2 * M_PI * 440 * i / rate)), pcm.data() + 2 * i);
+        qToLittleEndian<qint16>(qint16(8000 * std::sin(2 * M_PI * 440 * i / rate)),
+                                pcm.data() + 2 * i);
     QByteArray wav;
     const auto u32 = [&](quint32 v) {
         char b[4];

@@ -54,7 +54,8 @@ struct PageFixture
     ChatFixture f{kDocument};
     testing::RecordingToasts toasts;
     std::shared_ptr<FakeAudioClipPlayer::Log> log = std::make_shared<FakeAudioClipPlayer::Log>();
-    std::unique_ptr<chat::ChatWorkspacePage> page = std::make_unique<chat::ChatWorkspacePage>(&toasts);
+    std::unique_ptr<chat::ChatWorkspacePage> page
+        = std::make_unique<chat::ChatWorkspacePage>(&toasts);
 
     PageFixture()
     {
@@ -65,7 +66,8 @@ struct PageFixture
         f.server.on("GET", QStringLiteral("/group-uploads/v-mine")).reply(200, "RIFF-mine");
         f.server.on("GET", QStringLiteral("/group-uploads/v-other")).reply(200, "RIFF-other");
         f.server.on("GET", QStringLiteral("/group-uploads/v-missing")).reply(404, "{}");
-        page->voicePlayback()->setPlayerFactory([log = log] { return std::make_unique<FakeAudioClipPlayer>(log); });
+        page->voicePlayback()->setPlayerFactory(
+            [log = log] { return std::make_unique<FakeAudioClipPlayer>(log); });
         f.user["name"] = "我";  // the name own bubbles are painted (and read) with
         page->resize(1280, 800);
         page->show();
@@ -74,11 +76,20 @@ struct PageFixture
     }
     bool loaded()
     {
-        return QTest::qWaitFor([&] { return page->controller()->messages().size() == 3 && !page->controller()->isLoadingMessages(); });
+        return QTest::qWaitFor([&] {
+            return page->controller()->messages().size() == 3
+                && !page->controller()->isLoadingMessages();
+        });
     }
-    chat::ChatMessageView* view() { return page->findChild<chat::ChatMessageView*>(QStringLiteral("chat-message-list")); }
+    chat::ChatMessageView* view()
+    {
+        return page->findChild<chat::ChatMessageView*>(QStringLiteral("chat-message-list"));
+    }
     chat::ChatMessageModel* model() { return view()->model(); }
-    chat::MessageBubbleDelegate* bubbles() { return page->findChild<chat::MessageBubbleDelegate*>(); }
+    chat::MessageBubbleDelegate* bubbles()
+    {
+        return page->findChild<chat::MessageBubbleDelegate*>();
+    }
     QModelIndex rowOf(const QString& id)
     {
         for (int row = 0; row < model()->rowCount(); ++row) {
@@ -105,7 +116,10 @@ struct PageFixture
     }
     void click(const QPoint& at) { QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, at); }
     VoiceMessagePlayback* playback() { return page->voicePlayback(); }
-    int downloads(const char* id) { return f.server.count("GET", QStringLiteral("/group-uploads/") + QLatin1String(id)); }
+    int downloads(const char* id)
+    {
+        return f.server.count("GET", QStringLiteral("/group-uploads/") + QLatin1String(id));
+    }
 };
 
 }  // namespace
@@ -177,7 +191,8 @@ void VoiceChipTest::keysToggleTheFocusedRow()
     QTest::keyClick(p.view(), Qt::Key(key));
     QTRY_VERIFY(p.playback()->isPlaying(QStringLiteral("v-mine")));
     QTest::keyClick(p.view(), Qt::Key(key));
-    QCOMPARE(p.playback()->chip(QStringLiteral("v-mine"))->playerState, AudioClipPlayer::State::paused);
+    QCOMPARE(p.playback()->chip(QStringLiteral("v-mine"))->playerState,
+             AudioClipPlayer::State::paused);
     QCOMPARE(p.downloads("v-mine"), 1);
 }
 
@@ -186,7 +201,8 @@ void VoiceChipTest::failureIsOneSnackBar()
     PageFixture p;
     QVERIFY(p.loaded());
     p.click(p.chipPoint(QStringLiteral("v-missing")));
-    QTRY_COMPARE(p.toasts.texts, QStringList{QStringLiteral("播放语音失败：语音文件读取失败：HTTP 404")});
+    QTRY_COMPARE(p.toasts.texts,
+                 QStringList{QStringLiteral("播放语音失败：语音文件读取失败：HTTP 404")});
     QVERIFY(!p.playback()->isLoading(QStringLiteral("v-missing")));
     QCOMPARE(p.log->players[0]->plays.size(), 0);
 }
@@ -257,7 +273,8 @@ struct DemoPage
     bool open(QString* error)
     {
         platformsim::DemoWorkspace workspace;
-        if (!platformsim::loadDemoWorkspace({QStringLiteral(TALIRO_SIM_DEMO_DIR), {}, {}}, &workspace, error))
+        if (!platformsim::loadDemoWorkspace({QStringLiteral(TALIRO_SIM_DEMO_DIR), {}, {}},
+                                            &workspace, error))
             return false;
         sim = std::make_unique<platformsim::PlatformSimulator>(std::move(workspace));
         api = std::make_unique<ApiClient>(sim->baseUrl());
@@ -265,8 +282,8 @@ struct DemoPage
         login["account"] = "sunhaoran";
         login["password"] = "taliro-demo-2026";
         const JsonObject session = waitForTask(api->post(QStringLiteral("/api/login"), login));
-        document = std::make_shared<const JsonObject>(
-            normalizeWorkspaceBootstrap(JsonValue(waitForTask(api->get(QStringLiteral("/api/bootstrap"))))));
+        document = std::make_shared<const JsonObject>(normalizeWorkspaceBootstrap(
+            JsonValue(waitForTask(api->get(QStringLiteral("/api/bootstrap"))))));
         page = std::make_unique<chat::ChatWorkspacePage>(&toasts);
         page->resize(1500, 900);
         page->show();
@@ -277,15 +294,21 @@ struct DemoPage
         inputs.audioPlayer = [] { return std::make_unique<QtAudioClipPlayer>(); };
         inputs.user = asMap(field(session, "user"));
         inputs.workspace = document;
-        inputs.onWorkspaceChanged = [this](JsonObject next) { document = std::make_shared<const JsonObject>(std::move(next)); };
+        inputs.onWorkspaceChanged = [this](JsonObject next) {
+            document = std::make_shared<const JsonObject>(std::move(next));
+        };
         inputs.refetchWorkspace = refetchLikeTheRoot(api.get(), inputs.onWorkspaceChanged);
         page->setInputs(inputs);
         page->controller()->selectGroup(QStringLiteral("g-1002"));
         return QTest::qWaitFor([&] {
-            return page->controller()->loadedMessages(QStringLiteral("group:g-1002")) && !page->controller()->isLoadingMessages();
+            return page->controller()->loadedMessages(QStringLiteral("group:g-1002"))
+                && !page->controller()->isLoadingMessages();
         });
     }
-    chat::ChatMessageView* view() { return page->findChild<chat::ChatMessageView*>(QStringLiteral("chat-message-list")); }
+    chat::ChatMessageView* view()
+    {
+        return page->findChild<chat::ChatMessageView*>(QStringLiteral("chat-message-list"));
+    }
     QModelIndex rowOf(const char* id)
     {
         chat::ChatMessageModel* model = view()->model();
@@ -315,8 +338,10 @@ void VoiceChipTest::demoVoiceMessagesPlayFromTheSimulator()
     QString error;
     auto log = std::make_shared<FakeAudioClipPlayer::Log>();
     QVERIFY2(demo.open(&error), qPrintable(error));
-    demo.page->voicePlayback()->setPlayerFactory([log] { return std::make_unique<FakeAudioClipPlayer>(log); });
-    demo.page->findChild<chat::MessageBubbleDelegate*>()->setClock([] { return QDateTime(QDate(2026, 3, 2), QTime(10, 20, 3)).toMSecsSinceEpoch() * 1000; });
+    demo.page->voicePlayback()->setPlayerFactory(
+        [log] { return std::make_unique<FakeAudioClipPlayer>(log); });
+    demo.page->findChild<chat::MessageBubbleDelegate*>()->setClock(
+        [] { return QDateTime(QDate(2026, 3, 2), QTime(10, 20, 3)).toMSecsSinceEpoch() * 1000; });
     chat::ChatMessageView* view = demo.view();
     const QModelIndex mine = demo.rowOf("gm-1002-voice-2");
     const QModelIndex theirs = demo.rowOf("gm-1002-voice-1");
@@ -367,12 +392,14 @@ void VoiceChipTest::demoVoiceThroughTheRealPlayer()
     VoiceMessagePlayback* playback = demo.page->voicePlayback();
     demo.toggle(mine);
     if (!QtAudioClipPlayer::hasAudioOutput()) {
-        QTRY_COMPARE(demo.toasts.texts, QStringList{QStringLiteral("播放语音失败：没有可用的音频输出设备")});
+        QTRY_COMPARE(demo.toasts.texts,
+                     QStringList{QStringLiteral("播放语音失败：没有可用的音频输出设备")});
         QVERIFY(!playback->isLoading(id) && !playback->isPlaying(id));
         return;
     }
     QTRY_VERIFY_WITH_TIMEOUT(playback->isPlaying(id), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(playback->chip(id)->playerState, AudioClipPlayer::State::completed, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(playback->chip(id)->playerState, AudioClipPlayer::State::completed,
+                              10000);
     demo.toggle(mine);
     QTRY_VERIFY_WITH_TIMEOUT(playback->isPlaying(id), 10000);
     QVERIFY(demo.toasts.texts.isEmpty());

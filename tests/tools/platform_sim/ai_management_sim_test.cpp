@@ -37,7 +37,8 @@ void savePicture(QWidget* widget, const QString& name)
 QDialog* shownDialog(const QString& name)
 {
     for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible() && dialog->objectName() == name)
+        if (auto* dialog = qobject_cast<QDialog*>(widget);
+            dialog && dialog->isVisible() && dialog->objectName() == name)
             return dialog;
     return nullptr;
 }
@@ -59,7 +60,8 @@ struct SimFixture
         api = std::make_unique<ApiClient>(sim->baseUrl());
         JsonObject login{{"account", "admin"}, {"password", "taliro-demo-2026"}};
         waitForTask(api->post(QStringLiteral("/api/login"), login));
-        document = std::make_shared<const JsonObject>(waitForTask(api->get(QStringLiteral("/api/bootstrap"))));
+        document = std::make_shared<const JsonObject>(
+            waitForTask(api->get(QStringLiteral("/api/bootstrap"))));
         service = std::make_shared<KestrovaAiService>(document, sim->baseUrl(), api->cookie());
         return true;
     }
@@ -86,15 +88,18 @@ private Q_SLOTS:
         ai::AiManagementPanel panel(f.service, f.document);
         panel.resize(1080, 720);
         panel.show();
-        QTRY_VERIFY_WITH_TIMEOUT(panel.controller()->snapshot() && !panel.controller()->loading(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(panel.controller()->snapshot() && !panel.controller()->loading(),
+                                 10000);
         QVERIFY2(panel.controller()->error().isEmpty(), qPrintable(panel.controller()->error()));
-        QCOMPARE(panel.findChild<QLabel*>("ai-management-title")->text(), QStringLiteral("TaliroAI平台管理"));
+        QCOMPARE(panel.findChild<QLabel*>("ai-management-title")->text(),
+                 QStringLiteral("TaliroAI平台管理"));
         QVERIFY(panel.findChild<QWidget*>("platform-recharge-rr-demo-4"));
         QVERIFY(panel.findChild<QWidget*>("platform-provider-nuvi-cloud"));
         QVERIFY(panel.findChild<QWidget*>("platform-agent-platform-tutor"));
         QVERIFY(panel.findChild<QWidget*>("ai-user-grants-u-1003"));
         QVERIFY(panel.findChild<QWidget*>("ai-subject-grants-department-dept-01"));
-        QCOMPARE(panel.findChild<QLabel*>("ai-recent-usage-title")->text(), QStringLiteral("近期用量 45 条"));
+        QCOMPARE(panel.findChild<QLabel*>("ai-recent-usage-title")->text(),
+                 QStringLiteral("近期用量 45 条"));
 
         auto* scroll = panel.findChild<QScrollArea*>("ai-management-scroll");
         QScrollBar* bar = scroll->verticalScrollBar();
@@ -105,7 +110,9 @@ private Q_SLOTS:
         for (int page = 0, at = 0; at <= bar->maximum() + 639 && page < 14; ++page, at += 640) {
             bar->setValue(at);
             taliro::testing::settle(&panel);  // tiles scrolled into view are made
-            savePicture(&panel, QStringLiteral("ai-admin-operator-%1.png").arg(page, 2, 10, QLatin1Char('0')));
+            savePicture(
+                &panel,
+                QStringLiteral("ai-admin-operator-%1.png").arg(page, 2, 10, QLatin1Char('0')));
         }
 
         // Every control of the console, the opened tiles' switches included, has a name.
@@ -114,16 +121,21 @@ private Q_SLOTS:
         QVERIFY(taliro::testing::findShowing(tree, QStringLiteral("关闭")));
 
         // Writes change what the dialog shows.
-        const qint64 before = ai_admin::number(field(panel.controller()->snapshot()->wallet, "remaining"));
+        const qint64 before
+            = ai_admin::number(field(panel.controller()->snapshot()->wallet, "remaining"));
         panel.findChild<QAbstractButton*>("platform-recharge-approve-rr-demo-4")->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!panel.findChild<QWidget*>("platform-recharge-approve-rr-demo-4"), 5000);
-        QCOMPARE(ai_admin::number(field(panel.controller()->snapshot()->wallet, "remaining")), before + 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!panel.findChild<QWidget*>("platform-recharge-approve-rr-demo-4"),
+                                 5000);
+        QCOMPARE(ai_admin::number(field(panel.controller()->snapshot()->wallet, "remaining")),
+                 before + 20000);
         panel.findChild<QAbstractButton*>("platform-agent-publish-platform-tutor")->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!panel.findChild<QWidget*>("platform-agent-publish-platform-tutor"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !panel.findChild<QWidget*>("platform-agent-publish-platform-tutor"), 5000);
         auto* grant = panel.findChild<QCheckBox*>("ai-user-grant-u-1003-agent-code");
         QVERIFY(grant && !grant->isChecked());
         grant->click();
-        QTRY_VERIFY_WITH_TIMEOUT(panel.findChild<QCheckBox*>("ai-user-grant-u-1003-agent-code")->isChecked(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            panel.findChild<QCheckBox*>("ai-user-grant-u-1003-agent-code")->isChecked(), 5000);
 
         // The forms.
         panel.openProviderForm(nullptr);
@@ -133,17 +145,22 @@ private Q_SLOTS:
         provider->findChild<QAbstractButton*>("platform-provider-save")->click();
         QVERIFY(provider->isVisible());
         savePicture(provider, "ai-admin-provider-error.png");
-        provider->findChild<QLineEdit*>("platform-provider-name")->setText(QStringLiteral("深度求索"));
-        provider->findChild<QLineEdit*>("platform-provider-url")->setText("https://api.deepseek.example/v1");
-        provider->findChild<QPlainTextEdit*>("platform-provider-models")->setPlainText(QStringLiteral("deepseek-chat，deepseek-coder\ndeepseek-chat"));
+        provider->findChild<QLineEdit*>("platform-provider-name")
+            ->setText(QStringLiteral("深度求索"));
+        provider->findChild<QLineEdit*>("platform-provider-url")
+            ->setText("https://api.deepseek.example/v1");
+        provider->findChild<QPlainTextEdit*>("platform-provider-models")
+            ->setPlainText(QStringLiteral("deepseek-chat，deepseek-coder\ndeepseek-chat"));
         provider->findChild<QLineEdit*>("platform-provider-key")->setText("sk-demo-0000-9876");
         provider->findChild<QAbstractButton*>("platform-provider-save")->click();
-        QTRY_VERIFY_WITH_TIMEOUT(panel.findChild<QWidget*>("platform-provider-deepseek-official"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(panel.findChild<QWidget*>("platform-provider-deepseek-official"),
+                                 5000);
 
         panel.openAgentForm(nullptr);
         QDialog* agent = shownDialog("platform-agent-dialog");
         QVERIFY(agent);
-        agent->findChild<QLineEdit*>("platform-agent-name")->setText(QStringLiteral("合同审核助手"));
+        agent->findChild<QLineEdit*>("platform-agent-name")
+            ->setText(QStringLiteral("合同审核助手"));
         agent->findChild<QPlainTextEdit*>("platform-agent-strategy")->setPlainText("[]");
         agent->findChild<QAbstractButton*>("platform-agent-save")->click();
         QVERIFY(agent->isVisible());
@@ -161,9 +178,11 @@ private Q_SLOTS:
         panel.findChild<QAbstractButton*>("ai-user-policy-u-1003")->click();
         QDialog* policy = shownDialog("ai-user-policy-dialog");
         QVERIFY(policy);
-        QCOMPARE(policy->findChild<QLineEdit*>("ai-user-daily-limit-u-1003")->text(), QStringLiteral("200"));
+        QCOMPARE(policy->findChild<QLineEdit*>("ai-user-daily-limit-u-1003")->text(),
+                 QStringLiteral("200"));
         savePicture(policy, "ai-admin-policy.png");
-        QCOMPARE(taliro::testing::unnamedControls(taliro::testing::accessibleTree(policy)), QStringList());
+        QCOMPARE(taliro::testing::unnamedControls(taliro::testing::accessibleTree(policy)),
+                 QStringList());
         policy->close();
 
         panel.findChild<QAbstractButton*>("ai-audited-conversation-audit-c1")->click();
@@ -180,8 +199,10 @@ private Q_SLOTS:
         ai::AiManagementPanel panel(f.service, f.document);
         panel.resize(1080, 720);
         panel.show();
-        QTRY_VERIFY_WITH_TIMEOUT(panel.controller()->snapshot() && !panel.controller()->loading(), 10000);
-        QCOMPARE(panel.findChild<QLabel*>("ai-management-title")->text(), QStringLiteral("企业AI与算力管理"));
+        QTRY_VERIFY_WITH_TIMEOUT(panel.controller()->snapshot() && !panel.controller()->loading(),
+                                 10000);
+        QCOMPARE(panel.findChild<QLabel*>("ai-management-title")->text(),
+                 QStringLiteral("企业AI与算力管理"));
         QVERIFY(panel.findChild<QWidget*>("ai-recharge-request")->isVisibleTo(&panel));
         QVERIFY(!panel.findChild<QWidget*>("platform-agent-create")->isVisibleTo(&panel));
         taliro::testing::settle(&panel);
@@ -191,11 +212,14 @@ private Q_SLOTS:
         QDialog* request = shownDialog("ai-recharge-dialog");
         QVERIFY(request);
         request->findChild<QLineEdit*>("ai-recharge-amount")->setText("3000 ");
-        request->findChild<QPlainTextEdit*>("ai-recharge-note")->setPlainText(QStringLiteral("  新学期课程上线  "));
+        request->findChild<QPlainTextEdit*>("ai-recharge-note")
+            ->setPlainText(QStringLiteral("  新学期课程上线  "));
         savePicture(request, "ai-admin-recharge-dialog.png");
         request->findChild<QAbstractButton*>("ai-recharge-submit")->click();
-        QTRY_COMPARE_WITH_TIMEOUT(panel.controller()->snapshot()->rechargeRequests.size(), before + 1, 5000);
-        QCOMPARE(textOf(field(panel.controller()->snapshot()->rechargeRequests[0], "note")), QStringLiteral("新学期课程上线"));
+        QTRY_COMPARE_WITH_TIMEOUT(panel.controller()->snapshot()->rechargeRequests.size(),
+                                  before + 1, 5000);
+        QCOMPARE(textOf(field(panel.controller()->snapshot()->rechargeRequests[0], "note")),
+                 QStringLiteral("新学期课程上线"));
     }
 };
 

@@ -35,12 +35,15 @@ private Q_SLOTS:
     {
         DemoWorkspace workspace;
         QString error;
-        QVERIFY2(loadDemoWorkspace({QStringLiteral(TALIRO_SIM_DEMO_DIR), {}, {}}, &workspace, &error), qPrintable(error));
+        QVERIFY2(
+            loadDemoWorkspace({QStringLiteral(TALIRO_SIM_DEMO_DIR), {}, {}}, &workspace, &error),
+            qPrintable(error));
         PlatformSimulator sim(std::move(workspace));
         ApiClient api(sim.baseUrl());
         JsonObject login{{"account", "admin"}, {"password", "taliro-demo-2026"}};
         waitForTask(api.post(QStringLiteral("/api/login"), login));
-        auto document = std::make_shared<const JsonObject>(waitForTask(api.get(QStringLiteral("/api/bootstrap"))));
+        auto document = std::make_shared<const JsonObject>(
+            waitForTask(api.get(QStringLiteral("/api/bootstrap"))));
 
         ai::AiWorkspacePage page(nullptr);
         page.resize(1280, 800);
@@ -51,15 +54,19 @@ private Q_SLOTS:
         page.show();
         QTRY_VERIFY_WITH_TIMEOUT(!page.controller()->loading(), 10000);
         QVERIFY2(page.controller()->error().isEmpty(), qPrintable(page.controller()->error()));
-        QTRY_VERIFY_WITH_TIMEOUT(page.controller()->selected() && !page.controller()->selected()->messages.empty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(page.controller()->selected()
+                                     && !page.controller()->selected()->messages.empty(),
+                                 10000);
         taliro::testing::settle(&page);
         savePicture(&page, "ai-sim-opened.png");
 
-        page.findChild<QPlainTextEdit*>("ai-composer")->setPlainText(QStringLiteral("用 Python 写一个读取 CSV 的例子"));
+        page.findChild<QPlainTextEdit*>("ai-composer")
+            ->setPlainText(QStringLiteral("用 Python 写一个读取 CSV 的例子"));
         QTest::mouseClick(page.findChild<QAbstractButton*>("ai-send-button"), Qt::LeftButton);
         QVERIFY(page.controller()->sending());
         QTRY_VERIFY_WITH_TIMEOUT(!page.controller()->selected()->messages.back().content.isEmpty()
-                                     || !page.controller()->sending(), 10000);
+                                     || !page.controller()->sending(),
+                                 10000);
         taliro::testing::settle(&page);
         if (page.controller()->sending())
             savePicture(&page, "ai-sim-streaming.png");

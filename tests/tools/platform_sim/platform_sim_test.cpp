@@ -33,7 +33,8 @@ struct Answer
 
     JsonObject json() const
     {
-        auto value = tryParseJson(std::string_view(body.constData(), static_cast<size_t>(body.size())));
+        auto value
+            = tryParseJson(std::string_view(body.constData(), static_cast<size_t>(body.size())));
         return value && value->is_object() ? value->get_object() : JsonObject();
     }
     QByteArray header(const QByteArray& name) const
@@ -67,13 +68,15 @@ private:
     {
         DemoWorkspace workspace;
         QString error;
-        const bool loaded = loadDemoWorkspace({QStringLiteral(TALIRO_SIM_DEMO_DIR), {}, {}}, &workspace, &error);
+        const bool loaded
+            = loadDemoWorkspace({QStringLiteral(TALIRO_SIM_DEMO_DIR), {}, {}}, &workspace, &error);
         if (!loaded)
             qFatal("demo workspace: %s", qPrintable(error));
         return workspace;
     }
 
-    QNetworkRequest request(const QString& base, const QString& path, const QByteArray& cookie) const
+    QNetworkRequest request(const QString& base, const QString& path,
+                            const QByteArray& cookie) const
     {
         QNetworkRequest request(QUrl(base + path));
         request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json; charset=utf-8");
@@ -85,16 +88,16 @@ private:
         return request;
     }
 
-    Answer callAt(const QString& base, const QByteArray& method, const QString& path, const QByteArray& body = {},
-                  const QByteArray& cookie = {})
+    Answer callAt(const QString& base, const QByteArray& method, const QString& path,
+                  const QByteArray& body = {}, const QByteArray& cookie = {})
     {
         std::unique_ptr<QNetworkReply> reply(
             m_network.sendCustomRequest(request(base, path, cookie), method, body));
         QSignalSpy finished(reply.get(), &QNetworkReply::finished);
         if (!reply->isFinished() && !finished.wait(5000))
             return {};
-        return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll(),
-                reply->rawHeaderPairs()};
+        return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                reply->readAll(), reply->rawHeaderPairs()};
     }
 
     Answer call(const QByteArray& method, const QString& path, const QByteArray& body = {},
@@ -113,7 +116,8 @@ private:
     }
     QByteArray signIn() { return signInAt(m_sim->baseUrl()); }
 
-    std::unique_ptr<StreamReader> openStream(const QString& base, const QString& path, const QByteArray& cookie,
+    std::unique_ptr<StreamReader> openStream(const QString& base, const QString& path,
+                                             const QByteArray& cookie,
                                              const QByteArray& lastEventId = {})
     {
         auto reader = std::make_unique<StreamReader>();
@@ -131,14 +135,16 @@ private:
     static QList<qint64> eventIds(const QByteArray& received)
     {
         QList<qint64> ids;
-        static const QRegularExpression kId(QStringLiteral("^id: (\\d+)$"), QRegularExpression::MultilineOption);
+        static const QRegularExpression kId(QStringLiteral("^id: (\\d+)$"),
+                                            QRegularExpression::MultilineOption);
         auto it = kId.globalMatch(QString::fromUtf8(received));
         while (it.hasNext())
             ids.push_back(it.next().captured(1).toLongLong());
         return ids;
     }
 
-    static const JsonObject* entryById(const JsonObject& document, const char* list, const QString& id)
+    static const JsonObject* entryById(const JsonObject& document, const char* list,
+                                       const QString& id)
     {
         for (const JsonValue& entry : field(document, list).as_array()) {
             if (textValue(field(entry.as_object(), "id")) == id)
@@ -159,17 +165,21 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<int>("status");
-        QTest::newRow("demo account") << QByteArray(R"({"account":"admin","password":"taliro-demo-2026"})") << 200;
+        QTest::newRow("demo account")
+            << QByteArray(R"({"account":"admin","password":"taliro-demo-2026"})") << 200;
         QTest::newRow("account with spaces")
             << QByteArray(R"({"account":"  admin ","password":"taliro-demo-2026"})") << 200;
-        QTest::newRow("wrong password") << QByteArray(R"({"account":"admin","password":"taliro-demo-2025"})") << 401;
+        QTest::newRow("wrong password")
+            << QByteArray(R"({"account":"admin","password":"taliro-demo-2025"})") << 401;
         QTest::newRow("password in other case")
             << QByteArray(R"({"account":"admin","password":"TALIRO-DEMO-2026"})") << 401;
         QTest::newRow("password with a space")
             << QByteArray(R"({"account":"admin","password":"taliro-demo-2026 "})") << 401;
-        QTest::newRow("unknown account") << QByteArray(R"({"account":"root","password":"taliro-demo-2026"})") << 401;
+        QTest::newRow("unknown account")
+            << QByteArray(R"({"account":"root","password":"taliro-demo-2026"})") << 401;
         QTest::newRow("no password") << QByteArray(R"({"account":"admin"})") << 400;
-        QTest::newRow("password not a text") << QByteArray(R"({"account":"admin","password":2026})") << 400;
+        QTest::newRow("password not a text")
+            << QByteArray(R"({"account":"admin","password":2026})") << 400;
         QTest::newRow("not JSON") << QByteArray("account=admin&password=taliro-demo-2026") << 400;
     }
     void signInAnswers()
@@ -180,11 +190,13 @@ private Q_SLOTS:
         QCOMPARE(answer.status, status);
         const QByteArray setCookie = answer.header("Set-Cookie");
         if (status == 200) {
-            QVERIFY2(QRegularExpression(QStringLiteral("^taliro_sid=[0-9a-f]{32,}; Path=/; HttpOnly$"))
-                         .match(QString::fromLatin1(setCookie))
-                         .hasMatch(),
-                     setCookie.constData());
-            QCOMPARE(textValue(field(asMap(field(answer.json(), "user")), "account")), QStringLiteral("admin"));
+            QVERIFY2(
+                QRegularExpression(QStringLiteral("^taliro_sid=[0-9a-f]{32,}; Path=/; HttpOnly$"))
+                    .match(QString::fromLatin1(setCookie))
+                    .hasMatch(),
+                setCookie.constData());
+            QCOMPARE(textValue(field(asMap(field(answer.json(), "user")), "account")),
+                     QStringLiteral("admin"));
             QCOMPARE(m_sim->sessionCount(), 1);
         } else {
             QVERIFY(setCookie.isEmpty());
@@ -210,8 +222,10 @@ private Q_SLOTS:
         QTest::newRow("session") << QByteArray("GET") << QStringLiteral("/api/session");
         QTest::newRow("bootstrap") << QByteArray("GET") << QStringLiteral("/api/bootstrap");
         QTest::newRow("events") << QByteArray("GET") << QStringLiteral("/api/events");
-        QTest::newRow("chat directory") << QByteArray("GET") << QStringLiteral("/api/chat/conversations?cursor=0");
-        QTest::newRow("mark read") << QByteArray("PUT") << QStringLiteral("/api/notifications/n-7001");
+        QTest::newRow("chat directory")
+            << QByteArray("GET") << QStringLiteral("/api/chat/conversations?cursor=0");
+        QTest::newRow("mark read")
+            << QByteArray("PUT") << QStringLiteral("/api/notifications/n-7001");
         QTest::newRow("any write") << QByteArray("POST") << QStringLiteral("/api/customers");
         QTest::newRow("delete") << QByteArray("DELETE") << QStringLiteral("/api/files/file-1001");
         QTest::newRow("download") << QByteArray("GET") << QStringLiteral("/uploads/file-1001");
@@ -225,14 +239,16 @@ private Q_SLOTS:
         if (path != QLatin1String("/api/events"))  // a stream would stay open
             QCOMPARE(call(method, path, "{}", other).status, 200);
 
-        for (const QByteArray& cookie : {QByteArray(), QByteArray("taliro_sid=0123456789abcdef0123456789abcdef"),
-                                         QByteArray("taliro_sid="), QByteArray("sid=") + valid.mid(11)}) {
+        for (const QByteArray& cookie :
+             {QByteArray(), QByteArray("taliro_sid=0123456789abcdef0123456789abcdef"),
+              QByteArray("taliro_sid="), QByteArray("sid=") + valid.mid(11)}) {
             const Answer answer = call(method, path, "{}", cookie);
             QCOMPARE(answer.status, 401);
             QVERIFY(answer.body.isEmpty() || field(answer.json(), "error").is_string());
         }
         QCOMPARE(m_sim->openStreamCount(), 0);
-        const JsonObject notification = *entryById(m_sim->document(), "notifications", QStringLiteral("n-7001"));
+        const JsonObject notification
+            = *entryById(m_sim->document(), "notifications", QStringLiteral("n-7001"));
         QCOMPARE(field(notification, "read"), JsonValue(false));
     }
 
@@ -240,13 +256,15 @@ private Q_SLOTS:
     {
         ApiClient api(m_sim->baseUrl());
         JsonObject credentials{{"account", "admin"}, {"password", fromQString(kDemoPassword)}};
-        const JsonObject login = testing::waitForTask(api.post(QStringLiteral("/api/login"), credentials));
+        const JsonObject login
+            = testing::waitForTask(api.post(QStringLiteral("/api/login"), credentials));
         QVERIFY(api.cookie().startsWith(QLatin1String("taliro_sid=")));
         QCOMPARE(textValue(field(asMap(field(login, "user")), "id")), QStringLiteral("u-admin"));
 
         const JsonObject session = testing::waitForTask(api.get(QStringLiteral("/api/session")));
         QCOMPARE(textValue(field(asMap(field(session, "user")), "name")), QStringLiteral("林晓"));
-        const JsonObject bootstrap = testing::waitForTask(api.get(QStringLiteral("/api/bootstrap")));
+        const JsonObject bootstrap
+            = testing::waitForTask(api.get(QStringLiteral("/api/bootstrap")));
         QCOMPARE(textValue(field(asMap(field(bootstrap, "tenantSettings")), "tenantName")),
                  QStringLiteral("星河教育科技"));
         QCOMPARE(bootstrap, m_sim->document());
@@ -278,15 +296,18 @@ private Q_SLOTS:
         const QByteArray cookie = signIn();
         auto stream = openStream(m_sim->baseUrl(), QStringLiteral("/api/events"), cookie);
         QTRY_COMPARE(m_sim->openStreamCount(), 1);
-        QTRY_COMPARE(stream->reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
-        QVERIFY(stream->reply->header(QNetworkRequest::ContentTypeHeader).toString().startsWith(
-            QLatin1String("text/event-stream")));
+        QTRY_COMPARE(stream->reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                     200);
+        QVERIFY(stream->reply->header(QNetworkRequest::ContentTypeHeader)
+                    .toString()
+                    .startsWith(QLatin1String("text/event-stream")));
 
-        const qint64 first = m_sim->publishEvent(QStringLiteral("notifications"),
-                                                 QStringLiteral("notification.created"), QStringLiteral("n-1"),
-                                                 {QStringLiteral("notifications")});
-        const qint64 second = m_sim->publishEvent(QStringLiteral("group-messages"), QStringLiteral("message.created"),
-                                                  QStringLiteral("g-1001"), {QStringLiteral("chat")});
+        const qint64 first = m_sim->publishEvent(
+            QStringLiteral("notifications"), QStringLiteral("notification.created"),
+            QStringLiteral("n-1"), {QStringLiteral("notifications")});
+        const qint64 second = m_sim->publishEvent(
+            QStringLiteral("group-messages"), QStringLiteral("message.created"),
+            QStringLiteral("g-1001"), {QStringLiteral("chat")});
         QTRY_COMPARE(eventIds(stream->received), (QList<qint64>{first, second}));
         QVERIFY(second > first);
 
@@ -299,7 +320,8 @@ private Q_SLOTS:
         const auto data = tryParseJson(blocks[at + 2].mid(6).toStdString());
         QVERIFY(data && data->is_object());
         QCOMPARE(textValue(field(data->as_object(), "eventId")), QString::number(second));
-        QCOMPARE(textValue(field(data->as_object(), "businessType")), QStringLiteral("group-messages"));
+        QCOMPARE(textValue(field(data->as_object(), "businessType")),
+                 QStringLiteral("group-messages"));
         QCOMPARE(field(data->as_object(), "refreshScopes"), JsonValue(JsonArray{"chat"}));
     }
 
@@ -314,7 +336,8 @@ private Q_SLOTS:
         QTRY_VERIFY(eventIds(stream->received).size() >= 4);
         m_sim->setEventInterval(0);
 
-        const JsonObject document = call("GET", QStringLiteral("/api/bootstrap"), {}, cookie).json();
+        const JsonObject document
+            = call("GET", QStringLiteral("/api/bootstrap"), {}, cookie).json();
         QVERIFY(field(document, "notifications").as_array().size() > notifications);
         QVERIFY(field(document, "tasks").as_array().size() > tasks);
         const JsonObject& newest = field(document, "notifications").as_array().front().as_object();
@@ -329,7 +352,9 @@ private Q_SLOTS:
             m_sim->publishDemoChange();
         int generated = 0;
         for (const JsonValue& entry : field(m_sim->document(), "notifications").as_array())
-            generated += textValue(field(entry.as_object(), "id")).startsWith(QLatin1String("sim-")) ? 1 : 0;
+            generated += textValue(field(entry.as_object(), "id")).startsWith(QLatin1String("sim-"))
+                ? 1
+                : 0;
         QCOMPARE(generated, PlatformSimulator::kGeneratedEntriesKept);
         QVERIFY(entryById(m_sim->document(), "notifications", QStringLiteral("n-7001")));
     }
@@ -346,20 +371,22 @@ private Q_SLOTS:
         const QByteArray cookie = signIn();
         QList<qint64> ids;
         for (int i = 0; i < 3; ++i) {
-            ids << m_sim->publishEvent(QStringLiteral("tasks"), QStringLiteral("task.updated"), QStringLiteral("t-1"),
-                                       {QStringLiteral("tasks")});
+            ids << m_sim->publishEvent(QStringLiteral("tasks"), QStringLiteral("task.updated"),
+                                       QStringLiteral("t-1"), {QStringLiteral("tasks")});
         }
         const QByteArray resume = QByteArray::number(ids[0]);
-        auto stream = asHeader ? openStream(m_sim->baseUrl(), QStringLiteral("/api/events"), cookie, resume)
-                               : openStream(m_sim->baseUrl(), QStringLiteral("/api/events?lastEventId=") + resume,
-                                            cookie);
+        auto stream = asHeader
+            ? openStream(m_sim->baseUrl(), QStringLiteral("/api/events"), cookie, resume)
+            : openStream(m_sim->baseUrl(), QStringLiteral("/api/events?lastEventId=") + resume,
+                         cookie);
         QTRY_COMPARE(eventIds(stream->received), (QList<qint64>{ids[1], ids[2]}));
 
         // A cursor from an earlier run, above anything sent: new ids continue above it.
         auto later = openStream(m_sim->baseUrl(), QStringLiteral("/api/events"), cookie, "900");
         QTRY_COMPARE(m_sim->openStreamCount(), 2);
-        const qint64 next = m_sim->publishEvent(QStringLiteral("tasks"), QStringLiteral("task.updated"),
-                                                QStringLiteral("t-1"), {QStringLiteral("tasks")});
+        const qint64 next
+            = m_sim->publishEvent(QStringLiteral("tasks"), QStringLiteral("task.updated"),
+                                  QStringLiteral("t-1"), {QStringLiteral("tasks")});
         QCOMPARE(next, 901);
         QTRY_COMPARE(eventIds(later->received), (QList<qint64>{901}));
     }
@@ -378,7 +405,8 @@ private Q_SLOTS:
         QFETCH(QByteArray, method);
         QFETCH(QString, path);
         const QByteArray cookie = signIn();
-        const Answer answer = call(method, path, R"({"kind":"group","conversationId":"g-1001"})", cookie);
+        const Answer answer
+            = call(method, path, R"({"kind":"group","conversationId":"g-1001"})", cookie);
         QCOMPARE(answer.status, 200);
         QCOMPARE(field(answer.json(), "ok"), JsonValue(true));
     }
@@ -397,8 +425,10 @@ private Q_SLOTS:
         QVERIFY(edges.size() >= 40 && edges.size() <= 80);
         QCOMPARE(listOfMaps(field(document, "architectureVersions")).size(), std::size_t(4));
         QCOMPARE(listOfMaps(field(document, "architectureChannelRuns")).size(), std::size_t(10));
-        QCOMPARE(textValue(field(asMap(field(document, "tenantSettings")), "tenantType")), QString("k12_tutoring"));
-        QCOMPARE(textValue(field(asMap(field(document, "tenantSettings")), "ownerUserId")), QString("u-admin"));
+        QCOMPARE(textValue(field(asMap(field(document, "tenantSettings")), "tenantType")),
+                 QString("k12_tutoring"));
+        QCOMPARE(textValue(field(asMap(field(document, "tenantSettings")), "ownerUserId")),
+                 QString("u-admin"));
         // Every channel joins two existing positions; several categories appear.
         QSet<QString> ids, categories;
         for (const JsonObject& node : nodes)
@@ -415,17 +445,22 @@ private Q_SLOTS:
     {
         const QByteArray cookie = signIn();
         const qint64 before = m_sim->lastEventId();
-        const QByteArray stale = R"({"expectedVersion":3,"departments":[],"nodes":[],"edges":[],"auditTrail":[]})";
+        const QByteArray stale
+            = R"({"expectedVersion":3,"departments":[],"nodes":[],"edges":[],"auditTrail":[]})";
         const Answer refused = call("PUT", QStringLiteral("/api/architecture"), stale, cookie);
         QCOMPARE(refused.status, 409);
-        QCOMPARE(textValue(field(refused.json(), "error")), QString("企业架构已被其他人更新（当前版本 4），请刷新后再保存"));
+        QCOMPARE(textValue(field(refused.json(), "error")),
+                 QString("企业架构已被其他人更新（当前版本 4），请刷新后再保存"));
         QCOMPARE(m_sim->lastEventId(), before);
 
-        const QByteArray body = R"({"expectedVersion":4,"departments":[{"id":"d"}],"nodes":[],"edges":[],"auditTrail":[{"id":"a"}]})";
+        const QByteArray body
+            = R"({"expectedVersion":4,"departments":[{"id":"d"}],"nodes":[],"edges":[],"auditTrail":[{"id":"a"}]})";
         const Answer saved = call("PUT", QStringLiteral("/api/architecture"), body, cookie);
         QCOMPARE(saved.status, 200);
-        QCOMPARE(QString::fromUtf8(saved.body), QString(R"({"version":5,"auditTrail":[{"id":"a"}]})"));
-        const JsonObject document = call("GET", QStringLiteral("/api/bootstrap"), {}, cookie).json();
+        QCOMPARE(QString::fromUtf8(saved.body),
+                 QString(R"({"version":5,"auditTrail":[{"id":"a"}]})"));
+        const JsonObject document
+            = call("GET", QStringLiteral("/api/bootstrap"), {}, cookie).json();
         const JsonObject architecture = asMap(field(document, "enterpriseArchitecture"));
         QCOMPARE(intValue(field(architecture, "version")), qint64(5));
         QCOMPARE(listOfMaps(field(architecture, "departments")).size(), std::size_t(1));
@@ -441,15 +476,21 @@ private Q_SLOTS:
     void architectureRollback()
     {
         const QByteArray cookie = signIn();
-        const std::size_t edgesBefore =
-            listOfMaps(field(asMap(field(m_sim->document(), "enterpriseArchitecture")), "edges")).size();
-        QCOMPARE(call("POST", QStringLiteral("/api/architecture-versions/arch-v2/rollback"), R"({"expectedVersion":1})",
-                      cookie).status, 409);
+        const std::size_t edgesBefore
+            = listOfMaps(field(asMap(field(m_sim->document(), "enterpriseArchitecture")), "edges"))
+                  .size();
+        QCOMPARE(call("POST", QStringLiteral("/api/architecture-versions/arch-v2/rollback"),
+                      R"({"expectedVersion":1})", cookie)
+                     .status,
+                 409);
         // The id is one segment of the raw path: an encoded "/" is part of it.
-        QCOMPARE(call("POST", QStringLiteral("/api/architecture-versions/arch%2Fv2/rollback"), R"({"expectedVersion":4})",
-                      cookie).status, 404);
-        const Answer answer = call("POST", QStringLiteral("/api/architecture-versions/arch-v2/rollback"),
-                                   R"({"expectedVersion":4})", cookie);
+        QCOMPARE(call("POST", QStringLiteral("/api/architecture-versions/arch%2Fv2/rollback"),
+                      R"({"expectedVersion":4})", cookie)
+                     .status,
+                 404);
+        const Answer answer
+            = call("POST", QStringLiteral("/api/architecture-versions/arch-v2/rollback"),
+                   R"({"expectedVersion":4})", cookie);
         QCOMPARE(answer.status, 200);
         const JsonObject document = answer.json();
         QCOMPARE(intValue(field(document, "version")), qint64(5));
@@ -457,24 +498,37 @@ private Q_SLOTS:
         QCOMPARE(listOfMaps(field(document, "edges")).size() + 16, edgesBefore);
         const auto versions = listOfMaps(field(m_sim->document(), "architectureVersions"));
         QCOMPARE(textValue(field(versions.front(), "summary")), QString("回滚到版本 2"));
-        QCOMPARE(intValue(field(asMap(field(m_sim->document(), "enterpriseArchitecture")), "version")), qint64(5));
+        QCOMPARE(
+            intValue(field(asMap(field(m_sim->document(), "enterpriseArchitecture")), "version")),
+            qint64(5));
     }
 
     void markingANotificationReadShowsInTheDocument()
     {
         const QByteArray cookie = signIn();
         const qint64 before = m_sim->lastEventId();
-        const Answer answer = call("PUT", QStringLiteral("/api/notifications/n-7001"), R"({"read":true})", cookie);
+        const Answer answer
+            = call("PUT", QStringLiteral("/api/notifications/n-7001"), R"({"read":true})", cookie);
         QCOMPARE(answer.status, 200);
-        const JsonObject document = call("GET", QStringLiteral("/api/bootstrap"), {}, cookie).json();
-        QCOMPARE(field(*entryById(document, "notifications", QStringLiteral("n-7001")), "read"), JsonValue(true));
-        QCOMPARE(field(*entryById(document, "notifications", QStringLiteral("n-7002")), "read"), JsonValue(false));
+        const JsonObject document
+            = call("GET", QStringLiteral("/api/bootstrap"), {}, cookie).json();
+        QCOMPARE(field(*entryById(document, "notifications", QStringLiteral("n-7001")), "read"),
+                 JsonValue(true));
+        QCOMPARE(field(*entryById(document, "notifications", QStringLiteral("n-7002")), "read"),
+                 JsonValue(false));
         QCOMPARE(m_sim->lastEventId(), before + 1);
 
-        QCOMPARE(call("PUT", QStringLiteral("/api/notifications/an-8001"), R"({"read":true})", cookie).status, 200);
-        QCOMPARE(field(*entryById(m_sim->document(), "architectureNotifications", QStringLiteral("an-8001")), "read"),
+        QCOMPARE(
+            call("PUT", QStringLiteral("/api/notifications/an-8001"), R"({"read":true})", cookie)
+                .status,
+            200);
+        QCOMPARE(field(*entryById(m_sim->document(), "architectureNotifications",
+                                  QStringLiteral("an-8001")),
+                       "read"),
                  JsonValue(true));
-        QCOMPARE(call("PUT", QStringLiteral("/api/notifications/none"), R"({"read":true})", cookie).status, 404);
+        QCOMPARE(call("PUT", QStringLiteral("/api/notifications/none"), R"({"read":true})", cookie)
+                     .status,
+                 404);
     }
 
     void channelActionsAdvanceTheTask_data()
@@ -483,14 +537,17 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("taskStatus");
         QTest::addColumn<qint64>("version");
-        QTest::newRow("acknowledge") << QByteArray(R"({"action":"acknowledge","expectedVersion":3})") << 200
-                                     << QStringLiteral("in_progress") << qint64(4);
-        QTest::newRow("stale version") << QByteArray(R"({"action":"acknowledge","expectedVersion":2})") << 409
-                                       << QStringLiteral("pending") << qint64(3);
-        QTest::newRow("action not offered") << QByteArray(R"({"action":"final_confirm","expectedVersion":3})") << 400
-                                            << QStringLiteral("pending") << qint64(3);
-        QTest::newRow("no action") << QByteArray(R"({"expectedVersion":3})") << 400 << QStringLiteral("pending")
-                                   << qint64(3);
+        QTest::newRow("acknowledge")
+            << QByteArray(R"({"action":"acknowledge","expectedVersion":3})") << 200
+            << QStringLiteral("in_progress") << qint64(4);
+        QTest::newRow("stale version")
+            << QByteArray(R"({"action":"acknowledge","expectedVersion":2})") << 409
+            << QStringLiteral("pending") << qint64(3);
+        QTest::newRow("action not offered")
+            << QByteArray(R"({"action":"final_confirm","expectedVersion":3})") << 400
+            << QStringLiteral("pending") << qint64(3);
+        QTest::newRow("no action") << QByteArray(R"({"expectedVersion":3})") << 400
+                                   << QStringLiteral("pending") << qint64(3);
     }
     void channelActionsAdvanceTheTask()
     {
@@ -499,12 +556,14 @@ private Q_SLOTS:
         QFETCH(QString, taskStatus);
         QFETCH(qint64, version);
         const QByteArray cookie = signIn();
-        const Answer answer =
-            call("POST", QStringLiteral("/api/architecture-channel-runs/run-4001/actions"), body, cookie);
+        const Answer answer
+            = call("POST", QStringLiteral("/api/architecture-channel-runs/run-4001/actions"), body,
+                   cookie);
         QCOMPARE(answer.status, status);
         if (status != 200)
             QVERIFY(!textValue(field(answer.json(), "error")).isEmpty());
-        const JsonObject& task = *entryById(m_sim->document(), "architectureTasks", QStringLiteral("at-9001"));
+        const JsonObject& task
+            = *entryById(m_sim->document(), "architectureTasks", QStringLiteral("at-9001"));
         QCOMPARE(textValue(field(task, "status")), taskStatus);
         QCOMPARE(intValue(field(task, "version")), version);
     }
@@ -519,9 +578,11 @@ private Q_SLOTS:
             JsonArray all;
             qint64 cursor = 0;
             for (int pages = 0; pages < 100; ++pages) {
-                const JsonObject page =
-                    call("GET", QStringLiteral("/api/chat/conversations?limit=7&cursor=%1").arg(cursor), {}, cookie)
-                        .json();
+                const JsonObject page
+                    = call("GET",
+                           QStringLiteral("/api/chat/conversations?limit=7&cursor=%1").arg(cursor),
+                           {}, cookie)
+                          .json();
                 for (const JsonValue& item : field(page, "items").as_array())
                     all.push_back(item);
                 if (field(page, "nextCursor").is_null())
@@ -533,29 +594,37 @@ private Q_SLOTS:
         // The plain reading: the conversation's messages newest first, counted one by one.
         const auto expected = [&](const QString& readGroup) {
             const JsonObject& document = m_sim->document();
-            std::vector<std::tuple<QString, QString, qint64, QString>> out;  // key, newest text, unread, newest time
+            std::vector<std::tuple<QString, QString, qint64, QString>>
+                out;  // key, newest text, unread, newest time
             const auto add = [&](const QString& kind, const QString& id) {
                 const bool group = kind == QLatin1String("group");
                 std::vector<JsonObject> list;
-                for (const JsonObject& message : listOfMaps(field(document, group ? "groupMessages" : "directMessages"))) {
+                for (const JsonObject& message :
+                     listOfMaps(field(document, group ? "groupMessages" : "directMessages"))) {
                     const QString from = textValue(field(message, "fromUserId"));
                     const QString to = textValue(field(message, "toUserId"));
                     if (group ? textValue(field(message, "groupId")) == id
-                              : (from == QLatin1String("u-admin") && to == id) || (from == id && to == QLatin1String("u-admin")))
+                              : (from == QLatin1String("u-admin") && to == id)
+                                || (from == id && to == QLatin1String("u-admin")))
                         list.push_back(message);
                 }
-                std::stable_sort(list.begin(), list.end(), [](const JsonObject& a, const JsonObject& b) {
-                    const auto at = parseAppDateTime(field(a, "createdAt"));
-                    const auto bt = parseAppDateTime(field(b, "createdAt"));
-                    return (at ? at->microsecondsSinceEpoch : 0) > (bt ? bt->microsecondsSinceEpoch : 0);
-                });
+                std::stable_sort(list.begin(), list.end(),
+                                 [](const JsonObject& a, const JsonObject& b) {
+                                     const auto at = parseAppDateTime(field(a, "createdAt"));
+                                     const auto bt = parseAppDateTime(field(b, "createdAt"));
+                                     return (at ? at->microsecondsSinceEpoch : 0)
+                                         > (bt ? bt->microsecondsSinceEpoch : 0);
+                                 });
                 qint64 unread = 0;
                 if (!(group && id == readGroup)) {
                     for (const JsonObject& message : list)
-                        unread += textValue(field(message, group ? "userId" : "fromUserId")) != QLatin1String("u-admin");
+                        unread += textValue(field(message, group ? "userId" : "fromUserId"))
+                            != QLatin1String("u-admin");
                 }
-                out.emplace_back(kind + u':' + id, list.empty() ? QString() : textValue(field(list.front(), "text")),
-                                 unread, list.empty() ? QString() : textValue(field(list.front(), "createdAt")));
+                out.emplace_back(
+                    kind + u':' + id,
+                    list.empty() ? QString() : textValue(field(list.front(), "text")), unread,
+                    list.empty() ? QString() : textValue(field(list.front(), "createdAt")));
             };
             for (const JsonObject& group : listOfMaps(field(document, "serviceGroups")))
                 add(QStringLiteral("group"), textValue(field(group, "id")));
@@ -580,10 +649,14 @@ private Q_SLOTS:
         };
         QVERIFY(expected({}).size() > 14);  // more than two pages, groups and contacts alike
         compare({});
-        QCOMPARE(call("POST", QStringLiteral("/api/group-messages"), R"({"groupId":"g-1002","text":"目录里的新消息"})",
-                      cookie).status, 200);
-        QCOMPARE(call("POST", QStringLiteral("/api/chat/read"), R"({"kind":"group","conversationId":"g-1002"})", cookie)
-                     .status, 200);
+        QCOMPARE(call("POST", QStringLiteral("/api/group-messages"),
+                      R"({"groupId":"g-1002","text":"目录里的新消息"})", cookie)
+                     .status,
+                 200);
+        QCOMPARE(call("POST", QStringLiteral("/api/chat/read"),
+                      R"({"kind":"group","conversationId":"g-1002"})", cookie)
+                     .status,
+                 200);
         compare(QStringLiteral("g-1002"));
     }
 
@@ -597,18 +670,23 @@ private Q_SLOTS:
         QVERIFY(!id.isEmpty());
         QCOMPARE(textValue(field(sent.json(), "userId")), QStringLiteral("u-admin"));
 
-        const JsonObject page =
-            call("GET", QStringLiteral("/api/chat/messages?kind=group&conversationId=g-1002&limit=2&cursor=0"), {},
-                 cookie)
-                .json();
+        const JsonObject page
+            = call("GET",
+                   QStringLiteral(
+                       "/api/chat/messages?kind=group&conversationId=g-1002&limit=2&cursor=0"),
+                   {}, cookie)
+                  .json();
         const JsonArray& items = field(page, "items").as_array();
         QCOMPARE(items.size(), size_t(2));
         QCOMPARE(textValue(field(items.front().as_object(), "id")), id);
         QCOMPARE(intValue(field(page, "nextCursor")), 2);
 
-        QCOMPARE(call("POST", QStringLiteral("/api/group-messages"), R"({"groupId":"nope","text":"x"})", cookie).status,
+        QCOMPARE(call("POST", QStringLiteral("/api/group-messages"),
+                      R"({"groupId":"nope","text":"x"})", cookie)
+                     .status,
                  404);
-        QCOMPARE(call("POST", QStringLiteral("/api/group-messages"), R"({"groupId":"g-1002","text":" "})", cookie)
+        QCOMPARE(call("POST", QStringLiteral("/api/group-messages"),
+                      R"({"groupId":"g-1002","text":" "})", cookie)
                      .status,
                  400);
     }
@@ -626,12 +704,15 @@ private Q_SLOTS:
                         link = textValue(field(entry, key));
                 }
                 const QString archive = textValue(field(entry, "archiveFileId"));
-                const QString resource = field(entry, "resourceId").is_null() ? textValue(field(entry, "id"))
-                                                                               : textValue(field(entry, "resourceId"));
+                const QString resource = field(entry, "resourceId").is_null()
+                    ? textValue(field(entry, "id"))
+                    : textValue(field(entry, "resourceId"));
                 if (link.isEmpty() && !archive.isEmpty())
-                    link = QStringLiteral("/archive-preview/") + QString::fromLatin1(QUrl::toPercentEncoding(archive));
+                    link = QStringLiteral("/archive-preview/")
+                        + QString::fromLatin1(QUrl::toPercentEncoding(archive));
                 else if (link.isEmpty() && !resource.isEmpty())
-                    link = QStringLiteral("/uploads/") + QString::fromLatin1(QUrl::toPercentEncoding(resource));
+                    link = QStringLiteral("/uploads/")
+                        + QString::fromLatin1(QUrl::toPercentEncoding(resource));
                 QVERIFY2(!link.isEmpty(), list);
                 const Answer answer = call("GET", link, {}, cookie);
                 QVERIFY2(answer.status == 200, qPrintable(link));
@@ -664,13 +745,16 @@ private Q_SLOTS:
 
         QProcess process;
         process.start(QStringLiteral(TALIRO_SIM_EXECUTABLE),
-                      {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--password-file"),
-                       passwordFile.fileName(), QStringLiteral("--document"), documentFile.fileName(),
+                      {QStringLiteral("--port"), QStringLiteral("0"),
+                       QStringLiteral("--password-file"), passwordFile.fileName(),
+                       QStringLiteral("--document"), documentFile.fileName(),
                        QStringLiteral("--event-interval-ms"), QStringLiteral("10")});
         QVERIFY(process.waitForStarted());
         QTRY_VERIFY(process.canReadLine());
         const QString line = QString::fromUtf8(process.readLine()).trimmed();
-        const auto match = QRegularExpression(QStringLiteral("^listening on (http://127\\.0\\.0\\.1:(\\d+))$")).match(line);
+        const auto match
+            = QRegularExpression(QStringLiteral("^listening on (http://127\\.0\\.0\\.1:(\\d+))$"))
+                  .match(line);
         QVERIFY2(match.hasMatch(), qPrintable(line));
         const QString base = match.captured(1);
         QVERIFY(match.captured(2).toInt() > 0);
@@ -678,8 +762,10 @@ private Q_SLOTS:
         QVERIFY(signInAt(base, kDemoPassword).isEmpty());
         const QByteArray cookie = signInAt(base, QStringLiteral("another secret"));
         QVERIFY(!cookie.isEmpty());
-        const JsonObject document = callAt(base, "GET", QStringLiteral("/api/bootstrap"), {}, cookie).json();
-        QCOMPARE(textValue(field(asMap(field(document, "tenantSettings")), "tenantName")), QStringLiteral("基准企业"));
+        const JsonObject document
+            = callAt(base, "GET", QStringLiteral("/api/bootstrap"), {}, cookie).json();
+        QCOMPARE(textValue(field(asMap(field(document, "tenantSettings")), "tenantName")),
+                 QStringLiteral("基准企业"));
         auto stream = openStream(base, QStringLiteral("/api/events"), cookie);
         QTRY_VERIFY(!eventIds(stream->received).isEmpty());
         stream.reset();
@@ -696,7 +782,8 @@ private Q_SLOTS:
         documentFile.write("[1, 2]");
         documentFile.close();
         QProcess process;
-        process.start(QStringLiteral(TALIRO_SIM_EXECUTABLE), {QStringLiteral("--document"), documentFile.fileName()});
+        process.start(QStringLiteral(TALIRO_SIM_EXECUTABLE),
+                      {QStringLiteral("--document"), documentFile.fileName()});
         QVERIFY(process.waitForFinished(10000));
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), 1);
@@ -711,14 +798,16 @@ private Q_SLOTS:
             return call("POST", QString::fromLatin1(path), body, cookie);
         };
         const auto firstRecord = [&] {
-            const JsonObject document = call("GET", QStringLiteral("/api/bootstrap"), {}, cookie).json();
+            const JsonObject document
+                = call("GET", QStringLiteral("/api/bootstrap"), {}, cookie).json();
             return field(document, "meetingRecords").as_array().front().as_object();
         };
 
         // A new meeting: an integer room from 8801, a new entry, a record first, an event.
         qint64 events = m_sim->lastEventId();
-        const Answer created = post("/api/trtc/token",
-                                    R"({"roomType":"meeting","startNew":true,"conversationKind":"group","conversationId":"g-1003","planId":"plan-3003"})");
+        const Answer created = post(
+            "/api/trtc/token",
+            R"({"roomType":"meeting","startNew":true,"conversationKind":"group","conversationId":"g-1003","planId":"plan-3003"})");
         QCOMPARE(created.status, 200);
         const JsonObject meeting = created.json();
         QCOMPARE(field(meeting, "roomId"), JsonValue(8801));
@@ -734,60 +823,90 @@ private Q_SLOTS:
         QCOMPARE(m_sim->lastEventId(), events + 1);
 
         // The same plan again: the same room, a new session.
-        const JsonObject again = post("/api/trtc/token",
-                                      R"({"roomType":"meeting","startNew":true,"conversationKind":"plan","conversationId":"plan-3003","planId":"plan-3003"})")
-                                     .json();
+        const JsonObject again
+            = post(
+                  "/api/trtc/token",
+                  R"({"roomType":"meeting","startNew":true,"conversationKind":"plan","conversationId":"plan-3003","planId":"plan-3003"})")
+                  .json();
         QCOMPARE(field(again, "roomId"), JsonValue(8801));
         QVERIFY(field(again, "meetingId") != field(meeting, "meetingId"));
 
         // Joining by entry id; unknown and ended entries are refused with the service's texts.
-        const Answer joined = post("/api/trtc/token", R"({"roomType":"meeting","startNew":false,"meetingEntryId":"me-8801"})");
+        const Answer joined
+            = post("/api/trtc/token",
+                   R"({"roomType":"meeting","startNew":false,"meetingEntryId":"me-8801"})");
         QCOMPARE(field(joined.json(), "roomId"), JsonValue(8801));
-        const Answer unknown = post("/api/trtc/token", R"({"roomType":"meeting","startNew":false,"meetingEntryId":"me-0"})");
+        const Answer unknown
+            = post("/api/trtc/token",
+                   R"({"roomType":"meeting","startNew":false,"meetingEntryId":"me-0"})");
         QCOMPARE(unknown.status, 404);
         QCOMPARE(textValue(field(unknown.json(), "error")), QStringLiteral("会议入口不存在"));
-        const Answer ended = post("/api/trtc/token", R"({"roomType":"meeting","startNew":false,"meetingEntryId":"me-1"})");
+        const Answer ended
+            = post("/api/trtc/token",
+                   R"({"roomType":"meeting","startNew":false,"meetingEntryId":"me-1"})");
         QCOMPARE(ended.status, 409);
-        QCOMPARE(textValue(field(ended.json(), "error")), QStringLiteral("会议已结束，请重新发起会议"));
+        QCOMPARE(textValue(field(ended.json(), "error")),
+                 QStringLiteral("会议已结束，请重新发起会议"));
 
         // Session updates: the id is one decoded segment; unknown ids are 404.
         const QString session = textValue(field(meeting, "meetingId"));
-        QCOMPARE(call("PUT", QStringLiteral("/api/trtc/session/") + session, R"({"microphone":true})", cookie).status, 200);
-        QCOMPARE(call("PUT", QStringLiteral("/api/trtc/session/ms%2F1"), R"({"status":"left"})", cookie).status, 404);
-        QCOMPARE(call("PUT", QStringLiteral("/api/trtc/session/none"), R"({"status":"left"})", cookie).status, 404);
+        QCOMPARE(call("PUT", QStringLiteral("/api/trtc/session/") + session,
+                      R"({"microphone":true})", cookie)
+                     .status,
+                 200);
+        QCOMPARE(
+            call("PUT", QStringLiteral("/api/trtc/session/ms%2F1"), R"({"status":"left"})", cookie)
+                .status,
+            404);
+        QCOMPARE(
+            call("PUT", QStringLiteral("/api/trtc/session/none"), R"({"status":"left"})", cookie)
+                .status,
+            404);
 
         // Recording: a task and a record first; stopping marks it stopped.
         events = m_sim->lastEventId();
-        const Answer started = post("/api/trtc/recording/start", R"({"planId":"plan-3003","roomId":8801})");
+        const Answer started
+            = post("/api/trtc/recording/start", R"({"planId":"plan-3003","roomId":8801})");
         QCOMPARE(started.status, 200);
         const QString taskId = textValue(field(started.json(), "taskId"));
         QVERIFY(taskId.startsWith(QLatin1String("rec-")));
         QCOMPARE(textValue(field(firstRecord(), "type")), QStringLiteral("cloud_recording"));
         QCOMPARE(textValue(field(firstRecord(), "taskId")), taskId);
-        const QByteArray stopBody = "{\"planId\":\"plan-3003\",\"roomId\":8801,\"taskId\":\"" + taskId.toUtf8() + "\"}";
-        const Answer stopped = call("POST", QStringLiteral("/api/trtc/recording/stop"), stopBody, cookie);
+        const QByteArray stopBody
+            = "{\"planId\":\"plan-3003\",\"roomId\":8801,\"taskId\":\"" + taskId.toUtf8() + "\"}";
+        const Answer stopped
+            = call("POST", QStringLiteral("/api/trtc/recording/stop"), stopBody, cookie);
         QCOMPARE(textValue(field(stopped.json(), "status")), QStringLiteral("stopped"));
         QCOMPARE(textValue(field(firstRecord(), "status")), QStringLiteral("stopped"));
         QCOMPARE(m_sim->lastEventId(), events + 2);
 
         // Sharing puts a card into each target group.
-        const Answer shared = post("/api/group-meeting-share",
-                                   R"({"sourceGroupId":"g-1003","targetGroupIds":["g-1001","g-1002"],"roomId":"8801","meetingEntryId":"me-8801"})");
+        const Answer shared = post(
+            "/api/group-meeting-share",
+            R"({"sourceGroupId":"g-1003","targetGroupIds":["g-1001","g-1002"],"roomId":"8801","meetingEntryId":"me-8801"})");
         QCOMPARE(field(shared.json(), "shared"), JsonValue(2));
         const auto& messages = field(m_sim->document(), "groupMessages").as_array();
         QCOMPARE(textValue(field(messages.at(0).as_object(), "kind")), QStringLiteral("meeting"));
-        QCOMPARE(textValue(field(messages.at(0).as_object(), "meetingEntryId")), QStringLiteral("me-8801"));
+        QCOMPARE(textValue(field(messages.at(0).as_object(), "meetingEntryId")),
+                 QStringLiteral("me-8801"));
 
         // Ending closes the entry for everyone.
-        QCOMPARE(call("PUT", QStringLiteral("/api/trtc/session/") + session, R"({"status":"ended"})", cookie).status, 200);
+        QCOMPARE(call("PUT", QStringLiteral("/api/trtc/session/") + session,
+                      R"({"status":"ended"})", cookie)
+                     .status,
+                 200);
         QCOMPARE(textValue(field(firstRecord(), "status")), QStringLiteral("ended"));
-        QCOMPARE(post("/api/trtc/token", R"({"roomType":"meeting","startNew":false,"meetingEntryId":"me-8801"})").status,
+        QCOMPARE(post("/api/trtc/token",
+                      R"({"roomType":"meeting","startNew":false,"meetingEntryId":"me-8801"})")
+                     .status,
                  409);
 
         m_sim->setRecordingReady(false);
-        const JsonObject notReady =
-            post("/api/trtc/token", R"({"roomType":"meeting","startNew":true,"conversationKind":"plan","conversationId":"plan-3002","planId":"plan-3002"})")
-                .json();
+        const JsonObject notReady
+            = post(
+                  "/api/trtc/token",
+                  R"({"roomType":"meeting","startNew":true,"conversationKind":"plan","conversationId":"plan-3002","planId":"plan-3002"})")
+                  .json();
         QCOMPARE(field(notReady, "recordingReady"), JsonValue(false));
     }
 };

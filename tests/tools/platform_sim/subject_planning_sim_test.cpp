@@ -36,11 +36,13 @@ void SubjectPlanningSimTest::init()
 {
     DemoWorkspace workspace;
     QString error;
-    QVERIFY2(loadDemoWorkspace({QStringLiteral(TALIRO_SIM_DEMO_DIR), {}, {}}, &workspace, &error), qPrintable(error));
+    QVERIFY2(loadDemoWorkspace({QStringLiteral(TALIRO_SIM_DEMO_DIR), {}, {}}, &workspace, &error),
+             qPrintable(error));
     const DemoAccount account = workspace.accounts.front();
     m_sim = std::make_unique<PlatformSimulator>(std::move(workspace));
     m_api = std::make_unique<ApiClient>(m_sim->baseUrl());
-    const JsonObject login{{"account", fromQString(account.account)}, {"password", fromQString(account.password)}};
+    const JsonObject login{{"account", fromQString(account.account)},
+                           {"password", fromQString(account.password)}};
     waitForTask(m_api->post(QStringLiteral("/api/login"), login));
 }
 
@@ -65,10 +67,12 @@ void SubjectPlanningSimTest::demoDataHasWhatTheViewsRead()
     QCOMPARE(textValue(plan("plan-3001").at("studentName")), QStringLiteral("张子涵"));
     const auto subjects = listOfMaps(document.at("subjects"));
     QCOMPARE(subjects.size(), size_t(9));
-    QCOMPARE(std::count_if(subjects.begin(), subjects.end(),
-                           [](const JsonObject& s) { return textValue(field(s, "status")) != "active"; }),
+    QCOMPARE(std::count_if(
+                 subjects.begin(), subjects.end(),
+                 [](const JsonObject& s) { return textValue(field(s, "status")) != "active"; }),
              1);
-    QCOMPARE(document.at("workspaceAuthorization").at("moduleIds"), document.at("tenantSettings").at("enabledModules"));
+    QCOMPARE(document.at("workspaceAuthorization").at("moduleIds"),
+             document.at("tenantSettings").at("enabledModules"));
     QCOMPARE(document.at("paymentMethods").as_array().size(), size_t(3));
     for (const JsonValue& slot : document.at("teacherAvailability").as_array()) {
         if (!textValue(field(slot.as_object(), "teacherName")).isEmpty())
@@ -76,10 +80,12 @@ void SubjectPlanningSimTest::demoDataHasWhatTheViewsRead()
     }
     QStringList statuses;
     for (const JsonValue& entry : document.at("plans").as_array()) {
-        for (const JsonObject& order : listOfMaps(field(asMap(field(entry.as_object(), "payment")), "orders")))
+        for (const JsonObject& order :
+             listOfMaps(field(asMap(field(entry.as_object(), "payment")), "orders")))
             statuses.append(textValue(field(order, "status")));
     }
-    for (const char* status : {"finance_pending", "dispatcher_pending", "scheduled", "finance_confirmed", "completed"})
+    for (const char* status :
+         {"finance_pending", "dispatcher_pending", "scheduled", "finance_confirmed", "completed"})
         QVERIFY2(statuses.contains(QLatin1String(status)), status);
 
     // The served document names the signed-in user.
@@ -92,13 +98,20 @@ void SubjectPlanningSimTest::batchFinanceScheduleRoundTrip()
 {
     const qint64 events = m_sim->lastEventId();
     const size_t before = orders("plan-3003").size();
-    JsonArray subjects{JsonObject{{"subjectId", "sub-chinese"}, {"lessonCount", 20}, {"amount", 5600}},
-                       JsonObject{{"subjectId", "sub-english"}, {"lessonCount", 10}, {"amount", 2800.5}}};
-    JsonObject create{{"action", "create"}, {"requestId", "app_1"}, {"type", "conversion"},
-                      {"paymentMethodId", "pm-wechat"}, {"subjects", subjects}, {"note", "首付"},
-                      {"fileOriginalName", "凭证.png"}, {"fileDataUrl", "data:image/png;base64,YWI="}};
+    JsonArray subjects{
+        JsonObject{{"subjectId", "sub-chinese"}, {"lessonCount", 20}, {"amount", 5600}},
+        JsonObject{{"subjectId", "sub-english"}, {"lessonCount", 10}, {"amount", 2800.5}}};
+    JsonObject create{{"action", "create"},
+                      {"requestId", "app_1"},
+                      {"type", "conversion"},
+                      {"paymentMethodId", "pm-wechat"},
+                      {"subjects", subjects},
+                      {"note", "首付"},
+                      {"fileOriginalName", "凭证.png"},
+                      {"fileDataUrl", "data:image/png;base64,YWI="}};
     waitForTask(m_api->post(QStringLiteral("/api/payment-orders/plan-3003"), create));
-    waitForTask(m_api->post(QStringLiteral("/api/payment-orders/plan-3003"), create));  // the same request again
+    waitForTask(m_api->post(QStringLiteral("/api/payment-orders/plan-3003"),
+                            create));  // the same request again
     JsonArray created = orders("plan-3003");
     QCOMPARE(created.size(), before + 2);
     const JsonObject order = created.at(before).as_object();
@@ -111,12 +124,17 @@ void SubjectPlanningSimTest::batchFinanceScheduleRoundTrip()
     const QString orderId = textValue(order.at("id"));
     JsonObject finance{{"action", "finance"}, {"orderId", fromQString(orderId)}};
     waitForTask(m_api->post(QStringLiteral("/api/payment-orders/plan-3003"), finance));
-    QCOMPARE(textValue(orders("plan-3003").at(before).at("status")), QStringLiteral("dispatcher_pending"));
+    QCOMPARE(textValue(orders("plan-3003").at(before).at("status")),
+             QStringLiteral("dispatcher_pending"));
 
     const size_t lessons = plan("plan-3003").at("upcomingLessons").as_array().size();
-    JsonObject schedule{{"action", "schedule"}, {"orderId", fromQString(orderId)}, {"plannerTeacherId", ""},
-                        {"teacherId", "u-1008"}, {"fixedClassTime", "2026-12-20T10:00"},
-                        {"splitPlanningCompanion", false}, {"dispatcherNote", ""}};
+    JsonObject schedule{{"action", "schedule"},
+                        {"orderId", fromQString(orderId)},
+                        {"plannerTeacherId", ""},
+                        {"teacherId", "u-1008"},
+                        {"fixedClassTime", "2026-12-20T10:00"},
+                        {"splitPlanningCompanion", false},
+                        {"dispatcherNote", ""}};
     waitForTask(m_api->post(QStringLiteral("/api/payment-orders/plan-3003"), schedule));
     QCOMPARE(textValue(orders("plan-3003").at(before).at("status")), QStringLiteral("scheduled"));
     const JsonArray& upcoming = plan("plan-3003").at("upcomingLessons").as_array();
@@ -139,7 +157,8 @@ void SubjectPlanningSimTest::wrongStatesAndUnknownPlansAreRefused()
     }
     // Segments are decoded one by one: an encoded "/" does not reach another route.
     try {
-        waitForTask(m_api->post(QStringLiteral("/api/payment-orders/plan-3001%2Ffinance"), finance));
+        waitForTask(
+            m_api->post(QStringLiteral("/api/payment-orders/plan-3001%2Ffinance"), finance));
         QFAIL("an unknown plan answered");
     } catch (const ApiRequestException& error) {
         QCOMPARE(error.message(), QStringLiteral("学生档案不存在：plan-3001/finance"));
@@ -150,8 +169,11 @@ void SubjectPlanningSimTest::wrongStatesAndUnknownPlansAreRefused()
 void SubjectPlanningSimTest::lessonRescheduling()
 {
     JsonObject info{{"weekday", "周六"}, {"fixedClassTime", "2026-12-26T09:30"}};
-    JsonObject body{{"scheduleAction", true}, {"teacherId", "u-1009"}, {"scheduleLessonId", "lesson-2"},
-                    {"scheduleSubjectId", "sub-math"}, {"removePreviousTeacherFromGroup", true},
+    JsonObject body{{"scheduleAction", true},
+                    {"teacherId", "u-1009"},
+                    {"scheduleLessonId", "lesson-2"},
+                    {"scheduleSubjectId", "sub-math"},
+                    {"removePreviousTeacherFromGroup", true},
                     {"scheduleInfo", info}};
     const qint64 events = m_sim->lastEventId();
     waitForTask(m_api->put(QStringLiteral("/api/plans/plan-3001"), body));

@@ -35,11 +35,13 @@ void TutoringRecordsSimTest::init()
 {
     DemoWorkspace workspace;
     QString error;
-    QVERIFY2(loadDemoWorkspace({QStringLiteral(TALIRO_SIM_DEMO_DIR), {}, {}}, &workspace, &error), qPrintable(error));
+    QVERIFY2(loadDemoWorkspace({QStringLiteral(TALIRO_SIM_DEMO_DIR), {}, {}}, &workspace, &error),
+             qPrintable(error));
     const DemoAccount account = workspace.accounts.front();
     m_sim = std::make_unique<PlatformSimulator>(std::move(workspace));
     m_api = std::make_unique<ApiClient>(m_sim->baseUrl());
-    const JsonObject login{{"account", fromQString(account.account)}, {"password", fromQString(account.password)}};
+    const JsonObject login{{"account", fromQString(account.account)},
+                           {"password", fromQString(account.password)}};
     waitForTask(m_api->post(QStringLiteral("/api/login"), login));
 }
 
@@ -81,8 +83,10 @@ void TutoringRecordsSimTest::demoDataCoversEveryState()
         return textValue(field(handoff, "planId")) == QStringLiteral("plan-3004");
     }));
     for (const char* module : {"finance", "teacher-training"}) {
-        QVERIFY(textOf(field(asMap(field(document, "tenantSettings")), "enabledModules")).contains(module));
-        QVERIFY(textOf(field(asMap(field(document, "workspaceAuthorization")), "moduleIds")).contains(module));
+        QVERIFY(textOf(field(asMap(field(document, "tenantSettings")), "enabledModules"))
+                    .contains(module));
+        QVERIFY(textOf(field(asMap(field(document, "workspaceAuthorization")), "moduleIds"))
+                    .contains(module));
     }
 }
 
@@ -92,41 +96,50 @@ void TutoringRecordsSimTest::trainingRoundTrip()
     JsonObject create{{"userId", "u-1012"}, {"intendedSubjectId", ""}};
     waitForTask(m_api->post(QStringLiteral("/api/training-records"), create));
     QCOMPARE(m_sim->lastEventId(), events + 1);
-    QCOMPARE(refusal(m_api->post(QStringLiteral("/api/training-records"), create)), QStringLiteral("该老师已有培训记录"));
+    QCOMPARE(refusal(m_api->post(QStringLiteral("/api/training-records"), create)),
+             QStringLiteral("该老师已有培训记录"));
 
-    JsonObject update{{"day1", "通过"}, {"day2", "补训中"}, {"day3", "待确认"}, {"writtenExam", "通过"},
-                      {"demoLesson", "待考核"}, {"status", "待考核"}, {"teachingHours", 6}};
+    JsonObject update{{"day1", "通过"},        {"day2", "补训中"},       {"day3", "待确认"},
+                      {"writtenExam", "通过"}, {"demoLesson", "待考核"}, {"status", "待考核"},
+                      {"teachingHours", 6}};
     waitForTask(m_api->put(QStringLiteral("/api/training-records/tr-3"), update));
     const JsonObject record = find("trainingRecords", QStringLiteral("tr-3"));
     QCOMPARE(textValue(field(record, "day2")), QStringLiteral("补训中"));
     QCOMPARE(intValue(field(record, "teachingHours")), 6);
     QCOMPARE(m_sim->lastEventId(), events + 2);
     update["teachingHours"] = "abc";
-    QCOMPARE(refusal(m_api->put(QStringLiteral("/api/training-records/tr-3"), update)), QStringLiteral("累计课时请填写整数"));
+    QCOMPARE(refusal(m_api->put(QStringLiteral("/api/training-records/tr-3"), update)),
+             QStringLiteral("累计课时请填写整数"));
     QCOMPARE(m_sim->lastEventId(), events + 2);
 }
 
 void TutoringRecordsSimTest::announcementRoundTrip()
 {
     const qint64 events = m_sim->lastEventId();
-    JsonObject body{{"studentName", "孙佳怡"}, {"subjectId", "sub-math"}, {"originalScore", "80"}, {"newScore", "95.5"},
-                    {"description", ""}, {"date", "2026-12-15"}, {"status", "draft"}};
+    JsonObject body{{"studentName", "孙佳怡"}, {"subjectId", "sub-math"}, {"originalScore", "80"},
+                    {"newScore", "95.5"},      {"description", ""},       {"date", "2026-12-15"},
+                    {"status", "draft"}};
     const JsonObject created = waitForTask(m_api->post(QStringLiteral("/api/announcements"), body));
     const QString id = textValue(field(asMap(field(created, "announcement")), "id"));
     QVERIFY(!id.isEmpty());
-    QCOMPARE(textValue(field(find("globalAnnouncements", id), "improvement")), QStringLiteral("15.5"));
+    QCOMPARE(textValue(field(find("globalAnnouncements", id), "improvement")),
+             QStringLiteral("15.5"));
 
     JsonObject publish{{"action", "publish"}};
     waitForTask(m_api->put(QStringLiteral("/api/announcements/") + id, publish));
-    QCOMPARE(textValue(field(find("globalAnnouncements", id), "status")), QStringLiteral("published"));
-    QCOMPARE(refusal(m_api->put(QStringLiteral("/api/announcements/") + id, publish)), QStringLiteral("喜报已发布"));
+    QCOMPARE(textValue(field(find("globalAnnouncements", id), "status")),
+             QStringLiteral("published"));
+    QCOMPARE(refusal(m_api->put(QStringLiteral("/api/announcements/") + id, publish)),
+             QStringLiteral("喜报已发布"));
     JsonObject retract{{"action", "retract"}};
     waitForTask(m_api->put(QStringLiteral("/api/announcements/") + id, retract));
-    QCOMPARE(textValue(field(find("globalAnnouncements", id), "status")), QStringLiteral("retracted"));
+    QCOMPARE(textValue(field(find("globalAnnouncements", id), "status")),
+             QStringLiteral("retracted"));
     waitForTask(m_api->del(QStringLiteral("/api/announcements/") + id));
     QVERIFY(find("globalAnnouncements", id).empty());
     QCOMPARE(m_sim->lastEventId(), events + 4);
-    QCOMPARE(refusal(m_api->del(QStringLiteral("/api/announcements/") + id)), QStringLiteral("喜报不存在：") + id);
+    QCOMPARE(refusal(m_api->del(QStringLiteral("/api/announcements/") + id)),
+             QStringLiteral("喜报不存在：") + id);
 }
 
 QTEST_GUILESS_MAIN(TutoringRecordsSimTest)

@@ -44,10 +44,11 @@ const Module* load()
             return module;
         failures.append(QStringLiteral("%1 is of another version").arg(path));
     }
-    qCWarning(lcMultimedia).noquote() << QStringLiteral("No voice playback and no camera: the multimedia module %1")
-                                             .arg(failures.isEmpty() ? QStringLiteral("was not found (%1)")
-                                                                           .arg(candidates.join(QStringLiteral(", ")))
-                                                                     : failures.join(QStringLiteral("; ")));
+    qCWarning(lcMultimedia).noquote()
+        << QStringLiteral("No voice playback and no camera: the multimedia module %1")
+               .arg(failures.isEmpty() ? QStringLiteral("was not found (%1)")
+                                             .arg(candidates.join(QStringLiteral(", ")))
+                                       : failures.join(QStringLiteral("; ")));
     return nullptr;
 }
 

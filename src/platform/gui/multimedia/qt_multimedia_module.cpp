@@ -19,7 +19,8 @@ class QtClipEngine final : public ClipEngine
 {
 public:
     explicit QtClipEngine(Callbacks callbacks)
-        : m_callbacks(std::move(callbacks)), m_player(new QMediaPlayer), m_output(new QAudioOutput(m_player))
+        : m_callbacks(std::move(callbacks)), m_player(new QMediaPlayer),
+          m_output(new QAudioOutput(m_player))
     {
         m_player->setAudioOutput(m_output);
         QObject::connect(m_player, &QMediaPlayer::playbackStateChanged, m_player,
@@ -27,10 +28,11 @@ public:
                              if (m_callbacks.playbackChanged)
                                  m_callbacks.playbackChanged(playbackOf(state));
                          });
-        QObject::connect(m_player, &QMediaPlayer::mediaStatusChanged, m_player, [this](QMediaPlayer::MediaStatus status) {
-            if (m_callbacks.mediaChanged)
-                m_callbacks.mediaChanged(mediaOf(status));
-        });
+        QObject::connect(m_player, &QMediaPlayer::mediaStatusChanged, m_player,
+                         [this](QMediaPlayer::MediaStatus status) {
+                             if (m_callbacks.mediaChanged)
+                                 m_callbacks.mediaChanged(mediaOf(status));
+                         });
         QObject::connect(m_player, &QMediaPlayer::errorOccurred, m_player,
                          [this](QMediaPlayer::Error error, const QString& text) {
                              if (error != QMediaPlayer::NoError && m_callbacks.failed)
@@ -41,7 +43,10 @@ public:
 
     bool isAvailable() const override { return m_player->isAvailable(); }
     void useDefaultOutput() override { m_output->setDevice(QMediaDevices::defaultAudioOutput()); }
-    void setSource(QIODevice* device, const QUrl& name) override { m_player->setSourceDevice(device, name); }
+    void setSource(QIODevice* device, const QUrl& name) override
+    {
+        m_player->setSourceDevice(device, name);
+    }
     void play() override { m_player->play(); }
     void pause() override { m_player->pause(); }
     void stop() override { m_player->stop(); }
@@ -80,21 +85,21 @@ class QtCameraFeed final : public CameraFeed
 {
 public:
     QtCameraFeed(const QCameraDevice& device, Callbacks callbacks)
-        : m_callbacks(std::move(callbacks)),
-          m_session(std::make_unique<QMediaCaptureSession>()),
-          m_camera(new QCamera(device)),
-          m_sink(new QVideoSink)
+        : m_callbacks(std::move(callbacks)), m_session(std::make_unique<QMediaCaptureSession>()),
+          m_camera(new QCamera(device)), m_sink(new QVideoSink)
     {
         m_session->setCamera(m_camera);
         m_session->setVideoSink(m_sink);
-        m_frames = QObject::connect(m_sink, &QVideoSink::videoFrameChanged, m_sink, [this](const QVideoFrame& frame) {
-            if (m_callbacks.frame)
-                m_callbacks.frame(frame.toImage());
-        });
-        m_failures = QObject::connect(m_camera, &QCamera::errorOccurred, m_camera, [this](QCamera::Error, const QString& text) {
-            if (m_callbacks.failed)
-                m_callbacks.failed(text);
-        });
+        m_frames = QObject::connect(m_sink, &QVideoSink::videoFrameChanged, m_sink,
+                                    [this](const QVideoFrame& frame) {
+                                        if (m_callbacks.frame)
+                                            m_callbacks.frame(frame.toImage());
+                                    });
+        m_failures = QObject::connect(m_camera, &QCamera::errorOccurred, m_camera,
+                                      [this](QCamera::Error, const QString& text) {
+                                          if (m_callbacks.failed)
+                                              m_callbacks.failed(text);
+                                      });
     }
     ~QtCameraFeed() override
     {
@@ -142,7 +147,8 @@ std::unique_ptr<CameraFeed> createCameraFeed(CameraFeed::Callbacks callbacks)
     return std::make_unique<QtCameraFeed>(device, std::move(callbacks));
 }
 
-const Module kModule{kModuleVersion, &hasAudioOutput, &createClipEngine, &hasCamera, &createCameraFeed};
+const Module kModule{kModuleVersion, &hasAudioOutput, &createClipEngine, &hasCamera,
+                     &createCameraFeed};
 
 }  // namespace
 

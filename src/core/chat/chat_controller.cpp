@@ -28,13 +28,6 @@ const JsonObject& emptyDocument()
     return kEmpty;
 }
 
-// Whether `indexed` was taken from `document` (compared by owner, so a freed document whose
-// memory a new one reuses is never taken for it).
-bool sameDocument(const std::weak_ptr<const JsonObject>& indexed, const WorkspaceDocument& document)
-{
-    return !indexed.owner_before(document) && !document.owner_before(indexed);
-}
-
 QCoro::Task<void> reloadChat(QPointer<ChatController> chat)
 {
     if (!chat)
@@ -112,8 +105,7 @@ void ChatController::setInputs(ChatWorkspaceInputs inputs)
     m_contexts.setGet(m_inputs.ops.get);
     if (m_inputs.workspace != oldDocument) {
         m_search.invalidate();
-        if (m_mergingIntoIndex && m_index && sameDocument(m_indexDocument, oldDocument))
-            m_indexDocument = m_inputs.workspace;  // the merged message is in the index already
+        m_lookups.documentReplaced(oldDocument, m_inputs.workspace);
     }
     const bool newUser = !m_started || currentUserId() != m_stateUserId;
     if (newUser) {
@@ -376,33 +368,8 @@ void ChatController::setLocallyClearedAt(const QString& key, const QString& isoT
 
 QString ChatController::latestMessageCreatedAt(const QString& kind, const QString& id) const
 {
-    const QString key = conversationKey(kind, id);
-    std::optional<AppDateTime> latest;
-    if (const ChatConversationIndex* index = currentIndex()) {
-        latest = index->latestTime(key);
-    } else if (m_latestRead && m_latestRead->key == key
-               && sameDocument(m_latestRead->document, m_inputs.workspace)
-               && m_latestRead->userId == currentUserId()) {
-        latest = m_latestRead->latest;
-    } else {
-        // Without an index (the sidebar has not asked for one): this conversation's messages
-        // only, once per document.
-        if (const JsonArray* list
-            = field(document(), kind == kGroup ? "groupMessages" : "directMessages").if_array()) {
-            const ChatConversationMatch belongs(kind, id, currentUserId());
-            for (const JsonValue& entry : *list) {
-                const JsonObject* message = entry.if_object();
-                if (!message || !belongs(*message))
-                    continue;
-                const auto created = parseAppDateTime(field(*message, messagekey::kCreatedAt));
-                if (created && created->microsecondsSinceEpoch > 0
-                    && (!latest
-                        || created->microsecondsSinceEpoch > latest->microsecondsSinceEpoch))
-                    latest = created;
-            }
-        }
-        m_latestRead = LatestRead{m_inputs.workspace, currentUserId(), key, latest};
-    }
+    std::optional<AppDateTime> latest
+        = m_lookups.latestTime(m_inputs.workspace, currentUserId(), kind, id);
     for (const JsonObject& message : m_selection.pending()) {
         if (!belongsTo(message, kind, id))
             continue;
@@ -584,31 +551,6 @@ void ChatController::jumpToLatestOf(const QString& kind, const QString& id)
 
 // ---- derived lists ----
 
-std::shared_ptr<const ChatPeople> ChatController::sharedPeople() const
-{
-    if (!m_people || !sameDocument(m_peopleDocument, m_inputs.workspace)) {
-        m_people = std::make_shared<const ChatPeople>(ChatPeople::of(m_inputs.workspace));
-        m_peopleDocument = m_inputs.workspace;
-    }
-    return m_people;
-}
-
-const ChatConversationIndex& ChatController::conversationIndex() const
-{
-    if (!currentIndex()) {
-        m_index.emplace(document(), currentUserId());
-        m_indexDocument = m_inputs.workspace;
-    }
-    return *m_index;
-}
-
-const ChatConversationIndex* ChatController::currentIndex() const
-{
-    const bool current = m_index && sameDocument(m_indexDocument, m_inputs.workspace)
-        && m_index->currentUserId() == currentUserId();
-    return current ? &*m_index : nullptr;
-}
-
 ChatConversationFacts ChatController::conversationFacts() const
 {
     return ChatConversationFacts{conversationIndex(), m_directory.entries(),
@@ -654,62 +596,6 @@ QString ChatController::latestText(const QString& kind, const QString& id) const
 qint64 ChatController::unreadCount(const QString& kind, const QString& id) const
 {
     return chatUnreadCount(conversationFacts(), kind, id);
-}
-
-const JsonObject* ChatController::conversationEntry(const QString& kind, const QString& id) const
-{
-    const QString me = currentUserId();
-    const bool lookupCurrent = m_entries && sameDocument(m_entries->document, m_inputs.workspace)
-        && m_entries->userId == me;
-    if (!lookupCurrent) {
-        const bool onThisDocument = m_entryAsked
-            && sameDocument(m_entryAsked->document, m_inputs.workspace)
-            && m_entryAsked->userId == me;
-        if (onThisDocument && m_entryAsked->kind == kind && m_entryAsked->id == id)
-            return m_entryAsked->entry;
-        if (!onThisDocument) {
-            // The first entry asked for after a new document (the selection, as a rule) is
-            // looked for in its list; a second one makes the lookup of every entry.
-            const JsonObject* found = nullptr;
-            const ChatTextMatch same(id);
-            const bool contact = kind != kGroup;
-            if (!(contact && id == me)) {
-                if (const JsonArray* array
-                    = field(document(), contact ? "contactUsers" : "serviceGroups").if_array()) {
-                    for (const JsonValue& value : *array) {
-                        const JsonObject* entry = value.if_object();
-                        if (entry && same(field(*entry, "id"))) {
-                            found = entry;
-                            break;
-                        }
-                    }
-                }
-            }
-            m_entryAsked = EntryAsked{m_inputs.workspace, me, kind, id, found};
-            return found;
-        }
-        EntryLookup lookup{m_inputs.workspace, me, {}, {}};
-        const auto fill = [](const JsonValue& list, QHash<QString, const JsonObject*>& into,
-                             const std::optional<QString>& skipped) {
-            if (const JsonArray* array = list.if_array()) {
-                for (const JsonValue& value : *array) {
-                    const JsonObject* entry = value.if_object();
-                    if (!entry)
-                        continue;  // what is not a map has no id
-                    const QString id = textValue(field(*entry, "id"));
-                    if (id != skipped)
-                        if (!into.contains(id))
-                            into.insert(id, entry);
-                }
-            }
-        };
-        fill(field(document(), "serviceGroups"), lookup.groups, std::nullopt);
-        fill(field(document(), "contactUsers"), lookup.contacts, me);
-        m_entries = std::move(lookup);
-        m_entryAsked.reset();
-    }
-    const auto& entries = kind == kGroup ? m_entries->groups : m_entries->contacts;
-    return entries.value(id, nullptr);
 }
 
 std::optional<JsonObject> ChatController::selectedGroup() const
@@ -966,14 +852,11 @@ void ChatController::mergeImmediateMessageFor(const QString& kind, const JsonObj
         return;
     // The document handed on is the indexed one plus this message: the index takes the message
     // instead of reading the whole document again when it comes back as the input.
-    const bool indexed = m_index && sameDocument(m_indexDocument, m_inputs.workspace);
-    if (indexed && added)
-        m_index->addNewest(kind, stored);
+    m_lookups.beginMerge(m_inputs.workspace, kind, stored, added);
     QPointer<ChatController> self(this);
-    m_mergingIntoIndex = indexed;
     onChanged(std::move(copy));
     if (self)
-        m_mergingIntoIndex = false;
+        m_lookups.endMerge();
 }
 
 }  // namespace taliro

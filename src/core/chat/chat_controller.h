@@ -7,13 +7,15 @@
 // by a signal of its own so a view redraws only what changed.
 // Its parts hold their own state: the selection with the pending messages and the visible list
 // (ChatSelection), the directory (ChatDirectory), the loaded message pages (ChatMessagePages),
-// the group contexts (ChatGroupContexts), the local marks with their state file
+// the group contexts (ChatGroupContexts), the caches of what the document says
+// (ChatDocumentLookups), the local marks with their state file
 // (ChatLocalMarks), the in-chat search (ChatMessageSearch) and the voice message in progress
 // (ChatVoiceRecording). The controller ties them together: what a selection loads, what a read
 // mark zeroes, when the list is at its latest message.
 
 #include "core/chat/chat_derived.h"
 #include "core/chat/chat_directory.h"
+#include "core/chat/chat_document_lookups.h"
 #include "core/chat/chat_group_contexts.h"
 #include "core/chat/chat_local_marks.h"
 #include "core/chat/chat_local_state.h"
@@ -29,7 +31,6 @@
 #include "core/ports/voice_recorder.h"
 
 #include <QCoro/QCoroTask>
-#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -151,19 +152,31 @@ public:
     // The bootstrap "users" followed by "contactUsers", read once per document (shared, so the
     // message list's rows read them without a copy).
     const ChatPeople& people() const { return *sharedPeople(); }
-    std::shared_ptr<const ChatPeople> sharedPeople() const;
+    std::shared_ptr<const ChatPeople> sharedPeople() const
+    {
+        return m_lookups.people(m_inputs.workspace);
+    }
     ChatListMarks listMarks() const
     {
         return ChatListMarks{m_directory.entries(), m_marks.pinned()};
     }
     // What the document says of each conversation, made on first use after a new document.
-    const ChatConversationIndex& conversationIndex() const;
+    const ChatConversationIndex& conversationIndex() const
+    {
+        return m_lookups.index(m_inputs.workspace, currentUserId());
+    }
     // The index when it has been made for the current document and user, else null (nothing made).
-    const ChatConversationIndex* currentIndex() const;
+    const ChatConversationIndex* currentIndex() const
+    {
+        return m_lookups.currentIndex(m_inputs.workspace, currentUserId());
+    }
     ChatConversationFacts conversationFacts() const;
     // The first group ("group") or contact other than the user ("direct") of the document with
     // that id, or null; valid while the document is the input.
-    const JsonObject* conversationEntry(const QString& kind, const QString& id) const;
+    const JsonObject* conversationEntry(const QString& kind, const QString& id) const
+    {
+        return m_lookups.entry(m_inputs.workspace, currentUserId(), kind, id);
+    }
     // The sidebar lists as entries of the current document (valid while it is the input).
     std::vector<const JsonObject*> filteredGroupEntries(const QString& conversationSearch,
                                                         const QString& listFilter) const;
@@ -392,40 +405,8 @@ private:
     ChatMessagePages m_pages;
     ChatGroupContexts m_contexts;
 
-    // conversationIndex(): built for m_indexDocument; a document this controller made by merging
-    // a message into the indexed one is adopted without a new pass.
-    mutable std::optional<ChatConversationIndex> m_index;
-    mutable std::weak_ptr<const JsonObject> m_indexDocument;
-    bool m_mergingIntoIndex = false;
-    struct EntryLookup
-    {
-        std::weak_ptr<const JsonObject> document;
-        QString userId;
-        QHash<QString, const JsonObject*> groups;
-        QHash<QString, const JsonObject*> contacts;
-    };
-    mutable std::optional<EntryLookup> m_entries;
-    // The one entry asked for since a new document while no lookup was made.
-    struct EntryAsked
-    {
-        std::weak_ptr<const JsonObject> document;
-        QString userId;
-        QString kind;
-        QString id;
-        const JsonObject* entry = nullptr;
-    };
-    mutable std::optional<EntryAsked> m_entryAsked;
-    // The newest document time of one conversation, read without an index (the read mark).
-    struct LatestRead
-    {
-        std::weak_ptr<const JsonObject> document;
-        QString userId;
-        QString key;
-        std::optional<AppDateTime> latest;
-    };
-    mutable std::optional<LatestRead> m_latestRead;
-    mutable std::weak_ptr<const JsonObject> m_peopleDocument;
-    mutable std::shared_ptr<const ChatPeople> m_people;
+    // The people, the conversation index and the entries of the current document.
+    ChatDocumentLookups m_lookups;
 };
 
 }  // namespace taliro

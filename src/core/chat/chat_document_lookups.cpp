@@ -1,0 +1,159 @@
+#include "core/chat/chat_document_lookups.h"
+
+#include "core/chat/chat_derived.h"
+#include "core/chat/chat_selection.h"
+#include "core/chat/workspace_conversation.h"
+
+namespace taliro {
+
+namespace {
+
+const QString kGroup = QStringLiteral("group");
+
+const JsonObject& documentOf(const WorkspaceDocument& document)
+{
+    static const JsonObject kEmpty;
+    return document ? *document : kEmpty;
+}
+
+bool sameDocument(const std::weak_ptr<const JsonObject>& indexed, const WorkspaceDocument& document)
+{
+    return !indexed.owner_before(document) && !document.owner_before(indexed);
+}
+
+}  // namespace
+
+std::shared_ptr<const ChatPeople>
+ChatDocumentLookups::people(const WorkspaceDocument& document) const
+{
+    if (!m_people || !sameDocument(m_peopleDocument, document)) {
+        m_people = std::make_shared<const ChatPeople>(ChatPeople::of(document));
+        m_peopleDocument = document;
+    }
+    return m_people;
+}
+
+const ChatConversationIndex& ChatDocumentLookups::index(const WorkspaceDocument& document,
+                                                        const QString& userId) const
+{
+    if (!currentIndex(document, userId)) {
+        m_index.emplace(documentOf(document), userId);
+        m_indexDocument = document;
+    }
+    return *m_index;
+}
+
+const ChatConversationIndex* ChatDocumentLookups::currentIndex(const WorkspaceDocument& document,
+                                                               const QString& userId) const
+{
+    const bool current
+        = m_index && sameDocument(m_indexDocument, document) && m_index->currentUserId() == userId;
+    return current ? &*m_index : nullptr;
+}
+
+const JsonObject* ChatDocumentLookups::entry(const WorkspaceDocument& document, const QString& me,
+                                             const QString& kind, const QString& id) const
+{
+    const bool lookupCurrent
+        = m_entries && sameDocument(m_entries->document, document) && m_entries->userId == me;
+    if (!lookupCurrent) {
+        const bool onThisDocument = m_entryAsked && sameDocument(m_entryAsked->document, document)
+            && m_entryAsked->userId == me;
+        if (onThisDocument && m_entryAsked->kind == kind && m_entryAsked->id == id)
+            return m_entryAsked->entry;
+        if (!onThisDocument) {
+            // The first entry asked for after a new document (the selection, as a rule) is
+            // looked for in its list; a second one makes the lookup of every entry.
+            const JsonObject* found = nullptr;
+            const ChatTextMatch same(id);
+            const bool contact = kind != kGroup;
+            if (!(contact && id == me)) {
+                if (const JsonArray* array
+                    = field(documentOf(document), contact ? "contactUsers" : "serviceGroups")
+                          .if_array()) {
+                    for (const JsonValue& value : *array) {
+                        const JsonObject* entry = value.if_object();
+                        if (entry && same(field(*entry, "id"))) {
+                            found = entry;
+                            break;
+                        }
+                    }
+                }
+            }
+            m_entryAsked = EntryAsked{document, me, kind, id, found};
+            return found;
+        }
+        EntryLookup lookup{document, me, {}, {}};
+        const auto fill = [](const JsonValue& list, QHash<QString, const JsonObject*>& into,
+                             const std::optional<QString>& skipped) {
+            if (const JsonArray* array = list.if_array()) {
+                for (const JsonValue& value : *array) {
+                    const JsonObject* entry = value.if_object();
+                    if (!entry)
+                        continue;  // what is not a map has no id
+                    const QString id = textValue(field(*entry, "id"));
+                    if (id != skipped)
+                        if (!into.contains(id))
+                            into.insert(id, entry);
+                }
+            }
+        };
+        fill(field(documentOf(document), "serviceGroups"), lookup.groups, std::nullopt);
+        fill(field(documentOf(document), "contactUsers"), lookup.contacts, me);
+        m_entries = std::move(lookup);
+        m_entryAsked.reset();
+    }
+    const auto& entries = kind == kGroup ? m_entries->groups : m_entries->contacts;
+    return entries.value(id, nullptr);
+}
+
+std::optional<AppDateTime> ChatDocumentLookups::latestTime(const WorkspaceDocument& document,
+                                                           const QString& userId,
+                                                           const QString& kind,
+                                                           const QString& id) const
+{
+    const QString key = conversationKey(kind, id);
+    if (const ChatConversationIndex* made = currentIndex(document, userId))
+        return made->latestTime(key);
+    if (m_latestRead && m_latestRead->key == key && sameDocument(m_latestRead->document, document)
+        && m_latestRead->userId == userId)
+        return m_latestRead->latest;
+    // Without an index (the sidebar has not asked for one): this conversation's messages only,
+    // once per document.
+    std::optional<AppDateTime> latest;
+    if (const JsonArray* list
+        = field(documentOf(document), kind == kGroup ? "groupMessages" : "directMessages")
+              .if_array()) {
+        const ChatConversationMatch belongs(kind, id, userId);
+        for (const JsonValue& entry : *list) {
+            const JsonObject* message = entry.if_object();
+            if (!message || !belongs(*message))
+                continue;
+            const auto created = parseAppDateTime(field(*message, messagekey::kCreatedAt));
+            if (created && created->microsecondsSinceEpoch > 0
+                && (!latest || created->microsecondsSinceEpoch > latest->microsecondsSinceEpoch))
+                latest = created;
+        }
+    }
+    m_latestRead = LatestRead{document, userId, key, latest};
+    return latest;
+}
+
+bool ChatDocumentLookups::beginMerge(const WorkspaceDocument& document, const QString& kind,
+                                     const JsonObject& stored, bool added)
+{
+    const bool indexed = m_index && sameDocument(m_indexDocument, document);
+    if (indexed && added)
+        m_index->addNewest(kind, stored);
+    m_merging = indexed;
+    return indexed;
+}
+
+void ChatDocumentLookups::documentReplaced(const WorkspaceDocument& oldDocument,
+                                           const WorkspaceDocument& newDocument)
+{
+    if (m_merging && m_index && sameDocument(m_indexDocument, oldDocument))
+        m_indexDocument = newDocument;  // the merged message is in the index already
+}
+
+}  // namespace taliro

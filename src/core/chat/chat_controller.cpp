@@ -38,11 +38,13 @@ QCoro::Task<void> reloadChat(QPointer<ChatController> chat)
 }  // namespace
 
 ChatController::ChatController(QObject* parent)
-    : QObject(parent), m_upload(new UploadProgress(this)), m_voice(chatvoice::kVoiceLimitSeconds)
+    : QObject(parent), m_upload(new UploadProgress(this))
 {
     connect(m_upload, &UploadProgress::changed, this, &ChatController::showUploadProgress);
     connect(&m_marks, &ChatLocalMarks::saved, this, &ChatController::localStateSaved);
-    connect(&m_voice, &ChatVoiceRecording::ticked, this, &ChatController::voiceTick);
+    connect(&m_voiceMessages, &ChatVoiceMessages::changed, this, &ChatController::voiceChanged);
+    connect(&m_voiceMessages, &ChatVoiceMessages::composerTextCleared, this,
+            &ChatController::composerTextCleared);
     // The search's haystacks (once built) follow the visible list before anyone else hears of the
     // change.
     connect(&m_selection, &ChatSelection::messagesInsertedAtTop, this, [this](int count) {

@@ -10,8 +10,8 @@
 // the group contexts (ChatGroupContexts), the caches of what the document says
 // (ChatDocumentLookups), the local marks with their state file
 // (ChatLocalMarks), the in-chat search (ChatMessageSearch) and the voice message in progress
-// (ChatVoiceRecording). The controller ties them together: what a selection loads, what a read
-// mark zeroes, when the list is at its latest message.
+// with its recorder (ChatVoiceMessages). The controller ties them together: what a selection loads,
+// what a read mark zeroes, when the list is at its latest message.
 
 #include "core/chat/chat_derived.h"
 #include "core/chat/chat_directory.h"
@@ -22,7 +22,7 @@
 #include "core/chat/chat_message_pages.h"
 #include "core/chat/chat_message_search.h"
 #include "core/chat/chat_selection.h"
-#include "core/chat/chat_voice_recording.h"
+#include "core/chat/chat_voice_messages.h"
 #include "core/chat/chat_workspace_inputs.h"
 #include "core/chat/conversation_message_store.h"
 #include "core/chat/workspace_conversation.h"
@@ -286,30 +286,32 @@ public:
     void clearFocusedMessage();
 
     // ---- voice messages ----
-    // The chat's one recorder, owned: the one set here, else made by the factory the app hands
-    // in on first use. Without either, starting a recording fails as a missing microphone does.
-    void setVoiceRecorder(std::unique_ptr<VoiceRecorder> recorder);
-    void setVoiceRecorderFactory(VoiceRecorderFactory factory);
-    VoiceRecorder& voiceRecorder();
-    // The recording's ticker counts one second per interval (tests shorten it or drive voiceTick).
+    // The voice message in progress with the chat's one recorder (ChatVoiceMessages); the calls
+    // below forward to it.
+    ChatVoiceMessages& voiceMessages() { return m_voiceMessages; }
+    const ChatVoiceMessages& voiceMessages() const { return m_voiceMessages; }
+    void setVoiceRecorder(std::unique_ptr<VoiceRecorder> recorder)
+    {
+        m_voiceMessages.setRecorder(std::move(recorder));
+    }
+    void setVoiceRecorderFactory(VoiceRecorderFactory factory)
+    {
+        m_voiceMessages.setRecorderFactory(std::move(factory));
+    }
+    VoiceRecorder& voiceRecorder() { return m_voiceMessages.recorder(); }
     void setVoiceTickInterval(std::chrono::milliseconds interval)
     {
-        m_voice.setTickInterval(interval);
+        m_voiceMessages.setTickInterval(interval);
     }
-    bool isVoiceStarting() const { return m_voice.isStarting(); }
-    bool isVoiceRecording() const { return m_voice.isRecording(); }
-    bool isVoiceFinishing() const { return m_voice.isFinishing(); }
-    bool isVoiceMode() const { return m_voice.isActive(); }
-    int voiceSeconds() const { return m_voice.seconds(); }
-    // The conversation the recording was started in (kind, id); nothing while none runs.
-    const std::optional<QString>& voiceTargetId() const { return m_voice.targetId(); }
-    // The microphone button: starts a recording, or sends the running one; nothing while the
-    // microphone starts or a voice message is being sent.
-    void sendVoice();
-    // The cancel button while a voice message is in progress.
-    void cancelVoiceRecording();
-    // One second of the running recording; the 120th sends it.
-    void voiceTick();
+    bool isVoiceStarting() const { return m_voiceMessages.isStarting(); }
+    bool isVoiceRecording() const { return m_voiceMessages.isRecording(); }
+    bool isVoiceFinishing() const { return m_voiceMessages.isFinishing(); }
+    bool isVoiceMode() const { return m_voiceMessages.isActive(); }
+    int voiceSeconds() const { return m_voiceMessages.seconds(); }
+    const std::optional<QString>& voiceTargetId() const { return m_voiceMessages.targetId(); }
+    void sendVoice() { m_voiceMessages.send(); }
+    void cancelVoiceRecording() { m_voiceMessages.cancel(); }
+    void voiceTick() { m_voiceMessages.tick(); }
 
 Q_SIGNALS:
     // The directory, pins, mutes or the section changed (sidebar lists and badges).
@@ -369,10 +371,6 @@ private:
     QCoro::Task<void> postForward(JsonObject body);
     void forwardMessage(const JsonObject& message, const QString& sourceKind);
     void adoptFavorites(const JsonArray& favorites);
-    QCoro::Task<void> startVoiceRecording();
-    QCoro::Task<void> finishVoiceRecordingAndSend();
-    QCoro::Task<void> runVoiceCancel();
-    void endVoiceMessage();
 
     ChatWorkspaceInputs m_inputs;
     bool m_started = false;
@@ -393,10 +391,8 @@ private:
     // The pending file message the upload progress belongs to.
     QString m_uploadLocalId;
 
-    std::unique_ptr<VoiceRecorder> m_voiceRecorder;
-    VoiceRecorderFactory m_voiceRecorderFactory;
-    // The voice message in progress: its flags, seconds, target, session and ticker.
-    ChatVoiceRecording m_voice;
+    // The voice message in progress with its recorder.
+    ChatVoiceMessages m_voiceMessages{this};
 
     // Pins, mutes, clear and read marks with their state file.
     ChatLocalMarks m_marks;

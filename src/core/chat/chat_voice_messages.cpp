@@ -1,6 +1,6 @@
-// The chat controller's voice messages: the microphone button, the one-second ticker with its
-// automatic send at the limit, stopping and sending the recording to the conversation it was
-// started in, and cancelling.
+// The chat's voice messages: the microphone button, the one-second ticker with its automatic send
+// at the limit, stopping and sending the recording to the conversation it was started in, and
+// cancelling.
 
 #include "core/chat/chat_voice_messages.h"
 
@@ -51,55 +51,60 @@ public:
 
 }  // namespace
 
-void ChatController::setVoiceRecorder(std::unique_ptr<VoiceRecorder> recorder)
+ChatVoiceMessages::ChatVoiceMessages(ChatController* chat)
+    : QObject(chat), m_chat(chat), m_voice(chatvoice::kVoiceLimitSeconds)
 {
-    m_voiceRecorder = std::move(recorder);
+    connect(&m_voice, &ChatVoiceRecording::ticked, this, &ChatVoiceMessages::tick);
 }
 
-void ChatController::setVoiceRecorderFactory(VoiceRecorderFactory factory)
+void ChatVoiceMessages::setRecorder(std::unique_ptr<VoiceRecorder> recorder)
 {
-    m_voiceRecorderFactory = std::move(factory);
+    m_recorder = std::move(recorder);
 }
 
-VoiceRecorder& ChatController::voiceRecorder()
+void ChatVoiceMessages::setRecorderFactory(VoiceRecorderFactory factory)
 {
-    if (!m_voiceRecorder) {
+    m_factory = std::move(factory);
+}
+
+VoiceRecorder& ChatVoiceMessages::recorder()
+{
+    if (!m_recorder) {
         const VoiceRecorderFactory& factory
-            = m_voiceRecorderFactory ? m_voiceRecorderFactory : m_inputs.voiceRecorder;
+            = m_factory ? m_factory : m_chat->inputs().voiceRecorder;
         if (factory)
-            m_voiceRecorder = factory();
+            m_recorder = factory();
     }
-    if (!m_voiceRecorder)
-        m_voiceRecorder = std::make_unique<NoVoiceRecorder>();
-    return *m_voiceRecorder;
+    if (!m_recorder)
+        m_recorder = std::make_unique<NoVoiceRecorder>();
+    return *m_recorder;
 }
 
-void ChatController::sendVoice()
+void ChatVoiceMessages::send()
 {
     if (m_voice.isStarting() || m_voice.isFinishing())
         return;
     if (m_voice.isRecording())
-        finishVoiceRecordingAndSend();
+        finishAndSend();
     else
-        startVoiceRecording();
+        startRecording();
 }
 
-QCoro::Task<void> ChatController::startVoiceRecording()
+QCoro::Task<void> ChatVoiceMessages::startRecording()
 {
-    if (!m_selection.id() || m_selection.id()->isEmpty()) {
-        snack(chatvoice::kSelectConversationFirst);
+    if (!m_chat->selectedId() || m_chat->selectedId()->isEmpty()) {
+        m_chat->snack(chatvoice::kSelectConversationFirst);
         co_return;
     }
-    QPointer<ChatController> self(this);
-    const quint64 session = m_voice.begin(m_selection.kind(), m_selection.id());
-    m_statusText = chatvoice::kStartingText;
+    QPointer<ChatVoiceMessages> self(this);
+    const quint64 session = m_voice.begin(m_chat->selectedKind(), m_chat->selectedId());
+    m_chat->setStatusText(chatvoice::kStartingText);
     Q_EMIT composerTextCleared();
-    Q_EMIT voiceChanged();
-    Q_EMIT sendingChanged();
+    Q_EMIT changed();
 
     std::optional<QString> failure;
     try {
-        co_await voiceRecorder().start();
+        co_await recorder().start();
     } catch (...) {
         failure = failureText(std::current_exception(), FailureWording::readable);
     }
@@ -108,52 +113,49 @@ QCoro::Task<void> ChatController::startVoiceRecording()
     if (session != m_voice.session()) {
         // Cancelled while the microphone started: that ends quietly. A recording that got under
         // way all the same is not wanted by anyone.
-        if (!failure && !isVoiceMode() && m_voiceRecorder && m_voiceRecorder->isRecording())
-            co_await m_voiceRecorder->cancel();
+        if (!failure && !isActive() && m_recorder && m_recorder->isRecording())
+            co_await m_recorder->cancel();
         co_return;
     }
     if (failure) {
-        m_statusText = *failure;
-        endVoiceMessage();
-        Q_EMIT sendingChanged();
-        snack(*failure);
+        m_chat->setStatusText(*failure);
+        end();
+        m_chat->snack(*failure);
         co_return;
     }
     m_voice.recordingStarted();
-    m_statusText.clear();
-    Q_EMIT voiceChanged();
-    Q_EMIT sendingChanged();
+    m_chat->setStatusText(QString());
+    Q_EMIT changed();
 }
 
-void ChatController::voiceTick()
+void ChatVoiceMessages::tick()
 {
     if (!m_voice.isRecording())
         return;
     const bool atLimit = m_voice.tick();
-    Q_EMIT voiceChanged();
+    Q_EMIT changed();
     if (atLimit)
-        finishVoiceRecordingAndSend();
+        finishAndSend();
 }
 
-QCoro::Task<void> ChatController::finishVoiceRecordingAndSend()
+QCoro::Task<void> ChatVoiceMessages::finishAndSend()
 {
     // The conversation the recording was started in, whatever is selected now.
-    const QString kind = m_voice.targetKind().value_or(m_selection.kind());
+    const QString kind = m_voice.targetKind().value_or(m_chat->selectedKind());
     const QString id
-        = m_voice.targetId() ? *m_voice.targetId() : m_selection.id().value_or(QString());
+        = m_voice.targetId() ? *m_voice.targetId() : m_chat->selectedId().value_or(QString());
     if (id.isEmpty())
         co_return;
-    QPointer<ChatController> self(this);
+    QPointer<ChatVoiceMessages> self(this);
     m_voice.finishing();
-    m_sending = true;
-    m_statusText = chatvoice::kSendingText;
-    Q_EMIT voiceChanged();
-    Q_EMIT sendingChanged();
+    Q_EMIT changed();
+    m_chat->setSending(true);
+    m_chat->setStatusText(chatvoice::kSendingText);
 
-    VoiceRecorder& recorder = voiceRecorder();
+    VoiceRecorder& voiceRecorder = recorder();
     std::optional<QString> failure;
     try {
-        const std::optional<VoiceRecordingResult> result = co_await recorder.stop(true);
+        const std::optional<VoiceRecordingResult> result = co_await voiceRecorder.stop(true);
         if (!self)
             co_return;
         if (!result)
@@ -167,20 +169,20 @@ QCoro::Task<void> ChatController::finishVoiceRecordingAndSend()
             dataUrlText(QStringLiteral("audio/wav"),
                         readUploadFile(UploadSource{pathFileName(wavPath), wavPath})),
             kind, id);
-        const PostOp post = m_inputs.ops.post;
+        const PostOp post = m_chat->inputs().ops.post;
         if (!post)
             throw TextException(QStringLiteral("网络不可用"));
         const QString path = chatfiles::messagePostPath(kind);
         const JsonObject stored = co_await post(path, std::move(body));
         if (!self)
             co_return;
-        mergeImmediateMessageFor(kind, stored);
-        jumpToLatestOf(kind, id);
+        m_chat->mergeImmediateMessageFor(kind, stored);
+        m_chat->jumpToLatestOf(kind, id);
         QFile::remove(wavPath);
-        co_await reload(true);
+        co_await m_chat->reload(true);
         if (!self)
             co_return;
-        m_statusText.clear();
+        m_chat->setStatusText(QString());
     } catch (...) {
         failure = failureText(std::current_exception(), FailureWording::readable);
     }
@@ -188,34 +190,33 @@ QCoro::Task<void> ChatController::finishVoiceRecordingAndSend()
         co_return;
     if (failure) {
         // The recording stays on disk.
-        m_statusText = chatvoice::kSendFailedPrefix + *failure;
-        snack(m_statusText);
+        const QString text = chatvoice::kSendFailedPrefix + *failure;
+        m_chat->setStatusText(text);
+        m_chat->snack(text);
     }
-    m_sending = false;
-    endVoiceMessage();
-    Q_EMIT sendingChanged();
+    m_chat->setSending(false);
+    end();
 }
 
-void ChatController::cancelVoiceRecording()
+void ChatVoiceMessages::cancel()
 {
-    if (!isVoiceMode())
+    if (!isActive())
         return;
-    runVoiceCancel();
+    runCancel();
 }
 
-QCoro::Task<void> ChatController::runVoiceCancel()
+QCoro::Task<void> ChatVoiceMessages::runCancel()
 {
     m_voice.cancel();
-    m_statusText.clear();
-    endVoiceMessage();
-    Q_EMIT sendingChanged();
-    co_await voiceRecorder().cancel();
+    m_chat->setStatusText(QString());
+    end();
+    co_await recorder().cancel();
 }
 
-void ChatController::endVoiceMessage()
+void ChatVoiceMessages::end()
 {
     m_voice.end();
-    Q_EMIT voiceChanged();
+    Q_EMIT changed();
 }
 
 }  // namespace taliro

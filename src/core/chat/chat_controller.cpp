@@ -861,4 +861,68 @@ void ChatController::mergeImmediateMessageFor(const QString& kind, const JsonObj
         m_lookups.endMerge();
 }
 
+// ---- message actions' hooks ----
+
+void ChatController::snack(const QString& text)
+{
+    if (m_snack)
+        m_snack(friendlyClientError(text));
+}
+
+QCoro::Task<void> ChatController::runSending(std::function<QCoro::Task<void>()> action)
+{
+    QPointer<ChatController> self(this);
+    m_sending = true;
+    m_statusText.clear();
+    Q_EMIT sendingChanged();
+    QString error;
+    bool failed = false;
+    try {
+        co_await action();
+    } catch (...) {
+        failed = true;
+        error = failureText(std::current_exception(), FailureWording::readable);
+    }
+    if (!self)
+        co_return;
+    if (failed) {
+        m_statusText = error;
+        snack(error);
+    }
+    m_sending = false;
+    Q_EMIT sendingChanged();
+}
+
+void ChatController::adoptFavorites(const JsonArray& favorites)
+{
+    m_inputs.user["favorites"] = favorites;
+    if (const auto onFavorites = m_inputs.onFavoritesChanged)
+        onFavorites(favorites);
+    JsonObject copy = m_inputs.workspace ? *m_inputs.workspace : JsonObject();
+    JsonObject currentUser = asMap(field(copy, "currentUser"));
+    currentUser["favorites"] = favorites;
+    copy["currentUser"] = std::move(currentUser);
+    if (const auto onChanged = m_inputs.onWorkspaceChanged)
+        onChanged(std::move(copy));
+}
+
+// ---- group context lookups ----
+
+std::vector<JsonObject> ChatController::groupMemberRequests(const JsonObject& group) const
+{
+    return chatGroupMemberRequests(
+        group, document(), groupContext(ChatContextTab::members, textValue(field(group, "id"))));
+}
+
+std::optional<JsonObject> ChatController::planForGroup(const JsonObject& group) const
+{
+    return chatPlanForGroup(group, document(),
+                            groupContext(ChatContextTab::student, textValue(field(group, "id"))));
+}
+
+std::vector<JsonObject> ChatController::feedbacksForPlan(const JsonObject* plan) const
+{
+    return chatFeedbacksForPlan(plan, document(), m_contexts.loaded(ChatContextTab::student));
+}
+
 }  // namespace taliro

@@ -8,10 +8,11 @@
 // Its parts hold their own state: the selection with the pending messages and the visible list
 // (ChatSelection), the directory (ChatDirectory), the loaded message pages (ChatMessagePages),
 // the group contexts (ChatGroupContexts), the caches of what the document says
-// (ChatDocumentLookups), the local marks with their state file
-// (ChatLocalMarks), the in-chat search (ChatMessageSearch) and the voice message in progress
-// with its recorder (ChatVoiceMessages). The controller ties them together: what a selection loads,
-// what a read mark zeroes, when the list is at its latest message.
+// (ChatDocumentLookups), the local marks with their state file (ChatLocalMarks), the in-chat
+// search (ChatMessageSearch), the voice message in progress with its recorder
+// (ChatVoiceMessages) and the message actions (ChatMessageActions). The controller ties them
+// together: what a selection loads, what a read mark zeroes, when the list is at its latest
+// message.
 
 #include "core/chat/chat_derived.h"
 #include "core/chat/chat_directory.h"
@@ -19,6 +20,7 @@
 #include "core/chat/chat_group_contexts.h"
 #include "core/chat/chat_local_marks.h"
 #include "core/chat/chat_local_state.h"
+#include "core/chat/chat_message_actions.h"
 #include "core/chat/chat_message_pages.h"
 #include "core/chat/chat_message_search.h"
 #include "core/chat/chat_selection.h"
@@ -45,11 +47,7 @@
 
 namespace taliro {
 
-class ChatDialogPort;
 class ChatScrollPort;
-
-// The entries of a stored message's action menu.
-enum class ChatMessageAction { favorite, transcribe, forward };
 
 class ChatController : public QObject
 {
@@ -242,18 +240,17 @@ public:
     void mergeImmediateMessageFor(const QString& kind, const JsonObject& stored);
 
     // ---- message actions ----
-    // The dialogs (the forward target); not owned. Without one a forward does nothing.
-    void setDialogPort(ChatDialogPort* port) { m_dialogs = port; }
+    // Favourite, speech-to-text and forward of a stored message (ChatMessageActions).
+    ChatMessageActions& messageActions() { return m_messageActions; }
     // Where snack bars go; the sink gets the friendly text and shows at most three lines of it.
     void setSnackSink(std::function<void(const QString&)> sink) { m_snack = std::move(sink); }
     void snack(const QString& text);
-    // Favourite or speech-to-text under the sending flag, or the forward dialog and request.
-    void handleMessageAction(const JsonObject& message, ChatMessageAction action);
     // Runs `action` with the sending flag set and the status line cleared; a failure goes to the
     // status line and a snack bar. The flag is cleared in every outcome.
     QCoro::Task<void> runSending(std::function<QCoro::Task<void>()> action);
-    // Every group, then every contact.
-    std::vector<ChatForwardTarget> forwardTargets() const;
+    // The user's favourites as the server now has them: in the inputs' user, to the inputs'
+    // favourites callback and in the copy of the document handed to the root.
+    void adoptFavorites(const JsonArray& favorites);
 
     // ---- group context lookups (the loaded context first, else the document) ----
     std::vector<JsonObject> groupMemberRequests(const JsonObject& group) const;
@@ -367,10 +364,6 @@ private:
     void showUploadProgress();
     void replacePending(const QString& localId, const std::function<void(JsonObject&)>& change);
     qint64 nextLocalMicros();
-    QCoro::Task<void> postMessageAction(JsonObject body, bool favorite);
-    QCoro::Task<void> postForward(JsonObject body);
-    void forwardMessage(const JsonObject& message, const QString& sourceKind);
-    void adoptFavorites(const JsonArray& favorites);
 
     ChatWorkspaceInputs m_inputs;
     bool m_started = false;
@@ -384,7 +377,6 @@ private:
     bool m_sending = false;
     QString m_statusText;
     Clock m_clock;
-    ChatDialogPort* m_dialogs = nullptr;
     std::function<void(const QString&)> m_snack;
     qint64 m_lastLocalMicros = 0;
     UploadProgress* m_upload;
@@ -393,6 +385,7 @@ private:
 
     // The voice message in progress with its recorder.
     ChatVoiceMessages m_voiceMessages{this};
+    ChatMessageActions m_messageActions{this};
 
     // Pins, mutes, clear and read marks with their state file.
     ChatLocalMarks m_marks;

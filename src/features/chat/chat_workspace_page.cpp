@@ -251,7 +251,7 @@ ChatWorkspacePage::ChatWorkspacePage(ui::ToastHost* toast, QWidget* parent)
     });
     connect(m_messages, &ChatMessageView::actionsRequested, this,
             &ChatWorkspacePage::openMessageActions);
-    m_chat->setDialogPort(this);
+    m_chat->messageActions().setDialogPort(this);
     m_chat->setSnackSink([this](const QString& text) {
         if (m_toast)
             m_toast->showToast(snackText(text, font()));
@@ -268,7 +268,7 @@ ChatWorkspacePage::ChatWorkspacePage(ui::ToastHost* toast, QWidget* parent)
 ChatWorkspacePage::~ChatWorkspacePage()
 {
     m_chat->setScrollPort(nullptr);
-    m_chat->setDialogPort(nullptr);
+    m_chat->messageActions().setDialogPort(nullptr);
     m_chat->setSnackSink({});
 }
 
@@ -293,7 +293,7 @@ QMenu* ChatWorkspacePage::openMessageActions(int row, QPoint globalPos)
                          ChatMessageAction action) {
         QAction* item = menu->addAction(ui::glyphIcon(glyph, color), label);
         connect(item, &QAction::triggered, this,
-                [this, message, action] { m_chat->handleMessageAction(message, action); });
+                [this, message, action] { m_chat->messageActions().handle(message, action); });
     };
     add(ui::Glyph::star,
         favorited ? ui::theme::color(ui::theme::kFavorite)

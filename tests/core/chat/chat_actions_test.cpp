@@ -48,7 +48,7 @@ struct ActionFixture : ChatFixture
     ActionFixture() : ChatFixture(kDocument)
     {
         user["favorites"] = JsonArray{"chat:group:old"};
-        chat->setDialogPort(&dialogs);
+        chat->messageActions().setDialogPort(&dialogs);
         chat->setSnackSink([this](const QString& text) { snacks << text; });
     }
 
@@ -99,7 +99,7 @@ void ChatActionsTest::favouriteReplacesTheFavourites()
             fixtureObject(R"({"favorite":true,"favorites":["chat:group:old","chat:group:m1",7]})"));
     f.startWithFavourites();
     f.chat->setStatusText(QStringLiteral("旧状态"));
-    f.chat->handleMessageAction(groupMessage(), ChatMessageAction::favorite);
+    f.chat->messageActions().handle(groupMessage(), ChatMessageAction::favorite);
     QVERIFY(f.chat->isSending());
     QVERIFY(f.chat->statusText().isEmpty());
     QTRY_VERIFY(!f.chat->isSending());
@@ -129,7 +129,7 @@ void ChatActionsTest::favouriteReplyWithoutFavouritesEmptiesThem()
     f.startWithFavourites();
     const JsonObject old = fixtureObject(R"({"id":"old","groupId":"g1"})");
     QVERIFY(isChatMessageFavorited(f.chat->inputs().user, old));
-    f.chat->handleMessageAction(old, ChatMessageAction::favorite);
+    f.chat->messageActions().handle(old, ChatMessageAction::favorite);
     QTRY_VERIFY(!f.chat->isSending());
     // Anything but true counts as removed.
     QCOMPARE(f.chat->statusText(), QStringLiteral("已取消收藏"));
@@ -148,7 +148,7 @@ void ChatActionsTest::transcribeThenAFailedReloadIsReported()
     f.startWithFavourites();
     const JsonObject voice
         = fixtureObject(R"({"id":"d1","fromUserId":"u2","toUserId":"u1","kind":"voice"})");
-    f.chat->handleMessageAction(voice, ChatMessageAction::transcribe);
+    f.chat->messageActions().handle(voice, ChatMessageAction::transcribe);
     QTRY_VERIFY(!f.chat->isSending());
     QCOMPARE(
         f.actionBodies(),
@@ -164,7 +164,7 @@ void ChatActionsTest::refusedActionGoesToStatusAndSnack()
     f.server.on("POST", QStringLiteral("/api/chat-message-actions"))
         .replyJson(400, fixtureObject(R"({"error":"y"})"));
     f.startWithFavourites();
-    f.chat->handleMessageAction(groupMessage(), ChatMessageAction::favorite);
+    f.chat->messageActions().handle(groupMessage(), ChatMessageAction::favorite);
     QTRY_VERIFY(!f.chat->isSending());
     QCOMPARE(f.chat->statusText(), QStringLiteral("y"));
     QCOMPARE(f.snacks, QStringList{QStringLiteral("y")});
@@ -179,7 +179,7 @@ void ChatActionsTest::forwardToTheChosenTarget()
         .replyJson(200, fixtureObject(R"({"ok":true})"));
     f.startWithFavourites();
     f.dialogs.answer = ChatForwardTarget{QStringLiteral("direct"), QStringLiteral("u2"), {}, {}};
-    f.chat->handleMessageAction(groupMessage(), ChatMessageAction::forward);
+    f.chat->messageActions().handle(groupMessage(), ChatMessageAction::forward);
     QCOMPARE(f.dialogs.asked, 1);
     QCOMPARE(f.dialogs.shownMessageId, QStringLiteral("m1"));
     // Groups first (without the one lacking an id), then contacts without the current user.
@@ -202,7 +202,7 @@ void ChatActionsTest::cancelledForwardSendsNothing()
     ActionFixture f;
     f.startWithFavourites();
     f.chat->setStatusText(QStringLiteral("之前的状态"));
-    f.chat->handleMessageAction(groupMessage(), ChatMessageAction::forward);
+    f.chat->messageActions().handle(groupMessage(), ChatMessageAction::forward);
     QCOMPARE(f.dialogs.asked, 1);
     QCoreApplication::processEvents();
     QVERIFY(!f.chat->isSending());

@@ -283,32 +283,8 @@ public:
     void clearFocusedMessage();
 
     // ---- voice messages ----
-    // The voice message in progress with the chat's one recorder (ChatVoiceMessages); the calls
-    // below forward to it.
+    // The voice message in progress with the chat's one recorder.
     ChatVoiceMessages& voiceMessages() { return m_voiceMessages; }
-    const ChatVoiceMessages& voiceMessages() const { return m_voiceMessages; }
-    void setVoiceRecorder(std::unique_ptr<VoiceRecorder> recorder)
-    {
-        m_voiceMessages.setRecorder(std::move(recorder));
-    }
-    void setVoiceRecorderFactory(VoiceRecorderFactory factory)
-    {
-        m_voiceMessages.setRecorderFactory(std::move(factory));
-    }
-    VoiceRecorder& voiceRecorder() { return m_voiceMessages.recorder(); }
-    void setVoiceTickInterval(std::chrono::milliseconds interval)
-    {
-        m_voiceMessages.setTickInterval(interval);
-    }
-    bool isVoiceStarting() const { return m_voiceMessages.isStarting(); }
-    bool isVoiceRecording() const { return m_voiceMessages.isRecording(); }
-    bool isVoiceFinishing() const { return m_voiceMessages.isFinishing(); }
-    bool isVoiceMode() const { return m_voiceMessages.isActive(); }
-    int voiceSeconds() const { return m_voiceMessages.seconds(); }
-    const std::optional<QString>& voiceTargetId() const { return m_voiceMessages.targetId(); }
-    void sendVoice() { m_voiceMessages.send(); }
-    void cancelVoiceRecording() { m_voiceMessages.cancel(); }
-    void voiceTick() { m_voiceMessages.tick(); }
 
 Q_SIGNALS:
     // The directory, pins, mutes or the section changed (sidebar lists and badges).

@@ -864,9 +864,9 @@ void ChatWorkspacePage::fitComposerHeight()
 
 void ChatWorkspacePage::rebuildComposer()
 {
-    const ComposerEnablement enabled
-        = composerEnablement(ComposerState{m_chat->isSending(), m_chat->isVoiceStarting(),
-                                           m_chat->isVoiceRecording(), m_chat->isVoiceFinishing()});
+    const ComposerEnablement enabled = composerEnablement(ComposerState{
+        m_chat->isSending(), m_chat->voiceMessages().isStarting(),
+        m_chat->voiceMessages().isRecording(), m_chat->voiceMessages().isFinishing()});
     m_attach->setEnabled(enabled.attach && m_chat->selectedId().has_value());
     m_microphone->setEnabled(enabled.microphone);
     m_send->setEnabled(enabled.primary);

@@ -66,26 +66,27 @@ void ChatWorkspacePage::installVoiceComposer(QHBoxLayout* row)
     row->insertWidget(row->indexOf(m_composer) + 1, m_voiceBar, 1, Qt::AlignBottom);
     m_microphoneSpinner
         = new ui::ButtonSpinner(m_microphone, 18, ui::theme::color(ui::theme::kSeed));
-    connect(m_microphone, &QPushButton::clicked, m_chat, &ChatController::sendVoice);
+    connect(m_microphone, &QPushButton::clicked, &m_chat->voiceMessages(),
+            &ChatVoiceMessages::send);
     connect(m_chat, &ChatController::voiceChanged, this, &ChatWorkspacePage::rebuildComposer);
     connect(m_chat, &ChatController::composerTextCleared, m_composer, &QPlainTextEdit::clear);
 }
 
 void ChatWorkspacePage::primaryClicked()
 {
-    if (m_chat->isVoiceMode())
-        m_chat->cancelVoiceRecording();
+    if (m_chat->voiceMessages().isActive())
+        m_chat->voiceMessages().cancel();
     else
         sendComposerText();
 }
 
 void ChatWorkspacePage::rebuildVoiceComposer()
 {
-    const bool voiceMode = m_chat->isVoiceMode();
-    const bool recording = m_chat->isVoiceRecording();
-    const bool busy = m_chat->isVoiceStarting() || m_chat->isVoiceFinishing();
-    m_voiceBar->setState(m_chat->isVoiceStarting(), recording, m_chat->isVoiceFinishing(),
-                         m_chat->voiceSeconds());
+    const bool voiceMode = m_chat->voiceMessages().isActive();
+    const bool recording = m_chat->voiceMessages().isRecording();
+    const bool busy = m_chat->voiceMessages().isStarting() || m_chat->voiceMessages().isFinishing();
+    m_voiceBar->setState(m_chat->voiceMessages().isStarting(), recording,
+                         m_chat->voiceMessages().isFinishing(), m_chat->voiceMessages().seconds());
     const bool focusWasInField = m_composer->hasFocus();
     m_voiceBar->setVisible(voiceMode);
     m_composer->setVisible(!voiceMode);

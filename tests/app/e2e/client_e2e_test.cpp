@@ -776,12 +776,12 @@ void ClientEndToEndTest::chatHeaderSearchCardVoiceAndBottomBar()
     QCOMPARE(controller->selectedModuleId(), QStringLiteral("messages"));
 
     // The voice bar while recording says what to do next.
-    chat->setVoiceRecorder(std::make_unique<FakeVoiceRecorder>());
-    chat->setVoiceTickInterval(std::chrono::hours(1));
+    chat->voiceMessages().setRecorder(std::make_unique<FakeVoiceRecorder>());
+    chat->voiceMessages().setTickInterval(std::chrono::hours(1));
     page->findChild<QAbstractButton*>(QStringLiteral("chat-microphone-button"))->click();
-    QTRY_VERIFY(chat->isVoiceRecording());
+    QTRY_VERIFY(chat->voiceMessages().isRecording());
     for (int i = 0; i < 7; ++i)
-        chat->voiceTick();
+        chat->voiceMessages().tick();
     auto* bar = page->findChild<chat::ComposerVoiceBar*>(QStringLiteral("chat-voice-bar"));
     QCOMPARE(bar->layoutAt(bar->width()).shownStatus, QStringLiteral("正在录音，再点麦克风发送"));
     saveShot(app.get(), QStringLiteral("mends_5_voice_recording_1280x800"));
@@ -792,8 +792,8 @@ void ClientEndToEndTest::chatHeaderSearchCardVoiceAndBottomBar()
     saveShot(bar, QStringLiteral("mends_5_voice_bar_800"));
     saveShot(page->findChild<QWidget*>(QStringLiteral("chat-header")),
              QStringLiteral("mends_1_header_800"));
-    chat->cancelVoiceRecording();
-    QTRY_VERIFY(!chat->isVoiceMode());
+    chat->voiceMessages().cancel();
+    QTRY_VERIFY(!chat->voiceMessages().isActive());
 
     // NuviAI at 800x600: no bottom destination claims to be shown.
     controller->select(QStringLiteral("ai_workspace"));

@@ -36,9 +36,9 @@ struct VoiceFixture
     {
         auto fake = std::make_unique<FakeVoiceRecorder>();
         recorder = fake.get();
-        f.chat->setVoiceRecorder(std::move(fake));
+        f.chat->voiceMessages().setRecorder(std::move(fake));
         // The ticker never fires by itself; the tests count the seconds.
-        f.chat->setVoiceTickInterval(std::chrono::hours(1));
+        f.chat->voiceMessages().setTickInterval(std::chrono::hours(1));
         f.chat->setSnackSink([this](const QString& text) { snacks << text; });
         wavPath = folder.filePath(QStringLiteral("voice_1714557600000000.wav"));
         QFile file(wavPath);
@@ -53,11 +53,14 @@ struct VoiceFixture
 
     void startRecording()
     {
-        f.chat->sendVoice();
-        QTRY_VERIFY(f.chat->isVoiceRecording());
+        f.chat->voiceMessages().send();
+        QTRY_VERIFY(f.chat->voiceMessages().isRecording());
     }
 
-    void waitUntilIdle() { QTRY_VERIFY(!f.chat->isVoiceMode() && !f.chat->isSending()); }
+    void waitUntilIdle()
+    {
+        QTRY_VERIFY(!f.chat->voiceMessages().isActive() && !f.chat->isSending());
+    }
 
     void answerPost(const QString& path, int status, const char* reply)
     {
@@ -115,24 +118,24 @@ void ChatVoiceFlowTest::sentToTheConversationItStartedIn()
 
     QSignalSpy cleared(v.f.chat.get(), &ChatController::composerTextCleared);
     v.recorder->holdStart = true;
-    v.f.chat->sendVoice();
-    QVERIFY(v.f.chat->isVoiceStarting());
+    v.f.chat->voiceMessages().send();
+    QVERIFY(v.f.chat->voiceMessages().isStarting());
     QCOMPARE(v.f.chat->statusText(), QStringLiteral("正在启动麦克风..."));
     QCOMPARE(cleared.count(), 1);
     v.recorder->holdStart = false;
     v.recorder->release();
-    QTRY_VERIFY(v.f.chat->isVoiceRecording());
+    QTRY_VERIFY(v.f.chat->voiceMessages().isRecording());
     QVERIFY(v.f.chat->statusText().isEmpty());
-    v.f.chat->voiceTick();
-    v.f.chat->voiceTick();
-    QCOMPARE(v.f.chat->voiceSeconds(), 2);
+    v.f.chat->voiceMessages().tick();
+    v.f.chat->voiceMessages().tick();
+    QCOMPARE(v.f.chat->voiceMessages().seconds(), 2);
 
     // Another conversation is selected while recording: the message still goes to the first.
     v.f.chat->selectGroup(QStringLiteral("g2"));
     const qsizetype reloadsBefore
         = v.f.server.requestsTo("GET", QStringLiteral("/api/bootstrap")).size();
-    v.f.chat->sendVoice();
-    QVERIFY(v.f.chat->isVoiceFinishing());
+    v.f.chat->voiceMessages().send();
+    QVERIFY(v.f.chat->voiceMessages().isFinishing());
     QVERIFY(v.f.chat->isSending());
     QCOMPARE(v.f.chat->statusText(), QStringLiteral("正在发送语音..."));
     v.waitUntilIdle();
@@ -156,8 +159,8 @@ void ChatVoiceFlowTest::sentToTheConversationItStartedIn()
     QTRY_VERIFY(v.f.server.requestsTo("GET", QStringLiteral("/api/bootstrap")).size()
                 > reloadsBefore);
     QVERIFY(v.f.chat->statusText().isEmpty());
-    QCOMPARE(v.f.chat->voiceSeconds(), 0);
-    QVERIFY(!v.f.chat->voiceTargetId().has_value());
+    QCOMPARE(v.f.chat->voiceMessages().seconds(), 0);
+    QVERIFY(!v.f.chat->voiceMessages().targetId().has_value());
     QVERIFY(v.snacks.isEmpty());
 }
 
@@ -171,17 +174,17 @@ void ChatVoiceFlowTest::sentByItselfAtTheLimit()
     v.startRecording();
     int highest = 0;
     connect(v.f.chat.get(), &ChatController::voiceChanged, this,
-            [&] { highest = std::max(highest, v.f.chat->voiceSeconds()); });
+            [&] { highest = std::max(highest, v.f.chat->voiceMessages().seconds()); });
     for (int second = 1; second < 120; ++second)
-        v.f.chat->voiceTick();
-    QVERIFY(v.f.chat->isVoiceRecording());
+        v.f.chat->voiceMessages().tick();
+    QVERIFY(v.f.chat->voiceMessages().isRecording());
     QCOMPARE(v.recorder->stops, 0);
-    v.f.chat->voiceTick();
+    v.f.chat->voiceMessages().tick();
     QCOMPARE(highest, 120);
-    QVERIFY(v.f.chat->isVoiceFinishing());
+    QVERIFY(v.f.chat->voiceMessages().isFinishing());
     // Later ticks and presses while it is sent change nothing.
-    v.f.chat->voiceTick();
-    v.f.chat->sendVoice();
+    v.f.chat->voiceMessages().tick();
+    v.f.chat->voiceMessages().send();
     v.waitUntilIdle();
     QCOMPARE(v.recorder->stops, 1);
     QCOMPARE(v.f.server.requestsTo("POST", QStringLiteral("/api/group-messages")).size(), 1);
@@ -222,14 +225,14 @@ void ChatVoiceFlowTest::failedSendsKeepTheRecording()
         v.recorder->result = VoiceRecordingResult{v.folder.filePath(QStringLiteral("gone.wav")), 3};
     v.f.chat->selectGroup(QStringLiteral("g1"));
     v.startRecording();
-    v.f.chat->sendVoice();
+    v.f.chat->voiceMessages().send();
     v.waitUntilIdle();
 
     QCOMPARE(v.f.chat->statusText(), status);
     QCOMPARE(v.snacks, QStringList{friendlyClientError(status)});
     QVERIFY(QFile::exists(v.wavPath));
-    QVERIFY(!v.f.chat->voiceTargetId().has_value());
-    QCOMPARE(v.f.chat->voiceSeconds(), 0);
+    QVERIFY(!v.f.chat->voiceMessages().targetId().has_value());
+    QCOMPARE(v.f.chat->voiceMessages().seconds(), 0);
     QCOMPARE(v.f.server.requestsTo("POST", QStringLiteral("/api/group-messages")).size(),
              postStatus == 200 ? 0 : 1);
     // The next recording starts as usual.
@@ -242,17 +245,17 @@ void ChatVoiceFlowTest::failedOrCancelledStarts()
     {
         VoiceFixture v(
             R"({"serviceGroups":[],"contactUsers":[],"groupMessages":[],"directMessages":[]})");
-        v.f.chat->sendVoice();
+        v.f.chat->voiceMessages().send();
         QCOMPARE(v.snacks, QStringList{QStringLiteral("请先选择一个会话")});
         QCOMPARE(v.recorder->starts, 0);
-        QVERIFY(!v.f.chat->isVoiceMode());
+        QVERIFY(!v.f.chat->voiceMessages().isActive());
     }
     // The recorder's text reaches the status line and a snack bar; the composer is idle again.
     {
         VoiceFixture v;
         v.recorder->startError = QStringLiteral("没有检测到麦克风");
         v.f.chat->selectGroup(QStringLiteral("g1"));
-        v.f.chat->sendVoice();
+        v.f.chat->voiceMessages().send();
         v.waitUntilIdle();
         QCOMPARE(v.f.chat->statusText(), QStringLiteral("没有检测到麦克风"));
         QCOMPARE(v.snacks, QStringList{QStringLiteral("没有检测到麦克风")});
@@ -265,10 +268,10 @@ void ChatVoiceFlowTest::failedOrCancelledStarts()
         if (startFails)
             v.recorder->startError = QStringLiteral("无法启动录音，请检查麦克风");
         v.f.chat->selectGroup(QStringLiteral("g1"));
-        v.f.chat->sendVoice();
-        QVERIFY(v.f.chat->isVoiceStarting());
-        v.f.chat->cancelVoiceRecording();
-        QVERIFY(!v.f.chat->isVoiceMode());
+        v.f.chat->voiceMessages().send();
+        QVERIFY(v.f.chat->voiceMessages().isStarting());
+        v.f.chat->voiceMessages().cancel();
+        QVERIFY(!v.f.chat->voiceMessages().isActive());
         QVERIFY(v.f.chat->statusText().isEmpty());
         QCOMPARE(v.recorder->cancels, 1);
         v.recorder->holdStart = false;
@@ -276,25 +279,25 @@ void ChatVoiceFlowTest::failedOrCancelledStarts()
         v.recorder->release();
         QTRY_VERIFY(!v.recorder->recording);
         QCoreApplication::processEvents();
-        QVERIFY(!v.f.chat->isVoiceMode());
+        QVERIFY(!v.f.chat->voiceMessages().isActive());
         QVERIFY(v.f.chat->statusText().isEmpty());
         QVERIFY(v.snacks.isEmpty());
-        v.f.chat->voiceTick();
-        QCOMPARE(v.f.chat->voiceSeconds(), 0);
+        v.f.chat->voiceMessages().tick();
+        QCOMPARE(v.f.chat->voiceMessages().seconds(), 0);
     }
     // Cancelling a recording clears everything and throws the recording away.
     {
         VoiceFixture v;
         v.f.chat->selectGroup(QStringLiteral("g1"));
         v.startRecording();
-        v.f.chat->voiceTick();
-        v.f.chat->cancelVoiceRecording();
-        QVERIFY(!v.f.chat->isVoiceMode());
-        QCOMPARE(v.f.chat->voiceSeconds(), 0);
+        v.f.chat->voiceMessages().tick();
+        v.f.chat->voiceMessages().cancel();
+        QVERIFY(!v.f.chat->voiceMessages().isActive());
+        QCOMPARE(v.f.chat->voiceMessages().seconds(), 0);
         QCOMPARE(v.recorder->cancels, 1);
         QVERIFY(!v.recorder->recording);
         // Cancel while idle does nothing.
-        v.f.chat->cancelVoiceRecording();
+        v.f.chat->voiceMessages().cancel();
         QCOMPARE(v.recorder->cancels, 1);
     }
 }
@@ -306,24 +309,24 @@ void ChatVoiceFlowTest::recorderHandedIn()
         int made = 0;
         FakeVoiceRecorder* recorder = nullptr;
         ChatFixture f(kWorkspace);
-        f.chat->setVoiceRecorderFactory([&made, &recorder] {
+        f.chat->voiceMessages().setRecorderFactory([&made, &recorder] {
             ++made;
             auto fake = std::make_unique<FakeVoiceRecorder>();
             recorder = fake.get();
             return fake;
         });
-        f.chat->setVoiceTickInterval(std::chrono::hours(1));
+        f.chat->voiceMessages().setTickInterval(std::chrono::hours(1));
         f.start();
         QTRY_VERIFY(!f.chat->isDirectoryLoading());
         f.chat->selectGroup(QStringLiteral("g1"));
         QCOMPARE(made, 0);
         for (int round = 1; round <= 2; ++round) {
-            f.chat->sendVoice();
-            QTRY_VERIFY(f.chat->isVoiceRecording());
+            f.chat->voiceMessages().send();
+            QTRY_VERIFY(f.chat->voiceMessages().isRecording());
             QCOMPARE(made, 1);
             QCOMPARE(recorder->starts, round);
-            f.chat->cancelVoiceRecording();
-            QTRY_VERIFY(!f.chat->isVoiceMode());
+            f.chat->voiceMessages().cancel();
+            QTRY_VERIFY(!f.chat->voiceMessages().isActive());
         }
     }
     // Handed none: the start fails as it does without a microphone; the composer is idle again.
@@ -334,8 +337,8 @@ void ChatVoiceFlowTest::recorderHandedIn()
         f.start();
         QTRY_VERIFY(!f.chat->isDirectoryLoading());
         f.chat->selectGroup(QStringLiteral("g1"));
-        f.chat->sendVoice();
-        QTRY_VERIFY(!f.chat->isVoiceMode() && !f.chat->isSending());
+        f.chat->voiceMessages().send();
+        QTRY_VERIFY(!f.chat->voiceMessages().isActive() && !f.chat->isSending());
         QCOMPARE(f.chat->statusText(), QStringLiteral("无法启动录音，请检查麦克风"));
         QCOMPARE(snacks, QStringList{QStringLiteral("无法启动录音，请检查麦克风")});
     }
@@ -347,18 +350,18 @@ void ChatVoiceFlowTest::busyStatesIgnoreTheMicrophone()
     v.answerPost(QStringLiteral("/api/group-messages"), 200, R"({"id":"v1","groupId":"g1"})");
     v.f.chat->selectGroup(QStringLiteral("g1"));
     v.recorder->holdStart = true;
-    v.f.chat->sendVoice();
-    v.f.chat->sendVoice();
+    v.f.chat->voiceMessages().send();
+    v.f.chat->voiceMessages().send();
     QCOMPARE(v.recorder->starts, 1);
-    QVERIFY(v.f.chat->isVoiceStarting());
+    QVERIFY(v.f.chat->voiceMessages().isStarting());
     v.recorder->holdStart = false;
     v.recorder->release();
-    QTRY_VERIFY(v.f.chat->isVoiceRecording());
+    QTRY_VERIFY(v.f.chat->voiceMessages().isRecording());
 
     v.recorder->holdStop = true;
-    v.f.chat->sendVoice();
-    QVERIFY(v.f.chat->isVoiceFinishing());
-    v.f.chat->sendVoice();
+    v.f.chat->voiceMessages().send();
+    QVERIFY(v.f.chat->voiceMessages().isFinishing());
+    v.f.chat->voiceMessages().send();
     QCOMPARE(v.recorder->stops, 1);
     QCOMPARE(v.recorder->starts, 1);
     v.recorder->release();

@@ -50,7 +50,7 @@ void ChatVoiceSimulatorTest::recordedVoiceIsStoredAndServedBack()
     options.program = QStringLiteral(TALIRO_VOICE_RECORDER_PROGRAM);
     options.cacheFolder = cache;
     ChatController chat;
-    chat.setVoiceRecorder(std::make_unique<HelperVoiceRecorder>(options));
+    chat.voiceMessages().setRecorder(std::make_unique<HelperVoiceRecorder>(options));
     ChatWorkspaceInputs inputs;
     inputs.ops = api.pageOperations();
     inputs.fetcher = std::make_shared<AuthenticatedFetcher>(&api);
@@ -63,11 +63,11 @@ void ChatVoiceSimulatorTest::recordedVoiceIsStoredAndServedBack()
     chat.setInputs(inputs);
     chat.selectGroup(QStringLiteral("g-1002"));
 
-    chat.sendVoice();
-    QTRY_VERIFY_WITH_TIMEOUT(chat.isVoiceRecording(), 10000);
+    chat.voiceMessages().send();
+    QTRY_VERIFY_WITH_TIMEOUT(chat.voiceMessages().isRecording(), 10000);
     QVERIFY2(chat.statusText().isEmpty(), qPrintable(chat.statusText()));
-    chat.sendVoice();
-    QTRY_VERIFY_WITH_TIMEOUT(!chat.isVoiceMode() && !chat.isSending(), 15000);
+    chat.voiceMessages().send();
+    QTRY_VERIFY_WITH_TIMEOUT(!chat.voiceMessages().isActive() && !chat.isSending(), 15000);
     QVERIFY2(chat.statusText().isEmpty(), qPrintable(chat.statusText()));
 
     const std::vector<JsonObject> stored = listOfMaps(field(sim.document(), "groupMessages"));
@@ -102,11 +102,11 @@ void ChatVoiceSimulatorTest::closingTheChatEndsTheRecording()
     options.cacheFolder = scratch.filePath(QStringLiteral("voice_cache"));
     auto recorder = std::make_unique<HelperVoiceRecorder>(options);
     HelperVoiceRecorder* helper = recorder.get();
-    f.chat->setVoiceRecorder(std::move(recorder));
+    f.chat->voiceMessages().setRecorder(std::move(recorder));
     f.start();
     QTRY_VERIFY(f.chat->selectedId().has_value());
-    f.chat->sendVoice();
-    QTRY_VERIFY_WITH_TIMEOUT(f.chat->isVoiceRecording(), 10000);
+    f.chat->voiceMessages().send();
+    QTRY_VERIFY_WITH_TIMEOUT(f.chat->voiceMessages().isRecording(), 10000);
     const qint64 pid = helper->processId();
     QVERIFY(pid > 0 && QFile::exists(QStringLiteral("/proc/%1").arg(pid)));
     // The chat goes away while recording: the helper ends and its files go.

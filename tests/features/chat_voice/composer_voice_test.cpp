@@ -162,13 +162,13 @@ void ComposerVoiceTest::statusTextShowsInTheComposer()
     page.resize(width, 700);
     page.show();
     ChatController* chat = page.controller();
-    chat->setVoiceRecorder(std::make_unique<FakeVoiceRecorder>());
-    chat->setVoiceTickInterval(std::chrono::hours(1));
+    chat->voiceMessages().setRecorder(std::make_unique<FakeVoiceRecorder>());
+    chat->voiceMessages().setTickInterval(std::chrono::hours(1));
     page.setInputs(f.inputs());
     QTRY_VERIFY(chat->selectedId() && !chat->isLoadingMessages());
     QTest::mouseClick(page.findChild<QPushButton*>(QStringLiteral("chat-microphone-button")),
                       Qt::LeftButton);
-    QTRY_VERIFY(chat->isVoiceRecording());
+    QTRY_VERIFY(chat->voiceMessages().isRecording());
     auto* bar = page.findChild<ComposerVoiceBar*>(QStringLiteral("chat-voice-bar"));
     QVERIFY(bar->isVisible());
     const ComposerVoiceBar::Layout layout = bar->layoutAt(bar->width());
@@ -194,8 +194,8 @@ void ComposerVoiceTest::composerSwitchesToTheVoiceBar()
     auto fake = std::make_unique<FakeVoiceRecorder>();
     FakeVoiceRecorder* recorder = fake.get();
     ChatController* chat = page.controller();
-    chat->setVoiceRecorder(std::move(fake));
-    chat->setVoiceTickInterval(std::chrono::hours(1));
+    chat->voiceMessages().setRecorder(std::move(fake));
+    chat->voiceMessages().setTickInterval(std::chrono::hours(1));
     page.setInputs(f.inputs());
     QTRY_VERIFY(chat->selectedId() && !chat->isLoadingMessages());
 
@@ -226,10 +226,10 @@ void ComposerVoiceTest::composerSwitchesToTheVoiceBar()
 
     recorder->holdStart = false;
     recorder->release();
-    QTRY_VERIFY(chat->isVoiceRecording());
+    QTRY_VERIFY(chat->voiceMessages().isRecording());
     QVERIFY(microphone->isEnabled());
     for (int i = 0; i < 75; ++i)
-        chat->voiceTick();
+        chat->voiceMessages().tick();
     QCOMPARE(bar->accessibleName(), QStringLiteral("01:15 正在录音，再点麦克风发送"));
     saveShot(page.grab(), QStringLiteral("composer_recording.png"));
 
@@ -245,16 +245,16 @@ void ComposerVoiceTest::composerSwitchesToTheVoiceBar()
     f.server.on("POST", QStringLiteral("/api/group-messages"))
         .reply(200, R"({"id":"v1","groupId":"g1"})");
     QTest::mouseClick(microphone, Qt::LeftButton);
-    QTRY_VERIFY(chat->isVoiceRecording());
+    QTRY_VERIFY(chat->voiceMessages().isRecording());
     recorder->holdStop = true;
     QTest::mouseClick(microphone, Qt::LeftButton);
-    QVERIFY(chat->isVoiceFinishing());
+    QVERIFY(chat->voiceMessages().isFinishing());
     QVERIFY(!microphone->isEnabled());
     QVERIFY(!primary->isEnabled());
     QCOMPARE(bar->statusText(), QStringLiteral("正在发送语音..."));
     saveShot(page.grab(), QStringLiteral("composer_sending.png"));
     recorder->release();
-    QTRY_VERIFY(!chat->isVoiceMode());
+    QTRY_VERIFY(!chat->voiceMessages().isActive());
     QTRY_VERIFY(!chat->isSending());
     QVERIFY(field->isVisible());
 }

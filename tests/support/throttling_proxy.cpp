@@ -18,6 +18,14 @@ ThrottlingProxy::ThrottlingProxy(quint16 targetPort, QObject* parent)
 
 ThrottlingProxy::~ThrottlingProxy()
 {
+    // A socket being destroyed still says it disconnected; its partner must not hear of it then
+    // (the relay would reach into a socket half torn down).
+    for (const Link& link : m_links) {
+        if (link.client)
+            link.client->disconnect();
+        if (link.server)
+            link.server->disconnect();
+    }
     for (const Link& link : m_links) {
         delete link.client.data();
         delete link.server.data();

@@ -16,6 +16,7 @@
 #include "app/taliro_native_app.h"
 #include "core/storage/secure_session_store.h"
 #include "features/announcements/announcement_list.h"
+#include "features/announcements/announcements_workspace_page.h"
 #include "demo_workspace.h"
 #include "platform_simulator.h"
 #include "shell/workspace_shell.h"
@@ -832,6 +833,8 @@ void AccessibilityTest::announcementMenuByActionsSendsWhatThePointerSends()
     const auto status
         = [&] { return rowOf().data(Qt::AccessibleTextRole).toString().section(u'，', 1, 1); };
     QCOMPARE(status(), QStringLiteral("已发布"));
+    auto* announcementsPage = qobject_cast<announcements::AnnouncementsWorkspacePage*>(page);
+    QVERIFY(announcementsPage);
 
     const auto byActions = [&](const QString& entry, const QStringList& expected) {
         const auto nodes = accessibleTree(app);
@@ -871,6 +874,8 @@ void AccessibilityTest::announcementMenuByActionsSendsWhatThePointerSends()
               act();
               QTRY_VERIFY(!requestsSince(*m_simulator, from).isEmpty());
               QTRY_COMPARE(status(), after);
+              // The write ends with its refresh; an entry chosen before that is not taken.
+              QTRY_VERIFY(!announcementsPage->controller()->busy());
               *requests = requestsSince(*m_simulator, from);
           };
 

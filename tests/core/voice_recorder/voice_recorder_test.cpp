@@ -213,8 +213,9 @@ void VoiceRecorderTest::helperEndsOnTheStopWord()
     helper.setProcessEnvironment(environment);
     helper.start(kHelper, {wav, stop});
     QVERIFY(helper.waitForStarted());
-    // A few tenths of a second of tone, then the stop word.
-    QTRY_VERIFY(QFileInfo(wav).size() > 4000);
+    // A few tenths of a second of tone, then the stop word (a helper built with the sanitizers
+    // on a loaded machine takes seconds to start, as the other helper waits here allow).
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(wav).size() > 4000, 10000);
     writeWhole(stop, word);
     QVERIFY(helper.waitForFinished(10000));
     QCOMPARE(helper.exitStatus(), QProcess::NormalExit);

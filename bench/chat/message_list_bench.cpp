@@ -109,6 +109,16 @@ JsonArray makeMessages(const char* prefix, int count, qint64 baseMinute,
     return items;
 }
 
+// The chat's other calls, answered with nothing to show: an empty directory, no context, reads
+// taken.
+void serveQuietChat(FakePlatformServer& server)
+{
+    server.on("GET", QStringLiteral("/api/chat/conversations"))
+        .replyJson(200, JsonObject{{"items", JsonArray()}, {"nextCursor", nullptr}});
+    server.on("GET", QStringLiteral("/api/chat/context")).replyJson(200, JsonObject());
+    server.on("POST", QStringLiteral("/api/chat/read")).replyJson(200, JsonObject{{"ok", true}});
+}
+
 struct Conversation
 {
     FakePlatformServer server;
@@ -127,11 +137,7 @@ struct Conversation
         const JsonArray newest(all.end() - std::min<std::ptrdiff_t>(40, count), all.end());
         const QByteArray again = QByteArray::fromStdString(
             toJsonText(JsonObject{{"items", newest}, {"nextCursor", 1}}));
-        server.on("GET", QStringLiteral("/api/chat/conversations"))
-            .replyJson(200, JsonObject{{"items", JsonArray()}, {"nextCursor", nullptr}});
-        server.on("GET", QStringLiteral("/api/chat/context")).replyJson(200, JsonObject());
-        server.on("POST", QStringLiteral("/api/chat/read"))
-            .replyJson(200, JsonObject{{"ok", true}});
+        serveQuietChat(server);
         server.on("GET", QStringLiteral("/api/chat/messages"))
             .respond([this, first, again, count, times,
                       served = false](const RecordedRequest& request) mutable {
@@ -358,11 +364,7 @@ struct PageConversation
     explicit PageConversation(int count)
     {
         api = std::make_unique<ApiClient>(server.baseUrl());
-        server.on("GET", QStringLiteral("/api/chat/conversations"))
-            .replyJson(200, JsonObject{{"items", JsonArray()}, {"nextCursor", nullptr}});
-        server.on("GET", QStringLiteral("/api/chat/context")).replyJson(200, JsonObject());
-        server.on("POST", QStringLiteral("/api/chat/read"))
-            .replyJson(200, JsonObject{{"ok", true}});
+        serveQuietChat(server);
         server.on("GET", QStringLiteral("/api/chat/messages"))
             .respond([count](const RecordedRequest& request) {
                 // Page k holds the messages [count - (k + 1) * kPage, count - k * kPage).

@@ -49,7 +49,7 @@ private:
     qsizetype m_text = 0;
     bool m_keeping = true;
     AnswerStorage m_memory;
-    IncrementalJsonParser m_parser{m_memory.storage()};
+    IncrementalJsonParser m_parser{m_memory};
     Utf8Validator m_utf8;
 };
 

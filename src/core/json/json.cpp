@@ -1,5 +1,6 @@
 #include "core/json/json.h"
 #include "core/json/json_text_writer.h"
+#include "core/json/small_block_resource.h"
 
 #include <boost/json/basic_parser_impl.hpp>
 
@@ -58,6 +59,8 @@ public:
     ExactRealHandler(unsigned char* buffer, std::size_t size) : values({}, buffer, size) { }
 
     boost::json::value_stack values;
+    // The storage of the values, when it keeps the names of keys (see SmallBlockResource).
+    SmallBlockResource* keys = nullptr;
 
     bool on_document_begin(ErrorCode&) { return true; }
     bool on_document_end(ErrorCode&) { return true; }
@@ -75,12 +78,26 @@ public:
     }
     bool on_key_part(Text part, std::size_t, ErrorCode&)
     {
+        m_keyInParts = true;
         values.push_chars(part);
         return true;
     }
     bool on_key(Text part, std::size_t, ErrorCode&)
     {
-        values.push_key(part);
+        // A key read whole takes the name its storage keeps (a key split between two parts of
+        // the text is rare enough to make as it comes).
+        if (keys && !m_keyInParts) {
+            struct Expecting
+            {
+                SmallBlockResource& keys;
+                ~Expecting() { keys.forgetExpectedKey(); }
+            } expecting{*keys};
+            keys->expectKey(std::string_view(part.data(), part.size()));
+            values.push_key(part);
+        } else {
+            values.push_key(part);
+        }
+        m_keyInParts = false;
         return true;
     }
     bool on_string_part(Text part, std::size_t, ErrorCode&)
@@ -146,6 +163,7 @@ public:
 
 private:
     std::string m_number;
+    bool m_keyInParts = false;
 };
 
 boost::json::parse_options parseOptions()
@@ -180,16 +198,22 @@ std::optional<JsonValue> tryParseJson(std::string_view text, std::string* error,
 
 struct IncrementalJsonParser::State
 {
-    explicit State(boost::json::storage_ptr storage) : parser(parseOptions(), buffer, sizeof buffer)
+    explicit State(boost::json::storage_ptr storage, SmallBlockResource* keys)
+        : parser(parseOptions(), buffer, sizeof buffer)
     {
         parser.handler().values.reset(std::move(storage));
+        parser.handler().keys = keys;
     }
     unsigned char buffer[BOOST_JSON_STACK_BUFFER_SIZE];
     boost::json::basic_parser<ExactRealHandler> parser;
 };
 
 IncrementalJsonParser::IncrementalJsonParser(boost::json::storage_ptr storage)
-    : m_state(std::make_unique<State>(std::move(storage)))
+    : m_state(std::make_unique<State>(std::move(storage), nullptr))
+{ }
+
+IncrementalJsonParser::IncrementalJsonParser(const AnswerStorage& storage)
+    : m_state(std::make_unique<State>(storage.storage(), &storage.resource()))
 { }
 
 IncrementalJsonParser::~IncrementalJsonParser() = default;

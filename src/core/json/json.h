@@ -15,6 +15,8 @@
 
 namespace taliro {
 
+class AnswerStorage;
+
 using JsonValue = boost::json::value;
 using JsonObject = boost::json::object;
 using JsonArray = boost::json::array;
@@ -47,6 +49,8 @@ class IncrementalJsonParser
 {
 public:
     explicit IncrementalJsonParser(boost::json::storage_ptr storage = {});
+    // Into an answer's storage, which keeps one copy of each key's name.
+    explicit IncrementalJsonParser(const AnswerStorage& storage);
     ~IncrementalJsonParser();
     IncrementalJsonParser(const IncrementalJsonParser&) = delete;
     IncrementalJsonParser& operator=(const IncrementalJsonParser&) = delete;

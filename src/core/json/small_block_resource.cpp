@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <optional>
 
@@ -85,6 +86,69 @@ inline void* handOut(void* block, std::size_t bytes, std::size_t blockBytes)
     unpoison(block, bytes);
     return block;
 }
+
+// The names kept for keys, in one static block (its pages are backed only once written): at
+// most kSlots names of up to kLongest bytes, kBytes in all. A document of another shape (keys
+// that are ids) fills it and then keeps its further keys as blocks of their own. Trivially
+// destroyed, so the names stay for values that outlive statics.
+class KeptKeyNames
+{
+public:
+    static constexpr std::size_t kBytes = 64 * 1024;
+    static constexpr std::size_t kSlots = 4096;  // a power of two, at most three quarters used
+    static constexpr std::size_t kLongest = 64;
+
+    char* find(std::string_view key)
+    {
+        if (key.size() > kLongest)
+            return nullptr;
+        const std::uint32_t hash = hashOf(key);
+        std::size_t at = hash & (kSlots - 1);
+        for (; m_slots[at].name; at = (at + 1) & (kSlots - 1)) {
+            const Slot& slot = m_slots[at];
+            if (slot.hash == hash && slot.size == key.size()
+                && std::memcmp(slot.name, key.data(), key.size()) == 0)
+                return slot.name;
+        }
+        if (m_count >= kSlots / 4 * 3 || m_used + key.size() + 1 > kBytes)
+            return nullptr;
+        char* name = m_bytes + m_used;
+        std::memcpy(name, key.data(), key.size());
+        name[key.size()] = 0;
+        m_used += key.size() + 1;
+        m_slots[at] = Slot{name, static_cast<std::uint32_t>(key.size()), hash};
+        ++m_count;
+        return name;
+    }
+    bool holds(const void* block) const
+    {
+        const auto* byte = static_cast<const char*>(block);
+        return byte >= m_bytes && byte < m_bytes + kBytes;
+    }
+    std::size_t count() const { return m_count; }
+
+private:
+    struct Slot
+    {
+        char* name;
+        std::uint32_t size;
+        std::uint32_t hash;
+    };
+    static std::uint32_t hashOf(std::string_view key)
+    {
+        std::uint32_t hash = 2166136261u;  // FNV-1a
+        for (const char c : key)
+            hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+        return hash;
+    }
+
+    char m_bytes[kBytes];
+    Slot m_slots[kSlots];
+    std::size_t m_used;
+    std::size_t m_count;
+};
+
+constinit KeptKeyNames keptNames{};
 
 }  // namespace
 
@@ -511,8 +575,29 @@ void SmallBlockResource::free(Slab* slab, void* block)
     }
 }
 
+void SmallBlockResource::expectKey(std::string_view key)
+{
+    m_expectedKey = keptNames.find(key);
+    m_expectedKeyBytes = key.size() + 1;
+}
+
+std::size_t SmallBlockResource::keptKeyNames()
+{
+    return keptNames.count();
+}
+
+bool SmallBlockResource::isKeptKeyName(const void* block)
+{
+    return keptNames.holds(block);
+}
+
 void* SmallBlockResource::do_allocate(std::size_t bytes, std::size_t alignment)
 {
+    if (m_expectedKey && alignment == 1 && bytes == m_expectedKeyBytes) {
+        char* name = m_expectedKey;
+        m_expectedKey = nullptr;
+        return name;
+    }
     if (bytes > kLargestBlock)
         return bytes >= kMappedAloneBytes ? mapLarge(bytes)
                                           : boost::json::storage_ptr()->allocate(bytes, alignment);
@@ -529,6 +614,8 @@ void* SmallBlockResource::do_allocate(std::size_t bytes, std::size_t alignment)
 
 void SmallBlockResource::do_deallocate(void* block, std::size_t bytes, std::size_t alignment)
 {
+    if (keptNames.holds(block))
+        return;
     // Told apart by size alone: Boost.JSON frees a key with another alignment than it asked for.
     if (bytes > kLargestBlock) {
         if (bytes >= kMappedAloneBytes)

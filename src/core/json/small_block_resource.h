@@ -19,6 +19,13 @@
 // (Boost.JSON copies keep the source's): a copy kept after its document was replaced holds the
 // slabs its own blocks lie in, and the rest of their regions goes back (giveBackWaiting()).
 //
+// Object keys are the same few dozen names in every record of a document. The reader of an
+// answer tells its resource the name of the key it makes next (expectKey()); the block asked
+// for it is then the process's one copy of that name, never given back, and the key costs no
+// block of its own. Boost.JSON asks for a key's block, of one byte's alignment, while it makes
+// the key, and then writes the name (the same bytes) into it; any other block, or a name not
+// kept (a long one, or once the names kept are many), is cut as usual.
+//
 // One thread only: the UI thread's.
 
 #include <boost/json/memory_resource.hpp>
@@ -27,6 +34,7 @@
 #include <array>
 #include <cstddef>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace taliro {
@@ -65,6 +73,14 @@ public:
     // The memory of empty slabs in regions, of every resource, that hold few slabs in use now.
     static void giveBackWaiting();
 
+    // The next block of one byte's alignment and key.size() + 1 bytes is for this key: it is
+    // handed the kept copy of the name, if there is one. Until forgetExpectedKey().
+    void expectKey(std::string_view key);
+    void forgetExpectedKey() { m_expectedKey = nullptr; }
+    // Names kept for keys so far, and whether `block` is one of them.
+    static std::size_t keptKeyNames();
+    static bool isKeptKeyName(const void* block);
+
     // Slabs this resource has in use now.
     std::size_t slabCount() const { return m_slabs; }
     // Bytes every resource has mapped now (slabs and large blocks).
@@ -101,6 +117,8 @@ private:
     std::vector<std::unique_ptr<Region>> m_regions;  // its slabs lie in these
     SmallBlockResource* m_lender = nullptr;
     std::size_t m_lendable = 0;  // what the lender may still give
+    char* m_expectedKey = nullptr;  // the kept name the next key's block is (expectKey())
+    std::size_t m_expectedKeyBytes = 0;
 };
 
 // The storage of one answer's values (SmallBlockResource::forAnswer()), for the reader that makes
@@ -111,6 +129,7 @@ class AnswerStorage
 public:
     AnswerStorage();
     const boost::json::storage_ptr& storage() const { return m_storage; }
+    SmallBlockResource& resource() const { return *m_resource; }
     void finishReading() { m_resource->finishMaking(); }
 
 private:

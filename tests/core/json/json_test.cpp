@@ -196,6 +196,9 @@ private Q_SLOTS:
     void smallBlocksHoldTheirBytes();
     void answerMemoryGoesBackWhole();
     void keptCopyHoldsLittleOfItsDocument();
+    void answerKeysShareTheirNames_data();
+    void answerKeysShareTheirNames();
+    void manyDistinctKeysStillReadWhole();
     void readAnswerGivesBackItsRegionsEnd();
     void replacedDocumentLeavesNothingBehind();
     void sanitizersSeeInsideStorage_data();
@@ -635,6 +638,101 @@ void JsonTest::keptCopyHoldsLittleOfItsDocument()
     releaseHeapCaches();
     QVERIFY2(residentBytes() < before + 1024 * 1024,
              qPrintable(QString::number((residentBytes() - before) / 1024) + " KB kept"));
+}
+
+// An answer read into its storage makes each name of a key once for the whole process: the
+// records of a document share their keys' names, and the value still reads, compares, copies and
+// changes as one parsed on the heap. A key the text splits between two parts is made as it comes.
+// Once every value is gone, the storage holds nothing more than before, however often it is read.
+void JsonTest::answerKeysShareTheirNames_data()
+{
+    QTest::addColumn<int>("partBytes");  // 0: the whole text in one part
+    QTest::addColumn<bool>("shared");
+    QTest::newRow("one part") << 0 << true;
+    QTest::newRow("parts of 64 KB") << 64 * 1024 << true;
+    QTest::newRow("byte by byte") << 1 << false;
+}
+
+void JsonTest::answerKeysShareTheirNames()
+{
+    QFETCH(int, partBytes);
+    QFETCH(bool, shared);
+    const std::string text = usersDocument("星河", 2000);
+    const JsonValue onHeap = *tryParseJson(text);
+    const auto read = [&] {
+        AnswerStorage storage;
+        IncrementalJsonParser parser(storage);
+        const std::size_t step = partBytes ? std::size_t(partBytes) : text.size();
+        for (std::size_t at = 0; at < text.size(); at += step)
+            parser.write(std::string_view(text).substr(at, step));
+        std::optional<JsonValue> value = parser.finish();
+        storage.finishReading();
+        return value;
+    };
+    std::size_t mappedAtRest = 0;
+    for (int round = 0; round < 3; ++round) {
+        const std::size_t before = SmallBlockResource::mappedBytes();
+        std::optional<JsonValue> parsed = read();
+        QVERIFY(parsed);
+        QCOMPARE(*parsed, onHeap);
+        const JsonArray& users = parsed->as_object().at("users").as_array();
+        const auto nameOf = [&users](std::size_t user, std::size_t key) {
+            return (users.at(user).as_object().begin() + key)->key().data();
+        };
+        if (shared) {
+            // Some keys of the middle and the last record are wholly inside one 64 KB part.
+            for (std::size_t key = 0; key < 6; ++key) {
+                QCOMPARE(nameOf(1000, key), nameOf(0, key));
+                QCOMPARE(nameOf(1999, key), nameOf(0, key));
+            }
+            QVERIFY(SmallBlockResource::isKeptKeyName(nameOf(0, 0)));
+        } else {
+            QVERIFY(!SmallBlockResource::isKeptKeyName(nameOf(0, 0)));
+            QVERIFY(nameOf(1, 0) != nameOf(0, 0));
+        }
+        // A copy makes keys of its own; a changed record loses and gains keys; all of it reads
+        // as the same changes do on the heap.
+        JsonObject copy = users.at(7).as_object();
+        QVERIFY(!SmallBlockResource::isKeptKeyName(copy.begin()->key().data()));
+        JsonValue onHeapChanged = onHeap;
+        for (JsonValue* value : {&*parsed, &onHeapChanged}) {
+            JsonObject& user = value->as_object()["users"].as_array()[3].as_object();
+            user.erase("note");
+            user["grade"] = "三年级";
+            user.erase("id");
+        }
+        QCOMPARE(*parsed, onHeapChanged);
+        QCOMPARE(JsonValue(copy), onHeap.as_object().at("users").as_array().at(7));
+        parsed.reset();
+        QCOMPARE(textValue(field(copy, "id")), QStringLiteral("u7"));
+        copy = JsonObject();
+        if (round == 0)
+            mappedAtRest = SmallBlockResource::mappedBytes();
+        QCOMPARE(SmallBlockResource::mappedBytes(), mappedAtRest);
+        QVERIFY(mappedAtRest <= before + SmallBlockResource::kRegionBytes);
+    }
+}
+
+// Keys that are all different (a map keyed by ids) fill the names kept and then are made as
+// blocks of their own; every one still reads as on the heap, and the names kept stay bounded.
+void JsonTest::manyDistinctKeysStillReadWhole()
+{
+    std::string text = "{";
+    for (int i = 0; i < 20000; ++i)
+        text += (i ? ",\"" : "\"") + std::string("c-") + std::to_string(i)
+            + R"(":{"unread":)" + std::to_string(i % 7) + R"(,"pinned":true})";
+    text += "}";
+    const JsonValue onHeap = *tryParseJson(text);
+    AnswerStorage storage;
+    IncrementalJsonParser parser(storage);
+    QVERIFY(parser.write(text));
+    const std::optional<JsonValue> parsed = parser.finish();
+    QVERIFY(parsed);
+    QCOMPARE(*parsed, onHeap);
+    QCOMPARE(parsed->as_object().at("c-19999").as_object().at("unread").as_int64(), 19999 % 7);
+    QVERIFY(SmallBlockResource::keptKeyNames() <= 4096);
+    QVERIFY(!SmallBlockResource::isKeptKeyName(
+        parsed->as_object().find("c-19999")->key().data()));
 }
 
 // The part of an answer's newest region never cut into slabs holds no memory once the answer is

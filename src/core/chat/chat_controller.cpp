@@ -6,7 +6,6 @@
 #include "core/chat/chat_voice_messages.h"
 #include "core/contracts/workspace_bootstrap_contract.h"
 #include "core/net/query_encoding.h"
-#include "core/net/upload_progress.h"
 #include "core/storage/app_folders.h"
 
 #include <QPointer>
@@ -37,10 +36,9 @@ QCoro::Task<void> reloadChat(QPointer<ChatController> chat)
 
 }  // namespace
 
-ChatController::ChatController(QObject* parent)
-    : QObject(parent), m_upload(new UploadProgress(this))
+ChatController::ChatController(QObject* parent) : QObject(parent)
 {
-    connect(m_upload, &UploadProgress::changed, this, &ChatController::showUploadProgress);
+    connect(&m_sends, &ChatSends::changed, this, &ChatController::sendingChanged);
     connect(&m_marks, &ChatLocalMarks::saved, this, &ChatController::localStateSaved);
     connect(&m_voiceMessages, &ChatVoiceMessages::changed, this, &ChatController::voiceChanged);
     connect(&m_voiceMessages, &ChatVoiceMessages::composerTextCleared, this,
@@ -312,6 +310,25 @@ const MessageList* ChatController::loadedMessages(const QString& key) const
 void ChatController::setPendingMessages(std::vector<JsonObject> messages)
 {
     m_selection.setPending(std::move(messages));
+    refreshVisibleMessages();
+}
+
+void ChatController::addPendingMessage(JsonObject message)
+{
+    m_selection.addPending(std::move(message));
+    refreshVisibleMessages();
+}
+
+void ChatController::changePendingMessage(const QString& localId,
+                                          const std::function<void(JsonObject&)>& change)
+{
+    m_selection.changePending(localId, change);
+    refreshVisibleMessages();
+}
+
+void ChatController::removePendingMessage(const QString& localId)
+{
+    m_selection.removePending(localId);
     refreshVisibleMessages();
 }
 
@@ -683,138 +700,13 @@ void ChatController::focusMessage(const JsonObject& message)
         m_scroll->bringRowIntoView(row, ChatScrollPort::kScrollAnimation);
 }
 
-// ---- sending ----
-
-void ChatController::setStatusText(const QString& text)
-{
-    if (m_statusText == text)
-        return;
-    m_statusText = text;
-    Q_EMIT sendingChanged();
-}
-
 void ChatController::clearFocusedMessage()
 {
     if (m_search.clearFocusedMessage())
         Q_EMIT chatSearchChanged();
 }
 
-void ChatController::setSending(bool sending)
-{
-    if (m_sending == sending)
-        return;
-    m_sending = sending;
-    Q_EMIT sendingChanged();
-}
-
-qint64 ChatController::nextLocalMicros()
-{
-    const qint64 now = m_clock ? m_clock() : systemNow();
-    m_lastLocalMicros = std::max(now, m_lastLocalMicros + 1);
-    return m_lastLocalMicros;
-}
-
-bool ChatController::sendText(const QString& text)
-{
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty() || !m_selection.id())
-        return false;
-    const QString kind = m_selection.kind();
-    const QString id = *m_selection.id();
-    JsonObject local = chatLocalTextMessage(m_inputs.user, kind, id, trimmed, nextLocalMicros());
-    const QString localId = textValue(field(local, messagekey::kId));
-    m_statusText.clear();
-    m_sending = true;
-    m_selection.addPending(std::move(local));
-    Q_EMIT sendingChanged();
-    refreshVisibleMessages();
-    jumpToLatestOf(kind, id);
-    runTextSend(localId, kind, id, trimmed);
-    return true;
-}
-
-void ChatController::retryLocalTextMessage(const JsonObject& message)
-{
-    const QString localId = textValue(field(message, messagekey::kId));
-    const QString kind = textValue(field(message, messagekey::kLocalKind));
-    const QString id = textValue(field(message, messagekey::kLocalConversationId));
-    const QString filePath = textValue(field(message, messagekey::kLocalFilePath));
-    if (!filePath.isEmpty()) {
-        const PickedAttachment file{textValue(field(message, messagekey::kFileOriginalName)),
-                                    filePath, 0};
-        if (localId.isEmpty() || kind.isEmpty() || id.isEmpty() || file.name.isEmpty() || m_sending)
-            return;
-        retryFileMessage(localId, file, kind, id);
-        return;
-    }
-    const QString text = textValue(field(message, messagekey::kLocalText));
-    if (localId.isEmpty() || kind.isEmpty() || id.isEmpty() || text.isEmpty())
-        return;
-    m_statusText.clear();
-    m_sending = true;
-    replacePending(localId, [](JsonObject& entry) {
-        entry[messagekey::kLocalStatus] = "sending";
-        entry[messagekey::kLocalError] = "";
-    });
-    Q_EMIT sendingChanged();
-    jumpToLatestOf(kind, id);
-    runTextSend(localId, kind, id, text);
-}
-
-void ChatController::replacePending(const QString& localId,
-                                    const std::function<void(JsonObject&)>& change)
-{
-    m_selection.changePending(localId, change);
-    refreshVisibleMessages();
-}
-
-QCoro::Task<void> ChatController::runTextSend(QString localId, QString kind, QString id,
-                                              QString text)
-{
-    QPointer<ChatController> self(this);
-    const PostOp post = m_inputs.ops.post;
-    JsonObject body;
-    QString path;
-    if (kind == kGroup) {
-        path = QStringLiteral("/api/group-messages");
-        body["groupId"] = jsonText(id);
-    } else {
-        path = QStringLiteral("/api/direct-messages");
-        body["toUserId"] = jsonText(id);
-    }
-    body["text"] = jsonText(text);
-    std::optional<JsonObject> stored;
-    QString error;
-    try {
-        if (!post)
-            throw TextException(QStringLiteral("no server client"));
-        stored = co_await post(path, body);
-    } catch (...) {
-        error = failureText(std::current_exception(), FailureWording::readable);
-    }
-    if (!self)
-        co_return;
-    if (!stored) {
-        m_sending = false;
-        m_statusText = QStringLiteral("消息发送失败，点击红色感叹号重试");
-        replacePending(localId, [&error](JsonObject& entry) {
-            entry[messagekey::kLocalStatus] = "failed";
-            entry[messagekey::kLocalError] = jsonText(error);
-        });
-        Q_EMIT sendingChanged();
-        co_return;
-    }
-    m_selection.removePending(localId);
-    m_sending = false;
-    Q_EMIT sendingChanged();
-    refreshVisibleMessages();
-    mergeImmediateMessageFor(kind, *stored);
-    if (!self)
-        co_return;
-    // The stored message may land elsewhere than the pending one did.
-    jumpToLatestOf(kind, id);
-    co_await reload(true);
-}
+// ---- stored messages ----
 
 void ChatController::mergeImmediateMessageFor(const QString& kind, const JsonObject& stored)
 {
@@ -862,36 +754,6 @@ void ChatController::mergeImmediateMessageFor(const QString& kind, const JsonObj
 }
 
 // ---- message actions' hooks ----
-
-void ChatController::snack(const QString& text)
-{
-    if (m_snack)
-        m_snack(friendlyClientError(text));
-}
-
-QCoro::Task<void> ChatController::runSending(std::function<QCoro::Task<void>()> action)
-{
-    QPointer<ChatController> self(this);
-    m_sending = true;
-    m_statusText.clear();
-    Q_EMIT sendingChanged();
-    QString error;
-    bool failed = false;
-    try {
-        co_await action();
-    } catch (...) {
-        failed = true;
-        error = failureText(std::current_exception(), FailureWording::readable);
-    }
-    if (!self)
-        co_return;
-    if (failed) {
-        m_statusText = error;
-        snack(error);
-    }
-    m_sending = false;
-    Q_EMIT sendingChanged();
-}
 
 void ChatController::adoptFavorites(const JsonArray& favorites)
 {

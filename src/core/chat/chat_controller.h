@@ -9,10 +9,11 @@
 // (ChatSelection), the directory (ChatDirectory), the loaded message pages (ChatMessagePages),
 // the group contexts (ChatGroupContexts), the caches of what the document says
 // (ChatDocumentLookups), the local marks with their state file (ChatLocalMarks), the in-chat
-// search (ChatMessageSearch), the voice message in progress with its recorder
-// (ChatVoiceMessages) and the message actions (ChatMessageActions). The controller ties them
-// together: what a selection loads, what a read mark zeroes, when the list is at its latest
-// message.
+// search (ChatMessageSearch), the sending flag with the status line and the sends of texts and
+// files (ChatSends), the voice message in progress with its recorder (ChatVoiceMessages) and the
+// message actions (ChatMessageActions). The controller ties them together: what a selection
+// loads, what a read mark zeroes, when the list is at its latest message, where a stored message
+// lands.
 
 #include "core/chat/chat_derived.h"
 #include "core/chat/chat_directory.h"
@@ -24,12 +25,11 @@
 #include "core/chat/chat_message_pages.h"
 #include "core/chat/chat_message_search.h"
 #include "core/chat/chat_selection.h"
+#include "core/chat/chat_sends.h"
 #include "core/chat/chat_voice_messages.h"
 #include "core/chat/chat_workspace_inputs.h"
 #include "core/chat/conversation_message_store.h"
 #include "core/chat/workspace_conversation.h"
-#include "core/attachments/picked_attachment.h"
-#include "core/clock.h"
 #include "core/ports/voice_recorder.h"
 
 #include <QCoro/QCoroTask>
@@ -109,9 +109,18 @@ public:
     std::optional<std::optional<qint64>> messageCursor(const QString& key) const;
     const MessageList* loadedMessages(const QString& key) const;
 
-    // Optimistic local messages of every conversation (filled and emptied by sending).
+    // Optimistic local messages of every conversation (filled and emptied by sending); each
+    // change brings the visible list up to date.
     const std::vector<JsonObject>& pendingMessages() const { return m_selection.pending(); }
     void setPendingMessages(std::vector<JsonObject> messages);
+    void addPendingMessage(JsonObject message);
+    // `change` applied to the pending messages with that local id.
+    void changePendingMessage(const QString& localId,
+                              const std::function<void(JsonObject&)>& change);
+    void removePendingMessage(const QString& localId);
+    // Shows a stored message at once: in the bootstrap copy handed to the root and in the
+    // loaded page of its conversation.
+    void mergeImmediateMessageFor(const QString& kind, const JsonObject& stored);
 
     // ---- group contexts (normalised, by group id) ----
     void loadGroupContext(ChatContextTab tab, QString groupId) { m_contexts.load(tab, groupId); }
@@ -210,44 +219,12 @@ public:
     void focusMessage(const JsonObject& message);
 
     // ---- sending ----
-    bool isSending() const { return m_sending; }
-    const QString& statusText() const { return m_statusText; }
-    void setStatusText(const QString& text);
-    // Also set by the meeting flows for as long as one runs (ChatMeetingFlow).
-    void setSending(bool sending);
-    // Microseconds since the epoch for local message ids; tests fix it. Ids stay strictly
-    // increasing whatever the clock says.
-    void setClock(Clock clock) { m_clock = std::move(clock); }
-    // Sends the trimmed text to the selection as a pending local message; false (nothing done)
-    // for a blank text or without a selection, so the composer keeps its text.
-    bool sendText(const QString& text);
-    // Sends a failed local message again, to its own conversation (a file message with its file).
-    void retryLocalTextMessage(const JsonObject& message);
-    // Sends picked files to the conversation `kind`/`id` one after another under the sending
-    // flag, each shown at once as a pending local file message (its name and how far it went up)
-    // that turns into the stored message, or stays failed with the retry marker; the first
-    // failure ends the send (files sent before it stay sent) and reaches the status line and a
-    // snack bar. After the last file the chat reloads.
-    QCoro::Task<void> sendFiles(QList<PickedAttachment> files, QString kind, QString id);
-    // The composer's attach button: the files chosen in the inputs' file dialog go to the
-    // conversation selected when it was asked (sendFiles); nothing without a selection, while a
-    // send runs, without a dialog, or when none is chosen.
-    QCoro::Task<void> pickAndSendFiles();
-    // How far the file going up now is.
-    UploadProgress* uploadProgress() const { return m_upload; }
-    // Shows a stored message at once: in the bootstrap copy handed to the root and in the
-    // loaded page of its conversation.
-    void mergeImmediateMessageFor(const QString& kind, const JsonObject& stored);
+    // The sending flag, the status line, snack bars and the composer's sends (ChatSends).
+    ChatSends& sends() { return m_sends; }
 
     // ---- message actions ----
     // Favourite, speech-to-text and forward of a stored message (ChatMessageActions).
     ChatMessageActions& messageActions() { return m_messageActions; }
-    // Where snack bars go; the sink gets the friendly text and shows at most three lines of it.
-    void setSnackSink(std::function<void(const QString&)> sink) { m_snack = std::move(sink); }
-    void snack(const QString& text);
-    // Runs `action` with the sending flag set and the status line cleared; a failure goes to the
-    // status line and a snack bar. The flag is cleared in every outcome.
-    QCoro::Task<void> runSending(std::function<QCoro::Task<void>()> action);
     // The user's favourites as the server now has them: in the inputs' user, to the inputs'
     // favourites callback and in the copy of the document handed to the root.
     void adoptFavorites(const JsonArray& favorites);
@@ -305,7 +282,7 @@ Q_SIGNALS:
     void groupContextChanged(taliro::ChatContextTab tab, const QString& groupId);
     // The search panel opened or closed, its query or the highlighted message changed.
     void chatSearchChanged();
-    // The sending flag or the status line changed.
+    // The sending flag or the status line changed (ChatSends).
     void sendingChanged();
     // One write of the local state file finished (successfully or not).
     void localStateSaved(bool ok);
@@ -330,16 +307,6 @@ private:
     void onPageLoaded(const QString& key, const ConversationMessageStore::Change& change);
 
     QCoro::Task<void> persistConversationRead(QString kind, QString id);
-    QCoro::Task<void> runTextSend(QString localId, QString kind, QString id, QString text);
-    QCoro::Task<void> sendFileMessages(QList<PickedAttachment> files, QString kind, QString id);
-    // One pending file message `localId` goes up; throws the failure after marking it failed.
-    QCoro::Task<void> sendFileMessage(QString localId, PickedAttachment file, QString kind,
-                                      QString id);
-    QCoro::Task<void> retryFileMessage(QString localId, PickedAttachment file, QString kind,
-                                       QString id);
-    void showUploadProgress();
-    void replacePending(const QString& localId, const std::function<void(JsonObject&)>& change);
-    qint64 nextLocalMicros();
 
     ChatWorkspaceInputs m_inputs;
     bool m_started = false;
@@ -350,14 +317,9 @@ private:
     ChatSelection m_selection;
     bool m_showNewMessageBanner = false;
     ChatMessageSearch m_search;
-    bool m_sending = false;
-    QString m_statusText;
-    Clock m_clock;
-    std::function<void(const QString&)> m_snack;
-    qint64 m_lastLocalMicros = 0;
-    UploadProgress* m_upload;
-    // The pending file message the upload progress belongs to.
-    QString m_uploadLocalId;
+    // The sending flag, the status line and the sends; the voice messages and the message
+    // actions send through it.
+    ChatSends m_sends{this};
 
     // The voice message in progress with its recorder.
     ChatVoiceMessages m_voiceMessages{this};

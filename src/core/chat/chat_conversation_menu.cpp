@@ -63,7 +63,8 @@ void togglePinned(ChatController& chat)
     const QString key = chat.currentConversationKey();
     const bool pinned = chat.isPinned(key);
     chat.setPinned(key, !pinned);  // saves the state file
-    chat.setStatusText(pinned ? QStringLiteral("已取消置顶") : QStringLiteral("已置顶聊天"));
+    chat.sends().setStatusText(pinned ? QStringLiteral("已取消置顶")
+                                      : QStringLiteral("已置顶聊天"));
 }
 
 void toggleMuted(ChatController& chat)
@@ -73,7 +74,8 @@ void toggleMuted(ChatController& chat)
     const QString key = chat.currentConversationKey();
     const bool muted = chat.isMuted(key);
     chat.setMuted(key, !muted);
-    chat.setStatusText(muted ? QStringLiteral("已取消免打扰") : QStringLiteral("已开启免打扰"));
+    chat.sends().setStatusText(muted ? QStringLiteral("已取消免打扰")
+                                     : QStringLiteral("已开启免打扰"));
 }
 
 QString localClearMark(const QDateTime& localNow)
@@ -87,7 +89,7 @@ void clearLocalConversation(ChatController& chat, const QDateTime& localNow)
         return;
     chat.setLocallyClearedAt(chat.currentConversationKey(), localClearMark(localNow));
     chat.clearFocusedMessage();
-    chat.setStatusText(QStringLiteral("已清空本机显示，云端聊天记录已保留"));
+    chat.sends().setStatusText(QStringLiteral("已清空本机显示，云端聊天记录已保留"));
 }
 
 ConversationInfo contactInfo(const JsonObject& contact)

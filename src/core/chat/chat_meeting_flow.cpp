@@ -81,8 +81,8 @@ bool ChatMeetingFlow::mayStartFlow() const
 void ChatMeetingFlow::beginFlow()
 {
     ++m_running;
-    m_chat->setSending(true);
-    m_chat->setStatusText(QString());
+    m_chat->sends().setSending(true);
+    m_chat->sends().setStatusText(QString());
     Q_EMIT meetingChanged();
 }
 
@@ -91,7 +91,7 @@ void ChatMeetingFlow::endFlow(QPointer<ChatMeetingFlow> self)
     if (!self)
         return;
     m_running = std::max(0, m_running - 1);
-    m_chat->setSending(false);
+    m_chat->sends().setSending(false);
     Q_EMIT meetingChanged();
 }
 
@@ -103,7 +103,7 @@ void ChatMeetingFlow::snack(const QString& text)
 
 void ChatMeetingFlow::fail(const QString& text)
 {
-    m_chat->setStatusText(text);
+    m_chat->sends().setStatusText(text);
     snack(text);
 }
 
@@ -176,7 +176,7 @@ QCoro::Task<void> ChatMeetingFlow::runStart(QString kind, QString id)
     QPointer<ChatMeetingFlow> self(this);
     beginFlow();
     try {
-        m_chat->setStatusText(QStringLiteral("正在创建 TRTC 视频会议..."));
+        m_chat->sends().setStatusText(QStringLiteral("正在创建 TRTC 视频会议..."));
         const PageOperations ops = requireOperations(m_chat);
         const JsonObject request = buildCreateMeetingTokenRequest(id, kind);
         const JsonObject token = co_await ops.post(QString::fromLatin1(kMeetingTokenPath), request);
@@ -196,7 +196,7 @@ QCoro::Task<void> ChatMeetingFlow::runStart(QString kind, QString id)
         co_await markMeetingStatus(ops.put, token, QStringLiteral("joined"));
         if (!self)
             co_return;
-        m_chat->setStatusText(
+        m_chat->sends().setStatusText(
             cardPosted ? QStringLiteral("TRTC 房间 ") + roomText(token)
                     + QStringLiteral(" 已创建，群成员可从会议卡片加入")
                        : QStringLiteral("TRTC 房间 ") + roomText(token)
@@ -215,8 +215,8 @@ QCoro::Task<void> ChatMeetingFlow::runJoin(QString kind, QString id, QString ent
     QPointer<ChatMeetingFlow> self(this);
     beginFlow();
     try {
-        m_chat->setStatusText(QStringLiteral("正在加入 TRTC 房间 ") + roomId
-                              + QStringLiteral("..."));
+        m_chat->sends().setStatusText(QStringLiteral("正在加入 TRTC 房间 ") + roomId
+                                      + QStringLiteral("..."));
         const PageOperations ops = requireOperations(m_chat);
         const JsonObject request = buildJoinMeetingTokenRequest(id, kind, entryId);
         const JsonObject token = co_await ops.post(QString::fromLatin1(kMeetingTokenPath), request);
@@ -226,7 +226,7 @@ QCoro::Task<void> ChatMeetingFlow::runJoin(QString kind, QString id, QString ent
         co_await markMeetingStatus(ops.put, token, QStringLiteral("joined"));
         if (!self)
             co_return;
-        m_chat->setStatusText(QStringLiteral("已加入 TRTC 房间 ") + roomText(token));
+        m_chat->sends().setStatusText(QStringLiteral("已加入 TRTC 房间 ") + roomText(token));
         co_await reloadAndOpen(token, kind, id);
     } catch (...) {
         if (self)
@@ -245,7 +245,7 @@ QCoro::Task<void> ChatMeetingFlow::runClose(JsonObject meeting, QString status, 
         co_await markMeetingStatus(ops.put, meeting, status);
         if (!self)
             co_return;
-        m_chat->setStatusText(donePrefix + roomText(meeting));
+        m_chat->sends().setStatusText(donePrefix + roomText(meeting));
         setActive(std::nullopt);
         co_await m_chat->reload(false);
     } catch (...) {

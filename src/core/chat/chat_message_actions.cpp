@@ -29,7 +29,8 @@ void ChatMessageActions::handle(const JsonObject& message, ChatMessageAction act
     body["action"] = favorite ? "favorite" : "transcribe";
     body["sourceKind"] = jsonText(sourceKind);
     body["messageId"] = jsonText(textValue(field(message, messagekey::kId)));
-    m_chat->runSending([this, body, favorite] { return postMessageAction(body, favorite); });
+    m_chat->sends().runSending(
+        [this, body, favorite] { return postMessageAction(body, favorite); });
 }
 
 QCoro::Task<void> ChatMessageActions::postMessageAction(JsonObject body, bool favorite)
@@ -42,14 +43,14 @@ QCoro::Task<void> ChatMessageActions::postMessageAction(JsonObject body, bool fa
     if (!self)
         co_return;
     if (favorite) {
-        m_chat->setStatusText(field(reply, "favorite") == JsonValue(true)
-                                  ? QStringLiteral("已收藏消息")
-                                  : QStringLiteral("已取消收藏"));
+        m_chat->sends().setStatusText(field(reply, "favorite") == JsonValue(true)
+                                          ? QStringLiteral("已收藏消息")
+                                          : QStringLiteral("已取消收藏"));
         m_chat->adoptFavorites(chatFavoritesOfReply(reply));
         if (!self)
             co_return;
     } else {
-        m_chat->setStatusText(QStringLiteral("语音已转文字"));
+        m_chat->sends().setStatusText(QStringLiteral("语音已转文字"));
     }
     co_await m_chat->reload(false);
 }
@@ -77,7 +78,8 @@ void ChatMessageActions::forwardMessage(const JsonObject& message, const QString
             body["targetKind"] = jsonText(target->kind);
             body["targetId"] = jsonText(target->id);
             ChatMessageActions* actions = self.data();
-            actions->m_chat->runSending([actions, body] { return actions->postForward(body); });
+            actions->m_chat->sends().runSending(
+                [actions, body] { return actions->postForward(body); });
         });
 }
 
@@ -90,7 +92,7 @@ QCoro::Task<void> ChatMessageActions::postForward(JsonObject body)
     co_await post(kActionsPath, body);
     if (!self)
         co_return;
-    m_chat->setStatusText(QStringLiteral("已转发消息"));
+    m_chat->sends().setStatusText(QStringLiteral("已转发消息"));
     co_await m_chat->reload(false);
 }
 

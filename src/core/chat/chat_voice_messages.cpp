@@ -93,12 +93,12 @@ void ChatVoiceMessages::send()
 QCoro::Task<void> ChatVoiceMessages::startRecording()
 {
     if (!m_chat->selectedId() || m_chat->selectedId()->isEmpty()) {
-        m_chat->snack(chatvoice::kSelectConversationFirst);
+        m_chat->sends().snack(chatvoice::kSelectConversationFirst);
         co_return;
     }
     QPointer<ChatVoiceMessages> self(this);
     const quint64 session = m_voice.begin(m_chat->selectedKind(), m_chat->selectedId());
-    m_chat->setStatusText(chatvoice::kStartingText);
+    m_chat->sends().setStatusText(chatvoice::kStartingText);
     Q_EMIT composerTextCleared();
     Q_EMIT changed();
 
@@ -118,13 +118,13 @@ QCoro::Task<void> ChatVoiceMessages::startRecording()
         co_return;
     }
     if (failure) {
-        m_chat->setStatusText(*failure);
+        m_chat->sends().setStatusText(*failure);
         end();
-        m_chat->snack(*failure);
+        m_chat->sends().snack(*failure);
         co_return;
     }
     m_voice.recordingStarted();
-    m_chat->setStatusText(QString());
+    m_chat->sends().setStatusText(QString());
     Q_EMIT changed();
 }
 
@@ -149,8 +149,8 @@ QCoro::Task<void> ChatVoiceMessages::finishAndSend()
     QPointer<ChatVoiceMessages> self(this);
     m_voice.finishing();
     Q_EMIT changed();
-    m_chat->setSending(true);
-    m_chat->setStatusText(chatvoice::kSendingText);
+    m_chat->sends().setSending(true);
+    m_chat->sends().setStatusText(chatvoice::kSendingText);
 
     VoiceRecorder& voiceRecorder = recorder();
     std::optional<QString> failure;
@@ -182,7 +182,7 @@ QCoro::Task<void> ChatVoiceMessages::finishAndSend()
         co_await m_chat->reload(true);
         if (!self)
             co_return;
-        m_chat->setStatusText(QString());
+        m_chat->sends().setStatusText(QString());
     } catch (...) {
         failure = failureText(std::current_exception(), FailureWording::readable);
     }
@@ -191,10 +191,10 @@ QCoro::Task<void> ChatVoiceMessages::finishAndSend()
     if (failure) {
         // The recording stays on disk.
         const QString text = chatvoice::kSendFailedPrefix + *failure;
-        m_chat->setStatusText(text);
-        m_chat->snack(text);
+        m_chat->sends().setStatusText(text);
+        m_chat->sends().snack(text);
     }
-    m_chat->setSending(false);
+    m_chat->sends().setSending(false);
     end();
 }
 
@@ -208,7 +208,7 @@ void ChatVoiceMessages::cancel()
 QCoro::Task<void> ChatVoiceMessages::runCancel()
 {
     m_voice.cancel();
-    m_chat->setStatusText(QString());
+    m_chat->sends().setStatusText(QString());
     end();
     co_await recorder().cancel();
 }

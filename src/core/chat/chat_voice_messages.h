@@ -41,7 +41,7 @@ JsonObject voiceMessageBody(int seconds, const QString& wavPath, JsonString data
 }  // namespace chatvoice
 
 // The chat's voice message in progress and its one recorder. It reads the selection and sends
-// through the chat; the status line and the sending flag are the chat's.
+// through the chat; the status line and the sending flag are the chat's (ChatSends).
 class ChatVoiceMessages : public QObject
 {
     Q_OBJECT

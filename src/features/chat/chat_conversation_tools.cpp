@@ -386,7 +386,7 @@ void ChatConversationTools::refreshMaterials()
 
 void ChatConversationTools::sendFile()
 {
-    m_chat->pickAndSendFiles();
+    m_chat->sends().pickAndSendFiles();
 }
 
 void ChatConversationTools::openMessageFile(const JsonObject& message)

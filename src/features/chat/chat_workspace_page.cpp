@@ -247,12 +247,12 @@ ChatWorkspacePage::ChatWorkspacePage(ui::ToastHost* toast, QWidget* parent)
             &ChatController::loadOlderMessages);
     connect(m_messages, &ChatMessageView::retryRequested, this, [this](int row) {
         if (const JsonObject* message = m_messageModel->message(row))
-            m_chat->retryLocalTextMessage(*message);
+            m_chat->sends().retryLocalTextMessage(*message);
     });
     connect(m_messages, &ChatMessageView::actionsRequested, this,
             &ChatWorkspacePage::openMessageActions);
     m_chat->messageActions().setDialogPort(this);
-    m_chat->setSnackSink([this](const QString& text) {
+    m_chat->sends().setSnackSink([this](const QString& text) {
         if (m_toast)
             m_toast->showToast(snackText(text, font()));
     });
@@ -269,7 +269,7 @@ ChatWorkspacePage::~ChatWorkspacePage()
 {
     m_chat->setScrollPort(nullptr);
     m_chat->messageActions().setDialogPort(nullptr);
-    m_chat->setSnackSink({});
+    m_chat->sends().setSnackSink({});
 }
 
 // ---- message actions ----
@@ -368,7 +368,7 @@ void ChatWorkspacePage::buildMeetings()
 {
     m_meetings = new ChatMeetingFlow(m_chat, this);
     // The meeting flow's snack bars go through the chat's own (friendly text, three lines).
-    m_meetings->setSnack([this](const QString& text) { m_chat->snack(text); });
+    m_meetings->setSnack([this](const QString& text) { m_chat->sends().snack(text); });
     m_meetings->setEndConfirmation(
         [this](std::function<void(bool)> answer) { askEndMeeting(this, std::move(answer)); });
     m_toolsPane = new GroupToolsPane(m_chat, m_meetings, m_toast);
@@ -809,7 +809,7 @@ QWidget* ChatWorkspacePage::buildComposer()
     // The file going up now (its pending bubble shows the same).
     auto* upload = new ui::UploadProgressView();
     upload->setObjectName(QStringLiteral("chat-upload-progress"));
-    upload->setProgress(m_chat->uploadProgress());
+    upload->setProgress(m_chat->sends().uploadProgress());
     layout->addWidget(upload);
     auto* row = new QHBoxLayout();
     row->setSpacing(12);
@@ -865,14 +865,14 @@ void ChatWorkspacePage::fitComposerHeight()
 void ChatWorkspacePage::rebuildComposer()
 {
     const ComposerEnablement enabled = composerEnablement(ComposerState{
-        m_chat->isSending(), m_chat->voiceMessages().isStarting(),
+        m_chat->sends().isSending(), m_chat->voiceMessages().isStarting(),
         m_chat->voiceMessages().isRecording(), m_chat->voiceMessages().isFinishing()});
     m_attach->setEnabled(enabled.attach && m_chat->selectedId().has_value());
     m_microphone->setEnabled(enabled.microphone);
     m_send->setEnabled(enabled.primary);
-    m_sendSpinner->setRunning(m_chat->isSending() && !enabled.voiceMode);
+    m_sendSpinner->setRunning(m_chat->sends().isSending() && !enabled.voiceMode);
     rebuildVoiceComposer();
-    const QString status = m_chat->statusText();
+    const QString status = m_chat->sends().statusText();
     m_status->setVisible(!status.isEmpty());
     // Two lines at most.
     const QString friendly = friendlyClientError(status);
@@ -883,7 +883,7 @@ void ChatWorkspacePage::rebuildComposer()
 
 void ChatWorkspacePage::sendComposerText()
 {
-    if (m_chat->sendText(m_composer->toPlainText()))
+    if (m_chat->sends().sendText(m_composer->toPlainText()))
         m_composer->clear();
 }
 

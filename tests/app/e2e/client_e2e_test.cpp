@@ -530,10 +530,10 @@ void ClientEndToEndTest::chatAgainstTheSimulator()
     QVERIFY(composer->toPlainText().contains(u'\n'));
     QTest::keyClick(composer, Qt::Key_Return);
     QCOMPARE(composer->toPlainText(), QString());
-    QTRY_VERIFY(!chat->isSending() && chat->pendingMessages().empty());
+    QTRY_VERIFY(!chat->sends().isSending() && chat->pendingMessages().empty());
     QTRY_VERIFY(
         textValue(field(chat->messages().back(), "text")).startsWith(QStringLiteral("老师好")));
-    QVERIFY(chat->statusText().isEmpty());
+    QVERIFY(chat->sends().statusText().isEmpty());
     saveShot(app.get(), QStringLiteral("chat_2_sent"));
 
     // The in-chat search finds the sent text.
@@ -592,7 +592,7 @@ void ClientEndToEndTest::chatAgainstTheSimulator()
     composer->setFocus();
     composer->insertPlainText(QStringLiteral("周老师，交接文档收到了吗？"));
     QTest::keyClick(composer, Qt::Key_Return);
-    QTRY_COMPARE(chat->statusText(), QStringLiteral("消息发送失败，点击红色感叹号重试"));
+    QTRY_COMPARE(chat->sends().statusText(), QStringLiteral("消息发送失败，点击红色感叹号重试"));
     QCOMPARE(textValue(field(chat->pendingMessages().front(), "_localError")),
              QStringLiteral("对方已离职，消息未送达"));
     saveShot(app.get(), QStringLiteral("chat_11_failed_send"));
@@ -634,8 +634,8 @@ void ClientEndToEndTest::chatMeetingsAndGroupToolsAgainstTheSimulator()
     QTRY_VERIFY_WITH_TIMEOUT(host->roomOpen(), 10000);
     QVERIFY(textValue(field(*meetings->activeMeeting(), "meetingEntryId"))
                 .startsWith(QStringLiteral("me-")));
-    QVERIFY2(chat->statusText().endsWith(QStringLiteral("已创建，群成员可从会议卡片加入")),
-             qPrintable(chat->statusText()));
+    QVERIFY2(chat->sends().statusText().endsWith(QStringLiteral("已创建，群成员可从会议卡片加入")),
+             qPrintable(chat->sends().statusText()));
     auto* room = app->view()->room();
     QTRY_VERIFY(room->controller()->joined());
     saveShot(app.get(), QStringLiteral("chat_tools_2_room"));
@@ -651,8 +651,8 @@ void ClientEndToEndTest::chatMeetingsAndGroupToolsAgainstTheSimulator()
     saveShot(endDialog, QStringLiteral("chat_tools_4_end_dialog"));
     endDialog->findChild<QAbstractButton*>(QStringLiteral("chat-meeting-end-confirm"))->click();
     QTRY_VERIFY(!meetings->activeMeeting() && !meetings->meetingBusy());
-    QVERIFY2(chat->statusText().startsWith(QStringLiteral("已结束 TRTC 房间 ")),
-             qPrintable(chat->statusText()));
+    QVERIFY2(chat->sends().statusText().startsWith(QStringLiteral("已结束 TRTC 房间 ")),
+             qPrintable(chat->sends().statusText()));
 
     // Invite a member, then approve a pending invitation as the administrator.
     chat::GroupToolsPane* pane = page->toolsPane();

@@ -49,7 +49,7 @@ struct ActionFixture : ChatFixture
     {
         user["favorites"] = JsonArray{"chat:group:old"};
         chat->messageActions().setDialogPort(&dialogs);
-        chat->setSnackSink([this](const QString& text) { snacks << text; });
+        chat->sends().setSnackSink([this](const QString& text) { snacks << text; });
     }
 
     void startWithFavourites()
@@ -98,14 +98,14 @@ void ChatActionsTest::favouriteReplacesTheFavourites()
             200,
             fixtureObject(R"({"favorite":true,"favorites":["chat:group:old","chat:group:m1",7]})"));
     f.startWithFavourites();
-    f.chat->setStatusText(QStringLiteral("旧状态"));
+    f.chat->sends().setStatusText(QStringLiteral("旧状态"));
     f.chat->messageActions().handle(groupMessage(), ChatMessageAction::favorite);
-    QVERIFY(f.chat->isSending());
-    QVERIFY(f.chat->statusText().isEmpty());
-    QTRY_VERIFY(!f.chat->isSending());
+    QVERIFY(f.chat->sends().isSending());
+    QVERIFY(f.chat->sends().statusText().isEmpty());
+    QTRY_VERIFY(!f.chat->sends().isSending());
     QCOMPARE(f.actionBodies(),
              QList<QByteArray>{R"({"action":"favorite","sourceKind":"group","messageId":"m1"})"});
-    QCOMPARE(f.chat->statusText(), QStringLiteral("已收藏消息"));
+    QCOMPARE(f.chat->sends().statusText(), QStringLiteral("已收藏消息"));
     QVERIFY(f.snacks.isEmpty());
     // The root's user map and the document's "currentUser" get the whole new list, as texts.
     const JsonArray expected{"chat:group:old", "chat:group:m1", "7"};
@@ -130,9 +130,9 @@ void ChatActionsTest::favouriteReplyWithoutFavouritesEmptiesThem()
     const JsonObject old = fixtureObject(R"({"id":"old","groupId":"g1"})");
     QVERIFY(isChatMessageFavorited(f.chat->inputs().user, old));
     f.chat->messageActions().handle(old, ChatMessageAction::favorite);
-    QTRY_VERIFY(!f.chat->isSending());
+    QTRY_VERIFY(!f.chat->sends().isSending());
     // Anything but true counts as removed.
-    QCOMPARE(f.chat->statusText(), QStringLiteral("已取消收藏"));
+    QCOMPARE(f.chat->sends().statusText(), QStringLiteral("已取消收藏"));
     QCOMPARE(f.favouriteUpdates.size(), std::size_t(1));
     QVERIFY(f.favouriteUpdates.front().empty());
     QVERIFY(!isChatMessageFavorited(f.chat->inputs().user, old));
@@ -149,12 +149,12 @@ void ChatActionsTest::transcribeThenAFailedReloadIsReported()
     const JsonObject voice
         = fixtureObject(R"({"id":"d1","fromUserId":"u2","toUserId":"u1","kind":"voice"})");
     f.chat->messageActions().handle(voice, ChatMessageAction::transcribe);
-    QTRY_VERIFY(!f.chat->isSending());
+    QTRY_VERIFY(!f.chat->sends().isSending());
     QCOMPARE(
         f.actionBodies(),
         QList<QByteArray>{R"({"action":"transcribe","sourceKind":"direct","messageId":"d1"})"});
     // The action succeeded, its reload failed: the reload's error is what the user sees.
-    QCOMPARE(f.chat->statusText(), QStringLiteral("服务暂不可用"));
+    QCOMPARE(f.chat->sends().statusText(), QStringLiteral("服务暂不可用"));
     QCOMPARE(f.snacks, QStringList{QStringLiteral("服务暂不可用")});
 }
 
@@ -165,8 +165,8 @@ void ChatActionsTest::refusedActionGoesToStatusAndSnack()
         .replyJson(400, fixtureObject(R"({"error":"y"})"));
     f.startWithFavourites();
     f.chat->messageActions().handle(groupMessage(), ChatMessageAction::favorite);
-    QTRY_VERIFY(!f.chat->isSending());
-    QCOMPARE(f.chat->statusText(), QStringLiteral("y"));
+    QTRY_VERIFY(!f.chat->sends().isSending());
+    QCOMPARE(f.chat->sends().statusText(), QStringLiteral("y"));
     QCOMPARE(f.snacks, QStringList{QStringLiteral("y")});
     QVERIFY(f.favouriteUpdates.empty());
     QCOMPARE(f.server.count("GET", QStringLiteral("/api/bootstrap")), 0);
@@ -189,25 +189,25 @@ void ChatActionsTest::forwardToTheChosenTarget()
         {QStringLiteral("direct"), QStringLiteral("u2"), QStringLiteral("李老师"),
          roleName(QStringLiteral("teacher"))}};
     QVERIFY(f.dialogs.offered == targets);
-    QTRY_VERIFY(!f.chat->isSending());
+    QTRY_VERIFY(!f.chat->sends().isSending());
     QCOMPARE(
         f.actionBodies(),
         QList<QByteArray>{
             R"({"action":"forward","sourceKind":"group","messageId":"m1","targetKind":"direct","targetId":"u2"})"});
-    QCOMPARE(f.chat->statusText(), QStringLiteral("已转发消息"));
+    QCOMPARE(f.chat->sends().statusText(), QStringLiteral("已转发消息"));
 }
 
 void ChatActionsTest::cancelledForwardSendsNothing()
 {
     ActionFixture f;
     f.startWithFavourites();
-    f.chat->setStatusText(QStringLiteral("之前的状态"));
+    f.chat->sends().setStatusText(QStringLiteral("之前的状态"));
     f.chat->messageActions().handle(groupMessage(), ChatMessageAction::forward);
     QCOMPARE(f.dialogs.asked, 1);
     QCoreApplication::processEvents();
-    QVERIFY(!f.chat->isSending());
+    QVERIFY(!f.chat->sends().isSending());
     QVERIFY(f.actionBodies().isEmpty());
-    QCOMPARE(f.chat->statusText(), QStringLiteral("之前的状态"));
+    QCOMPARE(f.chat->sends().statusText(), QStringLiteral("之前的状态"));
 }
 
 int runChatActionsTest(int argc, char** argv)

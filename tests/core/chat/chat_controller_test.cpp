@@ -582,13 +582,13 @@ void ChatControllerTest::selectionAndOwnMessagesEndAtTheLatest()
     QCOMPARE(f.scroll.jumpsToEnd, jumps + 1);
     QCOMPARE(f.scroll.animationsToEnd, 0);
 
-    QVERIFY(f.chat->sendText(QStringLiteral("好")));  // fails: the queued answer goes first
+    QVERIFY(f.chat->sends().sendText(QStringLiteral("好")));  // fails: the queued answer goes first
     QCOMPARE(f.scroll.animationsToEnd, 1);
-    QTRY_VERIFY(!f.chat->isSending());
+    QTRY_VERIFY(!f.chat->sends().isSending());
     QCOMPARE(f.chat->pendingMessages().size(), std::size_t(1));
-    f.chat->retryLocalTextMessage(f.chat->pendingMessages().front());
+    f.chat->sends().retryLocalTextMessage(f.chat->pendingMessages().front());
     QCOMPARE(f.scroll.animationsToEnd, 2);
-    QTRY_VERIFY(!f.chat->isSending() && f.chat->pendingMessages().empty());
+    QTRY_VERIFY(!f.chat->sends().isSending() && f.chat->pendingMessages().empty());
     QVERIFY(f.scroll.animationsToEnd >= 3);  // once more where the stored message landed
     QVERIFY(!f.chat->showNewMessageBanner());
 

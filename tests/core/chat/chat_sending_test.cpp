@@ -46,17 +46,17 @@ void ChatSendingTest::sendSuccessMergesAndReloadsSilently()
             fixtureObject(
                 R"({"id":"m9","groupId":"g1","userId":"u1","text":"你好","createdAt":"2024-05-01T09:00:00Z"})"));
     f.server.on("GET", QStringLiteral("/api/bootstrap")).reply(500, "{}");
-    f.chat->setClock([] { return qint64(1714557600000000); });
+    f.chat->sends().setClock([] { return qint64(1714557600000000); });
     f.start();
     settle(f);
-    QVERIFY(f.chat->sendText(QStringLiteral("  你好  ")));
-    QVERIFY(f.chat->isSending());
+    QVERIFY(f.chat->sends().sendText(QStringLiteral("  你好  ")));
+    QVERIFY(f.chat->sends().isSending());
     QCOMPARE(f.chat->pendingMessages().size(), std::size_t(1));
     QCOMPARE(idsOf(f.chat->messages()).last(), QStringLiteral("local_1714557600000000"));
     QCOMPARE(textValue(field(f.chat->messages().back(), "_localStatus")),
              QStringLiteral("sending"));
 
-    QTRY_VERIFY(!f.chat->isSending());
+    QTRY_VERIFY(!f.chat->sends().isSending());
     const auto posts = f.server.requestsTo("POST", QStringLiteral("/api/group-messages"));
     QCOMPARE(posts.size(), 1);
     QCOMPARE(posts.front().body, QByteArray(R"({"groupId":"g1","text":"你好"})"));
@@ -68,7 +68,7 @@ void ChatSendingTest::sendSuccessMergesAndReloadsSilently()
              QStringLiteral("m9"));
     // The failing silent reload reports nothing.
     QTRY_COMPARE(f.server.count("GET", QStringLiteral("/api/bootstrap")), 1);
-    QCOMPARE(f.chat->statusText(), QString());
+    QCOMPARE(f.chat->sends().statusText(), QString());
 }
 
 void ChatSendingTest::refusedSendIsMarkedFailedAndRetriesToItsOwnConversation()
@@ -79,20 +79,20 @@ void ChatSendingTest::refusedSendIsMarkedFailedAndRetriesToItsOwnConversation()
         .then(FakeResponse::json(400, fixtureObject(R"({"error":"x"})")));
     f.start();
     settle(f);
-    f.chat->sendText(QStringLiteral("你好"));
-    QTRY_VERIFY(!f.chat->isSending());
+    f.chat->sends().sendText(QStringLiteral("你好"));
+    QTRY_VERIFY(!f.chat->sends().isSending());
     QCOMPARE(f.chat->pendingMessages().size(), std::size_t(1));
     const JsonObject failed = f.chat->pendingMessages().front();
     QCOMPARE(textValue(field(failed, "_localStatus")), QStringLiteral("failed"));
     QCOMPARE(textValue(field(failed, "_localError")), QStringLiteral("x"));
-    QCOMPARE(f.chat->statusText(), QStringLiteral("消息发送失败，点击红色感叹号重试"));
+    QCOMPARE(f.chat->sends().statusText(), QStringLiteral("消息发送失败，点击红色感叹号重试"));
 
     f.chat->selectGroup(QStringLiteral("g2"));
     settle(f);
     QVERIFY(!idsOf(f.chat->messages()).contains(textValue(field(failed, "id"))));
-    f.chat->retryLocalTextMessage(failed);
-    QCOMPARE(f.chat->statusText(), QString());
-    QTRY_VERIFY(!f.chat->isSending());
+    f.chat->sends().retryLocalTextMessage(failed);
+    QCOMPARE(f.chat->sends().statusText(), QString());
+    QTRY_VERIFY(!f.chat->sends().isSending());
     const auto posts = f.server.requestsTo("POST", QStringLiteral("/api/group-messages"));
     QCOMPARE(posts.size(), 2);
     QCOMPARE(posts.back().body, QByteArray(R"({"groupId":"g1","text":"你好"})"));
@@ -111,19 +111,19 @@ void ChatSendingTest::overlappingSendsKeepTheirOwnEntries()
             return FakeResponse::json(400, fixtureObject(R"({"error":"对方已离职，消息未送达"})"));
         });
     // The clock stands still: the ids must still differ.
-    f.chat->setClock([] { return qint64(5); });
+    f.chat->sends().setClock([] { return qint64(5); });
     f.start();
     settle(f);
     f.chat->selectContact(QStringLiteral("u2"));
     settle(f);
-    QVERIFY(f.chat->sendText(QStringLiteral("一")));
-    QVERIFY(f.chat->sendText(QStringLiteral("二")));
+    QVERIFY(f.chat->sends().sendText(QStringLiteral("一")));
+    QVERIFY(f.chat->sends().sendText(QStringLiteral("二")));
     QCOMPARE(f.chat->pendingMessages().size(), std::size_t(2));
     QCOMPARE(textValue(field(f.chat->pendingMessages()[0], "id")), QStringLiteral("local_5"));
     QCOMPARE(textValue(field(f.chat->pendingMessages()[1], "id")), QStringLiteral("local_6"));
     QTRY_COMPARE(f.server.count("POST", QStringLiteral("/api/direct-messages")), 2);
     QTRY_COMPARE(f.chat->pendingMessages().size(), std::size_t(1));
-    QTRY_VERIFY(!f.chat->isSending());
+    QTRY_VERIFY(!f.chat->sends().isSending());
     const JsonObject left = f.chat->pendingMessages().front();
     QCOMPARE(textValue(field(left, "_localText")), QStringLiteral("二"));
     QCOMPARE(textValue(field(left, "_localError")), QStringLiteral("对方已离职，消息未送达"));
@@ -134,9 +134,9 @@ void ChatSendingTest::blankTextSendsNothing()
     ChatFixture f(kTwoGroups);
     f.start();
     settle(f);
-    QVERIFY(!f.chat->sendText(QStringLiteral(" \n ")));
+    QVERIFY(!f.chat->sends().sendText(QStringLiteral(" \n ")));
     QVERIFY(f.chat->pendingMessages().empty());
-    QVERIFY(!f.chat->isSending());
+    QVERIFY(!f.chat->sends().isSending());
 }
 
 void ChatSendingTest::searchResultsAndFocus()

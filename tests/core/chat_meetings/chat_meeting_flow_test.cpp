@@ -153,7 +153,7 @@ void ChatMeetingFlowTest::startPostsTheCardMarksJoinedAndOpensTheRoom()
     f.room.hold = true;
     f.flow.startMeeting();
     QVERIFY(f.flow.meetingBusy());
-    QVERIFY(f.chat.chat->isSending());
+    QVERIFY(f.chat.chat->sends().isSending());
     QTRY_COMPARE(f.room.opened.size(), 1);
     QCOMPARE(f.log(), (QStringList{kTokenBody, kCard, kJoined, kBootstrap}));
     const MeetingRoomInputs& inputs = f.room.opened.front();
@@ -161,7 +161,7 @@ void ChatMeetingFlowTest::startPostsTheCardMarksJoinedAndOpensTheRoom()
     QCOMPARE(inputs.conversationId, QStringLiteral("g1"));
     QCOMPARE(textValue(field(inputs.credentials, "meetingEntryId")), QStringLiteral("e1"));
     QCOMPARE(inputs.groups.size(), std::size_t(2));
-    QCOMPARE(f.chat.chat->statusText(),
+    QCOMPARE(f.chat.chat->sends().statusText(),
              QStringLiteral("TRTC 房间 8801 已创建，群成员可从会议卡片加入"));
     // While the room is open the meeting is the chat's, shown by the bar, and both flags stay set.
     QVERIFY(f.flow.visibleMeeting());
@@ -169,13 +169,13 @@ void ChatMeetingFlowTest::startPostsTheCardMarksJoinedAndOpensTheRoom()
     QCOMPARE(textValue(field(*f.flow.activeMeeting(), "readyText")),
              QStringLiteral("会议可用，录制待配置"));
     QVERIFY(f.flow.meetingBusy());
-    QVERIFY(f.chat.chat->isSending());
+    QVERIFY(f.chat.chat->sends().isSending());
 
     // Left in the room: the meeting is forgotten and the chat reloads (not silently).
     f.room.release(true);
     f.waitIdle();
     QVERIFY(!f.flow.activeMeeting());
-    QVERIFY(!f.chat.chat->isSending());
+    QVERIFY(!f.chat.chat->sends().isSending());
     QCOMPARE(f.log(), (QStringList{kTokenBody, kCard, kJoined, kBootstrap, kBootstrap}));
     QVERIFY(f.snacks.isEmpty());
 }
@@ -215,7 +215,7 @@ void ChatMeetingFlowTest::startWithAnIncompleteReply()
     f.waitIdle();
     QCOMPARE(f.log(), log);
     QCOMPARE(f.room.opened.size(), 1);
-    QCOMPARE(f.chat.chat->statusText(), status);
+    QCOMPARE(f.chat.chat->sends().statusText(), status);
     QVERIFY(f.snacks.isEmpty());
 }
 
@@ -230,9 +230,9 @@ void ChatMeetingFlowTest::failingSessionMarkKeepsTheMeetingWithoutARoom()
     f.flow.startMeeting();
     f.waitIdle();
     QVERIFY(f.room.opened.isEmpty());
-    QCOMPARE(f.chat.chat->statusText(), QStringLiteral("会话服务不可用"));
+    QCOMPARE(f.chat.chat->sends().statusText(), QStringLiteral("会话服务不可用"));
     QCOMPARE(f.snacks, QStringList{QStringLiteral("会话服务不可用")});
-    QVERIFY(!f.chat.chat->isSending());
+    QVERIFY(!f.chat.chat->sends().isSending());
     // The bar offers leave and end for the meeting that stays.
     QVERIFY(f.flow.visibleMeeting());
     QVERIFY(isJsonTrue(*f.flow.visibleMeeting(), "canEnd"));
@@ -253,7 +253,7 @@ void ChatMeetingFlowTest::roomClosedWithBackKeepsTheBarForLeaving()
     QCOMPARE(
         f.log().mid(4),
         (QStringList{QStringLiteral(R"(PUT /api/trtc/session/m1 {"status":"left"})"), kBootstrap}));
-    QCOMPARE(f.chat.chat->statusText(), QStringLiteral("已离开 TRTC 房间 8801"));
+    QCOMPARE(f.chat.chat->sends().statusText(), QStringLiteral("已离开 TRTC 房间 8801"));
 }
 
 void ChatMeetingFlowTest::endAsksFirstAndNeedsAMeetingId()
@@ -282,7 +282,7 @@ void ChatMeetingFlowTest::endAsksFirstAndNeedsAMeetingId()
              (QStringList{QStringLiteral(R"(PUT /api/trtc/session/m1 {"status":"ended"})"),
                           kBootstrap}));
     QVERIFY(!f.flow.activeMeeting());
-    QCOMPARE(f.chat.chat->statusText(), QStringLiteral("已结束 TRTC 房间 8801"));
+    QCOMPARE(f.chat.chat->sends().statusText(), QStringLiteral("已结束 TRTC 房间 8801"));
 
     // A meeting without a usable id cannot be ended: said so, nothing asked or sent, the meeting
     // stays.
@@ -296,7 +296,8 @@ void ChatMeetingFlowTest::endAsksFirstAndNeedsAMeetingId()
     g.flow.endMeeting();
     QVERIFY(g.confirmations.empty());
     QCOMPARE(g.log().size(), sent);
-    QCOMPARE(g.chat.chat->statusText(), QStringLiteral("当前会议缺少 meetingId，不能结束会议"));
+    QCOMPARE(g.chat.chat->sends().statusText(),
+             QStringLiteral("当前会议缺少 meetingId，不能结束会议"));
     QCOMPARE(g.snacks.last(), QStringLiteral("当前会议缺少 meetingId，不能结束会议"));
     QVERIFY(g.flow.visibleMeeting());
 }
@@ -309,7 +310,7 @@ void ChatMeetingFlowTest::joinFromACard()
     f.room.hold = true;
     f.flow.joinMeetingFromCard(
         fixtureObject(R"({"id":"c1","meetingRoomId":8801,"meetingEntryId":" e1 "})"));
-    QCOMPARE(f.chat.chat->statusText(), QStringLiteral("正在加入 TRTC 房间 8801..."));
+    QCOMPARE(f.chat.chat->sends().statusText(), QStringLiteral("正在加入 TRTC 房间 8801..."));
     QTRY_COMPARE(f.room.opened.size(), 1);
     QCOMPARE(
         f.log(),
@@ -317,7 +318,7 @@ void ChatMeetingFlowTest::joinFromACard()
             QStringLiteral(
                 R"(POST /api/trtc/token {"roomType":"meeting","startNew":false,"meetingEntryId":"e1","conversationKind":"group","conversationId":"g1"})"),
             QStringLiteral(R"(PUT /api/trtc/session/m7 {"status":"joined"})"), kBootstrap}));
-    QCOMPARE(f.chat.chat->statusText(), QStringLiteral("已加入 TRTC 房间 8801"));
+    QCOMPARE(f.chat.chat->sends().statusText(), QStringLiteral("已加入 TRTC 房间 8801"));
     QCOMPARE(toJsonText(field(*f.flow.activeMeeting(), "createdByMe")), std::string("false"));
     QCOMPARE(textValue(field(*f.flow.activeMeeting(), "readyText")), QStringLiteral("录制已就绪"));
     // A second join while the room is open is ignored.

@@ -39,7 +39,7 @@ struct VoiceFixture
         f.chat->voiceMessages().setRecorder(std::move(fake));
         // The ticker never fires by itself; the tests count the seconds.
         f.chat->voiceMessages().setTickInterval(std::chrono::hours(1));
-        f.chat->setSnackSink([this](const QString& text) { snacks << text; });
+        f.chat->sends().setSnackSink([this](const QString& text) { snacks << text; });
         wavPath = folder.filePath(QStringLiteral("voice_1714557600000000.wav"));
         QFile file(wavPath);
         if (!file.open(QIODevice::WriteOnly))
@@ -59,7 +59,7 @@ struct VoiceFixture
 
     void waitUntilIdle()
     {
-        QTRY_VERIFY(!f.chat->voiceMessages().isActive() && !f.chat->isSending());
+        QTRY_VERIFY(!f.chat->voiceMessages().isActive() && !f.chat->sends().isSending());
     }
 
     void answerPost(const QString& path, int status, const char* reply)
@@ -120,12 +120,12 @@ void ChatVoiceFlowTest::sentToTheConversationItStartedIn()
     v.recorder->holdStart = true;
     v.f.chat->voiceMessages().send();
     QVERIFY(v.f.chat->voiceMessages().isStarting());
-    QCOMPARE(v.f.chat->statusText(), QStringLiteral("正在启动麦克风..."));
+    QCOMPARE(v.f.chat->sends().statusText(), QStringLiteral("正在启动麦克风..."));
     QCOMPARE(cleared.count(), 1);
     v.recorder->holdStart = false;
     v.recorder->release();
     QTRY_VERIFY(v.f.chat->voiceMessages().isRecording());
-    QVERIFY(v.f.chat->statusText().isEmpty());
+    QVERIFY(v.f.chat->sends().statusText().isEmpty());
     v.f.chat->voiceMessages().tick();
     v.f.chat->voiceMessages().tick();
     QCOMPARE(v.f.chat->voiceMessages().seconds(), 2);
@@ -136,8 +136,8 @@ void ChatVoiceFlowTest::sentToTheConversationItStartedIn()
         = v.f.server.requestsTo("GET", QStringLiteral("/api/bootstrap")).size();
     v.f.chat->voiceMessages().send();
     QVERIFY(v.f.chat->voiceMessages().isFinishing());
-    QVERIFY(v.f.chat->isSending());
-    QCOMPARE(v.f.chat->statusText(), QStringLiteral("正在发送语音..."));
+    QVERIFY(v.f.chat->sends().isSending());
+    QCOMPARE(v.f.chat->sends().statusText(), QStringLiteral("正在发送语音..."));
     v.waitUntilIdle();
 
     const auto posts = v.f.server.requestsTo("POST", path);
@@ -158,7 +158,7 @@ void ChatVoiceFlowTest::sentToTheConversationItStartedIn()
     QVERIFY(!QFile::exists(v.wavPath));
     QTRY_VERIFY(v.f.server.requestsTo("GET", QStringLiteral("/api/bootstrap")).size()
                 > reloadsBefore);
-    QVERIFY(v.f.chat->statusText().isEmpty());
+    QVERIFY(v.f.chat->sends().statusText().isEmpty());
     QCOMPARE(v.f.chat->voiceMessages().seconds(), 0);
     QVERIFY(!v.f.chat->voiceMessages().targetId().has_value());
     QVERIFY(v.snacks.isEmpty());
@@ -228,7 +228,7 @@ void ChatVoiceFlowTest::failedSendsKeepTheRecording()
     v.f.chat->voiceMessages().send();
     v.waitUntilIdle();
 
-    QCOMPARE(v.f.chat->statusText(), status);
+    QCOMPARE(v.f.chat->sends().statusText(), status);
     QCOMPARE(v.snacks, QStringList{friendlyClientError(status)});
     QVERIFY(QFile::exists(v.wavPath));
     QVERIFY(!v.f.chat->voiceMessages().targetId().has_value());
@@ -257,7 +257,7 @@ void ChatVoiceFlowTest::failedOrCancelledStarts()
         v.f.chat->selectGroup(QStringLiteral("g1"));
         v.f.chat->voiceMessages().send();
         v.waitUntilIdle();
-        QCOMPARE(v.f.chat->statusText(), QStringLiteral("没有检测到麦克风"));
+        QCOMPARE(v.f.chat->sends().statusText(), QStringLiteral("没有检测到麦克风"));
         QCOMPARE(v.snacks, QStringList{QStringLiteral("没有检测到麦克风")});
     }
     // Cancelled while the microphone starts: quietly idle, even when the start then fails or
@@ -272,7 +272,7 @@ void ChatVoiceFlowTest::failedOrCancelledStarts()
         QVERIFY(v.f.chat->voiceMessages().isStarting());
         v.f.chat->voiceMessages().cancel();
         QVERIFY(!v.f.chat->voiceMessages().isActive());
-        QVERIFY(v.f.chat->statusText().isEmpty());
+        QVERIFY(v.f.chat->sends().statusText().isEmpty());
         QCOMPARE(v.recorder->cancels, 1);
         v.recorder->holdStart = false;
         v.recorder->recording = !startFails;  // a recording that got under way all the same
@@ -280,7 +280,7 @@ void ChatVoiceFlowTest::failedOrCancelledStarts()
         QTRY_VERIFY(!v.recorder->recording);
         QCoreApplication::processEvents();
         QVERIFY(!v.f.chat->voiceMessages().isActive());
-        QVERIFY(v.f.chat->statusText().isEmpty());
+        QVERIFY(v.f.chat->sends().statusText().isEmpty());
         QVERIFY(v.snacks.isEmpty());
         v.f.chat->voiceMessages().tick();
         QCOMPARE(v.f.chat->voiceMessages().seconds(), 0);
@@ -333,13 +333,13 @@ void ChatVoiceFlowTest::recorderHandedIn()
     {
         QStringList snacks;
         ChatFixture f(kWorkspace);
-        f.chat->setSnackSink([&snacks](const QString& text) { snacks << text; });
+        f.chat->sends().setSnackSink([&snacks](const QString& text) { snacks << text; });
         f.start();
         QTRY_VERIFY(!f.chat->isDirectoryLoading());
         f.chat->selectGroup(QStringLiteral("g1"));
         f.chat->voiceMessages().send();
-        QTRY_VERIFY(!f.chat->voiceMessages().isActive() && !f.chat->isSending());
-        QCOMPARE(f.chat->statusText(), QStringLiteral("无法启动录音，请检查麦克风"));
+        QTRY_VERIFY(!f.chat->voiceMessages().isActive() && !f.chat->sends().isSending());
+        QCOMPARE(f.chat->sends().statusText(), QStringLiteral("无法启动录音，请检查麦克风"));
         QCOMPARE(snacks, QStringList{QStringLiteral("无法启动录音，请检查麦克风")});
     }
 }

@@ -65,10 +65,10 @@ void ChatVoiceSimulatorTest::recordedVoiceIsStoredAndServedBack()
 
     chat.voiceMessages().send();
     QTRY_VERIFY_WITH_TIMEOUT(chat.voiceMessages().isRecording(), 10000);
-    QVERIFY2(chat.statusText().isEmpty(), qPrintable(chat.statusText()));
+    QVERIFY2(chat.sends().statusText().isEmpty(), qPrintable(chat.sends().statusText()));
     chat.voiceMessages().send();
-    QTRY_VERIFY_WITH_TIMEOUT(!chat.voiceMessages().isActive() && !chat.isSending(), 15000);
-    QVERIFY2(chat.statusText().isEmpty(), qPrintable(chat.statusText()));
+    QTRY_VERIFY_WITH_TIMEOUT(!chat.voiceMessages().isActive() && !chat.sends().isSending(), 15000);
+    QVERIFY2(chat.sends().statusText().isEmpty(), qPrintable(chat.sends().statusText()));
 
     const std::vector<JsonObject> stored = listOfMaps(field(sim.document(), "groupMessages"));
     QVERIFY(!stored.empty());

@@ -131,9 +131,9 @@ void ChatPageTest::composerKeysAndFailedMarker()
     QCOMPARE(composer->toPlainText(), QStringLiteral("一\n"));
     QTest::keyClick(composer, Qt::Key_Return);
     QCOMPARE(composer->toPlainText(), QString());
-    QTRY_VERIFY(!chat->isSending());
+    QTRY_VERIFY(!chat->sends().isSending());
     QCOMPARE(chat->pendingMessages().size(), std::size_t(1));
-    QCOMPARE(chat->statusText(), QStringLiteral("消息发送失败，点击红色感叹号重试"));
+    QCOMPARE(chat->sends().statusText(), QStringLiteral("消息发送失败，点击红色感叹号重试"));
 
     // The failed marker sends the message again.
     auto* view = page.findChild<chat::ChatMessageView*>(QStringLiteral("chat-message-list"));
@@ -277,9 +277,9 @@ void ChatPageTest::actionMenuEntriesAndForwardDialog()
     QMenu* voice = page.openMessageActions(model->rowOfMessage(1), at);
     QCOMPARE(entriesOf(voice), (QStringList{QStringLiteral("收藏"), QStringLiteral("语音转文字")}));
     voice->close();
-    QVERIFY(chat->sendText(QStringLiteral("本地")));
+    QVERIFY(chat->sends().sendText(QStringLiteral("本地")));
     QVERIFY(!page.openMessageActions(model->rowOfMessage(2), at));
-    QTRY_VERIFY(!chat->isSending());
+    QTRY_VERIFY(!chat->sends().isSending());
     QVERIFY(!page.openMessageActions(model->rowOfMessage(2), at));
 
     // "转发" opens "转发到"; "取消" sends nothing.
@@ -305,7 +305,7 @@ void ChatPageTest::actionMenuEntriesAndForwardDialog()
         f.server.requestsTo("POST", QStringLiteral("/api/chat-message-actions")).front().body,
         QByteArray(
             R"({"action":"forward","sourceKind":"group","messageId":"t1","targetKind":"direct","targetId":"u2"})"));
-    QTRY_COMPARE(chat->statusText(), QStringLiteral("已转发消息"));
+    QTRY_COMPARE(chat->sends().statusText(), QStringLiteral("已转发消息"));
 }
 
 namespace {
@@ -557,19 +557,19 @@ void ChatPageTest::listEndsAtItsEndAfterSelectionAndOwnSend()
     composer->setFocus();
     composer->insertPlainText(QStringLiteral("收到"));
     QTest::keyClick(composer, Qt::Key_Return);
-    QTRY_VERIFY(!chat->isSending() && chat->pendingMessages().empty());
+    QTRY_VERIFY(!chat->sends().isSending() && chat->pendingMessages().empty());
     QCOMPARE(textValue(field(chat->messages().back(), "id")), QStringLiteral("s1"));
     QTRY_COMPARE(view->distanceToEnd(), 0.0);
 
     // So is a failed one sent again.
-    QVERIFY(chat->sendText(QStringLiteral("再发")));
-    QTRY_VERIFY(!chat->isSending());
+    QVERIFY(chat->sends().sendText(QStringLiteral("再发")));
+    QTRY_VERIFY(!chat->sends().isSending());
     QCOMPARE(chat->pendingMessages().size(), std::size_t(1));
     view->jumpToTop();
     QCoreApplication::processEvents();
     QVERIFY(view->distanceToEnd() > 0);
-    chat->retryLocalTextMessage(chat->pendingMessages().front());
-    QTRY_VERIFY(!chat->isSending() && chat->pendingMessages().empty());
+    chat->sends().retryLocalTextMessage(chat->pendingMessages().front());
+    QTRY_VERIFY(!chat->sends().isSending() && chat->pendingMessages().empty());
     QTRY_COMPARE(view->distanceToEnd(), 0.0);
     QCOMPARE(textValue(field(chat->messages().back(), "id")), QStringLiteral("s2"));
 

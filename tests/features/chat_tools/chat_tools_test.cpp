@@ -314,7 +314,7 @@ void ChatToolsTest::menuPinsMutesAndClears()
     menuRow(sheet, chatmenu::MenuRowKind::pin)->click();
     QTRY_VERIFY(!sheet->isVisible() || sheet->isHidden());
     QVERIFY(p.chat()->isPinned(key));
-    QCOMPARE(p.chat()->statusText(), QStringLiteral("已置顶聊天"));
+    QCOMPARE(p.chat()->sends().statusText(), QStringLiteral("已置顶聊天"));
     auto* badge = p.page.findChild<QLabel*>(QStringLiteral("chat-pinned-badge"));
     if (badge)
         QVERIFY(badge->isVisible());
@@ -325,7 +325,7 @@ void ChatToolsTest::menuPinsMutesAndClears()
              QStringLiteral("取消置顶"));
     menuRow(sheet, chatmenu::MenuRowKind::pin)->click();
     QVERIFY(!p.chat()->isPinned(key));
-    QCOMPARE(p.chat()->statusText(), QStringLiteral("已取消置顶"));
+    QCOMPARE(p.chat()->sends().statusText(), QStringLiteral("已取消置顶"));
 
     more->click();
     QCOMPARE(p.chat()->currentConversationKey(), key);
@@ -333,7 +333,7 @@ void ChatToolsTest::menuPinsMutesAndClears()
              QStringLiteral("消息免打扰"));
     menuRow(p.lastDialog(), chatmenu::MenuRowKind::mute)->click();
     QVERIFY(p.chat()->isMuted(key));
-    QCOMPARE(p.chat()->statusText(), QStringLiteral("已开启免打扰"));
+    QCOMPARE(p.chat()->sends().statusText(), QStringLiteral("已开启免打扰"));
 
     // Cancelling the clear changes nothing, the status line included.
     more->click();
@@ -343,7 +343,7 @@ void ChatToolsTest::menuPinsMutesAndClears()
     QVERIFY(labelTexts(confirm).contains(chatmenu::kClearText));
     saveShot(confirm, QStringLiteral("chat-clear-dialog.png"));
     confirm->findChild<QPushButton*>(QStringLiteral("chat-clear-cancel"))->click();
-    QCOMPARE(p.chat()->statusText(), QStringLiteral("已开启免打扰"));
+    QCOMPARE(p.chat()->sends().statusText(), QStringLiteral("已开启免打扰"));
     QVERIFY(p.chat()->locallyClearedAt(key).isEmpty());
     QVERIFY(!p.chat()->messages().empty());
 
@@ -351,7 +351,7 @@ void ChatToolsTest::menuPinsMutesAndClears()
     menuRow(p.lastDialog(), chatmenu::MenuRowKind::clear)->click();
     p.lastDialog()->findChild<QPushButton*>(QStringLiteral("chat-clear-confirm"))->click();
     QCOMPARE(p.chat()->locallyClearedAt(key), QStringLiteral("2030-01-02T03:04:05.006"));
-    QCOMPARE(p.chat()->statusText(), QStringLiteral("已清空本机显示，云端聊天记录已保留"));
+    QCOMPARE(p.chat()->sends().statusText(), QStringLiteral("已清空本机显示，云端聊天记录已保留"));
     QVERIFY(p.chat()->messages().empty());
     // Nothing of it reached the server.
     QCOMPARE(p.f.server.requestsTo("POST", QStringLiteral("/api/chat/pins")).size(), 0);
@@ -496,12 +496,12 @@ void ChatToolsTest::sendsPickedFiles()
     QVERIFY(attach->isEnabled());
     const int reloads = p.f.server.requestsTo("GET", QStringLiteral("/api/bootstrap")).size();
     attach->click();
-    QTRY_VERIFY(!p.chat()->isSending());
+    QTRY_VERIFY(!p.chat()->sends().isSending());
     QTRY_COMPARE(p.toasts.texts.size(), 1);
     const QString failure
         = QStringLiteral("文件不存在：") + dir.filePath(QStringLiteral("gone.txt"));
     QCOMPARE(p.toasts.texts.first(), failure);
-    QCOMPARE(p.chat()->statusText(), failure);
+    QCOMPARE(p.chat()->sends().statusText(), failure);
     QCOMPARE(p.f.server.requestsTo("POST", QStringLiteral("/api/group-messages")).size(), 1);
     // The reload is skipped after a failure.
     QCOMPARE(p.f.server.requestsTo("GET", QStringLiteral("/api/bootstrap")).size(), reloads);
@@ -510,7 +510,7 @@ void ChatToolsTest::sendsPickedFiles()
     attach->click();
     QTRY_COMPARE(p.f.server.requestsTo("POST", QStringLiteral("/api/group-messages")).size(), 2);
     QTRY_VERIFY(p.f.server.requestsTo("GET", QStringLiteral("/api/bootstrap")).size() > reloads);
-    QTRY_VERIFY(!p.chat()->isSending());
+    QTRY_VERIFY(!p.chat()->sends().isSending());
 }
 
 // A file going up is a pending bubble at once, with its name and how far its body went up (the
@@ -531,7 +531,7 @@ void ChatToolsTest::pendingFileBubbleFollowsTheUpload()
     picker->files = {writeFile(dir, QStringLiteral("讲义.pdf"), 12 * 1024 * 1024)};
     p.f.picker = picker;
     p.page.setInputs(p.f.inputs());
-    UploadProgress* progress = p.chat()->uploadProgress();
+    UploadProgress* progress = p.chat()->sends().uploadProgress();
     auto* log = new UploadProgressLog(progress);
     auto* line = p.page.findChild<ui::UploadProgressView*>(QStringLiteral("chat-upload-progress"));
     QVERIFY(line && !line->isVisible());
@@ -555,7 +555,7 @@ void ChatToolsTest::pendingFileBubbleFollowsTheUpload()
                  .hasMatch(),
              qPrintable(line->text()));
     QCOMPARE(line->accessibleName(), line->text());
-    QVERIFY(p.chat()->isSending());
+    QVERIFY(p.chat()->sends().isSending());
     saveShot(&p.page, QStringLiteral("chat-upload-pending.png"));
 
     proxy.release();
@@ -565,7 +565,7 @@ void ChatToolsTest::pendingFileBubbleFollowsTheUpload()
                             return textValue(field(m, "id")) == QLatin1String("n-big")
                                 && textValue(field(m, "_localStatus")).isEmpty();
                         }));
-    QTRY_VERIFY(!p.chat()->isSending());
+    QTRY_VERIFY(!p.chat()->sends().isSending());
     QVERIFY(!line->isVisible());
     QVERIFY2(log->climbsToHundred(), qPrintable(log->text()));
     const auto posted = p.f.server.requestsTo("POST", QStringLiteral("/api/group-messages"));
@@ -588,14 +588,14 @@ void ChatToolsTest::failedFileKeepsItsRetryMarker()
     p.f.picker = picker;
     p.page.setInputs(p.f.inputs());
     p.page.findChild<QPushButton*>(QStringLiteral("chat-attach-button"))->click();
-    QTRY_VERIFY(!p.chat()->isSending());
+    QTRY_VERIFY(!p.chat()->sends().isSending());
     const JsonObject* failed = pendingFile(p.chat(), QStringLiteral("作业.docx"));
     QVERIFY(failed);
     QCOMPARE(textValue(field(*failed, "_localStatus")), QStringLiteral("failed"));
     QCOMPARE(textValue(field(*failed, "_localError")), QStringLiteral("存储空间不足"));
     QVERIFY(rowTextOf(p.page, textValue(field(*failed, "id")))
                 .endsWith(QStringLiteral(" · 发送失败，点击重试")));
-    QCOMPARE(p.chat()->statusText(), QStringLiteral("存储空间不足"));
+    QCOMPARE(p.chat()->sends().statusText(), QStringLiteral("存储空间不足"));
     QCOMPARE(p.toasts.texts, QStringList{QStringLiteral("存储空间不足")});
     QVERIFY(!p.page.findChild<ui::UploadProgressView*>(QStringLiteral("chat-upload-progress"))
                  ->isVisible());
@@ -625,7 +625,7 @@ void ChatToolsTest::failedFileKeepsItsRetryMarker()
     QVERIFY(std::any_of(
         p.chat()->messages().begin(), p.chat()->messages().end(),
         [](const JsonObject& m) { return textValue(field(m, "id")) == QLatin1String("n-doc"); }));
-    QTRY_VERIFY(!p.chat()->isSending());
+    QTRY_VERIFY(!p.chat()->sends().isSending());
     QCOMPARE(p.f.server.requestsTo("POST", QStringLiteral("/api/group-messages")).size(), 2);
 }
 

@@ -255,7 +255,7 @@ void ComposerVoiceTest::composerSwitchesToTheVoiceBar()
     saveShot(page.grab(), QStringLiteral("composer_sending.png"));
     recorder->release();
     QTRY_VERIFY(!chat->voiceMessages().isActive());
-    QTRY_VERIFY(!chat->isSending());
+    QTRY_VERIFY(!chat->sends().isSending());
     QVERIFY(field->isVisible());
 }
 

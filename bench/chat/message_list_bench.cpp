@@ -459,6 +459,29 @@ PageSearchFigures pageSearchKeystroke(PageConversation& c, const QString& first,
     return f;
 }
 
+// The page's search over a million loaded messages: field, hits, result rows, panel and paint.
+int pageSearch()
+{
+    const int pageCount = qEnvironmentVariableIsSet("MESSAGE_LIST_BENCH_SEARCH_MESSAGES")
+        ? qEnvironmentVariableIntValue("MESSAGE_LIST_BENCH_SEARCH_MESSAGES")
+        : 1000000;
+    PageConversation million(pageCount);
+    if (!million.loaded)
+        return 1;
+    const PageSearchFigures rare
+        = pageSearchKeystroke(million, QStringLiteral("压轴题"), QStringLiteral("压轴"), 9);
+    const PageSearchFigures common
+        = pageSearchKeystroke(million, QStringLiteral("李老师"), QStringLiteral("李老"), 9);
+    std::printf(
+        "  page search keystroke over %d messages (UI thread CPU until idle, medians of 9):\n",
+        pageCount);
+    std::printf("    %zu hits: %.2f ms, plain contains %.2f ms, %.2fx (target <= 1.5x)\n",
+                rare.hits, rare.keystroke, rare.baseline, rare.keystroke / rare.baseline);
+    std::printf("    %zu hits: %.2f ms, plain contains %.2f ms, %.2fx (target <= 1.5x)\n",
+                common.hits, common.keystroke, common.baseline, common.keystroke / common.baseline);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -468,6 +491,11 @@ int main(int argc, char** argv)
     qputenv("XDG_DATA_HOME", profile.path().toUtf8());
     QApplication app(argc, argv);
     ui::applyTheme(app);
+
+    // MESSAGE_LIST_BENCH_ONLY=page-search: only the page's search (for a profiler).
+    const bool onlyPageSearch = qgetenv("MESSAGE_LIST_BENCH_ONLY") == "page-search";
+    if (onlyPageSearch)
+        return pageSearch();
 
     {
         // Fonts and the first layouts of the process are not part of any figure.
@@ -551,23 +579,5 @@ int main(int argc, char** argv)
     std::printf("  copying the hits as messages: 10,000 %.2f ms, 100,000 %.2f ms\n",
                 searchMedium.copies, searchLarge.copies);
 
-    // The page's search over a million loaded messages: field, hits, result rows, panel and paint.
-    const int pageCount = qEnvironmentVariableIsSet("MESSAGE_LIST_BENCH_SEARCH_MESSAGES")
-        ? qEnvironmentVariableIntValue("MESSAGE_LIST_BENCH_SEARCH_MESSAGES")
-        : 1000000;
-    PageConversation million(pageCount);
-    if (!million.loaded)
-        return 1;
-    const PageSearchFigures rare
-        = pageSearchKeystroke(million, QStringLiteral("压轴题"), QStringLiteral("压轴"), 9);
-    const PageSearchFigures common
-        = pageSearchKeystroke(million, QStringLiteral("李老师"), QStringLiteral("李老"), 9);
-    std::printf(
-        "  page search keystroke over %d messages (UI thread CPU until idle, medians of 9):\n",
-        pageCount);
-    std::printf("    %zu hits: %.2f ms, plain contains %.2f ms, %.2fx (target <= 1.5x)\n",
-                rare.hits, rare.keystroke, rare.baseline, rare.keystroke / rare.baseline);
-    std::printf("    %zu hits: %.2f ms, plain contains %.2f ms, %.2fx (target <= 1.5x)\n",
-                common.hits, common.keystroke, common.baseline, common.keystroke / common.baseline);
-    return 0;
+    return pageSearch();
 }

@@ -1,7 +1,7 @@
 // The platform simulator, in-process and as the executable scripts/demo starts: sign-in,
 // session, bootstrap, logout, the event stream, writes and downloads.
 
-#include "platform_simulator.h"
+#include "demo_simulator.h"
 #include "wait_for.h"
 
 #include "core/api/api_client.h"
@@ -66,13 +66,7 @@ private:
 
     static DemoWorkspace demoWorkspace()
     {
-        DemoWorkspace workspace;
-        QString error;
-        const bool loaded
-            = loadDemoWorkspace({QStringLiteral(TALIRO_SIM_DEMO_DIR), {}, {}}, &workspace, &error);
-        if (!loaded)
-            qFatal("demo workspace: %s", qPrintable(error));
-        return workspace;
+        return testing::loadDemo(QStringLiteral(TALIRO_SIM_DEMO_DIR));
     }
 
     QNetworkRequest request(const QString& base, const QString& path,

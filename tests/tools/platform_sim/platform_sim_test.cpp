@@ -64,11 +64,6 @@ private:
     std::unique_ptr<PlatformSimulator> m_sim;
     QNetworkAccessManager m_network;
 
-    static DemoWorkspace demoWorkspace()
-    {
-        return testing::loadDemo(QStringLiteral(TALIRO_SIM_DEMO_DIR));
-    }
-
     QNetworkRequest request(const QString& base, const QString& path,
                             const QByteArray& cookie) const
     {
@@ -150,7 +145,8 @@ private:
 private Q_SLOTS:
     void init()
     {
-        m_sim = std::make_unique<PlatformSimulator>(demoWorkspace());
+        m_sim = std::make_unique<PlatformSimulator>(
+            testing::loadDemo(QStringLiteral(TALIRO_SIM_DEMO_DIR)));
         QVERIFY(m_sim->port() != 0);
     }
     void cleanup() { m_sim.reset(); }

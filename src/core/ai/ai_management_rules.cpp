@@ -38,19 +38,7 @@ JsonObject mapValue(const JsonValue& value)
 
 bool flag(const JsonValue& value, bool fallback)
 {
-    if (value.is_null())
-        return fallback;
-    if (value.is_bool())
-        return value.get_bool();
-    if (value.is_int64())
-        return value.get_int64() == 1;
-    if (value.is_uint64())
-        return value.get_uint64() == 1;
-    if (value.is_double())
-        return value.get_double() == 1.0;
-    if (value.is_string())
-        return value.get_string() == "1";
-    return false;
+    return value.is_null() ? fallback : ai_json::flag(value, ai_json::TextOne::isTrue);
 }
 
 qint64 number(const JsonValue& value)

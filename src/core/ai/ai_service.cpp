@@ -63,7 +63,7 @@ QStringList strings(const JsonValue& value)
     return out;
 }
 
-bool flag(const JsonValue& value)
+bool flag(const JsonValue& value, TextOne textOne)
 {
     if (value.is_bool())
         return value.get_bool();
@@ -73,6 +73,8 @@ bool flag(const JsonValue& value)
         return value.get_uint64() == 1;
     if (value.is_double())
         return value.get_double() == 1.0;
+    if (value.is_string())
+        return textOne == TextOne::isTrue && value.get_string() == "1";
     return false;
 }
 

@@ -37,8 +37,9 @@ QString text(const JsonValue& value, const QString& fallback = {});
 qint64 integer(const JsonValue& value);
 // A list gives the text of each item, empty ones dropped; anything else an empty list.
 QStringList strings(const JsonValue& value);
-// True only for the boolean true and the number 1.
-bool flag(const JsonValue& value);
+// True only for the boolean true and the number 1, and for the text "1" where `textOne` says so.
+enum class TextOne { isFalse, isTrue };
+bool flag(const JsonValue& value, TextOne textOne = TextOne::isFalse);
 // A date-time text (ISO 8601); missing or unreadable gives the current local time.
 QDateTime dateTime(const JsonValue& value);
 

@@ -118,38 +118,10 @@ EnterpriseChannelInstance EnterpriseChannelInstance::fromDefinition(const Defini
     return c;
 }
 
-EnterpriseChannelInstance EnterpriseChannelInstance::copyWith(const EditableFields& f) const
+EnterpriseChannelInstance EnterpriseChannelInstance::copyWith(const EditableFields& fields) const
 {
     EnterpriseChannelInstance c = *this;
-    c.channelCatalogId = f.channelCatalogId;
-    c.catalogVersion = f.catalogVersion;
-    c.categoryId = f.categoryId;
-    c.label = f.label;
-    c.arrowType = f.arrowType;
-    c.cardinality = f.cardinality;
-    c.routingMode = f.routingMode;
-    c.triggerType = f.triggerType;
-    c.capabilities = f.capabilities;
-    c.payloadTypes = f.payloadTypes;
-    c.forwardAction = f.forwardAction;
-    c.returnAction = f.returnAction;
-    c.flowItems = f.flowItems;
-    c.requiredFields = f.requiredFields;
-    c.permissions = f.permissions;
-    c.riskLevel = f.riskLevel;
-    c.requiresResponse = f.requiresResponse;
-    c.acknowledgmentRequired = f.acknowledgmentRequired;
-    c.rejectionAllowed = f.rejectionAllowed;
-    c.reviewRequired = f.reviewRequired;
-    c.responseSlaMinutes = f.responseSlaMinutes;
-    c.completionSlaMinutes = f.completionSlaMinutes;
-    c.timeoutAction = f.timeoutAction;
-    c.escalationEnabled = f.escalationEnabled;
-    c.escalationRoleIds = f.escalationRoleIds;
-    c.dataMaskingEnabled = f.dataMaskingEnabled;
-    c.auditEnabled = f.auditEnabled;
-    c.automationEnabled = f.automationEnabled;
-    c.humanFinalConfirmation = f.humanFinalConfirmation;
+    static_cast<EnterpriseChannelFields&>(c) = fields;
     return c;
 }
 

@@ -12,18 +12,13 @@
 
 namespace taliro {
 
-struct EnterpriseChannelInstance
+// Everything the channel dialog edits, with the values a new channel starts from.
+struct EnterpriseChannelFields
 {
-    QString id;
-    QString sourceNodeId;
-    QString targetNodeId;
-    QString sourcePort = QStringLiteral("right");
-    QString targetPort = QStringLiteral("left");
     QString channelCatalogId;
     QString catalogVersion;
     QString categoryId;
     QString label = QStringLiteral("业务通道");
-    QString color = QLatin1String(architecture_palette::kDataChannel);
     QString arrowType = QStringLiteral("forward");
     QString cardinality = QStringLiteral("one_to_one");
     QString routingMode = QStringLiteral("direct");
@@ -46,10 +41,20 @@ struct EnterpriseChannelInstance
     bool escalationEnabled = false;
     QStringList escalationRoleIds;
     bool dataMaskingEnabled = false;
-    bool tenantIsolated = true;
     bool auditEnabled = true;
     bool automationEnabled = false;
     bool humanFinalConfirmation = false;
+};
+
+struct EnterpriseChannelInstance : EnterpriseChannelFields
+{
+    QString id;
+    QString sourceNodeId;
+    QString targetNodeId;
+    QString sourcePort = QStringLiteral("right");
+    QString targetPort = QStringLiteral("left");
+    QString color = QLatin1String(architecture_palette::kDataChannel);
+    bool tenantIsolated = true;
 
     // Reads an edge record. Throws EnterpriseFormatException when a list key holds a value that
     // is not a list; everything else falls back to the defaults above.
@@ -71,39 +76,7 @@ struct EnterpriseChannelInstance
     };
     static EnterpriseChannelInstance fromDefinition(const DefinitionArguments& arguments);
 
-    // Everything the channel dialog edits; each value is required.
-    struct EditableFields
-    {
-        QString channelCatalogId;
-        QString catalogVersion;
-        QString categoryId;
-        QString label;
-        QString arrowType;
-        QString cardinality;
-        QString routingMode;
-        QString triggerType;
-        QStringList capabilities;
-        QStringList payloadTypes;
-        QString forwardAction;
-        QString returnAction;
-        QStringList flowItems;
-        QStringList requiredFields;
-        QStringList permissions;
-        QString riskLevel;
-        bool requiresResponse;
-        bool acknowledgmentRequired;
-        bool rejectionAllowed;
-        bool reviewRequired;
-        qint64 responseSlaMinutes;
-        qint64 completionSlaMinutes;
-        QString timeoutAction;
-        bool escalationEnabled;
-        QStringList escalationRoleIds;
-        bool dataMaskingEnabled;
-        bool auditEnabled;
-        bool automationEnabled;
-        bool humanFinalConfirmation;
-    };
+    using EditableFields = EnterpriseChannelFields;
     // Keeps id, ends, ports, colour and tenant isolation; takes every other field from `fields`.
     EnterpriseChannelInstance copyWith(const EditableFields& fields) const;
 

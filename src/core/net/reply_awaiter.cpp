@@ -88,6 +88,19 @@ void OwnedWaits::endAll()
     }
 }
 
+template<typename... Signals>
+void QueuedWakeup::wakeOnReply(QNetworkReply* reply, const std::shared_ptr<State>& state,
+                               Signals... events)
+{
+    if (!reply) {
+        wake(state);
+        return;
+    }
+    (state->connections.push_back(QObject::connect(reply, events, [state] { wake(state); })), ...);
+    state->connections.push_back(
+        QObject::connect(reply, &QObject::destroyed, [state] { wake(state); }));
+}
+
 ReplyFinished::ReplyFinished(QNetworkReply* reply, OwnedWaits* owner)
     : QueuedWakeup(owner), m_reply(reply)
 {
@@ -96,15 +109,7 @@ ReplyFinished::ReplyFinished(QNetworkReply* reply, OwnedWaits* owner)
 
 void ReplyFinished::connectSignals(const std::shared_ptr<State>& state)
 {
-    QNetworkReply* reply = m_reply.data();
-    if (!reply) {
-        wake(state);
-        return;
-    }
-    state->connections.push_back(
-        QObject::connect(reply, &QNetworkReply::finished, [state] { wake(state); }));
-    state->connections.push_back(
-        QObject::connect(reply, &QObject::destroyed, [state] { wake(state); }));
+    wakeOnReply(m_reply.data(), state, &QNetworkReply::finished);
 }
 
 ReplyReadable::ReplyReadable(QNetworkReply* reply, OwnedWaits* owner)
@@ -115,17 +120,7 @@ ReplyReadable::ReplyReadable(QNetworkReply* reply, OwnedWaits* owner)
 
 void ReplyReadable::connectSignals(const std::shared_ptr<State>& state)
 {
-    QNetworkReply* reply = m_reply.data();
-    if (!reply) {
-        wake(state);
-        return;
-    }
-    state->connections.push_back(
-        QObject::connect(reply, &QIODevice::readyRead, [state] { wake(state); }));
-    state->connections.push_back(
-        QObject::connect(reply, &QNetworkReply::finished, [state] { wake(state); }));
-    state->connections.push_back(
-        QObject::connect(reply, &QObject::destroyed, [state] { wake(state); }));
+    wakeOnReply(m_reply.data(), state, &QIODevice::readyRead, &QNetworkReply::finished);
 }
 
 ReplyResponded::ReplyResponded(QNetworkReply* reply, OwnedWaits* owner)
@@ -137,19 +132,8 @@ ReplyResponded::ReplyResponded(QNetworkReply* reply, OwnedWaits* owner)
 
 void ReplyResponded::connectSignals(const std::shared_ptr<State>& state)
 {
-    QNetworkReply* reply = m_reply.data();
-    if (!reply) {
-        wake(state);
-        return;
-    }
-    state->connections.push_back(
-        QObject::connect(reply, &QNetworkReply::metaDataChanged, [state] { wake(state); }));
-    state->connections.push_back(
-        QObject::connect(reply, &QIODevice::readyRead, [state] { wake(state); }));
-    state->connections.push_back(
-        QObject::connect(reply, &QNetworkReply::finished, [state] { wake(state); }));
-    state->connections.push_back(
-        QObject::connect(reply, &QObject::destroyed, [state] { wake(state); }));
+    wakeOnReply(m_reply.data(), state, &QNetworkReply::metaDataChanged, &QIODevice::readyRead,
+                &QNetworkReply::finished);
 }
 
 TimerElapsed::TimerElapsed(std::chrono::milliseconds delay, OwnedWaits* owner)

@@ -41,6 +41,11 @@ protected:
     // Subclasses connect their signals to `wake(state)`.
     virtual void connectSignals(const std::shared_ptr<State>& state) = 0;
     static void wake(const std::shared_ptr<State>& state);
+    // Wakes on each of the signals `events` of `reply` and when it is destroyed; at once when it is
+    // gone.
+    template<typename... Signals>
+    static void wakeOnReply(QNetworkReply* reply, const std::shared_ptr<State>& state,
+                            Signals... events);
 
     bool m_ready = false;
 

@@ -85,6 +85,21 @@ bool ClassroomController::stillListed(const QString& planId, const QString& id, 
     return false;
 }
 
+std::optional<QString> ClassroomController::listedAssignmentPath(const QString& planId,
+                                                                 const QString& assignmentId,
+                                                                 const QString& prefix)
+{
+    const auto path = assignmentPath(planId, assignmentId);
+    if (!path) {
+        Q_EMIT notice(prefix
+                      + (encodePathSegment(planId) ? kMissingRecordIdText : kMissingPlanIdText));
+        return std::nullopt;
+    }
+    if (!stillListed(planId, assignmentId, false))
+        return std::nullopt;
+    return path;
+}
+
 const JsonObject* ClassroomController::feedbackRecord(const QString& lessonId) const
 {
     const SubjectPlanningPlan* plan = shownPlan();
@@ -162,13 +177,8 @@ QCoro::Task<void> ClassroomController::submitAssignment(QString planId, QString 
     const QString prefix = QStringLiteral("提交失败：");
     if (m_writer.isBusy())
         co_return;
-    const auto path = assignmentPath(planId, assignmentId);
-    if (!path) {
-        Q_EMIT notice(prefix
-                      + (encodePathSegment(planId) ? kMissingRecordIdText : kMissingPlanIdText));
-        co_return;
-    }
-    if (!stillListed(planId, assignmentId, false))
+    const auto path = listedAssignmentPath(planId, assignmentId, prefix);
+    if (!path)
         co_return;
     auto files = encodeFiles(payload.files, prefix);
     if (!files)
@@ -191,13 +201,8 @@ QCoro::Task<void> ClassroomController::reviewAssignment(QString planId, QString 
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty() || m_writer.isBusy())
         co_return;
-    const auto path = assignmentPath(planId, assignmentId);
-    if (!path) {
-        Q_EMIT notice(prefix
-                      + (encodePathSegment(planId) ? kMissingRecordIdText : kMissingPlanIdText));
-        co_return;
-    }
-    if (!stillListed(planId, assignmentId, false))
+    const auto path = listedAssignmentPath(planId, assignmentId, prefix);
+    if (!path)
         co_return;
     const PageWriteRequest request{.method = PageWriteMethod::put,
                                    .path = *path,

@@ -70,6 +70,10 @@ private:
     // Whether plan `planId` still holds the lesson (`lesson`) or the assignment `id`; if not,
     // the notice "该记录已不存在".
     bool stillListed(const QString& planId, const QString& id, bool lesson);
+    // The path of assignment `assignmentId` of plan `planId` while the plan still lists it;
+    // nothing otherwise, with the notice why (`prefix` and the missing id, or "该记录已不存在").
+    std::optional<QString> listedAssignmentPath(const QString& planId, const QString& assignmentId,
+                                                const QString& prefix);
     // Takes the writer's flag for the write of `files` and reads them within the upload limits;
     // nothing when one fails (the notice is raised and the flag given back).
     std::optional<JsonArray> encodeFiles(const QList<PickedAttachment>& files,

@@ -124,35 +124,32 @@ const JsonObject* OperationsController::resource(const QString& id) const
     return nullptr;
 }
 
-bool OperationsController::stillListed(const QString& resourceId)
+std::optional<QString> OperationsController::listedResourcePath(const QString& resourceId)
 {
+    const auto path = resourcePath(resourceId);
+    if (!path) {
+        Q_EMIT notice(QString::fromUtf16(kMissingResourceIdText));
+        return std::nullopt;
+    }
     // A dialog or confirmation may have been open while a refresh removed the resource.
     if (resource(resourceId))
-        return true;
+        return path;
     Q_EMIT notice(QString::fromUtf16(kRecordGoneText));
-    return false;
+    return std::nullopt;
 }
 
 QCoro::Task<void> OperationsController::editResource(QString id, ResourceEditPayload payload)
 {
-    const auto path = resourcePath(id);
-    if (!path) {
-        Q_EMIT notice(QString::fromUtf16(kMissingResourceIdText));
-        co_return;
-    }
-    if (!stillListed(id))
+    const auto path = listedResourcePath(id);
+    if (!path)
         co_return;
     co_await run(PageWriteMethod::put, *path, editBody(payload), QStringLiteral("资料已更新"));
 }
 
 QCoro::Task<void> OperationsController::deleteResource(QString id)
 {
-    const auto path = resourcePath(id);
-    if (!path) {
-        Q_EMIT notice(QString::fromUtf16(kMissingResourceIdText));
-        co_return;
-    }
-    if (!stillListed(id))
+    const auto path = listedResourcePath(id);
+    if (!path)
         co_return;
     const JsonObject noBody;
     co_await run(PageWriteMethod::del, *path, noBody, QStringLiteral("资料已删除"));

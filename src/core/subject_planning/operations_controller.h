@@ -16,6 +16,8 @@
 #include <QList>
 #include <QObject>
 
+#include <optional>
+
 namespace taliro::subject_planning {
 
 class OperationsController : public QObject
@@ -77,7 +79,9 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<void> run(PageWriteMethod method, QString path, JsonObject body, QString success);
-    bool stillListed(const QString& resourceId);
+    // The path of resource `resourceId` while the library still lists it; nothing otherwise,
+    // with the notice why (the id is missing, or "该记录已不存在").
+    std::optional<QString> listedResourcePath(const QString& resourceId);
     void refilter();
 
     SubjectPlanningOperationsView m_view;

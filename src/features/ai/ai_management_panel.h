@@ -6,6 +6,7 @@
 // AiManagementController; this view renders it and opens the forms.
 
 #include "core/ai/ai_management_controller.h"
+#include "ui/ui_forward.h"
 
 #include <QHash>
 #include <QPointer>
@@ -13,14 +14,6 @@
 
 #include <map>
 #include <memory>
-
-class QCheckBox;
-class QFrame;
-class QLabel;
-class QPushButton;
-class QScrollArea;
-class QStackedWidget;
-class QVBoxLayout;
 
 namespace taliro {
 class AiManagementService;

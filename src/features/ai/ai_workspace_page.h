@@ -20,16 +20,6 @@
 #include <optional>
 #include <vector>
 
-class QComboBox;
-class QCheckBox;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
-class QScrollArea;
-class QStackedWidget;
-class QToolButton;
-class QVBoxLayout;
 class QHBoxLayout;
 class QVariantAnimation;
 

@@ -6,18 +6,13 @@
 
 #include "core/announcements/announcement_rules.h"
 #include "core/clock.h"
+#include "ui/ui_forward.h"
 
 #include <QDateTime>
 #include <QDialog>
 
 #include <functional>
 #include <optional>
-
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
 
 namespace taliro::announcements {
 

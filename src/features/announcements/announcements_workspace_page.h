@@ -15,13 +15,9 @@
 #include <QDateTime>
 #include <QWidget>
 
-class QDialog;
 class QGraphicsOpacityEffect;
-class QLabel;
 class QMenu;
 class QPropertyAnimation;
-class QPushButton;
-class QStackedWidget;
 
 namespace taliro {
 

@@ -24,12 +24,8 @@
 
 class QAbstractButton;
 
-class QFrame;
 class QHBoxLayout;
-class QLabel;
-class QPushButton;
 class QTimer;
-class QToolButton;
 
 namespace taliro {
 class AiService;

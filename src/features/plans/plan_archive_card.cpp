@@ -1,6 +1,7 @@
 #include "features/plans/plan_archive_card.h"
 
 #include "core/attachments/file_types.h"
+#include "features/plans/plan_editor_parts.h"
 #include "ui/accessibility.h"
 #include "ui/button_kind.h"
 #include "ui/glyph_icons.h"
@@ -111,16 +112,6 @@ public:
         painter->restore();
     }
 };
-
-QLabel* mutedLabel(const QString& text, QWidget* parent, int pixels)
-{
-    auto* label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;")
-                             .arg(QLatin1String(ui::theme::kMutedText))
-                             .arg(pixels));
-    return label;
-}
 
 // A labelled field of the grid: the label above the control. makeControl makes it in the cell
 // (given as the parent), so that it is not moved there.
@@ -272,13 +263,13 @@ PlanArchiveCard::PlanArchiveCard(ui::ToastHost* toast, std::shared_ptr<Attachmen
     header->addWidget(m_count, 0, Qt::AlignTop);
     header->addStretch(1);
     column->addLayout(header);
-    column->addWidget(mutedLabel(
+    column->addWidget(mutedNote(
         QStringLiteral("试卷图片、PDF、Word/docx、PPT 等文件会上传到服务器并挂在当前学生档案下。"),
         this, ui::theme::type::kSmall));
 
     m_tiles = new ArchiveTileView(this);
     column->addWidget(m_tiles);
-    m_empty = mutedLabel(QStringLiteral("当前还没有归档资料。"), this, ui::theme::type::kSmall);
+    m_empty = mutedNote(QStringLiteral("当前还没有归档资料。"), this, ui::theme::type::kSmall);
     column->addWidget(m_empty);
 
     auto* fields = new QWidget(this);
@@ -310,7 +301,7 @@ PlanArchiveCard::PlanArchiveCard(ui::ToastHost* toast, std::shared_ptr<Attachmen
     m_type->addItems(PlanArchiveController::archiveTypes());
     column->addWidget(fields);
 
-    m_status = mutedLabel(QString(), this, ui::theme::type::kCaption);
+    m_status = mutedNote(QString(), this, ui::theme::type::kCaption);
     m_status->setObjectName(QStringLiteral("plan-archive-status"));
     column->addWidget(m_status);
 

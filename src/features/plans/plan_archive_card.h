@@ -18,12 +18,6 @@
 #include <functional>
 #include <memory>
 
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QToolButton;
-
 namespace taliro::plans {
 
 // What the editor gives the card on every build.

@@ -26,16 +26,6 @@ namespace taliro::plans {
 
 namespace {
 
-QLabel* note(const QString& text, QWidget* parent, int pixels = ui::theme::type::kSmall)
-{
-    auto* label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;")
-                             .arg(QLatin1String(ui::theme::kMutedText))
-                             .arg(pixels));
-    return label;
-}
-
 QLabel* heading(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
@@ -246,7 +236,7 @@ QWidget* PlanEditor::buildProfileCard(QWidget* parent)
     m_profileCard = sectionCard(QStringLiteral("学生资料与目标分解"), parent);
     QFrame* card = m_profileCard;
     auto* layout = static_cast<QVBoxLayout*>(card->layout());
-    layout->addWidget(note(
+    layout->addWidget(mutedNote(
         QStringLiteral(
             "销售录入后直接写入服务器；企业总管理、调度和有权访问该学生的老师读取同一份档案。"),
         card));
@@ -294,8 +284,8 @@ QWidget* PlanEditor::buildProfileCard(QWidget* parent)
     auto* targetsTitle = heading(QStringLiteral("目标分解表"), card);
     m_targetsHeading = targetsTitle;
     headText->addWidget(targetsTitle);
-    headText->addWidget(
-        note(QStringLiteral("目标内容可编辑；百分比按课堂、作业、档案和任务自动计算。"), card, 12));
+    headText->addWidget(mutedNote(
+        QStringLiteral("目标内容可编辑；百分比按课堂、作业、档案和任务自动计算。"), card, 12));
     rowsHead->addLayout(headText, 1);
     m_addRow = new QPushButton(ui::glyphIcon(ui::Glyph::plus, ui::theme::color(ui::theme::kSeed)),
                                QStringLiteral("新增阶段"), card);

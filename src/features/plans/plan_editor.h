@@ -22,15 +22,6 @@
 
 #include <vector>
 
-class QComboBox;
-class QFrame;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
-class QScrollArea;
-class QVBoxLayout;
-
 namespace taliro::plans {
 
 class AutomaticMetricsPanel;

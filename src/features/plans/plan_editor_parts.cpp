@@ -21,6 +21,16 @@ QLabel* chipLabel(const QString& text, QWidget* parent, const char* background,
     return chip;
 }
 
+QLabel* mutedNote(const QString& text, QWidget* parent, int pixels)
+{
+    auto* label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;")
+                             .arg(QLatin1String(ui::theme::kMutedText))
+                             .arg(pixels));
+    return label;
+}
+
 QFrame* sectionCard(const QString& title, QWidget* parent)
 {
     auto* card = new QFrame(parent);

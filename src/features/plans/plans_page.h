@@ -17,11 +17,6 @@
 #include <functional>
 #include <memory>
 
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QStackedWidget;
-
 namespace taliro {
 
 class AttachmentPicker;

@@ -1,16 +1,13 @@
 #pragma once
 
 #include "core/attachments/picked_attachment.h"
+#include "ui/ui_forward.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QWidget>
 
 #include <memory>
-
-class QPushButton;
-class QToolButton;
-class QVBoxLayout;
 
 namespace taliro {
 class AttachmentPicker;

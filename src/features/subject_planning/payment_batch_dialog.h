@@ -7,6 +7,7 @@
 
 #include "core/clock.h"
 #include "core/subject_planning/workbench_rules.h"
+#include "ui/ui_forward.h"
 
 #include <QCoro/QCoroTask>
 #include <QDialog>
@@ -14,14 +15,6 @@
 #include <functional>
 #include <memory>
 #include <vector>
-
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
-class QToolButton;
-class QVBoxLayout;
 
 namespace taliro {
 class AttachmentPicker;

@@ -16,14 +16,6 @@
 #include <QPointer>
 #include <QWidget>
 
-class QButtonGroup;
-class QDialog;
-class QLabel;
-class QPushButton;
-class QScrollArea;
-class QStackedWidget;
-class QVBoxLayout;
-
 namespace taliro {
 
 class AttachmentPicker;

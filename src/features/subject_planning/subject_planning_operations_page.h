@@ -18,13 +18,6 @@
 
 #include <memory>
 
-class QComboBox;
-class QDialog;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QStackedWidget;
-
 namespace taliro {
 
 class AttachmentPicker;

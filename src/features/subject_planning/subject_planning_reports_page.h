@@ -13,10 +13,6 @@
 
 #include <vector>
 
-class QFrame;
-class QLabel;
-class QStackedWidget;
-
 namespace taliro {
 
 // "subject_planning.reports", ".finance" (read-only)

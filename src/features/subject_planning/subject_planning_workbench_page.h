@@ -22,15 +22,6 @@
 #include <optional>
 #include <vector>
 
-class QDialog;
-class QFrame;
-class QLabel;
-class QPushButton;
-class QScrollArea;
-class QStackedWidget;
-class QToolButton;
-class QVBoxLayout;
-
 namespace taliro {
 
 class AttachmentPicker;

@@ -12,11 +12,6 @@
 
 #include <QWidget>
 
-class QDialog;
-class QLabel;
-class QPushButton;
-class QStackedWidget;
-
 namespace taliro {
 
 // "subject_planning.training"

@@ -18,7 +18,7 @@
 #include "features/announcements/announcement_list.h"
 #include "features/announcements/announcements_workspace_page.h"
 #include "demo_workspace.h"
-#include "platform_simulator.h"
+#include "demo_simulator.h"
 #include "shell/workspace_shell.h"
 #include "shell/workspace_shell_controller.h"
 #include "ui/theme/theme.h"
@@ -85,13 +85,8 @@ private:
 
 std::unique_ptr<RecordingSimulator> startSimulator()
 {
-    DemoWorkspaceSources sources;
-    sources.demoDir = QStringLiteral(TALIRO_SIM_DEMO_DIR);
-    DemoWorkspace workspace;
-    QString error;
-    if (!loadDemoWorkspace(sources, &workspace, &error))
-        qFatal("demo workspace: %s", qPrintable(error));
-    auto simulator = std::make_unique<RecordingSimulator>(std::move(workspace));
+    auto simulator
+        = std::make_unique<RecordingSimulator>(loadDemo(QStringLiteral(TALIRO_SIM_DEMO_DIR)));
     simulator->setEventInterval(0);
     return simulator;
 }

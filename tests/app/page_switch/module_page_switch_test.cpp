@@ -34,7 +34,7 @@
 #include "platform/gui/desktop_external_opener.h"
 #include "platform/gui/qt_audio_clip_player.h"
 #include "platform/helper_voice_recorder.h"
-#include "platform_simulator.h"
+#include "demo_simulator.h"
 #include "screenshot_harness.h"
 #include "throttling_proxy.h"
 #include "upload_progress_log.h"
@@ -493,11 +493,7 @@ void ModulePageSwitchTest::filePagesReportUploadProgress()
 // on its link open the delivery view on that plan; back returns to the chat.
 void ModulePageSwitchTest::paymentCardOpensTheDeliveryViewAgainstTheSimulator()
 {
-    platformsim::DemoWorkspace workspace;
-    QString error;
-    QVERIFY2(platformsim::loadDemoWorkspace({QStringLiteral(TALIRO_SIM_DEMO_DIR), {}, {}},
-                                            &workspace, &error),
-             qPrintable(error));
+    platformsim::DemoWorkspace workspace = testing::loadDemo(QStringLiteral(TALIRO_SIM_DEMO_DIR));
     platformsim::PlatformSimulator sim(std::move(workspace));
     sim.setEventInterval(0);
     AppBrand brand = AppBrand::defaults();

@@ -12,7 +12,7 @@
 #include "core/storage/secure_session_store.h"
 #include "demo_workspace.h"
 #include "platform/key_file_store.h"
-#include "platform_simulator.h"
+#include "demo_simulator.h"
 #include "screenshot_harness.h"
 #include "shell/workspace_shell.h"
 #include "ui/interface_locale.h"
@@ -68,12 +68,7 @@ void FirstRunClientTest::initTestCase()
 
 void FirstRunClientTest::signInThenRestartRestores()
 {
-    DemoWorkspaceSources sources;
-    sources.demoDir = QStringLiteral(TALIRO_SIM_DEMO_DIR);
-    DemoWorkspace workspace;
-    QString error;
-    QVERIFY2(loadDemoWorkspace(sources, &workspace, &error), qPrintable(error));
-    PlatformSimulator simulator(std::move(workspace));
+    PlatformSimulator simulator(testing::loadDemo(QStringLiteral(TALIRO_SIM_DEMO_DIR)));
     simulator.setEventInterval(0);
     AppBrand brand = AppBrand::defaults();
     brand.serverUrl = simulator.baseUrl();

@@ -85,6 +85,8 @@ private Q_SLOTS:
             << QByteArray(R"({"title":"  "})") << "新会话" << false << false << "";
         QTest::newRow("pinned text true is false")
             << QByteArray(R"({"pinned":"true","archived":1})") << "新会话" << false << true << "";
+        QTest::newRow("text 1 is false")
+            << QByteArray(R"({"pinned":"1","archived":"1"})") << "新会话" << false << false << "";
         QTest::newRow("pinned 1") << QByteArray(R"({"pinned":1,"archived":true})") << "新会话"
                                   << true << true << "";
         QTest::newRow("snake case agent")

@@ -4,7 +4,7 @@
 #include "chat_test_support.h"
 #include "core/app_exception.h"
 #include "core/contracts/workspace_bootstrap_contract.h"
-#include "platform_simulator.h"
+#include "demo_simulator.h"
 #include "core/chat/chat_derived.h"
 #include "wait_for.h"
 
@@ -24,10 +24,7 @@ private Q_SLOTS:
 
 void ChatSimulatorTest::browsesTheDemoWorkspace()
 {
-    DemoWorkspace workspace;
-    QString error;
-    QVERIFY2(loadDemoWorkspace({QStringLiteral(TALIRO_SIM_DEMO_DIR), {}, {}}, &workspace, &error),
-             qPrintable(error));
+    DemoWorkspace workspace = testing::loadDemo(QStringLiteral(TALIRO_SIM_DEMO_DIR));
     PlatformSimulator sim(std::move(workspace));
     QVERIFY(sim.port() != 0);
 
@@ -139,10 +136,7 @@ const JsonObject* messageById(const PlatformSimulator& sim, const char* key, con
 
 void ChatSimulatorTest::repliesRefusalsAndMessageActions()
 {
-    DemoWorkspace workspace;
-    QString error;
-    QVERIFY2(loadDemoWorkspace({QStringLiteral(TALIRO_SIM_DEMO_DIR), {}, {}}, &workspace, &error),
-             qPrintable(error));
+    DemoWorkspace workspace = testing::loadDemo(QStringLiteral(TALIRO_SIM_DEMO_DIR));
     PlatformSimulator sim(std::move(workspace));
     sim.setChatReplyDelay(5, 5);
     ApiClient api(sim.baseUrl());

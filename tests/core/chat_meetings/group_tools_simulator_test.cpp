@@ -6,7 +6,7 @@
 #include "core/app_exception.h"
 #include "core/api/api_client.h"
 #include "core/json/lenient.h"
-#include "platform_simulator.h"
+#include "demo_simulator.h"
 #include "wait_for.h"
 
 #include <QTest>
@@ -62,10 +62,7 @@ private Q_SLOTS:
 
 void GroupToolsSimulatorTest::invitationsAndReviews()
 {
-    DemoWorkspace workspace;
-    QString error;
-    QVERIFY2(loadDemoWorkspace({QStringLiteral(TALIRO_SIM_DEMO_DIR), {}, {}}, &workspace, &error),
-             qPrintable(error));
+    DemoWorkspace workspace = testing::loadDemo(QStringLiteral(TALIRO_SIM_DEMO_DIR));
     PlatformSimulator sim(std::move(workspace));
     const auto teacher = signIn(sim, "sunhaoran");
     JsonObject invite;
@@ -101,10 +98,7 @@ void GroupToolsSimulatorTest::invitationsAndReviews()
 
 void GroupToolsSimulatorTest::feedbackFromTheChat()
 {
-    DemoWorkspace workspace;
-    QString error;
-    QVERIFY2(loadDemoWorkspace({QStringLiteral(TALIRO_SIM_DEMO_DIR), {}, {}}, &workspace, &error),
-             qPrintable(error));
+    DemoWorkspace workspace = testing::loadDemo(QStringLiteral(TALIRO_SIM_DEMO_DIR));
     PlatformSimulator sim(std::move(workspace));
     const auto teacher = signIn(sim, "sunhaoran");
     JsonObject form;
@@ -140,10 +134,7 @@ void GroupToolsSimulatorTest::feedbackFromTheChat()
 
 void GroupToolsSimulatorTest::demoMeetingCards()
 {
-    DemoWorkspace workspace;
-    QString error;
-    QVERIFY2(loadDemoWorkspace({QStringLiteral(TALIRO_SIM_DEMO_DIR), {}, {}}, &workspace, &error),
-             qPrintable(error));
+    DemoWorkspace workspace = testing::loadDemo(QStringLiteral(TALIRO_SIM_DEMO_DIR));
     QStringList cards;
     for (const JsonObject& message : listOfMaps(field(workspace.document, "groupMessages"))) {
         if (textValue(field(message, "kind")) == QLatin1String("meeting"))

@@ -6,7 +6,7 @@
 #include "core/contracts/workspace_bootstrap_contract.h"
 #include "core/net/network.h"
 #include "platform/helper_voice_recorder.h"
-#include "platform_simulator.h"
+#include "demo_simulator.h"
 #include "wait_for.h"
 
 #include <QDir>
@@ -30,10 +30,7 @@ private Q_SLOTS:
 void ChatVoiceSimulatorTest::recordedVoiceIsStoredAndServedBack()
 {
     qputenv("TALIRO_VOICE_TEST_SOURCE", "tone");
-    DemoWorkspace workspace;
-    QString error;
-    QVERIFY2(loadDemoWorkspace({QStringLiteral(TALIRO_SIM_DEMO_DIR), {}, {}}, &workspace, &error),
-             qPrintable(error));
+    DemoWorkspace workspace = testing::loadDemo(QStringLiteral(TALIRO_SIM_DEMO_DIR));
     PlatformSimulator sim(std::move(workspace));
     ApiClient api(sim.baseUrl());
     JsonObject login;

@@ -7,7 +7,7 @@
 #include "core/ai/kestrova_ai_service.h"
 #include "core/api/api_client.h"
 #include "features/enterprise/enterprise_architecture_canvas_page.h"
-#include "platform_simulator.h"
+#include "demo_simulator.h"
 #include "recording_toasts.h"
 #include "wait_for.h"
 
@@ -22,11 +22,8 @@ class CanvasDemoSession : public QObject
 public:
     CanvasDemoSession()
     {
-        platformsim::DemoWorkspace workspace;
-        QString error;
-        platformsim::loadDemoWorkspace({QStringLiteral(TALIRO_SIM_DEMO_DIR), {}, {}}, &workspace,
-                                       &error);
-        sim = std::make_unique<platformsim::PlatformSimulator>(std::move(workspace));
+        sim = std::make_unique<platformsim::PlatformSimulator>(
+            testing::loadDemo(QStringLiteral(TALIRO_SIM_DEMO_DIR)));
         api = std::make_unique<ApiClient>(sim->baseUrl());
         JsonObject login{{"account", "admin"}, {"password", "taliro-demo-2026"}};
         waitForTask(api->post(QStringLiteral("/api/login"), login));

@@ -5,7 +5,7 @@
 #include "core/chat/chat_conversation_menu.h"
 #include "core/chat/chat_test_support.h"
 #include "core/contracts/workspace_bootstrap_contract.h"
-#include "platform_simulator.h"
+#include "demo_simulator.h"
 #include "screenshot_harness.h"
 #include "throttling_proxy.h"
 #include "upload_progress_log.h"
@@ -633,11 +633,7 @@ void ChatToolsTest::failedFileKeepsItsRetryMarker()
 // is served back and opens.
 void ChatToolsTest::demoFilesAgainstTheSimulator()
 {
-    platformsim::DemoWorkspace workspace;
-    QString error;
-    QVERIFY2(platformsim::loadDemoWorkspace({QStringLiteral(TALIRO_SIM_DEMO_DIR), {}, {}},
-                                            &workspace, &error),
-             qPrintable(error));
+    platformsim::DemoWorkspace workspace = testing::loadDemo(QStringLiteral(TALIRO_SIM_DEMO_DIR));
     platformsim::PlatformSimulator sim(std::move(workspace));
     ApiClient api(sim.baseUrl());
     JsonObject login;

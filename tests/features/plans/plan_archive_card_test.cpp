@@ -8,7 +8,7 @@
 #include "features/plans/plan_archive_card.h"
 #include "platform/gui/native_attachment_picker.h"
 #include "core/net/upload_progress.h"
-#include "platform_simulator.h"
+#include "demo_simulator.h"
 #include "throttling_proxy.h"
 #include "ui/theme/theme.h"
 #include "recording_toasts.h"
@@ -73,11 +73,7 @@ private:
 
 void PlanArchiveCardTest::init()
 {
-    platformsim::DemoWorkspace workspace;
-    QString error;
-    QVERIFY2(platformsim::loadDemoWorkspace({QStringLiteral(TALIRO_SIM_DEMO_DIR), {}, {}},
-                                            &workspace, &error),
-             qPrintable(error));
+    platformsim::DemoWorkspace workspace = testing::loadDemo(QStringLiteral(TALIRO_SIM_DEMO_DIR));
     QString password;
     for (const auto& account : workspace.accounts)
         if (account.account == QLatin1String("admin"))

@@ -12,7 +12,7 @@
 #include "features/plans/student_plan_list.h"
 #include "features/plans/student_score_editor.h"
 #include "features/plans/target_row_editor.h"
-#include "platform_simulator.h"
+#include "demo_simulator.h"
 #include "ui/row_list_view.h"
 #include "ui/theme/theme.h"
 #include "recording_toasts.h"
@@ -91,11 +91,7 @@ void PlansPageTest::initTestCase()
 
 void PlansPageTest::init()
 {
-    platformsim::DemoWorkspace workspace;
-    QString error;
-    QVERIFY2(platformsim::loadDemoWorkspace({QStringLiteral(TALIRO_SIM_DEMO_DIR), {}, {}},
-                                            &workspace, &error),
-             qPrintable(error));
+    platformsim::DemoWorkspace workspace = testing::loadDemo(QStringLiteral(TALIRO_SIM_DEMO_DIR));
     m_accounts = workspace.accounts;
     m_simulator = std::make_unique<platformsim::PlatformSimulator>(std::move(workspace));
     connect(m_simulator.get(), &testing::FakePlatformServer::requestReceived, this,

@@ -18,7 +18,7 @@
 #include "features/subject_planning/line_list_view.h"
 #include "core/json/lenient.h"
 #include <QLabel>
-#include "platform_simulator.h"
+#include "demo_simulator.h"
 #include "ui/theme/theme.h"
 #include "recording_toasts.h"
 #include "wait_for.h"
@@ -106,11 +106,7 @@ void ClassroomPageTest::initTestCase()
 
 void ClassroomPageTest::init()
 {
-    platformsim::DemoWorkspace workspace;
-    QString error;
-    QVERIFY2(platformsim::loadDemoWorkspace({QStringLiteral(TALIRO_SIM_DEMO_DIR), {}, {}},
-                                            &workspace, &error),
-             qPrintable(error));
+    platformsim::DemoWorkspace workspace = testing::loadDemo(QStringLiteral(TALIRO_SIM_DEMO_DIR));
     m_accounts = workspace.accounts;
     m_simulator = std::make_unique<platformsim::PlatformSimulator>(std::move(workspace));
     m_toasts.texts.clear();

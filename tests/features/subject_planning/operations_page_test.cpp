@@ -11,7 +11,7 @@
 #include "features/subject_planning/resource_list_model.h"
 #include "features/subject_planning/resource_list_view.h"
 #include "features/subject_planning/subject_planning_operations_page.h"
-#include "platform_simulator.h"
+#include "demo_simulator.h"
 #include "screenshot_harness.h"
 #include "throttling_proxy.h"
 #include "ui/question_dialog.h"
@@ -110,11 +110,7 @@ void OperationsPageTest::initTestCase()
 
 void OperationsPageTest::init()
 {
-    platformsim::DemoWorkspace workspace;
-    QString error;
-    QVERIFY2(platformsim::loadDemoWorkspace({QStringLiteral(TALIRO_SIM_DEMO_DIR), {}, {}},
-                                            &workspace, &error),
-             qPrintable(error));
+    platformsim::DemoWorkspace workspace = testing::loadDemo(QStringLiteral(TALIRO_SIM_DEMO_DIR));
     m_accounts = workspace.accounts;
     m_simulator = std::make_unique<platformsim::PlatformSimulator>(std::move(workspace));
     m_toasts.texts.clear();

@@ -13,7 +13,7 @@
 #include "features/subject_planning/payment_batch_dialog.h"
 #include "features/subject_planning/subject_planning_workbench_page.h"
 #include "core/ports/attachment_picker.h"
-#include "platform_simulator.h"
+#include "demo_simulator.h"
 #include "recording_toasts.h"
 #include "wait_for.h"
 
@@ -95,11 +95,7 @@ private slots:
 
 void SubjectPlanningDemoTest::batchFinanceScheduleReschedule()
 {
-    platformsim::DemoWorkspace workspace;
-    QString error;
-    QVERIFY2(platformsim::loadDemoWorkspace({QStringLiteral(TALIRO_SIM_DEMO_DIR), {}, {}},
-                                            &workspace, &error),
-             qPrintable(error));
+    platformsim::DemoWorkspace workspace = testing::loadDemo(QStringLiteral(TALIRO_SIM_DEMO_DIR));
     const platformsim::DemoAccount account = workspace.accounts.front();
     platformsim::PlatformSimulator simulator(std::move(workspace));
     ApiClient api(simulator.baseUrl());

@@ -13,7 +13,7 @@
 #include "features/chat/chat_workspace_page.h"
 #include "features/chat/message_bubble_delegate.h"
 #include "platform/gui/qt_audio_clip_player.h"
-#include "platform_simulator.h"
+#include "demo_simulator.h"
 #include "ui/theme/theme.h"
 #include "recording_toasts.h"
 #include "screenshot_harness.h"
@@ -270,13 +270,11 @@ struct DemoPage
     testing::RecordingToasts toasts;
     std::unique_ptr<chat::ChatWorkspacePage> page;
 
-    bool open(QString* error)
+    // The chat page on the demo group, its messages loaded.
+    bool open()
     {
-        platformsim::DemoWorkspace workspace;
-        if (!platformsim::loadDemoWorkspace({QStringLiteral(TALIRO_SIM_DEMO_DIR), {}, {}},
-                                            &workspace, error))
-            return false;
-        sim = std::make_unique<platformsim::PlatformSimulator>(std::move(workspace));
+        sim = std::make_unique<platformsim::PlatformSimulator>(
+            testing::loadDemo(QStringLiteral(TALIRO_SIM_DEMO_DIR)));
         api = std::make_unique<ApiClient>(sim->baseUrl());
         JsonObject login;
         login["account"] = "sunhaoran";
@@ -335,9 +333,8 @@ struct DemoPage
 void VoiceChipTest::demoVoiceMessagesPlayFromTheSimulator()
 {
     DemoPage demo;
-    QString error;
     auto log = std::make_shared<FakeAudioClipPlayer::Log>();
-    QVERIFY2(demo.open(&error), qPrintable(error));
+    QVERIFY(demo.open());
     demo.page->voicePlayback()->setPlayerFactory(
         [log] { return std::make_unique<FakeAudioClipPlayer>(log); });
     demo.page->findChild<chat::MessageBubbleDelegate*>()->setClock(
@@ -385,8 +382,7 @@ void VoiceChipTest::demoVoiceMessagesPlayFromTheSimulator()
 void VoiceChipTest::demoVoiceThroughTheRealPlayer()
 {
     DemoPage demo;
-    QString error;
-    QVERIFY2(demo.open(&error), qPrintable(error));
+    QVERIFY(demo.open());
     const QModelIndex mine = demo.rowOf("gm-1002-voice-2");
     const QString id = QStringLiteral("gm-1002-voice-2");
     VoiceMessagePlayback* playback = demo.page->voicePlayback();

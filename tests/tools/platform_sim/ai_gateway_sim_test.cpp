@@ -2,7 +2,7 @@
 // the gateway on its own listener, every conversation operation and a streamed reply that is
 // stored for the reload. Each reply event is printed with its arrival time.
 
-#include "platform_simulator.h"
+#include "demo_simulator.h"
 #include "wait_for.h"
 
 #include "core/ai/ai_reply_stream.h"
@@ -28,11 +28,7 @@ private:
 private Q_SLOTS:
     void init()
     {
-        DemoWorkspace workspace;
-        QString error;
-        QVERIFY2(
-            loadDemoWorkspace({QStringLiteral(TALIRO_SIM_DEMO_DIR), {}, {}}, &workspace, &error),
-            qPrintable(error));
+        DemoWorkspace workspace = testing::loadDemo(QStringLiteral(TALIRO_SIM_DEMO_DIR));
         m_sim = std::make_unique<PlatformSimulator>(std::move(workspace));
         m_api = std::make_unique<ApiClient>(m_sim->baseUrl());
         JsonObject login{{"account", "admin"}, {"password", "taliro-demo-2026"}};

@@ -4,7 +4,7 @@
 
 #include "accessibility_walker.h"
 #include "demo_ai_gateway.h"
-#include "platform_simulator.h"
+#include "demo_simulator.h"
 #include "wait_for.h"
 #include "screenshot_harness.h"
 
@@ -52,11 +52,8 @@ struct SimFixture
 
     bool start()
     {
-        DemoWorkspace workspace;
-        QString error;
-        if (!loadDemoWorkspace({QStringLiteral(TALIRO_SIM_DEMO_DIR), {}, {}}, &workspace, &error))
-            return false;
-        sim = std::make_unique<PlatformSimulator>(std::move(workspace));
+        sim = std::make_unique<PlatformSimulator>(
+            testing::loadDemo(QStringLiteral(TALIRO_SIM_DEMO_DIR)));
         api = std::make_unique<ApiClient>(sim->baseUrl());
         JsonObject login{{"account", "admin"}, {"password", "taliro-demo-2026"}};
         waitForTask(api->post(QStringLiteral("/api/login"), login));

@@ -2,7 +2,7 @@
 // first conversation, streams a reply to a prompt and shows it after the reload; a stopped
 // gateway gives the connection card. Pictures go to TALIRO_TEST_TMP.
 
-#include "platform_simulator.h"
+#include "demo_simulator.h"
 #include "wait_for.h"
 #include "screenshot_harness.h"
 
@@ -33,11 +33,7 @@ class AiPageSimTest : public QObject
 private Q_SLOTS:
     void streamsAReplyFromTheDemoGateway()
     {
-        DemoWorkspace workspace;
-        QString error;
-        QVERIFY2(
-            loadDemoWorkspace({QStringLiteral(TALIRO_SIM_DEMO_DIR), {}, {}}, &workspace, &error),
-            qPrintable(error));
+        DemoWorkspace workspace = testing::loadDemo(QStringLiteral(TALIRO_SIM_DEMO_DIR));
         PlatformSimulator sim(std::move(workspace));
         ApiClient api(sim.baseUrl());
         JsonObject login{{"account", "admin"}, {"password", "taliro-demo-2026"}};

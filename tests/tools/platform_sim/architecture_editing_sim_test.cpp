@@ -1,7 +1,7 @@
 // The simulator's channel runs (trigger, idempotency, the action chain, stale and refused
 // actions, the task that follows a run), identity names and the end of a member's tenure.
 
-#include "platform_simulator.h"
+#include "demo_simulator.h"
 #include "wait_for.h"
 
 #include "core/api/api_client.h"
@@ -37,10 +37,7 @@ private:
 
 void ArchitectureEditingSimTest::init()
 {
-    DemoWorkspace workspace;
-    QString error;
-    QVERIFY2(loadDemoWorkspace({QStringLiteral(TALIRO_SIM_DEMO_DIR), {}, {}}, &workspace, &error),
-             qPrintable(error));
+    DemoWorkspace workspace = testing::loadDemo(QStringLiteral(TALIRO_SIM_DEMO_DIR));
     m_sim = std::make_unique<PlatformSimulator>(std::move(workspace));
     m_api = std::make_unique<ApiClient>(m_sim->baseUrl());
     const JsonObject login{{"account", "admin"}, {"password", "taliro-demo-2026"}};

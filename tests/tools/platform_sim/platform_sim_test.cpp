@@ -1,7 +1,7 @@
 // The platform simulator, in-process and as the executable scripts/demo starts: sign-in,
 // session, bootstrap, logout, the event stream, writes and downloads.
 
-#include "platform_simulator.h"
+#include "demo_simulator.h"
 #include "wait_for.h"
 
 #include "core/api/api_client.h"
@@ -63,17 +63,6 @@ class PlatformSimTest : public QObject
 private:
     std::unique_ptr<PlatformSimulator> m_sim;
     QNetworkAccessManager m_network;
-
-    static DemoWorkspace demoWorkspace()
-    {
-        DemoWorkspace workspace;
-        QString error;
-        const bool loaded
-            = loadDemoWorkspace({QStringLiteral(TALIRO_SIM_DEMO_DIR), {}, {}}, &workspace, &error);
-        if (!loaded)
-            qFatal("demo workspace: %s", qPrintable(error));
-        return workspace;
-    }
 
     QNetworkRequest request(const QString& base, const QString& path,
                             const QByteArray& cookie) const
@@ -156,7 +145,8 @@ private:
 private Q_SLOTS:
     void init()
     {
-        m_sim = std::make_unique<PlatformSimulator>(demoWorkspace());
+        m_sim = std::make_unique<PlatformSimulator>(
+            testing::loadDemo(QStringLiteral(TALIRO_SIM_DEMO_DIR)));
         QVERIFY(m_sim->port() != 0);
     }
     void cleanup() { m_sim.reset(); }

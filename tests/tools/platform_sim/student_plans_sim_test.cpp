@@ -2,7 +2,7 @@
 // into its plan (the workbench's rescheduling keeps its own route), each write announced on the
 // event stream; and a sent lesson feedback posted into its plan's service group.
 
-#include "platform_simulator.h"
+#include "demo_simulator.h"
 #include "wait_for.h"
 
 #include "core/api/api_client.h"
@@ -34,10 +34,7 @@ private:
 
 void StudentPlansSimTest::init()
 {
-    DemoWorkspace workspace;
-    QString error;
-    QVERIFY2(loadDemoWorkspace({QStringLiteral(TALIRO_SIM_DEMO_DIR), {}, {}}, &workspace, &error),
-             qPrintable(error));
+    DemoWorkspace workspace = testing::loadDemo(QStringLiteral(TALIRO_SIM_DEMO_DIR));
     const DemoAccount account = workspace.accounts.front();
     m_sim = std::make_unique<PlatformSimulator>(std::move(workspace));
     m_api = std::make_unique<ApiClient>(m_sim->baseUrl());

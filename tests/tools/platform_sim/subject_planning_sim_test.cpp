@@ -1,7 +1,7 @@
 // The simulator's tutoring demo data and the workbench's writes: payment batches, finance
 // confirmation, order scheduling and lesson rescheduling, each announced on the event stream.
 
-#include "platform_simulator.h"
+#include "demo_simulator.h"
 #include "wait_for.h"
 
 #include "core/api/api_client.h"
@@ -34,10 +34,7 @@ private:
 
 void SubjectPlanningSimTest::init()
 {
-    DemoWorkspace workspace;
-    QString error;
-    QVERIFY2(loadDemoWorkspace({QStringLiteral(TALIRO_SIM_DEMO_DIR), {}, {}}, &workspace, &error),
-             qPrintable(error));
+    DemoWorkspace workspace = testing::loadDemo(QStringLiteral(TALIRO_SIM_DEMO_DIR));
     const DemoAccount account = workspace.accounts.front();
     m_sim = std::make_unique<PlatformSimulator>(std::move(workspace));
     m_api = std::make_unique<ApiClient>(m_sim->baseUrl());

@@ -1,7 +1,7 @@
 // The simulator's teacher reports, training records and announcements, and the writes of the
 // training and announcements pages, each announced on the event stream.
 
-#include "platform_simulator.h"
+#include "demo_simulator.h"
 #include "wait_for.h"
 
 #include "core/api/api_client.h"
@@ -33,10 +33,7 @@ private:
 
 void TutoringRecordsSimTest::init()
 {
-    DemoWorkspace workspace;
-    QString error;
-    QVERIFY2(loadDemoWorkspace({QStringLiteral(TALIRO_SIM_DEMO_DIR), {}, {}}, &workspace, &error),
-             qPrintable(error));
+    DemoWorkspace workspace = testing::loadDemo(QStringLiteral(TALIRO_SIM_DEMO_DIR));
     const DemoAccount account = workspace.accounts.front();
     m_sim = std::make_unique<PlatformSimulator>(std::move(workspace));
     m_api = std::make_unique<ApiClient>(m_sim->baseUrl());

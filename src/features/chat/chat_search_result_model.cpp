@@ -5,6 +5,8 @@
 #include "core/json/lenient.h"
 #include "features/chat/chat_search_result_delegate.h"
 
+#include <algorithm>
+
 namespace taliro::chat {
 
 namespace {
@@ -23,19 +25,20 @@ void ChatSearchResultModel::setHits(std::vector<int> hits)
     if (hits == m_hits) {
         // The same rows; their messages or the people naming them may have changed.
         m_rows.clear();
-        if (!m_hits.empty())
-            Q_EMIT dataChanged(index(0), index(int(m_hits.size()) - 1));
+        if (m_shown > 0)
+            Q_EMIT dataChanged(index(0), index(m_shown - 1));
         return;
     }
     beginResetModel();
     m_hits = std::move(hits);
+    m_shown = int(std::min<std::size_t>(m_hits.size(), kRowBatch));
     m_rows.clear();
     endResetModel();
 }
 
 const JsonObject* ChatSearchResultModel::message(int row) const
 {
-    if (row < 0 || std::size_t(row) >= m_hits.size())
+    if (row < 0 || row >= m_shown)
         return nullptr;
     const MessageList& list = m_chat->messages();
     const int i = m_hits[std::size_t(row)];
@@ -61,7 +64,22 @@ const ChatSearchResultModel::Row* ChatSearchResultModel::row(int row) const
 
 int ChatSearchResultModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(m_hits.size());
+    return parent.isValid() ? 0 : m_shown;
+}
+
+bool ChatSearchResultModel::canFetchMore(const QModelIndex& parent) const
+{
+    return !parent.isValid() && std::size_t(m_shown) < m_hits.size();
+}
+
+void ChatSearchResultModel::fetchMore(const QModelIndex& parent)
+{
+    if (!canFetchMore(parent))
+        return;
+    const int more = int(std::min<std::size_t>(kRowBatch, m_hits.size() - std::size_t(m_shown)));
+    beginInsertRows(QModelIndex(), m_shown, m_shown + more - 1);
+    m_shown += more;
+    endInsertRows();
 }
 
 Qt::ItemFlags ChatSearchResultModel::flags(const QModelIndex& index) const

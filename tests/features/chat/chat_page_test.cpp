@@ -9,6 +9,7 @@
 #include "features/chat/chat_message_view.h"
 #include "features/chat/message_bubble_delegate.h"
 #include "features/chat/chat_search_result_delegate.h"
+#include "features/chat/chat_search_result_model.h"
 #include "features/chat/chat_workspace_page.h"
 #include "features/chat/header_badge.h"
 #include "features/chat/forward_target_dialog.h"
@@ -105,6 +106,8 @@ private Q_SLOTS:
     void bubblesFollowAChangedMessageAndWidth();
     void tilesRepaintOnlyWhatARefreshChanged();
     void searchResultsFollowTheListAndKeepTheirRow();
+    void manySearchResultsComeAsTheListScrolls_data();
+    void manySearchResultsComeAsTheListScrolls();
 };
 
 void ChatPageTest::composerKeysAndFailedMarker()
@@ -1208,6 +1211,95 @@ void ChatPageTest::searchResultsFollowTheListAndKeepTheirRow()
     QTest::keyClick(results, Qt::Key_Up);
     QTest::keyClick(results, Qt::Key_Space);
     QCOMPARE(chat->focusedMessageId(), std::optional<QString>(QStringLiteral("m3")));
+}
+
+// A search of many hits gives the list its rows a batch at a time: the count is the whole of
+// them at once, and the rows after the first batch come as the user scrolls to the end, by the
+// keyboard or the wheel, until the last hit opens its message. A refresh with the same hits
+// keeps the rows the list has.
+void ChatPageTest::manySearchResultsComeAsTheListScrolls_data()
+{
+    QTest::addColumn<bool>("byWheel");
+    QTest::newRow("keyboard") << false;
+    QTest::newRow("wheel") << true;
+}
+
+void ChatPageTest::manySearchResultsComeAsTheListScrolls()
+{
+    QFETCH(bool, byWheel);
+    constexpr int kMessages = 600;
+    ChatFixture f(kTwoGroups);
+    f.server.on("GET", QStringLiteral("/api/chat/messages"))
+        .respond([](const RecordedRequest&) {
+            JsonArray items;
+            for (int i = 0; i < kMessages; ++i) {
+                const std::string minute = std::to_string(10 + i / 60) + ":"
+                    + (i % 60 < 10 ? "0" : "") + std::to_string(i % 60);
+                items.emplace_back(JsonObject{{"id", "m" + std::to_string(i)},
+                                              {"groupId", "g1"},
+                                              {"userId", "u3"},
+                                              {"by", ""},
+                                              {"text", "找到第 " + std::to_string(i) + " 条"},
+                                              {"createdAt", "2024-05-01T" + minute + ":00Z"},
+                                              {"at", minute}});
+            }
+            return FakeResponse::json(200, JsonObject{{"items", items}, {"nextCursor", nullptr}});
+        });
+    chat::ChatWorkspacePage page(nullptr);
+    showWithSidebar(page, f);
+    ChatController* chat = page.controller();
+    QTRY_VERIFY(chat->messages().size() == kMessages && !chat->isLoadingMessages());
+    page.findChild<QAbstractButton*>(QStringLiteral("chat-search-button"))->click();
+    page.findChild<QLineEdit*>(QStringLiteral("chat-search-field"))->setText(QStringLiteral("找到"));
+    auto* results = page.findChild<ui::RowListView*>(QStringLiteral("chat-search-results"));
+    QAbstractItemModel* rows = results->model();
+    QCOMPARE(rows->rowCount(), int(chat::ChatSearchResultModel::kRowBatch));
+    const QList<QLabel*> labels = page.findChildren<QLabel*>();
+    QVERIFY(std::any_of(labels.begin(), labels.end(), [](QLabel* label) {
+        return label->isVisible() && label->text() == QStringLiteral("找到 600 条聊天记录");
+    }));
+
+    // To the end of what the list has: the next batch comes.
+    const auto toTheEnd = [&] {
+        if (byWheel) {
+            // Notch by notch, as a wheel turns, until the list stands at its end.
+            QScrollBar* bar = results->verticalScrollBar();
+            for (int notch = 0; notch < 400 && bar->value() < bar->maximum(); ++notch) {
+                QWheelEvent wheel(QPointF(20, 20),
+                                  results->viewport()->mapToGlobal(QPointF(20, 20)), QPoint(),
+                                  QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                                  Qt::NoScrollPhase, false);
+                QCoreApplication::sendEvent(results->viewport(), &wheel);
+            }
+        } else {
+            results->setFocus();
+            QTest::keyClick(results, Qt::Key_End);
+        }
+    };
+    toTheEnd();
+    QTRY_COMPARE(rows->rowCount(), 2 * int(chat::ChatSearchResultModel::kRowBatch));
+
+    // A refresh with the same hits keeps the rows the list has.
+    QSignalSpy resets(rows, &QAbstractItemModel::modelReset);
+    f.bumpRevision();
+    page.setInputs(f.inputs());
+    QTRY_VERIFY(!chat->isLoadingMessages());
+    QCOMPARE(resets.count(), 0);
+    QCOMPARE(rows->rowCount(), 2 * int(chat::ChatSearchResultModel::kRowBatch));
+
+    for (int step = 0; step < 10 && rows->rowCount() < kMessages; ++step) {
+        toTheEnd();
+        QCoreApplication::processEvents();
+    }
+    QTRY_COMPARE(rows->rowCount(), kMessages);
+    QCOMPARE(rows->index(kMessages - 1, 0).data(chat::ChatSearchResultDelegate::PreviewRole),
+             QVariant(QStringLiteral("找到第 599 条")));
+    // The last hit opens its message.
+    results->setFocus();
+    QTest::keyClick(results, Qt::Key_End);
+    QCOMPARE(results->currentIndex().row(), kMessages - 1);
+    QTest::keyClick(results, Qt::Key_Return);
+    QCOMPARE(chat->focusedMessageId(), std::optional<QString>(QStringLiteral("m599")));
 }
 
 int main(int argc, char** argv)

@@ -81,7 +81,7 @@ bool ChatMeetingFlow::mayStartFlow() const
 void ChatMeetingFlow::beginFlow()
 {
     ++m_running;
-    m_chat->sends().setSending(true);
+    m_chat->sends().beginSend();
     m_chat->sends().setStatusText(QString());
     Q_EMIT meetingChanged();
 }
@@ -91,7 +91,7 @@ void ChatMeetingFlow::endFlow(QPointer<ChatMeetingFlow> self)
     if (!self)
         return;
     m_running = std::max(0, m_running - 1);
-    m_chat->sends().setSending(false);
+    m_chat->sends().endSend();
     Q_EMIT meetingChanged();
 }
 

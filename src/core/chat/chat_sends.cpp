@@ -41,25 +41,37 @@ JsonObject localFileMessage(const JsonObject& user, const QString& kind, const Q
 ChatSends::ChatSends(ChatController* chat)
     : QObject(chat), m_chat(chat), m_upload(new UploadProgress(this))
 {
-    connect(m_upload, &UploadProgress::changed, this, &ChatSends::showUploadProgress);
+    connect(m_upload, &UploadProgress::changed, this,
+            [this] { showUploadProgress(m_upload, m_uploadLocalId); });
 }
 
 // ---- the flag, the status line and snack bars ----
 
-void ChatSends::setStatusText(const QString& text)
+void ChatSends::tellIfChanged(const Shown& before)
 {
-    if (m_statusText == text)
-        return;
-    m_statusText = text;
-    Q_EMIT changed();
+    if (before.sending != isSending() || before.statusText != m_statusText)
+        Q_EMIT changed();
 }
 
-void ChatSends::setSending(bool sending)
+void ChatSends::setStatusText(const QString& text)
 {
-    if (m_sending == sending)
-        return;
-    m_sending = sending;
-    Q_EMIT changed();
+    const Shown before = shown();
+    m_statusText = text;
+    tellIfChanged(before);
+}
+
+void ChatSends::beginSend()
+{
+    const Shown before = shown();
+    ++m_running;
+    tellIfChanged(before);
+}
+
+void ChatSends::endSend()
+{
+    const Shown before = shown();
+    m_running = std::max(0, m_running - 1);
+    tellIfChanged(before);
 }
 
 void ChatSends::snack(const QString& text)
@@ -71,9 +83,10 @@ void ChatSends::snack(const QString& text)
 QCoro::Task<void> ChatSends::runSending(std::function<QCoro::Task<void>()> action)
 {
     QPointer<ChatSends> self(this);
-    m_sending = true;
+    Shown before = shown();
+    ++m_running;
     m_statusText.clear();
-    Q_EMIT changed();
+    tellIfChanged(before);
     QString error;
     bool failed = false;
     try {
@@ -84,12 +97,13 @@ QCoro::Task<void> ChatSends::runSending(std::function<QCoro::Task<void>()> actio
     }
     if (!self)
         co_return;
+    before = shown();
     if (failed) {
         m_statusText = error;
         snack(error);
     }
-    m_sending = false;
-    Q_EMIT changed();
+    m_running = std::max(0, m_running - 1);
+    tellIfChanged(before);
 }
 
 // ---- text messages ----
@@ -111,10 +125,11 @@ bool ChatSends::sendText(const QString& text)
     JsonObject local
         = chatLocalTextMessage(m_chat->inputs().user, kind, id, trimmed, nextLocalMicros());
     const QString localId = textValue(field(local, messagekey::kId));
+    const Shown before = shown();
     m_statusText.clear();
-    m_sending = true;
+    ++m_running;
     m_chat->addPendingMessage(std::move(local));
-    Q_EMIT changed();
+    tellIfChanged(before);
     m_chat->jumpToLatestOf(kind, id);
     runTextSend(localId, kind, id, trimmed);
     return true;
@@ -129,7 +144,8 @@ void ChatSends::retryLocalTextMessage(const JsonObject& message)
     if (!filePath.isEmpty()) {
         const PickedAttachment file{textValue(field(message, messagekey::kFileOriginalName)),
                                     filePath, 0};
-        if (localId.isEmpty() || kind.isEmpty() || id.isEmpty() || file.name.isEmpty() || m_sending)
+        if (localId.isEmpty() || kind.isEmpty() || id.isEmpty() || file.name.isEmpty()
+            || isSending())
             return;
         retryFileMessage(localId, file, kind, id);
         return;
@@ -137,13 +153,14 @@ void ChatSends::retryLocalTextMessage(const JsonObject& message)
     const QString text = textValue(field(message, messagekey::kLocalText));
     if (localId.isEmpty() || kind.isEmpty() || id.isEmpty() || text.isEmpty())
         return;
+    const Shown before = shown();
     m_statusText.clear();
-    m_sending = true;
+    ++m_running;
     m_chat->changePendingMessage(localId, [](JsonObject& entry) {
         entry[messagekey::kLocalStatus] = "sending";
         entry[messagekey::kLocalError] = "";
     });
-    Q_EMIT changed();
+    tellIfChanged(before);
     m_chat->jumpToLatestOf(kind, id);
     runTextSend(localId, kind, id, text);
 }
@@ -173,19 +190,20 @@ QCoro::Task<void> ChatSends::runTextSend(QString localId, QString kind, QString 
     }
     if (!self)
         co_return;
+    // This send lets go of the flag; another one still running keeps it.
+    const Shown before = shown();
+    m_running = std::max(0, m_running - 1);
     if (!stored) {
-        m_sending = false;
         m_statusText = QStringLiteral("消息发送失败，点击红色感叹号重试");
         m_chat->changePendingMessage(localId, [&error](JsonObject& entry) {
             entry[messagekey::kLocalStatus] = "failed";
             entry[messagekey::kLocalError] = jsonText(error);
         });
-        Q_EMIT changed();
+        tellIfChanged(before);
         co_return;
     }
-    m_sending = false;
     m_chat->removePendingMessage(localId);
-    Q_EMIT changed();
+    tellIfChanged(before);
     m_chat->mergeImmediateMessageFor(kind, *stored);
     if (!self)
         co_return;
@@ -272,24 +290,38 @@ QCoro::Task<void> ChatSends::sendFileMessage(QString localId, PickedAttachment f
 {
     QPointer<ChatSends> self(this);
     const PageOperations ops = m_chat->inputs().ops;
+    // The composer's progress line follows one file at a time; a file that starts while another
+    // is going up reports to its own pending message only, so neither takes the other's percent.
+    const bool ownsLine = m_uploadLocalId.isEmpty();
+    UploadProgress* progress = m_upload;
+    if (!ownsLine) {
+        // A child: it goes with this object, as the upload's report into it does.
+        progress = new UploadProgress(this);
+        connect(progress, &UploadProgress::changed, this,
+                [this, progress, localId] { showUploadProgress(progress, localId); });
+    }
     std::optional<JsonObject> stored;
     std::exception_ptr failure;
     try {
         if (!ops.upload && !ops.post)
             throw TextException(QStringLiteral("网络不可用"));
         JsonObject body = chatfiles::pickedFileMessageBody(file, kind, id);
-        m_uploadLocalId = localId;
-        m_upload->start(QStringList{file.name});
+        if (ownsLine)
+            m_uploadLocalId = localId;
+        progress->start(QStringList{file.name});
         const QByteArray method("POST");
         const QString path = chatfiles::messagePostPath(kind);
-        stored = co_await sendUpload(ops, method, path, std::move(body), m_upload);
+        stored = co_await sendUpload(ops, method, path, std::move(body), progress);
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self)
         co_return;
-    m_upload->finish(!failure);
-    m_uploadLocalId.clear();
+    progress->finish(!failure);
+    if (ownsLine)
+        m_uploadLocalId.clear();
+    else
+        progress->deleteLater();
     if (failure) {
         const QString error = failureText(failure, FailureWording::readable);
         m_chat->changePendingMessage(localId, [&error](JsonObject& entry) {
@@ -304,21 +336,20 @@ QCoro::Task<void> ChatSends::sendFileMessage(QString localId, PickedAttachment f
         m_chat->jumpToLatestOf(kind, id);
 }
 
-void ChatSends::showUploadProgress()
+void ChatSends::showUploadProgress(const UploadProgress* progress, const QString& localId)
 {
-    if (m_uploadLocalId.isEmpty() || !m_upload->isActive())
+    if (localId.isEmpty() || !progress->isActive())
         return;
-    const int percent = m_upload->percent();
+    const int percent = progress->percent();
     const std::vector<JsonObject>& pending = m_chat->pendingMessages();
     // The list repaints only for a new whole percent.
     const bool changed = std::any_of(pending.begin(), pending.end(), [&](const JsonObject& entry) {
-        return textValue(field(entry, messagekey::kId)) == m_uploadLocalId
+        return textValue(field(entry, messagekey::kId)) == localId
             && intValue(field(entry, messagekey::kLocalProgress)) != percent;
     });
     if (changed)
-        m_chat->changePendingMessage(m_uploadLocalId, [percent](JsonObject& entry) {
-            entry[messagekey::kLocalProgress] = percent;
-        });
+        m_chat->changePendingMessage(
+            localId, [percent](JsonObject& entry) { entry[messagekey::kLocalProgress] = percent; });
 }
 
 }  // namespace taliro

@@ -23,6 +23,9 @@ class UploadProgress;
 
 // The sending state of the chat and its sends. It reads the selection and the inputs of the chat
 // and keeps its pending messages there (the visible list is the chat's).
+//
+// Sends can overlap (Enter sends a text while a file goes up, a meeting starts while a text is
+// on its way): the sending flag is held by every send that runs and clears when the last ends.
 class ChatSends : public QObject
 {
     Q_OBJECT
@@ -30,16 +33,19 @@ public:
     // A child of `chat`, which outlives it.
     explicit ChatSends(ChatController* chat);
 
-    bool isSending() const { return m_sending; }
+    // Whether any send runs.
+    bool isSending() const { return m_running > 0; }
     const QString& statusText() const { return m_statusText; }
     void setStatusText(const QString& text);
-    // Also set by the voice messages and the meeting flows for as long as one runs.
-    void setSending(bool sending);
+    // A send of its own (the voice messages, the meeting flows) holds the sending flag from
+    // beginSend until its endSend; every beginSend is matched by one endSend.
+    void beginSend();
+    void endSend();
     // Where snack bars go; the sink gets the friendly text and shows at most three lines of it.
     void setSnackSink(std::function<void(const QString&)> sink) { m_snack = std::move(sink); }
     void snack(const QString& text);
-    // Runs `action` with the sending flag set and the status line cleared; a failure goes to the
-    // status line and a snack bar. The flag is cleared in every outcome.
+    // Runs `action` holding the sending flag, with the status line cleared; a failure goes to the
+    // status line and a snack bar. The flag is let go in every outcome.
     QCoro::Task<void> runSending(std::function<QCoro::Task<void>()> action);
 
     // Microseconds since the epoch for local message ids; tests fix it. Ids stay strictly
@@ -60,7 +66,8 @@ public:
     // conversation selected when it was asked (sendFiles); nothing without a selection, while a
     // send runs, without a dialog, or when none is chosen.
     QCoro::Task<void> pickAndSendFiles();
-    // How far the file going up now is.
+    // How far the file going up now is (the first of files going up at once: another file that
+    // starts meanwhile shows its progress on its own pending message only).
     UploadProgress* uploadProgress() const { return m_upload; }
 
 Q_SIGNALS:
@@ -68,6 +75,14 @@ Q_SIGNALS:
     void changed();
 
 private:
+    // What `changed` is about, to tell a real change from none.
+    struct Shown
+    {
+        bool sending;
+        QString statusText;
+    };
+    Shown shown() const { return {isSending(), m_statusText}; }
+    void tellIfChanged(const Shown& before);
     qint64 nextLocalMicros();
     QCoro::Task<void> runTextSend(QString localId, QString kind, QString id, QString text);
     QCoro::Task<void> sendFileMessages(QList<PickedAttachment> files, QString kind, QString id);
@@ -76,16 +91,18 @@ private:
                                       QString id);
     QCoro::Task<void> retryFileMessage(QString localId, PickedAttachment file, QString kind,
                                        QString id);
-    void showUploadProgress();
+    // Puts the whole percent of `progress` on the pending file message `localId`.
+    void showUploadProgress(const UploadProgress* progress, const QString& localId);
 
     ChatController* m_chat;
-    bool m_sending = false;
+    // The sends running now.
+    int m_running = 0;
     QString m_statusText;
     std::function<void(const QString&)> m_snack;
     Clock m_clock;
     qint64 m_lastLocalMicros = 0;
     UploadProgress* m_upload;
-    // The pending file message the upload progress belongs to.
+    // The pending file message the upload progress belongs to; empty while no file holds it.
     QString m_uploadLocalId;
 };
 

@@ -149,7 +149,7 @@ QCoro::Task<void> ChatVoiceMessages::finishAndSend()
     QPointer<ChatVoiceMessages> self(this);
     m_voice.finishing();
     Q_EMIT changed();
-    m_chat->sends().setSending(true);
+    m_chat->sends().beginSend();
     m_chat->sends().setStatusText(chatvoice::kSendingText);
 
     VoiceRecorder& voiceRecorder = recorder();
@@ -194,7 +194,7 @@ QCoro::Task<void> ChatVoiceMessages::finishAndSend()
         m_chat->sends().setStatusText(text);
         m_chat->sends().snack(text);
     }
-    m_chat->sends().setSending(false);
+    m_chat->sends().endSend();
     end();
 }
 

@@ -1,9 +1,17 @@
 // Sending text through the chat controller against a fake server: the pending local message,
 // success with the immediate merge and the silent reload, refusal with the retry marker, a retry
-// after switching conversations, overlapping sends; and the in-chat search state.
+// after switching conversations, overlapping sends (their entries, the sending flag held until the
+// last ends, the upload progress kept by its file); and the in-chat search state.
 
 #include "chat_test_support.h"
+#include "core/chat/chat_meeting_flow.h"
+#include "core/chat/chat_voice_messages.h"
+#include "core/net/upload_progress.h"
+#include "fake_voice_recorder.h"
+#include "wait_for.h"
 
+#include <QCoro/QCoroSignal>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace taliro;
@@ -24,6 +32,42 @@ void settle(ChatFixture& f)
     QCoreApplication::processEvents();
 }
 
+// The composer's file dialog: counts how often it is opened; each time it hands over the files
+// set, at once, or (`hold`) once released.
+class ScriptedPicker : public QObject, public AttachmentPicker
+{
+    Q_OBJECT
+public:
+    QList<PickedAttachment> files;
+    int asked = 0;
+    bool hold = false;
+
+    void release() { Q_EMIT released(); }
+
+    QCoro::Task<QList<PickedAttachment>> pickFiles(AttachmentPickOptions) override
+    {
+        ++asked;
+        if (hold)
+            co_await qCoro(this, &ScriptedPicker::released);
+        QList<PickedAttachment> copy = files;  // co_return would move from the member
+        co_return copy;
+    }
+
+Q_SIGNALS:
+    void released();
+};
+
+// A local file of a few bytes, as the file dialog hands it over.
+PickedAttachment localFile(const QTemporaryDir& dir, const QString& name)
+{
+    QFile file(dir.filePath(name));
+    if (!file.open(QIODevice::WriteOnly))
+        qFatal("cannot write the file fixture");
+    file.write("hello");
+    file.close();
+    return {name, file.fileName(), 5};
+}
+
 }  // namespace
 
 class ChatSendingTest : public QObject
@@ -33,6 +77,9 @@ private Q_SLOTS:
     void sendSuccessMergesAndReloadsSilently();
     void refusedSendIsMarkedFailedAndRetriesToItsOwnConversation();
     void overlappingSendsKeepTheirOwnEntries();
+    void overlappingSendsHoldTheFlagUntilTheLastEnds_data();
+    void overlappingSendsHoldTheFlagUntilTheLastEnds();
+    void aSecondFileGoingUpKeepsItsOwnProgress();
     void blankTextSendsNothing();
     void searchResultsAndFocus();
 };
@@ -127,6 +174,199 @@ void ChatSendingTest::overlappingSendsKeepTheirOwnEntries()
     const JsonObject left = f.chat->pendingMessages().front();
     QCOMPARE(textValue(field(left, "_localText")), QStringLiteral("二"));
     QCOMPARE(textValue(field(left, "_localError")), QStringLiteral("对方已离职，消息未送达"));
+}
+
+void ChatSendingTest::overlappingSendsHoldTheFlagUntilTheLastEnds_data()
+{
+    // The send that runs first and is held open: "file" (picked in the composer), "text" or
+    // "voice" (a recording being sent).
+    QTest::addColumn<QString>("outer");
+    // What starts and ends while it runs: "text", "meeting" (a start that fails) or "action" (a
+    // favourite that fails).
+    QTest::addColumn<QString>("inner");
+    QTest::newRow("text inside a file") << "file"
+                                        << "text";
+    QTest::newRow("meeting inside a file") << "file"
+                                           << "meeting";
+    QTest::newRow("message action inside a file") << "file"
+                                                  << "action";
+    QTest::newRow("text inside a text") << "text"
+                                        << "text";
+    QTest::newRow("text inside a voice message") << "voice"
+                                                 << "text";
+    QTest::newRow("meeting inside a voice message") << "voice"
+                                                    << "meeting";
+}
+
+// The sending flag stays set while any send runs, whichever ends first; meanwhile the attach path
+// starts no second file, and the upload progress still belongs to the file going up.
+void ChatSendingTest::overlappingSendsHoldTheFlagUntilTheLastEnds()
+{
+    QFETCH(QString, outer);
+    QFETCH(QString, inner);
+    ChatFixture f(kTwoGroups);
+    HeldPosts posts(f);
+    QTemporaryDir dir;
+    auto picker = std::make_shared<ScriptedPicker>();
+    picker->files = {localFile(dir, QStringLiteral("a.txt"))};
+    f.picker = picker;
+    auto* recorder = new FakeVoiceRecorder();
+    f.chat->voiceMessages().setRecorder(std::unique_ptr<VoiceRecorder>(recorder));
+    f.chat->voiceMessages().setTickInterval(std::chrono::hours(1));
+    recorder->holdStop = true;
+    const QString wav = dir.filePath(QStringLiteral("voice.wav"));
+    {
+        QFile file(wav);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("RIFF") + QByteArray(200, 'x'));
+    }
+    recorder->result = VoiceRecordingResult{wav, 3};
+    ChatMeetingFlow meetings(f.chat.get());
+    QStringList snacks;
+    f.chat->sends().setSnackSink([&snacks](const QString& text) { snacks << text; });
+    f.server.on("POST", QStringLiteral("/api/trtc/token"))
+        .replyJson(500, fixtureObject(R"({"error":"会议服务不可用"})"));
+    f.server.on("POST", QStringLiteral("/api/chat-message-actions"))
+        .replyJson(500, fixtureObject(R"({"error":"稍后再试"})"));
+    // What the chat tells about its flag and status line: each time something really changed.
+    QList<std::pair<bool, QString>> told;
+    QObject::connect(&f.chat->sends(), &ChatSends::changed, &f.chat->sends(), [&] {
+        told.append({f.chat->sends().isSending(), f.chat->sends().statusText()});
+    });
+    f.start();
+    settle(f);
+    QCOMPARE(f.chat->selectedId(), std::optional<QString>(QStringLiteral("g1")));
+
+    // The outer send, held open.
+    if (outer == QLatin1String("file")) {
+        posts.holds
+            = [](const RecordedRequest& r) { return r.json().contains("fileOriginalName"); };
+        f.chat->sends().pickAndSendFiles();
+    } else if (outer == QLatin1String("text")) {
+        posts.holds = [](const RecordedRequest& r) {
+            return textValue(field(r.json(), "text")) == QStringLiteral("先");
+        };
+        QVERIFY(f.chat->sends().sendText(QStringLiteral("先")));
+    } else {
+        f.chat->voiceMessages().send();
+        QTRY_VERIFY(f.chat->voiceMessages().isRecording());
+        f.chat->voiceMessages().send();
+        QTRY_COMPARE(recorder->stops, 1);
+    }
+    if (outer != QLatin1String("voice"))
+        QTRY_COMPARE(posts.held.size(), 1);
+    QVERIFY(f.chat->sends().isSending());
+    const std::size_t outerPending = f.chat->pendingMessages().size();
+    UploadProgress* progress = f.chat->sends().uploadProgress();
+    if (outer == QLatin1String("file")) {
+        QCOMPARE(outerPending, std::size_t(1));
+        QCOMPARE(progress->names(), QStringList{QStringLiteral("a.txt")});
+        QVERIFY(progress->isActive());
+    }
+
+    // The inner send runs to its end.
+    if (inner == QLatin1String("text")) {
+        QVERIFY(f.chat->sends().sendText(QStringLiteral("后")));
+        QCOMPARE(f.chat->pendingMessages().size(), outerPending + 1);
+        QTRY_COMPARE(f.chat->pendingMessages().size(), outerPending);
+    } else if (inner == QLatin1String("meeting")) {
+        meetings.startMeeting();
+        QVERIFY(meetings.meetingBusy());
+        QTRY_VERIFY(!meetings.meetingBusy());
+        QCOMPARE(f.chat->sends().statusText(), QStringLiteral("会议服务不可用"));
+    } else {
+        f.chat->messageActions().handle(f.chat->messages().front(), ChatMessageAction::favorite);
+        // The snack bar comes with the end of the action.
+        QTRY_COMPARE(snacks, QStringList{QStringLiteral("稍后再试")});
+    }
+    QCoreApplication::processEvents();
+    QVERIFY(f.chat->sends().isSending());
+
+    // The attach path starts nothing while the outer send runs; the progress is the first file's.
+    const int picks = picker->asked;
+    const int sent = f.server.count("POST", QStringLiteral("/api/group-messages"));
+    waitForTask(f.chat->sends().pickAndSendFiles());
+    QCOMPARE(picker->asked, picks);
+    f.server.fence();
+    QCOMPARE(f.server.count("POST", QStringLiteral("/api/group-messages")), sent);
+    QCOMPARE(f.chat->pendingMessages().size(), outerPending);
+    if (outer == QLatin1String("file")) {
+        QCOMPARE(progress->names(), QStringList{QStringLiteral("a.txt")});
+        QVERIFY(progress->isActive());
+        QCOMPARE(textValue(field(f.chat->pendingMessages().front(), "fileOriginalName")),
+                 QStringLiteral("a.txt"));
+        QCOMPARE(textValue(field(f.chat->pendingMessages().front(), "_localStatus")),
+                 QStringLiteral("sending"));
+    }
+
+    // The outer send ends: the flag is let go.
+    if (outer == QLatin1String("voice"))
+        recorder->release();
+    else
+        posts.answer(posts.held.front());
+    QTRY_VERIFY(!f.chat->sends().isSending());
+    QTRY_VERIFY(f.chat->pendingMessages().empty());
+    QVERIFY(!progress->isActive());
+    for (int i = 1; i < told.size(); ++i)
+        QVERIFY2(told[i] != told[i - 1], qPrintable(told[i].second));
+}
+
+// Files picked while the dialog was open, when a retried file went up in the meantime: both go up,
+// the progress line stays with the first, and each pending message shows its own percent.
+void ChatSendingTest::aSecondFileGoingUpKeepsItsOwnProgress()
+{
+    ChatFixture f(kTwoGroups);
+    HeldPosts posts(f);
+    posts.holds = [](const RecordedRequest& r) { return r.json().contains("fileOriginalName"); };
+    QTemporaryDir dir;
+    auto picker = std::make_shared<ScriptedPicker>();
+    // Not there yet: the first send fails and leaves a message to retry.
+    picker->files = {{QStringLiteral("a.txt"), dir.filePath(QStringLiteral("a.txt")), 5}};
+    f.picker = picker;
+    f.start();
+    settle(f);
+    waitForTask(f.chat->sends().pickAndSendFiles());
+    QCOMPARE(f.chat->pendingMessages().size(), std::size_t(1));
+    const JsonObject failed = f.chat->pendingMessages().front();
+    QCOMPARE(textValue(field(failed, "_localStatus")), QStringLiteral("failed"));
+    localFile(dir, QStringLiteral("a.txt"));
+
+    picker->files = {localFile(dir, QStringLiteral("b.txt"))};
+    picker->hold = true;
+    f.chat->sends().pickAndSendFiles();
+    QCOMPARE(picker->asked, 2);
+    f.chat->sends().retryLocalTextMessage(failed);
+    QTRY_COMPARE(posts.held.size(), 1);
+    UploadProgress* progress = f.chat->sends().uploadProgress();
+    QCOMPARE(progress->names(), QStringList{QStringLiteral("a.txt")});
+    picker->release();
+    QTRY_COMPARE(posts.held.size(), 2);
+    QCOMPARE(f.chat->pendingMessages().size(), std::size_t(2));
+    const QString first = textValue(field(failed, "id"));
+    const QString second = textValue(field(f.chat->pendingMessages().back(), "id"));
+    QCOMPARE(textValue(field(f.chat->pendingMessages().back(), "fileOriginalName")),
+             QStringLiteral("b.txt"));
+    const auto percentOf = [&f](const QString& id) -> qint64 {
+        for (const JsonObject& m : f.chat->pendingMessages()) {
+            if (textValue(field(m, "id")) == id)
+                return intValue(field(m, "_localProgress"));
+        }
+        return -1;
+    };
+    // The second file's body is out: its own message says so.
+    QTRY_COMPARE(percentOf(second), 100);
+    QCOMPARE(progress->names(), QStringList{QStringLiteral("a.txt")});
+    QVERIFY(progress->isActive());
+
+    // The first answer ends the line; the second file still goes on, under the flag.
+    posts.answer(posts.held.front());
+    QTRY_COMPARE(percentOf(first), -1);
+    QVERIFY(!progress->isActive());
+    QCOMPARE(percentOf(second), 100);
+    QVERIFY(f.chat->sends().isSending());
+    posts.answer(posts.held.back());
+    QTRY_VERIFY(!f.chat->sends().isSending());
+    QTRY_VERIFY(f.chat->pendingMessages().empty());
 }
 
 void ChatSendingTest::blankTextSendsNothing()

@@ -2,7 +2,7 @@
 
 // A small fixture for the chat controller: a fake platform server with the chat routes, a
 // client and its fetcher against it, inputs built from a document text and a scriptable message
-// list.
+// list; held posts to answer when a test likes.
 
 #include "core/api/api_client.h"
 #include "core/api/authenticated_fetcher.h"
@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 
 #include <memory>
 
@@ -123,6 +124,48 @@ struct ChatFixture
             out << request.rawPath;
         return out;
     }
+};
+
+// Posts to the group's messages (texts, files, voice) stay open until the test answers them
+// (answer()); a request `holds` does not match is answered at once. The answer is a stored
+// message of the user in g1 with the request's text, file name and kind.
+struct HeldPosts
+{
+    ChatFixture& f;
+    std::function<bool(const RecordedRequest&)> holds;
+    QList<QPointer<FakeStream>> held;
+    int stored = 0;
+
+    explicit HeldPosts(ChatFixture& fixture) : f(fixture)
+    {
+        f.server.on("POST", QStringLiteral("/api/group-messages")).stream(200);
+        m_opened = QObject::connect(&f.server, &FakePlatformServer::streamOpened, &f.server,
+                                    [this](FakeStream* stream) {
+                                        if (holds && holds(stream->request()))
+                                            held << stream;
+                                        else
+                                            answer(stream);
+                                    });
+    }
+    ~HeldPosts() { QObject::disconnect(m_opened); }
+    HeldPosts(const HeldPosts&) = delete;
+    HeldPosts& operator=(const HeldPosts&) = delete;
+    void answer(FakeStream* stream)
+    {
+        JsonObject message{{"id", fromQString(QStringLiteral("s%1").arg(++stored))},
+                           {"groupId", "g1"},
+                           {"userId", "u1"}};
+        const JsonObject request = stream->request().json();
+        for (const char* key : {"text", "fileOriginalName", "kind"}) {
+            if (request.contains(key))
+                message[key] = request.at(key);
+        }
+        stream->send(QByteArray::fromStdString(toJsonText(message)));
+        stream->close();
+    }
+
+private:
+    QMetaObject::Connection m_opened;
 };
 
 // The "id" of each message (or row) in order, to compare lists with one line.

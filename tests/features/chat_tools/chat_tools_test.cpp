@@ -32,6 +32,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -193,6 +194,7 @@ private Q_SLOTS:
     void opensAttachmentsSafely();
     void sendsPickedFiles();
     void pendingFileBubbleFollowsTheUpload();
+    void enterWhileAFileGoesUpKeepsTheComposerBusy();
     void failedFileKeepsItsRetryMarker();
     void demoFilesAgainstTheSimulator();
 
@@ -573,6 +575,54 @@ void ChatToolsTest::pendingFileBubbleFollowsTheUpload()
     QCOMPARE(textValue(field(posted.first().json(), "fileOriginalName")),
              QStringLiteral("讲义.pdf"));
     QVERIFY(!posted.first().json().contains("_localProgress"));
+}
+
+// Enter sends a text while a file goes up; when the text is through, the composer stays busy for
+// the file: attach and send stay disabled and the progress line still shows that file, until
+// its answer is in.
+void ChatToolsTest::enterWhileAFileGoesUpKeepsTheComposerBusy()
+{
+    PageFixture p;
+    QTRY_VERIFY(p.chat()->selectedId() && !p.chat()->isLoadingMessages());
+    HeldPosts posts(p.f);
+    posts.holds = [](const RecordedRequest& r) { return r.json().contains("fileOriginalName"); };
+    QTemporaryDir dir;
+    auto picker = std::make_shared<ListPicker>();
+    picker->files = {writeFile(dir, QStringLiteral("讲义.pdf"), 4096)};
+    p.f.picker = picker;
+    p.page.setInputs(p.f.inputs());
+    auto* attach = p.page.findChild<QPushButton*>(QStringLiteral("chat-attach-button"));
+    auto* send = p.page.findChild<QPushButton*>(QStringLiteral("chat-send-button"));
+    auto* field = p.page.findChild<QPlainTextEdit*>(QStringLiteral("chat-composer-field"));
+    auto* line = p.page.findChild<ui::UploadProgressView*>(QStringLiteral("chat-upload-progress"));
+    QVERIFY(attach && send && field && line);
+    attach->click();
+    QTRY_COMPARE(posts.held.size(), 1);
+    QTRY_VERIFY(line->isVisible() && line->text().startsWith(QStringLiteral("正在上传 讲义.pdf")));
+    QVERIFY(!attach->isEnabled() && !send->isEnabled());
+
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("hello"));
+    QTest::keyClick(field, Qt::Key_Return);
+    QVERIFY(field->toPlainText().isEmpty());
+    QTRY_COMPARE(p.f.server.count("POST", QStringLiteral("/api/group-messages")), 2);
+    // The text is through; the file is not.
+    QTRY_COMPARE(p.chat()->pendingMessages().size(), std::size_t(1));
+    QCoreApplication::processEvents();
+    QVERIFY(p.chat()->sends().isSending());
+    QVERIFY(!attach->isEnabled());
+    QVERIFY(!send->isEnabled());
+    QVERIFY(line->isVisible());
+    QVERIFY2(line->text().startsWith(QStringLiteral("正在上传 讲义.pdf")),
+             qPrintable(line->text()));
+    QVERIFY(pendingFile(p.chat(), QStringLiteral("讲义.pdf")));
+    saveShot(&p.page, QStringLiteral("chat-upload-after-text.png"));
+
+    posts.answer(posts.held.front());
+    QTRY_VERIFY(!p.chat()->sends().isSending());
+    QVERIFY(!pendingFile(p.chat(), QStringLiteral("讲义.pdf")));
+    QVERIFY(attach->isEnabled() && send->isEnabled());
+    QVERIFY(!line->isVisible());
 }
 
 // A refused file stays as a failed bubble with the retry marker; the marker sends it again.

@@ -67,7 +67,7 @@ void ChatMessageSearch::insertedAtTop(const MessageList& list, int count, const 
         return;
     }
     for (int i = count - 1; i >= 0; --i)
-        m_haystacks.push_front(chatSearchHaystack(list[std::size_t(i)], people));
+        m_haystacks.pushFront(chatSearchHaystack(list[std::size_t(i)], people));
 }
 
 void ChatMessageSearch::insertedAtEnd(const MessageList& list, int count, const ChatPeople& people)
@@ -78,7 +78,7 @@ void ChatMessageSearch::insertedAtEnd(const MessageList& list, int count, const 
         return;
     }
     for (std::size_t i = list.size() - std::size_t(count); i < list.size(); ++i)
-        m_haystacks.push_back(chatSearchHaystack(list[i], people));
+        m_haystacks.pushBack(chatSearchHaystack(list[i], people));
 }
 
 void ChatMessageSearch::changed(const MessageList& list, int first, int last,
@@ -91,7 +91,7 @@ void ChatMessageSearch::changed(const MessageList& list, int first, int last,
         return;
     }
     for (int i = first; i <= last; ++i)
-        m_haystacks[std::size_t(i)] = chatSearchHaystack(list[std::size_t(i)], people);
+        m_haystacks.replace(std::size_t(i), chatSearchHaystack(list[std::size_t(i)], people));
 }
 
 std::vector<int> ChatMessageSearch::hitIndices(const MessageList& list,
@@ -103,19 +103,13 @@ std::vector<int> ChatMessageSearch::hitIndices(const MessageList& list,
     if (!m_haystacksValid || m_haystacks.size() != list.size()) {
         m_haystacks.clear();
         for (const JsonObject& message : list)
-            m_haystacks.push_back(chatSearchHaystack(message, people));
+            m_haystacks.pushBack(chatSearchHaystack(message, people));
         m_haystacksValid = true;
         forgetHits();
     }
     if (m_hitsValid && m_hitsNeedle == needle)
         return m_hits;
-    m_hits.clear();
-    int i = 0;
-    for (const QString& haystack : m_haystacks) {
-        if (haystack.contains(needle))
-            m_hits.push_back(i);
-        ++i;
-    }
+    m_hits = m_haystacks.rowsContaining(needle);
     m_hitsNeedle = needle;
     m_hitsValid = true;
     return m_hits;

@@ -9,10 +9,10 @@
 #include "core/chat/chat_people.h"
 #include "core/chat/conversation_message_store.h"
 #include "core/json/json.h"
+#include "core/text/search_haystacks.h"
 
 #include <QString>
 
-#include <deque>
 #include <optional>
 #include <vector>
 
@@ -55,7 +55,7 @@ private:
     QString m_text;
     std::optional<QString> m_focusedMessageId;
     // Lower-cased search haystacks of the visible messages, index by index, while valid.
-    mutable std::deque<QString> m_haystacks;
+    mutable SearchHaystacks m_haystacks;
     mutable bool m_haystacksValid = false;
     // The hits of m_hitsNeedle over the haystacks as they are, while valid.
     mutable QString m_hitsNeedle;

@@ -719,8 +719,8 @@ void JsonTest::manyDistinctKeysStillReadWhole()
 {
     std::string text = "{";
     for (int i = 0; i < 20000; ++i)
-        text += (i ? ",\"" : "\"") + std::string("c-") + std::to_string(i)
-            + R"(":{"unread":)" + std::to_string(i % 7) + R"(,"pinned":true})";
+        text += (i ? ",\"" : "\"") + std::string("c-") + std::to_string(i) + R"(":{"unread":)"
+            + std::to_string(i % 7) + R"(,"pinned":true})";
     text += "}";
     const JsonValue onHeap = *tryParseJson(text);
     AnswerStorage storage;
@@ -731,8 +731,7 @@ void JsonTest::manyDistinctKeysStillReadWhole()
     QCOMPARE(*parsed, onHeap);
     QCOMPARE(parsed->as_object().at("c-19999").as_object().at("unread").as_int64(), 19999 % 7);
     QVERIFY(SmallBlockResource::keptKeyNames() <= 4096);
-    QVERIFY(!SmallBlockResource::isKeptKeyName(
-        parsed->as_object().find("c-19999")->key().data()));
+    QVERIFY(!SmallBlockResource::isKeptKeyName(parsed->as_object().find("c-19999")->key().data()));
 }
 
 // The part of an answer's newest region never cut into slabs holds no memory once the answer is

@@ -1,8 +1,12 @@
 #include "core/app_exception.h"
 #include "core/json/lenient.h"
+#include "core/text/search_haystacks.h"
 #include "core/text/text_cut.h"
 
+#include <QRandomGenerator>
 #include <QTest>
+
+#include <deque>
 
 using namespace taliro;
 
@@ -26,6 +30,9 @@ private Q_SLOTS:
     void otherLimits_data();
     void otherLimits();
     void characterCount();
+    void haystacksFindWhatEachRowHolds_data();
+    void haystacksFindWhatEachRowHolds();
+    void haystacksFollowRowsAddedAndReplaced();
 };
 
 // The display text of a failure: more than 180 characters are cut to 180 and "...".
@@ -101,6 +108,91 @@ void TextCutTest::characterCount()
     QCOMPARE(taliro::characterCount(QStringLiteral("a错") + kEmoji), 3);
     // A lone surrogate is one character and is not merged with its neighbour.
     QCOMPARE(taliro::characterCount(QString(QChar(0xD83D)) + u'a'), 2);
+}
+
+// Each row holds the query or not, as its own text says: a match across the end of a row is
+// none, whatever the texts hold (the separator between rows too), and a row that holds the query
+// twice is one hit.
+void TextCutTest::haystacksFindWhatEachRowHolds_data()
+{
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("needle");
+    QTest::addColumn<std::vector<int>>("hits");
+    const QStringList rows{QStringLiteral("期中复习 a"),  QStringLiteral("b 讲义"),
+                           QStringLiteral("line\nbreak"), QString(),
+                           QStringLiteral("aaa"),         QStringLiteral("复习复习")};
+    QTest::newRow("in two rows") << rows << QStringLiteral("复习") << std::vector<int>{0, 5};
+    QTest::newRow("across a row's end") << rows << QStringLiteral("a b") << std::vector<int>{};
+    QTest::newRow("across with the separator")
+        << rows << QStringLiteral("a\nb") << std::vector<int>{};
+    QTest::newRow("a line break inside a row")
+        << rows << QStringLiteral("e\nb") << std::vector<int>{2};
+    QTest::newRow("a whole row") << rows << QStringLiteral("aaa") << std::vector<int>{4};
+    QTest::newRow("row starts") << rows << QStringLiteral("b") << std::vector<int>{1, 2};
+    QTest::newRow("one letter") << rows << QStringLiteral("a") << std::vector<int>{0, 2, 4};
+    QTest::newRow("nowhere") << rows << QStringLiteral("作业") << std::vector<int>{};
+    QTest::newRow("longer than any row")
+        << rows << QStringLiteral("期中复习 a\nb 讲义") << std::vector<int>{};
+}
+
+void TextCutTest::haystacksFindWhatEachRowHolds()
+{
+    QFETCH(QStringList, rows);
+    QFETCH(QString, needle);
+    QFETCH(std::vector<int>, hits);
+    SearchHaystacks back, front;
+    for (const QString& row : rows)
+        back.pushBack(row);
+    for (auto it = rows.crbegin(); it != rows.crend(); ++it)
+        front.pushFront(*it);
+    QCOMPARE(back.rowsContaining(needle), hits);
+    QCOMPARE(front.rowsContaining(needle), hits);
+}
+
+// Rows added at both ends and replaced, across many chunks, read and search as a plain list of
+// the same texts does.
+void TextCutTest::haystacksFollowRowsAddedAndReplaced()
+{
+    QRandomGenerator random(7);
+    const QStringList words{QStringLiteral("复习"), QStringLiteral("讲义"), QStringLiteral("ab"),
+                            QStringLiteral("b"),    QStringLiteral("a"),    QStringLiteral("\n")};
+    const auto text = [&] {
+        QString made;
+        for (int n = random.bounded(4); n > 0; --n)
+            made += words[random.bounded(int(words.size()))];
+        return made;
+    };
+    SearchHaystacks haystacks;
+    std::deque<QString> plain;
+    for (int step = 0; step < 6000; ++step) {
+        const int what = random.bounded(10);
+        if (what < 4 || plain.empty()) {
+            plain.push_back(text());
+            haystacks.pushBack(plain.back());
+        } else if (what < 8) {
+            plain.push_front(text());
+            haystacks.pushFront(plain.front());
+        } else {
+            const std::size_t row = random.bounded(quint32(plain.size()));
+            plain[row] = text();
+            haystacks.replace(row, plain[row]);
+        }
+        if (step % 500 != 499)
+            continue;
+        QCOMPARE(haystacks.size(), plain.size());
+        for (std::size_t row = 0; row < plain.size(); row += 97)
+            QCOMPARE(haystacks.at(row), plain[row]);
+        for (const QString& needle :
+             {QStringLiteral("复习"), QStringLiteral("ab"), QStringLiteral("ba"),
+              QStringLiteral("b\na"), QStringLiteral("复习讲义")}) {
+            std::vector<int> expected;
+            for (std::size_t row = 0; row < plain.size(); ++row)
+                if (plain[row].contains(needle))
+                    expected.push_back(int(row));
+            QCOMPARE(haystacks.rowsContaining(needle), expected);
+        }
+    }
+    QVERIFY(plain.size() > 2 * SearchHaystacks::kChunkRows);
 }
 
 QTEST_GUILESS_MAIN(TextCutTest)

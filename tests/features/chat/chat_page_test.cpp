@@ -1229,28 +1229,28 @@ void ChatPageTest::manySearchResultsComeAsTheListScrolls()
     QFETCH(bool, byWheel);
     constexpr int kMessages = 600;
     ChatFixture f(kTwoGroups);
-    f.server.on("GET", QStringLiteral("/api/chat/messages"))
-        .respond([](const RecordedRequest&) {
-            JsonArray items;
-            for (int i = 0; i < kMessages; ++i) {
-                const std::string minute = std::to_string(10 + i / 60) + ":"
-                    + (i % 60 < 10 ? "0" : "") + std::to_string(i % 60);
-                items.emplace_back(JsonObject{{"id", "m" + std::to_string(i)},
-                                              {"groupId", "g1"},
-                                              {"userId", "u3"},
-                                              {"by", ""},
-                                              {"text", "找到第 " + std::to_string(i) + " 条"},
-                                              {"createdAt", "2024-05-01T" + minute + ":00Z"},
-                                              {"at", minute}});
-            }
-            return FakeResponse::json(200, JsonObject{{"items", items}, {"nextCursor", nullptr}});
-        });
+    f.server.on("GET", QStringLiteral("/api/chat/messages")).respond([](const RecordedRequest&) {
+        JsonArray items;
+        for (int i = 0; i < kMessages; ++i) {
+            const std::string minute = std::to_string(10 + i / 60) + ":" + (i % 60 < 10 ? "0" : "")
+                + std::to_string(i % 60);
+            items.emplace_back(JsonObject{{"id", "m" + std::to_string(i)},
+                                          {"groupId", "g1"},
+                                          {"userId", "u3"},
+                                          {"by", ""},
+                                          {"text", "找到第 " + std::to_string(i) + " 条"},
+                                          {"createdAt", "2024-05-01T" + minute + ":00Z"},
+                                          {"at", minute}});
+        }
+        return FakeResponse::json(200, JsonObject{{"items", items}, {"nextCursor", nullptr}});
+    });
     chat::ChatWorkspacePage page(nullptr);
     showWithSidebar(page, f);
     ChatController* chat = page.controller();
     QTRY_VERIFY(chat->messages().size() == kMessages && !chat->isLoadingMessages());
     page.findChild<QAbstractButton*>(QStringLiteral("chat-search-button"))->click();
-    page.findChild<QLineEdit*>(QStringLiteral("chat-search-field"))->setText(QStringLiteral("找到"));
+    page.findChild<QLineEdit*>(QStringLiteral("chat-search-field"))
+        ->setText(QStringLiteral("找到"));
     auto* results = page.findChild<ui::RowListView*>(QStringLiteral("chat-search-results"));
     QAbstractItemModel* rows = results->model();
     QCOMPARE(rows->rowCount(), int(chat::ChatSearchResultModel::kRowBatch));
@@ -1265,10 +1265,9 @@ void ChatPageTest::manySearchResultsComeAsTheListScrolls()
             // Notch by notch, as a wheel turns, until the list stands at its end.
             QScrollBar* bar = results->verticalScrollBar();
             for (int notch = 0; notch < 400 && bar->value() < bar->maximum(); ++notch) {
-                QWheelEvent wheel(QPointF(20, 20),
-                                  results->viewport()->mapToGlobal(QPointF(20, 20)), QPoint(),
-                                  QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-                                  Qt::NoScrollPhase, false);
+                QWheelEvent wheel(
+                    QPointF(20, 20), results->viewport()->mapToGlobal(QPointF(20, 20)), QPoint(),
+                    QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
                 QCoreApplication::sendEvent(results->viewport(), &wheel);
             }
         } else {

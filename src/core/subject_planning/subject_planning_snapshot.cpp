@@ -186,11 +186,12 @@ bool SubjectLesson::isClosed(const JsonObject& map)
         const JsonValue& value = field(map, key);
         if (value.is_null())
             continue;
-        // Only a text can hold the words; trimming never changes whether it does.
+        // Read as the record reads it: a text as it is (trimming never changes whether it holds
+        // the words), anything else in its text form, whose keys and texts may hold them.
         const auto* status = value.if_string();
-        if (!status)
-            return false;
-        const std::string_view bytes(status->data(), status->size());
+        const std::string form = status ? std::string() : textForm(value);
+        const std::string_view bytes
+            = status ? std::string_view(status->data(), status->size()) : std::string_view(form);
         for (const std::string_view word : {"已完成", "已结束", "已上课", "已消课"}) {
             if (bytes.find(word) != std::string_view::npos)
                 return true;

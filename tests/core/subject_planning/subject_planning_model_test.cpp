@@ -171,8 +171,15 @@ void SubjectPlanningModelTest::closedLessonsAndPendingCounts()
         {"id":"p1","upcomingLessons":[{"status":"已上课"},{"status":"本节已消课（家长确认）"},{"status":"待上课"},{}],
          "payment":{"orders":[{"status":"scheduled"},{"status":"completed"},{"status":"finance_confirmed"},{}]}},
         {"id":"p2","upcomingLessons":[{"roomStatus":"已结束"},{"status":"已完成"}],
-         "payment":{"orders":[{"status":"dispatcher_pending"}]}}]})");
-    QCOMPARE(snapshot.pendingLessons(), 2);
+         "payment":{"orders":[{"status":"dispatcher_pending"}]}},
+        {"id":"p3","upcomingLessons":[{"status":{"note":"已上课"}},{"status":["已消课"]},{"status":3}]}]})");
+    // A status that is no text is read in its text form, by the count as by the lesson's record.
+    QCOMPARE(snapshot.pendingLessons(), 3);
+    for (const SubjectPlanningPlan& plan : snapshot.plans()) {
+        const std::vector<SubjectLesson> lessons = plan.upcomingLessons();
+        for (std::size_t i = 0; i < lessons.size(); ++i)
+            QCOMPARE(SubjectLesson::isClosed(*plan.lessonMaps[i]), lessons[i].isClosed());
+    }
     QCOMPARE(snapshot.pendingPayments(), 4);
     QVERIFY(snapshot.plans()[0].paymentOrders()[0].isScheduled());
     QVERIFY(!snapshot.plans()[0].paymentOrders()[1].isScheduled());

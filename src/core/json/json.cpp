@@ -85,19 +85,20 @@ public:
     bool on_key(Text part, std::size_t, ErrorCode&)
     {
         // A key read whole takes the name its storage keeps (a key split between two parts of
-        // the text is rare enough to make as it comes).
-        if (keys && !m_keyInParts) {
-            struct Expecting
+        // the text is rare enough to make as it comes). The expectation ends with the key.
+        struct Expecting
+        {
+            SmallBlockResource* keys;
+            ~Expecting()
             {
-                SmallBlockResource& keys;
-                ~Expecting() { keys.forgetExpectedKey(); }
-            } expecting{*keys};
-            keys->expectKey(std::string_view(part.data(), part.size()));
-            values.push_key(part);
-        } else {
-            values.push_key(part);
-        }
+                if (keys)
+                    keys->forgetExpectedKey();
+            }
+        } expecting{m_keyInParts ? nullptr : keys};
         m_keyInParts = false;
+        if (expecting.keys)
+            expecting.keys->expectKey(std::string_view(part.data(), part.size()));
+        values.push_key(part);
         return true;
     }
     bool on_string_part(Text part, std::size_t, ErrorCode&)

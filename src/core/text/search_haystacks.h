@@ -20,7 +20,6 @@ public:
     static constexpr std::size_t kChunkRows = 1024;
 
     std::size_t size() const { return m_size; }
-    bool empty() const { return m_size == 0; }
     void clear();
     void pushBack(const QString& text);
     void pushFront(const QString& text);
@@ -33,12 +32,13 @@ public:
 private:
     struct Chunk
     {
-        QString text;  // the rows' texts, each followed by one separator
+        QString text;  // the rows' texts, one after another
         std::vector<qsizetype> ends;  // where each row's text ends in `text`
-        qsizetype startOf(std::size_t i) const { return i == 0 ? 0 : ends[i - 1] + 1; }
+        qsizetype startOf(std::size_t i) const { return i == 0 ? 0 : ends[i - 1]; }
     };
-    // The chunk holding `row` and the row's place in it.
-    std::pair<Chunk*, std::size_t> find(std::size_t row);
+    // The index of the chunk holding `row` (the number of chunks when there is none) and the
+    // row's place in it.
+    std::pair<std::size_t, std::size_t> locate(std::size_t row) const;
 
     std::deque<Chunk> m_chunks;
     std::size_t m_size = 0;

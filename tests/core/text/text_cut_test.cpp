@@ -111,8 +111,8 @@ void TextCutTest::characterCount()
 }
 
 // Each row holds the query or not, as its own text says: a match across the end of a row is
-// none, whatever the texts hold (the separator between rows too), and a row that holds the query
-// twice is one hit.
+// none, whatever the texts hold (a line break between two rows too), and a row that holds the
+// query twice is one hit.
 void TextCutTest::haystacksFindWhatEachRowHolds_data()
 {
     QTest::addColumn<QStringList>("rows");
@@ -123,7 +123,7 @@ void TextCutTest::haystacksFindWhatEachRowHolds_data()
                            QStringLiteral("aaa"),         QStringLiteral("复习复习")};
     QTest::newRow("in two rows") << rows << QStringLiteral("复习") << std::vector<int>{0, 5};
     QTest::newRow("across a row's end") << rows << QStringLiteral("a b") << std::vector<int>{};
-    QTest::newRow("across with the separator")
+    QTest::newRow("across with a line break")
         << rows << QStringLiteral("a\nb") << std::vector<int>{};
     QTest::newRow("a line break inside a row")
         << rows << QStringLiteral("e\nb") << std::vector<int>{2};

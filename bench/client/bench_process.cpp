@@ -206,4 +206,28 @@ std::optional<ResidentBreakdown> residentBreakdown(qint64 pid)
     return breakdown;
 }
 
+std::optional<ProcessCpu> processCpu(qint64 pid)
+{
+    // The first number of a task's schedstat is its time on a CPU, in nanoseconds. A thread that
+    // ends between the listing and the read is left out.
+    const auto onCpuMs = [](const QString& file) -> std::optional<double> {
+        QFile stat(file);
+        if (!stat.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        bool ok = false;
+        const double ns = stat.readAll().split(' ').value(0).toDouble(&ok);
+        return ok ? std::optional<double>(ns / 1e6) : std::nullopt;
+    };
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    const auto main = onCpuMs(QStringLiteral("%1/%2/schedstat").arg(tasks).arg(pid));
+    if (!main)
+        return std::nullopt;
+    ProcessCpu cpu;
+    cpu.uiThreadMs = *main;
+    for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        cpu.allThreadsMs
+            += onCpuMs(tasks + QLatin1Char('/') + task + QStringLiteral("/schedstat")).value_or(0);
+    return cpu;
+}
+
 }  // namespace taliro::bench

@@ -82,4 +82,13 @@ struct ResidentBreakdown
 };
 std::optional<ResidentBreakdown> residentBreakdown(qint64 pid = 0);
 
+// The CPU time a process has had so far, in ms, as the scheduler counts it
+// (/proc/<pid>/task/*/schedstat): its main (UI) thread's, and all of its threads' together.
+struct ProcessCpu
+{
+    double uiThreadMs = 0;
+    double allThreadsMs = 0;
+};
+std::optional<ProcessCpu> processCpu(qint64 pid);
+
 }  // namespace taliro::bench

@@ -822,6 +822,15 @@ struct GrowthRow
     double realSignedInMb = 0;  // the real executable's VmHWM, signed in
     double realAboveScreenMb = 0;
     double realAfterTenMb = 0;  // and after ten refetches on live events
+    // The real executable's CPU (schedstat): at its sign-in screen; then what signing in with a
+    // stored session costs above that screen (restore, fetch, parse, pages, first paint, the
+    // chat's first loads, two seconds of settling); then a live event's refetch, the mean of ten
+    // with what each event brought besides.
+    ProcessCpu realScreenCpu;
+    double realSignInUiMs = 0;
+    double realSignInAllMs = 0;
+    double realRefetchUiMs = 0;
+    double realRefetchAllMs = 0;
     bool ok = false;
 };
 
@@ -850,6 +859,8 @@ void measureRealClientGrowth(const ScratchProfile& profile, const QString& docum
         runUntil([] { return false; }, 1000);
         if (const auto memory = settledMemoryOf(client))
             row.realScreenMb = memory->peakKb / 1024.0;
+        if (const auto cpu = processCpu(client.processId()))
+            row.realScreenCpu = *cpu;
         stopClient(client);
     }
     {
@@ -864,6 +875,11 @@ void measureRealClientGrowth(const ScratchProfile& profile, const QString& docum
         if (const auto memory = settledMemoryOf(client))
             row.realSignedInMb = memory->peakKb / 1024.0;
         row.realAboveScreenMb = row.realScreenMb > 0 ? row.realSignedInMb - row.realScreenMb : 0;
+        if (const auto cpu = processCpu(client.processId());
+            cpu && row.realScreenCpu.uiThreadMs > 0) {
+            row.realSignInUiMs = cpu->uiThreadMs - row.realScreenCpu.uiThreadMs;
+            row.realSignInAllMs = cpu->allThreadsMs - row.realScreenCpu.allThreadsMs;
+        }
         stopClient(client);
     }
     SimulatorProcess live;
@@ -875,11 +891,17 @@ void measureRealClientGrowth(const ScratchProfile& profile, const QString& docum
                      qPrintable(error));
         return;
     }
+    runUntil([] { return false; }, 500);  // the shell is painted
+    const std::optional<ProcessCpu> signedIn = processCpu(client.processId());
     live.markLog();
-    runUntil([&] { return live.countLogged("GET /api/bootstrap") >= 10; }, 300000);
+    const bool ten = runUntil([&] { return live.countLogged("GET /api/bootstrap") >= 10; }, 300000);
     runUntil([] { return false; }, 1000);  // the last refetch lands
     if (const auto memory = residentMemory(client.processId()))
         row.realAfterTenMb = memory->peakKb / 1024.0;
+    if (const auto cpu = processCpu(client.processId()); cpu && signedIn && ten) {
+        row.realRefetchUiMs = (cpu->uiThreadMs - signedIn->uiThreadMs) / 10;
+        row.realRefetchAllMs = (cpu->allThreadsMs - signedIn->allThreadsMs) / 10;
+    }
     stopClient(client);
 }
 
@@ -1087,6 +1109,10 @@ void printGrowthTable(const std::vector<GrowthRow>& rows)
     memoryRow("real client VmHWM signed in (<= 80 MB at 5)", &GrowthRow::realSignedInMb);
     memoryRow("  above its sign-in screen (<= 2x)", &GrowthRow::realAboveScreenMb);
     memoryRow("real client VmHWM after 10 refetches (< 100)", &GrowthRow::realAfterTenMb);
+    timeRow("real client CPU, signing in: UI thread", &GrowthRow::realSignInUiMs);
+    timeRow("  all threads", &GrowthRow::realSignInAllMs);
+    timeRow("real client CPU, a live refetch: UI thread", &GrowthRow::realRefetchUiMs);
+    timeRow("  all threads", &GrowthRow::realRefetchAllMs);
     for (const GrowthRow& row : rows) {
         std::printf("  first shows at %.2f MB (UI CPU ms):", row.documentMb);
         for (const auto& [id, ms] : row.firstShows)

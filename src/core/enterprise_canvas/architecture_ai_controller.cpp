@@ -10,7 +10,6 @@
 #include <QCoro/QCoroSignal>
 #include <QSet>
 
-#include <chrono>
 #include <exception>
 
 namespace taliro {

@@ -8,7 +8,6 @@
 #include "core/enterprise_catalog/enterprise_catalog_repository.h"
 
 #include <algorithm>
-#include <chrono>
 #include <exception>
 
 namespace taliro {

@@ -9,9 +9,6 @@ using namespace taliro::testing;
 
 namespace {
 
-using std::chrono::microseconds;
-using std::chrono::system_clock;
-
 // 2024-05-01T08:30:00.123Z
 const qint64 kPreviewTime = 1714552200123000LL;
 

@@ -163,13 +163,14 @@ void PositionCardItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* 
         x += w + 6;
     }
     // Holders.
-    const qsizetype holders = listOf(field(r, "employeeIds")).size();
+    const qsizetype holders = holderCount();
     painter->setFont(uiFont(ui::theme::type::kCaption, ui::theme::type::kSemiBold));
     painter->setPen(holders == 0 ? ui::theme::color(ui::theme::canvas::kUnassignedText)
                                  : ui::theme::color(ui::theme::canvas::kAssignedText));
-    drawElided(painter, QRectF(16, 100, 150, 20), holdersText());
+    drawElided(painter, QRectF(16, 100, 150, 20), holdersText(holders));
     painter->setPen(ui::theme::color(ui::theme::canvas::kMutedText));
-    drawElided(painter, QRectF(kCardWidth - 96, 100, 80, 20), capacityText(), Qt::AlignRight);
+    drawElided(painter, QRectF(kCardWidth - 96, 100, 80, 20), capacityText(holders),
+               Qt::AlignRight);
     if (m_look.ghost)
         return;
     // Ports.
@@ -265,24 +266,29 @@ QStringList PositionCardItem::chipTexts() const
             QStringLiteral("启用")};
 }
 
-QString PositionCardItem::holdersText() const
+qsizetype PositionCardItem::holderCount() const
 {
-    const qsizetype holders = listOf(field(m_record, "employeeIds")).size();
+    return listOf(field(m_record, "employeeIds")).size();
+}
+
+QString PositionCardItem::holdersText(qsizetype holders) const
+{
     return holders == 0 ? QStringLiteral("待分配人员")
                         : QStringLiteral("已分配 %1 人").arg(holders);
 }
 
-QString PositionCardItem::capacityText() const
+QString PositionCardItem::capacityText(qsizetype holders) const
 {
     const JsonValue& capacity = field(m_record, "capacity");
     const QString text = capacity.is_null() ? QStringLiteral("1") : textOf(m_record, "capacity");
-    return QString::number(listOf(field(m_record, "employeeIds")).size()) + u'/' + text;
+    return QString::number(holders) + u'/' + text;
 }
 
 QString PositionCardItem::detailText() const
 {
     QStringList parts{m_look.departmentName + QStringLiteral(" · ") + levelText()};
-    parts << chipTexts() << holdersText() << capacityText();
+    const qsizetype holders = holderCount();
+    parts << chipTexts() << holdersText(holders) << capacityText(holders);
     return parts.join(QStringLiteral("，"));
 }
 

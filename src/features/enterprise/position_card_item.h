@@ -62,8 +62,10 @@ private:
     QRectF portRect(const QString& port) const;
     QString levelText() const;
     QStringList chipTexts() const;
-    QString holdersText() const;
-    QString capacityText() const;
+    // The holders are counted once by the caller and handed to both texts.
+    qsizetype holderCount() const;
+    QString holdersText(qsizetype holders) const;
+    QString capacityText(qsizetype holders) const;
 
     QPointer<EnterpriseCanvasController> m_controller;
     canvas::RecordKey m_key = 0;

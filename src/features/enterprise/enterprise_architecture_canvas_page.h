@@ -23,12 +23,10 @@
 #include <memory>
 
 class QAbstractButton;
-
 class QHBoxLayout;
 class QTimer;
 
 namespace taliro {
-class AiService;
 class ArchitectureAiController;
 class EnterpriseCanvasController;
 struct CanvasQuestion;

@@ -1,8 +1,6 @@
 #include "features/enterprise/files_workspace_page.h"
 
-#include "core/api/authenticated_fetcher.h"
 #include "core/app_exception.h"
-#include "core/ports/external_opener.h"
 #include "core/workspace_pages/attachment_opener.h"
 #include "core/workspace_pages/file_rows.h"
 #include "ui/picture_viewer_dialog.h"

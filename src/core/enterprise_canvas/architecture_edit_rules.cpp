@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 namespace taliro::canvas {
 
@@ -21,16 +22,21 @@ JsonValue coordinate(double value)
     return JsonValue(value);
 }
 
+// A palette table as texts.
+QStringList paletteTexts(std::span<const char* const> colors)
+{
+    QStringList palette;
+    palette.reserve(static_cast<qsizetype>(colors.size()));
+    for (const char* color : colors)
+        palette.append(QLatin1String(color));
+    return palette;
+}
+
 }  // namespace
 
 const QStringList& departmentPalette()
 {
-    static const QStringList kPalette = [] {
-        QStringList palette;
-        for (const char* color : architecture_palette::kDepartments)
-            palette.append(QLatin1String(color));
-        return palette;
-    }();
+    static const QStringList kPalette = paletteTexts(architecture_palette::kDepartments);
     return kPalette;
 }
 
@@ -132,12 +138,7 @@ int nodeEdgeCount(const Records& edges, const QString& nodeId)
 
 const QStringList& channelPalette()
 {
-    static const QStringList kPalette = [] {
-        QStringList palette;
-        for (const char* color : architecture_palette::kChannels)
-            palette.append(QLatin1String(color));
-        return palette;
-    }();
+    static const QStringList kPalette = paletteTexts(architecture_palette::kChannels);
     return kPalette;
 }
 

@@ -28,7 +28,6 @@ inline constexpr const char* kManagementChannel = kChannels[1];
 inline constexpr const char* kCollaborationChannel = kChannels[2];  // and any other kind
 inline constexpr const char* kApprovalChannel = kChannels[3];
 inline constexpr const char* kServiceChannel = kChannels[4];
-inline constexpr const char* kAlertChannel = kChannels[5];
 
 // The short cycle a plan gives the channels it creates. It is its own list, not the channels'
 // table above: the plan format fixes these six values, close to but not the same as the table's.

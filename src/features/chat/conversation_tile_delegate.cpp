@@ -54,7 +54,6 @@ ConversationTileDelegate::prepared(const ConversationTile& tile, int width, cons
         return *found;
     if (m_prepared.size() >= kPreparedLimit)
         m_prepared.clear();
-    ++m_laidOut;
     Prepared p;
     p.tile = std::move(texts);
     p.width = width;

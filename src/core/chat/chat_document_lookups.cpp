@@ -139,14 +139,13 @@ std::optional<AppDateTime> ChatDocumentLookups::latestTime(const WorkspaceDocume
     return latest;
 }
 
-bool ChatDocumentLookups::beginMerge(const WorkspaceDocument& document, const QString& kind,
+void ChatDocumentLookups::beginMerge(const WorkspaceDocument& document, const QString& kind,
                                      const JsonObject& stored, bool added)
 {
     const bool indexed = m_index && sameDocument(m_indexDocument, document);
     if (indexed && added)
         m_index->addNewest(kind, stored);
     m_merging = indexed;
-    return indexed;
 }
 
 void ChatDocumentLookups::documentReplaced(const WorkspaceDocument& oldDocument,

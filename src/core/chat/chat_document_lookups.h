@@ -39,9 +39,9 @@ public:
                                           const QString& kind, const QString& id) const;
 
     // A stored message merged into `document` gives the next one: when the index is of
-    // `document`, it takes the message now, and mergedDocument(...) adopts the document handed
-    // back without a new pass. Returns whether it did.
-    bool beginMerge(const WorkspaceDocument& document, const QString& kind,
+    // `document`, it takes the message now, and documentReplaced(...) adopts the document handed
+    // back (until endMerge) without a new pass.
+    void beginMerge(const WorkspaceDocument& document, const QString& kind,
                     const JsonObject& stored, bool added);
     void endMerge() { m_merging = false; }
     // The input went from `oldDocument` to `newDocument`.

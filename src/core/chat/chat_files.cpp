@@ -104,17 +104,4 @@ JsonObject pickedFileMessageBody(const PickedAttachment& file, const QString& ki
         kind, id);
 }
 
-QCoro::Task<void> sendPickedFiles(PostOp post, QList<PickedAttachment> files, QString kind,
-                                  QString id)
-{
-    for (const PickedAttachment& file : files) {
-        if (!post)
-            throw TextException(QStringLiteral("网络不可用"));
-        // The body (a data URL of up to 27 MB) is handed to the request, not copied.
-        JsonObject body = pickedFileMessageBody(file, kind, id);
-        const QString path = messagePostPath(kind);
-        co_await post(path, std::move(body));
-    }
-}
-
 }  // namespace taliro::chatfiles

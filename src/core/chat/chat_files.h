@@ -1,8 +1,8 @@
 #pragma once
 
-// Files in the chat: where a stored file is fetched from, the body a picked file travels in, the
-// authenticated download with the chat's failure texts, and sending picked files one after
-// another. Files travel inside ordinary JSON message bodies as data URLs.
+// Files in the chat: where a stored file is fetched from, the body a picked file travels in and
+// the authenticated download with the chat's failure texts (the composer's sends, ChatSends, post
+// the picked files). Files travel inside ordinary JSON message bodies as data URLs.
 
 #include "core/api/page_operations.h"
 #include "core/attachments/picked_attachment.h"
@@ -49,9 +49,8 @@ JsonObject fileMessageBody(const QString& name, JsonString dataUrl, const QStrin
 QString messagePostPath(const QString& kind);
 
 // One GET through the fetcher (the cookie to the platform's own origin only), no redirects.
-// Fails with "附件地址无效" for a link that names no address (nothing is sent), "附件读取失败：HTTP
-// "
-// + status outside 2xx, "附件内容为空" for an empty body, or the network's error.
+// Fails with "附件地址无效" for a link that names no address (nothing is sent),
+// "附件读取失败：HTTP " + status outside 2xx, "附件内容为空" for an empty body, or the network's error.
 QCoro::Task<QByteArray>
 downloadAuthenticatedAttachment(std::shared_ptr<AuthenticatedFetcher> fetcher, QString url);
 // The voice download through the fetcher: any 2xx body (an empty one too); else "语音地址无效"
@@ -64,13 +63,6 @@ QCoro::Task<QByteArray> downloadVoiceBytes(std::shared_ptr<AuthenticatedFetcher>
 // (regular files, at most 20 MB, "文件不存在：" + path, "文件超过 20 MB，无法上传：" + name).
 JsonObject pickedFileMessageBody(const PickedAttachment& file, const QString& kind,
                                  const QString& id);
-
-// Posts each picked file in turn to the conversation `kind`/`id`, fixed for the whole send.
-// Each file is read within the upload limits (regular files, at most 20 MB, "文件不存在：" +
-// path, "文件超过 20 MB，无法上传：" + name); the first failure ends the send, files posted
-// before it stay posted.
-QCoro::Task<void> sendPickedFiles(PostOp post, QList<PickedAttachment> files, QString kind,
-                                  QString id);
 
 }  // namespace chatfiles
 }  // namespace taliro

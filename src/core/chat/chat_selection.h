@@ -62,8 +62,8 @@ public:
     struct Sources
     {
         const JsonObject* document = nullptr;  // the bootstrap document
-        const ChatConversationIndex* index
-            = nullptr;  // its index when made (else its lists are read)
+        // Its index when made (else its lists are read).
+        const ChatConversationIndex* index = nullptr;
         QString userId;
         QString clearedAt;  // the selection's clear mark
         std::shared_ptr<ConversationMessageStore> store;  // the selection's loaded page, or null

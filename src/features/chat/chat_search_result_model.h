@@ -42,9 +42,6 @@ public:
     bool canFetchMore(const QModelIndex& parent) const override;
     void fetchMore(const QModelIndex& parent) override;
 
-    // Rows whose texts were made since the hits were last set (only rows that were read).
-    int madeRows() const { return int(m_rows.size()); }
-
 private:
     struct Row
     {

@@ -171,8 +171,8 @@ private:
     ChatMeetingFlow* m_meetings = nullptr;
     MeetingStatusBar* m_meetingBar = nullptr;
     GroupToolsPane* m_toolsPane = nullptr;
-    const void* m_meetingRecordsOf
-        = nullptr;  // the document the delegate's ended lookup was built from
+    // The document the delegate's ended lookup was built from.
+    const void* m_meetingRecordsOf = nullptr;
     VoiceMessagePlayback* m_voicePlayback = nullptr;
     QTimer* m_voicePlaybackTimer = nullptr;  // repaints the chips while one loads or plays
 };

@@ -34,14 +34,6 @@ namespace {
 // Tiles kept at most (many screens of rows); more start the cache again.
 constexpr qsizetype kPreparedLimit = 1024;
 
-QFont pixelFont(const QFont& base, int px, bool bold = false)
-{
-    QFont font = base;
-    font.setPixelSize(px);
-    font.setBold(bold);
-    return font;
-}
-
 // The room of the tile's texts in a row of `width`: from the text column's left to its right.
 qreal textRoom(int width)
 {
@@ -62,13 +54,13 @@ ConversationTileDelegate::prepared(const ConversationTile& tile, int width, cons
         return *found;
     if (m_prepared.size() >= kPreparedLimit)
         m_prepared.clear();
-    ++m_laidOut;
     Prepared p;
     p.tile = std::move(texts);
     p.width = width;
     p.font = font;
-    const QFontMetrics titleMetrics(pixelFont(font, ui::theme::type::kLarge, true));
-    const QFontMetrics smallMetrics(pixelFont(font, ui::theme::type::kCaption));
+    const QFontMetrics titleMetrics(
+        ui::theme::pixelFont(font, ui::theme::type::kLarge, ui::theme::type::kBold));
+    const QFontMetrics smallMetrics(ui::theme::pixelFont(font, ui::theme::type::kCaption));
     const qreal room = textRoom(width);
     p.chipWidth = tile.pinned ? smallMetrics.horizontalAdvance(QStringLiteral("置顶")) + 12 : 0;
     p.tagWidth = std::min<qreal>(smallMetrics.horizontalAdvance(tile.tag), room * 0.4);
@@ -78,15 +70,15 @@ ConversationTileDelegate::prepared(const ConversationTile& tile, int width, cons
     p.title = ui::ShapedLine(title);
     p.tag = ui::ShapedLine(smallMetrics.elidedText(tile.tag, Qt::ElideRight, int(p.tagWidth + 1)));
     p.pill = unreadPillText(tile.unread);
-    if (!p.pill.isEmpty())
-        p.pillWidth = std::max<qreal>(
-            22,
-            QFontMetrics(pixelFont(font, ui::theme::type::kCaption, true)).horizontalAdvance(p.pill)
-                + 12);
+    if (!p.pill.isEmpty()) {
+        const QFont pillFont
+            = ui::theme::pixelFont(font, ui::theme::type::kCaption, ui::theme::type::kBold);
+        p.pillWidth = std::max<qreal>(22, QFontMetrics(pillFont).horizontalAdvance(p.pill) + 12);
+    }
     const qreal latestRoom = std::max<qreal>(0, room - p.pillWidth - (p.pillWidth > 0 ? 8 : 0));
     QString latest = tile.latest.left(300);
     latest.replace(u'\n', u' ');
-    p.latest = ui::ShapedLine(QFontMetrics(pixelFont(font, ui::theme::type::kSmall))
+    p.latest = ui::ShapedLine(QFontMetrics(ui::theme::pixelFont(font, ui::theme::type::kSmall))
                                   .elidedText(latest, Qt::ElideRight, int(latestRoom)));
     return *m_prepared.insert(key, std::move(p));
 }
@@ -124,8 +116,9 @@ void ConversationTileDelegate::paint(QPainter* painter, const QStyleOptionViewIt
     const QFont& base = option.font;
 
     // Line 1: title, tag, pinned chip.
-    const QFont titleFont = pixelFont(base, ui::theme::type::kLarge, true);
-    const QFont small = pixelFont(base, ui::theme::type::kCaption);
+    const QFont titleFont
+        = ui::theme::pixelFont(base, ui::theme::type::kLarge, ui::theme::type::kBold);
+    const QFont small = ui::theme::pixelFont(base, ui::theme::type::kCaption);
     const int titleHeight = QFontMetrics(titleFont).height();
     const qreal line1 = row.top() + 14;
     painter->setFont(titleFont);
@@ -146,7 +139,7 @@ void ConversationTileDelegate::paint(QPainter* painter, const QStyleOptionViewIt
     }
 
     // Line 2: latest line and unread pill.
-    const QFont latestFont = pixelFont(base, ui::theme::type::kSmall);
+    const QFont latestFont = ui::theme::pixelFont(base, ui::theme::type::kSmall);
     const int latestHeight = QFontMetrics(latestFont).height();
     const qreal line2 = line1 + titleHeight + 6;
     if (!texts.pill.isEmpty()) {
@@ -155,7 +148,8 @@ void ConversationTileDelegate::paint(QPainter* painter, const QStyleOptionViewIt
         painter->setPen(Qt::NoPen);
         painter->setBrush(kRed);
         painter->drawRoundedRect(pillBox, 10, 10);
-        painter->setFont(pixelFont(base, ui::theme::type::kCaption, true));
+        painter->setFont(
+            ui::theme::pixelFont(base, ui::theme::type::kCaption, ui::theme::type::kBold));
         painter->setPen(Qt::white);
         painter->drawText(pillBox, Qt::AlignCenter, texts.pill);
     }

@@ -26,9 +26,6 @@ public:
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
-    // Tiles whose texts were laid out (not taken from what was kept) since the delegate was made.
-    int laidOutTiles() const { return m_laidOut; }
-
 private:
     // A tile's texts at a width: the title, tag and latest line as cut (shaped once, so a repaint
     // shapes nothing), and what they measure. The selection changes none of them.
@@ -49,7 +46,6 @@ private:
     const Prepared& prepared(const ConversationTile& tile, int width, const QFont& font) const;
 
     mutable QHash<QString, Prepared> m_prepared;  // by kind + ":" + id
-    mutable int m_laidOut = 0;
 };
 
 }  // namespace taliro::chat

@@ -66,8 +66,8 @@ private:
 
     LessonFeedbackController* m_controller;
     Inputs m_inputs;
-    std::optional<QString>
-        m_planId;  // the plan the form belongs to; nothing before the first inputs
+    // The plan the form belongs to; nothing before the first inputs.
+    std::optional<QString> m_planId;
 
     QLabel* m_student = nullptr;
     QLabel* m_noPlan = nullptr;

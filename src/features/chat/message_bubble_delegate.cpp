@@ -78,14 +78,6 @@ QString text(const JsonObject& m, const char* key)
     return textValue(field(m, key));
 }
 
-QFont pixelFont(const QFont& base, int px, bool bold = false)
-{
-    QFont f = base;
-    f.setPixelSize(px);
-    f.setBold(bold);
-    return f;
-}
-
 QString shownText(const QString& value)
 {
     return value.size() > kMaxShownCharacters
@@ -351,7 +343,7 @@ QString MessageBubbleDelegate::rowText(const JsonObject& m) const
 qreal MessageBubbleDelegate::contentHeight(const JsonObject& m, const MessageContentPlan& plan,
                                            qreal width) const
 {
-    const QFont base = pixelFont(QFont(), ui::theme::type::kBody);
+    const QFont base = ui::theme::pixelFont(QFont(), ui::theme::type::kBody);
     qreal h = 0;
     int blocks = 0;
     const auto add = [&](qreal value) { h += value + (blocks++ > 0 ? kBlockGap : 0); };
@@ -387,7 +379,7 @@ MessageBubbleDelegate::Layout MessageBubbleDelegate::layout(const JsonObject& m,
     qreal bubbleWidth = bubbleWidthMax;
     if (l.plan.text && !l.plan.meeting && !l.plan.fileChip && !l.plan.voiceChip && !l.plan.payment
         && !l.plan.transcript) {
-        const QFontMetricsF metrics(pixelFont(QFont(), ui::theme::type::kBody));
+        const QFontMetricsF metrics(ui::theme::pixelFont(QFont(), ui::theme::type::kBody));
         const QString body = chatShownText(m);
         if (body.size() < 200 && !body.contains(u'\n'))
             bubbleWidth = std::min<qreal>(
@@ -478,8 +470,9 @@ void MessageBubbleDelegate::paintContent(QPainter* p, const JsonObject& m,
                                          const MessageContentPlan& plan, const QRectF& box,
                                          bool mine) const
 {
-    const QFont base = pixelFont(QFont(), ui::theme::type::kBody);
-    const QFont small = pixelFont(QFont(), ui::theme::type::kCaption, true);
+    const QFont base = ui::theme::pixelFont(QFont(), ui::theme::type::kBody);
+    const QFont small
+        = ui::theme::pixelFont(QFont(), ui::theme::type::kCaption, ui::theme::type::kBold);
     BlockWalk next(box);
     if (plan.favorite) {
         const QRectF r = next(18);
@@ -554,7 +547,7 @@ MessageBubbleDelegate::BlockRects MessageBubbleDelegate::blockRects(const JsonOb
 {
     // The same walk as paintContent.
     BlockRects rects;
-    const QFont base = pixelFont(QFont(), ui::theme::type::kBody);
+    const QFont base = ui::theme::pixelFont(QFont(), ui::theme::type::kBody);
     BlockWalk next(box);
     if (plan.favorite)
         next(18);
@@ -635,7 +628,8 @@ void MessageBubbleDelegate::paint(QPainter* p, const QStyleOptionViewItem& optio
             p->setBrush(Qt::NoBrush);
             p->drawArc(box.adjusted(1, 1, -1, -1), (90 - angle) * 16, -270 * 16);
         } else {
-            p->setFont(pixelFont(option.font, ui::theme::type::kSmall, true));
+            p->setFont(
+                ui::theme::pixelFont(option.font, ui::theme::type::kSmall, ui::theme::type::kBold));
             p->setPen(kBlue);
             p->drawText(option.rect, Qt::AlignCenter, index.data(Qt::DisplayRole).toString());
         }
@@ -661,7 +655,7 @@ void MessageBubbleDelegate::paint(QPainter* p, const QStyleOptionViewItem& optio
     paintChatAvatar(*p, l.avatar, l.senderName, option.font);
 
     // Sender line (cut and shaped once per layout and font).
-    const QFont senderFont = pixelFont(option.font, ui::theme::type::kCaption);
+    const QFont senderFont = ui::theme::pixelFont(option.font, ui::theme::type::kCaption);
     if (l.senderShown.isNull() || l.senderFont != senderFont) {
         l.senderFont = senderFont;
         l.senderShown
@@ -689,7 +683,7 @@ void MessageBubbleDelegate::paint(QPainter* p, const QStyleOptionViewItem& optio
 
     // Time and local state.
     if (l.time.isValid()) {
-        const QFont timeFont = pixelFont(option.font, ui::theme::type::kMicro);
+        const QFont timeFont = ui::theme::pixelFont(option.font, ui::theme::type::kMicro);
         if (l.timeShown.isNull() || l.timeFont != timeFont) {
             l.timeFont = timeFont;
             l.timeShown = ui::ShapedLine(text(*m, messagekey::kAt));
@@ -701,7 +695,8 @@ void MessageBubbleDelegate::paint(QPainter* p, const QStyleOptionViewItem& optio
     const QString status = text(*m, messagekey::kLocalStatus);
     if (l.state.isValid()) {
         if (status == QLatin1String("failed")) {
-            p->setFont(pixelFont(option.font, ui::theme::type::kCaption, true));
+            p->setFont(ui::theme::pixelFont(option.font, ui::theme::type::kCaption,
+                                            ui::theme::type::kBold));
             const QString label = QStringLiteral("发送失败，点击重试");
             const qreal w = QFontMetricsF(p->font()).horizontalAdvance(label);
             ui::paintGlyph(*p, QRectF(l.state.right() - w - 20, l.state.top() + 2, 16, 16),
@@ -709,7 +704,7 @@ void MessageBubbleDelegate::paint(QPainter* p, const QStyleOptionViewItem& optio
             p->setPen(kRed);
             p->drawText(l.state, Qt::AlignRight | Qt::AlignVCenter, label);
         } else if (status == QLatin1String("sending")) {
-            p->setFont(pixelFont(option.font, ui::theme::type::kCaption));
+            p->setFont(ui::theme::pixelFont(option.font, ui::theme::type::kCaption));
             const QString label = sendingLabel(*m);
             const qreal w = QFontMetricsF(p->font()).horizontalAdvance(label);
             p->setPen(QPen(kMuted, 1.6));

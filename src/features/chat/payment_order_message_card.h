@@ -17,20 +17,22 @@ class QPainter;
 namespace taliro::chat {
 
 // Readers of the card's values.
-double paymentNumber(const JsonValue& value);  // a number, else its text parsed; 0 otherwise
-qint64
-paymentInteger(const JsonValue& value);  // paymentNumber rounded half away from zero, saturated
-QStringList
-paymentList(const JsonValue& value);  // text form of each entry, trimmed, empty ones left out
-QString paymentAmountText(double amount);  // "80" for whole amounts, else two decimals ("99.90")
+// A number, else its text parsed; 0 otherwise.
+double paymentNumber(const JsonValue& value);
+// paymentNumber rounded half away from zero, saturated.
+qint64 paymentInteger(const JsonValue& value);
+// The text form of each entry, trimmed, empty ones left out.
+QStringList paymentList(const JsonValue& value);
+// "80" for whole amounts, else two decimals ("99.90").
+QString paymentAmountText(double amount);
 
 struct PaymentStatusPill
 {
     QString label;
     QColor color;
 };
-// "scheduled" "已排课" green, "dispatcher_pending" "待排课" amber, anything else "待财务核验"
-// amber.
+// "scheduled" "已排课" green, "dispatcher_pending" "待排课" amber, anything else
+// "待财务核验" amber.
 PaymentStatusPill paymentStatusPill(const QString& code);
 
 struct PaymentOrderLines

@@ -15,6 +15,7 @@
 #include "core/subject_planning/classroom_rules.h"
 #include "core/subject_planning/operations_rules.h"
 #include "core/workspace_pages/file_rows.h"
+#include "core/chat/chat_test_support.h"
 #include "fake_platform_server.h"
 #include "json_fixture.h"
 #include "failure_of.h"
@@ -44,6 +45,21 @@ QString writeFile(const QTemporaryDir& dir, const QString& name, qint64 size)
         return {};
     file.resize(size);
     return path;
+}
+
+// A group and two contacts the picked files go to.
+const char* kFilesDocument = R"({
+  "serviceGroups":[{"id":"g1","name":"一班"}],
+  "contactUsers":[{"id":"u1","name":"我"},{"id":"u7","name":"李老师"}]
+})";
+
+// The chat's status line once `files` went up to `kind`/`id` through the composer's sends
+// (empty when every file went up).
+QString statusAfterSending(ChatFixture& f, QList<PickedAttachment> files, const QString& kind,
+                           const QString& id)
+{
+    waitForTask(f.chat->sends().sendFiles(std::move(files), kind, id));
+    return f.chat->sends().statusText();
 }
 
 }  // namespace
@@ -305,21 +321,21 @@ void ChatFilesTest::voiceDownloadTakesAnyTwoHundredBody()
 
 void ChatFilesTest::sendsPickedFilesInTurnToTheFixedTarget()
 {
-    FakePlatformServer server;
-    server.on("POST", QStringLiteral("/api/group-messages"))
+    ChatFixture f(kFilesDocument);
+    f.server.on("POST", QStringLiteral("/api/group-messages"))
         .replyJson(200, object(R"({"id":"m1"})"));
-    ApiClient api(server.baseUrl());
+    f.start();
     QTemporaryDir dir;
     QFile a(dir.filePath(QStringLiteral("a.pdf")));
     QVERIFY(a.open(QIODevice::WriteOnly));
     a.write("PDF!");
     a.close();
     const QString b = writeFile(dir, QStringLiteral("b.txt"), 3);
-    waitForTask(chatfiles::sendPickedFiles(
-        api.pageOperations().post,
-        {{QStringLiteral("a.pdf"), a.fileName(), 4}, {QStringLiteral("b.txt"), b, 3}},
-        QStringLiteral("group"), QStringLiteral("g1")));
-    const auto posts = server.requestsTo("POST", QStringLiteral("/api/group-messages"));
+    QCOMPARE(statusAfterSending(
+                 f, {{QStringLiteral("a.pdf"), a.fileName(), 4}, {QStringLiteral("b.txt"), b, 3}},
+                 QStringLiteral("group"), QStringLiteral("g1")),
+             QString());
+    const auto posts = f.server.requestsTo("POST", QStringLiteral("/api/group-messages"));
     QCOMPARE(posts.size(), 2);
     QCOMPARE(posts[0].body,
              QByteArray(R"({"text":"上传文件：a.pdf","fileOriginalName":"a.pdf",)"
@@ -327,55 +343,53 @@ void ChatFilesTest::sendsPickedFilesInTurnToTheFixedTarget()
     QCOMPARE(textValue(field(posts[1].json(), "fileDataUrl")),
              QStringLiteral("data:text/plain;base64,AAAA"));
 
-    server.on("POST", QStringLiteral("/api/direct-messages"))
+    f.server.on("POST", QStringLiteral("/api/direct-messages"))
         .replyJson(200, object(R"({"id":"m2"})"));
-    waitForTask(chatfiles::sendPickedFiles(api.pageOperations().post,
-                                           {{QStringLiteral("b.txt"), b, 3}},
-                                           QStringLiteral("direct"), QStringLiteral("u7")));
+    QCOMPARE(statusAfterSending(f, {{QStringLiteral("b.txt"), b, 3}}, QStringLiteral("direct"),
+                                QStringLiteral("u7")),
+             QString());
     QCOMPARE(textValue(field(
-                 server.requestsTo("POST", QStringLiteral("/api/direct-messages")).first().json(),
+                 f.server.requestsTo("POST", QStringLiteral("/api/direct-messages")).first().json(),
                  "toUserId")),
              QStringLiteral("u7"));
 }
 
 void ChatFilesTest::refusesAnOversizedFileBeforeSending()
 {
-    FakePlatformServer server;
-    server.on("POST", QStringLiteral("/api/group-messages"))
+    ChatFixture f(kFilesDocument);
+    f.server.on("POST", QStringLiteral("/api/group-messages"))
         .replyJson(200, object(R"({"id":"m1"})"));
-    ApiClient api(server.baseUrl());
+    f.start();
     QTemporaryDir dir;
     const QString big = writeFile(dir, QStringLiteral("big.zip"), 20LL * 1024 * 1024 + 1);
-    QCOMPARE(failureOf(chatfiles::sendPickedFiles(api.pageOperations().post,
-                                                  {{QStringLiteral("big.zip"), big, 0}},
-                                                  QStringLiteral("group"), QStringLiteral("g1"))),
+    QCOMPARE(statusAfterSending(f, {{QStringLiteral("big.zip"), big, 0}}, QStringLiteral("group"),
+                                QStringLiteral("g1")),
              QStringLiteral("文件超过 20 MB，无法上传：big.zip"));
-    QCOMPARE(server.requests().size(), 0);
+    QCOMPARE(f.server.count("POST", QStringLiteral("/api/group-messages")), 0);
     // A folder is not a regular file.
-    QVERIFY(failureOf(chatfiles::sendPickedFiles(api.pageOperations().post,
-                                                 {{QStringLiteral("dir"), dir.path(), 0}},
-                                                 QStringLiteral("group"), QStringLiteral("g1")))
+    QVERIFY(statusAfterSending(f, {{QStringLiteral("dir"), dir.path(), 0}}, QStringLiteral("group"),
+                               QStringLiteral("g1"))
                 .startsWith(QStringLiteral("无法读取文件")));
-    QCOMPARE(server.requests().size(), 0);
+    QCOMPARE(f.server.count("POST", QStringLiteral("/api/group-messages")), 0);
 }
 
 void ChatFilesTest::stopsAtAMissingSecondFile()
 {
-    FakePlatformServer server;
-    server.on("POST", QStringLiteral("/api/direct-messages"))
+    ChatFixture f(kFilesDocument);
+    f.server.on("POST", QStringLiteral("/api/direct-messages"))
         .replyJson(200, object(R"({"id":"m1"})"));
-    ApiClient api(server.baseUrl());
+    f.start();
     QTemporaryDir dir;
     const QString first = writeFile(dir, QStringLiteral("first.csv"), 10);
     const QString missing = dir.filePath(QStringLiteral("missing.csv"));
     const QString third = writeFile(dir, QStringLiteral("third.csv"), 10);
-    QCOMPARE(failureOf(chatfiles::sendPickedFiles(api.pageOperations().post,
-                                                  {{QStringLiteral("first.csv"), first, 10},
-                                                   {QStringLiteral("missing.csv"), missing, 10},
-                                                   {QStringLiteral("third.csv"), third, 10}},
-                                                  QStringLiteral("direct"), QStringLiteral("u1"))),
+    QCOMPARE(statusAfterSending(f,
+                                {{QStringLiteral("first.csv"), first, 10},
+                                 {QStringLiteral("missing.csv"), missing, 10},
+                                 {QStringLiteral("third.csv"), third, 10}},
+                                QStringLiteral("direct"), QStringLiteral("u7")),
              QStringLiteral("文件不存在：") + missing);
-    QCOMPARE(server.requestsTo("POST", QStringLiteral("/api/direct-messages")).size(), 1);
+    QCOMPARE(f.server.count("POST", QStringLiteral("/api/direct-messages")), 1);
 }
 
 void ChatFilesTest::menuRows()

@@ -37,15 +37,33 @@ struct Figures
     std::vector<double> parseMs, releaseMs, faults;
 };
 
+using Read = std::optional<JsonValue> (*)(const std::string& text);
+
+std::optional<JsonValue> readOnHeap(const std::string& text)
+{
+    return tryParseJson(text);
+}
+
+// As the client reads an answer (core/api/body_reader.h): parsed on the way into the answer's
+// own storage, which keeps one copy of each key's name, and told when it is read whole.
+std::optional<JsonValue> readAsAnswer(const std::string& text)
+{
+    AnswerStorage storage;
+    IncrementalJsonParser parser(storage);
+    parser.write(text);
+    std::optional<JsonValue> value = parser.finish();
+    storage.finishReading();
+    return value;
+}
+
 // One round: the text read (beside the previous round's value, as a refresh reads beside the
 // shown document), then the previous value let go.
-void round(const std::string& text, boost::json::storage_ptr storage,
-           std::optional<JsonValue>& kept, Figures& figures)
+void round(const std::string& text, Read read, std::optional<JsonValue>& kept, Figures& figures)
 {
     const long faultsBefore = minorFaults();
     QElapsedTimer timer;
     timer.start();
-    std::optional<JsonValue> value = tryParseJson(text, nullptr, std::move(storage));
+    std::optional<JsonValue> value = read(text);
     figures.parseMs.push_back(timer.nsecsElapsed() / 1e6);
     timer.restart();
     kept.reset();
@@ -68,8 +86,8 @@ int main(int argc, char* argv[])
     std::optional<JsonValue> onHeap, inAnswer;
     // The first round of each is a warm-up (the heap grows, the regions are first backed).
     for (int i = 0; i <= rounds; ++i) {
-        round(text, {}, onHeap, i == 0 ? warmUp : heap);
-        round(text, SmallBlockResource::forAnswer(), inAnswer, i == 0 ? warmUp : answer);
+        round(text, readOnHeap, onHeap, i == 0 ? warmUp : heap);
+        round(text, readAsAnswer, inAnswer, i == 0 ? warmUp : answer);
     }
     onHeap.reset();
     const std::size_t mappedWithOne = SmallBlockResource::mappedBytes();

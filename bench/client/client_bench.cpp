@@ -21,6 +21,7 @@
 #include "bench_process.h"
 #include "bootstrap_generator.h"
 #include "conversation_click.h"
+#include "ui_thread_cpu.h"
 
 #include "app/app_root.h"
 #include "app/app_root_view.h"
@@ -44,7 +45,6 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
-#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -326,28 +326,6 @@ double processCpuMs()
     timespec now{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
-// CPU time of the calling (UI) thread, in ms.
-double threadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
-// The UI thread's CPU time for `action` and what it queued (layouts, repaints, posted events),
-// until a pass of the event loop finds nothing to do.
-double uiCpuOf(const std::function<void()>& action)
-{
-    const double start = threadCpuMs();
-    action();
-    for (int pass = 0; pass < 8; ++pass) {
-        QCoreApplication::sendPostedEvents();
-        if (!QCoreApplication::eventDispatcher()->processEvents(QEventLoop::AllEvents))
-            break;
-    }
-    return threadCpuMs() - start;
 }
 
 // Resident memory after giving freed memory back to the system, in MB.

@@ -91,6 +91,14 @@ public:
             const auto* push = qobject_cast<const QPushButton*>(button());
             if (push && push->isDefault())
                 text = QKeySequence(Qt::Key_Enter).toString(QKeySequence::NativeText);
+        } else if (t == QAccessible::Description) {
+            // A button named by its label shows its value as its text (a date picker's button
+            // named "日期" shows the chosen day): the value it shows describes it.
+            text = QAccessibleWidget::text(t);
+            const QString shown = withoutMnemonic(button()->text());
+            if (text.isEmpty() && shown != widget()->accessibleName()
+                && !widget()->accessibleName().isEmpty())
+                text = shown;
         }
         return text.isEmpty() ? QAccessibleWidget::text(t) : text;
     }

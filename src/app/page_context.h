@@ -20,7 +20,6 @@
 
 namespace taliro {
 
-class AiService;
 class ApiClient;
 class AttachmentPicker;
 class AuthenticatedFetcher;

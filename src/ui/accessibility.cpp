@@ -91,6 +91,14 @@ public:
             const auto* push = qobject_cast<const QPushButton*>(button());
             if (push && push->isDefault())
                 text = QKeySequence(Qt::Key_Enter).toString(QKeySequence::NativeText);
+        } else if (t == QAccessible::Description) {
+            // A button named by its label shows its value as its text (a date picker's button
+            // named "日期" shows the chosen day): the value it shows describes it.
+            text = QAccessibleWidget::text(t);
+            const QString shown = withoutMnemonic(button()->text());
+            if (text.isEmpty() && shown != widget()->accessibleName()
+                && !widget()->accessibleName().isEmpty())
+                text = shown;
         }
         return text.isEmpty() ? QAccessibleWidget::text(t) : text;
     }
@@ -603,10 +611,7 @@ public:
 
     QRect rect() const override
     {
-        if (!isValid() || !m_view->isVisible())
-            return {};
-        const QRect visual = m_view->visualRect(m_index);
-        return QRect(m_view->viewport()->mapToGlobal(visual.topLeft()), visual.size());
+        return isValid() ? screenRectInViewport(m_view, m_view->visualRect(m_index)) : QRect();
     }
 
     QAccessible::Role role() const override { return m_role; }
@@ -619,12 +624,10 @@ public:
             return state;
         }
         const auto* tree = qobject_cast<const QTreeView*>(m_view.data());
-        if (!m_view->isVisible() || (tree && tree->isRowHidden(m_index.row(), m_index.parent()))) {
+        if (tree && tree->isRowHidden(m_index.row(), m_index.parent()))
             state.invisible = true;
-        } else if (!m_view->viewport()->rect().intersects(m_view->visualRect(m_index))) {
-            state.invisible = true;
-            state.offscreen = true;
-        }
+        else
+            markViewportVisibility(state, m_view, m_view->visualRect(m_index));
         state.focusable = true;
         state.focused = m_view->hasFocus() && m_view->currentIndex() == m_index;
         if (m_view->selectionMode() != QAbstractItemView::NoSelection) {

@@ -12,7 +12,8 @@
 // - A value with its label (a count, a line's value) is named by the label and described by the
 //   value:  showLabelledValue(value, "全部预警", "4").
 // - A form field carries its label's name:  labelField(label, field)  (the label also becomes the
-//   field's buddy, so a click on it focuses the field).
+//   field's buddy, so a click on it focuses the field). A button so named that shows a value as
+//   its text (a date picker's button) is described by that value.
 // - A decorative glyph (a brand initial beside the name it repeats, a rule) is not exposed:
 //   markDecorative(widget).
 // - Painted rows: a list whose rows open is a ui::RowListView (ui/row_list_view.h); a click,

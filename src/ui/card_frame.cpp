@@ -9,10 +9,15 @@
 
 namespace taliro::ui {
 
+QRectF cardFrameRect(const QRect& row, int gapBelow)
+{
+    return QRectF(row).adjusted(0.5, 0.5, -0.5, -0.5 - gapBelow);
+}
+
 QRectF paintCardFrame(QPainter& painter, const QStyleOptionViewItem& option, int gapBelow,
                       qreal radius)
 {
-    const QRectF frame = QRectF(option.rect).adjusted(0.5, 0.5, -0.5, -0.5 - gapBelow);
+    const QRectF frame = cardFrameRect(option.rect, gapBelow);
     painter.setPen(QPen(theme::color(theme::kOutline), 1));
     painter.setBrush(Qt::white);
     painter.drawRoundedRect(frame, radius, radius);

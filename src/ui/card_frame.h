@@ -14,8 +14,12 @@ class QWidget;
 
 namespace taliro::ui {
 
-// Paints the card into the row's rectangle less `gapBelow` at the bottom (on the half pixel, so
-// the 1-pixel outline is sharp) and returns the card's rectangle.
+// The card's rectangle in a row of `row`: the row less `gapBelow` at the bottom, on the half
+// pixel so the 1-pixel outline is sharp. A delegate that places things on the card (a button's
+// hit area) starts from it, so they stay where the card is painted.
+QRectF cardFrameRect(const QRect& row, int gapBelow);
+
+// Paints the card into cardFrameRect(option.rect, gapBelow) and returns that rectangle.
 QRectF paintCardFrame(QPainter& painter, const QStyleOptionViewItem& option, int gapBelow,
                       qreal radius);
 

@@ -34,6 +34,8 @@ class AccessibilityRulesTest : public QObject
 private slots:
     void initTestCase() { ui::installAccessibility(); }
     void namesComeFromTooltipsLabelsAndStates();
+    void buttonsAreDescribedByTheValueTheyShow_data();
+    void buttonsAreDescribedByTheValueTheyShow();
     void decorativeWidgetsAreNotExposed();
     void keysTriggerButtons_data();
     void keysTriggerButtons();
@@ -110,6 +112,52 @@ void AccessibilityRulesTest::namesComeFromTooltipsLabelsAndStates()
     ui::showStateIcon(state, pixmap, QStringLiteral("离线"));
     QCOMPARE(stateNode->text(QAccessible::Name), QStringLiteral("离线"));
     QVERIFY(unnamedControls(accessibleTree(&window)).isEmpty());
+}
+
+void AccessibilityRulesTest::buttonsAreDescribedByTheValueTheyShow_data()
+{
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("described");
+    // A date picker's button: named by its label, described by the day it shows.
+    QTest::newRow("labelled value") << QStringLiteral("2026-12-18") << QStringLiteral("日期")
+                                    << QString() << QStringLiteral("日期")
+                                    << QStringLiteral("2026-12-18");
+    QTest::newRow("own text") << QStringLiteral("保存草稿") << QString() << QString()
+                              << QStringLiteral("保存草稿") << QString();
+    QTest::newRow("label says the text") << QStringLiteral("&取消") << QStringLiteral("取消")
+                                         << QString() << QStringLiteral("取消") << QString();
+    QTest::newRow("own description kept")
+        << QStringLiteral("2026-12-18") << QStringLiteral("日期") << QStringLiteral("开始日期")
+        << QStringLiteral("日期") << QStringLiteral("开始日期");
+}
+
+void AccessibilityRulesTest::buttonsAreDescribedByTheValueTheyShow()
+{
+    QFETCH(QString, shown);
+    QFETCH(QString, label);
+    QFETCH(QString, description);
+    QFETCH(QString, name);
+    QFETCH(QString, described);
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* caption = new QLabel(label, &window);
+    auto* button = new QPushButton(shown, &window);
+    if (!label.isEmpty())
+        ui::labelField(caption, button);
+    if (!description.isEmpty())
+        button->setAccessibleDescription(description);
+    layout->addWidget(caption);
+    layout->addWidget(button);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(button);
+    QVERIFY(node);
+    QCOMPARE(node->text(QAccessible::Name), name);
+    QCOMPARE(node->text(QAccessible::Description), described);
 }
 
 void AccessibilityRulesTest::decorativeWidgetsAreNotExposed()

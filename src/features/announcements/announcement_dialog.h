@@ -8,10 +8,9 @@
 #include "core/clock.h"
 #include "ui/ui_forward.h"
 
-#include <QDateTime>
+#include <QDate>
 #include <QDialog>
 
-#include <functional>
 #include <optional>
 
 namespace taliro::announcements {

@@ -20,8 +20,7 @@ const QString kMenuName = QStringLiteral("喜报操作");
 // The card's inner box: its frame less the padding.
 QRect innerBox(const QRect& row)
 {
-    const QRectF frame = QRectF(row).adjusted(0.5, 0.5, -0.5, -0.5 - kGap);
-    return frame.toRect().adjusted(kPadding, 14, -kPadding, -14);
+    return ui::cardFrameRect(row, kGap).toRect().adjusted(kPadding, 14, -kPadding, -14);
 }
 
 // The width the title, details and description lines get in a card of `rowWidth`: the card's

@@ -9,7 +9,6 @@
 
 #include "ui/row_vector_model.h"
 
-#include <QAbstractListModel>
 #include <QStyledItemDelegate>
 
 namespace taliro::announcements {

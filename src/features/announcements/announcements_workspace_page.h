@@ -12,7 +12,6 @@
 #include "core/clock.h"
 #include "ui/ui_forward.h"
 
-#include <QDateTime>
 #include <QWidget>
 
 class QGraphicsOpacityEffect;

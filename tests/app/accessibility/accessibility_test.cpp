@@ -8,6 +8,7 @@
 
 #include "accessibility_walker.h"
 #include "screenshot_harness.h"
+#include "temporary_profile.h"
 #include "wait_for.h"
 #include "app/app_root.h"
 #include "app/app_root_view.h"
@@ -231,12 +232,7 @@ void AccessibilityTest::initTestCase()
 {
     ui::applyTheme(*qApp);
     m_home = std::make_unique<QTemporaryDir>();
-    const QString home = m_home->path();
-    qputenv("APPDATA", home.toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home + "/config").toUtf8());
-    qputenv("XDG_CACHE_HOME", (home + "/cache").toUtf8());
-    qputenv("XDG_RUNTIME_DIR", (home + "/runtime").toUtf8());
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/taliro-test-bus");
+    useTemporaryProfile(m_home->path());
     m_simulator = startSimulator();
 }
 

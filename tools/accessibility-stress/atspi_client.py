@@ -568,12 +568,19 @@ class Checker(Driver):
         return entries
 
     def dismiss(self):
-        """Closes a menu or dialog a step left open (Escape, as a user does)."""
+        """Closes a menu or dialog a step left open (Escape, as a user does; a menu over a
+        dialog takes one Escape each)."""
+        def still_open():
+            return (self.popup_menu() is not None) + (self.dialog() is not None)
         for _ in range(3):
-            if self.popup_menu() is None and self.dialog() is None:
+            before = still_open()
+            if not before:
                 return
             subprocess.run(["xdotool", "key", "--clearmodifiers", "Escape"], check=False)
-            time.sleep(0.3)
+            try:
+                self.wait_for("the menu or dialog to close", lambda: still_open() < before, timeout=2)
+            except TimeoutError:
+                continue
 
     def show_module(self, tile, heading):
         self.press_named("模块中心")

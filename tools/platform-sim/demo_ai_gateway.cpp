@@ -5,7 +5,6 @@
 #include "core/ai/ai_assistant_controller.h"
 
 #include <QDateTime>
-#include <QHttpServerRequest>
 #include <QUrl>
 #include <QRandomGenerator>
 
@@ -318,16 +317,16 @@ QString DemoAiGateway::issueToken()
     return token;
 }
 
-void DemoAiGateway::titleFromFirstMessage(const QHttpServerRequest& request)
+void DemoAiGateway::titleFromFirstMessage(const testing::RecordedRequest& request)
 {
     static const QLatin1StringView kPrefix("/v1/conversations/");
     static const QLatin1StringView kStream("/messages:stream");
-    const QString path = request.url().path(QUrl::FullyEncoded);
-    if (request.method() != QHttpServerRequest::Method::Post || !path.startsWith(kPrefix)
-        || !path.endsWith(kStream))
+    if (request.method != "POST" || !request.path.startsWith(kPrefix)
+        || !request.path.endsWith(kStream))
         return;
     const QString id = QUrl::fromPercentEncoding(
-        path.mid(kPrefix.size(), path.size() - kPrefix.size() - kStream.size()).toUtf8());
+        request.path.mid(kPrefix.size(), request.path.size() - kPrefix.size() - kStream.size())
+            .toUtf8());
     JsonObject* found = conversation(id);
     if (!found)
         return;
@@ -336,21 +335,21 @@ void DemoAiGateway::titleFromFirstMessage(const QHttpServerRequest& request)
     if ((messages.is_array() && !messages.as_array().empty())
         || (!title.isEmpty() && title != u"新会话"))
         return;
-    boost::system::error_code error;
-    const JsonValue body = boost::json::parse(
-        std::string_view(request.body().constData(), std::size_t(request.body().size())), error);
-    if (error || !body.is_object())
-        return;
-    const QString content = textOf(field(body.as_object(), "content")).trimmed();
+    const QString content = textOf(field(request.json(), "content")).trimmed();
     if (!content.isEmpty())
         (*found)["title"] = fromQString(AiAssistantController::conversationTitle(content));
 }
 
-bool DemoAiGateway::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket)
+bool DemoAiGateway::answerDirectly(const testing::RecordedRequest& request, QTcpSocket* socket)
 {
     // A gateway names a new conversation after its first message, as the client does while the
     // reply runs.
     titleFromFirstMessage(request);
+    return FakeKestrovaGateway::answerDirectly(request, socket);
+}
+
+bool DemoAiGateway::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket)
+{
     const bool handled = FakeKestrovaGateway::handleRequest(request, socket);
     // A simulator runs for hours: keep no request log.
     clearRequests();

@@ -27,9 +27,10 @@ public:
 
 protected:
     bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
+    bool answerDirectly(const testing::RecordedRequest& request, QTcpSocket* socket) override;
 
 private:
-    void titleFromFirstMessage(const QHttpServerRequest& request);
+    void titleFromFirstMessage(const testing::RecordedRequest& request);
 };
 
 }  // namespace taliro::platformsim

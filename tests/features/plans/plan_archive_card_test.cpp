@@ -15,6 +15,7 @@
 #include "ui/upload_progress_view.h"
 #include "wait_for.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -234,6 +235,16 @@ void PlanArchiveCardTest::typedPathPreviewAndEditableFields()
     QCOMPARE(m_toasts.texts.last(),
              QStringLiteral("Exception: 文件不存在：")
                  + m_dir.filePath(QStringLiteral("gone.docx")));
+
+    // A file name that looks like markup is shown and read as it stands.
+    card.pathField()->clear();
+    QTest::keyClicks(card.pathField(), m_dir.filePath(QStringLiteral("<b>bold.docx")));
+    const QString status
+        = QStringLiteral("待上传：<b>bold.docx（当前路径暂未找到文件，请确认路径完整）");
+    QCOMPARE(card.statusLabel()->text(), status);
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(card.statusLabel());
+    QVERIFY(read);
+    QCOMPARE(read->text(QAccessible::Name), status);
 }
 
 int main(int argc, char** argv)

@@ -247,13 +247,6 @@ void PlanArchiveCardTest::typedPathPreviewAndEditableFields()
     QCOMPARE(read->text(QAccessible::Name), status);
 }
 
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    ui::applyTheme(app);
-    PlanArchiveCardTest test;
-    return QTest::qExec(&test, argc, argv);
-}
 // Over a slow link the card names the file going up now and how far it is; the next file
 // starts from nothing again; once all are archived the line goes away.
 void PlanArchiveCardTest::eachFileShowsHowFarItIs()
@@ -298,6 +291,14 @@ void PlanArchiveCardTest::eachFileShowsHowFarItIs()
     QTRY_COMPARE(m_toasts.texts, QStringList{"资料已上传并归档到学生档案"});
     QCOMPARE(names, (QStringList{QStringLiteral("第一份.pdf"), QStringLiteral("第二份.pdf")}));
     QVERIFY(!line->isVisible());
+}
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    ui::applyTheme(app);
+    PlanArchiveCardTest test;
+    return QTest::qExec(&test, argc, argv);
 }
 
 #include "plan_archive_card_test.moc"

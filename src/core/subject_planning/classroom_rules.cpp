@@ -175,9 +175,19 @@ std::vector<ClassroomCard> lessonCards(const SubjectPlanningSnapshot& snapshot,
 {
     std::vector<ClassroomCard> cards;
     cards.reserve(plan.lessonMaps.size());
+    // The plan's feedback records by lesson, read once for all the cards; the first record of a
+    // lesson is its record, as lessonFeedbackRecord finds it.
+    QHash<QString, const JsonObject*> feedbacks;
+    for (const JsonObject* record : snapshot.lessonFeedbacks()) {
+        if (text(field(*record, "planId")) != plan.id)
+            continue;
+        const QString lessonId = text(field(*record, "lessonId"));
+        if (!feedbacks.contains(lessonId))
+            feedbacks.insert(lessonId, record);
+    }
     for (const JsonObject* map : plan.lessonMaps) {
         const SubjectLesson lesson = SubjectLesson::fromJson(*map);
-        const JsonObject* record = lessonFeedbackRecord(snapshot, plan.id, lesson.id);
+        const JsonObject* record = feedbacks.value(lesson.id, nullptr);
         const bool sent = record && isFeedbackSent(*record);
         ClassroomCard card;
         card.id = lesson.id;

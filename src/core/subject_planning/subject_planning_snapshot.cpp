@@ -166,7 +166,7 @@ int countByPlan(const std::vector<const JsonObject*>& entries, const QString& pl
 SubjectLesson SubjectLesson::fromJson(const JsonObject& map)
 {
     SubjectLesson lesson;
-    lesson.id = firstPresent(map, {"id", "lessonId", "scheduleId"}, {});
+    lesson.id = idOf(map);
     lesson.subjectId = text(field(map, "subjectId"));
     lesson.subjectName = text(field(map, "subjectName"), QStringLiteral("未指定学科"));
     lesson.teacherId = text(field(map, "teacherId"));
@@ -178,6 +178,11 @@ SubjectLesson SubjectLesson::fromJson(const JsonObject& map)
     lesson.status
         = firstPresent(map, {"status", "roomStatus", "attendanceStatus"}, QStringLiteral("待上课"));
     return lesson;
+}
+
+QString SubjectLesson::idOf(const JsonObject& map)
+{
+    return firstPresent(map, {"id", "lessonId", "scheduleId"}, {});
 }
 
 bool SubjectLesson::isClosed(const JsonObject& map)
@@ -213,13 +218,18 @@ bool SubjectLesson::isClosed() const
 SubjectPaymentOrder SubjectPaymentOrder::fromJson(const JsonObject& map)
 {
     SubjectPaymentOrder order;
-    order.id = text(field(map, "id"));
+    order.id = idOf(map);
     order.subjectName = text(field(map, "subjectName"), QStringLiteral("未指定学科"));
     order.paymentMethodName = text(field(map, "paymentMethodName"));
     order.status = text(field(map, "status"), QStringLiteral("finance_pending"));
     order.lessonCount = integer(field(map, "lessonCount"));
     order.amount = number(field(map, "amount"));
     return order;
+}
+
+QString SubjectPaymentOrder::idOf(const JsonObject& map)
+{
+    return text(field(map, "id"));
 }
 
 bool SubjectPaymentOrder::isScheduled(const JsonObject& map)
@@ -272,14 +282,14 @@ std::vector<SubjectPaymentOrder> SubjectPlanningPlan::paymentOrders() const
 bool SubjectPlanningPlan::hasOrder(const QString& id) const
 {
     return std::any_of(orderMaps.begin(), orderMaps.end(), [&id](const JsonObject* order) {
-        return SubjectPaymentOrder::fromJson(*order).id == id;
+        return SubjectPaymentOrder::idOf(*order) == id;
     });
 }
 
 bool SubjectPlanningPlan::hasLesson(const QString& id) const
 {
     return std::any_of(lessonMaps.begin(), lessonMaps.end(), [&id](const JsonObject* lesson) {
-        return SubjectLesson::fromJson(*lesson).id == id;
+        return SubjectLesson::idOf(*lesson) == id;
     });
 }
 

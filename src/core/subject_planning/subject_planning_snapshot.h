@@ -28,6 +28,8 @@ struct SubjectLesson
     QString status;  // "status", "roomStatus", "attendanceStatus"; "待上课"
 
     static SubjectLesson fromJson(const JsonObject& map);
+    // The id of a lesson map, as fromJson reads it.
+    static QString idOf(const JsonObject& map);
     // The status says the lesson has taken place ("已完成", "已结束", "已上课", "已消课" anywhere).
     bool isClosed() const;
     // The same for a lesson map, without reading it into a record.
@@ -46,6 +48,8 @@ struct SubjectPaymentOrder
     JsonValue amount = JsonValue(std::int64_t(0));
 
     static SubjectPaymentOrder fromJson(const JsonObject& map);
+    // The id of an order map, as fromJson reads it.
+    static QString idOf(const JsonObject& map);
     bool isScheduled() const { return status == QLatin1String("scheduled"); }
     static bool isScheduled(const JsonObject& map);
     // The amount's text form ("880", "880.0", "99.5").

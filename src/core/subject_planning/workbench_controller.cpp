@@ -3,8 +3,6 @@
 #include "core/app_exception.h"
 #include "core/attachments/upload_file_reader.h"
 
-#include <chrono>
-
 namespace taliro::subject_planning {
 
 WorkbenchController::WorkbenchController(SubjectPlanningView view, QObject* parent)

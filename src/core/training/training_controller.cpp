@@ -1,5 +1,7 @@
 #include "core/training/training_controller.h"
 
+#include "core/json/record_readers.h"
+
 #include <algorithm>
 
 namespace taliro::training {
@@ -20,18 +22,16 @@ void TrainingController::setInputs(WorkspaceDocument document, PostOp post, PutO
     m_document = std::move(document);
     static const JsonObject kEmpty;
     m_view = trainingView(m_document ? *m_document : kEmpty);
-    m_recordIds.clear();
-    m_recordIds.reserve(m_view.cards.size());
-    for (const TrainingCard& card : m_view.cards)
-        m_recordIds.push_back(card.id);
     Q_EMIT changed();
 }
 
 const JsonObject* TrainingController::record(const QString& id) const
 {
-    const auto found = std::find(m_recordIds.begin(), m_recordIds.end(), id);
-    return found == m_recordIds.end() ? nullptr
-                                      : m_view.records[size_t(found - m_recordIds.begin())];
+    // Read as the cards read it: the first record with the id.
+    const auto found = std::find_if(
+        m_view.records.begin(), m_view.records.end(),
+        [&id](const JsonObject* record) { return records::text(field(*record, "id")) == id; });
+    return found == m_view.records.end() ? nullptr : *found;
 }
 
 QCoro::Task<void> TrainingController::create(QString userId, QString subjectId)

@@ -45,7 +45,6 @@ Q_SIGNALS:
 private:
     WorkspaceDocument m_document;
     TrainingView m_view;
-    std::vector<QString> m_recordIds;  // by record of the view
     PageWriter m_writer;
 };
 

@@ -1,5 +1,6 @@
 #include "features/plans/plan_editor_parts.h"
 
+#include "ui/labels.h"
 #include "ui/layout/section_title.h"
 #include "ui/theme/theme.h"
 
@@ -23,12 +24,11 @@ QLabel* chipLabel(const QString& text, QWidget* parent, const char* background,
 
 QLabel* mutedNote(const QString& text, QWidget* parent, int pixels)
 {
-    auto* label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;")
-                             .arg(QLatin1String(ui::theme::kMutedText))
-                             .arg(pixels));
-    return label;
+    return ui::wrappedLabel(text,
+                            QStringLiteral("color: %1; font-size: %2px;")
+                                .arg(QLatin1String(ui::theme::kMutedText))
+                                .arg(pixels),
+                            parent);
 }
 
 QFrame* sectionCard(const QString& title, QWidget* parent)

@@ -36,8 +36,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <chrono>
-
 namespace taliro::subject_planning {
 
 namespace {
@@ -320,6 +318,7 @@ void SubjectPlanningWorkbenchPage::addMetric(const QString& label, int glyph)
     icon->setPixmap(
         ui::glyphIcon(ui::Glyph(glyph), ui::theme::color(ui::theme::kSeed)).pixmap(20, 20));
     icon->setStyleSheet(QStringLiteral("border: none;"));
+    ui::markDecorative(icon);  // the name beside it says what the card counts
     auto* name = new QLabel(label, card);
     name->setStyleSheet(mutedStyle(ui::theme::type::kCaption) + QStringLiteral(" border: none;"));
     auto* value = new QLabel(card);

@@ -15,6 +15,7 @@
 #include "ui/upload_progress_view.h"
 #include "wait_for.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -234,15 +235,18 @@ void PlanArchiveCardTest::typedPathPreviewAndEditableFields()
     QCOMPARE(m_toasts.texts.last(),
              QStringLiteral("Exception: 文件不存在：")
                  + m_dir.filePath(QStringLiteral("gone.docx")));
+
+    // A file name that looks like markup is shown and read as it stands.
+    card.pathField()->clear();
+    QTest::keyClicks(card.pathField(), m_dir.filePath(QStringLiteral("<b>bold.docx")));
+    const QString status
+        = QStringLiteral("待上传：<b>bold.docx（当前路径暂未找到文件，请确认路径完整）");
+    QCOMPARE(card.statusLabel()->text(), status);
+    QAccessibleInterface* read = QAccessible::queryAccessibleInterface(card.statusLabel());
+    QVERIFY(read);
+    QCOMPARE(read->text(QAccessible::Name), status);
 }
 
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    ui::applyTheme(app);
-    PlanArchiveCardTest test;
-    return QTest::qExec(&test, argc, argv);
-}
 // Over a slow link the card names the file going up now and how far it is; the next file
 // starts from nothing again; once all are archived the line goes away.
 void PlanArchiveCardTest::eachFileShowsHowFarItIs()
@@ -287,6 +291,14 @@ void PlanArchiveCardTest::eachFileShowsHowFarItIs()
     QTRY_COMPARE(m_toasts.texts, QStringList{"资料已上传并归档到学生档案"});
     QCOMPARE(names, (QStringList{QStringLiteral("第一份.pdf"), QStringLiteral("第二份.pdf")}));
     QVERIFY(!line->isVisible());
+}
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    ui::applyTheme(app);
+    PlanArchiveCardTest test;
+    return QTest::qExec(&test, argc, argv);
 }
 
 #include "plan_archive_card_test.moc"

@@ -10,9 +10,11 @@
 #include "features/subject_planning/payment_batch_dialog.h"
 #include "features/subject_planning/plan_list_model.h"
 #include "features/subject_planning/subject_planning_workbench_page.h"
+#include "accessibility_walker.h"
 #include "json_fixture.h"
 #include "core/ports/attachment_picker.h"
 #include "recording_toasts.h"
+#include "ui/accessibility.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -184,6 +186,16 @@ void SubjectPlanningPageTest::viewsShowThePlan()
     QCOMPARE(workbench.lineValue(QStringLiteral("下一节课")), QStringLiteral("周六 09:00"));
     QCOMPARE(workbench.lineValue(QStringLiteral("下一步")), QStringLiteral("待处理"));
     QCOMPARE(workbench.metricTexts().first(), QStringLiteral("收费记录 1"));
+    // Every picture assistive technology is shown says what it is; the metric cards' icons are
+    // decoration beside their names.
+    ui::installAccessibility();  // as the client's theme installs it
+    workbench.show();
+    QStringList unnamedPictures;
+    for (const testing::AccessibleNode& node : testing::accessibleTree(&workbench)) {
+        if (node.role == QAccessible::Graphic && node.showing() && node.name.trimmed().isEmpty())
+            unnamedPictures << node.path;
+    }
+    QVERIFY2(unnamedPictures.isEmpty(), qPrintable(unnamedPictures.join(u'\n')));
 
     SubjectPlanningWorkbenchPage delivery(SubjectPlanningView::delivery, &m_toasts);
     delivery.setInputs(

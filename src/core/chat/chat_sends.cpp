@@ -4,7 +4,6 @@
 
 #include "core/chat/chat_sends.h"
 
-#include "core/api/api_exceptions.h"
 #include "core/api/page_operations.h"
 #include "core/app_exception.h"
 #include "core/chat/chat_controller.h"

@@ -21,8 +21,7 @@ const QString kEditName = QStringLiteral("编辑培训记录");
 
 QRect innerBox(const QRect& row)
 {
-    const QRectF frame = QRectF(row).adjusted(0.5, 0.5, -0.5, -0.5 - kGap);
-    return frame.toRect().adjusted(kPadding, kPadding, -kPadding, -kPadding);
+    return ui::cardFrameRect(row, kGap).toRect().adjusted(kPadding, kPadding, -kPadding, -kPadding);
 }
 
 }  // namespace

@@ -653,15 +653,17 @@ QCoro::Task<void> AiAssistantController::togglePin()
     if (!m_selected || m_sending)
         co_return;
     std::shared_ptr<AiService> service = m_service;
+    const QString id = m_selected->id;
     const bool pinned = !m_selected->pinned;
-    QCoro::Task<AiConversation> change
-        = service->updateConversationState(m_selected->id, pinned, std::nullopt);
+    QCoro::Task<AiConversation> change = service->updateConversationState(id, pinned, std::nullopt);
     std::optional<AiConversation> answer = co_await changedConversation(std::move(change));
     if (!answer)
         co_return;
     m_conversations = replaceConversation(m_conversations, *answer);
     sortPinnedFirst(m_conversations);
-    setSelected(std::move(answer));
+    // Another conversation may have been opened meanwhile: it stays open.
+    if (m_selected && m_selected->id == id)
+        setSelected(std::move(answer));
     Q_EMIT conversationsChanged();
 }
 
@@ -670,14 +672,18 @@ QCoro::Task<void> AiAssistantController::toggleArchive()
     if (!m_selected || m_sending)
         co_return;
     std::shared_ptr<AiService> service = m_service;
+    const QString id = m_selected->id;
     const bool archived = !m_selected->archived;
     QCoro::Task<AiConversation> change
-        = service->updateConversationState(m_selected->id, std::nullopt, archived);
+        = service->updateConversationState(id, std::nullopt, archived);
     std::optional<AiConversation> answer = co_await changedConversation(std::move(change));
     if (!answer)
         co_return;
     m_conversations = replaceConversation(m_conversations, *answer);
     Q_EMIT conversationsChanged();
+    // Another conversation may have been opened meanwhile: it stays open.
+    if (!m_selected || m_selected->id != id)
+        co_return;
     std::optional<AiConversation> next;
     if (answer->archived == m_showArchived) {
         next = std::move(answer);
